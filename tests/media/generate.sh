@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Generates the test media into the folder given as $1. Runs once per build tree:
+# a stamp holding this script's checksum skips the work when nothing changed.
+# Later components add their clips at the end of the list below.
+set -euo pipefail
+out=${1:?usage: generate.sh OUTPUT_DIR}
+mkdir -p "$out"
+stamp="$out/.stamp"
+sum=$(sha256sum "$0" | cut -d' ' -f1)
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$sum" ]; then
+  echo "test media up to date in $out"
+  exit 0
+fi
+command -v ffmpeg >/dev/null || { echo "generate.sh: the ffmpeg command is missing (run scripts/setup.sh)" >&2; exit 1; }
+
+ff() { ffmpeg -hide_banner -loglevel error -nostdin -y "$@"; }
+# A test pattern with a frame counter, so a wrong frame is visible and checkable.
+pattern() { echo "testsrc2=size=$1:rate=$2:duration=$3"; }
+tone() { echo "sine=frequency=$1:sample_rate=$2:duration=$3"; }
+
+cd "$out"
+
+# Video in several codecs and containers.
+ff -f lavfi -i "$(pattern 1280x720 30000/1001 3)" -f lavfi -i "$(tone 440 48000 3)" \
+   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 30 -bf 2 -c:a aac -b:a 128k -shortest h264_aac_720p.mp4
+ff -f lavfi -i "$(pattern 320x240 25 2)" -f lavfi -i "$(tone 660 48000 2)" \
+   -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -b:v 200k -c:a libopus -shortest vp9_opus.webm
+ff -f lavfi -i "$(pattern 320x240 25 2)" -f lavfi -i "$(tone 550 44100 2)" \
+   -c:v mpeg4 -q:v 5 -c:a mp3 -shortest mpeg4.avi
+ff -f lavfi -i "$(pattern 853x481 25 1)" -c:v libx264 -preset ultrafast -pix_fmt yuv420p odd_853x481.mp4
+# Portrait phone clip: stored landscape with a 90 degree rotation tag.
+ff -f lavfi -i "$(pattern 1920x1080 30 1)" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -metadata:s:v:0 rotate=90 portrait_rotated.mp4
+ff -f lavfi -i "$(pattern 1080x1920 30 1)" -c:v libx264 -preset ultrafast -pix_fmt yuv420p portrait_1080x1920.mp4
+# Variable frame rate: frame times jitter between 1/30 and 1/15 s.
+ff -f lavfi -i "$(pattern 320x240 30 2)" -vf "setpts='N/30/TB+if(mod(N,3),0,0.03)/TB'" -fps_mode vfr \
+   -c:v libx264 -preset ultrafast -pix_fmt yuv420p vfr.mp4
+
+# Stills and animation.
+ff -f lavfi -i "$(pattern 640x360 1 1)" -frames:v 1 still.png
+ff -f lavfi -i "$(pattern 640x360 1 1)" -frames:v 1 still.jpg
+ff -f lavfi -i "$(pattern 640x360 1 1)" -frames:v 1 -c:v libwebp still.webp
+ff -f lavfi -i "$(pattern 160x120 10 1)" -loop 0 animated.gif
+
+# Sound: mono and stereo at three rates, three formats.
+for rate in 22050 44100 48000; do
+  ff -f lavfi -i "$(tone 440 $rate 2)" -ac 1 "tone_mono_${rate}.wav"
+  ff -f lavfi -i "$(tone 440 $rate 2)" -ac 2 "tone_stereo_${rate}.wav"
+done
+ff -f lavfi -i "$(tone 440 44100 2)" -ac 2 -c:a libmp3lame -b:a 128k tone_stereo_44100.mp3
+ff -f lavfi -i "$(tone 440 22050 2)" -ac 1 -c:a libmp3lame -b:a 64k tone_mono_22050.mp3
+ff -f lavfi -i "$(tone 440 48000 2)" -ac 2 tone_stereo_48000.flac
+ff -f lavfi -i "$(tone 440 44100 2)" -ac 1 tone_mono_44100.flac
+# A video whose sound track is silent.
+ff -f lavfi -i "$(pattern 320x240 25 1)" -f lavfi -i "anullsrc=r=48000:cl=stereo" \
+   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -shortest silent_audio.mp4
+
+# Broken input.
+head -c 20000 h264_aac_720p.mp4 > truncated.mp4
+head -c 65536 /dev/urandom > random_bytes.mp4
+: > empty.mp4
+
+echo "$sum" > "$stamp"
+echo "test media written to $out"
