@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Generates the test media into the folder given as $1. Runs once per build tree:
 # a stamp holding this script's checksum skips the work when nothing changed.
-# Later components add their clips at the end of the list below.
 set -euo pipefail
 out=${1:?usage: generate.sh OUTPUT_DIR}
 mkdir -p "$out"
 stamp="$out/.stamp"
-sum=$(sha256sum "$0" | cut -d' ' -f1)
+here=$(cd "$(dirname "$0")" && pwd)
+# The stamp covers this script and every extra/*.sh that components add.
+sum=$(cat "$here/generate.sh" "$here"/extra/*.sh 2>/dev/null | sha256sum | cut -d' ' -f1)
 if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$sum" ]; then
   echo "test media up to date in $out"
   exit 0
@@ -58,6 +59,12 @@ ff -f lavfi -i "$(pattern 320x240 25 1)" -f lavfi -i "anullsrc=r=48000:cl=stereo
 head -c 20000 h264_aac_720p.mp4 > truncated.mp4
 head -c 65536 /dev/urandom > random_bytes.mp4
 : > empty.mp4
+
+# Clips that one component needs live in extra/<component>.sh, sourced here with
+# ff, pattern and tone at hand and the output folder as the working folder.
+for extra in "$here"/extra/*.sh; do
+  [ -f "$extra" ] && source "$extra"
+done
 
 echo "$sum" > "$stamp"
 echo "test media written to $out"
