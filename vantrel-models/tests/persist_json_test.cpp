@@ -63,7 +63,7 @@ TEST(FloatText, ShortestRoundTripInFixedLayout) {
       {0.25f, "0.25"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(format_f32(c.value), c.text) << c.text;
+    EXPECT_EQ(json_float_text(c.value), c.text) << c.text;
     // And the text reads back as the same float.
     Document d = parsed(c.text);
     EXPECT_EQ(std::signbit(read_f32(d.root)), std::signbit(c.value));

@@ -132,7 +132,7 @@ bool is_valid_utf8(std::string_view bytes);
 // 1 -> "1.0", 0.1 -> "0.1", 1e13 -> "1e+13", 1.5e-7 -> "1.5e-7". Not-finite
 // values are not numbers; callers write null for them.
 void append_f32(std::string& out, float f);
-std::string format_f32(float f);
+std::string json_float_text(float f);
 // The same rules for a 64-bit float (used in messages about what was read).
 void append_f64(std::string& out, double d);
 

@@ -75,7 +75,7 @@ void append_float(std::string& out, F f) {
 
 void append_f32(std::string& out, float f) { append_float(out, f); }
 
-std::string format_f32(float f) {
+std::string json_float_text(float f) {
   std::string s;
   append_f32(s, f);
   return s;
