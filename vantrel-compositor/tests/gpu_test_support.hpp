@@ -14,6 +14,7 @@ namespace vt {
 
 using namespace vantrel_compositor;
 using vantrel_compositor::compositor::LayerContent;
+using vantrel_compositor::compositor::LayerTexturePool;
 
 struct Gpu {
   GpuContext ctx;
