@@ -47,6 +47,9 @@ class ClipMap {
   // Stores the clip under its own id, replacing a clip with the same id.
   Clip& insert(Clip clip);
   std::optional<Clip> erase(ClipId id);
+  // Gives a clip a new timeline range, keeping the ordered index current.
+  // False when the id is not in the map.
+  bool set_range(ClipId id, const TimeRange& range);
   void clear() noexcept { map_.clear(); }
 
   bool operator==(const ClipMap& o) const { return map_ == o.map_; }
