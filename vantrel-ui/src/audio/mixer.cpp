@@ -181,7 +181,16 @@ class Mixer {
   void handle(AudioCommand cmd, std::optional<SetMix>& pending_mix) {
     if (auto* m = std::get_if<SetMix>(&cmd)) {
       pending_mix = std::move(*m);
-    } else if (auto* p = std::get_if<Play>(&cmd)) {
+      return;
+    }
+    // A play or scrub converts its tick with the timeline rate, so a mix that came
+    // before it in the same batch must be in force first (else the first play after
+    // opening a project would start at frame 0).
+    if ((std::holds_alternative<Play>(cmd) || std::holds_alternative<Scrub>(cmd)) && pending_mix) {
+      apply_mix(std::move(*pending_mix));
+      pending_mix.reset();
+    }
+    if (auto* p = std::get_if<Play>(&cmd)) {
       playing_ = true;
       scrub_blocks_left_ = 0;
       generation_ = p->generation;

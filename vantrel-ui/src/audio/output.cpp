@@ -104,7 +104,8 @@ AudioOutput AudioOutput::start(AudioHost& host, MixerOptions mixer) {
         if (s) s->ring->consumer_alive.store(false);
       }
     };
-    auto guard = std::make_shared<Guard>(Guard{state});
+    auto guard = std::make_shared<Guard>();
+    guard->s = state;
     auto stream = device->build_output_stream(
         *config, [guard](std::span<float> buf) { fill_output_buffer(*guard->s, buf); },
         [clock](const std::string& e) {

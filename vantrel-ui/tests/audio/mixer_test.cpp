@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "vantrel_common/log.hpp"
+#include "vantrel_decoder/audio/playback.hpp"
 #include "vantrel_models/clip.hpp"
 #include "vantrel_ui/audio/output.hpp"
 #include "vantrel_ui/audio/span_cache.hpp"
@@ -100,14 +101,23 @@ AudioMixClip clip(const char* path, std::int64_t start, std::int64_t end) {
   return c;
 }
 
-// Pulls device buffers until `frames` frames of the current request have come out.
-std::vector<float> pull_frames(FakeAudioHost& host, std::size_t frames, std::chrono::milliseconds limit = 3000ms) {
+// Pulls device buffers until `frames` frames of the current request have come
+// out; a pull that finds the ring empty (the clock counts an underrun or, while
+// scrubbing, nothing) is retried after a moment, so only rendered sound is kept.
+std::vector<float> pull_frames(FakeAudioHost& host, const PlaybackClock& clock, std::size_t frames,
+                               std::chrono::milliseconds limit = 3000ms) {
   std::vector<float> out;
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (out.size() < 2 * frames && std::chrono::steady_clock::now() < deadline) {
+    const auto before = clock.frames_played.load();
+    const auto starved = clock.underruns.load();
     auto buf = host.pull(2 * 256);
+    if (clock.playing.load()) {
+      const auto got = clock.frames_played.load() - before;
+      buf.resize(2 * got);
+      if (clock.underruns.load() != starved || got == 0) std::this_thread::sleep_for(1ms);
+    }
     out.insert(out.end(), buf.begin(), buf.end());
-    std::this_thread::sleep_for(1ms);
   }
   out.resize(2 * frames);
   return out;
@@ -148,7 +158,7 @@ TEST(Mixer, PlayStartsAtTheTicksFrameAndMixesWithGain) {
   a.volume = vm::ScalarParam::keyframed({{0, 1.0f, vm::Easing::linear()}, {300, 0.0f, vm::Easing::linear()}});
   rig.out->set_mix({a}, {30, 1});
   rig.out->play(90);
-  const auto got = pull_frames(rig.host, 2048);
+  const auto got = pull_frames(rig.host, rig.out->clock(), 2048);
   {
     std::lock_guard l(rig.media->log->mutex);
     ASSERT_FALSE(rig.media->log->seeks.empty());
@@ -172,7 +182,7 @@ TEST(Mixer, ClipStartingInsideABlockAndLateAudio) {
   rig.start();
   rig.out->set_mix({clip("a.wav", 1000, 1500)}, {48000, 1});
   rig.out->play(0);
-  const auto got = pull_frames(rig.host, 1600);
+  const auto got = pull_frames(rig.host, rig.out->clock(), 1600);
   for (int f = 0; f < 1010; ++f) ASSERT_EQ(got[2 * f], 0.0f) << f;
   EXPECT_NEAR(got[2 * 1010], wave(10), 1e-6);
   EXPECT_NEAR(got[2 * 1499], wave(499), 1e-6);
@@ -186,7 +196,7 @@ TEST(Mixer, OverlappingClipsClipHardAndNanBecomesSilence) {
   rig.start();
   rig.out->set_mix({clip("a.wav", 0, 48000), clip("b.wav", 0, 48000)}, {48000, 1});
   rig.out->play(0);
-  const auto got = pull_frames(rig.host, 1024);
+  const auto got = pull_frames(rig.host, rig.out->clock(), 1024);
   EXPECT_EQ(got[2 * 999], 1.0f);  // 2 * 1.0 clamped
   EXPECT_EQ(got[2 * 999 + 1], -1.0f);
   for (float v : got) ASSERT_LE(std::fabs(v), 1.0f);
@@ -197,7 +207,7 @@ TEST(Mixer, OverlappingClipsClipHardAndNanBecomesSilence) {
   nan.start();
   nan.out->set_mix({clip("n.wav", 0, 48000)}, {48000, 1});
   nan.out->play(0);
-  for (float v : pull_frames(nan.host, 1024)) ASSERT_EQ(v, 0.0f);
+  for (float v : pull_frames(nan.host, nan.out->clock(), 1024)) ASSERT_EQ(v, 0.0f);
 }
 
 TEST(Mixer, ScrubRendersExactlyFourBlocks) {
@@ -218,7 +228,7 @@ TEST(Mixer, ScrubRendersExactlyFourBlocks) {
     EXPECT_EQ(rig.media->log->seeks[0], 4800);
     EXPECT_EQ(rig.media->log->seeks[3], 4800 + 3 * 1024);
   }
-  const auto got = pull_frames(rig.host, 4096, 500ms);
+  const auto got = pull_frames(rig.host, rig.out->clock(), 4096, 500ms);
   EXPECT_NEAR(got[0], wave(4800), 1e-6);
   EXPECT_EQ(rig.out->clock().frames_played, 0u);
   EXPECT_EQ(rig.out->clock().underruns, 0u);  // the snippet's end is not a starvation
@@ -235,7 +245,7 @@ TEST(Mixer, SlowRenderingNeverStarvesTheDevice) {
   rig.out->set_mix({clip("a.wav", 0, 480000), slow}, {48000, 1});
   rig.out->play(0);
   // While the retimed clip is being rendered, the direct clip keeps sounding.
-  const auto early = pull_frames(rig.host, 2048, 300ms);
+  const auto early = pull_frames(rig.host, rig.out->clock(), 2048, 300ms);
   EXPECT_NEAR(early[2 * 100], 0.25f * wave(100), 1e-6);
   // Once rendered, the retimed clip joins the mix.
   ASSERT_TRUE(eventually([&] {
@@ -250,7 +260,7 @@ TEST(Mixer, FailedOpenIsLoggedOncePerMix) {
   vantrel_common::log::Capture capture;
   rig.out->set_mix({clip("missing.wav", 0, 480000)}, {48000, 1});
   rig.out->play(0);
-  pull_frames(rig.host, 4096);
+  pull_frames(rig.host, rig.out->clock(), 4096);
   auto count = [&] {
     int n = 0;
     for (const auto& l : capture.lines()) n += l.find("audio open failed: could not open missing.wav") != std::string::npos;
@@ -258,7 +268,7 @@ TEST(Mixer, FailedOpenIsLoggedOncePerMix) {
   };
   EXPECT_EQ(count(), 1);
   rig.out->set_mix({clip("missing.wav", 0, 480000)}, {48000, 1});  // a new mix tries again
-  pull_frames(rig.host, 4096);
+  pull_frames(rig.host, rig.out->clock(), 4096);
   EXPECT_EQ(count(), 2);
 }
 
@@ -272,7 +282,7 @@ TEST(Mixer, FailedRenderIsLoggedAndTheClipStaysSilent) {
   rig.out->set_mix({c}, {48000, 1});
   rig.out->play(0);
   ASSERT_TRUE(eventually([&] { return capture.contains("audio render failed: stretch failed path=d.wav"); }));
-  for (float v : pull_frames(rig.host, 2048)) ASSERT_EQ(v, 0.0f);
+  for (float v : pull_frames(rig.host, rig.out->clock(), 2048)) ASSERT_EQ(v, 0.0f);
   std::lock_guard l(rig.media->log->mutex);
   EXPECT_EQ(rig.media->log->renders, 1);  // not retried within the same mix
 }
@@ -301,4 +311,33 @@ TEST(SpanCache, EvictsLeastRecentlyUsedBeyondTheBudget) {
   EXPECT_EQ(cache.bytes(), 4000u);
   cache.retain_if([&](const SpanKey& k) { return k == key(0); });
   EXPECT_EQ(cache.bytes(), 0u);
+}
+
+TEST(Mixer, RealMediaWithVolumeAndFadesMatchesAReference) {
+  const std::string path = std::string(VANTREL_TEST_MEDIA_DIR) + "/tone_stereo_48000.wav";
+  FakeAudioHost host;
+  host.config.sample_rate = 48000;
+  auto out = AudioOutput::start(host);  // the decoder's own media services
+  auto c = clip(path.c_str(), 0, 48000);
+  c.fade_in = 4800;
+  c.fade_out = 9600;
+  c.volume = vm::ScalarParam::keyframed({{0, 0.8f, vm::Easing::ease_in()}, {48000, 0.2f, vm::Easing::linear()}});
+  out.set_mix({c}, {48000, 1});
+  out.play(0);
+  const auto got = pull_frames(host, out.clock(), 48000, 10000ms);
+
+  auto src = vantrel_decoder::audio::playback::open_audio_source(path, 48000);
+  ASSERT_TRUE(src);
+  std::vector<float> ref(2 * 48000);
+  ASSERT_TRUE(vantrel_decoder::audio::playback::read_audio_samples(*src, ref));
+  double worst = 0;
+  for (std::int64_t f = 0; f < 48000; ++f) {
+    const float g = vm::clip_gain_at(f, 48000, c.volume, 4800, 9600);
+    worst = std::max(worst, static_cast<double>(std::fabs(got[2 * f] - ref[2 * f] * g)));
+    worst = std::max(worst, static_cast<double>(std::fabs(got[2 * f + 1] - ref[2 * f + 1] * g)));
+  }
+  EXPECT_LT(worst, 1e-6);
+  double energy = 0;
+  for (std::size_t i = 2 * 20000; i < 2 * 21000; ++i) energy += got[i] * got[i];
+  EXPECT_GT(energy, 1.0);  // sound, not silence
 }
