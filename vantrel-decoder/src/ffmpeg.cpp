@@ -1,6 +1,7 @@
 #include "vantrel_decoder/ffmpeg.hpp"
 
 extern "C" {
+#include <libavdevice/avdevice.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
@@ -43,6 +44,7 @@ void ensure_initialised() {
     // FFmpeg's own chatter would interleave with our structured log; failures
     // reach callers as errors instead.
     av_log_set_level(AV_LOG_FATAL);
+    avdevice_register_all();
   });
 }
 
