@@ -24,7 +24,9 @@ struct RecordInfo<AddTrack> {
       field("name", &AddTrack::name,
             "Display name, e.g. \"V2\" or \"Music\"."),
       field("index", &AddTrack::index,
-            "Stack position (0 = bottom layer, composited first). Omit to add on\ntop of the stack."));
+            "Stack position (0 = bottom layer, composited first). Omit to add on\n"
+            ""
+            "top of the stack."));
 };
 
 template <>
@@ -52,9 +54,13 @@ struct RecordInfo<AddGenerated> {
       "Place a generated clip (text, solid color, shape) on a matching track.";
   static constexpr auto fields = std::make_tuple(
       field("track", &AddGenerated::track,
-            "Target track id. Text goes on text tracks; solids and shapes go on\nsticker (overlay) tracks."),
+            "Target track id. Text goes on text tracks; solids and shapes go on\n"
+            "sticker (overlay) tracks."),
       field("generator", &AddGenerated::generator,
-            "The content to generate, as a tagged object — e.g.\n`{\"type\": \"text\", \"content\": \"Hello\"}`,\n`{\"type\": \"solid\", \"rgba\": [0, 0, 0, 255]}`, or\n`{\"type\": \"shape\", \"shape\": \"ellipse\", \"rgba\": [255, 0, 0, 255]}`."),
+            "The content to generate, as a tagged object — e.g.\n"
+            "`{\"type\": \"text\", \"content\": \"Hello\"}`,\n"
+            "`{\"type\": \"solid\", \"rgba\": [0, 0, 0, 255]}`, or\n"
+            "`{\"type\": \"shape\", \"shape\": \"ellipse\", \"rgba\": [255, 0, 0, 255]}`."),
       field("start", &AddGenerated::start,
             "Where the clip begins on the timeline, in seconds."),
       field("duration", &AddGenerated::duration,
@@ -65,26 +71,41 @@ template <>
 struct RecordInfo<SetGenerator> {
   static constexpr std::string_view tool = "set_generator";
   static constexpr std::string_view description =
-      "Replace a generated clip's content (edit a title's text, recolor a\nshape). Rejected for media-backed clips. Replacing the text of a text\nclip keeps its current styling.";
+      "Replace a generated clip's content (edit a title's text, recolor a\n"
+      ""
+      "shape). Rejected for media-backed clips. Replacing the text of a text\n"
+      ""
+      "clip keeps its current styling.";
   static constexpr auto fields = std::make_tuple(
       field("clip", &SetGenerator::clip,
             "The generated clip to modify."),
       field("generator", &SetGenerator::generator,
-            "The replacement content, as a tagged object — e.g.\n`{\"type\": \"text\", \"content\": \"Hello\"}`,\n`{\"type\": \"solid\", \"rgba\": [0, 0, 0, 255]}`, or\n`{\"type\": \"shape\", \"shape\": \"ellipse\", \"rgba\": [255, 0, 0, 255]}`."));
+            "The replacement content, as a tagged object — e.g.\n"
+            ""
+            "`{\"type\": \"text\", \"content\": \"Hello\"}`,\n"
+            ""
+            "`{\"type\": \"solid\", \"rgba\": [0, 0, 0, 255]}`, or\n"
+            ""
+            "`{\"type\": \"shape\", \"shape\": \"ellipse\", \"rgba\": [255, 0, 0, 255]}`."));
 };
 
 template <>
 struct RecordInfo<SetClipTransform> {
   static constexpr std::string_view tool = "set_clip_transform";
   static constexpr std::string_view description =
-      "Change a clip's placement on the canvas. Omitted fields keep their\ncurrent value. Rejected for clips on audio tracks.";
+      "Change a clip's placement on the canvas. Omitted fields keep their\n"
+      ""
+      "current value. Rejected for clips on audio tracks.";
   static constexpr auto fields = std::make_tuple(
       field("clip", &SetClipTransform::clip,
             ""),
       field("position_x", &SetClipTransform::position_x,
-            "Horizontal offset of the content center from the canvas center, as a\nfraction of canvas width (+ is right; 0.5 puts the center on the\nright edge)."),
+            "Horizontal offset of the content center from the canvas center, as a\n"
+            "fraction of canvas width (+ is right; 0.5 puts the center on the\n"
+            "right edge)."),
       field("position_y", &SetClipTransform::position_y,
-            "Vertical offset of the content center from the canvas center, as a\nfraction of canvas height (+ is down)."),
+            "Vertical offset of the content center from the canvas center, as a\n"
+            "fraction of canvas height (+ is down)."),
       field("anchor_x", &SetClipTransform::anchor_x,
             "Horizontal anchor within the content bounds (0 = left, 0.5 = center)."),
       field("anchor_y", &SetClipTransform::anchor_y,
@@ -101,12 +122,21 @@ template <>
 struct RecordInfo<SetClipCrop> {
   static constexpr std::string_view tool = "set_clip_crop";
   static constexpr std::string_view description =
-      "Crop a clip to a sub-region of its frame and/or mirror it. Crop values\nare the fractions trimmed off each edge (left 0.25 removes the left\nquarter); the kept region aspect-fits the canvas exactly like the full\nframe did, so cropping never moves the layer. Omitted fields keep\ntheir current value. Rejected for clips on audio tracks.";
+      "Crop a clip to a sub-region of its frame and/or mirror it. Crop values\n"
+      ""
+      "are the fractions trimmed off each edge (left 0.25 removes the left\n"
+      ""
+      "quarter); the kept region aspect-fits the canvas exactly like the full\n"
+      ""
+      "frame did, so cropping never moves the layer. Omitted fields keep\n"
+      ""
+      "their current value. Rejected for clips on audio tracks.";
   static constexpr auto fields = std::make_tuple(
       field("clip", &SetClipCrop::clip,
             ""),
       field("left", &SetClipCrop::left,
-            "Fraction of the frame width trimmed off the left edge (0–1). Omit\nto keep the current value; 0 restores the edge."),
+            "Fraction of the frame width trimmed off the left edge (0–1). Omit\n"
+            "to keep the current value; 0 restores the edge."),
       field("top", &SetClipCrop::top,
             "Fraction of the frame height trimmed off the top edge (0–1)."),
       field("right", &SetClipCrop::right,
@@ -123,7 +153,13 @@ template <>
 struct RecordInfo<AddEffect> {
   static constexpr std::string_view tool = "add_effect";
   static constexpr std::string_view description =
-      "Add a visual effect to the end of a clip's effect chain. Effects run on\nthe placed layer before it composites, in chain order. Use\n`describe_project` to see a clip's current effects and their indices.\nRejected for clips on audio tracks.";
+      "Add a visual effect to the end of a clip's effect chain. Effects run on\n"
+      ""
+      "the placed layer before it composites, in chain order. Use\n"
+      ""
+      "`describe_project` to see a clip's current effects and their indices.\n"
+      ""
+      "Rejected for clips on audio tracks.";
   static constexpr auto fields = std::make_tuple(
       field("clip", &AddEffect::clip,
             ""),
@@ -135,7 +171,9 @@ template <>
 struct RecordInfo<RemoveEffect> {
   static constexpr std::string_view tool = "remove_effect";
   static constexpr std::string_view description =
-      "Remove an effect from a clip's chain by its position (0 = the first\neffect). See `describe_project` for the current chain order.";
+      "Remove an effect from a clip's chain by its position (0 = the first\n"
+      ""
+      "effect). See `describe_project` for the current chain order.";
   static constexpr auto fields = std::make_tuple(
       field("clip", &RemoveEffect::clip,
             ""),
@@ -147,7 +185,11 @@ template <>
 struct RecordInfo<SetEffectParam> {
   static constexpr std::string_view tool = "set_effect_param";
   static constexpr std::string_view description =
-      "Set one parameter of an effect already on a clip to a fixed value. The\nvalue is range-checked against the catalog. Use `set_param_keyframe`\nwith an effect param to animate it instead.";
+      "Set one parameter of an effect already on a clip to a fixed value. The\n"
+      ""
+      "value is range-checked against the catalog. Use `set_param_keyframe`\n"
+      ""
+      "with an effect param to animate it instead.";
   static constexpr auto fields = std::make_tuple(
       field("clip", &SetEffectParam::clip,
             ""),
@@ -163,7 +205,13 @@ template <>
 struct RecordInfo<AddTransition> {
   static constexpr std::string_view tool = "add_transition";
   static constexpr std::string_view description =
-      "Add a transition at the junction where `clip` abuts the next clip on its\ntrack. `clip` must butt directly against a following clip (same track, the\nnext clip starts exactly where this one ends). Rejected for clips on audio\ntracks and clips with no abutting neighbor.";
+      "Add a transition at the junction where `clip` abuts the next clip on its\n"
+      ""
+      "track. `clip` must butt directly against a following clip (same track, the\n"
+      ""
+      "next clip starts exactly where this one ends). Rejected for clips on audio\n"
+      ""
+      "tracks and clips with no abutting neighbor.";
   static constexpr auto fields = std::make_tuple(
       field("clip", &AddTransition::clip,
             ""),
@@ -175,7 +223,9 @@ template <>
 struct RecordInfo<RemoveTransition> {
   static constexpr std::string_view tool = "remove_transition";
   static constexpr std::string_view description =
-      "Remove the transition at `clip`'s right junction. See `describe_project`\nfor which clips currently carry one.";
+      "Remove the transition at `clip`'s right junction. See `describe_project`\n"
+      ""
+      "for which clips currently carry one.";
   static constexpr auto fields = std::make_tuple(
       field("clip", &RemoveTransition::clip,
             ""));
@@ -185,7 +235,9 @@ template <>
 struct RecordInfo<SetTransition> {
   static constexpr std::string_view tool = "set_transition";
   static constexpr std::string_view description =
-      "Set the duration (in seconds) of the transition at `clip`'s right junction.\nThe window is centered on the cut.";
+      "Set the duration (in seconds) of the transition at `clip`'s right junction.\n"
+      ""
+      "The window is centered on the cut.";
   static constexpr auto fields = std::make_tuple(
       field("clip", &SetTransition::clip,
             ""),
@@ -197,18 +249,25 @@ template <>
 struct RecordInfo<SetParamKeyframe> {
   static constexpr std::string_view tool = "set_param_keyframe";
   static constexpr std::string_view description =
-      "Add or replace a keyframe on one animatable clip property, making the\nproperty animate over time. The first keyframe on a property turns its\nfixed value into a curve.";
+      "Add or replace a keyframe on one animatable clip property, making the\n"
+      ""
+      "property animate over time. The first keyframe on a property turns its\n"
+      ""
+      "fixed value into a curve.";
   static constexpr auto fields = std::make_tuple(
       field("clip", &SetParamKeyframe::clip,
             ""),
       field("param", &SetParamKeyframe::param,
             ""),
       field("at", &SetParamKeyframe::at,
-            "Timeline position of the keyframe, in seconds. Must fall inside the\nclip."),
+            "Timeline position of the keyframe, in seconds. Must fall inside the\n"
+            "clip."),
       field("value", &SetParamKeyframe::value,
-            "New value for `scale` / `rotation` / `opacity`. Ignored for\n`position`."),
+            "New value for `scale` / `rotation` / `opacity`. Ignored for\n"
+            "`position`."),
       field("position", &SetParamKeyframe::position,
-            "New `[x, y]` for `position` (fractions of canvas size from center,\n+x right, +y down). Ignored for scalar params."),
+            "New `[x, y]` for `position` (fractions of canvas size from center,\n"
+            "+x right, +y down). Ignored for scalar params."),
       field("easing", &SetParamKeyframe::easing,
             "Interpolation toward the next keyframe. Defaults to linear."));
 };
@@ -217,7 +276,9 @@ template <>
 struct RecordInfo<RemoveParamKeyframe> {
   static constexpr std::string_view tool = "remove_param_keyframe";
   static constexpr std::string_view description =
-      "Remove the keyframe at exactly a timeline position on one property.\nRemoving the last keyframe freezes the property at that value.";
+      "Remove the keyframe at exactly a timeline position on one property.\n"
+      ""
+      "Removing the last keyframe freezes the property at that value.";
   static constexpr auto fields = std::make_tuple(
       field("clip", &RemoveParamKeyframe::clip,
             ""),
@@ -231,14 +292,17 @@ template <>
 struct RecordInfo<SetParamConstant> {
   static constexpr std::string_view tool = "set_param_constant";
   static constexpr std::string_view description =
-      "Set one animatable property to a fixed value, removing all its\nkeyframes (stops the animation).";
+      "Set one animatable property to a fixed value, removing all its\n"
+      ""
+      "keyframes (stops the animation).";
   static constexpr auto fields = std::make_tuple(
       field("clip", &SetParamConstant::clip,
             ""),
       field("param", &SetParamConstant::param,
             ""),
       field("value", &SetParamConstant::value,
-            "New value for `scale` / `rotation` / `opacity`. Ignored for\n`position`."),
+            "New value for `scale` / `rotation` / `opacity`. Ignored for\n"
+            "`position`."),
       field("position", &SetParamConstant::position,
             "New `[x, y]` for `position`. Ignored for scalar params."));
 };
@@ -247,61 +311,123 @@ template <>
 struct RecordInfo<SetClipSpeed> {
   static constexpr std::string_view tool = "set_clip_speed";
   static constexpr std::string_view description =
-      "Change a media clip's constant playback speed and/or direction. The clip\nkeeps its timeline start and source footage; its timeline length\nre-derives from the speed (a 2x clip takes half the time). Audio\ntime-stretches to match (pitch preserved by default; see set_clip_pitch).\nNot valid for generated clips (text/solid/shape).";
+      "Change a media clip's constant playback speed and/or direction. The clip\n"
+      ""
+      "keeps its timeline start and source footage; its timeline length\n"
+      ""
+      "re-derives from the speed (a 2x clip takes half the time). Audio\n"
+      ""
+      "time-stretches to match (pitch preserved by default; see set_clip_pitch).\n"
+      ""
+      "Not valid for generated clips (text/solid/shape).";
   static constexpr auto fields = std::make_tuple(
       field("clip", &SetClipSpeed::clip,
             "The media clip to retime."),
       field("speed", &SetClipSpeed::speed,
-            "Playback rate multiplier: 2.0 plays at double speed (half as long on\nthe timeline), 0.5 is half-speed slow motion. Allowed range 0.05 to\n100. Omit to keep the current speed."),
+            "Playback rate multiplier: 2.0 plays at double speed (half as long on\n"
+            "the timeline), 0.5 is half-speed slow motion. Allowed range 0.05 to\n"
+            "100. Omit to keep the current speed."),
       field("reversed", &SetClipSpeed::reversed,
-            "Play the clip's footage backwards. Omit to keep the current\ndirection."));
+            "Play the clip's footage backwards. Omit to keep the current\n"
+            ""
+            "direction."));
 };
 
 template <>
 struct RecordInfo<SetSpeedCurve> {
   static constexpr std::string_view tool = "set_speed_curve";
   static constexpr std::string_view description =
-      "Apply (or clear) a speed ramp on a media clip: its playback\nspeed varies across its length following a named preset, instead of a\nsingle constant speed. The clip keeps its source footage; its timeline\nlength re-derives from the ramp's average speed. The audio time-stretches\nalong the ramp. Not valid for generated clips.";
+      "Apply (or clear) a speed ramp on a media clip: its playback\n"
+      ""
+      "speed varies across its length following a named preset, instead of a\n"
+      ""
+      "single constant speed. The clip keeps its source footage; its timeline\n"
+      ""
+      "length re-derives from the ramp's average speed. The audio time-stretches\n"
+      ""
+      "along the ramp. Not valid for generated clips.";
   static constexpr auto fields = std::make_tuple(
       field("clip", &SetSpeedCurve::clip,
             "The media clip to ramp."),
       field("preset", &SetSpeedCurve::preset,
-            "Named ramp preset: \"ramp_up\" (slow→fast), \"ramp_down\" (fast→slow),\n\"montage\" (fast/slow/fast), \"hero\" (dip to slow-mo on the action),\n\"bullet\" (fast / hard slow / fast). Omit or set null to clear the ramp\nback to a constant speed."));
+            "Named ramp preset: \"ramp_up\" (slow→fast), \"ramp_down\" (fast→slow),\n"
+            ""
+            "\"montage\" (fast/slow/fast), \"hero\" (dip to slow-mo on the action),\n"
+            ""
+            "\"bullet\" (fast / hard slow / fast). Omit or set null to clear the ramp\n"
+            ""
+            "back to a constant speed."));
 };
 
 template <>
 struct RecordInfo<SetClipPitch> {
   static constexpr std::string_view tool = "set_clip_pitch";
   static constexpr std::string_view description =
-      "Lock or unlock a retimed media clip's pitch (\"pitch\" switch). When\npreserved (the default), the audio time-stretches and keeps its original\npitch; when not, pitch rides the playback speed — the \"chipmunk\" effect on\na sped-up clip, a deep growl on a slowed one. Only affects sound on a\nretimed clip (a speed change, reverse, or ramp). Not valid for generated\nclips.";
+      "Lock or unlock a retimed media clip's pitch (\"pitch\" switch). When\n"
+      ""
+      "preserved (the default), the audio time-stretches and keeps its original\n"
+      ""
+      "pitch; when not, pitch rides the playback speed — the \"chipmunk\" effect on\n"
+      ""
+      "a sped-up clip, a deep growl on a slowed one. Only affects sound on a\n"
+      ""
+      "retimed clip (a speed change, reverse, or ramp). Not valid for generated\n"
+      ""
+      "clips.";
   static constexpr auto fields = std::make_tuple(
       field("clip", &SetClipPitch::clip,
             "The media clip whose pitch handling to set."),
       field("preserve_pitch", &SetClipPitch::preserve_pitch,
-            "True keeps the original pitch (time-stretch); false lets the pitch\nfollow the playback speed."));
+            "True keeps the original pitch (time-stretch); false lets the pitch\n"
+            ""
+            "follow the playback speed."));
 };
 
 template <>
 struct RecordInfo<SetClipAudio> {
   static constexpr std::string_view tool = "set_clip_audio";
   static constexpr std::string_view description =
-      "Set a clip's audio mix: a constant volume gain plus linear fade-in/out\nramps. Volume 1.0 is unchanged, 0.0 mutes, 2.0 doubles (max 10). Fades\nare seconds of ramp at the clip's head/tail. A video clip keeps its own\nsound, so target it directly; only when a clip's audio was separated onto a\nlinked audio lane do you target that clip instead.";
+      "Set a clip's audio mix: a constant volume gain plus linear fade-in/out\n"
+      ""
+      "ramps. Volume 1.0 is unchanged, 0.0 mutes, 2.0 doubles (max 10). Fades\n"
+      ""
+      "are seconds of ramp at the clip's head/tail. A video clip keeps its own\n"
+      ""
+      "sound, so target it directly; only when a clip's audio was separated onto a\n"
+      ""
+      "linked audio lane do you target that clip instead.";
   static constexpr auto fields = std::make_tuple(
       field("clip", &SetClipAudio::clip,
             "The media clip to adjust — a video clip with sound, or an audio clip."),
       field("volume", &SetClipAudio::volume,
-            "Gain multiplier: 0.0 mutes, 1.0 keeps the recorded level, up to a\nmaximum of 10. Omit to keep the current volume."),
+            "Gain multiplier: 0.0 mutes, 1.0 keeps the recorded level, up to a\n"
+            "maximum of 10. Omit to keep the current volume."),
       field("fade_in", &SetClipAudio::fade_in,
-            "Fade-in duration in seconds from the clip's start (0 removes the\nfade). Omit to keep the current fade-in."),
+            "Fade-in duration in seconds from the clip's start (0 removes the\n"
+            "fade). Omit to keep the current fade-in."),
       field("fade_out", &SetClipAudio::fade_out,
-            "Fade-out duration in seconds ending at the clip's end (0 removes the\nfade). Omit to keep the current fade-out."));
+            "Fade-out duration in seconds ending at the clip's end (0 removes the\n"
+            ""
+            "fade). Omit to keep the current fade-out."));
 };
 
 template <>
 struct RecordInfo<SetDenoise> {
   static constexpr std::string_view tool = "set_denoise";
   static constexpr std::string_view description =
-      "Turn noise reduction on or off for a media clip (\"Reduce noise\").\nRuns the clip's audio through a speech-preserving denoiser that suppresses\nsteady background noise — fan hum, hiss, air-conditioning, room tone — while\nkeeping voice. Best on clips with a constant background drone. A video clip\nkeeps its own sound, so target it directly; only when its audio was\nseparated onto a linked audio lane do you target that clip instead. Not\nvalid for generated clips.";
+      "Turn noise reduction on or off for a media clip (\"Reduce noise\").\n"
+      ""
+      "Runs the clip's audio through a speech-preserving denoiser that suppresses\n"
+      ""
+      "steady background noise — fan hum, hiss, air-conditioning, room tone — while\n"
+      ""
+      "keeping voice. Best on clips with a constant background drone. A video clip\n"
+      ""
+      "keeps its own sound, so target it directly; only when its audio was\n"
+      ""
+      "separated onto a linked audio lane do you target that clip instead. Not\n"
+      ""
+      "valid for generated clips.";
   static constexpr auto fields = std::make_tuple(
       field("clip", &SetDenoise::clip,
             "The media clip to clean."),
@@ -313,25 +439,47 @@ template <>
 struct RecordInfo<Duck> {
   static constexpr std::string_view tool = "duck";
   static constexpr std::string_view description =
-      "Duck the music clips under the voice clips (sidechain ducking). The\neditor measures how loud the voice clips are in the speech band and writes\nvolume keyframes that dip the music while the voice talks, recovering in\nthe gaps. The result is ordinary, editable volume automation on each music\nclip. Target the clips that carry the sound by id — a video clip with\naudio, or an audio clip.";
+      "Duck the music clips under the voice clips (sidechain ducking). The\n"
+      ""
+      "editor measures how loud the voice clips are in the speech band and writes\n"
+      ""
+      "volume keyframes that dip the music while the voice talks, recovering in\n"
+      ""
+      "the gaps. The result is ordinary, editable volume automation on each music\n"
+      ""
+      "clip. Target the clips that carry the sound by id — a video clip with\n"
+      ""
+      "audio, or an audio clip.";
   static constexpr auto fields = std::make_tuple(
       field("voice", &Duck::voice,
-            "Ids of the voice / narration clips that drive the ducking (at least\none)."),
+            "Ids of the voice / narration clips that drive the ducking (at least\n"
+            "one)."),
       field("music", &Duck::music,
             "Ids of the music / background clips to duck (at least one)."),
       field("amount", &Duck::amount,
-            "How far to dip the music while the voice plays: 0.0 leaves it alone,\n1.0 ducks to silence. Defaults to 0.66 (about a third of the level\nstays)."),
+            "How far to dip the music while the voice plays: 0.0 leaves it alone,\n"
+            "1.0 ducks to silence. Defaults to 0.66 (about a third of the level\n"
+            "stays)."),
       field("attack", &Duck::attack,
-            "Seconds for the music to dip once the voice starts (the \"grab\").\nDefaults to 0.08."),
+            "Seconds for the music to dip once the voice starts (the \"grab\").\n"
+            "Defaults to 0.08."),
       field("release", &Duck::release,
-            "Seconds for the music to recover once the voice stops. Defaults to\n0.32."));
+            "Seconds for the music to recover once the voice stops. Defaults to\n"
+            ""
+            "0.32."));
 };
 
 template <>
 struct RecordInfo<DetectBeats> {
   static constexpr std::string_view tool = "detect_beats";
   static constexpr std::string_view description =
-      "Detect beat positions on a media clip's audio (\"Beat\" markers). The\neditor runs onset/tempo analysis and drops a beat grid the timeline magnet\nsnaps clip edges to — the substrate for beat-synced cutting. Target a\nmedia-backed clip with sound — a video clip with audio, or an audio clip.";
+      "Detect beat positions on a media clip's audio (\"Beat\" markers). The\n"
+      ""
+      "editor runs onset/tempo analysis and drops a beat grid the timeline magnet\n"
+      ""
+      "snaps clip edges to — the substrate for beat-synced cutting. Target a\n"
+      ""
+      "media-backed clip with sound — a video clip with audio, or an audio clip.";
   static constexpr auto fields = std::make_tuple(
       field("clip", &DetectBeats::clip,
             "Id of the media clip to analyze."));
@@ -346,14 +494,20 @@ struct RecordInfo<SplitClip> {
       field("clip", &SplitClip::clip,
             ""),
       field("at", &SplitClip::at,
-            "Timeline position of the cut, in seconds. Must fall strictly inside\nthe clip."));
+            "Timeline position of the cut, in seconds. Must fall strictly inside\n"
+            ""
+            "the clip."));
 };
 
 template <>
 struct RecordInfo<TrimClip> {
   static constexpr std::string_view tool = "trim_clip";
   static constexpr std::string_view description =
-      "Re-place / trim a clip to a new timeline range. Trimming the head of a\nmedia clip advances its source in-point to match (like dragging a trim\nhandle).";
+      "Re-place / trim a clip to a new timeline range. Trimming the head of a\n"
+      ""
+      "media clip advances its source in-point to match (like dragging a trim\n"
+      ""
+      "handle).";
   static constexpr auto fields = std::make_tuple(
       field("clip", &TrimClip::clip,
             ""),
@@ -447,7 +601,11 @@ template <>
 struct RecordInfo<ShiftClips> {
   static constexpr std::string_view tool = "shift_clips";
   static constexpr std::string_view description =
-      "Shift every clip on a track that starts at or after `from` by `delta`\nseconds (negative shifts left). Rejected if a left shift would collide\nwith an earlier clip or push a clip before time 0.";
+      "Shift every clip on a track that starts at or after `from` by `delta`\n"
+      ""
+      "seconds (negative shifts left). Rejected if a left shift would collide\n"
+      ""
+      "with an earlier clip or push a clip before time 0.";
   static constexpr auto fields = std::make_tuple(
       field("track", &ShiftClips::track,
             ""),
@@ -461,7 +619,9 @@ template <>
 struct RecordInfo<RippleInsert> {
   static constexpr std::string_view tool = "ripple_insert";
   static constexpr std::string_view description =
-      "Insert a trimmed range of media at a timeline position, first shifting\nevery clip at or after that position right to make room.";
+      "Insert a trimmed range of media at a timeline position, first shifting\n"
+      ""
+      "every clip at or after that position right to make room.";
   static constexpr auto fields = std::make_tuple(
       field("track", &RippleInsert::track,
             "Target track id (video or audio)."),
@@ -479,7 +639,9 @@ template <>
 struct RecordInfo<LinkClips> {
   static constexpr std::string_view tool = "link_clips";
   static constexpr std::string_view description =
-      "Put two or more clips into one link group: linked clips select, move,\nand trim together. Replaces any previous links on those clips.";
+      "Put two or more clips into one link group: linked clips select, move,\n"
+      ""
+      "and trim together. Replaces any previous links on those clips.";
   static constexpr auto fields = std::make_tuple(
       field("clips", &LinkClips::clips,
             "Ids of the clips to link (at least two)."));
@@ -489,12 +651,15 @@ template <>
 struct RecordInfo<AddMarker> {
   static constexpr std::string_view tool = "add_marker";
   static constexpr std::string_view description =
-      "Drop a named, colored marker on the timeline ruler — an anchor for\nnavigation and for aligning edits (\"cut at the marker\", beat sync).";
+      "Drop a named, colored marker on the timeline ruler — an anchor for\n"
+      ""
+      "navigation and for aligning edits (\"cut at the marker\", beat sync).";
   static constexpr auto fields = std::make_tuple(
       field("at", &AddMarker::at,
             "Timeline position of the marker, in seconds."),
       field("name", &AddMarker::name,
-            "Short label shown beside the flag (e.g. \"Drop\", \"Beat 1\"). Omit for\nan unnamed marker."),
+            "Short label shown beside the flag (e.g. \"Drop\", \"Beat 1\"). Omit for\n"
+            "an unnamed marker."),
       field("color", &AddMarker::color,
             "Flag color. Omit to cycle the palette automatically."));
 };
@@ -513,7 +678,9 @@ template <>
 struct RecordInfo<SetMarker> {
   static constexpr std::string_view tool = "set_marker";
   static constexpr std::string_view description =
-      "Move, rename, or recolor an existing timeline marker. Omitted fields\nkeep their current value.";
+      "Move, rename, or recolor an existing timeline marker. Omitted fields\n"
+      ""
+      "keep their current value.";
   static constexpr auto fields = std::make_tuple(
       field("marker", &SetMarker::marker,
             "The marker to change."),
@@ -529,12 +696,20 @@ template <>
 struct RecordInfo<SetCanvas> {
   static constexpr std::string_view tool = "set_canvas";
   static constexpr std::string_view description =
-      "Set the project canvas: the aspect-ratio preset the composite renders\nat, and/or the background color shown where no clip covers the canvas.\nOmitted fields keep their current value.";
+      "Set the project canvas: the aspect-ratio preset the composite renders\n"
+      ""
+      "at, and/or the background color shown where no clip covers the canvas.\n"
+      ""
+      "Omitted fields keep their current value.";
   static constexpr auto fields = std::make_tuple(
       field("aspect", &SetCanvas::aspect,
-            "Canvas aspect preset: \"auto\" follows the footage; \"16:9\", \"9:16\",\n\"1:1\", \"4:5\", and \"21:9\" fix the shape (clips re-fit automatically).\nOmit to keep the current preset."),
+            "Canvas aspect preset: \"auto\" follows the footage; \"16:9\", \"9:16\",\n"
+            "\"1:1\", \"4:5\", and \"21:9\" fix the shape (clips re-fit automatically).\n"
+            "Omit to keep the current preset."),
       field("background", &SetCanvas::background,
-            "Canvas background color as `[red, green, blue]`, each 0-255. Omit\nto keep the current background."));
+            "Canvas background color as `[red, green, blue]`, each 0-255. Omit\n"
+            ""
+            "to keep the current background."));
 };
 
 template <class R>
