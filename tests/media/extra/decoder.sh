@@ -28,3 +28,5 @@ ff -f lavfi -i "$(pattern 160x120 25 1)" -c:v mpeg2video -g 10 -bf 0 dts_only.m2
 # 40 s at 10 fps with a keyframe every 2 s, for posters and filmstrips.
 ff -f lavfi -i "$(pattern 160x120 10 40)" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 20 -keyint_min 20 \
    -sc_threshold 0 long_40s.mp4
+# Music with embedded cover art (an attached picture, not a video).
+ff -i tone_stereo_44100.mp3 -i still.png -map 0 -map 1 -c copy -disposition:v:0 attached_pic cover_art.mp3
