@@ -16,6 +16,7 @@
 
 #include "vantrel_models/error.hpp"
 #include "vantrel_models/persist_json.hpp"
+#include "vantrel_models/project.hpp"
 #include "vantrel_models/schema.hpp"
 
 namespace vantrel_models::persist {
@@ -54,5 +55,36 @@ ProjectResult<ProjectSchema> read_schema(const Document& doc);
 
 // Accepts kind "vantrel.project" with version 1 or 2.
 ProjectResult<bool> check_schema(const ProjectSchema& schema);
+
+// Saves the project: the whole text is built first, so a value that cannot be
+// written (a media path that is not UTF-8, a number that is not finite) fails
+// with an error of kind "other" before any file is touched; then the file is
+// replaced atomically. The project is not changed.
+vantrel_common::Result<void, IoError> save_project(const Project& project, const std::filesystem::path& path);
+
+// Loads a project file. Besides the format, the loaded project must keep the
+// invariants every edit relies on (see check_project). On success the id
+// counters are raised past every id in the project, so ids drawn later never
+// collide with loaded ones.
+ProjectResult<Project> load_project(const std::filesystem::path& path);
+
+// The document text of a project, without the final line feed. Throws
+// WriteError when a value cannot be written.
+std::string project_to_text(const Project& project);
+
+// Everything of loading after the file was read: UTF-8, JSON, layout, schema,
+// the project record and its invariants. Leaves the id counters alone.
+ProjectResult<Project> project_from_text(std::string text);
+
+// The first broken invariant of a project as read from a file, described for
+// the "invalid project file: ..." message; empty when the project is sound.
+std::string check_project(const Project& project);
+
+// The first number of the project that is not finite, described; empty when
+// every number is finite.
+std::string find_non_finite(const Project& project);
+
+// Raises the six id counters past every id the project holds.
+void advance_id_counters(const Project& project);
 
 }  // namespace vantrel_models::persist

@@ -26,7 +26,16 @@ class ReadError : public std::runtime_error {
   explicit ReadError(std::string msg) : std::runtime_error(std::move(msg)) {}
 };
 
+// A value that cannot be written (a path that is not UTF-8); ends the save
+// before any file is touched.
+class WriteError : public std::runtime_error {
+ public:
+  explicit WriteError(std::string msg) : std::runtime_error(std::move(msg)) {}
+};
+
 [[noreturn]] void fail_invalid_type(const Value& found, std::string_view expected);
+// The same with the found kind given as text ("unit variant").
+[[noreturn]] void fail_invalid_type_text(std::string_view found, std::string_view expected);
 [[noreturn]] void fail_invalid_value(const std::string& found, std::string_view expected);
 [[noreturn]] void fail_invalid_length(size_t len, std::string_view expected);
 [[noreturn]] void fail_missing_field(std::string_view key);

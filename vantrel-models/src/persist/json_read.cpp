@@ -17,6 +17,14 @@ void fail_invalid_type(const Value& found, std::string_view expected) {
   throw ReadError(std::move(s));
 }
 
+void fail_invalid_type_text(std::string_view found, std::string_view expected) {
+  std::string s = "invalid type: ";
+  s += found;
+  s += ", expected ";
+  s += expected;
+  throw ReadError(std::move(s));
+}
+
 void fail_invalid_value(const std::string& found, std::string_view expected) {
   std::string s = "invalid value: ";
   s += found;
