@@ -239,6 +239,54 @@ TEST(Links, UndoGivesEveryClipItsFormerLink) {
   EXPECT_FALSE(s.clip(s.sound).link);
 }
 
+TEST(ClipProperties, TransformWithoutPositionDropsKeyframesAndUndoBringsThemBack) {
+  Session s;
+  apply_ok(s.engine, Action::SetParamKeyframe{s.a, vm::ClipParam::scale(), at(0), 1.0f, {}});
+  apply_ok(s.engine, Action::SetParamKeyframe{s.a, vm::ClipParam::scale(), at(40), 3.0f, {}});
+  const vm::Clip keyframed = s.clip(s.a);
+  vm::TransformSample sample;
+  sample.scale = 2.0f;
+  apply_ok(s.engine, Action::SetClipTransform{s.a, sample, std::nullopt});
+  EXPECT_EQ(s.clip(s.a).transform.scale, vm::ScalarParam::constant(2.0f));
+  ASSERT_TRUE(s.engine.undo());
+  EXPECT_EQ(s.clip(s.a), keyframed);
+}
+
+TEST(ClipProperties, ClearingTheRampRestoresTheConstantSpeedDuration) {
+  Session s;
+  vm::ScalarParam ramp = vm::ScalarParam::constant(1.0f);
+  ramp.set_keyframe(0, 2.0f, {});
+  ramp.set_keyframe(1000, 2.0f, {});
+  apply_ok(s.engine, Action::SetSpeedCurve{s.c, ramp});
+  EXPECT_EQ(s.clip(s.c).timeline.duration, at(24));
+  apply_ok(s.engine, Action::SetSpeedCurve{s.c, std::nullopt});
+  EXPECT_EQ(s.clip(s.c).timeline.duration, at(48));
+  EXPECT_EQ(s.clip(s.c).speed_curve, vm::ScalarParam::constant(1.0f));
+}
+
+TEST(Dispatch, InverseIsWrappedOnlyWhenATransitionWasDropped) {
+  Session s;
+  apply_ok(s.engine, Action::AddTransition{s.a, "crossfade"});
+  vm::Project project = s.project();
+  std::optional<std::filesystem::path> path;
+  History history(10);
+  EditContext ctx{project, path, history};
+  auto probe = [](vm::Project&) { return std::make_unique<action::edit::MoveClipCommand>(vm::RationalTime{}, vm::ClipId{}, vm::TrackId{}); };
+
+  CommandPtr plain = probe(project);
+  EditCommand* raw = plain.get();
+  EXPECT_EQ(action::prune_transitions_after(project, std::nullopt, std::move(plain)).get(), raw);
+
+  plain = probe(project);
+  raw = plain.get();
+  EXPECT_EQ(action::prune_transitions_after(project, project.snapshot_transitions(), std::move(plain)).get(), raw);
+
+  ASSERT_TRUE(action::edit::move_clip(ctx, s.b, s.video, at(300)));
+  CommandPtr wrapped = action::prune_transitions_after(project, s.project().snapshot_transitions(), probe(project));
+  EXPECT_NE(dynamic_cast<CompositeCommand*>(wrapped.get()), nullptr);
+  EXPECT_TRUE(project.timeline.tracks.at(s.video).transitions.empty());
+}
+
 TEST(Outcomes, DebugTextsNameVariantsAndFields) {
   EXPECT_EQ(ActionOutcome(AO::Imported{vm::MediaId{4}}).debug_string(), "Imported { media: MediaId(4) }");
   EXPECT_EQ(ActionOutcome(AO::Saved{}).debug_string(), "Saved");
