@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <vantrel_engine/action/edit.hpp>
+#include <vantrel_engine/debug.hpp>
 
 #include "test_support.hpp"
 
@@ -296,6 +297,24 @@ TEST(Outcomes, DebugTextsNameVariantsAndFields) {
   EXPECT_EQ(EngineError(EngineError::Preview{"no gpu"}).to_string(), "preview: no gpu");
   EXPECT_EQ(EngineError(EngineError::Export{"x"}).to_string(), "export: x");
   EXPECT_EQ(EngineError(EngineError::ExportCancelled{}).to_string(), "export cancelled");
+}
+
+TEST(Outcomes, GeneratorDebugTextsUseTheModelsNames) {
+  vm::Generator::Shape shape{vm::Shape::Ellipse, {255, 0, 0, 255}, 200.0f, 80.5f};
+  EXPECT_EQ(debug_string(vm::Generator(shape)),
+            "Shape { shape: Ellipse, rgba: [255, 0, 0, 255], width: 200.0, height: 80.5 }");
+  EXPECT_EQ(debug_string(vm::Generator(vm::Generator::Adjustment{})), "Adjustment");
+  vm::TextStyle style;
+  style.font = "Inter";
+  style.size = 48.0f;
+  style.shadow = vm::TextShadow{{0, 0, 0, 128}, 4.0f, 2.5f};
+  const std::string text = debug_string(vm::Generator(vm::Generator::Text{"Say \"hi\"", style}));
+  EXPECT_TRUE(text.starts_with("Text { content: \"Say \\\"hi\\\"\", style: TextStyle { font: \"Inter\", size: 48.0,"))
+      << text;
+  EXPECT_NE(text.find("stroke: None, background: None, shadow: Some(TextShadow { rgba: [0, 0, 0, 128], blur: 4.0, "
+                      "distance: 2.5 }) } }"),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace
