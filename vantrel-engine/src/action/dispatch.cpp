@@ -34,12 +34,44 @@ EngineResult<Dispatched> clip_property(EditContext& ctx, vm::ClipId clip, Op op)
                 TC::Updated{clip});
 }
 
+// One track flag given, the other three absent.
+action::TrackFlags flag(std::optional<bool> action::TrackFlags::*which, bool value) {
+  action::TrackFlags flags;
+  flags.*which = value;
+  return flags;
+}
+
 // ---- project-level actions ----
 
 EngineResult<Dispatched> handle_project(EditContext& ctx, ProjectAction::Save&& a) {
   auto saved = action::project::save(ctx, a.path);
   if (!saved) return Err<EngineError>{std::move(saved).error()};
   return Dispatched{ActionOutcome::Saved{}, nullptr};
+}
+EngineResult<Dispatched> handle_project(EditContext& ctx, ProjectAction::Import&& a) {
+  auto imported = action::project::import(ctx, a.path);
+  if (!imported) return Err<EngineError>{std::move(imported).error()};
+  return Dispatched{ActionOutcome::Imported{imported->id}, std::move(imported->inverse)};
+}
+EngineResult<Dispatched> handle_project(EditContext& ctx, ProjectAction::RemoveMedia&& a) {
+  auto removed = action::project::remove_media(ctx, a.media);
+  if (!removed) return Err<EngineError>{std::move(removed).error()};
+  return Dispatched{ActionOutcome::RemovedMedia{a.media}, std::move(removed->inverse)};
+}
+EngineResult<Dispatched> handle_project(EditContext& ctx, ProjectAction::Open&& a) {
+  auto opened = action::project::load_project(ctx, a.path, true);
+  if (!opened) return Err<EngineError>{std::move(opened).error()};
+  return Dispatched{ActionOutcome::Opened{}, nullptr};
+}
+EngineResult<Dispatched> handle_project(EditContext& ctx, ProjectAction::Load&& a) {
+  auto loaded = action::project::load_project(ctx, a.path, false);
+  if (!loaded) return Err<EngineError>{std::move(loaded).error()};
+  return Dispatched{ActionOutcome::Loaded{}, nullptr};
+}
+EngineResult<Dispatched> handle_project(EditContext& ctx, ProjectAction::Relink&& a) {
+  auto relinked = action::project::relink_media(ctx, a.path, a.media);
+  if (!relinked) return Err<EngineError>{std::move(relinked).error()};
+  return Dispatched{ActionOutcome::Relinked{a.media}, nullptr};
 }
 
 // ---- timeline actions, one overload per kind ----
@@ -128,16 +160,16 @@ EngineResult<Dispatched> handle(EditContext& ctx, Action::RemoveTrack&& a) {
   return edited(action::remove_track(ctx, a.track), TC::RemovedTrack{a.track});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::SetTrackEnabled&& a) {
-  return edited(action::set_track_flags(ctx, a.track, {.enabled = a.enabled}), TC::UpdatedTrack{a.track});
+  return edited(action::set_track_flags(ctx, a.track, flag(&action::TrackFlags::enabled, a.enabled)), TC::UpdatedTrack{a.track});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::SetTrackMuted&& a) {
-  return edited(action::set_track_flags(ctx, a.track, {.muted = a.muted}), TC::UpdatedTrack{a.track});
+  return edited(action::set_track_flags(ctx, a.track, flag(&action::TrackFlags::muted, a.muted)), TC::UpdatedTrack{a.track});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::SetTrackLocked&& a) {
-  return edited(action::set_track_flags(ctx, a.track, {.locked = a.locked}), TC::UpdatedTrack{a.track});
+  return edited(action::set_track_flags(ctx, a.track, flag(&action::TrackFlags::locked, a.locked)), TC::UpdatedTrack{a.track});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::SetTrackDuckSource&& a) {
-  return edited(action::set_track_flags(ctx, a.track, {.duck_source = a.duck_source}), TC::UpdatedTrack{a.track});
+  return edited(action::set_track_flags(ctx, a.track, flag(&action::TrackFlags::duck_source, a.duck_source)), TC::UpdatedTrack{a.track});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::RippleDelete&& a) {
   return edited(action::edit::ripple_delete(ctx, a.clip), TC::Removed{a.clip});
