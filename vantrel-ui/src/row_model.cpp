@@ -105,7 +105,7 @@ void RowModel::sync(const QVariantList& incoming) {
     if (old_count != count()) emit count_changed();
     return;
   }
-  if (key_.isEmpty() && rows_.isEmpty()) key_ = key;
+  if (key_.isEmpty()) key_ = key;
 
   QSet<QString> wanted;
   for (const QVariant& v : incoming) wanted.insert(v.toMap().value(key_).toString());
@@ -149,6 +149,12 @@ void RowModel::sync(const QVariantList& incoming) {
     }
     rows_[i] = std::move(next);
     if (!changed.isEmpty()) emit dataChanged(index(i), index(i), changed);
+  }
+  // Old rows that repeated a key are left over at the end.
+  if (count() > incoming.size()) {
+    beginRemoveRows({}, static_cast<int>(incoming.size()), count() - 1);
+    rows_.resize(incoming.size());
+    endRemoveRows();
   }
   if (old_count != count()) emit count_changed();
 }
