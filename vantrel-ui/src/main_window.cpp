@@ -97,7 +97,8 @@ vantrel_common::Result<void, std::string> MainWindow::run() {
 WeakHandle<MainWindow> MainWindow::as_weak() { return WeakHandle<MainWindow>(this, loop_); }
 
 void MainWindow::apply_window_chrome() {
-  window_->setFlag(Qt::FramelessWindowHint, true);
+  // The markup binds the window flags to this property.
+  window_->setProperty("custom_chrome", true);
 }
 
 }  // namespace vantrel_ui

@@ -33,6 +33,7 @@ TestCase {
     function exists(name) { const h = host(name); return h !== null && h.item !== null }
 
     function reset_globals() {
+        AppState.show_menu_bar = false
         AppState.show_home = true
         AppState.preview_expanded = false
         AppState.assistant_visible = true
@@ -114,6 +115,18 @@ TestCase {
         compare(dialog.x, 0)
         compare(dialog.width, 1280)
         compare(dialog.height, 800)
+    }
+
+    function test_menu_bar_takes_a_row_above_the_content() {
+        AppState.show_menu_bar = true
+        verify(exists("menu_bar_host"))
+        const bar_height = host("menu_bar_host").height
+        verify(bar_height >= 40)
+        compare(host("main_content").y, bar_height)
+        compare(host("home_screen").height, 800 - bar_height)
+        AppState.show_menu_bar = false
+        compare(host("main_content").y, 0)
+        compare(host("home_screen").height, 800)
     }
 
     function test_dialogs_stack_in_their_fixed_order() {
