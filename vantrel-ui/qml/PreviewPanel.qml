@@ -126,7 +126,11 @@ PanelFrame {
         Image {
             id: play_pause_button
             objectName: "play_pause_button"
-            anchors.centerIn: parent
+            // Centred, but never over the groups on either side.
+            x: Math.max(timecode_group.x + timecode_group.width + Theme.palette.spacing_small,
+                        Math.min((transport.width - width) / 2,
+                                 view_group.x - width - Theme.palette.spacing_small))
+            anchors.verticalCenter: parent.verticalCenter
             height: 30
             width: 30
             sourceSize: Qt.size(30, 30)
@@ -143,6 +147,7 @@ PanelFrame {
         }
 
         Row {
+            id: view_group
             anchors.right: parent.right
             anchors.rightMargin: Theme.palette.spacing_medium
             anchors.verticalCenter: parent.verticalCenter
