@@ -294,6 +294,10 @@ void ComputePass::dispatch_workgroups(std::uint32_t x, std::uint32_t y, std::uin
     throw ValidationError("dispatch exceeds the workgroup count limit");
   }
   rec_->commands.push_back([=](DeviceState&) {
+    // Rendering into a texture that a compute pass then reads must land first;
+    // some drivers (llvmpipe) keep render passes queued past a plain barrier.
+    glMemoryBarrier(GL_ALL_BARRIER_BITS);
+    glFlush();
     glDispatchCompute(x, y, z);
     // Storage writes must be visible to the copies and passes that follow.
     glMemoryBarrier(GL_ALL_BARRIER_BITS);
