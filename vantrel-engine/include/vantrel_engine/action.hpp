@@ -1,0 +1,327 @@
+#pragma once
+// Actions: every change to a project and every project-level operation is one
+// Action value handed to Engine::apply, which passes it to dispatch. dispatch
+// runs the action's handler and returns what happened (ActionOutcome) with the
+// inverse command to record in the history.
+//
+// A new kind of action is added in three places: its payload struct below (in
+// its place in the list, the list order is the kind's index), one `handle`
+// overload in src/action/dispatch.cpp, and, for a structural edit that can
+// separate clips joined by a transition, the list in is_structural().
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <vantrel_engine/error.hpp>
+#include <vantrel_engine/history.hpp>
+#include <vantrel_models/project.hpp>
+
+namespace vantrel_engine {
+
+namespace vm = vantrel_models;
+
+// Project-level operations; only some are undoable.
+struct ProjectAction {
+  struct Save {
+    std::filesystem::path path;
+  };
+
+  using Variant = std::variant<Save>;
+  Variant kind;
+
+  template <class V>
+    requires std::is_constructible_v<Variant, V&&> &&
+             (!std::is_same_v<std::remove_cvref_t<V>, ProjectAction>)
+  ProjectAction(V&& v) : kind(std::forward<V>(v)) {}
+};
+
+struct Action {
+  struct AddTrack {
+    vm::TrackKind kind;
+    std::string name;
+    std::optional<std::size_t> index;
+  };
+  struct AddClip {
+    vm::TrackId track;
+    vm::MediaId media;
+    vm::TimeRange source;
+    vm::RationalTime position;
+  };
+  struct AddGenerated {
+    vm::Generator generator;
+    vm::TrackId track;
+    vm::TimeRange range;
+  };
+  struct SetGenerator {
+    vm::ClipId clip;
+    vm::Generator generator;
+  };
+  struct SetClipTransform {
+    vm::ClipId clip;
+    vm::TransformSample sample;
+    std::optional<vm::RationalTime> at;
+  };
+  struct SetParamKeyframe {
+    vm::ClipId clip;
+    vm::ClipParam param;
+    vm::RationalTime tick;
+    vm::ParamValue value;
+    vm::Easing easing;
+  };
+  struct RemoveParamKeyframe {
+    vm::ClipId clip;
+    vm::ClipParam param;
+    vm::RationalTime tick;
+  };
+  struct SetParamConstant {
+    vm::ClipId clip;
+    vm::ClipParam param;
+    vm::ParamValue value;
+  };
+  struct SetClipSpeed {
+    vm::ClipId clip;
+    vm::Rational speed;
+    bool reversed = false;
+  };
+  struct SetSpeedCurve {
+    vm::ClipId clip;
+    std::optional<vm::ScalarParam> curve;
+  };
+  struct SetClipPitch {
+    vm::ClipId clip;
+    bool preserve_pitch = true;
+  };
+  struct SetClipCrop {
+    vm::ClipId clip;
+    vm::CropRect crop;
+    bool flip_h = false;
+    bool flip_v = false;
+  };
+  struct SetClipAudio {
+    vm::ClipId clip;
+    std::optional<float> volume;
+    vm::RationalTime fade_in;
+    vm::RationalTime fade_out;
+  };
+  struct SetDenoise {
+    vm::ClipId clip;
+    bool denoise = false;
+  };
+  struct AddEffect {
+    vm::ClipId clip;
+    std::string effect_id;
+  };
+  struct RemoveEffect {
+    vm::ClipId clip;
+    uint64_t index = 0;
+  };
+  struct SetEffectParam {
+    vm::ClipId clip;
+    uint32_t index = 0;
+    uint64_t param = 0;
+    float value = 0;
+  };
+  struct AddTransition {
+    vm::ClipId clip;
+    std::string transition_id;
+  };
+  struct RemoveTransition {
+    vm::ClipId clip;
+  };
+  struct SetTransition {
+    vm::ClipId clip;
+    int64_t duration = 0;
+  };
+  struct SplitClip {
+    vm::ClipId clip;
+    vm::RationalTime position;
+  };
+  struct TrimClip {
+    vm::ClipId clip;
+    vm::TimeRange range;
+  };
+  struct MoveClip {
+    vm::ClipId clip;
+    vm::TrackId track;
+    vm::RationalTime position;
+  };
+  struct RemoveClip {
+    vm::ClipId clip;
+  };
+  struct RemoveTrack {
+    vm::TrackId track;
+  };
+  struct SetTrackEnabled {
+    vm::TrackId track;
+    bool enabled = true;
+  };
+  struct SetTrackMuted {
+    vm::TrackId track;
+    bool muted = false;
+  };
+  struct SetTrackLocked {
+    vm::TrackId track;
+    bool locked = false;
+  };
+  struct SetTrackDuckSource {
+    vm::TrackId track;
+    bool duck_source = false;
+  };
+  struct RippleDelete {
+    vm::ClipId clip;
+  };
+  struct ShiftClips {
+    vm::TrackId track;
+    vm::RationalTime position;
+    vm::RationalTime delta;
+  };
+  struct RippleInsert {
+    vm::TrackId track;
+    vm::MediaId media;
+    vm::TimeRange source;
+    vm::RationalTime position;
+  };
+  struct LinkClips {
+    std::vector<vm::ClipId> clips;
+  };
+  struct ClearBeats {
+    vm::ClipId clip;
+  };
+  struct AddMarker {
+    vm::RationalTime tick;
+    std::string name;
+    std::optional<vm::MarkerColor> color;
+  };
+  struct RemoveMarker {
+    vm::MarkerId marker;
+  };
+  struct SetMarker {
+    vm::MarkerId marker;
+    vm::RationalTime tick;
+    std::string name;
+    vm::MarkerColor color;
+  };
+  struct SetCanvas {
+    vm::CanvasSettings canvas;
+  };
+  struct Project {
+    ProjectAction action;
+  };
+
+  using Variant =
+      std::variant<AddTrack, AddClip, AddGenerated, SetGenerator, SetClipTransform, SetParamKeyframe,
+                   RemoveParamKeyframe, SetParamConstant, SetClipSpeed, SetSpeedCurve, SetClipPitch,
+                   SetClipCrop, SetClipAudio, SetDenoise, AddEffect, RemoveEffect, SetEffectParam,
+                   AddTransition, RemoveTransition, SetTransition, SplitClip, TrimClip, MoveClip,
+                   RemoveClip, RemoveTrack, SetTrackEnabled, SetTrackMuted, SetTrackLocked,
+                   SetTrackDuckSource, RippleDelete, ShiftClips, RippleInsert, LinkClips, ClearBeats,
+                   AddMarker, RemoveMarker, SetMarker, SetCanvas, Project>;
+  Variant kind;
+
+  template <class V>
+    requires std::is_constructible_v<Variant, V&&> &&
+             (!std::is_same_v<std::remove_cvref_t<V>, Action>)
+  Action(V&& v) : kind(std::forward<V>(v)) {}
+
+  template <class V>
+  bool is() const noexcept { return std::holds_alternative<V>(kind); }
+};
+
+// What an edit did to the timeline.
+struct TimelineChange {
+  struct Created { vm::ClipId clip; bool operator==(const Created&) const = default; };
+  struct CreatedTrack { vm::TrackId track; bool operator==(const CreatedTrack&) const = default; };
+  struct Updated { vm::ClipId clip; bool operator==(const Updated&) const = default; };
+  struct Removed { vm::ClipId clip; bool operator==(const Removed&) const = default; };
+  struct RemovedTrack { vm::TrackId track; bool operator==(const RemovedTrack&) const = default; };
+  struct ShiftedTrack { vm::TrackId track; bool operator==(const ShiftedTrack&) const = default; };
+  struct UpdatedTrack { vm::TrackId track; bool operator==(const UpdatedTrack&) const = default; };
+  struct CreatedMarker { vm::MarkerId marker; bool operator==(const CreatedMarker&) const = default; };
+  struct UpdatedMarker { vm::MarkerId marker; bool operator==(const UpdatedMarker&) const = default; };
+  struct RemovedMarker { vm::MarkerId marker; bool operator==(const RemovedMarker&) const = default; };
+  struct UpdatedCanvas { bool operator==(const UpdatedCanvas&) const = default; };
+
+  using Variant = std::variant<Created, CreatedTrack, Updated, Removed, RemovedTrack, ShiftedTrack,
+                               UpdatedTrack, CreatedMarker, UpdatedMarker, RemovedMarker, UpdatedCanvas>;
+  Variant kind;
+
+  template <class V>
+    requires std::is_constructible_v<Variant, V&&> &&
+             (!std::is_same_v<std::remove_cvref_t<V>, TimelineChange>)
+  TimelineChange(V&& v) : kind(std::forward<V>(v)) {}
+
+  template <class V>
+  bool is() const noexcept { return std::holds_alternative<V>(kind); }
+  template <class V>
+  const V& as() const { return std::get<V>(kind); }
+
+  // "Created(ClipId(3))", "UpdatedCanvas": for log lines.
+  std::string debug_string() const;
+  bool operator==(const TimelineChange&) const = default;
+};
+
+// What a successful action did.
+struct ActionOutcome {
+  struct Imported { vm::MediaId media; bool operator==(const Imported&) const = default; };
+  struct RemovedMedia { vm::MediaId media; bool operator==(const RemovedMedia&) const = default; };
+  struct Saved { bool operator==(const Saved&) const = default; };
+  struct Opened { bool operator==(const Opened&) const = default; };
+  struct Loaded { bool operator==(const Loaded&) const = default; };
+  struct Relinked { vm::MediaId media; bool operator==(const Relinked&) const = default; };
+  struct Edited { TimelineChange change; bool operator==(const Edited&) const = default; };
+
+  using Variant = std::variant<Imported, RemovedMedia, Saved, Opened, Loaded, Relinked, Edited>;
+  Variant kind;
+
+  template <class V>
+    requires std::is_constructible_v<Variant, V&&> &&
+             (!std::is_same_v<std::remove_cvref_t<V>, ActionOutcome>)
+  ActionOutcome(V&& v) : kind(std::forward<V>(v)) {}
+
+  template <class V>
+  bool is() const noexcept { return std::holds_alternative<V>(kind); }
+  template <class V>
+  const V& as() const { return std::get<V>(kind); }
+
+  // "Imported { media: MediaId(4) }", "Saved", "Edited(Updated(ClipId(3)))".
+  std::string debug_string() const;
+  bool operator==(const ActionOutcome&) const = default;
+};
+
+// The outcome of dispatch: what happened and the command that undoes it.
+struct Dispatched {
+  ActionOutcome outcome;
+  CommandPtr inverse;
+};
+
+// A handler's success: an optional new id and the inverse to record.
+template <class Id>
+struct Created {
+  Id id;
+  CommandPtr inverse;
+};
+
+// Runs the action's handler. Called by Engine::apply.
+EngineResult<Dispatched> dispatch(Action action, EditContext& ctx);
+
+namespace action {
+
+// True for the edits that can leave a transition between clips that no longer
+// touch; dispatch snapshots the transitions around them.
+bool is_structural(const Action& action);
+
+// After a structural edit: drops transitions whose clips no longer abut. When
+// any was dropped, the returned inverse also restores them (undo puts the
+// transition lists back first, then runs the edit's own inverse).
+CommandPtr prune_transitions_after(vm::Project& project,
+                                   std::optional<vm::TrackTransitions> snapshot,
+                                   CommandPtr inverse);
+
+}  // namespace action
+}  // namespace vantrel_engine

@@ -1,0 +1,135 @@
+#pragma once
+// Edits of the clip structure: create, split, trim, move, remove, ripple-delete,
+// shift and ripple-insert clips, and the transition at a clip's right junction.
+// Undo and redo run the returned commands, each of which returns its own
+// inverse, so an edit, its undo and its redo form a cycle.
+
+#include <optional>
+
+#include <vantrel_engine/action.hpp>
+
+namespace vantrel_engine::action::edit {
+
+EngineResult<Created<vm::ClipId>> add_clip(EditContext& ctx, vm::TrackId track, vm::MediaId media,
+                                           vm::TimeRange source, vm::RationalTime position);
+EngineResult<Created<vm::ClipId>> add_generated(EditContext& ctx, vm::Generator generator,
+                                                vm::TrackId track, vm::TimeRange range);
+EngineResult<Created<vm::ClipId>> split_clip(EditContext& ctx, vm::ClipId clip, vm::RationalTime position);
+EngineResult<CommandPtr> trim_clip(EditContext& ctx, vm::ClipId clip, vm::TimeRange range);
+EngineResult<CommandPtr> move_clip(EditContext& ctx, vm::ClipId clip, vm::TrackId track,
+                                   vm::RationalTime position);
+EngineResult<CommandPtr> remove_clip(EditContext& ctx, vm::ClipId clip);
+EngineResult<CommandPtr> ripple_delete(EditContext& ctx, vm::ClipId clip);
+EngineResult<CommandPtr> shift_clips(EditContext& ctx, vm::TrackId track, vm::RationalTime position,
+                                     vm::RationalTime delta);
+EngineResult<Created<vm::ClipId>> ripple_insert(EditContext& ctx, vm::TrackId track, vm::MediaId media,
+                                                vm::TimeRange source, vm::RationalTime position);
+EngineResult<CommandPtr> add_transition(EditContext& ctx, vm::ClipId clip, const std::string& transition_id);
+EngineResult<CommandPtr> set_transition(EditContext& ctx, vm::ClipId clip, int64_t duration);
+EngineResult<CommandPtr> remove_transition(EditContext& ctx, vm::ClipId clip);
+
+// The length of the gap ripple_insert opens: the source duration at the
+// timeline rate (rounded half away from zero), at least 1 tick.
+int64_t ripple_gap_ticks(const vm::TimeRange& source, vm::Rational timeline_rate);
+
+class RemoveClipCommand final : public EditCommand {
+ public:
+  explicit RemoveClipCommand(vm::ClipId clip) : clip_(clip) {}
+  EngineResult<CommandPtr> run(EditContext& ctx) const override { return remove_clip(ctx, clip_); }
+
+ private:
+  vm::ClipId clip_;
+};
+
+class ReinsertClipCommand final : public EditCommand {
+ public:
+  ReinsertClipCommand(vm::Clip clip, vm::TrackId track) : clip_(std::move(clip)), track_(track) {}
+  EngineResult<CommandPtr> run(EditContext& ctx) const override;
+
+ private:
+  vm::Clip clip_;
+  vm::TrackId track_;
+};
+
+class MoveClipCommand final : public EditCommand {
+ public:
+  MoveClipCommand(vm::RationalTime start, vm::ClipId clip, vm::TrackId track)
+      : start_(start), clip_(clip), track_(track) {}
+  EngineResult<CommandPtr> run(EditContext& ctx) const override { return move_clip(ctx, clip_, track_, start_); }
+
+ private:
+  vm::RationalTime start_;
+  vm::ClipId clip_;
+  vm::TrackId track_;
+};
+
+class UnsplitCommand final : public EditCommand {
+ public:
+  UnsplitCommand(vm::Clip before, vm::ClipId right, vm::RationalTime position)
+      : before_(std::move(before)), right_(right), position_(position) {}
+  EngineResult<CommandPtr> run(EditContext& ctx) const override;
+
+ private:
+  vm::Clip before_;  // the clip as it was before the split (its id is the left part's)
+  vm::ClipId right_;
+  vm::RationalTime position_;
+};
+
+// Splits again at the same place. The right part gets back the id it had, so
+// later history entries that name it still find it.
+class ResplitCommand final : public EditCommand {
+ public:
+  ResplitCommand(vm::RationalTime position, vm::ClipId clip, vm::ClipId right)
+      : position_(position), clip_(clip), right_(right) {}
+  EngineResult<CommandPtr> run(EditContext& ctx) const override;
+
+ private:
+  vm::RationalTime position_;
+  vm::ClipId clip_;
+  vm::ClipId right_;
+};
+
+class ShiftClipsCommand final : public EditCommand {
+ public:
+  ShiftClipsCommand(vm::RationalTime position, vm::RationalTime delta, vm::TrackId track)
+      : position_(position), delta_(delta), track_(track) {}
+  EngineResult<CommandPtr> run(EditContext& ctx) const override {
+    return shift_clips(ctx, track_, position_, delta_);
+  }
+
+ private:
+  vm::RationalTime position_;
+  vm::RationalTime delta_;
+  vm::TrackId track_;
+};
+
+class RippleRestoreCommand final : public EditCommand {
+ public:
+  RippleRestoreCommand(vm::Clip clip, vm::TrackId track) : clip_(std::move(clip)), track_(track) {}
+  EngineResult<CommandPtr> run(EditContext& ctx) const override;
+
+ private:
+  vm::Clip clip_;
+  vm::TrackId track_;
+};
+
+class RippleDeleteCommand final : public EditCommand {
+ public:
+  explicit RippleDeleteCommand(vm::ClipId clip) : clip_(clip) {}
+  EngineResult<CommandPtr> run(EditContext& ctx) const override { return ripple_delete(ctx, clip_); }
+
+ private:
+  vm::ClipId clip_;
+};
+
+// Puts every listed track's transition list back; never fails.
+class RestoreTransitionsCommand final : public EditCommand {
+ public:
+  explicit RestoreTransitionsCommand(vm::TrackTransitions snapshot) : snapshot_(std::move(snapshot)) {}
+  EngineResult<CommandPtr> run(EditContext& ctx) const override;
+
+ private:
+  vm::TrackTransitions snapshot_;
+};
+
+}  // namespace vantrel_engine::action::edit

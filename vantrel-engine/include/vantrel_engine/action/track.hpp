@@ -1,0 +1,121 @@
+#pragma once
+// Edits around the clips: tracks and their flags, timeline markers, the canvas
+// and link groups. Each handler returns its inverse command; the commands that
+// remove a track or a marker are the same code as the actions that do so.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <vantrel_engine/action.hpp>
+
+namespace vantrel_engine::action {
+
+// Four optional track flags; an absent one is left as it is.
+struct TrackFlags {
+  std::optional<bool> enabled;
+  std::optional<bool> muted;
+  std::optional<bool> locked;
+  std::optional<bool> duck_source;
+};
+
+EngineResult<Created<vm::TrackId>> add_track(EditContext& ctx, vm::TrackKind kind, std::string name,
+                                             std::optional<std::size_t> index);
+EngineResult<CommandPtr> remove_track(EditContext& ctx, vm::TrackId track);
+EngineResult<CommandPtr> set_track_flags(EditContext& ctx, vm::TrackId track, TrackFlags flags);
+EngineResult<Created<vm::MarkerId>> add_marker(EditContext& ctx, vm::RationalTime tick, std::string name,
+                                               std::optional<vm::MarkerColor> color);
+EngineResult<CommandPtr> remove_marker(EditContext& ctx, vm::MarkerId marker);
+EngineResult<CommandPtr> set_marker(EditContext& ctx, vm::MarkerId marker, vm::RationalTime tick,
+                                    std::string name, vm::MarkerColor color);
+EngineResult<CommandPtr> set_canvas(EditContext& ctx, vm::CanvasSettings canvas);
+// The list must not be empty (dispatch refuses an empty one).
+EngineResult<CommandPtr> link_clips(EditContext& ctx, const std::vector<vm::ClipId>& clips);
+
+class RemoveTrackCommand final : public EditCommand {
+ public:
+  explicit RemoveTrackCommand(vm::TrackId track) : track_(track) {}
+  EngineResult<CommandPtr> run(EditContext& ctx) const override { return remove_track(ctx, track_); }
+
+ private:
+  vm::TrackId track_;
+};
+
+class RestoreTrackCommand final : public EditCommand {
+ public:
+  RestoreTrackCommand(vm::Track track, std::size_t index) : track_(std::move(track)), index_(index) {}
+  EngineResult<CommandPtr> run(EditContext& ctx) const override;
+
+ private:
+  vm::Track track_;
+  std::size_t index_;
+};
+
+class RestoreTrackFlagsCommand final : public EditCommand {
+ public:
+  RestoreTrackFlagsCommand(vm::TrackId track, bool enabled, bool muted, bool locked, bool duck_source)
+      : track_(track), enabled_(enabled), muted_(muted), locked_(locked), duck_source_(duck_source) {}
+  EngineResult<CommandPtr> run(EditContext& ctx) const override {
+    return set_track_flags(ctx, track_, TrackFlags{enabled_, muted_, locked_, duck_source_});
+  }
+
+ private:
+  vm::TrackId track_;
+  bool enabled_, muted_, locked_, duck_source_;
+};
+
+class RemoveMarkerCommand final : public EditCommand {
+ public:
+  explicit RemoveMarkerCommand(vm::MarkerId marker) : marker_(marker) {}
+  EngineResult<CommandPtr> run(EditContext& ctx) const override { return remove_marker(ctx, marker_); }
+
+ private:
+  vm::MarkerId marker_;
+};
+
+class ReinsertMarkerCommand final : public EditCommand {
+ public:
+  explicit ReinsertMarkerCommand(vm::Marker marker) : marker_(std::move(marker)) {}
+  EngineResult<CommandPtr> run(EditContext& ctx) const override;
+
+ private:
+  vm::Marker marker_;
+};
+
+class RestoreMarkerCommand final : public EditCommand {
+ public:
+  RestoreMarkerCommand(vm::MarkerId marker, vm::RationalTime tick, std::string name, vm::MarkerColor color)
+      : marker_(marker), tick_(tick), name_(std::move(name)), color_(color) {}
+  EngineResult<CommandPtr> run(EditContext& ctx) const override {
+    return set_marker(ctx, marker_, tick_, name_, color_);
+  }
+
+ private:
+  vm::MarkerId marker_;
+  vm::RationalTime tick_;
+  std::string name_;
+  vm::MarkerColor color_;
+};
+
+class SetLinksCommand final : public EditCommand {
+ public:
+  using Links = std::vector<std::pair<vm::ClipId, std::optional<vm::LinkId>>>;
+  explicit SetLinksCommand(Links links) : links_(std::move(links)) {}
+  EngineResult<CommandPtr> run(EditContext& ctx) const override;
+
+ private:
+  Links links_;
+};
+
+class RestoreCanvasCommand final : public EditCommand {
+ public:
+  explicit RestoreCanvasCommand(vm::CanvasSettings canvas) : canvas_(canvas) {}
+  EngineResult<CommandPtr> run(EditContext& ctx) const override { return set_canvas(ctx, canvas_); }
+
+ private:
+  vm::CanvasSettings canvas_;
+};
+
+}  // namespace vantrel_engine::action

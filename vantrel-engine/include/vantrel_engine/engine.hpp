@@ -1,0 +1,110 @@
+#pragma once
+// Engine: the one object through which the rest of the system edits a project.
+// It owns the open project, its undo history, the path it was saved to or
+// opened from, two live preview overrides and two revision counters. An engine
+// is used by one thread at a time and starts no thread of its own.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+
+#include <vantrel_engine/action.hpp>
+#include <vantrel_engine/error.hpp>
+#include <vantrel_engine/history.hpp>
+#include <vantrel_engine/media.hpp>
+#include <vantrel_models/project.hpp>
+
+namespace vantrel_engine {
+
+struct EngineOptions {
+  std::filesystem::path cache_dir = ".vantrel/cache";
+  uint64_t cache_budget_bytes = 53'687'091'200ull;  // 50 GiB
+  uint64_t history_depth = 100;
+  bool cpu_yuv = false;
+};
+
+// Preview frames draw this clip with this generator instead of its own.
+struct GeneratorPreview {
+  vm::ClipId clip;
+  vm::Generator generator;
+};
+
+// Preview frames draw this clip with this fixed transform (while the user
+// drags it on the canvas).
+struct TransformOverride {
+  vm::ClipId clip;
+  vm::TransformSample sample;
+};
+
+class Engine {
+ public:
+  // A new engine holding an empty project "untitled" at 24/1 frames per second.
+  explicit Engine(EngineOptions options = {});
+  // The full construction: the engine with its media resources. Fails only
+  // when they cannot be created.
+  static EngineResult<Engine> create(EngineOptions options = {});
+
+  Engine(Engine&&) = default;
+  Engine& operator=(Engine&&) = default;
+
+  // Puts a new empty project "untitled" at 24/1 in place of the open one.
+  void new_project();
+  // Puts the given project in place of the open one.
+  void replace_project(vm::Project project);
+
+  // Runs one action; on success bumps the revision, prunes decoders and
+  // records the inverse.
+  EngineResult<ActionOutcome> apply(Action action);
+  // As apply, but nothing outside the engine is changed: no file is written.
+  EngineResult<ActionOutcome> dry_run(Action action);
+
+  // Runs the newest undo (redo) entry; true when it ran. A failed entry is
+  // logged and stays on its stack, and the project is as it was.
+  bool undo();
+  bool redo();
+
+  void begin_group();
+  void commit_group();
+  // Undoes the open group's commands, newest first, and forgets them.
+  void rollback_group();
+
+  void set_generator_preview(std::optional<GeneratorPreview> preview);
+  const std::optional<GeneratorPreview>& generator_preview() const { return generator_preview_; }
+  // A plain field the engine's owner writes directly.
+  std::optional<TransformOverride>& transform_override() { return transform_override_; }
+  const std::optional<TransformOverride>& transform_override() const { return transform_override_; }
+
+  const vm::Project& project() const { return project_; }
+  const History& history() const { return history_; }
+  const EngineOptions& options() const { return options_; }
+  const std::optional<std::filesystem::path>& project_path() const { return project_path_; }
+  uint64_t revision() const { return revision_; }
+  uint64_t saved_revision() const { return saved_revision_; }
+  bool has_unsaved_changes() const { return revision_ != saved_revision_; }
+
+  // Media resources (frame cache, GPU, compositor, decoders), attached once
+  // they exist; null until then.
+  void attach_media(std::unique_ptr<MediaResources> media) { media_ = std::move(media); }
+  MediaResources* media() const { return media_.get(); }
+  void prune_decoder_pool();
+  void reset_decoder_pool();
+
+ private:
+  EngineResult<ActionOutcome> apply_with(Action action, bool dry_run);
+  void put_project(vm::Project project);
+  bool step(bool undo);
+  EditContext context(bool dry_run = false);
+
+  vm::Project project_;
+  History history_;
+  EngineOptions options_;
+  std::optional<std::filesystem::path> project_path_;
+  std::optional<GeneratorPreview> generator_preview_;
+  std::optional<TransformOverride> transform_override_;
+  uint64_t revision_ = 0;
+  uint64_t saved_revision_ = 0;
+  std::unique_ptr<MediaResources> media_;
+};
+
+}  // namespace vantrel_engine

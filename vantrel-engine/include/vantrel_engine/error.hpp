@@ -1,0 +1,77 @@
+#pragma once
+// EngineError: every failure the engine hands to its callers. Each variant has
+// one display text (to_string); a wrapped error shows its own text unchanged.
+
+#include <string>
+#include <system_error>
+#include <type_traits>
+#include <utility>
+#include <variant>
+
+#include <vantrel_common/result.hpp>
+#include <vantrel_models/error.hpp>
+
+namespace vantrel_engine {
+
+struct EngineError {
+  // A failure of the project model or of reading a project file.
+  using Project = vantrel_models::ProjectError;
+  // A file-system failure, shown with the system's own text.
+  struct Io {
+    std::string message;
+    static Io from(const std::error_code& code) { return Io{code.message()}; }
+    bool operator==(const Io&) const = default;
+  };
+  // "media file not found: {}" with the path as display text.
+  struct MediaNotFound {
+    std::string path;
+    bool operator==(const MediaNotFound&) const = default;
+  };
+  // "preview: {}"
+  struct Preview {
+    std::string message;
+    bool operator==(const Preview&) const = default;
+  };
+  // "export: {}"
+  struct Export {
+    std::string message;
+    bool operator==(const Export&) const = default;
+  };
+  // "export cancelled"
+  struct ExportCancelled {
+    bool operator==(const ExportCancelled&) const = default;
+  };
+
+  // Components that wrap their own error types add them here, each with a
+  // display overload in error.cpp.
+  using Variant = std::variant<Project, Io, MediaNotFound, Preview, Export, ExportCancelled>;
+  Variant detail;
+
+  EngineError() = default;
+  template <class V>
+    requires std::is_constructible_v<Variant, V&&> &&
+             (!std::is_same_v<std::remove_cvref_t<V>, EngineError>)
+  EngineError(V&& v) : detail(std::forward<V>(v)) {}
+
+  template <class V>
+  bool is() const noexcept { return std::holds_alternative<V>(detail); }
+  template <class V>
+  const V& as() const { return std::get<V>(detail); }
+
+  std::string to_string() const;
+
+  bool operator==(const EngineError&) const = default;
+};
+
+template <class T>
+using EngineResult = vantrel_common::Result<T, EngineError>;
+
+inline vantrel_common::Err<EngineError> engine_error(EngineError e) {
+  return vantrel_common::Err<EngineError>{std::move(e)};
+}
+// A model failure, passed on with its text unchanged.
+inline vantrel_common::Err<EngineError> model_error(vantrel_models::ProjectError e) {
+  return vantrel_common::Err<EngineError>{EngineError(std::move(e))};
+}
+
+}  // namespace vantrel_engine

@@ -1,0 +1,106 @@
+#pragma once
+// Undo history: every successful edit leaves one command that takes the project
+// back and, when run, returns the command that goes forward again. The history
+// keeps them on two bounded stacks and can gather several into one group.
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include <vantrel_engine/error.hpp>
+#include <vantrel_models/project.hpp>
+
+namespace vantrel_engine {
+
+class History;
+class MediaResources;
+
+// What every handler and every command runs against.
+struct EditContext {
+  vantrel_models::Project& project;
+  std::optional<std::filesystem::path>& project_path;
+  History& history;
+  // Frame cache and decoders; null while no media resources are attached.
+  MediaResources* media = nullptr;
+  // Set for a dry run: the action may change the engine's project, but
+  // nothing outside the engine (no file is written).
+  bool dry_run = false;
+};
+
+class EditCommand;
+using CommandPtr = std::unique_ptr<EditCommand>;
+
+// One step of the history. run applies it and returns its inverse. A command
+// that fails leaves the project exactly as it found it, and the command itself
+// is never changed by running, so a failed step can stay where it was.
+class EditCommand {
+ public:
+  virtual ~EditCommand() = default;
+  virtual EngineResult<CommandPtr> run(EditContext& ctx) const = 0;
+};
+
+// Several commands that act as one: run walks them from the last to the first
+// and returns the composite of their inverses. When one fails, the ones that
+// already ran are reverted, so the project is as before the call.
+class CompositeCommand final : public EditCommand {
+ public:
+  explicit CompositeCommand(std::vector<CommandPtr> commands) : commands_(std::move(commands)) {}
+  EngineResult<CommandPtr> run(EditContext& ctx) const override;
+  const std::vector<CommandPtr>& commands() const { return commands_; }
+
+ private:
+  std::vector<CommandPtr> commands_;
+};
+
+class History {
+ public:
+  // depth: the most entries each stack keeps; 0 counts as 1.
+  explicit History(uint64_t depth);
+
+  // The inverse of an edit just applied: into the open group, else onto the
+  // undo stack, which ends the redo line.
+  void record(CommandPtr command);
+  // Bounded pushes that leave the other stack alone (used by redo and undo).
+  void push_undo(CommandPtr command);
+  void push_redo(CommandPtr command);
+  // The newest entry, taken off its stack; null when the stack is empty.
+  CommandPtr pop_undo();
+  CommandPtr pop_redo();
+
+  // Opens a group unless one is open.
+  void begin_group();
+  // Closes the open group into one undo entry (nothing for an empty group).
+  void commit_group();
+  // Takes the open group's commands away, oldest first, closing the group.
+  std::vector<CommandPtr> take_group();
+  // Forgets every entry and any open group.
+  void clear();
+
+  // The project as it was when the open group's first edit began; kept so a
+  // rollback that cannot run its commands can still return there.
+  void keep_group_base(const vantrel_models::Project& project);
+  vantrel_models::Project* group_base() { return group_base_ ? &*group_base_ : nullptr; }
+  std::optional<vantrel_models::Project> take_group_base();
+  void drop_group_base() { group_base_.reset(); }
+
+  bool group_open() const { return group_.has_value(); }
+  std::size_t group_len() const { return group_ ? group_->size() : 0; }
+  std::size_t undo_len() const { return undo_.size(); }
+  std::size_t redo_len() const { return redo_.size(); }
+  uint64_t depth() const { return depth_; }
+
+ private:
+  void bounded_push(std::deque<CommandPtr>& stack, CommandPtr command);
+
+  std::deque<CommandPtr> undo_;
+  std::deque<CommandPtr> redo_;
+  std::optional<std::vector<CommandPtr>> group_;
+  std::optional<vantrel_models::Project> group_base_;
+  uint64_t depth_;
+};
+
+}  // namespace vantrel_engine

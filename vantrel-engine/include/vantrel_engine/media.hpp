@@ -1,0 +1,24 @@
+#pragma once
+// The media side of an engine: frame cache, GPU context, compositor, decoder
+// pool and text state. An engine works on its project without them; they are
+// attached after construction (Engine::attach_media) by the code that owns the
+// media components, and the engine calls these hooks at the moments it must.
+
+#include <vantrel_models/project.hpp>
+
+namespace vantrel_engine {
+
+class MediaResources {
+ public:
+  virtual ~MediaResources() = default;
+
+  // After every successful edit, undo or redo: release decoders of clips that
+  // are no longer on the timeline.
+  virtual void prune_decoders(const vantrel_models::Project& project) = 0;
+
+  // When another project is put in the engine: drop every decoder, keyframe
+  // index and still image.
+  virtual void reset_decoders() = 0;
+};
+
+}  // namespace vantrel_engine

@@ -1,0 +1,211 @@
+#include <vantrel_engine/action.hpp>
+
+#include <vantrel_engine/action/clip.hpp>
+#include <vantrel_engine/action/edit.hpp>
+#include <vantrel_engine/action/project.hpp>
+#include <vantrel_engine/action/track.hpp>
+
+namespace vantrel_engine {
+namespace {
+
+using vantrel_common::Err;
+using TC = TimelineChange;
+
+EngineResult<Dispatched> edited(EngineResult<CommandPtr> handled, TimelineChange change) {
+  if (!handled) return Err<EngineError>{std::move(handled).error()};
+  return Dispatched{ActionOutcome::Edited{std::move(change)}, std::move(handled).value()};
+}
+
+template <class Id, class Change>
+EngineResult<Dispatched> created(EngineResult<Created<Id>> handled) {
+  if (!handled) return Err<EngineError>{std::move(handled).error()};
+  auto& c = handled.value();
+  return Dispatched{ActionOutcome::Edited{Change{c.id}}, std::move(c.inverse)};
+}
+
+// A property edit of one clip through its model operation.
+template <class Op>
+EngineResult<Dispatched> clip_property(EditContext& ctx, vm::ClipId clip, Op op) {
+  return edited(action::edit_clip(ctx.project, clip, [&](vm::Project& p) -> vm::ProjectResult<void> {
+                  auto done = op(p);
+                  if (!done) return vm::project_error(std::move(done).error());
+                  return {};
+                }),
+                TC::Updated{clip});
+}
+
+// ---- project-level actions ----
+
+EngineResult<Dispatched> handle_project(EditContext& ctx, ProjectAction::Save&& a) {
+  auto saved = action::project::save(ctx, a.path);
+  if (!saved) return Err<EngineError>{std::move(saved).error()};
+  return Dispatched{ActionOutcome::Saved{}, nullptr};
+}
+
+// ---- timeline actions, one overload per kind ----
+
+EngineResult<Dispatched> handle(EditContext& ctx, Action::AddTrack&& a) {
+  return created<vm::TrackId, TC::CreatedTrack>(action::add_track(ctx, a.kind, std::move(a.name), a.index));
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::AddClip&& a) {
+  return created<vm::ClipId, TC::Created>(action::edit::add_clip(ctx, a.track, a.media, a.source, a.position));
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::AddGenerated&& a) {
+  return created<vm::ClipId, TC::Created>(
+      action::edit::add_generated(ctx, std::move(a.generator), a.track, a.range));
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::SetGenerator&& a) {
+  return clip_property(ctx, a.clip, [&](vm::Project& p) { return p.set_generator(a.clip, std::move(a.generator)); });
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::SetClipTransform&& a) {
+  return clip_property(ctx, a.clip, [&](vm::Project& p) { return p.set_clip_transform(a.clip, a.sample, a.at); });
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::SetParamKeyframe&& a) {
+  return clip_property(ctx, a.clip, [&](vm::Project& p) {
+    return p.set_param_keyframe(a.clip, a.param, a.tick, a.value, a.easing);
+  });
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::RemoveParamKeyframe&& a) {
+  return clip_property(ctx, a.clip, [&](vm::Project& p) { return p.remove_param_keyframe(a.clip, a.param, a.tick); });
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::SetParamConstant&& a) {
+  return clip_property(ctx, a.clip, [&](vm::Project& p) { return p.set_param_constant(a.clip, a.param, a.value); });
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::SetClipSpeed&& a) {
+  return clip_property(ctx, a.clip, [&](vm::Project& p) { return p.set_clip_speed(a.clip, a.speed, a.reversed); });
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::SetSpeedCurve&& a) {
+  return clip_property(ctx, a.clip, [&](vm::Project& p) { return p.set_speed_curve(a.clip, std::move(a.curve)); });
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::SetClipPitch&& a) {
+  return clip_property(ctx, a.clip,
+                       [&](vm::Project& p) { return p.set_clip_preserve_pitch(a.clip, a.preserve_pitch); });
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::SetClipCrop&& a) {
+  return clip_property(ctx, a.clip,
+                       [&](vm::Project& p) { return p.set_clip_crop(a.clip, a.crop, a.flip_h, a.flip_v); });
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::SetClipAudio&& a) {
+  return clip_property(ctx, a.clip, [&](vm::Project& p) {
+    return p.set_clip_audio(a.clip, a.volume, a.fade_in, a.fade_out);
+  });
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::SetDenoise&& a) {
+  return clip_property(ctx, a.clip, [&](vm::Project& p) { return p.set_clip_denoise(a.clip, a.denoise); });
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::AddEffect&& a) {
+  return clip_property(ctx, a.clip, [&](vm::Project& p) { return p.add_effect(a.clip, std::move(a.effect_id)); });
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::RemoveEffect&& a) {
+  return clip_property(ctx, a.clip, [&](vm::Project& p) { return p.remove_effect(a.clip, a.index); });
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::SetEffectParam&& a) {
+  return clip_property(ctx, a.clip,
+                       [&](vm::Project& p) { return p.set_effect_param(a.clip, a.index, a.param, a.value); });
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::AddTransition&& a) {
+  return edited(action::edit::add_transition(ctx, a.clip, a.transition_id), TC::Updated{a.clip});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::RemoveTransition&& a) {
+  return edited(action::edit::remove_transition(ctx, a.clip), TC::Updated{a.clip});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::SetTransition&& a) {
+  return edited(action::edit::set_transition(ctx, a.clip, a.duration), TC::Updated{a.clip});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::SplitClip&& a) {
+  return created<vm::ClipId, TC::Created>(action::edit::split_clip(ctx, a.clip, a.position));
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::TrimClip&& a) {
+  return edited(action::edit::trim_clip(ctx, a.clip, a.range), TC::Updated{a.clip});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::MoveClip&& a) {
+  return edited(action::edit::move_clip(ctx, a.clip, a.track, a.position), TC::Updated{a.clip});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::RemoveClip&& a) {
+  return edited(action::edit::remove_clip(ctx, a.clip), TC::Removed{a.clip});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::RemoveTrack&& a) {
+  return edited(action::remove_track(ctx, a.track), TC::RemovedTrack{a.track});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::SetTrackEnabled&& a) {
+  return edited(action::set_track_flags(ctx, a.track, {.enabled = a.enabled}), TC::UpdatedTrack{a.track});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::SetTrackMuted&& a) {
+  return edited(action::set_track_flags(ctx, a.track, {.muted = a.muted}), TC::UpdatedTrack{a.track});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::SetTrackLocked&& a) {
+  return edited(action::set_track_flags(ctx, a.track, {.locked = a.locked}), TC::UpdatedTrack{a.track});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::SetTrackDuckSource&& a) {
+  return edited(action::set_track_flags(ctx, a.track, {.duck_source = a.duck_source}), TC::UpdatedTrack{a.track});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::RippleDelete&& a) {
+  return edited(action::edit::ripple_delete(ctx, a.clip), TC::Removed{a.clip});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::ShiftClips&& a) {
+  return edited(action::edit::shift_clips(ctx, a.track, a.position, a.delta), TC::ShiftedTrack{a.track});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::RippleInsert&& a) {
+  return created<vm::ClipId, TC::Created>(
+      action::edit::ripple_insert(ctx, a.track, a.media, a.source, a.position));
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::LinkClips&& a) {
+  if (a.clips.empty()) return Err<EngineError>{EngineError(vm::ProjectError::InvalidTimeRange{})};
+  return edited(action::link_clips(ctx, a.clips), TC::Updated{a.clips.front()});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::ClearBeats&& a) {
+  return edited(action::set_beats(ctx.project, a.clip, {}), TC::Updated{a.clip});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::AddMarker&& a) {
+  return created<vm::MarkerId, TC::CreatedMarker>(action::add_marker(ctx, a.tick, std::move(a.name), a.color));
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::RemoveMarker&& a) {
+  return edited(action::remove_marker(ctx, a.marker), TC::RemovedMarker{a.marker});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::SetMarker&& a) {
+  return edited(action::set_marker(ctx, a.marker, a.tick, std::move(a.name), a.color), TC::UpdatedMarker{a.marker});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::SetCanvas&& a) {
+  return edited(action::set_canvas(ctx, a.canvas), TC::UpdatedCanvas{});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::Project&& a) {
+  return std::visit([&](auto&& kind) { return handle_project(ctx, std::move(kind)); }, std::move(a.action.kind));
+}
+
+}  // namespace
+
+EngineResult<Dispatched> dispatch(Action action, EditContext& ctx) {
+  if (!action::is_structural(action)) {
+    return std::visit([&](auto&& kind) { return handle(ctx, std::move(kind)); }, std::move(action.kind));
+  }
+  // A structural edit can pull apart two clips joined by a transition: keep
+  // the transitions from before, and drop the dangling ones afterwards.
+  std::optional<vm::TrackTransitions> snapshot;
+  if (ctx.project.has_transitions()) snapshot = ctx.project.snapshot_transitions();
+  auto done = std::visit([&](auto&& kind) { return handle(ctx, std::move(kind)); }, std::move(action.kind));
+  if (!done) return done;
+  done.value().inverse =
+      action::prune_transitions_after(ctx.project, std::move(snapshot), std::move(done.value().inverse));
+  return done;
+}
+
+namespace action {
+
+bool is_structural(const Action& a) {
+  return a.is<Action::SplitClip>() || a.is<Action::TrimClip>() || a.is<Action::MoveClip>() ||
+         a.is<Action::RemoveClip>() || a.is<Action::RemoveTrack>() || a.is<Action::RippleDelete>() ||
+         a.is<Action::ShiftClips>() || a.is<Action::RippleInsert>();
+}
+
+CommandPtr prune_transitions_after(vm::Project& project, std::optional<vm::TrackTransitions> snapshot,
+                                   CommandPtr inverse) {
+  if (!snapshot) return inverse;
+  if (!project.prune_transitions()) return inverse;
+  std::vector<CommandPtr> steps;
+  steps.push_back(std::move(inverse));
+  steps.push_back(std::make_unique<edit::RestoreTransitionsCommand>(std::move(*snapshot)));
+  return std::make_unique<CompositeCommand>(std::move(steps));
+}
+
+}  // namespace action
+}  // namespace vantrel_engine

@@ -1,0 +1,210 @@
+#include <vantrel_engine/action/edit.hpp>
+
+#include <limits>
+
+#include <vantrel_common/log.hpp>
+#include <vantrel_engine/action/clip.hpp>
+
+namespace vantrel_engine::action::edit {
+namespace {
+
+using vantrel_common::Err;
+
+Err<EngineError> unknown_clip(vm::ClipId clip) { return model_error(vm::ProjectError::UnknownClip{clip}); }
+
+vm::RationalTime negated(vm::RationalTime t) {
+  // The most negative tick has no negation; no shift by it can have succeeded.
+  t.value = t.value == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : -t.value;
+  return t;
+}
+
+EngineResult<CommandPtr> transition_edit(EditContext& ctx,
+                                         const std::function<vm::ProjectResult<void>(vm::Project&)>& operation) {
+  vm::TrackTransitions snapshot = ctx.project.snapshot_transitions();
+  auto done = operation(ctx.project);
+  if (!done) return model_error(std::move(done).error());
+  return CommandPtr(std::make_unique<RestoreTransitionsCommand>(std::move(snapshot)));
+}
+
+}  // namespace
+
+EngineResult<Created<vm::ClipId>> add_clip(EditContext& ctx, vm::TrackId track, vm::MediaId media,
+                                           vm::TimeRange source, vm::RationalTime position) {
+  auto added = ctx.project.add_media_clip(track, media, source, position);
+  if (!added) return model_error(std::move(added).error());
+  const vm::ClipId id = added.value();
+  return Created<vm::ClipId>{id, std::make_unique<RemoveClipCommand>(id)};
+}
+
+EngineResult<Created<vm::ClipId>> add_generated(EditContext& ctx, vm::Generator generator, vm::TrackId track,
+                                                vm::TimeRange range) {
+  auto added = ctx.project.add_generated_clip(track, std::move(generator), range);
+  if (!added) return model_error(std::move(added).error());
+  const vm::ClipId id = added.value();
+  return Created<vm::ClipId>{id, std::make_unique<RemoveClipCommand>(id)};
+}
+
+EngineResult<Created<vm::ClipId>> split_clip(EditContext& ctx, vm::ClipId clip, vm::RationalTime position) {
+  const vm::Clip* current = ctx.project.clip(clip);
+  if (current == nullptr) return unknown_clip(clip);
+  vm::Clip before = *current;
+  auto split = ctx.project.split_clip(clip, position);
+  if (!split) return model_error(std::move(split).error());
+  const vm::ClipId right = split.value();
+  return Created<vm::ClipId>{right, std::make_unique<UnsplitCommand>(std::move(before), right, position)};
+}
+
+EngineResult<CommandPtr> UnsplitCommand::run(EditContext& ctx) const {
+  // Both parts must be there before anything changes.
+  if (ctx.project.clip(right_) == nullptr) return unknown_clip(right_);
+  if (ctx.project.clip(before_.id) == nullptr) return unknown_clip(before_.id);
+  ctx.project.remove_clip(right_);
+  *ctx.project.clip(before_.id) = before_;
+  return CommandPtr(std::make_unique<ResplitCommand>(position_, before_.id, right_));
+}
+
+EngineResult<CommandPtr> ResplitCommand::run(EditContext& ctx) const {
+  const vm::Clip* current = ctx.project.clip(clip_);
+  if (current == nullptr) return unknown_clip(clip_);
+  vm::Clip before = *current;
+  auto split = ctx.project.split_clip(clip_, position_);
+  if (!split) return model_error(std::move(split).error());
+  vm::ClipId right = split.value();
+  // Give the right part back the id it had before the undo.
+  if (right != right_ && ctx.project.clip(right_) == nullptr) {
+    const auto track = ctx.project.timeline.track_of_clip(right);
+    std::optional<vm::Clip> part = ctx.project.timeline.remove_clip(right);
+    if (track && part) {
+      vm::Clip renamed = *part;
+      renamed.id = right_;
+      if (ctx.project.timeline.insert_clip(*track, std::move(renamed))) {
+        right = right_;
+      } else {
+        // Cannot happen (the same place was just free); keep the drawn id.
+        (void)ctx.project.timeline.insert_clip(*track, std::move(*part));
+      }
+    }
+  }
+  return CommandPtr(std::make_unique<UnsplitCommand>(std::move(before), right, position_));
+}
+
+EngineResult<CommandPtr> trim_clip(EditContext& ctx, vm::ClipId clip, vm::TimeRange range) {
+  return edit_clip(ctx.project, clip, [&](vm::Project& p) { return p.trim_clip(clip, range); });
+}
+
+EngineResult<CommandPtr> move_clip(EditContext& ctx, vm::ClipId clip, vm::TrackId track,
+                                   vm::RationalTime position) {
+  const auto from = ctx.project.timeline.track_of_clip(clip);
+  if (!from) return unknown_clip(clip);
+  const vm::Clip* current = ctx.project.clip(clip);
+  if (current == nullptr) return unknown_clip(clip);
+  const vm::RationalTime start = current->timeline.start;
+  auto moved = ctx.project.move_clip(clip, track, position);
+  if (!moved) return model_error(std::move(moved).error());
+  return CommandPtr(std::make_unique<MoveClipCommand>(start, clip, *from));
+}
+
+EngineResult<CommandPtr> remove_clip(EditContext& ctx, vm::ClipId clip) {
+  const auto track = ctx.project.timeline.track_of_clip(clip);
+  if (!track) return unknown_clip(clip);
+  std::optional<vm::Clip> removed = ctx.project.remove_clip(clip);
+  if (!removed) return unknown_clip(clip);
+  return CommandPtr(std::make_unique<ReinsertClipCommand>(std::move(*removed), *track));
+}
+
+EngineResult<CommandPtr> ReinsertClipCommand::run(EditContext& ctx) const {
+  auto inserted = ctx.project.timeline.insert_clip(track_, clip_);
+  if (!inserted) return model_error(std::move(inserted).error());
+  return CommandPtr(std::make_unique<RemoveClipCommand>(clip_.id));
+}
+
+EngineResult<CommandPtr> ripple_delete(EditContext& ctx, vm::ClipId clip) {
+  const auto track = ctx.project.timeline.track_of_clip(clip);
+  if (!track) return unknown_clip(clip);
+  auto removed = ctx.project.ripple_delete(clip);
+  if (!removed) return model_error(std::move(removed).error());
+  return CommandPtr(std::make_unique<RippleRestoreCommand>(std::move(removed).value(), *track));
+}
+
+EngineResult<CommandPtr> RippleRestoreCommand::run(EditContext& ctx) const {
+  if (ctx.project.timeline.track(track_) == nullptr) {
+    return model_error(vm::ProjectError::UnknownTrack{track_});
+  }
+  // Reopen the gap: every clip at or after the held clip's start moves right
+  // by its duration (the model checks all of them before it moves any).
+  const vm::RationalTime start = clip_.timeline.start;
+  const vm::RationalTime duration = clip_.timeline.duration;
+  auto shifted = ctx.project.shift_clips(track_, start, duration);
+  if (!shifted) return model_error(std::move(shifted).error());
+  auto inserted = ctx.project.timeline.insert_clip(track_, clip_);
+  if (!inserted) {
+    const vm::RationalTime moved_from = shifted.value() ? *shifted.value() : start;
+    if (shifted.value()) (void)ctx.project.shift_clips(track_, moved_from, negated(duration));
+    return model_error(std::move(inserted).error());
+  }
+  return CommandPtr(std::make_unique<RippleDeleteCommand>(clip_.id));
+}
+
+EngineResult<CommandPtr> shift_clips(EditContext& ctx, vm::TrackId track, vm::RationalTime position,
+                                     vm::RationalTime delta) {
+  auto shifted = ctx.project.shift_clips(track, position, delta);
+  if (!shifted) return model_error(std::move(shifted).error());
+  const vm::RationalTime from = shifted.value() ? *shifted.value() : position;
+  return CommandPtr(std::make_unique<ShiftClipsCommand>(from, negated(delta), track));
+}
+
+int64_t ripple_gap_ticks(const vm::TimeRange& source, vm::Rational timeline_rate) {
+  const vm::Rational from = source.duration.rate;
+  int64_t gap = 0;
+  if (from == timeline_rate) {
+    gap = source.duration.value;
+  } else if (from.positive() && timeline_rate.positive()) {
+    gap = vm::rescale_ticks(source.duration.value, from, timeline_rate)
+              .value_or(source.duration.value < 0 ? std::numeric_limits<int64_t>::min()
+                                                  : std::numeric_limits<int64_t>::max());
+  }
+  return gap < 1 ? 1 : gap;
+}
+
+EngineResult<Created<vm::ClipId>> ripple_insert(EditContext& ctx, vm::TrackId track, vm::MediaId media,
+                                                vm::TimeRange source, vm::RationalTime position) {
+  const vm::Rational rate = ctx.project.timeline.frame_rate;
+  const vm::RationalTime gap{ripple_gap_ticks(source, rate), rate};
+  auto shifted = ctx.project.shift_clips(track, position, gap);
+  if (!shifted) return model_error(std::move(shifted).error());
+  const vm::RationalTime from = shifted.value() ? *shifted.value() : position;
+  auto shift_back = std::make_unique<ShiftClipsCommand>(from, negated(gap), track);
+  auto added = ctx.project.add_media_clip(track, media, source, position);
+  if (!added) {
+    if (!shift_back->run(ctx)) {
+      VLOG_ERROR("vantrel_engine::action::edit", "ripple-insert rollback failed; hole left open",
+                 {"track", track.value});
+    }
+    return model_error(std::move(added).error());
+  }
+  const vm::ClipId id = added.value();
+  std::vector<CommandPtr> steps;
+  steps.push_back(std::move(shift_back));
+  steps.push_back(std::make_unique<RemoveClipCommand>(id));
+  return Created<vm::ClipId>{id, std::make_unique<CompositeCommand>(std::move(steps))};
+}
+
+EngineResult<CommandPtr> add_transition(EditContext& ctx, vm::ClipId clip, const std::string& transition_id) {
+  return transition_edit(ctx, [&](vm::Project& p) { return p.add_transition(clip, transition_id); });
+}
+
+EngineResult<CommandPtr> set_transition(EditContext& ctx, vm::ClipId clip, int64_t duration) {
+  return transition_edit(ctx, [&](vm::Project& p) { return p.set_transition_duration(clip, duration); });
+}
+
+EngineResult<CommandPtr> remove_transition(EditContext& ctx, vm::ClipId clip) {
+  return transition_edit(ctx, [&](vm::Project& p) { return p.remove_transition(clip); });
+}
+
+EngineResult<CommandPtr> RestoreTransitionsCommand::run(EditContext& ctx) const {
+  vm::TrackTransitions current = ctx.project.snapshot_transitions();
+  ctx.project.restore_transitions(snapshot_);
+  return CommandPtr(std::make_unique<RestoreTransitionsCommand>(std::move(current)));
+}
+
+}  // namespace vantrel_engine::action::edit

@@ -1,0 +1,126 @@
+#include <vantrel_engine/action/track.hpp>
+
+#include <algorithm>
+
+namespace vantrel_engine::action {
+namespace {
+
+using vantrel_common::Err;
+
+
+// Checks every clip first, then sets each link in list order. The returned
+// links are in reverse order, so that running them puts a clip named twice
+// back to the link it had before the first change.
+EngineResult<CommandPtr> apply_links(vm::Project& project, const SetLinksCommand::Links& links) {
+  for (const auto& [clip, link] : links) {
+    if (project.clip(clip) == nullptr) return model_error(vm::ProjectError::UnknownClip{clip});
+  }
+  SetLinksCommand::Links previous;
+  previous.reserve(links.size());
+  for (const auto& [clip, link] : links) {
+    vm::Clip* c = project.clip(clip);
+    previous.emplace_back(clip, c->link);
+    c->link = link;
+  }
+  std::reverse(previous.begin(), previous.end());
+  return CommandPtr(std::make_unique<SetLinksCommand>(std::move(previous)));
+}
+
+}  // namespace
+
+EngineResult<Created<vm::TrackId>> add_track(EditContext& ctx, vm::TrackKind kind, std::string name,
+                                             std::optional<std::size_t> index) {
+  vm::Track track;
+  track.id = vm::TrackId::next();
+  track.kind = kind;
+  track.name = std::move(name);
+  track.enabled = true;
+  track.muted = false;
+  track.locked = false;
+  track.duck_source = false;
+  vm::Timeline& timeline = ctx.project.timeline;
+  const vm::TrackId id = index ? timeline.insert_track(std::move(track), *index)
+                               : timeline.push_track(std::move(track));
+  return Created<vm::TrackId>{id, std::make_unique<RemoveTrackCommand>(id)};
+}
+
+EngineResult<CommandPtr> remove_track(EditContext& ctx, vm::TrackId track) {
+  vm::Timeline& timeline = ctx.project.timeline;
+  const auto found = std::find(timeline.order.begin(), timeline.order.end(), track);
+  if (found == timeline.order.end()) return model_error(vm::ProjectError::UnknownTrack{track});
+  const auto position = static_cast<std::size_t>(found - timeline.order.begin());
+  std::optional<vm::Track> removed = timeline.remove_track(track);
+  if (!removed) return model_error(vm::ProjectError::UnknownTrack{track});
+  return CommandPtr(std::make_unique<RestoreTrackCommand>(std::move(*removed), position));
+}
+
+EngineResult<CommandPtr> RestoreTrackCommand::run(EditContext& ctx) const {
+  auto restored = ctx.project.timeline.restore_track(track_, index_);
+  if (!restored) return model_error(std::move(restored).error());
+  return CommandPtr(std::make_unique<RemoveTrackCommand>(track_.id));
+}
+
+EngineResult<CommandPtr> set_track_flags(EditContext& ctx, vm::TrackId track, TrackFlags flags) {
+  vm::Track* t = ctx.project.timeline.track(track);
+  if (t == nullptr) return model_error(vm::ProjectError::UnknownTrack{track});
+  auto inverse = std::make_unique<RestoreTrackFlagsCommand>(track, t->enabled, t->muted, t->locked, t->duck_source);
+  if (flags.enabled) t->enabled = *flags.enabled;
+  if (flags.muted) t->muted = *flags.muted;
+  if (flags.locked) t->locked = *flags.locked;
+  if (flags.duck_source) t->duck_source = *flags.duck_source;
+  return CommandPtr(std::move(inverse));
+}
+
+EngineResult<Created<vm::MarkerId>> add_marker(EditContext& ctx, vm::RationalTime tick, std::string name,
+                                               std::optional<vm::MarkerColor> color) {
+  vm::Timeline& timeline = ctx.project.timeline;
+  // Markers added without a colour cycle through the eight in their order.
+  const vm::MarkerColor chosen = color ? *color : static_cast<vm::MarkerColor>(timeline.markers.size() % 8);
+  const vm::MarkerId id = vm::MarkerId::next();
+  auto inserted = timeline.insert_marker(vm::Marker{id, tick, std::move(name), chosen});
+  if (!inserted) return model_error(std::move(inserted).error());
+  const vm::MarkerId placed = inserted.value();
+  return Created<vm::MarkerId>{placed, std::make_unique<RemoveMarkerCommand>(placed)};
+}
+
+EngineResult<CommandPtr> remove_marker(EditContext& ctx, vm::MarkerId marker) {
+  std::optional<vm::Marker> removed = ctx.project.timeline.remove_marker(marker);
+  if (!removed) return model_error(vm::ProjectError::UnknownMarker{marker});
+  return CommandPtr(std::make_unique<ReinsertMarkerCommand>(std::move(*removed)));
+}
+
+EngineResult<CommandPtr> ReinsertMarkerCommand::run(EditContext& ctx) const {
+  auto inserted = ctx.project.timeline.insert_marker(marker_);
+  if (!inserted) return model_error(std::move(inserted).error());
+  return CommandPtr(std::make_unique<RemoveMarkerCommand>(inserted.value()));
+}
+
+EngineResult<CommandPtr> set_marker(EditContext& ctx, vm::MarkerId marker, vm::RationalTime tick,
+                                    std::string name, vm::MarkerColor color) {
+  vm::Timeline& timeline = ctx.project.timeline;
+  const vm::Marker* current = timeline.marker(marker);
+  if (current == nullptr) return model_error(vm::ProjectError::UnknownMarker{marker});
+  auto inverse = std::make_unique<RestoreMarkerCommand>(marker, current->tick, current->name, current->color);
+  auto updated = timeline.update_marker(marker, tick, std::move(name), color);
+  if (!updated) return model_error(std::move(updated).error());
+  return CommandPtr(std::move(inverse));
+}
+
+EngineResult<CommandPtr> set_canvas(EditContext& ctx, vm::CanvasSettings canvas) {
+  const vm::CanvasSettings previous = ctx.project.timeline.canvas;
+  ctx.project.timeline.canvas = canvas;
+  return CommandPtr(std::make_unique<RestoreCanvasCommand>(previous));
+}
+
+EngineResult<CommandPtr> link_clips(EditContext& ctx, const std::vector<vm::ClipId>& clips) {
+  // The id is drawn before any check, so a refused request still uses one.
+  const vm::LinkId link = vm::LinkId::next();
+  SetLinksCommand::Links links;
+  links.reserve(clips.size());
+  for (const vm::ClipId clip : clips) links.emplace_back(clip, link);
+  return apply_links(ctx.project, links);
+}
+
+EngineResult<CommandPtr> SetLinksCommand::run(EditContext& ctx) const { return apply_links(ctx.project, links_); }
+
+}  // namespace vantrel_engine::action

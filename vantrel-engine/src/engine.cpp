@@ -1,0 +1,176 @@
+#include <vantrel_engine/engine.hpp>
+
+#include <vantrel_common/log.hpp>
+
+namespace vantrel_engine {
+namespace {
+
+constexpr const char* kTarget = "vantrel_engine::engine";
+
+vm::Project untitled() { return vm::Project::new_("untitled", 24, 1); }
+
+// Ids drawn after a project enters the engine must not equal ids stored in
+// it: move every counter past the largest id of its kind.
+void raise_id_counters(const vm::Project& project) {
+  vm::advance_project_id_past(project.id);
+  for (const auto& [id, media] : project.media) vm::MediaId::advance_past(id);
+  const vm::Timeline& timeline = project.timeline;
+  for (const auto& [id, track] : timeline.tracks) {
+    vm::TrackId::advance_past(id);
+    for (const auto& [clip_id, clip] : track.clips) {
+      vm::ClipId::advance_past(clip_id);
+      if (clip.link) vm::LinkId::advance_past(*clip.link);
+    }
+  }
+  for (const vm::Marker& marker : timeline.markers) vm::MarkerId::advance_past(marker.id);
+}
+
+// Whether the action can change the project (and so needs the group's base
+// kept before it runs).
+bool changes_project(const Action& action) {
+  if (const auto* p = std::get_if<Action::Project>(&action.kind)) {
+    return !std::holds_alternative<ProjectAction::Save>(p->action.kind);
+  }
+  return true;
+}
+
+}  // namespace
+
+Engine::Engine(EngineOptions options)
+    : project_(untitled()), history_(options.history_depth), options_(std::move(options)) {}
+
+EngineResult<Engine> Engine::create(EngineOptions options) { return Engine(std::move(options)); }
+
+EditContext Engine::context(bool dry_run) {
+  return EditContext{project_, project_path_, history_, media_.get(), dry_run};
+}
+
+void Engine::put_project(vm::Project project) {
+  project_ = std::move(project);
+  history_.clear();
+  reset_decoder_pool();
+  transform_override_.reset();
+  generator_preview_.reset();
+  project_path_.reset();
+  revision_ += 1;
+  saved_revision_ = revision_;
+}
+
+void Engine::new_project() { put_project(untitled()); }
+
+void Engine::replace_project(vm::Project project) {
+  raise_id_counters(project);
+  put_project(std::move(project));
+}
+
+EngineResult<ActionOutcome> Engine::apply(Action action) { return apply_with(std::move(action), false); }
+
+EngineResult<ActionOutcome> Engine::dry_run(Action action) { return apply_with(std::move(action), true); }
+
+EngineResult<ActionOutcome> Engine::apply_with(Action action, bool dry_run) {
+  if (history_.group_open() && changes_project(action)) history_.keep_group_base(project_);
+  EditContext ctx = context(dry_run);
+  auto dispatched = dispatch(std::move(action), ctx);
+  if (!dispatched) return vantrel_common::Err<EngineError>{std::move(dispatched).error()};
+  Dispatched& done = dispatched.value();
+
+  std::visit(
+      [&](const auto& outcome) {
+        using O = std::decay_t<decltype(outcome)>;
+        if constexpr (std::is_same_v<O, ActionOutcome::Imported> || std::is_same_v<O, ActionOutcome::Relinked>) {
+          revision_ += 1;
+        } else if constexpr (std::is_same_v<O, ActionOutcome::RemovedMedia> ||
+                             std::is_same_v<O, ActionOutcome::Edited>) {
+          revision_ += 1;
+          prune_decoder_pool();
+        } else if constexpr (std::is_same_v<O, ActionOutcome::Saved>) {
+          if (!dry_run) saved_revision_ = revision_;
+        } else if constexpr (std::is_same_v<O, ActionOutcome::Opened> || std::is_same_v<O, ActionOutcome::Loaded>) {
+          reset_decoder_pool();
+          revision_ += 1;
+          saved_revision_ = revision_;
+        }
+      },
+      done.outcome.kind);
+
+  if (done.inverse) history_.record(std::move(done.inverse));
+  return std::move(done.outcome);
+}
+
+bool Engine::undo() { return step(true); }
+bool Engine::redo() { return step(false); }
+
+bool Engine::step(bool undo) {
+  CommandPtr entry = undo ? history_.pop_undo() : history_.pop_redo();
+  if (!entry) return false;
+  // A composite that fails half-way reverts what it ran; the copy makes sure
+  // of it even if that revert cannot run.
+  std::optional<vm::Project> before;
+  if (dynamic_cast<const CompositeCommand*>(entry.get()) != nullptr) before = project_;
+
+  EditContext ctx = context();
+  auto ran = entry->run(ctx);
+  if (!ran) {
+    if (before) project_ = std::move(*before);
+    VLOG_ERROR(kTarget, undo ? "undo failed; the entry is kept" : "redo failed; the entry is kept",
+               {"error", ran.error().to_string()});
+    if (undo) {
+      history_.push_undo(std::move(entry));
+    } else {
+      history_.push_redo(std::move(entry));
+    }
+    return false;
+  }
+  if (undo) {
+    history_.push_redo(std::move(ran).value());
+  } else {
+    history_.push_undo(std::move(ran).value());
+  }
+  // An undo or redo inside an open group changes what the group would roll
+  // back to: make the same step on the kept base, or forget the base when the
+  // step does not apply there.
+  if (vm::Project* base = history_.group_base()) {
+    EditContext on_base{*base, project_path_, history_, nullptr, true};
+    if (!entry->run(on_base)) history_.drop_group_base();
+  }
+  revision_ += 1;
+  prune_decoder_pool();
+  return true;
+}
+
+void Engine::begin_group() { history_.begin_group(); }
+
+void Engine::commit_group() { history_.commit_group(); }
+
+void Engine::rollback_group() {
+  std::optional<vm::Project> base = history_.take_group_base();
+  std::vector<CommandPtr> commands = history_.take_group();
+  EditContext ctx = context();
+  for (auto it = commands.rbegin(); it != commands.rend(); ++it) {
+    auto ran = (*it)->run(ctx);
+    if (ran) continue;
+    if (base) {
+      project_ = std::move(*base);
+      VLOG_ERROR(kTarget, "history group rollback failed; restored the project from before the group",
+                 {"error", ran.error().to_string()});
+    } else {
+      VLOG_ERROR(kTarget, "history group rollback failed; state may be partial", {"error", ran.error().to_string()});
+    }
+    break;
+  }
+  prune_decoder_pool();
+}
+
+void Engine::set_generator_preview(std::optional<GeneratorPreview> preview) {
+  generator_preview_ = std::move(preview);
+}
+
+void Engine::prune_decoder_pool() {
+  if (media_) media_->prune_decoders(project_);
+}
+
+void Engine::reset_decoder_pool() {
+  if (media_) media_->reset_decoders();
+}
+
+}  // namespace vantrel_engine

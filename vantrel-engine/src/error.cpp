@@ -1,0 +1,19 @@
+#include <vantrel_engine/error.hpp>
+
+namespace vantrel_engine {
+namespace {
+
+std::string describe(const EngineError::Project& e) { return e.to_string(); }
+std::string describe(const EngineError::Io& e) { return e.message; }
+std::string describe(const EngineError::MediaNotFound& e) { return "media file not found: " + e.path; }
+std::string describe(const EngineError::Preview& e) { return "preview: " + e.message; }
+std::string describe(const EngineError::Export& e) { return "export: " + e.message; }
+std::string describe(const EngineError::ExportCancelled&) { return "export cancelled"; }
+
+}  // namespace
+
+std::string EngineError::to_string() const {
+  return std::visit([](const auto& e) { return describe(e); }, detail);
+}
+
+}  // namespace vantrel_engine

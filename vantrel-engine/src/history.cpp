@@ -1,0 +1,106 @@
+#include <vantrel_engine/history.hpp>
+
+#include <algorithm>
+
+#include <vantrel_common/log.hpp>
+
+namespace vantrel_engine {
+
+EngineResult<CommandPtr> CompositeCommand::run(EditContext& ctx) const {
+  std::vector<CommandPtr> inverses;
+  inverses.reserve(commands_.size());
+  for (auto it = commands_.rbegin(); it != commands_.rend(); ++it) {
+    auto result = (*it)->run(ctx);
+    if (result) {
+      inverses.push_back(std::move(result).value());
+      continue;
+    }
+    // Put back what already ran, newest first, so the failure changes nothing.
+    for (auto back = inverses.rbegin(); back != inverses.rend(); ++back) {
+      auto undone = (*back)->run(ctx);
+      if (!undone) {
+        VLOG_ERROR("vantrel_engine::history", "could not revert a partly run composite command",
+                   {"error", undone.error().to_string()});
+        break;
+      }
+    }
+    return engine_error(std::move(result).error());
+  }
+  return CommandPtr(std::make_unique<CompositeCommand>(std::move(inverses)));
+}
+
+History::History(uint64_t depth) : depth_(std::max<uint64_t>(depth, 1)) {}
+
+void History::bounded_push(std::deque<CommandPtr>& stack, CommandPtr command) {
+  while (stack.size() >= depth_) stack.pop_front();
+  stack.push_back(std::move(command));
+}
+
+void History::record(CommandPtr command) {
+  if (group_) {
+    group_->push_back(std::move(command));
+    return;
+  }
+  bounded_push(undo_, std::move(command));
+  redo_.clear();
+}
+
+void History::push_undo(CommandPtr command) { bounded_push(undo_, std::move(command)); }
+void History::push_redo(CommandPtr command) { bounded_push(redo_, std::move(command)); }
+
+CommandPtr History::pop_undo() {
+  if (undo_.empty()) return nullptr;
+  CommandPtr top = std::move(undo_.back());
+  undo_.pop_back();
+  return top;
+}
+
+CommandPtr History::pop_redo() {
+  if (redo_.empty()) return nullptr;
+  CommandPtr top = std::move(redo_.back());
+  redo_.pop_back();
+  return top;
+}
+
+void History::begin_group() {
+  if (!group_) group_.emplace();
+}
+
+void History::commit_group() {
+  if (!group_) return;
+  std::vector<CommandPtr> commands = std::move(*group_);
+  group_.reset();
+  group_base_.reset();
+  if (commands.empty()) return;
+  if (commands.size() == 1) {
+    record(std::move(commands.front()));
+    return;
+  }
+  record(std::make_unique<CompositeCommand>(std::move(commands)));
+}
+
+std::vector<CommandPtr> History::take_group() {
+  std::vector<CommandPtr> commands;
+  if (group_) commands = std::move(*group_);
+  group_.reset();
+  return commands;
+}
+
+void History::clear() {
+  undo_.clear();
+  redo_.clear();
+  group_.reset();
+  group_base_.reset();
+}
+
+void History::keep_group_base(const vantrel_models::Project& project) {
+  if (group_ && !group_base_) group_base_ = project;
+}
+
+std::optional<vantrel_models::Project> History::take_group_base() {
+  std::optional<vantrel_models::Project> base = std::move(group_base_);
+  group_base_.reset();
+  return base;
+}
+
+}  // namespace vantrel_engine

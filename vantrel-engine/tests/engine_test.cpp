@@ -1,0 +1,316 @@
+// The engine object: its lifecycle and counters, undo and redo, history groups,
+// and what happens when a step of the history cannot run.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <vantrel_common/log.hpp>
+
+#include "test_support.hpp"
+
+namespace vantrel_engine::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using TC = TimelineChange;
+using AO = ActionOutcome;
+
+Action canvas(uint8_t red) { return Action::SetCanvas{{vm::CanvasAspect::Auto, {red, 0, 0}}}; }
+uint8_t red(const Engine& e) { return e.project().timeline.canvas.background[0]; }
+
+TEST(Engine, StartsWithAnEmptyUntitledProject) {
+  Engine engine;
+  EXPECT_EQ(engine.project().name, "untitled");
+  EXPECT_EQ(engine.project().timeline.frame_rate, (vm::Rational{24, 1}));
+  EXPECT_TRUE(engine.project().timeline.tracks.empty());
+  EXPECT_EQ(engine.revision(), 0u);
+  EXPECT_EQ(engine.saved_revision(), 0u);
+  EXPECT_FALSE(engine.project_path());
+  EXPECT_FALSE(engine.undo());
+  EXPECT_FALSE(engine.redo());
+  EXPECT_EQ(engine.revision(), 0u);
+  EXPECT_EQ(engine.options().history_depth, 100u);
+  EXPECT_EQ(engine.options().cache_budget_bytes, 53'687'091'200ull);
+}
+
+TEST(Engine, HistoryDepthBoundsTheUndoStack) {
+  struct Case {
+    uint64_t depth;
+    int edits;
+    std::size_t kept;
+  };
+  for (const Case& c : {Case{0, 3, 1}, Case{100, 101, 100}}) {
+    Engine engine(EngineOptions{.history_depth = c.depth});
+    for (int i = 1; i <= c.edits; ++i) apply_ok(engine, canvas(static_cast<uint8_t>(i)));
+    EXPECT_EQ(engine.history().undo_len(), c.kept);
+    while (engine.undo()) {
+    }
+    // The oldest edits can no longer be undone.
+    EXPECT_EQ(red(engine), c.edits - c.kept);
+  }
+}
+
+TEST(Engine, RevisionCountersFollowEditsUndoAndProjectReplacement) {
+  Session s;
+  const uint64_t start = s.engine.revision();
+  EXPECT_TRUE(s.engine.has_unsaved_changes());  // edits since the project was put in
+
+  s.engine.new_project();
+  EXPECT_EQ(s.engine.revision(), start + 1);
+  EXPECT_FALSE(s.engine.has_unsaved_changes());
+  EXPECT_EQ(s.engine.history().undo_len(), 0u);
+
+  apply_ok(s.engine, canvas(1));
+  EXPECT_EQ(s.engine.revision(), start + 2);
+  EXPECT_TRUE(s.engine.has_unsaved_changes());
+  apply_error(s.engine, Action::RemoveTrack{vm::TrackId{999'999'999}});
+  EXPECT_EQ(s.engine.revision(), start + 2);
+  ASSERT_TRUE(s.engine.undo());
+  EXPECT_EQ(s.engine.revision(), start + 3);
+  ASSERT_TRUE(s.engine.redo());
+  EXPECT_EQ(s.engine.revision(), start + 4);
+
+  s.engine.begin_group();
+  apply_ok(s.engine, canvas(2));
+  const uint64_t in_group = s.engine.revision();
+  s.engine.rollback_group();
+  EXPECT_EQ(s.engine.revision(), in_group);
+  EXPECT_EQ(red(s.engine), 1);
+
+  s.engine.replace_project(vm::Project::new_("other", 30, 1));
+  EXPECT_FALSE(s.engine.has_unsaved_changes());
+  EXPECT_EQ(s.engine.project().name, "other");
+  EXPECT_FALSE(s.engine.undo());
+}
+
+TEST(Engine, PreviewOverridesSurviveEditsButNotANewProject) {
+  Session s;
+  s.engine.set_generator_preview(GeneratorPreview{s.title, text_generator("live")});
+  s.engine.transform_override() = TransformOverride{s.a, vm::TransformSample{}};
+  apply_ok(s.engine, canvas(5));
+  ASSERT_TRUE(s.engine.undo());
+  EXPECT_TRUE(s.engine.generator_preview());
+  EXPECT_TRUE(s.engine.transform_override());
+  s.engine.new_project();
+  EXPECT_FALSE(s.engine.generator_preview());
+  EXPECT_FALSE(s.engine.transform_override());
+}
+
+TEST(Engine, ReplacedProjectIdsAreNeverDrawnAgain) {
+  vm::Project project = vm::Project::new_("loaded", 24, 1);
+  vm::Track track;
+  track.id = vm::TrackId{vm::TrackId::next().value + 1000};
+  track.kind = vm::TrackKind::Video;
+  project.timeline.push_track(track);
+  vm::Marker marker{vm::MarkerId{vm::MarkerId::next().value + 1000}, at(3), "m", vm::MarkerColor::blue};
+  ASSERT_TRUE(project.timeline.insert_marker(marker));
+  Engine engine;
+  engine.replace_project(std::move(project));
+  const auto added = apply_ok(engine, Action::AddTrack{vm::TrackKind::Video, "new", std::nullopt});
+  EXPECT_GT(added.as<AO::Edited>().change.as<TC::CreatedTrack>().track, track.id);
+  const auto m = apply_ok(engine, Action::AddMarker{at(4), "n", std::nullopt});
+  EXPECT_GT(m.as<AO::Edited>().change.as<TC::CreatedMarker>().marker, marker.id);
+}
+
+TEST(Engine, UndoThenNewEditEndsTheRedoLine) {
+  Engine engine;
+  apply_ok(engine, canvas(1));
+  apply_ok(engine, canvas(2));
+  ASSERT_TRUE(engine.undo());
+  EXPECT_EQ(engine.history().redo_len(), 1u);
+  apply_ok(engine, canvas(3));
+  EXPECT_EQ(engine.history().redo_len(), 0u);
+  EXPECT_FALSE(engine.redo());
+}
+
+TEST(EngineGroups, AGroupUndoesAndRedoesAsOneStep) {
+  Session s;
+  const vm::Project before = s.project();
+  const std::size_t entries = s.engine.history().undo_len();
+  s.engine.begin_group();
+  apply_ok(s.engine, Action::MoveClip{s.c, s.video, at(300)});
+  apply_ok(s.engine, Action::SetClipPitch{s.c, false});
+  apply_ok(s.engine, Action::AddMarker{at(300), "here", std::nullopt});
+  EXPECT_EQ(s.engine.history().undo_len(), entries);
+  s.engine.commit_group();
+  EXPECT_EQ(s.engine.history().undo_len(), entries + 1);
+  const vm::Project after = s.project();
+
+  ASSERT_TRUE(s.engine.undo());
+  EXPECT_EQ(s.project(), before);
+  ASSERT_TRUE(s.engine.redo());
+  EXPECT_EQ(s.project(), after);
+}
+
+TEST(EngineGroups, SplitAndEditOfTheRightPartRedoAsOneStep) {
+  Session s;
+  s.engine.begin_group();
+  const vm::ClipId right = apply_ok(s.engine, Action::SplitClip{s.c, at(140)})
+                               .as<AO::Edited>()
+                               .change.as<TC::Created>()
+                               .clip;
+  apply_ok(s.engine, Action::MoveClip{right, s.video, at(500)});
+  s.engine.commit_group();
+  const vm::Project after = s.project();
+  ASSERT_TRUE(s.engine.undo());
+  EXPECT_EQ(s.project().clip(right), nullptr);
+  // The right part comes back under its own id, so the move that names it runs.
+  ASSERT_TRUE(s.engine.redo());
+  EXPECT_EQ(s.project(), after);
+  EXPECT_EQ(s.clip(right).timeline.start, at(500));
+}
+
+TEST(EngineGroups, RedoLineIsEndedOnlyByACommittedNonEmptyGroup) {
+  for (bool commit : {true, false}) {
+    Engine engine;
+    apply_ok(engine, canvas(1));
+    apply_ok(engine, canvas(2));
+    ASSERT_TRUE(engine.undo());
+    engine.begin_group();
+    apply_ok(engine, canvas(7));
+    EXPECT_EQ(engine.history().redo_len(), 1u) << "kept while the group is open";
+    if (commit) {
+      engine.commit_group();
+      EXPECT_EQ(engine.history().redo_len(), 0u);
+    } else {
+      engine.rollback_group();
+      EXPECT_EQ(engine.history().redo_len(), 1u);
+      EXPECT_EQ(red(engine), 1);
+    }
+  }
+}
+
+TEST(EngineGroups, RollbackUndoesTheGroupNewestFirst) {
+  Session s;
+  const vm::Project before = s.project();
+  s.engine.begin_group();
+  apply_ok(s.engine, Action::RemoveClip{s.b});
+  apply_ok(s.engine, Action::MoveClip{s.a, s.video, at(48)});
+  apply_ok(s.engine, Action::RemoveTrack{s.text});
+  s.engine.rollback_group();
+  EXPECT_EQ(s.project(), before);
+  EXPECT_FALSE(s.engine.history().group_open());
+  EXPECT_EQ(s.engine.history().redo_len(), 0u);
+  // Nothing to roll back or commit afterwards.
+  s.engine.rollback_group();
+  s.engine.commit_group();
+  EXPECT_EQ(s.project(), before);
+}
+
+TEST(EngineGroups, ANewProjectClosesTheOpenGroup) {
+  Engine engine;
+  engine.begin_group();
+  apply_ok(engine, canvas(1));
+  engine.new_project();
+  EXPECT_FALSE(engine.history().group_open());
+  engine.commit_group();
+  EXPECT_EQ(engine.history().undo_len(), 0u);
+}
+
+// A history step that cannot run: the clip it names was removed inside an
+// open group, out of the history's order.
+TEST(EngineMends, FailedUndoKeepsTheEntryAndTheProject) {
+  Session s;
+  const std::size_t entries = s.engine.history().undo_len();  // the newest adds the title
+  s.engine.begin_group();
+  apply_ok(s.engine, Action::RemoveClip{s.title});
+  const vm::Project before = s.project();
+  const uint64_t revision = s.engine.revision();
+  vantrel_common::log::Capture log;
+  EXPECT_FALSE(s.engine.undo());
+  EXPECT_EQ(s.project(), before);
+  EXPECT_EQ(s.engine.revision(), revision);
+  EXPECT_EQ(s.engine.history().undo_len(), entries);
+  EXPECT_TRUE(log.contains("undo failed"));
+  EXPECT_TRUE(log.contains(s.title.display()));
+  // Once the clip is back, the same entry runs.
+  s.engine.rollback_group();
+  EXPECT_TRUE(s.engine.undo());
+  EXPECT_EQ(s.project().clip(s.title), nullptr);
+}
+
+TEST(EngineMends, CompositeFailingHalfWayLeavesTheProjectAsItWas) {
+  for (bool undo : {true, false}) {
+    SCOPED_TRACE(undo ? "undo" : "redo");
+    Session s;
+    // Entry: marker added, then c moved. Its undo removes the marker first,
+    // then moves c back, which fails once c is gone.
+    s.engine.begin_group();
+    apply_ok(s.engine, Action::MoveClip{s.c, s.video, at(300)});
+    apply_ok(s.engine, Action::AddMarker{at(7), "m", std::nullopt});
+    s.engine.commit_group();
+    if (!undo) {
+      ASSERT_TRUE(s.engine.undo());
+      // Redo adds the marker back only after moving c, which fails.
+    }
+    const std::size_t undo_len = s.engine.history().undo_len();
+    const std::size_t redo_len = s.engine.history().redo_len();
+    s.engine.begin_group();
+    apply_ok(s.engine, Action::RemoveClip{s.c});
+    const vm::Project before = s.project();
+    vantrel_common::log::Capture log;
+    EXPECT_FALSE(undo ? s.engine.undo() : s.engine.redo());
+    EXPECT_EQ(s.project(), before);
+    EXPECT_EQ(s.engine.history().undo_len(), undo_len);
+    EXPECT_EQ(s.engine.history().redo_len(), redo_len);
+    EXPECT_TRUE(log.contains(undo ? "undo failed" : "redo failed"));
+  }
+}
+
+TEST(EngineMends, FailedRollbackReturnsToTheStateBeforeTheGroup) {
+  Session s;
+  // The newest committed entry adds the title; the group adds a marker, moves
+  // the title and adds another marker, and then the title's addition is
+  // undone under the open group. Rolling back stops at the move, before the
+  // first marker is removed.
+  const std::size_t entries = s.engine.history().undo_len();
+  vm::Project expected = s.project();  // before the group, without the title
+  ASSERT_TRUE(expected.remove_clip(s.title));
+  s.engine.begin_group();
+  apply_ok(s.engine, Action::AddMarker{at(9), "m", std::nullopt});
+  apply_ok(s.engine, Action::MoveClip{s.title, s.text, at(200)});
+  apply_ok(s.engine, Action::AddMarker{at(11), "n", std::nullopt});
+  ASSERT_TRUE(s.engine.undo());
+  EXPECT_EQ(s.project().clip(s.title), nullptr);
+
+  vantrel_common::log::Capture log;
+  s.engine.rollback_group();
+  EXPECT_TRUE(log.contains("history group rollback failed"));
+  EXPECT_TRUE(log.contains(s.title.display()));
+  EXPECT_FALSE(s.engine.history().group_open());
+  EXPECT_TRUE(s.project().timeline.markers.empty());
+  EXPECT_EQ(s.project().clip(s.title), nullptr);
+  EXPECT_EQ(s.project(), expected);
+  // The history still fits the project: redo puts the title back.
+  EXPECT_EQ(s.engine.history().undo_len(), entries - 1);
+  ASSERT_TRUE(s.engine.redo());
+  EXPECT_NE(s.project().clip(s.title), nullptr);
+}
+
+TEST(EngineMends, DryRunWritesNoFile) {
+  const fs::path folder = fs::temp_directory_path() / "vantrel-engine-dry-run";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  Session s;
+  const uint64_t saved = s.engine.saved_revision();
+  auto outcome = s.engine.dry_run(Action::Project{ProjectAction::Save{folder / "p.vantrel"}});
+  ASSERT_TRUE(outcome) << outcome.error().to_string();
+  EXPECT_TRUE(outcome.value().is<AO::Saved>());
+  EXPECT_TRUE(fs::is_empty(folder));
+  EXPECT_FALSE(s.engine.project_path());
+  EXPECT_EQ(s.engine.saved_revision(), saved);
+
+  auto refused = s.engine.dry_run(Action::Project{ProjectAction::Save{folder / "missing" / "p.vantrel"}});
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(refused.error().is<EngineError::Io>());
+
+  // An edit in a dry run works on the engine's own project as usual.
+  ASSERT_TRUE(s.engine.dry_run(Action::RemoveClip{s.b}));
+  EXPECT_EQ(s.project().clip(s.b), nullptr);
+  EXPECT_TRUE(fs::is_empty(folder));
+  fs::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace vantrel_engine::testing

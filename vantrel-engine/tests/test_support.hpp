@@ -1,0 +1,41 @@
+#pragma once
+// A small editing session shared by the engine tests.
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include <vantrel_engine/engine.hpp>
+
+namespace vantrel_engine::testing {
+
+namespace vm = vantrel_models;
+
+inline vm::Rational rate() { return {24, 1}; }
+inline vm::RationalTime at(int64_t ticks) { return {ticks, rate()}; }
+inline vm::TimeRange span(int64_t start, int64_t duration) { return {at(start), at(duration)}; }
+
+// Timeline at 24/1 with an Audio, a Video and a Text track:
+//   video: a [0,48)  b [48,96)  c [120,168)   (a and b abut)
+//   audio: sound [0,96)
+//   text:  title [0,48)
+// The media is a 100-second 1920x1080 file with sound, at 24/1.
+struct Session {
+  Engine engine;
+  vm::MediaId media;
+  vm::TrackId video, audio, text;
+  vm::ClipId a, b, c, sound, title;
+
+  explicit Session(EngineOptions options = {});
+  const vm::Project& project() const { return engine.project(); }
+  const vm::Clip& clip(vm::ClipId id) const;
+};
+
+// Applies an action that must succeed.
+ActionOutcome apply_ok(Engine& engine, Action action);
+// Applies an action that must fail and returns the error's text.
+std::string apply_error(Engine& engine, Action action);
+
+vm::Generator text_generator(std::string content);
+
+}  // namespace vantrel_engine::testing

@@ -1,0 +1,104 @@
+#pragma once
+// A clip and what it shows (a media range or generated content), and how its
+// time maps to its source: clip-local ticks, source time through speed,
+// reversal and speed ramps, sound progress and pitch, beat positions, the
+// speed-ramp presets and the gain of its sound with volume and fades.
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include <vantrel_models/effects.hpp>
+#include <vantrel_models/generator.hpp>
+#include <vantrel_models/ids.hpp>
+#include <vantrel_models/param.hpp>
+#include <vantrel_models/time.hpp>
+
+namespace vantrel_models {
+
+struct ClipSource {
+  // A range of a media file, at that media's frame rate.
+  struct Media {
+    MediaId media;
+    TimeRange source;
+    bool operator==(const Media&) const = default;
+  };
+  struct Generated {
+    Generator generator;
+    bool operator==(const Generated&) const = default;
+  };
+
+  using Variant = std::variant<Media, Generated>;
+  Variant value;
+
+  ClipSource() = default;
+  template <class V>
+    requires std::is_constructible_v<Variant, V&&> && (!std::is_same_v<std::remove_cvref_t<V>, ClipSource>)
+  ClipSource(V&& v) : value(std::forward<V>(v)) {}
+
+  const Media* media() const noexcept { return std::get_if<Media>(&value); }
+  Media* media() noexcept { return std::get_if<Media>(&value); }
+  const Generated* generated() const noexcept { return std::get_if<Generated>(&value); }
+  Generated* generated() noexcept { return std::get_if<Generated>(&value); }
+
+  bool operator==(const ClipSource&) const = default;
+};
+
+struct Clip {
+  ClipId id;
+  ClipSource content;
+  // Where the clip lies, at the timeline rate.
+  TimeRange timeline;
+  std::optional<LinkId> link;
+  AnimatedTransform transform;
+  Rational speed{1, 1};
+  bool reversed = false;
+  // Speed ramp over the clip: keyframe ticks are thousandths of its length.
+  ScalarParam speed_curve = ScalarParam::constant(1.0f);
+  bool preserve_pitch = true;
+  // Gain factor; keyframe ticks are clip-local.
+  ScalarParam volume = ScalarParam::constant(1.0f);
+  // Fade lengths in timeline ticks.
+  int64_t fade_in = 0;
+  int64_t fade_out = 0;
+  bool denoise = false;
+  CropRect crop;
+  bool flip_h = false;
+  bool flip_v = false;
+  std::vector<EffectInstance> effects;
+  // Beat positions in source ticks.
+  std::vector<int64_t> beats;
+
+  // The integral of the speed curve over the whole clip.
+  double speed_curve_area() const noexcept;
+  // The clip-local position of a timeline tick, clamped into the clip.
+  double local_tick(double tick) const noexcept;
+  // The source time shown at timeline time t; nullopt outside the clip and for
+  // generated content. RateMismatch when t is not at the clip's rate,
+  // TimeOverflow on tick overflow, InvalidParameter for a speed with a part
+  // below 1 (only a file can hold one).
+  ProjectResult<std::optional<RationalTime>> source_time_at(const RationalTime& t) const;
+  // How much faster than recorded the sound plays; exactly 1 with pitch kept.
+  float pitch_ratio() const noexcept;
+  // The beats as timeline ticks, ascending.
+  std::vector<int64_t> beat_positions() const;
+
+  bool operator==(const Clip&) const = default;
+};
+
+// The built-in speed ramp called `name` ("ramp_up", "ramp_down", "montage",
+// "hero", "bullet"), compared byte for byte.
+std::optional<ScalarParam> speed_curve_preset(std::string_view name);
+
+// The integral of a speed curve from normalised clip time 0 to x (clamped).
+double speed_curve_integral(const ScalarParam& curve, double x) noexcept;
+// The fraction of the source consumed at the fraction x of the clip, 0..1.
+double speed_curve_progress(const ScalarParam& curve, double x) noexcept;
+
+// The gain of a clip's sound at a clip-local tick, with the fades applied.
+float clip_gain_at(int64_t tick, int64_t duration, const ScalarParam& volume, int64_t fade_in,
+                   int64_t fade_out) noexcept;
+
+}  // namespace vantrel_models

@@ -1,0 +1,90 @@
+#pragma once
+// Project files: saving a project as one pretty JSON text and loading it back,
+// with the schema header, its versions and the older wrapped layout.
+//
+// Saving never damages the last good file: the text is built in memory, written
+// to a temporary file beside the target, synced, and renamed over the target.
+// Loading either returns a complete project or a ProjectError and builds nothing
+// that outlives the failure.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <vantrel_common/result.hpp>
+
+#include "vantrel_models/error.hpp"
+#include "vantrel_models/persist_json.hpp"
+#include "vantrel_models/project.hpp"
+#include "vantrel_models/schema.hpp"
+
+namespace vantrel_models::persist {
+
+// Files above this size are refused before anything is read into memory.
+inline constexpr uint64_t kMaxProjectFileBytes = uint64_t{256} << 20;
+
+// A failed save. An empty code is the kind "other" (the document could not be
+// written as JSON); otherwise the platform's error. `message` is the text shown.
+struct IoError {
+  std::error_code code;
+  std::string message;
+  const std::string& to_string() const { return message; }
+};
+
+// Writes `text` and one line feed to `path` atomically: a temporary file in the
+// same folder is written, flushed to the device and renamed over `path`. On
+// failure the temporary file is removed and an existing file at `path` is left
+// as it was.
+vantrel_common::Result<void, IoError> write_file_atomically(const std::filesystem::path& path,
+                                                            std::string_view text);
+
+// Reads a whole project file as UTF-8 text, refusing files above the size limit.
+ProjectResult<std::string> read_project_text(const std::filesystem::path& path);
+
+// Parses the text as one JSON value; the error carries line and column.
+ProjectResult<Document> parse_project_text(std::string text);
+
+// Rewrites the wrapped layout {"version": N, "project": {...}} into the
+// project document itself. Any other document is left unchanged.
+void normalize_legacy_layout(Document& doc);
+
+// The schema of a parsed document ("schema", else "schema_version"); the kind
+// is not yet defaulted.
+ProjectResult<ProjectSchema> read_schema(const Document& doc);
+
+// Accepts kind "vantrel.project" with version 1 or 2.
+ProjectResult<bool> check_schema(const ProjectSchema& schema);
+
+// Saves the project: the whole text is built first, so a value that cannot be
+// written (a media path that is not UTF-8, a number that is not finite) fails
+// with an error of kind "other" before any file is touched; then the file is
+// replaced atomically. The project is not changed.
+vantrel_common::Result<void, IoError> save_project(const Project& project, const std::filesystem::path& path);
+
+// Loads a project file. Besides the format, the loaded project must keep the
+// invariants every edit relies on (see check_project). On success the id
+// counters are raised past every id in the project, so ids drawn later never
+// collide with loaded ones.
+ProjectResult<Project> load_project(const std::filesystem::path& path);
+
+// The document text of a project, without the final line feed. Throws
+// WriteError when a value cannot be written.
+std::string project_to_text(const Project& project);
+
+// Everything of loading after the file was read: UTF-8, JSON, layout, schema,
+// the project record and its invariants. Leaves the id counters alone.
+ProjectResult<Project> project_from_text(std::string text);
+
+// The first broken invariant of a project as read from a file, described for
+// the "invalid project file: ..." message; empty when the project is sound.
+std::string check_project(const Project& project);
+
+// The first number of the project that is not finite, described; empty when
+// every number is finite.
+std::string find_non_finite(const Project& project);
+
+// Raises the six id counters past every id the project holds.
+void advance_id_counters(const Project& project);
+
+}  // namespace vantrel_models::persist

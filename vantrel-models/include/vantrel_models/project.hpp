@@ -1,0 +1,87 @@
+#pragma once
+// The project: its schema header, media pool and timeline, and every validated
+// edit operation. Each edit checks its inputs in a fixed order and then applies
+// its whole change, or returns a ProjectError and leaves the project as it was.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include <vantrel_models/media.hpp>
+#include <vantrel_models/schema.hpp>
+#include <vantrel_models/timeline.hpp>
+
+namespace vantrel_models {
+
+struct ProjectMetadata {
+  std::string description;
+  std::optional<std::string> author;
+  bool operator==(const ProjectMetadata&) const = default;
+};
+
+struct Project {
+  ProjectSchema schema;
+  uint64_t id = 0;
+  std::string name;
+  ProjectMetadata metadata;
+  std::unordered_map<MediaId, MediaSource> media;
+  Timeline timeline;
+
+  // A new empty project with a fresh project id and the current schema.
+  static Project new_(std::string name, int32_t num, int32_t den);
+
+  // Queries.
+  const Clip* clip(ClipId id) const { return timeline.clip(id); }
+  Clip* clip(ClipId id) { return timeline.clip(id); }
+  const MediaSource* media_source(MediaId id) const;
+  const std::unordered_map<MediaId, MediaSource>& media_iter() const noexcept { return media; }
+  bool has_transitions() const;
+
+  // Clip placement and media.
+  ProjectResult<ClipId> add_media_clip(TrackId track, MediaId media, TimeRange source, RationalTime position);
+  ProjectResult<ClipId> add_generated_clip(TrackId track, Generator generator, TimeRange range);
+  ProjectResult<ClipId> split_clip(ClipId clip, RationalTime at);
+  ProjectResult<void> trim_clip(ClipId clip, TimeRange range);
+  ProjectResult<void> move_clip(ClipId clip, TrackId track, RationalTime start);
+  std::optional<Clip> remove_clip(ClipId clip);
+  ProjectResult<Clip> ripple_delete(ClipId clip);
+  ProjectResult<std::optional<RationalTime>> shift_clips(TrackId track, RationalTime at, RationalTime delta);
+  MediaId insert_media(MediaSource media);
+  ProjectResult<MediaSource> remove_media(MediaId media);
+  std::optional<MediaId> find_media_by_path(const std::filesystem::path& path) const;
+
+  // Clip properties.
+  ProjectResult<void> set_clip_crop(ClipId clip, CropRect crop, bool flip_h, bool flip_v);
+  ProjectResult<void> set_generator(ClipId clip, Generator generator);
+  ProjectResult<void> set_clip_transform(ClipId clip, TransformSample sample, std::optional<RationalTime> at);
+  ProjectResult<void> set_clip_audio(ClipId clip, std::optional<float> volume, RationalTime fade_in,
+                                     RationalTime fade_out);
+  ProjectResult<std::vector<int64_t>> set_clip_beats(ClipId clip, std::vector<int64_t> beats);
+  ProjectResult<void> set_clip_preserve_pitch(ClipId clip, bool preserve);
+  ProjectResult<void> set_clip_speed(ClipId clip, Rational speed, bool reversed);
+  ProjectResult<bool> set_clip_denoise(ClipId clip, bool denoise);
+  ProjectResult<void> set_speed_curve(ClipId clip, std::optional<ScalarParam> curve);
+
+  // Keyframes, effects and transitions.
+  ProjectResult<void> set_param_constant(ClipId clip, ClipParam param, ParamValue value);
+  ProjectResult<void> set_param_keyframe(ClipId clip, ClipParam param, RationalTime at, ParamValue value,
+                                         Easing easing);
+  ProjectResult<void> remove_param_keyframe(ClipId clip, ClipParam param, RationalTime at);
+  ProjectResult<int64_t> check_keyframe_position(ClipId clip, RationalTime at) const;
+  ProjectResult<uint64_t> add_effect(ClipId clip, std::string effect_id);
+  ProjectResult<void> remove_effect(ClipId clip, uint64_t index);
+  ProjectResult<void> set_effect_param(ClipId clip, uint32_t effect, uint64_t param, float value);
+  ProjectResult<void> add_transition(ClipId clip, std::string transition_id);
+  ProjectResult<void> remove_transition(ClipId clip);
+  ProjectResult<void> set_transition_duration(ClipId clip, int64_t duration);
+  TrackTransitions snapshot_transitions() const;
+  void restore_transitions(TrackTransitions snapshot);
+  bool prune_transitions();
+
+  bool operator==(const Project&) const = default;
+};
+
+}  // namespace vantrel_models

@@ -1,0 +1,212 @@
+// Project file text on disk: reading with a size limit, atomic replacement on
+// save, and the schema steps that run before the project record is read.
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+
+#include "vantrel_models/persist.hpp"
+#include "vantrel_models/persist_read.hpp"
+#include "vantrel_models/schema_json.hpp"
+
+namespace vantrel_models::persist {
+
+namespace {
+
+vantrel_common::Err<ProjectError> invalid_file(std::string message) {
+  return vantrel_common::Err<ProjectError>{ProjectError::InvalidProjectFile{std::move(message)}};
+}
+
+IoError os_error(int err) {
+  std::error_code code(err, std::generic_category());
+  return IoError{code, code.message() + " (os error " + std::to_string(err) + ")"};
+}
+
+// Closes a descriptor and removes a temporary file unless released.
+struct TempFile {
+  int fd = -1;
+  std::filesystem::path path;
+  bool keep = false;
+  ~TempFile() {
+    if (fd >= 0) ::close(fd);
+    if (!keep && !path.empty()) ::unlink(path.c_str());
+  }
+};
+
+bool write_all(int fd, const char* data, size_t size, int& err) {
+  while (size > 0) {
+    ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      err = errno;
+      return false;
+    }
+    if (n == 0) {
+      err = EIO;  // the device accepted nothing
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+}  // namespace
+
+vantrel_common::Result<void, IoError> write_file_atomically(const std::filesystem::path& path,
+                                                            std::string_view text) {
+  using vantrel_common::Err;
+  std::filesystem::path dir = path.parent_path();
+  if (dir.empty()) dir = ".";
+  // A file that exists keeps its permissions; a new one gets the usual ones.
+  mode_t mode = 0666;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+
+  TempFile tmp;
+  static std::atomic<uint64_t> serial{0};
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    uint64_t tag = static_cast<uint64_t>(::getpid()) * 1000003u ^
+                   static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
+                   (serial.fetch_add(1) << 40);
+    std::filesystem::path candidate = dir / ("." + path.filename().string() + ".tmp-" + std::to_string(tag % 100000000));
+    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0) {
+      tmp.fd = fd;
+      tmp.path = candidate;
+      break;
+    }
+    if (errno != EEXIST && errno != EINTR) return Err{os_error(errno)};
+  }
+  if (tmp.fd < 0) return Err{os_error(EEXIST)};
+  // The umask may have narrowed the mode of an existing file's replacement.
+  if (mode != 0666) ::fchmod(tmp.fd, mode);
+
+  int err = 0;
+  if (!write_all(tmp.fd, text.data(), text.size(), err) || !write_all(tmp.fd, "\n", 1, err)) {
+    return Err{os_error(err)};
+  }
+  if (::fsync(tmp.fd) != 0) return Err{os_error(errno)};
+  int fd = tmp.fd;
+  tmp.fd = -1;
+  if (::close(fd) != 0) return Err{os_error(errno)};
+  if (::rename(tmp.path.c_str(), path.c_str()) != 0) return Err{os_error(errno)};
+  tmp.keep = true;
+  // Make the rename itself durable; a failure here leaves a complete file.
+  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+  return {};
+}
+
+ProjectResult<std::string> read_project_text(const std::filesystem::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return invalid_file(os_error(errno).message);
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) return invalid_file(os_error(errno).message);
+  if (S_ISDIR(st.st_mode)) return invalid_file(os_error(EISDIR).message);
+  auto too_large = [] {
+    return invalid_file("file is larger than " + std::to_string(kMaxProjectFileBytes >> 20) + " MiB");
+  };
+  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > kMaxProjectFileBytes) return too_large();
+
+  std::string text;
+  if (S_ISREG(st.st_mode)) text.reserve(static_cast<size_t>(st.st_size));
+  // Read at most one byte beyond the limit: the file may grow, or not be a
+  // regular file at all.
+  char buf[65536];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return invalid_file(os_error(errno).message);
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<size_t>(n));
+    if (text.size() > kMaxProjectFileBytes) return too_large();
+  }
+  if (!is_valid_utf8(text)) return invalid_file("stream did not contain valid UTF-8");
+  return text;
+}
+
+ProjectResult<Document> parse_project_text(std::string text) {
+  Document doc;
+  ParseResult r = parse(std::move(text), doc);
+  if (!r.ok) return invalid_file(std::move(r.error));
+  return doc;
+}
+
+namespace {
+
+// A copy of an object's entries with `key` set to `value`, kept in key order.
+Value with_member(Document& doc, const Value& obj, std::string_view key, Value value) {
+  size_t n = obj.size();
+  bool exists = obj.find(key) != nullptr;
+  size_t out_n = exists ? n : n + 1;
+  Member* out = doc.alloc_members(out_n);
+  size_t j = 0;
+  bool placed = false;
+  for (const Member* m = obj.members_begin(); m != obj.members_end(); ++m) {
+    if (!placed && m->key >= key) {
+      out[j++] = Member{key, value};
+      placed = true;
+      if (m->key == key) continue;
+    }
+    out[j++] = *m;
+  }
+  if (!placed) out[j++] = Member{key, value};
+  return Value::object(out, static_cast<uint32_t>(out_n));
+}
+
+}  // namespace
+
+void normalize_legacy_layout(Document& doc) {
+  const Value& root = doc.root;
+  if (!root.is_object()) return;
+  const Value* project = root.find("project");
+  const Value* version = root.find("version");
+  if (!project || !version || root.find("schema") || root.find("schema_version")) return;
+  Value member = *project;
+  if (member.is_object() && version->kind() == Value::Kind::UInt) {
+    const Value* schema = member.find("schema");
+    bool unversioned = !schema && !member.find("schema_version");
+    bool zero_schema = false;
+    if (schema && schema->is_object()) {
+      const Value* sv = schema->find("version");
+      zero_schema = sv && sv->kind() == Value::Kind::UInt && sv->as_uint() == 0;
+    }
+    if (unversioned || zero_schema) member = with_member(doc, member, "schema", *version);
+  }
+  doc.root = member;
+}
+
+ProjectResult<ProjectSchema> read_schema(const Document& doc) {
+  const Value* schema = doc.root.find("schema");
+  if (!schema) schema = doc.root.find("schema_version");
+  if (!schema) return invalid_file("missing schema");
+  ProjectSchema s;
+  try {
+    read_json(*schema, s);
+  } catch (const ReadError& e) {
+    return invalid_file(std::string("invalid schema: ") + e.what());
+  }
+  return s;
+}
+
+ProjectResult<bool> check_schema(const ProjectSchema& schema) {
+  if (schema.kind == "vantrel.project" && (schema.version == 1 || schema.version == 2)) return true;
+  return vantrel_common::Err<ProjectError>{ProjectError::UnsupportedSchema{schema, ProjectSchema::current()}};
+}
+
+}  // namespace vantrel_models::persist

@@ -1,0 +1,474 @@
+#include <vantrel_models/project.hpp>
+
+#include "project_checks.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+namespace vantrel_models {
+namespace {
+
+__extension__ typedef __int128 i128;
+
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
+
+bool fits(i128 v) { return v >= static_cast<i128>(kMin) && v <= static_cast<i128>(kMax); }
+
+vantrel_common::Err<ProjectError> overflow() { return project_error(ProjectError::TimeOverflow{}); }
+
+// A clip's end must be representable before the clip is placed.
+bool end_fits(int64_t start, int64_t length) { return fits(static_cast<i128>(start) + length); }
+
+// Sizes and spacings of generated content are stored as given, so a NaN or an
+// infinity would reach the renderer; refuse them here.
+ProjectResult<void> check_generator_values_impl(const Generator& g) {
+  auto finite = [](float v) { return std::isfinite(v); };
+  if (const auto* text = g.get_if<Generator::Text>()) {
+    const TextStyle& s = text->style;
+    if (!finite(s.size)) return invalid_parameter("text size must be finite");
+    if (!finite(s.letter_spacing)) return invalid_parameter("text letter spacing must be finite");
+    if (!finite(s.line_spacing)) return invalid_parameter("text line spacing must be finite");
+    if (s.stroke && !finite(s.stroke->width)) return invalid_parameter("text stroke width must be finite");
+    if (s.background && !finite(s.background->radius))
+      return invalid_parameter("text background radius must be finite");
+    if (s.shadow && (!finite(s.shadow->blur) || !finite(s.shadow->distance)))
+      return invalid_parameter("text shadow must be finite");
+  } else if (const auto* shape = g.get_if<Generator::Shape>()) {
+    if (!finite(shape->width) || !finite(shape->height)) return invalid_parameter("shape size must be finite");
+  }
+  return {};
+}
+
+// ---- split helpers: a keyframed curve cut at a clip-local tick.
+
+template <class T>
+std::pair<Param<T>, Param<T>> split_param(const Param<T>& p, int64_t cut) {
+  const auto* kf = p.keyframes();
+  if (!kf || kf->empty()) return {p, p};
+  const T at_cut = p.value_at(static_cast<double>(cut));
+  typename Param<T>::Keyframes left, right;
+  const Keyframe<T>* exact = nullptr;
+  const Keyframe<T>* before = nullptr;
+  bool any_after = false;
+  for (const auto& k : *kf) {
+    if (k.t < cut) {
+      left.push_back(k);
+      before = &k;
+    } else if (k.t == cut) {
+      exact = &k;
+    } else {
+      right.push_back(Keyframe<T>{k.t - cut, k.v, k.e});
+      any_after = true;
+    }
+  }
+  // The right part starts with the segment the cut fell in.
+  Easing first = Easing::linear();
+  if (exact) {
+    first = exact->e;
+  } else if (before && any_after) {
+    first = before->e;
+  }
+  left.push_back(Keyframe<T>{cut, at_cut, Easing::linear()});
+  right.insert(right.begin(), Keyframe<T>{0, at_cut, first});
+  return {Param<T>::keyframed(std::move(left)), Param<T>::keyframed(std::move(right))};
+}
+
+template <class T>
+void split_into(Param<T>& left, Param<T>& right, int64_t cut) {
+  auto [l, r] = split_param(left, cut);
+  left = std::move(l);
+  right = std::move(r);
+}
+
+void split_transform(AnimatedTransform& left, AnimatedTransform& right, int64_t cut) {
+  right = left;
+  split_into(left.position, right.position, cut);
+  split_into(left.anchor_point, right.anchor_point, cut);
+  split_into(left.scale, right.scale, cut);
+  split_into(left.rotation, right.rotation, cut);
+  split_into(left.opacity, right.opacity, cut);
+}
+
+// ---- paths compared by components, with this platform's separators.
+
+struct PathParts {
+  std::string prefix;
+  bool rooted = false;
+  std::vector<std::string> names;
+  bool operator==(const PathParts&) const = default;
+};
+
+bool is_separator(char c) {
+#ifdef _WIN32
+  return c == '/' || c == '\\';
+#else
+  return c == '/';
+#endif
+}
+
+PathParts path_parts(const std::filesystem::path& path) {
+  PathParts out;
+  const std::string text = path.string();
+  std::string rest = text;
+#ifdef _WIN32
+  out.prefix = path.root_name().string();
+  rest = text.substr(out.prefix.size());
+#endif
+  out.rooted = !rest.empty() && is_separator(rest.front());
+  std::string name;
+  bool first = true;
+  auto flush = [&] {
+    if (name.empty()) return;
+    // A dot entry counts only at the very start of a relative path.
+    if (name != "." || (first && !out.rooted)) out.names.push_back(name);
+    first = false;
+    name.clear();
+  };
+  for (char c : rest) {
+    if (is_separator(c)) {
+      flush();
+    } else {
+      name += c;
+    }
+  }
+  flush();
+  return out;
+}
+
+std::optional<PathParts> canonical_parts(const std::filesystem::path& path) {
+  std::error_code ec;
+  auto canon = std::filesystem::canonical(path, ec);
+  if (ec) return std::nullopt;
+  return path_parts(canon);
+}
+
+}  // namespace
+
+// ================================================================ queries
+
+ProjectResult<void> check_generator_values(const Generator& g) { return check_generator_values_impl(g); }
+
+Project Project::new_(std::string name, int32_t num, int32_t den) {
+  Project p;
+  p.schema = ProjectSchema::current();
+  p.id = next_project_id();
+  p.name = std::move(name);
+  p.timeline = Timeline::new_(num, den);
+  return p;
+}
+
+const MediaSource* Project::media_source(MediaId id) const {
+  auto it = media.find(id);
+  return it == media.end() ? nullptr : &it->second;
+}
+
+bool Project::has_transitions() const {
+  for (TrackId id : timeline.order) {
+    const Track* t = timeline.track(id);
+    if (t && !t->transitions.empty()) return true;
+  }
+  return false;
+}
+
+// ================================================================ placement
+
+namespace {
+
+ProjectResult<void> rate_check(const Timeline& tl, const RationalTime& t) {
+  if (t.rate != tl.frame_rate) return project_error(ProjectError::RateMismatch{tl.frame_rate, t.rate});
+  return {};
+}
+
+Clip default_clip(ClipSource content, TimeRange range) {
+  Clip c;
+  c.content = std::move(content);
+  c.timeline = range;
+  return c;
+}
+
+}  // namespace
+
+ProjectResult<ClipId> Project::add_media_clip(TrackId track, MediaId media_id, TimeRange source,
+                                              RationalTime position) {
+  const MediaSource* m = media_source(media_id);
+  if (!m) return project_error(ProjectError::UnknownMedia{media_id});
+  if (source.start.rate != m->frame_rate)
+    return project_error(ProjectError::RateMismatch{m->frame_rate, source.start.rate});
+  if (auto r = rate_check(timeline, position); !r) return project_error(r.error());
+  if (source.duration.value < 1) return project_error(ProjectError::InvalidTimeRange{});
+  if (source.start.value < 0) return project_error(ProjectError::SourceOutOfBounds{});
+  if (!m->is_image && static_cast<i128>(source.start.value) + source.duration.value > m->duration.value)
+    return project_error(ProjectError::SourceOutOfBounds{});
+  auto length = source.duration.checked_rescale(timeline.frame_rate);
+  if (!length) return project_error(length.error());
+  const int64_t ticks = std::max<int64_t>(length->value, 1);
+  if (!end_fits(position.value, ticks)) return overflow();
+  Clip clip = default_clip(ClipSource::Media{media_id, source},
+                           TimeRange{{position.value, timeline.frame_rate}, {ticks, timeline.frame_rate}});
+  clip.id = ClipId::next();
+  return timeline.insert_clip(track, std::move(clip));
+}
+
+ProjectResult<ClipId> Project::add_generated_clip(TrackId track, Generator generator, TimeRange range) {
+  if (auto r = rate_check(timeline, range.start); !r) return project_error(r.error());
+  if (range.duration.value < 1) return project_error(ProjectError::InvalidTimeRange{});
+  if (auto r = check_generator_values(generator); !r) return project_error(r.error());
+  if (!end_fits(range.start.value, range.duration.value)) return overflow();
+  Clip clip = default_clip(ClipSource::Generated{std::move(generator)}, range);
+  clip.id = ClipId::next();
+  return timeline.insert_clip(track, std::move(clip));
+}
+
+ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
+  Clip* clip = timeline.clip(clip_id);
+  if (!clip) return project_error(ProjectError::UnknownClip{clip_id});
+  if (auto r = rate_check(timeline, at); !r) return project_error(r.error());
+  const int64_t start = clip->timeline.start.value;
+  const int64_t end = clip->timeline.end_value();
+  if (!(start < at.value && at.value < end)) return project_error(ProjectError::InvalidTimeRange{});
+  const int64_t left_len = at.value - start;
+  const int64_t right_len = end - at.value;
+
+  std::optional<TimeRange> left_source, right_source;
+  if (const auto* media_content = clip->content.media()) {
+    const MediaSource* m = media_source(media_content->media);
+    if (!m) return project_error(ProjectError::UnknownMedia{media_content->media});
+    const int64_t S = media_content->source.start.value;
+    const int64_t V = media_content->source.duration.value;
+    const Rational media_rate = media_content->source.start.rate;
+    if (V < 2) return project_error(ProjectError::InvalidTimeRange{});
+    auto at_media = RationalTime{left_len, timeline.frame_rate}.checked_rescale(m->frame_rate);
+    if (!at_media) return project_error(at_media.error());
+    auto scaled = scale_by_speed(at_media->value, clip->speed);
+    if (!scaled) return project_error(scaled.error());
+    const int64_t J = std::clamp<int64_t>(*scaled, 1, V - 1);
+    const i128 left_start = clip->reversed ? static_cast<i128>(S) + V - J : S;
+    const i128 right_start = clip->reversed ? static_cast<i128>(S) : static_cast<i128>(S) + J;
+    if (!fits(left_start) || !fits(right_start)) return overflow();
+    left_source = TimeRange{{static_cast<int64_t>(left_start), media_rate}, {J, media_rate}};
+    right_source = TimeRange{{static_cast<int64_t>(right_start), media_rate}, {V - J, media_rate}};
+  }
+
+  // The right part takes the clip's place from the cut on; check it now so a
+  // track whose clips already overlap (only a file can hold one) fails here
+  // rather than after the clip was shortened.
+  const TrackId track = *timeline.track_of_clip(clip_id);
+  const TimeRange right_range{{at.value, timeline.frame_rate}, {right_len, timeline.frame_rate}};
+  auto blocked = timeline.track(track)->overlaps(right_range, clip_id);
+  if (!blocked) return project_error(blocked.error());
+  if (*blocked) return project_error(ProjectError::ClipOverlap{track});
+
+  // The right part keeps the clip's look and sound: transform, crop, flips,
+  // pitch, noise reduction, effects; curves at clip-local ticks are cut at
+  // the split so both sides show what the whole clip showed.
+  Clip right;
+  right.id = ClipId::next();
+  if (left_source) {
+    right.content = ClipSource::Media{clip->content.media()->media, *right_source};
+    right.speed = clip->speed;
+    right.reversed = clip->reversed;
+    right.fade_out = clip->fade_out;
+    right.volume = clip->volume;
+    split_into(clip->volume, right.volume, left_len);
+  } else {
+    right.content = clip->content;
+  }
+  right.timeline = right_range;
+  split_transform(clip->transform, right.transform, left_len);
+  right.crop = clip->crop;
+  right.flip_h = clip->flip_h;
+  right.flip_v = clip->flip_v;
+  right.preserve_pitch = clip->preserve_pitch;
+  right.denoise = clip->denoise;
+  right.effects = clip->effects;
+  for (size_t i = 0; i < clip->effects.size(); ++i) {
+    for (auto& [key, param] : clip->effects[i].params) split_into(param, right.effects[i].params[key], left_len);
+  }
+  right.beats = clip->beats;
+
+  clip->fade_out = 0;
+  if (left_source) clip->content.media()->source = *left_source;
+  timeline.track(track)->clips.set_range(
+      clip_id, TimeRange{{start, timeline.frame_rate}, {left_len, timeline.frame_rate}});
+  return timeline.insert_clip(track, std::move(right));
+}
+
+ProjectResult<void> Project::trim_clip(ClipId clip_id, TimeRange range) {
+  if (range.duration.value < 1) return project_error(ProjectError::InvalidTimeRange{});
+  auto track_id = timeline.track_of_clip(clip_id);
+  Track* track = track_id ? timeline.track(*track_id) : nullptr;
+  Clip* clip = track ? track->clip(clip_id) : nullptr;
+  if (!clip) return project_error(ProjectError::UnknownClip{clip_id});
+  if (auto r = rate_check(timeline, range.start); !r) return project_error(r.error());
+  auto overlap = track->overlaps(range, clip_id);
+  if (!overlap) return project_error(overlap.error());
+  if (*overlap) return project_error(ProjectError::ClipOverlap{*track_id});
+  if (!end_fits(range.start.value, range.duration.value)) return overflow();
+
+  std::optional<TimeRange> new_source;
+  if (const auto* media_content = clip->content.media()) {
+    const MediaSource* m = media_source(media_content->media);
+    if (!m) return project_error(ProjectError::UnknownMedia{media_content->media});
+    const int64_t S = media_content->source.start.value;
+    const int64_t V = media_content->source.duration.value;
+    const Rational media_rate = media_content->source.start.rate;
+    auto shift = checked_sub_ticks(range.start.value, clip->timeline.start.value);
+    if (!shift) return overflow();
+    auto shift_media = RationalTime{*shift, timeline.frame_rate}.checked_rescale(m->frame_rate);
+    if (!shift_media) return project_error(shift_media.error());
+    auto D = scale_by_speed(shift_media->value, clip->speed);
+    if (!D) return project_error(D.error());
+    auto len_media = range.duration.checked_rescale(m->frame_rate);
+    if (!len_media) return project_error(len_media.error());
+    auto N = scale_by_speed(len_media->value, clip->speed);
+    if (!N) return project_error(N.error());
+    const int64_t n = std::max<int64_t>(*N, 1);
+    i128 new_start = clip->reversed ? static_cast<i128>(S) + V - *D - n : static_cast<i128>(S) + *D;
+    if (m->is_image) {
+      if (new_start < 0) new_start = 0;
+    } else if (new_start < 0 || new_start + n > m->duration.value) {
+      return project_error(ProjectError::SourceOutOfBounds{});
+    }
+    if (!fits(new_start) || !fits(new_start + n)) return overflow();
+    new_source = TimeRange{{static_cast<int64_t>(new_start), media_rate}, {n, media_rate}};
+  }
+  if (new_source) clip->content.media()->source = *new_source;
+  track->clips.set_range(clip_id, range);
+  return {};
+}
+
+ProjectResult<void> Project::move_clip(ClipId clip_id, TrackId target_id, RationalTime start) {
+  if (auto r = rate_check(timeline, start); !r) return project_error(r.error());
+  if (start.value < 0) return project_error(ProjectError::InvalidTimeRange{});
+  auto current_id = timeline.track_of_clip(clip_id);
+  Track* current = current_id ? timeline.track(*current_id) : nullptr;
+  const Clip* clip = current ? std::as_const(*current).clip(clip_id) : nullptr;
+  if (!clip) return project_error(ProjectError::UnknownClip{clip_id});
+  Track* target = timeline.track(target_id);
+  if (!target) return project_error(ProjectError::UnknownTrack{target_id});
+  if (!track_accepts(target->kind, clip->content))
+    return project_error(ProjectError::TrackKindMismatch{target_id, target->kind});
+  const TimeRange range{{start.value, timeline.frame_rate}, {clip->timeline.duration.value, timeline.frame_rate}};
+  const bool same = target_id == *current_id;
+  auto overlap = target->overlaps(range, same ? std::optional<ClipId>(clip_id) : std::nullopt);
+  if (!overlap) return project_error(overlap.error());
+  if (*overlap) return project_error(ProjectError::ClipOverlap{target_id});
+  if (!end_fits(range.start.value, range.duration.value)) return overflow();
+  if (same) {
+    current->clips.set_range(clip_id, range);
+    return {};
+  }
+  std::optional<Clip> moved = timeline.remove_clip(clip_id);
+  moved->timeline = range;
+  auto placed = timeline.insert_clip(target_id, std::move(*moved));
+  if (!placed) return project_error(placed.error());
+  return {};
+}
+
+std::optional<Clip> Project::remove_clip(ClipId clip_id) { return timeline.remove_clip(clip_id); }
+
+ProjectResult<Clip> Project::ripple_delete(ClipId clip_id) {
+  auto track_id = timeline.track_of_clip(clip_id);
+  Track* track = track_id ? timeline.track(*track_id) : nullptr;
+  const Clip* clip = track ? std::as_const(*track).clip(clip_id) : nullptr;
+  if (!clip) return project_error(ProjectError::UnknownClip{clip_id});
+  const int64_t P = clip->timeline.start.value;
+  const int64_t W = clip->timeline.duration.value;
+  const Rational Q = clip->timeline.duration.rate;
+  // Every clip that will move is tested before anything changes, so a failure
+  // leaves the track exactly as it was.
+  std::vector<ClipId> later;
+  for (const auto& [id, other] : std::as_const(track->clips)) {
+    if (id == clip_id || other.timeline.start.value < P) continue;
+    if (other.timeline.start.rate != Q) return project_error(ProjectError::RateMismatch{Q, other.timeline.start.rate});
+    if (!checked_sub_ticks(other.timeline.start.value, W)) return overflow();
+    later.push_back(id);
+  }
+  std::optional<Clip> removed = timeline.remove_clip(clip_id);
+  for (ClipId id : later) {
+    const Clip* c = std::as_const(track->clips).find(id);
+    TimeRange r = c->timeline;
+    r.start = RationalTime{r.start.value - W, Q};
+    track->clips.set_range(id, r);
+  }
+  return std::move(*removed);
+}
+
+ProjectResult<std::optional<RationalTime>> Project::shift_clips(TrackId track_id, RationalTime at,
+                                                                 RationalTime delta) {
+  if (auto r = rate_check(timeline, at); !r) return project_error(r.error());
+  if (auto r = rate_check(timeline, delta); !r) return project_error(r.error());
+  if (delta.value == 0) return project_error(ProjectError::InvalidTimeRange{});
+  Track* track = timeline.track(track_id);
+  if (!track) return project_error(ProjectError::UnknownTrack{track_id});
+  if (track->clips.empty()) return std::optional<RationalTime>{};
+  int64_t E = 0;
+  bool any_before = false;
+  std::optional<int64_t> F;
+  for (const auto& [id, c] : std::as_const(track->clips)) {
+    const int64_t s = c.timeline.start.value;
+    if (s < at.value) {
+      const int64_t e = c.timeline.end_value();
+      E = any_before ? std::max(E, e) : e;
+      any_before = true;
+    } else if (!F || s < *F) {
+      F = s;
+    }
+  }
+  if (!F) return std::optional<RationalTime>{};
+  const i128 first = static_cast<i128>(*F) + delta.value;
+  if (first < 0) return project_error(ProjectError::InvalidTimeRange{});
+  if (delta.value < 0 && first < E) return project_error(ProjectError::ClipOverlap{track_id});
+  // Test every clip that will move before moving any.
+  std::vector<ClipId> moving;
+  for (const auto& [id, c] : std::as_const(track->clips)) {
+    if (c.timeline.start.value < at.value) continue;
+    if (c.timeline.start.rate != timeline.frame_rate)
+      return project_error(ProjectError::RateMismatch{timeline.frame_rate, c.timeline.start.rate});
+    if (!checked_add_ticks(c.timeline.start.value, delta.value)) return overflow();
+    moving.push_back(id);
+  }
+  for (ClipId id : moving) {
+    TimeRange r = std::as_const(track->clips).find(id)->timeline;
+    r.start = RationalTime{r.start.value + delta.value, timeline.frame_rate};
+    track->clips.set_range(id, r);
+  }
+  return std::optional<RationalTime>{RationalTime{static_cast<int64_t>(first), timeline.frame_rate}};
+}
+
+MediaId Project::insert_media(MediaSource source) {
+  const MediaId id = source.id;
+  media.insert_or_assign(id, std::move(source));
+  return id;
+}
+
+ProjectResult<MediaSource> Project::remove_media(MediaId media_id) {
+  for (TrackId tid : timeline.order) {
+    const Track* t = timeline.track(tid);
+    if (!t) continue;
+    for (const auto& [cid, c] : t->clips) {
+      const auto* m = c.content.media();
+      if (m && m->media == media_id) return project_error(ProjectError::MediaInUse{media_id});
+    }
+  }
+  auto node = media.extract(media_id);
+  if (node.empty()) return project_error(ProjectError::UnknownMedia{media_id});
+  return std::move(node.mapped());
+}
+
+std::optional<MediaId> Project::find_media_by_path(const std::filesystem::path& path) const {
+  const PathParts query = path_parts(path);
+  for (const auto& [id, source] : media) {
+    if (path_parts(source.path) == query) return id;
+    auto a = canonical_parts(source.path);
+    if (!a) continue;
+    auto b = canonical_parts(path);
+    if (b && *a == *b) return id;
+  }
+  return std::nullopt;
+}
+
+}  // namespace vantrel_models

@@ -1,0 +1,222 @@
+// Edits of one clip's properties: crop and flips, generator, transform, sound,
+// beats, pitch, speed, noise reduction and speed ramp.
+
+#include <vantrel_models/project.hpp>
+
+#include "project_checks.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace vantrel_models {
+namespace {
+
+__extension__ typedef __int128 i128;
+
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+constexpr float kVolumeMax = 10.0f;
+constexpr float kRampMin = 0.05f;
+constexpr float kRampMax = 100.0f;
+constexpr int64_t kRampTickMax = 1000;
+
+struct Located {
+  TrackId track_id;
+  Track* track;
+  Clip* clip;
+};
+
+// The clip's track through the clip index, then the track, then the clip.
+ProjectResult<Located> locate(Timeline& tl, ClipId id) {
+  auto track_id = tl.track_of_clip(id);
+  if (!track_id) return project_error(ProjectError::UnknownClip{id});
+  Track* track = tl.track(*track_id);
+  if (!track) return project_error(ProjectError::UnknownTrack{*track_id});
+  Clip* clip = track->clip(id);
+  if (!clip) return project_error(ProjectError::UnknownClip{id});
+  return Located{*track_id, track, clip};
+}
+
+ProjectResult<void> check_rate(const Timeline& tl, const RationalTime& t) {
+  if (t.rate != tl.frame_rate) return project_error(ProjectError::RateMismatch{tl.frame_rate, t.rate});
+  return {};
+}
+
+ProjectResult<Clip*> media_clip(Timeline& tl, ClipId id, const char* message) {
+  Clip* clip = tl.clip(id);
+  if (!clip) return project_error(ProjectError::UnknownClip{id});
+  if (!clip->content.media()) return invalid_parameter(message);
+  return clip;
+}
+
+// The timeline length that plays the clip's whole source at a speed and curve.
+ProjectResult<int64_t> retimed_length(const Timeline& tl, const Clip& clip, Rational speed, const ScalarParam& curve) {
+  if (speed.num < 1 || speed.den < 1) return invalid_parameter("speed must be positive");
+  const auto& source = clip.content.media()->source;
+  auto B = source.duration.checked_rescale(tl.frame_rate);
+  if (!B) return project_error(B.error());
+  int64_t length;
+  const float* c = curve.constant_value();
+  if (c && *c == 1.0f) {
+    length = static_cast<int64_t>(static_cast<i128>(B->value) * speed.den / speed.num);
+  } else {
+    const double e = (static_cast<double>(speed.num) / static_cast<double>(speed.den)) * speed_curve_integral(curve, 1.0);
+    if (!(e > 0.0)) {
+      length = B->value;
+    } else {
+      const double l = std::round(static_cast<double>(B->value) / e);
+      length = l >= 9223372036854775807.0 ? kMax : static_cast<int64_t>(l);
+    }
+  }
+  return std::max<int64_t>(length, 1);
+}
+
+// Checks that the clip can take `length` at its start; the new range.
+ProjectResult<TimeRange> retimed_range(const Timeline& tl, const Located& at, int64_t length) {
+  const TimeRange range{{at.clip->timeline.start.value, tl.frame_rate}, {length, tl.frame_rate}};
+  auto overlap = at.track->overlaps(range, at.clip->id);
+  if (!overlap) return project_error(overlap.error());
+  if (*overlap) return project_error(ProjectError::ClipOverlap{at.track_id});
+  if (!checked_add_ticks(range.start.value, length)) return project_error(ProjectError::TimeOverflow{});
+  return range;
+}
+
+std::string ramp_value_message(float v) {
+  return "speed ramp value " + format_f32(v) + " must be within " + format_f32(kRampMin) + ".." + "=" +
+         format_f32(kRampMax);
+}
+
+bool ramp_value_ok(float v) { return std::isfinite(v) && v >= kRampMin && v <= kRampMax; }
+
+}  // namespace
+
+ProjectResult<void> Project::set_clip_crop(ClipId clip_id, CropRect crop, bool flip_h, bool flip_v) {
+  if (auto r = crop.validate(); !r) return r;
+  auto at = locate(timeline, clip_id);
+  if (!at) return project_error(at.error());
+  if (at->track->kind == TrackKind::Audio) return project_error(ProjectError::TrackKindMismatch{at->track_id, TrackKind::Audio});
+  at->clip->crop = crop;
+  at->clip->flip_h = flip_h;
+  at->clip->flip_v = flip_v;
+  return {};
+}
+
+ProjectResult<void> Project::set_generator(ClipId clip_id, Generator generator) {
+  auto at = locate(timeline, clip_id);
+  if (!at) return project_error(at.error());
+  auto* generated = at->clip->content.generated();
+  if (!generated) return project_error(ProjectError::TrackKindMismatch{at->track_id, at->track->kind});
+  if (!track_accepts(at->track->kind, ClipSource::Generated{generator}))
+    return project_error(ProjectError::TrackKindMismatch{at->track_id, at->track->kind});
+  if (auto r = check_generator_values(generator); !r) return r;
+  generated->generator = std::move(generator);
+  return {};
+}
+
+ProjectResult<void> Project::set_clip_transform(ClipId clip_id, TransformSample sample, std::optional<RationalTime> time) {
+  if (auto r = sample.validate(); !r) return r;
+  auto at = locate(timeline, clip_id);
+  if (!at) return project_error(at.error());
+  if (at->track->kind == TrackKind::Audio) return project_error(ProjectError::TrackKindMismatch{at->track_id, TrackKind::Audio});
+  if (time) {
+    if (auto r = check_rate(timeline, *time); !r) return r;
+    const auto tick = static_cast<int64_t>(at->clip->local_tick(static_cast<double>(time->value)));
+    at->clip->transform.set_sample_at(tick, sample);
+  } else {
+    at->clip->transform.set_sample(sample);
+  }
+  return {};
+}
+
+ProjectResult<void> Project::set_clip_audio(ClipId clip_id, std::optional<float> volume, RationalTime fade_in,
+                                            RationalTime fade_out) {
+  if (volume && !(std::isfinite(*volume) && *volume >= 0.0f && *volume <= kVolumeMax))
+    return invalid_parameter("volume must be between 0 and " + format_f32(kVolumeMax));
+  if (auto r = check_rate(timeline, fade_in); !r) return r;
+  if (auto r = check_rate(timeline, fade_out); !r) return r;
+  auto clip = media_clip(timeline, clip_id, "volume requires a media-backed clip");
+  if (!clip) return project_error(clip.error());
+  const int64_t length = (*clip)->timeline.duration.value;
+  for (auto [name, fade] : {std::pair{"fade_in", fade_in.value}, std::pair{"fade_out", fade_out.value}}) {
+    if (fade < 0) return invalid_parameter(std::string(name) + " must be \u2265 0");
+    if (fade > length)
+      return invalid_parameter(std::string(name) + " (" + std::to_string(fade) + " ticks) is longer than the clip (" +
+                               std::to_string(length) + " ticks)");
+  }
+  if (volume) (*clip)->volume.set_constant(*volume);
+  (*clip)->fade_in = fade_in.value;
+  (*clip)->fade_out = fade_out.value;
+  return {};
+}
+
+ProjectResult<std::vector<int64_t>> Project::set_clip_beats(ClipId clip_id, std::vector<int64_t> beats) {
+  auto clip = media_clip(timeline, clip_id, "beats require a media-backed clip");
+  if (!clip) return project_error(clip.error());
+  const auto& source = (*clip)->content.media()->source;
+  const i128 first = source.start.value;
+  const i128 end = first + source.duration.value;
+  std::erase_if(beats, [&](int64_t b) { return !(b >= first && b < end); });
+  std::sort(beats.begin(), beats.end());
+  beats.erase(std::unique(beats.begin(), beats.end()), beats.end());
+  std::swap(beats, (*clip)->beats);
+  return beats;
+}
+
+ProjectResult<void> Project::set_clip_preserve_pitch(ClipId clip_id, bool preserve) {
+  auto clip = media_clip(timeline, clip_id, "pitch lock requires a media-backed clip");
+  if (!clip) return project_error(clip.error());
+  (*clip)->preserve_pitch = preserve;
+  return {};
+}
+
+ProjectResult<bool> Project::set_clip_denoise(ClipId clip_id, bool denoise) {
+  auto clip = media_clip(timeline, clip_id, "noise reduction requires a media-backed clip");
+  if (!clip) return project_error(clip.error());
+  const bool previous = (*clip)->denoise;
+  (*clip)->denoise = denoise;
+  return previous;
+}
+
+ProjectResult<void> Project::set_clip_speed(ClipId clip_id, Rational speed, bool reversed) {
+  if (speed.num < 1 || speed.den < 1) return invalid_parameter("speed must be positive");
+  auto at = locate(timeline, clip_id);
+  if (!at) return project_error(at.error());
+  if (!at->clip->content.media()) return invalid_parameter("speed requires a media-backed clip");
+  auto length = retimed_length(timeline, *at->clip, speed, at->clip->speed_curve);
+  if (!length) return project_error(length.error());
+  auto range = retimed_range(timeline, *at, *length);
+  if (!range) return project_error(range.error());
+  at->clip->speed = speed;
+  at->clip->reversed = reversed;
+  at->track->clips.set_range(clip_id, *range);
+  return {};
+}
+
+ProjectResult<void> Project::set_speed_curve(ClipId clip_id, std::optional<ScalarParam> curve) {
+  if (curve) {
+    if (auto r = curve->validate(); !r) return r;
+    if (const auto* kf = curve->keyframes()) {
+      for (const auto& k : *kf)
+        if (k.t < 0 || k.t > kRampTickMax)
+          return invalid_parameter("speed ramp keyframe tick " + std::to_string(k.t) + " is outside 0..=" +
+                                   std::to_string(kRampTickMax));
+      for (const auto& k : *kf)
+        if (!ramp_value_ok(k.v)) return invalid_parameter(ramp_value_message(k.v));
+    } else if (!ramp_value_ok(*curve->constant_value())) {
+      return invalid_parameter(ramp_value_message(*curve->constant_value()));
+    }
+  }
+  auto at = locate(timeline, clip_id);
+  if (!at) return project_error(at.error());
+  if (!at->clip->content.media()) return invalid_parameter("speed ramps require a media-backed clip");
+  ScalarParam next = curve ? std::move(*curve) : ScalarParam::constant(1.0f);
+  auto length = retimed_length(timeline, *at->clip, at->clip->speed, next);
+  if (!length) return project_error(length.error());
+  auto range = retimed_range(timeline, *at, *length);
+  if (!range) return project_error(range.error());
+  at->clip->speed_curve = std::move(next);
+  at->track->clips.set_range(clip_id, *range);
+  return {};
+}
+
+}  // namespace vantrel_models

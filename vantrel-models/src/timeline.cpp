@@ -1,0 +1,190 @@
+#include <vantrel_models/timeline.hpp>
+
+#include <algorithm>
+
+namespace vantrel_models {
+
+namespace {
+constexpr std::string_view kAspectNames[] = {"auto", "16:9", "9:16", "1:1", "4:5", "21:9"};
+
+bool marker_less(const Marker& a, const Marker& b) {
+  if (a.tick.value != b.tick.value) return a.tick.value < b.tick.value;
+  return a.id < b.id;
+}
+}  // namespace
+
+std::string_view canvas_aspect_name(CanvasAspect aspect) noexcept {
+  const auto i = static_cast<size_t>(aspect);
+  return i < std::size(kAspectNames) ? kAspectNames[i] : kAspectNames[0];
+}
+
+std::optional<CanvasAspect> canvas_aspect_from_name(std::string_view name) noexcept {
+  for (size_t i = 0; i < std::size(kAspectNames); ++i)
+    if (kAspectNames[i] == name) return static_cast<CanvasAspect>(i);
+  return std::nullopt;
+}
+
+Timeline Timeline::new_(int32_t num, int32_t den) {
+  Timeline t;
+  t.frame_rate = Rational{num, den};
+  return t;
+}
+
+const Clip* Timeline::clip(ClipId id) const {
+  auto it = clip_index.find(id);
+  if (it == clip_index.end()) return nullptr;
+  const Track* t = track(it->second);
+  return t ? t->clip(id) : nullptr;
+}
+
+Clip* Timeline::clip(ClipId id) {
+  auto it = clip_index.find(id);
+  if (it == clip_index.end()) return nullptr;
+  Track* t = track(it->second);
+  return t ? t->clip(id) : nullptr;
+}
+
+const Track* Timeline::track(TrackId id) const {
+  auto it = tracks.find(id);
+  return it == tracks.end() ? nullptr : &it->second;
+}
+
+Track* Timeline::track(TrackId id) {
+  auto it = tracks.find(id);
+  return it == tracks.end() ? nullptr : &it->second;
+}
+
+std::optional<TrackId> Timeline::track_of_clip(ClipId id) const {
+  auto it = clip_index.find(id);
+  if (it == clip_index.end()) return std::nullopt;
+  return it->second;
+}
+
+const Marker* Timeline::marker(MarkerId id) const {
+  for (const auto& m : markers)
+    if (m.id == id) return &m;
+  return nullptr;
+}
+
+RationalTime Timeline::duration() const {
+  int64_t longest = 0;
+  for (const auto& [id, t] : tracks) longest = std::max(longest, t.end());
+  return RationalTime{longest, frame_rate};
+}
+
+bool Timeline::clip_plays_own_audio(ClipId id) const {
+  auto it = clip_index.find(id);
+  if (it == clip_index.end()) return false;
+  const Track* t = track(it->second);
+  if (!t) return false;
+  if (t->kind == TrackKind::Audio) return true;
+  if (t->kind != TrackKind::Video) return false;
+  const Clip* c = t->clip(id);
+  if (!c || !c->link) return true;
+  for (TrackId tid : order) {
+    const Track* other = track(tid);
+    if (!other || other->kind != TrackKind::Audio) continue;
+    for (const auto& [cid, partner] : other->clips)
+      if (partner.link == c->link) return false;
+  }
+  return true;
+}
+
+ProjectResult<ClipId> Timeline::insert_clip(TrackId track_id, Clip clip) {
+  Track* t = track(track_id);
+  if (!t) return project_error(ProjectError::UnknownTrack{track_id});
+  if (!track_accepts(t->kind, clip.content)) return project_error(ProjectError::TrackKindMismatch{track_id, t->kind});
+  auto overlap = t->overlaps(clip.timeline);
+  if (!overlap) return project_error(overlap.error());
+  if (*overlap) return project_error(ProjectError::ClipOverlap{track_id});
+  const ClipId id = clip.id;
+  t->clips.insert(std::move(clip));
+  clip_index[id] = track_id;
+  return id;
+}
+
+std::optional<Clip> Timeline::remove_clip(ClipId id) {
+  auto it = clip_index.find(id);
+  if (it == clip_index.end()) return std::nullopt;
+  const TrackId tid = it->second;
+  clip_index.erase(it);
+  Track* t = track(tid);
+  if (!t) return std::nullopt;
+  return t->clips.erase(id);
+}
+
+TrackId Timeline::insert_track(Track track, size_t index) {
+  const TrackId id = track.id;
+  tracks.insert_or_assign(id, std::move(track));
+  order.insert(order.begin() + static_cast<std::ptrdiff_t>(std::min(index, order.size())), id);
+  normalize_order();
+  return id;
+}
+
+TrackId Timeline::push_track(Track track) { return insert_track(std::move(track), order.size()); }
+
+std::optional<Track> Timeline::remove_track(TrackId id) {
+  auto node = tracks.extract(id);
+  if (node.empty()) return std::nullopt;
+  std::erase(order, id);
+  for (const auto& [cid, c] : node.mapped().clips) clip_index.erase(cid);
+  return std::move(node.mapped());
+}
+
+ProjectResult<TrackId> Timeline::restore_track(Track track, size_t index) {
+  if (tracks.contains(track.id)) return project_error(ProjectError::InvalidTimeRange{});
+  for (const auto& [cid, c] : track.clips)
+    if (clip_index.contains(cid)) return project_error(ProjectError::InvalidTimeRange{});
+  const TrackId id = track.id;
+  order.insert(order.begin() + static_cast<std::ptrdiff_t>(std::min(index, order.size())), id);
+  auto [it, inserted] = tracks.emplace(id, std::move(track));
+  normalize_order();
+  for (const auto& [cid, c] : std::as_const(it->second.clips)) clip_index[cid] = id;
+  return id;
+}
+
+void Timeline::normalize_order() {
+  std::stable_partition(order.begin(), order.end(), [this](TrackId id) {
+    const Track* t = track(id);
+    return t && t->kind == TrackKind::Audio;
+  });
+}
+
+ProjectResult<MarkerId> Timeline::insert_marker(Marker marker) {
+  if (marker.tick.value < 0 || !marker.tick.rate.positive()) return project_error(ProjectError::InvalidTimeRange{});
+  if (this->marker(marker.id)) return project_error(ProjectError::InvalidTimeRange{});
+  // A non-negative value only grows by the rate ratio, which fits 32 bits; a
+  // result beyond 64 bits saturates.
+  marker.tick = marker.tick.rescale(frame_rate);
+  auto pos = std::upper_bound(markers.begin(), markers.end(), marker,
+                              [](const Marker& a, const Marker& b) { return marker_less(a, b); });
+  const MarkerId id = marker.id;
+  markers.insert(pos, std::move(marker));
+  return id;
+}
+
+ProjectResult<void> Timeline::update_marker(MarkerId id, RationalTime tick, std::string name, MarkerColor color) {
+  auto it = std::find_if(markers.begin(), markers.end(), [&](const Marker& m) { return m.id == id; });
+  if (it == markers.end()) return project_error(ProjectError::UnknownMarker{id});
+  Marker old = std::move(*it);
+  markers.erase(it);
+  auto r = insert_marker(Marker{id, tick, std::move(name), color});
+  if (!r) {
+    // Put the old marker back directly: it was valid where it stood, even if
+    // the timeline rate itself would now refuse it.
+    auto pos = std::upper_bound(markers.begin(), markers.end(), old, marker_less);
+    markers.insert(pos, std::move(old));
+    return project_error(r.error());
+  }
+  return {};
+}
+
+std::optional<Marker> Timeline::remove_marker(MarkerId id) {
+  auto it = std::find_if(markers.begin(), markers.end(), [&](const Marker& m) { return m.id == id; });
+  if (it == markers.end()) return std::nullopt;
+  Marker m = std::move(*it);
+  markers.erase(it);
+  return m;
+}
+
+}  // namespace vantrel_models
