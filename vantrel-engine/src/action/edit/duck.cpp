@@ -119,7 +119,12 @@ EngineResult<Created<vm::ClipId>> duck_action(EditContext& ctx, const std::vecto
     }
     if (g_min > 0.999f) continue;
 
-    vm::ScalarParam::Keyframes keys;
+    // Each kept point becomes a keyframe at its clip-local tick.
+    struct Key {
+      int64_t tick;
+      float value;
+    };
+    std::vector<Key> points;
     for (const auto& point : ducking::simplify_curve(window, kTolerance)) {
       const double seconds = static_cast<double>(point.index + static_cast<std::size_t>(s)) / 100.0;
       int64_t tick = detail::round_saturating(seconds * rate.num / rate.den);
@@ -127,11 +132,25 @@ EngineResult<Created<vm::ClipId>> duck_action(EditContext& ctx, const std::vecto
       tick = std::max<int64_t>(tick, 0);
       float value = point.value * c->volume.value_at(static_cast<double>(tick));
       value = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 10.0f);
-      if (!keys.empty() && keys.back().t == tick) {
-        keys.back().v = value;
-      } else {
-        keys.push_back({tick, value, vm::Easing::linear()});
+      points.push_back({tick, value});
+    }
+    // Several points land on one tick where the gain changes within a frame
+    // (a frame holds three or more 10 ms windows). The first of them keeps the
+    // tick: it is the corner where the change begins. The last moves to the
+    // next tick when that is free: it is where the change ends. Keeping only
+    // one value per tick would drop one of the corners, and the dip would then
+    // start at the previous keyframe, possibly seconds before the voice, or
+    // never reach its depth.
+    vm::ScalarParam::Keyframes keys;
+    for (std::size_t i = 0; i < points.size();) {
+      std::size_t j = i;
+      while (j + 1 < points.size() && points[j + 1].tick == points[i].tick) ++j;
+      keys.push_back({points[i].tick, points[i].value, vm::Easing::linear()});
+      const bool next_free = j + 1 >= points.size() || points[j + 1].tick > points[i].tick + 1;
+      if (j > i && next_free && points[i].tick < std::numeric_limits<int64_t>::max()) {
+        keys.push_back({points[i].tick + 1, points[j].value, vm::Easing::linear()});
       }
+      i = j + 1;
     }
     if (keys.empty()) continue;
     updates.emplace_back(id, keys.size() == 1 ? vm::ScalarParam::constant(keys.front().v)
