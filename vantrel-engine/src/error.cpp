@@ -9,6 +9,7 @@ std::string describe(const EngineError::MediaNotFound& e) { return "media file n
 std::string describe(const EngineError::Preview& e) { return "preview: " + e.message; }
 std::string describe(const EngineError::Export& e) { return "export: " + e.message; }
 std::string describe(const EngineError::ExportCancelled&) { return "export cancelled"; }
+std::string describe(const EngineError::Decode& e) { return e.to_string(); }
 
 }  // namespace
 

@@ -190,6 +190,19 @@ struct Action {
   struct LinkClips {
     std::vector<vm::ClipId> clips;
   };
+  // Lowers the music clips' volume wherever a voice clip speaks.
+  struct Duck {
+    std::vector<vm::ClipId> voice;
+    std::vector<vm::ClipId> music;
+    float threshold = 0.0f;
+    float amount = 0.0f;
+    float attack = 0.0f;
+    float release = 0.0f;
+  };
+  // Finds the beats of a media clip's sound and stores them on the clip.
+  struct DetectBeats {
+    vm::ClipId clip;
+  };
   struct ClearBeats {
     vm::ClipId clip;
   };
@@ -220,7 +233,8 @@ struct Action {
                    SetClipCrop, SetClipAudio, SetDenoise, AddEffect, RemoveEffect, SetEffectParam,
                    AddTransition, RemoveTransition, SetTransition, SplitClip, TrimClip, MoveClip,
                    RemoveClip, RemoveTrack, SetTrackEnabled, SetTrackMuted, SetTrackLocked,
-                   SetTrackDuckSource, RippleDelete, ShiftClips, RippleInsert, LinkClips, ClearBeats,
+                   SetTrackDuckSource, RippleDelete, ShiftClips, RippleInsert, LinkClips, Duck, DetectBeats,
+                   ClearBeats,
                    AddMarker, RemoveMarker, SetMarker, SetCanvas, Project>;
   Variant kind;
 

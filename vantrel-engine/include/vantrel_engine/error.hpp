@@ -9,6 +9,7 @@
 #include <variant>
 
 #include <vantrel_common/result.hpp>
+#include <vantrel_decoder/error.hpp>
 #include <vantrel_models/error.hpp>
 
 namespace vantrel_engine {
@@ -41,10 +42,12 @@ struct EngineError {
   struct ExportCancelled {
     bool operator==(const ExportCancelled&) const = default;
   };
+  // A failure of decoding media, shown with the decoder's own text.
+  using Decode = vantrel_decoder::DecodeError;
 
   // Components that wrap their own error types add them here, each with a
   // display overload in error.cpp.
-  using Variant = std::variant<Project, Io, MediaNotFound, Preview, Export, ExportCancelled>;
+  using Variant = std::variant<Project, Io, MediaNotFound, Preview, Export, ExportCancelled, Decode>;
   Variant detail;
 
   EngineError() = default;

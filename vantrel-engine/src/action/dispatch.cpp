@@ -2,6 +2,8 @@
 
 #include <vantrel_engine/action/clip.hpp>
 #include <vantrel_engine/action/edit.hpp>
+#include <vantrel_engine/action/edit/detect_beats.hpp>
+#include <vantrel_engine/action/edit/duck.hpp>
 #include <vantrel_engine/action/project.hpp>
 #include <vantrel_engine/action/track.hpp>
 
@@ -152,6 +154,16 @@ EngineResult<Dispatched> handle(EditContext& ctx, Action::RippleInsert&& a) {
 EngineResult<Dispatched> handle(EditContext& ctx, Action::LinkClips&& a) {
   if (a.clips.empty()) return Err<EngineError>{EngineError(vm::ProjectError::InvalidTimeRange{})};
   return edited(action::link_clips(ctx, a.clips), TC::Updated{a.clips.front()});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::Duck&& a) {
+  auto ducked = action::edit::duck_action(ctx, a.voice, a.music,
+                                          {a.threshold, a.amount, a.attack, a.release});
+  if (!ducked) return Err<EngineError>{std::move(ducked).error()};
+  auto& d = ducked.value();
+  return Dispatched{ActionOutcome::Edited{TC::Updated{d.id}}, std::move(d.inverse)};
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::DetectBeats&& a) {
+  return edited(action::edit::detect_beats_action(ctx, a.clip), TC::Updated{a.clip});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::ClearBeats&& a) {
   return edited(action::set_beats(ctx.project, a.clip, {}), TC::Updated{a.clip});
