@@ -10,6 +10,7 @@
 
 #include <vantrel_common/result.hpp>
 #include <vantrel_decoder/error.hpp>
+#include <vantrel_encoder/export.hpp>
 #include <vantrel_models/error.hpp>
 
 namespace vantrel_engine {
@@ -44,10 +45,12 @@ struct EngineError {
   };
   // A failure of decoding media, shown with the decoder's own text.
   using Decode = vantrel_decoder::DecodeError;
+  // A failure of the export encoder, shown with the encoder's own text.
+  using Encoder = vantrel_encoder::ExportError;
 
   // Components that wrap their own error types add them here, each with a
   // display overload in error.cpp.
-  using Variant = std::variant<Project, Io, MediaNotFound, Preview, Export, ExportCancelled, Decode>;
+  using Variant = std::variant<Project, Io, MediaNotFound, Preview, Export, ExportCancelled, Decode, Encoder>;
   Variant detail;
 
   EngineError() = default;
