@@ -90,6 +90,8 @@ bool is_valid_utf8(std::string_view text) {
 Result<FormatContextPtr, DecodeError> open_input(const std::string& path) {
   ensure_initialised();
   if (!is_valid_utf8(path)) return Err{DecodeError::unsupported("path is not valid UTF-8")};
+  // FFmpeg would read the path only up to the NUL: another file than the one named.
+  if (path.find('\0') != std::string::npos) return Err{DecodeError::unsupported("path contains a NUL character")};
 
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return Err{DecodeError::open(AVERROR(errno))};

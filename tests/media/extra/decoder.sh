@@ -25,3 +25,8 @@ ff -f lavfi -i "$(pattern 360x288 25 1)" -vf setsar=64/45 -c:v libx264 -preset u
 ff -f lavfi -i "$(pattern 320x240 25 1)" -vf scale=321:241 -c:v ffv1 -pix_fmt yuv420p odd_321x241.mkv
 # MPEG-2 elementary stream: key packets carry a dts but no pts.
 ff -f lavfi -i "$(pattern 160x120 25 1)" -c:v mpeg2video -g 10 -bf 0 dts_only.m2v
+# 40 s at 10 fps with a keyframe every 2 s, for posters and filmstrips.
+ff -f lavfi -i "$(pattern 160x120 10 40)" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 20 -keyint_min 20 \
+   -sc_threshold 0 long_40s.mp4
+# Music with embedded cover art (an attached picture, not a video).
+ff -i tone_stereo_44100.mp3 -i still.png -map 0 -map 1 -c copy -disposition:v:0 attached_pic cover_art.mp3
