@@ -227,7 +227,7 @@ DecodeResult<void> seek_audio(AudioSource& source, int64_t target) {
       }
     }
     const AVRational tb = s.in.time_base;
-    if (s.mp3_index && tb.num > 0 && tb.den > 0) {
+    if (s.mp3_index && !s.mp3_index->empty() && tb.num > 0 && tb.den > 0) {
       const auto& index = *s.mp3_index;
       const uint64_t n = static_cast<uint64_t>(tb.num) * s.output_rate;
       const auto ts = static_cast<int64_t>(static_cast<__int128>(target) * tb.den / n);
@@ -238,20 +238,30 @@ DecodeResult<void> seek_audio(AudioSource& source, int64_t target) {
       if (t < 1) t = 0;
       auto it = std::upper_bound(index.begin(), index.end(), t,
                                  [](int64_t v, const mp3_index::Mp3IndexEntry& e) { return v < e.pts; });
-      const auto& entry = it == index.begin() ? index.front() : *(it - 1);
-      if (av_seek_frame(s.in.demuxer.get(), s.in.stream_index, entry.byte_pos, AVSEEK_FLAG_BYTE) >= 0) {
-        if (auto r = reset_decoding(); !r) return r;
-        const __int128 p = static_cast<__int128>(entry.pts) * n / tb.den;
-        s.position = std::max<int64_t>(saturate_i64(p), 0);
-        return s.discard_to(target);
+      // A seek that lands on the first packet goes the timestamp way instead:
+      // only a seek to the very start makes the demuxer hand the decoder its
+      // encoder-delay trim again, without which every position would be off
+      // by that delay.
+      if (it != index.begin() && it - 1 != index.begin()) {
+        const auto& entry = *(it - 1);
+        if (av_seek_frame(s.in.demuxer.get(), s.in.stream_index, entry.byte_pos, AVSEEK_FLAG_BYTE) >= 0) {
+          if (auto r = reset_decoding(); !r) return r;
+          const __int128 p = static_cast<__int128>(entry.pts) * n / tb.den;
+          s.position = std::max<int64_t>(saturate_i64(p), 0);
+          return s.discard_to(target);
+        }
+        VLOG_DEBUG(kTarget, "mp3 byte seek rejected; using pts seek", {"byte", entry.byte_pos});
       }
-      VLOG_DEBUG(kTarget, "mp3 byte seek rejected; using pts seek", {"byte", entry.byte_pos});
     }
   }
 
   const auto us = static_cast<int64_t>(static_cast<__int128>(target) * 1000000 / s.output_rate);
   const int64_t seek_us = us - 200000 > 0 ? us - 200000 : 0;
-  if (avformat_seek_file(s.in.demuxer.get(), -1, std::numeric_limits<int64_t>::min(), seek_us, seek_us, 0) < 0) {
+  // Near the start, seek to the very first packet rather than to time 0: the
+  // packets before 0 carry the codec's priming, which the decoder needs to
+  // trim and to warm up, else the first frames come out wrong.
+  const int64_t seek_ts = seek_us > 0 ? seek_us : std::numeric_limits<int64_t>::min() + 1;
+  if (avformat_seek_file(s.in.demuxer.get(), -1, std::numeric_limits<int64_t>::min(), seek_ts, seek_us, 0) < 0) {
     VLOG_DEBUG(kTarget, "audio seek failed; decoding from current position", {"target", target}, {"us", seek_us});
   }
   if (auto r = reset_decoding(); !r) return r;

@@ -39,7 +39,8 @@ struct TimeStretcher::Impl {
 
   Impl(int ch, uint32_t rate, double max_ratio)
       : channels(ch),
-        rb(rate, static_cast<std::size_t>(ch), RubberBandStretcher::OptionProcessRealTime),
+        rb(rate, static_cast<std::size_t>(ch),
+           RubberBandStretcher::OptionProcessRealTime | RubberBandStretcher::OptionEngineFiner),
         planes_in(static_cast<std::size_t>(ch), std::vector<float>(kChunk)),
         planes_out(static_cast<std::size_t>(ch), std::vector<float>(kChunk)),
         ptr_out(static_cast<std::size_t>(ch)),
@@ -154,8 +155,19 @@ void TimeStretcher::process(std::span<const float> input, std::span<float> outpu
 
 void TimeStretcher::flush(std::span<float> output) {
   d_->start();
-  d_->feed(0, true);
-  d_->collect();
+  // Silence after the last input pushes its tail through the stretcher's
+  // windows; a final block would drop the last partial window instead.
+  const auto ch = static_cast<std::size_t>(d_->channels);
+  for (auto& p : d_->planes_in) std::fill(p.begin(), p.end(), 0.0f);
+  const std::size_t want = output.size() / ch;
+  // Enough input for `want` frames at the current ratio, bounded in case the
+  // stretcher stalls.
+  const double per_input = std::max(d_->rb.getTimeRatio(), 1.0 / 1024.0);
+  const auto limit = static_cast<std::size_t>(
+      std::min(static_cast<double>(want) / per_input + 16.0 * kChunk, 4.0 * 1024 * 1024));
+  for (std::size_t fed = 0; (d_->fifo.size() - d_->fifo_head) / ch < want && fed < limit; fed += kChunk) {
+    d_->feed(kChunk, false);
+  }
   d_->pop_output(output);
 }
 

@@ -56,7 +56,13 @@ struct ProjectAction {
     vm::MediaId media;
   };
 
-  using Variant = std::variant<Import, RemoveMedia, Save, Open, Load, Relink>;
+  // Renders the whole timeline into a video file with the engine's own GPU
+  // objects and decoders; cannot be cancelled. Records nothing.
+  struct Export {
+    std::filesystem::path path;
+  };
+
+  using Variant = std::variant<Import, RemoveMedia, Save, Open, Load, Relink, Export>;
   Variant kind;
 
   template <class V>
@@ -214,6 +220,19 @@ struct Action {
   struct LinkClips {
     std::vector<vm::ClipId> clips;
   };
+  // Lowers the music clips' volume wherever a voice clip speaks.
+  struct Duck {
+    std::vector<vm::ClipId> voice;
+    std::vector<vm::ClipId> music;
+    float threshold = 0.0f;
+    float amount = 0.0f;
+    float attack = 0.0f;
+    float release = 0.0f;
+  };
+  // Finds the beats of a media clip's sound and stores them on the clip.
+  struct DetectBeats {
+    vm::ClipId clip;
+  };
   struct ClearBeats {
     vm::ClipId clip;
   };
@@ -244,7 +263,8 @@ struct Action {
                    SetClipCrop, SetClipAudio, SetDenoise, AddEffect, RemoveEffect, SetEffectParam,
                    AddTransition, RemoveTransition, SetTransition, SplitClip, TrimClip, MoveClip,
                    RemoveClip, RemoveTrack, SetTrackEnabled, SetTrackMuted, SetTrackLocked,
-                   SetTrackDuckSource, RippleDelete, ShiftClips, RippleInsert, LinkClips, ClearBeats,
+                   SetTrackDuckSource, RippleDelete, ShiftClips, RippleInsert, LinkClips, Duck, DetectBeats,
+                   ClearBeats,
                    AddMarker, RemoveMarker, SetMarker, SetCanvas, Project>;
   Variant kind;
 
@@ -299,8 +319,14 @@ struct ActionOutcome {
   struct Loaded { bool operator==(const Loaded&) const = default; };
   struct Relinked { vm::MediaId media; bool operator==(const Relinked&) const = default; };
   struct Edited { TimelineChange change; bool operator==(const Edited&) const = default; };
+  struct Exported {
+    vantrel_encoder::ExportStats stats;
+    bool operator==(const Exported& o) const {
+      return stats.frames == o.stats.frames && stats.width == o.stats.width && stats.height == o.stats.height;
+    }
+  };
 
-  using Variant = std::variant<Imported, RemovedMedia, Saved, Opened, Loaded, Relinked, Edited>;
+  using Variant = std::variant<Imported, RemovedMedia, Saved, Opened, Loaded, Relinked, Edited, Exported>;
   Variant kind;
 
   template <class V>

@@ -1,7 +1,11 @@
+#include <vantrel_engine/engine_media.hpp>
+#include <vantrel_engine/export.hpp>
 #include <vantrel_engine/action.hpp>
 
 #include <vantrel_engine/action/clip.hpp>
 #include <vantrel_engine/action/edit.hpp>
+#include <vantrel_engine/action/edit/detect_beats.hpp>
+#include <vantrel_engine/action/edit/duck.hpp>
 #include <vantrel_engine/action/project.hpp>
 #include <vantrel_engine/action/track.hpp>
 
@@ -72,6 +76,19 @@ EngineResult<Dispatched> handle_project(EditContext& ctx, ProjectAction::Relink&
   auto relinked = action::project::relink_media(ctx, a.path, a.media);
   if (!relinked) return Err<EngineError>{std::move(relinked).error()};
   return Dispatched{ActionOutcome::Relinked{a.media}, nullptr};
+}
+
+EngineResult<Dispatched> handle_project(EditContext& ctx, ProjectAction::Export&& a) {
+  // A dry run checks what the export would do and writes nothing.
+  auto stats = ctx.dry_run ? export_::plan_export(ctx.project, a.path, {}) : [&]() -> EngineResult<vantrel_encoder::ExportStats> {
+    auto* media = dynamic_cast<EngineMedia*>(ctx.media);
+    if (!media) return engine_error(EngineError::Export{"the engine has no GPU or decoders to export with"});
+    return export_::run_export(ctx.project, media->decoder_pool,
+                               preview::GpuSide{&media->gpu, &media->compositor}, a.path, ctx.cpu_yuv, {},
+                               [](std::uint64_t, std::uint64_t) { return true; });
+  }();
+  if (!stats) return Err<EngineError>{std::move(stats).error()};
+  return Dispatched{ActionOutcome::Exported{*stats}, nullptr};
 }
 
 // ---- timeline actions, one overload per kind ----
@@ -184,6 +201,16 @@ EngineResult<Dispatched> handle(EditContext& ctx, Action::RippleInsert&& a) {
 EngineResult<Dispatched> handle(EditContext& ctx, Action::LinkClips&& a) {
   if (a.clips.empty()) return Err<EngineError>{EngineError(vm::ProjectError::InvalidTimeRange{})};
   return edited(action::link_clips(ctx, a.clips), TC::Updated{a.clips.front()});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::Duck&& a) {
+  auto ducked = action::edit::duck_action(ctx, a.voice, a.music,
+                                          {a.threshold, a.amount, a.attack, a.release});
+  if (!ducked) return Err<EngineError>{std::move(ducked).error()};
+  auto& d = ducked.value();
+  return Dispatched{ActionOutcome::Edited{TC::Updated{d.id}}, std::move(d.inverse)};
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::DetectBeats&& a) {
+  return edited(action::edit::detect_beats_action(ctx, a.clip), TC::Updated{a.clip});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::ClearBeats&& a) {
   return edited(action::set_beats(ctx.project, a.clip, {}), TC::Updated{a.clip});

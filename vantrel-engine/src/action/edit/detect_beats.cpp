@@ -1,0 +1,46 @@
+#include <vantrel_engine/action/edit/detect_beats.hpp>
+
+#include <vantrel_decoder/audio/beats.hpp>
+#include <vantrel_engine/action/clip.hpp>
+
+#include "analysis.hpp"
+
+#include <limits>
+
+namespace vantrel_engine::action::edit {
+
+using vantrel_common::Err;
+constexpr uint32_t kBeatRate = 22050;
+
+EngineResult<CommandPtr> detect_beats_action(EditContext& ctx, vm::ClipId clip) {
+  const vm::Clip* c = ctx.project.clip(clip);
+  if (c == nullptr) return model_error(vm::ProjectError::UnknownClip{clip});
+  const auto* media = c->content.media();
+  if (media == nullptr) return model_error(vm::ProjectError::InvalidParameter{"beat detection requires a media clip"});
+  const vm::MediaSource* source = ctx.project.media_source(media->media);
+  if (source == nullptr) return model_error(vm::ProjectError::UnknownMedia{media->media});
+  if (!source->has_audio) {
+    return model_error(vm::ProjectError::InvalidParameter{"clip media has no audio to analyze"});
+  }
+
+  const vm::Rational r = media->source.start.rate;
+  std::vector<int64_t> ticks;
+  if (r.num >= 1 && r.den >= 1) {
+    const int64_t start = detail::ticks_to_frames(media->source.start.value, r, kBeatRate);
+    const int64_t length = detail::ticks_to_frames(media->source.duration.value, r, kBeatRate);
+    if (length >= 1) {
+      auto mono = detail::read_mono(source->path, kBeatRate, start, length);
+      if (!mono) return Err<EngineError>{std::move(mono).error()};
+      const int64_t source_start = media->source.start.value;
+      for (double t : vantrel_decoder::audio::beats::estimate_beats(*mono, kBeatRate)) {
+        const int64_t offset = detail::round_saturating(t * r.num / r.den);
+        int64_t tick = 0;
+        if (__builtin_add_overflow(source_start, offset, &tick)) tick = std::numeric_limits<int64_t>::max();
+        ticks.push_back(tick);
+      }
+    }
+  }
+  return action::set_beats(ctx.project, clip, std::move(ticks));
+}
+
+}  // namespace vantrel_engine::action::edit
