@@ -1,0 +1,79 @@
+#pragma once
+// Shared FFmpeg plumbing for the video and audio modules: owning holders for the
+// FFmpeg objects, error text, one-time initialisation and the only way media
+// files are opened.
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
+}
+
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "vantrel_common/result.hpp"
+#include "vantrel_decoder/error.hpp"
+
+namespace vantrel_decoder::ffmpeg {
+
+struct FormatContextDeleter {
+  void operator()(AVFormatContext* p) const noexcept { avformat_close_input(&p); }
+};
+struct CodecContextDeleter {
+  void operator()(AVCodecContext* p) const noexcept { avcodec_free_context(&p); }
+};
+struct FrameDeleter {
+  void operator()(AVFrame* p) const noexcept { av_frame_free(&p); }
+};
+struct PacketDeleter {
+  void operator()(AVPacket* p) const noexcept { av_packet_free(&p); }
+};
+struct SwsContextDeleter {
+  void operator()(SwsContext* p) const noexcept { sws_freeContext(p); }
+};
+struct SwrContextDeleter {
+  void operator()(SwrContext* p) const noexcept { swr_free(&p); }
+};
+struct BufferRefDeleter {
+  void operator()(AVBufferRef* p) const noexcept { av_buffer_unref(&p); }
+};
+
+using FormatContextPtr = std::unique_ptr<AVFormatContext, FormatContextDeleter>;
+using CodecContextPtr = std::unique_ptr<AVCodecContext, CodecContextDeleter>;
+using FramePtr = std::unique_ptr<AVFrame, FrameDeleter>;
+using PacketPtr = std::unique_ptr<AVPacket, PacketDeleter>;
+using SwsContextPtr = std::unique_ptr<SwsContext, SwsContextDeleter>;
+using SwrContextPtr = std::unique_ptr<SwrContext, SwrContextDeleter>;
+using BufferRefPtr = std::unique_ptr<AVBufferRef, BufferRefDeleter>;
+
+// Allocates a frame or packet; aborts on out-of-memory like the standard library.
+FramePtr make_frame();
+PacketPtr make_packet();
+
+// FFmpeg's text for an error code, e.g. "End of file".
+std::string error_text(int av_code);
+
+// One-time process-wide set-up (FFmpeg's own log level); safe from any thread.
+void ensure_initialised();
+
+// True when `text` is well-formed UTF-8.
+bool is_valid_utf8(std::string_view text);
+
+// Opens a local media file for demuxing and reads its stream information.
+//
+// Only the "file" protocol is allowed (so a path can never reach the network,
+// a device or another process), and a path that is not a regular file — a FIFO,
+// a device, a directory — is refused before FFmpeg sees it, since FFmpeg would
+// block on a FIFO or read a device without end.
+//
+// Errors: Unsupported "path is not valid UTF-8"; Unsupported "not a regular file"
+// for FIFOs, devices, sockets and directories; Open with the system error for a
+// missing or unreadable file; Open with FFmpeg's error when the container is not
+// recognised or its stream information cannot be read.
+vantrel_common::Result<FormatContextPtr, DecodeError> open_input(const std::string& path);
+
+}  // namespace vantrel_decoder::ffmpeg

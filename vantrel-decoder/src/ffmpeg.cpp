@@ -1,0 +1,115 @@
+#include "vantrel_decoder/ffmpeg.hpp"
+
+extern "C" {
+#include <libavdevice/avdevice.h>
+#include <libavutil/dict.h>
+#include <libavutil/error.h>
+#include <libavutil/log.h>
+}
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <mutex>
+#include <new>
+
+namespace vantrel_decoder::ffmpeg {
+
+using vantrel_common::Err;
+using vantrel_common::Result;
+
+FramePtr make_frame() {
+  AVFrame* f = av_frame_alloc();
+  if (!f) throw std::bad_alloc();
+  return FramePtr(f);
+}
+
+PacketPtr make_packet() {
+  AVPacket* p = av_packet_alloc();
+  if (!p) throw std::bad_alloc();
+  return PacketPtr(p);
+}
+
+std::string error_text(int av_code) {
+  char buf[AV_ERROR_MAX_STRING_SIZE] = {};
+  if (av_strerror(av_code, buf, sizeof buf) < 0) {
+    return "unknown error " + std::to_string(av_code);
+  }
+  return buf;
+}
+
+void ensure_initialised() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    // FFmpeg's own chatter would interleave with our structured log; failures
+    // reach callers as errors instead.
+    av_log_set_level(AV_LOG_FATAL);
+    avdevice_register_all();
+  });
+}
+
+bool is_valid_utf8(std::string_view text) {
+  const auto* s = reinterpret_cast<const unsigned char*>(text.data());
+  const std::size_t n = text.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char c = s[i];
+    if (c < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t len;
+    std::uint32_t cp;
+    if ((c & 0xE0) == 0xC0) {
+      len = 2;
+      cp = c & 0x1F;
+    } else if ((c & 0xF0) == 0xE0) {
+      len = 3;
+      cp = c & 0x0F;
+    } else if ((c & 0xF8) == 0xF0) {
+      len = 4;
+      cp = c & 0x07;
+    } else {
+      return false;
+    }
+    if (i + len > n) return false;
+    for (std::size_t k = 1; k < len; ++k) {
+      if ((s[i + k] & 0xC0) != 0x80) return false;
+      cp = (cp << 6) | (s[i + k] & 0x3F);
+    }
+    // Overlong forms, surrogates and values beyond U+10FFFF are not UTF-8.
+    if ((len == 2 && cp < 0x80) || (len == 3 && cp < 0x800) || (len == 4 && cp < 0x10000) ||
+        (cp >= 0xD800 && cp <= 0xDFFF) || cp > 0x10FFFF) {
+      return false;
+    }
+    i += len;
+  }
+  return true;
+}
+
+Result<FormatContextPtr, DecodeError> open_input(const std::string& path) {
+  ensure_initialised();
+  if (!is_valid_utf8(path)) return Err{DecodeError::unsupported("path is not valid UTF-8")};
+
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return Err{DecodeError::open(AVERROR(errno))};
+  if (!S_ISREG(st.st_mode)) return Err{DecodeError::unsupported("not a regular file")};
+
+  // The "file:" prefix keeps a name such as "http:clip.mp4" or "concat:a|b"
+  // a plain local path; the whitelist holds for anything the demuxer opens
+  // in turn (playlists, references).
+  const std::string url = "file:" + path;
+  AVDictionary* options = nullptr;
+  av_dict_set(&options, "protocol_whitelist", "file", 0);
+  AVFormatContext* raw = nullptr;
+  const int rc = avformat_open_input(&raw, url.c_str(), nullptr, &options);
+  av_dict_free(&options);
+  if (rc < 0) return Err{DecodeError::open(rc)};
+  FormatContextPtr ctx(raw);
+
+  const int info = avformat_find_stream_info(ctx.get(), nullptr);
+  if (info < 0) return Err{DecodeError::open(info)};
+  return ctx;
+}
+
+}  // namespace vantrel_decoder::ffmpeg
