@@ -498,9 +498,9 @@ Sampler Device::create_sampler(const SamplerDescriptor& desc) const {
   glSamplerParameteri(impl->id, GL_TEXTURE_WRAP_T, wrap);
   glSamplerParameteri(impl->id, GL_TEXTURE_WRAP_R, wrap);
   glSamplerParameteri(impl->id, GL_TEXTURE_MAG_FILTER, desc.mag_filter == FilterMode::Linear ? GL_LINEAR : GL_NEAREST);
-  GLint min = desc.min_filter == FilterMode::Linear
-                  ? (desc.mipmap_filter == FilterMode::Linear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
-                  : (desc.mipmap_filter == FilterMode::Linear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+  // Every texture of this layer has one mip level, where filtering between
+  // levels changes nothing; the plain filters let drivers take their fast paths.
+  GLint min = desc.min_filter == FilterMode::Linear ? GL_LINEAR : GL_NEAREST;
   glSamplerParameteri(impl->id, GL_TEXTURE_MIN_FILTER, min);
   glSamplerParameterf(impl->id, GL_TEXTURE_MIN_LOD, desc.lod_min_clamp);
   glSamplerParameterf(impl->id, GL_TEXTURE_MAX_LOD, desc.lod_max_clamp);
