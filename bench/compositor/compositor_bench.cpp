@@ -6,6 +6,7 @@
 // Last, the text rasteriser's time for a three-line title, fresh and cached.
 
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -66,6 +67,14 @@ vm::TextStyle title_style() {
 }
 
 double seconds_since(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+
+// Processor time of the calling thread: on a busy machine it shows what the
+// work itself costs, apart from waiting for a core.
+double thread_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
 
 }  // namespace
 
@@ -159,10 +168,12 @@ int main(int argc, char** argv) {
   // Text: a fresh title each round (the font system and glyph images warm),
   // then the cached hit.
   auto t2 = Clock::now();
+  const double c2 = thread_seconds();
   for (int i = 0; i < rounds; ++i) {
     (void)gr::rasterize_generator(text_ctx, vm::Generator::Text{title + std::to_string(i), title_style()}, W, H);
   }
   const double fresh_ms = seconds_since(t2) * 1000 / rounds;
+  const double fresh_cpu_ms = (thread_seconds() - c2) * 1000 / rounds;
   auto t3 = Clock::now();
   const int hits = 10000;
   for (int i = 0; i < hits; ++i) {
@@ -170,6 +181,7 @@ int main(int argc, char** argv) {
   }
   const double hit_ms = seconds_since(t3) * 1000 / hits;
   std::printf("text raster, 3-line styled title at 1080p\n");
-  std::printf("  rendered: %7.3f ms\n  cached:   %7.4f ms\n", fresh_ms, hit_ms);
+  std::printf("  rendered: %7.3f ms (%.3f ms of processor time)\n  cached:   %7.4f ms\n", fresh_ms, fresh_cpu_ms,
+              hit_ms);
   return 0;
 }
