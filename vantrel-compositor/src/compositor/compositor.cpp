@@ -225,6 +225,7 @@ Result<std::vector<std::uint8_t>> read_storage_plane(const gpu::GpuContext& ctx,
 
 Result<Compositor> Compositor::create(const gpu::GpuContext& ctx) {
   const auto& dev = ctx.device;
+  gpu::CurrentScope scope(dev);
   Compositor c;
   const auto VF = ShaderStage::Vertex | ShaderStage::Fragment;
   const auto F = ShaderStage::Fragment;
@@ -565,6 +566,7 @@ Result<void> Compositor::encode_passes(gpu::CommandEncoder& encoder, const gpu::
 Result<RgbaFrame> Compositor::render_rgba(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
                                           const std::vector<Layer>& layers) {
   if (auto r = validate_layers(canvas.width, canvas.height, layers); !r) return vantrel_common::Err{r.error()};
+  gpu::CurrentScope scope(ctx.device);
   ensure_target(ctx, canvas.width, canvas.height);
   auto encoder = ctx.device.create_command_encoder("composite_encoder");
   if (auto r = encode_passes(encoder, ctx, canvas, layers); !r) return vantrel_common::Err{r.error()};
@@ -593,6 +595,7 @@ Result<YuvFrame> Compositor::render_yuv(const gpu::GpuContext& ctx, const Canvas
   if (samples * 4 > ctx.device.limits().max_storage_buffer_binding_size) {
     return vantrel_common::Err{CompositorError::invalid_canvas(canvas.width, canvas.height)};
   }
+  gpu::CurrentScope scope(ctx.device);
   ensure_target(ctx, canvas.width, canvas.height);
   const std::uint32_t w = canvas.width, h = canvas.height, cw = w / 2, ch = h / 2;
   if (!yuv_buffers_ || yuv_buffers_->width != w || yuv_buffers_->height != h) {

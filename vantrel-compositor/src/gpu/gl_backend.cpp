@@ -38,13 +38,17 @@ DeviceState::~DeviceState() {
 }
 
 namespace {
-// Runs a deletion with the owning context current; a context that is current
-// elsewhere leaks the object rather than touching another thread's context.
+// Runs a deletion with the owning context current, leaving the thread as it
+// was; a context that is current elsewhere leaks the object rather than touch
+// another thread's context.
 template <class F>
 void with_context(const std::shared_ptr<DeviceState>& state, F&& f) {
   if (!state) return;
-  if (eglGetCurrentContext() != state->context &&
-      !eglMakeCurrent(state->display, EGL_NO_SURFACE, EGL_NO_SURFACE, state->context)) {
+  EGLContext previous = eglGetCurrentContext();
+  if (previous != state->context) {
+    if (!eglMakeCurrent(state->display, EGL_NO_SURFACE, EGL_NO_SURFACE, state->context)) return;
+    f();
+    eglMakeCurrent(state->display, EGL_NO_SURFACE, EGL_NO_SURFACE, previous);
     return;
   }
   f();
@@ -200,6 +204,17 @@ const EglDisplayHolder& process_display() {
 }  // namespace
 
 std::uint32_t bytes_per_texel(TextureFormat format) { return format == TextureFormat::R8Unorm ? 1 : 4; }
+
+CurrentScope::CurrentScope(const Device& device) : state_(device.state_) {
+  if (eglGetCurrentContext() != state_->context) {
+    state_->make_current();
+    release_ = true;
+  }
+}
+
+CurrentScope::~CurrentScope() {
+  if (release_) eglMakeCurrent(state_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
 
 // --- handles -----------------------------------------------------------------
 
