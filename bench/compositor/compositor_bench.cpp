@@ -112,6 +112,20 @@ int main(int argc, char** argv) {
 
   const vc::CanvasSpec canvas{W, H, {0, 0, 0}};
   if (std::getenv("VANTREL_BENCH_BREAKDOWN")) {
+    auto probe = [&](const char* name, std::vector<vc::Layer> part) {
+      auto ts = Clock::now();
+      for (int i = 0; i < 10; ++i) (void)comp->render_rgba(*ctx, canvas, part);
+      std::printf("  %s: %6.1f fps\n", name, 10 / seconds_since(ts));
+    };
+    const auto full = vc::LayerPlacement::full_canvas(W, H);
+    probe("solid", {{{}, vc::LayerContent::Solid{{1, 2, 3, 255}}, full}});
+    probe("solid, blur 2", {{{vc::LayerEffect{"gaussian_blur", {2}}}, vc::LayerContent::Solid{{1, 2, 3, 255}}, full}});
+    probe("solid, blur 2.5", {{{vc::LayerEffect{"gaussian_blur", {2.5f}}}, vc::LayerContent::Solid{{1, 2, 3, 255}}, full}});
+    probe("solid, blur 0", {{{vc::LayerEffect{"gaussian_blur", {0}}}, vc::LayerContent::Solid{{1, 2, 3, 255}}, full}});
+    probe("solid, zoom", {{{vc::LayerEffect{"zoom_blur", {0.5f}}}, vc::LayerContent::Solid{{1, 2, 3, 255}}, full}});
+    probe("solid, vignette x2", {{{vc::LayerEffect{"vignette", {0.5f}}, vc::LayerEffect{"vignette", {0.5f}}}, vc::LayerContent::Solid{{1, 2, 3, 255}}, full}});
+    probe("solid, sharpen", {{{vc::LayerEffect{"sharpen", {0.5f}}}, vc::LayerContent::Solid{{1, 2, 3, 255}}, full}});
+    probe("solid, vignette", {{{vc::LayerEffect{"vignette", {0.5f}}}, vc::LayerContent::Solid{{1, 2, 3, 255}}, full}});
     // Frame rate of growing prefixes of the layer list, to see what costs.
     for (std::size_t n = 0; n <= layers.size(); ++n) {
       std::vector<vc::Layer> part(layers.begin(), layers.begin() + n);
