@@ -103,6 +103,8 @@ class Document {
   Member* alloc_members(size_t n);
   Value* alloc_values(size_t n);
   const char* store(std::string_view text);
+  Value* copy_values(const Value* src, size_t n);
+  Member* copy_members(const Member* src, size_t n);
 
  private:
   friend class Parser;
