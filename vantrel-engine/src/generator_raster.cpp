@@ -189,14 +189,15 @@ RasterKey RasterKey::shape(const Generator::Shape& shape, std::uint32_t width, s
 
 // --- mask helpers --------------------------------------------------------------
 
-std::vector<std::uint8_t> box_blur_mask(std::span<const std::uint8_t> mask, std::uint32_t width,
-                                        std::uint32_t height, std::uint32_t radius) {
-  std::vector<std::uint8_t> out(mask.size());
-  if (width == 0) return out;
+namespace {
+
+void box_blur_into(const std::uint8_t* mask, std::uint8_t* out, std::uint32_t width, std::uint32_t height,
+                   std::uint32_t radius) {
+  if (width == 0) return;
   const std::int64_t r = radius, w = width, div = 2 * r + 1;
   for (std::uint32_t y = 0; y < height; ++y) {
-    const std::uint8_t* in = mask.data() + std::size_t(y) * width;
-    std::uint8_t* o = out.data() + std::size_t(y) * width;
+    const std::uint8_t* in = mask + std::size_t(y) * width;
+    std::uint8_t* o = out + std::size_t(y) * width;
     auto px = [&](std::int64_t x) { return std::uint64_t(in[std::clamp<std::int64_t>(x, 0, w - 1)]); };
     std::uint64_t sum = 0;
     for (std::int64_t k = -r; k <= r; ++k) sum += px(k);
@@ -206,14 +207,26 @@ std::vector<std::uint8_t> box_blur_mask(std::span<const std::uint8_t> mask, std:
       sum -= px(x - r);
     }
   }
+}
+
+void transpose_into(const std::uint8_t* mask, std::uint8_t* out, std::uint32_t width, std::uint32_t height) {
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) out[std::size_t(x) * height + y] = mask[std::size_t(y) * width + x];
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> box_blur_mask(std::span<const std::uint8_t> mask, std::uint32_t width,
+                                        std::uint32_t height, std::uint32_t radius) {
+  std::vector<std::uint8_t> out(mask.size());
+  box_blur_into(mask.data(), out.data(), width, height, radius);
   return out;
 }
 
 std::vector<std::uint8_t> transpose_mask(std::span<const std::uint8_t> mask, std::uint32_t width,
                                          std::uint32_t height) {
   std::vector<std::uint8_t> out(std::size_t(width) * height);
-  for (std::uint32_t y = 0; y < height; ++y)
-    for (std::uint32_t x = 0; x < width; ++x) out[std::size_t(x) * height + y] = mask[std::size_t(y) * width + x];
+  transpose_into(mask.data(), out.data(), width, height);
   return out;
 }
 
@@ -231,6 +244,27 @@ inline void over(std::uint8_t* d, const Rgba& c, float a) {
     d[i] = static_cast<std::uint8_t>(std::clamp(round_i32(v), 0, 255));
   }
   d[3] = static_cast<std::uint8_t>(std::clamp(round_i32(oa * 255.f), 0, 255));
+}
+
+// blend_mask over a region of a larger image: the mask covers the region
+// (rw x rh at rx, ry) and mask pixel (x - dx, y - dy) covers region pixel (x, y).
+void blend_mask_region(std::vector<std::uint8_t>& image, std::uint32_t image_width, int rx, int ry, int rw, int rh,
+                       std::span<const std::uint8_t> mask, const Rgba& colour, int dx, int dy) {
+  if (colour[3] == 0) return;
+  const float ca = colour[3] / 255.f;
+  for (std::int64_t y = 0; y < rh; ++y) {
+    const std::int64_t sy = y - dy;
+    if (sy < 0 || sy >= rh) continue;
+    std::uint8_t* row = &image[(std::size_t(y + ry) * image_width + std::size_t(rx)) * 4];
+    const std::uint8_t* mrow = &mask[std::size_t(sy) * std::size_t(rw)];
+    for (std::int64_t x = 0; x < rw; ++x) {
+      const std::int64_t sx = x - dx;
+      if (sx < 0 || sx >= rw) continue;
+      const std::uint8_t m = mrow[sx];
+      if (m == 0) continue;
+      over(row + x * 4, colour, m / 255.f * ca);
+    }
+  }
 }
 
 // Premultiplied native-endian Cairo pixels to straight RGBA bytes.
@@ -564,7 +598,7 @@ TextRaster render_text(TextContext::Impl& impl, const Generator::Text& gen, std:
   }
   if (box.x1 < 0) return {transparent(PW, PH), std::uint32_t(PW), std::uint32_t(PH)};
 
-  std::vector<std::uint8_t> region = transparent(RW, RH);
+  std::vector<std::uint8_t> image = transparent(PW, PH);
 
   if (style.background) {
     // Corners in whole-image coordinates, then moved into the region.
@@ -598,34 +632,38 @@ TextRaster render_text(TextContext::Impl& impl, const Generator::Text& gen, std:
     std::vector<std::uint8_t> bg;
     unpremultiply_into(surface, bg);
     cairo_surface_destroy(surface);
-    for (std::size_t i = 0; i < bg.size(); i += 4) {
-      if (bg[i + 3] == 0) continue;
-      over(&region[i], Rgba{bg[i], bg[i + 1], bg[i + 2], 255}, bg[i + 3] / 255.f);
+    for (int y = 0; y < RH; ++y) {
+      const std::uint8_t* src = &bg[std::size_t(y) * RW * 4];
+      std::uint8_t* dst = &image[(std::size_t(y + ry0) * PW + rx0) * 4];
+      for (int x = 0; x < RW; ++x) {
+        const std::uint8_t* b = src + x * 4;
+        if (b[3] != 0) over(dst + x * 4, Rgba{b[0], b[1], b[2], 255}, b[3] / 255.f);
+      }
     }
   }
 
   if (style.shadow) {
     std::vector<std::uint8_t> shadow = mask;
     if (blur > 0) {
+      // Rows, then the former columns through a transposition, three times;
+      // two buffers take turns.
       const auto b = static_cast<std::uint32_t>(blur);
+      std::vector<std::uint8_t> tmp(shadow.size());
       for (int i = 0; i < 3; ++i) {
-        shadow = box_blur_mask(shadow, RW, RH, b);
-        shadow = transpose_mask(shadow, RW, RH);
-        shadow = box_blur_mask(shadow, RH, RW, b);
-        shadow = transpose_mask(shadow, RH, RW);
+        box_blur_into(shadow.data(), tmp.data(), RW, RH, b);
+        transpose_into(tmp.data(), shadow.data(), RW, RH);
+        box_blur_into(shadow.data(), tmp.data(), RH, RW, b);
+        transpose_into(tmp.data(), shadow.data(), RH, RW);
       }
     }
-    blend_mask(region, RW, RH, shadow, style.shadow->rgba, shadow_d, shadow_d);
+    blend_mask_region(image, PW, rx0, ry0, RW, RH, shadow, style.shadow->rgba, shadow_d, shadow_d);
   }
 
-  if (stroke_r > 0) blend_mask(region, RW, RH, dilate(mask, RW, RH, stroke_r), style.stroke->rgba, 0, 0);
-
-  blend_mask(region, RW, RH, mask, style.fill, 0, 0);
-
-  std::vector<std::uint8_t> image = transparent(PW, PH);
-  for (int y = 0; y < RH; ++y) {
-    std::memcpy(&image[(std::size_t(y + ry0) * PW + rx0) * 4], &region[std::size_t(y) * RW * 4], std::size_t(RW) * 4);
+  if (stroke_r > 0) {
+    blend_mask_region(image, PW, rx0, ry0, RW, RH, dilate(mask, RW, RH, stroke_r), style.stroke->rgba, 0, 0);
   }
+
+  blend_mask_region(image, PW, rx0, ry0, RW, RH, mask, style.fill, 0, 0);
   return {std::move(image), std::uint32_t(PW), std::uint32_t(PH), Rect{rx0, ry0, rx1, ry1}};
 }
 
@@ -633,19 +671,7 @@ TextRaster render_text(TextContext::Impl& impl, const Generator::Text& gen, std:
 
 void blend_mask(std::vector<std::uint8_t>& image, std::uint32_t width, std::uint32_t height,
                 std::span<const std::uint8_t> mask, Rgba colour, int dx, int dy) {
-  if (colour[3] == 0) return;
-  const float ca = colour[3] / 255.f;
-  for (std::int64_t y = 0; y < std::int64_t(height); ++y) {
-    const std::int64_t sy = y - dy;
-    if (sy < 0 || sy >= std::int64_t(height)) continue;
-    for (std::int64_t x = 0; x < std::int64_t(width); ++x) {
-      const std::int64_t sx = x - dx;
-      if (sx < 0 || sx >= std::int64_t(width)) continue;
-      const std::uint8_t m = mask[std::size_t(sy) * width + std::size_t(sx)];
-      if (m == 0) continue;
-      over(&image[(std::size_t(y) * width + std::size_t(x)) * 4], colour, m / 255.f * ca);
-    }
-  }
+  blend_mask_region(image, width, 0, 0, int(width), int(height), mask, colour, dx, dy);
 }
 
 std::optional<RasterImage> lookup_cached_raster(TextContext& ctx, const RasterKey& key) {
