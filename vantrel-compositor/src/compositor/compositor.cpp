@@ -142,7 +142,9 @@ void cs() {
   if (x >= w || y >= h) return;
   vec3 c = rgb_at(ivec2(x, y));
   y_out[y * params.dims.z + x] = uint(f(c).x);
-  if ((x & 1u) == 0u && (y & 1u) == 0u) {
+  // On an odd side the last column or row has no chroma sample of its own;
+  // writing one would land past the end of the plane.
+  if ((x & 1u) == 0u && (y & 1u) == 0u && x / 2u < params.dims.w && y / 2u < h / 2u) {
     vec3 sum = c;
     float n = 1.0;
     if (x + 1u < w) { sum += rgb_at(ivec2(x + 1u, y)); n += 1.0; }
