@@ -44,6 +44,26 @@ TEST(GpuContext, UsableFromAnotherThread) {
   EXPECT_EQ(red, 77);
 }
 
+TEST(GpuContext, HandedBetweenThreadsBetweenFrames) {
+  // An engine may be built on one thread and drawn from another.
+  auto ctx = GpuContext::create();
+  ASSERT_TRUE(ctx.ok());
+  auto comp = Compositor::create(*ctx);
+  ASSERT_TRUE(comp.ok());
+  auto first = comp->render_rgba(*ctx, {4, 2, {10, 0, 0}}, {});
+  ASSERT_TRUE(first.ok());
+  std::optional<int> red;
+  std::thread t([&] {
+    auto f = comp->render_yuv(*ctx, {4, 2, {255, 255, 255}}, {});
+    if (f.ok()) red = f->y[0];
+  });
+  t.join();
+  EXPECT_EQ(red, 235);
+  auto again = comp->render_rgba(*ctx, {4, 2, {30, 0, 0}}, {});
+  ASSERT_TRUE(again.ok());
+  EXPECT_EQ(again->pixels[0], 30);
+}
+
 TEST(GpuContext, EnforcesDeviceLimits) {
   auto ctx = GpuContext::create();
   ASSERT_TRUE(ctx.ok());

@@ -60,6 +60,13 @@ TEST(ReadBack, YuvChromaPerBlock) {
   EXPECT_EQ(f.v, (std::vector<std::uint8_t>{240, 110}));
 }
 
+TEST(ReadBack, OddCanvasStaysWithinItsPlanes) {
+  auto f = render_yuv({5, 3, {255, 0, 0}}, {});
+  EXPECT_EQ(f.y, std::vector<std::uint8_t>(15, 82));
+  EXPECT_EQ(f.u, std::vector<std::uint8_t>(2, 90));
+  EXPECT_EQ(f.v, std::vector<std::uint8_t>(2, 240));
+}
+
 TEST(ReadBack, GpuAndCpuConversionsAgree) {
   for (auto [w, h] : {std::pair{64u, 36u}, std::pair{1280u, 720u}}) {
     SCOPED_TRACE(testing::Message() << w << "x" << h);

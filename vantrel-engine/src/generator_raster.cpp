@@ -56,7 +56,7 @@ struct PlacedGlyph {
 };
 
 struct Rect {
-  int x0, y0, x1, y1;  // inclusive-exclusive
+  int x0, y0, x1, y1;  // whether x1 and y1 are inclusive is said where a Rect is used
 };
 
 }  // namespace
@@ -189,14 +189,15 @@ RasterKey RasterKey::shape(const Generator::Shape& shape, std::uint32_t width, s
 
 // --- mask helpers --------------------------------------------------------------
 
-std::vector<std::uint8_t> box_blur_mask(std::span<const std::uint8_t> mask, std::uint32_t width,
-                                        std::uint32_t height, std::uint32_t radius) {
-  std::vector<std::uint8_t> out(mask.size());
-  if (width == 0) return out;
+namespace {
+
+void box_blur_into(const std::uint8_t* mask, std::uint8_t* out, std::uint32_t width, std::uint32_t height,
+                   std::uint32_t radius) {
+  if (width == 0) return;
   const std::int64_t r = radius, w = width, div = 2 * r + 1;
   for (std::uint32_t y = 0; y < height; ++y) {
-    const std::uint8_t* in = mask.data() + std::size_t(y) * width;
-    std::uint8_t* o = out.data() + std::size_t(y) * width;
+    const std::uint8_t* in = mask + std::size_t(y) * width;
+    std::uint8_t* o = out + std::size_t(y) * width;
     auto px = [&](std::int64_t x) { return std::uint64_t(in[std::clamp<std::int64_t>(x, 0, w - 1)]); };
     std::uint64_t sum = 0;
     for (std::int64_t k = -r; k <= r; ++k) sum += px(k);
@@ -206,14 +207,26 @@ std::vector<std::uint8_t> box_blur_mask(std::span<const std::uint8_t> mask, std:
       sum -= px(x - r);
     }
   }
+}
+
+void transpose_into(const std::uint8_t* mask, std::uint8_t* out, std::uint32_t width, std::uint32_t height) {
+  for (std::uint32_t y = 0; y < height; ++y)
+    for (std::uint32_t x = 0; x < width; ++x) out[std::size_t(x) * height + y] = mask[std::size_t(y) * width + x];
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> box_blur_mask(std::span<const std::uint8_t> mask, std::uint32_t width,
+                                        std::uint32_t height, std::uint32_t radius) {
+  std::vector<std::uint8_t> out(mask.size());
+  box_blur_into(mask.data(), out.data(), width, height, radius);
   return out;
 }
 
 std::vector<std::uint8_t> transpose_mask(std::span<const std::uint8_t> mask, std::uint32_t width,
                                          std::uint32_t height) {
   std::vector<std::uint8_t> out(std::size_t(width) * height);
-  for (std::uint32_t y = 0; y < height; ++y)
-    for (std::uint32_t x = 0; x < width; ++x) out[std::size_t(x) * height + y] = mask[std::size_t(y) * width + x];
+  transpose_into(mask.data(), out.data(), width, height);
   return out;
 }
 
@@ -231,6 +244,27 @@ inline void over(std::uint8_t* d, const Rgba& c, float a) {
     d[i] = static_cast<std::uint8_t>(std::clamp(round_i32(v), 0, 255));
   }
   d[3] = static_cast<std::uint8_t>(std::clamp(round_i32(oa * 255.f), 0, 255));
+}
+
+// blend_mask over a region of a larger image: the mask covers the region
+// (rw x rh at rx, ry) and mask pixel (x - dx, y - dy) covers region pixel (x, y).
+void blend_mask_region(std::vector<std::uint8_t>& image, std::uint32_t image_width, int rx, int ry, int rw, int rh,
+                       std::span<const std::uint8_t> mask, const Rgba& colour, int dx, int dy) {
+  if (colour[3] == 0) return;
+  const float ca = colour[3] / 255.f;
+  for (std::int64_t y = 0; y < rh; ++y) {
+    const std::int64_t sy = y - dy;
+    if (sy < 0 || sy >= rh) continue;
+    std::uint8_t* row = &image[(std::size_t(y + ry) * image_width + std::size_t(rx)) * 4];
+    const std::uint8_t* mrow = &mask[std::size_t(sy) * std::size_t(rw)];
+    for (std::int64_t x = 0; x < rw; ++x) {
+      const std::int64_t sx = x - dx;
+      if (sx < 0 || sx >= rw) continue;
+      const std::uint8_t m = mrow[sx];
+      if (m == 0) continue;
+      over(row + x * 4, colour, m / 255.f * ca);
+    }
+  }
 }
 
 // Premultiplied native-endian Cairo pixels to straight RGBA bytes.
@@ -265,28 +299,28 @@ void set_source(cairo_t* cr, const Rgba& c) {
   cairo_set_source_rgba(cr, c[0] / 255.0, c[1] / 255.0, c[2] / 255.0, c[3] / 255.0);
 }
 
-void ink_size(const std::vector<std::uint8_t>& rgba, std::uint32_t w, std::uint32_t h, std::uint32_t& iw,
+// The size of the box of non-transparent pixels, looking only inside `area`
+// (inclusive), outside which the image is known to be transparent.
+void ink_size(const std::vector<std::uint8_t>& rgba, std::uint32_t w, const Rect& area, std::uint32_t& iw,
               std::uint32_t& ih) {
-  std::uint32_t minx = w, miny = h, maxx = 0, maxy = 0;
-  bool any = false;
-  for (std::uint32_t y = 0; y < h; ++y)
-    for (std::uint32_t x = 0; x < w; ++x)
+  int minx = area.x1 + 1, miny = area.y1 + 1, maxx = -1, maxy = -1;
+  for (int y = area.y0; y <= area.y1; ++y)
+    for (int x = area.x0; x <= area.x1; ++x)
       if (rgba[(std::size_t(y) * w + x) * 4 + 3] != 0) {
-        any = true;
         minx = std::min(minx, x);
         maxx = std::max(maxx, x);
         miny = std::min(miny, y);
         maxy = std::max(maxy, y);
       }
-  iw = any ? maxx - minx + 1 : 0;
-  ih = any ? maxy - miny + 1 : 0;
+  iw = maxx >= 0 ? std::uint32_t(maxx - minx + 1) : 0;
+  ih = maxx >= 0 ? std::uint32_t(maxy - miny + 1) : 0;
 }
 
-RasterImage make_image(std::vector<std::uint8_t> rgba, std::uint32_t w, std::uint32_t h) {
+RasterImage make_image(std::vector<std::uint8_t> rgba, std::uint32_t w, std::uint32_t h, const Rect& area) {
   RasterImage img;
   img.width = w;
   img.height = h;
-  ink_size(rgba, w, h, img.ink_width, img.ink_height);
+  ink_size(rgba, w, area, img.ink_width, img.ink_height);
   img.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(rgba));
   return img;
 }
@@ -342,21 +376,6 @@ void quad_to(cairo_t* cr, double cx, double cy, double x, double y) {
   cairo_get_current_point(cr, &x0, &y0);
   cairo_curve_to(cr, x0 + 2.0 / 3.0 * (cx - x0), y0 + 2.0 / 3.0 * (cy - y0), x + 2.0 / 3.0 * (cx - x),
                  y + 2.0 / 3.0 * (cy - y), x, y);
-}
-
-bool mask_box(const std::vector<std::uint8_t>& mask, int w, int h, Rect& box) {
-  int minx = w, miny = h, maxx = -1, maxy = -1;
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (mask[std::size_t(y) * w + x]) {
-        minx = std::min(minx, x);
-        maxx = std::max(maxx, x);
-        miny = std::min(miny, y);
-        maxy = std::max(maxy, y);
-      }
-  if (maxx < 0) return false;
-  box = {minx, miny, maxx, maxy};
-  return true;
 }
 
 struct TextLayout {
@@ -495,6 +514,7 @@ std::vector<std::uint8_t> dilate(const std::vector<std::uint8_t>& mask, int w, i
 struct TextRaster {
   std::vector<std::uint8_t> rgba;
   std::uint32_t width, height;
+  Rect drawn{0, 0, -1, -1};  // inclusive; nothing outside is visible
 };
 
 TextRaster render_text(TextContext::Impl& impl, const Generator::Text& gen, std::uint32_t W, std::uint32_t H) {
@@ -540,30 +560,55 @@ TextRaster render_text(TextContext::Impl& impl, const Generator::Text& gen, std:
   const std::int64_t my = H <= 8192 ? std::min<std::int64_t>(needed_y, (8192 - std::int64_t(H)) / 2) : 0;
   const int PW = int(W + (W % 2) + 2 * mx), PH = int(H + (H % 2) + 2 * my);
 
-  // Drawing pass: the coverage mask.
-  std::vector<std::uint8_t> mask(std::size_t(PW) * PH, 0);
-  for_each_glyph_pixel(impl, layout, int(mx), int(my), [&](int x, int y, std::uint8_t v) {
-    if (x < 0 || y < 0 || x >= PW || y >= PH) return;
-    auto& d = mask[std::size_t(y) * PW + x];
+  // Everything drawn lies within `reach` pixels of the ink box (a blur of
+  // radius b run three times spreads 3b, then the shadow moves d), and the
+  // image stays transparent beyond it. The mask and the layers are made for that
+  // region alone, which gives the same pixels as working on the whole image: the
+  // region's edges are either the image's own edges or lie where the mask and
+  // every blurred copy of it are still zero.
+  const int bp = round_i32(0.3f * font_px);
+  const int blur = style.shadow ? std::max(round_i32(font_px * std::clamp(style.shadow->blur, 0.f, 1.f)), 0) : 0;
+  const int shadow_d = style.shadow ? round_i32(style.shadow->distance * s / 1.4142135f) : 0;
+  const int stroke_r = style.stroke ? std::max(round_i32(s * style.stroke->width), 0) : 0;
+  std::int64_t reach = 1;
+  if (style.background) reach = std::max<std::int64_t>(reach, bp + 1);
+  if (style.shadow) reach = std::max<std::int64_t>(reach, 3 * std::int64_t(blur) + std::abs(std::int64_t(shadow_d)) + 1);
+  if (style.stroke) reach = std::max<std::int64_t>(reach, stroke_r + 1);
+  const int rx0 = int(std::clamp<std::int64_t>(minx + mx - reach, 0, PW - 1));
+  const int ry0 = int(std::clamp<std::int64_t>(miny + my - reach, 0, PH - 1));
+  const int rx1 = int(std::clamp<std::int64_t>(maxx + mx + reach, 0, PW - 1));
+  const int ry1 = int(std::clamp<std::int64_t>(maxy + my + reach, 0, PH - 1));
+  const int RW = rx1 - rx0 + 1, RH = ry1 - ry0 + 1;
+
+  // Drawing pass: the coverage mask over the region, and the box of its
+  // non-zero pixels in image coordinates.
+  std::vector<std::uint8_t> mask(std::size_t(RW) * RH, 0);
+  Rect box{PW, PH, -1, -1};
+  auto mark = [&](int x, int y, std::uint8_t v) {
+    auto& d = mask[std::size_t(y - ry0) * RW + (x - rx0)];
     d = std::max(d, v);
+    box = {std::min(box.x0, x), std::min(box.y0, y), std::max(box.x1, x), std::max(box.y1, y)};
+  };
+  for_each_glyph_pixel(impl, layout, int(mx), int(my), [&](int x, int y, std::uint8_t v) {
+    if (x >= rx0 && y >= ry0 && x <= rx1 && y <= ry1) mark(x, y, v);
   });
   for (const auto& u : layout.underlines) {
-    for (int y = std::max(0, u.y0 + int(my)); y < std::min(PH, u.y1 + int(my)); ++y)
-      for (int x = std::max(0, u.x0 + int(mx)); x < std::min(PW, u.x1 + int(mx)); ++x) mask[std::size_t(y) * PW + x] = 255;
+    for (int y = std::max(ry0, u.y0 + int(my)); y < std::min(ry1 + 1, u.y1 + int(my)); ++y)
+      for (int x = std::max(rx0, u.x0 + int(mx)); x < std::min(rx1 + 1, u.x1 + int(mx)); ++x) mark(x, y, 255);
   }
-  Rect box;
-  if (!mask_box(mask, PW, PH, box)) return {transparent(PW, PH), std::uint32_t(PW), std::uint32_t(PH)};
+  if (box.x1 < 0) return {transparent(PW, PH), std::uint32_t(PW), std::uint32_t(PH)};
 
   std::vector<std::uint8_t> image = transparent(PW, PH);
 
   if (style.background) {
-    const int bp = round_i32(0.3f * font_px);
+    // Corners in whole-image coordinates, then moved into the region.
     const int x0 = std::max(box.x0 - bp, 0), x1 = std::min(box.x1 + bp, PW - 1);
     const int y0 = std::max(box.y0 - bp, 0), y1 = std::min(box.y1 + bp, PH - 1);
     const float w = float(x1 - x0 + 1), h = float(y1 - y0 + 1);
     const float r = std::min(std::min(w, h) * 0.5f, std::max(std::clamp(style.background->radius, 0.f, 1.f) * h * 0.5f, 0.f));
-    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, PW, PH);
+    cairo_surface_t* surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, RW, RH);
     cairo_t* cr = cairo_create(surface);
+    cairo_translate(cr, -rx0, -ry0);
     cairo_set_antialias(cr, CAIRO_ANTIALIAS_GRAY);
     cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
     const double left = x0, top = y0, right = x0 + w, bottom = y0 + h;
@@ -587,53 +632,46 @@ TextRaster render_text(TextContext::Impl& impl, const Generator::Text& gen, std:
     std::vector<std::uint8_t> bg;
     unpremultiply_into(surface, bg);
     cairo_surface_destroy(surface);
-    for (std::size_t i = 0; i < bg.size(); i += 4) {
-      if (bg[i + 3] == 0) continue;
-      over(&image[i], Rgba{bg[i], bg[i + 1], bg[i + 2], 255}, bg[i + 3] / 255.f);
+    for (int y = 0; y < RH; ++y) {
+      const std::uint8_t* src = &bg[std::size_t(y) * RW * 4];
+      std::uint8_t* dst = &image[(std::size_t(y + ry0) * PW + rx0) * 4];
+      for (int x = 0; x < RW; ++x) {
+        const std::uint8_t* b = src + x * 4;
+        if (b[3] != 0) over(dst + x * 4, Rgba{b[0], b[1], b[2], 255}, b[3] / 255.f);
+      }
     }
   }
 
   if (style.shadow) {
-    const auto b = static_cast<std::uint32_t>(std::max(round_i32(font_px * std::clamp(style.shadow->blur, 0.f, 1.f)), 0));
     std::vector<std::uint8_t> shadow = mask;
-    if (b > 0) {
+    if (blur > 0) {
+      // Rows, then the former columns through a transposition, three times;
+      // two buffers take turns.
+      const auto b = static_cast<std::uint32_t>(blur);
+      std::vector<std::uint8_t> tmp(shadow.size());
       for (int i = 0; i < 3; ++i) {
-        shadow = box_blur_mask(shadow, PW, PH, b);
-        shadow = transpose_mask(shadow, PW, PH);
-        shadow = box_blur_mask(shadow, PH, PW, b);
-        shadow = transpose_mask(shadow, PH, PW);
+        box_blur_into(shadow.data(), tmp.data(), RW, RH, b);
+        transpose_into(tmp.data(), shadow.data(), RW, RH);
+        box_blur_into(shadow.data(), tmp.data(), RH, RW, b);
+        transpose_into(tmp.data(), shadow.data(), RH, RW);
       }
     }
-    const int d = round_i32(style.shadow->distance * s / 1.4142135f);
-    blend_mask(image, PW, PH, shadow, style.shadow->rgba, d, d);
+    blend_mask_region(image, PW, rx0, ry0, RW, RH, shadow, style.shadow->rgba, shadow_d, shadow_d);
   }
 
-  if (style.stroke) {
-    const int r = std::max(round_i32(s * style.stroke->width), 0);
-    if (r > 0) blend_mask(image, PW, PH, dilate(mask, PW, PH, r), style.stroke->rgba, 0, 0);
+  if (stroke_r > 0) {
+    blend_mask_region(image, PW, rx0, ry0, RW, RH, dilate(mask, RW, RH, stroke_r), style.stroke->rgba, 0, 0);
   }
 
-  blend_mask(image, PW, PH, mask, style.fill, 0, 0);
-  return {std::move(image), std::uint32_t(PW), std::uint32_t(PH)};
+  blend_mask_region(image, PW, rx0, ry0, RW, RH, mask, style.fill, 0, 0);
+  return {std::move(image), std::uint32_t(PW), std::uint32_t(PH), Rect{rx0, ry0, rx1, ry1}};
 }
 
 }  // namespace
 
 void blend_mask(std::vector<std::uint8_t>& image, std::uint32_t width, std::uint32_t height,
                 std::span<const std::uint8_t> mask, Rgba colour, int dx, int dy) {
-  if (colour[3] == 0) return;
-  const float ca = colour[3] / 255.f;
-  for (std::int64_t y = 0; y < std::int64_t(height); ++y) {
-    const std::int64_t sy = y - dy;
-    if (sy < 0 || sy >= std::int64_t(height)) continue;
-    for (std::int64_t x = 0; x < std::int64_t(width); ++x) {
-      const std::int64_t sx = x - dx;
-      if (sx < 0 || sx >= std::int64_t(width)) continue;
-      const std::uint8_t m = mask[std::size_t(sy) * width + std::size_t(sx)];
-      if (m == 0) continue;
-      over(&image[(std::size_t(y) * width + std::size_t(x)) * 4], colour, m / 255.f * ca);
-    }
-  }
+  blend_mask_region(image, width, 0, 0, int(width), int(height), mask, colour, dx, dy);
 }
 
 std::optional<RasterImage> lookup_cached_raster(TextContext& ctx, const RasterKey& key) {
@@ -662,9 +700,10 @@ std::optional<RasterImage> rasterize_generator(TextContext& ctx, const Generator
   RasterImage img;
   if (text) {
     auto r = render_text(ctx.impl(), *text, canvas_width, canvas_height);
-    img = make_image(std::move(r.rgba), r.width, r.height);
+    img = make_image(std::move(r.rgba), r.width, r.height, r.drawn);
   } else {
-    img = make_image(render_shape(*shape, canvas_width, canvas_height), canvas_width, canvas_height);
+    img = make_image(render_shape(*shape, canvas_width, canvas_height), canvas_width, canvas_height,
+                     Rect{0, 0, int(canvas_width) - 1, int(canvas_height) - 1});
   }
   auto& cache = ctx.cache();
   if (cache.size() >= TextContext::kCacheSize) cache.pop_front();

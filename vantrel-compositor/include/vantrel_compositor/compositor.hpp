@@ -126,6 +126,14 @@ class Compositor {
   gpu::BindGroupLayout solid_bind_, blit_bind_, yuv_bind_, effect_bind_, rgba_to_yuv_bind_;
   gpu::Sampler sampler_;
   gpu::Buffer rgba_to_yuv_params_;
+  // Output and staging buffers of the YUV read-back, kept while the canvas size
+  // stays the same instead of being made for every frame.
+  struct YuvBuffers {
+    std::uint32_t width = 0, height = 0;
+    gpu::Buffer y_out, u_out, v_out;
+    gpu::Buffer y_read, uv_read;
+  };
+  std::optional<YuvBuffers> yuv_buffers_;
   LayerTexturePool pool_;
 };
 

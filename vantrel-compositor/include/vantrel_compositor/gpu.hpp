@@ -317,6 +317,22 @@ class Device {
   std::shared_ptr<detail::DeviceState> state_;
 };
 
+// Binds the device's context to the calling thread for the scope's length and
+// unbinds it at the end when it was not bound before, so that a device can be
+// handed to another thread between frames. Operations inside the scope do not
+// rebind it.
+class CurrentScope {
+ public:
+  explicit CurrentScope(const Device& device);
+  ~CurrentScope();
+  CurrentScope(const CurrentScope&) = delete;
+  CurrentScope& operator=(const CurrentScope&) = delete;
+
+ private:
+  std::shared_ptr<detail::DeviceState> state_;
+  bool release_ = false;
+};
+
 struct AdapterInfo {
   std::string name;
   std::string driver;

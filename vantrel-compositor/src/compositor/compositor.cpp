@@ -142,7 +142,9 @@ void cs() {
   if (x >= w || y >= h) return;
   vec3 c = rgb_at(ivec2(x, y));
   y_out[y * params.dims.z + x] = uint(f(c).x);
-  if ((x & 1u) == 0u && (y & 1u) == 0u) {
+  // On an odd side the last column or row has no chroma sample of its own;
+  // writing one would land past the end of the plane.
+  if ((x & 1u) == 0u && (y & 1u) == 0u && x / 2u < params.dims.w && y / 2u < h / 2u) {
     vec3 sum = c;
     float n = 1.0;
     if (x + 1u < w) { sum += rgb_at(ivec2(x + 1u, y)); n += 1.0; }
@@ -203,9 +205,10 @@ bool wait_for_map(const gpu::GpuContext& ctx, const gpu::Buffer& buffer) {
   return outcome.value_or(false);
 }
 
+// Copies n 32-bit samples of a storage buffer into a mappable staging buffer
+// and returns the low byte of each.
 Result<std::vector<std::uint8_t>> read_storage_plane(const gpu::GpuContext& ctx, const gpu::Buffer& storage,
-                                                     std::size_t n) {
-  auto staging = ctx.device.create_buffer({"storage_readback", n * 4, BufferUsage::MapRead | BufferUsage::CopyDst});
+                                                     const gpu::Buffer& staging, std::size_t n) {
   auto enc = ctx.device.create_command_encoder("storage_copy");
   enc.copy_buffer_to_buffer(storage, 0, staging, 0, n * 4);
   ctx.queue.submit({enc.finish()});
@@ -224,6 +227,7 @@ Result<std::vector<std::uint8_t>> read_storage_plane(const gpu::GpuContext& ctx,
 
 Result<Compositor> Compositor::create(const gpu::GpuContext& ctx) {
   const auto& dev = ctx.device;
+  gpu::CurrentScope scope(dev);
   Compositor c;
   const auto VF = ShaderStage::Vertex | ShaderStage::Fragment;
   const auto F = ShaderStage::Fragment;
@@ -564,6 +568,7 @@ Result<void> Compositor::encode_passes(gpu::CommandEncoder& encoder, const gpu::
 Result<RgbaFrame> Compositor::render_rgba(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
                                           const std::vector<Layer>& layers) {
   if (auto r = validate_layers(canvas.width, canvas.height, layers); !r) return vantrel_common::Err{r.error()};
+  gpu::CurrentScope scope(ctx.device);
   ensure_target(ctx, canvas.width, canvas.height);
   auto encoder = ctx.device.create_command_encoder("composite_encoder");
   if (auto r = encode_passes(encoder, ctx, canvas, layers); !r) return vantrel_common::Err{r.error()};
@@ -592,13 +597,28 @@ Result<YuvFrame> Compositor::render_yuv(const gpu::GpuContext& ctx, const Canvas
   if (samples * 4 > ctx.device.limits().max_storage_buffer_binding_size) {
     return vantrel_common::Err{CompositorError::invalid_canvas(canvas.width, canvas.height)};
   }
+  gpu::CurrentScope scope(ctx.device);
   ensure_target(ctx, canvas.width, canvas.height);
   const std::uint32_t w = canvas.width, h = canvas.height, cw = w / 2, ch = h / 2;
-  const std::uint64_t chroma = std::max<std::uint64_t>(std::uint64_t(cw) * ch, 1);
-  const auto usage = BufferUsage::Storage | BufferUsage::CopySrc;
-  auto y_out = ctx.device.create_buffer({"y_out", samples * 4, usage});
-  auto u_out = ctx.device.create_buffer({"u_out", chroma * 4, usage});
-  auto v_out = ctx.device.create_buffer({"v_out", chroma * 4, usage});
+  if (!yuv_buffers_ || yuv_buffers_->width != w || yuv_buffers_->height != h) {
+    const std::uint64_t chroma = std::max<std::uint64_t>(std::uint64_t(cw) * ch, 1);
+    const auto usage = BufferUsage::Storage | BufferUsage::CopySrc;
+    const auto read = BufferUsage::MapRead | BufferUsage::CopyDst;
+    yuv_buffers_.reset();
+    YuvBuffers b;
+    b.width = w;
+    b.height = h;
+    b.y_out = ctx.device.create_buffer({"y_out", samples * 4, usage});
+    b.u_out = ctx.device.create_buffer({"u_out", chroma * 4, usage});
+    b.v_out = ctx.device.create_buffer({"v_out", chroma * 4, usage});
+    b.y_read = ctx.device.create_buffer({"storage_readback", samples * 4, read});
+    b.uv_read = ctx.device.create_buffer({"storage_readback", chroma * 4, read});
+    yuv_buffers_ = std::move(b);
+  }
+  const auto& bufs = *yuv_buffers_;
+  const auto& y_out = bufs.y_out;
+  const auto& u_out = bufs.u_out;
+  const auto& v_out = bufs.v_out;
   auto encoder = ctx.device.create_command_encoder("composite_yuv_encoder");
   if (auto r = encode_passes(encoder, ctx, canvas, layers); !r) return vantrel_common::Err{r.error()};
 
@@ -625,11 +645,11 @@ Result<YuvFrame> Compositor::render_yuv(const gpu::GpuContext& ctx, const Canvas
   frame.width = w;
   frame.height = h;
   frame.matrix = matrix;
-  auto y = read_storage_plane(ctx, y_out, samples);
+  auto y = read_storage_plane(ctx, y_out, bufs.y_read, samples);
   if (!y) return vantrel_common::Err{y.error()};
-  auto u = read_storage_plane(ctx, u_out, std::size_t(cw) * ch);
+  auto u = read_storage_plane(ctx, u_out, bufs.uv_read, std::size_t(cw) * ch);
   if (!u) return vantrel_common::Err{u.error()};
-  auto v = read_storage_plane(ctx, v_out, std::size_t(cw) * ch);
+  auto v = read_storage_plane(ctx, v_out, bufs.uv_read, std::size_t(cw) * ch);
   if (!v) return vantrel_common::Err{v.error()};
   frame.y = std::move(y).value();
   frame.u = std::move(u).value();

@@ -38,13 +38,17 @@ DeviceState::~DeviceState() {
 }
 
 namespace {
-// Runs a deletion with the owning context current; a context that is current
-// elsewhere leaks the object rather than touching another thread's context.
+// Runs a deletion with the owning context current, leaving the thread as it
+// was; a context that is current elsewhere leaks the object rather than touch
+// another thread's context.
 template <class F>
 void with_context(const std::shared_ptr<DeviceState>& state, F&& f) {
   if (!state) return;
-  if (eglGetCurrentContext() != state->context &&
-      !eglMakeCurrent(state->display, EGL_NO_SURFACE, EGL_NO_SURFACE, state->context)) {
+  EGLContext previous = eglGetCurrentContext();
+  if (previous != state->context) {
+    if (!eglMakeCurrent(state->display, EGL_NO_SURFACE, EGL_NO_SURFACE, state->context)) return;
+    f();
+    eglMakeCurrent(state->display, EGL_NO_SURFACE, EGL_NO_SURFACE, previous);
     return;
   }
   f();
@@ -200,6 +204,17 @@ const EglDisplayHolder& process_display() {
 }  // namespace
 
 std::uint32_t bytes_per_texel(TextureFormat format) { return format == TextureFormat::R8Unorm ? 1 : 4; }
+
+CurrentScope::CurrentScope(const Device& device) : state_(device.state_) {
+  if (eglGetCurrentContext() != state_->context) {
+    state_->make_current();
+    release_ = true;
+  }
+}
+
+CurrentScope::~CurrentScope() {
+  if (release_) eglMakeCurrent(state_->display, EGL_NO_SURFACE, EGL_NO_SURFACE, EGL_NO_CONTEXT);
+}
 
 // --- handles -----------------------------------------------------------------
 
@@ -498,9 +513,9 @@ Sampler Device::create_sampler(const SamplerDescriptor& desc) const {
   glSamplerParameteri(impl->id, GL_TEXTURE_WRAP_T, wrap);
   glSamplerParameteri(impl->id, GL_TEXTURE_WRAP_R, wrap);
   glSamplerParameteri(impl->id, GL_TEXTURE_MAG_FILTER, desc.mag_filter == FilterMode::Linear ? GL_LINEAR : GL_NEAREST);
-  GLint min = desc.min_filter == FilterMode::Linear
-                  ? (desc.mipmap_filter == FilterMode::Linear ? GL_LINEAR_MIPMAP_LINEAR : GL_LINEAR_MIPMAP_NEAREST)
-                  : (desc.mipmap_filter == FilterMode::Linear ? GL_NEAREST_MIPMAP_LINEAR : GL_NEAREST_MIPMAP_NEAREST);
+  // Every texture of this layer has one mip level, where filtering between
+  // levels changes nothing; the plain filters let drivers take their fast paths.
+  GLint min = desc.min_filter == FilterMode::Linear ? GL_LINEAR : GL_NEAREST;
   glSamplerParameteri(impl->id, GL_TEXTURE_MIN_FILTER, min);
   glSamplerParameterf(impl->id, GL_TEXTURE_MIN_LOD, desc.lod_min_clamp);
   glSamplerParameterf(impl->id, GL_TEXTURE_MAX_LOD, desc.lod_max_clamp);
