@@ -1,5 +1,6 @@
 #include <vantrel_engine/engine_media.hpp>
 #include <vantrel_engine/engine.hpp>
+#include <vantrel_engine/import.hpp>
 
 #include <vantrel_common/log.hpp>
 #include <vantrel_models/persist.hpp>
@@ -55,6 +56,19 @@ void Engine::replace_project(vm::Project project) {
   // Ids drawn later must not equal ids stored in the project.
   vm::persist::advance_id_counters(project);
   put_project(std::move(project));
+}
+
+EngineResult<void> Engine::open_project(const std::filesystem::path& path,
+                                        std::optional<std::filesystem::path> remember) {
+  auto loaded = vm::persist::load_project(path);
+  if (!loaded) return model_error(std::move(loaded).error());
+  // Lenient: media whose files are missing stay for relinking.
+  if (auto r = import::register_project_media(media_ ? media_->frame_cache() : nullptr, *loaded, false); !r) {
+    return r;
+  }
+  put_project(std::move(loaded).value());  // load already moved the id counters past the file's ids
+  project_path_ = std::move(remember);
+  return {};
 }
 
 EngineResult<ActionOutcome> Engine::apply(Action action) { return apply_with(std::move(action), false); }

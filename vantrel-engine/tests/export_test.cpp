@@ -11,6 +11,7 @@ extern "C" {
 #include <vantrel_decoder/probe.hpp>
 #include <vantrel_engine/engine.hpp>
 #include <vantrel_engine/export.hpp>
+#include <vantrel_models/persist.hpp>
 
 namespace vm = vantrel_models;
 namespace fs = std::filesystem;
@@ -310,4 +311,31 @@ TEST(EngineFrames, TextIsDrawnWhereExpected) {
   ASSERT_TRUE(size);
   EXPECT_GT(size->first, 100u);
   EXPECT_LT(size->first, 1920u);
+}
+
+TEST(EngineFrames, OpenProjectKeepsTheRememberedPathAndFailsWithoutChange) {
+  TempDir dir;
+  EngineOptions opts;
+  opts.cache_dir = dir / "cache";
+  auto engine = Engine::create(opts);
+  ASSERT_TRUE(engine);
+  vm::Project p = media_project();
+  // one medium's file is missing: opening still succeeds
+  vm::MediaSource gone = *p.media_source(p.media_iter().begin()->first);
+  gone.id = vm::MediaId::next();
+  gone.path = dir / "gone.mp4";
+  p.insert_media(gone);
+  ASSERT_TRUE(vm::persist::save_project(p, dir / "slot.vantrel"));
+  ASSERT_TRUE(engine->open_project(dir / "slot.vantrel", dir / "original.vantrel"));
+  EXPECT_EQ(engine->project_path(), std::optional<fs::path>(dir / "original.vantrel"));
+  EXPECT_EQ(engine->project().media_iter().size(), 2u);
+  EXPECT_FALSE(engine->has_unsaved_changes());
+  auto frame = engine->preview_frame(vm::RationalTime{10, {30, 1}});
+  EXPECT_TRUE(frame) << frame.error().to_string();
+
+  std::ofstream(dir / "broken.vantrel") << "{ not json";
+  const auto rev = engine->revision();
+  EXPECT_FALSE(engine->open_project(dir / "broken.vantrel", std::nullopt));
+  EXPECT_EQ(engine->revision(), rev);
+  EXPECT_EQ(engine->project_path(), std::optional<fs::path>(dir / "original.vantrel"));
 }

@@ -53,6 +53,12 @@ class Engine {
   void new_project();
   // Puts the given project in place of the open one.
   void replace_project(vm::Project project);
+  // Loads a project file in place of the open one, registering its media with the
+  // frame cache (missing files are skipped) and remembering `remember` as the
+  // project's path (restoring an autosave keeps the original path). On failure
+  // the engine is untouched.
+  EngineResult<void> open_project(const std::filesystem::path& path,
+                                  std::optional<std::filesystem::path> remember);
 
   // Runs one action; on success bumps the revision, prunes decoders and
   // records the inverse.
