@@ -1,6 +1,7 @@
 #include <vantrel_engine/engine.hpp>
 
 #include <vantrel_common/log.hpp>
+#include <vantrel_models/persist.hpp>
 
 namespace vantrel_engine {
 namespace {
@@ -8,22 +9,6 @@ namespace {
 constexpr const char* kTarget = "vantrel_engine::engine";
 
 vm::Project untitled() { return vm::Project::new_("untitled", 24, 1); }
-
-// Ids drawn after a project enters the engine must not equal ids stored in
-// it: move every counter past the largest id of its kind.
-void raise_id_counters(const vm::Project& project) {
-  vm::advance_project_id_past(project.id);
-  for (const auto& [id, media] : project.media) vm::MediaId::advance_past(id);
-  const vm::Timeline& timeline = project.timeline;
-  for (const auto& [id, track] : timeline.tracks) {
-    vm::TrackId::advance_past(id);
-    for (const auto& [clip_id, clip] : track.clips) {
-      vm::ClipId::advance_past(clip_id);
-      if (clip.link) vm::LinkId::advance_past(*clip.link);
-    }
-  }
-  for (const vm::Marker& marker : timeline.markers) vm::MarkerId::advance_past(marker.id);
-}
 
 // Whether the action can change the project (and so needs the group's base
 // kept before it runs).
@@ -59,7 +44,8 @@ void Engine::put_project(vm::Project project) {
 void Engine::new_project() { put_project(untitled()); }
 
 void Engine::replace_project(vm::Project project) {
-  raise_id_counters(project);
+  // Ids drawn later must not equal ids stored in the project.
+  vm::persist::advance_id_counters(project);
   put_project(std::move(project));
 }
 

@@ -164,24 +164,26 @@ TEST(Actions, EveryActionUndoesAndRedoesExactly) {
     Session s;
     Action action = row.make(s);
     const vm::Project before = s.project();
+    const std::string before_text = saved_text(s.engine);
     const uint64_t revision = s.engine.revision();
     const std::size_t undo_len = s.engine.history().undo_len();
 
     const ActionOutcome outcome = apply_ok(s.engine, std::move(action));
     EXPECT_TRUE(outcome.debug_string().starts_with(row.outcome)) << outcome.debug_string();
     const vm::Project after = s.project();
-    EXPECT_EQ(after != before, row.changes);
+    const std::string after_text = saved_text(s.engine);
+    EXPECT_EQ(after_text != before_text, row.changes);
     EXPECT_EQ(s.engine.revision(), revision + 1);
     EXPECT_EQ(s.engine.history().undo_len(), undo_len + 1);
 
-    ASSERT_TRUE(s.engine.undo());
-    EXPECT_EQ(s.project(), before);
-    ASSERT_TRUE(s.engine.redo());
-    EXPECT_EQ(s.project(), after);
-    ASSERT_TRUE(s.engine.undo());
-    EXPECT_EQ(s.project(), before);
-    ASSERT_TRUE(s.engine.redo());
-    EXPECT_EQ(s.project(), after);
+    for (int round = 0; round < 2; ++round) {
+      ASSERT_TRUE(s.engine.undo());
+      EXPECT_EQ(saved_text(s.engine), before_text);
+      EXPECT_EQ(s.project(), before);
+      ASSERT_TRUE(s.engine.redo());
+      EXPECT_EQ(saved_text(s.engine), after_text);
+      EXPECT_EQ(s.project(), after);
+    }
     EXPECT_EQ(s.engine.revision(), revision + 5);
   }
 }

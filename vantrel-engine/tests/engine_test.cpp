@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include <vantrel_common/log.hpp>
+#include <vantrel_models/persist.hpp>
 
 #include "test_support.hpp"
 
@@ -286,6 +287,36 @@ TEST(EngineMends, FailedRollbackReturnsToTheStateBeforeTheGroup) {
   EXPECT_EQ(s.engine.history().undo_len(), entries - 1);
   ASSERT_TRUE(s.engine.redo());
   EXPECT_NE(s.project().clip(s.title), nullptr);
+}
+
+TEST(Engine, SaveWritesTheFileAndMarksTheProjectSaved) {
+  const fs::path folder = fs::temp_directory_path() / "vantrel-engine-save";
+  fs::remove_all(folder);
+  fs::create_directories(folder);
+  Session s;
+  const fs::path file = folder / "p.vantrel";
+  const uint64_t revision = s.engine.revision();
+  EXPECT_TRUE(apply_ok(s.engine, Action::Project{ProjectAction::Save{file}}).is<AO::Saved>());
+  EXPECT_EQ(s.engine.project_path(), file);
+  EXPECT_EQ(s.engine.revision(), revision);
+  EXPECT_FALSE(s.engine.has_unsaved_changes());
+  auto loaded = vm::persist::load_project(file);
+  ASSERT_TRUE(loaded) << loaded.error().to_string();
+  EXPECT_EQ(vm::persist::project_to_text(loaded.value()), saved_text(s.engine));
+  // Saving is not an edit: nothing to undo for it.
+  EXPECT_EQ(s.engine.history().redo_len(), 0u);
+  apply_ok(s.engine, canvas(9));
+  EXPECT_TRUE(s.engine.has_unsaved_changes());
+
+  // A path that cannot be written: the system's text, nothing else changes.
+  const uint64_t saved = s.engine.saved_revision();
+  const std::string error =
+      apply_error(s.engine, Action::Project{ProjectAction::Save{folder / "no such folder" / "p.vantrel"}});
+  EXPECT_NE(error.find(std::error_code(ENOENT, std::generic_category()).message()), std::string::npos) << error;
+  EXPECT_EQ(s.engine.project_path(), file);
+  EXPECT_EQ(s.engine.saved_revision(), saved);
+  EXPECT_TRUE(s.engine.has_unsaved_changes());
+  fs::remove_all(folder);
 }
 
 TEST(EngineMends, DryRunWritesNoFile) {

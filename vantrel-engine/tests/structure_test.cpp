@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <vantrel_engine/action/edit.hpp>
+#include <vantrel_engine/debug.hpp>
 
 #include "test_support.hpp"
 
@@ -239,6 +240,54 @@ TEST(Links, UndoGivesEveryClipItsFormerLink) {
   EXPECT_FALSE(s.clip(s.sound).link);
 }
 
+TEST(ClipProperties, TransformWithoutPositionDropsKeyframesAndUndoBringsThemBack) {
+  Session s;
+  apply_ok(s.engine, Action::SetParamKeyframe{s.a, vm::ClipParam::scale(), at(0), 1.0f, {}});
+  apply_ok(s.engine, Action::SetParamKeyframe{s.a, vm::ClipParam::scale(), at(40), 3.0f, {}});
+  const vm::Clip keyframed = s.clip(s.a);
+  vm::TransformSample sample;
+  sample.scale = 2.0f;
+  apply_ok(s.engine, Action::SetClipTransform{s.a, sample, std::nullopt});
+  EXPECT_EQ(s.clip(s.a).transform.scale, vm::ScalarParam::constant(2.0f));
+  ASSERT_TRUE(s.engine.undo());
+  EXPECT_EQ(s.clip(s.a), keyframed);
+}
+
+TEST(ClipProperties, ClearingTheRampRestoresTheConstantSpeedDuration) {
+  Session s;
+  vm::ScalarParam ramp = vm::ScalarParam::constant(1.0f);
+  ramp.set_keyframe(0, 2.0f, {});
+  ramp.set_keyframe(1000, 2.0f, {});
+  apply_ok(s.engine, Action::SetSpeedCurve{s.c, ramp});
+  EXPECT_EQ(s.clip(s.c).timeline.duration, at(24));
+  apply_ok(s.engine, Action::SetSpeedCurve{s.c, std::nullopt});
+  EXPECT_EQ(s.clip(s.c).timeline.duration, at(48));
+  EXPECT_EQ(s.clip(s.c).speed_curve, vm::ScalarParam::constant(1.0f));
+}
+
+TEST(Dispatch, InverseIsWrappedOnlyWhenATransitionWasDropped) {
+  Session s;
+  apply_ok(s.engine, Action::AddTransition{s.a, "crossfade"});
+  vm::Project project = s.project();
+  std::optional<std::filesystem::path> path;
+  History history(10);
+  EditContext ctx{project, path, history};
+  auto probe = [](vm::Project&) { return std::make_unique<action::edit::MoveClipCommand>(vm::RationalTime{}, vm::ClipId{}, vm::TrackId{}); };
+
+  CommandPtr plain = probe(project);
+  EditCommand* raw = plain.get();
+  EXPECT_EQ(action::prune_transitions_after(project, std::nullopt, std::move(plain)).get(), raw);
+
+  plain = probe(project);
+  raw = plain.get();
+  EXPECT_EQ(action::prune_transitions_after(project, project.snapshot_transitions(), std::move(plain)).get(), raw);
+
+  ASSERT_TRUE(action::edit::move_clip(ctx, s.b, s.video, at(300)));
+  CommandPtr wrapped = action::prune_transitions_after(project, s.project().snapshot_transitions(), probe(project));
+  EXPECT_NE(dynamic_cast<CompositeCommand*>(wrapped.get()), nullptr);
+  EXPECT_TRUE(project.timeline.tracks.at(s.video).transitions.empty());
+}
+
 TEST(Outcomes, DebugTextsNameVariantsAndFields) {
   EXPECT_EQ(ActionOutcome(AO::Imported{vm::MediaId{4}}).debug_string(), "Imported { media: MediaId(4) }");
   EXPECT_EQ(ActionOutcome(AO::Saved{}).debug_string(), "Saved");
@@ -248,6 +297,24 @@ TEST(Outcomes, DebugTextsNameVariantsAndFields) {
   EXPECT_EQ(EngineError(EngineError::Preview{"no gpu"}).to_string(), "preview: no gpu");
   EXPECT_EQ(EngineError(EngineError::Export{"x"}).to_string(), "export: x");
   EXPECT_EQ(EngineError(EngineError::ExportCancelled{}).to_string(), "export cancelled");
+}
+
+TEST(Outcomes, GeneratorDebugTextsUseTheModelsNames) {
+  vm::Generator::Shape shape{vm::Shape::Ellipse, {255, 0, 0, 255}, 200.0f, 80.5f};
+  EXPECT_EQ(debug_string(vm::Generator(shape)),
+            "Shape { shape: Ellipse, rgba: [255, 0, 0, 255], width: 200.0, height: 80.5 }");
+  EXPECT_EQ(debug_string(vm::Generator(vm::Generator::Adjustment{})), "Adjustment");
+  vm::TextStyle style;
+  style.font = "Inter";
+  style.size = 48.0f;
+  style.shadow = vm::TextShadow{{0, 0, 0, 128}, 4.0f, 2.5f};
+  const std::string text = debug_string(vm::Generator(vm::Generator::Text{"Say \"hi\"", style}));
+  EXPECT_TRUE(text.starts_with("Text { content: \"Say \\\"hi\\\"\", style: TextStyle { font: \"Inter\", size: 48.0,"))
+      << text;
+  EXPECT_NE(text.find("stroke: None, background: None, shadow: Some(TextShadow { rgba: [0, 0, 0, 128], blur: 4.0, "
+                      "distance: 2.5 }) } }"),
+            std::string::npos)
+      << text;
 }
 
 }  // namespace

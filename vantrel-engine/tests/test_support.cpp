@@ -1,5 +1,7 @@
 #include "test_support.hpp"
 
+#include <vantrel_models/persist.hpp>
+
 namespace vantrel_engine::testing {
 
 Session::Session(EngineOptions options) : engine(std::move(options)) {
@@ -69,5 +71,7 @@ std::string apply_error(Engine& engine, Action action) {
 vm::Generator text_generator(std::string content) {
   return vm::Generator::Text{std::move(content), vm::TextStyle{}};
 }
+
+std::string saved_text(const Engine& engine) { return vm::persist::project_to_text(engine.project()); }
 
 }  // namespace vantrel_engine::testing

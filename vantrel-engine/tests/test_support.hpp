@@ -38,4 +38,7 @@ std::string apply_error(Engine& engine, Action action);
 
 vm::Generator text_generator(std::string content);
 
+// The project as its file holds it.
+std::string saved_text(const Engine& engine);
+
 }  // namespace vantrel_engine::testing

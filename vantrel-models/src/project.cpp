@@ -151,6 +151,12 @@ std::optional<PathParts> canonical_parts(const std::filesystem::path& path) {
 
 ProjectResult<void> check_generator_values(const Generator& g) { return check_generator_values_impl(g); }
 
+Clip* clip_keeping_range(Timeline& tl, ClipId id) {
+  auto track_id = tl.track_of_clip(id);
+  Track* track = track_id ? tl.track(*track_id) : nullptr;
+  return track ? track->clips.find_keeping_range(id) : nullptr;
+}
+
 Project Project::new_(std::string name, int32_t num, int32_t den) {
   Project p;
   p.schema = ProjectSchema::current();
@@ -223,7 +229,7 @@ ProjectResult<ClipId> Project::add_generated_clip(TrackId track, Generator gener
 }
 
 ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
-  Clip* clip = timeline.clip(clip_id);
+  Clip* clip = clip_keeping_range(timeline, clip_id);
   if (!clip) return project_error(ProjectError::UnknownClip{clip_id});
   if (auto r = rate_check(timeline, at); !r) return project_error(r.error());
   const int64_t start = clip->timeline.start.value;
@@ -300,7 +306,7 @@ ProjectResult<void> Project::trim_clip(ClipId clip_id, TimeRange range) {
   if (range.duration.value < 1) return project_error(ProjectError::InvalidTimeRange{});
   auto track_id = timeline.track_of_clip(clip_id);
   Track* track = track_id ? timeline.track(*track_id) : nullptr;
-  Clip* clip = track ? track->clip(clip_id) : nullptr;
+  Clip* clip = track ? track->clips.find_keeping_range(clip_id) : nullptr;
   if (!clip) return project_error(ProjectError::UnknownClip{clip_id});
   if (auto r = rate_check(timeline, range.start); !r) return project_error(r.error());
   auto overlap = track->overlaps(range, clip_id);
@@ -380,20 +386,13 @@ ProjectResult<Clip> Project::ripple_delete(ClipId clip_id) {
   const Rational Q = clip->timeline.duration.rate;
   // Every clip that will move is tested before anything changes, so a failure
   // leaves the track exactly as it was.
-  std::vector<ClipId> later;
   for (const auto& [id, other] : std::as_const(track->clips)) {
     if (id == clip_id || other.timeline.start.value < P) continue;
     if (other.timeline.start.rate != Q) return project_error(ProjectError::RateMismatch{Q, other.timeline.start.rate});
     if (!checked_sub_ticks(other.timeline.start.value, W)) return overflow();
-    later.push_back(id);
   }
   std::optional<Clip> removed = timeline.remove_clip(clip_id);
-  for (ClipId id : later) {
-    const Clip* c = std::as_const(track->clips).find(id);
-    TimeRange r = c->timeline;
-    r.start = RationalTime{r.start.value - W, Q};
-    track->clips.set_range(id, r);
-  }
+  track->clips.shift_from(P, -W, Q);
   return std::move(*removed);
 }
 
@@ -423,19 +422,13 @@ ProjectResult<std::optional<RationalTime>> Project::shift_clips(TrackId track_id
   if (first < 0) return project_error(ProjectError::InvalidTimeRange{});
   if (delta.value < 0 && first < E) return project_error(ProjectError::ClipOverlap{track_id});
   // Test every clip that will move before moving any.
-  std::vector<ClipId> moving;
   for (const auto& [id, c] : std::as_const(track->clips)) {
     if (c.timeline.start.value < at.value) continue;
     if (c.timeline.start.rate != timeline.frame_rate)
       return project_error(ProjectError::RateMismatch{timeline.frame_rate, c.timeline.start.rate});
     if (!checked_add_ticks(c.timeline.start.value, delta.value)) return overflow();
-    moving.push_back(id);
   }
-  for (ClipId id : moving) {
-    TimeRange r = std::as_const(track->clips).find(id)->timeline;
-    r.start = RationalTime{r.start.value + delta.value, timeline.frame_rate};
-    track->clips.set_range(id, r);
-  }
+  track->clips.shift_from(at.value, delta.value, timeline.frame_rate);
   return std::optional<RationalTime>{RationalTime{static_cast<int64_t>(first), timeline.frame_rate}};
 }
 

@@ -2,6 +2,8 @@
 
 #include <vantrel_models/project.hpp>
 
+#include "project_checks.hpp"
+
 #include <algorithm>
 #include <cmath>
 
@@ -52,7 +54,7 @@ ProjectResult<void> edit_param(Project& project, ClipId clip_id, const ClipParam
       if (!checked) return project_error(checked.error());
       v = *checked;
     }
-    Clip* clip = tl.clip(clip_id);
+    Clip* clip = clip_keeping_range(tl, clip_id);
     if (!clip) return project_error(ProjectError::UnknownClip{clip_id});
     if (!clip->content.media()) return invalid_parameter("volume requires a media-backed clip");
     if (edit == Edit::Constant) {
@@ -81,7 +83,7 @@ ProjectResult<void> edit_param(Project& project, ClipId clip_id, const ClipParam
     if (!local) return project_error(local.error());
     tick = *local;
   }
-  Clip* clip = track->clip(clip_id);
+  Clip* clip = track->clips.find_keeping_range(clip_id);
   if (!clip) return project_error(ProjectError::UnknownClip{clip_id});
 
   if (param.kind != ClipParamKind::Effect) {
@@ -130,14 +132,14 @@ ProjectResult<uint64_t> Project::add_effect(ClipId clip_id, std::string effect_i
   Track* track = timeline.track(*track_id);
   if (!track) return project_error(ProjectError::UnknownTrack{*track_id});
   if (track->kind == TrackKind::Audio) return project_error(ProjectError::TrackKindMismatch{*track_id, TrackKind::Audio});
-  Clip* clip = track->clip(clip_id);
+  Clip* clip = track->clips.find_keeping_range(clip_id);
   if (!clip) return project_error(ProjectError::UnknownClip{clip_id});
   clip->effects.push_back(std::move(instance));
   return static_cast<uint64_t>(clip->effects.size() - 1);
 }
 
 ProjectResult<void> Project::remove_effect(ClipId clip_id, uint64_t index) {
-  Clip* clip = timeline.clip(clip_id);
+  Clip* clip = clip_keeping_range(timeline, clip_id);
   if (!clip) return project_error(ProjectError::UnknownClip{clip_id});
   if (index >= clip->effects.size()) return invalid_parameter("effect index " + std::to_string(index) + " out of range");
   clip->effects.erase(clip->effects.begin() + static_cast<std::ptrdiff_t>(index));
@@ -145,7 +147,7 @@ ProjectResult<void> Project::remove_effect(ClipId clip_id, uint64_t index) {
 }
 
 ProjectResult<void> Project::set_effect_param(ClipId clip_id, uint32_t effect, uint64_t param, float value) {
-  Clip* clip = timeline.clip(clip_id);
+  Clip* clip = clip_keeping_range(timeline, clip_id);
   if (!clip) return project_error(ProjectError::UnknownClip{clip_id});
   if (effect >= clip->effects.size()) return invalid_parameter("effect index " + std::to_string(effect) + " out of range");
   return clip->effects[effect].set_param_constant(param, value);

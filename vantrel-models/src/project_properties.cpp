@@ -32,7 +32,7 @@ ProjectResult<Located> locate(Timeline& tl, ClipId id) {
   if (!track_id) return project_error(ProjectError::UnknownClip{id});
   Track* track = tl.track(*track_id);
   if (!track) return project_error(ProjectError::UnknownTrack{*track_id});
-  Clip* clip = track->clip(id);
+  Clip* clip = track->clips.find_keeping_range(id);
   if (!clip) return project_error(ProjectError::UnknownClip{id});
   return Located{*track_id, track, clip};
 }
@@ -43,7 +43,7 @@ ProjectResult<void> check_rate(const Timeline& tl, const RationalTime& t) {
 }
 
 ProjectResult<Clip*> media_clip(Timeline& tl, ClipId id, const char* message) {
-  Clip* clip = tl.clip(id);
+  Clip* clip = clip_keeping_range(tl, id);
   if (!clip) return project_error(ProjectError::UnknownClip{id});
   if (!clip->content.media()) return invalid_parameter(message);
   return clip;

@@ -127,13 +127,13 @@ std::optional<Track> Timeline::remove_track(TrackId id) {
   auto node = tracks.extract(id);
   if (node.empty()) return std::nullopt;
   std::erase(order, id);
-  for (const auto& [cid, c] : node.mapped().clips) clip_index.erase(cid);
+  for (const auto& [cid, c] : std::as_const(node.mapped().clips)) clip_index.erase(cid);
   return std::move(node.mapped());
 }
 
 ProjectResult<TrackId> Timeline::restore_track(Track track, size_t index) {
   if (tracks.contains(track.id)) return project_error(ProjectError::InvalidTimeRange{});
-  for (const auto& [cid, c] : track.clips)
+  for (const auto& [cid, c] : std::as_const(track.clips))
     if (clip_index.contains(cid)) return project_error(ProjectError::InvalidTimeRange{});
   const TrackId id = track.id;
   order.insert(order.begin() + static_cast<std::ptrdiff_t>(std::min(index, order.size())), id);

@@ -6,8 +6,11 @@
 //
 // A new kind of action is added in three places: its payload struct below (in
 // its place in the list, the list order is the kind's index), one `handle`
-// overload in src/action/dispatch.cpp, and, for a structural edit that can
-// separate clips joined by a transition, the list in is_structural().
+// overload in src/action/dispatch.cpp (`handle_project` for a ProjectAction),
+// and, for a structural edit that can separate clips joined by a transition,
+// the list in is_structural(). A new outcome needs its debug text in
+// src/action/outcome.cpp and, when it bumps the revision counters, its branch
+// in Engine::apply.
 
 #include <cstdint>
 #include <filesystem>

@@ -36,6 +36,13 @@ EngineResult<Dispatched> clip_property(EditContext& ctx, vm::ClipId clip, Op op)
                 TC::Updated{clip});
 }
 
+// One track flag given, the other three absent.
+action::TrackFlags flag(std::optional<bool> action::TrackFlags::*which, bool value) {
+  action::TrackFlags flags;
+  flags.*which = value;
+  return flags;
+}
+
 // ---- project-level actions ----
 
 EngineResult<Dispatched> handle_project(EditContext& ctx, ProjectAction::Save&& a) {
@@ -130,16 +137,16 @@ EngineResult<Dispatched> handle(EditContext& ctx, Action::RemoveTrack&& a) {
   return edited(action::remove_track(ctx, a.track), TC::RemovedTrack{a.track});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::SetTrackEnabled&& a) {
-  return edited(action::set_track_flags(ctx, a.track, {.enabled = a.enabled}), TC::UpdatedTrack{a.track});
+  return edited(action::set_track_flags(ctx, a.track, flag(&action::TrackFlags::enabled, a.enabled)), TC::UpdatedTrack{a.track});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::SetTrackMuted&& a) {
-  return edited(action::set_track_flags(ctx, a.track, {.muted = a.muted}), TC::UpdatedTrack{a.track});
+  return edited(action::set_track_flags(ctx, a.track, flag(&action::TrackFlags::muted, a.muted)), TC::UpdatedTrack{a.track});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::SetTrackLocked&& a) {
-  return edited(action::set_track_flags(ctx, a.track, {.locked = a.locked}), TC::UpdatedTrack{a.track});
+  return edited(action::set_track_flags(ctx, a.track, flag(&action::TrackFlags::locked, a.locked)), TC::UpdatedTrack{a.track});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::SetTrackDuckSource&& a) {
-  return edited(action::set_track_flags(ctx, a.track, {.duck_source = a.duck_source}), TC::UpdatedTrack{a.track});
+  return edited(action::set_track_flags(ctx, a.track, flag(&action::TrackFlags::duck_source, a.duck_source)), TC::UpdatedTrack{a.track});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::RippleDelete&& a) {
   return edited(action::edit::ripple_delete(ctx, a.clip), TC::Removed{a.clip});

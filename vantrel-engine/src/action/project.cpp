@@ -2,6 +2,8 @@
 
 #include <system_error>
 
+#include <vantrel_models/persist.hpp>
+
 namespace vantrel_engine::action::project {
 
 namespace fs = std::filesystem;
@@ -18,8 +20,10 @@ EngineResult<void> save(EditContext& ctx, const fs::path& path) {
     }
     return {};
   }
-  return vantrel_common::Err<EngineError>{
-      EngineError(EngineError::Io::from(std::make_error_code(std::errc::operation_not_supported)))};
+  auto saved = vm::persist::save_project(ctx.project, path);
+  if (!saved) return vantrel_common::Err<EngineError>{EngineError(EngineError::Io{saved.error().to_string()})};
+  ctx.project_path = path;
+  return {};
 }
 
 }  // namespace vantrel_engine::action::project

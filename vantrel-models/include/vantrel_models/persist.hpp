@@ -16,6 +16,7 @@
 
 #include "vantrel_models/error.hpp"
 #include "vantrel_models/persist_json.hpp"
+#include "vantrel_models/persist_read.hpp"
 #include "vantrel_models/project.hpp"
 #include "vantrel_models/schema.hpp"
 

@@ -24,38 +24,86 @@ struct Transition {
   bool operator==(const Transition&) const = default;
 };
 
-// The clips of one track keyed by id, in no defined order. Keeps an ordered
-// index of clip ranges beside the map so placement queries need not walk every
-// clip; mutable access to a clip marks the index stale and it is rebuilt on
-// the next mutable query.
+// The clips of one track keyed by id, in no defined order.
+//
+// Beside the map it keeps an index of the clips' timeline ranges sorted by
+// (start, id), so that the placement queries (Track::overlaps, clip_at,
+// sorted_clips) cost O(log n) instead of a walk over every clip. Mutable
+// access through find() or mutable iteration may change a clip's range, so
+// such clips are set aside and checked directly until the next change through
+// insert, erase or set_range brings the index up to date. Code that changes
+// other fields only can use find_keeping_range(), which leaves the index as it
+// is. Queries never modify the map, so a const ClipMap is safe to share.
 class ClipMap {
  public:
   using Map = std::unordered_map<ClipId, Clip>;
   using iterator = Map::iterator;
   using const_iterator = Map::const_iterator;
 
+  ClipMap() = default;
+
   size_t size() const noexcept { return map_.size(); }
   bool empty() const noexcept { return map_.empty(); }
   bool contains(ClipId id) const { return map_.contains(id); }
   const Clip* find(ClipId id) const;
   Clip* find(ClipId id);
+  // Mutable access for changes that leave `timeline` alone.
+  Clip* find_keeping_range(ClipId id);
   const_iterator begin() const noexcept { return map_.begin(); }
   const_iterator end() const noexcept { return map_.end(); }
-  iterator begin() noexcept { return map_.begin(); }
-  iterator end() noexcept { return map_.end(); }
+  iterator begin() noexcept;
+  iterator end() noexcept;
 
   // Stores the clip under its own id, replacing a clip with the same id.
   Clip& insert(Clip clip);
   std::optional<Clip> erase(ClipId id);
-  // Gives a clip a new timeline range, keeping the ordered index current.
-  // False when the id is not in the map.
+  // Gives a clip a new timeline range. False when the id is not in the map.
   bool set_range(ClipId id, const TimeRange& range);
-  void clear() noexcept { map_.clear(); }
+  // Moves every clip whose start value is at least `from` by `delta` ticks and
+  // gives its start the rate `rate`. The caller has checked for overflow.
+  void shift_from(int64_t from, int64_t delta, Rational rate);
+  void clear() noexcept;
 
   bool operator==(const ClipMap& o) const { return map_ == o.map_; }
 
  private:
+  friend struct Track;
+
+  struct Entry {
+    int64_t start;
+    int64_t duration;
+    ClipId id;
+    Rational rate;
+  };
+  // A clip handed out for change, with the values its entry still holds.
+  struct Loose {
+    ClipId id;
+    int64_t start;
+    Rational rate;
+  };
+
+  void mark_loose(const Clip& clip);
+  void settle();  // brings every loose entry up to date
+  void rebuild();
+  void add_entry(const Clip& clip);
+  // False when the entry was missing and the index was rebuilt instead.
+  bool remove_entry(ClipId id, int64_t start, Rational rate);
+  void count_rate(Rational rate, int delta);
+  void check_disjoint();
+  bool is_loose(ClipId id) const noexcept;
+  size_t upper_index(int64_t start) const noexcept;  // first entry with start > `start`
+
+  // The queries behind Track.
+  ProjectResult<bool> overlaps(const TimeRange& range, std::optional<ClipId> ignore) const;
+  ProjectResult<const Clip*> clip_at(const RationalTime& t) const;
+  std::optional<ProjectError> rate_mismatch(Rational rate, std::optional<ClipId> ignore) const;
+
   Map map_;
+  std::vector<Entry> index_;
+  std::vector<std::pair<Rational, size_t>> rates_;  // entries per start rate
+  std::vector<Loose> loose_;
+  bool all_loose_ = false;  // mutable iteration: the index says nothing
+  bool disjoint_ = true;    // entries of positive length do not overlap
 };
 
 struct Track {

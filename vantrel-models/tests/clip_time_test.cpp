@@ -1,0 +1,158 @@
+#include "fixture.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace vantrel_models {
+namespace {
+
+using namespace vantrel_models::testing;
+
+Clip media_clip_at(int64_t start, int64_t duration, Rational rate, int64_t source_start, int64_t source_len,
+                   Rational source_rate) {
+  Clip c;
+  c.id = ClipId::next();
+  c.content = ClipSource::Media{MediaId{1}, range(source_start, source_len, source_rate)};
+  c.timeline = range(start, duration, rate);
+  return c;
+}
+
+TEST(SpeedPresets, NamesAndValues) {
+  auto hero = speed_curve_preset("hero");
+  ASSERT_TRUE(hero);
+  const auto& kf = *hero->keyframes();
+  ASSERT_EQ(kf.size(), 3u);
+  EXPECT_EQ(kf[0].t, 0);
+  EXPECT_EQ(kf[1].v, 0.3f);
+  EXPECT_EQ(kf[2].t, 1000);
+  for (const char* name : {"ramp_up", "ramp_down", "montage", "bullet"}) EXPECT_TRUE(speed_curve_preset(name)) << name;
+  for (const char* name : {"Hero", "ramp", "", "hero "}) EXPECT_FALSE(speed_curve_preset(name)) << name;
+}
+
+TEST(EasingIntegral, FullAndClamped) {
+  const std::pair<Easing, float> cases[] = {
+      {Easing::linear(), 0.5f}, {Easing::ease_in(), 1.0f / 3}, {Easing::ease_out(), 2.0f / 3},
+      {Easing::ease_in_out(), 0.5f}, {Easing::bezier(0, 0, 1, 1), 0.5f},
+  };
+  for (const auto& [e, full] : cases) {
+    EXPECT_NEAR(e.integral(1.0f), full, 1e-4f);
+    EXPECT_EQ(e.integral(2.0f), e.integral(1.0f));
+    EXPECT_EQ(e.integral(-1.0f), 0.0f);
+  }
+  EXPECT_FLOAT_EQ(Easing::linear().integral(0.5f), 0.125f);
+}
+
+TEST(SpeedCurveIntegral, Cases) {
+  const auto c2 = ScalarParam::constant(2.0f);
+  EXPECT_DOUBLE_EQ(speed_curve_integral(c2, 1.0), 2.0);
+  EXPECT_DOUBLE_EQ(speed_curve_integral(c2, 0.5), 1.0);
+  EXPECT_DOUBLE_EQ(speed_curve_integral(c2, -1.0), 0.0);
+  EXPECT_NEAR(speed_curve_integral(*speed_curve_preset("ramp_up"), 1.0), 0.4 + 2.1 / 3.0, 1e-5);
+  const auto single = ScalarParam::keyframed({{500, 2.0f, Easing::ease_in()}});
+  for (double a : {0.0, 0.25, 0.5, 0.75, 1.0}) EXPECT_DOUBLE_EQ(speed_curve_integral(single, a), 2.0 * a);
+  // Piecewise linear 1 -> 3 over the middle half: 0.25 + 1 + 0.75.
+  const auto mid = ScalarParam::keyframed({{250, 1.0f, {}}, {750, 3.0f, {}}});
+  EXPECT_NEAR(speed_curve_integral(mid, 1.0), 0.25 + 1.0 + 0.75, 1e-6);
+  EXPECT_NEAR(speed_curve_integral(mid, 0.5), 0.25 + 0.25 * 1.5, 1e-6);
+  EXPECT_DOUBLE_EQ(speed_curve_progress(ScalarParam::constant(0.0f), 0.3), 0.3);
+  EXPECT_DOUBLE_EQ(speed_curve_progress(c2, 0.3), 0.3);
+  EXPECT_DOUBLE_EQ(speed_curve_progress(c2, 7.0), 1.0);
+  EXPECT_TRUE(std::isfinite(speed_curve_integral(ScalarParam::keyframed({}), 0.5)));
+}
+
+TEST(Clip, LocalTick) {
+  Clip c = media_clip_at(100, 50, {30, 1}, 0, 50, {30, 1});
+  EXPECT_EQ(c.local_tick(90), 0.0);
+  EXPECT_EQ(c.local_tick(120.5), 20.5);
+  EXPECT_EQ(c.local_tick(500), 49.0);
+  c.timeline.duration.value = 1;
+  EXPECT_EQ(c.local_tick(500), 0.0);
+}
+
+TEST(Clip, SourceTimeAt) {
+  struct Case {
+    Rational source_rate;
+    Rational speed;
+    bool reversed;
+    int64_t t;
+    std::optional<int64_t> expected;
+  };
+  const Rational tl{30, 1};
+  const Case cases[] = {
+      {{30, 1}, {2, 1}, false, 107, 24},  // offset 7 at speed 2 from source tick 10
+      {{60, 1}, {2, 1}, false, 107, 38},  // 14 at 30/1 is 28 at 60/1
+      {{30, 1}, {1, 1}, false, 100, 10},
+      {{30, 1}, {1, 1}, true, 100, 10 + 999},
+      {{30, 1}, {1, 1}, false, 150, std::nullopt},
+      {{30, 1}, {1, 1}, false, 99, std::nullopt},
+      {{30, 1}, {100, 1}, false, 149, 10 + 999},  // clamped into the source
+  };
+  for (const auto& k : cases) {
+    Clip c = media_clip_at(100, 50, tl, 10, 1000, k.source_rate);
+    c.speed = k.speed;
+    c.reversed = k.reversed;
+    auto r = c.source_time_at({k.t, tl});
+    ASSERT_TRUE(r.ok()) << error_text(r);
+    if (!k.expected) {
+      EXPECT_FALSE(*r) << k.t;
+    } else {
+      ASSERT_TRUE(*r);
+      EXPECT_EQ(**r, (RationalTime{*k.expected, k.source_rate})) << k.t;
+    }
+  }
+  Clip c = media_clip_at(100, 50, tl, 10, 1000, tl);
+  EXPECT_EQ(error_text(c.source_time_at({100, {25, 1}})),
+            "rate mismatch: expected Rational { num: 25, den: 1 }, got Rational { num: 30, den: 1 }");
+  c.speed = {1, 0};  // only a file can hold such a speed
+  EXPECT_EQ(error_text(c.source_time_at({100, tl})), "invalid parameter: speed must be positive");
+  c.speed = {std::numeric_limits<int32_t>::max(), 1};
+  c.timeline = range(0, std::numeric_limits<int64_t>::max(), tl);
+  EXPECT_EQ(error_text(c.source_time_at({std::numeric_limits<int64_t>::max() - 1, tl})), "time arithmetic overflow");
+  Clip words;
+  words.content = ClipSource::Generated{text_generator()};
+  words.timeline = range(0, 10, tl);
+  EXPECT_FALSE(*words.source_time_at({5, tl}));
+}
+
+TEST(Clip, SourceTimeWithRamp) {
+  const Rational tl{30, 1};
+  Clip c = media_clip_at(0, 100, tl, 0, 1000, tl);
+  c.speed = {7, 1};  // ignored under a ramp
+  c.speed_curve = ScalarParam::constant(2.0f);
+  EXPECT_EQ((*c.source_time_at({50, tl}))->value, 500);
+  c.speed_curve = *speed_curve_preset("ramp_up");
+  // A slow start: less than half the source by the middle of the clip.
+  EXPECT_LT((*c.source_time_at({50, tl}))->value, 500);
+  EXPECT_EQ((*c.source_time_at({0, tl}))->value, 0);
+  EXPECT_LE((*c.source_time_at({99, tl}))->value, 999);
+}
+
+TEST(Clip, PitchRatioAndBeats) {
+  Clip c = media_clip_at(100, 50, {30, 1}, 0, 100, {30, 1});
+  c.speed = {3, 2};
+  EXPECT_EQ(c.pitch_ratio(), 1.0f);
+  c.preserve_pitch = false;
+  EXPECT_EQ(c.pitch_ratio(), 1.5f);
+  c.speed = {3, 0};
+  EXPECT_EQ(c.pitch_ratio(), 1.0f);
+
+  c.beats = {0, 50, 99, 100, -1};
+  EXPECT_EQ(c.beat_positions(), (std::vector<int64_t>{100, 125, 150}));
+  c.reversed = true;
+  EXPECT_EQ(c.beat_positions(), (std::vector<int64_t>{101, 125, 150}));
+}
+
+TEST(ClipGain, FadesScaleVolume) {
+  const auto one = ScalarParam::constant(1.0f);
+  const std::pair<int64_t, float> cases[] = {{0, 0.0f}, {5, 0.5f}, {50, 1.0f}, {90, 0.5f}, {100, 0.0f}, {-5, 0.0f}};
+  for (auto [tick, gain] : cases) EXPECT_FLOAT_EQ(clip_gain_at(tick, 100, one, 10, 20), gain) << tick;
+  EXPECT_FLOAT_EQ(clip_gain_at(0, 100, one, 0, 0), 1.0f);
+  EXPECT_FLOAT_EQ(clip_gain_at(0, 100, one, -4, 0), 1.0f);
+  // Overlapping ramps multiply.
+  EXPECT_FLOAT_EQ(clip_gain_at(5, 10, ScalarParam::constant(2.0f), 10, 10), 2.0f * 0.5f * 0.5f);
+  const auto ramp = ScalarParam::keyframed({{0, 0.0f, {}}, {100, 2.0f, {}}});
+  EXPECT_FLOAT_EQ(clip_gain_at(50, 100, ramp, 0, 0), 1.0f);
+}
+
+}  // namespace
+}  // namespace vantrel_models
