@@ -2,6 +2,7 @@
 # Generates the test media into the folder given as $1. Runs once per build tree:
 # a stamp holding this script's checksum skips the work when nothing changed.
 set -euo pipefail
+shopt -s nullglob
 out=${1:?usage: generate.sh OUTPUT_DIR}
 mkdir -p "$out"
 stamp="$out/.stamp"
@@ -63,7 +64,7 @@ head -c 65536 /dev/urandom > random_bytes.mp4
 # Clips that one component needs live in extra/<component>.sh, sourced here with
 # ff, pattern and tone at hand and the output folder as the working folder.
 for extra in "$here"/extra/*.sh; do
-  [ -f "$extra" ] && source "$extra"
+  source "$extra"
 done
 
 echo "$sum" > "$stamp"

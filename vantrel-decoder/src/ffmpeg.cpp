@@ -1,6 +1,7 @@
 #include "vantrel_decoder/ffmpeg.hpp"
 
 extern "C" {
+#include <libavdevice/avdevice.h>
 #include <libavutil/dict.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
@@ -43,6 +44,7 @@ void ensure_initialised() {
     // FFmpeg's own chatter would interleave with our structured log; failures
     // reach callers as errors instead.
     av_log_set_level(AV_LOG_FATAL);
+    avdevice_register_all();
   });
 }
 
@@ -88,6 +90,8 @@ bool is_valid_utf8(std::string_view text) {
 Result<FormatContextPtr, DecodeError> open_input(const std::string& path) {
   ensure_initialised();
   if (!is_valid_utf8(path)) return Err{DecodeError::unsupported("path is not valid UTF-8")};
+  // FFmpeg would read the path only up to the NUL: another file than the one named.
+  if (path.find('\0') != std::string::npos) return Err{DecodeError::unsupported("path contains a NUL character")};
 
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) return Err{DecodeError::open(AVERROR(errno))};

@@ -87,10 +87,14 @@ TEST(FfmpegOpen, NamesThatLookLikeProtocolsStayLocalPaths) {
   EXPECT_EQ(net.error().kind(), DecodeError::Kind::Open);
 }
 
-TEST(FfmpegOpen, RejectsPathsThatAreNotUtf8) {
+TEST(FfmpegOpen, RejectsPathsThatAreNotUtf8OrHoldANul) {
   auto r = ff::open_input(std::string("clip-\xff\xfe.mp4"));
   ASSERT_FALSE(r.ok());
   EXPECT_EQ(r.error().to_string(), "unsupported: path is not valid UTF-8");
+  // Everything up to the NUL names a real file, which must not be opened instead.
+  auto nul = ff::open_input(media("h264_aac_720p.mp4") + std::string("\0.evil", 6));
+  ASSERT_FALSE(nul.ok());
+  EXPECT_EQ(nul.error().to_string(), "unsupported: path contains a NUL character");
 }
 
 TEST(FfmpegUtf8, Validation) {

@@ -10,6 +10,8 @@ std::string describe(const EngineError::Preview& e) { return "preview: " + e.mes
 std::string describe(const EngineError::Export& e) { return "export: " + e.message; }
 std::string describe(const EngineError::ExportCancelled&) { return "export cancelled"; }
 std::string describe(const EngineError::Decode& e) { return e.to_string(); }
+std::string describe(const EngineError::Probe& e) { return e.to_string(); }
+std::string describe(const EngineError::Cache& e) { return e.to_string(); }
 
 }  // namespace
 

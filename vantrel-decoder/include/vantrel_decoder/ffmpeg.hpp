@@ -70,7 +70,8 @@ bool is_valid_utf8(std::string_view text);
 // a device, a directory — is refused before FFmpeg sees it, since FFmpeg would
 // block on a FIFO or read a device without end.
 //
-// Errors: Unsupported "path is not valid UTF-8"; Unsupported "not a regular file"
+// Errors: Unsupported "path is not valid UTF-8"; Unsupported "path contains a NUL
+// character"; Unsupported "not a regular file"
 // for FIFOs, devices, sockets and directories; Open with the system error for a
 // missing or unreadable file; Open with FFmpeg's error when the container is not
 // recognised or its stream information cannot be read.

@@ -8,8 +8,10 @@
 #include <utility>
 #include <variant>
 
+#include <vantrel_cache/diskcache/cache.hpp>
 #include <vantrel_common/result.hpp>
 #include <vantrel_decoder/error.hpp>
+#include <vantrel_decoder/probe.hpp>
 #include <vantrel_models/error.hpp>
 
 namespace vantrel_engine {
@@ -42,12 +44,17 @@ struct EngineError {
   struct ExportCancelled {
     bool operator==(const ExportCancelled&) const = default;
   };
-  // A failure of decoding media, shown with the decoder's own text.
+
+  // A decoding failure, shown with the decoder's text.
   using Decode = vantrel_decoder::DecodeError;
+  // A media probe failure, shown with the probe's text.
+  using Probe = vantrel_decoder::ProbeError;
+  // A frame-cache failure: "io error: {}".
+  using Cache = vantrel_cache::diskcache::CacheError;
 
   // Components that wrap their own error types add them here, each with a
   // display overload in error.cpp.
-  using Variant = std::variant<Project, Io, MediaNotFound, Preview, Export, ExportCancelled, Decode>;
+  using Variant = std::variant<Project, Io, MediaNotFound, Preview, Export, ExportCancelled, Decode, Probe, Cache>;
   Variant detail;
 
   EngineError() = default;

@@ -1,0 +1,86 @@
+#pragma once
+// The on-disk cache of decoded video frames. Reads copy frames out of a
+// read-only map of a source's blob; writes go through a bounded queue to the
+// "frame-cache-writer" thread, which appends to the blob, keeps the index,
+// flushes manifests every 64 appends, evicts the least recently used frames
+// beyond the byte budget and pauses when the disk is full.
+//
+// The budget bounds the folder's cache files, not only the indexed frames:
+// when blobs outgrow it, the files of sources no longer registered are removed
+// and blobs are compacted down to their live frames. One process at a time
+// uses a folder (an exclusive lock); another one runs without a disk cache.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include "vantrel_cache/diskcache/manifest.hpp"
+#include "vantrel_common/result.hpp"
+
+namespace vantrel_cache::diskcache {
+
+class CacheError {
+ public:
+  CacheError() = default;
+  explicit CacheError(std::error_code io) : io_(io) {}
+
+  const std::error_code& io() const noexcept { return io_; }
+  // "io error: {}" with the system's text.
+  std::string to_string() const { return "io error: " + io_.message(); }
+
+  friend bool operator==(const CacheError&, const CacheError&) = default;
+
+ private:
+  std::error_code io_;
+};
+
+class FrameCache {
+ public:
+  // Creates the folder (and its parents) and starts the writer thread.
+  static vantrel_common::Result<FrameCache, CacheError> open(const std::filesystem::path& folder,
+                                                             std::uint64_t budget_bytes);
+
+  // Registers a source and returns its key; loads its manifest when it matches.
+  vantrel_common::Result<std::uint64_t, CacheError> register_source(SourceFingerprint fingerprint,
+                                                                    FrameSpec spec) const;
+
+  // A copy of the frame's bytes, or nothing on a miss.
+  std::optional<std::vector<std::uint8_t>> get(std::uint64_t key, std::int64_t pts) const;
+
+  // Queues the frame for writing; never waits. Dropped when writing is paused,
+  // the queue is full or the frame is 4 GiB or larger.
+  void put(std::uint64_t key, std::int64_t pts, std::vector<std::uint8_t> bytes) const;
+
+  // False when another process holds the folder and this cache does nothing.
+  bool enabled() const;
+  const std::filesystem::path& folder() const;
+
+  // Facts for tests and diagnostics, read under the cache lock.
+  struct Stats {
+    std::uint64_t total_bytes = 0;   // indexed bytes of all sources
+    std::uint64_t disk_bytes = 0;    // blob bytes of all sources plus unregistered cache files
+    std::uint64_t use_clock = 0;
+    std::size_t entries = 0;
+    bool writes_paused = false;
+  };
+  Stats stats() const;
+  // Waits until the writer has handled every request queued so far (tests).
+  void wait_idle() const;
+
+  struct Inner;
+
+ private:
+  explicit FrameCache(std::shared_ptr<Inner> inner) : inner_(std::move(inner)) {}
+  std::shared_ptr<Inner> inner_;  // the last holder shuts the cache down
+};
+
+// A new folder only this user can enter (mode 0700, unique name) in the system's
+// temporary folder, named after `prefix`; for throw-away caches such as a
+// sandbox engine's.
+vantrel_common::Result<std::filesystem::path, CacheError> make_private_temp_folder(const std::string& prefix);
+
+}  // namespace vantrel_cache::diskcache

@@ -1,0 +1,138 @@
+#pragma once
+// The GPU compositor: draws a layer list onto an off-screen canvas and reads it
+// back as RGBA or as YUV420P converted on the GPU.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+#include "vantrel_compositor/compositor/request.hpp"
+#include "vantrel_compositor/gpu.hpp"
+
+namespace vantrel_compositor::compositor {
+
+// The slot (0-7) of a named effect parameter in LayerEffect::params; none for an
+// unknown effect or parameter.
+std::optional<std::size_t> lookup_effect_param(std::string_view effect_id, std::string_view param);
+
+struct EffectRegistry {
+  std::vector<gpu::RenderPipeline> pipelines;
+  std::unordered_map<std::string, std::vector<std::size_t>> passes;
+};
+
+struct TransitionRegistry {
+  std::vector<gpu::RenderPipeline> pipelines;
+  std::unordered_map<std::string, std::size_t> index;
+};
+
+// The shared preamble of effect and transition shaders.
+const std::string& effect_header();
+
+namespace effects {
+EffectRegistry build_registry(const gpu::Device& device, const gpu::PipelineLayout& layout,
+                              gpu::TextureFormat format, const std::string& header);
+}
+TransitionRegistry build_transition_registry(const gpu::Device& device, const gpu::PipelineLayout& layout,
+                                             gpu::TextureFormat format, const std::string& header);
+
+struct CompositeTarget {
+  gpu::Texture texture;
+  gpu::TextureView view;
+  gpu::Buffer readback;
+  std::uint32_t width = 0, height = 0;
+  std::uint32_t padded_row_bytes = 0;
+};
+
+struct ScratchTextures {
+  gpu::Texture orig, a, b;
+  gpu::TextureView orig_view, a_view, b_view;
+  std::uint32_t width = 0, height = 0;
+};
+
+// Textures that carry layer pixels to the GPU, reused frame to frame. Sizes not
+// asked for during the last kIdleFrames frames are released, so a stream of
+// changing sizes (text being typed) does not hold GPU memory without bound.
+class LayerTexturePool {
+ public:
+  static constexpr std::uint64_t kIdleFrames = 90;
+
+  using Key = std::tuple<gpu::TextureFormat, std::uint32_t, std::uint32_t>;
+  // Starts a frame: textures are handed out from the first of each list again,
+  // and sizes idle for too long are dropped.
+  void begin_frame();
+  gpu::Texture acquire(const gpu::GpuContext& ctx, gpu::TextureFormat format, std::uint32_t width,
+                       std::uint32_t height);
+  std::size_t texture_count() const;
+  std::size_t texture_count(const Key& key) const;
+
+ private:
+  struct Entry {
+    std::vector<gpu::Texture> textures;
+    std::size_t next = 0;
+    std::uint64_t last_used = 0;
+  };
+  std::map<Key, Entry> entries_;
+  std::uint64_t frame_ = 0;
+};
+
+class Compositor {
+ public:
+  static Result<Compositor> create(const gpu::GpuContext& ctx);
+
+  Result<RgbaFrame> render_rgba(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
+                                const std::vector<Layer>& layers);
+  // Converted with BT.709 for HD canvases and BT.601 below (YuvFrame::matrix).
+  Result<YuvFrame> render_yuv(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
+                              const std::vector<Layer>& layers);
+
+  // The steps of a frame, public for callers that compose their own passes.
+  void ensure_target(const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height);
+  Result<void> encode_passes(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, const CanvasSpec& canvas,
+                             const std::vector<Layer>& layers);
+  void draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height,
+                  const Layer& layer, float opacity);
+  gpu::TextureView run_effects(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, std::uint32_t width,
+                               std::uint32_t height, const std::vector<LayerEffect>& effects,
+                               const ScratchTextures& scratch);
+  void composite_scratch(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, const CanvasSpec& canvas,
+                         const gpu::TextureView& view, float opacity, bool clear_first);
+
+  const std::optional<CompositeTarget>& target() const { return target_; }
+  const std::optional<ScratchTextures>& scratch() const { return scratch_; }
+  const LayerTexturePool& pool() const { return pool_; }
+
+ private:
+  Compositor() = default;
+  void ensure_scratch(const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height);
+  void draw_transition(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, const CanvasSpec& canvas,
+                       const Layer& layer, bool clear_first);
+  void draw_adjustment(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, const CanvasSpec& canvas,
+                       const Layer& layer, bool clear_first);
+  gpu::BindGroup effect_bind_group(const gpu::GpuContext& ctx, const char* label, const gpu::TextureView& src,
+                                   const gpu::TextureView& orig, const gpu::Buffer& uniform);
+
+  EffectRegistry effects_;
+  TransitionRegistry transitions_;
+  std::optional<CompositeTarget> target_;
+  std::optional<ScratchTextures> scratch_;
+  gpu::RenderPipeline solid_pipeline_, blit_pipeline_, yuv_pipeline_, composite_pipeline_;
+  gpu::ComputePipeline rgba_to_yuv_pipeline_;
+  gpu::BindGroupLayout solid_bind_, blit_bind_, yuv_bind_, effect_bind_, rgba_to_yuv_bind_;
+  gpu::Sampler sampler_;
+  gpu::Buffer rgba_to_yuv_params_;
+  LayerTexturePool pool_;
+};
+
+}  // namespace vantrel_compositor::compositor
+
+namespace vantrel_compositor {
+using compositor::Compositor;
+using compositor::lookup_effect_param;
+using compositor::validate_layers;
+}  // namespace vantrel_compositor

@@ -1,0 +1,39 @@
+#pragma once
+// Plane work on the processor: the RGBA-to-YUV420P conversion used for export
+// frames when the GPU conversion is not wanted, and the packing of strided planes.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "vantrel_compositor/compositor/request.hpp"
+
+namespace vantrel_compositor::yuv {
+
+// Converts tightly packed RGBA (alpha ignored) to studio-range YUV420P with the
+// given matrix, in integer arithmetic: luma per pixel, chroma from the truncated
+// mean of each 2x2 block. Width and height must be even and the buffer must hold
+// width × height × 4 bytes.
+compositor::YuvFrame legacy_rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t width,
+                                            std::uint32_t height, compositor::ColorMatrix matrix);
+
+// As above with the matrix for a picture of this size: BT.709 for HD and above,
+// BT.601 below.
+compositor::YuvFrame legacy_rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t width,
+                                            std::uint32_t height);
+
+// Copies `rows` rows of `width` bytes, read `stride` bytes apart, into a tightly
+// packed buffer. The source must hold (rows - 1) × stride + width bytes.
+std::vector<std::uint8_t> pack_plane(std::span<const std::uint8_t> src, std::uint32_t width, std::uint32_t rows,
+                                     std::uint32_t stride);
+
+// Integer coefficients (×256) of the studio-range RGB-to-YUV conversion, shared
+// by the CPU path and the GPU pass so both follow one matrix.
+struct RgbToYuvCoefficients {
+  int yr, yg, yb;
+  int ur, ug, ub;
+  int vr, vg, vb;
+};
+RgbToYuvCoefficients rgb_to_yuv_coefficients(compositor::ColorMatrix matrix);
+
+}  // namespace vantrel_compositor::yuv

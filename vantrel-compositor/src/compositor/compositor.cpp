@@ -1,0 +1,640 @@
+// Building the compositor, drawing layers as placed quads, the frame's pass
+// order, transitions, adjustment layers and read-back.
+
+#include "vantrel_compositor/compositor.hpp"
+
+#include <array>
+#include <cmath>
+#include <cstring>
+
+#include "vantrel_common/log.hpp"
+#include "vantrel_compositor/yuv.hpp"
+
+namespace vantrel_compositor::compositor {
+
+namespace {
+
+using gpu::BindGroupEntry;
+using gpu::BindingType;
+namespace BufferUsage = gpu::BufferUsage;
+namespace ShaderStage = gpu::ShaderStage;
+using gpu::TextureFormat;
+namespace TextureUsage = gpu::TextureUsage;
+
+// The quad's vertex stage; PLACEMENT names the block member holding the
+// placement in each shader.
+constexpr const char* kPlacementStruct = R"GLSL(
+struct Placement {
+  vec4 linear;         // columns of the 2 x 2 matrix: m00, m10, m01, m11
+  vec4 trans_opacity;  // translation x, y; opacity; YUV flags (1 full range, 2 BT.709)
+  vec4 uv_rect;        // u0, v0, u1, v1
+};
+)GLSL";
+
+constexpr const char* kQuadVertex = R"GLSL(
+#ifdef STAGE_vs
+layout(location = 0) out vec2 v_uv;
+void vs() {
+  const vec2 corners[6] = vec2[6](vec2(-0.5, -0.5), vec2(0.5, -0.5), vec2(-0.5, 0.5),
+                                  vec2(-0.5, 0.5), vec2(0.5, -0.5), vec2(0.5, 0.5));
+  vec2 c = corners[gl_VertexID % 6];
+  vec4 m = PLACEMENT.linear;
+  vec4 t = PLACEMENT.trans_opacity;
+  gl_Position = vec4(m.x * c.x + m.z * c.y + t.x, m.y * c.x + m.w * c.y + t.y, 0.0, 1.0);
+  v_uv = mix(PLACEMENT.uv_rect.xy, PLACEMENT.uv_rect.zw, c + vec2(0.5));
+}
+#endif
+#ifdef STAGE_fs
+layout(location = 0) in vec2 v_uv;
+layout(location = 0) out vec4 out_color;
+#endif
+)GLSL";
+
+std::string solid_source() {
+  return std::string(kPlacementStruct) + R"GLSL(
+layout(std140, binding = 0) uniform SolidUniforms { vec4 color; Placement placement; } u;
+#define PLACEMENT u.placement
+)GLSL" + kQuadVertex + R"GLSL(
+#ifdef STAGE_fs
+void fs() { out_color = vec4(u.color.rgb, u.color.a * u.placement.trans_opacity.z); }
+#endif
+)GLSL";
+}
+
+std::string blit_source(bool premultiplied) {
+  std::string s = std::string(kPlacementStruct) + R"GLSL(
+layout(binding = 0) uniform sampler2D layer_tex;
+layout(std140, binding = 2) uniform PlacementBlock { Placement p; } placement;
+#define PLACEMENT placement.p
+)GLSL" + kQuadVertex;
+  s += premultiplied ? R"GLSL(
+#ifdef STAGE_fs
+void fs() { vec4 p = texture(layer_tex, v_uv); float o = placement.p.trans_opacity.z; out_color = vec4(p.rgb * o, p.a * o); }
+#endif
+)GLSL"
+                     : R"GLSL(
+#ifdef STAGE_fs
+void fs() { vec4 p = texture(layer_tex, v_uv); out_color = vec4(p.rgb, p.a * placement.p.trans_opacity.z); }
+#endif
+)GLSL";
+  return s;
+}
+
+std::string yuv_source() {
+  return std::string(kPlacementStruct) + R"GLSL(
+layout(binding = 0) uniform sampler2D y_tex;
+layout(binding = 1) uniform sampler2D u_tex;
+layout(binding = 2) uniform sampler2D v_tex;
+layout(std140, binding = 4) uniform PlacementBlock { Placement p; } placement;
+#define PLACEMENT placement.p
+)GLSL" + kQuadVertex + R"GLSL(
+#ifdef STAGE_fs
+void fs() {
+  float Y = texture(y_tex, v_uv).r * 255.0;
+  float u = texture(u_tex, v_uv).r * 255.0 - 128.0;
+  float v = texture(v_tex, v_uv).r * 255.0 - 128.0;
+  int flags = int(placement.p.trans_opacity.w + 0.5);
+  bool full = (flags & 1) != 0;
+  bool bt709 = (flags & 2) != 0;
+  vec3 rgb;
+  if (full) {
+    rgb = bt709 ? vec3(Y + 1.5748 * v, Y - 0.187324 * u - 0.468124 * v, Y + 1.8556 * u)
+                : vec3(Y + 1.402 * v, Y - 0.344136 * u - 0.714136 * v, Y + 1.772 * u);
+  } else {
+    float y = Y - 16.0;
+    rgb = bt709 ? vec3(298.0 * y + 459.0 * v + 128.0, 298.0 * y - 55.0 * u - 136.0 * v + 128.0,
+                       298.0 * y + 541.0 * u + 128.0) / 256.0
+                : vec3(298.0 * y + 409.0 * v + 128.0, 298.0 * y - 100.0 * u - 208.0 * v + 128.0,
+                       298.0 * y + 516.0 * u + 128.0) / 256.0;
+  }
+  out_color = vec4(clamp(rgb, vec3(0.0), vec3(255.0)) / 255.0, placement.p.trans_opacity.z);
+}
+#endif
+)GLSL";
+}
+
+constexpr const char* kRgbaToYuv = R"GLSL(
+#ifdef STAGE_cs
+layout(local_size_x = 8, local_size_y = 8) in;
+layout(binding = 0) uniform sampler2D canvas_tex;
+layout(std430, binding = 1) buffer YOut { uint y_out[]; };
+layout(std430, binding = 2) buffer UOut { uint u_out[]; };
+layout(std430, binding = 3) buffer VOut { uint v_out[]; };
+layout(std140, binding = 4) uniform Params {
+  uvec4 dims;  // width, height, y_stride, uv_stride
+  vec4 ky;     // integer coefficients (x256) of Y, U and V from R, G, B
+  vec4 ku;
+  vec4 kv;
+} params;
+
+vec3 f(vec3 c) {
+  float y = clamp((dot(params.ky.xyz, c) + 128.0) / 256.0 + 16.0, 16.0, 235.0);
+  float u = clamp((dot(params.ku.xyz, c) + 128.0) / 256.0 + 128.0, 16.0, 240.0);
+  float v = clamp((dot(params.kv.xyz, c) + 128.0) / 256.0 + 128.0, 16.0, 240.0);
+  return vec3(y, u, v);
+}
+vec3 rgb_at(ivec2 p) { return floor(texelFetch(canvas_tex, p, 0).rgb * 255.0 + 0.5); }
+
+void cs() {
+  uint x = gl_GlobalInvocationID.x;
+  uint y = gl_GlobalInvocationID.y;
+  uint w = params.dims.x, h = params.dims.y;
+  if (x >= w || y >= h) return;
+  vec3 c = rgb_at(ivec2(x, y));
+  y_out[y * params.dims.z + x] = uint(f(c).x);
+  if ((x & 1u) == 0u && (y & 1u) == 0u) {
+    vec3 sum = c;
+    float n = 1.0;
+    if (x + 1u < w) { sum += rgb_at(ivec2(x + 1u, y)); n += 1.0; }
+    if (y + 1u < h) { sum += rgb_at(ivec2(x, y + 1u)); n += 1.0; }
+    if (x + 1u < w && y + 1u < h) { sum += rgb_at(ivec2(x + 1u, y + 1u)); n += 1.0; }
+    vec3 yuv = f(sum / n);
+    uint i = (y / 2u) * params.dims.w + x / 2u;
+    u_out[i] = uint(yuv.y);
+    v_out[i] = uint(yuv.z);
+  }
+}
+#endif
+)GLSL";
+
+template <std::size_t N>
+std::span<const std::uint8_t> as_bytes(const std::array<float, N>& a) {
+  return {reinterpret_cast<const std::uint8_t*>(a.data()), sizeof(float) * N};
+}
+
+// linear, trans_opacity, uv_rect of a placement on a W x H canvas.
+std::array<float, 12> placement_uniform(std::uint32_t width, std::uint32_t height, const LayerPlacement& p,
+                                        float opacity, float flags) {
+  const float W = static_cast<float>(width), H = static_cast<float>(height);
+  const float c = std::cos(p.angle), s = std::sin(p.angle);
+  const float sx = p.size[0], sy = p.size[1];
+  return {2.f * sx * c / W, -2.f * sx * s / H, -2.f * sy * s / W, -2.f * sy * c / H,
+          2.f * p.center[0] / W - 1.f, 1.f - 2.f * p.center[1] / H, opacity, flags,
+          p.uv_rect[0], p.uv_rect[1], p.uv_rect[2], p.uv_rect[3]};
+}
+
+constexpr std::array<float, 12> kFullCanvas(float opacity) {
+  return {2.f, 0.f, 0.f, -2.f, 0.f, 0.f, opacity, 0.f, 0.f, 0.f, 1.f, 1.f};
+}
+
+gpu::Color background_color(const CanvasSpec& canvas) {
+  return {canvas.background[0] / 255.0, canvas.background[1] / 255.0, canvas.background[2] / 255.0, 1.0};
+}
+
+gpu::Buffer uniform_buffer(const gpu::GpuContext& ctx, const std::string& label, std::span<const std::uint8_t> data) {
+  return ctx.device.create_buffer_init(label, data, BufferUsage::Uniform | BufferUsage::CopyDst);
+}
+
+gpu::RenderPipeline make_pipeline(const gpu::Device& device, const char* label, const gpu::ShaderModule& module,
+                                  const gpu::PipelineLayout& layout, std::optional<gpu::BlendState> blend) {
+  gpu::RenderPipelineDescriptor d;
+  d.label = label;
+  d.layout = layout;
+  d.module = module;
+  d.blend = blend;
+  return device.create_render_pipeline(d);
+}
+
+// Waits for a buffer map; false when it failed or never completed.
+bool wait_for_map(const gpu::GpuContext& ctx, const gpu::Buffer& buffer) {
+  std::optional<bool> outcome;
+  buffer.map_read_async([&outcome](bool ok) { outcome = ok; });
+  ctx.device.poll_wait();
+  return outcome.value_or(false);
+}
+
+Result<std::vector<std::uint8_t>> read_storage_plane(const gpu::GpuContext& ctx, const gpu::Buffer& storage,
+                                                     std::size_t n) {
+  auto staging = ctx.device.create_buffer({"storage_readback", n * 4, BufferUsage::MapRead | BufferUsage::CopyDst});
+  auto enc = ctx.device.create_command_encoder("storage_copy");
+  enc.copy_buffer_to_buffer(storage, 0, staging, 0, n * 4);
+  ctx.queue.submit({enc.finish()});
+  if (!wait_for_map(ctx, staging)) return vantrel_common::Err{CompositorError::buffer_map()};
+  auto bytes = staging.mapped_range();
+  std::vector<std::uint8_t> out(n);
+  const std::size_t avail = std::min(n, bytes.size() / 4);
+  for (std::size_t i = 0; i < avail; ++i) out[i] = bytes[i * 4];  // low byte of a little-endian word
+  staging.unmap();
+  return out;
+}
+
+}  // namespace
+
+// --- building ------------------------------------------------------------------
+
+Result<Compositor> Compositor::create(const gpu::GpuContext& ctx) {
+  const auto& dev = ctx.device;
+  Compositor c;
+  const auto VF = ShaderStage::Vertex | ShaderStage::Fragment;
+  const auto F = ShaderStage::Fragment;
+  const auto C = ShaderStage::Compute;
+  c.solid_bind_ = dev.create_bind_group_layout({"solid_bind", {{0, VF, BindingType::UniformBuffer}}});
+  c.blit_bind_ = dev.create_bind_group_layout(
+      {"blit_bind", {{0, F, BindingType::Texture}, {1, F, BindingType::Sampler}, {2, VF, BindingType::UniformBuffer}}});
+  c.yuv_bind_ = dev.create_bind_group_layout({"yuv_bind",
+                                              {{0, F, BindingType::Texture},
+                                               {1, F, BindingType::Texture},
+                                               {2, F, BindingType::Texture},
+                                               {3, F, BindingType::Sampler},
+                                               {4, VF, BindingType::UniformBuffer}}});
+  c.effect_bind_ = dev.create_bind_group_layout({"effect_bind",
+                                                 {{0, F, BindingType::Texture},
+                                                  {1, F, BindingType::Texture},
+                                                  {2, F, BindingType::Sampler},
+                                                  {3, F, BindingType::UniformBuffer}}});
+  c.rgba_to_yuv_bind_ = dev.create_bind_group_layout({"rgba_to_yuv_bind",
+                                                      {{0, C, BindingType::Texture},
+                                                       {1, C, BindingType::StorageBuffer},
+                                                       {2, C, BindingType::StorageBuffer},
+                                                       {3, C, BindingType::StorageBuffer},
+                                                       {4, C, BindingType::UniformBuffer}}});
+  auto solid_layout = dev.create_pipeline_layout({"solid_layout", {c.solid_bind_}});
+  auto blit_layout = dev.create_pipeline_layout({"blit_layout", {c.blit_bind_}});
+  auto yuv_layout = dev.create_pipeline_layout({"yuv_layout", {c.yuv_bind_}});
+  auto effect_layout = dev.create_pipeline_layout({"effect_layout", {c.effect_bind_}});
+  auto transition_layout = dev.create_pipeline_layout({"transition_layout", {c.effect_bind_}});
+  auto composite_layout = dev.create_pipeline_layout({"composite_layout", {c.blit_bind_}});
+  auto rgba_to_yuv_layout = dev.create_pipeline_layout({"rgba_to_yuv_layout", {c.rgba_to_yuv_bind_}});
+
+  const gpu::BlendState straight{{gpu::BlendFactor::SrcAlpha, gpu::BlendFactor::OneMinusSrcAlpha},
+                                 {gpu::BlendFactor::One, gpu::BlendFactor::OneMinusSrcAlpha}};
+  const gpu::BlendState premultiplied{{gpu::BlendFactor::One, gpu::BlendFactor::OneMinusSrcAlpha},
+                                      {gpu::BlendFactor::One, gpu::BlendFactor::OneMinusSrcAlpha}};
+  try {
+    c.solid_pipeline_ = make_pipeline(dev, "solid_pipeline", dev.create_shader_module("solid", solid_source()),
+                                      solid_layout, straight);
+    c.blit_pipeline_ = make_pipeline(dev, "blit_pipeline", dev.create_shader_module("blit", blit_source(false)),
+                                     blit_layout, straight);
+    c.yuv_pipeline_ = make_pipeline(dev, "yuv_pipeline", dev.create_shader_module("yuv_blit", yuv_source()),
+                                    yuv_layout, straight);
+    c.composite_pipeline_ = make_pipeline(dev, "composite_pipeline",
+                                          dev.create_shader_module("composite", blit_source(true)),
+                                          composite_layout, premultiplied);
+    c.rgba_to_yuv_pipeline_ = dev.create_compute_pipeline(
+        {"rgba_to_yuv_pipeline", rgba_to_yuv_layout, dev.create_shader_module("rgba_to_yuv", kRgbaToYuv), "cs"});
+    c.effects_ = effects::build_registry(dev, effect_layout, TextureFormat::Rgba8Unorm, effect_header());
+    c.transitions_ = build_transition_registry(dev, transition_layout, TextureFormat::Rgba8Unorm, effect_header());
+  } catch (const gpu::ValidationError& e) {
+    // A driver that cannot build the shaders cannot draw a frame: say so rather
+    // than hand back a compositor that draws nothing.
+    return vantrel_common::Err{CompositorError::request_device(e.what())};
+  }
+  gpu::SamplerDescriptor sd;
+  sd.label = "layer_sampler";
+  c.sampler_ = dev.create_sampler(sd);
+  c.rgba_to_yuv_params_ = dev.create_buffer({"rgba_to_yuv_params", 64, BufferUsage::Uniform | BufferUsage::CopyDst});
+  return c;
+}
+
+// --- texture pool ----------------------------------------------------------------
+
+void LayerTexturePool::begin_frame() {
+  ++frame_;
+  for (auto it = entries_.begin(); it != entries_.end();) {
+    if (frame_ - it->second.last_used > kIdleFrames) {
+      it = entries_.erase(it);
+    } else {
+      it->second.next = 0;
+      ++it;
+    }
+  }
+}
+
+gpu::Texture LayerTexturePool::acquire(const gpu::GpuContext& ctx, TextureFormat format, std::uint32_t width,
+                                       std::uint32_t height) {
+  auto& e = entries_[Key{format, width, height}];
+  e.last_used = frame_;
+  if (e.next >= e.textures.size()) {
+    e.textures.push_back(ctx.device.create_texture(
+        {"layer_upload", width, height, format, TextureUsage::CopyDst | TextureUsage::TextureBinding}));
+  }
+  return e.textures[e.next++];
+}
+
+std::size_t LayerTexturePool::texture_count() const {
+  std::size_t n = 0;
+  for (const auto& [k, e] : entries_) n += e.textures.size();
+  return n;
+}
+
+std::size_t LayerTexturePool::texture_count(const Key& key) const {
+  auto it = entries_.find(key);
+  return it == entries_.end() ? 0 : it->second.textures.size();
+}
+
+// --- targets -------------------------------------------------------------------
+
+void Compositor::ensure_target(const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height) {
+  if (target_ && target_->width == width && target_->height == height) return;
+  target_.reset();
+  CompositeTarget t;
+  t.texture = ctx.device.create_texture(
+      {"composite_target", width, height, TextureFormat::Rgba8Unorm,
+       TextureUsage::CopySrc | TextureUsage::TextureBinding | TextureUsage::RenderAttachment});
+  t.view = t.texture.create_view();
+  t.padded_row_bytes = 256u * ((width + 63u) / 64u);
+  t.readback = ctx.device.create_buffer(
+      {"readback", std::uint64_t(height) * t.padded_row_bytes, BufferUsage::MapRead | BufferUsage::CopyDst});
+  t.width = width;
+  t.height = height;
+  target_ = std::move(t);
+}
+
+void Compositor::ensure_scratch(const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height) {
+  if (scratch_ && scratch_->width == width && scratch_->height == height) return;
+  scratch_.reset();
+  auto make = [&](const char* label) {
+    return ctx.device.create_texture({label, width, height, TextureFormat::Rgba8Unorm,
+                                      TextureUsage::TextureBinding | TextureUsage::RenderAttachment});
+  };
+  ScratchTextures s;
+  s.orig = make("scratch_orig");
+  s.a = make("scratch_a");
+  s.b = make("scratch_b");
+  s.orig_view = s.orig.create_view();
+  s.a_view = s.a.create_view();
+  s.b_view = s.b.create_view();
+  s.width = width;
+  s.height = height;
+  scratch_ = std::move(s);
+}
+
+// --- drawing -------------------------------------------------------------------
+
+void Compositor::draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, std::uint32_t width,
+                            std::uint32_t height, const Layer& layer, float opacity) {
+  const auto& dev = ctx.device;
+  if (const auto* yuv = layer.content.get<LayerContent::Yuv420p>()) {
+    const std::uint32_t w = yuv->width, h = yuv->height, cw = w / 2, ch = h / 2;
+    auto upload = [&](const std::vector<std::uint8_t>& plane, std::uint32_t pw, std::uint32_t ph,
+                      std::uint32_t stride) {
+      auto tex = pool_.acquire(ctx, TextureFormat::R8Unorm, pw, ph);
+      if (stride == pw) {
+        ctx.queue.write_texture(tex, plane, pw, ph);
+      } else {
+        auto packed = yuv::pack_plane(plane, pw, ph, stride);
+        ctx.queue.write_texture(tex, packed, pw, ph);
+      }
+      return tex;
+    };
+    auto ty = upload(yuv->y, w, h, yuv->y_stride);
+    auto tu = upload(yuv->u, cw, ch, yuv->u_stride);
+    auto tv = upload(yuv->v, cw, ch, yuv->v_stride);
+    const ColorMatrix matrix = yuv->matrix.value_or(default_color_matrix(w, h));
+    const float flags = (yuv->full_range ? 1.f : 0.f) + (matrix == ColorMatrix::Bt709 ? 2.f : 0.f);
+    auto u = uniform_buffer(ctx, "yuv_placement", as_bytes(placement_uniform(width, height, layer.placement, opacity, flags)));
+    auto bg = dev.create_bind_group({"yuv_bind",
+                                     yuv_bind_,
+                                     {{0, ty.create_view()}, {1, tu.create_view()}, {2, tv.create_view()},
+                                      {3, sampler_}, {4, u}}});
+    pass.set_pipeline(yuv_pipeline_);
+    pass.set_bind_group(0, bg);
+    pass.draw(6);
+  } else if (const auto* rgba = layer.content.get<LayerContent::Rgba>()) {
+    auto tex = pool_.acquire(ctx, TextureFormat::Rgba8Unorm, rgba->width, rgba->height);
+    ctx.queue.write_texture(tex, *rgba->pixels, 4 * rgba->width, rgba->height);
+    auto u = uniform_buffer(ctx, "blit_placement", as_bytes(placement_uniform(width, height, layer.placement, opacity, 0.f)));
+    auto bg = dev.create_bind_group({"blit_bind", blit_bind_, {{0, tex.create_view()}, {1, sampler_}, {2, u}}});
+    pass.set_pipeline(blit_pipeline_);
+    pass.set_bind_group(0, bg);
+    pass.draw(6);
+  } else if (const auto* solid = layer.content.get<LayerContent::Solid>()) {
+    std::array<float, 16> data{};
+    for (int i = 0; i < 4; ++i) data[i] = solid->rgba[i] / 255.f;
+    auto p = placement_uniform(width, height, layer.placement, opacity, 0.f);
+    std::copy(p.begin(), p.end(), data.begin() + 4);
+    auto u = uniform_buffer(ctx, "solid_uniform", as_bytes(data));
+    auto bg = dev.create_bind_group({"solid_bind", solid_bind_, {{0, u}}});
+    pass.set_pipeline(solid_pipeline_);
+    pass.set_bind_group(0, bg);
+    pass.draw(6);
+  }
+  // Adjustment and transition layers are not quads of their own.
+}
+
+gpu::BindGroup Compositor::effect_bind_group(const gpu::GpuContext& ctx, const char* label,
+                                             const gpu::TextureView& src, const gpu::TextureView& orig,
+                                             const gpu::Buffer& uniform) {
+  return ctx.device.create_bind_group({label, effect_bind_, {{0, src}, {1, orig}, {2, sampler_}, {3, uniform}}});
+}
+
+gpu::TextureView Compositor::run_effects(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx,
+                                         std::uint32_t width, std::uint32_t height,
+                                         const std::vector<LayerEffect>& effects, const ScratchTextures& scratch) {
+  gpu::TextureView source = scratch.orig_view;
+  bool next_is_a = true;
+  const float W = static_cast<float>(width), H = static_cast<float>(height);
+  for (const auto& effect : effects) {
+    auto it = effects_.passes.find(effect.effect_id);
+    if (it == effects_.passes.end()) continue;  // unknown ids draw nothing
+    const auto& passes = it->second;
+    for (std::size_t i = 0; i < passes.size(); ++i) {
+      std::array<float, 16> data{W, H, 1.f / W, 1.f / H};
+      std::copy(effect.params.begin(), effect.params.end(), data.begin() + 4);
+      data[12] = static_cast<float>(i);
+      data[13] = static_cast<float>(passes.size());
+      auto u = uniform_buffer(ctx, "effect_uniform", as_bytes(data));
+      auto bg = effect_bind_group(ctx, "effect_bind", source, scratch.orig_view, u);
+      const auto& target = next_is_a ? scratch.a_view : scratch.b_view;
+      {
+        auto pass = encoder.begin_render_pass({"effect_pass", target, gpu::Color{0, 0, 0, 0}});
+        pass.set_pipeline(effects_.pipelines[passes[i]]);
+        pass.set_bind_group(0, bg);
+        pass.draw(3);
+      }
+      source = target;
+      next_is_a = !next_is_a;
+    }
+  }
+  return source;
+}
+
+void Compositor::composite_scratch(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx,
+                                   const CanvasSpec& canvas, const gpu::TextureView& view, float opacity,
+                                   bool clear_first) {
+  auto u = uniform_buffer(ctx, "composite_placement", as_bytes(kFullCanvas(opacity)));
+  auto bg = ctx.device.create_bind_group({"composite_bind", blit_bind_, {{0, view}, {1, sampler_}, {2, u}}});
+  std::optional<gpu::Color> clear;
+  if (clear_first) clear = background_color(canvas);
+  auto pass = encoder.begin_render_pass({"effect_composite", target_->view, clear});
+  pass.set_pipeline(composite_pipeline_);
+  pass.set_bind_group(0, bg);
+  pass.draw(6);
+}
+
+void Compositor::draw_transition(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx,
+                                 const CanvasSpec& canvas, const Layer& layer, bool clear_first) {
+  const auto& tr = *layer.content.get<LayerContent::Transition>();
+  const auto& s = *scratch_;
+  {
+    auto pass = encoder.begin_render_pass({"transition_side", s.orig_view, gpu::Color{0, 0, 0, 0}});
+    if (tr.from) draw_layer(pass, ctx, canvas.width, canvas.height, *tr.from, 1.f);
+  }
+  {
+    auto pass = encoder.begin_render_pass({"transition_side", s.a_view, gpu::Color{0, 0, 0, 0}});
+    if (tr.to) draw_layer(pass, ctx, canvas.width, canvas.height, *tr.to, 1.f);
+  }
+  auto it = transitions_.index.find(tr.transition_id);
+  if (it == transitions_.index.end()) {
+    composite_scratch(encoder, ctx, canvas, s.a_view, 1.f, clear_first);
+    return;
+  }
+  const float W = static_cast<float>(canvas.width), H = static_cast<float>(canvas.height);
+  std::array<float, 16> data{W, H, 1.f / W, 1.f / H, tr.progress, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f};
+  auto u = uniform_buffer(ctx, "transition_uniform", as_bytes(data));
+  auto bg = effect_bind_group(ctx, "transition_bind", s.a_view, s.orig_view, u);
+  {
+    auto pass = encoder.begin_render_pass({"transition_blend", s.b_view, gpu::Color{0, 0, 0, 0}});
+    pass.set_pipeline(transitions_.pipelines[it->second]);
+    pass.set_bind_group(0, bg);
+    pass.draw(3);
+  }
+  composite_scratch(encoder, ctx, canvas, s.b_view, 1.f, clear_first);
+}
+
+void Compositor::draw_adjustment(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx,
+                                 const CanvasSpec& canvas, const Layer& layer, bool clear_first) {
+  if (clear_first) {
+    encoder.begin_render_pass({"composite_clear", target_->view, background_color(canvas)});
+  }
+  if (layer.effects.empty()) return;
+  const auto& s = *scratch_;
+  auto u = uniform_buffer(ctx, "adjustment_copy", as_bytes(kFullCanvas(1.f)));
+  auto bg = ctx.device.create_bind_group({"adjustment_copy_bind", blit_bind_, {{0, target_->view}, {1, sampler_}, {2, u}}});
+  {
+    auto pass = encoder.begin_render_pass({"adjustment_copy_pass", s.orig_view, gpu::Color{0, 0, 0, 0}});
+    pass.set_pipeline(composite_pipeline_);
+    pass.set_bind_group(0, bg);
+    pass.draw(6);
+  }
+  auto result = run_effects(encoder, ctx, canvas.width, canvas.height, layer.effects, s);
+  composite_scratch(encoder, ctx, canvas, result, layer.placement.opacity, false);
+}
+
+Result<void> Compositor::encode_passes(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx,
+                                       const CanvasSpec& canvas, const std::vector<Layer>& layers) {
+  pool_.begin_frame();
+  bool needs_scratch = false;
+  for (const auto& l : layers) {
+    if (!l.effects.empty() || l.content.is<LayerContent::Transition>()) needs_scratch = true;
+  }
+  if (needs_scratch) ensure_scratch(ctx, canvas.width, canvas.height);
+
+  bool uncleared = true;
+  auto plain = [](const Layer& l) {
+    return l.effects.empty() && (l.content.is<LayerContent::Yuv420p>() || l.content.is<LayerContent::Rgba>() ||
+                                 l.content.is<LayerContent::Solid>());
+  };
+  for (std::size_t i = 0; i < layers.size();) {
+    const Layer& layer = layers[i];
+    if (layer.content.is<LayerContent::Transition>()) {
+      draw_transition(encoder, ctx, canvas, layer, uncleared);
+      uncleared = false;
+      ++i;
+    } else if (layer.content.is<LayerContent::Adjustment>()) {
+      draw_adjustment(encoder, ctx, canvas, layer, uncleared);
+      uncleared = false;
+      ++i;
+    } else if (!layer.effects.empty()) {
+      {
+        auto pass = encoder.begin_render_pass({"effect_orig", scratch_->orig_view, gpu::Color{0, 0, 0, 0}});
+        draw_layer(pass, ctx, canvas.width, canvas.height, layer, 1.f);
+      }
+      auto result = run_effects(encoder, ctx, canvas.width, canvas.height, layer.effects, *scratch_);
+      composite_scratch(encoder, ctx, canvas, result, layer.placement.opacity, uncleared);
+      uncleared = false;
+      ++i;
+    } else {
+      std::optional<gpu::Color> clear;
+      if (uncleared) clear = background_color(canvas);
+      auto pass = encoder.begin_render_pass({"composite_pass", target_->view, clear});
+      do {
+        draw_layer(pass, ctx, canvas.width, canvas.height, layers[i], layers[i].placement.opacity);
+        ++i;
+      } while (i < layers.size() && plain(layers[i]));
+      uncleared = false;
+    }
+  }
+  if (uncleared) encoder.begin_render_pass({"composite_clear", target_->view, background_color(canvas)});
+  return {};
+}
+
+// --- read-back -------------------------------------------------------------------
+
+Result<RgbaFrame> Compositor::render_rgba(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
+                                          const std::vector<Layer>& layers) {
+  if (auto r = validate_layers(canvas.width, canvas.height, layers); !r) return vantrel_common::Err{r.error()};
+  ensure_target(ctx, canvas.width, canvas.height);
+  auto encoder = ctx.device.create_command_encoder("composite_encoder");
+  if (auto r = encode_passes(encoder, ctx, canvas, layers); !r) return vantrel_common::Err{r.error()};
+  const auto& t = *target_;
+  encoder.copy_texture_to_buffer(t.texture, t.readback, 0, t.padded_row_bytes, t.width, t.height);
+  ctx.queue.submit({encoder.finish()});
+  if (!wait_for_map(ctx, t.readback)) return vantrel_common::Err{CompositorError::buffer_map()};
+  auto bytes = t.readback.mapped_range();
+  RgbaFrame frame;
+  frame.width = t.width;
+  frame.height = t.height;
+  const std::size_t row = std::size_t(t.width) * 4;
+  frame.pixels.resize(row * t.height);
+  for (std::uint32_t r = 0; r < t.height; ++r) {
+    std::memcpy(frame.pixels.data() + r * row, bytes.data() + std::size_t(r) * t.padded_row_bytes, row);
+  }
+  t.readback.unmap();
+  return frame;
+}
+
+Result<YuvFrame> Compositor::render_yuv(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
+                                        const std::vector<Layer>& layers) {
+  if (auto r = validate_layers(canvas.width, canvas.height, layers); !r) return vantrel_common::Err{r.error()};
+  const std::uint64_t samples = std::uint64_t(canvas.width) * canvas.height;
+  // One 32-bit word per luma sample must fit one storage binding.
+  if (samples * 4 > ctx.device.limits().max_storage_buffer_binding_size) {
+    return vantrel_common::Err{CompositorError::invalid_canvas(canvas.width, canvas.height)};
+  }
+  ensure_target(ctx, canvas.width, canvas.height);
+  const std::uint32_t w = canvas.width, h = canvas.height, cw = w / 2, ch = h / 2;
+  const std::uint64_t chroma = std::max<std::uint64_t>(std::uint64_t(cw) * ch, 1);
+  const auto usage = BufferUsage::Storage | BufferUsage::CopySrc;
+  auto y_out = ctx.device.create_buffer({"y_out", samples * 4, usage});
+  auto u_out = ctx.device.create_buffer({"u_out", chroma * 4, usage});
+  auto v_out = ctx.device.create_buffer({"v_out", chroma * 4, usage});
+  auto encoder = ctx.device.create_command_encoder("composite_yuv_encoder");
+  if (auto r = encode_passes(encoder, ctx, canvas, layers); !r) return vantrel_common::Err{r.error()};
+
+  const ColorMatrix matrix = default_color_matrix(w, h);
+  const auto k = yuv::rgb_to_yuv_coefficients(matrix);
+  std::array<std::uint32_t, 16> params{w, h, w, cw};
+  const std::array<float, 12> coeffs{float(k.yr), float(k.yg), float(k.yb), 0.f, float(k.ur), float(k.ug),
+                                     float(k.ub), 0.f, float(k.vr), float(k.vg), float(k.vb), 0.f};
+  std::memcpy(params.data() + 4, coeffs.data(), sizeof coeffs);
+  ctx.queue.write_buffer(rgba_to_yuv_params_, 0,
+                         {reinterpret_cast<const std::uint8_t*>(params.data()), sizeof params});
+  auto bg = ctx.device.create_bind_group(
+      {"rgba_to_yuv_bind", rgba_to_yuv_bind_,
+       {{0, target_->view}, {1, y_out}, {2, u_out}, {3, v_out}, {4, rgba_to_yuv_params_}}});
+  {
+    auto pass = encoder.begin_compute_pass("rgba_to_yuv_pass");
+    pass.set_pipeline(rgba_to_yuv_pipeline_);
+    pass.set_bind_group(0, bg);
+    pass.dispatch_workgroups((w + 7) / 8, (h + 7) / 8, 1);
+  }
+  ctx.queue.submit({encoder.finish()});
+
+  YuvFrame frame;
+  frame.width = w;
+  frame.height = h;
+  frame.matrix = matrix;
+  auto y = read_storage_plane(ctx, y_out, samples);
+  if (!y) return vantrel_common::Err{y.error()};
+  auto u = read_storage_plane(ctx, u_out, std::size_t(cw) * ch);
+  if (!u) return vantrel_common::Err{u.error()};
+  auto v = read_storage_plane(ctx, v_out, std::size_t(cw) * ch);
+  if (!v) return vantrel_common::Err{v.error()};
+  frame.y = std::move(y).value();
+  frame.u = std::move(u).value();
+  frame.v = std::move(v).value();
+  return frame;
+}
+
+}  // namespace vantrel_compositor::compositor

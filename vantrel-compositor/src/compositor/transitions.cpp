@@ -1,0 +1,73 @@
+// Transitions: one fragment body per id over the effect preamble. T = S(uv) is
+// the `to` side, F = O(uv) the `from` side, both premultiplied; p = fx.p0.x.
+
+#include <array>
+
+#include "vantrel_compositor/compositor.hpp"
+
+namespace vantrel_compositor::compositor {
+
+std::string effect_shader_source(const std::string& header, const char* body);
+
+namespace {
+
+struct TransitionRow {
+  const char* id;
+  const char* body;
+};
+
+constexpr std::array<TransitionRow, 8> kTransitions{{
+    {"crossfade", R"GLSL(
+void fs() { float p = fx.p0.x; out_color = O(uv) * (1.0 - p) + S(uv) * p; }
+)GLSL"},
+    {"dip_to_black", R"GLSL(
+void fs() {
+  float p = fx.p0.x;
+  out_color = p < 0.5 ? O(uv) * (1.0 - 2.0 * p) : S(uv) * (2.0 * p - 1.0);
+}
+)GLSL"},
+    {"dip_to_white", R"GLSL(
+void fs() {
+  float p = fx.p0.x;
+  out_color = p < 0.5 ? mix(O(uv), vec4(1.0), 2.0 * p) : mix(vec4(1.0), S(uv), 2.0 * p - 1.0);
+}
+)GLSL"},
+    {"wipe_left", R"GLSL(
+void fs() { out_color = uv.x >= 1.0 - fx.p0.x ? S(uv) : O(uv); }
+)GLSL"},
+    {"wipe_right", R"GLSL(
+void fs() { out_color = uv.x <= fx.p0.x ? S(uv) : O(uv); }
+)GLSL"},
+    {"wipe_up", R"GLSL(
+void fs() { out_color = uv.y >= 1.0 - fx.p0.x ? S(uv) : O(uv); }
+)GLSL"},
+    {"wipe_down", R"GLSL(
+void fs() { out_color = uv.y <= fx.p0.x ? S(uv) : O(uv); }
+)GLSL"},
+    {"slide", R"GLSL(
+void fs() {
+  float p = fx.p0.x;
+  out_color = uv.x < 1.0 - p ? O(vec2(uv.x + p, uv.y)) : S(vec2(uv.x - (1.0 - p), uv.y));
+}
+)GLSL"},
+}};
+
+}  // namespace
+
+TransitionRegistry build_transition_registry(const gpu::Device& device, const gpu::PipelineLayout& layout,
+                                             gpu::TextureFormat format, const std::string& header) {
+  TransitionRegistry reg;
+  for (const auto& row : kTransitions) {
+    auto module = device.create_shader_module("transition_pass", effect_shader_source(header, row.body));
+    gpu::RenderPipelineDescriptor desc;
+    desc.label = "transition_pipeline";
+    desc.layout = layout;
+    desc.module = module;
+    desc.target_format = format;
+    reg.pipelines.push_back(device.create_render_pipeline(desc));
+    reg.index.emplace(row.id, reg.pipelines.size() - 1);
+  }
+  return reg;
+}
+
+}  // namespace vantrel_compositor::compositor

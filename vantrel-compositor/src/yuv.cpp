@@ -1,0 +1,75 @@
+#include "vantrel_compositor/yuv.hpp"
+
+#include <cassert>
+#include <cstring>
+
+namespace vantrel_compositor::yuv {
+
+using compositor::ColorMatrix;
+
+RgbToYuvCoefficients rgb_to_yuv_coefficients(ColorMatrix matrix) {
+  if (matrix == ColorMatrix::Bt709) {
+    // Kr 0.2126, Kb 0.0722, scaled to 219 and 224 steps of 256; each chroma row
+    // sums to 0 so greys keep U = V = 128.
+    return {47, 157, 16, -26, -86, 112, 112, -102, -10};
+  }
+  return {66, 129, 25, -38, -74, 112, 112, -94, -18};
+}
+
+compositor::YuvFrame legacy_rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t width,
+                                            std::uint32_t height) {
+  return legacy_rgba_to_yuv420p(rgba, width, height, compositor::default_color_matrix(width, height));
+}
+
+compositor::YuvFrame legacy_rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t width,
+                                            std::uint32_t height, ColorMatrix matrix) {
+  assert(rgba.size() >= std::size_t(width) * height * 4);
+  const auto k = rgb_to_yuv_coefficients(matrix);
+  compositor::YuvFrame out;
+  out.width = width;
+  out.height = height;
+  out.matrix = matrix;
+  const std::uint32_t cw = width / 2, ch = height / 2;
+  out.y.resize(std::size_t(width) * height);
+  out.u.resize(std::size_t(cw) * ch);
+  out.v.resize(std::size_t(cw) * ch);
+
+  // Plain loops over whole rows with no branches: the compiler vectorises them.
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const std::uint8_t* src = rgba.data() + std::size_t(y) * width * 4;
+    std::uint8_t* dst = out.y.data() + std::size_t(y) * width;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const int r = src[4 * x], g = src[4 * x + 1], b = src[4 * x + 2];
+      dst[x] = static_cast<std::uint8_t>(((k.yr * r + k.yg * g + k.yb * b + 128) >> 8) + 16);
+    }
+  }
+  for (std::uint32_t cy = 0; cy < ch; ++cy) {
+    const std::uint8_t* r0 = rgba.data() + std::size_t(2 * cy) * width * 4;
+    const std::uint8_t* r1 = r0 + std::size_t(width) * 4;
+    std::uint8_t* du = out.u.data() + std::size_t(cy) * cw;
+    std::uint8_t* dv = out.v.data() + std::size_t(cy) * cw;
+    for (std::uint32_t cx = 0; cx < cw; ++cx) {
+      const std::size_t i = std::size_t(cx) * 8;
+      const int r = (r0[i] + r0[i + 4] + r1[i] + r1[i + 4]) >> 2;
+      const int g = (r0[i + 1] + r0[i + 5] + r1[i + 1] + r1[i + 5]) >> 2;
+      const int b = (r0[i + 2] + r0[i + 6] + r1[i + 2] + r1[i + 6]) >> 2;
+      // >> on a negative int is an arithmetic shift (floor division) in C++20.
+      du[cx] = static_cast<std::uint8_t>(((k.ur * r + k.ug * g + k.ub * b + 128) >> 8) + 128);
+      dv[cx] = static_cast<std::uint8_t>(((k.vr * r + k.vg * g + k.vb * b + 128) >> 8) + 128);
+    }
+  }
+  return out;
+}
+
+std::vector<std::uint8_t> pack_plane(std::span<const std::uint8_t> src, std::uint32_t width, std::uint32_t rows,
+                                     std::uint32_t stride) {
+  std::vector<std::uint8_t> out(std::size_t(width) * rows);
+  if (width == 0) return out;
+  assert(rows == 0 || src.size() >= std::size_t(rows - 1) * stride + width);
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    std::memcpy(out.data() + std::size_t(r) * width, src.data() + std::size_t(r) * stride, width);
+  }
+  return out;
+}
+
+}  // namespace vantrel_compositor::yuv

@@ -1,0 +1,149 @@
+#include "gpu_test_support.hpp"
+
+namespace vt {
+namespace {
+
+constexpr std::uint32_t W = 64, H = 36;
+const std::array<std::uint8_t, 3> kBlueBg = {0, 0, 255};
+
+Layer side(std::array<std::uint8_t, 4> left, std::array<std::uint8_t, 4> right) {
+  return rgba_layer(
+      W, H, [=](std::uint32_t x, std::uint32_t) { return x < W / 2 ? left : right; }, LayerPlacement::full_canvas(W, H));
+}
+
+Layer transition(const char* id, float p, Layer from, Layer to) {
+  Layer l;
+  l.content = LayerContent::Transition(id, std::move(from), std::move(to), p);
+  l.placement.opacity = 1.f;
+  return l;
+}
+
+TEST(Transitions, BlendAtStartMiddleAndEnd) {
+  const std::array<std::uint8_t, 4> red{255, 0, 0, 255}, green{0, 255, 0, 255};
+  struct Case {
+    const char* id;
+    float p;
+    std::uint32_t x, y;
+    std::array<int, 3> rgb;
+  };
+  const std::vector<Case> cases = {
+      {"crossfade", 0, 10, 10, {255, 0, 0}},     {"crossfade", 0.5f, 10, 10, {128, 128, 0}},
+      {"crossfade", 1, 10, 10, {0, 255, 0}},     {"dip_to_black", 0, 10, 10, {255, 0, 0}},
+      {"dip_to_black", 0.25f, 10, 10, {128, 0, 128}},  // half-transparent red over the blue background
+      {"dip_to_black", 0.5f, 10, 10, {0, 0, 255}},     // fully transparent: the background shows
+      {"dip_to_black", 1, 10, 10, {0, 255, 0}},  {"dip_to_white", 0, 10, 10, {255, 0, 0}},
+      {"dip_to_white", 0.5f, 10, 10, {255, 255, 255}}, {"dip_to_white", 0.75f, 10, 10, {128, 255, 128}},
+      {"dip_to_white", 1, 10, 10, {0, 255, 0}},  {"wipe_left", 0, 60, 10, {255, 0, 0}},
+      {"wipe_left", 0.5f, 31, 10, {255, 0, 0}},  {"wipe_left", 0.5f, 32, 10, {0, 255, 0}},
+      {"wipe_left", 1, 0, 10, {0, 255, 0}},      {"wipe_right", 0, 0, 10, {255, 0, 0}},
+      {"wipe_right", 0.25f, 15, 10, {0, 255, 0}}, {"wipe_right", 0.25f, 16, 10, {255, 0, 0}},
+      {"wipe_right", 1, 63, 10, {0, 255, 0}},    {"wipe_up", 0, 10, 35, {255, 0, 0}},
+      {"wipe_up", 0.5f, 10, 17, {255, 0, 0}},    {"wipe_up", 0.5f, 10, 18, {0, 255, 0}},
+      {"wipe_up", 1, 10, 0, {0, 255, 0}},        {"wipe_down", 0, 10, 0, {255, 0, 0}},
+      {"wipe_down", 0.5f, 10, 17, {0, 255, 0}},  {"wipe_down", 0.5f, 10, 18, {255, 0, 0}},
+      {"wipe_down", 1, 10, 35, {0, 255, 0}},     {"slide", 0, 10, 10, {255, 0, 0}},
+      {"slide", 1, 60, 10, {0, 255, 0}},         {"no_such_transition", 0.3f, 10, 10, {0, 255, 0}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.id << " at " << c.p << " pixel " << c.x << "," << c.y);
+    auto f = render({W, H, kBlueBg}, {transition(c.id, c.p, side(red, red), side(green, green))});
+    EXPECT_PX_NEAR(at(f, c.x, c.y), c.rgb[0], c.rgb[1], c.rgb[2], 1);
+  }
+}
+
+TEST(Transitions, SlideMovesFromOutToTheLeft) {
+  // from: red | yellow, to: green | cyan. Halfway, the left half shows the
+  // right half of from and the right half the left half of to.
+  auto f = render({W, H, kBlueBg}, {transition("slide", 0.5f, side({255, 0, 0, 255}, {255, 255, 0, 255}),
+                                               side({0, 255, 0, 255}, {0, 255, 255, 255}))});
+  EXPECT_PX_NEAR(at(f, 4, 10), 255, 255, 0, 1);
+  EXPECT_PX_NEAR(at(f, 28, 10), 255, 255, 0, 1);
+  EXPECT_PX_NEAR(at(f, 36, 10), 0, 255, 0, 1);
+  EXPECT_PX_NEAR(at(f, 60, 10), 0, 255, 0, 1);
+}
+
+TEST(Transitions, SidesIgnoreTheirOwnOpacityAndEffects) {
+  Layer from = side({255, 0, 0, 255}, {255, 0, 0, 255});
+  from.placement.opacity = 0.2f;
+  from.effects = {LayerEffect{"vignette", {1}}};
+  auto f = render({W, H, kBlueBg}, {transition("crossfade", 0, from, side({0, 255, 0, 255}, {0, 255, 0, 255}))});
+  EXPECT_PX_NEAR(at(f, 0, 0), 255, 0, 0, 1);
+}
+
+TEST(Transitions, SitsOverLowerLayers) {
+  // A transition whose sides are transparent shows what lies beneath it.
+  auto f = render({W, H, kBlueBg}, {full_solid({255, 255, 0, 255}, W, H),
+                                   transition("dip_to_black", 0.5f, side({255, 0, 0, 255}, {255, 0, 0, 255}),
+                                              side({0, 255, 0, 255}, {0, 255, 0, 255}))});
+  EXPECT_PX_NEAR(at(f, 10, 10), 255, 255, 0, 1);
+}
+
+Layer adjustment(std::vector<LayerEffect> effects, float opacity = 1.f) {
+  Layer l;
+  l.content = LayerContent::Adjustment{};
+  l.effects = std::move(effects);
+  l.placement.opacity = opacity;
+  return l;
+}
+
+TEST(AdjustmentLayers, ApplyEffectsToWhatLiesBeneath) {
+  const auto grey = full_solid({200, 200, 200, 255}, W, H);
+  auto full = render({W, H, {0, 0, 0}}, {grey, adjustment({LayerEffect{"vignette", {0.8f}}})});
+  auto half = render({W, H, {0, 0, 0}}, {grey, adjustment({LayerEffect{"vignette", {0.8f}}}, 0.5f)});
+  EXPECT_LT(at(full, 0, 0).r, 120);
+  EXPECT_NEAR(at(half, 0, 0).r, (200 + at(full, 0, 0).r) / 2.0, 1.5);
+  EXPECT_EQ(at(half, 32, 18).r, 200);
+
+  // Layers above the adjustment are not affected.
+  auto above = render({W, H, {0, 0, 0}}, {grey, adjustment({LayerEffect{"vignette", {1}}}),
+                                          full_solid({10, 20, 30, 255}, W, H)});
+  EXPECT_PX_NEAR(at(above, 0, 0), 10, 20, 30, 0);
+}
+
+TEST(AdjustmentLayers, FirstInListWorksOnTheBackground) {
+  auto f = render({W, H, {200, 200, 200}}, {adjustment({LayerEffect{"vignette", {1}}})});
+  EXPECT_PX_NEAR(at(f, 32, 18), 200, 200, 200, 0);
+  EXPECT_PX_NEAR(at(f, 0, 0), 0, 0, 0, 6);
+}
+
+TEST(AdjustmentLayers, WithoutKnownEffectsChangeNothing) {
+  const auto grey = full_solid({90, 100, 110, 255}, W, H);
+  for (auto list : {std::vector<LayerEffect>{}, std::vector<LayerEffect>{LayerEffect{"unknown", {}}}}) {
+    auto f = render({W, H, {5, 6, 7}}, {grey, adjustment(list)});
+    EXPECT_PX_NEAR(at(f, 0, 0), 90, 100, 110, 0);
+    auto only = render({W, H, {5, 6, 7}}, {adjustment(list)});
+    EXPECT_PX_NEAR(at(only, 40, 30), 5, 6, 7, 0);
+  }
+}
+
+TEST(PassOrder, PlainRunsSharePassesAroundAnEffectLayer) {
+  auto& g = gpu();
+  const auto plain = full_solid({255, 255, 255, 40}, W, H);
+  Layer effected = full_solid({0, 0, 0, 255}, W, H);
+  effected.effects = {LayerEffect{"vignette", {0.5f}}};
+  std::vector<Layer> layers = {plain, plain, plain, effected, plain, plain};
+  g.comp.ensure_target(g.ctx, W, H);
+  auto enc = g.ctx.device.create_command_encoder("test");
+  ASSERT_TRUE(g.comp.encode_passes(enc, g.ctx, {W, H, {0, 0, 0}}, layers).ok());
+  EXPECT_EQ(enc.pass_labels(), (std::vector<std::string>{"composite_pass", "effect_orig", "effect_pass",
+                                                          "effect_composite", "composite_pass"}));
+  g.ctx.queue.submit({enc.finish()});
+
+  // The second run loads the canvas: the black effect layer stays under it.
+  auto f = render({W, H, {0, 0, 0}}, layers);
+  EXPECT_LT(at(f, 32, 18).r, 80);
+}
+
+TEST(PassOrder, EffectLayerFirstClearsTheCanvas) {
+  Layer l = full_solid({255, 0, 0, 255}, W, H);
+  l.placement.size = {W / 2.f, H * 1.f};  // covers the left half of the canvas only
+  l.placement.center = {W / 4.f, H / 2.f};
+  l.effects = {LayerEffect{"sharpen", {0}}};
+  auto f = render({W, H, {0, 0, 200}}, {l});
+  EXPECT_PX_NEAR(at(f, 5, 5), 255, 0, 0, 1);
+  EXPECT_PX_NEAR(at(f, 60, 5), 0, 0, 200, 0);
+  EXPECT_EQ(at(f, 60, 5).a, 255);
+}
+
+}  // namespace
+}  // namespace vt

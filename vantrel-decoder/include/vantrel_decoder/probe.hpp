@@ -1,0 +1,59 @@
+#pragma once
+// What an imported file is: still image, video or sound only, with its codec,
+// displayed picture size, length and whether it carries sound.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+#include "vantrel_common/result.hpp"
+#include "vantrel_models/media.hpp"
+#include "vantrel_models/time.hpp"
+
+namespace vantrel_decoder {
+
+struct MediaProbe {
+  std::string codec;                // decoder name; "none" for sound only
+  vantrel_models::Rational rate;    // the rate `duration` counts at
+  std::int64_t duration = 0;        // 5000 for stills, ms for sound, frames for video
+  std::uint32_t width = 0;          // as shown: square pixels, upright; 0 for sound only
+  std::uint32_t height = 0;
+  bool has_audio = false;
+  bool is_still = false;
+
+  friend bool operator==(const MediaProbe&, const MediaProbe&) = default;
+};
+
+class ProbeError {
+ public:
+  enum class Kind { Open, Unsupported, InvalidPath };
+
+  static ProbeError open(int av_code) { return ProbeError(Kind::Open, av_code, {}); }
+  static ProbeError unsupported(std::string reason) { return ProbeError(Kind::Unsupported, 0, std::move(reason)); }
+  static ProbeError invalid_path() { return ProbeError(Kind::InvalidPath, 0, {}); }
+
+  ProbeError() = default;
+  Kind kind() const noexcept { return kind_; }
+  int av_code() const noexcept { return av_code_; }
+  const std::string& reason() const noexcept { return reason_; }
+  // "failed to open media", "unsupported: {}", "path is not valid UTF-8".
+  std::string to_string() const;
+
+  friend bool operator==(const ProbeError&, const ProbeError&) = default;
+
+ private:
+  ProbeError(Kind k, int code, std::string reason) : kind_(k), av_code_(code), reason_(std::move(reason)) {}
+  Kind kind_ = Kind::Open;
+  int av_code_ = 0;
+  std::string reason_;
+};
+
+vantrel_common::Result<MediaProbe, ProbeError> probe_media(const std::filesystem::path& path);
+
+// True for the extensions png, jpg, jpeg and webp in any letter case.
+bool is_still_image_path(const std::filesystem::path& path);
+
+// The media record of a probed file, with a fresh MediaId.
+vantrel_models::MediaSource new_media_source(const MediaProbe& probe, const std::filesystem::path& path);
+
+}  // namespace vantrel_decoder

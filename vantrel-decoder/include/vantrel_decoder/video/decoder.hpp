@@ -1,0 +1,64 @@
+#pragma once
+// Random access to the pictures of one video file: the first picture at or after
+// a stream time, decoding on within a group of pictures and seeking otherwise.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "vantrel_common/result.hpp"
+#include "vantrel_decoder/error.hpp"
+#include "vantrel_decoder/ffmpeg.hpp"
+#include "vantrel_decoder/video/frame.hpp"
+#include "vantrel_decoder/video/hwaccel.hpp"
+#include "vantrel_decoder/video/keyframe_indexer.hpp"
+#include "vantrel_decoder/video/scale.hpp"
+
+namespace vantrel_decoder::video {
+
+class VideoDecoder {
+ public:
+  static vantrel_common::Result<VideoDecoder, DecodeError> open(const std::string& path, HwAccel preference);
+
+  VideoDecoder(VideoDecoder&&) noexcept = default;
+  VideoDecoder& operator=(VideoDecoder&&) noexcept = default;
+  ~VideoDecoder();
+
+  // The first picture whose timestamp is at or after `target` (stream ticks),
+  // upright and square-pixelled; nothing when the stream ends first. A target
+  // between the stream's start and its first keyframe is served from the first
+  // keyframe.
+  vantrel_common::Result<std::optional<VideoFrame>, DecodeError> frame_at(std::int64_t target);
+
+  bool full_range() const noexcept { return full_range_; }
+  const KeyframeIndex& keyframe_index() const noexcept { return index_; }
+  HwAccel hw_accel() const noexcept { return kind_; }
+  const DisplayGeometry& display_geometry() const noexcept { return geometry_; }
+  int thread_count() const noexcept { return codec_ ? codec_->thread_count : 0; }
+
+ private:
+  VideoDecoder() = default;
+
+  vantrel_common::Result<void, DecodeError> seek_to_keyframe(std::int64_t target);
+  vantrel_common::Result<std::optional<VideoFrame>, DecodeError> decode_until(std::int64_t target);
+  // A picture, or null at the end of the stream.
+  vantrel_common::Result<ffmpeg::FramePtr, DecodeError> receive_frame();
+  vantrel_common::Result<void, DecodeError> feed_packet();
+  vantrel_common::Result<VideoFrame, DecodeError> to_video_frame(const AVFrame* picture);
+  std::size_t keyframes_at_or_before(std::int64_t target) const;
+
+  ffmpeg::FormatContextPtr format_;
+  int stream_index_ = -1;
+  ffmpeg::CodecContextPtr codec_;
+  KeyframeIndex index_;
+  ffmpeg::FramePtr transfer_;
+  ffmpeg::BufferRefPtr hw_device_;
+  std::optional<std::int64_t> last_pts_;
+  ffmpeg::PacketPtr held_;  // refused with EAGAIN; sent again before any new packet
+  bool end_of_input_ = false;
+  bool full_range_ = false;
+  HwAccel kind_ = HwAccel::Software;
+  DisplayGeometry geometry_;
+};
+
+}  // namespace vantrel_decoder::video

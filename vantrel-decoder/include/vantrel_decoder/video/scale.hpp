@@ -1,0 +1,59 @@
+#pragma once
+// Decoded FFmpeg pictures into VideoFrame values, the fallback conversion to
+// YUV420P, scaling to the frame-cache size, and the display geometry of a stream
+// (rotation and pixel aspect) that makes frames arrive upright and square-pixelled.
+
+#include <cstdint>
+#include <utility>
+
+#include "vantrel_common/result.hpp"
+#include "vantrel_decoder/error.hpp"
+#include "vantrel_decoder/ffmpeg.hpp"
+#include "vantrel_decoder/video/frame.hpp"
+
+namespace vantrel_decoder::video {
+
+using vantrel_common::Result;
+
+// Copies a YUV420P, YUVJ420P, NV12 or RGBA picture into a VideoFrame.
+Result<VideoFrame, DecodeError> video_frame_from_av(const AVFrame* picture);
+
+// A new YUV420P picture of the same size from a picture in any other format.
+Result<ffmpeg::FramePtr, DecodeError> convert_to_yuv420p(const AVFrame* picture);
+
+// Scales a Yuv420p frame to an even, non-zero target size (area averaging).
+Result<VideoFrame, DecodeError> scale_yuv420p(const VideoFrame& frame, std::uint32_t width,
+                                              std::uint32_t height);
+
+// How a stream's stored pictures are to be shown.
+struct DisplayGeometry {
+  int rotation_cw = 0;         // 0, 90, 180 or 270 degrees clockwise
+  AVRational sample_aspect{1, 1};  // width of one stored pixel over its height
+
+  bool square_pixels() const {
+    return sample_aspect.num <= 0 || sample_aspect.den <= 0 ||
+           sample_aspect.num == sample_aspect.den;
+  }
+  bool identity() const { return rotation_cw == 0 && square_pixels(); }
+};
+
+// The display rotation (from the stream's display matrix) and sample aspect
+// ratio of a stream; `codec` may be null.
+DisplayGeometry display_geometry_of(const AVStream* stream, const AVCodecContext* codec);
+
+// The width of a picture once its pixels are made square (before rotation).
+std::uint32_t square_pixel_width(std::uint32_t width, const DisplayGeometry& g);
+
+// The size a picture is shown at: square pixels, then rotated.
+std::pair<std::uint32_t, std::uint32_t> displayed_size(std::uint32_t width, std::uint32_t height,
+                                                       const DisplayGeometry& g);
+
+// Brings a decoded picture (already in memory) into a VideoFrame shown as the
+// geometry says: square pixels, upright, and for the YUV layouts with even
+// sides (an odd last row or column is repeated, so no byte is left unset).
+Result<VideoFrame, DecodeError> to_display_frame(const AVFrame* picture, const DisplayGeometry& g);
+
+// A copy of a frame turned clockwise by 90, 180 or 270 degrees (tight strides).
+VideoFrame rotate_frame(const VideoFrame& frame, int rotation_cw);
+
+}  // namespace vantrel_decoder::video

@@ -1,0 +1,196 @@
+#include "vantrel_decoder/video/decoder.hpp"
+
+extern "C" {
+#include <libavutil/hwcontext.h>
+}
+
+#include <algorithm>
+#include <limits>
+
+#include "vantrel_common/log.hpp"
+
+namespace vantrel_decoder::video {
+
+using vantrel_common::Err;
+using vantrel_common::Result;
+
+namespace {
+constexpr const char* kTarget = "vantrel_decoder::video::decoder";
+}
+
+VideoDecoder::~VideoDecoder() {
+  // The codec goes before the device reference and the demuxer it reads from.
+  held_.reset();
+  codec_.reset();
+  transfer_.reset();
+  hw_device_.reset();
+  format_.reset();
+}
+
+Result<VideoDecoder, DecodeError> VideoDecoder::open(const std::string& path, HwAccel preference) {
+  auto opened = ffmpeg::open_input(path);
+  if (!opened) return Err{opened.error()};
+
+  VideoDecoder d;
+  d.format_ = std::move(*opened);
+  AVFormatContext* fmt = d.format_.get();
+  d.stream_index_ = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (d.stream_index_ < 0) return Err{DecodeError::unsupported("no video stream found")};
+  AVStream* stream = fmt->streams[d.stream_index_];
+  // Packets of other streams are skipped by the demuxer where it can.
+  for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+    if (static_cast<int>(i) != d.stream_index_) fmt->streams[i]->discard = AVDISCARD_ALL;
+  }
+  const std::uint32_t width = static_cast<std::uint32_t>(std::max(stream->codecpar->width, 0));
+  const std::uint32_t height = static_cast<std::uint32_t>(std::max(stream->codecpar->height, 0));
+
+  d.codec_.reset(avcodec_alloc_context3(nullptr));
+  if (!d.codec_) return Err{DecodeError::open(AVERROR(ENOMEM))};
+  if (int rc = avcodec_parameters_to_context(d.codec_.get(), stream->codecpar); rc < 0) {
+    return Err{DecodeError::open(rc)};
+  }
+  d.codec_->pkt_timebase = stream->time_base;
+
+  auto kind = select_hw_device(d.codec_.get(), preference);
+  if (!kind) return Err{kind.error()};
+  d.kind_ = *kind;
+  if (!d.codec_->hw_device_ctx) {
+    const ThreadSetting threads = decode_thread_count(width, height);
+    d.codec_->thread_count = threads.count;
+    d.codec_->thread_type = threads.type;
+  }
+  d.hw_device_ = ref_hw_device(d.codec_.get());
+
+  const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (!decoder) return Err{DecodeError::open(AVERROR_DECODER_NOT_FOUND)};
+  if (int rc = avcodec_open2(d.codec_.get(), decoder, nullptr); rc < 0) return Err{DecodeError::open(rc)};
+  if (d.codec_->width == 0 || d.codec_->height == 0) {
+    return Err{DecodeError::unsupported("zero video dimensions")};
+  }
+  d.full_range_ = d.codec_->pix_fmt == AV_PIX_FMT_YUVJ420P;
+  d.geometry_ = display_geometry_of(stream, d.codec_.get());
+
+  auto index = build_keyframe_index(path);
+  if (!index) return Err{index.error()};
+  d.index_ = std::move(*index);
+
+  d.transfer_ = ffmpeg::make_frame();
+  return d;
+}
+
+std::size_t VideoDecoder::keyframes_at_or_before(std::int64_t target) const {
+  return static_cast<std::size_t>(
+      std::upper_bound(index_.keyframes.begin(), index_.keyframes.end(), target) - index_.keyframes.begin());
+}
+
+Result<std::optional<VideoFrame>, DecodeError> VideoDecoder::frame_at(std::int64_t target) {
+  // Footage whose stream starts before its first keyframe (a camera file cut
+  // mid-group) shows the first decodable picture from the start on.
+  const std::int64_t first = index_.keyframes.front();
+  if (target < first && target >= std::min(index_.start_ticks, first)) target = first;
+
+  const std::size_t k = keyframes_at_or_before(target);
+  bool decode_on = false;
+  if (last_pts_ && target > *last_pts_ && k >= 1) {
+    const std::int64_t key = index_.keyframes[k - 1];
+    const bool before_next = k >= index_.keyframes.size() || *last_pts_ < index_.keyframes[k];
+    decode_on = *last_pts_ >= key && before_next;
+  }
+  if (!decode_on) {
+    if (auto sought = seek_to_keyframe(target); !sought) return Err{sought.error()};
+  }
+  return decode_until(target);
+}
+
+Result<void, DecodeError> VideoDecoder::seek_to_keyframe(std::int64_t target) {
+  const std::size_t k = keyframes_at_or_before(target);
+  if (k == 0) return Err{DecodeError::unsupported("target is before the first keyframe")};
+  const std::int64_t micros =
+      av_rescale_q(index_.keyframes[k - 1], AVRational{index_.tb_num, index_.tb_den}, AVRational{1, 1000000});
+  const int rc = avformat_seek_file(format_.get(), -1, std::numeric_limits<std::int64_t>::min(), micros, micros, 0);
+  if (rc < 0) return Err{DecodeError::demux(rc)};
+  avcodec_flush_buffers(codec_.get());
+  end_of_input_ = false;
+  held_.reset();
+  last_pts_.reset();
+  VLOG_DEBUG(kTarget, "seeked to keyframe", {"target_micros", micros}, {"target_ticks", target});
+  return {};
+}
+
+Result<std::optional<VideoFrame>, DecodeError> VideoDecoder::decode_until(std::int64_t target) {
+  for (;;) {
+    auto received = receive_frame();
+    if (!received) return Err{received.error()};
+    ffmpeg::FramePtr picture = std::move(*received);
+    if (!picture) return std::optional<VideoFrame>();
+    std::int64_t ts = picture->best_effort_timestamp != AV_NOPTS_VALUE ? picture->best_effort_timestamp
+                                                                         : picture->pts;
+    if (ts == AV_NOPTS_VALUE || ts < target) continue;  // freed at once
+    auto frame = to_video_frame(picture.get());
+    if (!frame) return Err{frame.error()};
+    last_pts_ = frame->pts;
+    return std::optional<VideoFrame>(std::move(*frame));
+  }
+}
+
+Result<ffmpeg::FramePtr, DecodeError> VideoDecoder::receive_frame() {
+  ffmpeg::FramePtr picture = ffmpeg::make_frame();
+  for (;;) {
+    const int rc = avcodec_receive_frame(codec_.get(), picture.get());
+    if (rc >= 0) return picture;
+    if (rc == AVERROR_EOF) return ffmpeg::FramePtr();
+    if (rc != AVERROR(EAGAIN)) return Err{DecodeError::decode(rc)};
+    if (end_of_input_) return ffmpeg::FramePtr();
+    if (auto fed = feed_packet(); !fed) return Err{fed.error()};
+  }
+}
+
+Result<void, DecodeError> VideoDecoder::feed_packet() {
+  if (held_) {
+    ffmpeg::PacketPtr pkt = std::move(held_);
+    const int rc = avcodec_send_packet(codec_.get(), pkt.get());
+    if (rc == AVERROR(EAGAIN)) {
+      held_ = std::move(pkt);
+      return {};
+    }
+    if (rc < 0) return Err{DecodeError::decode(rc)};
+    return {};
+  }
+  for (;;) {
+    ffmpeg::PacketPtr pkt = ffmpeg::make_packet();
+    const int rc = av_read_frame(format_.get(), pkt.get());
+    if (rc == AVERROR_EOF) {
+      end_of_input_ = true;
+      const int flush = avcodec_send_packet(codec_.get(), nullptr);
+      // A flush sent twice reports EOF; the codec is draining either way.
+      if (flush < 0 && flush != AVERROR_EOF) return Err{DecodeError::decode(flush)};
+      return {};
+    }
+    if (rc < 0) return Err{DecodeError::demux(rc)};
+    if (pkt->stream_index != stream_index_) continue;
+    const int sent = avcodec_send_packet(codec_.get(), pkt.get());
+    if (sent == AVERROR(EAGAIN)) {
+      held_ = std::move(pkt);
+      return {};
+    }
+    if (sent < 0) return Err{DecodeError::decode(sent)};
+    return {};
+  }
+}
+
+Result<VideoFrame, DecodeError> VideoDecoder::to_video_frame(const AVFrame* picture) {
+  const AVFrame* source = picture;
+  if (is_hw_pixel_format(picture->format)) {
+    av_frame_unref(transfer_.get());
+    if (int rc = av_hwframe_transfer_data(transfer_.get(), picture, 0); rc < 0) {
+      return Err{DecodeError::decode(rc)};
+    }
+    transfer_->pts = picture->pts;
+    transfer_->pkt_dts = picture->pkt_dts;
+    transfer_->best_effort_timestamp = picture->best_effort_timestamp;
+    source = transfer_.get();
+  }
+  return to_display_frame(source, geometry_);
+}
+
+}  // namespace vantrel_decoder::video

@@ -1,0 +1,344 @@
+#include "vantrel_decoder/video/scale.hpp"
+
+extern "C" {
+#include <libavutil/display.h>
+#include <libavutil/imgutils.h>
+#include <libavutil/pixdesc.h>
+}
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace vantrel_decoder::video {
+
+using vantrel_common::Err;
+
+namespace {
+
+std::string upper_format_name(int format) {
+  const char* name = format < 0 ? nullptr : av_get_pix_fmt_name(static_cast<AVPixelFormat>(format));
+  if (!name) return "None";
+  std::string s(name);
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+bool is_direct_format(int format) {
+  return format == AV_PIX_FMT_YUV420P || format == AV_PIX_FMT_YUVJ420P ||
+         format == AV_PIX_FMT_NV12 || format == AV_PIX_FMT_RGBA;
+}
+
+std::int64_t frame_timestamp(const AVFrame* f) {
+  return f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+}
+
+ffmpeg::FramePtr alloc_picture(AVPixelFormat format, int width, int height) {
+  ffmpeg::FramePtr f = ffmpeg::make_frame();
+  f->format = format;
+  f->width = width;
+  f->height = height;
+  if (av_frame_get_buffer(f.get(), 32) < 0) return nullptr;
+  return f;
+}
+
+// Copies an odd-sized YUV420P or NV12 picture into one with even sides. The
+// chroma planes already cover the rounded-up size; the luma plane gets its last
+// column and row repeated.
+Result<ffmpeg::FramePtr, DecodeError> pad_to_even(const AVFrame* src) {
+  const int w = src->width, h = src->height;
+  const int w2 = w + (w & 1), h2 = h + (h & 1);
+  ffmpeg::FramePtr dst = alloc_picture(static_cast<AVPixelFormat>(src->format), w2, h2);
+  if (!dst) return Err{DecodeError::decode(AVERROR(ENOMEM))};
+  av_frame_copy_props(dst.get(), src);
+  if (!src->data[0] || !src->data[1] || src->linesize[0] < w) {
+    return Err{DecodeError::unsupported("decoded frame is missing planes")};
+  }
+  for (int y = 0; y < h2; ++y) {
+    const std::uint8_t* s = src->data[0] + static_cast<std::ptrdiff_t>(std::min(y, h - 1)) * src->linesize[0];
+    std::uint8_t* d = dst->data[0] + static_cast<std::ptrdiff_t>(y) * dst->linesize[0];
+    std::memcpy(d, s, w);
+    if (w2 != w) d[w] = s[w - 1];
+  }
+  const int cw = w2 / 2, ch = h2 / 2;
+  const bool nv12 = src->format == AV_PIX_FMT_NV12;
+  const int chroma_planes = nv12 ? 1 : 2;
+  const int row_bytes = nv12 ? cw * 2 : cw;
+  for (int p = 1; p <= chroma_planes; ++p) {
+    if (!src->data[p] || src->linesize[p] < row_bytes) {
+      return Err{DecodeError::unsupported("decoded frame is missing planes")};
+    }
+    for (int y = 0; y < ch; ++y) {
+      std::memcpy(dst->data[p] + static_cast<std::ptrdiff_t>(y) * dst->linesize[p],
+                  src->data[p] + static_cast<std::ptrdiff_t>(y) * src->linesize[p], row_bytes);
+    }
+  }
+  return dst;
+}
+
+// Converts any picture to YUV420P at the given size with one bilinear scaler.
+Result<ffmpeg::FramePtr, DecodeError> resample_to_yuv420p(const AVFrame* src, int width, int height) {
+  if (src->width <= 0 || src->height <= 0 || src->format < 0) {
+    return Err{DecodeError::decode(AVERROR(EINVAL))};
+  }
+  ffmpeg::SwsContextPtr sws(sws_getContext(src->width, src->height, static_cast<AVPixelFormat>(src->format),
+                                           width, height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
+                                           nullptr, nullptr));
+  if (!sws) return Err{DecodeError::decode(AVERROR(EINVAL))};
+  ffmpeg::FramePtr dst = alloc_picture(AV_PIX_FMT_YUV420P, width, height);
+  if (!dst) return Err{DecodeError::decode(AVERROR(ENOMEM))};
+  const int rows = sws_scale(sws.get(), src->data, src->linesize, 0, src->height, dst->data, dst->linesize);
+  if (rows != height) return Err{DecodeError::decode(rows < 0 ? rows : AVERROR(EINVAL))};
+  dst->pts = src->pts != AV_NOPTS_VALUE ? src->pts : src->best_effort_timestamp;
+  return dst;
+}
+
+std::uint32_t clamp_u32(double v) {
+  if (!(v > 0)) return 0;
+  if (v >= 4294967295.0) return std::numeric_limits<std::uint32_t>::max();
+  return static_cast<std::uint32_t>(v);
+}
+
+}  // namespace
+
+Result<VideoFrame, DecodeError> video_frame_from_av(const AVFrame* picture) {
+  PixelLayout layout;
+  switch (picture->format) {
+    case AV_PIX_FMT_YUV420P:
+    case AV_PIX_FMT_YUVJ420P: layout = PixelLayout::Yuv420p; break;
+    case AV_PIX_FMT_NV12: layout = PixelLayout::Nv12; break;
+    case AV_PIX_FMT_RGBA: layout = PixelLayout::Rgba; break;
+    default:
+      return Err{DecodeError::unsupported(
+          fmt::format("pixel format {} not supported after decode", upper_format_name(picture->format)))};
+  }
+  const std::int64_t ts = frame_timestamp(picture);
+  if (ts == AV_NOPTS_VALUE) return Err{DecodeError::unsupported("decoded frame has no PTS")};
+  const int height = picture->height;
+  if (height == 0) return Err{DecodeError::unsupported("frame height is zero")};
+  if (layout == PixelLayout::Yuv420p && height % 2 != 0) {
+    return Err{DecodeError::unsupported("YUV420P requires even height")};
+  }
+  if (layout == PixelLayout::Nv12 && height % 2 != 0) {
+    return Err{DecodeError::unsupported("NV12 requires even height")};
+  }
+  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture->format));
+  const int plane_count = layout == PixelLayout::Yuv420p ? 3 : layout == PixelLayout::Nv12 ? 2 : 1;
+
+  VideoFrame out;
+  out.planes.reserve(plane_count);
+  for (int p = 0; p < plane_count; ++p) {
+    const std::uint64_t rows = p == 0 ? static_cast<std::uint64_t>(height) : static_cast<std::uint64_t>(height) / 2;
+    const std::int64_t line = picture->linesize[p];
+    if (line < 0) return Err{DecodeError::unsupported("plane size overflow")};
+    const std::uint64_t uline = static_cast<std::uint64_t>(line);
+    if (rows != 0 && uline > std::numeric_limits<std::uint64_t>::max() / rows) {
+      return Err{DecodeError::unsupported("plane size overflow")};
+    }
+    const std::uint64_t need = uline * rows;
+    const int shift = p == 0 ? 0 : desc->log2_chroma_h;
+    const std::uint64_t have = uline * static_cast<std::uint64_t>(AV_CEIL_RSHIFT(height, shift));
+    if (have < need) {
+      return Err{DecodeError::unsupported(fmt::format("plane {}: buffer too small (have {} need {})", p, have, need))};
+    }
+    if (!picture->data[p] && need != 0) {
+      return Err{DecodeError::unsupported("decoded frame is missing planes")};
+    }
+    Plane plane;
+    plane.stride = uline;
+    plane.data.assign(picture->data[p], picture->data[p] + need);
+    out.planes.push_back(std::move(plane));
+  }
+  out.pts = ts;
+  out.width = static_cast<std::uint32_t>(std::max(picture->width, 0));
+  out.height = static_cast<std::uint32_t>(height);
+  out.full_range = picture->format == AV_PIX_FMT_YUVJ420P;
+  out.format = layout;
+  return out;
+}
+
+Result<ffmpeg::FramePtr, DecodeError> convert_to_yuv420p(const AVFrame* picture) {
+  return resample_to_yuv420p(picture, picture->width, picture->height);
+}
+
+Result<VideoFrame, DecodeError> scale_yuv420p(const VideoFrame& frame, std::uint32_t width,
+                                              std::uint32_t height) {
+  if (frame.format != PixelLayout::Yuv420p) {
+    return Err{DecodeError::unsupported("scale_yuv420p requires YUV420P input")};
+  }
+  if (width == frame.width && height == frame.height) return frame;
+  if (width == 0 || height == 0 || width % 2 != 0 || height % 2 != 0) {
+    return Err{DecodeError::unsupported("scale_yuv420p target must be non-zero and even")};
+  }
+  if (frame.planes.size() < 3) return Err{DecodeError::unsupported("YUV420P frame missing planes")};
+  if (frame.width == 0 || frame.height == 0 || frame.width > 65536 || frame.height > 65536 ||
+      width > 65536 || height > 65536) {
+    return Err{DecodeError::unsupported("scale_yuv420p size out of range")};
+  }
+
+  const int sw = static_cast<int>(frame.width), sh = static_cast<int>(frame.height);
+  // Chroma covers the rounded-up size, so an odd last column or row is copied too.
+  const int cw = (sw + 1) / 2, ch = (sh + 1) / 2;
+  const struct { int p, bytes, rows; } copies[3] = {{0, sw, sh}, {1, cw, ch}, {2, cw, ch}};
+  for (const auto& c : copies) {
+    const Plane& pl = frame.planes[c.p];
+    const std::uint64_t need = pl.stride * static_cast<std::uint64_t>(c.rows - 1) + static_cast<std::uint64_t>(c.bytes);
+    if (pl.stride < static_cast<std::uint64_t>(c.bytes) || pl.data.size() < need) {
+      return Err{DecodeError::unsupported("YUV420P frame missing planes")};
+    }
+  }
+  ffmpeg::FramePtr src = alloc_picture(AV_PIX_FMT_YUV420P, sw, sh);
+  if (!src) return Err{DecodeError::decode(AVERROR(ENOMEM))};
+  for (const auto& c : copies) {
+    const Plane& pl = frame.planes[c.p];
+    for (int y = 0; y < c.rows; ++y) {
+      std::memcpy(src->data[c.p] + static_cast<std::ptrdiff_t>(y) * src->linesize[c.p],
+                  pl.data.data() + static_cast<std::uint64_t>(y) * pl.stride, c.bytes);
+    }
+  }
+  ffmpeg::SwsContextPtr sws(sws_getContext(sw, sh, AV_PIX_FMT_YUV420P, static_cast<int>(width),
+                                           static_cast<int>(height), AV_PIX_FMT_YUV420P, SWS_AREA,
+                                           nullptr, nullptr, nullptr));
+  if (!sws) return Err{DecodeError::decode(AVERROR(EINVAL))};
+  ffmpeg::FramePtr dst = alloc_picture(AV_PIX_FMT_YUV420P, static_cast<int>(width), static_cast<int>(height));
+  if (!dst) return Err{DecodeError::decode(AVERROR(ENOMEM))};
+  const int rows = sws_scale(sws.get(), src->data, src->linesize, 0, sh, dst->data, dst->linesize);
+  if (rows != static_cast<int>(height)) return Err{DecodeError::decode(rows < 0 ? rows : AVERROR(EINVAL))};
+
+  VideoFrame out;
+  for (int p = 0; p < 3; ++p) {
+    const std::uint64_t r = p == 0 ? height : height / 2;
+    const std::uint64_t line = static_cast<std::uint64_t>(dst->linesize[p]);
+    Plane pl;
+    pl.stride = line;
+    pl.data.assign(dst->data[p], dst->data[p] + line * r);
+    out.planes.push_back(std::move(pl));
+  }
+  out.pts = frame.pts;
+  out.full_range = frame.full_range;
+  out.width = width;
+  out.height = height;
+  out.format = PixelLayout::Yuv420p;
+  return out;
+}
+
+DisplayGeometry display_geometry_of(const AVStream* stream, const AVCodecContext* codec) {
+  DisplayGeometry g;
+  if (!stream) return g;
+  std::size_t size = 0;
+  const std::uint8_t* matrix =
+      av_stream_get_side_data(stream, AV_PKT_DATA_DISPLAYMATRIX, &size);
+  if (matrix && size >= 9 * sizeof(std::int32_t)) {
+    // The matrix holds the counter-clockwise angle; showing it upright takes
+    // the opposite turn.
+    const double ccw = av_display_rotation_get(reinterpret_cast<const std::int32_t*>(matrix));
+    if (std::isfinite(ccw)) {
+      long quarter = std::lround(-ccw / 90.0) % 4;
+      if (quarter < 0) quarter += 4;
+      g.rotation_cw = static_cast<int>(quarter) * 90;
+    }
+  }
+  AVRational sar = stream->sample_aspect_ratio;
+  if (sar.num <= 0 || sar.den <= 0) sar = stream->codecpar ? stream->codecpar->sample_aspect_ratio : AVRational{0, 1};
+  if ((sar.num <= 0 || sar.den <= 0) && codec) sar = codec->sample_aspect_ratio;
+  if (sar.num > 0 && sar.den > 0) {
+    av_reduce(&g.sample_aspect.num, &g.sample_aspect.den, sar.num, sar.den, 1 << 30);
+  }
+  return g;
+}
+
+std::uint32_t square_pixel_width(std::uint32_t width, const DisplayGeometry& g) {
+  if (g.square_pixels()) return width;
+  const double w = std::round(static_cast<double>(width) * g.sample_aspect.num / g.sample_aspect.den);
+  return std::max<std::uint32_t>(clamp_u32(w), 1);
+}
+
+std::pair<std::uint32_t, std::uint32_t> displayed_size(std::uint32_t width, std::uint32_t height,
+                                                       const DisplayGeometry& g) {
+  const std::uint32_t w = width == 0 ? 0 : square_pixel_width(width, g);
+  if (g.rotation_cw == 90 || g.rotation_cw == 270) return {height, w};
+  return {w, height};
+}
+
+Result<VideoFrame, DecodeError> to_display_frame(const AVFrame* picture, const DisplayGeometry& g) {
+  Result<VideoFrame, DecodeError> frame = Err{DecodeError::decode(AVERROR(EINVAL))};
+  const bool odd = (picture->width & 1) || (picture->height & 1);
+  if (!g.square_pixels() && picture->width > 0 && picture->height > 0) {
+    std::uint32_t w = square_pixel_width(static_cast<std::uint32_t>(picture->width), g);
+    w += w & 1;
+    const int h = picture->height + (picture->height & 1);
+    if (w > 65536) return Err{DecodeError::unsupported("frame too wide after aspect correction")};
+    auto resampled = resample_to_yuv420p(picture, static_cast<int>(w), h);
+    if (!resampled) return Err{resampled.error()};
+    frame = video_frame_from_av(resampled->get());
+  } else if (is_direct_format(picture->format)) {
+    if (odd && picture->format != AV_PIX_FMT_RGBA) {
+      auto padded = pad_to_even(picture);
+      if (!padded) return Err{padded.error()};
+      frame = video_frame_from_av(padded->get());
+    } else {
+      frame = video_frame_from_av(picture);
+    }
+  } else {
+    auto converted = convert_to_yuv420p(picture);
+    if (!converted) return Err{converted.error()};
+    if (odd) {
+      auto padded = pad_to_even(converted->get());
+      if (!padded) return Err{padded.error()};
+      frame = video_frame_from_av(padded->get());
+    } else {
+      frame = video_frame_from_av(converted->get());
+    }
+  }
+  if (!frame || g.rotation_cw == 0) return frame;
+  return rotate_frame(*frame, g.rotation_cw);
+}
+
+VideoFrame rotate_frame(const VideoFrame& frame, int rotation_cw) {
+  if (rotation_cw != 90 && rotation_cw != 180 && rotation_cw != 270) return frame;
+  struct Shape { std::uint32_t w, h, elem; };
+  std::vector<Shape> shapes;
+  const std::uint32_t w = frame.width, h = frame.height;
+  switch (frame.format) {
+    case PixelLayout::Yuv420p: shapes = {{w, h, 1}, {(w + 1) / 2, h / 2, 1}, {(w + 1) / 2, h / 2, 1}}; break;
+    case PixelLayout::Nv12: shapes = {{w, h, 1}, {(w + 1) / 2, h / 2, 2}}; break;
+    case PixelLayout::Rgba: shapes = {{w, h, 4}}; break;
+  }
+  const bool swap = rotation_cw != 180;
+  VideoFrame out;
+  out.pts = frame.pts;
+  out.full_range = frame.full_range;
+  out.format = frame.format;
+  out.width = swap ? h : w;
+  out.height = swap ? w : h;
+  for (std::size_t p = 0; p < shapes.size() && p < frame.planes.size(); ++p) {
+    const Shape s = shapes[p];
+    const Plane& src = frame.planes[p];
+    // Rows the plane really holds, in case it is shorter than its layout says.
+    const std::uint32_t rows = src.stride == 0 ? 0 : static_cast<std::uint32_t>(
+        std::min<std::uint64_t>(s.h, src.data.size() / src.stride));
+    const std::uint32_t dw = swap ? s.h : s.w, dh = swap ? s.w : s.h;
+    Plane dst;
+    dst.stride = static_cast<std::uint64_t>(dw) * s.elem;
+    dst.data.assign(dst.stride * dh, 0);
+    for (std::uint32_t y = 0; y < rows; ++y) {
+      const std::uint8_t* row = src.data.data() + y * src.stride;
+      for (std::uint32_t x = 0; x < s.w; ++x) {
+        std::uint32_t dx, dy;
+        if (rotation_cw == 90) { dx = s.h - 1 - y; dy = x; }
+        else if (rotation_cw == 180) { dx = s.w - 1 - x; dy = s.h - 1 - y; }
+        else { dx = y; dy = s.w - 1 - x; }
+        std::memcpy(dst.data.data() + dy * dst.stride + static_cast<std::uint64_t>(dx) * s.elem,
+                    row + static_cast<std::uint64_t>(x) * s.elem, s.elem);
+      }
+    }
+    out.planes.push_back(std::move(dst));
+  }
+  return out;
+}
+
+}  // namespace vantrel_decoder::video

@@ -1,0 +1,128 @@
+#include "vantrel_decoder/video/strip.hpp"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <limits>
+
+#include "receive.hpp"
+#include "vantrel_common/log.hpp"
+
+namespace vantrel_decoder::video {
+
+using vantrel_common::Err;
+using vantrel_common::Result;
+
+namespace {
+
+constexpr const char* kTarget = "vantrel_decoder::video::strip";
+constexpr int kMaxPicturesPerTime = 120;
+constexpr double kMaxDecodeAhead = 3.0;
+
+// IEEE total order as a signed integer key.
+std::int64_t total_order_key(double v) {
+  auto bits = std::bit_cast<std::int64_t>(v);
+  return bits ^ static_cast<std::int64_t>(static_cast<std::uint64_t>(bits >> 63) >> 1);
+}
+
+std::int64_t saturating_micros(double seconds) {
+  const double us = seconds * 1000000.0;
+  if (std::isnan(us)) return 0;
+  if (us >= 9223372036854775807.0) return std::numeric_limits<std::int64_t>::max();
+  if (us <= -9223372036854775808.0) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(us);
+}
+
+std::int64_t timestamp_of(const AVFrame* f) {
+  return f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+}
+
+}  // namespace
+
+Result<void, DecodeError> extract_strip(const std::string& path, const std::vector<double>& times,
+                                        std::uint32_t box_width, std::uint32_t box_height,
+                                        const StripCallback& deliver) {
+  ffmpeg::ensure_initialised();
+  if (box_width == 0 || box_height == 0) return Err{DecodeError::unsupported("zero strip dimensions")};
+  if (times.empty()) return {};
+  auto src = detail::open_picture_source(path, "no video stream found");
+  if (!src) return Err{src.error()};
+  AVFormatContext* fmt = src->format.get();
+  AVCodecContext* codec = src->codec.get();
+  const AVStream* stream = fmt->streams[src->stream_index];
+
+  const double spt = static_cast<double>(stream->time_base.num) / std::max<double>(stream->time_base.den, 1.0);
+  const double duration = static_cast<double>(std::max<std::int64_t>(fmt->duration == AV_NOPTS_VALUE ? 0 : fmt->duration, 0)) / 1000000.0;
+  const double latest = duration > 0 ? std::max(duration - 0.05, 0.0) : std::numeric_limits<double>::max();
+  // Strip times count from the stream's first timestamp (later than 0 in camera files).
+  const double start = stream->start_time != AV_NOPTS_VALUE ? static_cast<double>(stream->start_time) * spt : 0.0;
+  auto time_of = [&](const AVFrame* f) { return static_cast<double>(timestamp_of(f)) * spt - start; };
+
+  std::vector<std::pair<double, std::size_t>> order;
+  order.reserve(times.size());
+  for (std::size_t i = 0; i < times.size(); ++i) order.emplace_back(times[i], i);
+  std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) {
+    return total_order_key(a.first) < total_order_key(b.first);
+  });
+
+  ffmpeg::FramePtr current;
+  bool have_last = false, any_decoded = false, flush_sent = false;
+  for (const auto& [time, index] : order) {
+    const double target = std::min(latest, std::max(0.0, time));
+    const bool keep_position = have_last && current && timestamp_of(current.get()) != AV_NOPTS_VALUE &&
+                               time_of(current.get()) <= target &&
+                               target - time_of(current.get()) <= kMaxDecodeAhead;
+    bool current_counts = false;
+    if (!keep_position) {
+      const std::int64_t us = saturating_micros(target + start);
+      if (avformat_seek_file(fmt, -1, std::numeric_limits<std::int64_t>::min(), us, us, 0) < 0) {
+        VLOG_DEBUG(kTarget, "strip seek failed; decoding from current position", {"path", path}, {"target_us", us});
+      }
+      avcodec_flush_buffers(codec);
+      flush_sent = false;
+    } else {
+      current_counts = true;
+    }
+
+    auto acceptable = [&](const AVFrame* f, int received) {
+      return timestamp_of(f) == AV_NOPTS_VALUE || time_of(f) >= target || received >= kMaxPicturesPerTime;
+    };
+    bool accepted = current_counts && acceptable(current.get(), 0);
+    int received = 0;
+    bool ended = false;
+    while (!accepted) {
+      auto next = detail::receive_next(fmt, codec, src->stream_index, flush_sent);
+      if (!next) return Err{next.error()};
+      if (!*next) {
+        ended = true;
+        break;
+      }
+      current = std::move(*next);
+      any_decoded = true;
+      current_counts = true;
+      ++received;
+      accepted = acceptable(current.get(), received);
+    }
+    if (ended && current_counts && current) accepted = true;
+
+    if (accepted) {
+      auto image = scale_to_rgba_fit(current.get(), box_width, box_height, src->geometry);
+      if (!image) return Err{image.error()};
+      deliver(index, std::move(*image));
+      have_last = true;
+    } else if (any_decoded && current) {
+      VLOG_DEBUG(kTarget, "strip target reuses last decodable frame", {"path", path}, {"target", target});
+      auto image = scale_to_rgba_fit(current.get(), box_width, box_height, src->geometry);
+      if (!image) return Err{image.error()};
+      deliver(index, std::move(*image));
+      have_last = false;
+    } else {
+      VLOG_DEBUG(kTarget, "strip target produced no frame", {"path", path}, {"target", target});
+      have_last = false;
+      any_decoded = false;
+    }
+  }
+  return {};
+}
+
+}  // namespace vantrel_decoder::video

@@ -1,0 +1,176 @@
+#include "vantrel_decoder/video/thumbnail.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "vantrel_common/log.hpp"
+#include "receive.hpp"
+
+namespace vantrel_decoder::video {
+
+using vantrel_common::Err;
+using vantrel_common::Result;
+
+namespace {
+
+constexpr const char* kTarget = "vantrel_decoder::video::thumbnail";
+
+std::uint32_t round_side(double v) {
+  const double r = std::round(v);  // halves away from zero
+  if (!(r > 0)) return 1;
+  if (r >= 4294967295.0) return std::numeric_limits<std::uint32_t>::max();
+  return std::max<std::uint32_t>(static_cast<std::uint32_t>(r), 1);
+}
+
+}  // namespace
+
+namespace detail {
+
+Result<OpenedPictureSource, DecodeError> open_picture_source(const std::string& path, const char* no_stream_message) {
+  auto opened = ffmpeg::open_input(path);
+  if (!opened) return Err{opened.error()};
+  OpenedPictureSource src;
+  src.format = std::move(*opened);
+  AVFormatContext* fmt = src.format.get();
+  src.stream_index = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (src.stream_index < 0) return Err{DecodeError::unsupported(no_stream_message)};
+  AVStream* stream = fmt->streams[src.stream_index];
+  for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+    if (static_cast<int>(i) != src.stream_index) fmt->streams[i]->discard = AVDISCARD_ALL;
+  }
+  src.codec.reset(avcodec_alloc_context3(nullptr));
+  if (!src.codec) return Err{DecodeError::open(AVERROR(ENOMEM))};
+  if (int rc = avcodec_parameters_to_context(src.codec.get(), stream->codecpar); rc < 0) {
+    return Err{DecodeError::open(rc)};
+  }
+  src.codec->pkt_timebase = stream->time_base;
+  const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (!decoder) return Err{DecodeError::open(AVERROR_DECODER_NOT_FOUND)};
+  if (int rc = avcodec_open2(src.codec.get(), decoder, nullptr); rc < 0) return Err{DecodeError::open(rc)};
+  src.geometry = display_geometry_of(stream, src.codec.get());
+  return src;
+}
+
+Result<ffmpeg::FramePtr, DecodeError> receive_next(AVFormatContext* format, AVCodecContext* codec,
+                                                    int stream_index, bool& flush_sent) {
+  ffmpeg::FramePtr picture = ffmpeg::make_frame();
+  ffmpeg::PacketPtr pkt = ffmpeg::make_packet();
+  for (;;) {
+    const int rc = avcodec_receive_frame(codec, picture.get());
+    if (rc >= 0) return picture;
+    if (rc == AVERROR_EOF) return ffmpeg::FramePtr();
+    if (rc != AVERROR(EAGAIN)) return Err{DecodeError::decode(rc)};
+    if (flush_sent) return ffmpeg::FramePtr();
+    for (;;) {
+      const int read = av_read_frame(format, pkt.get());
+      if (read == AVERROR_EOF) {
+        const int flush = avcodec_send_packet(codec, nullptr);
+        if (flush < 0 && flush != AVERROR_EOF) return Err{DecodeError::decode(flush)};
+        flush_sent = true;
+        break;
+      }
+      if (read < 0) return Err{DecodeError::demux(read)};
+      if (pkt->stream_index != stream_index) {
+        av_packet_unref(pkt.get());
+        continue;
+      }
+      const int sent = avcodec_send_packet(codec, pkt.get());
+      av_packet_unref(pkt.get());
+      if (sent < 0) return Err{DecodeError::decode(sent)};
+      break;
+    }
+  }
+}
+
+}  // namespace detail
+
+Result<RgbaImage, DecodeError> scale_to_rgba_fit(const AVFrame* picture, std::uint32_t box_width,
+                                                 std::uint32_t box_height, const DisplayGeometry& geometry) {
+  if (picture->width <= 0 || picture->height <= 0) return Err{DecodeError::unsupported("zero video dimensions")};
+  const auto [dw, dh] = displayed_size(static_cast<std::uint32_t>(picture->width),
+                                       static_cast<std::uint32_t>(picture->height), geometry);
+  double s = std::min(static_cast<double>(box_width) / dw, static_cast<double>(box_height) / dh);
+  s = std::min(s, 1.0);
+  const std::uint32_t ow = round_side(dw * s), oh = round_side(dh * s);
+  const bool turned = geometry.rotation_cw == 90 || geometry.rotation_cw == 270;
+  const std::uint32_t tw = turned ? oh : ow, th = turned ? ow : oh;
+  if (tw > 16384 || th > 16384) return Err{DecodeError::unsupported("picture too large")};
+
+  ffmpeg::SwsContextPtr sws(sws_getContext(picture->width, picture->height,
+                                           static_cast<AVPixelFormat>(picture->format), static_cast<int>(tw),
+                                           static_cast<int>(th), AV_PIX_FMT_RGBA, SWS_AREA, nullptr, nullptr,
+                                           nullptr));
+  if (!sws) return Err{DecodeError::decode(AVERROR(EINVAL))};
+  ffmpeg::FramePtr dst = ffmpeg::make_frame();
+  dst->format = AV_PIX_FMT_RGBA;
+  dst->width = static_cast<int>(tw);
+  dst->height = static_cast<int>(th);
+  if (int rc = av_frame_get_buffer(dst.get(), 32); rc < 0) return Err{DecodeError::decode(rc)};
+  const int rows = sws_scale(sws.get(), picture->data, picture->linesize, 0, picture->height, dst->data, dst->linesize);
+  if (rows != static_cast<int>(th)) return Err{DecodeError::decode(rows < 0 ? rows : AVERROR(EINVAL))};
+
+  VideoFrame packed;
+  packed.format = PixelLayout::Rgba;
+  packed.width = tw;
+  packed.height = th;
+  Plane plane;
+  plane.stride = static_cast<std::uint64_t>(tw) * 4;
+  plane.data.resize(plane.stride * th);
+  for (std::uint32_t y = 0; y < th; ++y) {
+    std::memcpy(plane.data.data() + y * plane.stride, dst->data[0] + static_cast<std::ptrdiff_t>(y) * dst->linesize[0],
+                plane.stride);
+  }
+  packed.planes.push_back(std::move(plane));
+  if (geometry.rotation_cw != 0) packed = rotate_frame(packed, geometry.rotation_cw);
+  RgbaImage out;
+  out.width = packed.width;
+  out.height = packed.height;
+  out.pixels = std::move(packed.planes[0].data);
+  return out;
+}
+
+Result<ffmpeg::FramePtr, DecodeError> decode_first_frame(AVFormatContext* format, AVCodecContext* codec,
+                                                          int stream_index) {
+  bool flush_sent = false;
+  auto picture = detail::receive_next(format, codec, stream_index, flush_sent);
+  if (!picture) return Err{picture.error()};
+  if (!*picture) return Err{DecodeError::unsupported("no decodable video frames")};
+  return std::move(*picture);
+}
+
+Result<RgbaImage, DecodeError> extract_thumbnail(const std::string& path, std::uint32_t box_width,
+                                                 std::uint32_t box_height) {
+  ffmpeg::ensure_initialised();
+  if (box_width == 0 || box_height == 0) return Err{DecodeError::unsupported("zero thumbnail dimensions")};
+  auto src = detail::open_picture_source(path, "no video stream found");
+  if (!src) return Err{src.error()};
+  AVFormatContext* fmt = src->format.get();
+  const std::int64_t d = fmt->duration == AV_NOPTS_VALUE || fmt->duration < 0 ? 0 : fmt->duration;
+  const std::int64_t t = std::min<std::int64_t>(d / 10, 3000000);
+  if (d > 9) {
+    // Times count from the file's first timestamp, which camera files put later than 0.
+    const std::int64_t start = fmt->start_time == AV_NOPTS_VALUE ? 0 : fmt->start_time;
+    const std::int64_t at = t + start;
+    if (avformat_seek_file(fmt, -1, std::numeric_limits<std::int64_t>::min(), at, at, 0) < 0) {
+      VLOG_DEBUG(kTarget, "thumbnail seek failed; decoding from start", {"path", path}, {"target_us", t});
+    }
+  }
+  auto picture = decode_first_frame(fmt, src->codec.get(), src->stream_index);
+  if (!picture) return Err{picture.error()};
+  return scale_to_rgba_fit(picture->get(), box_width, box_height, src->geometry);
+}
+
+Result<RgbaImage, DecodeError> decode_image_rgba(const std::string& path, std::uint32_t box_width,
+                                                 std::uint32_t box_height) {
+  ffmpeg::ensure_initialised();
+  if (box_width == 0 || box_height == 0) return Err{DecodeError::unsupported("zero image dimensions requested")};
+  auto src = detail::open_picture_source(path, "no decodable picture in image file");
+  if (!src) return Err{src.error()};
+  auto picture = decode_first_frame(src->format.get(), src->codec.get(), src->stream_index);
+  if (!picture) return Err{picture.error()};
+  return scale_to_rgba_fit(picture->get(), box_width, box_height, src->geometry);
+}
+
+}  // namespace vantrel_decoder::video

@@ -1,0 +1,275 @@
+#include "vantrel_decoder/video/decoder.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <limits>
+#include <map>
+#include <random>
+
+#include "test_media.hpp"
+#include "vantrel_common/log.hpp"
+
+using namespace vantrel_decoder;
+using namespace vantrel_decoder::video;
+using vantrel_test::media;
+using vantrel_test::visible_hash;
+
+namespace {
+
+VideoDecoder open_ok(const std::string& name) {
+  auto d = VideoDecoder::open(media(name), HwAccel::Software);
+  if (!d) ADD_FAILURE() << name << ": " << d.error().to_string();
+  return std::move(d).value();
+}
+
+// Every picture of the file in display order, by decoding on from the start.
+std::map<std::int64_t, std::uint64_t> decode_all(const std::string& name) {
+  VideoDecoder d = open_ok(name);
+  std::map<std::int64_t, std::uint64_t> frames;
+  std::int64_t target = d.keyframe_index().keyframes.front();
+  for (;;) {
+    auto f = d.frame_at(target);
+    EXPECT_TRUE(f.ok()) << name;
+    if (!f.ok() || !f->has_value()) break;
+    frames[(*f)->pts] = visible_hash(**f);
+    target = (*f)->pts + 1;
+  }
+  return frames;
+}
+
+}  // namespace
+
+TEST(KeyframeIndex, ToStreamTicks) {
+  struct Case {
+    std::int64_t value;
+    std::int32_t rate_num, rate_den, tb_num, tb_den;
+    std::int64_t start, expected;
+  };
+  constexpr std::int64_t kMax = std::numeric_limits<std::int64_t>::max();
+  const Case cases[] = {
+      {90, 30, 1, 1, 90000, 0, 270000},
+      {-1, 7, 1, 1, 10, 0, -1},  // -10/7 truncates toward zero
+      {5, 0, 1, 1, 90000, 0, 0},
+      {5, 30, 0, 1, 90000, 0, 0},
+      {5, 30, 1, 0, 90000, 0, 0},
+      {kMax, 1, 1000, 1, 90000, 0, kMax},  // saturates
+      {30, 30000, 1001, 1, 30000, 0, 30030},
+      // A stream that starts 11.4 s in: source time 0 is its first timestamp.
+      {0, 25, 1, 1, 90000, 1026000, 1026000},
+      {25, 25, 1, 1, 90000, 1026000, 1116000},
+      {kMax, 1, 1, 1, 1, 5, kMax},
+  };
+  for (const auto& c : cases) {
+    KeyframeIndex idx{{0}, c.tb_num, c.tb_den, c.start};
+    EXPECT_EQ(idx.to_stream_ticks(c.value, c.rate_num, c.rate_den), c.expected) << c.value << " @" << c.rate_num;
+  }
+}
+
+TEST(KeyframeIndex, NormalisesOrderAndDuplicates) {
+  EXPECT_EQ(normalise_keyframes({30, 0, 30, 60, 15, 0}), (std::vector<std::int64_t>{0, 15, 30, 60}));
+}
+
+TEST(KeyframeIndex, BuildsFromKeyPacketsOfTheVideoStream) {
+  auto idx = build_keyframe_index(media("long_gop_bframes.mp4"));
+  ASSERT_TRUE(idx.ok()) << idx.error().to_string();
+  // 10 s at 30 fps with a keyframe every 120 pictures.
+  ASSERT_EQ(idx->keyframes.size(), 3u);
+  const double seconds_per_tick = double(idx->tb_num) / idx->tb_den;
+  EXPECT_NEAR(idx->keyframes[1] * seconds_per_tick, 4.0, 1e-6);
+  EXPECT_NEAR(idx->keyframes[2] * seconds_per_tick, 8.0, 1e-6);
+}
+
+TEST(KeyframeIndex, FallsBackToDtsAndSaysHowOften) {
+  vantrel_common::log::Capture capture;
+  auto idx = build_keyframe_index(media("dts_only.m2v"));
+  ASSERT_TRUE(idx.ok()) << idx.error().to_string();
+  EXPECT_EQ(idx->keyframes.size(), 3u);
+  EXPECT_TRUE(capture.contains("some keyframes lacked PTS; fell back to DTS dts_fallbacks=3"));
+}
+
+TEST(KeyframeIndex, StreamStartIsRecorded) {
+  auto mts = build_keyframe_index(media("start_offset.mts"));
+  ASSERT_TRUE(mts.ok());
+  EXPECT_EQ(mts->start_ticks, mts->keyframes.front());
+  EXPECT_NEAR(double(mts->start_ticks) * mts->tb_num / mts->tb_den, 11.4, 0.05);
+}
+
+TEST(VideoDecoder, RandomAccessMatchesSequentialDecoding) {
+  // Long groups with B-frames, a camera transport stream, 10-bit, VP9 and
+  // MPEG-4 Part 2: any target gives exactly the picture that decoding from the
+  // start shows at that time.
+  for (const std::string name :
+       {"long_gop_bframes.mp4", "start_offset.mts", "ten_bit.mp4", "vp9_opus.webm", "mpeg4.avi",
+        "start_offset_noedit.mp4"}) {
+    SCOPED_TRACE(name);
+    const auto all = decode_all(name);
+    ASSERT_GT(all.size(), 20u);
+    VideoDecoder d = open_ok(name);
+    std::mt19937 rng(42);
+    const std::int64_t lo = all.begin()->first, hi = all.rbegin()->first;
+    std::vector<std::int64_t> targets = {hi, lo, lo + 1, std::next(all.begin(), 5)->first, hi - 1};
+    std::uniform_int_distribution<std::int64_t> pick(lo, hi);
+    for (int i = 0; i < 25; ++i) targets.push_back(pick(rng));
+    for (std::int64_t t : targets) {
+      auto f = d.frame_at(t);
+      ASSERT_TRUE(f.ok()) << t << ": " << f.error().to_string();
+      ASSERT_TRUE(f->has_value()) << t;
+      const auto expected = all.lower_bound(t);
+      ASSERT_NE(expected, all.end());
+      EXPECT_EQ((*f)->pts, expected->first) << "target " << t;
+      EXPECT_EQ(visible_hash(**f), expected->second) << "target " << t;
+    }
+  }
+}
+
+TEST(VideoDecoder, ForwardWithinAGroupDecodesOnAndRepeatsSeek) {
+  VideoDecoder d = open_ok("long_gop_bframes.mp4");
+  vantrel_common::log::Capture capture(vantrel_common::log::Filter::parse("debug").value());
+  auto count_seeks = [&] {
+    int n = 0;
+    for (const auto& l : capture.lines()) n += l.find("seeked to keyframe") != std::string::npos;
+    return n;
+  };
+  const std::int64_t step = d.keyframe_index().keyframes[1] / 120;  // ticks per picture
+  auto a = d.frame_at(10 * step);
+  ASSERT_TRUE(a.ok() && a->has_value());
+  EXPECT_EQ(count_seeks(), 1);
+  auto b = d.frame_at(11 * step - 1);  // between two pictures: the later one
+  ASSERT_TRUE(b.ok() && b->has_value());
+  EXPECT_EQ((*b)->pts, 11 * step);
+  EXPECT_EQ(count_seeks(), 1);
+  auto c = d.frame_at(11 * step);  // the same picture again seeks
+  ASSERT_TRUE(c.ok() && c->has_value());
+  EXPECT_EQ((*c)->pts, 11 * step);
+  EXPECT_EQ(count_seeks(), 2);
+  auto next_group = d.frame_at(d.keyframe_index().keyframes[1] + 3 * step);
+  ASSERT_TRUE(next_group.ok() && next_group->has_value());
+  EXPECT_EQ(count_seeks(), 3);
+}
+
+TEST(VideoDecoder, PastTheEndGivesNothingAndRecovers) {
+  VideoDecoder d = open_ok("long_gop_bframes.mp4");
+  auto end = d.frame_at(std::numeric_limits<std::int64_t>::max() / 4);
+  ASSERT_TRUE(end.ok());
+  EXPECT_FALSE(end->has_value());
+  auto again = d.frame_at(0);
+  ASSERT_TRUE(again.ok() && again->has_value());
+  EXPECT_EQ((*again)->pts, 0);
+}
+
+TEST(VideoDecoder, TargetBeforeTheFirstKeyframeFails) {
+  VideoDecoder d = open_ok("h264_aac_720p.mp4");
+  auto r = d.frame_at(-1);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().to_string(), "unsupported: target is before the first keyframe");
+  // The decoder stays usable.
+  EXPECT_TRUE(d.frame_at(0).ok());
+}
+
+TEST(VideoDecoder, StartOffsetShowsTheFirstPictureAtSourceTimeZero) {
+  for (const std::string name : {"start_offset.mts", "start_offset_noedit.mp4"}) {
+    SCOPED_TRACE(name);
+    const auto all = decode_all(name);
+    VideoDecoder d = open_ok(name);
+    const KeyframeIndex& idx = d.keyframe_index();
+    auto first = d.frame_at(idx.to_stream_ticks(0, 25, 1));
+    ASSERT_TRUE(first.ok()) << first.error().to_string();
+    ASSERT_TRUE(first->has_value());
+    EXPECT_EQ((*first)->pts, all.begin()->first);
+    // One second in is picture 25.
+    auto second = d.frame_at(idx.to_stream_ticks(25, 25, 1));
+    ASSERT_TRUE(second.ok() && second->has_value());
+    EXPECT_EQ((*second)->pts, std::next(all.begin(), 25)->first);
+  }
+}
+
+TEST(VideoDecoder, BadInputFailsCleanly) {
+  struct Case {
+    std::string name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"missing.mp4", "failed to open media"},
+      {"empty.mp4", "failed to open media"},
+      {"random_bytes.mp4", "failed to open media"},
+      {"tone_stereo_48000.wav", "unsupported: no video stream found"},
+  };
+  for (const auto& c : cases) {
+    auto d = VideoDecoder::open(media(c.name), HwAccel::Software);
+    ASSERT_FALSE(d.ok()) << c.name;
+    EXPECT_EQ(d.error().to_string(), c.text) << c.name;
+  }
+  // A cut-off file either fails to open or decodes what it has, then ends.
+  auto cut = VideoDecoder::open(media("truncated.mp4"), HwAccel::Software);
+  if (cut.ok()) {
+    for (std::int64_t t = 0; t < 100000; t += 3000) {
+      auto f = cut->frame_at(t);
+      if (!f.ok() || !f->has_value()) break;
+    }
+  }
+}
+
+TEST(VideoDecoder, PhoneRotationArrivesUpright) {
+  VideoDecoder plain = open_ok("unrotated_320x240.mp4");
+  auto stored = plain.frame_at(0);
+  ASSERT_TRUE(stored.ok() && stored->has_value());
+  struct Case {
+    std::string name;
+    int rotation_cw;
+  };
+  for (const Case& c : {Case{"rotated_cw90.mp4", 90}, Case{"rotated_180.mp4", 180}, Case{"rotated_ccw90.mp4", 270}}) {
+    VideoDecoder d = open_ok(c.name);
+    EXPECT_EQ(d.display_geometry().rotation_cw, c.rotation_cw) << c.name;
+    auto f = d.frame_at(0);
+    ASSERT_TRUE(f.ok() && f->has_value()) << c.name;
+    const bool swapped = c.rotation_cw != 180;
+    EXPECT_EQ((*f)->width, swapped ? 240u : 320u) << c.name;
+    EXPECT_EQ((*f)->height, swapped ? 320u : 240u) << c.name;
+    EXPECT_EQ(visible_hash(**f), visible_hash(rotate_frame(**stored, c.rotation_cw))) << c.name;
+  }
+  // Clockwise quarter turn: the stored top-left pixel ends up top-right.
+  const VideoFrame turned = rotate_frame(**stored, 90);
+  EXPECT_EQ(vantrel_test::luma(turned, 239, 0), vantrel_test::luma(**stored, 0, 0));
+  EXPECT_EQ(vantrel_test::luma(turned, 0, 0), vantrel_test::luma(**stored, 0, 239));
+}
+
+TEST(VideoDecoder, AnamorphicPicturesComeOutSquarePixelled) {
+  VideoDecoder d = open_ok("anamorphic.mp4");
+  auto f = d.frame_at(0);
+  ASSERT_TRUE(f.ok() && f->has_value());
+  EXPECT_EQ((*f)->width, 512u);  // 360 x 64/45
+  EXPECT_EQ((*f)->height, 288u);
+  EXPECT_EQ((*f)->format, PixelLayout::Yuv420p);
+}
+
+TEST(VideoDecoder, OddSizesArePaddedWithTheirEdge) {
+  VideoDecoder d = open_ok("odd_321x241.mkv");
+  auto f = d.frame_at(0);
+  ASSERT_TRUE(f.ok() && f->has_value()) << (f.ok() ? "" : f.error().to_string());
+  const VideoFrame& v = **f;
+  ASSERT_EQ(v.width, 322u);
+  ASSERT_EQ(v.height, 242u);
+  for (std::uint32_t y = 0; y < 241; ++y) EXPECT_EQ(vantrel_test::luma(v, 321, y), vantrel_test::luma(v, 320, y));
+  for (std::uint32_t x = 0; x < 322; ++x) EXPECT_EQ(vantrel_test::luma(v, x, 241), vantrel_test::luma(v, x, 240));
+}
+
+TEST(VideoDecoder, TenBitBecomesEightBitYuv420p) {
+  VideoDecoder d = open_ok("ten_bit.mp4");
+  auto f = d.frame_at(0);
+  ASSERT_TRUE(f.ok() && f->has_value());
+  EXPECT_EQ((*f)->format, PixelLayout::Yuv420p);
+  EXPECT_FALSE((*f)->full_range);
+  EXPECT_EQ((*f)->pts, 0);
+  EXPECT_EQ((*f)->planes[0].data.size(), (*f)->planes[0].stride * 240);
+}
+
+TEST(VideoDecoder, ThreadCountFromTheEnvironment) {
+  ::setenv("VANTREL_DECODE_THREADS", "3", 1);
+  VideoDecoder d = open_ok("h264_aac_720p.mp4");
+  ::unsetenv("VANTREL_DECODE_THREADS");
+  EXPECT_EQ(d.thread_count(), 3);
+  EXPECT_EQ(d.hw_accel(), HwAccel::Software);
+  auto f = d.frame_at(0);
+  EXPECT_TRUE(f.ok() && f->has_value());
+}

@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "test_media.hpp"
+#include "vantrel_decoder/video/strip.hpp"
+#include "vantrel_decoder/video/thumbnail.hpp"
+
+using namespace vantrel_decoder;
+using namespace vantrel_decoder::video;
+using vantrel_test::media;
+
+namespace {
+
+std::vector<std::pair<std::size_t, RgbaImage>> strip(const std::string& name, std::vector<double> times,
+                                                     std::uint32_t w = 64, std::uint32_t h = 48) {
+  std::vector<std::pair<std::size_t, RgbaImage>> out;
+  auto r = extract_strip(media(name), times, w, h, [&](std::size_t i, RgbaImage img) { out.emplace_back(i, std::move(img)); });
+  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().to_string());
+  return out;
+}
+
+bool same(const RgbaImage& a, const RgbaImage& b) {
+  return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
+}
+
+}  // namespace
+
+TEST(ScaleToRgbaFit, FitsIntoTheBoxWithoutEnlarging) {
+  struct Case {
+    int w, h;
+    DisplayGeometry g;
+    std::uint32_t ow, oh;
+  };
+  const Case cases[] = {
+      {400, 100, {}, 256, 64},
+      {100, 50, {}, 100, 50},
+      {3000, 1, {}, 256, 1},
+      {320, 240, {90, {1, 1}}, 96, 128},   // shown 240x320
+      {360, 288, {0, {64, 45}}, 160, 90},  // shown 512x288
+  };
+  for (const auto& c : cases) {
+    ffmpeg::FramePtr f = ffmpeg::make_frame();
+    f->format = AV_PIX_FMT_YUV420P;
+    f->width = c.w;
+    f->height = c.h;
+    ASSERT_EQ(av_frame_get_buffer(f.get(), 32), 0);
+    for (int p = 0; p < 3 && f->buf[p]; ++p) std::memset(f->buf[p]->data, 128, f->buf[p]->size);
+    const std::uint32_t bw = c.g.rotation_cw ? 128 : (c.g.square_pixels() ? 256 : 160);
+    const std::uint32_t bh = c.g.rotation_cw ? 128 : (c.g.square_pixels() ? 128 : 160);
+    auto img = scale_to_rgba_fit(f.get(), bw, bh, c.g);
+    ASSERT_TRUE(img.ok()) << c.w << "x" << c.h;
+    EXPECT_EQ(img->width, c.ow) << c.w << "x" << c.h;
+    EXPECT_EQ(img->height, c.oh) << c.w << "x" << c.h;
+    EXPECT_EQ(img->pixels.size(), std::size_t(c.ow) * c.oh * 4);
+  }
+  ffmpeg::FramePtr empty = ffmpeg::make_frame();
+  EXPECT_EQ(scale_to_rgba_fit(empty.get(), 10, 10).error().to_string(), "unsupported: zero video dimensions");
+}
+
+TEST(Thumbnail, PosterComesFromTheKeyframeBeforeATenthOfTheLength) {
+  // 40 s: the poster target is min(4 s, 3 s); the keyframe at or before it is at 2 s.
+  auto poster = extract_thumbnail(media("long_40s.mp4"), 64, 48);
+  ASSERT_TRUE(poster.ok()) << poster.error().to_string();
+  const auto at2 = strip("long_40s.mp4", {2.0});
+  const auto at0 = strip("long_40s.mp4", {0.0});
+  ASSERT_EQ(at2.size(), 1u);
+  EXPECT_TRUE(same(*poster, at2[0].second));
+  EXPECT_FALSE(same(*poster, at0[0].second));
+
+  auto rotated = extract_thumbnail(media("rotated_cw90.mp4"), 256, 256);
+  ASSERT_TRUE(rotated.ok());
+  EXPECT_EQ(rotated->width, 192u);
+  EXPECT_EQ(rotated->height, 256u);
+}
+
+TEST(Thumbnail, Refusals) {
+  EXPECT_EQ(extract_thumbnail(media("long_40s.mp4"), 0, 10).error().to_string(),
+            "unsupported: zero thumbnail dimensions");
+  EXPECT_EQ(extract_thumbnail(media("tone_stereo_48000.wav"), 10, 10).error().to_string(),
+            "unsupported: no video stream found");
+  EXPECT_EQ(extract_thumbnail(media("random_bytes.mp4"), 10, 10).error().to_string(), "failed to open media");
+}
+
+TEST(StillImage, DecodesThroughTheSamePath) {
+  for (const std::string name : {"still.png", "still.jpg", "still.webp"}) {
+    auto small = decode_image_rgba(media(name), 256, 256);
+    ASSERT_TRUE(small.ok()) << name << ": " << small.error().to_string();
+    EXPECT_EQ(small->width, 256u) << name;
+    EXPECT_EQ(small->height, 144u) << name;
+    auto full = decode_image_rgba(media(name), 4096, 4096);
+    ASSERT_TRUE(full.ok());
+    EXPECT_EQ(full->width, 640u);
+    EXPECT_EQ(full->height, 360u);
+  }
+  EXPECT_EQ(decode_image_rgba(media("still.png"), 0, 5).error().to_string(),
+            "unsupported: zero image dimensions requested");
+  EXPECT_EQ(decode_image_rgba(media("tone_mono_44100.flac"), 5, 5).error().to_string(),
+            "unsupported: no decodable picture in image file");
+  EXPECT_EQ(decode_image_rgba(media("empty.mp4"), 5, 5).error().to_string(), "failed to open media");
+}
+
+TEST(Strip, DeliversInTimeOrderWithListIndexes) {
+  const auto tiles = strip("long_40s.mp4", {5.0, 1.0, 1.0});
+  ASSERT_EQ(tiles.size(), 3u);
+  EXPECT_EQ(tiles[0].first, 1u);
+  EXPECT_EQ(tiles[1].first, 2u);
+  EXPECT_EQ(tiles[2].first, 0u);
+  EXPECT_TRUE(same(tiles[0].second, tiles[1].second));
+  EXPECT_EQ(tiles[0].second.width, 64u);
+  EXPECT_EQ(tiles[0].second.height, 48u);
+}
+
+TEST(Strip, EachTileMatchesTheTimeAlone) {
+  // Close times decode on, far times seek: either way a tile is what that
+  // time gives on its own.
+  const std::vector<double> times = {0.3, 0.5, 1.9, 2.0, 2.05, 7.5, 18.0, 30.1, 39.0};
+  const auto together = strip("long_40s.mp4", times);
+  ASSERT_EQ(together.size(), times.size());
+  for (const auto& [index, image] : together) {
+    const auto alone = strip("long_40s.mp4", {times[index]});
+    ASSERT_EQ(alone.size(), 1u);
+    EXPECT_TRUE(same(image, alone[0].second)) << times[index];
+  }
+  // Neighbouring pictures differ (the test pattern counts time).
+  EXPECT_FALSE(same(together[0].second, together[2].second));
+}
+
+TEST(Strip, OutOfRangeTimesAreClamped) {
+  const auto neg = strip("long_40s.mp4", {-3.0});
+  const auto zero = strip("long_40s.mp4", {0.0});
+  ASSERT_EQ(neg.size(), 1u);
+  EXPECT_TRUE(same(neg[0].second, zero[0].second));
+  const auto beyond = strip("long_40s.mp4", {1000.0});
+  const auto last = strip("long_40s.mp4", {39.95});
+  ASSERT_EQ(beyond.size(), 1u);
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_TRUE(same(beyond[0].second, last[0].second));
+}
+
+TEST(Strip, StartOffsetCountsFromTheFirstPicture) {
+  const auto tiles = strip("start_offset.mts", {0.0, 1.0});
+  ASSERT_EQ(tiles.size(), 2u);
+  EXPECT_FALSE(same(tiles[0].second, tiles[1].second));
+}
+
+TEST(Strip, RefusalsAndEmptyList) {
+  int calls = 0;
+  auto cb = [&](std::size_t, RgbaImage) { ++calls; };
+  EXPECT_TRUE(extract_strip(media("missing.mp4"), {}, 10, 10, cb).ok());  // nothing to do, no file access
+  EXPECT_EQ(extract_strip(media("long_40s.mp4"), {1.0}, 10, 0, cb).error().to_string(),
+            "unsupported: zero strip dimensions");
+  EXPECT_EQ(extract_strip(media("missing.mp4"), {1.0}, 10, 10, cb).error().to_string(), "failed to open media");
+  EXPECT_EQ(calls, 0);
+}

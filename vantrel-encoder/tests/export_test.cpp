@@ -1,0 +1,289 @@
+#include "vantrel_encoder/export.hpp"
+#include "vantrel_encoder/h264.hpp"
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/pixfmt.h>
+}
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <vector>
+
+namespace fs = std::filesystem;
+using vantrel_encoder::EncoderSettings;
+using vantrel_encoder::ExportError;
+using vantrel_encoder::Exporter;
+
+namespace {
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (fs::temp_directory_path() / "vantrel-encoder-XXXXXX").string();
+    path_ = ::mkdtemp(tmpl.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  fs::path operator/(const char* name) const { return path_ / name; }
+
+ private:
+  fs::path path_;
+};
+
+EncoderSettings small(std::uint32_t w = 64, std::uint32_t h = 36) {
+  EncoderSettings s;
+  s.width = w;
+  s.height = h;
+  s.fps_num = 30;
+  s.fps_den = 1;
+  s.prefer_hardware = true;  // none opens here: libx264 must be chosen
+  return s;
+}
+
+struct Picture {
+  std::uint32_t w, h;
+  std::vector<std::uint8_t> y, u, v;
+};
+Picture solid(std::uint32_t w, std::uint32_t h, std::uint8_t y, std::uint8_t u, std::uint8_t v) {
+  return {w, h, std::vector<std::uint8_t>(w * h, y), std::vector<std::uint8_t>((w / 2) * (h / 2), u),
+          std::vector<std::uint8_t>((w / 2) * (h / 2), v)};
+}
+
+// What FFmpeg reads back from a written file.
+struct Probe {
+  int video_frames = 0;
+  int width = 0, height = 0;
+  AVColorSpace colorspace = AVCOL_SPC_UNSPECIFIED;
+  AVColorPrimaries primaries = AVCOL_PRI_UNSPECIFIED;
+  AVColorTransferCharacteristic trc = AVCOL_TRC_UNSPECIFIED;
+  AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+  bool has_audio = false;
+  int audio_rate = 0;
+  int audio_channels = 0;
+  double mean_luma = 0;
+};
+
+Probe probe(const fs::path& path) {
+  Probe p;
+  AVFormatContext* fmt = nullptr;
+  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return p;
+  avformat_find_stream_info(fmt, nullptr);
+  int vidx = -1;
+  for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+    auto* par = fmt->streams[i]->codecpar;
+    if (par->codec_type == AVMEDIA_TYPE_VIDEO) {
+      vidx = static_cast<int>(i);
+      p.width = par->width;
+      p.height = par->height;
+      p.colorspace = par->color_space;
+      p.primaries = par->color_primaries;
+      p.trc = par->color_trc;
+      p.range = par->color_range;
+    } else if (par->codec_type == AVMEDIA_TYPE_AUDIO) {
+      p.has_audio = true;
+      p.audio_rate = par->sample_rate;
+      p.audio_channels = par->ch_layout.nb_channels;
+    }
+  }
+  if (vidx >= 0) {
+    const AVCodec* dec = avcodec_find_decoder(fmt->streams[vidx]->codecpar->codec_id);
+    AVCodecContext* ctx = avcodec_alloc_context3(dec);
+    avcodec_parameters_to_context(ctx, fmt->streams[vidx]->codecpar);
+    avcodec_open2(ctx, dec, nullptr);
+    AVPacket* pkt = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    double luma_sum = 0;
+    auto take = [&] {
+      while (avcodec_receive_frame(ctx, frame) == 0) {
+        ++p.video_frames;
+        double s = 0;
+        for (int y = 0; y < frame->height; ++y)
+          for (int x = 0; x < frame->width; ++x) s += frame->data[0][y * frame->linesize[0] + x];
+        luma_sum += s / (frame->width * frame->height);
+      }
+    };
+    while (av_read_frame(fmt, pkt) >= 0) {
+      if (pkt->stream_index == vidx) {
+        avcodec_send_packet(ctx, pkt);
+        take();
+      }
+      av_packet_unref(pkt);
+    }
+    avcodec_send_packet(ctx, nullptr);
+    take();
+    if (p.video_frames) p.mean_luma = luma_sum / p.video_frames;
+    av_frame_free(&frame);
+    av_packet_free(&pkt);
+    avcodec_free_context(&ctx);
+  }
+  avformat_close_input(&fmt);
+  return p;
+}
+
+}  // namespace
+
+TEST(ExporterOpen, RefusesBadSettingsBeforeCreatingAFile) {
+  struct Case {
+    std::uint32_t w, h;
+    int num, den;
+    const char* text;
+  } cases[] = {
+      {1921, 1080, 30, 1, "unsupported: export dimensions must be non-zero and even"},
+      {0, 1080, 30, 1, "unsupported: export dimensions must be non-zero and even"},
+      {64, 37, 30, 1, "unsupported: export dimensions must be non-zero and even"},
+      {64, 36, 0, 1, "unsupported: export frame rate must be positive"},
+      {64, 36, 30, -1, "unsupported: export frame rate must be positive"},
+  };
+  TempDir dir;
+  for (const auto& c : cases) {
+    auto s = small(c.w, c.h);
+    s.fps_num = c.num;
+    s.fps_den = c.den;
+    auto r = Exporter::open(dir / "out.mp4", s);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().kind(), ExportError::Kind::Unsupported);
+    EXPECT_EQ(r.error().text(), c.text);
+    EXPECT_FALSE(fs::exists(dir / "out.mp4"));
+  }
+}
+
+TEST(ExporterOpen, UnknownContainerFailsToOpenAndCreatesNoFile) {
+  TempDir dir;
+  auto r = Exporter::open(dir / "out.notacontainer", small());
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "failed to open media");
+  EXPECT_FALSE(fs::exists(dir / "out.notacontainer"));
+}
+
+TEST(ExporterOpen, ZeroAudioRateIsRefused) {
+  TempDir dir;
+  auto s = small();
+  s.audio_sample_rate = 0;
+  auto r = Exporter::open(dir / "out.mp4", s);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "unsupported: zero audio sample rate");
+}
+
+TEST(ErrorText, FfmpegCodeIsKeptButNotShown) {
+  EXPECT_EQ(ExportError::muxer(AVERROR(EIO)).text(), "muxer I/O failed");
+  EXPECT_EQ(ExportError::muxer(AVERROR(EIO)).averror(), AVERROR(EIO));
+  EXPECT_EQ(ExportError::encode(-1).text(), "encode failed");
+  EXPECT_EQ(ExportError::decode("no video stream in x.mp4").text(), "no video stream in x.mp4");
+}
+
+TEST(H264Candidates, SoftwareFirstWithoutHardwareAndEachEncoderOnce) {
+  const auto without = vantrel_encoder::h264::list_h264_encoders(false);
+  ASSERT_FALSE(without.empty());
+  EXPECT_EQ(without.front().name(), "libx264");
+  for (bool prefer : {false, true}) {
+    const auto list = vantrel_encoder::h264::list_h264_encoders(prefer);
+    for (std::size_t i = 0; i < list.size(); ++i)
+      for (std::size_t j = i + 1; j < list.size(); ++j) EXPECT_NE(list[i].name(), list[j].name());
+  }
+  const auto with = vantrel_encoder::h264::list_h264_encoders(true);
+  // with hardware preferred, whatever hardware encoder this FFmpeg has comes before libx264
+  const auto x264 = std::find_if(with.begin(), with.end(), [](auto& c) { return c.name() == "libx264"; });
+  for (auto it = with.begin(); it != x264; ++it) {
+    EXPECT_TRUE(it->name() == "h264_nvenc" || it->name() == "h264_amf" || it->name() == "h264_qsv" ||
+                it->name() == "h264_mf")
+        << it->name();
+  }
+}
+
+TEST(H264Candidates, PixelFormatChoice) {
+  using vantrel_encoder::h264::choose_pixel_format;
+  using vantrel_encoder::h264::PixelFormat;
+  const int yuv_and_nv12[] = {AV_PIX_FMT_NV12, AV_PIX_FMT_YUV420P};
+  const int nv12_only[] = {AV_PIX_FMT_NV12, AV_PIX_FMT_P010LE};
+  const int neither[] = {AV_PIX_FMT_RGB24};
+  EXPECT_EQ(choose_pixel_format({}), PixelFormat::Yuv420p);
+  EXPECT_EQ(choose_pixel_format(yuv_and_nv12), PixelFormat::Yuv420p);
+  EXPECT_EQ(choose_pixel_format(nv12_only), PixelFormat::Nv12);
+  EXPECT_EQ(choose_pixel_format(neither), std::nullopt);
+}
+
+TEST(ExporterWrite, SolidClipWithSoundReadsBack) {
+  TempDir dir;
+  auto s = small(64, 36);
+  s.audio_sample_rate = 48000;
+  auto ex = Exporter::open(dir / "out.mp4", s);
+  ASSERT_TRUE(ex) << ex.error().text();
+  EXPECT_EQ(ex->video_encoder_name(), "libx264");
+  const auto pic = solid(64, 36, 180, 128, 128);
+  std::vector<float> sound(2 * 1600);
+  for (std::size_t i = 0; i < sound.size() / 2; ++i) sound[2 * i] = sound[2 * i + 1] = 0.25f * std::sin(i * 0.05f);
+  for (int f = 0; f < 30; ++f) {
+    ASSERT_TRUE(ex->push_frame(64, 36, pic.y, pic.u, pic.v));
+    ASSERT_TRUE(ex->push_audio(sound));
+  }
+  auto stats = Exporter::finish(std::move(*ex));
+  ASSERT_TRUE(stats) << stats.error().text();
+  EXPECT_EQ(stats->frames, 30u);
+  const auto p = probe(dir / "out.mp4");
+  EXPECT_EQ(p.video_frames, 30);
+  EXPECT_EQ(p.width, 64);
+  EXPECT_EQ(p.height, 36);
+  EXPECT_NEAR(p.mean_luma, 180, 2);
+  EXPECT_TRUE(p.has_audio);
+  EXPECT_EQ(p.audio_rate, 48000);
+  EXPECT_EQ(p.audio_channels, 2);
+  // below HD: BT.601 limited range, as the conversion for such sizes uses
+  EXPECT_EQ(p.colorspace, AVCOL_SPC_SMPTE170M);
+  EXPECT_EQ(p.range, AVCOL_RANGE_MPEG);
+}
+
+TEST(ExporterWrite, HdIsTaggedBt709AndOtherSizesAreScaled) {
+  TempDir dir;
+  auto ex = Exporter::open(dir / "hd.mkv", small(1280, 720));
+  ASSERT_TRUE(ex) << ex.error().text();
+  const auto a = solid(640, 360, 100, 128, 128);
+  const auto b = solid(320, 180, 100, 128, 128);
+  ASSERT_TRUE(ex->push_frame(640, 360, a.y, a.u, a.v));
+  ASSERT_TRUE(ex->push_frame(320, 180, b.y, b.u, b.v));  // a new size replaces the scaler
+  ASSERT_TRUE(Exporter::finish(std::move(*ex)));
+  const auto p = probe(dir / "hd.mkv");
+  EXPECT_EQ(p.video_frames, 2);
+  EXPECT_EQ(p.width, 1280);
+  EXPECT_EQ(p.height, 720);
+  EXPECT_NEAR(p.mean_luma, 100, 2);
+  EXPECT_EQ(p.colorspace, AVCOL_SPC_BT709);
+  EXPECT_EQ(p.primaries, AVCOL_PRI_BT709);
+  EXPECT_EQ(p.trc, AVCOL_TRC_BT709);
+  EXPECT_FALSE(p.has_audio);
+}
+
+TEST(ExporterWrite, BadInputIsRefusedAndTheExporterStaysUsable) {
+  TempDir dir;
+  auto s = small();
+  s.audio_sample_rate = 48000;
+  auto ex = Exporter::open(dir / "out.mp4", s);
+  ASSERT_TRUE(ex);
+  auto pic = solid(64, 36, 50, 128, 128);
+  pic.u.pop_back();
+  auto r = ex->push_frame(64, 36, pic.y, pic.u, pic.v);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text(), "unsupported: yuv plane sizes mismatch for 64x36");
+  EXPECT_EQ(ex->frames_written(), 0u);
+
+  std::vector<float> odd(3001, 0.f), even(3000, 0.f);
+  EXPECT_EQ(ex->push_audio(odd).error().text(), "unsupported: audio buffer is not whole interleaved stereo frames");
+  EXPECT_TRUE(ex->push_audio(even));
+
+  pic = solid(64, 36, 50, 128, 128);
+  ASSERT_TRUE(ex->push_frame(64, 36, pic.y, pic.u, pic.v));
+  auto stats = Exporter::finish(std::move(*ex));  // the 476 pending stereo frames go out here
+  ASSERT_TRUE(stats) << stats.error().text();
+  EXPECT_EQ(stats->frames, 1u);
+  EXPECT_TRUE(probe(dir / "out.mp4").has_audio);
+}
+
+TEST(ExporterWrite, SoundWithoutAnAudioTrackIsRefused) {
+  TempDir dir;
+  auto ex = Exporter::open(dir / "out.mp4", small());
+  ASSERT_TRUE(ex);
+  std::vector<float> s(2048, 0.f);
+  EXPECT_EQ(ex->push_audio(s).error().text(), "unsupported: export was created without an audio track");
+}

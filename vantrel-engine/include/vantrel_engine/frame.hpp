@@ -1,0 +1,44 @@
+#pragma once
+// Decoded frames in the forms the engine needs: the frame cache's byte layout
+// (Y, then U, then V rows without padding; w x h x 3/2 bytes, no header), the
+// YUV planes of a compositor layer, and RGBA for the CPU path.
+
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+#include <vantrel_compositor/compositor/request.hpp>
+#include <vantrel_decoder/video/frame.hpp>
+#include <vantrel_engine/error.hpp>
+
+namespace vantrel_engine::frame {
+
+using vantrel_decoder::video::VideoFrame;
+
+struct RgbaPixels {
+  std::vector<std::uint8_t> pixels;  // tightly packed R, G, B, A rows
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+};
+
+// The cache bytes of an even-sized Yuv420p frame.
+EngineResult<std::vector<std::uint8_t>> pack_yuv420p(const VideoFrame& frame);
+
+// A Yuv420p frame (pts 0, studio range) from cache bytes packed at width x height.
+EngineResult<VideoFrame> unpack_cached_yuv420p(const std::vector<std::uint8_t>& bytes, std::uint32_t width,
+                                               std::uint32_t height);
+
+// The content of a YUV layer; planes are copied whole so the strides stay valid.
+EngineResult<vantrel_compositor::compositor::LayerContent::Yuv420p> video_frame_to_yuv_planes(const VideoFrame& frame);
+
+// RGBA for the CPU path, from any layout.
+EngineResult<RgbaPixels> video_frame_to_rgba(const VideoFrame& frame);
+
+// The U and V planes of an Nv12 frame, each (w/2) x (h/2) bytes without padding.
+EngineResult<std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>>> split_nv12_chroma(
+    const VideoFrame& frame);
+
+// Integer BT.601 conversion of a three-plane Yuv420p frame.
+EngineResult<RgbaPixels> yuv420p_to_rgba(const VideoFrame& frame);
+
+}  // namespace vantrel_engine::frame

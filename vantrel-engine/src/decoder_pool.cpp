@@ -1,0 +1,75 @@
+#include <vantrel_engine/decoder_pool.hpp>
+
+#include <limits>
+
+#include <vantrel_decoder/video/thumbnail.hpp>
+
+namespace vantrel_engine::decoder_pool {
+
+DecoderPool DecoderPool::with_hw_accel(HwAccel accel) {
+  DecoderPool pool;
+  pool.hw_accel_ = accel;
+  return pool;
+}
+
+EngineResult<DecoderPool::Lease> DecoderPool::get_or_open(vantrel_models::ClipId clip,
+                                                          vantrel_models::MediaId media,
+                                                          const std::filesystem::path& path) {
+  // A relinked medium points at another file: its time base and keyframes are
+  // that file's, so the index is built again rather than kept by id.
+  auto idx = keyframe_indexes_.find(media);
+  if (idx == keyframe_indexes_.end() || idx->second.path != path) {
+    auto built = vantrel_decoder::video::build_keyframe_index(path.string());
+    if (!built) return engine_error(EngineError(built.error()));
+    IndexEntry entry{path, std::make_shared<const KeyframeIndex>(std::move(*built))};
+    idx = keyframe_indexes_.insert_or_assign(media, std::move(entry)).first;
+  }
+
+  auto found = decoders_.find(clip);
+  if (found == decoders_.end() || found->second.path != path) {
+    auto opened = VideoDecoder::open(path.string(), hw_accel_);
+    if (!opened) return engine_error(EngineError(opened.error()));
+    DecoderEntry entry{std::make_unique<VideoDecoder>(std::move(*opened)), path, idx->second.index, 0};
+    found = decoders_.insert_or_assign(clip, std::move(entry)).first;
+  }
+  found->second.last_used = ++use_counter_;
+
+  while (decoders_.size() > kMaxDecoders) {
+    auto oldest = decoders_.end();
+    for (auto it = decoders_.begin(); it != decoders_.end(); ++it) {
+      if (it->first == clip) continue;
+      if (oldest == decoders_.end() || it->second.last_used < oldest->second.last_used) oldest = it;
+    }
+    if (oldest == decoders_.end()) break;
+    decoders_.erase(oldest);
+  }
+  DecoderEntry& entry = decoders_.at(clip);
+  return Lease{*entry.decoder, entry.index};
+}
+
+EngineResult<DecoderPool::Still> DecoderPool::get_still(vantrel_models::MediaId media,
+                                                        const std::filesystem::path& path) {
+  if (auto it = stills_.find(media); it != stills_.end() && it->second.path == path) return it->second.still;
+  auto image = vantrel_decoder::video::decode_image_rgba(path.string(), kStillBox, kStillBox);
+  if (!image) return engine_error(EngineError(image.error()));
+  Still still{std::make_shared<const std::vector<std::uint8_t>>(std::move(image->pixels)), image->width,
+              image->height};
+  stills_.insert_or_assign(media, StillEntry{path, still});
+  return still;
+}
+
+void DecoderPool::retain(const std::unordered_set<vantrel_models::ClipId>& clips) {
+  if (clips.empty()) {
+    decoders_.clear();
+    return;
+  }
+  std::erase_if(decoders_, [&](const auto& item) { return clips.count(item.first) == 0; });
+}
+
+void DecoderPool::clear() {
+  decoders_.clear();
+  keyframe_indexes_.clear();
+  stills_.clear();
+}
+
+}  // namespace vantrel_engine::decoder_pool

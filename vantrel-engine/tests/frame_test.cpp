@@ -1,0 +1,128 @@
+#include <vantrel_engine/frame.hpp>
+
+#include <gtest/gtest.h>
+
+using namespace vantrel_engine;
+using namespace vantrel_engine::frame;
+using vantrel_decoder::video::Plane;
+using vantrel_decoder::video::PixelLayout;
+
+namespace {
+
+// A frame whose every visible byte tells where it is: plane*100 + row*10 + column.
+VideoFrame numbered(PixelLayout layout, std::uint32_t w, std::uint32_t h, std::vector<std::uint64_t> strides) {
+  VideoFrame f;
+  f.format = layout;
+  f.width = w;
+  f.height = h;
+  f.pts = 77;
+  for (std::size_t p = 0; p < strides.size(); ++p) {
+    const std::uint32_t rows = p == 0 ? h : h / 2;
+    Plane plane{std::vector<std::uint8_t>(strides[p] * rows, 0xEE), strides[p]};
+    for (std::uint32_t y = 0; y < rows; ++y) {
+      for (std::uint64_t x = 0; x < strides[p]; ++x) plane.data[y * strides[p] + x] = static_cast<std::uint8_t>(p * 100 + y * 10 + x);
+    }
+    f.planes.push_back(std::move(plane));
+  }
+  return f;
+}
+
+}  // namespace
+
+TEST(FramePacking, PackDropsPaddingAndUnpackRestores) {
+  const VideoFrame f = numbered(PixelLayout::Yuv420p, 4, 2, {32, 16, 16});
+  auto packed = pack_yuv420p(f);
+  ASSERT_TRUE(packed.ok());
+  EXPECT_EQ(*packed, (std::vector<std::uint8_t>{0, 1, 2, 3, 10, 11, 12, 13, 100, 101, 200, 201}));
+  auto back = unpack_cached_yuv420p(*packed, 4, 2);
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(back->planes[0].data.size(), 8u);
+  EXPECT_EQ(back->planes[1].data, (std::vector<std::uint8_t>{100, 101}));
+  EXPECT_EQ(back->planes[2].data, (std::vector<std::uint8_t>{200, 201}));
+  EXPECT_EQ(back->planes[1].stride, 2u);
+  EXPECT_EQ(back->pts, 0);
+  EXPECT_FALSE(back->full_range);
+  auto wrong = unpack_cached_yuv420p(std::vector<std::uint8_t>(13), 4, 2);
+  EXPECT_EQ(wrong.error().to_string(), "preview: packed YUV is 13 bytes, expected 12");
+}
+
+TEST(FramePacking, Refusals) {
+  EXPECT_EQ(pack_yuv420p(numbered(PixelLayout::Nv12, 4, 2, {4, 4})).error().to_string(),
+            "preview: expected YUV420P for cache pack");
+  EXPECT_EQ(pack_yuv420p(numbered(PixelLayout::Yuv420p, 1919, 1080, {1920, 960, 960})).error().to_string(),
+            "preview: invalid YUV420P dimensions");
+  VideoFrame short_planes = numbered(PixelLayout::Yuv420p, 4, 2, {4, 2, 2});
+  short_planes.planes[2].data.pop_back();
+  EXPECT_EQ(pack_yuv420p(short_planes).error().to_string(), "preview: YUV420P frame missing planes");
+}
+
+TEST(FramePacking, LayerPlanes) {
+  const VideoFrame yuv = numbered(PixelLayout::Yuv420p, 4, 2, {32, 16, 16});
+  auto planes = video_frame_to_yuv_planes(yuv);
+  ASSERT_TRUE(planes.ok());
+  EXPECT_EQ(planes->y.size(), 64u);  // copied whole, padding included
+  EXPECT_EQ(planes->y_stride, 32u);
+  EXPECT_EQ(planes->u_stride, 16u);
+
+  const VideoFrame nv12 = numbered(PixelLayout::Nv12, 4, 2, {8, 8});
+  auto split = split_nv12_chroma(nv12);
+  ASSERT_TRUE(split.ok());
+  EXPECT_EQ(split->first, (std::vector<std::uint8_t>{100, 102}));
+  EXPECT_EQ(split->second, (std::vector<std::uint8_t>{101, 103}));
+  auto nv_planes = video_frame_to_yuv_planes(nv12);
+  ASSERT_TRUE(nv_planes.ok());
+  EXPECT_EQ(nv_planes->u_stride, 2u);
+  EXPECT_EQ(nv_planes->y_stride, 8u);
+
+  VideoFrame rgba = numbered(PixelLayout::Rgba, 2, 2, {8});
+  rgba.planes[0].data.resize(16);
+  EXPECT_EQ(video_frame_to_yuv_planes(rgba).error().to_string(), "preview: RGBA source must use legacy CPU path");
+  auto cpu = video_frame_to_rgba(rgba);
+  ASSERT_TRUE(cpu.ok());
+  EXPECT_EQ(cpu->pixels.size(), 16u);
+
+  VideoFrame cut = nv12;
+  cut.planes[1].data.resize(3);
+  EXPECT_EQ(split_nv12_chroma(cut).error().to_string(), "preview: NV12 chroma row out of bounds");
+  VideoFrame odd = nv12;
+  odd.width = 3;
+  EXPECT_EQ(split_nv12_chroma(odd).error().to_string(), "preview: invalid NV12 dimensions");
+  VideoFrame no_chroma = nv12;
+  no_chroma.planes.pop_back();
+  EXPECT_EQ(split_nv12_chroma(no_chroma).error().to_string(), "preview: NV12 frame missing chroma plane");
+  EXPECT_EQ(split_nv12_chroma(yuv).error().to_string(), "preview: expected NV12 frame");
+  VideoFrame short_rgba = rgba;
+  short_rgba.planes[0].data.resize(12);
+  EXPECT_EQ(video_frame_to_rgba(short_rgba).error().to_string(), "preview: RGBA plane row out of bounds");
+}
+
+TEST(FramePacking, YuvToRgbaBothRanges) {
+  struct Case {
+    bool full;
+    std::uint8_t y, u, v;
+    std::array<std::uint8_t, 4> rgba;
+  };
+  const Case cases[] = {
+      {false, 16, 128, 128, {0, 0, 0, 255}},
+      {false, 235, 128, 128, {255, 255, 255, 255}},
+      {true, 0, 128, 128, {0, 0, 0, 255}},
+      {true, 255, 128, 128, {255, 255, 255, 255}},
+      {false, 81, 90, 240, {255, 0, 0, 255}},  // studio-range red
+  };
+  for (const auto& c : cases) {
+    VideoFrame f;
+    f.format = PixelLayout::Yuv420p;
+    f.width = 2;
+    f.height = 2;
+    f.full_range = c.full;
+    f.planes = {{std::vector<std::uint8_t>(4, c.y), 2}, {{c.u}, 1}, {{c.v}, 1}};
+    auto out = video_frame_to_rgba(f);
+    ASSERT_TRUE(out.ok());
+    for (int px = 0; px < 4; ++px) {
+      EXPECT_EQ(out->pixels[px * 4 + 0], c.rgba[0]) << int(c.y);
+      EXPECT_EQ(out->pixels[px * 4 + 1], c.rgba[1]) << int(c.y);
+      EXPECT_EQ(out->pixels[px * 4 + 2], c.rgba[2]) << int(c.y);
+      EXPECT_EQ(out->pixels[px * 4 + 3], 255);
+    }
+  }
+}

@@ -1,0 +1,59 @@
+#pragma once
+// The user's settings: the value, where the file lives, and reading and saving it.
+//
+// Nothing is kept between calls: every load and every save reads the file afresh.
+// A save changes only the keys whose values differ and writes everything else in
+// the file back exactly as it was read.
+
+#include "vantrel_common/result.hpp"
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vantrel_settings {
+
+// The colour theme; the index is the UI's theme index.
+enum class ThemeChoice : std::uint8_t { Default = 0, Ember = 1, DarkBlue = 2 };
+
+// The text a theme is stored as ("default", "ember", "dark-blue").
+std::string_view theme_text(ThemeChoice theme);
+// Exact, case-sensitive match of a stored text; "dark_blue" is accepted too.
+std::optional<ThemeChoice> theme_from_text(std::string_view text);
+
+struct Settings {
+  std::string base_url;                        // chat endpoint of the assistant
+  std::string model;                           // model name sent to it
+  std::optional<std::string> api_key;          // key given directly
+  std::optional<std::string> api_key_env;      // variable holding the key; wins over api_key
+  ThemeChoice theme = ThemeChoice::DarkBlue;
+  bool autosave_enabled = true;
+  std::uint64_t autosave_interval_secs = 30;
+  std::uint64_t cache_budget_mb = 51200;       // frame cache budget in units of 1,048,576 bytes
+  std::optional<std::filesystem::path> cache_dir;  // absent: the default cache folder
+
+  // True when base_url and model both hold something other than white space.
+  bool ai_configured() const;
+
+  bool operator==(const Settings&) const = default;
+};
+
+// <home>/.vantrel/config.toml. When the home folder cannot be determined the
+// result is empty: load then gives the defaults and save refuses with an error,
+// rather than placing a file that may hold an API key in a shared folder.
+// Creates nothing.
+std::filesystem::path config_path();
+
+// The settings in the file; the defaults when the file does not exist (or the
+// path is empty). Never writes.
+vantrel_common::Result<Settings, std::string> load(const std::filesystem::path& path);
+
+// Writes the settings into the file, creating it (and its folder) when missing.
+// A file that cannot be read or parsed is left untouched. The file is replaced
+// atomically and readable by its owner only.
+vantrel_common::Result<void, std::string> save(const std::filesystem::path& path,
+                                               const Settings& settings);
+
+}  // namespace vantrel_settings

@@ -1,0 +1,419 @@
+#include "vantrel_settings/document.hpp"
+
+#include "text.hpp"
+
+#include <fmt/format.h>
+#include <toml++/toml.h>
+
+#include <algorithm>
+#include <set>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace vantrel_settings {
+
+namespace {
+
+bool is_bare_key(std::string_view key) {
+  if (key.empty()) return false;
+  return std::all_of(key.begin(), key.end(), [](char c) {
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
+           c == '_' || c == '-';
+  });
+}
+
+// A TOML basic string holding the text; ill-formed UTF-8 becomes U+FFFD, since
+// the file must stay valid TOML.
+std::string quote_string(std::string_view raw) {
+  const std::string s = text::to_valid_utf8(raw);
+  std::string out = "\"";
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\t': out += "\\t"; break;
+      case '\n': out += "\\n"; break;
+      case '\f': out += "\\f"; break;
+      case '\r': out += "\\r"; break;
+      default:
+        if (c < 0x20 || c == 0x7F) {
+          out += fmt::format("\\u{:04X}", c);
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string key_text(std::string_view key) {
+  return is_bare_key(key) ? std::string(key) : quote_string(key);
+}
+
+std::string parse_error_text(const toml::parse_error& e) {
+  return fmt::format("{} at line {}, column {}", e.description(), e.source().begin.line,
+                     e.source().begin.column);
+}
+
+bool is_standard(const toml::node* n) {
+  return n && n->is_table() && !n->as_table()->is_inline();
+}
+
+// Values, arrays and inline tables occupy the lines of their key-value pair; only
+// standard tables and arrays of tables are spread over headers and sections.
+bool is_leaf(const toml::node& n) {
+  if (const auto* t = n.as_table()) return t->is_inline();
+  if (const auto* a = n.as_array()) {
+    return a->empty() || !a->front().is_table() || a->front().as_table()->is_inline();
+  }
+  return true;
+}
+
+}  // namespace
+
+struct Document::Impl {
+  std::string text;
+  toml::table root;
+  std::vector<std::size_t> line_starts{0};  // byte offset of each line; line 1 first
+  std::size_t bom = 0;
+  std::optional<std::string> fault;
+
+  // Parses `source` and makes it the current text; the parser's error otherwise.
+  std::optional<std::string> adopt(std::string source) {
+    toml::table parsed;
+    try {
+      parsed = toml::parse(std::string_view(source));
+    } catch (const toml::parse_error& e) {
+      return parse_error_text(e);
+    }
+    text = std::move(source);
+    root = std::move(parsed);
+    bom = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
+    line_starts.assign(1, bom);
+    for (std::size_t i = bom; i < text.size(); ++i) {
+      if (text[i] == '\n') line_starts.push_back(i + 1);
+    }
+    return std::nullopt;
+  }
+
+  // Makes an edited text current. An edit that breaks the document is refused and
+  // remembered, so a broken text is never written out.
+  void commit(std::string edited) {
+    if (fault) return;
+    if (auto error = adopt(std::move(edited))) {
+      fault = fmt::format("edited settings no longer parse: {}", *error);
+    }
+  }
+
+  std::string_view newline() const {
+    const auto i = text.find('\n');
+    return (i != std::string::npos && i > 0 && text[i - 1] == '\r') ? "\r\n" : "\n";
+  }
+
+  // Byte offset of a parser position (lines from 1, columns in characters from 1).
+  std::size_t offset(const toml::source_position& pos) const {
+    if (pos.line == 0) return bom;
+    if (pos.line > line_starts.size()) return text.size();
+    std::size_t i = line_starts[pos.line - 1];
+    for (toml::source_index col = 1; col < pos.column && i < text.size(); ++col) {
+      ++i;
+      while (i < text.size() && (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80) ++i;
+    }
+    return i;
+  }
+
+  char at(const toml::source_position& pos) const {
+    const auto i = offset(pos);
+    return i < text.size() ? text[i] : '\0';
+  }
+
+  std::size_t line_start(std::size_t line) const {
+    return line >= 1 && line <= line_starts.size() ? line_starts[line - 1] : text.size();
+  }
+  // Offset just past the line's line break (the end of the text on the last line).
+  std::size_t line_after(std::size_t line) const {
+    return line < line_starts.size() ? line_starts[line] : text.size();
+  }
+
+  const toml::table* standard(std::string_view name) const {
+    const toml::node* n = root.get(name);
+    return is_standard(n) ? n->as_table() : nullptr;
+  }
+
+  // Whether the table's source is a header line naming exactly it ("[ai]"),
+  // rather than a sub-table header that created it implicitly ("[ai.extra]").
+  bool has_own_header(const toml::table& t, std::string_view name) const {
+    const auto b = offset(t.source().begin);
+    const auto e = offset(t.source().end);
+    if (b >= text.size() || text[b] != '[' || e <= b) return false;
+    try {
+      const toml::table header = toml::parse(std::string_view(text).substr(b, e - b));
+      const toml::node* n = header.get(name);
+      return n && n->is_table() && n->as_table()->empty();
+    } catch (const toml::parse_error&) {
+      return false;
+    }
+  }
+
+  // Every line that holds part of the node: its key-value pairs and its headers,
+  // descendants included.
+  void collect_lines(const toml::node& n, std::set<std::size_t>& lines) const {
+    if (is_leaf(n)) {
+      for (auto l = n.source().begin.line; l <= n.source().end.line; ++l) lines.insert(l);
+    } else if (const auto* t = n.as_table()) {
+      lines.insert(t->source().begin.line);
+      for (auto&& [k, v] : *t) collect_lines(v, lines);
+    } else if (const auto* a = n.as_array()) {
+      for (auto&& e : *a) collect_lines(e, lines);
+    }
+  }
+
+  std::string without_lines(const std::set<std::size_t>& lines) const {
+    std::string out = text.substr(0, bom);
+    for (std::size_t l = 1; l <= line_starts.size(); ++l) {
+      if (!lines.count(l)) out.append(text, line_start(l), line_after(l) - line_start(l));
+    }
+    return out;
+  }
+
+  // The last line holding a key-value pair of the table's own section: its direct
+  // pairs and those of dotted sub-tables, but not of sub-table sections.
+  std::optional<std::size_t> last_own_line(const toml::table& t) const {
+    std::optional<std::size_t> last;
+    for (auto&& [k, v] : t) {
+      std::optional<std::size_t> line;
+      if (is_leaf(v)) {
+        line = v.source().end.line;
+      } else if (v.is_table() && at(v.source().begin) != '[') {
+        line = last_own_line(*v.as_table());
+      }
+      if (line && (!last || *line > *last)) last = line;
+    }
+    return last;
+  }
+
+  // The pairs of an inline table as lines of a standard table, in file order.
+  void inline_entries(const toml::table& t, const std::string& prefix,
+                      std::vector<std::string>& out) const {
+    std::vector<std::pair<std::string, const toml::node*>> kids;
+    for (auto&& [k, v] : t) kids.emplace_back(std::string(k.str()), &v);
+    std::sort(kids.begin(), kids.end(), [&](const auto& a, const auto& b) {
+      return offset(a.second->source().begin) < offset(b.second->source().begin);
+    });
+    for (const auto& [k, v] : kids) {
+      if (v->is_table() && at(v->source().begin) != '{') {
+        inline_entries(*v->as_table(), prefix + key_text(k) + ".", out);  // a dotted key
+      } else {
+        const auto b = offset(v->source().begin);
+        const auto e = offset(v->source().end);
+        out.push_back(prefix + key_text(k) + " = " + text.substr(b, e - b));
+      }
+    }
+  }
+
+  // `base` with a new section for the table appended, set off by a blank line.
+  std::string with_section(std::string base, std::string_view name,
+                           const std::vector<std::string>& body) const {
+    const auto nl = newline();
+    if (base.size() > bom) {
+      if (base.back() != '\n') base += nl;
+      const bool blank_before = base.size() >= bom + 2 &&
+                                (base.ends_with("\n\n") || base.ends_with("\n\r\n"));
+      if (!blank_before) base += nl;
+    }
+    base += "[";
+    base += key_text(name);
+    base += "]";
+    base += nl;
+    for (const auto& line : body) {
+      base += line;
+      base += nl;
+    }
+    return base;
+  }
+
+  void splice(std::size_t begin, std::size_t end, std::string_view replacement) {
+    std::string edited = text.substr(0, begin);
+    edited += replacement;
+    edited.append(text, end, std::string::npos);
+    commit(std::move(edited));
+  }
+
+  // Adds `key = value` after the last pair of the table's own section (right
+  // under its header when it has none).
+  void insert_pair(const toml::table& t, std::string_view name, std::string_view key,
+                   std::string_view value) {
+    const bool header = at(t.source().begin) == '[';
+    const auto last = last_own_line(t);
+    const std::size_t anchor = last ? *last : t.source().begin.line;
+    std::string pair = header ? std::string() : key_text(name) + ".";
+    pair += key_text(key);
+    pair += " = ";
+    pair += value;
+    const auto pos = line_after(anchor);
+    const auto nl = newline();
+    std::string insert;
+    if (pos == text.size() && (text.size() == bom || text.back() != '\n')) {
+      insert = std::string(text.size() == bom ? "" : nl) + pair;
+    } else {
+      insert = pair + std::string(nl);
+    }
+    splice(pos, pos, insert);
+  }
+};
+
+Document::Document() : impl_(std::make_unique<Impl>()) {}
+Document::Document(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+Document::Document(Document&&) noexcept = default;
+Document& Document::operator=(Document&&) noexcept = default;
+Document::~Document() = default;
+
+vantrel_common::Result<Document, std::string> Document::parse(std::string source) {
+  auto impl = std::make_unique<Impl>();
+  if (auto error = impl->adopt(std::move(source))) return vantrel_common::Err{*error};
+  return Document(std::move(impl));
+}
+
+const std::string& Document::text() const { return impl_->text; }
+const std::optional<std::string>& Document::fault() const { return impl_->fault; }
+
+bool Document::has_table(std::string_view table) const {
+  return impl_->standard(table) != nullptr;
+}
+
+std::optional<std::string> Document::get_string(std::string_view table,
+                                                std::string_view key) const {
+  const auto* t = impl_->standard(table);
+  if (!t) return std::nullopt;
+  if (const auto* v = t->get_as<std::string>(key)) return v->get();
+  return std::nullopt;
+}
+
+std::optional<bool> Document::get_bool(std::string_view table, std::string_view key) const {
+  const auto* t = impl_->standard(table);
+  if (!t) return std::nullopt;
+  if (const auto* v = t->get_as<bool>(key)) return v->get();
+  return std::nullopt;
+}
+
+std::optional<std::int64_t> Document::get_integer(std::string_view table,
+                                                  std::string_view key) const {
+  const auto* t = impl_->standard(table);
+  if (!t) return std::nullopt;
+  if (const auto* v = t->get_as<std::int64_t>(key)) return v->get();
+  return std::nullopt;
+}
+
+// The only way into a document's insides; kept here so the public header stays
+// free of the parser.
+struct DocumentAccess {
+  static Document::Impl& get(Document& doc) { return *doc.impl_; }
+};
+
+namespace detail {
+Document::Impl& impl_of(Document& doc) { return DocumentAccess::get(doc); }
+}  // namespace detail
+
+Table ensure_table(Document& doc, std::string_view name) {
+  Document::Impl& d = detail::impl_of(doc);
+  Table result(doc, std::string(name));
+  if (d.fault) return result;
+
+  const toml::node* n = d.root.get(name);
+  if (is_standard(n)) {
+    const auto& t = *n->as_table();
+    if (d.at(t.source().begin) == '[' && !d.has_own_header(t, name)) {
+      // Only sub-table headers made it; give it a header of its own just above
+      // the first of them, so keys can be added to its section.
+      const auto pos = d.line_start(t.source().begin.line);
+      d.splice(pos, pos, "[" + key_text(name) + "]" + std::string(d.newline()));
+    }
+  } else {
+    std::vector<std::string> carried;
+    std::string base = d.text;
+    if (n) {
+      // An inline table keeps its keys in the new section; anything else under
+      // the name is dropped.
+      if (const auto* t = n->as_table()) d.inline_entries(*t, "", carried);
+      std::set<std::size_t> lines;
+      d.collect_lines(*n, lines);
+      base = d.without_lines(lines);
+    }
+    d.commit(d.with_section(std::move(base), name, carried));
+  }
+  if (!d.fault && !d.standard(name)) throw std::logic_error("table ensured above");
+  return result;
+}
+
+namespace {
+
+// Sets a key of a root table to a value given as TOML text, unless `unchanged`
+// says the current value already is the one wanted.
+template <class Unchanged>
+void set_value(Table& table, std::string_view key, const std::string& value,
+               Unchanged unchanged) {
+  Document& doc = table.document();
+  Document::Impl& d = detail::impl_of(doc);
+  // A key held by a sub-table is removed first and then added as a pair, hence
+  // the second round.
+  for (int round = 0; round < 2 && !d.fault; ++round) {
+    table = ensure_table(doc, table.name());
+    const toml::table* t = d.standard(table.name());
+    if (!t) return;
+    const toml::node* n = t->get(key);
+    if (!n) {
+      d.insert_pair(*t, table.name(), key, value);
+      return;
+    }
+    if (unchanged(*n)) return;
+    if (is_leaf(*n)) {
+      d.splice(d.offset(n->source().begin), d.offset(n->source().end), value);
+      return;
+    }
+    std::set<std::size_t> lines;
+    d.collect_lines(*n, lines);
+    d.commit(d.without_lines(lines));
+  }
+}
+
+}  // namespace
+
+void set_string(Table& table, std::string_view key, std::string_view text) {
+  set_value(table, key, quote_string(text), [&](const toml::node& n) {
+    const auto* s = n.as_string();
+    return s && s->get() == text;
+  });
+}
+
+void set_bool(Table& table, std::string_view key, bool value) {
+  set_value(table, key, value ? "true" : "false", [&](const toml::node& n) {
+    const auto* b = n.as_boolean();
+    return b && b->get() == value;
+  });
+}
+
+void set_integer(Table& table, std::string_view key, std::int64_t value) {
+  set_value(table, key, std::to_string(value), [&](const toml::node& n) {
+    const auto* i = n.as_integer();
+    return i && i->get() == value;
+  });
+}
+
+void remove_key(Table& table, std::string_view key) {
+  Document& doc = table.document();
+  Document::Impl& d = detail::impl_of(doc);
+  table = ensure_table(doc, table.name());
+  const toml::table* t = d.standard(table.name());
+  if (!t || d.fault) return;
+  const toml::node* n = t->get(key);
+  if (!n) return;
+  std::set<std::size_t> lines;
+  d.collect_lines(*n, lines);
+  d.commit(d.without_lines(lines));
+}
+
+}  // namespace vantrel_settings
