@@ -116,6 +116,19 @@ int main() {
   });
   std::printf("trim one clip:               %8.3f us\n", trim);
 
+  const double split = micros_per(2000, [&](int i) {
+    const ClipId id = b.clips[2 * kClipsPerTrack + static_cast<size_t>(i)];
+    auto r = b.project.split_clip(id, {std::as_const(b.project).clip(id)->timeline.start.value + 5, kRate});
+    sink = sink + (r ? 1 : 0);
+  });
+  std::printf("split one clip:              %8.3f us\n", split);
+
+  const double shift = micros_per(20, [&](int i) {
+    auto r = b.project.shift_clips(b.tracks[3], {(i % 50) * 100 * (kClipLen + kGap), kRate}, {1, kRate});
+    sink = sink + (r ? 1 : 0);
+  });
+  std::printf("shift_clips on 5,000 clips:  %8.3f us\n", shift);
+
   const TrackId t1id = b.tracks[1];
   const double ripple = micros_per(20, [&](int i) {
     auto r = b.project.ripple_delete(b.clips[kClipsPerTrack + static_cast<size_t>(i) * 100]);

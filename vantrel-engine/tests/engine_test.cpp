@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 
 #include <vantrel_common/log.hpp>
 #include <vantrel_models/persist.hpp>
@@ -256,6 +257,44 @@ TEST(EngineMends, CompositeFailingHalfWayLeavesTheProjectAsItWas) {
     EXPECT_EQ(s.engine.history().undo_len(), undo_len);
     EXPECT_EQ(s.engine.history().redo_len(), redo_len);
     EXPECT_TRUE(log.contains(undo ? "undo failed" : "redo failed"));
+  }
+}
+
+TEST(EngineMends, UndoStepsThatCannotFinishChangeNothing) {
+  struct Case {
+    const char* name;
+    // The committed edit whose undo is attempted.
+    std::function<Action(Session&)> edit;
+    // Out of order, inside an open group: what makes that undo fail late.
+    // Gets the clip the edit created, if any.
+    std::function<Action(Session&, vm::ClipId)> spoil;
+  };
+  const std::vector<Case> cases = {
+      // Reopening the gap moves c, then b cannot be placed: a now covers it.
+      {"ripple delete", [](Session& s) { return Action(Action::RippleDelete{s.b}); },
+       [](Session& s, vm::ClipId) { return Action(Action::TrimClip{s.a, span(0, 60)}); }},
+      // The left part is there, the right part is gone.
+      {"split", [](Session& s) { return Action(Action::SplitClip{s.c, at(140)}); },
+       [](Session&, vm::ClipId right) { return Action(Action::RemoveClip{right}); }},
+      // The removed clip cannot go back: another clip took its place.
+      {"remove clip", [](Session& s) { return Action(Action::RemoveClip{s.c}); },
+       [](Session& s, vm::ClipId) { return Action(Action::AddClip{s.video, s.media, span(0, 10), at(125)}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    const ActionOutcome done = apply_ok(s.engine, c.edit(s));
+    const TC& change = done.as<AO::Edited>().change;
+    const vm::ClipId created = change.is<TC::Created>() ? change.as<TC::Created>().clip : vm::ClipId{};
+    const std::size_t entries = s.engine.history().undo_len();
+    s.engine.begin_group();
+    apply_ok(s.engine, c.spoil(s, created));
+    const vm::Project before = s.project();
+    EXPECT_FALSE(s.engine.undo());
+    EXPECT_EQ(s.project(), before);
+    EXPECT_EQ(s.engine.history().undo_len(), entries);
+    s.engine.rollback_group();
+    EXPECT_TRUE(s.engine.undo());
   }
 }
 

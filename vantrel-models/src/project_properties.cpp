@@ -120,7 +120,10 @@ ProjectResult<void> Project::set_clip_transform(ClipId clip_id, TransformSample 
   if (at->track->kind == TrackKind::Audio) return project_error(ProjectError::TrackKindMismatch{at->track_id, TrackKind::Audio});
   if (time) {
     if (auto r = check_rate(timeline, *time); !r) return r;
-    const auto tick = static_cast<int64_t>(at->clip->local_tick(static_cast<double>(time->value)));
+    // The clip-local tick in integers (a double would round very large ticks).
+    const TimeRange& r = at->clip->timeline;
+    const i128 last = std::max<i128>(static_cast<i128>(r.duration.value) - 1, 0);
+    const auto tick = static_cast<int64_t>(std::clamp<i128>(static_cast<i128>(time->value) - r.start.value, 0, last));
     at->clip->transform.set_sample_at(tick, sample);
   } else {
     at->clip->transform.set_sample(sample);

@@ -115,6 +115,13 @@ std::optional<Clip> Timeline::remove_clip(ClipId id) {
 
 TrackId Timeline::insert_track(Track track, size_t index) {
   const TrackId id = track.id;
+  // A track stored under the same id is replaced: its clips leave the index
+  // and its id leaves the order, so the order never lists a track twice.
+  if (auto old = tracks.find(id); old != tracks.end()) {
+    for (const auto& [cid, c] : std::as_const(old->second.clips)) clip_index.erase(cid);
+    std::erase(order, id);
+  }
+  for (const auto& [cid, c] : std::as_const(track.clips)) clip_index[cid] = id;
   tracks.insert_or_assign(id, std::move(track));
   order.insert(order.begin() + static_cast<std::ptrdiff_t>(std::min(index, order.size())), id);
   normalize_order();

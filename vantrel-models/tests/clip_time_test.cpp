@@ -86,6 +86,7 @@ TEST(Clip, SourceTimeAt) {
       {{30, 1}, {1, 1}, false, 150, std::nullopt},
       {{30, 1}, {1, 1}, false, 99, std::nullopt},
       {{30, 1}, {100, 1}, false, 149, 10 + 999},  // clamped into the source
+      {{0, 0}, {1, 1}, false, 120, 10},           // an unusable source rate maps every offset to 0
   };
   for (const auto& k : cases) {
     Clip c = media_clip_at(100, 50, tl, 10, 1000, k.source_rate);

@@ -283,3 +283,15 @@ TEST(Enumerations, ReadingFormsAndMessages) {
   };
   for (const auto& c : cases) EXPECT_EQ(read_message(c.text, c.read), c.error) << c.text;
 }
+
+TEST(Parser, UnicodeEscapesBecomeUtf8) {
+  Document d = parsed("[\"\\u00e9\", \"\\ud83d\\ude00\", \"\\u0000x\", \"\xf0\x9f\x98\x80\", \"\\/\"]");
+  EXPECT_EQ(d.root[0].as_string(), "\xc3\xa9");
+  EXPECT_EQ(d.root[1].as_string(), "\xf0\x9f\x98\x80");
+  EXPECT_EQ(d.root[2].as_string(), std::string("\0x", 2));
+  EXPECT_EQ(d.root[3].as_string(), "\xf0\x9f\x98\x80");
+  EXPECT_EQ(d.root[4].as_string(), "/");
+  EXPECT_EQ(parse_error("\"\\udc00\""), "lone trailing surrogate in hex escape at line 1 column 3");
+  EXPECT_EQ(parse_error("\"\\ud800\\u0041\""), "lone leading surrogate in hex escape at line 1 column 3");
+  EXPECT_EQ(parse_error("\"\\u12g4\""), "invalid escape at line 1 column 6");
+}

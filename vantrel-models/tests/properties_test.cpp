@@ -171,6 +171,13 @@ TEST(SetClipTransform, LocalTickAndKeyframes) {
   EXPECT_TRUE(f.clip(c).transform.opacity.is_constant());
   EXPECT_EQ(f.clip(c).transform.sample_at_tick(7), s);
 
+  // Far along the timeline the local tick is still exact.
+  const int64_t far = int64_t{1} << 60;
+  const ClipId late = f.media_clip(v, far, 50);
+  f.project.clip(late)->transform.rotation = ScalarParam::keyframed({{0, 0, {}}});
+  ASSERT_TRUE(f.project.set_clip_transform(late, s, f.at(far + 3)).ok());
+  EXPECT_EQ(f.clip(late).transform.rotation.keyframes()->back().t, 3);
+
   EXPECT_EQ(error_text(f.project.set_clip_transform(snd, s, std::nullopt)),
             "track TrackId#" + std::to_string(a.value) + " (Audio) cannot hold this clip");
   TransformSample bad = s;

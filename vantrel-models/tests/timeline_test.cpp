@@ -101,6 +101,20 @@ TEST(Timeline, TrackOrderKeepsAudioFirst) {
   EXPECT_EQ(tl.order.back(), t1);
 }
 
+TEST(Timeline, InsertTrackReplacingAnIdListsItOnce) {
+  Fixture f;
+  const TrackId v = f.add_track(TrackKind::Video);
+  const TrackId w = f.add_track(TrackKind::Video);
+  const ClipId c = f.media_clip(v, 0, 10);
+  Track replacement = make_track(TrackKind::Text);
+  replacement.id = v;
+  f.project.timeline.insert_track(std::move(replacement), 5);
+  EXPECT_EQ(f.project.timeline.order, (std::vector<TrackId>{w, v}));
+  EXPECT_EQ(f.project.timeline.track(v)->kind, TrackKind::Text);
+  EXPECT_FALSE(f.project.timeline.track_of_clip(c));
+  EXPECT_EQ(f.project.clip(c), nullptr);
+}
+
 TEST(Timeline, RemoveAndRestoreTrack) {
   Fixture f;
   const TrackId a = f.add_track(TrackKind::Audio);

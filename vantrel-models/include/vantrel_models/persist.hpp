@@ -40,7 +40,8 @@ struct IoError {
 vantrel_common::Result<void, IoError> write_file_atomically(const std::filesystem::path& path,
                                                             std::string_view text);
 
-// Reads a whole project file as UTF-8 text, refusing files above the size limit.
+// Reads a whole project file, refusing files above the size limit. Whether the
+// text is UTF-8 is checked by project_from_text.
 ProjectResult<std::string> read_project_text(const std::filesystem::path& path);
 
 // Parses the text as one JSON value; the error carries line and column.

@@ -103,6 +103,8 @@ class Document {
   Member* alloc_members(size_t n);
   Value* alloc_values(size_t n);
   const char* store(std::string_view text);
+  Value* copy_values(const Value* src, size_t n);
+  Member* copy_members(const Member* src, size_t n);
 
  private:
   friend class Parser;
@@ -130,7 +132,7 @@ bool is_valid_utf8(std::string_view bytes);
 
 // Appends the shortest decimal text that reads back as the same 32-bit float:
 // 1 -> "1.0", 0.1 -> "0.1", 1e13 -> "1e+13", 1.5e-7 -> "1.5e-7". Not-finite
-// values are not numbers; callers write null for them.
+// values give "null".
 void append_f32(std::string& out, float f);
 std::string json_float_text(float f);
 // The same rules for a 64-bit float (used in messages about what was read).

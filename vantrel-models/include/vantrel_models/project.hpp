@@ -33,7 +33,9 @@ struct Project {
   // A new empty project with a fresh project id and the current schema.
   static Project new_(std::string name, int32_t num, int32_t den);
 
-  // Queries.
+  // Queries. Read through a const Project where possible: a clip reached
+  // through the mutable overload may have its range changed, so its track
+  // checks that clip directly until the next edit re-files it.
   const Clip* clip(ClipId id) const { return timeline.clip(id); }
   Clip* clip(ClipId id) { return timeline.clip(id); }
   const MediaSource* media_source(MediaId id) const;

@@ -42,26 +42,39 @@ void fail_invalid_length(size_t len, std::string_view expected) {
 }
 
 void fail_missing_field(std::string_view key) {
-  throw ReadError("missing field `" + std::string(key) + "`");
+  std::string s = "missing field `";
+  s += key;
+  s += '`';
+  throw ReadError(std::move(s));
 }
 
 void fail_duplicate_field(std::string_view key) {
-  throw ReadError("duplicate field `" + std::string(key) + "`");
+  std::string s = "duplicate field `";
+  s += key;
+  s += '`';
+  throw ReadError(std::move(s));
 }
 
 void fail_unknown_variant(std::string_view name, std::span<const std::string_view> names) {
   std::string s = "unknown variant `";
   s += name;
   s += "`, expected ";
+  auto quoted = [&s](std::string_view name) {
+    s += '`';
+    s += name;
+    s += '`';
+  };
   if (names.size() == 2) {
-    s += "`" + std::string(names[0]) + "` or `" + std::string(names[1]) + "`";
+    quoted(names[0]);
+    s += " or ";
+    quoted(names[1]);
   } else if (names.size() == 1) {
-    s += "`" + std::string(names[0]) + "`";
+    quoted(names[0]);
   } else {
     s += "one of ";
     for (size_t i = 0; i < names.size(); ++i) {
       if (i) s += ", ";
-      s += "`" + std::string(names[i]) + "`";
+      quoted(names[i]);
     }
   }
   throw ReadError(std::move(s));

@@ -52,6 +52,22 @@ Value* Document::alloc_values(size_t n) {
   return v;
 }
 
+Value* Document::copy_values(const Value* src, size_t n) {
+  if (n == 0) return nullptr;
+  void* p = arena_->allocate(n * sizeof(Value), alignof(Value));
+  Value* out = static_cast<Value*>(p);
+  std::uninitialized_copy_n(src, n, out);
+  return out;
+}
+
+Member* Document::copy_members(const Member* src, size_t n) {
+  if (n == 0) return nullptr;
+  void* p = arena_->allocate(n * sizeof(Member), alignof(Member));
+  Member* out = static_cast<Member*>(p);
+  std::uninitialized_copy_n(src, n, out);
+  return out;
+}
+
 const char* Document::store(std::string_view text) {
   if (text.empty()) return "";
   char* p = static_cast<char*>(arena_->allocate(text.size(), 1));
@@ -211,8 +227,7 @@ class Parser {
       return fail("expected `,` or `]`", p_);
     }
     size_t n = values_.size() - base;
-    Value* items = doc_.alloc_values(n);
-    std::copy(values_.begin() + static_cast<ptrdiff_t>(base), values_.end(), items);
+    Value* items = doc_.copy_values(values_.data() + base, n);
     values_.resize(base);
     --depth_;
     out = Value::array(items, static_cast<uint32_t>(n));
@@ -271,8 +286,7 @@ class Parser {
       members_.erase(w, members_.end());
     }
     size_t n = members_.size() - base;
-    Member* m = doc_.alloc_members(n);
-    std::copy(first, members_.end(), m);
+    Member* m = doc_.copy_members(members_.data() + base, n);
     members_.resize(base);
     --depth_;
     out = Value::object(m, static_cast<uint32_t>(n));

@@ -73,7 +73,13 @@ void append_float(std::string& out, F f) {
 
 }  // namespace
 
-void append_f32(std::string& out, float f) { append_float(out, f); }
+void append_f32(std::string& out, float f) {
+  if (!std::isfinite(f)) {
+    out += "null";  // the only form a number that is not finite has in a file
+    return;
+  }
+  append_float(out, f);
+}
 
 std::string json_float_text(float f) {
   std::string s;

@@ -74,7 +74,11 @@ vantrel_common::Result<void, IoError> write_file_atomically(const std::filesyste
     uint64_t tag = static_cast<uint64_t>(::getpid()) * 1000003u ^
                    static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
                    (serial.fetch_add(1) << 40);
-    std::filesystem::path candidate = dir / ("." + path.filename().string() + ".tmp-" + std::to_string(tag % 100000000));
+    std::string name = ".";
+    name += path.filename().string();
+    name += ".tmp-";
+    name += std::to_string(tag % 100000000);
+    std::filesystem::path candidate = dir / name;
     int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0) {
       tmp.fd = fd;
@@ -136,7 +140,6 @@ ProjectResult<std::string> read_project_text(const std::filesystem::path& path) 
     text.append(buf, static_cast<size_t>(n));
     if (text.size() > kMaxProjectFileBytes) return too_large();
   }
-  if (!is_valid_utf8(text)) return invalid_file("stream did not contain valid UTF-8");
   return text;
 }
 

@@ -206,6 +206,9 @@ void advance_id_counters(const Project& project) {
 
 std::string project_to_text(const Project& project) {
   Writer w;
+  // Room for the usual size of a clip's text, so the buffer is rarely copied
+  // while it grows; pages never written are never touched.
+  w.reserve(4096 + project.media.size() * 512 + project.timeline.clip_index.size() * 4096);
   write_json(w, project);
   return w.take();
 }

@@ -1,0 +1,74 @@
+#pragma once
+// The audio output: the default output device, the handle the UI and the preview
+// worker use to play, stop, scrub and hand over the mix, and the device callback
+// that copies rendered blocks into the device buffer.
+//
+// Threads: the UI thread (play, stop, scrub, reading the clock), the preview worker
+// (set_mix), the mixer thread "vantrel-audio-mixer" and the device's callback thread.
+// They share only the command channel, the block ring and the clock's atomics.
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <vector>
+
+#include "vantrel_common/channel.hpp"
+#include "vantrel_ui/audio/block_ring.hpp"
+#include "vantrel_ui/audio/clock.hpp"
+#include "vantrel_ui/audio/device.hpp"
+#include "vantrel_ui/audio/mix.hpp"
+#include "vantrel_ui/audio/mixer.hpp"
+
+namespace vantrel_ui::audio {
+
+
+// What the device callback keeps between calls.
+struct CallbackState {
+  std::shared_ptr<BlockRing> ring;
+  std::shared_ptr<PlaybackClock> clock;
+  std::uint16_t channels = 2;
+  std::size_t read_position = 0;  // in samples, into the ring's front block
+};
+
+// Fills the device's interleaved buffer from the ring. Never waits, never allocates.
+void fill_output_buffer(CallbackState& state, std::span<float> buffer);
+
+class AudioOutput {
+ public:
+  // Opens the platform's default output device and starts the mixer thread. Never
+  // fails: without a usable device the handle is silent and the playhead runs on
+  // wall time.
+  static AudioOutput start();
+  static AudioOutput start(AudioHost& host, MixerOptions mixer = {});
+
+  // A handle sharing the command channel and the clock; it does not own the stream.
+  AudioOutput clone() const;
+
+  void play(std::int64_t tick);
+  void stop();
+  void scrub(std::int64_t tick);
+  void set_mix(std::vector<AudioMixClip> clips, vantrel_models::Rational frame_rate);
+
+  bool has_device() const { return commands_.has_value(); }
+  const PlaybackClock& clock() const { return *clock_; }
+  std::uint32_t sample_rate() const { return sample_rate_; }
+
+  // The playhead for the UI's playback timer (speed, rate and times from the UI).
+  std::int64_t current_tick(const PlayheadQuery& q) const {
+    return derive_playhead(*clock_, has_device(), sample_rate_, q);
+  }
+
+  AudioOutput(AudioOutput&&) noexcept = default;
+  AudioOutput& operator=(AudioOutput&&) noexcept = default;
+  ~AudioOutput();
+
+ private:
+  AudioOutput() : clock_(std::make_shared<PlaybackClock>()) {}
+  std::optional<vantrel_common::Sender<AudioCommand>> commands_;
+  std::shared_ptr<PlaybackClock> clock_;
+  std::uint32_t sample_rate_ = 0;
+  std::unique_ptr<OutputStream> stream_;  // only in the handle start() returns
+};
+
+}  // namespace vantrel_ui::audio
