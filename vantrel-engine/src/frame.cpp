@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 namespace vantrel_engine::frame {
@@ -26,6 +27,14 @@ bool rows_fit(const Plane& p, std::uint64_t rows, std::uint64_t row_bytes) {
 std::uint8_t clamp_channel(int v) { return static_cast<std::uint8_t>(std::clamp(v >> 8, 0, 255)); }
 
 }  // namespace
+
+std::pair<std::uint32_t, std::uint32_t> cache_frame_size(std::uint32_t width, std::uint32_t height) {
+  if (height <= 720) return {width + width % 2, height + height % 2};
+  const double scaled = std::round(static_cast<double>(width) * (720.0 / static_cast<double>(height)));
+  std::uint32_t w = scaled >= 4294967295.0 ? 4294967295u : scaled > 0 ? static_cast<std::uint32_t>(scaled) : 0;
+  if (w < 3) w = 2;
+  return {w + w % 2, 720};
+}
 
 EngineResult<std::vector<std::uint8_t>> pack_yuv420p(const VideoFrame& f) {
   if (f.format != PixelLayout::Yuv420p) return preview_error("expected YUV420P for cache pack");

@@ -31,11 +31,32 @@ namespace vm = vantrel_models;
 
 // Project-level operations; only some are undoable.
 struct ProjectAction {
+  // Probes a file and adds it to the media pool (undoable).
+  struct Import {
+    std::filesystem::path path;
+  };
+  // Takes a media source out of the pool (undoable).
+  struct RemoveMedia {
+    vm::MediaId media;
+  };
   struct Save {
     std::filesystem::path path;
   };
+  // Opens a project file; every video file it uses must exist.
+  struct Open {
+    std::filesystem::path path;
+  };
+  // Opens a project file, keeping media whose files are missing for relinking.
+  struct Load {
+    std::filesystem::path path;
+  };
+  // Points a media source at another file.
+  struct Relink {
+    std::filesystem::path path;
+    vm::MediaId media;
+  };
 
-  using Variant = std::variant<Save>;
+  using Variant = std::variant<Import, RemoveMedia, Save, Open, Load, Relink>;
   Variant kind;
 
   template <class V>

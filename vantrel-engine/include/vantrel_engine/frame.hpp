@@ -21,6 +21,10 @@ struct RgbaPixels {
   std::uint32_t height = 0;
 };
 
+// The size video frames of a width x height source are kept at in the frame
+// cache: at most 720 lines high, both sides even.
+std::pair<std::uint32_t, std::uint32_t> cache_frame_size(std::uint32_t width, std::uint32_t height);
+
 // The cache bytes of an even-sized Yuv420p frame.
 EngineResult<std::vector<std::uint8_t>> pack_yuv420p(const VideoFrame& frame);
 

@@ -4,6 +4,7 @@
 // attached after construction (Engine::attach_media) by the code that owns the
 // media components, and the engine calls these hooks at the moments it must.
 
+#include <vantrel_cache/diskcache/cache.hpp>
 #include <vantrel_models/project.hpp>
 
 namespace vantrel_engine {
@@ -19,6 +20,10 @@ class MediaResources {
   // When another project is put in the engine: drop every decoder, keyframe
   // index and still image.
   virtual void reset_decoders() = 0;
+
+  // The frame cache that imported and loaded video sources are registered
+  // with; null when the engine runs without one.
+  virtual const vantrel_cache::diskcache::FrameCache* frame_cache() const { return nullptr; }
 };
 
 }  // namespace vantrel_engine

@@ -50,6 +50,31 @@ EngineResult<Dispatched> handle_project(EditContext& ctx, ProjectAction::Save&& 
   if (!saved) return Err<EngineError>{std::move(saved).error()};
   return Dispatched{ActionOutcome::Saved{}, nullptr};
 }
+EngineResult<Dispatched> handle_project(EditContext& ctx, ProjectAction::Import&& a) {
+  auto imported = action::project::import(ctx, a.path);
+  if (!imported) return Err<EngineError>{std::move(imported).error()};
+  return Dispatched{ActionOutcome::Imported{imported->id}, std::move(imported->inverse)};
+}
+EngineResult<Dispatched> handle_project(EditContext& ctx, ProjectAction::RemoveMedia&& a) {
+  auto removed = action::project::remove_media(ctx, a.media);
+  if (!removed) return Err<EngineError>{std::move(removed).error()};
+  return Dispatched{ActionOutcome::RemovedMedia{a.media}, std::move(removed->inverse)};
+}
+EngineResult<Dispatched> handle_project(EditContext& ctx, ProjectAction::Open&& a) {
+  auto opened = action::project::load_project(ctx, a.path, true);
+  if (!opened) return Err<EngineError>{std::move(opened).error()};
+  return Dispatched{ActionOutcome::Opened{}, nullptr};
+}
+EngineResult<Dispatched> handle_project(EditContext& ctx, ProjectAction::Load&& a) {
+  auto loaded = action::project::load_project(ctx, a.path, false);
+  if (!loaded) return Err<EngineError>{std::move(loaded).error()};
+  return Dispatched{ActionOutcome::Loaded{}, nullptr};
+}
+EngineResult<Dispatched> handle_project(EditContext& ctx, ProjectAction::Relink&& a) {
+  auto relinked = action::project::relink_media(ctx, a.path, a.media);
+  if (!relinked) return Err<EngineError>{std::move(relinked).error()};
+  return Dispatched{ActionOutcome::Relinked{a.media}, nullptr};
+}
 
 // ---- timeline actions, one overload per kind ----
 

@@ -1,7 +1,10 @@
 #include <vantrel_engine/action/project.hpp>
 
+#include <cassert>
 #include <system_error>
 
+#include <vantrel_engine/import.hpp>
+#include <vantrel_engine/media.hpp>
 #include <vantrel_models/persist.hpp>
 
 namespace vantrel_engine::action::project {
@@ -23,6 +26,104 @@ EngineResult<void> save(EditContext& ctx, const fs::path& path) {
   auto saved = vm::persist::save_project(ctx.project, path);
   if (!saved) return vantrel_common::Err<EngineError>{EngineError(EngineError::Io{saved.error().to_string()})};
   ctx.project_path = path;
+  return {};
+}
+
+}  // namespace vantrel_engine::action::project
+
+
+namespace vantrel_engine::action::project {
+
+namespace {
+
+const vantrel_cache::diskcache::FrameCache* cache_of(const EditContext& ctx) {
+  // A dry run leaves the frame cache alone.
+  return ctx.dry_run || !ctx.media ? nullptr : ctx.media->frame_cache();
+}
+
+vantrel_common::Err<EngineError> io_error(const std::error_code& ec) {
+  return vantrel_common::Err<EngineError>{EngineError(EngineError::Io::from(ec))};
+}
+
+}  // namespace
+
+EngineResult<CommandPtr> RemoveMediaCommand::run(EditContext& ctx) const {
+  auto removed = remove_media(ctx, media_);
+  if (!removed) return vantrel_common::Err<EngineError>{std::move(removed).error()};
+  return std::move(removed->inverse);
+}
+
+EngineResult<CommandPtr> InsertMediaCommand::run(EditContext& ctx) const {
+  ctx.project.insert_media(media_);
+  return CommandPtr(std::make_unique<RemoveMediaCommand>(media_.id));
+}
+
+EngineResult<Created<vm::MediaId>> import(EditContext& ctx, const fs::path& path) {
+  if (auto existing = ctx.project.find_media_by_path(path)) return Created<vm::MediaId>{*existing, nullptr};
+  std::error_code ec;
+  const fs::path canonical = fs::canonical(path, ec);
+  if (ec) return io_error(ec);
+  auto source = import::import_media(canonical, cache_of(ctx));
+  if (!source) return vantrel_common::Err<EngineError>{std::move(source).error()};
+  const vm::MediaId id = ctx.project.insert_media(std::move(*source));
+  return Created<vm::MediaId>{id, std::make_unique<RemoveMediaCommand>(id)};
+}
+
+EngineResult<Created<vm::MediaId>> remove_media(EditContext& ctx, vm::MediaId media) {
+  auto removed = ctx.project.remove_media(media);
+  if (!removed) return model_error(std::move(removed).error());
+  return Created<vm::MediaId>{media, std::make_unique<InsertMediaCommand>(std::move(*removed))};
+}
+
+EngineResult<void> load_project(EditContext& ctx, const fs::path& path, bool strict) {
+  auto loaded = vm::persist::load_project(path);
+  if (!loaded) return model_error(std::move(loaded).error());
+  if (auto registered = import::register_project_media(cache_of(ctx), *loaded, strict); !registered) {
+    return vantrel_common::Err<EngineError>{std::move(registered).error()};
+  }
+  vm::persist::advance_id_counters(*loaded);
+  ctx.project = std::move(*loaded);
+  ctx.project_path = path;
+  ctx.history.clear();
+  return {};
+}
+
+EngineResult<void> relink_media(EditContext& ctx, const fs::path& path, vm::MediaId media) {
+  if (!ctx.project.media_source(media)) return model_error(vm::ProjectError::UnknownMedia{media});
+  std::error_code ec;
+  const fs::path canonical = fs::canonical(path, ec);
+  if (ec) return io_error(ec);
+  auto source = import::import_media(canonical, cache_of(ctx));
+  if (!source) return vantrel_common::Err<EngineError>{std::move(source).error()};
+  auto found = ctx.project.media.find(media);
+  assert(found != ctx.project.media.end() && "entry checked above; nothing removes it in between");
+  vm::MediaSource& entry = found->second;
+  const vm::Rational old_rate = entry.frame_rate;
+
+  // Clips count their source range at the media's rate: carried over to the
+  // new file's rate they keep showing the same moments of the footage.
+  if (source->frame_rate != old_rate && source->frame_rate.positive() && old_rate.positive()) {
+    std::vector<vm::ClipId> clips;
+    for (const auto& [track_id, track] : ctx.project.timeline.tracks) {
+      for (const auto& [clip_id, clip] : track.clips_iter()) {
+        const auto* m = std::get_if<vm::ClipSource::Media>(&clip.content.value);
+        if (m && m->media == media) clips.push_back(clip_id);
+      }
+    }
+    for (vm::ClipId id : clips) {
+      vm::Clip* clip = ctx.project.clip(id);
+      auto* m = std::get_if<vm::ClipSource::Media>(&clip->content.value);
+      m->source.start = m->source.start.rescale(source->frame_rate);
+      m->source.duration = m->source.duration.rescale(source->frame_rate);
+    }
+  }
+  entry.path = source->path;
+  entry.duration = source->duration;
+  entry.frame_rate = source->frame_rate;
+  entry.width = source->width;
+  entry.height = source->height;
+  entry.has_audio = source->has_audio;
+  entry.is_image = source->is_image;
   return {};
 }
 

@@ -12,4 +12,38 @@ namespace vantrel_engine::action::project {
 // written: only the destination's folder is checked.
 EngineResult<void> save(EditContext& ctx, const std::filesystem::path& path);
 
+// Adds the file to the media pool; a file already there gives its id and no inverse.
+EngineResult<Created<vm::MediaId>> import(EditContext& ctx, const std::filesystem::path& path);
+
+// Removes an unused media source; the inverse puts it back under its id.
+EngineResult<Created<vm::MediaId>> remove_media(EditContext& ctx, vm::MediaId media);
+
+// Replaces the open project by the file's and empties the history. Strict: a
+// missing video file fails the whole load.
+EngineResult<void> load_project(EditContext& ctx, const std::filesystem::path& path, bool strict);
+
+// Points the media at another file, keeping its id and its clips. Clip source
+// ranges are carried over to the new file's frame rate.
+EngineResult<void> relink_media(EditContext& ctx, const std::filesystem::path& path, vm::MediaId media);
+
+// The inverse of an import: removes the media again.
+class RemoveMediaCommand final : public EditCommand {
+ public:
+  explicit RemoveMediaCommand(vm::MediaId media) : media_(media) {}
+  EngineResult<CommandPtr> run(EditContext& ctx) const override;
+
+ private:
+  vm::MediaId media_;
+};
+
+// The inverse of a removal: puts the whole media source back under its own id.
+class InsertMediaCommand final : public EditCommand {
+ public:
+  explicit InsertMediaCommand(vm::MediaSource media) : media_(std::move(media)) {}
+  EngineResult<CommandPtr> run(EditContext& ctx) const override;
+
+ private:
+  vm::MediaSource media_;
+};
+
 }  // namespace vantrel_engine::action::project

@@ -1,0 +1,7 @@
+# Video decoding and the frame cache: sequential decoding against the ffmpeg
+# command, exact-frame random access against one group of pictures, cache reads
+# against decoding, and probing a one-hour file.
+if(TARGET vantrel-decoder AND TARGET vantrel-cache AND TARGET vantrel-engine)
+  vantrel_add_bench(decoder_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/decoder/decoder_bench.cpp
+    LIBS vantrel::decoder vantrel::cache vantrel::engine)
+endif()

@@ -1,0 +1,25 @@
+#pragma once
+// Bringing media files into a project: probing them, and registering their
+// video with the frame cache at the cache frame size.
+
+#include <filesystem>
+
+#include <vantrel_cache/diskcache/cache.hpp>
+#include <vantrel_engine/error.hpp>
+#include <vantrel_models/media.hpp>
+#include <vantrel_models/project.hpp>
+
+namespace vantrel_engine::import {
+
+// Probes the file, registers video with the cache (when one is given) and
+// builds its media record with a fresh id.
+EngineResult<vantrel_models::MediaSource> import_media(const std::filesystem::path& path,
+                                                       const vantrel_cache::diskcache::FrameCache* cache);
+
+// Registers every video source of a loaded project with the cache. Strict: a
+// media file that cannot be found fails with "media file not found: {}";
+// otherwise such media are skipped and stay in the pool for relinking.
+EngineResult<void> register_project_media(const vantrel_cache::diskcache::FrameCache* cache,
+                                          const vantrel_models::Project& project, bool strict);
+
+}  // namespace vantrel_engine::import

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <optional>
+
+#include <vantrel_cache/diskcache/cache.hpp>
+#include <vantrel_engine/engine.hpp>
+#include <vantrel_engine/frame.hpp>
+
+#include "test_support.hpp"
+
+using namespace vantrel_engine;
+using vantrel_engine::testing::apply_error;
+using vantrel_engine::testing::apply_ok;
+namespace fs = std::filesystem;
+namespace dc = vantrel_cache::diskcache;
+namespace vm = vantrel_models;
+
+namespace {
+
+fs::path media(const std::string& name) { return fs::path(VANTREL_TEST_MEDIA_DIR) / name; }
+
+struct CacheOnly final : MediaResources {
+  explicit CacheOnly(dc::FrameCache c) : cache(std::move(c)) {}
+  void prune_decoders(const vm::Project&) override {}
+  void reset_decoders() override { ++resets; }
+  const dc::FrameCache* frame_cache() const override { return &cache; }
+  dc::FrameCache cache;
+  int resets = 0;
+};
+
+struct Fixture {
+  fs::path dir;
+  fs::path cache_dir;
+  std::optional<Engine> engine;
+  CacheOnly* media = nullptr;
+
+  Fixture() {
+    std::string t = (fs::temp_directory_path() / "vantrel-project-actions-XXXXXX").string();
+    dir = ::mkdtemp(t.data());
+    cache_dir = dir / "cache";
+    start();
+  }
+  ~Fixture() {
+    engine.reset();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  void start() {
+    engine.emplace();
+    auto c = dc::FrameCache::open(cache_dir, 1 << 30);
+    auto res = std::make_unique<CacheOnly>(std::move(c).value());
+    media = res.get();
+    engine->attach_media(std::move(res));
+  }
+  // Shuts the cache down (writing every registered source's manifest).
+  void stop() { engine.reset(); }
+
+  vm::MediaId import(const fs::path& path) {
+    return apply_ok(*engine, Action::Project{ProjectAction::Import{path}}).as<ActionOutcome::Imported>().media;
+  }
+  std::optional<dc::FrameSpec> registered_spec(const fs::path& file) {
+    auto fp = dc::SourceFingerprint::of_path(fs::canonical(file));
+    auto m = dc::read_manifest(dc::manifest_path(cache_dir, fp->key()));
+    if (!m.ok() || !m->has_value()) return std::nullopt;
+    return (*m)->spec;
+  }
+};
+
+}  // namespace
+
+TEST(CacheFrameSize, Rule) {
+  using P = std::pair<std::uint32_t, std::uint32_t>;
+  EXPECT_EQ(frame::cache_frame_size(1920, 1080), (P{1280, 720}));
+  EXPECT_EQ(frame::cache_frame_size(1921, 1081), (P{1280, 720}));
+  EXPECT_EQ(frame::cache_frame_size(1279, 719), (P{1280, 720}));
+  EXPECT_EQ(frame::cache_frame_size(3840, 2160), (P{1280, 720}));
+  EXPECT_EQ(frame::cache_frame_size(1080, 1920), (P{406, 720}));
+  EXPECT_EQ(frame::cache_frame_size(1, 5000), (P{2, 720}));
+  EXPECT_EQ(frame::cache_frame_size(321, 241), (P{322, 242}));
+}
+
+TEST(ProjectActions, ImportRegistersVideoAtTheCacheSize) {
+  Fixture f;
+  const vm::MediaId clip = f.import(media("h264_aac_720p.mp4"));
+  const vm::MediaId phone = f.import(media("rotated_cw90.mp4"));
+  const vm::MediaId still = f.import(media("still.png"));
+  const vm::MediaId sound = f.import(media("tone_stereo_44100.mp3"));
+  const auto& pool = f.engine->project().media;
+  EXPECT_EQ(pool.at(clip).width, 1280u);
+  EXPECT_EQ(pool.at(clip).path, fs::canonical(media("h264_aac_720p.mp4")));
+  EXPECT_EQ(pool.at(phone).width, 240u);  // upright
+  EXPECT_TRUE(pool.at(still).is_image);
+  EXPECT_EQ(pool.at(sound).width, 0u);
+  EXPECT_NE(clip, phone);
+  f.stop();
+  EXPECT_EQ(f.registered_spec(media("h264_aac_720p.mp4")), (dc::FrameSpec{1280, 720, "yuv420p"}));
+  EXPECT_EQ(f.registered_spec(media("rotated_cw90.mp4")), (dc::FrameSpec{240, 320, "yuv420p"}));
+  EXPECT_FALSE(f.registered_spec(media("still.png")));
+  EXPECT_FALSE(f.registered_spec(media("tone_stereo_44100.mp3")));
+}
+
+TEST(ProjectActions, ImportingTheSameFileAgainGivesItsId) {
+  Fixture f;
+  const vm::MediaId first = f.import(media("long_40s.mp4"));
+  const auto depth = f.engine->history().undo_len();
+  const vm::MediaId again = f.import(fs::path(VANTREL_TEST_MEDIA_DIR) / "." / "long_40s.mp4");
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(f.engine->history().undo_len(), depth);
+  EXPECT_EQ(f.engine->project().media.size(), 1u);
+}
+
+TEST(ProjectActions, ImportFailures) {
+  Fixture f;
+  EXPECT_EQ(apply_error(*f.engine, Action::Project{ProjectAction::Import{media("missing.mp4")}}),
+            "No such file or directory");
+  EXPECT_EQ(apply_error(*f.engine, Action::Project{ProjectAction::Import{media("random_bytes.mp4")}}),
+            "failed to open media");
+  EXPECT_TRUE(f.engine->project().media.empty());
+  EXPECT_FALSE((f.engine->history().undo_len() != 0));
+}
+
+TEST(ProjectActions, RemoveMediaAndUndo) {
+  Fixture f;
+  const vm::MediaId id = f.import(media("long_40s.mp4"));
+  const vm::MediaId used = f.import(media("h264_aac_720p.mp4"));
+  const auto track = apply_ok(*f.engine, Action::AddTrack{vm::TrackKind::Video, "V", std::nullopt})
+                         .as<ActionOutcome::Edited>()
+                         .change.as<TimelineChange::CreatedTrack>()
+                         .track;
+  apply_ok(*f.engine, Action::AddClip{track, used, {{0, {30000, 1001}}, {30, {30000, 1001}}}, {0, {24, 1}}});
+  EXPECT_EQ(apply_error(*f.engine, Action::Project{ProjectAction::RemoveMedia{used}}),
+            "media " + used.display() + " is still referenced by one or more clips");
+  const vm::MediaSource before = f.engine->project().media.at(id);
+  apply_ok(*f.engine, Action::Project{ProjectAction::RemoveMedia{id}});
+  EXPECT_EQ(f.engine->project().media.count(id), 0u);
+  ASSERT_TRUE(f.engine->undo());
+  EXPECT_EQ(f.engine->project().media.at(id), before);
+  ASSERT_TRUE(f.engine->redo());
+  EXPECT_EQ(f.engine->project().media.count(id), 0u);
+  ASSERT_TRUE(f.engine->undo());
+  // Undoing everything, the imports included, empties the pool.
+  while (f.engine->undo()) {
+  }
+  EXPECT_TRUE(f.engine->project().media.empty());
+}
+
+TEST(ProjectActions, OpenIsStrictLoadIsLenient) {
+  Fixture f;
+  const fs::path copy = f.dir / "clip.mp4";
+  fs::copy_file(media("long_40s.mp4"), copy);
+  const vm::MediaId id = f.import(copy);
+  f.import(media("h264_aac_720p.mp4"));
+  const fs::path project = f.dir / "p.vantrel";
+  apply_ok(*f.engine, Action::Project{ProjectAction::Save{project}});
+  fs::remove(copy);
+
+  f.engine->new_project();
+  const auto before = f.engine->project().id;
+  const std::string open_error = apply_error(*f.engine, Action::Project{ProjectAction::Open{project}});
+  EXPECT_EQ(open_error, "media file not found: " + copy.string());
+  EXPECT_EQ(f.engine->project().id, before);
+
+  f.media->resets = 0;
+  EXPECT_TRUE(apply_ok(*f.engine, Action::Project{ProjectAction::Load{project}}).is<ActionOutcome::Loaded>());
+  EXPECT_EQ(f.engine->project().media.count(id), 1u);  // kept for relinking
+  EXPECT_FALSE((f.engine->history().undo_len() != 0));
+  EXPECT_EQ(f.engine->project_path(), project);
+  EXPECT_FALSE(f.engine->has_unsaved_changes());
+  EXPECT_GE(f.media->resets, 1);
+  // Ids drawn now never equal a loaded one.
+  const vm::MediaId fresh = f.import(media("vp9_opus.webm"));
+  EXPECT_EQ(f.engine->project().media.size(), 3u);
+  EXPECT_NE(fresh, id);
+}
+
+TEST(ProjectActions, RelinkKeepsTheIdAndCarriesClipsToTheNewRate) {
+  Fixture f;
+  const vm::MediaId id = f.import(media("long_40s.mp4"));  // 10 fps
+  const auto track = apply_ok(*f.engine, Action::AddTrack{vm::TrackKind::Video, "V", std::nullopt})
+                         .as<ActionOutcome::Edited>()
+                         .change.as<TimelineChange::CreatedTrack>()
+                         .track;
+  // Source 1 s to 2 s of the footage.
+  const vm::ClipId clip =
+      apply_ok(*f.engine, Action::AddClip{track, id, {{10, {10, 1}}, {10, {10, 1}}}, {0, {24, 1}}})
+          .as<ActionOutcome::Edited>()
+          .change.as<TimelineChange::Created>()
+          .clip;
+  const auto depth = f.engine->history().undo_len();
+  EXPECT_TRUE(apply_ok(*f.engine, Action::Project{ProjectAction::Relink{media("vp9_opus.webm"), id}})
+                  .is<ActionOutcome::Relinked>());
+  const vm::MediaSource& m = f.engine->project().media.at(id);
+  EXPECT_EQ(m.path, fs::canonical(media("vp9_opus.webm")));
+  EXPECT_EQ(m.frame_rate, (vm::Rational{25, 1}));
+  EXPECT_EQ(m.width, 320u);
+  const auto& source = std::get<vm::ClipSource::Media>(f.engine->project().clip(clip)->content.value).source;
+  EXPECT_EQ(source.start, (vm::RationalTime{25, {25, 1}}));
+  EXPECT_EQ(source.duration, (vm::RationalTime{25, {25, 1}}));
+  EXPECT_EQ(f.engine->history().undo_len(), depth);
+  EXPECT_EQ(apply_error(*f.engine, Action::Project{ProjectAction::Relink{media("vp9_opus.webm"), vm::MediaId{999999}}}),
+            vm::ProjectError(vm::ProjectError::UnknownMedia{vm::MediaId{999999}}).to_string());
+  EXPECT_EQ(apply_error(*f.engine, Action::Project{ProjectAction::Relink{media("empty.mp4"), id}}),
+            "failed to open media");
+  EXPECT_EQ(f.engine->project().media.at(id).frame_rate, (vm::Rational{25, 1}));
+}
