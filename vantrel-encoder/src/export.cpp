@@ -106,11 +106,13 @@ Result<void, ExportError> drain_encoder_packets(AVCodecContext* enc, AVFormatCon
   }
 }
 
-// Colour tags that match the RGBA-to-YUV conversion used for export: BT.709 for
-// HD pictures, BT.601 below, limited range in both cases.
-void tag_colour(AVCodecContext* c, std::uint32_t height) {
+// Colour tags that match the RGBA-to-YUV conversion of the pictures pushed,
+// limited range in both cases.
+void tag_colour(AVCodecContext* c, const EncoderSettings& s) {
   c->color_range = AVCOL_RANGE_MPEG;
-  if (height >= 720) {
+  const ColourMatrix m = s.colour_matrix.value_or(s.width >= 1280 || s.height >= 720 ? ColourMatrix::Bt709
+                                                                                     : ColourMatrix::Bt601);
+  if (m == ColourMatrix::Bt709) {
     c->color_primaries = AVCOL_PRI_BT709;
     c->color_trc = AVCOL_TRC_BT709;
     c->colorspace = AVCOL_SPC_BT709;
@@ -141,7 +143,7 @@ Result<OpenedVideo, ExportError> open_h264_encoder(const EncoderSettings& s, boo
     ctx->pix_fmt = to_av(cand.pixel_format);
     ctx->framerate = AVRational{s.fps_num, s.fps_den};
     ctx->time_base = AVRational{s.fps_den, s.fps_num};
-    tag_colour(ctx.get(), s.height);
+    tag_colour(ctx.get(), s);
     AVDictionary* opts = nullptr;
     if (cand.name() == "libx264") {
       av_dict_set(&opts, "crf", std::to_string(s.crf).c_str(), 0);

@@ -255,6 +255,19 @@ TEST(ExporterWrite, HdIsTaggedBt709AndOtherSizesAreScaled) {
   EXPECT_FALSE(p.has_audio);
 }
 
+TEST(ExporterWrite, TagsFollowTheMatrixOfThePicturesNotTheEncodedSize) {
+  // An HD canvas converted with BT.709 and exported at a small target size keeps its tag.
+  TempDir dir;
+  auto s = small(64, 36);
+  s.colour_matrix = vantrel_encoder::ColourMatrix::Bt709;
+  auto ex = Exporter::open(dir / "small.mp4", s);
+  ASSERT_TRUE(ex);
+  const auto pic = solid(64, 36, 100, 128, 128);
+  ASSERT_TRUE(ex->push_frame(64, 36, pic.y, pic.u, pic.v));
+  ASSERT_TRUE(Exporter::finish(std::move(*ex)));
+  EXPECT_EQ(probe(dir / "small.mp4").colorspace, AVCOL_SPC_BT709);
+}
+
 TEST(ExporterWrite, BadInputIsRefusedAndTheExporterStaysUsable) {
   TempDir dir;
   auto s = small();

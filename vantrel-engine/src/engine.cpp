@@ -1,3 +1,4 @@
+#include <vantrel_engine/engine_media.hpp>
 #include <vantrel_engine/engine.hpp>
 
 #include <vantrel_common/log.hpp>
@@ -14,7 +15,8 @@ vm::Project untitled() { return vm::Project::new_("untitled", 24, 1); }
 // kept before it runs).
 bool changes_project(const Action& action) {
   if (const auto* p = std::get_if<Action::Project>(&action.kind)) {
-    return !std::holds_alternative<ProjectAction::Save>(p->action.kind);
+    return !std::holds_alternative<ProjectAction::Save>(p->action.kind) &&
+           !std::holds_alternative<ProjectAction::Export>(p->action.kind);
   }
   return true;
 }
@@ -24,10 +26,16 @@ bool changes_project(const Action& action) {
 Engine::Engine(EngineOptions options)
     : project_(untitled()), history_(options.history_depth), options_(std::move(options)) {}
 
-EngineResult<Engine> Engine::create(EngineOptions options) { return Engine(std::move(options)); }
+EngineResult<Engine> Engine::create(EngineOptions options) {
+  auto media = EngineMedia::create(options);
+  if (!media) return vantrel_common::Err{std::move(media).error()};
+  Engine engine(std::move(options));
+  engine.attach_media(std::move(media).value());
+  return engine;
+}
 
 EditContext Engine::context(bool dry_run) {
-  return EditContext{project_, project_path_, history_, media_.get(), dry_run};
+  return EditContext{project_, project_path_, history_, media_.get(), dry_run, options_.cpu_yuv};
 }
 
 void Engine::put_project(vm::Project project) {

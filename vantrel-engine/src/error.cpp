@@ -12,6 +12,7 @@ std::string describe(const EngineError::ExportCancelled&) { return "export cance
 std::string describe(const EngineError::Decode& e) { return e.to_string(); }
 std::string describe(const EngineError::Probe& e) { return e.to_string(); }
 std::string describe(const EngineError::Cache& e) { return e.to_string(); }
+std::string describe(const EngineError::Encoder& e) { return e.text(); }
 
 }  // namespace
 

@@ -18,6 +18,10 @@
 
 namespace vantrel_encoder {
 
+// The colour matrix the pushed pictures were converted with; the stream is
+// tagged with it so players show the colours of the preview.
+enum class ColourMatrix { Bt601, Bt709 };
+
 struct EncoderSettings {
   std::optional<std::uint32_t> audio_sample_rate;  // absent: the file gets no audio track
   std::uint64_t bit_rate = 8'000'000;              // every H.264 encoder except libx264
@@ -27,6 +31,8 @@ struct EncoderSettings {
   std::int32_t fps_den = 1;
   bool prefer_hardware = true;
   std::uint8_t crf = 18;  // libx264 only
+  // Absent: BT.709 from 1280 columns or 720 lines on, BT.601 below.
+  std::optional<ColourMatrix> colour_matrix;
 };
 
 class ExportError {
@@ -48,6 +54,7 @@ class ExportError {
   std::string text() const;
 
   ExportError() = default;
+  bool operator==(const ExportError&) const = default;
 
  private:
   ExportError(Kind k, int e, std::string d) : kind_(k), averror_(e), detail_(std::move(d)) {}

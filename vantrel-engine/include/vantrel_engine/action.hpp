@@ -56,7 +56,13 @@ struct ProjectAction {
     vm::MediaId media;
   };
 
-  using Variant = std::variant<Import, RemoveMedia, Save, Open, Load, Relink>;
+  // Renders the whole timeline into a video file with the engine's own GPU
+  // objects and decoders; cannot be cancelled. Records nothing.
+  struct Export {
+    std::filesystem::path path;
+  };
+
+  using Variant = std::variant<Import, RemoveMedia, Save, Open, Load, Relink, Export>;
   Variant kind;
 
   template <class V>
@@ -313,8 +319,14 @@ struct ActionOutcome {
   struct Loaded { bool operator==(const Loaded&) const = default; };
   struct Relinked { vm::MediaId media; bool operator==(const Relinked&) const = default; };
   struct Edited { TimelineChange change; bool operator==(const Edited&) const = default; };
+  struct Exported {
+    vantrel_encoder::ExportStats stats;
+    bool operator==(const Exported& o) const {
+      return stats.frames == o.stats.frames && stats.width == o.stats.width && stats.height == o.stats.height;
+    }
+  };
 
-  using Variant = std::variant<Imported, RemovedMedia, Saved, Opened, Loaded, Relinked, Edited>;
+  using Variant = std::variant<Imported, RemovedMedia, Saved, Opened, Loaded, Relinked, Edited, Exported>;
   Variant kind;
 
   template <class V>

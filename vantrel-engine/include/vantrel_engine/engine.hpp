@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include <vantrel_compositor/compositor/request.hpp>
 #include <vantrel_engine/action.hpp>
 #include <vantrel_engine/error.hpp>
 #include <vantrel_engine/history.hpp>
@@ -89,6 +90,14 @@ class Engine {
   MediaResources* media() const { return media_.get(); }
   void prune_decoder_pool();
   void reset_decoder_pool();
+
+  // Frame entry points (need the media resources of create()). Neither changes
+  // the project or the revision counters; they may fill the frame cache.
+  EngineResult<vantrel_compositor::RgbaFrame> preview_frame(const vm::RationalTime& tick);
+  EngineResult<void> prefetch_frame(const vm::RationalTime& tick);
+  // The pixel size a generator clip shows on the canvas: the canvas for a solid
+  // colour, the box of visible pixels for text and shapes, none otherwise.
+  std::optional<std::pair<uint32_t, uint32_t>> render_generator(const vm::Generator& generator);
 
  private:
   EngineResult<ActionOutcome> apply_with(Action action, bool dry_run);

@@ -12,6 +12,7 @@
 #include <vantrel_common/result.hpp>
 #include <vantrel_decoder/error.hpp>
 #include <vantrel_decoder/probe.hpp>
+#include <vantrel_encoder/export.hpp>
 #include <vantrel_models/error.hpp>
 
 namespace vantrel_engine {
@@ -44,7 +45,8 @@ struct EngineError {
   struct ExportCancelled {
     bool operator==(const ExportCancelled&) const = default;
   };
-
+  // A failure of the export encoder, shown with the encoder's own text.
+  using Encoder = vantrel_encoder::ExportError;
   // A decoding failure, shown with the decoder's text.
   using Decode = vantrel_decoder::DecodeError;
   // A media probe failure, shown with the probe's text.
@@ -54,7 +56,8 @@ struct EngineError {
 
   // Components that wrap their own error types add them here, each with a
   // display overload in error.cpp.
-  using Variant = std::variant<Project, Io, MediaNotFound, Preview, Export, ExportCancelled, Decode, Probe, Cache>;
+  using Variant =
+      std::variant<Project, Io, MediaNotFound, Preview, Export, ExportCancelled, Decode, Probe, Cache, Encoder>;
   Variant detail;
 
   EngineError() = default;

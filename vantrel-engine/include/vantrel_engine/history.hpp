@@ -29,6 +29,8 @@ struct EditContext {
   // Set for a dry run: the action may change the engine's project, but
   // nothing outside the engine (no file is written).
   bool dry_run = false;
+  // The engine's option: export frames are converted to YUV on the processor.
+  bool cpu_yuv = false;
 };
 
 class EditCommand;

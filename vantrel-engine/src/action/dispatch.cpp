@@ -1,3 +1,5 @@
+#include <vantrel_engine/engine_media.hpp>
+#include <vantrel_engine/export.hpp>
 #include <vantrel_engine/action.hpp>
 
 #include <vantrel_engine/action/clip.hpp>
@@ -74,6 +76,19 @@ EngineResult<Dispatched> handle_project(EditContext& ctx, ProjectAction::Relink&
   auto relinked = action::project::relink_media(ctx, a.path, a.media);
   if (!relinked) return Err<EngineError>{std::move(relinked).error()};
   return Dispatched{ActionOutcome::Relinked{a.media}, nullptr};
+}
+
+EngineResult<Dispatched> handle_project(EditContext& ctx, ProjectAction::Export&& a) {
+  // A dry run checks what the export would do and writes nothing.
+  auto stats = ctx.dry_run ? export_::plan_export(ctx.project, a.path, {}) : [&]() -> EngineResult<vantrel_encoder::ExportStats> {
+    auto* media = dynamic_cast<EngineMedia*>(ctx.media);
+    if (!media) return engine_error(EngineError::Export{"the engine has no GPU or decoders to export with"});
+    return export_::run_export(ctx.project, media->decoder_pool,
+                               preview::GpuSide{&media->gpu, &media->compositor}, a.path, ctx.cpu_yuv, {},
+                               [](std::uint64_t, std::uint64_t) { return true; });
+  }();
+  if (!stats) return Err<EngineError>{std::move(stats).error()};
+  return Dispatched{ActionOutcome::Exported{*stats}, nullptr};
 }
 
 // ---- timeline actions, one overload per kind ----

@@ -28,6 +28,10 @@ std::string debug(const TC::UpdatedCanvas&) { return "UpdatedCanvas"; }
 std::string debug(const AO::Imported& o) { return "Imported { media: " + id_debug("MediaId", o.media) + " }"; }
 std::string debug(const AO::RemovedMedia& o) { return "RemovedMedia { media: " + id_debug("MediaId", o.media) + " }"; }
 std::string debug(const AO::Saved&) { return "Saved"; }
+std::string debug(const AO::Exported& o) {
+  return "Exported { frames: " + std::to_string(o.stats.frames) + ", width: " + std::to_string(o.stats.width) +
+         ", height: " + std::to_string(o.stats.height) + " }";
+}
 std::string debug(const AO::Opened&) { return "Opened"; }
 std::string debug(const AO::Loaded&) { return "Loaded"; }
 std::string debug(const AO::Relinked& o) { return "Relinked { media: " + id_debug("MediaId", o.media) + " }"; }

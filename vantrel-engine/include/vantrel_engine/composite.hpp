@@ -1,0 +1,80 @@
+#pragma once
+// What is visible at a tick: the timeline turned into the ordered list of
+// compositor layers (bottom first), one per visible track, from decoded video,
+// still images, text and shape rasters, solid colours and adjustment clips, with
+// transition layers where a tick falls inside a transition. Also the canvas size
+// of a project and the placement arithmetic the UI's transform overlay shares.
+
+#include <cstdint>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <vantrel_cache/diskcache/cache.hpp>
+#include <vantrel_compositor/compositor/request.hpp>
+#include <vantrel_decoder/video/frame.hpp>
+#include <vantrel_engine/decoder_pool.hpp>
+#include <vantrel_engine/engine.hpp>
+#include <vantrel_engine/error.hpp>
+#include <vantrel_engine/generator_raster.hpp>
+#include <vantrel_models/project.hpp>
+
+namespace vantrel_engine::composite {
+
+using vantrel_cache::diskcache::FrameCache;
+using vantrel_compositor::CanvasSpec;
+using vantrel_compositor::Layer;
+using vantrel_compositor::LayerEffect;
+using generator_raster::TextContext;
+
+// The same-size rule of the frame cache and the preview canvas: at most 720
+// lines, even sides.
+std::pair<std::uint32_t, std::uint32_t> cache_frame_size(std::uint32_t width, std::uint32_t height);
+
+// The output canvas of a project: from its largest video media and its aspect.
+std::pair<std::uint32_t, std::uint32_t> composite_canvas_size(const vantrel_models::Project& project);
+
+struct CanvasPlacement {
+  float center_x = 0, center_y = 0;
+  float width = 0, height = 0;
+  float angle = 0;  // radians
+  float opacity = 1;
+};
+
+CanvasPlacement placement_for_media_clip(const vantrel_models::TransformSample& sample, std::uint32_t source_width,
+                                         std::uint32_t source_height, const vantrel_models::CropRect& crop,
+                                         std::uint32_t canvas_width, std::uint32_t canvas_height);
+CanvasPlacement placement_for_generated_clip(const vantrel_models::TransformSample& sample,
+                                             std::uint32_t reference_width, std::uint32_t reference_height,
+                                             const vantrel_models::CropRect& crop, std::uint32_t canvas_width,
+                                             std::uint32_t canvas_height);
+
+// What the frame paths hand composite_frame besides the project.
+struct CompositeInputs {
+  const FrameCache* frame_cache = nullptr;  // preview and prefetch only
+  DecoderPool* decoder_pool = nullptr;
+  TextContext* text_context = nullptr;
+  float sub_tick = 0.0f;
+  bool cpu_yuv = false;
+  const TransformOverride* transform_override = nullptr;
+  const GeneratorPreview* generator_override = nullptr;
+};
+
+EngineResult<std::vector<Layer>> composite_frame(const vantrel_models::Project& project, const CompositeInputs& in,
+                                                 const vantrel_models::RationalTime& tick, const CanvasSpec& canvas);
+
+EngineResult<std::optional<Layer>> resolve_clip(const vantrel_models::Project& project, const CompositeInputs& in,
+                                                const vantrel_models::Clip& clip,
+                                                const vantrel_models::RationalTime& tick, std::uint32_t canvas_width,
+                                                std::uint32_t canvas_height);
+
+EngineResult<vantrel_decoder::video::VideoFrame> media_frame_for_clip(const vantrel_models::Project& project,
+                                                                      const FrameCache* frame_cache,
+                                                                      DecoderPool& pool,
+                                                                      const vantrel_models::Clip& clip,
+                                                                      const vantrel_models::RationalTime& tick);
+
+std::optional<LayerEffect> layer_effect_for_instance(const vantrel_models::EffectInstance& instance,
+                                                     double sample_time);
+
+}  // namespace vantrel_engine::composite

@@ -1,0 +1,326 @@
+#include "vantrel_engine/composite.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include <vantrel_common/log.hpp>
+#include <vantrel_compositor/compositor.hpp>
+#include <vantrel_decoder/video/scale.hpp>
+#include <vantrel_engine/debug.hpp>
+#include <vantrel_engine/frame.hpp>
+#include <vantrel_cache/diskcache/manifest.hpp>
+
+namespace vantrel_engine::composite {
+
+namespace vm = vantrel_models;
+namespace vc = vantrel_compositor;
+using vantrel_common::Err;
+
+namespace {
+constexpr const char* kTarget = "vantrel_engine::composite";
+
+EngineResult<std::optional<Layer>> no_layer() { return std::optional<Layer>{}; }
+
+Err<EngineError> preview_error(std::string text) { return engine_error(EngineError::Preview{std::move(text)}); }
+
+// Steps shared by the layers and the UI's overlay: the fit, the anchor turned with
+// the layer, whole-pixel edges when unrotated. 32-bit floats throughout.
+CanvasPlacement place(const vm::TransformSample& s, float sw, float sh, bool fit, const vm::CropRect& crop,
+                      std::uint32_t canvas_w, std::uint32_t canvas_h) {
+  const float W = static_cast<float>(canvas_w), H = static_cast<float>(canvas_h);
+  const float cw = crop.w * sw, ch = crop.h * sh;
+  float f = 1.0f;
+  if (fit && cw > 0.0f && ch > 0.0f) f = std::min(W / cw, H / ch);
+  CanvasPlacement p;
+  p.width = f * s.scale * cw;
+  p.height = f * s.scale * ch;
+  p.angle = s.rotation * 0.017453292f;
+  const float base_x = s.position_x * W + W / 2.0f;
+  const float base_y = s.position_y * H + H / 2.0f;
+  const float ox = (0.5f - s.anchor_x) * p.width;
+  const float oy = (0.5f - s.anchor_y) * p.height;
+  const float c = std::cos(p.angle), sn = std::sin(p.angle);
+  p.center_x = base_x + (ox * c - oy * sn);
+  p.center_y = base_y + (ox * sn + oy * c);
+  if (s.rotation == 0.0f) {
+    p.center_x = std::round(p.center_x - p.width / 2.0f) + p.width / 2.0f;
+    p.center_y = std::round(p.center_y - p.height / 2.0f) + p.height / 2.0f;
+  }
+  p.opacity = std::clamp(s.opacity, 0.0f, 1.0f);
+  return p;
+}
+
+vc::LayerPlacement to_layer_placement(const CanvasPlacement& p, std::array<float, 4> uv) {
+  vc::LayerPlacement l;
+  l.center = {p.center_x, p.center_y};
+  l.size = {p.width, p.height};
+  l.angle = p.angle;
+  l.opacity = p.opacity;
+  l.uv_rect = uv;
+  return l;
+}
+
+std::int64_t clamp_tick(std::int64_t t, std::int64_t lo, std::int64_t hi) { return std::max(lo, std::min(t, hi)); }
+
+double ms_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+}  // namespace
+
+std::pair<std::uint32_t, std::uint32_t> cache_frame_size(std::uint32_t w, std::uint32_t h) {
+  if (h <= 720) return {w + (w % 2), h + (h % 2)};
+  double scaled = std::round(static_cast<double>(w) * (720.0 / static_cast<double>(h)));
+  scaled = std::clamp(scaled, 0.0, 4294967295.0);
+  auto w2 = static_cast<std::uint32_t>(scaled);
+  if (w2 < 3) w2 = 2;
+  return {w2 + (w2 % 2), 720};
+}
+
+std::pair<std::uint32_t, std::uint32_t> composite_canvas_size(const vm::Project& project) {
+  std::uint32_t W = 0, H = 0;
+  const auto& tl = project.timeline;
+  for (const vm::TrackId id : tl.order) {
+    const vm::Track* track = tl.track(id);
+    if (!track || track->kind != vm::TrackKind::Video) continue;
+    for (const auto& [cid, clip] : track->clips_iter()) {
+      const auto* media = clip.content.media();
+      if (!media) continue;
+      const vm::MediaSource* src = project.media_source(media->media);
+      if (!src || src->is_image) continue;
+      W = std::max(W, src->width);
+      H = std::max(H, src->height);
+    }
+  }
+  if (W == 0 || H == 0) {
+    W = 1920;
+    H = 1080;
+  }
+  const std::uint64_t m = std::min(W, H);
+  std::uint64_t w = W, h = H;
+  switch (tl.canvas.aspect) {
+    case vm::CanvasAspect::Auto: break;
+    case vm::CanvasAspect::Wide16x9: w = 16 * m / 9; h = m; break;
+    case vm::CanvasAspect::Tall9x16: w = m; h = 16 * m / 9; break;
+    case vm::CanvasAspect::Square1x1: w = m; h = m; break;
+    case vm::CanvasAspect::Portrait4x5: w = m; h = 5 * m / 4; break;
+    case vm::CanvasAspect::Cinema21x9: w = 21 * m / 9; h = m; break;
+  }
+  w += w % 2;
+  h += h % 2;
+  constexpr std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max() - 1;
+  return {static_cast<std::uint32_t>(std::min(w, kMax)), static_cast<std::uint32_t>(std::min(h, kMax))};
+}
+
+CanvasPlacement placement_for_media_clip(const vm::TransformSample& sample, std::uint32_t sw, std::uint32_t sh,
+                                         const vm::CropRect& crop, std::uint32_t cw, std::uint32_t ch) {
+  return place(sample, static_cast<float>(sw), static_cast<float>(sh), true, crop, cw, ch);
+}
+
+CanvasPlacement placement_for_generated_clip(const vm::TransformSample& sample, std::uint32_t rw, std::uint32_t rh,
+                                             const vm::CropRect& crop, std::uint32_t cw, std::uint32_t ch) {
+  return place(sample, static_cast<float>(rw), static_cast<float>(rh), false, crop, cw, ch);
+}
+
+std::optional<LayerEffect> layer_effect_for_instance(const vm::EffectInstance& instance, double sample_time) {
+  const vm::EffectDef* def = vm::effect_def(instance.effect_id);
+  if (!def) return std::nullopt;
+  LayerEffect e;
+  e.effect_id = instance.effect_id;
+  e.params.fill(0.0f);
+  for (const auto& p : def->params) {
+    const float value = instance.param_value_at(p.id, sample_time).value_or(p.default_value);
+    if (auto slot = vc::lookup_effect_param(instance.effect_id, p.id); slot && *slot < e.params.size()) {
+      e.params[*slot] = value;
+    }
+  }
+  return e;
+}
+
+EngineResult<vantrel_decoder::video::VideoFrame> media_frame_for_clip(const vm::Project& project,
+                                                                      const FrameCache* cache, DecoderPool& pool,
+                                                                      const vm::Clip& clip,
+                                                                      const vm::RationalTime& tick) {
+  auto source_time = clip.source_time_at(tick);
+  if (!source_time) return model_error(source_time.error());
+  if (!*source_time) return preview_error("timeline position outside clip");
+  const auto* media = clip.content.media();
+  if (!media) return preview_error("clip has no backing media");
+  const vm::MediaSource* src = project.media_source(media->media);
+  if (!src) return model_error(vm::ProjectError(vm::ProjectError::UnknownMedia{media->media}));
+
+  auto fingerprint = vantrel_cache::diskcache::SourceFingerprint::of_path(src->path);
+  if (!fingerprint) return engine_error(EngineError::Io::from(fingerprint.error()));
+  const std::uint64_t key = fingerprint->key();
+
+  auto lease = pool.get_or_open(clip.id, media->media, src->path);
+  if (!lease) return Err{std::move(lease).error()};
+  const std::int64_t pts =
+      lease->index->to_stream_ticks((*source_time)->value, (*source_time)->rate.num, (*source_time)->rate.den);
+  const bool full_range = lease->decoder.full_range();
+
+  std::uint32_t tw = src->width, th = src->height;
+  if (cache) std::tie(tw, th) = cache_frame_size(src->width, src->height);
+
+  const auto t0 = std::chrono::steady_clock::now();
+  if (cache) {
+    if (auto bytes = cache->get(key, pts)) {
+      VLOG_DEBUG(kTarget, "preview frame cache hit",
+                 {"us", static_cast<std::uint64_t>(ms_since(t0) * 1000.0)}, {"pts", pts});
+      auto frame = frame::unpack_cached_yuv420p(*bytes, tw, th);
+      if (frame) frame->full_range = full_range;
+      return frame;
+    }
+  }
+  auto decoded = lease->decoder.frame_at(pts);
+  if (!decoded) return engine_error(EngineError(std::move(decoded).error()));
+  if (!*decoded) return preview_error("decoder returned no frame");
+  vantrel_decoder::video::VideoFrame frame = std::move(**decoded);
+  VLOG_DEBUG(kTarget, "decoded media frame", {"ms", ms_since(t0)}, {"pts", frame.pts});
+  if (cache) {
+    if (frame.width != tw || frame.height != th) {
+      auto scaled = vantrel_decoder::video::scale_yuv420p(frame, tw, th);
+      if (!scaled) return engine_error(EngineError(std::move(scaled).error()));
+      frame = std::move(scaled).value();
+    }
+    if (auto bytes = frame::pack_yuv420p(frame)) cache->put(key, pts, std::move(bytes).value());
+  }
+  frame.full_range = full_range;
+  return frame;
+}
+
+EngineResult<std::optional<Layer>> resolve_clip(const vm::Project& project, const CompositeInputs& in,
+                                                const vm::Clip& clip, const vm::RationalTime& tick,
+                                                std::uint32_t canvas_w, std::uint32_t canvas_h) {
+  const double s = clip.local_tick(static_cast<double>(tick.value) + static_cast<double>(in.sub_tick));
+  const vm::TransformSample sample = in.transform_override && in.transform_override->clip == clip.id
+                                         ? in.transform_override->sample
+                                         : clip.transform.sample(s);
+  std::array<float, 4> uv{clip.crop.x, clip.crop.y, clip.crop.x + clip.crop.w, clip.crop.y + clip.crop.h};
+  if (clip.flip_h) std::swap(uv[0], uv[2]);
+  if (clip.flip_v) std::swap(uv[1], uv[3]);
+
+  std::vector<LayerEffect> effects;
+  for (const auto& inst : clip.effects) {
+    if (auto e = layer_effect_for_instance(inst, s)) effects.push_back(std::move(*e));
+  }
+
+  Layer layer;
+  float sw = 0, sh = 0;
+  bool fit = true;
+  bool solid = false;
+  if (const auto* media = clip.content.media()) {
+    const vm::MediaSource* src = project.media_source(media->media);
+    if (!src) return model_error(vm::ProjectError(vm::ProjectError::UnknownMedia{media->media}));
+    if (src->is_image) {
+      auto still = in.decoder_pool->get_still(media->media, src->path);
+      if (!still) return Err{std::move(still).error()};
+      layer.content = vc::LayerContent::Rgba{still->pixels, still->width, still->height};
+      sw = static_cast<float>(still->width);
+      sh = static_cast<float>(still->height);
+    } else {
+      auto frame = media_frame_for_clip(project, in.frame_cache, *in.decoder_pool, clip, tick);
+      if (!frame) return Err{std::move(frame).error()};
+      if (in.cpu_yuv) {
+        auto rgba = frame::video_frame_to_rgba(*frame);
+        if (!rgba) return Err{std::move(rgba).error()};
+        sw = static_cast<float>(rgba->width);
+        sh = static_cast<float>(rgba->height);
+        layer.content = vc::LayerContent::Rgba{
+            std::make_shared<const std::vector<std::uint8_t>>(std::move(rgba->pixels)), rgba->width, rgba->height};
+      } else {
+        auto planes = frame::video_frame_to_yuv_planes(*frame);
+        if (!planes) return Err{std::move(planes).error()};
+        sw = static_cast<float>(planes->width);
+        sh = static_cast<float>(planes->height);
+        layer.content = std::move(planes).value();
+      }
+    }
+  } else {
+    const vm::Generator& gen = in.generator_override && in.generator_override->clip == clip.id
+                                   ? in.generator_override->generator
+                                   : clip.content.generated()->generator;
+    if (gen.is<vm::Generator::Text>() || gen.is<vm::Generator::Shape>()) {
+      auto raster = generator_raster::rasterize_generator(*in.text_context, gen, canvas_w, canvas_h);
+      if (!raster) {
+        VLOG_DEBUG(kTarget, "generator produced no raster", {"generator", debug_string(gen)});
+        return no_layer();
+      }
+      layer.content = vc::LayerContent::Rgba{raster->pixels, raster->width, raster->height};
+      sw = static_cast<float>(raster->width);
+      sh = static_cast<float>(raster->height);
+      fit = false;
+    } else if (const auto* sc = gen.get_if<vm::Generator::SolidColor>()) {
+      layer.content = vc::LayerContent::Solid{sc->rgba};
+      sw = static_cast<float>(canvas_w);
+      sh = static_cast<float>(canvas_h);
+      solid = true;
+    } else if (gen.is<vm::Generator::Adjustment>()) {
+      layer.content = vc::LayerContent::Adjustment{};
+      layer.placement = vc::LayerPlacement{};
+      layer.placement.opacity = std::clamp(sample.opacity, 0.0f, 1.0f);
+      return std::optional<Layer>(std::move(layer).with_effects(std::move(effects)));
+    } else {
+      VLOG_DEBUG(kTarget, "skipping unsupported generator for composite", {"generator", debug_string(gen)});
+      return no_layer();
+    }
+  }
+  const CanvasPlacement p = place(sample, sw, sh, fit, clip.crop, canvas_w, canvas_h);
+  layer.placement = to_layer_placement(p, solid ? std::array<float, 4>{0, 0, 1, 1} : uv);
+  return std::optional<Layer>(std::move(layer).with_effects(std::move(effects)));
+}
+
+EngineResult<std::vector<Layer>> composite_frame(const vm::Project& project, const CompositeInputs& in,
+                                                 const vm::RationalTime& tick, const CanvasSpec& canvas) {
+  std::vector<Layer> layers;
+  const auto& tl = project.timeline;
+  for (const vm::TrackId id : tl.order) {
+    const vm::Track* track = tl.track(id);
+    if (!track || track->kind == vm::TrackKind::Audio || !track->enabled) continue;
+    auto under = track->clip_at(tick);
+    if (!under) return model_error(under.error());
+    const vm::Clip* clip = *under;
+    if (!clip) continue;
+
+    bool done = false;
+    for (const auto& tr : track->transitions) {
+      if (tr.left != clip->id && tr.right != clip->id) continue;
+      const vm::Clip* left = track->clip(tr.left);
+      const vm::Clip* right = track->clip(tr.right);
+      if (!left || !right) break;
+      const std::int64_t J = left->timeline.end_value();
+      if (J != right->timeline.start.value) continue;
+      const std::int64_t K = tr.duration;
+      const std::int64_t M = J - K / 2;
+      const std::int64_t t = tick.value;
+      if (!(M <= t && t < M + K)) continue;
+      const vm::RationalTime lt{clamp_tick(t, left->timeline.start.value, J - 1), tick.rate};
+      const vm::RationalTime rt{clamp_tick(t, J, J + right->timeline.duration.value - 1), tick.rate};
+      auto from = resolve_clip(project, in, *left, lt, canvas.width, canvas.height);
+      if (!from) return Err{std::move(from).error()};
+      auto to = resolve_clip(project, in, *right, rt, canvas.width, canvas.height);
+      if (!to) return Err{std::move(to).error()};
+      if (*from && *to) {
+        const float progress =
+            std::clamp(static_cast<float>(t - M) / static_cast<float>(K), 0.0f, 1.0f);
+        Layer l;
+        l.content = vc::LayerContent::Transition(tr.transition_id, std::move(**from), std::move(**to), progress);
+        l.placement = vc::LayerPlacement{};
+        l.placement.center = {0, 0};
+        l.placement.size = {0, 0};
+        layers.push_back(std::move(l));
+        done = true;
+      }
+      break;
+    }
+    if (done) continue;
+    auto layer = resolve_clip(project, in, *clip, tick, canvas.width, canvas.height);
+    if (!layer) return Err{std::move(layer).error()};
+    if (*layer) layers.push_back(std::move(**layer));
+  }
+  return layers;
+}
+
+}  // namespace vantrel_engine::composite

@@ -1,0 +1,80 @@
+#include "vantrel_engine/engine_media.hpp"
+
+#include <unordered_set>
+
+#include <vantrel_engine/composite.hpp>
+#include <vantrel_engine/preview.hpp>
+
+namespace vantrel_engine {
+
+namespace vm = vantrel_models;
+using vantrel_common::Err;
+
+EngineResult<std::unique_ptr<EngineMedia>> EngineMedia::create(const EngineOptions& options) {
+  auto cache = vantrel_cache::diskcache::FrameCache::open(options.cache_dir, options.cache_budget_bytes);
+  if (!cache) return engine_error(EngineError::Io{cache.error().io().message()});
+  auto gpu = vantrel_compositor::gpu::GpuContext::create();
+  if (!gpu) return engine_error(EngineError::Io{gpu.error().to_string()});
+  auto compositor = vantrel_compositor::Compositor::create(*gpu);
+  if (!compositor) return engine_error(EngineError::Io{compositor.error().to_string()});
+  return std::unique_ptr<EngineMedia>(
+      new EngineMedia(std::move(cache).value(), std::move(gpu).value(), std::move(compositor).value()));
+}
+
+void EngineMedia::prune_decoders(const vm::Project& project) {
+  std::unordered_set<vm::ClipId> alive;
+  for (const vm::TrackId id : project.timeline.order) {
+    const vm::Track* track = project.timeline.track(id);
+    if (!track) continue;
+    for (const auto& [cid, clip] : track->clips_iter()) alive.insert(cid);
+  }
+  decoder_pool.retain(alive);
+}
+
+namespace {
+EngineResult<EngineMedia*> media_of(const Engine& engine) {
+  auto* m = dynamic_cast<EngineMedia*>(engine.media());
+  if (!m) return engine_error(EngineError::Preview{"the engine has no media resources"});
+  return m;
+}
+}  // namespace
+
+EngineResult<vantrel_compositor::RgbaFrame> Engine::preview_frame(const vm::RationalTime& tick) {
+  auto m = media_of(*this);
+  if (!m) return Err{std::move(m).error()};
+  EngineMedia& media = **m;
+  composite::CompositeInputs in;
+  in.frame_cache = &media.cache;
+  in.decoder_pool = &media.decoder_pool;
+  in.text_context = &media.text_context;
+  in.cpu_yuv = options_.cpu_yuv;
+  in.transform_override = transform_override_ ? &*transform_override_ : nullptr;
+  in.generator_override = generator_preview_ ? &*generator_preview_ : nullptr;
+  return preview::render_preview(project_, in, preview::GpuSide{&media.gpu, &media.compositor}, tick);
+}
+
+EngineResult<void> Engine::prefetch_frame(const vm::RationalTime& tick) {
+  auto m = media_of(*this);
+  if (!m) return Err{std::move(m).error()};
+  EngineMedia& media = **m;
+  composite::CompositeInputs in;
+  in.frame_cache = &media.cache;
+  in.decoder_pool = &media.decoder_pool;
+  in.text_context = &media.text_context;
+  in.cpu_yuv = options_.cpu_yuv;
+  return preview::prefetch_frame(project_, in, tick);
+}
+
+std::optional<std::pair<std::uint32_t, std::uint32_t>> Engine::render_generator(const vm::Generator& generator) {
+  const auto [w, h] = composite::composite_canvas_size(project_);
+  if (w == 0 || h == 0) return std::nullopt;
+  if (generator.is<vm::Generator::SolidColor>()) return std::pair{w, h};
+  auto m = media_of(*this);
+  generator_raster::TextContext scratch;
+  generator_raster::TextContext& text = m ? (*m)->text_context : scratch;
+  auto raster = generator_raster::rasterize_generator(text, generator, w, h);
+  if (!raster) return std::nullopt;
+  return std::pair{raster->ink_width, raster->ink_height};
+}
+
+}  // namespace vantrel_engine

@@ -1,0 +1,122 @@
+#include "vantrel_engine/preview.hpp"
+
+#include <chrono>
+
+#include <vantrel_common/log.hpp>
+#include <vantrel_compositor/yuv.hpp>
+
+namespace vantrel_engine::preview {
+
+namespace vm = vantrel_models;
+namespace vc = vantrel_compositor;
+using vantrel_common::Err;
+
+namespace {
+constexpr const char* kTarget = "vantrel_engine::preview";
+
+EngineResult<void> check_rate(const vm::Project& project, const vm::RationalTime& tick) {
+  const vm::Rational want = project.timeline.frame_rate;
+  if (tick.rate.num != want.num || tick.rate.den != want.den) {
+    return model_error(vm::ProjectError(vm::ProjectError::RateMismatch{want, tick.rate}));
+  }
+  return {};
+}
+
+double ms_since(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+}
+
+Err<EngineError> compositor_error(const vc::CompositorError& e) {
+  return engine_error(EngineError::Preview{e.to_string()});
+}
+}  // namespace
+
+composite::CanvasSpec preview_canvas(const vm::Project& project) {
+  const auto [w, h] = composite::composite_canvas_size(project);
+  const auto [pw, ph] = composite::cache_frame_size(w, h);
+  return composite::CanvasSpec{pw, ph, project.timeline.canvas.background};
+}
+
+composite::CanvasSpec export_canvas(const vm::Project& project) {
+  const auto [w, h] = composite::composite_canvas_size(project);
+  return composite::CanvasSpec{w, h, project.timeline.canvas.background};
+}
+
+YuvFrame solid_yuv_frame(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 3> rgb) {
+  // The same matrix as the compositor's conversion for this size, so an empty
+  // frame and a composited one agree (BT.601 below HD is the classic formula).
+  const auto matrix = vc::compositor::default_color_matrix(width, height);
+  const auto k = vc::yuv::rgb_to_yuv_coefficients(matrix);
+  const int R = rgb[0], G = rgb[1], B = rgb[2];
+  const int y = ((k.yr * R + k.yg * G + k.yb * B + 128) >> 8) + 16;
+  const int u = ((k.ur * R + k.ug * G + k.ub * B + 128) >> 8) + 128;
+  const int v = ((k.vr * R + k.vg * G + k.vb * B + 128) >> 8) + 128;
+  YuvFrame f;
+  f.width = width;
+  f.height = height;
+  f.matrix = matrix;
+  f.y.assign(std::size_t(width) * height, static_cast<std::uint8_t>(y));
+  f.u.assign(std::size_t(width / 2) * (height / 2), static_cast<std::uint8_t>(u));
+  f.v.assign(std::size_t(width / 2) * (height / 2), static_cast<std::uint8_t>(v));
+  return f;
+}
+
+EngineResult<RgbaFrame> render_preview(const vm::Project& project, const composite::CompositeInputs& in,
+                                       const GpuSide& gpu, const vm::RationalTime& tick) {
+  if (auto r = check_rate(project, tick); !r) return Err{std::move(r).error()};
+  const auto canvas = preview_canvas(project);
+  const auto t0 = std::chrono::steady_clock::now();
+  auto layers = composite::composite_frame(project, in, tick, canvas);
+  if (!layers) return Err{std::move(layers).error()};
+  const double resolve_ms = ms_since(t0);
+  if (layers->empty()) {
+    RgbaFrame f;
+    f.width = canvas.width;
+    f.height = canvas.height;
+    f.pixels.resize(std::size_t(canvas.width) * canvas.height * 4);
+    for (std::size_t i = 0; i < f.pixels.size(); i += 4) {
+      f.pixels[i] = canvas.background[0];
+      f.pixels[i + 1] = canvas.background[1];
+      f.pixels[i + 2] = canvas.background[2];
+      f.pixels[i + 3] = 255;
+    }
+    return f;
+  }
+  const auto t1 = std::chrono::steady_clock::now();
+  auto frame = gpu.compositor->render_rgba(*gpu.gpu, canvas, *layers);
+  if (!frame) return compositor_error(frame.error());
+  VLOG_DEBUG(kTarget, "preview frame stages", {"resolve_ms", resolve_ms}, {"composite_ms", ms_since(t1)},
+             {"tick", tick.value});
+  const std::size_t expected = std::size_t(frame->width) * frame->height * 4;
+  if (frame->pixels.size() != expected) {
+    return engine_error(EngineError::Preview{"rgba buffer is " + std::to_string(frame->pixels.size()) +
+                                             " bytes, expected " + std::to_string(expected)});
+  }
+  return std::move(frame).value();
+}
+
+EngineResult<void> prefetch_frame(const vm::Project& project, const composite::CompositeInputs& in,
+                                  const vm::RationalTime& tick) {
+  auto layers = composite::composite_frame(project, in, tick, preview_canvas(project));
+  if (!layers) return Err{std::move(layers).error()};
+  return {};
+}
+
+EngineResult<YuvFrame> composite_export_frame(const vm::Project& project, const composite::CompositeInputs& in,
+                                              const GpuSide& gpu, const vm::RationalTime& tick) {
+  if (auto r = check_rate(project, tick); !r) return Err{std::move(r).error()};
+  const auto canvas = export_canvas(project);
+  auto layers = composite::composite_frame(project, in, tick, canvas);
+  if (!layers) return Err{std::move(layers).error()};
+  if (layers->empty()) return solid_yuv_frame(canvas.width, canvas.height, canvas.background);
+  if (in.cpu_yuv) {
+    auto rgba = gpu.compositor->render_rgba(*gpu.gpu, canvas, *layers);
+    if (!rgba) return compositor_error(rgba.error());
+    return vc::yuv::legacy_rgba_to_yuv420p(rgba->pixels, rgba->width, rgba->height);
+  }
+  auto yuv = gpu.compositor->render_yuv(*gpu.gpu, canvas, *layers);
+  if (!yuv) return compositor_error(yuv.error());
+  return std::move(yuv).value();
+}
+
+}  // namespace vantrel_engine::preview

@@ -1,0 +1,313 @@
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <cstdlib>
+#include <fstream>
+
+#include <vantrel_decoder/probe.hpp>
+#include <vantrel_engine/engine.hpp>
+#include <vantrel_engine/export.hpp>
+
+namespace vm = vantrel_models;
+namespace fs = std::filesystem;
+using namespace vantrel_engine;
+using vantrel_engine::export_::ExportOptions;
+
+namespace {
+
+fs::path media(const char* name) { return fs::path(VANTREL_TEST_MEDIA_DIR) / name; }
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string t = (fs::temp_directory_path() / "vantrel-export-XXXXXX").string();
+    path_ = ::mkdtemp(t.data());
+  }
+  ~TempDir() { fs::remove_all(path_); }
+  fs::path operator/(const char* n) const { return path_ / n; }
+  std::size_t entries() const { return std::distance(fs::directory_iterator(path_), fs::directory_iterator()); }
+
+ private:
+  fs::path path_;
+};
+
+vm::Track make_track(vm::TrackKind kind) {
+  vm::Track t;
+  t.id = vm::TrackId::next();
+  t.kind = kind;
+  return t;
+}
+
+// A project at 30/1 with one solid-colour clip of `ticks` ticks.
+vm::Project solid_project(std::int64_t ticks, vm::Rgba rgba = {255, 0, 0, 255}) {
+  vm::Project p = vm::Project::new_("t", 30, 1);
+  const auto s = p.timeline.push_track(make_track(vm::TrackKind::Sticker));
+  EXPECT_TRUE(p.add_generated_clip(s, vm::Generator::SolidColor{rgba}, vm::TimeRange{{0, {30, 1}}, {ticks, {30, 1}}}).ok());
+  return p;
+}
+
+// The 720p test clip on a video track, 60 ticks long.
+vm::Project media_project() {
+  vm::Project p = vm::Project::new_("t", 30, 1);
+  auto probe = vantrel_decoder::probe_media(media("h264_aac_720p.mp4"));
+  EXPECT_TRUE(probe);
+  const auto mid = p.insert_media(vantrel_decoder::new_media_source(*probe, media("h264_aac_720p.mp4")));
+  const auto v = p.timeline.push_track(make_track(vm::TrackKind::Video));
+  const vm::Rational r = p.media_source(mid)->frame_rate;
+  auto added = p.add_media_clip(v, mid, vm::TimeRange{{0, r}, {60, r}}, {0, {30, 1}});
+  EXPECT_TRUE(added.ok()) << (added.ok() ? "" : added.error().to_string());
+  return p;
+}
+
+struct Probed {
+  int frames = 0, width = 0, height = 0;
+  bool audio = false;
+  AVColorSpace colorspace = AVCOL_SPC_UNSPECIFIED;
+  AVColorRange range = AVCOL_RANGE_UNSPECIFIED;
+  double first_luma = -1;
+};
+
+Probed probe_file(const fs::path& path) {
+  Probed out;
+  AVFormatContext* fmt = nullptr;
+  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return out;
+  avformat_find_stream_info(fmt, nullptr);
+  int vidx = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  out.audio = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0) >= 0;
+  auto* par = fmt->streams[vidx]->codecpar;
+  out.width = par->width;
+  out.height = par->height;
+  out.colorspace = par->color_space;
+  out.range = par->color_range;
+  const AVCodec* dec = avcodec_find_decoder(par->codec_id);
+  AVCodecContext* ctx = avcodec_alloc_context3(dec);
+  avcodec_parameters_to_context(ctx, par);
+  avcodec_open2(ctx, dec, nullptr);
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* f = av_frame_alloc();
+  auto drain = [&] {
+    while (avcodec_receive_frame(ctx, f) == 0) {
+      if (out.frames++ == 0) {
+        double s = 0;
+        for (int y = 0; y < f->height; ++y)
+          for (int x = 0; x < f->width; ++x) s += f->data[0][y * f->linesize[0] + x];
+        out.first_luma = s / (f->width * f->height);
+      }
+    }
+  };
+  while (av_read_frame(fmt, pkt) >= 0) {
+    if (pkt->stream_index == vidx) {
+      avcodec_send_packet(ctx, pkt);
+      drain();
+    }
+    av_packet_unref(pkt);
+  }
+  avcodec_send_packet(ctx, nullptr);
+  drain();
+  av_frame_free(&f);
+  av_packet_free(&pkt);
+  avcodec_free_context(&ctx);
+  avformat_close_input(&fmt);
+  return out;
+}
+
+bool always(std::uint64_t, std::uint64_t) { return true; }
+
+}  // namespace
+
+TEST(ExportSettings, SizesRatesAndQuality) {
+  vm::Project p = solid_project(30);  // 1920 x 1080 canvas without video
+  struct {
+    std::optional<std::uint32_t> target;
+    std::optional<std::pair<int, int>> rate;
+    std::uint32_t w, h;
+    std::uint64_t bits;
+  } cases[] = {{std::nullopt, std::nullopt, 1920, 1080, 9'331'200},
+               {720, std::nullopt, 1280, 720, 4'147'200},
+               {360, std::pair{24, 1}, 640, 360, 2'000'000},
+               {1, std::nullopt, 2, 2, 2'000'000},
+               {91, std::nullopt, 160, 90, 2'000'000}};  // an odd target height still exports
+  for (const auto& c : cases) {
+    ExportOptions o;
+    o.target_height = c.target;
+    if (c.rate) o.frame_rate_override = c.rate;
+    auto s = export_::export_encoder_settings(p, o);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->width, c.w);
+    EXPECT_EQ(s->height, c.h);
+    EXPECT_EQ(s->bit_rate, c.bits);
+    EXPECT_EQ(s->crf, 18);
+    EXPECT_TRUE(s->prefer_hardware);
+  }
+  p.timeline.canvas.aspect = vm::CanvasAspect::Tall9x16;
+  ExportOptions o;
+  o.target_height = 1080;
+  EXPECT_EQ(export_::export_encoder_settings(p, o)->width, 606u);
+  o.frame_rate_override = std::pair{0, 1};
+  EXPECT_EQ(export_::export_encoder_settings(p, o).error().to_string(), "export: invalid export frame rate");
+}
+
+TEST(Export, RateChangeFrameCountSizeTagsAndColour) {
+  TempDir dir;
+  vm::Project p = solid_project(90, {255, 0, 0, 255});
+  ExportOptions o;
+  o.target_height = 90;
+  o.frame_rate_override = std::pair{24, 1};
+  std::vector<std::uint64_t> reports;
+  auto stats = export_::export_project(p, dir / "out.mp4", false, o, [&](std::uint64_t done, std::uint64_t total) {
+    reports.push_back(done);
+    EXPECT_EQ(total, 72u);
+    return true;
+  });
+  ASSERT_TRUE(stats) << stats.error().to_string();
+  EXPECT_EQ(stats->frames, 72u);
+  ASSERT_EQ(reports.size(), 73u);
+  EXPECT_EQ(reports.front(), 0u);
+  EXPECT_EQ(reports.back(), 72u);
+  const auto got = probe_file(dir / "out.mp4");
+  EXPECT_EQ(got.frames, 72);
+  EXPECT_EQ(got.width, 160);
+  EXPECT_EQ(got.height, 90);
+  EXPECT_FALSE(got.audio);  // nothing is heard
+  // The 1080p canvas is converted with BT.709 and tagged so, though encoded small.
+  EXPECT_EQ(got.colorspace, AVCOL_SPC_BT709);
+  EXPECT_EQ(got.range, AVCOL_RANGE_MPEG);
+  EXPECT_NEAR(got.first_luma, 63, 2);  // BT.709 studio-range red
+  EXPECT_EQ(dir.entries(), 1u);         // no temporary file left behind
+}
+
+TEST(Export, MediaClipWithSoundAndTheCpuConversion) {
+  TempDir dir;
+  vm::Project p = media_project();
+  ExportOptions o;
+  o.target_height = 90;
+  auto stats = export_::export_project(p, dir / "out.mkv", true, o, always);
+  ASSERT_TRUE(stats) << stats.error().to_string();
+  const auto got = probe_file(dir / "out.mkv");
+  EXPECT_EQ(got.frames, 60);
+  EXPECT_TRUE(got.audio);
+  EXPECT_GT(got.first_luma, 20);  // the test pattern, not a black frame
+}
+
+TEST(Export, CancelAndFailuresLeaveTheDestinationAlone) {
+  TempDir dir;
+  vm::Project p = solid_project(60);
+  ExportOptions o;
+  o.target_height = 90;
+  {
+    std::ofstream(dir / "out.mp4") << "earlier export";
+    auto r = export_::export_project(p, dir / "out.mp4", false, o,
+                                     [](std::uint64_t done, std::uint64_t) { return done < 3; });
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().to_string(), "export cancelled");
+    std::ifstream in(dir / "out.mp4");
+    std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text, "earlier export");
+    EXPECT_EQ(dir.entries(), 1u);
+  }
+  {
+    auto r = export_::export_project(p, dir / "missing-folder" / "out.mp4", false, o, always);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().to_string(), "failed to open media");
+  }
+  {
+    vm::Project empty = vm::Project::new_("t", 30, 1);
+    auto r = export_::export_project(empty, dir / "empty.mp4", false, o, always);
+    EXPECT_EQ(r.error().to_string(), "export: timeline has no content to export");
+    EXPECT_FALSE(fs::exists(dir / "empty.mp4"));
+  }
+  {
+    // Exporting over one of the project's own media files is refused.
+    const fs::path own = dir / "own.mp4";
+    fs::copy_file(media("h264_aac_720p.mp4"), own);
+    vm::Project q = media_project();
+    vm::MediaSource m = *q.media_source(q.media_iter().begin()->first);
+    m.path = own;
+    q.insert_media(m);
+    const auto before = fs::file_size(own);
+    auto r = export_::export_project(q, own, false, o, always);
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().to_string().find("one of the project's media files"), std::string::npos);
+    EXPECT_EQ(fs::file_size(own), before);
+  }
+}
+
+TEST(EngineFrames, PreviewSizesBackgroundAndExportAction) {
+  TempDir dir;
+  EngineOptions opts;
+  opts.cache_dir = dir / "cache";
+  auto engine = Engine::create(opts);
+  ASSERT_TRUE(engine) << engine.error().to_string();
+  vm::Project p = solid_project(30, {0, 0, 255, 255});
+  p.timeline.canvas.background = {10, 20, 30};
+  engine->replace_project(p);
+  // 1920 x 1080 canvas -> 1280 x 720 preview; the clip covers it in blue
+  auto frame = engine->preview_frame(vm::RationalTime{5, {30, 1}});
+  ASSERT_TRUE(frame) << frame.error().to_string();
+  EXPECT_EQ(frame->width, 1280u);
+  EXPECT_EQ(frame->height, 720u);
+  const std::size_t mid = (360u * 1280u + 640u) * 4u;
+  EXPECT_EQ(frame->pixels[mid + 2], 255);
+  EXPECT_EQ(frame->pixels[mid], 0);
+  // past the clip: the background, opaque
+  auto bg = engine->preview_frame(vm::RationalTime{40, {30, 1}});
+  ASSERT_TRUE(bg);
+  EXPECT_EQ(bg->pixels[mid], 10);
+  EXPECT_EQ(bg->pixels[mid + 1], 20);
+  EXPECT_EQ(bg->pixels[mid + 3], 255);
+  // a tick at another rate
+  auto wrong = engine->preview_frame(vm::RationalTime{5, {25, 1}});
+  ASSERT_FALSE(wrong);
+  EXPECT_TRUE(wrong.error().is<EngineError::Project>());
+  // the generator size query
+  EXPECT_EQ(engine->render_generator(vm::Generator::SolidColor{{1, 2, 3, 255}}),
+            (std::optional<std::pair<std::uint32_t, std::uint32_t>>{{1920u, 1080u}}));
+  EXPECT_EQ(engine->render_generator(vm::Generator::Sticker{}), std::nullopt);
+
+  // A dry run of the export action writes nothing; the real one writes the file.
+  const fs::path out = dir / "engine.mp4";
+  auto dry = engine->dry_run(Action::Project{ProjectAction::Export{out}});
+  ASSERT_TRUE(dry) << dry.error().to_string();
+  EXPECT_FALSE(fs::exists(out));
+  const auto rev = engine->revision();
+  auto done = engine->apply(Action::Project{ProjectAction::Export{out}});
+  ASSERT_TRUE(done) << done.error().to_string();
+  EXPECT_TRUE(fs::exists(out));
+  EXPECT_EQ(engine->revision(), rev);
+  EXPECT_EQ(engine->history().undo_len(), 0u);
+}
+
+TEST(EngineFrames, TextIsDrawnWhereExpected) {
+  TempDir dir;
+  EngineOptions opts;
+  opts.cache_dir = dir / "cache";
+  auto engine = Engine::create(opts);
+  ASSERT_TRUE(engine);
+  vm::Project p = vm::Project::new_("t", 30, 1);
+  const auto t = p.timeline.push_track(make_track(vm::TrackKind::Text));
+  vm::Generator::Text text;
+  text.content = "HELLO";
+  text.style.font = "DejaVu Sans";
+  text.style.size = 200.0f;
+  text.style.fill = {255, 255, 255, 255};
+  text.style.align_h = vm::TextAlignH::Center;
+  text.style.align_v = vm::TextAlignV::Middle;
+  ASSERT_TRUE(p.add_generated_clip(t, text, vm::TimeRange{{0, {30, 1}}, {30, {30, 1}}}).ok());
+  engine->replace_project(p);
+  auto frame = engine->preview_frame(vm::RationalTime{0, {30, 1}});
+  ASSERT_TRUE(frame) << frame.error().to_string();
+  // white ink near the centre, the black background in the corners
+  int white_centre = 0;
+  for (std::uint32_t y = 300; y < 420; ++y)
+    for (std::uint32_t x = 440; x < 840; ++x) white_centre += frame->pixels[(y * 1280 + x) * 4] > 200;
+  EXPECT_GT(white_centre, 1000);
+  EXPECT_EQ(frame->pixels[0], 0);
+  const auto size = engine->render_generator(text);
+  ASSERT_TRUE(size);
+  EXPECT_GT(size->first, 100u);
+  EXPECT_LT(size->first, 1920u);
+}

@@ -1,0 +1,5 @@
+import QtQuick
+
+DialogHost {
+    objectName: "error_dialog"
+}

@@ -1,0 +1,11 @@
+import QtQuick
+import Vantrel
+
+DialogHost {
+    objectName: "export_dialog"
+    // Opening shows a cleared job unless an export is running, whose progress
+    // the program keeps posting.
+    Component.onCompleted: {
+        if (!ExportState.running) ExportState.reset_job()
+    }
+}

@@ -1,0 +1,5 @@
+import QtQuick
+
+DialogHost {
+    objectName: "remove_media_dialog"
+}

@@ -1,0 +1,85 @@
+#include "test_probe.hpp"
+
+namespace vantrel_ui::testing {
+
+Probe::Probe(UiGlobals* g) : globals_(g) {
+  clip_lookup_ = records::clip_lookup();
+  selection_ = records::selection_result();
+  Session* s = g->session();
+  s->undo_handler.set([this] { record("undo", {}); });
+  s->redo_handler.set([this] { record("redo", {}); });
+  s->new_project_handler.set([this] { record("new_project", {}); });
+  s->open_project_handler.set([this] { record("open_project", {}); });
+  s->save_project_handler.set([this](bool as) { record("save_project", {as}); });
+  s->split_clip_handler.set([this](const QString& c, int t) { record("split_clip", {c, t}); });
+  s->copy_clips_handler.set([this](const QVariant& ids) { record("copy_clips", {ids}); });
+  s->paste_handler.set([this](int t) { record("paste", {t}); });
+  s->duplicate_clips_handler.set([this](const QVariant& ids) { record("duplicate_clips", {ids}); });
+  s->delete_clips_handler.set([this](const QVariant& ids) { record("delete_clips", {ids}); });
+  s->request_frame_handler.set([this](int t) { record("request_frame", {t}); });
+  s->set_transform_handler.set([this](const QString& c, double px, double py, double ax, double ay,
+                                      double sc, double rot, double op, int t) {
+    record("set_transform", {c, px, py, ax, ay, sc, rot, op, t});
+  });
+  g->settings_state()->save_handler.set([this] { record("save_settings", {}); });
+  g->settings_state()->measure_cache_handler.set([this] {
+    record("measure_cache", {});
+    globals_->settings_state()->set_cache_size(QString::fromUtf8("\u2026"));
+  });
+  PlaybackState* p = g->playback_state();
+  p->play_handler.set([this](int t, int sp, int dv) { record("play", {t, sp, dv}); });
+  p->pause_handler.set([this] { record("pause", {}); });
+  p->playback_ended_handler.set([this] { record("playback_ended", {}); });
+  p->current_tick_handler.set([this](int st, int sm, int nm, int rn, int rd, int sp, int dv) {
+    record("current_tick", {st, sm, nm, rn, rd, sp, dv});
+    return clock_tick_;
+  });
+  g->timeline_state()->add_marker_handler.set([this](const QString& l, int t, const QString& c) {
+    record("add_marker", {l, t, c});
+  });
+  g->window_chrome()->set_maximized_handler.set([this](bool m) { record("set_maximized", {m}); });
+  g->assistant_state()->reset_conversation_handler.set([this] { record("reset_conversation", {}); });
+  g->assistant_state()->send_prompt_handler.set([this](const QString& t) { record("send_prompt", {t}); });
+  g->transform_gizmo()->nudge_transform_handler.set(
+      [this](const QVariant&, const QString& clip, int tick, double dx, double dy) {
+        record("nudge_transform", {clip, tick, dx, dy});
+        QVariantMap r = records::gizmo_transform();
+        r["valid"] = nudge_valid_;
+        r["position_x"] = 100.0 + dx;
+        r["position_y"] = 50.0 + dy;
+        r["scale"] = 1.0;
+        r["opacity"] = 1.0;
+        return r;
+      });
+  g->timeline_math()->timeline_end_tick_handler.set([this](const QVariant&) {
+    return QVariantMap{{"rate_den", 1}, {"rate_num", 24}, {"end_tick", end_tick_}};
+  });
+  g->timeline_math()->format_timecode_handler.set([](int tick, int, int, bool) {
+    return QString::number(tick);
+  });
+  g->clip_inspector()->clip_rows_handler.set(
+      [this](const QVariant&, const QString&, const QString&) { return clip_lookup_; });
+  g->model_lookup()->row_index_handler.set([this](const QVariant&, const QVariant& ids, const QString& primary) {
+    record("row_index", {ids, primary});
+    return selection_;
+  });
+}
+
+void Probe::record(const QString& name, QVariantList args) { calls_[name].push_back(args); }
+
+int Probe::count(const QString& name) const { return static_cast<int>(calls_.value(name).size()); }
+
+QVariantList Probe::calls(const QString& name) const { return calls_.value(name); }
+
+QVariantList Probe::last(const QString& name) const {
+  const QVariantList all = calls_.value(name);
+  return all.isEmpty() ? QVariantList() : all.last().toList();
+}
+
+void Probe::clear() { calls_.clear(); }
+
+void Probe::apply_project(const QVariantMap& record) { globals_->session()->apply_project(record); }
+void Probe::advance_revision() { globals_->session()->advance_revision(); }
+void Probe::advance_session_epoch() { globals_->session()->advance_session_epoch(); }
+
+}  // namespace vantrel_ui::testing

@@ -1,0 +1,44 @@
+#pragma once
+// Test stand-in for the program side of the UI globals: installs handlers that
+// record every invocation and answer with values the test sets.
+
+#include "vantrel_ui/ui_globals.hpp"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+namespace vantrel_ui::testing {
+
+class Probe : public QObject {
+  Q_OBJECT
+  Q_PROPERTY(int end_tick MEMBER end_tick_)
+  Q_PROPERTY(int clock_tick MEMBER clock_tick_)
+  Q_PROPERTY(bool nudge_valid MEMBER nudge_valid_)
+  Q_PROPERTY(QVariantMap clip_lookup MEMBER clip_lookup_)
+  Q_PROPERTY(QVariantMap selection MEMBER selection_)
+ public:
+  explicit Probe(UiGlobals* globals);
+
+  Q_INVOKABLE int count(const QString& name) const;
+  // The argument lists of every invocation of `name`, oldest first.
+  Q_INVOKABLE QVariantList calls(const QString& name) const;
+  Q_INVOKABLE QVariantList last(const QString& name) const;
+  Q_INVOKABLE void clear();
+  // Sets a global's property from the program side (the way the shell will).
+  Q_INVOKABLE void apply_project(const QVariantMap& record);
+  Q_INVOKABLE void advance_revision();
+  Q_INVOKABLE void advance_session_epoch();
+
+ private:
+  void record(const QString& name, QVariantList args);
+  QPointer<UiGlobals> globals_;
+  QHash<QString, QVariantList> calls_;
+  int end_tick_ = 0;
+  int clock_tick_ = 0;
+  bool nudge_valid_ = false;
+  QVariantMap clip_lookup_;
+  QVariantMap selection_;
+};
+
+}  // namespace vantrel_ui::testing
