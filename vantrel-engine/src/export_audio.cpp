@@ -44,6 +44,32 @@ float gain_at(const ExportAudioEntry& e, int64_t frame) {
   return vm::clip_gain_at(frame - e.start, e.end - e.start, e.volume, e.fade_in, e.fade_out);
 }
 
+// Adds `frames` frames of `src` into `dst` with the entry's gain from `frame`
+// on. Between the fades of a clip with a constant volume the gain is one
+// number, so that stretch is mixed without asking for it per frame.
+void mix_into(const ExportAudioEntry& e, int64_t frame, const float* src, float* dst, std::size_t frames) {
+  const float* c = e.volume.constant_value();
+  std::size_t i = 0;
+  while (i < frames) {
+    const int64_t f = frame + static_cast<int64_t>(i);
+    const int64_t local = f - e.start, length = e.end - e.start;
+    if (c != nullptr && !(e.fade_in > 0 && local < e.fade_in) && !(e.fade_out > 0 && length - local < e.fade_out)) {
+      // Constant until the fade-out begins (or the span ends).
+      int64_t flat_end = e.fade_out > 0 ? length - e.fade_out + 1 : length;
+      const std::size_t n = static_cast<std::size_t>(
+          std::clamp<int64_t>(flat_end - local, 1, static_cast<int64_t>(frames - i)));
+      const float g = *c;
+      for (std::size_t k = i * 2; k < (i + n) * 2; ++k) dst[k] += src[k] * g;
+      i += n;
+      continue;
+    }
+    const float g = gain_at(e, f);
+    dst[2 * i] += src[2 * i] * g;
+    dst[2 * i + 1] += src[2 * i + 1] * g;
+    ++i;
+  }
+}
+
 // The largest output/input ratio a ramp asks of the stretcher: the average
 // ratio times the spread of the curve's values.
 double largest_ramp_ratio(const vm::ScalarParam& curve, double average) {
@@ -181,12 +207,10 @@ EngineResult<void> render_export_audio(ExportAudioPlan& plan, int64_t first_fram
 
     if (e.rendered) {
       const auto frames = static_cast<int64_t>(e.rendered->size() / 2);
-      for (int64_t f = j; f < u && f - e.start < frames; ++f) {
-        const float g = gain_at(e, f);
-        const auto src = static_cast<std::size_t>(f - e.start) * 2;
-        const auto dst = static_cast<std::size_t>(f - b0) * 2;
-        buffer[dst] += (*e.rendered)[src] * g;
-        buffer[dst + 1] += (*e.rendered)[src + 1] * g;
+      const int64_t stop = std::min(u, e.start + frames);
+      if (stop > j) {
+        mix_into(e, j, e.rendered->data() + static_cast<std::size_t>(j - e.start) * 2,
+                 buffer.data() + static_cast<std::size_t>(j - b0) * 2, static_cast<std::size_t>(stop - j));
       }
       continue;
     }
@@ -208,13 +232,7 @@ EngineResult<void> render_export_audio(ExportAudioPlan& plan, int64_t first_fram
     auto got = pb::read_audio_samples(*e.source, plan.scratch);
     if (!got) return Err<EngineError>{export_failure("decode audio source", e.path, got.error())};
     if (*got < want) e.exhausted = true;
-    for (std::size_t i = 0; i < *got; ++i) {
-      const int64_t f = from + static_cast<int64_t>(i);
-      const float g = gain_at(e, f);
-      const auto dst = static_cast<std::size_t>(f - b0) * 2;
-      buffer[dst] += plan.scratch[2 * i] * g;
-      buffer[dst + 1] += plan.scratch[2 * i + 1] * g;
-    }
+    mix_into(e, from, plan.scratch.data(), buffer.data() + static_cast<std::size_t>(from - b0) * 2, *got);
   }
   vantrel_decoder::audio::sanitize_samples(buffer);
   return {};

@@ -253,11 +253,10 @@ TEST(ExportAudioMix, ReversedAndRampedClipsRenderWholeSpans) {
   const int64_t frames = plan2->entries[0].end;
   const auto mix2 = render_all(*plan2, frames);
   for (float v : mix2) ASSERT_TRUE(std::isfinite(v) && std::fabs(v) <= 1.0f);
-  // Sound from start to end: no latency gap at the start.
+  // Sound from start to end: no latency gap at the start, and the stretcher's
+  // lag does not drift while the ramp speeds up, so the tail is complete.
   EXPECT_GT(sound_test::rms(mix2.data() + 2 * 2400, 2 * 4800), 0.2);
-  // The stretcher's lag drifts while the ramp speeds up, so the very end may
-  // come out short by a few hundredths of a second; the rest must not.
-  EXPECT_GT(sound_test::rms(mix2.data() + mix2.size() - 2 * 14400, 2 * 7200), 0.2);
+  EXPECT_GT(sound_test::rms(mix2.data() + mix2.size() - 2 * 4800, 2 * 4800), 0.2) << "tail kept";
 }
 
 TEST(ExportAudioMix, NoiseReducedClipKeepsItsLengthAndPlace) {

@@ -238,15 +238,16 @@ DecodeResult<void> seek_audio(AudioSource& source, int64_t target) {
       if (t < 1) t = 0;
       auto it = std::upper_bound(index.begin(), index.end(), t,
                                  [](int64_t v, const mp3_index::Mp3IndexEntry& e) { return v < e.pts; });
-      // A seek that lands on the first packet goes the timestamp way instead:
-      // only a seek to the very start makes the demuxer hand the decoder its
-      // encoder-delay trim again, without which every position would be off
-      // by that delay.
-      if (it != index.begin() && it - 1 != index.begin()) {
-        const auto& entry = *(it - 1);
+      {
+        const auto& entry = it == index.begin() ? index.front() : *(it - 1);
         if (av_seek_frame(s.in.demuxer.get(), s.in.stream_index, entry.byte_pos, AVSEEK_FLAG_BYTE) >= 0) {
           if (auto r = reset_decoding(); !r) return r;
-          const __int128 p = static_cast<__int128>(entry.pts) * n / tb.den;
+          // After a byte seek the decoder trims nothing, so its first sample
+          // lies the stream's start delay (encoder and decoder priming, which
+          // a decode from the top trims) after the packet's timestamp.
+          const AVStream* st = s.in.demuxer->streams[s.in.stream_index];
+          const int64_t delay = st->start_time != AV_NOPTS_VALUE && st->start_time > 0 ? st->start_time : 0;
+          const __int128 p = (static_cast<__int128>(entry.pts) + delay) * n / tb.den;
           s.position = std::max<int64_t>(saturate_i64(p), 0);
           return s.discard_to(target);
         }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <deque>
 
 #include "vantrel_decoder/audio/samples.hpp"
 
@@ -51,6 +52,52 @@ struct TimeStretcher::Impl {
     fifo.assign(static_cast<std::size_t>(latency) * static_cast<std::size_t>(ch), 0.0f);
   }
 
+  // The stretcher applies a ratio when it processes input, which lags the
+  // input it was given by about its start pad; a ratio set for a block would
+  // otherwise also stretch the previous block's tail, and under a changing
+  // ratio the output would drift from the requested length. So each block's
+  // intended ratio is kept with its input, and the ratio set while a block is
+  // fed is the average of the intended ratios of the input processed then.
+  struct Segment {
+    double frames;
+    double ratio;
+  };
+  std::deque<Segment> schedule;
+  double fed = 0.0;       // input frames given after the start pad
+  double schedule_start = 0.0;  // input position of schedule.front()
+  double lag = 0.0;       // input the stretcher holds back, in frames
+
+  double scheduled_ratio(double from, double len) const {
+    if (schedule.empty()) return rb.getTimeRatio();
+    double acc = 0.0, covered = 0.0, pos = schedule_start;
+    for (const Segment& seg : schedule) {
+      const double a = std::max(from, pos), b = std::min(from + len, pos + seg.frames);
+      if (b > a) {
+        acc += (b - a) * seg.ratio;
+        covered += b - a;
+      }
+      pos += seg.frames;
+    }
+    // Before the first segment the first ratio holds, after the last the last.
+    if (from < schedule_start) {
+      const double before = std::min(schedule_start - from, len);
+      acc += before * schedule.front().ratio;
+      covered += before;
+    }
+    if (covered < len) {
+      acc += (len - covered) * schedule.back().ratio;
+      covered = len;
+    }
+    return covered > 0.0 ? acc / covered : schedule.back().ratio;
+  }
+
+  void forget_before(double position) {
+    while (schedule.size() > 1 && schedule_start + schedule.front().frames < position) {
+      schedule_start += schedule.front().frames;
+      schedule.pop_front();
+    }
+  }
+
   void set_ratio(double time_ratio) {
     if (std::isfinite(time_ratio) && time_ratio > 0.0) {
       rb.setTimeRatio(std::clamp(time_ratio, 1.0 / 1024.0, 1024.0));
@@ -61,6 +108,7 @@ struct TimeStretcher::Impl {
     if (started) return;
     started = true;
     const std::size_t pad = rb.getPreferredStartPad();
+    lag = static_cast<double>(pad);
     to_drop = static_cast<int64_t>(rb.getStartDelay());
     for (auto& p : planes_in) std::fill(p.begin(), p.end(), 0.0f);
     for (std::size_t done = 0; done < pad;) {
@@ -139,16 +187,25 @@ void TimeStretcher::seek(std::span<const float> input, double playback_rate) {
   d_->start();
   const auto frames = static_cast<double>(input.size() / static_cast<std::size_t>(d_->channels));
   d_->to_drop += static_cast<int64_t>(std::llround(frames * d_->rb.getTimeRatio()));
+  if (frames > 0.0) d_->schedule.push_back({frames, d_->rb.getTimeRatio()});
   d_->push_input(input);
+  d_->fed += frames;
 }
 
 void TimeStretcher::process(std::span<const float> input, std::span<float> output) {
   const auto ch = static_cast<std::size_t>(d_->channels);
   const std::size_t in_frames = input.size() / ch, out_frames = output.size() / ch;
   if (in_frames > 0 && out_frames > 0) {
-    d_->set_ratio(static_cast<double>(out_frames) / static_cast<double>(in_frames));
+    const double intended = static_cast<double>(out_frames) / static_cast<double>(in_frames);
+    if (!d_->started) d_->set_ratio(intended);  // the start delay depends on it
+    d_->start();
+    d_->schedule.push_back({static_cast<double>(in_frames), intended});
+    const double from = d_->fed - d_->lag;
+    d_->set_ratio(d_->scheduled_ratio(from, static_cast<double>(in_frames)));
+    d_->forget_before(from - 4.0 * d_->lag);
   }
   d_->start();
+  d_->fed += static_cast<double>(in_frames);
   d_->push_input(input.first(in_frames * ch));
   d_->pop_output(output.first(out_frames * ch));
 }
@@ -160,6 +217,8 @@ void TimeStretcher::flush(std::span<float> output) {
   const auto ch = static_cast<std::size_t>(d_->channels);
   for (auto& p : d_->planes_in) std::fill(p.begin(), p.end(), 0.0f);
   const std::size_t want = output.size() / ch;
+  // What is still held back was meant for the ratios it was given with.
+  if (!d_->schedule.empty()) d_->set_ratio(d_->scheduled_ratio(d_->fed - d_->lag, d_->lag));
   // Enough input for `want` frames at the current ratio, bounded in case the
   // stretcher stalls.
   const double per_input = std::max(d_->rb.getTimeRatio(), 1.0 / 1024.0);

@@ -13,14 +13,36 @@ using namespace vantrel_decoder::ffmpeg;
 
 namespace {
 
+// The largest |x| of a run, limited to 1; NaN never wins. Four running peaks
+// keep the loop free of a serial dependency.
+float chunk_peak(const float* x, std::size_t n) {
+  float m[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  std::size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    for (std::size_t k = 0; k < 4; ++k) {
+      const float v = std::fabs(x[i + k]);
+      m[k] = v > m[k] ? v : m[k];
+    }
+  }
+  for (; i < n; ++i) {
+    const float v = std::fabs(x[i]);
+    m[0] = v > m[0] ? v : m[0];
+  }
+  return std::min(std::max(std::max(m[0], m[1]), std::max(m[2], m[3])), 1.0f);
+}
+
 class PeakAccumulator {
  public:
   explicit PeakAccumulator(uint64_t bucket) : bucket_(bucket) {}
   void add(std::span<const float> samples) {
-    for (float x : samples) {
-      const float v = std::min(std::fabs(x), 1.0f);
-      if (v > peak_) peak_ = v;  // NaN never wins
-      if (++count_ == bucket_) {
+    std::size_t i = 0;
+    while (i < samples.size()) {
+      const std::size_t n = static_cast<std::size_t>(
+          std::min<uint64_t>(bucket_ - count_, static_cast<uint64_t>(samples.size() - i)));
+      peak_ = std::max(peak_, chunk_peak(samples.data() + i, n));
+      i += n;
+      count_ += n;
+      if (count_ == bucket_) {
         peaks_.push_back(peak_);
         peak_ = 0.0f;
         count_ = 0;

@@ -90,11 +90,12 @@ TEST(AudioSourceRead, ResamplesEveryRateAndLayoutToStereoAtTheOutputRate) {
 // Seeks (short and long, forward and back, negative, to the start and near the
 // end) must give the frames a straight read from the start gives at the same
 // position. The sweep makes any offset show.
-void expect_same_frames_after_seeks(const std::string& path, double tolerance, std::vector<int64_t> targets) {
-  auto whole_src = open_or_die(path, 48000);
+void expect_same_frames_after_seeks(const std::string& path, double tolerance, std::vector<int64_t> targets,
+                                    uint32_t rate = 48000) {
+  auto whole_src = open_or_die(path, rate);
   const auto whole = read_all(whole_src);
-  const int64_t first = first_position(path, 48000);
-  auto s = open_or_die(path, 48000);
+  const int64_t first = first_position(path, rate);
+  auto s = open_or_die(path, rate);
   for (int64_t target : targets) {
     ASSERT_TRUE(seek_audio(s, target).ok()) << path << " " << target;
     std::vector<float> got(2000);
@@ -160,10 +161,13 @@ TEST(AudioSourceRead, OutOfRangeSamplesAreLimited) {
 
 TEST(AudioSourceSeek, Mp3SeeksThroughItsByteIndexBuiltOnce) {
   // MP3 positions count from the stream's timestamps, which start after the
-  // encoder delay; within the first quarter second the seek goes to the start.
+  // encoder delay; byte seeks must land on the same frames as a straight read.
   const std::string path = media("sweep_stereo_44100.mp3");
-  expect_same_frames_after_seeks(path, 1e-6, {0, 5000, 12000, 3000});
-  // Further in, the byte index places the read; it is built once per source.
+  // At the file's own rate the frames match exactly; at 48 kHz the resampler
+  // restarts at a fraction of a frame, which the sweep's top end magnifies.
+  const std::vector<int64_t> targets{120000, 0, 5000, 150000, 60000, 3000, 12000, 170000};
+  expect_same_frames_after_seeks(path, 1e-3, targets, 44100);
+  expect_same_frames_after_seeks(path, 0.05, targets, 48000);
   vantrel_common::log::Capture capture;
   auto s = open_or_die(path, 48000);
   for (int64_t target : {int64_t{150000}, int64_t{60000}, int64_t{150000 + 30000}}) {

@@ -163,3 +163,30 @@ TEST(StretchSpans, RenderedStretchKeepsLengthAndPitch) {
   ASSERT_TRUE(none.ok());
   EXPECT_EQ(*none, std::vector<float>(10, 0.0f));
 }
+
+TEST(TimeStretcher, ChangingRatiosKeepTheTotalLength) {
+  // Two seconds of tone played back in two seconds: the first half of the
+  // output at double length, the second at two thirds. The stretcher applies a
+  // ratio to input it has held back since the previous block, so without care
+  // the output falls short and the tail is lost.
+  const auto in = sound_test::to_stereo(sound_test::sine(440, 48000, 96000, 0.5f));
+  const int64_t out_frames = 96000;
+  TimeStretcher p(2, 48000, 2.0);
+  const int64_t lo = p.output_latency();
+  std::vector<float> out(static_cast<std::size_t>(out_frames) * 2, 0.0f);
+  p.seek({}, 0.5);
+  int64_t consumed = 0;
+  for (int64_t v = 0; v < out_frames; v += 1024) {
+    const int64_t e = std::min<int64_t>(v + 1024, out_frames);
+    // Input position reached at output e: 24000 at the midpoint, 96000 at the end.
+    const int64_t x = e <= 48000 ? e / 2 : 24000 + (e - 48000) * 3 / 2;
+    p.process(std::span(in).subspan(static_cast<std::size_t>(consumed) * 2, static_cast<std::size_t>(x - consumed) * 2),
+              std::span(out).subspan(static_cast<std::size_t>(v) * 2, static_cast<std::size_t>(e - v) * 2));
+    consumed = x;
+  }
+  ASSERT_EQ(consumed, 96000);
+  compensate_stretch_latency(out, static_cast<uint64_t>(lo));
+  p.flush(std::span(out).subspan(static_cast<std::size_t>(out_frames - lo) * 2));
+  EXPECT_GT(rms(out.data() + out.size() - 2 * 4800, 2 * 4800), 0.3);
+  EXPECT_GT(rms(out.data(), 2 * 4800), 0.3);
+}

@@ -55,6 +55,12 @@ TEST(WaveformPeaks, Errors) {
   }
   EXPECT_EQ(waveform_peaks_per_second(media("tone_mono_44100.wav"), 100, 0).error().to_string(),
             "unsupported: invalid waveform resolution");
+  // A sound stream that decodes to nothing.
+  sound_test::TempDir dir;
+  sound_test::write_wav(dir / "empty.wav", 48000, 2, {});
+  EXPECT_EQ(waveform_peaks(dir / "empty.wav", 4).error().to_string(), "unsupported: audio stream has no samples");
+  EXPECT_EQ(waveform_peaks_per_second(dir / "empty.wav", 100, 10).error().to_string(),
+            "unsupported: audio stream has no samples");
 }
 
 TEST(WaveformPeaks, PerSecondUsesWholeSampleBuckets) {
