@@ -37,17 +37,23 @@ EngineResult<EngineMedia*> media_of(const Engine& engine) {
   if (!m) return engine_error(EngineError::Preview{"the engine has no media resources"});
   return m;
 }
+
+// The preview side's inputs: through the frame cache, with the engine's decoders.
+composite::CompositeInputs preview_inputs(EngineMedia& media, bool cpu_yuv) {
+  composite::CompositeInputs in;
+  in.frame_cache = &media.cache;
+  in.decoder_pool = &media.decoder_pool;
+  in.text_context = &media.text_context;
+  in.cpu_yuv = cpu_yuv;
+  return in;
+}
 }  // namespace
 
 EngineResult<vantrel_compositor::RgbaFrame> Engine::preview_frame(const vm::RationalTime& tick) {
   auto m = media_of(*this);
   if (!m) return Err{std::move(m).error()};
   EngineMedia& media = **m;
-  composite::CompositeInputs in;
-  in.frame_cache = &media.cache;
-  in.decoder_pool = &media.decoder_pool;
-  in.text_context = &media.text_context;
-  in.cpu_yuv = options_.cpu_yuv;
+  composite::CompositeInputs in = preview_inputs(media, options_.cpu_yuv);
   in.transform_override = transform_override_ ? &*transform_override_ : nullptr;
   in.generator_override = generator_preview_ ? &*generator_preview_ : nullptr;
   return preview::render_preview(project_, in, preview::GpuSide{&media.gpu, &media.compositor}, tick);
@@ -56,13 +62,7 @@ EngineResult<vantrel_compositor::RgbaFrame> Engine::preview_frame(const vm::Rati
 EngineResult<void> Engine::prefetch_frame(const vm::RationalTime& tick) {
   auto m = media_of(*this);
   if (!m) return Err{std::move(m).error()};
-  EngineMedia& media = **m;
-  composite::CompositeInputs in;
-  in.frame_cache = &media.cache;
-  in.decoder_pool = &media.decoder_pool;
-  in.text_context = &media.text_context;
-  in.cpu_yuv = options_.cpu_yuv;
-  return preview::prefetch_frame(project_, in, tick);
+  return preview::prefetch_frame(project_, preview_inputs(**m, options_.cpu_yuv), tick);
 }
 
 std::optional<std::pair<std::uint32_t, std::uint32_t>> Engine::render_generator(const vm::Generator& generator) {
