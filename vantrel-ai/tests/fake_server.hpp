@@ -69,7 +69,7 @@ class Server {
   ~Server() {
     stop_ = true;
     thread_.join();
-    ::close(fd_);
+    if (fd_ >= 0) ::close(fd_);
   }
 
   std::string base_url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/v1"; }
@@ -89,7 +89,12 @@ class Server {
     while (!stop_) {
       {
         std::lock_guard lock(mutex_);
-        if (script_.empty()) return;
+        if (script_.empty()) {
+          // Nothing more to say: later connections are refused.
+          ::close(fd_);
+          fd_ = -1;
+          return;
+        }
       }
       if (!wait_readable(fd_, 50)) continue;
       int c = ::accept(fd_, nullptr, nullptr);
