@@ -30,6 +30,21 @@ TEST(ProjectView, ClipsAtDefaultsCarryTimesAndContentOnly) {
   EXPECT_EQ(view["duration_seconds"], 3.0);
 }
 
+TEST(ProjectView, StateTextIsTheCompactJsonOfBothViews) {
+  vantrel_engine::Engine engine;
+  fixture::build(engine);
+  vm::Project project = engine.project();
+  project.name = "Tab\there \"quoted\" \\ \x01 caf\xC3\xA9";
+  project.timeline.markers.push_back(vm::Marker{vm::MarkerId{3}, vm::RationalTime{7, vm::Rational{30, 1}}, "", vm::MarkerColor::red});
+  agent::EditorView editor;
+  editor.in_point_seconds = 0.1;
+  auto view = agent::ProjectView::capture(project);
+  json state = json::object();
+  state["editor"] = editor.to_json();
+  state["project"] = view.to_json();
+  EXPECT_EQ(agent::state_text(view, editor), state.dump());
+}
+
 TEST(ProjectView, SystemMessageEndsWithTheStateObject) {
   agent::EditorView editor;
   editor.selected_clips = {4};

@@ -4,6 +4,8 @@
 #include "vantrel_models/effects.hpp"
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 
 namespace vantrel_ai::agent {
 namespace vm = vantrel_models;
@@ -200,11 +202,92 @@ ProjectView ProjectView::capture(const vm::Project& project) {
   return ProjectView{std::move(o)};
 }
 
+namespace {
+
+// The compact writer of the state text: the same text as the JSON library's
+// own compact form, written in one pass into one buffer, since the view of a
+// large project is written at every request and every describe_project call.
+void write_string(const std::string& s, std::string& out) {
+  out += '"';
+  std::size_t run = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s, run, i - run);
+    run = i + 1;
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default: {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\u%04x", c);
+        out += buf;
+      }
+    }
+  }
+  out.append(s, run, std::string::npos);
+  out += '"';
+}
+
+void write_compact(const json& v, std::string& out) {
+  switch (v.type()) {
+    case json::value_t::object: {
+      out += '{';
+      bool first = true;
+      for (const auto& [key, item] : v.items()) {
+        if (!first) out += ',';
+        first = false;
+        write_string(key, out);
+        out += ':';
+        write_compact(item, out);
+      }
+      out += '}';
+      break;
+    }
+    case json::value_t::array: {
+      out += '[';
+      bool first = true;
+      for (const auto& item : v) {
+        if (!first) out += ',';
+        first = false;
+        write_compact(item, out);
+      }
+      out += ']';
+      break;
+    }
+    case json::value_t::string: write_string(v.get_ref<const std::string&>(), out); break;
+    case json::value_t::number_integer: out += std::to_string(v.get<int64_t>()); break;
+    case json::value_t::number_unsigned: out += std::to_string(v.get<uint64_t>()); break;
+    case json::value_t::number_float: {
+      const double d = v.get<double>();
+      if (!std::isfinite(d)) {
+        out += "null";
+        break;
+      }
+      out += v.dump();
+      break;
+    }
+    case json::value_t::boolean: out += v.get<bool>() ? "true" : "false"; break;
+    default: out += "null"; break;
+  }
+}
+
+}  // namespace
+
 std::string state_text(const ProjectView& project, const EditorView& editor) {
-  json state = json::object();
-  state["editor"] = editor.to_json();
-  state["project"] = project.to_json();
-  return state.dump(-1, ' ', false, json::error_handler_t::replace);
+  std::string out;
+  out.reserve(4096);
+  out += "{\"editor\":";
+  write_compact(editor.to_json(), out);
+  out += ",\"project\":";
+  write_compact(project.to_json(), out);
+  out += '}';
+  return out;
 }
 
 namespace {
