@@ -56,6 +56,16 @@ TEST(Provider, SendsExactRequestBytes) {
   EXPECT_EQ(head.find("Accept:"), std::string::npos);
   EXPECT_EQ(head.find("Expect:"), std::string::npos);
   EXPECT_EQ(head.find("User-Agent"), std::string::npos);
+  EXPECT_NE(head.find("\r\nAccept-Encoding: gzip\r\n"), std::string::npos);
+}
+
+TEST(Provider, RedirectsAreNotFollowed) {
+  fake_server::Response redirect{{{"HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", 0}}, 0};
+  Server server({redirect, fake_server::stream({fake_server::text_chunk("followed"), "data: [DONE]\n"})});
+  auto t = run_turn(server);
+  ASSERT_FALSE(t.result.ok());
+  EXPECT_EQ(t.result.error().kind, ProviderError::Kind::BadResponse);
+  EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST(Provider, NoKeyNoAuthorizationAndNoToolsMember) {
