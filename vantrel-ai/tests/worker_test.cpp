@@ -196,6 +196,31 @@ TEST(Worker, PreviewThenApply) {
   EXPECT_EQ(h.track_count(), before + 1);
 }
 
+TEST(Worker, RequestWithoutPreviewDropsAPendingPreview) {
+  fake_server::Server server({add_track_turn(), answer_turn("Previewed."), answer_turn("Nothing to do.")});
+  Harness h(server.base_url());
+  const auto before = h.track_count();
+  h.prompt("add a track", true);
+  ASSERT_TRUE(h.panel.wait_idle(1));
+  h.panel.clear();
+  h.prompt("never mind", false);
+  ASSERT_TRUE(h.panel.wait_idle(1));
+  auto lines = h.panel.lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "status: Pending preview discarded.");
+  EXPECT_EQ(lines[1], "busy");
+  EXPECT_EQ(h.track_count(), before);
+  // The preview's exchange is gone from the conversation: system and request only.
+  auto reqs = server.requests();
+  ASSERT_EQ(reqs.size(), 3u);
+  auto body = json::parse(reqs[2].body);
+  ASSERT_EQ(body["messages"].size(), 2u);
+  EXPECT_EQ(body["messages"][1]["content"], "never mind");
+  // and the sandbox was refreshed from the session: no previewed track in the state
+  const std::string system = body["messages"][0]["content"];
+  EXPECT_EQ(system.find("\"name\":\"B\""), std::string::npos);
+}
+
 TEST(Worker, NotConfigured) {
   Harness h("");
   h.prompt("hello", false);
