@@ -1,7 +1,7 @@
 #pragma once
 // A small OpenAI-compatible chat server for the tests, on 127.0.0.1 with a port
 // chosen by the system: it records every request and answers each with the
-// next scripted response, written piece by piece. It stops when destroyed.
+// next scripted response, written fragment by fragment. It stops when destroyed.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -19,17 +19,17 @@
 
 namespace fake_server {
 
-struct Piece {
+struct Fragment {
   std::string bytes;
   int pause_ms = 0;  // before the bytes are written
 };
 
 struct Response {
-  std::vector<Piece> pieces;  // the whole answer, status line included
-  int hold_ms = 0;            // stay open, silent, this long after the pieces
+  std::vector<Fragment> fragments;  // the whole answer, status line included
+  int hold_ms = 0;            // stay open, silent, this long after the fragments
 };
 
-// An answer with the given status and body, sent in one piece.
+// An answer with the given status and body, sent in one fragment.
 inline Response plain(int status, const std::string& body, const std::string& type = "application/json") {
   return Response{{{"HTTP/1.1 " + std::to_string(status) + " X\r\nContent-Type: " + type +
                         "\r\nContent-Length: " + std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body,
@@ -37,11 +37,11 @@ inline Response plain(int status, const std::string& body, const std::string& ty
                   0};
 }
 
-// A streamed answer: the head, then each piece of the body as its own write.
-inline Response stream(const std::vector<std::string>& body_pieces, int pause_ms = 5, int hold_ms = 0) {
+// A streamed answer: the head, then each fragment of the body as its own write.
+inline Response stream(const std::vector<std::string>& body_fragments, int pause_ms = 5, int hold_ms = 0) {
   Response r;
-  r.pieces.push_back({"HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: close\r\n\r\n", 0});
-  for (const auto& p : body_pieces) r.pieces.push_back({p, pause_ms});
+  r.fragments.push_back({"HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nConnection: close\r\n\r\n", 0});
+  for (const auto& p : body_fragments) r.fragments.push_back({p, pause_ms});
   r.hold_ms = hold_ms;
   return r;
 }
@@ -107,7 +107,7 @@ class Server {
         resp = script_.front();
         script_.pop_front();
       }
-      for (const auto& p : resp.pieces) {
+      for (const auto& p : resp.fragments) {
         sleep_unless_stopped(p.pause_ms);
         if (::send(c, p.bytes.data(), p.bytes.size(), MSG_NOSIGNAL) < 0) break;
       }

@@ -16,17 +16,17 @@ using fake_server::Server;
 
 struct Turn {
   vantrel_common::Result<TurnReply, ProviderError> result;
-  std::vector<std::string> pieces;
+  std::vector<std::string> fragments;
 };
 
 Turn run_turn(Server& server, std::optional<std::string> key = std::nullopt, const std::atomic<bool>* flag = nullptr,
               std::vector<ToolSpec> tools = {}) {
   OpenAiCompatProvider p(server.base_url(), "m", std::move(key));
   std::atomic<bool> never{false};
-  std::vector<std::string> pieces;
+  std::vector<std::string> fragments;
   auto r = p.stream_turn({ChatMessage{ChatMessage::User{"hi"}}}, tools, flag ? *flag : never,
-                         [&](std::string_view s) { pieces.emplace_back(s); });
-  return Turn{std::move(r), std::move(pieces)};
+                         [&](std::string_view s) { fragments.emplace_back(s); });
+  return Turn{std::move(r), std::move(fragments)};
 }
 
 TEST(Provider, SendsExactRequestBytes) {
@@ -78,7 +78,7 @@ TEST(Provider, NoKeyNoAuthorizationAndNoToolsMember) {
 
 struct StreamCase {
   const char* name;
-  std::vector<std::string> pieces;
+  std::vector<std::string> fragments;
   std::string content;
   std::vector<std::pair<std::string, std::string>> calls;  // name, compact arguments
   FinishReason finish;
@@ -108,12 +108,12 @@ TEST(Provider, ReadsStreamsWhateverTheirSplitting) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Server server({fake_server::stream(c.pieces, 20)});
+    Server server({fake_server::stream(c.fragments, 20)});
     auto t = run_turn(server);
     ASSERT_TRUE(t.result.ok()) << t.result.error().to_string();
     EXPECT_EQ(t.result->content, c.content);
     std::string joined;
-    for (auto& p : t.pieces) joined += p;
+    for (auto& p : t.fragments) joined += p;
     EXPECT_EQ(joined, c.content);
     ASSERT_EQ(t.result->tool_calls.size(), c.calls.size());
     for (std::size_t i = 0; i < c.calls.size(); ++i) {
@@ -167,10 +167,10 @@ TEST(Provider, ReportsBadAnswers) {
 }
 
 TEST(Provider, LongLineIsRefusedWithoutBufferingIt) {
-  // 9 MiB without a line feed, sent in pieces.
-  std::vector<std::string> pieces{"data: \""};
-  for (int i = 0; i < 9; ++i) pieces.push_back(std::string(1 << 20, 'a'));
-  Server server({fake_server::stream(pieces, 1)});
+  // 9 MiB without a line feed, sent in fragments.
+  std::vector<std::string> fragments{"data: \""};
+  for (int i = 0; i < 9; ++i) fragments.push_back(std::string(1 << 20, 'a'));
+  Server server({fake_server::stream(fragments, 1)});
   auto t = run_turn(server);
   ASSERT_FALSE(t.result.ok());
   EXPECT_EQ(t.result.error().to_string(), "unexpected response from the AI provider: a stream line is longer than 8 MiB");
@@ -203,7 +203,7 @@ TEST(Provider, StopDuringAStallEndsWithinASecond) {
   stopper.join();
   ASSERT_FALSE(t.result.ok());
   EXPECT_EQ(t.result.error().kind, ProviderError::Kind::Cancelled);
-  EXPECT_EQ(t.pieces, std::vector<std::string>{"partial"});
+  EXPECT_EQ(t.fragments, std::vector<std::string>{"partial"});
   EXPECT_LT(took, std::chrono::milliseconds(1300));
 }
 

@@ -50,7 +50,7 @@ class RecordingPanel : public worker::PanelPort {
           else if constexpr (std::is_same_v<T, PanelUpdate::PlanClosed>) return "plan closed";
           else if constexpr (std::is_same_v<T, PanelUpdate::PlanApplied>) return "plan applied";
           else if constexpr (std::is_same_v<T, PanelUpdate::Row>) return v.kind + ": " + v.text;
-          else return "piece: " + v.text;
+          else return "fragment: " + v.text;
         },
         u.value);
     std::lock_guard lock(mutex_);
@@ -149,7 +149,7 @@ TEST(Worker, RequestWithoutPreviewIsAppliedAtOnce) {
   EXPECT_EQ(lines[2], "user: add a track");
   EXPECT_EQ(lines[3], "configured 1");
   EXPECT_EQ(lines[4].rfind("action: added video track 'b' (track ", 0), 0u);
-  EXPECT_EQ(lines[5], "piece: Done.");
+  EXPECT_EQ(lines[5], "fragment: Done.");
   EXPECT_EQ(lines[6], "applied: Applied 1 edit as one undo step.");
   EXPECT_EQ(lines[7], "plan applied");
   EXPECT_EQ(lines[8], "plan 0 0");

@@ -43,9 +43,9 @@ struct PanelUpdate {
   struct PlanApplied {};
   struct Row { std::string kind; std::string text; };
   // Appended to the last row when it is an "assistant" row, else a new one.
-  struct AnswerPiece { std::string text; };
+  struct AnswerFragment { std::string text; };
   std::variant<StartState, RequestStarted, RequestEnded, Configured, PlanState, PlanClosed, PlanApplied, Row,
-               AnswerPiece>
+               AnswerFragment>
       value;
 };
 

@@ -41,8 +41,8 @@ AgentOutcome run_agent(Provider& provider, AgentHost& host, const EditorView& ed
     outcome.end = AgentEnd{AgentEnd::Kind::Stopped, std::move(reason)};
     return std::move(outcome);
   };
-  const TextSink forward_text_delta = [&](std::string_view piece) {
-    step_sink(AgentEvent{AgentEvent::TextDelta{std::string(piece)}});
+  const TextSink forward_text_delta = [&](std::string_view fragment) {
+    step_sink(AgentEvent{AgentEvent::TextDelta{std::string(fragment)}});
   };
 
   std::string reply;

@@ -146,12 +146,12 @@ std::size_t on_data(char* ptr, std::size_t size, std::size_t n, void* user) {
     }
     while (!data.empty()) {
       auto nl = data.find('\n');
-      std::string_view piece = data.substr(0, nl);
-      if (t.line.size() + piece.size() > kMaxLineBytes) {
+      std::string_view fragment = data.substr(0, nl);
+      if (t.line.size() + fragment.size() > kMaxLineBytes) {
         t.failure = ProviderError::bad_response("a stream line is longer than 8 MiB");
         return CURL_WRITEFUNC_ERROR;
       }
-      t.line.append(piece);
+      t.line.append(fragment);
       if (nl == std::string_view::npos) break;
       data.remove_prefix(nl + 1);
       if (!t.line.empty() && t.line.back() == '\r') t.line.pop_back();
@@ -378,10 +378,10 @@ vantrel_common::Result<TurnReply, ProviderError> OpenAiCompatProvider::stream_tu
     auto delta = choice.find("delta");
     if (delta == choice.end() || !delta->is_object()) return true;
     if (auto ct = delta->find("content"); ct != delta->end() && ct->is_string()) {
-      const auto& piece = ct->get_ref<const std::string&>();
-      if (!piece.empty()) {
-        turn.content += piece;
-        on_text(piece);
+      const auto& fragment = ct->get_ref<const std::string&>();
+      if (!fragment.empty()) {
+        turn.content += fragment;
+        on_text(fragment);
       }
     }
     if (auto tc = delta->find("tool_calls"); tc != delta->end() && tc->is_array()) {

@@ -156,7 +156,7 @@ class Worker {
     VLOG_INFO(kTarget, "agent prompt started", {"prompt", p.text}, {"dry_run", p.dry_run ? "true" : "false"});
     auto sink = [this](agent::AgentEvent e) {
       if (auto* d = std::get_if<agent::AgentEvent::TextDelta>(&e.value)) {
-        panel_.post(Update{Update::AnswerPiece{std::move(d->text)}});
+        panel_.post(Update{Update::AnswerFragment{std::move(d->text)}});
       } else {
         row(panel_, "action", std::get<agent::AgentEvent::Step>(e.value).step.summary);
       }
