@@ -1,0 +1,163 @@
+#pragma once
+// The editing agent: one typed request of the user carried through model turns
+// and tool calls against a project host, inside one undo group; the view of the
+// project the model reads; the one-line summaries of accepted edits.
+
+#include "vantrel_ai/command.hpp"
+#include "vantrel_engine/action.hpp"
+#include "vantrel_models/project.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+namespace vantrel_ai::agent {
+
+using wire::ToolSpec;
+using wire::WireCommand;
+
+struct ToolCall {
+  std::string id;
+  std::string name;
+  nlohmann::json arguments;  // parsed; ordered by key
+  bool operator==(const ToolCall&) const = default;
+};
+
+struct ChatMessage {
+  struct System { std::string text; bool operator==(const System&) const = default; };
+  struct User { std::string text; bool operator==(const User&) const = default; };
+  struct Assistant {
+    std::string content;
+    std::vector<ToolCall> tool_calls;
+    bool operator==(const Assistant&) const = default;
+  };
+  struct Tool {
+    std::string tool_call_id;
+    std::string content;
+    bool operator==(const Tool&) const = default;
+  };
+  std::variant<System, User, Assistant, Tool> value;
+  bool operator==(const ChatMessage&) const = default;
+};
+
+enum class FinishReason : std::uint8_t { Stop, ToolCalls, Length, Other };
+
+struct TurnReply {
+  std::string content;
+  std::vector<ToolCall> tool_calls;
+  FinishReason finish = FinishReason::Other;
+};
+
+// The error of a chat provider; its text is shown to the user as a stop reason.
+struct ProviderError {
+  enum class Kind : std::uint8_t { Unreachable, Http, BadResponse, Cancelled };
+  Kind kind = Kind::Unreachable;
+  std::string text;          // Unreachable, BadResponse
+  std::uint16_t status = 0;  // Http
+  std::string body;          // Http
+
+  static ProviderError unreachable(std::string t) { return {Kind::Unreachable, std::move(t), 0, {}}; }
+  static ProviderError http(std::uint16_t s, std::string b) { return {Kind::Http, {}, s, std::move(b)}; }
+  static ProviderError bad_response(std::string t) { return {Kind::BadResponse, std::move(t), 0, {}}; }
+  static ProviderError cancelled() { return {Kind::Cancelled, {}, 0, {}}; }
+  std::string to_string() const;
+};
+
+using TextSink = std::function<void(std::string_view)>;
+
+class Provider {
+ public:
+  virtual ~Provider() = default;
+  virtual vantrel_common::Result<TurnReply, ProviderError> stream_turn(
+      const std::vector<ChatMessage>& messages, const std::vector<ToolSpec>& tools,
+      const std::atomic<bool>& cancel, const TextSink& on_text) = 0;
+};
+
+// ---------------------------------------------------------------- views
+
+// The user's selection and playhead when the request was sent.
+struct EditorView {
+  std::optional<double> in_point_seconds;
+  std::optional<double> out_point_seconds;
+  std::vector<std::uint64_t> selected_clips;
+  double playhead_seconds = 0.0;
+  nlohmann::json to_json() const;
+  bool operator==(const EditorView&) const = default;
+};
+
+// The seconds-based view of a project given to the model.
+struct ProjectView {
+  nlohmann::json value;  // the view's JSON object, members ordered by key
+  static ProjectView capture(const vantrel_models::Project& project);
+  const nlohmann::json& to_json() const { return value; }
+};
+
+// The compact text of {"editor": ..., "project": ...}.
+std::string state_text(const ProjectView& project, const EditorView& editor);
+// The system prompt followed by the state text.
+std::string system_message(const ProjectView& project, const EditorView& editor);
+
+// ---------------------------------------------------------------- summaries
+
+std::string summarize_applied(const WireCommand& command,
+                              const std::optional<vantrel_engine::TimelineChange>& change);
+
+// ---------------------------------------------------------------- the loop
+
+class AgentHost {
+ public:
+  virtual ~AgentHost() = default;
+  virtual ProjectView snapshot() = 0;
+  virtual vantrel_common::Result<vantrel_engine::TimelineChange, std::string> apply(const WireCommand& command) = 0;
+  virtual vantrel_common::Result<void, std::string> dry_run(const WireCommand& command) = 0;
+  virtual void begin_group() = 0;
+  virtual void commit_group() = 0;
+  virtual void rollback_group() = 0;
+};
+
+struct AgentOptions {
+  std::uint64_t edit_cap = 32;
+  std::uint64_t turn_cap = 16;
+  bool dry_run = false;
+};
+
+struct PlanStep {
+  WireCommand command;
+  std::string summary;
+};
+
+struct AgentEvent {
+  struct Step { PlanStep step; };
+  struct TextDelta { std::string text; };
+  std::variant<Step, TextDelta> value;
+};
+
+struct AgentEnd {
+  enum class Kind : std::uint8_t { Committed, Validated, Stopped };
+  Kind kind = Kind::Committed;
+  std::string reason;  // Stopped only
+};
+
+struct AgentOutcome {
+  std::string reply;
+  std::vector<PlanStep> steps;
+  std::vector<ChatMessage> messages;
+  AgentEnd end;
+};
+
+inline constexpr std::string_view kDescribeProjectPlaceholder =
+    "(project state omitted \xE2\x80\x94 see the current state in the system message)";
+
+AgentOutcome run_agent(Provider& provider, AgentHost& host, const EditorView& editor,
+                       const std::vector<ChatMessage>& history, std::string_view user_text,
+                       const AgentOptions& options, const std::atomic<bool>& cancel,
+                       const std::function<void(AgentEvent)>& step_sink);
+
+}  // namespace vantrel_ai::agent

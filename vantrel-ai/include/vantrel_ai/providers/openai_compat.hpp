@@ -1,0 +1,70 @@
+#pragma once
+// The chat provider over an OpenAI-compatible HTTP endpoint: one streamed
+// chat-completions request per turn, read as server-sent events, and a
+// connection test against the model list.
+
+#include "vantrel_ai/agent.hpp"
+
+#include <chrono>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel_ai::providers::openai_compat {
+
+using agent::ChatMessage;
+using agent::ProviderError;
+using agent::ToolCall;
+using agent::ToolSpec;
+using agent::TurnReply;
+
+// Limits on what a server can make us hold.
+inline constexpr std::size_t kMaxToolCalls = 64;
+inline constexpr std::size_t kMaxLineBytes = 8u << 20;
+inline constexpr std::size_t kChatErrorBodyCut = 500;
+inline constexpr std::size_t kModelsErrorBodyCut = 200;
+inline constexpr std::size_t kMaxModelsBodyBytes = 8u << 20;
+
+class OpenAiCompatProvider final : public agent::Provider {
+ public:
+  OpenAiCompatProvider(std::string_view base_url, std::string_view model, std::optional<std::string> api_key);
+
+  vantrel_common::Result<TurnReply, ProviderError> stream_turn(const std::vector<ChatMessage>& messages,
+                                                               const std::vector<ToolSpec>& tools,
+                                                               const std::atomic<bool>& cancel,
+                                                               const agent::TextSink& on_text) override;
+
+  vantrel_common::Result<std::string, ProviderError> test_connection();
+
+  const std::string& base_url() const { return base_url_; }
+  const std::string& model() const { return model_; }
+
+  // A stream that delivers nothing for this long ends with an error (120 s).
+  void set_stall_timeout(std::chrono::milliseconds timeout) { stall_timeout_ = timeout; }
+
+  // The compact request body of one turn.
+  std::string request_body(const std::vector<ChatMessage>& messages, const std::vector<ToolSpec>& tools) const;
+
+ private:
+  std::string base_url_;
+  std::string model_;
+  std::optional<std::string> api_key_;
+  std::chrono::milliseconds stall_timeout_{120'000};
+};
+
+nlohmann::json encode_messages(const ChatMessage& message);
+nlohmann::json encode_tool_specs(const std::vector<ToolSpec>& tools);
+nlohmann::json encode_tool_calls(const std::vector<ToolCall>& calls);
+
+// The key to use: the variable named by api_key_env when that is given (an
+// error when it is unset or empty), else api_key, else none.
+vantrel_common::Result<std::optional<std::string>, std::string> resolve_api_key(
+    const std::optional<std::string>& api_key, const std::optional<std::string>& api_key_env);
+
+// A text cut at the last character boundary at or before `limit` bytes, with
+// "…" appended when anything was cut; "<unreadable error body>" when the part
+// kept is not UTF-8.
+std::string cut_error_body(std::string_view body, std::size_t limit);
+
+}  // namespace vantrel_ai::providers::openai_compat

@@ -1,0 +1,68 @@
+#pragma once
+// The gate between the chat model and the editing engine: a parsed tool call is
+// checked against a project and becomes an engine action, or is refused with a
+// text that tells the model what to fix. Also the sandbox host through which an
+// agent run edits a private copy of the project, recording a replayable plan.
+
+#include "vantrel_ai/agent.hpp"
+#include "vantrel_engine/action.hpp"
+#include "vantrel_engine/engine.hpp"
+#include "vantrel_models/project.hpp"
+
+#include <string>
+#include <vector>
+
+namespace vantrel_ai::validate {
+
+using wire::WireCommand;
+namespace vm = vantrel_models;
+
+template <class T>
+using Checked = vantrel_common::Result<T, std::string>;
+
+Checked<vantrel_engine::Action> validate_command(const WireCommand& command, const vm::Project& project);
+
+// Shared helpers, exposed for their own tests.
+Checked<int64_t> seconds_to_ticks(int32_t num, int32_t den, double seconds, std::string_view field);
+Checked<vm::Rational> check_speed(double factor);
+std::string id_list_text(std::vector<uint64_t> ids);
+
+// What an accepted edit created, with its sandbox id.
+struct CreatedEntity {
+  enum class Kind : std::uint8_t { Nothing, Clip, Track, Marker };
+  Kind kind = Kind::Nothing;
+  uint64_t id = 0;
+  bool operator==(const CreatedEntity&) const = default;
+};
+
+struct AppliedCommand {
+  CreatedEntity created;
+  WireCommand command;
+  bool operator==(const AppliedCommand&) const = default;
+};
+
+// The agent's host over a sandbox engine; every accepted edit is appended to
+// the plan list, which outlives the host.
+class SandboxHost final : public agent::AgentHost {
+ public:
+  SandboxHost(vantrel_engine::Engine& engine, std::vector<AppliedCommand>& plan) : engine_(engine), plan_(plan) {}
+
+  agent::ProjectView snapshot() override;
+  vantrel_common::Result<vantrel_engine::TimelineChange, std::string> apply(const WireCommand& command) override;
+  vantrel_common::Result<void, std::string> dry_run(const WireCommand& command) override;
+  void begin_group() override { engine_.begin_group(); }
+  void commit_group() override { engine_.commit_group(); }
+  void rollback_group() override { engine_.rollback_group(); }
+
+ private:
+  vantrel_engine::Engine& engine_;
+  std::vector<AppliedCommand>& plan_;
+};
+
+// Replays a plan on an engine as one undo step: each command has the ids made
+// earlier in the plan rewritten, is validated again and applied; the first
+// refusal rolls the whole group back and is returned.
+vantrel_common::Result<void, std::string> replay_plan(vantrel_engine::Engine& engine,
+                                                      const std::vector<AppliedCommand>& plan);
+
+}  // namespace vantrel_ai::validate

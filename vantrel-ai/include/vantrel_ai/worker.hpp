@@ -1,0 +1,108 @@
+#pragma once
+// The assistant's worker thread: runs each typed request against a sandbox
+// copy of the session's project, keeps the conversation and a previewed plan,
+// has accepted plans replayed on the session as one undo step, and reports
+// everything to the assistant panel through posted updates.
+
+#include "vantrel_ai/agent.hpp"
+#include "vantrel_ai/validate.hpp"
+#include "vantrel_common/channel.hpp"
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vantrel_ai::worker {
+
+struct AgentRequest {
+  struct Prompt {
+    std::string text;
+    bool dry_run = false;  // "Preview before applying"
+    agent::EditorView editor;
+  };
+  struct ApplyPlan {};
+  struct DiscardPlan {};
+  struct ClearConversation {};
+  std::variant<Prompt, ApplyPlan, DiscardPlan, ClearConversation> value;
+};
+
+// One change of the assistant panel's state, applied on the UI thread in the
+// order posted.
+struct PanelUpdate {
+  struct StartState { std::string config_path; bool configured = false; };
+  struct RequestStarted {};
+  struct RequestEnded {};
+  struct Configured { bool configured = false; };
+  // Labels and pending flag; an empty label list with pending false closes the card.
+  struct PlanState { std::vector<std::string> labels; bool pending = false; };
+  struct PlanClosed {};
+  struct PlanApplied {};
+  struct Row { std::string kind; std::string text; };
+  // Appended to the last row when it is an "assistant" row, else a new one.
+  struct AnswerFragment { std::string text; };
+  std::variant<StartState, RequestStarted, RequestEnded, Configured, PlanState, PlanClosed, PlanApplied, Row,
+               AnswerFragment>
+      value;
+};
+
+// Where the worker's reports go: the UI posts each onto its event loop and
+// drops it when the panel is gone.
+class PanelPort {
+ public:
+  virtual ~PanelPort() = default;
+  virtual void post(PanelUpdate update) = 0;
+};
+
+// The session's engine, owned by another thread; each call blocks until that
+// thread answers, and gives nothing when it is gone.
+class SessionPort {
+ public:
+  virtual ~SessionPort() = default;
+  virtual std::optional<vantrel_models::Project> snapshot_project() = 0;
+  virtual std::optional<vantrel_common::Result<void, std::string>> apply_agent_plan(
+      std::vector<validate::AppliedCommand> plan) = 0;
+};
+
+struct PendingPlan {
+  std::vector<validate::AppliedCommand> steps;
+  std::vector<std::string> labels;
+  std::optional<std::vector<agent::ChatMessage>> conversation_snapshot;
+  void clear() {
+    steps.clear();
+    labels.clear();
+    conversation_snapshot.reset();
+  }
+};
+
+inline constexpr std::size_t kConversationBudgetBytes = 24'000;
+
+// Drops whole exchanges, oldest first, while the conversation's text exceeds
+// the budget; the latest exchange always stays.
+void trim_conversation(std::vector<agent::ChatMessage>& conversation);
+
+struct WorkerConfig {
+  std::filesystem::path settings_path;  // the settings file read at every request
+};
+
+// The thread body; returns when every sender of `requests` is gone.
+void agent_worker(SessionPort& session, PanelPort& panel, vantrel_common::Receiver<AgentRequest> requests,
+                  std::shared_ptr<std::atomic<bool>> stop, WorkerConfig config);
+
+// Replays a plan on the session and reports the result.
+void apply_pending_plan(SessionPort& session, PanelPort& panel, std::vector<validate::AppliedCommand> plan);
+
+// The connection test of the settings dialog: the text to show and whether it
+// is a success.
+struct ConnectionResult {
+  bool ok = false;
+  std::string message;
+};
+ConnectionResult test_provider_job(const std::string& base_url, const std::string& model,
+                                   const std::optional<std::string>& api_key,
+                                   const std::optional<std::string>& api_key_env);
+
+}  // namespace vantrel_ai::worker

@@ -1,0 +1,118 @@
+#include "vantrel_ai/agent.hpp"
+
+#include <algorithm>
+
+namespace vantrel_ai::agent {
+
+std::string ProviderError::to_string() const {
+  switch (kind) {
+    case Kind::Unreachable: return "could not reach the AI provider: " + text;
+    case Kind::Http: return "the AI provider returned HTTP " + std::to_string(status) + ": " + body;
+    case Kind::BadResponse: return "unexpected response from the AI provider: " + text;
+    case Kind::Cancelled: return "cancelled";
+  }
+  return {};
+}
+
+AgentOutcome run_agent(Provider& provider, AgentHost& host, const EditorView& editor,
+                       const std::vector<ChatMessage>& history, std::string_view user_text,
+                       const AgentOptions& options, const std::atomic<bool>& cancel,
+                       const std::function<void(AgentEvent)>& step_sink) {
+  std::vector<ChatMessage> messages;
+  messages.reserve(history.size() + 2);
+  messages.push_back(ChatMessage{ChatMessage::System{system_message(host.snapshot(), editor)}});
+  messages.insert(messages.end(), history.begin(), history.end());
+  messages.push_back(ChatMessage{ChatMessage::User{std::string(user_text)}});
+  const std::size_t kept_before = 1 + history.size();
+
+  std::vector<ToolSpec> tools = wire::tool_specs();
+  tools.push_back(wire::describe_project_spec());
+
+  AgentOutcome outcome;
+  std::vector<std::string> describe_ids;
+  std::uint64_t edits = 0;
+  std::uint64_t turns = 0;
+  if (!options.dry_run) host.begin_group();
+
+  auto stop = [&](std::string reason) {
+    if (!options.dry_run) host.rollback_group();
+    outcome.reply.clear();
+    outcome.messages.clear();
+    outcome.end = AgentEnd{AgentEnd::Kind::Stopped, std::move(reason)};
+    return std::move(outcome);
+  };
+  const TextSink forward_text_delta = [&](std::string_view fragment) {
+    step_sink(AgentEvent{AgentEvent::TextDelta{std::string(fragment)}});
+  };
+
+  std::string reply;
+  while (turns < options.turn_cap) {
+    auto turn = provider.stream_turn(messages, tools, cancel, forward_text_delta);
+    if (!turn) {
+      const auto& e = turn.error();
+      return stop(e.kind == ProviderError::Kind::Cancelled ? std::string("cancelled") : e.to_string());
+    }
+    TurnReply& r = turn.value();
+    if (r.tool_calls.empty()) {
+      if (r.finish == FinishReason::Length) return stop("the model ran out of tokens mid-answer");
+      reply = std::move(r.content);
+      break;
+    }
+    messages.push_back(ChatMessage{ChatMessage::Assistant{r.content, r.tool_calls}});
+    for (const ToolCall& call : r.tool_calls) {
+      std::string result;
+      if (call.name == "describe_project") {
+        describe_ids.push_back(call.id);
+        result = state_text(host.snapshot(), editor);
+      } else {
+        ++edits;
+        if (edits > options.edit_cap)
+          return stop("exceeded the " + std::to_string(options.edit_cap) + "-edit cap for one prompt");
+        auto parsed = wire::parse_tool_call(call.name, call.arguments);
+        if (!parsed) {
+          result = "rejected: " + parsed.error();
+        } else {
+          std::optional<vantrel_engine::TimelineChange> change;
+          std::optional<std::string> refused;
+          if (options.dry_run) {
+            auto d = host.dry_run(parsed.value());
+            if (!d) refused = d.error();
+          } else {
+            auto a = host.apply(parsed.value());
+            if (!a) refused = a.error();
+            else change = a.value();
+          }
+          if (refused) {
+            result = "rejected: " + *refused;
+          } else {
+            PlanStep step{std::move(parsed).value(), {}};
+            step.summary = summarize_applied(step.command, change);
+            step_sink(AgentEvent{AgentEvent::Step{step}});
+            result = (options.dry_run ? "validated (dry run, not yet applied): " : "ok: ") + step.summary;
+            outcome.steps.push_back(std::move(step));
+          }
+        }
+      }
+      messages.push_back(ChatMessage{ChatMessage::Tool{call.id, std::move(result)}});
+    }
+    ++turns;
+    if (turns == options.turn_cap)
+      return stop("exceeded the " + std::to_string(options.turn_cap) + "-turn cap for one prompt");
+  }
+
+  messages.erase(messages.begin(), messages.begin() + static_cast<std::ptrdiff_t>(kept_before));
+  for (auto& m : messages) {
+    if (auto* t = std::get_if<ChatMessage::Tool>(&m.value)) {
+      if (std::find(describe_ids.begin(), describe_ids.end(), t->tool_call_id) != describe_ids.end())
+        t->content = std::string(kDescribeProjectPlaceholder);
+    }
+  }
+  if (!reply.empty()) messages.push_back(ChatMessage{ChatMessage::Assistant{reply, {}}});
+  if (!options.dry_run) host.commit_group();
+  outcome.end = AgentEnd{options.dry_run ? AgentEnd::Kind::Validated : AgentEnd::Kind::Committed, {}};
+  outcome.reply = std::move(reply);
+  outcome.messages = std::move(messages);
+  return outcome;
+}
+
+}  // namespace vantrel_ai::agent

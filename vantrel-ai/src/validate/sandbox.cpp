@@ -1,0 +1,68 @@
+#include "vantrel_ai/validate.hpp"
+
+namespace vantrel_ai::validate {
+namespace {
+using vantrel_common::Err;
+using vantrel_engine::ActionOutcome;
+using vantrel_engine::TimelineChange;
+
+CreatedEntity created_from(const TimelineChange& change) {
+  if (change.is<TimelineChange::Created>())
+    return {CreatedEntity::Kind::Clip, change.as<TimelineChange::Created>().clip.value};
+  if (change.is<TimelineChange::CreatedTrack>())
+    return {CreatedEntity::Kind::Track, change.as<TimelineChange::CreatedTrack>().track.value};
+  if (change.is<TimelineChange::CreatedMarker>())
+    return {CreatedEntity::Kind::Marker, change.as<TimelineChange::CreatedMarker>().marker.value};
+  return {};
+}
+
+vantrel_common::Result<TimelineChange, std::string> apply_checked(vantrel_engine::Engine& engine,
+                                                                  const WireCommand& command) {
+  auto action = validate_command(command, engine.project());
+  if (!action) return Err{action.error()};
+  auto outcome = engine.apply(std::move(action).value());
+  if (!outcome) return Err{outcome.error().to_string()};
+  if (!outcome->is<ActionOutcome::Edited>())
+    return Err{"unexpected engine outcome: " + outcome->debug_string()};
+  return outcome->as<ActionOutcome::Edited>().change;
+}
+
+}  // namespace
+
+agent::ProjectView SandboxHost::snapshot() { return agent::ProjectView::capture(engine_.project()); }
+
+vantrel_common::Result<TimelineChange, std::string> SandboxHost::apply(const WireCommand& command) {
+  auto change = apply_checked(engine_, command);
+  if (change) plan_.push_back(AppliedCommand{created_from(*change), command});
+  return change;
+}
+
+vantrel_common::Result<void, std::string> SandboxHost::dry_run(const WireCommand& command) {
+  auto action = validate_command(command, engine_.project());
+  if (!action) return Err{action.error()};
+  return {};
+}
+
+vantrel_common::Result<void, std::string> replay_plan(vantrel_engine::Engine& engine,
+                                                      const std::vector<AppliedCommand>& plan) {
+  wire::IdMap clips, tracks, markers;
+  engine.begin_group();
+  for (const AppliedCommand& step : plan) {
+    WireCommand command = step.command;
+    command.remap_ids(clips, tracks, markers);
+    auto change = apply_checked(engine, command);
+    if (!change) {
+      engine.rollback_group();
+      return Err{change.error()};
+    }
+    const CreatedEntity now = created_from(*change);
+    if (now.kind != CreatedEntity::Kind::Nothing && now.kind == step.created.kind) {
+      auto& map = now.kind == CreatedEntity::Kind::Clip ? clips : now.kind == CreatedEntity::Kind::Track ? tracks : markers;
+      map[step.created.id] = now.id;
+    }
+  }
+  engine.commit_group();
+  return {};
+}
+
+}  // namespace vantrel_ai::validate

@@ -1,0 +1,247 @@
+#include "vantrel_ai/worker.hpp"
+
+#include "vantrel_ai/providers/openai_compat.hpp"
+#include "vantrel_cache/diskcache/cache.hpp"
+#include "vantrel_common/log.hpp"
+#include "vantrel_settings/settings.hpp"
+
+#include <system_error>
+
+namespace vantrel_ai::worker {
+namespace {
+using agent::ChatMessage;
+using providers::openai_compat::OpenAiCompatProvider;
+using providers::openai_compat::resolve_api_key;
+using Update = PanelUpdate;
+
+constexpr const char* kTarget = "vantrel_ui::agent";
+
+std::size_t message_size(const ChatMessage& m) {
+  return std::visit(
+      [](const auto& v) -> std::size_t {
+        using T = std::decay_t<decltype(v)>;
+        if constexpr (std::is_same_v<T, ChatMessage::System> || std::is_same_v<T, ChatMessage::User>) {
+          return v.text.size();
+        } else if constexpr (std::is_same_v<T, ChatMessage::Tool>) {
+          return v.content.size();
+        } else {
+          std::size_t n = v.content.size();
+          for (const auto& c : v.tool_calls)
+            n += c.name.size() + c.arguments.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace).size();
+          return n;
+        }
+      },
+      m.value);
+}
+
+void row(PanelPort& panel, std::string kind, std::string text) {
+  panel.post(Update{Update::Row{std::move(kind), std::move(text)}});
+}
+
+// The sandbox engine and its private cache folder, removed when the worker ends.
+struct Sandbox {
+  std::optional<vantrel_engine::Engine> engine;
+  std::filesystem::path folder;
+  ~Sandbox() {
+    engine.reset();
+    if (!folder.empty()) {
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    }
+  }
+};
+
+class Worker {
+ public:
+  Worker(SessionPort& session, PanelPort& panel, std::shared_ptr<std::atomic<bool>> stop, WorkerConfig config)
+      : session_(session), panel_(panel), stop_(std::move(stop)), config_(std::move(config)) {}
+
+  void start() {
+    auto settings = vantrel_settings::load(config_.settings_path);
+    const bool configured = settings.ok() && settings->ai_configured();
+    panel_.post(Update{Update::StartState{config_.settings_path.string(), configured}});
+  }
+
+  void handle(AgentRequest request) {
+    std::visit(
+        [this](auto& r) {
+          using T = std::decay_t<decltype(r)>;
+          if constexpr (std::is_same_v<T, AgentRequest::Prompt>) {
+            prompt(r);
+          } else if constexpr (std::is_same_v<T, AgentRequest::ApplyPlan>) {
+            auto steps = std::move(plan_.steps);
+            plan_.clear();
+            panel_.post(Update{Update::PlanClosed{}});
+            if (!steps.empty()) apply_pending_plan(session_, panel_, std::move(steps));
+          } else if constexpr (std::is_same_v<T, AgentRequest::DiscardPlan>) {
+            if (!plan_.steps.empty()) {
+              if (plan_.conversation_snapshot) conversation_ = *plan_.conversation_snapshot;
+              plan_.clear();
+              row(panel_, "status", "Plan discarded \xE2\x80\x94 nothing was applied.");
+            }
+            panel_.post(Update{Update::PlanClosed{}});
+          } else {
+            conversation_.clear();
+            plan_.clear();
+          }
+        },
+        request.value);
+  }
+
+ private:
+  void prompt(const AgentRequest::Prompt& p) {
+    stop_->store(false);
+    if (p.dry_run && plan_.steps.empty()) {
+      plan_.conversation_snapshot = conversation_;
+    } else if (!p.dry_run && !plan_.steps.empty()) {
+      if (plan_.conversation_snapshot) conversation_ = *plan_.conversation_snapshot;
+      plan_.clear();
+      row(panel_, "status", "Pending preview discarded.");
+    }
+    panel_.post(Update{Update::RequestStarted{}});
+    row(panel_, "user", p.text);
+    run(p);
+    panel_.post(Update{Update::RequestEnded{}});
+  }
+
+  void run(const AgentRequest::Prompt& p) {
+    auto settings = vantrel_settings::load(config_.settings_path);
+    if (!settings) {
+      row(panel_, "error", settings.error());
+      return;
+    }
+    if (!settings->ai_configured()) {
+      panel_.post(Update{Update::Configured{false}});
+      row(panel_, "error",
+          "No AI provider configured. Add an endpoint and model in Settings (or an [ai] table in " +
+              config_.settings_path.string() + "), then send again.");
+      return;
+    }
+    auto key = resolve_api_key(settings->api_key, settings->api_key_env);
+    if (!key) {
+      row(panel_, "error", key.error());
+      return;
+    }
+    panel_.post(Update{Update::Configured{true}});
+    OpenAiCompatProvider provider(settings->base_url, settings->model, std::move(key).value());
+
+    bool built_now = false;
+    if (!sandbox_.engine) {
+      // A folder of its own, only this user can enter, never a fixed shared name.
+      auto folder = vantrel_cache::diskcache::make_private_temp_folder("vantrel-agent-sandbox");
+      if (!folder) {
+        row(panel_, "error", "agent sandbox engine failed to start: " + folder.error().to_string());
+        return;
+      }
+      vantrel_engine::EngineOptions options;
+      options.cache_dir = *folder;
+      options.cache_budget_bytes = 16u << 20;
+      sandbox_.folder = *folder;
+      sandbox_.engine.emplace(options);
+      built_now = true;
+    }
+    if (built_now || plan_.steps.empty()) {
+      auto copy = session_.snapshot_project();
+      if (!copy) {
+        row(panel_, "error", "The editor engine is not responding.");
+        return;
+      }
+      sandbox_.engine->replace_project(std::move(*copy));
+      plan_.steps.clear();
+      plan_.labels.clear();
+    }
+
+    std::vector<validate::AppliedCommand> run_plan = plan_.steps;
+    validate::SandboxHost host(*sandbox_.engine, run_plan);
+    VLOG_INFO(kTarget, "agent prompt started", {"prompt", p.text}, {"dry_run", p.dry_run ? "true" : "false"});
+    auto sink = [this](agent::AgentEvent e) {
+      if (auto* d = std::get_if<agent::AgentEvent::TextDelta>(&e.value)) {
+        panel_.post(Update{Update::AnswerFragment{std::move(d->text)}});
+      } else {
+        row(panel_, "action", std::get<agent::AgentEvent::Step>(e.value).step.summary);
+      }
+    };
+    agent::AgentOptions options{32, 16, false};
+    agent::AgentOutcome outcome =
+        agent::run_agent(provider, host, p.editor, conversation_, p.text, options, *stop_, sink);
+
+    if (outcome.end.kind == agent::AgentEnd::Kind::Stopped) {
+      VLOG_WARN(kTarget, "agent prompt aborted", {"reason", outcome.end.reason});
+      row(panel_, "error",
+          outcome.end.reason == "cancelled" ? std::string("Stopped \xE2\x80\x94 nothing was applied.")
+                                            : outcome.end.reason + " \xE2\x80\x94 nothing was applied.");
+    } else {
+      VLOG_INFO(kTarget, "agent prompt completed", {"actions", std::to_string(run_plan.size())});
+      for (auto& m : outcome.messages) conversation_.push_back(std::move(m));
+      trim_conversation(conversation_);
+      if (p.dry_run) {
+        plan_.steps = std::move(run_plan);
+        for (const auto& s : outcome.steps) plan_.labels.push_back(s.summary);
+      } else if (!run_plan.empty()) {
+        apply_pending_plan(session_, panel_, std::move(run_plan));
+      }
+    }
+    panel_.post(Update{Update::PlanState{plan_.steps.empty() ? std::vector<std::string>{} : plan_.labels,
+                                         !plan_.steps.empty()}});
+  }
+
+  SessionPort& session_;
+  PanelPort& panel_;
+  std::shared_ptr<std::atomic<bool>> stop_;
+  WorkerConfig config_;
+  std::vector<ChatMessage> conversation_;
+  PendingPlan plan_;
+  Sandbox sandbox_;
+};
+
+}  // namespace
+
+void trim_conversation(std::vector<ChatMessage>& conversation) {
+  auto size = [&] {
+    std::size_t n = 0;
+    for (const auto& m : conversation) n += message_size(m);
+    return n;
+  };
+  while (size() > kConversationBudgetBytes) {
+    auto it = std::find_if(conversation.begin() + (conversation.empty() ? 0 : 1), conversation.end(),
+                           [](const ChatMessage& m) { return std::holds_alternative<ChatMessage::User>(m.value); });
+    if (it == conversation.end()) return;
+    conversation.erase(conversation.begin(), it);
+  }
+}
+
+void apply_pending_plan(SessionPort& session, PanelPort& panel, std::vector<validate::AppliedCommand> plan) {
+  const std::size_t n = plan.size();
+  auto answer = session.apply_agent_plan(std::move(plan));
+  if (!answer) {
+    row(panel, "error", "The editor engine is not responding.");
+    return;
+  }
+  if (!*answer) {
+    VLOG_ERROR(kTarget, "agent plan replay failed", {"error", answer->error()});
+    row(panel, "error", "Could not apply the plan: " + answer->error() + ". Nothing was changed.");
+    return;
+  }
+  row(panel, "applied", "Applied " + std::to_string(n) + " edit" + (n == 1 ? "" : "s") + " as one undo step.");
+  panel.post(Update{Update::PlanApplied{}});
+}
+
+void agent_worker(SessionPort& session, PanelPort& panel, vantrel_common::Receiver<AgentRequest> requests,
+                  std::shared_ptr<std::atomic<bool>> stop, WorkerConfig config) {
+  Worker worker(session, panel, std::move(stop), std::move(config));
+  worker.start();
+  while (auto request = requests.recv()) worker.handle(std::move(*request));
+}
+
+ConnectionResult test_provider_job(const std::string& base_url, const std::string& model,
+                                   const std::optional<std::string>& api_key,
+                                   const std::optional<std::string>& api_key_env) {
+  auto key = resolve_api_key(api_key, api_key_env);
+  if (!key) return {false, key.error()};
+  OpenAiCompatProvider provider(base_url, model, std::move(key).value());
+  auto r = provider.test_connection();
+  if (!r) return {false, r.error().to_string()};
+  return {true, r.value()};
+}
+
+}  // namespace vantrel_ai::worker

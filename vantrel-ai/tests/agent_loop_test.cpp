@@ -1,0 +1,179 @@
+#include "vantrel_ai/agent.hpp"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace {
+using namespace vantrel_ai::agent;
+using json = nlohmann::json;
+
+// Replays scripted turns and records what it was sent.
+class ScriptedProvider : public Provider {
+ public:
+  std::deque<vantrel_common::Result<TurnReply, ProviderError>> turns;
+  std::vector<std::vector<ChatMessage>> seen;
+  std::size_t tool_count = 0;
+  vantrel_common::Result<TurnReply, ProviderError> stream_turn(const std::vector<ChatMessage>& messages,
+                                                               const std::vector<ToolSpec>& tools,
+                                                               const std::atomic<bool>&, const TextSink& on_text) override {
+    seen.push_back(messages);
+    tool_count = tools.size();
+    auto t = std::move(turns.front());
+    turns.pop_front();
+    if (t.ok() && !t->content.empty()) on_text(t->content);
+    return t;
+  }
+};
+
+// Accepts every command except remove_clip, which it refuses.
+class RecordingHost : public AgentHost {
+ public:
+  std::vector<std::string> log;
+  ProjectView snapshot() override {
+    log.push_back("snapshot");
+    return ProjectView{json{{"name", "p"}}};
+  }
+  vantrel_common::Result<vantrel_engine::TimelineChange, std::string> apply(const WireCommand& c) override {
+    log.push_back("apply " + std::string(c.tool_name()));
+    if (c.tool_name() == "remove_clip") return vantrel_common::Err{std::string("clip 9 does not exist")};
+    return vantrel_engine::TimelineChange{vantrel_engine::TimelineChange::CreatedTrack{vantrel_models::TrackId{7}}};
+  }
+  vantrel_common::Result<void, std::string> dry_run(const WireCommand& c) override {
+    log.push_back("dry_run " + std::string(c.tool_name()));
+    return {};
+  }
+  void begin_group() override { log.push_back("begin"); }
+  void commit_group() override { log.push_back("commit"); }
+  void rollback_group() override { log.push_back("rollback"); }
+};
+
+ToolCall call(std::string id, std::string name, json args = json::object()) {
+  return ToolCall{std::move(id), std::move(name), std::move(args)};
+}
+TurnReply tools_turn(std::vector<ToolCall> calls, std::string text = "", FinishReason f = FinishReason::ToolCalls) {
+  return TurnReply{std::move(text), std::move(calls), f};
+}
+TurnReply answer(std::string text, FinishReason f = FinishReason::Stop) { return TurnReply{std::move(text), {}, f}; }
+const json kAddTrack = json{{"kind", "video"}, {"name", "B-Roll"}};
+
+struct Run {
+  AgentOutcome outcome;
+  std::vector<AgentEvent> events;
+};
+Run run(ScriptedProvider& p, RecordingHost& h, AgentOptions o = {}, std::vector<ChatMessage> history = {}) {
+  std::atomic<bool> cancel{false};
+  Run r;
+  r.outcome = run_agent(p, h, EditorView{}, history, "do it", o, cancel, [&](AgentEvent e) { r.events.push_back(e); });
+  return r;
+}
+const std::string& tool_result(const ChatMessage& m) { return std::get<ChatMessage::Tool>(m.value).content; }
+
+TEST(AgentLoop, PlainAnswerCommitsAndKeepsUserAndAnswer) {
+  ScriptedProvider p;
+  p.turns.push_back(answer("Nothing to do."));
+  RecordingHost h;
+  auto r = run(p, h, {}, {ChatMessage{ChatMessage::User{"earlier"}}});
+  EXPECT_EQ(r.outcome.end.kind, AgentEnd::Kind::Committed);
+  EXPECT_EQ(r.outcome.reply, "Nothing to do.");
+  ASSERT_EQ(r.outcome.messages.size(), 2u);
+  EXPECT_EQ(r.outcome.messages[0], ChatMessage{ChatMessage::User{"do it"}});
+  EXPECT_EQ(r.outcome.messages[1], (ChatMessage{ChatMessage::Assistant{"Nothing to do.", {}}}));
+  EXPECT_EQ(h.log, (std::vector<std::string>{"snapshot", "begin", "commit"}));
+  // system, the history, then the request; 38 edit tools and describe_project
+  ASSERT_EQ(p.seen[0].size(), 3u);
+  EXPECT_TRUE(std::holds_alternative<ChatMessage::System>(p.seen[0][0].value));
+  EXPECT_EQ(p.tool_count, 39u);
+}
+
+TEST(AgentLoop, EditsRejectionsAndDescribeProject) {
+  ScriptedProvider p;
+  p.turns.push_back(tools_turn({call("d1", "describe_project"), call("a", "add_track", kAddTrack),
+                                call("b", "remove_clip", json{{"clip", 9}}), call("c", "Add_Track", kAddTrack),
+                                call("d", "move_clip", nullptr), call("d2", "describe_project")}));
+  p.turns.push_back(answer("Added a track."));
+  RecordingHost h;
+  auto r = run(p, h);
+  ASSERT_EQ(r.outcome.end.kind, AgentEnd::Kind::Committed);
+  ASSERT_EQ(r.outcome.steps.size(), 1u);
+  EXPECT_EQ(r.outcome.steps[0].summary, "added video track 'b-roll' (track 7)");
+  ASSERT_EQ(r.events.size(), 2u);  // the step, then the answer's text
+  EXPECT_TRUE(std::holds_alternative<AgentEvent::Step>(r.events[0].value));
+  // what the model saw on its second turn
+  const auto& sent = p.seen[1];
+  ASSERT_EQ(sent.size(), 9u);
+  EXPECT_EQ(tool_result(sent[3]).rfind("{\"editor\":", 0), 0u);
+  EXPECT_EQ(tool_result(sent[4]), "ok: added video track 'b-roll' (track 7)");
+  EXPECT_EQ(tool_result(sent[5]), "rejected: clip 9 does not exist");
+  EXPECT_EQ(tool_result(sent[6]).rfind("rejected: unknown tool 'Add_Track'; available tools: add_track, add_clip,", 0), 0u);
+  EXPECT_EQ(tool_result(sent[7]), "rejected: invalid arguments for move_clip: invalid type: null, expected struct MoveClip");
+  // what is kept: describe results replaced by the placeholder
+  const auto& kept = r.outcome.messages;
+  ASSERT_EQ(kept.size(), 9u);
+  EXPECT_EQ(tool_result(kept[2]), kDescribeProjectPlaceholder);
+  EXPECT_EQ(tool_result(kept[7]), kDescribeProjectPlaceholder);
+  EXPECT_EQ(tool_result(kept[3]), "ok: added video track 'b-roll' (track 7)");
+  EXPECT_EQ(h.log.back(), "commit");
+}
+
+TEST(AgentLoop, EditCapStopsOnTheCallPastIt) {
+  ScriptedProvider p;
+  std::vector<ToolCall> calls;
+  for (int i = 0; i < 33; ++i) calls.push_back(call(std::to_string(i), i == 0 ? "add_track" : "remove_clip",
+                                                    i == 0 ? kAddTrack : json{{"clip", 9}}));
+  p.turns.push_back(tools_turn(calls));
+  RecordingHost h;
+  auto r = run(p, h, AgentOptions{32, 16, false});
+  EXPECT_EQ(r.outcome.end.kind, AgentEnd::Kind::Stopped);
+  EXPECT_EQ(r.outcome.end.reason, "exceeded the 32-edit cap for one prompt");
+  EXPECT_EQ(r.outcome.steps.size(), 1u);
+  EXPECT_TRUE(r.outcome.messages.empty());
+  EXPECT_TRUE(r.outcome.reply.empty());
+  EXPECT_EQ(std::count(h.log.begin(), h.log.end(), "apply remove_clip"), 31);
+  EXPECT_EQ(h.log.back(), "rollback");
+}
+
+TEST(AgentLoop, TurnCapStopsAfterTheLastTurnsCalls) {
+  ScriptedProvider p;
+  for (int i = 0; i < 16; ++i) p.turns.push_back(tools_turn({call("d", "describe_project")}));
+  RecordingHost h;
+  auto r = run(p, h);
+  EXPECT_EQ(r.outcome.end.reason, "exceeded the 16-turn cap for one prompt");
+  EXPECT_EQ(p.seen.size(), 16u);
+  EXPECT_EQ(h.log.back(), "rollback");
+}
+
+TEST(AgentLoop, StopReasons) {
+  struct Case {
+    vantrel_common::Result<TurnReply, ProviderError> turn;
+    std::string reason;
+  };
+  std::vector<Case> cases{
+      {vantrel_common::Err{ProviderError::cancelled()}, "cancelled"},
+      {vantrel_common::Err{ProviderError::http(500, "boom")}, "the AI provider returned HTTP 500: boom"},
+      {answer("half", FinishReason::Length), "the model ran out of tokens mid-answer"},
+  };
+  for (auto& c : cases) {
+    ScriptedProvider p;
+    p.turns.push_back(c.turn);
+    RecordingHost h;
+    auto r = run(p, h);
+    EXPECT_EQ(r.outcome.end.kind, AgentEnd::Kind::Stopped);
+    EXPECT_EQ(r.outcome.end.reason, c.reason);
+    EXPECT_EQ(h.log.back(), "rollback");
+  }
+}
+
+TEST(AgentLoop, DryRunValidatesWithoutGroups) {
+  ScriptedProvider p;
+  p.turns.push_back(tools_turn({call("a", "add_track", kAddTrack)}, "", FinishReason::Length));  // calls handled even so
+  p.turns.push_back(answer(""));
+  RecordingHost h;
+  auto r = run(p, h, AgentOptions{32, 16, true});
+  EXPECT_EQ(r.outcome.end.kind, AgentEnd::Kind::Validated);
+  EXPECT_EQ(h.log, (std::vector<std::string>{"snapshot", "dry_run add_track"}));
+  EXPECT_EQ(tool_result(p.seen[1].back()), "validated (dry run, not yet applied): added video track 'b-roll'");
+  EXPECT_EQ(r.outcome.messages.size(), 3u);  // user, assistant with the call, tool; no empty answer
+}
+
+}  // namespace

@@ -1,0 +1,283 @@
+#include "fake_server.hpp"
+
+#include "vantrel_ai/providers/openai_compat.hpp"
+#include "vantrel_common/log.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+using namespace vantrel_ai::agent;
+using vantrel_ai::providers::openai_compat::OpenAiCompatProvider;
+using vantrel_ai::providers::openai_compat::cut_error_body;
+using vantrel_ai::providers::openai_compat::resolve_api_key;
+using fake_server::Server;
+
+struct Turn {
+  vantrel_common::Result<TurnReply, ProviderError> result;
+  std::vector<std::string> fragments;
+};
+
+Turn run_turn(Server& server, std::optional<std::string> key = std::nullopt, const std::atomic<bool>* flag = nullptr,
+              std::vector<ToolSpec> tools = {}) {
+  OpenAiCompatProvider p(server.base_url(), "m", std::move(key));
+  std::atomic<bool> never{false};
+  std::vector<std::string> fragments;
+  auto r = p.stream_turn({ChatMessage{ChatMessage::User{"hi"}}}, tools, flag ? *flag : never,
+                         [&](std::string_view s) { fragments.emplace_back(s); });
+  return Turn{std::move(r), std::move(fragments)};
+}
+
+TEST(Provider, SendsExactRequestBytes) {
+  Server server({fake_server::stream({"data: [DONE]\n"})});
+  OpenAiCompatProvider p(server.base_url() + "//", "gpt-x", std::string("sk-secret"));
+  std::atomic<bool> cancel{false};
+  std::vector<ChatMessage> msgs{
+      ChatMessage{ChatMessage::System{"sys"}},
+      ChatMessage{ChatMessage::User{"caf\xC3\xA9"}},
+      ChatMessage{ChatMessage::Assistant{"", {ToolCall{"c1", "add_track", nlohmann::json::parse(R"({"name":"a","kind":"video"})")}}}},
+      ChatMessage{ChatMessage::Tool{"c1", "ok"}},
+      ChatMessage{ChatMessage::Assistant{"done", {}}},
+  };
+  std::vector<ToolSpec> tools{ToolSpec{"t", "d", nlohmann::json{{"type", "object"}}}};
+  ASSERT_TRUE(p.stream_turn(msgs, tools, cancel, [](std::string_view) {}).ok());
+  auto reqs = server.requests();
+  ASSERT_EQ(reqs.size(), 1u);
+  EXPECT_EQ(reqs[0].body,
+            R"({"messages":[{"content":"sys","role":"system"},{"content":"café","role":"user"},)"
+            R"({"content":"","role":"assistant","tool_calls":[{"function":{"arguments":"{\"kind\":\"video\",\"name\":\"a\"}","name":"add_track"},"id":"c1","type":"function"}]},)"
+            R"({"content":"ok","role":"tool","tool_call_id":"c1"},{"content":"done","role":"assistant"}],)"
+            R"("model":"gpt-x","stream":true,"tools":[{"function":{"description":"d","name":"t","parameters":{"type":"object"}},"type":"function"}]})");
+  const std::string& head = reqs[0].head;
+  EXPECT_EQ(head.rfind("POST /v1/chat/completions HTTP/1.1\r\n", 0), 0u) << head;
+  EXPECT_NE(head.find("\r\nContent-Type: application/json\r\n"), std::string::npos);
+  EXPECT_NE(head.find("\r\nAuthorization: Bearer sk-secret\r\n"), std::string::npos);
+  EXPECT_EQ(head.find("Accept:"), std::string::npos);
+  EXPECT_EQ(head.find("Expect:"), std::string::npos);
+  EXPECT_EQ(head.find("User-Agent"), std::string::npos);
+  EXPECT_NE(head.find("\r\nAccept-Encoding: gzip\r\n"), std::string::npos);
+}
+
+TEST(Provider, RedirectsAreNotFollowed) {
+  fake_server::Response redirect{{{"HTTP/1.1 302 Found\r\nLocation: /elsewhere\r\nContent-Length: 0\r\nConnection: close\r\n\r\n", 0}}, 0};
+  Server server({redirect, fake_server::stream({fake_server::text_chunk("followed"), "data: [DONE]\n"})});
+  auto t = run_turn(server);
+  ASSERT_FALSE(t.result.ok());
+  EXPECT_EQ(t.result.error().kind, ProviderError::Kind::BadResponse);
+  EXPECT_EQ(server.requests().size(), 1u);
+}
+
+TEST(Provider, NoKeyNoAuthorizationAndNoToolsMember) {
+  Server server({fake_server::stream({"data: [DONE]\n"})});
+  ASSERT_TRUE(run_turn(server).result.ok());
+  auto reqs = server.requests();
+  EXPECT_EQ(reqs[0].head.find("Authorization"), std::string::npos);
+  EXPECT_EQ(reqs[0].body, R"({"messages":[{"content":"hi","role":"user"}],"model":"m","stream":true})");
+}
+
+struct StreamCase {
+  const char* name;
+  std::vector<std::string> fragments;
+  std::string content;
+  std::vector<std::pair<std::string, std::string>> calls;  // name, compact arguments
+  FinishReason finish;
+};
+
+TEST(Provider, ReadsStreamsWhateverTheirSplitting) {
+  const std::string call0 = R"({"choices":[{"delta":{"tool_calls":[{"index":0,"id":"a","function":{"name":"add_track","arguments":"{\"kind\":"}}]}}]})";
+  const std::string call0b = R"({"choices":[{"delta":{"tool_calls":[{"index":0,"function":{"arguments":" \"video\"}"}}]}}]})";
+  std::vector<StreamCase> cases{
+      {"split lines and CRLF",
+       {"data: {\"choices\":[{\"delta\":{\"content\":\"Hel", "lo\"}}]}\r\n\r\n", "data:{\"choices\":[{\"delta\":{\"content\":\" you\"},\"finish_reason\":\"stop\"}]}\r\n", "data:[DONE]\r\n"},
+       "Hello you", {}, FinishReason::Stop},
+      {"done without a space ends reading, later lines unread",
+       {fake_server::text_chunk("a"), "data:[DONE]\n", fake_server::text_chunk("b")}, "a", {}, FinishReason::Other},
+      {"capital or indented prefixes and comments are skipped",
+       {"DATA: {\"choices\":[{\"delta\":{\"content\":\"x\"}}]}\n", " data: [DONE]\n", ": comment\nevent: e\n", fake_server::text_chunk("y")},
+       "y", {}, FinishReason::Other},
+      {"empty choices change nothing; last line without a line feed",
+       {"data: {\"choices\":[]}\n", "data: {\"choices\":[{\"delta\":{\"content\":\"z\"},\"finish_reason\":\"length\"}]}"},
+       "z", {}, FinishReason::Length},
+      {"arguments split across chunks; no finish gives tool calls",
+       {fake_server::data(call0), fake_server::data(call0b), "data: [DONE]\n"}, "",
+       {{"add_track", R"({"kind":"video"})"}}, FinishReason::ToolCalls},
+      {"index 1 only leaves an empty call first; stop is kept",
+       {fake_server::data(R"({"choices":[{"delta":{"tool_calls":[{"index":1,"id":"b","function":{"name":"remove_clip","arguments":"  "}}]},"finish_reason":"stop"}]})")},
+       "", {{"", "{}"}, {"remove_clip", "{}"}}, FinishReason::Stop},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server server({fake_server::stream(c.fragments, 20)});
+    auto t = run_turn(server);
+    ASSERT_TRUE(t.result.ok()) << t.result.error().to_string();
+    EXPECT_EQ(t.result->content, c.content);
+    std::string joined;
+    for (auto& p : t.fragments) joined += p;
+    EXPECT_EQ(joined, c.content);
+    ASSERT_EQ(t.result->tool_calls.size(), c.calls.size());
+    for (std::size_t i = 0; i < c.calls.size(); ++i) {
+      EXPECT_EQ(t.result->tool_calls[i].name, c.calls[i].first);
+      EXPECT_EQ(t.result->tool_calls[i].arguments.dump(), c.calls[i].second);
+    }
+    EXPECT_EQ(t.result->finish, c.finish);
+  }
+}
+
+struct ErrorCase {
+  const char* name;
+  fake_server::Response response;
+  ProviderError::Kind kind;
+  std::string text;  // the whole display text, or a prefix when it ends in '*'
+};
+
+TEST(Provider, ReportsBadAnswers) {
+  const std::string html(1000, 'h');
+  std::vector<ErrorCase> cases{
+      {"404 with a long HTML body is cut at 500 bytes", fake_server::plain(404, html, "text/html"),
+       ProviderError::Kind::Http, "the AI provider returned HTTP 404: " + html.substr(0, 500) + "\xE2\x80\xA6"},
+      {"an empty error body", fake_server::plain(500, ""), ProviderError::Kind::Http,
+       "the AI provider returned HTTP 500: "},
+      {"a 2xx answer without any event data", fake_server::plain(200, "{\"choices\":[]}"),
+       ProviderError::Kind::BadResponse, "unexpected response from the AI provider: the answer held no server-sent event data"},
+      {"a chunk that is not JSON", fake_server::stream({"data: {nope\n"}), ProviderError::Kind::BadResponse,
+       "unexpected response from the AI provider: bad SSE chunk: *"},
+      {"arguments cut in the middle of an object",
+       fake_server::stream({fake_server::data(R"({"choices":[{"delta":{"tool_calls":[{"index":0,"function":{"name":"move_clip","arguments":"{\"clip\":"}}]}}]})")}),
+       ProviderError::Kind::BadResponse, "unexpected response from the AI provider: tool call 'move_clip' has unparseable arguments: *"},
+      {"a tool-call index past the 64-call bound",
+       fake_server::stream({fake_server::data(R"({"choices":[{"delta":{"tool_calls":[{"index":64,"function":{"name":"x"}}]}}]})")}),
+       ProviderError::Kind::BadResponse,
+       "unexpected response from the AI provider: tool call index 64 is out of range (at most 64 calls per answer)"},
+      {"a line that is not UTF-8", fake_server::stream({"data: \xFF\xFE\n"}), ProviderError::Kind::Unreachable,
+       "could not reach the AI provider: stream read failed: *"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server server({c.response});
+    auto t = run_turn(server);
+    ASSERT_FALSE(t.result.ok());
+    EXPECT_EQ(t.result.error().kind, c.kind);
+    const std::string text = t.result.error().to_string();
+    if (!c.text.empty() && c.text.back() == '*')
+      EXPECT_EQ(text.rfind(c.text.substr(0, c.text.size() - 1), 0), 0u) << text;
+    else
+      EXPECT_EQ(text, c.text);
+  }
+}
+
+TEST(Provider, LongLineIsRefusedWithoutBufferingIt) {
+  // 9 MiB without a line feed, sent in fragments.
+  std::vector<std::string> fragments{"data: \""};
+  for (int i = 0; i < 9; ++i) fragments.push_back(std::string(1 << 20, 'a'));
+  Server server({fake_server::stream(fragments, 1)});
+  auto t = run_turn(server);
+  ASSERT_FALSE(t.result.ok());
+  EXPECT_EQ(t.result.error().to_string(), "unexpected response from the AI provider: a stream line is longer than 8 MiB");
+}
+
+TEST(Provider, ClosedPortIsUnreachableWithTheUrl) {
+  const int port = fake_server::closed_port();
+  const std::string base = "http://127.0.0.1:" + std::to_string(port);
+  OpenAiCompatProvider p(base, "m", std::string("sk-secret"));
+  std::atomic<bool> cancel{false};
+  auto r = p.stream_turn({}, {}, cancel, [](std::string_view) {});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().kind, ProviderError::Kind::Unreachable);
+  const std::string text = r.error().to_string();
+  EXPECT_EQ(text.rfind("could not reach the AI provider: " + base + "/chat/completions: ", 0), 0u) << text;
+  EXPECT_EQ(text.find("sk-secret"), std::string::npos);
+  EXPECT_EQ(text.find("Authorization"), std::string::npos);
+}
+
+TEST(Provider, StopDuringAStallEndsWithinASecond) {
+  Server server({fake_server::stream({fake_server::text_chunk("partial")}, 0, 10'000)});
+  std::atomic<bool> cancel{false};
+  std::thread stopper([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    cancel = true;
+  });
+  auto start = std::chrono::steady_clock::now();
+  auto t = run_turn(server, std::nullopt, &cancel);
+  auto took = std::chrono::steady_clock::now() - start;
+  stopper.join();
+  ASSERT_FALSE(t.result.ok());
+  EXPECT_EQ(t.result.error().kind, ProviderError::Kind::Cancelled);
+  EXPECT_EQ(t.fragments, std::vector<std::string>{"partial"});
+  EXPECT_LT(took, std::chrono::milliseconds(1300));
+}
+
+TEST(Provider, StallWithoutDataEndsWithAClearError) {
+  Server server({fake_server::stream({fake_server::text_chunk("a")}, 0, 5'000)});
+  OpenAiCompatProvider p(server.base_url(), "m", std::nullopt);
+  p.set_stall_timeout(std::chrono::milliseconds(300));
+  std::atomic<bool> cancel{false};
+  auto r = p.stream_turn({}, {}, cancel, [](std::string_view) {});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().to_string(), "could not reach the AI provider: stream read failed: no data from the server for 300 ms");
+}
+
+TEST(Provider, KeyNeverReachesTheLog) {
+  vantrel_common::log::Capture capture;
+  Server server({fake_server::plain(401, "bad key"), fake_server::stream({"data: [DONE]\n"})});
+  OpenAiCompatProvider p(server.base_url(), "m", std::string("sk-very-secret"));
+  std::atomic<bool> cancel{false};
+  auto r = p.stream_turn({}, {}, cancel, [](std::string_view) {});
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().to_string(), "the AI provider returned HTTP 401: bad key");
+  ASSERT_TRUE(p.stream_turn({}, {}, cancel, [](std::string_view) {}).ok());
+  for (const auto& line : capture.lines()) {
+    EXPECT_EQ(line.find("sk-very-secret"), std::string::npos) << line;
+    EXPECT_EQ(line.find("Authorization"), std::string::npos) << line;
+  }
+}
+
+TEST(Provider, ConnectionTest) {
+  const std::string html(1000, 'x');
+  struct Case {
+    fake_server::Response response;
+    std::string text;
+    bool ok;
+  };
+  std::vector<Case> cases{
+      {fake_server::plain(200, R"({"data":[{"id":"a"}]})"), "Connected \xC2\xB7 1 model available.", true},
+      {fake_server::plain(200, R"({"data":[{},{},{}]})"), "Connected \xC2\xB7 3 models available.", true},
+      {fake_server::plain(200, R"({"data":[]})"), "Connected.", true},
+      {fake_server::plain(200, R"({"object":"list"})"), "Connected.", true},
+      {fake_server::plain(404, html), "the AI provider returned HTTP 404: " + html.substr(0, 200) + "\xE2\x80\xA6", false},
+  };
+  for (const auto& c : cases) {
+    Server server({c.response});
+    OpenAiCompatProvider p(server.base_url() + "/", "m", std::nullopt);
+    auto r = p.test_connection();
+    ASSERT_EQ(r.ok(), c.ok);
+    EXPECT_EQ(r.ok() ? r.value() : r.error().to_string(), c.text);
+    auto reqs = server.requests();
+    ASSERT_EQ(reqs.size(), 1u);
+    EXPECT_EQ(reqs[0].head.rfind("GET /v1/models HTTP/1.1\r\n", 0), 0u);
+  }
+}
+
+TEST(Provider, ErrorBodyIsCutOnACharacterBoundary) {
+  const std::string e = "\xC3\xA9";  // two bytes
+  std::string body(499, 'a');
+  body += e + e;
+  EXPECT_EQ(cut_error_body(body, 500), std::string(499, 'a') + "\xE2\x80\xA6");
+  EXPECT_EQ(cut_error_body("short", 500), "short");
+  EXPECT_EQ(cut_error_body("\xFF\xFE", 500), "<unreadable error body>");
+}
+
+TEST(Provider, KeyResolution) {
+  ::setenv("VANTREL_TEST_KEY_SET", "from-env", 1);
+  ::unsetenv("VANTREL_TEST_KEY_UNSET");
+  auto env = resolve_api_key(std::string("direct"), std::string("VANTREL_TEST_KEY_SET"));
+  ASSERT_TRUE(env.ok());
+  EXPECT_EQ(*env.value(), "from-env");
+  auto unset = resolve_api_key(std::string("direct"), std::string("VANTREL_TEST_KEY_UNSET"));
+  ASSERT_FALSE(unset.ok());
+  EXPECT_EQ(unset.error(), "api_key_env points at 'VANTREL_TEST_KEY_UNSET' but that environment variable is unset");
+  EXPECT_EQ(*resolve_api_key(std::string(""), std::nullopt).value(), "");
+  EXPECT_FALSE(resolve_api_key(std::nullopt, std::nullopt).value().has_value());
+}
+
+}  // namespace

@@ -1,0 +1,147 @@
+#include "fake_server.hpp"
+#include "project_fixture.hpp"
+
+#include "vantrel_ai/providers/openai_compat.hpp"
+#include "vantrel_ai/validate.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+using namespace vantrel_ai;
+using validate::AppliedCommand;
+using validate::CreatedEntity;
+using json = nlohmann::json;
+
+wire::WireCommand parse(const std::string& tool, const std::string& args) {
+  auto r = wire::parse_tool_call(tool, json::parse(args));
+  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error());
+  return r.value();
+}
+
+std::string call_chunk(int index, const std::string& id, const std::string& name, const std::string& args) {
+  return fake_server::data(json{{"choices", json::array({json{{"delta", json{{"tool_calls", json::array({json{
+                                    {"index", index}, {"id", id}, {"function", json{{"name", name}, {"arguments", args}}}}})}}}}})}}
+                               .dump());
+}
+
+TEST(Sandbox, FullRunAddsATrackAsOneUndoStep) {
+  vantrel_engine::Engine engine;
+  auto ids = fixture::build(engine);
+  const auto tracks_before = engine.project().timeline.order.size();
+  fake_server::Server server({
+      fake_server::stream({call_chunk(0, "c1", "add_track", R"({"kind":"sticker",)"),
+                           call_chunk(0, "", "", R"("name":"Overlay"})"),
+                           call_chunk(1, "c2", "add_generated", json{{"track", ids.text}, {"start", 0}, {"duration", 2},
+                                                                    {"generator", {{"type", "text"}, {"content", "Hi"}}}}.dump()),
+                           "data: [DONE]\n"}),
+      fake_server::stream({fake_server::text_chunk("Added a track and a title."), "data: [DONE]\n"}),
+  });
+  providers::openai_compat::OpenAiCompatProvider provider(server.base_url(), "m", std::nullopt);
+  std::vector<AppliedCommand> plan;
+  validate::SandboxHost host(engine, plan);
+  std::atomic<bool> cancel{false};
+  auto outcome = agent::run_agent(provider, host, agent::EditorView{}, {}, "add an overlay track", {}, cancel,
+                                  [](agent::AgentEvent) {});
+  ASSERT_EQ(outcome.end.kind, agent::AgentEnd::Kind::Committed) << outcome.end.reason;
+  EXPECT_EQ(outcome.reply, "Added a track and a title.");
+  ASSERT_EQ(plan.size(), 2u);
+  EXPECT_EQ(plan[0].created.kind, CreatedEntity::Kind::Track);
+  EXPECT_EQ(plan[1].created.kind, CreatedEntity::Kind::Clip);
+  EXPECT_EQ(engine.project().timeline.order.size(), tracks_before + 1);
+  // The system message went first, with the project state.
+  auto reqs = server.requests();
+  ASSERT_EQ(reqs.size(), 2u);
+  auto body = json::parse(reqs[0].body);
+  const std::string system = body["messages"][0]["content"];
+  EXPECT_NE(system.find("Current state (the user's selection and playhead are in 'editor'):\n{\"editor\":"), std::string::npos);
+  EXPECT_EQ(body["tools"].size(), 39u);
+  EXPECT_EQ(json::parse(reqs[1].body)["messages"][3]["content"], "ok: added sticker track 'overlay' (track " +
+                                                                       std::to_string(plan[0].created.id) + ")");
+  // Both edits are one undo step.
+  ASSERT_TRUE(engine.undo());
+  EXPECT_EQ(engine.project().timeline.order.size(), tracks_before);
+  EXPECT_EQ(engine.project().timeline.track(vantrel_models::TrackId{ids.text})->clips_iter().size(), 0u);
+}
+
+TEST(Sandbox, RefusalsRecordNothingAndDryRunChangesNothing) {
+  vantrel_engine::Engine engine;
+  auto ids = fixture::build(engine);
+  std::vector<AppliedCommand> plan;
+  validate::SandboxHost host(engine, plan);
+  const auto before = engine.project();
+  auto refused = host.apply(parse("remove_clip", R"({"clip":999999})"));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().rfind("clip 999999 does not exist; clips on the timeline: ", 0), 0u);
+  EXPECT_TRUE(host.dry_run(parse("remove_clip", json{{"clip", ids.clip}}.dump())).ok());
+  EXPECT_EQ(engine.project(), before);
+  EXPECT_TRUE(plan.empty());
+  ASSERT_TRUE(host.apply(parse("set_clip_audio", json{{"clip", ids.clip}, {"volume", 0.5}}.dump())).ok());
+  ASSERT_EQ(plan.size(), 1u);
+  EXPECT_EQ(plan[0].created.kind, CreatedEntity::Kind::Nothing);
+}
+
+TEST(Sandbox, ReplayRemapsIdsCreatedEarlierInThePlan) {
+  vantrel_engine::Engine sandbox, session;
+  auto ids = fixture::build(sandbox);
+  session.replace_project(sandbox.project());
+  std::vector<AppliedCommand> plan;
+  validate::SandboxHost host(sandbox, plan);
+  sandbox.begin_group();
+  auto track = host.apply(parse("add_track", R"({"kind":"sticker","name":"S2"})"));
+  ASSERT_TRUE(track.ok());
+  const uint64_t sandbox_track = plan[0].created.id;
+  ASSERT_TRUE(host.apply(parse("split_clip", json{{"clip", ids.clip}, {"at", 1}}.dump())).ok());
+  const uint64_t right_part = plan[1].created.id;
+  ASSERT_TRUE(host.apply(parse("add_generated", json{{"track", sandbox_track}, {"start", 0}, {"duration", 1},
+                                                     {"generator", {{"type", "solid"}, {"rgba", {1, 2, 3, 255}}}}}.dump())).ok());
+  ASSERT_TRUE(host.apply(parse("remove_clip", json{{"clip", right_part}}.dump())).ok());
+  sandbox.commit_group();
+
+  ASSERT_TRUE(validate::replay_plan(session, plan).ok());
+  const auto& tl = session.project().timeline;
+  EXPECT_EQ(tl.order.size(), sandbox.project().timeline.order.size());
+  EXPECT_EQ(tl.track(vantrel_models::TrackId{sandbox_track}), nullptr);  // the session made its own id
+  const auto* video = tl.track(vantrel_models::TrackId{ids.video});
+  ASSERT_EQ(video->clips_iter().size(), 1u);  // the right part the session's split made is gone
+  EXPECT_EQ(tl.clip(vantrel_models::ClipId{ids.clip})->timeline.duration.value, 30);
+  ASSERT_TRUE(session.undo());
+  EXPECT_EQ(session.project().timeline.order.size(), sandbox.project().timeline.order.size() - 1);
+}
+
+TEST(Sandbox, ReplayRefusalRollsEverythingBack) {
+  vantrel_engine::Engine session;
+  auto ids = fixture::build(session);
+  const auto before = session.project();
+  std::vector<AppliedCommand> plan{
+      AppliedCommand{{CreatedEntity::Kind::Track, 1}, parse("add_track", R"({"kind":"video","name":"X"})")},
+      AppliedCommand{{}, parse("remove_clip", R"({"clip":424242})")},
+      AppliedCommand{{}, parse("remove_clip", json{{"clip", ids.clip}}.dump())},
+  };
+  auto r = validate::replay_plan(session, plan);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().rfind("clip 424242 does not exist", 0), 0u);
+  EXPECT_EQ(session.project(), before);
+}
+
+TEST(Remap, RewritesOnlyTheIdsOfTheirKind) {
+  wire::IdMap clips{{9, 21}, {4, 40}}, tracks{{3, 30}}, markers{{5, 50}};
+  struct Case {
+    std::string tool, args, expected;
+  };
+  std::vector<Case> cases{
+      {"move_clip", R"({"clip":4,"to_track":3,"start":1.0})", R"({"clip":40,"start":1.0,"to_track":30})"},
+      {"move_clip", R"({"clip":7,"to_track":3,"start":1.0})", R"({"clip":7,"start":1.0,"to_track":30})"},
+      {"duck", R"({"voice":[5,9],"music":[9]})", R"({"music":[21],"voice":[5,21]})"},
+      {"add_clip", R"({"track":3,"media":9,"source_start":0,"source_duration":1,"start":0})",
+       R"({"media":9,"source_duration":1.0,"source_start":0.0,"start":0.0,"track":30})"},
+      {"set_marker", R"({"marker":5})", R"({"marker":50})"},
+      {"link_clips", R"({"clips":[9,4,1]})", R"({"clips":[21,40,1]})"},
+  };
+  for (const auto& c : cases) {
+    auto cmd = parse(c.tool, c.args);
+    cmd.remap_ids(clips, tracks, markers);
+    EXPECT_EQ(cmd, parse(c.tool, c.expected)) << c.tool << " " << c.args;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#include "project_fixture.hpp"
+
+#include "vantrel_ai/validate.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+using namespace vantrel_ai;
+using json = nlohmann::json;
+namespace ve = vantrel_engine;
+namespace vm = vantrel_models;
+
+class Validate : public ::testing::Test {
+ protected:
+  void SetUp() override { ids = fixture::build(engine); }
+  validate::Checked<ve::Action> check(const std::string& tool, json args) {
+    auto cmd = wire::parse_tool_call(tool, args);
+    EXPECT_TRUE(cmd.ok()) << (cmd.ok() ? "" : cmd.error());
+    return validate::validate_command(cmd.value(), engine.project());
+  }
+  ve::Engine engine;
+  fixture::Ids ids;
+};
+
+TEST(SecondsToTicks, RoundsHalfAwayFromZeroAndRefusesOutOfRange) {
+  struct Case {
+    int32_t num, den;
+    double s;
+    int64_t ticks;
+  };
+  for (auto c : std::vector<Case>{{30, 1, 1.5, 45}, {30000, 1001, 1.0, 30}, {24, 1, 0.0625, 2}, {24, 1, -0.0625, -2}}) {
+    auto r = validate::seconds_to_ticks(c.num, c.den, c.s, "at");
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(*r, c.ticks) << c.s;
+  }
+  EXPECT_EQ(validate::seconds_to_ticks(30, 1, std::nan(""), "at").error(), "at must be a finite number");
+  EXPECT_EQ(validate::seconds_to_ticks(30, 1, 1e15, "start").error(), "start of 1000000000000000s is out of range");
+}
+
+TEST(CheckSpeed, LimitsAndReducedFractions) {
+  EXPECT_EQ(*validate::check_speed(1.5), (vm::Rational{3, 2}));
+  EXPECT_EQ(*validate::check_speed(0.125), (vm::Rational{13, 100}));
+  EXPECT_EQ(*validate::check_speed(100), (vm::Rational{100, 1}));
+  EXPECT_TRUE(validate::check_speed(0.05).ok());
+  EXPECT_EQ(validate::check_speed(0.049).error(), "speed must be between 0.05 and 100 (got 0.049)");
+  EXPECT_FALSE(validate::check_speed(100.5).ok());
+}
+
+TEST(IdList, CapsAtThirtyTwo) {
+  std::vector<uint64_t> ids;
+  for (uint64_t i = 40; i > 0; --i) ids.push_back(i);
+  const std::string text = validate::id_list_text(ids);
+  EXPECT_EQ(text.rfind("1, 2, 3,", 0), 0u);
+  EXPECT_NE(text.find(", 32 (and 8 more)"), std::string::npos);
+  EXPECT_EQ(validate::id_list_text({}), "none");
+}
+
+TEST_F(Validate, RefusalsNameTheOffendingValue) {
+  const auto c = std::to_string(ids.clip);
+  struct Case {
+    std::string tool;
+    json args;
+    std::string error;
+  };
+  std::vector<Case> cases{
+      {"add_clip", {{"track", ids.video}, {"media", ids.media}, {"source_start", 4}, {"source_duration", 2}, {"start", 0}},
+       "source range 4.000s + 2.000s exceeds media " + std::to_string(ids.media) + " which is 5.000s long"},
+      {"add_clip", {{"track", ids.text}, {"media", ids.media}, {"source_start", 0}, {"source_duration", 1}, {"start", 0}},
+       "track " + std::to_string(ids.text) + " is a text lane; media clips need a video or audio track"},
+      {"add_generated", {{"track", ids.text}, {"start", 0}, {"duration", 1}, {"generator", {{"type", "shape"}, {"shape", "ellipse"}, {"rgba", {1, 2, 3, 4}}}}},
+       "track " + std::to_string(ids.text) + " is a text lane; this generator needs a sticker (overlay) track"},
+      {"add_generated", {{"track", ids.text}, {"start", -1}, {"duration", 1}, {"generator", {{"type", "text"}, {"content", "x"}}}},
+       "start must not be negative (got -1s)"},
+      {"add_generated", {{"track", ids.text}, {"start", 0}, {"duration", 0}, {"generator", {{"type", "text"}, {"content", "x"}}}},
+       "duration must be positive (got 0s)"},
+      {"set_generator", {{"clip", ids.clip}, {"generator", {{"type", "text"}, {"content", "x"}}}},
+       "clip " + c + " is a media clip; set_generator only works on generated clips (text, solid, shape)"},
+      {"set_clip_transform", {{"clip", ids.clip}, {"scale", 0}}, "invalid transform: scale must be positive"},
+      {"set_clip_crop", {{"clip", ids.clip}, {"left", 1}}, "left must be a fraction between 0 and 1 (got 1)"},
+      {"set_clip_crop", {{"clip", ids.clip}, {"left", 0.6}, {"right", 0.395}},
+       "crop leaves no visible frame: left 0.6 + right 0.395 and top 0 + bottom 0 must each keep at least 1% of the frame"},
+      {"add_effect", {{"clip", ids.clip}, {"effect", "blur"}}, "unknown effect 'blur'; available effects: *"},
+      {"remove_effect", {{"clip", ids.clip}, {"index", 0}}, "clip " + c + " has no effect at index 0 (0 on the chain)"},
+      {"add_transition", {{"clip", ids.clip}, {"transition", "crossfade"}},
+       "clip " + c + " has no clip butting against its right edge to transition into"},
+      {"set_param_keyframe", {{"clip", ids.clip}, {"param", "position"}, {"at", 0}, {"value", 1}},
+       "param 'position' needs the 'position' argument as [x, y]"},
+      {"set_param_keyframe", {{"clip", ids.clip}, {"param", "opacity"}, {"at", 0}, {"position", {0, 0}}},
+       "param 'Opacity' needs the 'value' argument (a number)"},
+      {"set_param_keyframe", {{"clip", ids.clip}, {"param", "opacity"}, {"at", 3}, {"value", 1}},
+       "keyframe position 3.000s is outside clip " + c + " (0.000s to 3.000s)"},
+      {"set_clip_audio", {{"clip", ids.clip}, {"volume", 10.5}}, "volume must be between 0 (mute) and 10 (got 10.5)"},
+      {"set_clip_audio", {{"clip", ids.clip}, {"fade_in", 3.1}}, "fade_in of 3.1s is longer than clip " + c + " (3.000s)"},
+      {"split_clip", {{"clip", ids.clip}, {"at", 3}}, "split position 3.000s is not strictly inside clip " + c + " (0.000s to 3.000s)"},
+      {"move_clip", {{"clip", ids.clip}, {"to_track", ids.text}, {"start", 0}},
+       "clip " + c + " cannot live on track " + std::to_string(ids.text) + " (text lane)"},
+      {"move_clip", {{"clip", ids.clip}, {"to_track", ids.video}, {"start", -1}}, "start must not be negative (got -1s)"},
+      {"shift_clips", {{"track", ids.video}, {"from", 0}, {"delta", 0.01}},
+       "delta of +0.0100s rounds to zero frames at the timeline rate; nothing would move"},
+      {"shift_clips", {{"track", ids.video}, {"from", -1}, {"delta", 1}}, "from must not be negative (got -1s)"},
+      {"link_clips", {{"clips", {ids.clip}}}, "link_clips needs at least two clip ids"},
+      {"duck", {{"voice", json::array()}, {"music", {ids.clip}}}, "duck needs at least one voice clip id"},
+      {"set_speed_curve", {{"clip", ids.clip}, {"preset", "Ramp_Up"}},
+       "unknown speed ramp preset 'Ramp_Up'; choose one of: ramp_up, ramp_down, montage, hero, bullet"},
+      {"remove_marker", {{"marker", 77}}, "marker 77 does not exist; markers on the timeline: none"},
+      {"remove_track", {{"track", 999999}}, "track 999999 does not exist; tracks on the timeline: *"},
+  };
+  for (const auto& k : cases) {
+    auto r = check(k.tool, k.args);
+    ASSERT_FALSE(r.ok()) << k.tool << " " << k.args.dump();
+    if (k.error.back() == '*')
+      EXPECT_EQ(r.error().rfind(k.error.substr(0, k.error.size() - 1), 0), 0u) << r.error();
+    else
+      EXPECT_EQ(r.error(), k.error) << k.tool << " " << k.args.dump();
+  }
+}
+
+TEST_F(Validate, AcceptedCallsBecomeActions) {
+  auto crop = check("set_clip_crop", {{"clip", ids.clip}, {"top", 0.25}});
+  ASSERT_TRUE(crop.ok());
+  const auto& c = std::get<ve::Action::SetClipCrop>(crop->kind);
+  EXPECT_EQ(c.crop, (vm::CropRect{0.0f, 0.25f, 1.0f, 0.75f}));
+  EXPECT_FALSE(c.flip_h);
+
+  auto shift = check("shift_clips", {{"track", ids.video}, {"from", 0}, {"delta", -0.02}});
+  ASSERT_TRUE(shift.ok());
+  EXPECT_EQ(std::get<ve::Action::ShiftClips>(shift->kind).delta.value, -1);
+
+  auto marker = check("add_marker", {{"at", 1.5}});
+  ASSERT_TRUE(marker.ok());
+  const auto& m = std::get<ve::Action::AddMarker>(marker->kind);
+  EXPECT_EQ(m.tick.value, 45);
+  EXPECT_EQ(m.name, "");
+  EXPECT_FALSE(m.color.has_value());
+
+  auto gen = check("add_generated", {{"track", ids.sticker}, {"start", 0}, {"duration", 0.001},
+                                     {"generator", {{"type", "shape"}, {"shape", "rectangle"}, {"rgba", {1, 2, 3, 4}}}}});
+  ASSERT_TRUE(gen.ok());
+  const auto& g = std::get<ve::Action::AddGenerated>(gen->kind);
+  EXPECT_EQ(g.range.duration.value, 1);
+  EXPECT_EQ(g.generator.get_if<vm::Generator::Shape>()->width, 200.0f);
+
+  auto canvas = check("set_canvas", json::object());
+  ASSERT_TRUE(canvas.ok());
+  EXPECT_EQ(std::get<ve::Action::SetCanvas>(canvas->kind).canvas, engine.project().timeline.canvas);
+}
+
+}  // namespace

@@ -1,0 +1,295 @@
+#include "fake_server.hpp"
+#include "project_fixture.hpp"
+
+#include "vantrel_ai/worker.hpp"
+#include "vantrel_common/thread.hpp"
+#include "vantrel_settings/settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <condition_variable>
+#include <cstdlib>
+
+namespace {
+using namespace vantrel_ai;
+using worker::AgentRequest;
+using worker::PanelUpdate;
+using json = nlohmann::json;
+
+// The session: a real engine answered on the test's behalf.
+class FakeSession : public worker::SessionPort {
+ public:
+  vantrel_engine::Engine engine;
+  fixture::Ids ids = fixture::build(engine);
+  bool gone = false;
+  std::optional<vantrel_models::Project> snapshot_project() override {
+    if (gone) return std::nullopt;
+    return engine.project();
+  }
+  std::optional<vantrel_common::Result<void, std::string>> apply_agent_plan(
+      std::vector<validate::AppliedCommand> plan) override {
+    if (gone) return std::nullopt;
+    return validate::replay_plan(engine, plan);
+  }
+};
+
+// Records every post as a short line.
+class RecordingPanel : public worker::PanelPort {
+ public:
+  void post(PanelUpdate u) override {
+    std::string line = std::visit(
+        [](const auto& v) -> std::string {
+          using T = std::decay_t<decltype(v)>;
+          if constexpr (std::is_same_v<T, PanelUpdate::StartState>) return "start " + std::to_string(v.configured);
+          else if constexpr (std::is_same_v<T, PanelUpdate::RequestStarted>) return "busy";
+          else if constexpr (std::is_same_v<T, PanelUpdate::RequestEnded>) return "idle";
+          else if constexpr (std::is_same_v<T, PanelUpdate::Configured>) return "configured " + std::to_string(v.configured);
+          else if constexpr (std::is_same_v<T, PanelUpdate::PlanState>) return "plan " + std::to_string(v.labels.size()) + " " + std::to_string(v.pending);
+          else if constexpr (std::is_same_v<T, PanelUpdate::PlanClosed>) return "plan closed";
+          else if constexpr (std::is_same_v<T, PanelUpdate::PlanApplied>) return "plan applied";
+          else if constexpr (std::is_same_v<T, PanelUpdate::Row>) return v.kind + ": " + v.text;
+          else return "fragment: " + v.text;
+        },
+        u.value);
+    std::lock_guard lock(mutex_);
+    lines_.push_back(line);
+    changed_.notify_all();
+  }
+  std::vector<std::string> lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  // Waits until `count` "idle" lines have been posted.
+  bool wait_idle(int count) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10), [&] {
+      return std::count(lines_.begin(), lines_.end(), "idle") >= count;
+    });
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  std::vector<std::string> lines_;
+};
+
+std::string call_chunk(const std::string& name, const json& args) {
+  return fake_server::data(
+      json{{"choices", json::array({json{{"delta", json{{"tool_calls", json::array({json{
+                                        {"index", 0}, {"id", "c"}, {"function", json{{"name", name}, {"arguments", args.dump()}}}}})}}}}})}}
+          .dump());
+}
+
+fake_server::Response add_track_turn() {
+  return fake_server::stream({call_chunk("add_track", json{{"kind", "video"}, {"name", "B"}}), "data: [DONE]\n"});
+}
+fake_server::Response answer_turn(const std::string& text) {
+  return fake_server::stream({fake_server::text_chunk(text), "data: [DONE]\n"});
+}
+
+class Harness {
+ public:
+  explicit Harness(const std::string& base_url) {
+    folder_ = std::filesystem::temp_directory_path() /
+              ("vantrel-worker-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    std::filesystem::create_directories(folder_);
+    config_.settings_path = folder_ / "config.toml";
+    if (!base_url.empty()) {
+      vantrel_settings::Settings s;
+      s.base_url = base_url;
+      s.model = "m";
+      EXPECT_TRUE(vantrel_settings::save(config_.settings_path, s).ok());
+    }
+    auto [tx, rx] = vantrel_common::unbounded_channel<AgentRequest>();
+    sender_.emplace(std::move(tx));
+    thread_ = std::thread([this, rx = std::move(rx)]() mutable {
+      worker::agent_worker(session, panel, std::move(rx), stop, config_);
+    });
+  }
+  ~Harness() {
+    sender_.reset();
+    thread_.join();
+    std::filesystem::remove_all(folder_);
+  }
+  void send(AgentRequest r) { sender_->send(std::move(r)); }
+  void prompt(const std::string& text, bool dry_run) { send(AgentRequest{AgentRequest::Prompt{text, dry_run, {}}}); }
+  std::size_t track_count() { return session.engine.project().timeline.order.size(); }
+
+  FakeSession session;
+  RecordingPanel panel;
+  std::shared_ptr<std::atomic<bool>> stop = std::make_shared<std::atomic<bool>>(false);
+  const std::filesystem::path& folder() const { return folder_; }
+
+ private:
+  static inline int counter_ = 0;
+  std::filesystem::path folder_;
+  worker::WorkerConfig config_;
+  std::optional<vantrel_common::Sender<AgentRequest>> sender_;
+  std::thread thread_;
+};
+
+TEST(Worker, RequestWithoutPreviewIsAppliedAtOnce) {
+  fake_server::Server server({add_track_turn(), answer_turn("Done.")});
+  Harness h(server.base_url());
+  const auto before = h.track_count();
+  h.prompt("add a track", false);
+  ASSERT_TRUE(h.panel.wait_idle(1));
+  const auto& tl = h.session.engine.project().timeline;
+  const std::string new_track = std::to_string(tl.order.empty() ? 0 : std::max_element(tl.order.begin(), tl.order.end())->value);
+  auto lines = h.panel.lines();
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[0], "start 1");
+  EXPECT_EQ(lines[1], "busy");
+  EXPECT_EQ(lines[2], "user: add a track");
+  EXPECT_EQ(lines[3], "configured 1");
+  EXPECT_EQ(lines[4].rfind("action: added video track 'b' (track ", 0), 0u);
+  EXPECT_EQ(lines[5], "fragment: Done.");
+  EXPECT_EQ(lines[6], "applied: Applied 1 edit as one undo step.");
+  EXPECT_EQ(lines[7], "plan applied");
+  EXPECT_EQ(lines[8], "plan 0 0");
+  EXPECT_EQ(lines[9], "idle");
+  EXPECT_EQ(h.track_count(), before + 1);
+  ASSERT_TRUE(h.session.engine.undo());
+  EXPECT_EQ(h.track_count(), before);
+}
+
+TEST(Worker, PreviewThenDiscardThenApplyNothing) {
+  fake_server::Server server({add_track_turn(), answer_turn("Previewed.")});
+  Harness h(server.base_url());
+  const auto before = h.track_count();
+  h.prompt("add a track", true);
+  ASSERT_TRUE(h.panel.wait_idle(1));
+  auto lines = h.panel.lines();
+  EXPECT_EQ(lines[lines.size() - 2], "plan 1 1");
+  EXPECT_EQ(h.track_count(), before);
+  h.panel.clear();
+  h.send(AgentRequest{AgentRequest::DiscardPlan{}});
+  h.send(AgentRequest{AgentRequest::ApplyPlan{}});
+  h.prompt("again", false);  // the server is done: the request fails, which marks the end
+  ASSERT_TRUE(h.panel.wait_idle(1));
+  lines = h.panel.lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "status: Plan discarded \xE2\x80\x94 nothing was applied.");
+  EXPECT_EQ(lines[1], "plan closed");
+  EXPECT_EQ(lines[2], "plan closed");
+  EXPECT_EQ(h.track_count(), before);
+}
+
+TEST(Worker, PreviewThenApply) {
+  fake_server::Server server({add_track_turn(), answer_turn("Previewed.")});
+  Harness h(server.base_url());
+  const auto before = h.track_count();
+  h.prompt("add a track", true);
+  ASSERT_TRUE(h.panel.wait_idle(1));
+  h.send(AgentRequest{AgentRequest::ApplyPlan{}});
+  h.send(AgentRequest{AgentRequest::ClearConversation{}});
+  h.prompt("", false);
+  ASSERT_TRUE(h.panel.wait_idle(2));
+  auto lines = h.panel.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "applied: Applied 1 edit as one undo step."), lines.end());
+  EXPECT_EQ(h.track_count(), before + 1);
+}
+
+TEST(Worker, RequestWithoutPreviewDropsAPendingPreview) {
+  fake_server::Server server({add_track_turn(), answer_turn("Previewed."), answer_turn("Nothing to do.")});
+  Harness h(server.base_url());
+  const auto before = h.track_count();
+  h.prompt("add a track", true);
+  ASSERT_TRUE(h.panel.wait_idle(1));
+  h.panel.clear();
+  h.prompt("never mind", false);
+  ASSERT_TRUE(h.panel.wait_idle(1));
+  auto lines = h.panel.lines();
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "status: Pending preview discarded.");
+  EXPECT_EQ(lines[1], "busy");
+  EXPECT_EQ(h.track_count(), before);
+  // The preview's exchange is gone from the conversation: system and request only.
+  auto reqs = server.requests();
+  ASSERT_EQ(reqs.size(), 3u);
+  auto body = json::parse(reqs[2].body);
+  ASSERT_EQ(body["messages"].size(), 2u);
+  EXPECT_EQ(body["messages"][1]["content"], "never mind");
+  // and the sandbox was refreshed from the session: no previewed track in the state
+  const std::string system = body["messages"][0]["content"];
+  EXPECT_EQ(system.find("\"name\":\"B\""), std::string::npos);
+}
+
+TEST(Worker, NotConfigured) {
+  Harness h("");
+  h.prompt("hello", false);
+  ASSERT_TRUE(h.panel.wait_idle(1));
+  auto lines = h.panel.lines();
+  ASSERT_EQ(lines.size(), 6u);
+  EXPECT_EQ(lines[0], "start 0");
+  EXPECT_EQ(lines[1], "busy");
+  EXPECT_EQ(lines[2], "user: hello");
+  EXPECT_EQ(lines[3], "configured 0");
+  EXPECT_EQ(lines[4].rfind("error: No AI provider configured. Add an endpoint and model in Settings (or an [ai] table in ", 0), 0u);
+  EXPECT_EQ(lines[5], "idle");
+}
+
+TEST(Worker, StopDuringAStalledAnswerRollsBack) {
+  fake_server::Server server({fake_server::stream({fake_server::text_chunk("thinking")}, 0, 10'000)});
+  Harness h(server.base_url());
+  const auto before = h.session.engine.project();
+  h.prompt("slow", false);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const auto raised = std::chrono::steady_clock::now();
+  h.stop->store(true);
+  ASSERT_TRUE(h.panel.wait_idle(1));
+  EXPECT_LT(std::chrono::steady_clock::now() - raised, std::chrono::seconds(1));
+  auto lines = h.panel.lines();
+  EXPECT_EQ(lines[lines.size() - 3], "error: Stopped \xE2\x80\x94 nothing was applied.");
+  EXPECT_EQ(h.session.engine.project(), before);
+}
+
+TEST(Worker, SandboxFolderIsPrivate) {
+  fake_server::Server server({answer_turn("Hi.")});
+  Harness h(server.base_url());
+  const char* old = std::getenv("TMPDIR");
+  std::string saved = old ? old : "";
+  ::setenv("TMPDIR", h.folder().c_str(), 1);
+  h.prompt("hi", false);
+  ASSERT_TRUE(h.panel.wait_idle(1));
+  if (old) ::setenv("TMPDIR", saved.c_str(), 1); else ::unsetenv("TMPDIR");
+  int found = 0;
+  for (const auto& e : std::filesystem::directory_iterator(h.folder())) {
+    if (e.path().filename().string().rfind("vantrel-agent-sandbox", 0) != 0) continue;
+    ++found;
+    struct stat st {};
+    ASSERT_EQ(::stat(e.path().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_NE(e.path().filename().string(), "vantrel-agent-sandbox");
+  }
+  EXPECT_EQ(found, 1);
+}
+
+TEST(Worker, ConversationTrimDropsOldestExchanges) {
+  using agent::ChatMessage;
+  std::vector<ChatMessage> c{ChatMessage{ChatMessage::User{std::string(15000, 'a')}},
+                             ChatMessage{ChatMessage::Assistant{"x", {}}},
+                             ChatMessage{ChatMessage::User{std::string(15000, 'b')}},
+                             ChatMessage{ChatMessage::Tool{"id", "y"}}};
+  worker::trim_conversation(c);
+  ASSERT_EQ(c.size(), 2u);
+  EXPECT_EQ(std::get<ChatMessage::User>(c[0].value).text[0], 'b');
+  std::vector<ChatMessage> one{ChatMessage{ChatMessage::User{std::string(30000, 'a')}}};
+  worker::trim_conversation(one);
+  EXPECT_EQ(one.size(), 1u);
+}
+
+TEST(Worker, ConnectionTestWithUnsetKeyVariableMakesNoRequest) {
+  ::unsetenv("VANTREL_TEST_NO_SUCH_KEY");
+  auto r = worker::test_provider_job("http://127.0.0.1:1", "m", std::nullopt, std::string("VANTREL_TEST_NO_SUCH_KEY"));
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, "api_key_env points at 'VANTREL_TEST_NO_SUCH_KEY' but that environment variable is unset");
+}
+
+}  // namespace
