@@ -504,12 +504,18 @@ Checked<Action> validate_command(const WireCommand& command, const vm::Project& 
             return Err{std::string("duck amount must be between 0 (no change) and 1 (silence)")};
           for (double v : {c.attack.value_or(0.08), c.release.value_or(0.32)})
             if (!(std::isfinite(v) && v >= 0.0)) return Err{std::string("duck attack/release must be non-negative seconds")};
-          // The engine of this build has no sound analysis to act on it.
-          return Err{std::string("duck is not available in this version of the editor")};
+          Action::Duck duck;
+          for (auto id : c.voice) duck.voice.push_back(vm::ClipId{id});
+          for (auto id : c.music) duck.music.push_back(vm::ClipId{id});
+          duck.threshold = 0.025f;  // fixed; not a tool argument
+          duck.amount = static_cast<float>(amount);
+          duck.attack = static_cast<float>(c.attack.value_or(0.08));
+          duck.release = static_cast<float>(c.release.value_or(0.32));
+          return Action{std::move(duck)};
         } else if constexpr (std::is_same_v<T, DetectBeats>) {
           TRY(clip, require_clip(p, c.clip));
           CHECK(require_media_clip(*clip, "detect_beats"));
-          return Err{std::string("detect_beats is not available in this version of the editor")};
+          return Action{Action::DetectBeats{clip->id}};
         } else if constexpr (std::is_same_v<T, SplitClip>) {
           TRY(clip, require_clip(p, c.clip));
           TRY(at, seconds_to_ticks(rate.num, rate.den, c.at, "at"));

@@ -258,16 +258,18 @@ TEST(Mixer, FailedOpenIsLoggedOncePerMix) {
   Rig rig;
   rig.start();
   vantrel_common::log::Capture capture;
-  rig.out->set_mix({clip("missing.wav", 0, 480000)}, {48000, 1});
-  rig.out->play(0);
-  pull_frames(rig.host, rig.out->clock(), 4096);
   auto count = [&] {
     int n = 0;
     for (const auto& l : capture.lines()) n += l.find("audio open failed: could not open missing.wav") != std::string::npos;
     return n;
   };
+  rig.out->set_mix({clip("missing.wav", 0, 480000)}, {48000, 1});
+  rig.out->play(0);
+  ASSERT_TRUE(eventually([&] { return count() >= 1; }, 10000ms));
+  pull_frames(rig.host, rig.out->clock(), 4096);  // many more blocks of the same mix
   EXPECT_EQ(count(), 1);
   rig.out->set_mix({clip("missing.wav", 0, 480000)}, {48000, 1});  // a new mix tries again
+  ASSERT_TRUE(eventually([&] { return count() >= 2; }, 10000ms));
   pull_frames(rig.host, rig.out->clock(), 4096);
   EXPECT_EQ(count(), 2);
 }
