@@ -146,3 +146,19 @@ TEST_F(Validate, AcceptedCallsBecomeActions) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(Validate, DuckAndDetectBeatsBecomeEngineActions) {
+  auto duck = check("duck", {{"voice", {ids.clip}}, {"music", {ids.clip}}});
+  ASSERT_TRUE(duck.ok()) << duck.error();
+  const auto& d = std::get<ve::Action::Duck>(duck->kind);
+  EXPECT_EQ(d.voice, (std::vector<vm::ClipId>{vm::ClipId{ids.clip}}));
+  EXPECT_FLOAT_EQ(d.threshold, 0.025f);
+  EXPECT_FLOAT_EQ(d.amount, 0.66f);
+  EXPECT_FLOAT_EQ(d.attack, 0.08f);
+  EXPECT_FLOAT_EQ(d.release, 0.32f);
+  auto beats = check("detect_beats", {{"clip", ids.clip}});
+  ASSERT_TRUE(beats.ok()) << beats.error();
+  EXPECT_EQ(std::get<ve::Action::DetectBeats>(beats->kind).clip, vm::ClipId{ids.clip});
+}
+}  // namespace
