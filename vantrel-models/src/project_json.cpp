@@ -87,17 +87,9 @@ void read_json(const Value& v, Project& out) {
       case 3: read_json(f, p.metadata); break;
       case 4:
         p.media.clear();
-        persist::read_pairs(f, [&](const Value& key, const Value& value) {
-          MediaId id;
-          read_json(key, id);
-          MediaSource m;
-          read_json(value, m);
-          if (m.id != id) {
-            throw ReadError("media map key " + id.display() + " does not match the media source's id " +
-                            m.id.display());
-          }
-          p.media.insert_or_assign(id, std::move(m));
-        });
+        persist::read_keyed_records<MediaId, MediaSource>(
+            f, "media", "media source", [](const Value& j, auto& out) { read_json(j, out); },
+            [&](MediaSource m) { p.media.insert_or_assign(m.id, std::move(m)); });
         break;
       default: read_json(f, p.timeline); break;
     }

@@ -117,18 +117,9 @@ void read_json(const Value& v, Track& out) {
       case 6: t.duck_source = persist::read_bool(f); break;
       case 7:
         t.clips.clear();
-        persist::read_pairs(f, [&](const Value& key, const Value& value) {
-          ClipId id;
-          read_json(key, id);
-          Clip c;
-          read_json(value, c);
-          // The map is keyed by each clip's own id, so a pair whose key names
-          // another clip cannot be held as written.
-          if (c.id != id) {
-            throw ReadError("clip map key " + id.display() + " does not match the clip's id " + c.id.display());
-          }
-          t.clips.insert(std::move(c));
-        });
+        persist::read_keyed_records<ClipId, Clip>(
+            f, "clip", "clip", [](const Value& j, auto& out) { read_json(j, out); },
+            [&](Clip c) { t.clips.insert(std::move(c)); });
         break;
       default: {
         auto items = persist::read_seq(f);
@@ -248,17 +239,9 @@ void read_json(const Value& v, Timeline& out) {
       case 0: read_json(f, t.frame_rate); break;
       case 1:
         t.tracks.clear();
-        persist::read_pairs(f, [&](const Value& key, const Value& value) {
-          TrackId id;
-          read_json(key, id);
-          Track track;
-          read_json(value, track);
-          if (track.id != id) {
-            throw ReadError("track map key " + id.display() + " does not match the track's id " +
-                            track.id.display());
-          }
-          t.tracks.insert_or_assign(id, std::move(track));
-        });
+        persist::read_keyed_records<TrackId, Track>(
+            f, "track", "track", [](const Value& j, auto& out) { read_json(j, out); },
+            [&](Track track) { t.tracks.insert_or_assign(track.id, std::move(track)); });
         break;
       case 2: {
         auto items = persist::read_seq(f);

@@ -134,4 +134,22 @@ void read_pairs(const Value& v, F&& pair) {
   }
 }
 
+// A map written as [id, record] pairs. The model keys each map by the record's
+// own id, so a pair whose key names another record cannot be held as written.
+// `read` reads a key or a record (the JSON forms' read_json); `store` keeps it.
+template <class Id, class Record, class Read, class Store>
+void read_keyed_records(const Value& v, const char* map_name, const char* record_name, Read&& read, Store&& store) {
+  read_pairs(v, [&](const Value& key, const Value& value) {
+    Id id;
+    read(key, id);
+    Record record;
+    read(value, record);
+    if (record.id != id) {
+      throw ReadError(std::string(map_name) + " map key " + id.display() + " does not match the " + record_name +
+                      "'s id " + record.id.display());
+    }
+    store(std::move(record));
+  });
+}
+
 }  // namespace vantrel_models::persist
