@@ -1,0 +1,157 @@
+// Export and preview speed. Prints, side by side in one run:
+//  - a 60 s 1080p30 clip with sound exported by the export job and by
+//    `ffmpeg -c:v libx264 -crf 18 -preset medium -c:a aac -b:a 192k`: wall time,
+//    ratio and peak resident memory of each;
+//  - the same export with a second, picture-in-picture layer and a title;
+//  - preview: median latency at random ticks with a warm cache, and sequential
+//    frames per second, on a three-layer 1080p timeline (preview at 1280x720).
+// Usage: export_bench [seconds]   (default 60)
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <vantrel_decoder/probe.hpp>
+#include <vantrel_engine/engine.hpp>
+#include <vantrel_engine/export.hpp>
+
+namespace fs = std::filesystem;
+namespace vm = vantrel_models;
+using namespace vantrel_engine;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+double seconds_since(Clock::time_point t0) { return std::chrono::duration<double>(Clock::now() - t0).count(); }
+
+int run(const std::string& cmd) { return std::system(cmd.c_str()); }
+
+long peak_rss_kb(int who) {
+  rusage u{};
+  getrusage(who, &u);
+  return u.ru_maxrss;
+}
+
+vm::Track make_track(vm::TrackKind kind) {
+  vm::Track t;
+  t.id = vm::TrackId::next();
+  t.kind = kind;
+  return t;
+}
+
+vm::Project clip_project(const fs::path& clip, int seconds, bool extra_layers) {
+  vm::Project p = vm::Project::new_("bench", 30, 1);
+  auto probe = vantrel_decoder::probe_media(clip);
+  if (!probe) {
+    std::fprintf(stderr, "probe failed: %s\n", probe.error().to_string().c_str());
+    std::exit(1);
+  }
+  const auto mid = p.insert_media(vantrel_decoder::new_media_source(*probe, clip));
+  const vm::Rational r = p.media_source(mid)->frame_rate;
+  const auto src = vm::TimeRange{{0, r}, {static_cast<std::int64_t>(seconds) * r.num / r.den, r}};
+  const auto v = p.timeline.push_track(make_track(vm::TrackKind::Video));
+  auto base = p.add_media_clip(v, mid, src, {0, {30, 1}});
+  if (!base.ok()) std::exit(1);
+  if (extra_layers) {
+    const auto pip = p.timeline.push_track(make_track(vm::TrackKind::Video));
+    auto c = p.add_media_clip(pip, mid, src, {0, {30, 1}});
+    if (c.ok()) {
+      vm::TransformSample s;
+      s.scale = 0.35f;
+      s.position_x = 0.3f;
+      s.position_y = 0.3f;
+      p.timeline.clip(*c)->transform.set_sample(s);
+    }
+    const auto t = p.timeline.push_track(make_track(vm::TrackKind::Text));
+    vm::Generator::Text title;
+    title.content = "Vantrel benchmark\nsecond line\nthird line";
+    title.style.font = "DejaVu Sans";
+    title.style.size = 90.0f;
+    title.style.fill = {255, 255, 255, 255};
+    title.style.align_h = vm::TextAlignH::Center;
+    title.style.stroke = vm::TextStroke{{0, 0, 0, 255}, 4.0f};
+    (void)p.add_generated_clip(t, title, vm::TimeRange{{0, {30, 1}}, {seconds * 30LL, {30, 1}}});
+  }
+  return p;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+  const fs::path dir = fs::temp_directory_path() / "vantrel-bench-export";
+  fs::create_directories(dir);
+  const fs::path clip = dir / ("clip_" + std::to_string(seconds) + "s.mp4");
+  if (!fs::exists(clip)) {
+    std::printf("making a %d s 1080p30 test clip...\n", seconds);
+    run("ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=" +
+        std::to_string(seconds) + " -f lavfi -i sine=frequency=440:duration=" + std::to_string(seconds) +
+        " -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac " + clip.string());
+  }
+
+  // ffmpeg, in a child process so its peak memory is its own.
+  auto t0 = Clock::now();
+  run("ffmpeg -hide_banner -loglevel error -y -i " + clip.string() +
+      " -c:v libx264 -crf 18 -preset medium -c:a aac -b:a 192k " + (dir / "ffmpeg.mp4").string());
+  const double ffmpeg_s = seconds_since(t0);
+  const long ffmpeg_kb = peak_rss_kb(RUSAGE_CHILDREN);
+
+  const auto plain = clip_project(clip, seconds, false);
+  const auto always = [](std::uint64_t, std::uint64_t) { return true; };
+  t0 = Clock::now();
+  auto ours = export_::export_project(plain, dir / "vantrel.mp4", false, {}, always);
+  const double ours_s = seconds_since(t0);
+  const long ours_kb = peak_rss_kb(RUSAGE_SELF);
+  if (!ours) {
+    std::fprintf(stderr, "export failed: %s\n", ours.error().to_string().c_str());
+    return 1;
+  }
+  std::printf("export %d s 1080p30 with sound: vantrel %.2f s, ffmpeg %.2f s, ratio %.3f (goal <= 1.05)\n", seconds,
+              ours_s, ffmpeg_s, ours_s / ffmpeg_s);
+  std::printf("peak resident memory: vantrel %.1f MiB, ffmpeg %.1f MiB, ratio %.3f (goal <= 1.1)\n",
+              ours_kb / 1024.0, ffmpeg_kb / 1024.0, static_cast<double>(ours_kb) / ffmpeg_kb);
+
+  const auto layered = clip_project(clip, seconds, true);
+  t0 = Clock::now();
+  auto pip = export_::export_project(layered, dir / "vantrel_pip.mp4", false, {}, always);
+  const double pip_s = seconds_since(t0);
+  if (pip) std::printf("with picture-in-picture and a title: %.2f s, ratio to the plain export %.3f\n", pip_s, pip_s / ours_s);
+
+  // Preview on the three-layer timeline.
+  EngineOptions opts;
+  opts.cache_dir = dir / "cache";
+  auto engine = Engine::create(opts);
+  if (!engine) {
+    std::fprintf(stderr, "engine: %s\n", engine.error().to_string().c_str());
+    return 1;
+  }
+  engine->replace_project(layered);
+  const std::int64_t ticks = seconds * 30LL;
+  std::mt19937 rng(7);
+  std::vector<std::int64_t> picks(30);
+  for (auto& t : picks) t = std::uniform_int_distribution<std::int64_t>(0, ticks - 1)(rng);
+  for (auto t : picks) (void)engine->preview_frame({t, {30, 1}});  // warm the cache
+  std::vector<double> ms;
+  for (auto t : picks) {
+    const auto s = Clock::now();
+    if (!engine->preview_frame({t, {30, 1}})) std::fprintf(stderr, "preview failed at tick %lld\n", static_cast<long long>(t));
+    ms.push_back(seconds_since(s) * 1000.0);
+  }
+  std::sort(ms.begin(), ms.end());
+  std::printf("preview at random ticks, warm cache: median %.1f ms (goal < 40 ms)\n", ms[ms.size() / 2]);
+  const int n = static_cast<int>(std::min<std::int64_t>(90, ticks));
+  t0 = Clock::now();
+  int failed = 0;
+  for (int i = 0; i < n; ++i) failed += !engine->preview_frame({i, {30, 1}});
+  std::printf("sequential preview frames at 1280x720: %.1f per second (goal >= 30)%s\n", n / seconds_since(t0),
+              failed ? " (some frames failed)" : "");
+  return 0;
+}
