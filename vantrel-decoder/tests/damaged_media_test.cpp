@@ -218,3 +218,32 @@ TEST(MediaRobustness, ThumbnailsAndFilmstripsOfTransportStreamsLandOnTheirKeyfra
     }
   }
 }
+
+TEST(MediaRobustness, SoundSeeksInATransportStreamLandOnTheirTarget) {
+  // Sound packets of a transport stream are muxed around the pictures of their
+  // time; a seek must still deliver the samples at the target, not later ones.
+  const std::string name = media("gops_bframes.m2ts");
+  auto whole = audio::playback::open_audio_source(name, 48000);
+  ASSERT_TRUE(whole.ok());
+  std::vector<float> all(48000 * 2 * 10);
+  auto n = audio::playback::read_audio_samples(*whole, all);
+  ASSERT_TRUE(n.ok());
+  ASSERT_TRUE(whole->position().has_value());
+  // Positions count from timestamp 0; the stream's sound starts later.
+  const std::int64_t first = *whole->position() - static_cast<std::int64_t>(*n);
+  auto s = audio::playback::open_audio_source(name, 48000);
+  ASSERT_TRUE(s.ok());
+  for (std::int64_t offset : {96000, 300000, 24000, 400000}) {
+    const std::int64_t target = first + offset;
+    SCOPED_TRACE(target);
+    ASSERT_TRUE(audio::playback::seek_audio(*s, target).ok());
+    ASSERT_TRUE(s->position().has_value());
+    EXPECT_EQ(*s->position(), target);
+    // Past the decoder's warm-up the samples are those of a read from the start.
+    std::vector<float> got(4096 * 2);
+    ASSERT_TRUE(audio::playback::read_audio_samples(*s, got).ok());
+    double diff = 0;
+    for (std::size_t i = 2048 * 2; i < got.size(); ++i) diff = std::max<double>(diff, std::abs(got[i] - all[offset * 2 + i]));
+    EXPECT_LT(diff, 1e-3);
+  }
+}
