@@ -106,7 +106,8 @@ TEST(VideoDecoder, RandomAccessMatchesSequentialDecoding) {
   // that decoding from the start shows at that time.
   for (const std::string name :
        {"long_gop_bframes.mp4", "start_offset.mts", "one_gop_bframes.ts", "gops_bframes.m2ts",
-        "mpeg2_bframes.ts", "ten_bit.mp4", "vp9_opus.webm", "mpeg4.avi", "start_offset_noedit.mp4"}) {
+        "mpeg2_bframes.ts", "ten_bit.mp4", "vp9_opus.webm", "mpeg4.avi", "start_offset_noedit.mp4", "dts_only.m2v",
+        "odd_321x241.mkv"}) {
     SCOPED_TRACE(name);
     const auto all = decode_all(name);
     ASSERT_GT(all.size(), 20u);
