@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -11,6 +12,7 @@
 #include "test_media.hpp"
 #include "vantrel_common/log.hpp"
 #include "vantrel_decoder/audio/playback.hpp"
+#include "vantrel_decoder/audio/waveform.hpp"
 #include "vantrel_decoder/probe.hpp"
 #include "vantrel_decoder/video/decoder.hpp"
 #include "vantrel_decoder/video/strip.hpp"
@@ -155,6 +157,17 @@ TEST(MediaRobustness, EverySampleTheFfmpegCommandDecodesComesOut) {
     auto s = audio::playback::open_audio_source(media(c.name), c.rate);
     ASSERT_TRUE(s.ok()) << s.error().to_string();
     EXPECT_GE(count_samples(*s), ffmpeg_counts(c.name).samples);
+  }
+}
+
+TEST(MediaRobustness, WaveformsOfDamagedAndCutOffFilesCoverWhatDecodes) {
+  // One peak per 1024 samples: as many as the samples the ffmpeg command gets.
+  for (const std::string name : {"damaged_packets.mp4", "truncated_half.mp3"}) {
+    SCOPED_TRACE(name);
+    auto peaks = audio::decode_peaks(media(name), [](std::uint32_t) { return std::uint64_t{1024}; });
+    ASSERT_TRUE(peaks.ok()) << peaks.error().to_string();
+    EXPECT_GE(peaks->peaks.size() * 1024 + 1024, ffmpeg_counts(name).samples);
+    EXPECT_GT(*std::max_element(peaks->peaks.begin(), peaks->peaks.end()), 0.1f);
   }
 }
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "receive.hpp"
+#include "index_seek.hpp"
 #include "vantrel_common/log.hpp"
 
 namespace vantrel_decoder::video {

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "vantrel_common/log.hpp"
-#include "receive.hpp"
+#include "index_seek.hpp"
 
 namespace vantrel_decoder::video {
 

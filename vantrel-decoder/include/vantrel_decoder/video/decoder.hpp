@@ -1,6 +1,9 @@
 #pragma once
 // Random access to the pictures of one video file: the first picture at or after
 // a stream time, decoding on within a group of pictures and seeking otherwise.
+// A seek lands on the keyframe's own packet in every container (transport
+// streams are searched by decoding time, MP4 and Matroska by presentation
+// time), and a damaged packet costs that packet, not the rest of the stream.
 
 #include <cstdint>
 #include <memory>
