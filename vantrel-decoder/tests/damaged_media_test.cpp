@@ -260,3 +260,32 @@ TEST(MediaRobustness, SoundSeeksInATransportStreamLandOnTheirTarget) {
     EXPECT_LT(diff, 1e-3);
   }
 }
+
+TEST(MediaRobustness, OneIndexPerFileSharedUntilTheFileChanges) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(VANTREL_TEST_MEDIA_DIR) / "shared-index-test";
+  fs::create_directories(dir);
+  const fs::path growing = dir / "recording.m2ts";
+  const fs::path full = media("gops_bframes.m2ts");
+  // A recording caught half-way (whole 192-byte packets), then finished.
+  const auto half = fs::file_size(full) / 2 / 192 * 192;
+  {
+    std::ifstream in(full, std::ios::binary);
+    std::ofstream out(growing, std::ios::binary | std::ios::trunc);
+    std::vector<char> bytes(half);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  auto first = shared_keyframe_index(growing.string());
+  ASSERT_TRUE(first.ok()) << first.error().to_string();
+  auto d = VideoDecoder::open(growing.string(), HwAccel::Software);
+  ASSERT_TRUE(d.ok());
+  EXPECT_EQ(d->shared_index().get(), first->get());  // the decoder read nothing again
+  fs::copy_file(full, growing, fs::copy_options::overwrite_existing);
+  auto later = shared_keyframe_index(growing.string());
+  ASSERT_TRUE(later.ok());
+  EXPECT_NE(later->get(), first->get());
+  EXPECT_GT((*later)->keyframes.size(), (*first)->keyframes.size());
+  EXPECT_GT((*later)->end_ticks, (*first)->end_ticks);
+  fs::remove_all(dir);
+}
