@@ -102,7 +102,7 @@ TEST(KeyframeIndex, StreamStartIsRecorded) {
 TEST(VideoDecoder, RandomAccessMatchesSequentialDecoding) {
   // Long groups with B-frames, camera transport streams (searched by decoding
   // time, so a seek by a keyframe's presentation time would land after it),
-  // MPEG-2, 10-bit, VP9 and MPEG-4 Part 2: any target gives exactly the picture
+  // MPEG-2, 10-bit, VP9, MPEG-4 ASP, raw MPEG-2 and Matroska: any target gives exactly the picture
   // that decoding from the start shows at that time.
   for (const std::string name :
        {"long_gop_bframes.mp4", "start_offset.mts", "one_gop_bframes.ts", "gops_bframes.m2ts",
