@@ -21,28 +21,7 @@ UiGlobals* GlobalBase::globals() const { return static_cast<UiGlobals*>(globals_
   }                                                                       \
   Name* Name::get(const MainWindow& window) { return window.globals().accessor(); }
 
-VANTREL_SINGLETON_ACCESS(AssistantState, assistant_state)
-VANTREL_SINGLETON_ACCESS(AppState, app_state)
-VANTREL_SINGLETON_ACCESS(Theme, theme)
-VANTREL_SINGLETON_ACCESS(CanvasActions, canvas_actions)
-VANTREL_SINGLETON_ACCESS(TimelineSnap, timeline_snap)
-VANTREL_SINGLETON_ACCESS(Session, session)
-VANTREL_SINGLETON_ACCESS(EffectsState, effects_state)
-VANTREL_SINGLETON_ACCESS(ExportState, export_state)
-VANTREL_SINGLETON_ACCESS(ClipInspector, clip_inspector)
-VANTREL_SINGLETON_ACCESS(KeyframeActions, keyframe_actions)
-VANTREL_SINGLETON_ACCESS(TransformGizmo, transform_gizmo)
-VANTREL_SINGLETON_ACCESS(PreviewState, preview_state)
-VANTREL_SINGLETON_ACCESS(RulerMath, ruler_math)
-VANTREL_SINGLETON_ACCESS(ModelLookup, model_lookup)
-VANTREL_SINGLETON_ACCESS(SettingsState, settings_state)
-VANTREL_SINGLETON_ACCESS(StripRenderer, strip_renderer)
-VANTREL_SINGLETON_ACCESS(TimelineMath, timeline_math)
-VANTREL_SINGLETON_ACCESS(TimelineState, timeline_state)
-VANTREL_SINGLETON_ACCESS(TimelineInteraction, timeline_interaction)
-VANTREL_SINGLETON_ACCESS(PlaybackState, playback_state)
-VANTREL_SINGLETON_ACCESS(WindowChrome, window_chrome)
-VANTREL_SINGLETON_ACCESS(LibraryState, library_state)
+VANTREL_UI_GLOBALS(VANTREL_SINGLETON_ACCESS)
 
 #undef VANTREL_SINGLETON_ACCESS
 
