@@ -23,7 +23,7 @@ class AppState : public GlobalBase {
   VANTREL_PROPERTY(bool, library_drag_active, false)
   VANTREL_PROPERTY(double, library_drag_x, 0.0)
   VANTREL_PROPERTY(double, library_drag_y, 0.0)
-  VANTREL_PROPERTY(int, library_drag_duration_ticks, 0)
+  VANTREL_PROPERTY(qint64, library_drag_duration_ticks, 0)
   VANTREL_PROPERTY(QString, library_drag_media_id)
   VANTREL_PROPERTY(double, library_drag_height, 0.0)
   VANTREL_PROPERTY(double, library_drag_width, 0.0)

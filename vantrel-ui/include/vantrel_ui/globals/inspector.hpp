@@ -9,37 +9,37 @@ class ClipInspector : public GlobalBase {
   Q_OBJECT
   VANTREL_GLOBAL(ClipInspector)
   VANTREL_PROPERTY(QVariantList, font_families)
-  VANTREL_CALLBACK(bool, clip_beats, (const QVariant& timeline, const QString& track_id),
-                   (timeline, track_id))
+  VANTREL_CALLBACK(bool, clip_beats, (const QString& track_id),
+                   (track_id))
   VANTREL_CALLBACK(void, clear_beats, (const QString& clip_id), (clip_id))
-  VANTREL_CALLBACK(void, clear_shape_preview, (int tick), (tick))
-  VANTREL_CALLBACK(void, clear_text_preview, (int tick), (tick))
+  VANTREL_CALLBACK(void, clear_shape_preview, (qint64 tick), (tick))
+  VANTREL_CALLBACK(void, clear_text_preview, (qint64 tick), (tick))
   VANTREL_CALLBACK_DEFAULT(QVariantMap, clip_placement,
-                           (const QVariant& timeline, const QVariant& clip, int tick,
+                           (const QVariant& clip, qint64 tick,
                             double anchor_x, double anchor_y, double scale, double rotation),
-                           (timeline, clip, tick, anchor_x, anchor_y, scale, rotation),
+                           (clip, tick, anchor_x, anchor_y, scale, rotation),
                            records::placement())
   VANTREL_CALLBACK(void, detect_beats, (const QString& clip_id), (clip_id))
   VANTREL_CALLBACK(void, duck_under_voice, (const QString& clip_id), (clip_id))
   VANTREL_CALLBACK(QVariantList, filter_options, (const QString& query, const QVariant& options),
                    (query, options))
-  VANTREL_CALLBACK(void, fit_fill, (const QString& clip_id, bool fill, int tick),
+  VANTREL_CALLBACK(void, fit_fill, (const QString& clip_id, bool fill, qint64 tick),
                    (clip_id, fill, tick))
   VANTREL_CALLBACK(void, preview_shape_size,
-                   (const QString& clip_id, double width, double height, int tick),
+                   (const QString& clip_id, double width, double height, qint64 tick),
                    (clip_id, width, height, tick))
   VANTREL_CALLBACK(void, preview_generator,
-                   (const QString& clip_id, const QString& text, const QVariant& style, int tick),
+                   (const QString& clip_id, const QString& text, const QVariant& style, qint64 tick),
                    (clip_id, text, style, tick))
   VANTREL_CALLBACK(void, remove_param_keyframe,
-                   (const QString& clip_id, const QString& param, int tick), (clip_id, param, tick))
+                   (const QString& clip_id, const QString& param, qint64 tick), (clip_id, param, tick))
   VANTREL_CALLBACK_DEFAULT(QVariantMap, clip_rows,
-                           (const QVariant& timeline, const QString& track_id,
+                           (const QString& track_id,
                             const QString& clip_id),
-                           (timeline, track_id, clip_id), records::clip_lookup())
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, param_value_at, (const QVariant& clip, int tick),
+                           (track_id, clip_id), records::clip_lookup())
+  VANTREL_CALLBACK_DEFAULT(QVariantMap, param_value_at, (const QVariant& clip, qint64 tick),
                            (clip, tick), records::param_value_at())
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, transform_at, (const QVariant& clip, int tick),
+  VANTREL_CALLBACK_DEFAULT(QVariantMap, transform_at, (const QVariant& clip, qint64 tick),
                            (clip, tick), records::transform_at())
   VANTREL_CALLBACK(void, set_clip_audio,
                    (const QString& clip_id, double volume, double fade_in_s, double fade_out_s),
@@ -56,7 +56,7 @@ class ClipInspector : public GlobalBase {
                    (clip_id, num, den, reversed))
   VANTREL_CALLBACK(void, set_denoise, (const QString& clip_id, bool on), (clip_id, on))
   VANTREL_CALLBACK(void, set_param_keyframe,
-                   (const QString& clip_id, const QString& param, int tick, double value,
+                   (const QString& clip_id, const QString& param, qint64 tick, double value,
                     double second_value, int easing),
                    (clip_id, param, tick, value, second_value, easing))
   VANTREL_CALLBACK(void, set_shape_size, (const QString& clip_id, double width, double height),
@@ -73,8 +73,8 @@ class ClipInspector : public GlobalBase {
 class KeyframeActions : public GlobalBase {
   Q_OBJECT
   VANTREL_GLOBAL(KeyframeActions)
-  VANTREL_CALLBACK(void, remove_keyframes, (const QString& clip_id, int tick), (clip_id, tick))
-  VANTREL_CALLBACK(void, retime_keyframes, (const QString& clip_id, int from_tick, int to_tick),
+  VANTREL_CALLBACK(void, remove_keyframes, (const QString& clip_id, qint64 tick), (clip_id, tick))
+  VANTREL_CALLBACK(void, retime_keyframes, (const QString& clip_id, qint64 from_tick, qint64 to_tick),
                    (clip_id, from_tick, to_tick))
   VANTREL_CALLBACK(QVariantList, keyframe_ticks, (const QVariant& clip), (clip))
 };
@@ -89,7 +89,7 @@ class EffectsState : public GlobalBase {
   VANTREL_CALLBACK(void, add_transition, (const QString& clip_id, const QString& transition_id),
                    (clip_id, transition_id))
   VANTREL_CALLBACK(void, remove_transition, (const QString& clip_id), (clip_id))
-  VANTREL_CALLBACK(void, set_transition_duration, (const QString& clip_id, int duration_ticks),
+  VANTREL_CALLBACK(void, set_transition_duration, (const QString& clip_id, qint64 duration_ticks),
                    (clip_id, duration_ticks))
  public:
   // Commands about one effect carry its index and its id as the UI saw them,

@@ -53,56 +53,56 @@ class TransformGizmo : public GlobalBase {
                             point_y, new_zoom),
                            records::viewport_state())
   VANTREL_CALLBACK_DEFAULT(QVariantMap, gizmo_handles,
-                           (const QVariant& timeline, int tick, double x, double y, double view_w,
+                           (qint64 tick, double x, double y, double view_w,
                             double view_h, double zoom, double pan_x, double pan_y),
-                           (timeline, tick, x, y, view_w, view_h, zoom, pan_x, pan_y),
+                           (tick, x, y, view_w, view_h, zoom, pan_x, pan_y),
                            records::clip_hit())
   VANTREL_CALLBACK_DEFAULT(QVariantMap, nudge_transform,
-                           (const QVariant& timeline, const QString& clip_id, int tick, double dx,
+                           (const QString& clip_id, qint64 tick, double dx,
                             double dy),
-                           (timeline, clip_id, tick, dx, dy), records::gizmo_transform())
+                           (clip_id, tick, dx, dy), records::gizmo_transform())
   VANTREL_CALLBACK_DEFAULT(QVariantMap, gizmo_scale,
-                           (const QVariant& timeline, const QString& clip_id, int tick,
+                           (const QString& clip_id, qint64 tick,
                             double press_x, double press_y, double x, double y, double view_w,
                             double view_h, double zoom, double pan_x, double pan_y),
-                           (timeline, clip_id, tick, press_x, press_y, x, y, view_w, view_h, zoom,
+                           (clip_id, tick, press_x, press_y, x, y, view_w, view_h, zoom,
                             pan_x, pan_y),
                            records::gizmo_transform())
   VANTREL_CALLBACK_DEFAULT(QVariantMap, gizmo_move,
-                           (const QVariant& timeline, const QString& clip_id, int tick,
+                           (const QString& clip_id, qint64 tick,
                             double press_x, double press_y, double x, double y, double view_w,
                             double view_h, double zoom, double pan_x, double pan_y,
                             double snap_distance),
-                           (timeline, clip_id, tick, press_x, press_y, x, y, view_w, view_h, zoom,
+                           (clip_id, tick, press_x, press_y, x, y, view_w, view_h, zoom,
                             pan_x, pan_y, snap_distance),
                            records::gizmo_transform())
   VANTREL_CALLBACK_DEFAULT(QVariantMap, gizmo_rotate,
-                           (const QVariant& timeline, const QString& clip_id, int tick,
+                           (const QString& clip_id, qint64 tick,
                             double press_x, double press_y, double x, double y, double view_w,
                             double view_h, double zoom, double pan_x, double pan_y,
                             double snap_angle),
-                           (timeline, clip_id, tick, press_x, press_y, x, y, view_w, view_h, zoom,
+                           (clip_id, tick, press_x, press_y, x, y, view_w, view_h, zoom,
                             pan_x, pan_y, snap_angle),
                            records::gizmo_transform())
   VANTREL_CALLBACK_DEFAULT(QVariantMap, gizmo_anchor,
-                           (const QVariant& timeline, const QString& clip_id, int tick,
+                           (const QString& clip_id, qint64 tick,
                             double press_x, double press_y, double x, double y, double view_w,
                             double view_h, double zoom, double pan_x, double pan_y),
-                           (timeline, clip_id, tick, press_x, press_y, x, y, view_w, view_h, zoom,
+                           (clip_id, tick, press_x, press_y, x, y, view_w, view_h, zoom,
                             pan_x, pan_y),
                            records::gizmo_transform())
   VANTREL_CALLBACK_DEFAULT(QVariantMap, gizmo_bounds,
-                           (const QVariant& timeline, const QString& clip_id, int tick,
+                           (const QString& clip_id, qint64 tick,
                             double view_w, double view_h, double zoom, double pan_x, double pan_y,
                             bool override_present, const QVariant& override_transform),
-                           (timeline, clip_id, tick, view_w, view_h, zoom, pan_x, pan_y,
+                           (clip_id, tick, view_w, view_h, zoom, pan_x, pan_y,
                             override_present, override_transform),
                            records::gizmo_bounds())
   VANTREL_CALLBACK(bool, gizmo_contains,
-                   (const QVariant& timeline, const QString& clip_id, int tick, double x,
+                   (const QString& clip_id, qint64 tick, double x,
                     double y, double view_w, double view_h, double zoom, double pan_x,
                     double pan_y),
-                   (timeline, clip_id, tick, x, y, view_w, view_h, zoom, pan_x, pan_y))
+                   (clip_id, tick, x, y, view_w, view_h, zoom, pan_x, pan_y))
 };
 
 }  // namespace vantrel_ui

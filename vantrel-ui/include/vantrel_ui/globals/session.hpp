@@ -22,28 +22,28 @@ class Session : public GlobalBase {
   Q_PROPERTY(QVariantMap project READ project NOTIFY project_changed)
   Q_PROPERTY(vantrel_ui::RowModel* recent_projects READ recent_projects CONSTANT)
   VANTREL_CALLBACK(void, drop_media,
-                   (const QString& media_id, const QString& track_id, int start_tick, int lane,
+                   (const QString& media_id, const QString& track_id, qint64 start_tick, int lane,
                     bool insert),
                    (media_id, track_id, start_tick, lane, insert))
   VANTREL_CALLBACK(void, move_clip,
-                   (const QString& clip_id, const QString& track_id, int start_tick, int lane,
+                   (const QString& clip_id, const QString& track_id, qint64 start_tick, int lane,
                     bool insert),
                    (clip_id, track_id, start_tick, lane, insert))
-  VANTREL_CALLBACK(void, split_clip, (const QString& clip_id, int tick), (clip_id, tick))
+  VANTREL_CALLBACK(void, split_clip, (const QString& clip_id, qint64 tick), (clip_id, tick))
   VANTREL_CALLBACK(void, set_transform,
                    (const QString& clip_id, double position_x, double position_y, double anchor_x,
-                    double anchor_y, double scale, double rotation, double opacity, int tick),
+                    double anchor_y, double scale, double rotation, double opacity, qint64 tick),
                    (clip_id, position_x, position_y, anchor_x, anchor_y, scale, rotation, opacity,
                     tick))
-  VANTREL_CALLBACK(void, trim_clip, (const QString& clip_id, int start_tick, int duration_ticks),
+  VANTREL_CALLBACK(void, trim_clip, (const QString& clip_id, qint64 start_tick, qint64 duration_ticks),
                    (clip_id, start_tick, duration_ticks))
   VANTREL_CALLBACK(void, copy_clips, (const QVariant& clip_ids), (clip_ids))
   VANTREL_CALLBACK(void, delete_clips, (const QVariant& clip_ids), (clip_ids))
   VANTREL_CALLBACK(void, duplicate_clips, (const QVariant& clip_ids), (clip_ids))
   VANTREL_CALLBACK(void, unlink_clips, (const QVariant& clip_ids), (clip_ids))
   VANTREL_CALLBACK(void, drop_generator,
-                   (const QString& key, const QString& track_id, int start_tick,
-                    int duration_ticks, int lane),
+                   (const QString& key, const QString& track_id, qint64 start_tick,
+                    qint64 duration_ticks, int lane),
                    (key, track_id, start_tick, duration_ticks, lane))
   VANTREL_CALLBACK(void, move_clip_group, (const QVariant& moves), (moves))
   VANTREL_CALLBACK(void, import_media, (), ())
@@ -54,12 +54,12 @@ class Session : public GlobalBase {
   VANTREL_CALLBACK(void, new_project, (), ())
   VANTREL_CALLBACK(void, open_project, (), ())
   VANTREL_CALLBACK(void, open_recent, (const QString& path), (path))
-  VANTREL_CALLBACK(void, paste, (int tick), (tick))
-  VANTREL_CALLBACK(void, request_frame, (int tick), (tick))
-  VANTREL_CALLBACK(void, clear_transform_preview, (int tick), (tick))
+  VANTREL_CALLBACK(void, paste, (qint64 tick), (tick))
+  VANTREL_CALLBACK(void, request_frame, (qint64 tick), (tick))
+  VANTREL_CALLBACK(void, clear_transform_preview, (qint64 tick), (tick))
   VANTREL_CALLBACK(void, preview_transform,
                    (const QString& clip_id, double position_x, double position_y, double anchor_x,
-                    double anchor_y, double scale, double rotation, double opacity, int tick),
+                    double anchor_y, double scale, double rotation, double opacity, qint64 tick),
                    (clip_id, position_x, position_y, anchor_x, anchor_y, scale, rotation, opacity,
                     tick))
   VANTREL_CALLBACK(void, redo, (), ())
