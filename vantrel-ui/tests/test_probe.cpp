@@ -21,6 +21,14 @@ Probe::Probe(UiGlobals* g) : globals_(g) {
                                       double sc, double rot, double op, qint64 t) {
     record("set_transform", {c, px, py, ax, ay, sc, rot, op, t});
   });
+  g->canvas_actions()->apply_canvas_handler.set([this](kinds::CanvasAspect aspect, const QColor& c) {
+    record("apply_canvas", {static_cast<int>(aspect), c.name(QColor::HexArgb)});
+  });
+  g->clip_inspector()->set_param_keyframe_handler.set(
+      [this](const QString& clip, const QString& param, qint64 tick, double v, double v2,
+             kinds::KeyframeEasing easing) {
+        record("set_param_keyframe", {clip, param, tick, v, v2, static_cast<int>(easing)});
+      });
   g->settings_state()->save_handler.set([this] { record("save_settings", {}); });
   g->settings_state()->measure_cache_handler.set([this] {
     record("measure_cache", {});

@@ -8,6 +8,7 @@
 // threads hold a WeakHandle (see ui_thread.hpp) and post closures.
 
 #include "vantrel_ui/global_macros.hpp"
+#include "vantrel_ui/globals/kinds.hpp"
 #include "vantrel_ui/records.hpp"
 #include "vantrel_ui/row_model.hpp"
 #include "vantrel_ui/ui_thread.hpp"

@@ -8,7 +8,7 @@ namespace vantrel_ui {
 class CanvasActions : public GlobalBase {
   Q_OBJECT
   VANTREL_GLOBAL(CanvasActions)
-  VANTREL_CALLBACK(void, apply_canvas, (int aspect, const QColor& background),
+  VANTREL_CALLBACK(void, apply_canvas, (vantrel_ui::kinds::CanvasAspect aspect, const QColor& background),
                    (aspect, background))
 };
 

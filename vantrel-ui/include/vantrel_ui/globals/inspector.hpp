@@ -57,7 +57,7 @@ class ClipInspector : public GlobalBase {
   VANTREL_CALLBACK(void, set_denoise, (const QString& clip_id, bool on), (clip_id, on))
   VANTREL_CALLBACK(void, set_param_keyframe,
                    (const QString& clip_id, const QString& param, qint64 tick, double value,
-                    double second_value, int easing),
+                    double second_value, vantrel_ui::kinds::KeyframeEasing easing),
                    (clip_id, param, tick, value, second_value, easing))
   VANTREL_CALLBACK(void, set_shape_size, (const QString& clip_id, double width, double height),
                    (clip_id, width, height))

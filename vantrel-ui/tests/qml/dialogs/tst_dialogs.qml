@@ -33,4 +33,18 @@ TestCase {
         compare(item.width, 400)
         compare(item.height, 300)
     }
+
+    // Enumerations cross by name: the program's handler receives the value the
+    // markup named.
+    function test_canvas_aspect_crosses_by_name_data() {
+        return [
+            { tag: "auto", aspect: Kinds.AspectAuto, value: 0 },
+            { tag: "9:16", aspect: Kinds.Aspect9x16, value: 2 },
+            { tag: "21:9", aspect: Kinds.Aspect21x9, value: 5 },
+        ]
+    }
+    function test_canvas_aspect_crosses_by_name(data) {
+        CanvasActions.apply_canvas(data.aspect, "#ff102030")
+        compare(Probe.last("apply_canvas"), [data.value, "#ff102030"])
+    }
 }
