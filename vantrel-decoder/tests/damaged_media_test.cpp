@@ -80,7 +80,7 @@ TEST(MediaRobustness, EveryPictureTheFfmpegCommandDecodesComesOutInOrder) {
   // 90 pictures), several groups in 192-byte packets, MPEG-2, a copy with a
   // broken packet and an AVI whose headers lost their lengths.
   for (const std::string name : {"one_gop_bframes.ts", "gops_bframes.m2ts", "mpeg2_bframes.ts",
-                                 "damaged_packets.mp4", "damaged_header.avi"}) {
+                                 "damaged_packets.mp4", "damaged_header.avi", "cut_faststart.mp4"}) {
     SCOPED_TRACE(name);
     auto d = VideoDecoder::open(media(name), HwAccel::Software);
     ASSERT_TRUE(d.ok()) << d.error().to_string();
@@ -186,6 +186,13 @@ TEST(MediaRobustness, LengthsComeFromWhatTheFileHolds) {
   ASSERT_TRUE(mp3.ok()) << mp3.error().to_string();
   const double decoded_ms = ffmpeg_counts("truncated_half.mp3").samples * 1000.0 / 44100.0;
   EXPECT_NEAR(static_cast<double>(mp3->duration), decoded_ms, 30.0);
+  // The cut MP4's index still lists 4 s of pictures; 60% of the file holds fewer.
+  auto cut = probe_media(media("cut_faststart.mp4"));
+  ASSERT_TRUE(cut.ok()) << cut.error().to_string();
+  const auto cut_pictures = static_cast<std::int64_t>(ffmpeg_counts("cut_faststart.mp4").pictures);
+  EXPECT_LT(cut->duration, 100);
+  EXPECT_GE(cut->duration, cut_pictures);
+  EXPECT_LE(cut->duration, cut_pictures + 3);  // pictures whose data is only partly there
   // Intact files keep the length their container gives.
   auto ts = probe_media(media("one_gop_bframes.ts"));
   ASSERT_TRUE(ts.ok());

@@ -59,6 +59,12 @@ flip_byte damaged_packets.mp4 a 60 0
 ff -f lavfi -i "$(tone 440 44100 6)" -ac 2 -c:a libmp3lame -b:a 128k full_6s.mp3
 head -c $(( $(stat -c %s full_6s.mp3) / 2 )) full_6s.mp3 > truncated_half.mp3
 rm -f full_6s.mp3
+# An MP4 with its index in front, cut at 60% as an interrupted copy leaves it:
+# the index still lists all 100 pictures.
+ff -f lavfi -i "$(pattern 320x240 25 4)" -f lavfi -i "$(tone 440 48000 4)" -c:v libx264 -preset ultrafast \
+   -pix_fmt yuv420p -g 25 -bf 2 -c:a aac -shortest -movflags +faststart whole_faststart.mp4
+head -c $(( $(stat -c %s whole_faststart.mp4) * 6 / 10 )) whole_faststart.mp4 > cut_faststart.mp4
+rm -f whole_faststart.mp4
 # An AVI whose headers lost their lengths (main header total and each stream's length zeroed).
 ff -f lavfi -i "$(pattern 320x240 25 2)" -f lavfi -i "$(tone 550 44100 2)" -c:v mpeg4 -q:v 5 -c:a mp3 -shortest \
    damaged_header.avi
@@ -83,6 +89,6 @@ count_decoded() {
   echo "$v $a" > "$1.counts"
 }
 for f in one_gop_bframes.ts gops_bframes.m2ts mpeg2_bframes.ts damaged_packets.mp4 truncated_half.mp3 \
-         damaged_header.avi; do
+         damaged_header.avi cut_faststart.mp4; do
   count_decoded "$f"
 done
