@@ -2,6 +2,7 @@
 //   decode + resample a 10-minute 44.1 kHz stereo file to 48 kHz, against the
 //     ffmpeg command doing the same to /dev/null (goal: ratio at most 1.2);
 //   the export mix of 8 one-minute clips with fades (goal: 100x real time);
+//   the playback mixer's blocks for the same clips, measured as CPU time;
 //   beat estimation of a 3-minute track (goal: under 1 s);
 //   waveform peaks of a 1-hour file, against plain decoding (goal: within 1.2x).
 // Media are generated with the ffmpeg command into a cache folder on first run.
@@ -21,10 +22,14 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <vantrel_decoder/audio/beats.hpp>
+#include <vantrel_audio/beats.hpp>
 #include <vantrel_decoder/audio/playback.hpp>
 #include <vantrel_decoder/audio/waveform.hpp>
 #include <vantrel_engine/export_audio.hpp>
+#include <vantrel_ui/audio/mixer.hpp>
+
+#include <ctime>
+#include <thread>
 
 namespace fs = std::filesystem;
 namespace vm = vantrel_models;
@@ -116,7 +121,9 @@ void bench_resample() {
               ours, frames, theirs, ours / theirs);
 }
 
-void bench_export_mix() {
+// 8 one-minute clips, one per track, staggered by half a second, volume 0.8
+// with a 1 s fade-in and a 2 s fade-out.
+vm::Project minute_clips_project() {
   vm::Project project = vm::Project::new_("bench", 30, 1);
   std::vector<vm::TrackId> tracks;
   for (int i = 0; i < 8; ++i) {
@@ -142,6 +149,11 @@ void bench_export_mix() {
     auto fades = project.set_clip_audio(*clip, 0.8f, {30, {30, 1}}, {60, {30, 1}});
     if (!fades) std::exit(1);
   }
+  return project;
+}
+
+void bench_export_mix() {
+  const vm::Project project = minute_clips_project();
   auto plan = vantrel_engine::export_audio::plan_export_audio(project);
   const int64_t total = (1800 + 7 * 15) * 1600;
   std::vector<float> block(1600 * 2);
@@ -155,6 +167,65 @@ void bench_export_mix() {
               took, audio_seconds, audio_seconds / took);
 }
 
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The playback mixer thread rendering the same clips: the device side takes
+// blocks off the ring as they come and otherwise sleeps, so the process's CPU
+// time is the mixer's work.
+void bench_playback_mix() {
+  namespace ua = vantrel_ui::audio;
+  const vm::Project project = minute_clips_project();
+  std::vector<ua::AudioMixClip> clips;
+  const vm::Timeline& tl = project.timeline;
+  for (vm::TrackId id : tl.order) {
+    for (const vm::Clip* c : tl.track(id)->sorted_clips()) {
+      ua::AudioMixClip m;
+      m.path = project.media_source(c->content.media()->media)->path;
+      m.volume = c->volume;
+      m.timeline_start = c->timeline.start.value;
+      m.timeline_end = c->timeline.end_value();
+      m.source_start = c->content.media()->source.start.value;
+      m.source_rate = c->content.media()->source.start.rate;
+      m.source_duration = c->content.media()->source.duration.value;
+      m.fade_in = c->fade_in;
+      m.fade_out = c->fade_out;
+      clips.push_back(std::move(m));
+    }
+  }
+  auto [tx, rx] = vantrel_common::unbounded_channel<ua::AudioCommand>();
+  ua::BlockRing ring;
+  ua::PlaybackClock clock;
+  std::thread mixer([&, rx = std::move(rx)]() mutable { ua::mixer_thread(std::move(rx), ring, clock, 48000); });
+  tx.send(ua::SetMix{std::move(clips), {30, 1}});
+  const int64_t total_blocks = (1800 + 7 * 15) * 1600 / 1024;
+  const double c0 = cpu_seconds();
+  const auto t0 = Clock::now();
+  tx.send(ua::Play{0, 1});
+  double checksum = 0;
+  for (int64_t got = 0; got < total_blocks;) {
+    if (const ua::AudioBlock* b = ring.front()) {
+      checksum += b->samples[0];
+      ring.pop();
+      ++got;
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+  const double cpu = cpu_seconds() - c0;
+  const double wall = seconds_since(t0);
+  tx.send(ua::Stop{});
+  ring.consumer_alive.store(false);
+  { auto drop = std::move(tx); }
+  mixer.join();
+  const double audio_seconds = double(total_blocks * 1024) / 48000.0;
+  std::printf("playback mix of the same clips in 1024-frame blocks: %.3f s CPU (%.3f s wall) for %.1f s of sound; "
+              "%.0fx real time (checksum %.3f)\n", cpu, wall, audio_seconds, audio_seconds / cpu, checksum);
+}
+
 void bench_beats() {
   const uint32_t rate = 22050;
   std::vector<float> x(static_cast<std::size_t>(180) * rate, 0.0f);
@@ -166,7 +237,7 @@ void bench_beats() {
   }
   for (std::size_t i = 0; i < x.size(); ++i) x[i] += 0.1f * float(std::sin(2 * std::numbers::pi * 220.0 * i / rate));
   const auto t0 = Clock::now();
-  const auto beats = vantrel_decoder::audio::beats::estimate_beats(x, rate);
+  const auto beats = vantrel_audio::beats::estimate_beats(x, rate);
   std::printf("beat estimation of a 3-minute track: %.3f s, %zu beats (goal < 1 s)\n", seconds_since(t0), beats.size());
 }
 
@@ -186,6 +257,7 @@ void bench_peaks() {
 int main() {
   bench_resample();
   bench_export_mix();
+  bench_playback_mix();
   bench_beats();
   bench_peaks();
   return 0;
