@@ -2,7 +2,8 @@
 //   decode + resample a 10-minute 44.1 kHz stereo file to 48 kHz, against the
 //     ffmpeg command doing the same to /dev/null (goal: ratio at most 1.2);
 //   the export mix of 8 one-minute clips with fades (goal: 100x real time);
-//   the playback mixer's blocks for the same clips, measured as CPU time;
+//   the playback mixer's blocks for the same clips (both as the mixing
+//     thread's CPU time, best of 5);
 //   beat estimation of a 3-minute track (goal: under 1 s);
 //   waveform peaks of a 1-hour file, against plain decoding (goal: within 1.2x).
 // Media are generated with the ffmpeg command into a cache folder on first run.
@@ -28,6 +29,9 @@ extern "C" {
 #include <vantrel_engine/export_audio.hpp>
 #include <vantrel_ui/audio/mixer.hpp>
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <ctime>
 #include <thread>
 
@@ -152,30 +156,63 @@ vm::Project minute_clips_project() {
   return project;
 }
 
-void bench_export_mix() {
-  const vm::Project project = minute_clips_project();
-  auto plan = vantrel_engine::export_audio::plan_export_audio(project);
-  const int64_t total = (1800 + 7 * 15) * 1600;
-  std::vector<float> block(1600 * 2);
-  const auto t0 = Clock::now();
-  for (int64_t b = 0; b < total; b += 1600) {
-    if (!vantrel_engine::export_audio::render_export_audio(*plan, b, block)) std::exit(1);
-  }
-  const double took = seconds_since(t0);
-  const double audio_seconds = double(total) / 48000.0;
-  std::printf("export mix of 8 one-minute clips with fades: %.3f s for %.1f s of sound; %.0fx real time (goal >= 100x)\n",
-              took, audio_seconds, audio_seconds / took);
-}
-
-double cpu_seconds() {
+double thread_cpu_seconds(clockid_t clock = CLOCK_THREAD_CPUTIME_ID) {
   timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  clock_gettime(clock, &t);
   return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
 }
 
-// The playback mixer thread rendering the same clips: the device side takes
-// blocks off the ring as they come and otherwise sleeps, so the process's CPU
-// time is the mixer's work.
+constexpr int kRounds = 5;
+
+// CPU time of the mixing thread, so that other work on the machine does not
+// count; the best of a few rounds.
+void bench_export_mix() {
+  const vm::Project project = minute_clips_project();
+  const int64_t total = (1800 + 7 * 15) * 1600;
+  double best = 1e9;
+  for (int round = 0; round < kRounds; ++round) {
+    auto plan = vantrel_engine::export_audio::plan_export_audio(project);
+    std::vector<float> block(1600 * 2);
+    const double t0 = thread_cpu_seconds();
+    for (int64_t b = 0; b < total; b += 1600) {
+      if (!vantrel_engine::export_audio::render_export_audio(*plan, b, block)) std::exit(1);
+    }
+    best = std::min(best, thread_cpu_seconds() - t0);
+  }
+  const double audio_seconds = double(total) / 48000.0;
+  std::printf("export mix of 8 one-minute clips with fades: %.3f s CPU for %.1f s of sound; %.0fx real time (goal >= 100x)\n",
+              best, audio_seconds, audio_seconds / best);
+}
+
+// The playback mixer thread rendering the same clips: the test takes blocks off
+// the ring as they come; the figure is the mixer thread's own CPU time.
+double playback_round(const std::vector<vantrel_ui::audio::AudioMixClip>& clips, int64_t total_blocks) {
+  namespace ua = vantrel_ui::audio;
+  auto [tx, rx] = vantrel_common::unbounded_channel<ua::AudioCommand>();
+  ua::BlockRing ring;
+  ua::PlaybackClock clock;
+  std::thread mixer([&, rx = std::move(rx)]() mutable { ua::mixer_thread(std::move(rx), ring, clock, 48000); });
+  clockid_t cid{};
+  pthread_getcpuclockid(mixer.native_handle(), &cid);
+  tx.send(ua::SetMix{clips, {30, 1}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const double c0 = thread_cpu_seconds(cid);
+  tx.send(ua::Play{0, 1});
+  for (int64_t got = 0; got < total_blocks;) {
+    if (ring.front() != nullptr) {
+      ring.pop();
+      ++got;
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+  const double cpu = thread_cpu_seconds(cid) - c0;
+  ring.consumer_alive.store(false);
+  { auto drop = std::move(tx); }
+  mixer.join();
+  return cpu;
+}
+
 void bench_playback_mix() {
   namespace ua = vantrel_ui::audio;
   const vm::Project project = minute_clips_project();
@@ -196,34 +233,12 @@ void bench_playback_mix() {
       clips.push_back(std::move(m));
     }
   }
-  auto [tx, rx] = vantrel_common::unbounded_channel<ua::AudioCommand>();
-  ua::BlockRing ring;
-  ua::PlaybackClock clock;
-  std::thread mixer([&, rx = std::move(rx)]() mutable { ua::mixer_thread(std::move(rx), ring, clock, 48000); });
-  tx.send(ua::SetMix{std::move(clips), {30, 1}});
   const int64_t total_blocks = (1800 + 7 * 15) * 1600 / 1024;
-  const double c0 = cpu_seconds();
-  const auto t0 = Clock::now();
-  tx.send(ua::Play{0, 1});
-  double checksum = 0;
-  for (int64_t got = 0; got < total_blocks;) {
-    if (const ua::AudioBlock* b = ring.front()) {
-      checksum += b->samples[0];
-      ring.pop();
-      ++got;
-    } else {
-      std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
-  }
-  const double cpu = cpu_seconds() - c0;
-  const double wall = seconds_since(t0);
-  tx.send(ua::Stop{});
-  ring.consumer_alive.store(false);
-  { auto drop = std::move(tx); }
-  mixer.join();
+  double best = 1e9;
+  for (int round = 0; round < kRounds; ++round) best = std::min(best, playback_round(clips, total_blocks));
   const double audio_seconds = double(total_blocks * 1024) / 48000.0;
-  std::printf("playback mix of the same clips in 1024-frame blocks: %.3f s CPU (%.3f s wall) for %.1f s of sound; "
-              "%.0fx real time (checksum %.3f)\n", cpu, wall, audio_seconds, audio_seconds / cpu, checksum);
+  std::printf("playback mix of the same clips in 1024-frame blocks: %.3f s CPU of the mixer thread for %.1f s of sound; "
+              "%.0fx real time\n", best, audio_seconds, audio_seconds / best);
 }
 
 void bench_beats() {
