@@ -133,8 +133,9 @@ struct Playback {
       std::this_thread::sleep_for(5ms);
     }
     ASSERT_EQ(media->rendered.load(), whole_spans);
-    // The mixer collects a finished rendering before its next block.
-    std::this_thread::sleep_for(100ms);
+    // The helper thread hands a finished rendering on right after counting it;
+    // the mixer collects it before its next block.
+    std::this_thread::sleep_for(300ms);
   }
 
   // The blocks of one play or scrub request, `frames` frames of them.
