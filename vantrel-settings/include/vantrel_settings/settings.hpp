@@ -8,6 +8,7 @@
 #include "vantrel_common/result.hpp"
 
 #include <cstdint>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -55,5 +56,11 @@ vantrel_common::Result<Settings, std::string> load(const std::filesystem::path& 
 // atomically and readable by its owner only.
 vantrel_common::Result<void, std::string> save(const std::filesystem::path& path,
                                                const Settings& settings);
+
+// Removes the temporary files that saves of the file at `path` left behind
+// when they were killed (their process is gone), so that none of them lingers
+// with an API key in it. Run once at start-up; a save does it too. Returns how
+// many were removed.
+std::size_t remove_stale_temporaries(const std::filesystem::path& path);
 
 }  // namespace vantrel_settings
