@@ -70,7 +70,12 @@ TEST(FrameCacheBudget, FilledTenTimesOverTheFolderNeverPassesTheBudget) {
   std::atomic<std::uint64_t> peak_blobs{0}, peak_all{0};
   std::thread sampler([&] {
     while (!done.load()) {
+      // Files are looked at one after another while the writer works, so a
+      // single pass may add one blob's size before a change to another
+      // blob's size after it; only a pass that a second one confirms counts.
       const FolderBytes b = folder_bytes(dir.path);
+      const FolderBytes again = folder_bytes(dir.path);
+      if (b.blobs != again.blobs || b.all != again.all) continue;
       peak_blobs = std::max<std::uint64_t>(peak_blobs, b.blobs);
       peak_all = std::max<std::uint64_t>(peak_all, b.all);
     }
