@@ -107,10 +107,12 @@ TempFile TempFile::create_beside(const fs::path& target, std::error_code& ec, st
     TempFile t;
     t.fd_ = fd;
     t.path_ = candidate;
-    if (::flock(fd, LOCK_EX) != 0) {
+    if (::flock(fd, LOCK_EX) != 0 && errno != ENOLCK && errno != EOPNOTSUPP && errno != EINVAL) {
       ec = errno_code(errno);
       return {};  // t removes the file
     }
+    // Where the file system keeps no locks the file simply goes unlocked: no
+    // cleaner can lock it either, so none removes it.
     // A cleaner may have locked and removed the file between its creation and
     // our lock; then the name is gone and another is drawn.
     struct stat by_name {}, by_fd {};

@@ -52,8 +52,10 @@ std::filesystem::path config_path();
 vantrel_common::Result<Settings, std::string> load(const std::filesystem::path& path);
 
 // Writes the settings into the file, creating it (and its folder) when missing.
-// A file that cannot be read or parsed is left untouched. The file is replaced
-// atomically and readable by its owner only.
+// A file that cannot be read or parsed is left untouched, and so is anything
+// in the file's place that is not a regular file (a pipe, a device, a link to
+// one or to nothing): that is an error. The file is replaced atomically and
+// readable by its owner only; a link to it stays a link.
 vantrel_common::Result<void, std::string> save(const std::filesystem::path& path,
                                                const Settings& settings);
 
