@@ -59,7 +59,9 @@ struct WorkerFixture {
     EXPECT_TRUE(r) << r.error().to_string();
     return r->as<ve::ActionOutcome::Edited>().change.as<ve::TimelineChange::Created>().clip;
   }
-  // A pool entry of `seconds` at 30/1 whose file does not exist.
+  // A pool entry of `seconds` at 30/1 whose file does not exist. It replaces
+  // the engine's project, which clears the history and the project path:
+  // make media before saving or editing.
   vm::MediaId media(std::int64_t seconds, std::uint32_t width = 64, bool audio = true, std::string name = "m.mp4") {
     vm::Project p = project();
     vm::MediaSource m;
