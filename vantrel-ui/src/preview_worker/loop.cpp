@@ -95,18 +95,29 @@ void override_drain(Receiver<WorkerCommand>& rx, LoopTarget& t, std::int64_t& fr
 
 void run_loop(Receiver<WorkerCommand>& commands, LoopTarget& target) {
   std::int64_t frame_tick = 0;
-  while (auto received = commands.recv()) {
+  bool frame_owed = false;
+  for (;;) {
+    if (commands.pending() == 0) {
+      // A frame owed by the edits just handled shows their sum; a command
+      // that is already waiting would only make it stale.
+      if (frame_owed) target.render_frame(frame_tick);
+      frame_owed = false;
+      target.idle();
+    }
+    auto received = commands.recv();
+    if (!received) break;
     WorkerCommand& c = *received;
     if (c.is<WorkerCommand::RequestFrame>()) {
       frame_tick = c.as<WorkerCommand::RequestFrame>().tick;
       frame_drain(commands, target, frame_tick);
+      frame_owed = false;
     } else if (c.is<WorkerCommand::PreviewTransform>() || c.is<WorkerCommand::PreviewShapeSize>() ||
                c.is<WorkerCommand::PreviewGenerator>()) {
       override_drain(commands, target, frame_tick, std::move(c));
+      frame_owed = false;
     } else {
-      const bool frame = renders_after(c);
+      if (renders_after(c)) frame_owed = true;
       target.dispatch(std::move(c));
-      if (frame) target.render_frame(frame_tick);
     }
   }
 }
@@ -135,6 +146,8 @@ void EngineTarget::render_still(std::int64_t tick) { (void)w_.engine.prefetch_fr
 
 std::int64_t EngineTarget::timeline_duration() { return w_.engine.project().timeline.duration().value; }
 
+void EngineTarget::idle() { flush_projection(w_); }
+
 // ---- the thread ----
 
 namespace {
@@ -155,6 +168,7 @@ std::optional<std::string> run(WorkerConfig config, Receiver<WorkerCommand> comm
   WorkerContext ctx{std::move(config.ui), std::move(config.thumbnails), std::move(config.strips),
                     std::move(config.data_dir), ExportSlot{}};
   WorkerState state{engine, ctx, std::nullopt, SessionFlags{}, AutosaveRecord{}};
+  state.coalesce_projections = true;
   publish_projection(state);
   EngineTarget target(state);
   run_loop(commands, target);

@@ -20,7 +20,7 @@ ve::EngineResult<ve::ActionOutcome> apply_project(ve::Engine& engine, ve::Projec
 
 bool queryable(const fs::path& path) {
   std::error_code ec;
-  fs::status(path, ec);
+  (void)fs::status(path, ec);
   return !ec && fs::exists(path, ec);
 }
 

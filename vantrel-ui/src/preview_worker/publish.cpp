@@ -18,7 +18,7 @@ void log_post(const PostError& e, const char* what) {
 
 bool file_readable(const fs::path& path) {
   std::error_code ec;
-  fs::status(path, ec);
+  (void)fs::status(path, ec);
   return !ec && fs::exists(path, ec);
 }
 
@@ -92,10 +92,31 @@ ProjectProjection build_projection(ve::Engine& engine) {
   return p;
 }
 
-void publish_projection(WorkerState& w) {
-  w.ui().set_mix(build_audio_mix(w.engine.project()), w.engine.project().timeline.frame_rate);
+namespace {
+void publish_now(WorkerState& w) {
+  w.projection_owed = false;
+  UiPort& ui = *w.ctx.ui;
+  ui.set_mix(build_audio_mix(w.engine.project()), w.engine.project().timeline.frame_rate);
   auto projection = std::make_shared<const ProjectProjection>(build_projection(w.engine));
-  log_post(w.ui().publish_projection(std::move(projection)), "failed to publish project projection to UI: ");
+  log_post(ui.publish_projection(std::move(projection)), "failed to publish project projection to UI: ");
+}
+}  // namespace
+
+UiPort& WorkerState::ui() {
+  if (projection_owed) publish_now(*this);
+  return *ctx.ui;
+}
+
+void publish_projection(WorkerState& w) {
+  if (w.coalesce_projections) {
+    w.projection_owed = true;
+    return;
+  }
+  publish_now(w);
+}
+
+void flush_projection(WorkerState& w) {
+  if (w.projection_owed) publish_now(w);
 }
 
 void deliver_preview_frame(ve::Engine& engine, vm::Rational rate, UiPort& ui, std::int64_t tick) {

@@ -67,7 +67,9 @@ ReplayResult handle_apply_agent_plan(WorkerState& w, std::vector<ReplayStep> ste
                                                                 : markers;
       map[sandbox.id] = created->id;
     }
+    // The UI follows the replay step by step.
     publish_projection(w);
+    flush_projection(w);
   }
   w.engine.commit_group();
   VLOG_INFO(kTarget, "agent plan applied", {"steps", n});

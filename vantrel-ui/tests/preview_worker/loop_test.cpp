@@ -166,6 +166,12 @@ TEST(WorkerLoop, ACommandArrivingDuringTheRenderAheadEndsIt) {
 
 TEST(WorkerLoop, QueuedCommandsAreAllHandledAfterTheSendersAreGone) {
   Recorder r;
+  // edits queued together owe one frame, rendered once the queue is empty
   EXPECT_EQ(run({C::Undo{}, C::SetLinkage{}, C::Redo{}}, r),
-            (Log{"dispatch 41", "frame 0", "dispatch 48", "dispatch 42", "frame 0"}));
+            (Log{"dispatch 41", "dispatch 48", "dispatch 42", "frame 0"}));
+}
+
+TEST(WorkerLoop, AnOwedFrameIsNotRenderedTwiceByAFollowingDrain) {
+  Recorder r;
+  EXPECT_EQ(run({C::Undo{}, frame(7)}, r), (Log{"dispatch 41", "frame 7"}));
 }

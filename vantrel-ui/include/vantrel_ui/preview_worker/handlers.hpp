@@ -84,11 +84,18 @@ struct WorkerState {
   std::optional<std::vector<ClipboardEntry>> clipboard;
   SessionFlags flags;
   AutosaveRecord autosave;
+  // When set (the worker thread sets it), a projection is not built at every
+  // change but owed, and built once before anything else is posted or the
+  // worker goes idle: a burst of edits costs one snapshot, and the UI still
+  // sees every projection before the frames and messages that follow it.
+  bool coalesce_projections = false;
+  bool projection_owed = false;
 
   // The timeline rate every command tick is read at, taken afresh each time.
   vm::Rational rate() const { return engine.project().timeline.frame_rate; }
   vm::RationalTime at(std::int64_t tick) const { return vm::RationalTime{tick, rate()}; }
-  UiPort& ui() const { return *ctx.ui; }
+  // The port, after any owed projection has been posted.
+  UiPort& ui();
 };
 
 // ---- dispatch and publishing ----
@@ -102,8 +109,11 @@ std::optional<std::string> apply_action(ve::Engine& engine, ve::Action action);
 
 ProjectProjection build_projection(ve::Engine& engine);
 std::vector<audio::AudioMixClip> build_audio_mix(const vm::Project& project);
-// Hands the audio mix to the output, then posts the projection.
+// Hands the audio mix to the output, then posts the projection (or owes it,
+// see WorkerState::coalesce_projections).
 void publish_projection(WorkerState& w);
+// Posts an owed projection now.
+void flush_projection(WorkerState& w);
 // Renders the preview at the tick and posts it; logs a failed render.
 void deliver_preview_frame(ve::Engine& engine, vm::Rational rate, UiPort& ui, std::int64_t tick);
 void publish_session_error(UiPort& ui, std::string message);

@@ -23,8 +23,9 @@
 // arrival order; the drain ends with exactly one frame at the last requested
 // tick. A frame drain is then followed by a render-ahead of up to 4 stills that
 // stops at the end of the timeline and gives way to any queued command. Any
-// other command is dispatched alone and followed by one frame when
-// renders_after(command) holds.
+// other command is dispatched alone; when renders_after(command) holds it owes
+// one frame at the last requested tick, rendered as soon as the queue is empty
+// (so a burst of edits renders once, after its last edit).
 //
 // Start-up of the Qt side: build a UiPort implementation, start the thumbnail
 // and strip workers, then PreviewWorker::spawn({engine options, port, their
@@ -63,6 +64,8 @@ class LoopTarget {
   virtual void render_still(std::int64_t tick) = 0;
   // The timeline's end tick, read afresh.
   virtual std::int64_t timeline_duration() = 0;
+  // The queue is empty and the loop is about to wait.
+  virtual void idle() {}
 };
 
 // Runs the loop until every sender is gone and the queue is drained.
@@ -79,6 +82,7 @@ class EngineTarget final : public LoopTarget {
   void render_frame(std::int64_t tick) override;
   void render_still(std::int64_t tick) override;
   std::int64_t timeline_duration() override;
+  void idle() override;
 
  private:
   WorkerState& w_;
