@@ -120,6 +120,8 @@ TEST(PreviewWorkerThread, TheRealEngineEditsRendersAndExportsATinyClip) {
   s.send(C::Undo{});
   p = s.sync();
   EXPECT_EQ(clips_of(p, lane).size(), 1u);
+  // the projection follows as soon as the worker has nothing queued
+  ASSERT_TRUE(s.wait([&](const Record& r) { return !r.projections.empty() && r.projections.back()->project == p; }));
   auto projection = s.port->last_projection();
   ASSERT_TRUE(projection);
   EXPECT_TRUE(projection->can_redo);
