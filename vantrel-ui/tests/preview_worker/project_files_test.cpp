@@ -264,3 +264,21 @@ TEST(WorkerAutosave, RestoreKeepsTheRecordedPathAndCountsAsUnsaved) {
   EXPECT_EQ(g.port->snapshot().errors.back().rfind("Couldn't restore the recovered project ", 0), 0u);
   EXPECT_EQ(g.project().timeline.order.size(), 1u);
 }
+
+TEST(WorkerFiles, ASuccessfulRelinkForgetsTheOldFileBeforeAnnouncingTheNew) {
+  WorkerFixture f;
+  auto media = attach(f);
+  const auto m = f.media(2, 64, true, "gone.mp4");
+  const fs::path found = fs::path(VANTREL_TEST_MEDIA_DIR) / "worker_tiny.mp4";
+  pw::dispatch(f.w, C::Relink{"+" + WorkerFixture::id(m), found});
+  ASSERT_EQ(f.project().media_source(m)->path, found);
+  auto strips = drain(media.strips);
+  ASSERT_EQ(strips.size(), 2u);
+  EXPECT_EQ(std::get<vantrel_ui::strips::StripRequest::Forget>(strips[0].value).media_id, m);
+  EXPECT_EQ(std::get<vantrel_ui::strips::StripRequest::Register>(strips[1].value).path, found);
+  auto thumbs = drain(media.thumbs);
+  ASSERT_EQ(thumbs.size(), 1u);
+  EXPECT_EQ(thumbs[0].kind, vantrel_ui::thumbnails::ThumbnailKind::Video);
+  EXPECT_EQ(f.port->snapshot().evictions, (std::vector<std::optional<vm::MediaId>>{m}));
+  EXPECT_FALSE(f.port->last_projection()->missing_media.contains(m));
+}

@@ -151,6 +151,30 @@ TEST(WorkerTransform, KeyframedCommitsBumpTheEpochAndBadValuesAreRefused) {
   EXPECT_TRUE(cap.contains("set-param-keyframe ignored: value is not finite"));
 }
 
+TEST(WorkerTransform, FitAndFillScaleToTheCanvasAndResetThePosition) {
+  WorkerFixture f;
+  const auto portrait = f.media(10, 1080, false, "p.mp4", 1920);
+  const auto video = f.track(vm::TrackKind::Video);
+  const auto v = f.media_clip(video, portrait, 0, 60);
+  pw::dispatch(f.w, C::SetCanvas{1, {0, 0, 0}});  // 16:9 of the portrait clip: 1920 x 1080
+  pw::dispatch(f.w, C::SetTransform{WorkerFixture::id(v), {0.3f, 0.2f, 0.4f, 0.5f, 1.0f, 15.0f, 0.5f}, 0});
+  pw::dispatch(f.w, C::FitFill{WorkerFixture::id(v), true, 0});
+  const auto& t = f.clip(v).transform;
+  EXPECT_NEAR(*t.scale.constant_value(), (1920.0 / 1080.0) / (1080.0 / 1920.0), 0.01);
+  EXPECT_EQ(*t.position.constant_value(), (vm::Vec2{0, 0}));
+  EXPECT_EQ(*t.anchor_point.constant_value(), (vm::Vec2{0.4f, 0.5f}));
+  EXPECT_FLOAT_EQ(*t.rotation.constant_value(), 15.0f);
+  pw::dispatch(f.w, C::FitFill{WorkerFixture::id(v), false, 0});
+  EXPECT_FLOAT_EQ(*f.clip(v).transform.scale.constant_value(), 1.0f);
+
+  const auto silent = f.media(10, 0, true, "s.wav");
+  const auto audio = f.track(vm::TrackKind::Audio);
+  const auto s = f.media_clip(audio, silent, 0, 30);
+  Capture cap;
+  pw::dispatch(f.w, C::FitFill{WorkerFixture::id(s), true, 0});
+  EXPECT_TRUE(cap.contains("fit/fill ignored: unknown clip or degenerate content"));
+}
+
 TEST(WorkerTransform, RetimingMovesEveryTransformKeyframeAtTheTickInOneStep) {
   WorkerFixture f;
   const auto video = f.track(vm::TrackKind::Video);

@@ -62,13 +62,14 @@ struct WorkerFixture {
   // A pool entry of `seconds` at 30/1 whose file does not exist. It replaces
   // the engine's project, which clears the history and the project path:
   // make media before saving or editing.
-  vm::MediaId media(std::int64_t seconds, std::uint32_t width = 64, bool audio = true, std::string name = "m.mp4") {
+  vm::MediaId media(std::int64_t seconds, std::uint32_t width = 64, bool audio = true, std::string name = "m.mp4",
+                    std::uint32_t height = 36) {
     vm::Project p = project();
     vm::MediaSource m;
     m.id = vm::MediaId::next();
     m.path = dir / name;
     m.width = width;
-    m.height = width ? 36 : 0;
+    m.height = width ? height : 0;
     m.frame_rate = {30, 1};
     m.duration = {seconds * 30, {30, 1}};
     m.has_audio = audio;

@@ -12,8 +12,8 @@
 //   worker answers: call them from the assistant's worker, never from the UI
 //   thread.
 // - The worker thread ends when every sender is gone and the queue is empty.
-//   shutdown() drops this handle's sender and joins; the destructor does the
-//   same when the thread can still end (no clone left), else detaches.
+//   shutdown() drops this handle's sender and joins (drop every clone first);
+//   the destructor drops the sender and detaches, never waiting.
 //
 // The loop: a frame request, a live transform override, a live shape-size
 // override or a live generator override starts a drain that takes every
