@@ -66,8 +66,13 @@ EngineResult<void> Engine::open_project(const std::filesystem::path& path,
   if (auto r = import::register_project_media(media_ ? media_->frame_cache() : nullptr, *loaded, false); !r) {
     return r;
   }
+  const uint64_t before = revision_;
   put_project(std::move(loaded).value());  // load already moved the id counters past the file's ids
   project_path_ = std::move(remember);
+  // What was read is recovered work, not the file at `remember`: it stays
+  // unsaved until the user saves it, so it is never mistaken for saved and
+  // dropped.
+  saved_revision_ = before;
   return {};
 }
 
