@@ -6,7 +6,8 @@ find_package(SDL2 REQUIRED)
 file(GLOB workers_sources CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/src/audio/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/preview_worker/*.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/projection/*.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/src/projection/*.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/timeline/*.cpp)
 add_library(vantrel-ui-workers STATIC ${workers_sources})
 add_library(vantrel::ui_workers ALIAS vantrel-ui-workers)
 target_include_directories(vantrel-ui-workers PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
@@ -17,5 +18,6 @@ target_link_libraries(vantrel-ui-workers
 file(GLOB workers_tests CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/tests/audio/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/preview_worker/*.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tests/projection/*.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tests/projection/*.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/timeline/*.cpp)
 vantrel_add_tests(vantrel-ui-workers-tests MEDIA SOURCES ${workers_tests} LIBS vantrel::ui_workers)
