@@ -63,6 +63,7 @@ Probe::Probe(UiGlobals* g) : globals_(g) {
     record("row_index", {ids, primary});
     return selection_;
   });
+  install_timeline_handlers(g);
 }
 
 void Probe::record(const QString& name, QVariantList args) { calls_[name].push_back(args); }

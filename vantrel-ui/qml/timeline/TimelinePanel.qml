@@ -19,7 +19,7 @@ import Vantrel
 // at y = (index + 1) × row_pitch. TimelineOverlays draws the drag feedback
 // from the `*_shown` conditions and the preview records below.
 Rectangle {
-    id: panel
+    id: root
     objectName: "timeline_panel_frame"
     color: Theme.palette.surface_alt
     radius: Theme.palette.radius_panel
@@ -61,7 +61,7 @@ Rectangle {
     Binding {
         target: TimelineInteraction
         property: "lanes_width"
-        value: panel.lanes_view_width
+        value: root.lanes_view_width
     }
 
     // Gesture state
@@ -135,7 +135,7 @@ Rectangle {
     Binding {
         target: AppState
         property: "library_drag_over_timeline"
-        value: panel.library_drag_over
+        value: root.library_drag_over
     }
 
     // Drag feedback, by the overlay it shows (numbered as the overlays are).
@@ -202,8 +202,8 @@ Rectangle {
         objectName: "autoscroll_timer"
         interval: 16
         repeat: true
-        running: panel.autoscroll_running
-        onTriggered: panel.autoscroll_tick()
+        running: root.autoscroll_running
+        onTriggered: root.autoscroll_tick()
     }
 
     // Wheel over the lanes: Ctrl or Meta zooms around the pointer, Shift
@@ -314,12 +314,12 @@ Rectangle {
     }
     Connections {
         target: TimelineInteraction
-        function onClip_drag_commitChanged() { if (TimelineInteraction.clip_drag_commit) panel.commit_move() }
-        function onTrim_commitChanged() { if (TimelineInteraction.trim_commit) panel.commit_trim() }
+        function onClip_drag_commitChanged() { if (TimelineInteraction.clip_drag_commit) root.commit_move() }
+        function onTrim_commitChanged() { if (TimelineInteraction.trim_commit) root.commit_trim() }
     }
     Connections {
         target: AppState
-        function onLibrary_drag_activeChanged() { if (!AppState.library_drag_active) panel.commit_drop() }
+        function onLibrary_drag_activeChanged() { if (!AppState.library_drag_active) root.commit_drop() }
     }
 
     Item {
@@ -333,38 +333,38 @@ Rectangle {
             objectName: "timeline_toolbar"
             x: 0
             y: 0
-            width: panel.width
-            bar_height: panel.bar_height
+            width: root.width
+            bar_height: root.bar_height
         }
 
         Item {
             id: ruler_row
             objectName: "ruler_row"
             x: 0
-            y: panel.bar_height
-            width: panel.width
-            height: panel.ruler_height
+            y: root.bar_height
+            width: root.width
+            height: root.ruler_height
 
             Item {
                 id: ruler_corner
                 x: 0
-                width: panel.header_width
-                height: panel.ruler_height
+                width: root.header_width
+                height: root.ruler_height
             }
             Item {
                 id: ruler_clip
                 objectName: "ruler_clip"
-                x: panel.lanes_x
-                width: panel.lanes_view_width
-                height: panel.ruler_height
+                x: root.lanes_x
+                width: root.lanes_view_width
+                height: root.ruler_height
                 clip: true
                 TimelineRuler {
                     id: ruler
                     objectName: "timeline_ruler"
                     x: 0
                     y: 0
-                    width: panel.lanes_view_width
-                    height: panel.ruler_height
+                    width: root.lanes_view_width
+                    height: root.ruler_height
                 }
             }
         }
@@ -373,15 +373,15 @@ Rectangle {
             id: body
             objectName: "timeline_body"
             x: 0
-            y: panel.bar_height + panel.ruler_height
-            width: panel.width
-            height: Math.max(0, panel.body_height)
+            y: root.bar_height + root.ruler_height
+            width: root.width
+            height: Math.max(0, root.body_height)
 
             Item {
                 id: header_column
                 objectName: "header_column"
                 x: 0
-                width: panel.header_width
+                width: root.header_width
                 height: body.height
 
                 Flickable {
@@ -392,24 +392,24 @@ Rectangle {
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
                     flickableDirection: Flickable.VerticalFlick
-                    contentWidth: panel.header_width
-                    contentHeight: panel.lanes_content_height
+                    contentWidth: root.header_width
+                    contentHeight: root.lanes_content_height
                     onContentYChanged: {
-                        const s = TimelineMath.clamp_scroll(-contentY, panel.min_scroll_y)
+                        const s = TimelineMath.clamp_scroll(-contentY, root.min_scroll_y)
                         if (s !== TimelineInteraction.scroll_y) TimelineInteraction.scroll_y = s
                     }
 
                     Repeater {
                         id: header_rows
                         objectName: "header_rows"
-                        model: panel.tracks
-                        delegate: TrackHeaderRow { panel: panel }
+                        model: root.tracks
+                        delegate: TrackHeaderRow { panel: root }
                     }
                 }
                 Rectangle {
                     id: column_divider
                     objectName: "column_divider"
-                    x: panel.header_width - Theme.palette.border_width_thick
+                    x: root.header_width - Theme.palette.border_width_thick
                     width: Theme.palette.border_width_thick
                     height: body.height
                     color: Theme.palette.panel_alt
@@ -419,16 +419,16 @@ Rectangle {
             MouseArea {
                 id: lanes_area
                 objectName: "lanes_area"
-                x: panel.lanes_x
-                width: panel.lanes_view_width
+                x: root.lanes_x
+                width: root.lanes_view_width
                 height: body.height
                 acceptedButtons: Qt.LeftButton
                 preventStealing: true
-                onPressed: (mouse) => panel.lanes_pressed(mouse)
-                onPositionChanged: (mouse) => panel.lanes_moved(mouse)
-                onReleased: panel.lanes_released(true)
-                onCanceled: panel.lanes_released(false)
-                onWheel: (wheel) => panel.on_wheel(wheel)
+                onPressed: (mouse) => root.lanes_pressed(mouse)
+                onPositionChanged: (mouse) => root.lanes_moved(mouse)
+                onReleased: root.lanes_released(true)
+                onCanceled: root.lanes_released(false)
+                onWheel: (wheel) => root.on_wheel(wheel)
 
                 Flickable {
                     id: lanes_list
@@ -437,43 +437,43 @@ Rectangle {
                     interactive: false
                     clip: true
                     boundsBehavior: Flickable.StopAtBounds
-                    contentWidth: panel.lanes_content_width
-                    contentHeight: panel.lanes_content_height
+                    contentWidth: root.lanes_content_width
+                    contentHeight: root.lanes_content_height
                     onContentXChanged: {
-                        const s = TimelineMath.clamp_scroll(-contentX, panel.min_scroll_x)
+                        const s = TimelineMath.clamp_scroll(-contentX, root.min_scroll_x)
                         if (s !== TimelineInteraction.scroll_x) TimelineInteraction.scroll_x = s
                     }
                     onContentYChanged: {
-                        const s = TimelineMath.clamp_scroll(-contentY, panel.min_scroll_y)
+                        const s = TimelineMath.clamp_scroll(-contentY, root.min_scroll_y)
                         if (s !== TimelineInteraction.scroll_y) TimelineInteraction.scroll_y = s
                     }
 
                     Repeater {
                         id: lane_rows
                         objectName: "lane_rows"
-                        model: panel.tracks
-                        delegate: TrackLaneRow { panel: panel }
+                        model: root.tracks
+                        delegate: TrackLaneRow { panel: root }
                     }
                     Repeater {
                         id: transition_rows
                         objectName: "transition_rows"
-                        model: panel.tracks
-                        delegate: TrackTransitionsRow { panel: panel }
+                        model: root.tracks
+                        delegate: TrackTransitionsRow { panel: root }
                     }
                     TimelineOverlays {
                         id: overlays
                         objectName: "timeline_overlays"
-                        panel: panel
-                        width: panel.lanes_content_width
-                        height: panel.lanes_content_height
+                        panel: root
+                        width: root.lanes_content_width
+                        height: root.lanes_content_height
                     }
                     Rectangle {
                         id: lanes_playhead_line
                         objectName: "lanes_playhead"
-                        x: panel.playhead_content_x
+                        x: root.playhead_content_x
                         y: 0
                         width: 1
-                        height: panel.lanes_content_height
+                        height: root.lanes_content_height
                         color: "#FFFFFFFF"
                     }
                 }
@@ -500,8 +500,8 @@ Rectangle {
     }
     Connections {
         target: TimelineInteraction
-        function onScroll_xChanged() { panel.sync_views() }
-        function onScroll_yChanged() { panel.sync_views() }
+        function onScroll_xChanged() { root.sync_views() }
+        function onScroll_yChanged() { root.sync_views() }
     }
     Component.onCompleted: sync_views()
 }
