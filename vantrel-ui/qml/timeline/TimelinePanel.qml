@@ -110,27 +110,32 @@ Rectangle {
         : no_trim
 
     // Library drags count only over the lanes: a release over the toolbar,
-    // the ruler or the headers drops nothing.
+    // the ruler or the headers drops nothing. The lanes' window position is
+    // read afresh whenever a drag starts or its pointer moves.
     function lanes_origin() { return lanes_area.mapToItem(null, 0, 0) }
-    readonly property bool library_drag_inside: {
+    readonly property bool library_drag_over: {
+        if (!AppState.library_drag_active) return false
         const px = AppState.library_drag_x
         const py = AppState.library_drag_y
         const o = lanes_origin()
         return px >= o.x && px < o.x + lanes_area.width && py >= o.y && py < o.y + lanes_area.height
     }
-    readonly property bool library_drag_over: AppState.library_drag_active && library_drag_inside
-    readonly property int drop_tick: TimelineMath.drop_tick(AppState.library_drag_x, lanes_origin().x,
-                                                            TimelineInteraction.scroll_x, zoom)
-    readonly property int drop_lane: TimelineMath.drop_lane(AppState.library_drag_y, lanes_origin().y,
-                                                            TimelineInteraction.scroll_y, row_pitch)
+    readonly property int drop_tick: library_drag_over
+        ? TimelineMath.drop_tick(AppState.library_drag_x, lanes_origin().x,
+                                 TimelineInteraction.scroll_x, zoom) : 0
+    readonly property int drop_lane: library_drag_over
+        ? TimelineMath.drop_lane(AppState.library_drag_y, lanes_origin().y,
+                                 TimelineInteraction.scroll_y, row_pitch) : 0
     readonly property var drop_target: library_drag_over
         ? TimelineSnap.lane_at(timeline, AppState.library_drag_duration_ticks, drop_tick, drop_lane,
                                TimelineState.playhead, snap_threshold,
                                AppState.library_drag_is_audio, TimelineState.magnet_enabled)
         : no_drop
-    // The target under the pointer when the library drag was last over the
-    // lanes: the drop uses it once the drag has ended.
+    // Where the library drag last was while it lasted: the drop uses it once
+    // the drag has ended.
+    property bool drop_inside: false
     property var last_drop_target: no_drop
+    onLibrary_drag_overChanged: if (AppState.library_drag_active) drop_inside = library_drag_over
     onDrop_targetChanged: if (library_drag_over) last_drop_target = drop_target
     Binding {
         target: AppState
@@ -139,31 +144,31 @@ Rectangle {
     }
 
     // Drag feedback, by the overlay it shows (numbered as the overlays are).
-    readonly property bool overlay1_shown: single_dragging && move_preview.valid   // move landing box
+    readonly property bool overlay1_shown: single_dragging && !!move_preview.valid   // move landing box
                                            && !move_preview.new_track && !move_preview.insert
-    readonly property bool overlay2_shown: single_dragging && move_preview.valid   // new-track line
-                                           && move_preview.new_track
+    readonly property bool overlay2_shown: single_dragging && !!move_preview.valid   // new-track line
+                                           && !!move_preview.new_track
     readonly property bool overlay3_shown: overlay2_shown                          // new-track landing box
-    readonly property bool overlay4_shown: single_dragging && move_preview.valid   // move insertion bar
-                                           && move_preview.insert
-    readonly property bool overlay5_shown: library_drag_over && drop_target.insert  // drop insertion bar
+    readonly property bool overlay4_shown: single_dragging && !!move_preview.valid   // move insertion bar
+                                           && !!move_preview.insert
+    readonly property bool overlay5_shown: library_drag_over && !!drop_target.insert  // drop insertion bar
     readonly property bool overlay6_shown: library_drag_over && !drop_target.insert // drop landing box
-    readonly property bool overlay7_shown: library_drag_over && drop_target.snapped // drop snap line
-    readonly property bool overlay8_shown: single_dragging && move_preview.valid   // move snap line
-                                           && move_preview.snapped
-    readonly property bool overlay9_shown: group_dragging && group_preview.valid   // group snap line
-                                           && group_preview.snapped
-    readonly property bool overlay10_shown: trimming && trim_preview.valid         // trim ghost
-    readonly property bool overlay11_shown: trimming && trim_preview.valid         // trim snap line
-                                            && trim_preview.snapped
+    readonly property bool overlay7_shown: library_drag_over && !!drop_target.snapped // drop snap line
+    readonly property bool overlay8_shown: single_dragging && !!move_preview.valid   // move snap line
+                                           && !!move_preview.snapped
+    readonly property bool overlay9_shown: group_dragging && !!group_preview.valid   // group snap line
+                                           && !!group_preview.snapped
+    readonly property bool overlay10_shown: trimming && !!trim_preview.valid         // trim ghost
+    readonly property bool overlay11_shown: trimming && !!trim_preview.valid         // trim snap line
+                                            && !!trim_preview.snapped
     readonly property bool overlay12_shown: single_dragging                        // move ghost
     readonly property bool overlay13_shown: TimelineInteraction.marquee_active     // rubber band
-    readonly property bool list_layer1_shown: group_dragging && group_preview.valid // group landing boxes
+    readonly property bool list_layer1_shown: group_dragging && !!group_preview.valid // group landing boxes
     readonly property bool list_layer2_shown: group_dragging                        // group ghosts
-    readonly property bool list_layer3_shown: trimming && trim_preview.valid        // linked trim rows
-    readonly property bool badge1_shown: group_dragging && group_preview.valid      // group move badge
-    readonly property bool badge2_shown: trimming && trim_preview.valid             // trim badge
-    readonly property bool badge3_shown: single_dragging && move_preview.valid      // move badge
+    readonly property bool list_layer3_shown: trimming && !!trim_preview.valid        // linked trim rows
+    readonly property bool badge1_shown: group_dragging && !!group_preview.valid      // group move badge
+    readonly property bool badge2_shown: trimming && !!trim_preview.valid             // trim badge
+    readonly property bool badge3_shown: single_dragging && !!move_preview.valid      // move badge
     readonly property bool badge4_shown: library_drag_over                          // drop badge
 
     // Auto-scroll while a clip, a trim edge or a library item is dragged near
@@ -304,8 +309,10 @@ Rectangle {
     }
     function commit_drop() {
         const d = last_drop_target
+        const inside = drop_inside
         last_drop_target = no_drop
-        if (!library_drag_inside) return
+        drop_inside = false
+        if (!inside) return
         if (AppState.library_drag_generator_key === "")
             Session.drop_media(AppState.library_drag_media_id, d.track_id, d.start, d.lane, d.insert)
         else
