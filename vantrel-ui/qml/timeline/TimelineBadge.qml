@@ -23,7 +23,6 @@ Rectangle {
         height: implicitHeight
         text: badge.text
         color: "#FFFFFFFF"
-        font.family: Theme.palette.font_family
         font.pixelSize: Theme.palette.text_body.size
         font.weight: Theme.palette.text_body.weight
     }

@@ -174,7 +174,6 @@ Item {
                 height: implicitHeight
                 text: marker.name
                 color: marker.color
-                font.family: Theme.palette.font_family
                 font.pixelSize: Theme.palette.text_small.size
                 font.weight: Theme.palette.text_small.weight
             }

@@ -46,7 +46,6 @@ Item {
         anchors.fill: parent
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        font.family: Theme.palette.font_family
         font.pixelSize: Theme.palette.text_label.size
         font.weight: Theme.palette.text_label.weight
         color: button.lit ? Theme.palette.highlight : Theme.palette.text_primary

@@ -22,7 +22,6 @@ Item {
         text: header.model.name ? String(header.model.name) : ""
         elide: Text.ElideRight
         color: Theme.palette.text_secondary
-        font.family: Theme.palette.font_family
         font.pixelSize: Theme.palette.text_small.size
     }
     TrackToggleButton {

@@ -33,7 +33,6 @@ Rectangle {
                 text: model.name ? String(model.name) : ""
                 elide: Text.ElideRight
                 color: Theme.palette.text_primary
-                font.family: Theme.palette.font_family
                 font.pixelSize: Theme.palette.text_small.size
             }
         }

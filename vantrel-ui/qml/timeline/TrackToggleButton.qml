@@ -35,7 +35,6 @@ Rectangle {
         width: 18
         height: 18
         text: button.text
-        font.family: Theme.palette.font_family
         font.pixelSize: 10
         color: button.active ? Theme.palette.highlight : Theme.palette.text_secondary
         horizontalAlignment: Text.AlignHCenter

@@ -74,7 +74,6 @@ Item {
             wrapMode: Text.NoWrap
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            font.family: Theme.palette.font_family
             font.pixelSize: Theme.palette.text_label.size
             font.weight: Theme.palette.text_label.weight
             color: Theme.palette.text_primary
@@ -129,7 +128,6 @@ Item {
                 text: "\u00D7"
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-                font.family: Theme.palette.font_family
                 font.pixelSize: Theme.palette.text_label.size
                 font.weight: Theme.palette.text_label.weight
                 color: Theme.palette.text_primary
