@@ -16,8 +16,9 @@ import Vantrel
 // The per-track rows are separate components, repeated over the tracks model:
 // TrackHeaderRow, TrackLaneRow and TrackTransitionsRow each get the row
 // (`model`), its lane (`index`) and this panel (`panel`), and place themselves
-// at y = (index + 1) × row_pitch. TimelineOverlays draws the drag feedback
-// from the `*_shown` conditions and the preview records below.
+// at y = (index + 1) × row_pitch; items whose content x range lies outside
+// [cull_left, cull_right] need not be drawn. TimelineOverlays draws the drag
+// feedback from the `*_shown` conditions and the preview records below.
 Rectangle {
     id: root
     objectName: "timeline_panel_frame"
@@ -51,6 +52,13 @@ Rectangle {
     readonly property real min_scroll_x: TimelineMath.min_scroll(lanes_view_width, content_width)
     readonly property real min_scroll_y: TimelineMath.min_scroll(body_height, rows_height)
     readonly property real playhead_content_x: zoom * TimelineState.playhead
+    // The stretch of lanes content worth drawing: the view and one view width
+    // on either side, moved in half-view steps, so that rows can leave out
+    // what lies far off screen without re-deciding on every scrolled pixel.
+    readonly property real cull_step: Math.max(lanes_view_width / 2, 1)
+    readonly property real cull_left: Math.floor((-TimelineInteraction.scroll_x - lanes_view_width)
+                                                 / cull_step) * cull_step
+    readonly property real cull_right: cull_left + 3 * lanes_view_width + 2 * cull_step
 
     // Keeps the view inside the content when the content shrinks or the view
     // grows; the offsets themselves are clamped by whoever writes them.

@@ -18,25 +18,18 @@ Item {
     readonly property real out_x: origin_x + scale * TimelineState.out_point
     readonly property int snap_threshold: TimelineMath.snap_threshold(scale, TimelineState.snap_enabled)
     readonly property var timeline: Session.project.timeline
-    readonly property var ticks: RulerMath.ruler_ticks(origin_x, width, scale,
-                                                       timeline.rate_num, timeline.rate_den)
 
-    // The tick rows in place: a scroll or zoom rewrites the rows that remain
-    // and adds or drops rows at the end, so tick items are reused.
-    ListModel { id: tick_rows }
-    function sync_ticks() {
-        const rows = ticks || []
-        const n = rows.length
-        for (let i = 0; i < n; ++i) {
-            const r = rows[i]
-            const row = { tick_x: Number(r.x), tick_label: String(r.label), tick_major: !!r.major }
-            if (i < tick_rows.count) tick_rows.set(i, row)
-            else tick_rows.append(row)
-        }
-        if (tick_rows.count > n) tick_rows.remove(n, tick_rows.count - n)
+    // The marks hang on `scale_strip`, which sits at the origin, and their
+    // items are reused as the view scrolls and zooms (see RulerTickModel).
+    RulerTickModel { id: tick_rows }
+    function refresh_ticks() {
+        tick_rows.refresh(origin_x, width, scale, timeline.rate_num, timeline.rate_den)
     }
-    onTicksChanged: sync_ticks()
-    Component.onCompleted: sync_ticks()
+    onOrigin_xChanged: refresh_ticks()
+    onWidthChanged: refresh_ticks()
+    onScaleChanged: refresh_ticks()
+    onTimelineChanged: refresh_ticks()
+    Component.onCompleted: refresh_ticks()
 
     function seek_to_x(x) {
         const t = TimelineMath.seek_tick(x, origin_x, scale)
@@ -75,43 +68,53 @@ Item {
         color: Theme.palette.highlight
     }
 
-    Repeater {
-        id: tick_repeater
-        objectName: "ruler_ticks"
-        model: tick_rows
-        delegate: Item {
-            id: tick
-            required property real tick_x
-            required property string tick_label
-            required property bool tick_major
-            x: tick_x
-            width: 0
-            height: ruler.height
+    Item {
+        id: scale_strip
+        objectName: "ruler_scale"
+        x: ruler.origin_x
+        width: 0
+        height: ruler.height
 
-            Rectangle {
-                objectName: "ruler_tick_dot"
-                visible: !tick.tick_major
-                x: -1
-                y: ruler.height * 0.5 - 1
-                width: 2
-                height: 2
-                radius: 1
-                color: Theme.palette.text_muted
-            }
-            Text {
-                objectName: "ruler_tick_label"
-                visible: tick.tick_major
-                text: tick.tick_label
-                width: implicitWidth
-                height: implicitHeight
-                x: -width * 0.5
-                y: ruler.height * 0.5 - height * 0.5
-                font.family: Theme.palette.mono_font_family
-                font.pixelSize: Theme.palette.text_small.size
-                font.weight: Theme.palette.text_small.weight
-                color: Theme.palette.text_secondary
-                Accessible.role: Accessible.StaticText
-                Accessible.name: tick.tick_label
+        Repeater {
+            id: tick_repeater
+            objectName: "ruler_ticks"
+            model: tick_rows
+            delegate: Item {
+                id: tick
+                required property real offset
+                required property string tick_label
+                required property bool tick_major
+                required property bool shown
+                visible: shown
+                x: offset
+                width: 0
+                height: ruler.height
+
+                Rectangle {
+                    objectName: "ruler_tick_dot"
+                    visible: !tick.tick_major
+                    x: -1
+                    y: ruler.height * 0.5 - 1
+                    width: 2
+                    height: 2
+                    radius: 1
+                    color: Theme.palette.text_muted
+                }
+                Text {
+                    objectName: "ruler_tick_label"
+                    visible: tick.tick_major
+                    text: tick.tick_label
+                    width: implicitWidth
+                    height: implicitHeight
+                    x: -width * 0.5
+                    y: ruler.height * 0.5 - height * 0.5
+                    font.family: Theme.palette.mono_font_family
+                    font.pixelSize: Theme.palette.text_small.size
+                    font.weight: Theme.palette.text_small.weight
+                    color: Theme.palette.text_secondary
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: tick.tick_label
+                }
             }
         }
     }
@@ -139,6 +142,12 @@ Item {
     // Markers lie above the ruler's pointer area: their hit areas take only
     // the right button (removal) and let every other press through to the
     // seek below, so a marker can be removed without moving the playhead.
+    Item {
+        id: marker_strip
+        x: ruler.origin_x
+        width: 0
+        height: ruler.height
+
     Repeater {
         id: marker_repeater
         objectName: "ruler_markers"
@@ -151,7 +160,7 @@ Item {
             readonly property color color: model.color
             readonly property int tick: model.tick
             objectName: "ruler_marker"
-            x: ruler.origin_x + ruler.scale * tick
+            x: ruler.scale * tick
             y: 0
             width: 0
             height: ruler.height
@@ -191,6 +200,7 @@ Item {
                 }
             }
         }
+    }
     }
 
     Rectangle {

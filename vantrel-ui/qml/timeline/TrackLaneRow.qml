@@ -9,28 +9,37 @@ Rectangle {
     required property var model
     required property int index
     property var panel
+    readonly property color track_color: model.color
+    readonly property real zoom: TimelineState.zoom
+    readonly property real cull_left: panel ? panel.cull_left : 0
+    readonly property real cull_right: panel ? panel.cull_right : 0
 
     x: 0
-    y: (index + 1) * panel.row_pitch
-    width: panel.lanes_content_width
+    y: (index + 1) * (panel ? panel.row_pitch : 68)
+    width: panel ? panel.lanes_content_width : 0
     height: Theme.palette.track_height
     color: Theme.palette.control
 
     Repeater {
         model: lane.model.clips
         delegate: Rectangle {
-            required property var model
-            x: Number(model.start) * TimelineState.zoom
+            id: box
+            required property int start
+            required property int duration
+            required property string name
+            x: start * lane.zoom
             y: 2.5
-            width: Math.max(1, Number(model.duration) * TimelineState.zoom)
+            width: Math.max(1, duration * lane.zoom)
             height: Theme.palette.clip_height
+            visible: x + width >= lane.cull_left && x <= lane.cull_right
             radius: Theme.palette.clip_radius
-            color: lane.model.color
+            color: lane.track_color
             Text {
+                visible: box.visible && box.width > 24
                 x: 6
                 y: 4
-                width: parent.width - 12
-                text: model.name ? String(model.name) : ""
+                width: box.width - 12
+                text: box.name
                 elide: Text.ElideRight
                 color: Theme.palette.text_primary
                 font.pixelSize: Theme.palette.text_small.size

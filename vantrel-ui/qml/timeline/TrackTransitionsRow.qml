@@ -16,6 +16,8 @@ Item {
 
     Repeater {
         model: layer.model.transitions
-        delegate: TransitionItem {}
+        delegate: TransitionItem {
+            visible: !layer.panel || (x + width >= layer.panel.cull_left && x <= layer.panel.cull_right)
+        }
     }
 }

@@ -30,8 +30,9 @@ TestCase {
         }
         return null
     }
+    // Visible items only: mark items wait hidden for later marks.
     function find_all(item, name, out) {
-        if (!item) return out
+        if (!item || !item.visible) return out
         if (item.objectName === name) out.push(item)
         for (let i = 0; i < item.children.length; ++i) find_all(item.children[i], name, out)
         return out
@@ -161,8 +162,8 @@ TestCase {
         compare(args[1], ruler.width)
         compare(args[2], 3)                 // zoom
         compare(args[3], 30); compare(args[4], 1)
-        const labels = find_all(ruler, "ruler_tick_label", []).filter(l => l.visible)
-        const dots = find_all(ruler, "ruler_tick_dot", []).filter(d => d.visible)
+        const labels = find_all(ruler, "ruler_tick_label", [])
+        const dots = find_all(ruler, "ruler_tick_dot", [])
         compare(labels.length, 2)
         compare(dots.length, 2)
         // A label is centred on its tick and on the ruler's middle line; a dot
@@ -176,12 +177,25 @@ TestCase {
         compare(dot.mapToItem(ruler, 0, 0).x, 312)
         compare(dot.mapToItem(ruler, 0, 0).y, 14)
         compare(dot.width, 2)
-        // A new list reuses the tick items in place.
-        const items_before = find_all(ruler, "ruler_tick_label", []).length
-        Probe.ticks = [{ label: "", x: 10, major: false }]
-        TimelineInteraction.scroll_x = -1
-        compare(find_all(ruler, "ruler_tick_label", []).length, 1)
-        verify(items_before >= 1)
+        // Scrolling moves the marks with the strip; tick 0 left the view.
+        Probe.ticks = [
+            { label: "", x: 5, major: false },
+            { label: "00:01", x: 290, major: true },
+            { label: "", x: 303, major: false },
+        ]
+        TimelineInteraction.scroll_x = -10
+        const after = find_all(ruler, "ruler_tick_label", [])
+        compare(after.length, 1)
+        compare(after[0].text, "00:01")
+        fuzzyCompare(after[0].mapToItem(ruler, 0, 0).x + after[0].width / 2, 290, 0.01)
+        compare(find_all(ruler, "ruler_tick_dot", []).length, 2)
+        // Fewer marks: the items left over are hidden, not destroyed.
+        const items = find(ruler, "ruler_ticks").count
+        Probe.ticks = [{ label: "", x: 7, major: false }]
+        TimelineInteraction.scroll_x = -20
+        compare(find_all(ruler, "ruler_tick_dot", []).length, 1)
+        compare(find_all(ruler, "ruler_tick_label", []).length, 0)
+        compare(find(ruler, "ruler_ticks").count, items)
     }
 
     function test_markers_follow_the_mapping_and_show_their_names() {
@@ -191,8 +205,9 @@ TestCase {
         ]))
         let markers = find_all(ruler, "ruler_marker", [])
         compare(markers.length, 2)
-        compare(markers[0].x, 300)
-        compare(markers[1].x, 600)
+        const at = (m) => m.mapToItem(ruler, 0, 0).x
+        compare(at(markers[0]), 300)
+        compare(at(markers[1]), 600)
         const label = find(markers[0], "marker_label")
         verify(label.visible)
         compare(label.text, "Intro")
@@ -202,9 +217,9 @@ TestCase {
         compare(flag.color, Qt.color("#FF4A9EF5"))
         compare(flag.x, -3); compare(flag.y, 2); compare(flag.width, 6); compare(flag.height, 10)
         TimelineInteraction.scroll_x = -300
-        compare(markers[0].x, 0)
+        compare(at(markers[0]), 0)
         TimelineState.zoom = 6
-        compare(markers[0].x, 300)
+        compare(at(markers[0]), 300)
     }
 
     function test_right_press_on_a_marker_removes_it_without_seeking() {
@@ -246,7 +261,7 @@ TestCase {
         Probe.apply_project(project([{ id: "3", name: "", color: "#FF00E5C7", tick: 45 }]))
         const markers = find_all(ruler, "ruler_marker", [])
         compare(markers.length, 1)
-        compare(markers[0].x, 135)
+        compare(markers[0].mapToItem(ruler, 0, 0).x, 135)
     }
 
     function test_playhead_follows_the_mapping() {
