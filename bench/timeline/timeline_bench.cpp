@@ -126,11 +126,11 @@ int main(int argc, char** argv) {
     }
     return rows;
   });
-  g.timeline_math()->timeline_end_tick_handler.set([](const QVariant&) {
+  g.timeline_math()->timeline_end_tick_handler.set([] {
     return QVariantMap{{"rate_den", 1}, {"rate_num", 30}, {"end_tick", kEndTick}};
   });
   g.timeline_math()->format_timecode_handler.set(
-      [](int tick, int, int, bool) { return QString::number(tick); });
+      [](qint64 tick, int, int, bool) { return QString::number(tick); });
   g.app_state()->set_show_home(false);
   g.app_state()->set_assistant_visible(false);
 

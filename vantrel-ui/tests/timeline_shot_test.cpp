@@ -83,11 +83,11 @@ class TimelineShot : public ::testing::Test {
           }
           return rows;
         });
-    g.timeline_math()->timeline_end_tick_handler.set([](const QVariant&) {
+    g.timeline_math()->timeline_end_tick_handler.set([] {
       return QVariantMap{{"rate_den", 1}, {"rate_num", 30}, {"end_tick", 600}};
     });
     g.timeline_math()->format_timecode_handler.set(
-        [](int tick, int, int, bool) { return timecode_30(tick); });
+        [](qint64 tick, int, int, bool) { return timecode_30(static_cast<int>(tick)); });
 
     g.app_state()->set_show_home(false);
     g.app_state()->set_assistant_visible(false);

@@ -14,7 +14,7 @@ Rectangle {
     color: "#D0000000"
     radius: 4
 
-    Text {
+    Label {
         id: caption
         objectName: "badge_caption"
         x: (badge.width - width) / 2
@@ -23,7 +23,6 @@ Rectangle {
         height: implicitHeight
         text: badge.text
         color: "#FFFFFFFF"
-        font.pixelSize: Theme.palette.text_body.size
-        font.weight: Theme.palette.text_body.weight
+        text_style: Theme.palette.text_body
     }
 }

@@ -43,7 +43,9 @@ Rectangle {
     readonly property var tracks: timeline.tracks
     readonly property int track_count: tracks ? tracks.count : 0
     readonly property real zoom: TimelineState.zoom
-    readonly property int end_tick: EditorActions.timeline_end()
+    // The helpers read the program's projection themselves; reading the record
+    // here asks them again with every snapshot.
+    readonly property real end_tick: Session.project ? EditorActions.timeline_end() : 0
     readonly property real content_width: TimelineMath.content_width(end_tick, timeline.rate_num,
                                                                      timeline.rate_den, zoom)
     readonly property real rows_height: TimelineMath.rows_height(track_count, row_height, row_spacing)
@@ -73,15 +75,15 @@ Rectangle {
     }
 
     // Gesture state
-    readonly property int snap_threshold: TimelineMath.snap_threshold(zoom, TimelineState.snap_enabled)
+    readonly property real snap_threshold: TimelineMath.snap_threshold(zoom, TimelineState.snap_enabled)
     readonly property bool clip_dragging: TimelineInteraction.clip_drag_clip !== ""
     readonly property bool group_dragging: clip_dragging && TimelineInteraction.clip_drag_group
     readonly property bool single_dragging: clip_dragging && !TimelineInteraction.clip_drag_group
     readonly property bool trimming: TimelineInteraction.trim_clip !== ""
-    readonly property int drag_delta_ticks: TimelineMath.px_to_ticks(TimelineInteraction.clip_drag_dx, zoom)
+    readonly property real drag_delta_ticks: TimelineMath.px_to_ticks(TimelineInteraction.clip_drag_dx, zoom)
     readonly property int drag_target_lane: TimelineMath.drag_target_lane(
         TimelineInteraction.clip_drag_lane, TimelineInteraction.clip_drag_dy, row_height, row_pitch)
-    readonly property int trim_delta_ticks: TimelineMath.px_to_ticks(TimelineInteraction.trim_delta, zoom)
+    readonly property real trim_delta_ticks: TimelineMath.px_to_ticks(TimelineInteraction.trim_delta, zoom)
 
     // What the snap helpers answer while nothing of that kind is dragged.
     readonly property var no_move: ({ track_id: "", insert_tick: 0, duration: 0, start: 0,
@@ -97,20 +99,20 @@ Rectangle {
 
     // The gesture's flag is tested first, so nothing is asked of the program
     // while nothing is dragged.
-    readonly property var move_preview: single_dragging
-        ? TimelineSnap.snap_tick(timeline, TimelineInteraction.clip_drag_track,
+    readonly property var move_preview: single_dragging && Session.project
+        ? TimelineSnap.snap_tick(TimelineInteraction.clip_drag_track,
                                  TimelineInteraction.clip_drag_clip, drag_delta_ticks,
                                  drag_target_lane, TimelineState.playhead, snap_threshold,
                                  TimelineState.magnet_enabled)
         : no_move
-    readonly property var group_preview: group_dragging
-        ? TimelineSnap.group_drop_targets(timeline, TimelineState.selected_clips,
+    readonly property var group_preview: group_dragging && Session.project
+        ? TimelineSnap.group_drop_targets(TimelineState.selected_clips,
                                           TimelineInteraction.clip_drag_track,
                                           TimelineInteraction.clip_drag_clip, drag_delta_ticks,
                                           drag_target_lane, TimelineState.playhead, snap_threshold)
         : no_group
-    readonly property var trim_preview: trimming
-        ? TimelineSnap.snap_move(timeline, TimelineInteraction.trim_track,
+    readonly property var trim_preview: trimming && Session.project
+        ? TimelineSnap.snap_move(TimelineInteraction.trim_track,
                                  TimelineInteraction.trim_clip, trim_delta_ticks,
                                  TimelineState.playhead, snap_threshold,
                                  TimelineInteraction.trim_from_start,
@@ -128,14 +130,14 @@ Rectangle {
         const o = lanes_origin()
         return px >= o.x && px < o.x + lanes_area.width && py >= o.y && py < o.y + lanes_area.height
     }
-    readonly property int drop_tick: library_drag_over
+    readonly property real drop_tick: library_drag_over
         ? TimelineMath.drop_tick(AppState.library_drag_x, lanes_origin().x,
                                  TimelineInteraction.scroll_x, zoom) : 0
     readonly property int drop_lane: library_drag_over
         ? TimelineMath.drop_lane(AppState.library_drag_y, lanes_origin().y,
                                  TimelineInteraction.scroll_y, row_pitch) : 0
-    readonly property var drop_target: library_drag_over
-        ? TimelineSnap.lane_at(timeline, AppState.library_drag_duration_ticks, drop_tick, drop_lane,
+    readonly property var drop_target: library_drag_over && Session.project
+        ? TimelineSnap.lane_at(AppState.library_drag_duration_ticks, drop_tick, drop_lane,
                                TimelineState.playhead, snap_threshold,
                                AppState.library_drag_is_audio, TimelineState.magnet_enabled)
         : no_drop
@@ -270,8 +272,8 @@ Rectangle {
         const last_tick = TimelineMath.px_to_ticks(Math.max(ti.marquee_start_x, ti.marquee_end_x), zoom)
         const first_lane = TimelineMath.lane_at_y(Math.min(ti.marquee_start_y, ti.marquee_end_y), row_pitch)
         const last_lane = TimelineMath.lane_at_y(Math.max(ti.marquee_start_y, ti.marquee_end_y), row_pitch)
-        apply_selection(ModelLookup.rows_matching(timeline, first_tick, last_tick, first_lane,
-                                                  last_lane, TimelineState.linkage_enabled))
+        apply_selection(ModelLookup.rows_matching(first_tick, last_tick, first_lane, last_lane,
+                                                  TimelineState.linkage_enabled))
     }
     function lanes_released(completed) {
         if (completed && marquee_armed && !TimelineInteraction.marquee_active)

@@ -16,7 +16,7 @@ Item {
     readonly property real playhead_x: origin_x + scale * TimelineState.playhead
     readonly property real in_x: origin_x + scale * TimelineState.in_point
     readonly property real out_x: origin_x + scale * TimelineState.out_point
-    readonly property int snap_threshold: TimelineMath.snap_threshold(scale, TimelineState.snap_enabled)
+    readonly property real snap_threshold: TimelineMath.snap_threshold(scale, TimelineState.snap_enabled)
     readonly property var timeline: Session.project.timeline
 
     // The marks hang on `scale_strip`, which sits at the origin, and their
@@ -33,8 +33,7 @@ Item {
 
     function seek_to_x(x) {
         const t = TimelineMath.seek_tick(x, origin_x, scale)
-        const snapped = TimelineSnap.snap_span(Session.project.timeline, "", "", t, 0,
-                                               snap_threshold, 0)
+        const snapped = TimelineSnap.snap_span("", "", t, 0, snap_threshold, 0)
         TimelineState.playhead = TimelineMath.seek_clamp(snapped.start, EditorActions.timeline_end())
     }
 
@@ -100,7 +99,7 @@ Item {
                     radius: 1
                     color: Theme.palette.text_muted
                 }
-                Text {
+                Label {
                     objectName: "ruler_tick_label"
                     visible: tick.tick_major
                     text: tick.tick_label
@@ -108,12 +107,9 @@ Item {
                     height: implicitHeight
                     x: -width * 0.5
                     y: ruler.height * 0.5 - height * 0.5
-                    font.family: Theme.palette.mono_font_family
-                    font.pixelSize: Theme.palette.text_small.size
-                    font.weight: Theme.palette.text_small.weight
+                    mono: true
+                    text_style: Theme.palette.text_small
                     color: Theme.palette.text_secondary
-                    Accessible.role: Accessible.StaticText
-                    Accessible.name: tick.tick_label
                 }
             }
         }
@@ -174,7 +170,7 @@ Item {
                 radius: 1
                 color: marker.color
             }
-            Text {
+            Label {
                 objectName: "marker_label"
                 visible: marker.name !== ""
                 x: 5
@@ -183,8 +179,7 @@ Item {
                 height: implicitHeight
                 text: marker.name
                 color: marker.color
-                font.pixelSize: Theme.palette.text_small.size
-                font.weight: Theme.palette.text_small.weight
+                text_style: Theme.palette.text_small
             }
             MouseArea {
                 objectName: "marker_hit_area"

@@ -14,12 +14,14 @@ Item {
 
     readonly property real padding: Theme.palette.spacing_small
     readonly property var timeline: Session.project.timeline
-    readonly property bool split_possible: EditorActions.can_split()
+    // The helpers read the program's projection themselves; reading the record
+    // here asks them again with every snapshot.
+    readonly property bool split_possible: Session.project ? EditorActions.can_split() : false
     readonly property bool has_selection: EditorActions.has_selection()
-    readonly property bool unlink_possible: EditorActions.selection_has_links()
+    readonly property bool unlink_possible: Session.project ? EditorActions.selection_has_links() : false
 
     readonly property string timecode: {
-        const t = timeline
+        const t = Session.project.timeline
         const now = TimelineMath.format_timecode(TimelineState.playhead, t.rate_num, t.rate_den,
                                                  t.drop_frame)
         const end = TimelineMath.format_timecode(EditorActions.timeline_end(), t.rate_num,
@@ -89,16 +91,15 @@ Item {
             Layout.fillWidth: true
             Layout.minimumWidth: timecode_label.implicitWidth
             Layout.preferredHeight: row.height
-            Text {
+            Label {
                 id: timecode_label
                 objectName: "toolbar_timecode"
                 anchors.fill: parent
                 text: toolbar.timecode
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-                font.family: Theme.palette.mono_font_family
-                font.pixelSize: Theme.palette.text_small.size
-                font.weight: Theme.palette.text_small.weight
+                mono: true
+                text_style: Theme.palette.text_small
                 color: Theme.palette.text_secondary
             }
         }

@@ -40,14 +40,13 @@ Item {
                           : area.containsMouse && button.enabled ? "#14FFFFFF" : "#00000000"
     }
 
-    Text {
+    Label {
         id: caption
         objectName: "caption"
         anchors.fill: parent
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
-        font.pixelSize: Theme.palette.text_label.size
-        font.weight: Theme.palette.text_label.weight
+        text_style: Theme.palette.text_label
         color: button.lit ? Theme.palette.highlight : Theme.palette.text_primary
     }
 

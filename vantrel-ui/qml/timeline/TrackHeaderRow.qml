@@ -15,14 +15,14 @@ Item {
     width: panel.header_width
     height: Theme.palette.track_height
 
-    Text {
+    Label {
         x: Theme.palette.spacing_small
         y: Theme.palette.spacing_tiny
         width: header.width - 2 * Theme.palette.spacing_small
         text: header.model.name ? String(header.model.name) : ""
         elide: Text.ElideRight
         color: Theme.palette.text_secondary
-        font.pixelSize: Theme.palette.text_small.size
+        text_style: Theme.palette.text_small
     }
     TrackToggleButton {
         x: Theme.palette.spacing_small

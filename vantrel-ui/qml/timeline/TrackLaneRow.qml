@@ -34,7 +34,7 @@ Rectangle {
             visible: x + width >= lane.cull_left && x <= lane.cull_right
             radius: Theme.palette.clip_radius
             color: lane.track_color
-            Text {
+            Label {
                 visible: box.visible && box.width > 24
                 x: 6
                 y: 4
@@ -42,7 +42,7 @@ Rectangle {
                 text: box.name
                 elide: Text.ElideRight
                 color: Theme.palette.text_primary
-                font.pixelSize: Theme.palette.text_small.size
+                text_style: Theme.palette.text_small
             }
         }
     }

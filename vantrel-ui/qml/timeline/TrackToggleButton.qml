@@ -27,7 +27,7 @@ Rectangle {
     Accessible.name: text
     Accessible.checked: active
 
-    Text {
+    Label {
         id: label
         objectName: "toggle_label"
         x: 0

@@ -65,7 +65,7 @@ Item {
             cursorShape: Qt.PointingHandCursor
         }
 
-        Text {
+        Label {
             id: name_label
             objectName: "transition_label"
             anchors.fill: parent
@@ -74,8 +74,7 @@ Item {
             wrapMode: Text.NoWrap
             horizontalAlignment: Text.AlignHCenter
             verticalAlignment: Text.AlignVCenter
-            font.pixelSize: Theme.palette.text_label.size
-            font.weight: Theme.palette.text_label.weight
+            text_style: Theme.palette.text_label
             color: Theme.palette.text_primary
         }
 
@@ -123,13 +122,12 @@ Item {
             radius: 6.5
             color: remove_area.containsMouse ? "#E0000000" : "#88000000"
 
-            Text {
+            Label {
                 anchors.fill: parent
                 text: "\u00D7"
                 horizontalAlignment: Text.AlignHCenter
                 verticalAlignment: Text.AlignVCenter
-                font.pixelSize: Theme.palette.text_label.size
-                font.weight: Theme.palette.text_label.weight
+                text_style: Theme.palette.text_label
                 color: Theme.palette.text_primary
             }
             MouseArea {

@@ -7,19 +7,20 @@
 namespace vantrel_ui::timeline {
 namespace {
 
-constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
-constexpr std::int32_t kIntMin = std::numeric_limits<std::int32_t>::min();
-// The largest float below 2^31: every float above it converts to the int maximum.
-constexpr float kLargestIntFloat = 2147483520.0f;
+constexpr std::int64_t kTickMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kTickMin = std::numeric_limits<std::int64_t>::min();
+// 2^63 as a double: every value at or above it saturates.
+constexpr double kTickLimit = 9223372036854775808.0;
 
 double round_half_away(double v) { return std::round(v); }
 
-// A float converted to int32: NaN gives 0, values beyond the range saturate.
-std::int32_t float_to_int(float v) {
+// A whole number converted to a tick: NaN gives 0, values beyond the range
+// saturate.
+std::int64_t to_tick(double v) {
   if (std::isnan(v)) return 0;
-  if (v > kLargestIntFloat) return kIntMax;
-  if (v < -2147483648.0f) return kIntMin;
-  return static_cast<std::int32_t>(v);
+  if (v >= kTickLimit) return kTickMax;
+  if (v < -kTickLimit) return kTickMin;
+  return static_cast<std::int64_t>(v);
 }
 
 float clamp_position(double p) {
@@ -33,31 +34,25 @@ float clamp_zoom(double z) {
 
 }  // namespace
 
-std::int32_t round_saturate(double v) {
-  if (std::isnan(v)) return 0;
-  const double r = round_half_away(v);
-  if (r >= static_cast<double>(kIntMax)) return kIntMax;
-  if (r <= static_cast<double>(kIntMin)) return kIntMin;
-  return static_cast<std::int32_t>(r);
-}
+std::int64_t round_saturate(double v) { return to_tick(round_half_away(v)); }
 
-std::int32_t px_to_ticks(double px, double zoom) { return round_saturate(px / zoom); }
+std::int64_t px_to_ticks(double px, double zoom) { return round_saturate(px / zoom); }
 
-std::int32_t snap_threshold(double zoom, bool enabled) {
+std::int64_t snap_threshold(double zoom, bool enabled) {
   if (!enabled) return 0;
   float t = static_cast<float>(round_half_away(kSnapPixels / zoom));
   if (!(t >= 1.0f)) t = 1.0f;  // also NaN
-  return float_to_int(t);
+  return to_tick(t);
 }
 
-std::int32_t seek_tick(double x, double origin, double scale) {
+std::int64_t seek_tick(double x, double origin, double scale) {
   const float t = static_cast<float>(round_half_away((x - origin) / scale));
   if (!(t >= 0.0f)) return 0;
-  return float_to_int(t);
+  return to_tick(t);
 }
 
-std::int32_t seek_clamp(std::int32_t snapped, std::int32_t end) {
-  return std::max<std::int32_t>(0, std::min(end, snapped));
+std::int64_t seek_clamp(std::int64_t snapped, std::int64_t end) {
+  return std::max<std::int64_t>(0, std::min(end, snapped));
 }
 
 float zoom_to_position(double zoom) {
@@ -98,10 +93,10 @@ ZoomView zoom_about(double zoom, double scroll_x, double requested, double ancho
   return out;
 }
 
-double focus_anchor(std::int32_t playhead, double zoom, double scroll_x, double view_width) {
+double focus_anchor(std::int64_t playhead, double zoom, double scroll_x, double view_width) {
   const double x = static_cast<double>(playhead) * zoom + scroll_x;
-  if (x >= 0.0 && x <= view_width) return playhead;
-  if (!(zoom > 0.0)) return playhead;
+  if (x >= 0.0 && x <= view_width) return static_cast<double>(playhead);
+  if (!(zoom > 0.0)) return static_cast<double>(playhead);
   return static_cast<float>((0.5 * view_width - scroll_x) / zoom);
 }
 
@@ -146,27 +141,28 @@ std::int32_t drag_target_lane(std::int32_t origin_lane, double dy, double row_he
                                (static_cast<double>(origin_lane) + 1.0) * lane_pitch) /
                               lane_pitch) -
                    1.0;
-  return round_saturate(v);
+  if (std::isnan(v)) return origin_lane;
+  return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
-std::int32_t drop_tick(double pointer_x, double lanes_x, double scroll_x, double zoom) {
-  return std::max<std::int32_t>(0, px_to_ticks(pointer_x - lanes_x - scroll_x, zoom));
+std::int64_t drop_tick(double pointer_x, double lanes_x, double scroll_x, double zoom) {
+  return std::max<std::int64_t>(0, px_to_ticks(pointer_x - lanes_x - scroll_x, zoom));
 }
 
 std::int32_t drop_lane(double pointer_y, double lanes_y, double scroll_y, double lane_pitch) {
   if (!(lane_pitch > 0.0)) return -1;
   const double v = std::floor((pointer_y - lanes_y - scroll_y) / lane_pitch) - 1.0;
   if (std::isnan(v)) return -1;
-  return round_saturate(v);
+  return static_cast<std::int32_t>(std::clamp(v, -2147483648.0, 2147483647.0));
 }
 
-double content_width(std::int32_t end_tick, std::int32_t rate_num, std::int32_t rate_den,
+double content_width(std::int64_t end_tick, std::int32_t rate_num, std::int32_t rate_den,
                      double zoom) {
   double tail = 0.0;
   if (rate_num > 0 && rate_den > 0) {
     tail = kTailSeconds * static_cast<double>(rate_num) / static_cast<double>(rate_den);
   }
-  return static_cast<float>(zoom * (static_cast<double>(std::max<std::int32_t>(end_tick, 0)) + tail));
+  return static_cast<float>(zoom * (static_cast<double>(std::max<std::int64_t>(end_tick, 0)) + tail));
 }
 
 double rows_height(std::int64_t tracks, double row_height, double spacing) {
@@ -174,12 +170,12 @@ double rows_height(std::int64_t tracks, double row_height, double spacing) {
   return (n + 1.0) * row_height + n * spacing;
 }
 
-std::int32_t transition_drag_duration(std::int32_t start_duration, double press_x,
+std::int64_t transition_drag_duration(std::int64_t start_duration, double press_x,
                                       double pointer_x, double zoom) {
   const double d = round_half_away(2.0 * (pointer_x - press_x) / zoom);
   const float v = static_cast<float>(d + static_cast<double>(start_duration));
   if (std::isnan(v) || v < 1.0f) return 1;
-  return float_to_int(v);
+  return to_tick(v);
 }
 
 bool marquee_started(double start_x, double start_y, double end_x, double end_y) {

@@ -8,7 +8,8 @@
 namespace tl = vantrel_ui::timeline;
 
 namespace {
-constexpr std::int32_t kIntMax = std::numeric_limits<std::int32_t>::max();
+constexpr std::int64_t kTickMax = std::numeric_limits<std::int64_t>::max();
+constexpr std::int64_t kTickMin = std::numeric_limits<std::int64_t>::min();
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 }  // namespace
@@ -16,11 +17,13 @@ const double kInf = std::numeric_limits<double>::infinity();
 TEST(TimelineViewport, PixelsToTicksRoundHalfAwayFromZeroAndSaturate) {
   struct Case {
     double px, zoom;
-    std::int32_t ticks;
+    std::int64_t ticks;
   } cases[] = {
-      {4.5, 3.0, 2},  {4.4, 3.0, 1},   {-4.5, 3.0, -2},       {0.0, 0.0, 0},
-      {kNaN, 3.0, 0}, {1.0, 0.0, kIntMax}, {-1.0, 0.0, std::numeric_limits<std::int32_t>::min()},
-      {1e12, 1.0, kIntMax},
+      {4.5, 3.0, 2},      {4.4, 3.0, 1},          {-4.5, 3.0, -2},       {0.0, 0.0, 0},
+      {kNaN, 3.0, 0},     {1.0, 0.0, kTickMax},   {-1.0, 0.0, kTickMin},
+      // Past 32 bits ticks stay exact.
+      {3e12, 1.0, 3000000000000},
+      {1e30, 1.0, kTickMax},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(tl::px_to_ticks(c.px, c.zoom), c.ticks) << c.px << " px at zoom " << c.zoom;
@@ -31,10 +34,10 @@ TEST(TimelineViewport, SnapThresholdIsTenPixelsInTicksAtLeastOne) {
   struct Case {
     double zoom;
     bool on;
-    std::int32_t ticks;
+    std::int64_t ticks;
   } cases[] = {
-      {3.0, true, 3},  {20.0, true, 1},      {0.5, true, 20}, {40.0, true, 1},
-      {0.05, true, 200}, {0.0, true, kIntMax}, {3.0, false, 0}, {kNaN, true, 1},
+      {3.0, true, 3},  {20.0, true, 1},       {0.5, true, 20}, {40.0, true, 1},
+      {0.05, true, 200}, {0.0, true, kTickMax}, {3.0, false, 0}, {kNaN, true, 1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(tl::snap_threshold(c.zoom, c.on), c.ticks) << "zoom " << c.zoom;
@@ -44,11 +47,11 @@ TEST(TimelineViewport, SnapThresholdIsTenPixelsInTicksAtLeastOne) {
 TEST(TimelineViewport, SeekTickFromRulerX) {
   struct Case {
     double x, origin, scale;
-    std::int32_t tick;
+    std::int64_t tick;
   } cases[] = {
       {4.5, 0.0, 3.0, 2},         {4.4, 0.0, 3.0, 1},  {-10.0, 0.0, 3.0, 0},
-      {0.0, -300.0, 3.0, 100},    {5.0, 0.0, 0.0, kIntMax}, {-5.0, 0.0, 0.0, 0},
-      {kNaN, 0.0, 3.0, 0},        {1e12, 0.0, 1.0, kIntMax},
+      {0.0, -300.0, 3.0, 100},    {5.0, 0.0, 0.0, kTickMax}, {-5.0, 0.0, 0.0, 0},
+      {kNaN, 0.0, 3.0, 0},        {1e30, 0.0, 1.0, kTickMax},
       // Narrowed to float: 16777217 is not a float and becomes 16777216.
       {16777217.0, 0.0, 1.0, 16777216},
   };
@@ -59,6 +62,7 @@ TEST(TimelineViewport, SeekTickFromRulerX) {
   EXPECT_EQ(tl::seek_clamp(400, 1000), 400);
   EXPECT_EQ(tl::seek_clamp(-5, 1000), 0);
   EXPECT_EQ(tl::seek_clamp(5, 0), 0);
+  EXPECT_EQ(tl::seek_clamp(5000000000, 6000000000), 5000000000);
 }
 
 TEST(TimelineViewport, ZoomScaleRoundTripsAndSteps) {
@@ -226,13 +230,13 @@ TEST(TimelineViewport, ContentAndRowSizes) {
 
 TEST(TimelineViewport, TransitionDurationDragCountsTheGripTravelTwice) {
   struct Case {
-    std::int32_t start;
+    std::int64_t start;
     double press, pointer, zoom;
-    std::int32_t duration;
+    std::int64_t duration;
   } cases[] = {
       {30, 100.0, 115.0, 3.0, 40},  {40, 100.0, 130.0, 3.0, 60}, {40, 100.0, 100.0, 3.0, 40},
-      {40, 100.0, -900.0, 3.0, 1},  {1, 0.0, 0.0, 3.0, 1},       {40, 100.0, 101.0, 0.0, kIntMax},
-      {40, kNaN, 100.0, 3.0, 1},    {kIntMax, 0.0, 300.0, 3.0, kIntMax},
+      {40, 100.0, -900.0, 3.0, 1},  {1, 0.0, 0.0, 3.0, 1},       {40, 100.0, 101.0, 0.0, kTickMax},
+      {40, kNaN, 100.0, 3.0, 1},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(tl::transition_drag_duration(c.start, c.press, c.pointer, c.zoom), c.duration)

@@ -8,8 +8,9 @@
 // Threads: pure functions of their arguments, callable from any thread. The
 // markup reaches them through `TimelineMath` on the UI thread.
 //
-// Lengths are logical pixels, ticks are timeline frames held as signed 32-bit
-// integers, the zoom is pixels per tick. Where the view keeps a value as a
+// Lengths are logical pixels, ticks are timeline frames held as signed 64-bit
+// integers (conversions from pixels saturate to that range, a NaN gives 0),
+// the zoom is pixels per tick. Where the view keeps a value as a
 // 32-bit float (zoom, scroll offsets, slider positions) the result is rounded
 // to float the same way, so that a value computed here and one read back from
 // a property compare equal.
@@ -38,24 +39,24 @@ inline constexpr double kSnapPixels = 10.0;
 // Seconds of empty timeline shown after the last clip.
 inline constexpr double kTailSeconds = 5.0;
 
-// `v` rounded half away from zero and saturated to the int32 range; NaN gives 0.
-std::int32_t round_saturate(double v);
+// `v` rounded half away from zero and saturated to the tick range; NaN gives 0.
+std::int64_t round_saturate(double v);
 
 // The ticks covered by `px` at `zoom`: px / zoom, rounded half away from zero,
 // saturated; NaN (also 0 / 0) gives 0.
-std::int32_t px_to_ticks(double px, double zoom);
+std::int64_t px_to_ticks(double px, double zoom);
 
-// The snapping threshold: 10 px in ticks, at least 1 (a zero zoom gives the int
-// maximum); 0 while snapping is off.
-std::int32_t snap_threshold(double zoom, bool enabled);
+// The snapping threshold: 10 px in ticks, at least 1 (a zero zoom gives the
+// largest tick); 0 while snapping is off.
+std::int64_t snap_threshold(double zoom, bool enabled);
 
 // The tick under ruler x for a ruler whose tick 0 lies at `origin`: rounded
-// half away from zero; a tick below 0 or NaN gives 0, beyond the int range the
-// int maximum.
-std::int32_t seek_tick(double x, double origin, double scale);
+// half away from zero and kept as a float tick would be; a tick below 0 or NaN
+// gives 0, beyond the tick range the largest tick.
+std::int64_t seek_tick(double x, double origin, double scale);
 // The playhead a seek writes: the snapped tick limited to the timeline's end,
 // then raised to 0.
-std::int32_t seek_clamp(std::int32_t snapped, std::int32_t end);
+std::int64_t seek_clamp(std::int64_t snapped, std::int64_t end);
 
 // The zoom scale of the slider: position 0 .. 100 for zoom 0.05 .. 40 on a
 // logarithmic scale. Positions are clamped into 0 .. 100; a zoom that is not
@@ -84,7 +85,7 @@ struct ZoomView {
 ZoomView zoom_about(double zoom, double scroll_x, double requested, double anchor);
 // The tick a toolbar zoom keeps in place: the playhead while it is within the
 // visible width, else the tick under the middle of the view.
-double focus_anchor(std::int32_t playhead, double zoom, double scroll_x, double view_width);
+double focus_anchor(std::int64_t playhead, double zoom, double scroll_x, double view_width);
 // The tick under a pointer at x `pointer_x` in the lanes' view.
 double anchor_under(double pointer_x, double scroll_x, double zoom);
 
@@ -110,14 +111,14 @@ float autoscroll_step(double scroll, double speed, double min_scroll);
 std::int32_t drag_target_lane(std::int32_t origin_lane, double dy, double row_height,
                               double lane_pitch);
 // The tick under a library drag at window x `pointer_x`, never below 0.
-std::int32_t drop_tick(double pointer_x, double lanes_x, double scroll_x, double zoom);
+std::int64_t drop_tick(double pointer_x, double lanes_x, double scroll_x, double zoom);
 // The lane under a library drag at window y `pointer_y`: the spacer row above
 // the first track gives −1.
 std::int32_t drop_lane(double pointer_y, double lanes_y, double scroll_y, double lane_pitch);
 
 // Width of the lanes' content: the timeline's end plus five seconds at the
 // timeline's rate (no tail when the rate is not positive).
-double content_width(std::int32_t end_tick, std::int32_t rate_num, std::int32_t rate_den,
+double content_width(std::int64_t end_tick, std::int32_t rate_num, std::int32_t rate_den,
                      double zoom);
 // Height of a stack of one spacer row and `tracks` track rows, `spacing` apart.
 double rows_height(std::int64_t tracks, double row_height, double spacing);
@@ -125,7 +126,7 @@ double rows_height(std::int64_t tracks, double row_height, double spacing);
 // A transition's duration while its grip is dragged from window x `press_x` to
 // `pointer_x`: the block grows on both sides of the cut, so the grip's travel
 // counts twice; never below 1 tick.
-std::int32_t transition_drag_duration(std::int32_t start_duration, double press_x,
+std::int64_t transition_drag_duration(std::int64_t start_duration, double press_x,
                                       double pointer_x, double zoom);
 
 // Whether the pointer has left the press point by more than 3 px on an axis.

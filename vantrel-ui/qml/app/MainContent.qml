@@ -1,0 +1,348 @@
+import QtQuick
+import QtQuick.Controls
+import Vantrel
+
+// Everything the main window shows: the in-window menu bar, the screens (home,
+// full-window player, editor page) inside the shortcut scope, the library drag
+// ghost and the six dialog hosts above them, the playback timer and the
+// window's change handlers.
+FocusScope {
+    id: root
+    objectName: "main_content_root"
+
+    // Pane sizes live here so that they outlive the editor page.
+    property real library_panel_width: 350
+    property real inspector_panel_width: 350
+    property real assistant_panel_width: 350
+    property real timeline_panel_height: 400
+    readonly property real window_width: width
+    readonly property bool in_editor: !AppState.show_home
+    property var nudge_result: ({})
+
+    // Screen and layer conditions, one per conditional child.
+    readonly property bool menu_bar_shown: AppState.show_menu_bar
+    readonly property bool home_shown: AppState.show_home
+    readonly property bool player_shown: !AppState.show_home && AppState.preview_expanded
+    readonly property bool editor_shown: !AppState.show_home && !AppState.preview_expanded
+    readonly property bool ghost_shown: AppState.library_drag_active && !AppState.library_drag_over_timeline
+    readonly property bool error_shown: Session.error_message !== ""
+
+    readonly property alias key_scope: key_scope
+    readonly property alias dialog_stack: dialog_stack
+    readonly property alias content_height: main_content.height
+
+    Loader {
+        id: menu_bar_host
+        objectName: "menu_bar_host"
+        active: root.menu_bar_shown
+        width: root.width
+        height: active && item ? Math.max(item.implicitHeight, 40) : 0
+        sourceComponent: MenuBar {
+            Menu {
+                title: "Vantrel"
+                MenuItem {
+                    text: "Settings…"
+                    onTriggered: AppState.show_settings_dialog = true
+                }
+            }
+        }
+    }
+
+    Item {
+        id: main_content
+        objectName: "main_content"
+        y: menu_bar_host.height
+        width: root.width
+        height: root.height - menu_bar_host.height
+
+        FocusScope {
+            id: key_scope
+            objectName: "key_scope"
+            anchors.fill: parent
+            focus: true
+            activeFocusOnTab: true
+            Keys.onPressed: (event) => { event.accepted = root.key_pressed(event) }
+
+            Loader {
+                id: home_host
+                objectName: "home_host"
+                active: root.home_shown
+                width: main_content.width
+                height: main_content.height
+                sourceComponent: HomeScreenHost {}
+            }
+            Loader {
+                id: shell_host
+                objectName: "shell_host"
+                active: root.player_shown
+                width: main_content.width
+                height: main_content.height
+                sourceComponent: EditorShell {}
+            }
+            Loader {
+                id: workspace_host
+                objectName: "workspace_host"
+                active: root.editor_shown
+                width: main_content.width
+                height: main_content.height
+                sourceComponent: EditorWorkspace { window: root }
+            }
+        }
+
+        Loader {
+            objectName: "drag_ghost_host"
+            active: root.ghost_shown
+            sourceComponent: LibraryDragGhost {}
+        }
+        // The dialogs, bottom first: the error dialog above remove-media,
+        // relink, settings, canvas and export. The topmost open one takes
+        // every key before the shortcuts.
+        DialogStack {
+            id: dialog_stack
+            objectName: "dialog_stack"
+            width: root.width
+            height: main_content.height
+
+            DialogLayer {
+                name: "export"
+                objectName: "export_dialog_host"
+                open: AppState.show_export_dialog
+                width: root.width
+                height: main_content.height
+                sourceComponent: ExportDialogHost {}
+                onEscape_pressed: {
+                    if (ExportState.running) return
+                    ExportState.reset_job()
+                    AppState.show_export_dialog = false
+                }
+            }
+            DialogLayer {
+                name: "canvas"
+                objectName: "canvas_dialog_host"
+                open: AppState.show_canvas_dialog
+                width: root.width
+                height: main_content.height
+                sourceComponent: CanvasDialogHost {}
+                onEscape_pressed: AppState.show_canvas_dialog = false
+            }
+            DialogLayer {
+                name: "settings"
+                objectName: "settings_dialog_host"
+                open: AppState.show_settings_dialog
+                width: root.width
+                height: main_content.height
+                sourceComponent: SettingsDialogHost {}
+                onEscape_pressed: {
+                    SettingsState.save()
+                    AppState.show_settings_dialog = false
+                }
+            }
+            DialogLayer {
+                name: "relink"
+                objectName: "relink_dialog_host"
+                open: AppState.show_relink_dialog
+                width: root.width
+                height: main_content.height
+                sourceComponent: RelinkDialogHost {}
+                onEscape_pressed: AppState.show_relink_dialog = false
+                onEnter_pressed: AppState.show_relink_dialog = false
+            }
+            DialogLayer {
+                name: "remove_media"
+                objectName: "remove_media_dialog_host"
+                open: AppState.show_remove_media_dialog
+                width: root.width
+                height: main_content.height
+                sourceComponent: RemoveMediaDialogHost {}
+                onEscape_pressed: AppState.show_remove_media_dialog = false
+            }
+            DialogLayer {
+                name: "error"
+                objectName: "error_dialog_host"
+                open: root.error_shown
+                width: root.width
+                height: main_content.height
+                sourceComponent: ErrorDialogHost {}
+                onEscape_pressed: Session.error_message = ""
+                onEnter_pressed: Session.error_message = ""
+            }
+        }
+    }
+
+    // Playback: every 8 ms while playing, follow the clock.
+    Timer {
+        id: playback_timer
+        objectName: "playback_timer"
+        interval: 8
+        repeat: true
+        running: TimelineState.playing
+        onTriggered: root.playback_tick()
+    }
+
+    function playback_tick() {
+        if (!TimelineState.playing) return
+        // The playhead moved by something else than playback: restart from it.
+        if (Math.abs(TimelineState.playhead - EditorActions.last_tick) >= 0.000001) {
+            EditorActions.play()
+            return
+        }
+        const timeline = Session.project.timeline
+        const tick = PlaybackState.current_tick(EditorActions.play_start_tick,
+                                                EditorActions.play_start_ms, UiClock.now_ms(),
+                                                timeline.rate_num, timeline.rate_den,
+                                                TimelineState.play_speed,
+                                                TimelineState.play_speed_divisor)
+        EditorActions.next_tick = tick
+        const start = EditorActions.play_range_start()
+        const end = EditorActions.play_range_end()
+        const can_loop = TimelineState.loop_enabled && start < end
+        if (TimelineState.play_speed >= 0 && tick >= end) {
+            if (can_loop) {
+                TimelineState.playhead = start
+                EditorActions.play()
+            } else {
+                finish_playback(end)
+            }
+            return
+        }
+        if (TimelineState.play_speed < 0 && tick <= start) {
+            if (can_loop) {
+                TimelineState.playhead = end
+                EditorActions.play()
+            } else {
+                finish_playback(start)
+            }
+            return
+        }
+        TimelineState.playhead = tick
+        EditorActions.last_tick = tick
+    }
+
+    // Playback reached the end of its range. The UI stops playing at once, so
+    // that no later tick reports the same end again before the program has
+    // reacted to the first report.
+    function finish_playback(at) {
+        TimelineState.playhead = at
+        EditorActions.last_tick = at
+        TimelineState.playing = false
+        PlaybackState.playback_ended()
+    }
+
+    // Change handlers.
+    ChangeWatcher {
+        value: root.in_editor
+        onFired: WindowChrome.set_maximized(!AppState.show_home)
+    }
+    ChangeWatcher {
+        value: AppState.interaction_counter
+        onFired: key_scope.forceActiveFocus()
+    }
+    ChangeWatcher {
+        value: TimelineState.playhead
+        onFired: Session.request_frame(TimelineState.playhead)
+    }
+    ChangeWatcher {
+        value: Session.revision
+        onFired: {
+            EditorActions.reconcile_selection()
+            if (PreviewState.transform_commit_pending) {
+                PreviewState.transform_override_active = false
+                PreviewState.transform_commit_pending = false
+            }
+        }
+    }
+    ChangeWatcher {
+        value: Session.session_epoch
+        onFired: {
+            AppState.show_home = false
+            EditorActions.pause()
+            EditorActions.clear_selection()
+            EditorActions.clear_in_out()
+            EditorActions.go_to_start()
+            PreviewState.zoom = 1.0
+            PreviewState.pan_x = 0
+            PreviewState.pan_y = 0
+            AssistantState.reset_conversation()
+            AppState.show_relink_dialog = Session.missing_media_count > 0
+        }
+    }
+
+    // Moves the selected clip on the canvas by (dx, dy) canvas pixels; true
+    // when it moved.
+    function nudge_selection(dx, dy) {
+        const clip = TimelineState.selected_clip
+        if (clip === "") return false
+        nudge_result = TransformGizmo.nudge_transform(clip,
+                                                      TimelineState.playhead, dx, dy)
+        if (!nudge_result.valid) return false
+        Session.set_transform(clip, nudge_result.position_x, nudge_result.position_y,
+                              nudge_result.anchor_x, nudge_result.anchor_y, nudge_result.scale,
+                              nudge_result.rotation, nudge_result.opacity, TimelineState.playhead)
+        return true
+    }
+
+    // Every key that no element below accepted. The dialog stack comes first
+    // (its topmost open dialog alone); then the home screen; then the editor
+    // shortcuts. Returns whether the key was accepted.
+    function key_pressed(event) {
+        const key = event.key
+        const escape = key === Qt.Key_Escape
+        const enter = key === Qt.Key_Return || key === Qt.Key_Enter
+        const command = (event.modifiers & (Qt.ControlModifier | Qt.MetaModifier)) !== 0
+        const shift = (event.modifiers & Qt.ShiftModifier) !== 0
+        const alt = (event.modifiers & Qt.AltModifier) !== 0
+
+        if (dialog_stack.key_pressed(event)) return true
+        if (AppState.show_home) {
+            if (command && key === Qt.Key_N) Session.new_project()
+            else if (command && key === Qt.Key_O) Session.open_project()
+            return true
+        }
+
+        if (command) {
+            switch (key) {
+            case Qt.Key_S: Session.save_project(shift); return true
+            case Qt.Key_O: Session.open_project(); return true
+            case Qt.Key_N: Session.new_project(); return true
+            case Qt.Key_B: EditorActions.split_at_playhead(); return true
+            case Qt.Key_Z:
+                if (shift) EditorActions.redo()
+                else EditorActions.undo()
+                return true
+            case Qt.Key_C: EditorActions.copy_selection(); return true
+            case Qt.Key_V: EditorActions.paste_at_playhead(); return true
+            case Qt.Key_D: EditorActions.duplicate_selection(); return true
+            case Qt.Key_L: EditorActions.toggle_loop(); return true
+            }
+            return false
+        }
+        if (alt && key === Qt.Key_X) {
+            EditorActions.clear_in_out()
+            return true
+        }
+        const step = shift ? 10 : 1
+        switch (key) {
+        case Qt.Key_Delete:
+        case Qt.Key_Backspace: EditorActions.delete_selection(); return true
+        case Qt.Key_Escape: EditorActions.clear_selection(); return true
+        case Qt.Key_Space: EditorActions.toggle_play(); return true
+        case Qt.Key_J: EditorActions.shuttle_reverse(); return true
+        case Qt.Key_K: EditorActions.pause(); return true
+        case Qt.Key_L: EditorActions.shuttle_forward(); return true
+        case Qt.Key_I: EditorActions.mark_in(); return true
+        case Qt.Key_O: EditorActions.mark_out(); return true
+        case Qt.Key_M: EditorActions.add_marker_at_playhead(); return true
+        case Qt.Key_Left:
+            if (!nudge_selection(-step, 0)) EditorActions.step_frames(-1)
+            return true
+        case Qt.Key_Right:
+            if (!nudge_selection(step, 0)) EditorActions.step_frames(1)
+            return true
+        case Qt.Key_Up: return nudge_selection(0, -step)
+        case Qt.Key_Down: return nudge_selection(0, step)
+        case Qt.Key_Home: EditorActions.go_to_start(); return true
+        case Qt.Key_End: EditorActions.go_to_end(); return true
+        }
+        return false
+    }
+}

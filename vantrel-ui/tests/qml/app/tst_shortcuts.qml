@@ -1,0 +1,234 @@
+import QtQuick
+import QtTest
+import Vantrel
+import VantrelTest
+
+// The window's shortcut handler, driven by key presses.
+TestCase {
+    id: test
+    name: "Shortcuts"
+    when: windowShown
+    visible: true
+    width: 1280
+    height: 800
+
+    Component {
+        id: content_component
+        MainContent { width: 1280; height: 800; focus: true }
+    }
+    property var content: null
+
+    function init() {
+        Probe.fresh_globals()
+        AppState.show_home = false
+        content = createTemporaryObject(content_component, test)
+        content.forceActiveFocus()
+        wait(0)
+        Probe.clear()
+    }
+
+    function test_editor_command_keys_data() {
+        return [
+            { tag: "ctrl+z undoes", key: Qt.Key_Z, mods: Qt.ControlModifier, call: "undo" },
+            { tag: "ctrl+shift+z redoes", key: Qt.Key_Z, mods: Qt.ControlModifier | Qt.ShiftModifier, call: "redo" },
+            { tag: "meta+z undoes", key: Qt.Key_Z, mods: Qt.MetaModifier, call: "undo" },
+            { tag: "ctrl+s saves", key: Qt.Key_S, mods: Qt.ControlModifier, call: "save_project", args: [false] },
+            { tag: "ctrl+shift+s saves as", key: Qt.Key_S, mods: Qt.ControlModifier | Qt.ShiftModifier, call: "save_project", args: [true] },
+            { tag: "ctrl+alt+s still saves", key: Qt.Key_S, mods: Qt.ControlModifier | Qt.AltModifier, call: "save_project", args: [false] },
+            { tag: "ctrl+o opens", key: Qt.Key_O, mods: Qt.ControlModifier, call: "open_project" },
+            { tag: "ctrl+n creates", key: Qt.Key_N, mods: Qt.ControlModifier, call: "new_project" },
+            { tag: "ctrl+v pastes at the playhead", key: Qt.Key_V, mods: Qt.ControlModifier, call: "paste", args: [0] },
+            { tag: "m adds a marker", key: Qt.Key_M, mods: Qt.NoModifier, call: "add_marker", args: ["", 0, ""] },
+        ]
+    }
+    function test_editor_command_keys(data) {
+        keyClick(data.key, data.mods)
+        compare(Probe.count(data.call), 1)
+        if (data.args) compare(Probe.last(data.call), data.args)
+    }
+
+    function test_rejected_keys_do_nothing_data() {
+        return [
+            { tag: "ctrl+space", key: Qt.Key_Space, mods: Qt.ControlModifier },
+            { tag: "ctrl+escape", key: Qt.Key_Escape, mods: Qt.ControlModifier },
+            { tag: "plain x", key: Qt.Key_X, mods: Qt.NoModifier },
+            { tag: "tab", key: Qt.Key_Tab, mods: Qt.NoModifier },
+        ]
+    }
+    function test_rejected_keys_do_nothing(data) {
+        TimelineState.in_point = 3
+        TimelineState.out_point = 9
+        TimelineState.selected_clip = "2"
+        keyClick(data.key, data.mods)
+        compare(TimelineState.in_point, 3)
+        compare(TimelineState.selected_clip, "2")
+        compare(TimelineState.playing, false)
+        compare(content.key_pressed({ key: data.key, modifiers: data.mods }), false)
+    }
+
+    function test_transport_and_range_keys() {
+        Probe.end_tick = 300
+        keyClick(Qt.Key_Space)
+        verify(TimelineState.playing)
+        compare(Probe.last("play"), [0, 1, 1])
+        keyClick(Qt.Key_K)
+        verify(!TimelineState.playing)
+        TimelineState.playhead = 40
+        keyClick(Qt.Key_I)
+        keyClick(Qt.Key_End)
+        compare(TimelineState.playhead, 300)
+        keyClick(Qt.Key_O)
+        compare(TimelineState.in_point, 40)
+        compare(TimelineState.out_point, 300)
+        keyClick(Qt.Key_X, Qt.AltModifier)
+        compare(TimelineState.in_point, -1)
+        compare(TimelineState.out_point, -1)
+        keyClick(Qt.Key_Home)
+        compare(TimelineState.playhead, 0)
+        keyClick(Qt.Key_L, Qt.ControlModifier)
+        verify(TimelineState.loop_enabled)
+    }
+
+    function test_arrows_step_the_playhead_without_a_movable_clip() {
+        Probe.end_tick = 5
+        keyClick(Qt.Key_Left)
+        compare(TimelineState.playhead, 0)
+        keyClick(Qt.Key_Right)
+        compare(TimelineState.playhead, 1)
+        TimelineState.playhead = 5
+        keyClick(Qt.Key_Right)
+        compare(TimelineState.playhead, 5)
+        compare(content.key_pressed({ key: Qt.Key_Up, modifiers: Qt.NoModifier }), false)
+    }
+
+    function test_arrows_nudge_the_selected_clip() {
+        Probe.end_tick = 300
+        TimelineState.selected_clip = "8"
+        TimelineState.playhead = 12
+        Probe.nudge_valid = true
+        keyClick(Qt.Key_Right, Qt.ShiftModifier)
+        compare(Probe.last("nudge_transform"), ["8", 12, 10, 0])
+        const t = Probe.last("set_transform")
+        compare(t[0], "8")
+        compare(t[1], 110)
+        compare(t[8], 12)
+        compare(TimelineState.playhead, 12)  // the playhead did not step
+        keyClick(Qt.Key_Up)
+        compare(Probe.last("nudge_transform"), ["8", 12, 0, -1])
+        // A clip that cannot be moved lets Left step the playhead.
+        Probe.nudge_valid = false
+        keyClick(Qt.Key_Left)
+        compare(TimelineState.playhead, 11)
+        compare(Probe.count("set_transform"), 2)
+    }
+
+    function test_selection_keys_need_a_primary_clip() {
+        TimelineState.selected_clips = ["3"]
+        keyClick(Qt.Key_C, Qt.ControlModifier)
+        keyClick(Qt.Key_D, Qt.ControlModifier)
+        keyClick(Qt.Key_Delete)
+        compare(Probe.count("copy_clips") + Probe.count("duplicate_clips") + Probe.count("delete_clips"), 0)
+        TimelineState.selected_clip = "3"
+        keyClick(Qt.Key_C, Qt.ControlModifier)
+        keyClick(Qt.Key_D, Qt.ControlModifier)
+        compare(Probe.count("copy_clips"), 1)
+        compare(Probe.count("duplicate_clips"), 1)
+        keyClick(Qt.Key_Backspace)
+        compare(Probe.count("delete_clips"), 1)
+        compare(TimelineState.selected_clip, "")
+        TimelineState.selected_clip = "3"
+        keyClick(Qt.Key_Escape)
+        compare(TimelineState.selected_clip, "")
+    }
+
+    function test_home_screen_swallows_keys_but_creates_and_opens() {
+        AppState.show_home = true
+        keyClick(Qt.Key_Space)
+        keyClick(Qt.Key_Z, Qt.ControlModifier)
+        compare(TimelineState.playing, false)
+        compare(Probe.count("undo"), 0)
+        verify(content.key_pressed({ key: Qt.Key_A, modifiers: Qt.NoModifier }))
+        keyClick(Qt.Key_N, Qt.ControlModifier | Qt.ShiftModifier)
+        compare(Probe.count("new_project"), 1)
+        keyClick(Qt.Key_O, Qt.MetaModifier)
+        compare(Probe.count("open_project"), 1)
+    }
+
+    // Escape goes to the topmost dialog only.
+    function test_escape_closes_the_topmost_dialog_only_data() {
+        return [
+            { tag: "error over settings", open: ["settings", "error"], closes: "error" },
+            { tag: "remove media over relink", open: ["relink", "remove"], closes: "remove" },
+            { tag: "relink over settings", open: ["settings", "relink"], closes: "relink" },
+            { tag: "settings over canvas", open: ["canvas", "settings"], closes: "settings" },
+            { tag: "canvas over export", open: ["export", "canvas"], closes: "canvas" },
+        ]
+    }
+    function is_open(d) {
+        switch (d) {
+        case "error": return Session.error_message !== ""
+        case "remove": return AppState.show_remove_media_dialog
+        case "relink": return AppState.show_relink_dialog
+        case "settings": return AppState.show_settings_dialog
+        case "canvas": return AppState.show_canvas_dialog
+        case "export": return AppState.show_export_dialog
+        }
+    }
+    function open(d) {
+        switch (d) {
+        case "error": Session.error_message = "Could not save"; break
+        case "remove": AppState.show_remove_media_dialog = true; break
+        case "relink": AppState.show_relink_dialog = true; break
+        case "settings": AppState.show_settings_dialog = true; break
+        case "canvas": AppState.show_canvas_dialog = true; break
+        case "export": AppState.show_export_dialog = true; break
+        }
+    }
+    function test_escape_closes_the_topmost_dialog_only(data) {
+        for (const d of data.open) open(d)
+        TimelineState.selected_clip = "1"
+        keyClick(Qt.Key_Escape)
+        for (const d of data.open) compare(is_open(d), d !== data.closes, d)
+        compare(Probe.count("save_settings"), data.closes === "settings" ? 1 : 0)
+        compare(TimelineState.selected_clip, "1")  // the editor did not see it
+    }
+
+    function test_dialog_keys() {
+        Session.error_message = "Oops"
+        keyClick(Qt.Key_Return)
+        compare(Session.error_message, "")
+        AppState.show_relink_dialog = true
+        keyClick(Qt.Key_Space)
+        verify(AppState.show_relink_dialog)  // swallowed
+        verify(!TimelineState.playing)
+        keyClick(Qt.Key_Return)
+        verify(!AppState.show_relink_dialog)
+        AppState.show_settings_dialog = true
+        keyClick(Qt.Key_Escape, Qt.ShiftModifier)
+        verify(!AppState.show_settings_dialog)
+        compare(Probe.count("save_settings"), 1)
+    }
+
+    function test_escape_leaves_a_running_export_alone() {
+        AppState.show_export_dialog = true
+        ExportState.running = true
+        ExportState.progress = 0.5
+        keyClick(Qt.Key_Escape)
+        verify(AppState.show_export_dialog)
+        compare(ExportState.progress, 0.5)
+        ExportState.running = false
+        ExportState.failed = true
+        keyClick(Qt.Key_Escape)
+        verify(!AppState.show_export_dialog)
+        verify(!ExportState.failed)
+        compare(ExportState.progress, 0)
+    }
+
+    function test_keys_reach_the_window_through_a_focused_child_that_ignores_them() {
+        const child = Qt.createQmlObject('import QtQuick; Item { focus: true }', content.key_scope)
+        child.forceActiveFocus()
+        keyClick(Qt.Key_Z, Qt.ControlModifier)
+        compare(Probe.count("undo"), 1)
+        child.destroy()
+    }
+}

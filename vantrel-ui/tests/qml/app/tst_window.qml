@@ -1,0 +1,395 @@
+import QtQuick
+import QtTest
+import Vantrel
+import VantrelTest
+
+// Which screen and which dialog hosts exist for each flag, the hosts' opening
+// steps, and the window's change handlers.
+TestCase {
+    id: test
+    name: "Window"
+    when: windowShown
+    visible: true
+    width: 1280
+    height: 800
+
+    Component {
+        id: content_component
+        MainContent { width: 1280; height: 800; focus: true }
+    }
+
+    property var content: null
+
+    function find(item, name) {
+        if (!item) return null
+        if (item.objectName === name) return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = find(item.children[i], name)
+            if (found) return found
+        }
+        return null
+    }
+    function host(name) { return find(content, name) }
+    function exists(name) { const h = host(name); return h !== null && h.item !== null }
+
+    function init() {
+        Probe.fresh_globals()
+        content = createTemporaryObject(content_component, test)
+        verify(content)
+        wait(0)
+        Probe.clear()
+    }
+
+    function test_start_shows_only_the_home_host() {
+        verify(exists("home_host"))
+        verify(!exists("shell_host"))
+        verify(!exists("workspace_host"))
+        for (const name of ["drag_ghost_host", "export_dialog_host", "canvas_dialog_host",
+                            "settings_dialog_host", "relink_dialog_host",
+                            "remove_media_dialog_host", "error_dialog_host", "menu_bar_host"])
+            verify(!exists(name), name)
+    }
+
+    function test_screen_for_each_flag_data() {
+        return [
+            { tag: "home", home: true, expanded: false, screen: "home_host" },
+            { tag: "home ignores the player flag", home: true, expanded: true, screen: "home_host" },
+            { tag: "editor", home: false, expanded: false, screen: "workspace_host" },
+            { tag: "player", home: false, expanded: true, screen: "shell_host" },
+        ]
+    }
+    function test_screen_for_each_flag(data) {
+        AppState.show_home = data.home
+        AppState.preview_expanded = data.expanded
+        for (const name of ["home_host", "shell_host", "workspace_host"])
+            compare(exists(name), name === data.screen, name)
+    }
+
+    function test_each_dialog_flag_has_its_host_data() {
+        return [
+            { tag: "export", host: "export_dialog_host", open: () => AppState.show_export_dialog = true },
+            { tag: "canvas", host: "canvas_dialog_host", open: () => AppState.show_canvas_dialog = true },
+            { tag: "settings", host: "settings_dialog_host", open: () => AppState.show_settings_dialog = true },
+            { tag: "relink", host: "relink_dialog_host", open: () => AppState.show_relink_dialog = true },
+            { tag: "remove media", host: "remove_media_dialog_host", open: () => AppState.show_remove_media_dialog = true },
+            { tag: "error", host: "error_dialog_host", open: () => Session.error_message = "Could not open" },
+            { tag: "error of blanks", host: "error_dialog_host", open: () => Session.error_message = "  " },
+        ]
+    }
+    function test_each_dialog_flag_has_its_host(data) {
+        data.open()
+        verify(exists(data.host))
+        const hosts = ["export_dialog_host", "canvas_dialog_host", "settings_dialog_host",
+                       "relink_dialog_host", "remove_media_dialog_host", "error_dialog_host"]
+        for (const name of hosts)
+            if (name !== data.host) verify(!exists(name), name)
+        // Over the home screen as well, covering the content area at (0, 0).
+        verify(exists("home_host"))
+        const dialog = host(data.host).item
+        compare(dialog.x, 0)
+        compare(dialog.width, 1280)
+        compare(dialog.height, 800)
+    }
+
+    function test_menu_bar_takes_a_row_above_the_content() {
+        AppState.show_menu_bar = true
+        verify(exists("menu_bar_host"))
+        const bar_height = host("menu_bar_host").height
+        verify(bar_height >= 40)
+        compare(host("main_content").y, bar_height)
+        compare(host("home_screen").height, 800 - bar_height)
+        AppState.show_menu_bar = false
+        compare(host("main_content").y, 0)
+        compare(host("home_screen").height, 800)
+    }
+
+    function test_dialogs_stack_in_their_fixed_order() {
+        AppState.show_export_dialog = true
+        AppState.show_settings_dialog = true
+        Session.error_message = "Disk full"
+        verify(exists("export_dialog_host") && exists("settings_dialog_host") && exists("error_dialog_host"))
+        const stack = host("export_dialog_host").parent
+        compare(stack.objectName, "dialog_stack")
+        const order = []
+        for (let i = 0; i < stack.children.length; ++i) order.push(stack.children[i].objectName)
+        verify(order.indexOf("export_dialog_host") < order.indexOf("settings_dialog_host"))
+        verify(order.indexOf("settings_dialog_host") < order.indexOf("relink_dialog_host"))
+        verify(order.indexOf("remove_media_dialog_host") < order.indexOf("error_dialog_host"))
+        // The stack is drawn above the screens and the drag ghost.
+        const layers = []
+        for (let i = 0; i < stack.parent.children.length; ++i) layers.push(stack.parent.children[i].objectName)
+        verify(layers.indexOf("key_scope") < layers.indexOf("drag_ghost_host"))
+        verify(layers.indexOf("drag_ghost_host") < layers.indexOf("dialog_stack"))
+        compare(stack.top_name, "error")
+        compare(stack.open_names(), ["export", "settings", "error"])
+        Session.error_message = ""
+        verify(!exists("error_dialog_host"))
+        verify(exists("export_dialog_host"))
+        compare(stack.top_name, "settings")
+    }
+
+    function test_drag_ghost_follows_the_pointer_and_hides_over_the_timeline() {
+        AppState.library_drag_width = 100
+        AppState.library_drag_height = 100
+        AppState.library_drag_grab_x = 30
+        AppState.library_drag_grab_y = 20
+        AppState.library_drag_x = 400
+        AppState.library_drag_y = 300
+        AppState.library_drag_active = true
+        verify(exists("drag_ghost_host"))
+        const ghost = host("drag_ghost_host").item
+        compare(ghost.x, 370)
+        compare(ghost.y, 280)
+        compare(ghost.width, 100)
+        compare(ghost.radius, 4)
+        compare(String(ghost.color), "#c83a3a")
+        AppState.library_drag_over_timeline = true
+        verify(!exists("drag_ghost_host"))
+        AppState.library_drag_x = 500
+        AppState.library_drag_over_timeline = false
+        compare(host("drag_ghost_host").item.x, 470)
+        AppState.library_drag_active = false
+        verify(!exists("drag_ghost_host"))
+    }
+
+    function test_export_host_clears_a_finished_job_but_not_a_running_one() {
+        ExportState.finished = true
+        ExportState.status_message = "Saved out.mp4"
+        AppState.show_export_dialog = true
+        compare(ExportState.finished, false)
+        compare(ExportState.status_message, "")
+        AppState.show_export_dialog = false
+        ExportState.running = true
+        ExportState.status_message = "Exporting"
+        ExportState.progress = 0.25
+        AppState.show_export_dialog = true
+        compare(ExportState.status_message, "Exporting")
+        compare(ExportState.progress, 0.25)
+    }
+
+    function test_settings_host_measures_the_cache_on_each_opening() {
+        AppState.show_settings_dialog = true
+        compare(Probe.count("measure_cache"), 1)
+        compare(SettingsState.cache_size, "…")
+        AppState.show_settings_dialog = false
+        AppState.show_settings_dialog = true
+        compare(Probe.count("measure_cache"), 2)
+    }
+
+    function test_relink_host_closes_when_the_last_file_is_relinked() {
+        Session.missing_media_count = 2
+        AppState.show_relink_dialog = true
+        Session.missing_media_count = 1
+        verify(AppState.show_relink_dialog)
+        Session.missing_media_count = 0
+        verify(!AppState.show_relink_dialog)
+        // Opened while nothing is missing, it stays until closed.
+        AppState.show_relink_dialog = true
+        verify(exists("relink_dialog_host"))
+        verify(AppState.show_relink_dialog)
+    }
+
+    function test_library_views_follow_tab_and_source_data() {
+        return [
+            { tag: "media local", tab: "media", media: "local", audio: "local", header: "MediaSourceSwitch", view: "MediaTab" },
+            { tag: "media stock", tab: "media", media: "stock", audio: "local", header: "MediaSourceSwitch", view: "StockLibraryCard" },
+            { tag: "media ai", tab: "media", media: "ai", audio: "local", header: "MediaSourceSwitch", view: "AiMediaCard" },
+            { tag: "audio sfx", tab: "audio", media: "local", audio: "sfx", header: "AudioSourceSwitch", view: "SoundEffectsCard" },
+            { tag: "audio stock", tab: "audio", media: "local", audio: "stock", header: "AudioSourceSwitch", view: "StockMusicCard" },
+            { tag: "text ignores sources", tab: "text", media: "stock", audio: "ai", header: "TextCategoryHeader", view: "TextTab" },
+            { tag: "transitions", tab: "transitions", media: "local", audio: "local", header: "TransitionsCategoryHeader", view: "TransitionsTab" },
+        ]
+    }
+    function test_library_views_follow_tab_and_source(data) {
+        AppState.show_home = false
+        LibraryState.active_tab = data.tab
+        LibraryState.media_source = data.media
+        LibraryState.audio_source = data.audio
+        const headers = ["MediaSourceSwitch", "AudioSourceSwitch", "TextCategoryHeader",
+                         "StickersCategoryHeader", "EffectsCategoryHeader", "TransitionsCategoryHeader"]
+        const views = ["MediaTab", "StockLibraryCard", "AiMediaCard", "AudioTab", "SoundEffectsCard",
+                       "StockMusicCard", "AiAudioCard", "TextTab", "StickersTab", "EffectsTab",
+                       "TransitionsTab"]
+        for (const h of headers) compare(host(h).active, h === data.header, h)
+        for (const v of views) compare(host(v).active, v === data.view, v)
+    }
+
+    function test_clicking_a_library_tab_selects_it() {
+        AppState.show_home = false
+        const row = host("library_tabs_row")
+        verify(row)
+        const effects = row.children[4]
+        mouseClick(effects)
+        compare(LibraryState.active_tab, "effects")
+        verify(effects.selected)
+        verify(!row.children[0].selected)
+    }
+
+    function test_inspector_shows_exactly_one_pane_data() {
+        return [
+            { tag: "no selection", clip: "", lookup: { found: false, track_kind: 0 }, pane: "ProjectInfoPane" },
+            { tag: "gone", clip: "7", lookup: { found: false, track_kind: 0 }, pane: "ClipNotFoundPane" },
+            { tag: "text", clip: "7", lookup: { found: true, track_kind: 2, clip: {} }, pane: "TextInspectorHost" },
+            { tag: "audio", clip: "7", lookup: { found: true, track_kind: 1, clip: {} }, pane: "AudioInspectorHost" },
+            { tag: "video", clip: "7", lookup: { found: true, track_kind: 0, clip: {} }, pane: "VideoInspectorHost" },
+            { tag: "sticker", clip: "7", lookup: { found: true, track_kind: 3, clip: {} }, pane: "VideoInspectorHost" },
+        ]
+    }
+    function test_inspector_shows_exactly_one_pane(data) {
+        Probe.clip_lookup = data.lookup
+        Probe.selection = { clip_id: data.clip, track_id: "", clip_ids: data.clip ? [data.clip] : [] }
+        AppState.show_home = false
+        TimelineState.selected_clip = data.clip
+        TimelineState.selected_clips = data.clip ? [data.clip] : []
+        Probe.advance_revision()  // a snapshot re-evaluates the lookup
+        wait(0)
+        for (const p of ["ProjectInfoPane", "ClipNotFoundPane", "TextInspectorHost",
+                         "VideoInspectorHost", "AudioInspectorHost"])
+            compare(host(p).active, p === data.pane, p)
+    }
+
+    function test_assistant_host_follows_its_flag_and_keeps_the_composer_text() {
+        AppState.show_home = false
+        verify(exists("assistant_panel"))
+        verify(exists("assistant_splitter"))
+        AssistantState.prompt_text = "trim the intro"
+        AppState.assistant_visible = false
+        verify(!exists("assistant_panel"))
+        verify(!exists("assistant_splitter"))
+        AppState.assistant_visible = true
+        compare(host("assistant_composer_input").text, "trim the intro")
+        AssistantState.prompt_text = ""
+    }
+
+    function test_composer_return_sends_once_and_not_while_busy() {
+        AppState.show_home = false
+        const input = host("assistant_composer_input")
+        input.forceActiveFocus()
+        keyClick(Qt.Key_Return)
+        compare(Probe.count("send_prompt"), 0)  // empty text sends nothing
+        AssistantState.prompt_text = "make it shorter"
+        AssistantState.busy = true
+        keyClick(Qt.Key_Return)
+        compare(Probe.count("send_prompt"), 0)
+        compare(AssistantState.prompt_text, "make it shorter")
+        AssistantState.busy = false
+        keyClick(Qt.Key_Return)
+        compare(Probe.count("send_prompt"), 1)
+        compare(Probe.last("send_prompt")[0], "make it shorter")
+        compare(AssistantState.prompt_text, "")
+    }
+
+    function test_new_project_resets_the_editor_once() {
+        AppState.show_home = true
+        TimelineState.playhead = 120
+        TimelineState.in_point = 10
+        TimelineState.out_point = 90
+        TimelineState.playing = true
+        TimelineState.selected_clip = "4"
+        TimelineState.selected_clips = ["4"]
+        PreviewState.zoom = 2.5
+        PreviewState.pan_x = 30
+        Session.missing_media_count = 2
+        wait(0)
+        Probe.clear()
+        // Two raises before the handlers run give one reset.
+        Probe.advance_session_epoch()
+        Probe.advance_session_epoch()
+        wait(0)
+        compare(AppState.show_home, false)
+        compare(TimelineState.playing, false)
+        compare(TimelineState.playhead, 0)
+        compare(TimelineState.in_point, -1)
+        compare(TimelineState.out_point, -1)
+        compare(TimelineState.selected_clip, "")
+        compare(TimelineState.selected_clips.length, 0)
+        compare(PreviewState.zoom, 1.0)
+        compare(PreviewState.pan_x, 0)
+        compare(AppState.show_relink_dialog, true)
+        compare(Probe.count("reset_conversation"), 1)
+        wait(0)
+        compare(Probe.count("set_maximized"), 1)
+        compare(Probe.last("set_maximized")[0], true)
+        compare(Probe.count("request_frame"), 1)
+        compare(Probe.last("request_frame")[0], 0)
+        Session.missing_media_count = 0
+    }
+
+    function test_playhead_changes_request_frames() {
+        TimelineState.playhead = 10
+        TimelineState.playhead = 20
+        wait(0)
+        compare(Probe.count("request_frame"), 1)  // coalesced
+        compare(Probe.last("request_frame")[0], 20)
+        TimelineState.playhead = 30
+        TimelineState.playhead = 20  // changed and back: nothing new
+        wait(0)
+        compare(Probe.count("request_frame"), 1)
+    }
+
+    function test_snapshot_releases_a_committed_transform_override() {
+        PreviewState.transform_override_active = true
+        PreviewState.transform_commit_pending = false
+        Probe.advance_revision()
+        wait(0)
+        verify(PreviewState.transform_override_active)
+        PreviewState.transform_commit_pending = true
+        Probe.advance_revision()
+        wait(0)
+        verify(!PreviewState.transform_override_active)
+        verify(!PreviewState.transform_commit_pending)
+    }
+
+    function test_snapshot_reconciles_the_selection() {
+        TimelineState.selected_clip = "5"
+        TimelineState.selected_track = "1"
+        TimelineState.selected_clips = ["5", "6"]
+        Probe.selection = { clip_id: "6", track_id: "2", clip_ids: ["6"] }
+        Probe.advance_revision()
+        wait(0)
+        compare(Probe.count("row_index"), 1)
+        compare(TimelineState.selected_clip, "6")
+        compare(TimelineState.selected_track, "2")
+        compare(TimelineState.selected_clips.length, 1)
+    }
+
+    function test_focus_request_returns_keys_to_the_window() {
+        AppState.show_home = false
+        const input = host("assistant_composer_input")
+        input.forceActiveFocus()
+        verify(input.activeFocus)
+        AppState.request_focus()
+        wait(0)
+        verify(content.key_scope.activeFocus)
+    }
+
+    Component {
+        id: lanes_component
+        Repeater {
+            model: Session.project.timeline.tracks
+            delegate: Item {
+                property string typed: ""
+                property string track_name: model.name
+            }
+        }
+    }
+
+    // A new snapshot must not destroy the row under a gesture or an edit.
+    function test_snapshot_updates_rows_in_place() {
+        const tracks = (names) => ({ timeline: { tracks: names.map((n, i) => ({ id: String(i + 1), name: n })) } })
+        Probe.apply_project(tracks(["V1", "A1"]))
+        const repeater = createTemporaryObject(lanes_component, test)
+        compare(repeater.count, 2)
+        const first = repeater.itemAt(0)
+        first.typed = "half-typed name"
+        Probe.apply_project(tracks(["Video 1", "A1"]))
+        compare(repeater.count, 2)
+        verify(repeater.itemAt(0) === first)
+        compare(first.typed, "half-typed name")
+        compare(first.track_name, "Video 1")
+        Probe.apply_project(tracks(["Video 1", "A1", "A2"]))
+        verify(repeater.itemAt(0) === first)
+        compare(repeater.count, 3)
+        Probe.apply_project({})
+    }
+}
