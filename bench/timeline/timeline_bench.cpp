@@ -22,7 +22,9 @@ Q_IMPORT_QML_PLUGIN(VantrelPlugin)
 
 namespace {
 
-const int kTracks = qEnvironmentVariableIsSet("BENCH_TRACKS") ? qEnvironmentVariableIntValue("BENCH_TRACKS") : 20;
+// BENCH_TRACKS=0 measures the panel without any rows.
+const int kTracks =
+    qEnvironmentVariableIsSet("BENCH_TRACKS") ? qEnvironmentVariableIntValue("BENCH_TRACKS") : 20;
 constexpr int kClipsPerTrack = 100;
 constexpr int kClipLength = 90;
 constexpr int kGap = 10;
@@ -112,20 +114,7 @@ int main(int argc, char** argv) {
   }
   auto window = std::move(created.value());
   vantrel_ui::UiGlobals& g = window->globals();
-  g.ruler_math()->ruler_ticks_handler.set([](double origin, double width, double zoom, int, int) {
-    // A label each second and a dot each 5 frames, bounded like the program's.
-    QVariantList rows;
-    if (qEnvironmentVariableIsSet("NO_TICKS")) return rows;
-    const int step = zoom >= 2 ? 5 : zoom >= 0.5 ? 30 : 300;
-    const int first = std::max(0, static_cast<int>(-origin / zoom) / step * step);
-    for (int t = first; t * zoom + origin <= width + 60 && rows.size() < 2048; t += step) {
-      const bool major = t % (step * 6) == 0;
-      rows.push_back(QVariantMap{{"label", major ? QString::number(t / 30) : QString()},
-                                 {"x", std::round(t * zoom + origin)},
-                                 {"major", major}});
-    }
-    return rows;
-  });
+  // The ruler's marks come from its own module (no handler installed).
   g.timeline_math()->timeline_end_tick_handler.set([] {
     return QVariantMap{{"rate_den", 1}, {"rate_num", 30}, {"end_tick", kEndTick}};
   });
@@ -172,7 +161,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i <= 300; ++i) {
     const double t0 = thread_ms();
     ti->set_scroll_x(-std::fmod(i * 97.0, 20000.0));
-    if (!qEnvironmentVariableIsSet("NO_Y")) ti->set_scroll_y(-std::fmod(i * 13.0, 900.0));
+    ti->set_scroll_y(-std::fmod(i * 13.0, 900.0));
     scroll.bind_ms.push_back(thread_ms() - t0);
     auto [ui, frame] = next_frame(t0);
     scroll.ui_ms.push_back(ui);

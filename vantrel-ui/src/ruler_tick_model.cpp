@@ -1,5 +1,6 @@
 #include "vantrel_ui/ruler_tick_model.hpp"
 
+#include "vantrel_ui/ruler/ticks.hpp"
 #include "vantrel_ui/ui_globals.hpp"
 
 #include <QQmlEngine>
@@ -17,14 +18,20 @@ void RulerTickModel::refresh(double origin, double width, double zoom, int rate_
   QQmlEngine* engine = qmlEngine(this);
   UiGlobals* globals = engine ? UiGlobals::for_engine(engine) : nullptr;
   QVector<Row> marks;
-  if (globals) {
-    const QVariantList rows =
-        globals->ruler_math()->ruler_ticks(origin, width, zoom, rate_num, rate_den);
+  RulerMath* math = globals ? globals->ruler_math() : nullptr;
+  if (math && math->ruler_ticks_handler.installed()) {
+    const QVariantList rows = math->ruler_ticks(origin, width, zoom, rate_num, rate_den);
     marks.reserve(rows.size());
     for (const QVariant& v : rows) {
       const QVariantMap r = v.toMap();
       marks.push_back({r.value("x").toDouble() - origin, r.value("label").toString(),
                        r.value("major").toBool()});
+    }
+  } else {
+    // The marks are plain arithmetic of the view: without a program handler
+    // the ruler still has its scale.
+    for (const ruler::TickRow& r : ruler::tick_rows(origin, width, zoom, rate_num, rate_den)) {
+      marks.push_back({static_cast<double>(r.x) - origin, QString::fromStdString(r.label), r.major});
     }
   }
   update(marks);

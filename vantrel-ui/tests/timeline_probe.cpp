@@ -5,6 +5,7 @@
 #include "test_probe.hpp"
 
 #include "vantrel_ui/row_model.hpp"
+#include "vantrel_ui/ruler/ticks.hpp"
 
 #include <QVariant>
 
@@ -68,10 +69,17 @@ void Probe::reset_timeline_answers() {
 void Probe::install_timeline_handlers(UiGlobals* g) {
   reset_timeline_answers();
 
+  // The test's marks when it set some, else the ruler module's.
   g->ruler_math()->ruler_ticks_handler.set(
       [this](double origin, double width, double zoom, int num, int den) {
         record("ruler_ticks", {origin, width, zoom, num, den});
-        return ticks_;
+        if (!ticks_.isEmpty()) return ticks_;
+        QVariantList rows;
+        for (const ruler::TickRow& r : ruler::tick_rows(origin, width, zoom, num, den)) {
+          rows.push_back(QVariantMap{
+              {"label", QString::fromStdString(r.label)}, {"x", r.x}, {"major", r.major}});
+        }
+        return rows;
       });
   TimelineSnap* snap = g->timeline_snap();
   snap->snap_span_handler.set([this](const QString& track, const QString& clip, qint64 start,

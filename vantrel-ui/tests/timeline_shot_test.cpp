@@ -69,20 +69,7 @@ class TimelineShot : public ::testing::Test {
     ASSERT_TRUE(created.ok()) << created.error();
     window_ = std::move(created.value());
     UiGlobals& g = window_->globals();
-    // Marks every second with its label and every 5 frames a dot, as the
-    // program's ruler gives them at this zoom.
-    g.ruler_math()->ruler_ticks_handler.set(
-        [](double origin, double width, double zoom, int, int) {
-          QVariantList rows;
-          for (int t = 0; t * zoom + origin <= width + 60; t += 5) {
-            const bool major = t % 30 == 0;
-            rows.push_back(QVariantMap{
-                {"label", major ? QString::asprintf("00:%02d", t / 30) : QString()},
-                {"x", std::round(t * zoom + origin)},
-                {"major", major}});
-          }
-          return rows;
-        });
+    // The ruler's marks are its own module's (no handler is installed for them).
     g.timeline_math()->timeline_end_tick_handler.set([] {
       return QVariantMap{{"rate_den", 1}, {"rate_num", 30}, {"end_tick", 600}};
     });

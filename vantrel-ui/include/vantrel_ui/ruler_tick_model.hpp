@@ -5,8 +5,9 @@
 // scroll. Rows are rewritten where they are and never removed (a row not
 // needed now is hidden, `shown` false), so scrolling and zooming reuse the
 // mark items instead of creating new ones. The marks come from
-// `RulerMath.ruler_ticks`, asked here so that the list never passes through
-// the script engine.
+// `RulerMath.ruler_ticks` (the ruler module's own marks while the program has
+// installed no handler), asked here so that the list never passes through the
+// script engine.
 //
 // UI thread only.
 

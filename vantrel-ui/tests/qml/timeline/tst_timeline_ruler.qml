@@ -199,6 +199,44 @@ TestCase {
         compare(find(ruler, "ruler_ticks").count, items)
     }
 
+    // The program's scale as drawn: labels at every major step with the dots
+    // of the minor steps between them, at several zooms and rates.
+    function test_scale_at_zooms_and_rates_data() {
+        return [
+            { tag: "30 fps, zoom 3: a label each second, 5 dots between",
+              rate: [30, 1], zoom: 3, label_gap: 90, dot_gap: 15, labels: ["00:00", "00:01", "00:02"] },
+            { tag: "30 fps, zoom 40: labels every 3 frames",
+              rate: [30, 1], zoom: 40, label_gap: 120, dot_gap: 40, labels: ["00:00", "3f", "6f"] },
+            { tag: "25 fps, zoom 40: labels every 5 frames",
+              rate: [25, 1], zoom: 40, label_gap: 200, dot_gap: 40, labels: ["00:00", "5f", "10f"] },
+            { tag: "29.97 drop-frame, zoom 40: as 30",
+              rate: [30000, 1001], zoom: 40, drop: true, label_gap: 120, dot_gap: 40, labels: ["00:00", "3f", "6f"] },
+            { tag: "29.97 drop-frame, zoom 3",
+              rate: [30000, 1001], zoom: 3, drop: true, label_gap: 90, dot_gap: 15, labels: ["00:00", "00:01", "00:02"] },
+            { tag: "30 fps, zoom 0.05: a label each minute",
+              rate: [30, 1], zoom: 0.05, label_gap: 90, dot_gap: 15, labels: ["00:00", "01:00", "02:00"] },
+        ]
+    }
+    function test_scale_at_zooms_and_rates(data) {
+        Probe.apply_project({ timeline: { rate_num: data.rate[0], rate_den: data.rate[1],
+                                          drop_frame: !!data.drop, tracks: [], markers: [] } })
+        TimelineState.zoom = data.zoom
+        const at = (item) => Math.round(item.mapToItem(ruler, item.width / 2, 0).x)
+        const labels = find_all(ruler, "ruler_tick_label", []).sort((a, b) => at(a) - at(b))
+        const dots = find_all(ruler, "ruler_tick_dot", []).sort((a, b) => at(a) - at(b))
+        verify(labels.length >= 3)
+        for (let i = 0; i < data.labels.length; ++i) {
+            compare(labels[i].text, data.labels[i])
+            compare(at(labels[i]), i * data.label_gap)
+        }
+        compare(at(dots[0]), data.dot_gap)
+        compare(at(dots[1]) - at(dots[0]), data.dot_gap)
+        // The marks cover the ruler and stop a margin past its right edge.
+        const last = Math.max(at(labels[labels.length - 1]), at(dots[dots.length - 1]))
+        verify(last >= ruler.width)
+        verify(last <= ruler.width + 60 + data.dot_gap + data.label_gap)
+    }
+
     function test_markers_follow_the_mapping_and_show_their_names() {
         Probe.apply_project(project([
             { id: "7", name: "Intro", color: "#FFF55A5A", tick: 100 },
