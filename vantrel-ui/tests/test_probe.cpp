@@ -80,6 +80,7 @@ Probe::Probe(UiGlobals* g) : globals_(g) {
     record("row_index", {ids, primary});
     return selection_;
   });
+  install_timeline_handlers(g);
 }
 
 void Probe::record(const QString& name, QVariantList args) { calls_[name].push_back(args); }
@@ -102,6 +103,7 @@ void Probe::fresh_globals() {
   nudge_valid_ = false;
   clip_lookup_ = records::clip_lookup();
   selection_ = records::selection_result();
+  reset_timeline_answers();
   calls_.clear();
 }
 

@@ -130,7 +130,6 @@ Item {
             onResized: (value) => page.window.timeline_panel_height = value
         }
 
-        // The timeline panel's own content is built separately; this is its place.
         Item {
             id: timeline_panel
             objectName: "timeline_panel"
@@ -138,6 +137,9 @@ Item {
             y: timeline_splitter.y + timeline_splitter.height + page.pane_spacing
             width: page.row_width
             height: page.window.timeline_panel_height
+            TimelinePanel {
+                anchors.fill: parent
+            }
         }
     }
 }
