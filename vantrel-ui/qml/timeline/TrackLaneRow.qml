@@ -34,6 +34,10 @@ Rectangle {
             track_locked: !!lane.track.locked
             track_index: lane.index
             clip_height: Theme.palette.track_height - 5
+            // Clips far outside the view are not drawn (the panel's culling
+            // range moves in steps, so this is not re-decided per pixel).
+            visible: !lane.panel || lane.panel.cull_right === undefined
+                     || (x + width >= lane.panel.cull_left && x <= lane.panel.cull_right)
         }
     }
 }
