@@ -5,9 +5,9 @@ import Vantrel
 // time: the filmstrip over the whole body (video tracks), the waveform band
 // along the bottom (video tracks whose media has sound) or the waveform over
 // the whole body (audio tracks). Only the visible chunks of the clip are
-// asked for; the strip asks again whenever the row, the project (a relinked
-// medium arrives as a new snapshot), the zoom, the visible chunks or the
-// renderer's revision change, so new and replaced pictures show up.
+// asked for; the strip asks again whenever the row, the timeline's rate, the
+// medium (a relink), the zoom, the visible chunks or the renderer's revision
+// change, so new and replaced pictures show up.
 Item {
     id: strip
     enum Mode { Filmstrip, Band, Waveform }
@@ -22,12 +22,23 @@ Item {
 
     // The medium's row in the pool: a relink changes its path or its missing
     // flag while the clip's own row stays the same.
-    readonly property var timeline: Session.project.timeline
+    // The medium's row in the pool: a relink changes its path or its missing
+    // flag while the clip's own row stays the same. The pool is a model kept
+    // across snapshots; its in-place changes count as a new medium.
+    property int media_revision: 0
+    Connections {
+        target: strip.host.media_rows && strip.host.media_rows.index_of ? strip.host.media_rows : null
+        ignoreUnknownSignals: true
+        function onDataChanged() { strip.media_revision++ }
+        function onRowsInserted() { strip.media_revision++ }
+        function onRowsRemoved() { strip.media_revision++ }
+        function onModelReset() { strip.media_revision++ }
+    }
     readonly property string media_state: {
-        const media = Session.project.media
-        const id = String(host.row.media_id)
+        media_revision
+        const media = host.media_rows
         if (!media || !media.index_of) return ""
-        const i = media.index_of(id)
+        const i = media.index_of(String(host.row.media_id))
         if (i < 0) return ""
         const m = media.get(i)
         return String(m.path) + "|" + (m.missing ? "missing" : "present")
@@ -35,7 +46,7 @@ Item {
     readonly property var tiles: {
         media_state   // re-ask when the medium is relinked
         const args = [String(host.row.media_id), Number(host.row.source_start_seconds) || 0,
-                      host.duration, Number(timeline.rate_num), Number(timeline.rate_den),
+                      host.duration, host.rate_num, host.rate_den,
                       host.row.speed === undefined ? 1 : Number(host.row.speed), host.px_per_tick,
                       host.strip_first_chunk, host.strip_last_chunk, StripRenderer.strip_revision]
         return mode === ClipTileStrip.Filmstrip

@@ -13,6 +13,9 @@ Rectangle {
     property var panel
 
     readonly property var track: model
+    readonly property int rate_num: Session.project.timeline.rate_num
+    readonly property int rate_den: Session.project.timeline.rate_den
+    readonly property var media_rows: Session.project.media
     readonly property real pitch: panel ? panel.row_pitch : Theme.palette.track_height + Theme.palette.lane_gap
 
     x: 0
@@ -33,11 +36,16 @@ Rectangle {
             track_enabled: lane.track.enabled === undefined ? true : !!lane.track.enabled
             track_locked: !!lane.track.locked
             track_index: lane.index
+            rate_num: lane.rate_num
+            rate_den: lane.rate_den
+            media_rows: lane.media_rows
             clip_height: Theme.palette.track_height - 5
-            // Clips far outside the view are not drawn (the panel's culling
-            // range moves in steps, so this is not re-decided per pixel).
-            visible: !lane.panel || lane.panel.cull_right === undefined
+            // Clips far outside the view are neither drawn nor given their
+            // layers (the panel's culling range moves in steps, so this is
+            // not re-decided per pixel).
+            in_view: !lane.panel || lane.panel.cull_right === undefined
                      || (x + width >= lane.panel.cull_left && x <= lane.panel.cull_right)
+            visible: in_view
         }
     }
 }
