@@ -1,49 +1,51 @@
 import QtQuick
 import Vantrel
 
-// One track's lane: a band across the lanes content holding the track's clips.
-// Stand-in drawing each clip as a plain box with its name, until the timeline
-// clip component takes its place.
+// One track's lane: a band across the lanes content holding one timeline clip
+// per clip of the track. The clips model is updated in place by id, so a new
+// snapshot keeps every clip (and a gesture on it) that survives it.
 Rectangle {
     id: lane
+    objectName: "track_lane"
+    // The TrackRow, its index in the tracks model, and the hosting panel.
     required property var model
     required property int index
     property var panel
-    readonly property color track_color: model.color
-    readonly property real zoom: TimelineState.zoom
-    readonly property real cull_left: panel ? panel.cull_left : 0
-    readonly property real cull_right: panel ? panel.cull_right : 0
+
+    readonly property var track: model
+    readonly property int rate_num: Session.project.timeline.rate_num
+    readonly property int rate_den: Session.project.timeline.rate_den
+    readonly property var media_rows: Session.project.media
+    readonly property real pitch: panel ? panel.row_pitch : Theme.palette.track_height + Theme.palette.lane_gap
 
     x: 0
-    y: (index + 1) * (panel ? panel.row_pitch : 68)
+    y: (index + 1) * pitch
     width: panel ? panel.lanes_content_width : 0
     height: Theme.palette.track_height
     color: Theme.palette.control
 
     Repeater {
-        model: lane.model.clips
-        delegate: Rectangle {
-            id: box
-            required property int start
-            required property int duration
-            required property string name
-            x: start * lane.zoom
-            y: 2.5
-            width: Math.max(1, duration * lane.zoom)
-            height: Theme.palette.clip_height
-            visible: x + width >= lane.cull_left && x <= lane.cull_right
-            radius: Theme.palette.clip_radius
-            color: lane.track_color
-            Label {
-                visible: box.visible && box.width > 24
-                x: 6
-                y: 4
-                width: box.width - 12
-                text: box.name
-                elide: Text.ElideRight
-                color: Theme.palette.text_primary
-                text_style: Theme.palette.text_small
-            }
+        objectName: "lane_clips"
+        model: lane.track.clips
+        delegate: TimelineClip {
+            required property var model
+            row: model
+            track_id: lane.track.id !== undefined ? String(lane.track.id) : ""
+            track_color: lane.track.color !== undefined ? lane.track.color : "#FF4A6FA5"
+            track_kind: Number(lane.track.kind) || 0
+            track_enabled: lane.track.enabled === undefined ? true : !!lane.track.enabled
+            track_locked: !!lane.track.locked
+            track_index: lane.index
+            rate_num: lane.rate_num
+            rate_den: lane.rate_den
+            media_rows: lane.media_rows
+            clip_height: Theme.palette.track_height - 5
+            // Clips far outside the view are neither drawn nor given their
+            // layers (the panel's culling range moves in steps, so this is
+            // not re-decided per pixel).
+            in_view: !lane.panel || lane.panel.cull_right === undefined
+                     || (x + width >= lane.panel.cull_left && x <= lane.panel.cull_right)
+            visible: in_view
         }
     }
 }
