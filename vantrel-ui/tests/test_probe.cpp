@@ -53,6 +53,12 @@ Probe::Probe(UiGlobals* g) : globals_(g) {
   });
   g->window_chrome()->set_maximized_handler.set([this](bool m) { record("set_maximized", {m}); });
   g->assistant_state()->reset_conversation_handler.set([this] { record("reset_conversation", {}); });
+  ExportState* e = g->export_state();
+  e->start_handler.set([this](const QString& d, int r, int f, int q) { record("export_start", {d, r, f, q}); });
+  e->cancel_handler.set([this] { record("export_cancel", {}); });
+  e->reveal_handler.set([this] { record("export_reveal", {}); });
+  e->browse_handler.set([this] { record("export_browse", {}); });
+  s->delete_media_handler.set([this](const QString& id, bool clips) { record("delete_media", {id, clips}); });
   g->assistant_state()->send_prompt_handler.set([this](const QString& t) { record("send_prompt", {t}); });
   g->assistant_state()->stop_prompt_handler.set([this] { record("stop_prompt", {}); });
   g->assistant_state()->apply_plan_handler.set([this] { record("apply_plan", {}); });
