@@ -6,16 +6,18 @@ find_package(SDL2 REQUIRED)
 file(GLOB workers_sources CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/src/audio/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/preview_worker/*.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/src/projection/*.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/src/projection/*.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/src/wiring/*.cpp)
 add_library(vantrel-ui-workers STATIC ${workers_sources})
 add_library(vantrel::ui_workers ALIAS vantrel-ui-workers)
 target_include_directories(vantrel-ui-workers PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(vantrel-ui-workers
-  PUBLIC vantrel::common vantrel::models vantrel::decoder vantrel::engine
+  PUBLIC vantrel::common vantrel::models vantrel::decoder vantrel::engine vantrel::ai vantrel::settings
   PRIVATE vantrel_warnings SDL2::SDL2)
 
 file(GLOB workers_tests CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/tests/audio/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/preview_worker/*.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/tests/projection/*.cpp)
+  ${CMAKE_CURRENT_LIST_DIR}/tests/projection/*.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/tests/wiring/*.cpp)
 vantrel_add_tests(vantrel-ui-workers-tests MEDIA SOURCES ${workers_tests} LIBS vantrel::ui_workers)

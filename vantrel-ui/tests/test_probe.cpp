@@ -38,6 +38,11 @@ Probe::Probe(UiGlobals* g) : globals_(g) {
     record("add_marker", {l, t, c});
   });
   g->window_chrome()->set_maximized_handler.set([this](bool m) { record("set_maximized", {m}); });
+  g->window_chrome()->drag_window_handler.set([this] { record("drag_window", {}); });
+  g->window_chrome()->toggle_maximize_handler.set([this] { record("toggle_maximize", {}); });
+  g->window_chrome()->minimize_handler.set([this] { record("minimize", {}); });
+  g->window_chrome()->close_handler.set([this] { record("close", {}); });
+  s->open_recent_handler.set([this](const QString& path) { record("open_recent", {path}); });
   g->assistant_state()->reset_conversation_handler.set([this] { record("reset_conversation", {}); });
   g->assistant_state()->send_prompt_handler.set([this](const QString& t) { record("send_prompt", {t}); });
   g->transform_gizmo()->nudge_transform_handler.set(
@@ -77,6 +82,14 @@ QVariantList Probe::last(const QString& name) const {
 }
 
 void Probe::clear() { calls_.clear(); }
+
+void Probe::set_recent_projects(const QVariantList& rows) {
+  if (globals_) globals_->session()->recent_projects()->sync(rows);
+}
+
+void Probe::store_maximized(bool maximized) {
+  if (globals_) globals_->window_chrome()->store_maximized(maximized);
+}
 
 void Probe::apply_project(const QVariantMap& record) { globals_->session()->apply_project(record); }
 void Probe::advance_revision() { globals_->session()->advance_revision(); }
