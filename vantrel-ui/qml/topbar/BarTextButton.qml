@@ -14,7 +14,8 @@ Rectangle {
     readonly property bool hovered: touch.containsMouse
     signal clicked()
 
-    implicitWidth: label.implicitWidth + 2 * Theme.palette.spacing_large
+    // Whole pixels, so that the bar's row places every cell on the pixel grid.
+    implicitWidth: Math.ceil(label.implicitWidth) + 2 * Theme.palette.spacing_large
     implicitHeight: 26
     width: implicitWidth
     height: 26

@@ -118,9 +118,10 @@ Rectangle {
         Item {
             id: mark_cell
             objectName: "top_bar_mark"
-            Layout.preferredWidth: mark_row.implicitWidth
-            Layout.minimumWidth: mark_row.implicitWidth
-            Layout.maximumWidth: mark_row.implicitWidth
+            readonly property real cell_width: 18 + bar.palette_.spacing_small + Math.ceil(product_name.implicitWidth)
+            Layout.preferredWidth: cell_width
+            Layout.minimumWidth: cell_width
+            Layout.maximumWidth: cell_width
             Layout.preferredHeight: bar.palette_.bar_height
             Row {
                 id: mark_row
@@ -168,6 +169,7 @@ Rectangle {
                 BarLabel {
                     id: product_name
                     objectName: "top_bar_product_name"
+                    width: Math.ceil(implicitWidth)
                     height: mark_row.height
                     text: "Vantrel"
                     text_style: bar.palette_.text_strong

@@ -11,7 +11,7 @@ TestCase {
     when: windowShown
     visible: true
     width: 1280
-    height: 200
+    height: 800
 
     Component {
         id: bar_component
@@ -38,12 +38,18 @@ TestCase {
         Probe.clear()
     }
 
+    // Lays the bar's row out now rather than at the next frame.
+    function settle() {
+        waitForItemPolished(findChild(bar, "top_bar_row"))
+    }
+
     function find(name) {
         const item = findChild(bar, name)
         verify(item !== null, "no " + name)
         return item
     }
     function rect_of(name) {
+        settle()
         const item = find(name)
         const p = item.mapToItem(bar, 0, 0)
         return { x: p.x, y: p.y, w: item.width, h: item.height, right: p.x + item.width }
@@ -122,7 +128,7 @@ TestCase {
         compare(file.y, 7)
         compare(file.h, 26)
         const file_label = findChild(find("top_bar_file_button"), "label")
-        fuzzyCompare(file.w - file_label.implicitWidth, 32, 0.01)
+        compare(file.w, Math.ceil(file_label.implicitWidth) + 32)
         const assistant = rect_of("top_bar_assistant_toggle")
         const gear = rect_of("top_bar_settings_button")
         const exp = rect_of("top_bar_export_button")
@@ -217,12 +223,12 @@ TestCase {
     function test_window_control_hover_colours() {
         const close = find("top_bar_close")
         const min = find("top_bar_minimize")
-        compare(close.color, "#00000000")
+        verify(Qt.colorEqual(close.color, "#00000000"))
         mouseMove(close, 22, 20)
-        compare(close.color, "#ffe81123")
+        verify(Qt.colorEqual(close.color, "#ffe81123"))
         mouseMove(min, 22, 20)
-        compare(min.color, "#14ffffff")
-        compare(close.color, "#00000000")
+        verify(Qt.colorEqual(min.color, "#14ffffff"))
+        verify(Qt.colorEqual(close.color, "#00000000"))
         compare(findChild(min, "glyph").color, Theme.palette.text_primary)
     }
 

@@ -311,7 +311,7 @@ TEST_F(SettingsHandlers, ResultsAfterTheWindowIsGoneAreDropped) {
 // ---------------------------------------------------------------- assistant
 
 std::optional<vantrel_ai::worker::AgentRequest> next(vantrel_common::Receiver<vantrel_ai::worker::AgentRequest>& rx) {
-  auto got = next(rx);
+  auto got = rx.try_recv();
   if (auto* r = std::get_if<vantrel_ai::worker::AgentRequest>(&got)) return std::move(*r);
   return std::nullopt;
 }
