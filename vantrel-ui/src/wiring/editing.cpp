@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vantrel_models/clip.hpp"
+
 namespace vantrel_ui::wiring {
 
 namespace vm = vantrel_models;
@@ -107,6 +109,15 @@ vm::TextStyle text_style_from(const projection::TextStyleRow& r) {
     s.shadow = vm::TextShadow{{c[0], c[1], c[2], alpha_of(r.shadow_opacity)}, r.shadow_blur, r.shadow_distance};
   }
   return s;
+}
+
+std::optional<std::optional<vm::ScalarParam>> speed_preset_curve(std::string_view preset) {
+  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!preset.empty() && space(preset.front())) preset.remove_prefix(1);
+  while (!preset.empty() && space(preset.back())) preset.remove_suffix(1);
+  if (preset.empty() || preset == "none" || preset == "normal") return std::optional<vm::ScalarParam>{};
+  if (auto curve = vm::speed_curve_preset(preset)) return std::optional<vm::ScalarParam>{std::move(*curve)};
+  return std::nullopt;
 }
 
 std::optional<std::uint32_t> effect_index(std::int32_t index) {

@@ -24,6 +24,7 @@
 #include "vantrel_common/channel.hpp"
 #include "vantrel_settings/settings.hpp"
 #include "vantrel_ui/audio/output.hpp"
+#include "vantrel_ui/shell/editor_commands.hpp"
 #include "vantrel_ui/wiring/settings.hpp"
 
 namespace vantrel_ui {
@@ -34,6 +35,38 @@ namespace vantrel_ui::shell {
 
 // Shows a file or folder in the desktop's file browser; never waits.
 using RevealFn = std::function<void(const std::filesystem::path&)>;
+
+// ---------------------------------------------------------------- editing
+
+// Timeline edits, transforms, markers, track flags, canvas, undo and redo.
+// `audio` (may be empty) follows the playhead in scrub mode while stopped.
+void install_editing_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands> commands,
+                              std::shared_ptr<audio::AudioOutput> audio);
+
+// The clip inspectors' edits: speed, ramps, sound, crop, keyframes, generated content.
+void install_clip_inspector_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands> commands);
+
+// Effects, transitions and the keyframe markers of timeline clips.
+void install_effect_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands> commands);
+
+// ---------------------------------------------------------------- projects, media, export
+
+// Native dialogs, each started on a thread of its own; the result is the
+// error text when no thread could be started. The dialogs send their own
+// commands when the user confirms.
+struct DialogLaunchers {
+  std::function<std::optional<std::string>()> open_project;
+  std::function<std::optional<std::string>(const std::string& file_stem)> save_project;
+  std::function<std::optional<std::string>()> import_media;
+  std::function<std::optional<std::string>(const std::string& media_id)> relink_media;
+  std::function<std::optional<std::string>()> relink_folder;
+  std::function<std::optional<std::string>(const std::string& destination)> export_path;
+};
+
+void install_project_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands> commands,
+                              DialogLaunchers dialogs);
+void install_export_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands> commands,
+                             DialogLaunchers dialogs, RevealFn reveal);
 
 // ---------------------------------------------------------------- settings
 

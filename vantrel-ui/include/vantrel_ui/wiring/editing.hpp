@@ -53,6 +53,12 @@ std::uint8_t alpha_of(float opacity);
 // The project model's text style from the text inspector's record.
 vantrel_models::TextStyle text_style_from(const projection::TextStyleRow& record);
 
+// The speed ramp a preset id asks for, white space trimmed: "", "none" and
+// "normal" remove the ramp (an empty curve); "ramp_up", "ramp_down",
+// "montage", "hero" and "bullet" are the built-in ramps; any other id is
+// unknown (nullopt).
+std::optional<std::optional<vantrel_models::ScalarParam>> speed_preset_curve(std::string_view preset);
+
 // The effect index a command may carry: a negative index names no effect.
 std::optional<std::uint32_t> effect_index(std::int32_t index);
 
