@@ -3,6 +3,9 @@
 #include <QColor>
 #include <QVariantList>
 
+#include <algorithm>
+#include <limits>
+
 #include "vantrel_ui/globals.hpp"
 
 namespace vantrel_ui::shell {
@@ -213,6 +216,20 @@ QVariantMap project_record(const pj::ProjectRows& rows, const ThumbnailLookup& t
 
 void apply_session_record(Session& session, const pj::ProjectRows& rows, const ThumbnailLookup& thumbnails) {
   session.apply_project(project_record(rows, thumbnails));
+}
+
+void apply_projection(Session& session, const pj::ProjectRows& rows, const SessionFacts& facts,
+                      const ThumbnailLookup& thumbnails) {
+  apply_session_record(session, rows, thumbnails);
+  session.set_can_undo(facts.can_undo);
+  session.set_can_redo(facts.can_redo);
+  session.set_dirty(facts.dirty);
+  session.set_has_path(facts.has_path);
+  session.set_title(text(facts.file_stem));
+  session.set_path(text(facts.path));
+  session.set_missing_media_count(
+      static_cast<int>(std::min<std::size_t>(facts.missing_media, std::numeric_limits<int>::max())));
+  session.advance_revision();
 }
 
 }  // namespace vantrel_ui::shell

@@ -127,6 +127,34 @@ TEST_F(Shell, SessionRecordReachesTheModels) {
   EXPECT_EQ(asked, std::vector<std::string>{"3"});
 }
 
+TEST_F(Shell, EachSnapshotSetsTheSessionFacts) {
+  vm::Project p;
+  p.timeline.frame_rate = {30, 1};
+  const auto rows = projection::to_session_record(p, {}, {});
+  g.session()->set_revision(std::numeric_limits<int>::max() - 1);
+  shell::SessionFacts facts;
+  facts.can_undo = true;
+  facts.dirty = true;
+  facts.has_path = true;
+  facts.file_stem = "holiday";
+  facts.path = "/p/holiday.vantrel";
+  facts.missing_media = std::size_t{1} << 40;
+  shell::apply_projection(*g.session(), rows, facts, {});
+  Session* s = g.session();
+  EXPECT_TRUE(s->can_undo());
+  EXPECT_FALSE(s->can_redo());
+  EXPECT_TRUE(s->dirty());
+  EXPECT_TRUE(s->has_path());
+  EXPECT_EQ(s->title(), "holiday");
+  EXPECT_EQ(s->path(), "/p/holiday.vantrel");
+  EXPECT_EQ(s->missing_media_count(), std::numeric_limits<int>::max());
+  EXPECT_EQ(s->revision(), std::numeric_limits<int>::max());
+  shell::apply_projection(*g.session(), rows, {}, {});
+  EXPECT_EQ(s->revision(), std::numeric_limits<int>::max());  // saturates
+  EXPECT_EQ(s->title(), "");
+  EXPECT_FALSE(s->dirty());
+}
+
 // ---------------------------------------------------------------- inspector queries
 
 TEST_F(Shell, InspectorQueries) {

@@ -1,4 +1,5 @@
 #include "vantrel_ui/wiring/editing.hpp"
+#include "vantrel_ui/wiring/inspector.hpp"
 #include "vantrel_ui/wiring/session_io.hpp"
 
 #include <gtest/gtest.h>
@@ -204,4 +205,26 @@ TEST(SessionIo, ExportSettings) {
     EXPECT_EQ(s.frame_rate, c.r);
     EXPECT_EQ(s.quality, c.q);
   }
+}
+
+TEST(InspectorRules, KeyframeSituationAtATick) {
+  auto key = [](int tick, int easing = 0) {
+    pj::KeyframeRow k;
+    k.tick = tick;
+    k.easing = easing;
+    return k;
+  };
+  const std::vector<pj::KeyframeRow> keys{key(10), key(20, 2), key(30)};
+  struct Case {
+    int tick;
+    w::KeyframeInfo info;
+  };
+  const Case cases[] = {
+      {20, {2, 30, 10, true, true}},
+      {5, {0, 10, -1, true, false}},
+      {40, {0, -1, 30, true, false}},
+      {25, {0, 30, 20, true, false}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(w::keyframe_info(keys, c.tick), c.info) << c.tick;
+  EXPECT_EQ(w::keyframe_info({}, 5), (w::KeyframeInfo{0, -1, -1, false, false}));
 }

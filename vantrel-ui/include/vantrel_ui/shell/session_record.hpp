@@ -26,6 +26,23 @@ QVariantMap project_record(const projection::ProjectRows& rows, const ThumbnailL
 QVariantMap clip_record(const projection::ClipRow& row);
 QVariantMap text_style_record(const projection::TextStyleRow& style);
 
+// What only the preview worker knows about the open project, carried with
+// each snapshot.
+struct SessionFacts {
+  bool can_undo = false;
+  bool can_redo = false;
+  bool dirty = false;
+  bool has_path = false;
+  std::string file_stem;  // the project file's name without extension; empty without a file
+  std::string path;
+  std::size_t missing_media = 0;
+};
+
+// The UI thread's step for each posted snapshot: the record, the history and
+// file facts, then the revision that tells the panels a new snapshot is in.
+void apply_projection(Session& session, const projection::ProjectRows& rows, const SessionFacts& facts,
+                      const ThumbnailLookup& thumbnails);
+
 // Replaces `Session.project` with the record of `rows`; rows that survive are
 // updated in place in the session's models.
 void apply_session_record(Session& session, const projection::ProjectRows& rows,
