@@ -36,6 +36,11 @@ namespace vantrel_ui::shell {
 // Shows a file or folder in the desktop's file browser; never waits.
 using RevealFn = std::function<void(const std::filesystem::path&)>;
 
+// The desktop's file browser on this system: opens the folder that holds a
+// file (or the folder itself) without waiting; a browser that cannot be
+// started is logged.
+void reveal_in_file_browser(const std::filesystem::path& path);
+
 // ---------------------------------------------------------------- editing
 
 // Timeline edits, transforms, markers, track flags, canvas, undo and redo.
