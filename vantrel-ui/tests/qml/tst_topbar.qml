@@ -232,6 +232,23 @@ TestCase {
         compare(findChild(min, "glyph").color, Theme.palette.text_primary)
     }
 
+    Component {
+        id: control_component
+        WindowControlButton { height: 40; button_height: 40 }
+    }
+    SignalSpy { id: control_clicks; signalName: "clicked" }
+
+    function test_an_empty_glyph_still_takes_clicks() {
+        const control = createTemporaryObject(control_component, test, { x: 10, y: 300 })
+        control_clicks.target = control
+        control_clicks.clear()
+        compare(control.width, 44)
+        mouseClick(control, 40, 20)
+        compare(control_clicks.count, 1)
+        mouseMove(control, 40, 20)
+        verify(Qt.colorEqual(control.color, "#14ffffff"))
+    }
+
     function test_maximise_glyph_follows_the_flag() {
         compare(findChild(find("top_bar_maximize"), "glyph").text, "\u25A1")
         Probe.store_maximized(true)
