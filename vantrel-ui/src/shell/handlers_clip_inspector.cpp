@@ -96,9 +96,11 @@ void install_clip_inspector_handlers(UiGlobals& globals, std::shared_ptr<EditorC
                                                  static_cast<float>(right), static_cast<float>(bottom)),
                          flip_h, flip_v);
       });
-  ci->fit_fill_handler.set([c](const QString& id, bool fill, int tick) { c->fit_fill(utf8(id), fill, tick); });
+  ci->fit_fill_handler.set([c](const QString& id, bool fill, qint64 tick) { c->fit_fill(utf8(id), fill, tick); });
   ci->set_param_keyframe_handler.set(
-      [c, weak](const QString& id, const QString& param, int tick, double value, double second, int easing) {
+      [c, weak](const QString& id, const QString& param, qint64 tick, double value, double second,
+                kinds::KeyframeEasing easing_kind) {
+        const int easing = static_cast<int>(easing_kind);
         auto code = wiring::param_code(utf8(param), static_cast<float>(value), static_cast<float>(second));
         if (!code) {
           VLOG_ERROR(kTarget, "ignoring keyframe on unknown param", {"param", utf8(param)});
@@ -112,7 +114,7 @@ void install_clip_inspector_handlers(UiGlobals& globals, std::shared_ptr<EditorC
         }
         c->set_param_keyframe(utf8(id), code->first, tick, code->second, wiring::keyframe_easing(easing, kept));
       });
-  ci->remove_param_keyframe_handler.set([c](const QString& id, const QString& param, int tick) {
+  ci->remove_param_keyframe_handler.set([c](const QString& id, const QString& param, qint64 tick) {
     auto code = wiring::param_code(utf8(param), 0.0f, 0.0f);
     if (!code) {
       VLOG_ERROR(kTarget, "ignoring keyframe removal on unknown param", {"param", utf8(param)});
@@ -123,15 +125,15 @@ void install_clip_inspector_handlers(UiGlobals& globals, std::shared_ptr<EditorC
   ci->set_generator_handler.set([c](const QString& id, const QString& text, const QVariant& style) {
     c->set_generator(utf8(id), text_content(text, style));
   });
-  ci->preview_generator_handler.set([c](const QString& id, const QString& text, const QVariant& style, int tick) {
+  ci->preview_generator_handler.set([c](const QString& id, const QString& text, const QVariant& style, qint64 tick) {
     c->preview_generator(utf8(id), text_content(text, style), tick);
   });
-  ci->clear_text_preview_handler.set([c](int tick) { c->clear_generator_preview(tick); });
-  ci->clear_shape_preview_handler.set([c](int tick) { c->clear_generator_preview(tick); });
+  ci->clear_text_preview_handler.set([c](qint64 tick) { c->clear_generator_preview(tick); });
+  ci->clear_shape_preview_handler.set([c](qint64 tick) { c->clear_generator_preview(tick); });
   ci->set_shape_size_handler.set([c](const QString& id, double w, double h) {
     c->set_shape_size(utf8(id), static_cast<float>(w), static_cast<float>(h));
   });
-  ci->preview_shape_size_handler.set([c](const QString& id, double w, double h, int tick) {
+  ci->preview_shape_size_handler.set([c](const QString& id, double w, double h, qint64 tick) {
     c->preview_shape_size(utf8(id), static_cast<float>(w), static_cast<float>(h), tick);
   });
 }
@@ -163,12 +165,12 @@ void install_effect_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands>
       [c](const QString& id, const QString& transition) { c->add_transition(utf8(id), utf8(transition)); });
   e->remove_transition_handler.set([c](const QString& id) { c->remove_transition(utf8(id)); });
   e->set_transition_duration_handler.set(
-      [c](const QString& id, int duration) { c->set_transition_duration(utf8(id), duration); });
+      [c](const QString& id, qint64 duration) { c->set_transition_duration(utf8(id), duration); });
 
   KeyframeActions* k = globals.keyframe_actions();
-  k->remove_keyframes_handler.set([c](const QString& id, int tick) { c->remove_keyframes(utf8(id), tick); });
+  k->remove_keyframes_handler.set([c](const QString& id, qint64 tick) { c->remove_keyframes(utf8(id), tick); });
   k->retime_keyframes_handler.set(
-      [c](const QString& id, int from, int to) { c->retime_keyframes(utf8(id), from, to); });
+      [c](const QString& id, qint64 from, qint64 to) { c->retime_keyframes(utf8(id), from, to); });
 }
 
 }  // namespace vantrel_ui::shell

@@ -4,6 +4,7 @@
 
 #include "vantrel_ui/shell/handlers.hpp"
 
+#include <QPointer>
 #include <QVariantList>
 
 #include "vantrel_ui/records.hpp"
@@ -24,14 +25,20 @@ QVariantList rows_of(const QVariant& value) {
 
 void install_inspector_query_handlers(UiGlobals& globals) {
   ClipInspector* inspector = globals.clip_inspector();
+  QPointer<UiGlobals> weak(&globals);
+  // The open project's timeline, as the panels see it.
+  auto timeline_of = [weak]() -> QVariantMap {
+    UiGlobals* g = weak.data();
+    return g ? g->session()->project().value("timeline").toMap() : QVariantMap();
+  };
 
-  inspector->clip_rows_handler.set([](const QVariant& timeline, const QString& track_id, const QString& clip_id) {
+  inspector->clip_rows_handler.set([timeline_of](const QString& track_id, const QString& clip_id) {
     // By the clip's id alone: a clip moved to another track, by a drag or an
     // undo, stays the one inspected. The track id the panel passes is not needed.
     (void)track_id;
     QVariantMap out = records::clip_lookup();
     if (clip_id.isEmpty()) return out;
-    for (const QVariant& t : rows_of(timeline.toMap().value("tracks"))) {
+    for (const QVariant& t : rows_of(timeline_of().value("tracks"))) {
       const QVariantMap track = t.toMap();
       for (const QVariant& c : rows_of(track.value("clips"))) {
         const QVariantMap clip = c.toMap();
@@ -46,8 +53,8 @@ void install_inspector_query_handlers(UiGlobals& globals) {
     return out;
   });
 
-  inspector->clip_beats_handler.set([](const QVariant& timeline, const QString& track_id) {
-    for (const QVariant& t : rows_of(timeline.toMap().value("tracks"))) {
+  inspector->clip_beats_handler.set([timeline_of](const QString& track_id) {
+    for (const QVariant& t : rows_of(timeline_of().value("tracks"))) {
       const QVariantMap track = t.toMap();
       if (track.value("kind").toInt() == 1 && track.value("duck_source").toBool() &&
           track.value("id").toString() != track_id) {

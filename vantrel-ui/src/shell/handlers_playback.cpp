@@ -14,7 +14,7 @@ void install_playback_handlers(UiGlobals& globals, std::shared_ptr<audio::AudioO
   PlaybackState* state = globals.playback_state();
   QPointer<UiGlobals> weak(&globals);
 
-  state->current_tick_handler.set([output](int start_tick, int start_ms, int now_ms, int rate_num, int rate_den,
+  state->current_tick_handler.set([output](qint64 start_tick, int start_ms, int now_ms, int rate_num, int rate_den,
                                            int speed_num, int speed_den) {
     audio::PlayheadQuery q;
     q.ui_start_tick = start_tick;
@@ -24,9 +24,9 @@ void install_playback_handlers(UiGlobals& globals, std::shared_ptr<audio::AudioO
     q.rate_den = rate_den;
     q.speed_num = speed_num;
     q.speed_den = speed_den;
-    return static_cast<int>(output->current_tick(q));
+    return output->current_tick(q);
   });
-  state->play_handler.set([output](int tick, int speed_num, int speed_den) {
+  state->play_handler.set([output](qint64 tick, int speed_num, int speed_den) {
     // Only normal speed has sound; shuttle playback follows the wall clock.
     if (speed_num == 1 && speed_den == 1) {
       output->play(tick);

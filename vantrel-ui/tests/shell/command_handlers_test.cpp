@@ -103,8 +103,8 @@ TEST_F(CommandHandlers, TimelineEdits) {
          g.timeline_state()->remove_marker("6");
        }, {"add_marker(Intro,teal,30)", "remove_marker(6)"}},
       {"canvas drops alpha; a negative aspect is a large index", [](UiGlobals& g) {
-         g.canvas_actions()->apply_canvas(2, QColor(10, 20, 30, 40));
-         g.canvas_actions()->apply_canvas(-1, QColor(1, 2, 3));
+         g.canvas_actions()->apply_canvas(kinds::CanvasAspect::Aspect9x16, QColor(10, 20, 30, 40));
+         g.canvas_actions()->apply_canvas(static_cast<kinds::CanvasAspect>(-1), QColor(1, 2, 3));
        }, {"set_canvas(2,10,20,30)", "set_canvas(4294967295,1,2,3)"}},
       {"frame request", [](UiGlobals& g) { g.session()->request_frame(77); }, {"request_frame(77)"}},
   });
@@ -150,10 +150,10 @@ TEST_F(CommandHandlers, ClipInspectorEdits) {
        }, {"set_clip_crop(5,0.6,0,0.01,1,true,false)", "set_clip_crop(5,0,0,1,1,false,true)"}},
       {"fit and fill", [](UiGlobals& g) { g.clip_inspector()->fit_fill("5", true, -1); }, {"fit_fill(5,true,-1)"}},
       {"keyframes by name", [](UiGlobals& g) {
-         g.clip_inspector()->set_param_keyframe("5", "position", 30, 0.25, 0.5, 2);
-         g.clip_inspector()->set_param_keyframe("5", "scale", 30, 2, 9, 5);
-         g.clip_inspector()->set_param_keyframe("5", "Position", 30, 0.25, 0.5, 0);
-         g.clip_inspector()->set_param_keyframe("5", "opacity", 30, 0.5, 0, 4);
+         g.clip_inspector()->set_param_keyframe("5", "position", 30, 0.25, 0.5, static_cast<kinds::KeyframeEasing>(2));
+         g.clip_inspector()->set_param_keyframe("5", "scale", 30, 2, 9, static_cast<kinds::KeyframeEasing>(5));
+         g.clip_inspector()->set_param_keyframe("5", "Position", 30, 0.25, 0.5, static_cast<kinds::KeyframeEasing>(0));
+         g.clip_inspector()->set_param_keyframe("5", "opacity", 30, 0.5, 0, static_cast<kinds::KeyframeEasing>(4));
          g.clip_inspector()->remove_param_keyframe("5", "volume", 30);
          g.clip_inspector()->remove_param_keyframe("5", " volume", 30);
        }, {"set_param_keyframe(5,Position,30,(0.25,0.5),ease_out)", "set_param_keyframe(5,Scale,30,2,linear)",
@@ -197,9 +197,9 @@ TEST_F(CommandHandlers, RekeyingABezierKeepsItsControlPoints) {
     QVariantMap track{{"id", "1"}, {"clips", QVariantList{clip}}};
     QVariantMap record{{"timeline", QVariantMap{{"tracks", QVariantList{track}}}}};
     g.session()->apply_project(record);
-    g.clip_inspector()->set_param_keyframe("5", "position", 130, 0.3, 0.4, 4);  // the same keyframe again
-    g.clip_inspector()->set_param_keyframe("5", "position", 131, 0.3, 0.4, 4);  // a new one
-    g.clip_inspector()->set_param_keyframe("6", "position", 130, 0.3, 0.4, 4);  // another clip
+    g.clip_inspector()->set_param_keyframe("5", "position", 130, 0.3, 0.4, static_cast<kinds::KeyframeEasing>(4));  // the same keyframe again
+    g.clip_inspector()->set_param_keyframe("5", "position", 131, 0.3, 0.4, static_cast<kinds::KeyframeEasing>(4));  // a new one
+    g.clip_inspector()->set_param_keyframe("6", "position", 130, 0.3, 0.4, static_cast<kinds::KeyframeEasing>(4));  // another clip
   };
   EXPECT_EQ(run(gesture), (Sent{"set_param_keyframe(5,Position,130,(0.3,0.4),bezier(0.25,0.1,0.75,0.9))",
                                 "set_param_keyframe(5,Position,131,(0.3,0.4),bezier(0,0,0,0))",

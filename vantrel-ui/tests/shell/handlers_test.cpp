@@ -164,20 +164,21 @@ TEST_F(Shell, InspectorQueries) {
       QVariantMap{{"id", "1"}, {"kind", 0}, {"duck_source", false}, {"clips", QVariantList{}}},
       QVariantMap{{"id", "2"}, {"kind", 1}, {"duck_source", true}, {"clips", QVariantList{clip}}},
   };
-  const QVariantMap timeline{{"tracks", tracks}};
+  g.session()->apply_project({{"timeline", QVariantMap{{"tracks", tracks}}}});
   ClipInspector* ci = g.clip_inspector();
 
   // Found by its id even when the panel names another track.
-  QVariantMap hit = ci->clip_rows(timeline, "1", "7");
+  QVariantMap hit = ci->clip_rows("1", "7");
   EXPECT_TRUE(hit.value("found").toBool());
   EXPECT_EQ(hit.value("track_kind").toInt(), 1);
   EXPECT_EQ(hit.value("clip").toMap().value("name").toString(), "x");
-  EXPECT_FALSE(ci->clip_rows(timeline, "2", "").value("found").toBool());
-  EXPECT_FALSE(ci->clip_rows(timeline, "2", "8").value("found").toBool());
+  EXPECT_FALSE(ci->clip_rows("2", "").value("found").toBool());
+  EXPECT_FALSE(ci->clip_rows("2", "8").value("found").toBool());
 
-  EXPECT_TRUE(ci->clip_beats(timeline, "1"));
-  EXPECT_FALSE(ci->clip_beats(timeline, "2"));  // the only voice is the track itself
-  EXPECT_FALSE(ci->clip_beats(QVariantMap{}, "1"));
+  EXPECT_TRUE(ci->clip_beats("1"));
+  EXPECT_FALSE(ci->clip_beats("2"));  // the only voice is the track itself
+  g.session()->apply_project({});
+  EXPECT_FALSE(ci->clip_beats("1"));
 
   const QVariantList options{"Gaussian Blur", "Glow", "Mirror", "GL"};
   EXPECT_EQ(ci->filter_options("GL", options), (QVariantList{"Glow", "GL"}));

@@ -20,19 +20,7 @@ TestCase {
     property var bar: null
 
     function init() {
-        AppState.native_window_buttons = false
-        AppState.assistant_visible = true
-        AppState.show_settings_dialog = false
-        AppState.show_export_dialog = false
-        AppState.show_canvas_dialog = false
-        Session.dirty = false
-        Session.has_path = false
-        Session.title = ""
-        Probe.apply_project({ project_name: "" })
-        Probe.set_recent_projects([])
-        Probe.store_maximized(false)
-        ExportState.reset_job()
-        Theme.theme = 2
+        Probe.fresh_globals()
         bar = createTemporaryObject(bar_component, test)
         wait(0)
         Probe.clear()
@@ -55,6 +43,22 @@ TestCase {
         return { x: p.x, y: p.y, w: item.width, h: item.height, right: p.x + item.width }
     }
     function label_of(name) { return findChild(find(name), "label").text }
+
+    function test_window_state_starts_fresh_data() {
+        return [
+            { tag: "home shown", read: () => AppState.show_home, change: () => AppState.show_home = false, fresh: true },
+            { tag: "own window buttons", read: () => AppState.native_window_buttons, change: () => AppState.native_window_buttons = true, fresh: false },
+            { tag: "project title", read: () => Session.title, change: () => Session.title = "Cut 3", fresh: "" },
+            { tag: "theme", read: () => Theme.theme, change: () => Theme.theme = 0, fresh: 2 },
+        ]
+    }
+    function test_window_state_starts_fresh(data) {
+        compare(data.read(), data.fresh)
+        data.change()
+        verify(data.read() !== data.fresh)
+        Probe.fresh_globals()
+        compare(data.read(), data.fresh)
+    }
 
     function test_title_data() {
         return [
