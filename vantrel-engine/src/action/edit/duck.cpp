@@ -13,7 +13,7 @@
 namespace vantrel_engine::action::edit {
 
 using vantrel_common::Err;
-namespace ducking = vantrel_decoder::audio::ducking;
+namespace ducking = vantrel_audio::ducking;
 
 namespace {
 
