@@ -15,6 +15,8 @@
 
 #include <functional>
 
+#include "vantrel_common/log.hpp"
+
 namespace vantrel_ui {
 namespace {
 
@@ -230,6 +232,34 @@ TEST_F(CommandHandlers, EffectsTransitionsAndKeyframeMarkers) {
          g.keyframe_actions()->remove_keyframes("5", 10);
        }, {"retime_keyframes(5,10,10)", "remove_keyframes(5,10)"}},
   });
+}
+
+TEST_F(CommandHandlers, RefusalsAreLogged) {
+  struct Refusal {
+    const char* what;
+    std::function<void(UiGlobals&)> gesture;
+    const char* line;
+  };
+  const Refusal cases[] = {
+      {"negative effect index", [](UiGlobals& g) { g.effects_state()->remove_effect("5", -1, "glow"); },
+       "remove-effect ignored: negative effect index index=-1"},
+      {"negative parameter index", [](UiGlobals& g) { g.effects_state()->set_effect_param("5", -2, "glow", "a", 1); },
+       "set-effect-param ignored: negative effect index index=-2"},
+      {"unknown track flag", [](UiGlobals& g) { g.session()->set_track_flag("3", "Muted", true); },
+       "ignoring unknown track flag flag=Muted"},
+      {"unknown generator key", [](UiGlobals& g) { g.session()->drop_generator("sticker", "3", 0, 30, 0); },
+       "ignoring drop of unknown generator key generator=sticker"},
+      {"unknown keyframe parameter", [](UiGlobals& g) {
+         g.clip_inspector()->set_param_keyframe("5", "Position", 1, 0, 0, kinds::KeyframeEasing::Linear);
+       }, "ignoring keyframe on unknown param param=Position"},
+      {"unknown preset", [](UiGlobals& g) { g.clip_inspector()->apply_speed_preset("5", " Normal "); },
+       "set-speed-curve ignored: unknown preset preset=Normal"},
+  };
+  for (const auto& c : cases) {
+    vantrel_common::log::Capture capture;
+    EXPECT_EQ(run(c.gesture), Sent{}) << c.what;
+    EXPECT_TRUE(capture.contains(c.line)) << c.what << ": " << ::testing::PrintToString(capture.lines());
+  }
 }
 
 TEST_F(CommandHandlers, ProjectsAndMedia) {

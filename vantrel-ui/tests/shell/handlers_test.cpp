@@ -18,6 +18,8 @@
 #include <QWindow>
 
 #include <fstream>
+
+#include "vantrel_common/log.hpp"
 #include <sstream>
 
 namespace vantrel_ui {
@@ -250,8 +252,10 @@ TEST_F(SettingsHandlers, SaveWritesAndApplies) {
 
 TEST_F(SettingsHandlers, AFailedSaveAppliesNothingAndLeavesTheFile) {
   install();
-  std::ofstream(dir_ / "config.toml") << "base_url = [unterminated\n";
+  std::ofstream(dir_ / "config.toml") << "api_key = \"sk-secret\"\nbase_url = [unterminated\n";
   const std::string before = read_file(dir_ / "config.toml");
+  vantrel_common::log::Capture capture;
+  g.settings_state()->set_ai_api_key("sk-secret");
   g.settings_state()->set_ai_base_url("https://y");
   g.settings_state()->set_ai_model("m");
   g.assistant_state()->set_provider_configured(false);
@@ -259,6 +263,8 @@ TEST_F(SettingsHandlers, AFailedSaveAppliesNothingAndLeavesTheFile) {
   EXPECT_TRUE(timer_calls.empty());
   EXPECT_FALSE(g.assistant_state()->provider_configured());
   EXPECT_EQ(read_file(dir_ / "config.toml"), before);
+  EXPECT_TRUE(capture.contains("failed to save settings: ")) << ::testing::PrintToString(capture.lines());
+  for (const auto& line : capture.lines()) EXPECT_EQ(line.find("sk-secret"), std::string::npos) << line;
 }
 
 TEST_F(SettingsHandlers, ConnectionTestOutcomes) {
