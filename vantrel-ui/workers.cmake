@@ -9,7 +9,7 @@ find_package(nlohmann_json REQUIRED)
 
 # Folders under src/ (and include/vantrel_ui/, tests/) that belong to the Qt
 # bridge, not to the workers.
-set(vantrel_ui_bridge_dirs globals qml)
+set(vantrel_ui_bridge_dirs globals qml shell)
 
 file(GLOB vantrel_ui_src_entries LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_LIST_DIR}/src
   ${CMAKE_CURRENT_LIST_DIR}/src/*)
@@ -52,6 +52,7 @@ add_library(vantrel::ui_workers ALIAS vantrel-ui-workers)
 target_include_directories(vantrel-ui-workers PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(vantrel-ui-workers
   PUBLIC vantrel::common vantrel::models vantrel::decoder vantrel::audio vantrel::engine vantrel::ai
+    vantrel::settings
   PRIVATE vantrel_warnings SDL2::SDL2 nlohmann_json::nlohmann_json)
 
 if(VANTREL_BUILD_TESTS AND workers_tests)

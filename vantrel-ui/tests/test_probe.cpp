@@ -52,6 +52,11 @@ Probe::Probe(UiGlobals* g) : globals_(g) {
     record("add_marker", {l, t, c});
   });
   g->window_chrome()->set_maximized_handler.set([this](bool m) { record("set_maximized", {m}); });
+  g->window_chrome()->drag_window_handler.set([this] { record("drag_window", {}); });
+  g->window_chrome()->toggle_maximize_handler.set([this] { record("toggle_maximize", {}); });
+  g->window_chrome()->minimize_handler.set([this] { record("minimize", {}); });
+  g->window_chrome()->close_handler.set([this] { record("close", {}); });
+  s->open_recent_handler.set([this](const QString& path) { record("open_recent", {path}); });
   g->assistant_state()->reset_conversation_handler.set([this] { record("reset_conversation", {}); });
   ExportState* e = g->export_state();
   e->start_handler.set([this](const QString& d, int r, int f, int q) { record("export_start", {d, r, f, q}); });

@@ -20,10 +20,8 @@ Item {
     readonly property bool assistant_shown: AppState.assistant_visible
     readonly property real row_width: window.window_width - 2 * gap
 
-    // The top bar's own content is built separately; this is its place.
-    Item {
+    TopBar {
         id: top_bar
-        objectName: "top_bar"
         x: 0
         y: 0
         width: page.window.width
