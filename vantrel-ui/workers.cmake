@@ -7,6 +7,13 @@ file(GLOB workers_sources CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/src/audio/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/preview_worker/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/src/projection/*.cpp)
+# The shell's Qt-free modules: geometry of the pure callbacks, recent list and
+# autosave slots.
+set(shell_modules timeline snap ruler timecode gizmo inspector autosave recent)
+foreach(m IN LISTS shell_modules)
+  file(GLOB m_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/src/${m}/*.cpp)
+  list(APPEND workers_sources ${m_sources})
+endforeach()
 add_library(vantrel-ui-workers STATIC ${workers_sources})
 add_library(vantrel::ui_workers ALIAS vantrel-ui-workers)
 target_include_directories(vantrel-ui-workers PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
@@ -19,3 +26,10 @@ file(GLOB workers_tests CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/tests/preview_worker/*.cpp
   ${CMAKE_CURRENT_LIST_DIR}/tests/projection/*.cpp)
 vantrel_add_tests(vantrel-ui-workers-tests MEDIA SOURCES ${workers_tests} LIBS vantrel::ui_workers)
+
+set(shell_tests)
+foreach(m IN LISTS shell_modules)
+  file(GLOB m_tests CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/tests/${m}/*.cpp)
+  list(APPEND shell_tests ${m_tests})
+endforeach()
+vantrel_add_tests(vantrel-ui-shell-tests SOURCES ${shell_tests} LIBS vantrel::ui_workers)
