@@ -2,6 +2,7 @@
 # playback (output device, playback clock, mixer thread) and the preview
 # worker's helpers. The executable links it; nothing here needs Qt.
 find_package(SDL2 REQUIRED)
+find_package(nlohmann_json REQUIRED)
 
 file(GLOB workers_sources CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/src/audio/*.cpp
@@ -9,7 +10,7 @@ file(GLOB workers_sources CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/src/projection/*.cpp)
 # The shell's Qt-free modules: geometry of the pure callbacks, recent list and
 # autosave slots.
-set(shell_modules timeline snap ruler timecode gizmo inspector autosave recent)
+set(shell_modules platform timeline snap ruler timecode gizmo inspector autosave recent)
 foreach(m IN LISTS shell_modules)
   file(GLOB m_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_LIST_DIR}/src/${m}/*.cpp)
   list(APPEND workers_sources ${m_sources})
@@ -19,7 +20,7 @@ add_library(vantrel::ui_workers ALIAS vantrel-ui-workers)
 target_include_directories(vantrel-ui-workers PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(vantrel-ui-workers
   PUBLIC vantrel::common vantrel::models vantrel::decoder vantrel::engine
-  PRIVATE vantrel_warnings SDL2::SDL2)
+  PRIVATE vantrel_warnings SDL2::SDL2 nlohmann_json::nlohmann_json)
 
 file(GLOB workers_tests CONFIGURE_DEPENDS
   ${CMAKE_CURRENT_LIST_DIR}/tests/audio/*.cpp
