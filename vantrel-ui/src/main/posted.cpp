@@ -88,8 +88,10 @@ PostResult post_preview_frame(const WeakHandle<PreviewState>& preview, std::vect
 
 void apply_export_status(ExportState& state, const ExportStatus& status) {
   state.set_running(status.running);
-  const auto clamp = [](std::uint64_t v) { return static_cast<qint64>(std::min<std::uint64_t>(v, 2147483647u)); };
-  state.set_frame_counts(clamp(status.frames_done), clamp(status.frames_total));
+  // The counts are shown clamped to the int range; the progress comes from
+  // the real counts.
+  const auto wide = [](std::uint64_t v) { return static_cast<qint64>(std::min<std::uint64_t>(v, INT64_MAX)); };
+  state.set_frame_counts(wide(status.frames_done), wide(status.frames_total));
   state.set_finished(status.succeeded);
   state.set_failed(status.failed);
   state.set_status_message(QString::fromStdString(status.message));
