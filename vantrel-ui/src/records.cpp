@@ -31,87 +31,33 @@ QVariantMap empty_project() {
   };
 }
 
-QVariantMap timeline_end() { return {{"rate_den", 0}, {"rate_num", 0}, {"end_tick", 0}}; }
-
-QVariantMap selection_result() {
-  return {{"clip_id", QString()}, {"track_id", QString()}, {"clip_ids", QVariantList()}};
-}
-
-QVariantMap clip_lookup() { return {{"clip", QVariantMap()}, {"track_kind", 0}, {"found", false}}; }
-
-QVariantMap gizmo_transform() {
-  QVariantMap m;
-  for (const char* f : {"anchor_x", "anchor_y", "guide_x", "guide_y", "opacity", "position_x",
-                        "position_y", "rotation", "scale"}) {
-    m.insert(f, 0.0);
+// Each record's zero, from its field list in records.hpp.
+#define VANTREL_RECORD_ZERO_FIELD(name, zero) m.insert(QStringLiteral(#name), QVariant::fromValue(zero));
+#define VANTREL_RECORD_ZERO(function, FIELDS) \
+  QVariantMap function() {                    \
+    QVariantMap m;                            \
+    FIELDS(VANTREL_RECORD_ZERO_FIELD)         \
+    return m;                                 \
   }
-  for (const char* f : {"changed", "snapped_y", "snapped_x", "valid"}) m.insert(f, false);
-  return m;
-}
 
-QVariantMap viewport_state() { return {{"pan_x", 0.0}, {"pan_y", 0.0}, {"zoom", 0.0}}; }
+VANTREL_RECORD_ZERO(timeline_end, VANTREL_RECORD_TIMELINE_END)
+VANTREL_RECORD_ZERO(selection_result, VANTREL_RECORD_SELECTION_RESULT)
+VANTREL_RECORD_ZERO(clip_lookup, VANTREL_RECORD_CLIP_LOOKUP)
+VANTREL_RECORD_ZERO(gizmo_transform, VANTREL_RECORD_GIZMO_TRANSFORM)
+VANTREL_RECORD_ZERO(viewport_state, VANTREL_RECORD_VIEWPORT_STATE)
+VANTREL_RECORD_ZERO(clip_hit, VANTREL_RECORD_CLIP_HIT)
+VANTREL_RECORD_ZERO(gizmo_bounds, VANTREL_RECORD_GIZMO_BOUNDS)
+VANTREL_RECORD_ZERO(keyframe_info, VANTREL_RECORD_KEYFRAME_INFO)
+VANTREL_RECORD_ZERO(param_value_at, VANTREL_RECORD_PARAM_VALUE_AT)
+VANTREL_RECORD_ZERO(transform_at, VANTREL_RECORD_TRANSFORM_AT)
+VANTREL_RECORD_ZERO(placement, VANTREL_RECORD_PLACEMENT)
+VANTREL_RECORD_ZERO(span_snap, VANTREL_RECORD_SPAN_SNAP)
+VANTREL_RECORD_ZERO(clip_move_result, VANTREL_RECORD_CLIP_MOVE_RESULT)
+VANTREL_RECORD_ZERO(trim_result, VANTREL_RECORD_TRIM_RESULT)
+VANTREL_RECORD_ZERO(group_move_result, VANTREL_RECORD_GROUP_MOVE_RESULT)
+VANTREL_RECORD_ZERO(drop_result, VANTREL_RECORD_DROP_RESULT)
 
-QVariantMap clip_hit() { return {{"clip_id", QString()}, {"track_id", QString()}}; }
-
-QVariantMap gizmo_bounds() {
-  QVariantMap m;
-  for (const char* f : {"anchor_x", "anchor_y", "handle_x", "handle_y", "corner_x0", "corner_x1",
-                        "corner_x2", "corner_x3", "corner_y0", "corner_y1", "corner_y2",
-                        "corner_y3"}) {
-    m.insert(f, 0.0);
-  }
-  m.insert("valid", false);
-  return m;
-}
-
-QVariantMap keyframe_info() {
-  return {{"easing", 0}, {"next_tick", 0}, {"prev_tick", 0}, {"has_keyframes", false},
-          {"at_tick", false}};
-}
-
-QVariantMap param_value_at() {
-  QVariantMap m = keyframe_info();
-  m.insert("value", 0.0);
-  return m;
-}
-
-QVariantMap transform_at() {
-  QVariantMap m;
-  for (const char* f : {"anchor_x", "anchor_y", "opacity", "position_x", "position_y", "rotation",
-                        "scale"}) {
-    m.insert(f, 0.0);
-  }
-  for (const char* f : {"anchor_keys", "opacity_keys", "position_keys", "rotation_keys",
-                        "scale_keys"}) {
-    m.insert(f, keyframe_info());
-  }
-  return m;
-}
-
-QVariantMap placement() { return {{"x", 0.0}, {"y", 0.0}}; }
-
-QVariantMap span_snap() { return {{"target", 0}, {"start", 0}, {"snapped", false}}; }
-
-QVariantMap clip_move_result() {
-  return {{"track_id", QString()}, {"insert_tick", 0}, {"duration", 0}, {"start", 0},
-          {"snap_target", 0}, {"lane", 0}, {"snapped", false}, {"insert", false},
-          {"new_track", false}, {"unchanged", false}, {"valid", false}};
-}
-
-QVariantMap trim_result() {
-  return {{"linked", QVariantList()}, {"duration", 0}, {"start", 0}, {"snap_target", 0},
-          {"snapped", false}, {"unchanged", false}, {"valid", false}};
-}
-
-QVariantMap group_move_result() {
-  return {{"ghosts", QVariantList()}, {"moves", QVariantList()}, {"delta", 0},
-          {"lane_offset", 0}, {"snap_target", 0}, {"snapped", false}, {"unchanged", false},
-          {"valid", false}};
-}
-
-QVariantMap drop_result() {
-  return {{"track_id", QString()}, {"insert_tick", 0}, {"start", 0}, {"snap_target", 0},
-          {"lane", 0}, {"snapped", false}, {"insert", false}};
-}
+#undef VANTREL_RECORD_ZERO
+#undef VANTREL_RECORD_ZERO_FIELD
 
 }  // namespace vantrel_ui::records

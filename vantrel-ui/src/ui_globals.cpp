@@ -1,37 +1,52 @@
 #include "vantrel_ui/ui_globals.hpp"
 
+#include <QMetaProperty>
 #include <QQmlEngine>
 
 namespace vantrel_ui {
 
 namespace {
 constexpr const char* kEngineProperty = "_vantrel_ui_globals";
+
+// State that is not a writable property: put back by hand, one overload per
+// global that has any.
+void reset_extra(QObject*) {}
+void reset_extra(Session* session) { session->apply_project(records::empty_project()); }
+void reset_extra(WindowChrome* chrome) { chrome->store_maximized(false); }
+void reset_extra(PreviewState* preview) { preview->set_frame(QImage()); }
+
+// Copies every writable property of a freshly made global of the same type
+// onto `global` (each setter notifies only on a real change) and empties its
+// row models.
+template <class T>
+void reset_global(T* global) {
+  T fresh(nullptr);
+  const QMetaObject* meta = global->metaObject();
+  for (int i = GlobalBase::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i) {
+    const QMetaProperty property = meta->property(i);
+    if (property.isWritable()) {
+      property.write(global, property.read(&fresh));
+    } else {
+      const QVariant current = property.read(global);
+      if (auto* rows = qobject_cast<RowModel*>(current.value<QObject*>())) rows->sync(QVariantList());
+    }
+  }
+  reset_extra(global);
+}
+}  // namespace
+
+void UiGlobals::reset_to_defaults() {
+#define VANTREL_UI_GLOBAL_RESET(Type, accessor) reset_global(accessor##_);
+  VANTREL_UI_GLOBALS(VANTREL_UI_GLOBAL_RESET)
+#undef VANTREL_UI_GLOBAL_RESET
 }
 
 UiGlobals::UiGlobals(QObject* parent)
-    : QObject(parent),
-      assistant_state_(new AssistantState(this)),
-      app_state_(new AppState(this)),
-      theme_(new Theme(this)),
-      canvas_actions_(new CanvasActions(this)),
-      timeline_snap_(new TimelineSnap(this)),
-      session_(new Session(this)),
-      effects_state_(new EffectsState(this)),
-      export_state_(new ExportState(this)),
-      clip_inspector_(new ClipInspector(this)),
-      keyframe_actions_(new KeyframeActions(this)),
-      transform_gizmo_(new TransformGizmo(this)),
-      preview_state_(new PreviewState(this)),
-      ruler_math_(new RulerMath(this)),
-      model_lookup_(new ModelLookup(this)),
-      settings_state_(new SettingsState(this)),
-      strip_renderer_(new StripRenderer(this)),
-      timeline_math_(new TimelineMath(this)),
-      timeline_state_(new TimelineState(this)),
-      timeline_interaction_(new TimelineInteraction(this)),
-      playback_state_(new PlaybackState(this)),
-      window_chrome_(new WindowChrome(this)),
-      library_state_(new LibraryState(this)) {}
+    : QObject(parent) {
+#define VANTREL_UI_GLOBAL_CREATE(Type, accessor) accessor##_ = new Type(this);
+  VANTREL_UI_GLOBALS(VANTREL_UI_GLOBAL_CREATE)
+#undef VANTREL_UI_GLOBAL_CREATE
+}
 
 UiGlobals::~UiGlobals() = default;
 

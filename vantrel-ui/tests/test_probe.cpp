@@ -11,37 +11,45 @@ Probe::Probe(UiGlobals* g) : globals_(g) {
   s->new_project_handler.set([this] { record("new_project", {}); });
   s->open_project_handler.set([this] { record("open_project", {}); });
   s->save_project_handler.set([this](bool as) { record("save_project", {as}); });
-  s->split_clip_handler.set([this](const QString& c, int t) { record("split_clip", {c, t}); });
+  s->split_clip_handler.set([this](const QString& c, qint64 t) { record("split_clip", {c, t}); });
   s->copy_clips_handler.set([this](const QVariant& ids) { record("copy_clips", {ids}); });
-  s->paste_handler.set([this](int t) { record("paste", {t}); });
+  s->paste_handler.set([this](qint64 t) { record("paste", {t}); });
   s->duplicate_clips_handler.set([this](const QVariant& ids) { record("duplicate_clips", {ids}); });
   s->delete_clips_handler.set([this](const QVariant& ids) { record("delete_clips", {ids}); });
-  s->request_frame_handler.set([this](int t) { record("request_frame", {t}); });
+  s->request_frame_handler.set([this](qint64 t) { record("request_frame", {t}); });
   s->set_transform_handler.set([this](const QString& c, double px, double py, double ax, double ay,
-                                      double sc, double rot, double op, int t) {
+                                      double sc, double rot, double op, qint64 t) {
     record("set_transform", {c, px, py, ax, ay, sc, rot, op, t});
   });
+  g->canvas_actions()->apply_canvas_handler.set([this](kinds::CanvasAspect aspect, const QColor& c) {
+    record("apply_canvas", {static_cast<int>(aspect), c.name(QColor::HexArgb)});
+  });
+  g->clip_inspector()->set_param_keyframe_handler.set(
+      [this](const QString& clip, const QString& param, qint64 tick, double v, double v2,
+             kinds::KeyframeEasing easing) {
+        record("set_param_keyframe", {clip, param, tick, v, v2, static_cast<int>(easing)});
+      });
   g->settings_state()->save_handler.set([this] { record("save_settings", {}); });
   g->settings_state()->measure_cache_handler.set([this] {
     record("measure_cache", {});
     globals_->settings_state()->set_cache_size(QString::fromUtf8("\u2026"));
   });
   PlaybackState* p = g->playback_state();
-  p->play_handler.set([this](int t, int sp, int dv) { record("play", {t, sp, dv}); });
+  p->play_handler.set([this](qint64 t, int sp, int dv) { record("play", {t, sp, dv}); });
   p->pause_handler.set([this] { record("pause", {}); });
   p->playback_ended_handler.set([this] { record("playback_ended", {}); });
-  p->current_tick_handler.set([this](int st, int sm, int nm, int rn, int rd, int sp, int dv) {
+  p->current_tick_handler.set([this](qint64 st, int sm, int nm, int rn, int rd, int sp, int dv) {
     record("current_tick", {st, sm, nm, rn, rd, sp, dv});
     return clock_tick_;
   });
-  g->timeline_state()->add_marker_handler.set([this](const QString& l, int t, const QString& c) {
+  g->timeline_state()->add_marker_handler.set([this](const QString& l, qint64 t, const QString& c) {
     record("add_marker", {l, t, c});
   });
   g->window_chrome()->set_maximized_handler.set([this](bool m) { record("set_maximized", {m}); });
   g->assistant_state()->reset_conversation_handler.set([this] { record("reset_conversation", {}); });
   g->assistant_state()->send_prompt_handler.set([this](const QString& t) { record("send_prompt", {t}); });
   g->transform_gizmo()->nudge_transform_handler.set(
-      [this](const QVariant&, const QString& clip, int tick, double dx, double dy) {
+      [this](const QString& clip, qint64 tick, double dx, double dy) {
         record("nudge_transform", {clip, tick, dx, dy});
         QVariantMap r = records::gizmo_transform();
         r["valid"] = nudge_valid_;
@@ -51,15 +59,15 @@ Probe::Probe(UiGlobals* g) : globals_(g) {
         r["opacity"] = 1.0;
         return r;
       });
-  g->timeline_math()->timeline_end_tick_handler.set([this](const QVariant&) {
+  g->timeline_math()->timeline_end_tick_handler.set([this] {
     return QVariantMap{{"rate_den", 1}, {"rate_num", 24}, {"end_tick", end_tick_}};
   });
-  g->timeline_math()->format_timecode_handler.set([](int tick, int, int, bool) {
+  g->timeline_math()->format_timecode_handler.set([](qint64 tick, int, int, bool) {
     return QString::number(tick);
   });
   g->clip_inspector()->clip_rows_handler.set(
-      [this](const QVariant&, const QString&, const QString&) { return clip_lookup_; });
-  g->model_lookup()->row_index_handler.set([this](const QVariant&, const QVariant& ids, const QString& primary) {
+      [this](const QString&, const QString&) { return clip_lookup_; });
+  g->model_lookup()->row_index_handler.set([this](const QVariant& ids, const QString& primary) {
     record("row_index", {ids, primary});
     return selection_;
   });
@@ -77,6 +85,16 @@ QVariantList Probe::last(const QString& name) const {
 }
 
 void Probe::clear() { calls_.clear(); }
+
+void Probe::fresh_globals() {
+  globals_->reset_to_defaults();
+  end_tick_ = 0;
+  clock_tick_ = 0;
+  nudge_valid_ = false;
+  clip_lookup_ = records::clip_lookup();
+  selection_ = records::selection_result();
+  calls_.clear();
+}
 
 void Probe::apply_project(const QVariantMap& record) { globals_->session()->apply_project(record); }
 void Probe::advance_revision() { globals_->session()->advance_revision(); }

@@ -12,8 +12,8 @@ namespace vantrel_ui::testing {
 
 class Probe : public QObject {
   Q_OBJECT
-  Q_PROPERTY(int end_tick MEMBER end_tick_)
-  Q_PROPERTY(int clock_tick MEMBER clock_tick_)
+  Q_PROPERTY(qint64 end_tick MEMBER end_tick_)
+  Q_PROPERTY(qint64 clock_tick MEMBER clock_tick_)
   Q_PROPERTY(bool nudge_valid MEMBER nudge_valid_)
   Q_PROPERTY(QVariantMap clip_lookup MEMBER clip_lookup_)
   Q_PROPERTY(QVariantMap selection MEMBER selection_)
@@ -25,6 +25,10 @@ class Probe : public QObject {
   Q_INVOKABLE QVariantList calls(const QString& name) const;
   Q_INVOKABLE QVariantList last(const QString& name) const;
   Q_INVOKABLE void clear();
+  // Fresh globals for the next test case: every global back to its defaults
+  // (the probe's handlers stay installed), the probe's answers back to theirs
+  // and its record of calls emptied. Call it first in a test's init().
+  Q_INVOKABLE void fresh_globals();
   // Sets a global's property from the program side (the way the shell will).
   Q_INVOKABLE void apply_project(const QVariantMap& record);
   Q_INVOKABLE void advance_revision();
@@ -34,8 +38,8 @@ class Probe : public QObject {
   void record(const QString& name, QVariantList args);
   QPointer<UiGlobals> globals_;
   QHash<QString, QVariantList> calls_;
-  int end_tick_ = 0;
-  int clock_tick_ = 0;
+  qint64 end_tick_ = 0;
+  qint64 clock_tick_ = 0;
   bool nudge_valid_ = false;
   QVariantMap clip_lookup_;
   QVariantMap selection_;

@@ -79,14 +79,39 @@ TEST_F(Globals, CallbackWithoutHandlerDoesNothingAndYieldsTheDefault) {
   EXPECT_FALSE(g.model_lookup()->contains_id(QVariantList{"1"}, "1"));
   EXPECT_TRUE(g.keyframe_actions()->keyframe_ticks(QVariantMap()).isEmpty());
   // Record results come with every field at zero.
-  const QVariantMap end = g.timeline_math()->timeline_end_tick(QVariantMap());
+  const QVariantMap end = g.timeline_math()->timeline_end_tick();
   EXPECT_EQ(end.value("end_tick").toInt(), 0);
   EXPECT_TRUE(end.contains("rate_num"));
-  const QVariantMap nudge = g.transform_gizmo()->nudge_transform(QVariantMap(), "1", 0, 1, 1);
+  const QVariantMap nudge = g.transform_gizmo()->nudge_transform("1", 0, 1, 1);
   EXPECT_FALSE(nudge.value("valid").toBool());
   EXPECT_TRUE(nudge.contains("position_x"));
-  const QVariantMap lookup = g.clip_inspector()->clip_rows(QVariantMap(), "1", "2");
+  const QVariantMap lookup = g.clip_inspector()->clip_rows("1", "2");
   EXPECT_FALSE(lookup.value("found").toBool());
+}
+
+TEST_F(Globals, ResetToDefaultsRestoresStateAndKeepsHandlers) {
+  int undos = 0;
+  g.session()->undo_handler.set([&] { ++undos; });
+  g.timeline_state()->set_playhead(qint64{1} << 40);
+  g.timeline_state()->set_selected_clips({"3", "4"});
+  g.theme()->set_theme(0);
+  g.app_state()->set_show_home(false);
+  g.window_chrome()->store_maximized(true);
+  g.assistant_state()->messages()->sync({QVariantMap{{"id", 1}, {"text", "hi"}}});
+  g.session()->apply_project({{"title", "Cut"}, {"media", QVariantList{QVariantMap{{"id", "m1"}}}}});
+
+  g.reset_to_defaults();
+
+  EXPECT_EQ(g.timeline_state()->playhead(), 0);
+  EXPECT_TRUE(g.timeline_state()->selected_clips().isEmpty());
+  EXPECT_EQ(g.theme()->theme(), 2);
+  EXPECT_EQ(g.theme()->palette(), Theme::palette_for(2));
+  EXPECT_TRUE(g.app_state()->show_home());
+  EXPECT_FALSE(g.window_chrome()->maximized());
+  EXPECT_EQ(g.assistant_state()->messages()->rowCount(), 0);
+  EXPECT_EQ(g.session()->project().value("title"), records::empty_project().value("title"));
+  g.session()->undo();
+  EXPECT_EQ(undos, 1);
 }
 
 TEST_F(Globals, HandlerReceivesArgumentsAndItsResultIsReturned) {

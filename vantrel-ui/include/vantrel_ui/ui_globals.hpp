@@ -29,54 +29,23 @@ class UiGlobals : public QObject {
   void set_loop(std::shared_ptr<UiLoop> loop) { loop_ = std::move(loop); }
   const std::shared_ptr<UiLoop>& loop() const { return loop_; }
 
-  AssistantState* assistant_state() const { return assistant_state_; }
-  AppState* app_state() const { return app_state_; }
-  Theme* theme() const { return theme_; }
-  CanvasActions* canvas_actions() const { return canvas_actions_; }
-  TimelineSnap* timeline_snap() const { return timeline_snap_; }
-  Session* session() const { return session_; }
-  EffectsState* effects_state() const { return effects_state_; }
-  ExportState* export_state() const { return export_state_; }
-  ClipInspector* clip_inspector() const { return clip_inspector_; }
-  KeyframeActions* keyframe_actions() const { return keyframe_actions_; }
-  TransformGizmo* transform_gizmo() const { return transform_gizmo_; }
-  PreviewState* preview_state() const { return preview_state_; }
-  RulerMath* ruler_math() const { return ruler_math_; }
-  ModelLookup* model_lookup() const { return model_lookup_; }
-  SettingsState* settings_state() const { return settings_state_; }
-  StripRenderer* strip_renderer() const { return strip_renderer_; }
-  TimelineMath* timeline_math() const { return timeline_math_; }
-  TimelineState* timeline_state() const { return timeline_state_; }
-  TimelineInteraction* timeline_interaction() const { return timeline_interaction_; }
-  PlaybackState* playback_state() const { return playback_state_; }
-  WindowChrome* window_chrome() const { return window_chrome_; }
-  LibraryState* library_state() const { return library_state_; }
+  // One accessor per global (`timeline_state()` ...), from globals/list.hpp.
+#define VANTREL_UI_GLOBAL_ACCESSOR(Type, accessor) \
+  Type* accessor() const { return accessor##_; }
+  VANTREL_UI_GLOBALS(VANTREL_UI_GLOBAL_ACCESSOR)
+#undef VANTREL_UI_GLOBAL_ACCESSOR
+
+  // Puts every global back to the state it was created in: properties at
+  // their defaults, row models empty. Installed handlers stay. Tests use it to
+  // start each case from fresh globals.
+  void reset_to_defaults();
 
  private:
   std::shared_ptr<UiLoop> loop_;
   // In the fixed construction order.
-  AssistantState* assistant_state_;
-  AppState* app_state_;
-  Theme* theme_;
-  CanvasActions* canvas_actions_;
-  TimelineSnap* timeline_snap_;
-  Session* session_;
-  EffectsState* effects_state_;
-  ExportState* export_state_;
-  ClipInspector* clip_inspector_;
-  KeyframeActions* keyframe_actions_;
-  TransformGizmo* transform_gizmo_;
-  PreviewState* preview_state_;
-  RulerMath* ruler_math_;
-  ModelLookup* model_lookup_;
-  SettingsState* settings_state_;
-  StripRenderer* strip_renderer_;
-  TimelineMath* timeline_math_;
-  TimelineState* timeline_state_;
-  TimelineInteraction* timeline_interaction_;
-  PlaybackState* playback_state_;
-  WindowChrome* window_chrome_;
-  LibraryState* library_state_;
+#define VANTREL_UI_GLOBAL_MEMBER(Type, accessor) Type* accessor##_;
+  VANTREL_UI_GLOBALS(VANTREL_UI_GLOBAL_MEMBER)
+#undef VANTREL_UI_GLOBAL_MEMBER
 };
 
 }  // namespace vantrel_ui

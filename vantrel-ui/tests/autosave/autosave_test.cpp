@@ -9,6 +9,8 @@
 
 #include <fstream>
 #include <thread>
+#include <csignal>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace vantrel_ui::autosave;
@@ -207,4 +209,38 @@ TEST(AutosaveSlots, DisplayName) {
   EXPECT_EQ(display_name(std::nullopt), "an unsaved project");
   EXPECT_EQ(display_name(std::string("/f/Trip.final.vantrel")), "Trip.final");
   EXPECT_EQ(display_name(std::string("/f/")), "an unsaved project");
+}
+
+// A real process writes its slot and is killed: while it runs its work is left
+// alone; once it is gone the slot is offered as left by a crash.
+TEST(Recovery, AKilledWriterIsACrashARunningOneIsNot) {
+  Folder f;
+  int ready[2];
+  ASSERT_EQ(::pipe(ready), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // This process's own tag (the parent's may already be cached in this copy).
+    const auto tag = vantrel_ui::platform::session_tag_of(static_cast<long>(::getpid())).value_or("");
+    const fs::path slot = f.autosave / ("unsaved-" + tag + ".vantrel");
+    const bool ok = vm::persist::save_project(vm::Project::new_("edited", 30, 1), slot).ok() &&
+                    !vantrel_ui::platform::atomic_write(sidecar_path(slot), slot_meta_text(std::nullopt, tag)) &&
+                    !vantrel_ui::platform::atomic_write(session_marker(f.autosave, tag), "");
+    const char byte = ok ? '1' : '0';
+    (void)!::write(ready[1], &byte, 1);
+    for (;;) ::pause();
+  }
+  ::close(ready[1]);
+  char byte = 0;
+  ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+  ::close(ready[0]);
+  EXPECT_EQ(byte, '1');
+  EXPECT_FALSE(find_recovery_candidate(f.autosave)) << "another instance's live work";
+  ::kill(child, SIGKILL);
+  ::waitpid(child, nullptr, 0);
+  const auto found = find_recovery_candidate(f.autosave);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->why, Leftover::Crash);
+  EXPECT_EQ(found->source, std::nullopt);
+  EXPECT_EQ(slot_load_error(found->slot), std::nullopt);
 }

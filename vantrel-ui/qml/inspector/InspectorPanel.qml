@@ -12,15 +12,15 @@ PanelFrame {
     // the clip inspected.
     readonly property var selected_clip: {
         Session.project
-        return has_selection ? EditorActions.selected_clip_row() : ({ found: false, track_kind: 0 })
+        return has_selection ? EditorActions.selected_clip_row() : ({ found: false, track_kind: Kinds.Video })
     }
     readonly property bool found: has_selection && selected_clip.found === true
     readonly property int kind: Number(selected_clip.track_kind)
-    readonly property bool is_text_clip: found && kind === 2
+    readonly property bool is_text_clip: found && kind === Kinds.Text
 
     Loader { objectName: "ProjectInfoPane"; anchors.fill: parent; active: !panel.has_selection }
     Loader { objectName: "ClipNotFoundPane"; anchors.fill: parent; active: panel.has_selection && !panel.found }
     Loader { objectName: "TextInspectorHost"; anchors.fill: parent; active: panel.is_text_clip }
-    Loader { objectName: "VideoInspectorHost"; anchors.fill: parent; active: panel.found && panel.kind !== 1 && panel.kind !== 2 }
-    Loader { objectName: "AudioInspectorHost"; anchors.fill: parent; active: panel.found && panel.kind === 1 }
+    Loader { objectName: "VideoInspectorHost"; anchors.fill: parent; active: panel.found && panel.kind !== Kinds.Audio && panel.kind !== Kinds.Text }
+    Loader { objectName: "AudioInspectorHost"; anchors.fill: parent; active: panel.found && panel.kind === Kinds.Audio }
 }

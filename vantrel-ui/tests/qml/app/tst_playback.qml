@@ -19,22 +19,10 @@ TestCase {
     property var content: null
 
     function init() {
+        Probe.fresh_globals()
         AppState.show_home = false
-        AppState.preview_expanded = false
-        TimelineState.playing = false
-        TimelineState.playhead = 0
-        TimelineState.in_point = -1
-        TimelineState.out_point = -1
-        TimelineState.loop_enabled = false
-        TimelineState.play_speed = 1
-        TimelineState.play_speed_divisor = 1
-        TimelineState.selected_clip = ""
-        TimelineState.selected_clips = []
-        TimelineState.zoom = 3
-        TimelineInteraction.scroll_x = 0
         TimelineInteraction.lanes_width = 600
         Probe.end_tick = 300
-        Probe.clock_tick = 0
         content = createTemporaryObject(content_component, test)
         wait(0)
         Probe.clear()

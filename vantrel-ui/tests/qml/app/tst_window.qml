@@ -32,34 +32,8 @@ TestCase {
     function host(name) { return find(content, name) }
     function exists(name) { const h = host(name); return h !== null && h.item !== null }
 
-    function reset_globals() {
-        AppState.show_menu_bar = false
-        AppState.show_home = true
-        AppState.preview_expanded = false
-        AppState.assistant_visible = true
-        AppState.show_export_dialog = false
-        AppState.show_canvas_dialog = false
-        AppState.show_settings_dialog = false
-        AppState.show_relink_dialog = false
-        AppState.show_remove_media_dialog = false
-        AppState.library_drag_active = false
-        AppState.library_drag_over_timeline = false
-        Session.error_message = ""
-        Session.missing_media_count = 0
-        ExportState.reset_job()
-        TimelineState.playing = false
-        TimelineState.playhead = 0
-        TimelineState.selected_clip = ""
-        TimelineState.selected_track = ""
-        TimelineState.selected_clips = []
-        LibraryState.active_tab = "media"
-        LibraryState.media_source = "local"
-        LibraryState.audio_source = "local"
-    }
-
     function init() {
-        reset_globals()
-        Probe.clear()
+        Probe.fresh_globals()
         content = createTemporaryObject(content_component, test)
         verify(content)
         wait(0)
@@ -134,17 +108,24 @@ TestCase {
         AppState.show_settings_dialog = true
         Session.error_message = "Disk full"
         verify(exists("export_dialog_host") && exists("settings_dialog_host") && exists("error_dialog_host"))
-        const layer = host("export_dialog_host").parent
+        const stack = host("export_dialog_host").parent
+        compare(stack.objectName, "dialog_stack")
         const order = []
-        for (let i = 0; i < layer.children.length; ++i) order.push(layer.children[i].objectName)
+        for (let i = 0; i < stack.children.length; ++i) order.push(stack.children[i].objectName)
         verify(order.indexOf("export_dialog_host") < order.indexOf("settings_dialog_host"))
         verify(order.indexOf("settings_dialog_host") < order.indexOf("relink_dialog_host"))
         verify(order.indexOf("remove_media_dialog_host") < order.indexOf("error_dialog_host"))
-        verify(order.indexOf("key_scope") < order.indexOf("drag_ghost_host"))
-        verify(order.indexOf("drag_ghost_host") < order.indexOf("export_dialog_host"))
+        // The stack is drawn above the screens and the drag ghost.
+        const layers = []
+        for (let i = 0; i < stack.parent.children.length; ++i) layers.push(stack.parent.children[i].objectName)
+        verify(layers.indexOf("key_scope") < layers.indexOf("drag_ghost_host"))
+        verify(layers.indexOf("drag_ghost_host") < layers.indexOf("dialog_stack"))
+        compare(stack.top_name, "error")
+        compare(stack.open_names(), ["export", "settings", "error"])
         Session.error_message = ""
         verify(!exists("error_dialog_host"))
         verify(exists("export_dialog_host"))
+        compare(stack.top_name, "settings")
     }
 
     function test_drag_ghost_follows_the_pointer_and_hides_over_the_timeline() {

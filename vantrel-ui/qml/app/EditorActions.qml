@@ -9,18 +9,17 @@ QtObject {
     id: actions
 
     property int play_start_ms: 0
-    property int play_start_tick: 0
-    property int last_tick: 0
+    // Ticks are 64-bit on the program's side; a JS number holds them exactly
+    // up to 2^53, so tick properties here are reals, never ints.
+    property real play_start_tick: 0
+    property real last_tick: 0
     property var reconciled_selection: ({ clip_id: "", track_id: "", clip_ids: [] })
     property real pending_scroll: 0
-    property int next_tick: 0
+    property real next_tick: 0
 
-    readonly property int int_max: 2147483647
-    readonly property int int_min: -2147483648
-
-    function clamp_int(v) {
+    function clamp_tick(v) {
         if (v !== v) return 0
-        return Math.max(int_min, Math.min(int_max, Math.trunc(v)))
+        return Math.max(-Number.MAX_SAFE_INTEGER, Math.min(Number.MAX_SAFE_INTEGER, Math.trunc(v)))
     }
 
     function count_of(list) {
@@ -33,9 +32,9 @@ QtObject {
     // Queries
 
     function timeline_end() {
-        const r = TimelineMath.timeline_end_tick(Session.project.timeline)
+        const r = TimelineMath.timeline_end_tick()
         const end = Number(r.end_tick)
-        return end > 0 ? clamp_int(end) : 0
+        return end > 0 ? clamp_tick(end) : 0
     }
     function has_play_range() {
         return TimelineState.in_point >= 0 && TimelineState.in_point < TimelineState.out_point
@@ -49,7 +48,7 @@ QtObject {
     }
     function has_selection() { return TimelineState.selected_clip !== "" }
     function selected_clip_row() {
-        return ClipInspector.clip_rows(Session.project.timeline, TimelineState.selected_track,
+        return ClipInspector.clip_rows(TimelineState.selected_track,
                                        TimelineState.selected_clip)
     }
     function can_split() {
@@ -61,7 +60,7 @@ QtObject {
         return start < p && p < start + duration
     }
     function selection_has_links() {
-        return ModelLookup.selection_has_links(Session.project.timeline, TimelineState.selected_clips)
+        return ModelLookup.selection_has_links(TimelineState.selected_clips)
     }
 
     // Playhead and range
@@ -69,7 +68,7 @@ QtObject {
     function go_to_start() { TimelineState.playhead = 0 }
     function go_to_end() { TimelineState.playhead = timeline_end() }
     function step_frames(n) {
-        let p = clamp_int(TimelineState.playhead + n)
+        let p = clamp_tick(TimelineState.playhead + n)
         p = Math.min(p, timeline_end())
         TimelineState.playhead = Math.max(p, 0)
     }
@@ -171,7 +170,7 @@ QtObject {
     }
     function reconcile_selection() {
         if (TimelineState.selected_clip === "" && count_of(TimelineState.selected_clips) === 0) return
-        const r = ModelLookup.row_index(Session.project.timeline, TimelineState.selected_clips,
+        const r = ModelLookup.row_index(TimelineState.selected_clips,
                                         TimelineState.selected_clip)
         if (!same_selection(r, reconciled_selection)) reconciled_selection = r
         const s = reconciled_selection

@@ -22,9 +22,11 @@ Rectangle {
     readonly property real frame_height: frame_width / aspect
     readonly property real frame_x: (width - frame_width) / 2
     readonly property real frame_y: (height - frame_height) / 2
-    readonly property var timeline_end: TimelineMath.timeline_end_tick(timeline)
-    readonly property int end_tick: Number(timeline_end.end_tick) > 0 ? Number(timeline_end.end_tick) : 0
-    readonly property int playhead: TimelineState.playhead
+    // The program answers for the project it holds; reading the record here
+    // re-asks on every snapshot.
+    readonly property var timeline_end: { Session.project; return TimelineMath.timeline_end_tick() }
+    readonly property real end_tick: Number(timeline_end.end_tick) > 0 ? Number(timeline_end.end_tick) : 0
+    readonly property real playhead: TimelineState.playhead
 
     function wake() {
         controls_visible = true

@@ -19,24 +19,8 @@ TestCase {
     property var content: null
 
     function init() {
+        Probe.fresh_globals()
         AppState.show_home = false
-        AppState.show_export_dialog = false
-        AppState.show_canvas_dialog = false
-        AppState.show_settings_dialog = false
-        AppState.show_relink_dialog = false
-        AppState.show_remove_media_dialog = false
-        Session.error_message = ""
-        ExportState.reset_job()
-        TimelineState.playing = false
-        TimelineState.playhead = 0
-        TimelineState.in_point = -1
-        TimelineState.out_point = -1
-        TimelineState.loop_enabled = false
-        TimelineState.selected_clip = ""
-        TimelineState.selected_track = ""
-        TimelineState.selected_clips = []
-        Probe.end_tick = 0
-        Probe.nudge_valid = false
         content = createTemporaryObject(content_component, test)
         content.forceActiveFocus()
         wait(0)

@@ -7,8 +7,10 @@ import Vantrel
 PanelFrame {
     id: panel
     readonly property var timeline: Session.project.timeline
-    readonly property int end_tick: {
-        const r = TimelineMath.timeline_end_tick(panel.timeline)
+    readonly property real end_tick: {
+        // Re-asked on every snapshot of the project the program holds.
+        Session.project
+        const r = TimelineMath.timeline_end_tick()
         return Number(r.end_tick) > 0 ? Number(r.end_tick) : 0
     }
     readonly property real transport_height: 44

@@ -33,9 +33,8 @@ TestCase {
     function y_of(name) { const p = part(name); return p.mapToItem(content, 0, 0).y }
 
     function init() {
-        Theme.theme = 2
+        Probe.fresh_globals()
         AppState.show_home = false
-        AppState.preview_expanded = false
         AppState.assistant_visible = false
         content = createTemporaryObject(content_component, test)
         wait(0)

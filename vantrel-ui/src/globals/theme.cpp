@@ -1,4 +1,4 @@
-#include "vantrel_ui/globals.hpp"
+#include "vantrel_ui/globals/theme.hpp"
 
 #include <cmath>
 

@@ -28,6 +28,7 @@ FocusScope {
     readonly property bool error_shown: Session.error_message !== ""
 
     readonly property alias key_scope: key_scope
+    readonly property alias dialog_stack: dialog_stack
     readonly property alias content_height: main_content.height
 
     Loader {
@@ -93,47 +94,78 @@ FocusScope {
             active: root.ghost_shown
             sourceComponent: LibraryDragGhost {}
         }
-        Loader {
-            objectName: "export_dialog_host"
-            active: AppState.show_export_dialog
+        // The dialogs, bottom first: the error dialog above remove-media,
+        // relink, settings, canvas and export. The topmost open one takes
+        // every key before the shortcuts.
+        DialogStack {
+            id: dialog_stack
+            objectName: "dialog_stack"
             width: root.width
             height: main_content.height
-            sourceComponent: ExportDialogHost {}
-        }
-        Loader {
-            objectName: "canvas_dialog_host"
-            active: AppState.show_canvas_dialog
-            width: root.width
-            height: main_content.height
-            sourceComponent: CanvasDialogHost {}
-        }
-        Loader {
-            objectName: "settings_dialog_host"
-            active: AppState.show_settings_dialog
-            width: root.width
-            height: main_content.height
-            sourceComponent: SettingsDialogHost {}
-        }
-        Loader {
-            objectName: "relink_dialog_host"
-            active: AppState.show_relink_dialog
-            width: root.width
-            height: main_content.height
-            sourceComponent: RelinkDialogHost {}
-        }
-        Loader {
-            objectName: "remove_media_dialog_host"
-            active: AppState.show_remove_media_dialog
-            width: root.width
-            height: main_content.height
-            sourceComponent: RemoveMediaDialogHost {}
-        }
-        Loader {
-            objectName: "error_dialog_host"
-            active: root.error_shown
-            width: root.width
-            height: main_content.height
-            sourceComponent: ErrorDialogHost {}
+
+            DialogLayer {
+                name: "export"
+                objectName: "export_dialog_host"
+                open: AppState.show_export_dialog
+                width: root.width
+                height: main_content.height
+                sourceComponent: ExportDialogHost {}
+                onEscape_pressed: {
+                    if (ExportState.running) return
+                    ExportState.reset_job()
+                    AppState.show_export_dialog = false
+                }
+            }
+            DialogLayer {
+                name: "canvas"
+                objectName: "canvas_dialog_host"
+                open: AppState.show_canvas_dialog
+                width: root.width
+                height: main_content.height
+                sourceComponent: CanvasDialogHost {}
+                onEscape_pressed: AppState.show_canvas_dialog = false
+            }
+            DialogLayer {
+                name: "settings"
+                objectName: "settings_dialog_host"
+                open: AppState.show_settings_dialog
+                width: root.width
+                height: main_content.height
+                sourceComponent: SettingsDialogHost {}
+                onEscape_pressed: {
+                    SettingsState.save()
+                    AppState.show_settings_dialog = false
+                }
+            }
+            DialogLayer {
+                name: "relink"
+                objectName: "relink_dialog_host"
+                open: AppState.show_relink_dialog
+                width: root.width
+                height: main_content.height
+                sourceComponent: RelinkDialogHost {}
+                onEscape_pressed: AppState.show_relink_dialog = false
+                onEnter_pressed: AppState.show_relink_dialog = false
+            }
+            DialogLayer {
+                name: "remove_media"
+                objectName: "remove_media_dialog_host"
+                open: AppState.show_remove_media_dialog
+                width: root.width
+                height: main_content.height
+                sourceComponent: RemoveMediaDialogHost {}
+                onEscape_pressed: AppState.show_remove_media_dialog = false
+            }
+            DialogLayer {
+                name: "error"
+                objectName: "error_dialog_host"
+                open: root.error_shown
+                width: root.width
+                height: main_content.height
+                sourceComponent: ErrorDialogHost {}
+                onEscape_pressed: Session.error_message = ""
+                onEnter_pressed: Session.error_message = ""
+            }
         }
     }
 
@@ -240,7 +272,7 @@ FocusScope {
     function nudge_selection(dx, dy) {
         const clip = TimelineState.selected_clip
         if (clip === "") return false
-        nudge_result = TransformGizmo.nudge_transform(Session.project.timeline, clip,
+        nudge_result = TransformGizmo.nudge_transform(clip,
                                                       TimelineState.playhead, dx, dy)
         if (!nudge_result.valid) return false
         Session.set_transform(clip, nudge_result.position_x, nudge_result.position_y,
@@ -249,10 +281,9 @@ FocusScope {
         return true
     }
 
-    // Every key that no element below accepted. Dialogs come first, the
-    // topmost one alone (the error dialog above remove-media, relink,
-    // settings, canvas and export, as they are drawn); then the home screen;
-    // then the editor shortcuts. Returns whether the key was accepted.
+    // Every key that no element below accepted. The dialog stack comes first
+    // (its topmost open dialog alone); then the home screen; then the editor
+    // shortcuts. Returns whether the key was accepted.
     function key_pressed(event) {
         const key = event.key
         const escape = key === Qt.Key_Escape
@@ -261,36 +292,7 @@ FocusScope {
         const shift = (event.modifiers & Qt.ShiftModifier) !== 0
         const alt = (event.modifiers & Qt.AltModifier) !== 0
 
-        if (Session.error_message !== "") {
-            if (escape || enter) Session.error_message = ""
-            return true
-        }
-        if (AppState.show_remove_media_dialog) {
-            if (escape) AppState.show_remove_media_dialog = false
-            return true
-        }
-        if (AppState.show_relink_dialog) {
-            if (escape || enter) AppState.show_relink_dialog = false
-            return true
-        }
-        if (AppState.show_settings_dialog) {
-            if (escape) {
-                SettingsState.save()
-                AppState.show_settings_dialog = false
-            }
-            return true
-        }
-        if (AppState.show_canvas_dialog) {
-            if (escape) AppState.show_canvas_dialog = false
-            return true
-        }
-        if (AppState.show_export_dialog) {
-            if (escape && !ExportState.running) {
-                ExportState.reset_job()
-                AppState.show_export_dialog = false
-            }
-            return true
-        }
+        if (dialog_stack.key_pressed(event)) return true
         if (AppState.show_home) {
             if (command && key === Qt.Key_N) Session.new_project()
             else if (command && key === Qt.Key_O) Session.open_project()

@@ -1,0 +1,64 @@
+#pragma once
+// The window and its screens: which screen and dialog show, the library drag
+// in flight, the focus-return counter, and the window buttons.
+
+#include "vantrel_ui/globals/base.hpp"
+
+namespace vantrel_ui {
+
+class AppState : public GlobalBase {
+  Q_OBJECT
+  VANTREL_GLOBAL(AppState)
+  VANTREL_PROPERTY(bool, assistant_visible, true)
+  VANTREL_PROPERTY(bool, show_canvas_dialog, false)
+  VANTREL_PROPERTY(int, remove_media_clip_count, 0)
+  VANTREL_PROPERTY(QString, remove_media_id)
+  VANTREL_PROPERTY(QString, remove_media_name)
+  VANTREL_PROPERTY(bool, show_remove_media_dialog, false)
+  VANTREL_PROPERTY(bool, show_export_dialog, false)
+  VANTREL_PROPERTY(bool, root_window_flag, false)
+  VANTREL_PROPERTY(bool, native_window_buttons, false)
+  VANTREL_PROPERTY(bool, show_menu_bar, false)
+  VANTREL_PROPERTY(bool, show_home, true)
+  VANTREL_PROPERTY(bool, library_drag_active, false)
+  VANTREL_PROPERTY(double, library_drag_x, 0.0)
+  VANTREL_PROPERTY(double, library_drag_y, 0.0)
+  VANTREL_PROPERTY(qint64, library_drag_duration_ticks, 0)
+  VANTREL_PROPERTY(QString, library_drag_media_id)
+  VANTREL_PROPERTY(double, library_drag_height, 0.0)
+  VANTREL_PROPERTY(double, library_drag_width, 0.0)
+  VANTREL_PROPERTY(bool, library_drag_is_audio, false)
+  VANTREL_PROPERTY(QString, library_drag_generator_key)
+  VANTREL_PROPERTY(bool, library_drag_over_timeline, false)
+  VANTREL_PROPERTY(double, library_drag_grab_x, 0.0)
+  VANTREL_PROPERTY(double, library_drag_grab_y, 0.0)
+  VANTREL_PROPERTY(bool, preview_expanded, false)
+  VANTREL_PROPERTY(bool, show_relink_dialog, false)
+  VANTREL_PROPERTY(bool, show_settings_dialog, false)
+  VANTREL_PROPERTY(int, interaction_counter, 0)
+ public:
+  // A widget hands keyboard focus back to the window: +1, saturating.
+  Q_INVOKABLE void request_focus();
+};
+
+class WindowChrome : public GlobalBase {
+  Q_OBJECT
+  VANTREL_GLOBAL(WindowChrome)
+  // Written by the maximise handlers only (`store_maximized`).
+  Q_PROPERTY(bool maximized READ maximized NOTIFY maximized_changed)
+  VANTREL_CALLBACK(void, drag_window, (), ())
+  VANTREL_CALLBACK(void, close, (), ())
+  VANTREL_CALLBACK(void, minimize, (), ())
+  VANTREL_CALLBACK(void, toggle_maximize, (), ())
+  VANTREL_CALLBACK(void, set_maximized, (bool maximized), (maximized))
+ public:
+  bool maximized() const { return maximized_; }
+  void store_maximized(bool maximized);
+ signals:
+  void maximized_changed();
+
+ private:
+  bool maximized_ = false;
+};
+
+}  // namespace vantrel_ui

@@ -1,0 +1,100 @@
+#pragma once
+// The open project: its projection, undo state, and the commands that edit it.
+
+#include "vantrel_ui/globals/base.hpp"
+
+namespace vantrel_ui {
+
+class Session : public GlobalBase {
+  Q_OBJECT
+  VANTREL_GLOBAL(Session)
+  VANTREL_PROPERTY(bool, can_redo, false)
+  VANTREL_PROPERTY(bool, can_undo, false)
+  VANTREL_PROPERTY(int, keyframe_commit_epoch, 0)
+  VANTREL_PROPERTY(int, missing_media_count, 0)
+  VANTREL_PROPERTY(bool, dirty, false)
+  VANTREL_PROPERTY(QString, title)
+  VANTREL_PROPERTY(QString, path)
+  VANTREL_PROPERTY(bool, has_path, false)
+  VANTREL_PROPERTY(int, revision, 0)
+  VANTREL_PROPERTY(int, session_epoch, 0)
+  VANTREL_PROPERTY(QString, error_message)
+  Q_PROPERTY(QVariantMap project READ project NOTIFY project_changed)
+  Q_PROPERTY(vantrel_ui::RowModel* recent_projects READ recent_projects CONSTANT)
+  VANTREL_CALLBACK(void, drop_media,
+                   (const QString& media_id, const QString& track_id, qint64 start_tick, int lane,
+                    bool insert),
+                   (media_id, track_id, start_tick, lane, insert))
+  VANTREL_CALLBACK(void, move_clip,
+                   (const QString& clip_id, const QString& track_id, qint64 start_tick, int lane,
+                    bool insert),
+                   (clip_id, track_id, start_tick, lane, insert))
+  VANTREL_CALLBACK(void, split_clip, (const QString& clip_id, qint64 tick), (clip_id, tick))
+  VANTREL_CALLBACK(void, set_transform,
+                   (const QString& clip_id, double position_x, double position_y, double anchor_x,
+                    double anchor_y, double scale, double rotation, double opacity, qint64 tick),
+                   (clip_id, position_x, position_y, anchor_x, anchor_y, scale, rotation, opacity,
+                    tick))
+  VANTREL_CALLBACK(void, trim_clip, (const QString& clip_id, qint64 start_tick, qint64 duration_ticks),
+                   (clip_id, start_tick, duration_ticks))
+  VANTREL_CALLBACK(void, copy_clips, (const QVariant& clip_ids), (clip_ids))
+  VANTREL_CALLBACK(void, delete_clips, (const QVariant& clip_ids), (clip_ids))
+  VANTREL_CALLBACK(void, duplicate_clips, (const QVariant& clip_ids), (clip_ids))
+  VANTREL_CALLBACK(void, unlink_clips, (const QVariant& clip_ids), (clip_ids))
+  VANTREL_CALLBACK(void, drop_generator,
+                   (const QString& key, const QString& track_id, qint64 start_tick,
+                    qint64 duration_ticks, int lane),
+                   (key, track_id, start_tick, duration_ticks, lane))
+  VANTREL_CALLBACK(void, move_clip_group, (const QVariant& moves), (moves))
+  VANTREL_CALLBACK(void, import_media, (), ())
+  VANTREL_CALLBACK(void, set_linkage, (bool on), (on))
+  VANTREL_CALLBACK(void, set_magnet, (bool on), (on))
+  VANTREL_CALLBACK(void, delete_media, (const QString& media_id, bool remove_clips),
+                   (media_id, remove_clips))
+  VANTREL_CALLBACK(void, new_project, (), ())
+  VANTREL_CALLBACK(void, open_project, (), ())
+  VANTREL_CALLBACK(void, open_recent, (const QString& path), (path))
+  VANTREL_CALLBACK(void, paste, (qint64 tick), (tick))
+  VANTREL_CALLBACK(void, request_frame, (qint64 tick), (tick))
+  VANTREL_CALLBACK(void, clear_transform_preview, (qint64 tick), (tick))
+  VANTREL_CALLBACK(void, preview_transform,
+                   (const QString& clip_id, double position_x, double position_y, double anchor_x,
+                    double anchor_y, double scale, double rotation, double opacity, qint64 tick),
+                   (clip_id, position_x, position_y, anchor_x, anchor_y, scale, rotation, opacity,
+                    tick))
+  VANTREL_CALLBACK(void, redo, (), ())
+  VANTREL_CALLBACK(void, undo, (), ())
+  VANTREL_CALLBACK(void, relink_folder, (), ())
+  VANTREL_CALLBACK(void, relink_media, (const QString& media_id), (media_id))
+  VANTREL_CALLBACK(void, save_project, (bool save_as), (save_as))
+  VANTREL_CALLBACK(void, set_track_flag, (const QString& track_id, const QString& flag, bool value),
+                   (track_id, flag, value))
+  VANTREL_CALLBACK(void, save_completed, (bool ok), (ok))
+ public:
+  const QVariantMap& project() const { return project_; }
+  RowModel* recent_projects() const { return recent_projects_; }
+
+  // Applies a new projection record (fields as records::empty_project()). Every
+  // list of records in it is synced into a model that lives as long as the
+  // session, so rows keep their identity and their delegates across snapshots.
+  Q_INVOKABLE void apply_project(const QVariantMap& record);
+  // +1 saturating at the int maximum.
+  Q_INVOKABLE void advance_revision();
+  // +1 wrapping.
+  Q_INVOKABLE void advance_session_epoch();
+  Q_INVOKABLE void advance_keyframe_commit_epoch();
+
+  WeakHandle<Session> as_weak();
+ signals:
+  void project_changed();
+
+ private:
+  QVariantMap project_;
+  RowModel* media_;
+  RowModel* audio_media_;
+  RowModel* tracks_;
+  RowModel* markers_;
+  RowModel* recent_projects_;
+};
+
+}  // namespace vantrel_ui

@@ -1,0 +1,52 @@
+#include "vantrel_ui/globals/session.hpp"
+
+#include "counters.hpp"
+
+namespace vantrel_ui {
+using namespace detail;
+
+Session::Session(UiGlobals* g)
+    : GlobalBase(g),
+      media_(new RowModel(this)),
+      audio_media_(new RowModel(this)),
+      tracks_(new RowModel(this)),
+      markers_(new RowModel(this)),
+      recent_projects_(new RowModel(this)) {
+  apply_project(records::empty_project());
+}
+
+void Session::apply_project(const QVariantMap& record) {
+  // Start from the empty record so that every field exists; lists of rows go
+  // into the session's own models, which are updated in place.
+  QVariantMap next = records::empty_project();
+  for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
+    if (it.key() != QLatin1String("timeline")) next.insert(it.key(), *it);
+  }
+  QVariantMap timeline = records::empty_timeline();
+  const QVariantMap incoming_timeline = record.value("timeline").toMap();
+  for (auto it = incoming_timeline.constBegin(); it != incoming_timeline.constEnd(); ++it) {
+    timeline.insert(it.key(), *it);
+  }
+  media_->sync(next.value("media").toList());
+  audio_media_->sync(next.value("audio_media").toList());
+  tracks_->sync(timeline.value("tracks").toList());
+  markers_->sync(timeline.value("markers").toList());
+  next.insert("media", QVariant::fromValue<QObject*>(media_));
+  next.insert("audio_media", QVariant::fromValue<QObject*>(audio_media_));
+  timeline.insert("tracks", QVariant::fromValue<QObject*>(tracks_));
+  timeline.insert("markers", QVariant::fromValue<QObject*>(markers_));
+  next.insert("timeline", timeline);
+  // Every snapshot is a new record, even when only rows inside the models
+  // changed: bindings that hand the record to the helpers must re-evaluate.
+  project_ = std::move(next);
+  emit project_changed();
+}
+
+void Session::advance_revision() { set_revision(increment_saturating(revision())); }
+void Session::advance_session_epoch() { set_session_epoch(increment_wrapping(session_epoch())); }
+void Session::advance_keyframe_commit_epoch() {
+  set_keyframe_commit_epoch(increment_wrapping(keyframe_commit_epoch()));
+}
+WeakHandle<Session> Session::as_weak() { return weak_of(this); }
+
+}  // namespace vantrel_ui

@@ -1,0 +1,20 @@
+#include "vantrel_ui/globals/timeline.hpp"
+
+#include "counters.hpp"
+
+namespace vantrel_ui {
+using namespace detail;
+
+TimelineSnap::TimelineSnap(UiGlobals* g) : GlobalBase(g) {}
+
+RulerMath::RulerMath(UiGlobals* g) : GlobalBase(g) {}
+ModelLookup::ModelLookup(UiGlobals* g) : GlobalBase(g) {}
+StripRenderer::StripRenderer(UiGlobals* g) : GlobalBase(g) {}
+void StripRenderer::advance_strip_revision() { set_strip_revision(increment_wrapping(strip_revision())); }
+WeakHandle<StripRenderer> StripRenderer::as_weak() { return weak_of(this); }
+
+TimelineMath::TimelineMath(UiGlobals* g) : GlobalBase(g) {}
+TimelineState::TimelineState(UiGlobals* g) : GlobalBase(g) {}
+TimelineInteraction::TimelineInteraction(UiGlobals* g) : GlobalBase(g) {}
+
+}  // namespace vantrel_ui
