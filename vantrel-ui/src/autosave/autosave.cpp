@@ -90,16 +90,31 @@ std::optional<SlotMeta> parse_slot_meta(std::string_view text) {
   return meta;
 }
 
-std::optional<std::string> write_slot_meta(const fs::path& slot, const std::optional<fs::path>& project) {
-  return platform::atomic_write(sidecar_path(slot), slot_meta_text(project, platform::session_tag()));
+vantrel_common::Result<void, std::string> write_slot_meta(const fs::path& slot,
+                                                          const std::optional<fs::path>& project) {
+  if (auto err = platform::atomic_write(sidecar_path(slot), slot_meta_text(project, platform::session_tag()))) {
+    return vantrel_common::Err{std::move(*err)};
+  }
+  return {};
 }
 
-std::optional<std::string> write_slot(const vantrel_models::Project& project, const fs::path& slot,
-                                      const std::optional<fs::path>& project_path) {
+std::optional<std::optional<fs::path>> read_slot_meta(const fs::path& slot) {
+  const auto text = read_file(sidecar_path(slot));
+  if (!text) return std::nullopt;
+  const auto meta = parse_slot_meta(*text);
+  if (!meta) return std::nullopt;
+  if (!meta->source) return std::optional<fs::path>();
+  return std::optional<fs::path>(fs::path(*meta->source));
+}
+
+vantrel_common::Result<void, std::string> write_slot(const vantrel_models::Project& project, const fs::path& slot,
+                                                     const std::optional<fs::path>& project_path) {
   std::error_code ec;
   fs::create_directories(slot.parent_path(), ec);
-  if (ec) return ec.message();
-  if (auto saved = vantrel_models::persist::save_project(project, slot); !saved) return saved.error().to_string();
+  if (ec) return vantrel_common::Err{ec.message()};
+  if (auto saved = vantrel_models::persist::save_project(project, slot); !saved) {
+    return vantrel_common::Err{saved.error().to_string()};
+  }
   return write_slot_meta(slot, project_path);
 }
 

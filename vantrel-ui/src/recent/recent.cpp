@@ -84,7 +84,8 @@ std::vector<fs::path> load_recent(const fs::path& file) {
   return kept;
 }
 
-std::vector<fs::path> push_recent(const fs::path& file, const fs::path& project) {
+vantrel_common::Result<std::vector<fs::path>, std::string> push_recent(const fs::path& file,
+                                                                      const fs::path& project) {
   std::vector<fs::path> list = load_recent(file);
   std::erase_if(list, [&](const fs::path& p) { return same_path(p, project); });
   list.insert(list.begin(), project);

@@ -187,7 +187,9 @@ TEST(Recovery, CorruptSlotIsToldApartFromOneWithMissingMedia) {
 TEST(AutosaveSlots, WriteAndRemove) {
   Folder f;
   const auto slot = slot_path(f.autosave / "sub", fs::path("/films/a.vantrel"));
-  ASSERT_FALSE(write_slot(vm::Project::new_("p", 30, 1), slot, fs::path("/films/a.vantrel")));
+  ASSERT_TRUE(write_slot(vm::Project::new_("p", 30, 1), slot, fs::path("/films/a.vantrel")));
+  EXPECT_EQ(read_slot_meta(slot), std::optional<std::optional<fs::path>>(fs::path("/films/a.vantrel")));
+  EXPECT_EQ(read_slot_meta(slot_path(f.autosave, std::nullopt)), std::nullopt);
   EXPECT_TRUE(fs::exists(slot));
   std::ifstream in(sidecar_path(slot));
   std::string meta((std::istreambuf_iterator<char>(in)), {});
@@ -197,7 +199,8 @@ TEST(AutosaveSlots, WriteAndRemove) {
   EXPECT_FALSE(fs::exists(sidecar_path(slot)));
   remove_slot(slot);  // already gone: nothing happens
   // A slot of this run is never offered to this run.
-  write_slot(vm::Project::new_("p", 30, 1), slot_path(f.autosave, std::nullopt), std::nullopt);
+  ASSERT_TRUE(write_slot(vm::Project::new_("p", 30, 1), slot_path(f.autosave, std::nullopt), std::nullopt));
+  EXPECT_EQ(read_slot_meta(slot_path(f.autosave, std::nullopt)), std::optional<std::optional<fs::path>>(std::optional<fs::path>()));
   EXPECT_FALSE(find_recovery_candidate(f.autosave));
   mark_session_running(f.autosave);
   EXPECT_TRUE(fs::exists(session_marker(f.autosave, vantrel_ui::platform::session_tag())));

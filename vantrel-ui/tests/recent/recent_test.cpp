@@ -66,18 +66,18 @@ TEST(RecentList, PushMovesToTheFrontOnceAndKeepsTen) {
   const auto file = dir / "data/recent.json";  // the folder is created on write
   std::vector<fs::path> paths;
   for (int i = 0; i < 12; ++i) paths.push_back(touch(dir / ("p" + std::to_string(i) + ".vantrel")));
-  for (const auto& p : paths) push_recent(file, p);
+  for (const auto& p : paths) ASSERT_TRUE(push_recent(file, p));
   auto list = load_recent(file);
   ASSERT_EQ(list.size(), 10u);
   EXPECT_EQ(list.front(), paths[11]);
   // The same path written differently moves to the front and stays once.
-  list = push_recent(file, fs::path(dir.path.string() + "//./p5.vantrel"));
+  list = push_recent(file, fs::path(dir.path.string() + "//./p5.vantrel")).value();
   EXPECT_EQ(list.size(), 10u);
   EXPECT_TRUE(same_path(list.front(), paths[5]));
   EXPECT_EQ(std::count_if(list.begin(), list.end(), [&](const fs::path& p) { return same_path(p, paths[5]); }), 1);
   // Case differs: two entries.
   touch(dir / "P5.vantrel");
-  list = push_recent(file, dir / "P5.vantrel");
+  list = push_recent(file, dir / "P5.vantrel").value();
   EXPECT_EQ(std::count_if(list.begin(), list.end(), [&](const fs::path& p) { return same_path(p, paths[5]); }), 1);
   EXPECT_TRUE(same_path("C:\\a\\b", "C:/a//b/"));
   EXPECT_FALSE(same_path("/a/b", "/a/B"));
@@ -88,7 +88,7 @@ TEST(RecentList, FolderThatCannotBeCreatedStillGivesTheList) {
   touch(dir / "blocker");
   const auto p = touch(dir / "p.vantrel");
   vantrel_common::log::Capture capture;
-  const auto list = push_recent(dir / "blocker/sub/recent.json", p);
+  const auto list = push_recent(dir / "blocker/sub/recent.json", p).value();
   EXPECT_EQ(list, std::vector<fs::path>{p});
   EXPECT_TRUE(capture.contains("recents update skipped: couldn't create dir"));
 }

@@ -11,6 +11,7 @@
 // run that happens to get the same process id never takes it over. The
 // sidecar is the slot's file name + ".meta.json".
 
+#include <vantrel_common/result.hpp>
 #include <vantrel_models/project.hpp>
 
 #include <chrono>
@@ -32,6 +33,7 @@ std::uint64_t fnv1a64(std::string_view bytes);
 // The slot of a project: by its path, or this process's unsaved slot.
 fs::path slot_path(const fs::path& folder, const std::optional<fs::path>& project);
 fs::path sidecar_path(const fs::path& slot);
+inline fs::path meta_path(const fs::path& slot) { return sidecar_path(slot); }
 
 struct SlotMeta {
   std::optional<std::string> source;   // the project file's path text; none: never saved
@@ -48,10 +50,14 @@ std::string slot_meta_text(const std::optional<fs::path>& project, std::string_v
 std::optional<SlotMeta> parse_slot_meta(std::string_view text);
 
 // Writes the sidecar atomically; the system error's text on failure.
-std::optional<std::string> write_slot_meta(const fs::path& slot, const std::optional<fs::path>& project);
+vantrel_common::Result<void, std::string> write_slot_meta(const fs::path& slot,
+                                                          const std::optional<fs::path>& project);
+// The sidecar's source: nothing when the sidecar cannot be read or parsed; an
+// inner nothing for work that had no path.
+std::optional<std::optional<fs::path>> read_slot_meta(const fs::path& slot);
 // Writes the project into the slot and then its sidecar, each atomically.
-std::optional<std::string> write_slot(const vantrel_models::Project& project, const fs::path& slot,
-                                      const std::optional<fs::path>& project_path);
+vantrel_common::Result<void, std::string> write_slot(const vantrel_models::Project& project, const fs::path& slot,
+                                                     const std::optional<fs::path>& project_path);
 // Deletes the slot, then its sidecar; failures (a missing file) are ignored.
 void remove_slot(const fs::path& slot);
 

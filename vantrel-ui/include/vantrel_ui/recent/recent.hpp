@@ -5,6 +5,8 @@
 // the project at the front (the only writer). Qt-free. Log target
 // "vantrel_ui::recent".
 
+#include <vantrel_common/result.hpp>
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -32,9 +34,11 @@ std::string write_path_list(const std::vector<fs::path>& list);
 // The entries of the file that still exist, at most ten; empty when the file
 // is missing or unreadable (silently) or unparsable (with a warning).
 std::vector<fs::path> load_recent(const fs::path& file);
+inline std::vector<fs::path> read_recent(const fs::path& file) { return load_recent(file); }
 // Puts `project` at the front (once), keeps ten, and replaces the file
-// atomically. Returns the new list even when it could not be written.
-std::vector<fs::path> push_recent(const fs::path& file, const fs::path& project);
+// atomically. The new list, also when it could not be written (that is
+// logged): the caller shows it either way, so the result is never an error.
+vantrel_common::Result<std::vector<fs::path>, std::string> push_recent(const fs::path& file, const fs::path& project);
 
 // Path equality of the list: `\` and `/` both separate, repeated and trailing
 // separators and "." components do not count, letters compare exactly.
