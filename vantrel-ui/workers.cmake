@@ -51,7 +51,7 @@ add_library(vantrel-ui-workers STATIC ${workers_sources})
 add_library(vantrel::ui_workers ALIAS vantrel-ui-workers)
 target_include_directories(vantrel-ui-workers PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(vantrel-ui-workers
-  PUBLIC vantrel::common vantrel::models vantrel::decoder vantrel::engine
+  PUBLIC vantrel::common vantrel::models vantrel::decoder vantrel::audio vantrel::engine
   PRIVATE vantrel_warnings SDL2::SDL2 nlohmann_json::nlohmann_json)
 
 if(VANTREL_BUILD_TESTS AND workers_tests)

@@ -2,6 +2,8 @@
 //   decode + resample a 10-minute 44.1 kHz stereo file to 48 kHz, against the
 //     ffmpeg command doing the same to /dev/null (goal: ratio at most 1.2);
 //   the export mix of 8 one-minute clips with fades (goal: 100x real time);
+//   the playback mixer's blocks for the same clips (both as the mixing
+//     thread's CPU time, best of 5);
 //   beat estimation of a 3-minute track (goal: under 1 s);
 //   waveform peaks of a 1-hour file, against plain decoding (goal: within 1.2x).
 // Media are generated with the ffmpeg command into a cache folder on first run.
@@ -21,10 +23,17 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
-#include <vantrel_decoder/audio/beats.hpp>
+#include <vantrel_audio/beats.hpp>
 #include <vantrel_decoder/audio/playback.hpp>
 #include <vantrel_decoder/audio/waveform.hpp>
 #include <vantrel_engine/export_audio.hpp>
+#include <vantrel_ui/audio/mixer.hpp>
+
+#include <pthread.h>
+
+#include <algorithm>
+#include <ctime>
+#include <thread>
 
 namespace fs = std::filesystem;
 namespace vm = vantrel_models;
@@ -116,7 +125,9 @@ void bench_resample() {
               ours, frames, theirs, ours / theirs);
 }
 
-void bench_export_mix() {
+// 8 one-minute clips, one per track, staggered by half a second, volume 0.8
+// with a 1 s fade-in and a 2 s fade-out.
+vm::Project minute_clips_project() {
   vm::Project project = vm::Project::new_("bench", 30, 1);
   std::vector<vm::TrackId> tracks;
   for (int i = 0; i < 8; ++i) {
@@ -142,17 +153,92 @@ void bench_export_mix() {
     auto fades = project.set_clip_audio(*clip, 0.8f, {30, {30, 1}}, {60, {30, 1}});
     if (!fades) std::exit(1);
   }
-  auto plan = vantrel_engine::export_audio::plan_export_audio(project);
+  return project;
+}
+
+double thread_cpu_seconds(clockid_t clock = CLOCK_THREAD_CPUTIME_ID) {
+  timespec t{};
+  clock_gettime(clock, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+constexpr int kRounds = 5;
+
+// CPU time of the mixing thread, so that other work on the machine does not
+// count; the best of a few rounds.
+void bench_export_mix() {
+  const vm::Project project = minute_clips_project();
   const int64_t total = (1800 + 7 * 15) * 1600;
-  std::vector<float> block(1600 * 2);
-  const auto t0 = Clock::now();
-  for (int64_t b = 0; b < total; b += 1600) {
-    if (!vantrel_engine::export_audio::render_export_audio(*plan, b, block)) std::exit(1);
+  double best = 1e9;
+  for (int round = 0; round < kRounds; ++round) {
+    auto plan = vantrel_engine::export_audio::plan_export_audio(project);
+    std::vector<float> block(1600 * 2);
+    const double t0 = thread_cpu_seconds();
+    for (int64_t b = 0; b < total; b += 1600) {
+      if (!vantrel_engine::export_audio::render_export_audio(*plan, b, block)) std::exit(1);
+    }
+    best = std::min(best, thread_cpu_seconds() - t0);
   }
-  const double took = seconds_since(t0);
   const double audio_seconds = double(total) / 48000.0;
-  std::printf("export mix of 8 one-minute clips with fades: %.3f s for %.1f s of sound; %.0fx real time (goal >= 100x)\n",
-              took, audio_seconds, audio_seconds / took);
+  std::printf("export mix of 8 one-minute clips with fades: %.3f s CPU for %.1f s of sound; %.0fx real time (goal >= 100x)\n",
+              best, audio_seconds, audio_seconds / best);
+}
+
+// The playback mixer thread rendering the same clips: the test takes blocks off
+// the ring as they come; the figure is the mixer thread's own CPU time.
+double playback_round(const std::vector<vantrel_ui::audio::AudioMixClip>& clips, int64_t total_blocks) {
+  namespace ua = vantrel_ui::audio;
+  auto [tx, rx] = vantrel_common::unbounded_channel<ua::AudioCommand>();
+  ua::BlockRing ring;
+  ua::PlaybackClock clock;
+  std::thread mixer([&, rx = std::move(rx)]() mutable { ua::mixer_thread(std::move(rx), ring, clock, 48000); });
+  clockid_t cid{};
+  pthread_getcpuclockid(mixer.native_handle(), &cid);
+  tx.send(ua::SetMix{clips, {30, 1}});
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  const double c0 = thread_cpu_seconds(cid);
+  tx.send(ua::Play{0, 1});
+  for (int64_t got = 0; got < total_blocks;) {
+    if (ring.front() != nullptr) {
+      ring.pop();
+      ++got;
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+  }
+  const double cpu = thread_cpu_seconds(cid) - c0;
+  ring.consumer_alive.store(false);
+  { auto drop = std::move(tx); }
+  mixer.join();
+  return cpu;
+}
+
+void bench_playback_mix() {
+  namespace ua = vantrel_ui::audio;
+  const vm::Project project = minute_clips_project();
+  std::vector<ua::AudioMixClip> clips;
+  const vm::Timeline& tl = project.timeline;
+  for (vm::TrackId id : tl.order) {
+    for (const vm::Clip* c : tl.track(id)->sorted_clips()) {
+      ua::AudioMixClip m;
+      m.path = project.media_source(c->content.media()->media)->path;
+      m.volume = c->volume;
+      m.timeline_start = c->timeline.start.value;
+      m.timeline_end = c->timeline.end_value();
+      m.source_start = c->content.media()->source.start.value;
+      m.source_rate = c->content.media()->source.start.rate;
+      m.source_duration = c->content.media()->source.duration.value;
+      m.fade_in = c->fade_in;
+      m.fade_out = c->fade_out;
+      clips.push_back(std::move(m));
+    }
+  }
+  const int64_t total_blocks = (1800 + 7 * 15) * 1600 / 1024;
+  double best = 1e9;
+  for (int round = 0; round < kRounds; ++round) best = std::min(best, playback_round(clips, total_blocks));
+  const double audio_seconds = double(total_blocks * 1024) / 48000.0;
+  std::printf("playback mix of the same clips in 1024-frame blocks: %.3f s CPU of the mixer thread for %.1f s of sound; "
+              "%.0fx real time\n", best, audio_seconds, audio_seconds / best);
 }
 
 void bench_beats() {
@@ -166,7 +252,7 @@ void bench_beats() {
   }
   for (std::size_t i = 0; i < x.size(); ++i) x[i] += 0.1f * float(std::sin(2 * std::numbers::pi * 220.0 * i / rate));
   const auto t0 = Clock::now();
-  const auto beats = vantrel_decoder::audio::beats::estimate_beats(x, rate);
+  const auto beats = vantrel_audio::beats::estimate_beats(x, rate);
   std::printf("beat estimation of a 3-minute track: %.3f s, %zu beats (goal < 1 s)\n", seconds_since(t0), beats.size());
 }
 
@@ -186,6 +272,7 @@ void bench_peaks() {
 int main() {
   bench_resample();
   bench_export_mix();
+  bench_playback_mix();
   bench_beats();
   bench_peaks();
   return 0;

@@ -14,6 +14,8 @@ using export_audio::render_export_audio;
 
 constexpr int64_t kBlock = 1600;  // one video frame at 30 fps
 
+bool retimed(const export_audio::ExportAudioEntry& e) { return e.span.whole && e.span.whole->retimed; }
+
 // The whole mix from frame 0 to `frames`, rendered in consecutive blocks.
 std::vector<float> render_all(export_audio::ExportAudioPlan& plan, int64_t frames, int64_t block = kBlock) {
   std::vector<float> mix(static_cast<std::size_t>(frames) * 2);
@@ -58,19 +60,19 @@ TEST(ExportAudioPlan, CollectsOnlyClipsThatAreHeard) {
   auto plan = plan_export_audio(s.engine.project());
   ASSERT_TRUE(plan.has_value()) << "keyframed volume reaching 0";
   ASSERT_EQ(plan->entries.size(), 1u);
-  const auto& e = plan->entries[0];
+  const auto& e = plan->entries[0].span;
   EXPECT_EQ(e.start, 48000);
   EXPECT_EQ(e.end, 96000);
   ASSERT_NE(e.volume.keyframes(), nullptr);
   EXPECT_EQ(e.volume.keyframes()->front().t, 0);
   EXPECT_EQ(e.volume.keyframes()->back().t, 16000);  // tick 10 of the clip at 30 fps
-  EXPECT_FALSE(e.stretched);
+  EXPECT_FALSE(e.whole.has_value());
 
   // Equal numerator and denominator stream; anything else is stretched.
   apply_ok(s.engine, Action::SetClipSpeed{heard, {2, 2}, false});
-  EXPECT_FALSE(plan_export_audio(s.engine.project())->entries[0].stretched);
+  EXPECT_FALSE(retimed(plan_export_audio(s.engine.project())->entries[0]));
   apply_ok(s.engine, Action::SetClipSpeed{heard, {2, 2}, true});
-  EXPECT_TRUE(plan_export_audio(s.engine.project())->entries[0].stretched);
+  EXPECT_TRUE(retimed(plan_export_audio(s.engine.project())->entries[0]));
 }
 
 TEST(ExportAudioMix, MatchesAReferenceMixWithKeyframesAndFades) {
@@ -209,7 +211,7 @@ TEST(ExportAudioMix, StretchedClipsKeepTheirPlaceLengthAndPitch) {
   apply_ok(s.engine, Action::SetClipSpeed{c, {1, 2}, false});
   ASSERT_EQ(s.clip(c).timeline.duration.value, 120);
   auto plan = plan_export_audio(s.engine.project());
-  ASSERT_TRUE(plan->entries[0].stretched);
+  ASSERT_TRUE(retimed(plan->entries[0]));
   const auto mix = render_all(*plan, 4 * 48000);
   EXPECT_NEAR(double(onset(mix, 0.1f)), 48000.0, 1200.0);
   EXPECT_GT(sound_test::rms(mix.data() + mix.size() - 4800, 4800), 0.25) << "tail kept";
@@ -221,7 +223,7 @@ TEST(ExportAudioMix, StretchedClipsKeepTheirPlaceLengthAndPitch) {
   // Without pitch preservation the pitch follows the speed.
   apply_ok(s.engine, Action::SetClipPitch{c, false});
   auto plan2 = plan_export_audio(s.engine.project());
-  EXPECT_FLOAT_EQ(plan2->entries[0].pitch_ratio, 0.5f);
+  EXPECT_FLOAT_EQ(plan2->entries[0].span.whole->pitch_ratio(), 0.5f);
   const auto mix2 = render_all(*plan2, 4 * 48000);
   std::vector<float> steady2(sound_test::left_of(mix2));
   steady2.erase(steady2.begin(), steady2.begin() + 96000);
@@ -236,7 +238,7 @@ TEST(ExportAudioMix, ReversedAndRampedClipsRenderWholeSpans) {
   const auto c = s.add_clip(s.audio, m, 0, 0, 60);
   apply_ok(s.engine, Action::SetClipSpeed{c, {1, 1}, true});
   auto plan = plan_export_audio(s.engine.project());
-  ASSERT_TRUE(plan->entries[0].stretched);
+  ASSERT_TRUE(retimed(plan->entries[0]));
   const auto mix = render_all(*plan, 2 * 48000);
   // Reversed, the silence comes last.
   EXPECT_GT(sound_test::rms(mix.data() + 2 * 24000, 2 * 48000), 0.25);
@@ -249,8 +251,8 @@ TEST(ExportAudioMix, ReversedAndRampedClipsRenderWholeSpans) {
   ASSERT_TRUE(ramp.has_value());
   apply_ok(t.engine, Action::SetSpeedCurve{d, *ramp});
   auto plan2 = plan_export_audio(t.engine.project());
-  ASSERT_TRUE(plan2->entries[0].speed_curve.has_value());
-  const int64_t frames = plan2->entries[0].end;
+  ASSERT_TRUE(plan2->entries[0].span.whole->speed_curve.has_value());
+  const int64_t frames = plan2->entries[0].span.end;
   const auto mix2 = render_all(*plan2, frames);
   for (float v : mix2) ASSERT_TRUE(std::isfinite(v) && std::fabs(v) <= 1.0f);
   // Sound from start to end: no latency gap at the start, and the stretcher's
@@ -268,7 +270,7 @@ TEST(ExportAudioMix, NoiseReducedClipKeepsItsLengthAndPlace) {
   const auto c = s.add_clip(s.audio, m, 0, 15, 60);
   apply_ok(s.engine, Action::SetDenoise{c, true});
   auto plan = plan_export_audio(s.engine.project());
-  ASSERT_FALSE(plan->entries[0].stretched);
+  ASSERT_FALSE(retimed(plan->entries[0]));
   const auto mix = render_all(*plan, 3 * 48000);
   EXPECT_EQ(sound_test::rms(mix.data(), 2 * 24000), 0.0) << "before the clip";
   EXPECT_LT(sound_test::rms(mix.data() + 2 * 48000, 2 * 12000), 0.02 / std::sqrt(3.0) / 2) << "noise lowered";

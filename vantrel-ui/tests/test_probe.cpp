@@ -10,6 +10,12 @@ Probe::Probe(UiGlobals* g) : globals_(g) {
   s->redo_handler.set([this] { record("redo", {}); });
   s->new_project_handler.set([this] { record("new_project", {}); });
   s->open_project_handler.set([this] { record("open_project", {}); });
+  s->open_recent_handler.set([this](const QString& path) { record("open_recent", {path}); });
+  WindowChrome* w = g->window_chrome();
+  w->minimize_handler.set([this] { record("minimize", {}); });
+  w->toggle_maximize_handler.set([this] { record("toggle_maximize", {}); });
+  w->close_handler.set([this] { record("close", {}); });
+  w->drag_window_handler.set([this] { record("drag_window", {}); });
   s->save_project_handler.set([this](bool as) { record("save_project", {as}); });
   s->split_clip_handler.set([this](const QString& c, qint64 t) { record("split_clip", {c, t}); });
   s->copy_clips_handler.set([this](const QVariant& ids) { record("copy_clips", {ids}); });
@@ -99,5 +105,7 @@ void Probe::fresh_globals() {
 void Probe::apply_project(const QVariantMap& record) { globals_->session()->apply_project(record); }
 void Probe::advance_revision() { globals_->session()->advance_revision(); }
 void Probe::advance_session_epoch() { globals_->session()->advance_session_epoch(); }
+void Probe::set_recent_projects(const QVariantList& rows) { globals_->session()->recent_projects()->sync(rows); }
+void Probe::store_maximized(bool maximized) { globals_->window_chrome()->store_maximized(maximized); }
 
 }  // namespace vantrel_ui::testing

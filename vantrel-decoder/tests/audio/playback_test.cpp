@@ -148,14 +148,16 @@ TEST(AudioSourceRead, OddBufferLeavesItsLastSampleAlone) {
   EXPECT_EQ(buf[6], 42.0f);
 }
 
-TEST(AudioSourceRead, OutOfRangeSamplesAreLimited) {
+// A source louder than full scale keeps its level, so that a clip's volume can
+// bring it back unclipped; only what is not a number becomes silence.
+TEST(AudioSourceRead, OutOfRangeSamplesKeepTheirHeadroom) {
   sound_test::TempDir dir;
   std::vector<float> x{0.5f, 1.5f, -3.0f, 0.25f, std::nanf(""), -0.5f};
   sound_test::write_wav(dir / "loud.wav", 48000, 2, x);
   auto s = open_or_die((dir / "loud.wav").string(), 48000);
   auto all = read_all(s);
   ASSERT_EQ(all.size(), 6u);
-  const float expect[] = {0.5f, 1.0f, -1.0f, 0.25f, 0.0f, -0.5f};
+  const float expect[] = {0.5f, 1.5f, -3.0f, 0.25f, 0.0f, -0.5f};
   for (std::size_t i = 0; i < 6; ++i) EXPECT_NEAR(all[i], expect[i], 1e-6f) << i;
 }
 

@@ -1,7 +1,15 @@
 import QtQuick
+import Vantrel
 
 // Holds the home page over the whole content area while the home screen is
-// shown. The page itself is built separately; until it is, the host is empty.
+// shown.
 Item {
+    id: host
     objectName: "home_screen"
+    HomePage {
+        x: 0
+        y: 0
+        width: host.width
+        height: host.height
+    }
 }

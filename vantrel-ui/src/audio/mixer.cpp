@@ -1,8 +1,6 @@
 #include "vantrel_ui/audio/mixer.hpp"
 
 #include <algorithm>
-#include <bit>
-#include <cmath>
 #include <limits>
 #include <list>
 #include <map>
@@ -13,7 +11,6 @@
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_common/thread.hpp"
-#include "vantrel_models/clip.hpp"
 #include "vantrel_ui/audio/span_cache.hpp"
 
 namespace vantrel_ui::audio {
@@ -30,33 +27,6 @@ std::int64_t saturate(__int128 v) {
   return static_cast<std::int64_t>(v < lo ? lo : (v > hi ? hi : v));
 }
 }  // namespace
-
-std::int64_t ticks_to_frames(std::int64_t ticks, std::uint32_t sample_rate, vm::Rational rate) {
-  if (rate.num <= 0 || rate.den <= 0 || sample_rate == 0) return 0;
-  return saturate(static_cast<__int128>(ticks) * sample_rate * rate.den / rate.num);
-}
-
-bool SpanKey::operator==(const SpanKey& o) const {
-  return path == o.path && curve_keyframes == o.curve_keyframes && source_start_frame == o.source_start_frame &&
-         source_frames == o.source_frames && output_frames == o.output_frames &&
-         pitch_ratio_bits == o.pitch_ratio_bits && reversed == o.reversed && denoise == o.denoise &&
-         retimed == o.retimed;
-}
-
-float SpanKey::pitch_ratio() const { return std::bit_cast<float>(pitch_ratio_bits); }
-
-std::size_t SpanKeyHash::operator()(const SpanKey& k) const {
-  std::size_t h = std::filesystem::hash_value(k.path);
-  auto mix = [&](std::uint64_t v) { h ^= std::hash<std::uint64_t>{}(v) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2); };
-  mix(static_cast<std::uint64_t>(k.source_start_frame));
-  mix(static_cast<std::uint64_t>(k.source_frames));
-  mix(static_cast<std::uint64_t>(k.output_frames));
-  mix(k.pitch_ratio_bits);
-  mix(static_cast<std::uint64_t>(k.reversed) | (static_cast<std::uint64_t>(k.denoise) << 1) |
-      (static_cast<std::uint64_t>(k.retimed) << 2));
-  mix(k.curve_keyframes.size());
-  return h;
-}
 
 namespace {
 
@@ -114,16 +84,6 @@ class SpanRenderer {
   std::optional<vantrel_common::Sender<Request>> requests_;
   std::optional<vantrel_common::Receiver<Done>> done_;
   std::thread thread_;
-};
-
-struct MixClipState {
-  std::filesystem::path path;
-  vm::Param<float> volume;  // keyframe ticks in output frames
-  bool unity_gain = false;  // constant 1.0 volume and no fades: no gain evaluation
-  std::optional<SpanKey> span;
-  std::int64_t start_frame = 0, end_frame = 0;
-  std::int64_t source_start_frame = 0;
-  std::int64_t fade_in_frames = 0, fade_out_frames = 0;
 };
 
 struct SourceKey {
@@ -221,13 +181,13 @@ class Mixer {
     rate_ = now;
     clips_.clear();
     clips_.reserve(mix.clips.size());
-    for (auto& c : mix.clips) clips_.push_back(to_state(std::move(c)));
+    for (const auto& c : mix.clips) clips_.push_back(vantrel_audio::span_at(c, now, sample_rate_));
 
     std::set<SourceKey> keep_sources;
     std::unordered_set<SpanKey, SpanKeyHash> keep_spans;
     for (const auto& c : clips_) {
-      if (c.span) keep_spans.insert(*c.span);
-      else keep_sources.insert({c.path, c.start_frame});
+      if (c.whole) keep_spans.insert(*c.whole);
+      else keep_sources.insert({c.path, c.start});
     }
     std::erase_if(open_sources_, [&](const auto& kv) { return !keep_sources.count(kv.first); });
     cache_.retain_if([&](const SpanKey& k) { return keep_spans.count(k) > 0; });
@@ -236,50 +196,18 @@ class Mixer {
     // Ask for the renderings this mix needs, nearest to the playhead first.
     epoch_ = renderer_.next_epoch();
     in_flight_.clear();
-    std::vector<const MixClipState*> wanted;
+    std::vector<const vantrel_audio::Span*> wanted;
     for (const auto& c : clips_) {
-      if (c.span && !cache_.get(*c.span)) wanted.push_back(&c);
+      if (c.whole && !cache_.get(*c.whole)) wanted.push_back(&c);
     }
-    std::stable_sort(wanted.begin(), wanted.end(), [&](const MixClipState* a, const MixClipState* b) {
-      const bool a_past = a->end_frame <= position_, b_past = b->end_frame <= position_;
+    std::stable_sort(wanted.begin(), wanted.end(), [&](const vantrel_audio::Span* a, const vantrel_audio::Span* b) {
+      const bool a_past = a->end <= position_, b_past = b->end <= position_;
       if (a_past != b_past) return !a_past;
-      return a->start_frame < b->start_frame;
+      return a->start < b->start;
     });
     for (const auto* c : wanted) {
-      if (in_flight_.insert(*c->span).second) renderer_.request(*c->span, epoch_);
+      if (in_flight_.insert(*c->whole).second) renderer_.request(*c->whole, epoch_);
     }
-  }
-
-  MixClipState to_state(AudioMixClip c) {
-    MixClipState s;
-    const auto frames = [&](std::int64_t t) { return ticks_to_frames(t, sample_rate_, rate_); };
-    s.path = std::move(c.path);
-    s.volume = std::move(c.volume);
-    if (auto* kf = s.volume.keyframes()) {
-      for (auto& k : *kf) k.t = frames(k.t);
-    }
-    s.start_frame = frames(c.timeline_start);
-    s.end_frame = frames(c.timeline_end);
-    s.source_start_frame = ticks_to_frames(c.source_start, sample_rate_, c.source_rate);
-    s.fade_in_frames = frames(c.fade_in);
-    s.fade_out_frames = frames(c.fade_out);
-    const float* constant = s.volume.constant_value();
-    s.unity_gain = constant && *constant == 1.0f && s.fade_in_frames == 0 && s.fade_out_frames == 0;
-    if (c.retimed || c.denoise) {
-      SpanKey k;
-      k.path = s.path;
-      if (c.speed_curve && c.speed_curve->keyframes()) k.curve_keyframes = *c.speed_curve->keyframes();
-      k.source_start_frame = s.source_start_frame;
-      k.output_frames = s.end_frame - s.start_frame;
-      k.source_frames = c.retimed ? ticks_to_frames(c.source_duration, sample_rate_, c.source_rate) : k.output_frames;
-      k.pitch_ratio_bits = std::bit_cast<std::uint32_t>(c.pitch_ratio);
-      k.reversed = c.reversed;
-      k.denoise = c.denoise;
-      k.retimed = c.retimed;
-      k.speed_curve = std::move(c.speed_curve);
-      s.span = std::move(k);
-    }
-    return s;
   }
 
   void collect_renders() {
@@ -296,11 +224,6 @@ class Mixer {
     }
   }
 
-  float gain(const MixClipState& c, std::int64_t local) const {
-    if (c.unity_gain) return 1.0f;
-    return vm::clip_gain_at(local, c.end_frame - c.start_frame, c.volume, c.fade_in_frames, c.fade_out_frames);
-  }
-
   // False when the device side is gone.
   bool render_block() {
     AudioBlock* block = ring_.slot_to_fill();
@@ -310,24 +233,19 @@ class Mixer {
     const std::int64_t p = position_;
     const std::int64_t block_end = p + static_cast<std::int64_t>(kBlockFrames);
     for (const auto& c : clips_) {
-      if (!(c.start_frame < block_end && c.end_frame > p)) continue;
-      const std::int64_t s = std::max(p, c.start_frame), e = std::min(block_end, c.end_frame);
-      if (c.span) mix_span(c, s, e, p, mix);
-      else mix_direct(c, s, e, p, mix);
+      if (!(c.start < block_end && c.end > p)) continue;
+      if (c.whole) mix_whole(c, p, mix);
+      else mix_streamed(c, p, mix);
     }
-    for (float& v : mix) {
-      if (std::isnan(v)) v = 0.0f;  // a NaN would pass a clamp unchanged
-      v = std::clamp(v, -1.0f, 1.0f);
-    }
+    vantrel_audio::finish_block(mix);
     block->generation = generation_;
     if (!ring_.consumer_alive.load()) return false;
     ring_.publish();
     return true;
   }
 
-  void mix_direct(const MixClipState& c, std::int64_t s, std::int64_t e, std::int64_t p,
-                  std::array<float, kBlockSamples>& mix) {
-    const SourceKey key{c.path, c.start_frame};
+  void mix_streamed(const vantrel_audio::Span& c, std::int64_t p, std::span<float> mix) {
+    const SourceKey key{c.path, c.start};
     auto it = open_sources_.find(key);
     if (it == open_sources_.end()) {
       if (failed_paths_.count(c.path)) return;
@@ -339,44 +257,22 @@ class Mixer {
       }
       it = open_sources_.emplace(key, std::move(opened).value()).first;
     }
-    MixSource& src = *it->second;
-    const std::int64_t n = e - s;
-    const std::int64_t requested = c.source_start_frame + (s - c.start_frame);
-    if (!src.seek(requested)) return;
-    std::int64_t lead = 0;
-    if (auto pos = src.position(); pos && *pos > requested) lead = std::min(*pos - requested, n);
-    std::fill(scratch_.begin(), scratch_.end(), 0.0f);
-    auto got = src.read(std::span<float>(scratch_.data() + 2 * lead, static_cast<std::size_t>(2 * (n - lead))));
-    if (!got) return;
-    const std::int64_t m = static_cast<std::int64_t>(*got);
-    const std::int64_t at = s - p + lead;
-    const std::int64_t local0 = (s - c.start_frame) + lead;
-    for (std::int64_t i = 0; i < m; ++i) {
-      const float g = gain(c, local0 + i);
-      mix[2 * (at + i)] += scratch_[2 * (lead + i)] * g;
-      mix[2 * (at + i) + 1] += scratch_[2 * (lead + i) + 1] * g;
-    }
+    // A seek or read error silences the clip for this block only; the next
+    // block tries again.
+    (void)vantrel_audio::add_streamed(c, *it->second, scratch_, p, mix);
   }
 
-  void mix_span(const MixClipState& c, std::int64_t s, std::int64_t e, std::int64_t p,
-                std::array<float, kBlockSamples>& mix) {
-    Buffer buf = cache_.get(*c.span);
+  void mix_whole(const vantrel_audio::Span& c, std::int64_t p, std::span<float> mix) {
+    Buffer buf = cache_.get(*c.whole);
     if (!buf) {
       // Not rendered yet (or failed): silent for now; never render on this path.
-      if (!failed_paths_.count(c.path) && !in_flight_.count(*c.span)) {
-        in_flight_.insert(*c.span);
-        renderer_.request(*c.span, epoch_);
+      if (!failed_paths_.count(c.path) && !in_flight_.count(*c.whole)) {
+        in_flight_.insert(*c.whole);
+        renderer_.request(*c.whole, epoch_);
       }
       return;
     }
-    const std::int64_t frames = static_cast<std::int64_t>(buf->size() / 2);
-    for (std::int64_t f = s; f < e; ++f) {
-      const std::int64_t local = f - c.start_frame;
-      if (local >= frames) break;
-      const float g = gain(c, local);
-      mix[2 * (f - p)] += (*buf)[2 * local] * g;
-      mix[2 * (f - p) + 1] += (*buf)[2 * local + 1] * g;
-    }
+    vantrel_audio::add_rendered(c, *buf, p, mix);
   }
 
   BlockRing& ring_;
@@ -389,12 +285,12 @@ class Mixer {
   std::int64_t position_ = 0;
   std::uint64_t generation_ = 0;
   vm::Rational rate_{0, 0};
-  std::vector<MixClipState> clips_;
+  std::vector<vantrel_audio::Span> clips_;
   std::map<SourceKey, std::unique_ptr<MixSource>> open_sources_;
   SpanCache cache_;
   std::set<std::filesystem::path> failed_paths_;
   std::uint64_t reported_underruns_ = 0;
-  std::array<float, kBlockSamples> scratch_{};
+  std::vector<float> scratch_ = std::vector<float>(kBlockSamples);
 
   SpanRenderer renderer_;
   std::uint64_t epoch_ = 0;

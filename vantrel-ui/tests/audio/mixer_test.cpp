@@ -42,15 +42,15 @@ struct FakeMedia final : MixerMedia {
     Source(float level, std::int64_t first, std::shared_ptr<Log> log, bool nan)
         : level_(level), first_(first), log_(std::move(log)), nan_(nan) {}
     std::optional<std::int64_t> position() const override { return pos_; }
-    bool seek(std::int64_t f) override {
+    vantrel_common::Result<void, std::string> seek(std::int64_t f) override {
       {
         std::lock_guard l(log_->mutex);
         log_->seeks.push_back(f);
       }
       pos_ = std::max(f, first_);
-      return true;
+      return {};
     }
-    std::optional<std::size_t> read(std::span<float> buf) override {
+    vantrel_common::Result<std::size_t, std::string> read(std::span<float> buf) override {
       const std::size_t n = buf.size() / 2;
       for (std::size_t i = 0; i < n; ++i) {
         const float v = nan_ ? NAN : level_ * wave(pos_ + static_cast<std::int64_t>(i));

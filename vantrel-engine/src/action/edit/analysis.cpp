@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include <vantrel_audio/plan.hpp>
 #include <vantrel_decoder/audio/playback.hpp>
 
 namespace vantrel_engine::action::edit::detail {
@@ -11,11 +12,8 @@ namespace pb = vantrel_decoder::audio::playback;
 using vantrel_common::Err;
 
 int64_t ticks_to_frames(int64_t ticks, vantrel_models::Rational r, uint32_t rate) {
-  if (r.num < 1 || r.den < 1) return 0;
-  const __int128 v = static_cast<__int128>(ticks) * r.den * rate / r.num;
-  if (v > std::numeric_limits<int64_t>::max()) return std::numeric_limits<int64_t>::max();
-  if (v < std::numeric_limits<int64_t>::min()) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(v);
+  // The same conversion as the heard sound's, so analysis lines up with it.
+  return vantrel_audio::ticks_to_frames(ticks, rate, r);
 }
 
 int64_t round_saturating(double v) {

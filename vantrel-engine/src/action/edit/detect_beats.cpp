@@ -1,6 +1,6 @@
 #include <vantrel_engine/action/edit/detect_beats.hpp>
 
-#include <vantrel_decoder/audio/beats.hpp>
+#include <vantrel_audio/beats.hpp>
 #include <vantrel_engine/action/clip.hpp>
 
 #include "analysis.hpp"
@@ -32,7 +32,7 @@ EngineResult<CommandPtr> detect_beats_action(EditContext& ctx, vm::ClipId clip) 
       auto mono = detail::read_mono(source->path, kBeatRate, start, length);
       if (!mono) return Err<EngineError>{std::move(mono).error()};
       const int64_t source_start = media->source.start.value;
-      for (double t : vantrel_decoder::audio::beats::estimate_beats(*mono, kBeatRate)) {
+      for (double t : vantrel_audio::beats::estimate_beats(*mono, kBeatRate)) {
         const int64_t offset = detail::round_saturating(t * r.num / r.den);
         int64_t tick = 0;
         if (__builtin_add_overflow(source_start, offset, &tick)) tick = std::numeric_limits<int64_t>::max();

@@ -1,7 +1,9 @@
 #pragma once
 // The mixer thread: renders the timeline's sound in 1024-frame stereo blocks ahead
-// of the device. Retimed and denoised clips are rendered whole by a helper thread
-// into a bounded cache, so the blocks keep coming while a long clip is stretched.
+// of the device, with the span renderer the export uses (vantrel_audio), so what
+// plays is what the export writes. Retimed and denoised clips are rendered whole
+// by a helper thread into a bounded cache, so the blocks keep coming while a long
+// clip is stretched.
 
 #include <cstdint>
 #include <memory>

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include <vantrel_decoder/audio/ducking.hpp>
+#include <vantrel_audio/ducking.hpp>
 #include <vantrel_engine/action.hpp>
 
 namespace vantrel_engine::action::edit {
@@ -18,6 +18,6 @@ int64_t duck_window(int64_t ticks, vm::Rational rate);
 // the inverse restores every changed clip.
 EngineResult<Created<vm::ClipId>> duck_action(EditContext& ctx, const std::vector<vm::ClipId>& voice,
                                               const std::vector<vm::ClipId>& music,
-                                              const vantrel_decoder::audio::ducking::DuckParams& params);
+                                              const vantrel_audio::ducking::DuckParams& params);
 
 }  // namespace vantrel_engine::action::edit

@@ -1,12 +1,13 @@
-#include "vantrel_decoder/audio/stretch.hpp"
+#include "vantrel_audio/stretch.hpp"
+#include "vantrel_decoder/audio/playback.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 
-#include "sound_fixtures.hpp"
+#include "../../vantrel-decoder/tests/audio/sound_fixtures.hpp"
 
-using namespace vantrel_decoder::audio::stretch;
+using namespace vantrel_audio::stretch;
 using sound_test::rms;
 
 namespace {

@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "vantrel_decoder/audio/playback.hpp"
+#include "vantrel_audio/samples.hpp"
 
-namespace vantrel_decoder::audio::stretch {
+namespace vantrel_audio::stretch {
 
 // A streaming time-stretch and pitch-shift processor over interleaved frames.
 //
@@ -67,4 +67,4 @@ DecodeResult<std::vector<float>> render_stretched_span(const std::filesystem::pa
 // frames keep their contents for the caller to overwrite.
 void compensate_stretch_latency(std::vector<float>& samples, uint64_t latency);
 
-}  // namespace vantrel_decoder::audio::stretch
+}  // namespace vantrel_audio::stretch

@@ -1,4 +1,4 @@
-#include "vantrel_decoder/audio/denoise.hpp"
+#include "vantrel_audio/denoise.hpp"
 
 #include <speex/speex_preprocess.h>
 
@@ -6,10 +6,10 @@
 #include <array>
 #include <cmath>
 
-#include "vantrel_decoder/audio/samples.hpp"
-#include "vantrel_decoder/audio/stretch.hpp"
+#include "vantrel_audio/samples.hpp"
+#include "vantrel_audio/stretch.hpp"
 
-namespace vantrel_decoder::audio::denoise {
+namespace vantrel_audio::denoise {
 namespace {
 constexpr int kRate = 48000;
 constexpr float kScale = 32768.0f;
@@ -47,6 +47,15 @@ void NoiseSuppressor::process(std::span<const float, kSuppressorFrame> in, std::
 void denoise_stereo(std::vector<float>& samples) {
   if (samples.size() < 2) return;
   const std::size_t frames = samples.size() / 2;
+  // The suppressor works on 16-bit integers, which would clip a source louder
+  // than full scale before the clip's volume is applied: such a span goes
+  // through scaled down to full scale and comes back at its own level.
+  float peak = 0.0f;
+  for (std::size_t i = 0; i < frames * 2; ++i) {
+    if (std::isfinite(samples[i])) peak = std::max(peak, std::fabs(samples[i]));
+  }
+  const float headroom = peak > 1.0f ? peak : 1.0f;
+  const float in_scale = kScale / headroom, out_scale = headroom / kScale;
   const std::size_t blocks = (frames + kSuppressorFrame - 1) / kSuppressorFrame;
   std::vector<float> channel(frames);
   std::vector<float> result;
@@ -61,11 +70,11 @@ void denoise_stereo(std::vector<float>& samples) {
     for (std::size_t u = 0; u <= blocks; ++u) {
       for (std::size_t i = 0; i < kSuppressorFrame; ++i) {
         const std::size_t at = u * kSuppressorFrame + i;
-        in[i] = (u < blocks && at < frames) ? channel[at] * kScale : 0.0f;
+        in[i] = (u < blocks && at < frames) ? channel[at] * in_scale : 0.0f;
       }
       suppressor.process(in, out);
       if (u >= 1) {
-        for (float v : out) result.push_back(v * (1.0f / kScale));
+        for (float v : out) result.push_back(v * out_scale);
       }
     }
     for (std::size_t i = 0; i < frames; ++i) samples[2 * i + ch] = sanitize_sample(result[i]);
@@ -85,4 +94,4 @@ DecodeResult<std::vector<float>> render_denoised_span(const std::filesystem::pat
   return buf;
 }
 
-}  // namespace vantrel_decoder::audio::denoise
+}  // namespace vantrel_audio::denoise

@@ -9,9 +9,9 @@
 #include <span>
 #include <vector>
 
-#include "vantrel_decoder/audio/playback.hpp"
+#include "vantrel_audio/samples.hpp"
 
-namespace vantrel_decoder::audio::denoise {
+namespace vantrel_audio::denoise {
 
 inline constexpr std::size_t kSuppressorFrame = 480;
 
@@ -40,4 +40,4 @@ DecodeResult<std::vector<float>> render_denoised_span(const std::filesystem::pat
                                                       int64_t start, int64_t source_count, int64_t output_count,
                                                       bool reverse);
 
-}  // namespace vantrel_decoder::audio::denoise
+}  // namespace vantrel_audio::denoise

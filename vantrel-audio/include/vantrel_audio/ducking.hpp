@@ -8,7 +8,7 @@
 #include <span>
 #include <vector>
 
-namespace vantrel_decoder::audio::ducking {
+namespace vantrel_audio::ducking {
 
 struct DuckParams {
   float threshold = 0.0f;  // linear RMS above which the voice counts as speaking
@@ -32,4 +32,4 @@ std::vector<float> duck_envelope(std::span<const float> levels, const DuckParams
 // The points of the gain curve needed to stay within tolerance of it, ascending.
 std::vector<CurvePoint> simplify_curve(std::span<const float> gains, float tolerance);
 
-}  // namespace vantrel_decoder::audio::ducking
+}  // namespace vantrel_audio::ducking

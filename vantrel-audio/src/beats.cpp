@@ -1,4 +1,4 @@
-#include "vantrel_decoder/audio/beats.hpp"
+#include "vantrel_audio/beats.hpp"
 
 #include <fftw3.h>
 
@@ -10,7 +10,7 @@
 #include <mutex>
 #include <numbers>
 
-namespace vantrel_decoder::audio::beats {
+namespace vantrel_audio::beats {
 namespace {
 
 constexpr std::size_t kFrame = 1024;
@@ -171,4 +171,4 @@ std::vector<double> estimate_beats(std::span<const float> samples, uint32_t samp
   return beats;
 }
 
-}  // namespace vantrel_decoder::audio::beats
+}  // namespace vantrel_audio::beats

@@ -6,7 +6,7 @@
 #include <span>
 #include <vector>
 
-namespace vantrel_decoder::audio::beats {
+namespace vantrel_audio::beats {
 
 // One onset strength per 1024-sample frame, frames every 512 samples.
 std::vector<float> onset_envelope(std::span<const float> samples, uint32_t sample_rate);
@@ -15,4 +15,4 @@ std::vector<float> onset_envelope(std::span<const float> samples, uint32_t sampl
 // is silent, too short or has no periodicity.
 std::vector<double> estimate_beats(std::span<const float> samples, uint32_t sample_rate);
 
-}  // namespace vantrel_decoder::audio::beats
+}  // namespace vantrel_audio::beats

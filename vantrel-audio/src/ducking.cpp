@@ -1,9 +1,9 @@
-#include "vantrel_decoder/audio/ducking.hpp"
+#include "vantrel_audio/ducking.hpp"
 
 #include <cmath>
 #include <utility>
 
-namespace vantrel_decoder::audio::ducking {
+namespace vantrel_audio::ducking {
 namespace {
 
 // One second-order section, direct form I, coefficients already divided by a0.
@@ -121,4 +121,4 @@ std::vector<CurvePoint> simplify_curve(std::span<const float> gains, float toler
   return points;
 }
 
-}  // namespace vantrel_decoder::audio::ducking
+}  // namespace vantrel_audio::ducking

@@ -1,13 +1,13 @@
-#include "vantrel_decoder/audio/beats.hpp"
+#include "vantrel_audio/beats.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <thread>
 
-#include "sound_fixtures.hpp"
+#include "../../vantrel-decoder/tests/audio/sound_fixtures.hpp"
 
-using namespace vantrel_decoder::audio::beats;
+using namespace vantrel_audio::beats;
 using sound_test::click_track;
 
 TEST(OnsetEnvelope, CountsFramesEvery512Samples) {

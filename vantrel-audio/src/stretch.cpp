@@ -1,4 +1,4 @@
-#include "vantrel_decoder/audio/stretch.hpp"
+#include "vantrel_audio/stretch.hpp"
 
 #include <rubberband/RubberBandStretcher.h>
 
@@ -7,12 +7,14 @@
 #include <cmath>
 #include <deque>
 
-#include "vantrel_decoder/audio/samples.hpp"
+#include "vantrel_audio/samples.hpp"
+#include "vantrel_decoder/audio/playback.hpp"
 
-namespace vantrel_decoder::audio::stretch {
+namespace vantrel_audio::stretch {
 
 using RubberBand::RubberBandStretcher;
 using vantrel_common::Err;
+namespace playback = vantrel_decoder::audio::playback;
 
 namespace {
 constexpr std::size_t kChunk = 4096;  // frames handed to the stretcher at once
@@ -299,4 +301,4 @@ void compensate_stretch_latency(std::vector<float>& samples, uint64_t latency) {
             samples.begin() + static_cast<std::ptrdiff_t>(2 * n), samples.begin());
 }
 
-}  // namespace vantrel_decoder::audio::stretch
+}  // namespace vantrel_audio::stretch

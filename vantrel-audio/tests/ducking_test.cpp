@@ -1,13 +1,13 @@
-#include "vantrel_decoder/audio/ducking.hpp"
+#include "vantrel_audio/ducking.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-#include "sound_fixtures.hpp"
+#include "../../vantrel-decoder/tests/audio/sound_fixtures.hpp"
 
-using namespace vantrel_decoder::audio::ducking;
+using namespace vantrel_audio::ducking;
 
 TEST(SpeechBand, WindowsOf10MsWithAShorterLastOne) {
   EXPECT_TRUE(speech_band_envelope({}, 16000).empty());

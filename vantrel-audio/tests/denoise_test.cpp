@@ -1,4 +1,4 @@
-#include "vantrel_decoder/audio/denoise.hpp"
+#include "vantrel_audio/denoise.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,9 @@
 #include <utility>
 #include <random>
 
-#include "sound_fixtures.hpp"
+#include "../../vantrel-decoder/tests/audio/sound_fixtures.hpp"
 
-using namespace vantrel_decoder::audio::denoise;
+using namespace vantrel_audio::denoise;
 using sound_test::rms;
 
 namespace {
@@ -110,7 +110,7 @@ TEST(Denoise, OddAndShortBuffers) {
   }
 }
 
-TEST(Denoise, NonFiniteAndOverloadedSamplesComeOutInRange) {
+TEST(Denoise, NonFiniteSamplesBecomeSilenceAndLoudOnesKeepTheirLevel) {
   auto x = sound_test::to_stereo(sound_test::sine(440, 48000, 4800, 0.5f));
   x[100] = std::numeric_limits<float>::quiet_NaN();
   x[201] = std::numeric_limits<float>::infinity();
@@ -118,8 +118,28 @@ TEST(Denoise, NonFiniteAndOverloadedSamplesComeOutInRange) {
   denoise_stereo(x);
   for (float v : x) {
     ASSERT_TRUE(std::isfinite(v));
-    ASSERT_LE(std::fabs(v), 1.0f);
+    ASSERT_LE(std::fabs(v), 7.0f);
   }
+
+  // A span louder than full scale is not clipped on its way through: it is
+  // cleaned as its full-scale version would be, at its own level.
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> d(-0.05f, 0.05f);
+  auto quiet = sound_test::to_stereo(sound_test::sine(440, 48000, 9600, 0.9f));
+  for (float& v : quiet) v += d(rng);
+  quiet[7] = 1.0f;  // full scale exactly
+  auto loud = quiet;
+  for (float& v : loud) v *= 1.5f;
+  denoise_stereo(quiet);
+  denoise_stereo(loud);
+  double worst = 0.0;
+  float peak = 0.0f;
+  for (std::size_t i = 0; i < loud.size(); ++i) {
+    worst = std::max(worst, static_cast<double>(std::fabs(loud[i] - 1.5f * quiet[i])));
+    peak = std::max(peak, std::fabs(loud[i]));
+  }
+  EXPECT_LT(worst, 2e-4);
+  EXPECT_GT(peak, 1.0f);
 }
 
 TEST(Denoise, RenderedSpanIsCutOrPaddedToTheOutputCount) {
