@@ -17,6 +17,11 @@ class Probe : public QObject {
   Q_PROPERTY(bool nudge_valid MEMBER nudge_valid_)
   Q_PROPERTY(QVariantMap clip_lookup MEMBER clip_lookup_)
   Q_PROPERTY(QVariantMap selection MEMBER selection_)
+  // Answers of the preview's geometry callbacks, by callback name: a record for
+  // gizmo_handles, gizmo_move, gizmo_scale, gizmo_rotate, gizmo_anchor,
+  // gizmo_bounds and update_row, a bool for gizmo_contains. A missing name
+  // answers the all-zero record.
+  Q_PROPERTY(QVariantMap answers MEMBER answers_)
  public:
   explicit Probe(UiGlobals* globals);
 
@@ -36,9 +41,13 @@ class Probe : public QObject {
   // Publishes a recent-projects list the way the shell does.
   Q_INVOKABLE void set_recent_projects(const QVariantList& rows);
   Q_INVOKABLE void store_maximized(bool maximized);
+  // Publishes a preview frame of one colour, the way the preview worker does.
+  Q_INVOKABLE void publish_frame(int width, int height, const QColor& colour);
+  Q_INVOKABLE void publish_no_frame();
 
  private:
   void record(const QString& name, QVariantList args);
+  void install_preview_answers();
   QPointer<UiGlobals> globals_;
   QHash<QString, QVariantList> calls_;
   qint64 end_tick_ = 0;
@@ -46,6 +55,7 @@ class Probe : public QObject {
   bool nudge_valid_ = false;
   QVariantMap clip_lookup_;
   QVariantMap selection_;
+  QVariantMap answers_;
 };
 
 }  // namespace vantrel_ui::testing

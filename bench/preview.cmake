@@ -1,0 +1,5 @@
+# Preview panel: what showing one 1920x1080 frame costs the UI thread.
+if(TARGET vantrel-ui)
+  vantrel_add_bench(frame_present_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/preview/frame_present_bench.cpp
+    LIBS vantrel::ui Qt6::Quick)
+endif()
