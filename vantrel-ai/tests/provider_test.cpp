@@ -149,6 +149,22 @@ TEST(Provider, ReportsBadAnswers) {
        fake_server::stream({fake_server::data(R"({"choices":[{"delta":{"tool_calls":[{"index":64,"function":{"name":"x"}}]}}]})")}),
        ProviderError::Kind::BadResponse,
        "unexpected response from the AI provider: tool call index 64 is out of range (at most 64 calls per answer)"},
+      {"an error inside a stream that began as a success",
+       fake_server::stream({fake_server::text_chunk("Sure"),
+                            fake_server::data(R"({"error":{"message":"model overloaded","type":"server_error"}})"),
+                            fake_server::text_chunk("never read"), "data: [DONE]\n"}),
+       ProviderError::Kind::BadResponse,
+       "unexpected response from the AI provider: the stream reported an error: model overloaded"},
+      {"an in-stream error without a message", fake_server::stream({fake_server::data(R"({"error":{"code":5}})")}),
+       ProviderError::Kind::BadResponse, "unexpected response from the AI provider: the stream reported an error: (no message)"},
+      {"an in-stream error given as text", fake_server::stream({fake_server::data(R"({"error":"quota exceeded"})")}),
+       ProviderError::Kind::BadResponse, "unexpected response from the AI provider: the stream reported an error: quota exceeded"},
+      {"tool-call arguments nested past the limit",
+       fake_server::stream({fake_server::data(
+           R"({"choices":[{"delta":{"tool_calls":[{"index":0,"function":{"name":"add_track","arguments":")" +
+           std::string(513, '[') + std::string(513, ']') + R"("}}]}}]})")}),
+       ProviderError::Kind::BadResponse,
+       "unexpected response from the AI provider: tool call 'add_track' has unparseable arguments: nesting deeper than 512 levels: *"},
       {"a line that is not UTF-8", fake_server::stream({"data: \xFF\xFE\n"}), ProviderError::Kind::Unreachable,
        "could not reach the AI provider: stream read failed: *"},
   };

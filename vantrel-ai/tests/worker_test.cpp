@@ -292,4 +292,45 @@ TEST(Worker, ConnectionTestWithUnsetKeyVariableMakesNoRequest) {
   EXPECT_EQ(r.message, "api_key_env points at 'VANTREL_TEST_NO_SUCH_KEY' but that environment variable is unset");
 }
 
+// Arguments nested far beyond what anything downstream could walk: the
+// worker's turn fails with a message, and the worker stays usable.
+TEST(Worker, DeeplyNestedArgumentsEndTheTurnWithAnError) {
+  const std::string args = R"({"kind":"video","name":"B","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  const std::string chunk = fake_server::data(
+      json{{"choices", json::array({json{{"delta", json{{"tool_calls", json::array({json{
+                                     {"index", 0}, {"id", "c"}, {"function", json{{"name", "add_track"}, {"arguments", args}}}}})}}}}})}}
+          .dump());
+  fake_server::Server server({fake_server::stream({chunk, "data: [DONE]\n"}), answer_turn("Fine.")});
+  Harness h(server.base_url());
+  const auto before = h.track_count();
+  h.prompt("add a track", false);
+  ASSERT_TRUE(h.panel.wait_idle(1));
+  auto lines = h.panel.lines();
+  const bool reported = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("nesting deeper than 512 levels") != std::string::npos && l.size() < 400000;
+  });
+  EXPECT_TRUE(reported);
+  EXPECT_EQ(h.track_count(), before);
+  h.prompt("again", false);
+  ASSERT_TRUE(h.panel.wait_idle(2));
+  lines = h.panel.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "fragment: Fine."), lines.end());
+}
+
+// A server that fails after answering 200 says so inside the stream; the user
+// sees its message instead of an empty answer.
+TEST(Worker, AnErrorInsideTheStreamIsShown) {
+  fake_server::Server server({fake_server::stream(
+      {fake_server::data(R"({"error":{"message":"The server had an error while processing your request."}})")})});
+  Harness h(server.base_url());
+  h.prompt("add a track", false);
+  ASSERT_TRUE(h.panel.wait_idle(1));
+  const auto lines = h.panel.lines();
+  const bool shown = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.find("The server had an error while processing your request.") != std::string::npos;
+  });
+  EXPECT_TRUE(shown);
+  for (const auto& l : lines) EXPECT_EQ(l.rfind("applied:", 0), std::string::npos) << l;
+}
+
 }  // namespace

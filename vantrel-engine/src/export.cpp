@@ -1,14 +1,11 @@
 #include "vantrel_engine/export.hpp"
 
-#include <unistd.h>
-
-#include <atomic>
 #include <cmath>
 #include <limits>
-#include <random>
 #include <system_error>
 
 #include <vantrel_common/log.hpp>
+#include <vantrel_common/temp_file.hpp>
 #include <vantrel_engine/export_audio.hpp>
 
 namespace vantrel_engine::export_ {
@@ -76,31 +73,6 @@ EngineResult<void> check_destination(const vm::Project& project, const fs::path&
   }
   return {};
 }
-
-// A name beside the destination, with its extension so the container is the same.
-fs::path temporary_beside(const fs::path& path) {
-  static std::atomic<unsigned> counter{0};
-  std::random_device rd;
-  for (int attempt = 0;; ++attempt) {
-    const std::string name = "." + path.stem().string() + ".partial-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(counter++) + "-" + std::to_string(rd() % 100000) +
-                             path.extension().string();
-    fs::path candidate = path.parent_path() / name;
-    std::error_code ec;
-    if (!fs::exists(candidate, ec) || attempt > 16) return candidate;
-  }
-}
-
-// Removes the temporary file unless the export got to rename it.
-struct TemporaryFile {
-  fs::path path;
-  bool keep = false;
-  ~TemporaryFile() {
-    if (keep || path.empty()) return;
-    std::error_code ec;
-    fs::remove(path, ec);
-  }
-};
 
 }  // namespace
 
@@ -170,8 +142,17 @@ EngineResult<ExportStats> run_export(const vm::Project& project, DecoderPool& po
   if (auto r = check_destination(project, path); !r) return Err{std::move(r).error()};
   const Timing T = timing_of(project, settings);
 
-  TemporaryFile temp{temporary_beside(path)};
-  auto opened = Exporter::open(temp.path, settings);
+  // The encoder writes a locked temporary file beside the destination (its
+  // extension kept, so the container is the same); ones that crashed exports
+  // left in this folder go first.
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  vantrel_common::temp_file::remove_stale(folder);
+  std::error_code temp_ec;
+  auto temp = vantrel_common::temp_file::TempFile::create_beside(path, temp_ec, path.extension().string());
+  // Failing to make the file is failing to open the output, as the encoder
+  // would have reported it (its codes are negated errno values).
+  if (temp_ec) return encoder_error(vantrel_encoder::ExportError::open(-temp_ec.value()));
+  auto opened = Exporter::open(temp.path(), settings);
   if (!opened) return encoder_error(std::move(opened).error());
   Exporter exporter = std::move(opened).value();
   VLOG_INFO(kTarget, "exporting timeline", {"frames", T.frames}, {"width", settings.width},
@@ -226,10 +207,9 @@ EngineResult<ExportStats> run_export(const vm::Project& project, DecoderPool& po
   }
   auto stats = Exporter::finish(std::move(exporter));
   if (!stats) return encoder_error(std::move(stats).error());
-  std::error_code ec;
-  fs::rename(temp.path, path, ec);
-  if (ec) return engine_error(EngineError::Io::from(ec));
-  temp.keep = true;
+  if (const std::error_code ec = temp.commit(path, vantrel_common::temp_file::new_file_mode())) {
+    return engine_error(EngineError::Io::from(ec));
+  }
   return std::move(stats).value();
 }
 

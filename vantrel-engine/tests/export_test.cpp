@@ -5,6 +5,8 @@ extern "C" {
 #include <libavformat/avformat.h>
 }
 
+#include <signal.h>
+
 #include <cstdlib>
 #include <fstream>
 
@@ -192,6 +194,45 @@ TEST(Export, MediaClipWithSoundAndTheCpuConversion) {
   EXPECT_EQ(got.frames, 60);
   EXPECT_TRUE(got.audio);
   EXPECT_GT(got.first_luma, 20);  // the test pattern, not a black frame
+}
+
+// An export killed half-way leaves its locked temporary file, owner-only; the
+// next export to that folder removes it. The killed export runs in a fresh
+// process (a threadsafe death test re-runs the binary), so no graphics state is
+// shared across a fork; the folder reaches it through the environment.
+TEST(Export, AKilledExportsLeftoverGoesWithTheNextExport) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const char* given = std::getenv("VANTREL_KILLED_EXPORT_DIR");
+  fs::path dir;
+  if (given) {
+    dir = given;
+  } else {
+    std::string t = (fs::temp_directory_path() / "vantrel-killed-export-XXXXXX").string();
+    dir = ::mkdtemp(t.data());
+    ::setenv("VANTREL_KILLED_EXPORT_DIR", dir.c_str(), 1);
+  }
+  vm::Project p = solid_project(60);
+  ExportOptions o;
+  o.target_height = 90;
+  EXPECT_EXIT(export_::export_project(p, dir / "out.mp4", false, o,
+                                      [](std::uint64_t done, std::uint64_t) {
+                                        if (done == 5) ::raise(SIGKILL);
+                                        return true;
+                                      }),
+              ::testing::KilledBySignal(SIGKILL), "");
+  ::unsetenv("VANTREL_KILLED_EXPORT_DIR");
+  std::vector<fs::path> left;
+  for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path());
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_EQ(fs::status(left[0]).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
+  EXPECT_FALSE(fs::exists(dir / "out.mp4"));
+
+  auto stats = export_::export_project(p, dir / "other.mp4", false, o, always);
+  ASSERT_TRUE(stats) << stats.error().to_string();
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  EXPECT_EQ(names, std::vector<std::string>{"other.mp4"});
+  fs::remove_all(dir);
 }
 
 TEST(Export, CancelAndFailuresLeaveTheDestinationAlone) {

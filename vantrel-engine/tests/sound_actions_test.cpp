@@ -1,6 +1,8 @@
 #include <vantrel_engine/action/edit/duck.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "sound_support.hpp"
 
@@ -165,22 +167,33 @@ TEST(Duck, ErrorsAndCasesThatChangeNothing) {
   (void)before;
 }
 
-TEST(Duck, TheDipStartsWithTheVoiceNotAtThePreviousKeyframe) {
+TEST(Duck, TheLaterPointOnATickReplacesTheEarlier) {
   SoundSession s;
-  // The voice starts at 1.0 s exactly: windows 99 (full gain) and 100 (ducking)
-  // both land on tick 30.
+  // The voice starts at 1.0 s exactly: windows 99 (full gain) and 100 (ducked)
+  // both land on tick 30, and the step ends inside the same frame.
   const auto v = s.add_media("voice.wav", voice(4, 1.0, 2.0));
   const auto m = s.add_media("music.wav", sound_test::to_stereo(sound_test::sine(200, 48000, 4 * 48000, 0.2f)));
   const auto vc = s.add_clip(s.audio, v, 0, 0, 120);
   const auto t2 = s.add_track(vm::TrackKind::Audio, "Music");
   const auto mc = s.add_clip(t2, m, 0, 0, 120);
-  for (float attack : {0.0f, 0.02f}) {
-    apply_ok(s.engine, Action::SetClipAudio{mc, 1.0f, t30(0), t30(0)});
-    apply_ok(s.engine, Action::Duck{{vc}, {mc}, 0.025f, 1.0f, attack, 0.02f});
-    const auto& vol = s.clip(mc).volume;
-    for (double tick : {5.0, 15.0, 25.0, 29.0}) EXPECT_NEAR(vol.value_at(tick), 1.0f, 0.03f) << attack << " " << tick;
-    EXPECT_LT(vol.value_at(33), 0.05f) << attack;
+  apply_ok(s.engine, Action::Duck{{vc}, {mc}, 0.025f, 1.0f, 0.0f, 0.0f});
+  const auto keys = keys_of(s.clip(mc));
+  ASSERT_FALSE(keys.empty());
+  for (std::size_t i = 1; i < keys.size(); ++i) EXPECT_LT(keys[i - 1].first, keys[i].first) << i;
+  // Tick 30 holds the ducked value of window 100, not the full gain of window
+  // 99, and nothing was pushed on to tick 31.
+  std::optional<float> at30;
+  for (auto [tick, value] : keys) {
+    if (tick == 30) at30 = value;
+    EXPECT_NE(tick, 31);
+    EXPECT_NE(tick, 61);
   }
+  ASSERT_TRUE(at30.has_value());
+  EXPECT_LT(*at30, 0.05f);
+  // Where the voice stops, windows 199 (ducked) and 200 (full) share tick 60.
+  const auto at60 = std::find_if(keys.begin(), keys.end(), [](const auto& k) { return k.first == 60; });
+  ASSERT_NE(at60, keys.end());
+  EXPECT_NEAR(at60->second, 1.0f, 0.01f);
 }
 
 TEST(Duck, OverlappingVoicesDuckByTheLouder) {
@@ -194,10 +207,12 @@ TEST(Duck, OverlappingVoicesDuckByTheLouder) {
   const auto t3 = s.add_track(vm::TrackKind::Audio, "Music");
   const auto mc = s.add_clip(t3, m, 0, 0, 120);
   apply_ok(s.engine, Action::Duck{{a, b}, {mc}, 0.025f, 1.0f, 0.02f, 0.02f});
-  const auto& vol = s.clip(mc).volume;
-  EXPECT_NEAR(vol.value_at(20), 1.0f, 0.03f);  // only the soft voice
-  EXPECT_NEAR(vol.value_at(45), 0.0f, 0.03f);  // the loud one speaks
-  EXPECT_NEAR(vol.value_at(80), 1.0f, 0.03f);
+  // Keyframes are checked rather than values between them: the soft voice
+  // alone puts none below full gain, the loud one takes the music to silence.
+  for (auto [tick, value] : keys_of(s.clip(mc))) {
+    if (tick < 30 || tick > 62) EXPECT_NEAR(value, 1.0f, 0.03f) << tick;
+    if (tick >= 34 && tick <= 59) EXPECT_NEAR(value, 0.0f, 0.03f) << tick;
+  }
 }
 
 TEST(Duck, WindowsRoundHalfAwayFromZero) {

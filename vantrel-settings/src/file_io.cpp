@@ -10,13 +10,20 @@
 #include <unistd.h>
 #include <vector>
 
+#include "vantrel_common/temp_file.hpp"
+
 namespace vantrel_settings::file_io {
 
 namespace fs = std::filesystem;
 using vantrel_common::Err;
 using vantrel_common::Result;
 
+namespace temp_file = vantrel_common::temp_file;
+
 namespace {
+
+constexpr const char* kNotRegular = "not a regular file";
+constexpr const char* kDanglingLink = "a symbolic link to a file that does not exist";
 
 std::string describe(int err) { return std::strerror(err); }
 
@@ -43,15 +50,22 @@ class Fd {
 }  // namespace
 
 Result<std::optional<std::string>, std::string> read_file(const fs::path& path) {
-  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  // Non-blocking, so that a FIFO in the file's place cannot hold the caller.
+  Fd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
   if (fd.get() < 0) {
+    const int err = errno;
     // A parent that is a plain file means the file cannot exist either.
-    if (errno == ENOENT || errno == ENOTDIR) return std::optional<std::string>();
-    return Err{describe(errno)};
+    if (err == ENOENT || err == ENOTDIR) {
+      struct stat st {};
+      if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) return Err{std::string(kDanglingLink)};
+      return std::optional<std::string>();
+    }
+    return Err{describe(err)};
   }
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return Err{describe(errno)};
   if (S_ISDIR(st.st_mode)) return Err{describe(EISDIR)};
+  if (!S_ISREG(st.st_mode)) return Err{std::string(kNotRegular)};
   std::string contents;
   char buffer[16384];
   for (;;) {
@@ -86,46 +100,38 @@ Result<void, std::string> create_private_folders(const fs::path& folder) {
   return {};
 }
 
-Result<void, std::string> write_atomically(const fs::path& path, std::string_view contents) {
-  fs::path target = path;
+Result<void, std::string> write_atomically(const fs::path& path, std::string_view contents,
+                                           temp_file::Writer writer) {
+  // Write where a link points, so a linked settings file stays linked; but only
+  // over a regular file: a link to nothing or to a device is the user's to fix.
   std::error_code ec;
-  if (fs::is_symlink(path, ec)) {
-    // Write where the link points, so a linked settings file stays linked.
-    auto resolved = fs::weakly_canonical(path, ec);
-    if (!ec) target = resolved;
+  const fs::path target = temp_file::resolve_links(path, ec);
+  if (ec) return Err{ec.message()};
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Err{describe(EISDIR)};
+    if (!S_ISREG(st.st_mode)) return Err{std::string(kNotRegular)};
+  } else if (errno != ENOENT) {
+    return Err{describe(errno)};
+  } else if (target != path) {
+    return Err{std::string(kDanglingLink)};
   }
   const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
-  std::string temp_name = ".";
-  temp_name += target.filename().string();
-  temp_name += ".XXXXXX";
-  const std::string pattern = (folder / temp_name).string();
-  std::vector<char> name(pattern.begin(), pattern.end());
-  name.push_back('\0');
+  temp_file::remove_stale(folder, target.filename().string());
 
-  Fd fd(::mkstemp(name.data()));
-  if (fd.get() < 0) return Err{describe(errno)};
-  const std::string temp(name.data());
-  auto fail = [&](int err) -> Result<void, std::string> {
-    ::unlink(temp.c_str());
-    return Err{describe(err)};
-  };
-  if (::fchmod(fd.get(), 0600) != 0) return fail(errno);
-  for (std::size_t done = 0; done < contents.size();) {
-    const ssize_t n = ::write(fd.get(), contents.data() + done, contents.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return fail(errno);
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd.get()) != 0) return fail(errno);
-  if (fd.close() != 0) return fail(errno);
-  if (::rename(temp.c_str(), target.c_str()) != 0) return fail(errno);
-
-  // Make the rename itself durable.
-  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (dir.get() >= 0) ::fsync(dir.get());
+  temp_file::TempFile temp = temp_file::TempFile::create_beside(target, ec);
+  if (ec) return Err{describe(ec.value())};
+  if ((ec = temp_file::write_all(temp.fd(), contents, writer))) return Err{describe(ec.value())};
+  if ((ec = temp.commit(target, 0600))) return Err{describe(ec.value())};
   return {};
+}
+
+std::size_t remove_stale_temporaries(const fs::path& path) {
+  std::error_code ec;
+  const fs::path target = temp_file::resolve_links(path, ec);
+  if (ec) return 0;
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  return temp_file::remove_stale(folder, target.filename().string());
 }
 
 std::optional<fs::path> home_folder() {

@@ -3,6 +3,7 @@
 // so the rest of the component stays portable.
 
 #include "vantrel_common/result.hpp"
+#include "vantrel_common/temp_file.hpp"
 
 #include <filesystem>
 #include <optional>
@@ -12,7 +13,8 @@
 namespace vantrel_settings::file_io {
 
 // The whole file; empty when it does not exist. The error is the system's
-// description of the failure.
+// description of the failure; something that is not a regular file (a pipe, a
+// device) and a link to nothing are errors too, found before anything is read.
 vantrel_common::Result<std::optional<std::string>, std::string> read_file(
     const std::filesystem::path& path);
 
@@ -24,9 +26,17 @@ vantrel_common::Result<void, std::string> create_private_folders(
 // Replaces the file's contents all at once: a private temporary file in the same
 // folder is written, flushed to disk and renamed over the file, so readers see
 // either the old text or the new one, never a part. A symbolic link is followed
-// and stays a link. The file ends up readable by its owner only.
+// and stays a link; a link to nothing, and a link to or a file in the way that
+// is not a regular file, are refused. The file ends up readable by its owner
+// only. Temporary files earlier writers of the file left when they crashed are
+// removed first. `writer` replaces write(2) in tests.
 vantrel_common::Result<void, std::string> write_atomically(const std::filesystem::path& path,
-                                                          std::string_view contents);
+                                                          std::string_view contents,
+                                                          vantrel_common::temp_file::Writer writer = nullptr);
+
+// Removes the temporary files that crashed writers of the file at `path` left
+// beside it (the writer's process is gone); returns how many.
+std::size_t remove_stale_temporaries(const std::filesystem::path& path);
 
 // The user's home folder, or empty when it cannot be determined.
 std::optional<std::filesystem::path> home_folder();

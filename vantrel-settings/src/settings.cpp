@@ -113,6 +113,11 @@ fs::path config_path_for(const std::optional<fs::path>& home) {
 
 fs::path config_path() { return config_path_for(file_io::home_folder()); }
 
+std::size_t remove_stale_temporaries(const fs::path& path) {
+  if (path.empty()) return 0;
+  return file_io::remove_stale_temporaries(path);
+}
+
 Result<Settings, std::string> load(const fs::path& path) {
   if (path.empty()) return Settings{};
   auto doc = read_document(path);

@@ -248,6 +248,40 @@ void append_if_string(std::string& to, const json& obj, const char* key) {
 
 }  // namespace
 
+std::string stream_error_text(const nlohmann::json& error) {
+  const nlohmann::json* message = &error;
+  if (error.is_object()) {
+    auto m = error.find("message");
+    message = m == error.end() ? nullptr : &*m;
+  }
+  if (message && message->is_string() && !message->get_ref<const std::string&>().empty()) {
+    return cut_error_body(message->get_ref<const std::string&>(), kChatErrorBodyCut);
+  }
+  return "(no message)";
+}
+
+std::size_t nesting_depth(std::string_view text) {
+  std::size_t depth = 0, deepest = 0;
+  bool in_string = false, escaped = false;
+  for (const char c : text) {
+    if (in_string) {
+      if (escaped) escaped = false;
+      else if (c == '\\') escaped = true;
+      else if (c == '"') in_string = false;
+      continue;
+    }
+    switch (c) {
+      case '"': in_string = true; break;
+      case '[':
+      case '{': deepest = std::max(deepest, ++depth); break;
+      case ']':
+      case '}': depth -= depth > 0; break;
+      default: break;
+    }
+  }
+  return deepest;
+}
+
 std::string cut_error_body(std::string_view body, std::size_t limit) {
   std::string_view kept = body;
   bool cut = false;
@@ -364,6 +398,12 @@ vantrel_common::Result<TurnReply, ProviderError> OpenAiCompatProvider::stream_tu
       return false;
     }
     if (!chunk.is_object()) return true;
+    // A server that fails after the status line was sent can only say so in
+    // the stream; taking the turn as done would show an empty success.
+    if (auto err = chunk.find("error"); err != chunk.end() && !err->is_null()) {
+      t.failure = ProviderError::bad_response("the stream reported an error: " + stream_error_text(*err));
+      return false;
+    }
     auto choices = chunk.find("choices");
     if (choices == chunk.end() || !choices->is_array() || choices->empty()) return true;
     const json& choice = (*choices)[0];
@@ -445,6 +485,12 @@ vantrel_common::Result<TurnReply, ProviderError> OpenAiCompatProvider::stream_tu
     std::string_view trimmed = p.arguments;
     while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.front()))) trimmed.remove_prefix(1);
     if (!trimmed.empty()) {
+      // Everything after this point may walk the value recursively (writing
+      // it back out, copying it), so nesting is bounded before it is built.
+      if (nesting_depth(p.arguments) > kMaxArgumentNesting) {
+        return Err{ProviderError::bad_response("tool call '" + call.name + "' has unparseable arguments: nesting deeper than " +
+                                               std::to_string(kMaxArgumentNesting) + " levels: " + p.arguments)};
+      }
       try {
         call.arguments = json::parse(p.arguments);
       } catch (const std::exception& e) {

@@ -3,6 +3,8 @@
 #include "vantrel_models/persist_json.hpp"
 
 #include <array>
+#include <cstdint>
+#include <vector>
 
 namespace vantrel_ai::wire {
 namespace {
@@ -138,6 +140,59 @@ ToolSpec describe_project_spec() {
                   nlohmann::json{{"type", "object"}, {"properties", nlohmann::json::object()}}};
 }
 
+namespace {
+
+// Builds `source` as the document's root, with an explicit work list so that
+// the depth of the value does not reach the stack. Each container's slots are
+// made before its elements are filled in.
+void copy_into(vantrel_models::persist::Document& doc, const nlohmann::json& source) {
+  using vantrel_models::persist::Member;
+  using vantrel_models::persist::Value;
+  struct Task {
+    const nlohmann::json* from;
+    Value* to;
+  };
+  std::vector<Task> todo{{&source, &doc.root}};
+  auto text = [&](std::string_view s) { return Value::string(doc.store(s), static_cast<uint32_t>(s.size())); };
+  while (!todo.empty()) {
+    const Task task = todo.back();
+    todo.pop_back();
+    const nlohmann::json& v = *task.from;
+    switch (v.type()) {
+      case nlohmann::json::value_t::object: {
+        // The map keeps its keys in ascending byte order, one per key, as the
+        // document's objects require.
+        Member* members = doc.alloc_members(v.size());
+        std::size_t i = 0;
+        for (auto it = v.begin(); it != v.end(); ++it, ++i) {
+          members[i].key = std::string_view(doc.store(it.key()), it.key().size());
+          todo.push_back({&it.value(), &members[i].value});
+        }
+        *task.to = Value::object(members, static_cast<uint32_t>(v.size()));
+        break;
+      }
+      case nlohmann::json::value_t::array: {
+        Value* items = doc.alloc_values(v.size());
+        for (std::size_t i = 0; i < v.size(); ++i) todo.push_back({&v[i], &items[i]});
+        *task.to = Value::array(items, static_cast<uint32_t>(v.size()));
+        break;
+      }
+      case nlohmann::json::value_t::string: *task.to = text(v.get_ref<const std::string&>()); break;
+      case nlohmann::json::value_t::boolean: *task.to = Value::boolean(v.get<bool>()); break;
+      case nlohmann::json::value_t::number_unsigned: *task.to = Value::uint(v.get<std::uint64_t>()); break;
+      case nlohmann::json::value_t::number_integer: {
+        const auto i = v.get<std::int64_t>();
+        *task.to = i < 0 ? Value::negint(i) : Value::uint(static_cast<std::uint64_t>(i));
+        break;
+      }
+      case nlohmann::json::value_t::number_float: *task.to = Value::floating(v.get<double>()); break;
+      default: *task.to = Value::null(); break;
+    }
+  }
+}
+
+}  // namespace
+
 const std::vector<std::string_view>& tool_names() {
   static const std::vector<std::string_view> names = [] {
     std::vector<std::string_view> n;
@@ -164,19 +219,16 @@ vantrel_common::Result<WireCommand, std::string> parse_tool_call(std::string_vie
     }
     return vantrel_common::Err{"unknown tool '" + std::string(name) + "'; available tools: " + list};
   }
-  // The records read the project file's JSON values; the arguments pass
-  // through their compact text, which keeps integers and floats apart.
+  // The records read the project file's JSON values. The arguments are copied
+  // into one node by node rather than written out and parsed again: nothing
+  // recurses over their depth, members the record does not know are never
+  // looked at, and a failure names a field, not a position in a text.
   vantrel_models::persist::Document doc;
-  auto parsed = vantrel_models::persist::parse(
-      arguments.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), doc);
+  copy_into(doc, arguments);
   std::string error;
-  if (!parsed.ok) {
-    error = parsed.error;
-  } else {
-    auto cmd = read_at(index, doc.root);
-    if (cmd) return std::move(cmd).value();
-    error = cmd.error().message;
-  }
+  auto cmd = read_at(index, doc.root);
+  if (cmd) return std::move(cmd).value();
+  error = cmd.error().message;
   std::string text = "invalid arguments for " + std::string(name) + ": " + error;
   if (name == "add_generated" || name == "set_generator") {
     text += " (";

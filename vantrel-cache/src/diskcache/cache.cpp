@@ -4,17 +4,20 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <regex>
 #include <thread>
 #include <unordered_map>
@@ -34,6 +37,16 @@ namespace {
 constexpr const char* kTarget = "vantrel_cache::diskcache::cache";
 constexpr std::size_t kQueueCapacity = 256;
 constexpr std::uint32_t kFlushEvery = 64;
+constexpr std::uint64_t kMinReserveBytes = std::uint64_t{1} << 20;
+constexpr std::uint64_t kMaxReserveBytes = std::uint64_t{256} << 20;
+// While writes are paused for a full disk, put looks for space again at most
+// this often.
+constexpr std::int64_t kFullDiskProbeNs = 1'000'000'000;
+
+std::int64_t now_ns() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
 
 std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
 
@@ -55,6 +68,12 @@ struct CachedSource {
   std::uint64_t live_bytes = 0;
   const std::uint8_t* map = nullptr;
   std::uint64_t mapped_len = 0;
+  // Regions below write_cursor that hold no indexed frame and that the manifest
+  // on disk no longer names either, so new frames may be written there.
+  std::map<std::uint64_t, std::uint64_t> free;  // offset -> length, coalesced
+  // Regions of evicted or moved frames that the manifest on disk may still
+  // name; they become free once a manifest without them is written.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> pending;
 
   CachedSource() = default;
   CachedSource(const CachedSource&) = delete;
@@ -69,6 +88,55 @@ struct CachedSource {
     mapped_len = 0;
   }
 };
+
+// Returns a region to the source's free list, merged with its neighbours.
+void add_free(CachedSource& src, std::uint64_t offset, std::uint64_t length) {
+  if (length == 0) return;
+  auto next = src.free.lower_bound(offset);
+  if (next != src.free.begin()) {
+    auto prev = std::prev(next);
+    if (prev->first + prev->second == offset) {
+      offset = prev->first;
+      length += prev->second;
+      src.free.erase(prev);
+    }
+  }
+  if (next != src.free.end() && offset + length == next->first) {
+    length += next->second;
+    src.free.erase(next);
+  }
+  src.free[offset] = length;
+}
+
+// The lowest free region of at least `length` bytes that starts below `limit`,
+// taken from the list (its rest stays free).
+std::optional<std::uint64_t> take_free(CachedSource& src, std::uint64_t length, std::uint64_t limit) {
+  for (auto it = src.free.begin(); it != src.free.end() && it->first < limit; ++it) {
+    if (it->second < length) continue;
+    const std::uint64_t offset = it->first, rest = it->second - length;
+    src.free.erase(it);
+    if (rest > 0) src.free[offset + length] = rest;
+    return offset;
+  }
+  return std::nullopt;
+}
+
+// Shortens the blob by the free regions at its end.
+void trim_tail(CachedSource& src) {
+  std::uint64_t end = src.manifest.write_cursor;
+  while (!src.free.empty()) {
+    auto last = std::prev(src.free.end());
+    if (last->first + last->second != end) break;
+    end = last->first;
+    src.free.erase(last);
+  }
+  if (end == src.manifest.write_cursor) return;
+  if (::ftruncate(src.blob_fd, static_cast<off_t>(end)) != 0) {
+    add_free(src, end, src.manifest.write_cursor - end);  // kept for reuse instead
+    return;
+  }
+  src.manifest.write_cursor = end;
+}
 
 // Cache files are named after a 16-digit key; nothing else in the folder is ours.
 std::optional<std::uint64_t> cache_file_key(const std::string& name) {
@@ -96,6 +164,7 @@ struct Shared {
   std::mutex lock;
   CacheState state;
   std::atomic<bool> writes_paused{false};
+  std::atomic<std::int64_t> last_probe_ns{0};  // when free space was last looked for
   std::atomic<bool> panicked{false};
   std::mutex idle_lock;
   std::condition_variable idle;
@@ -124,11 +193,27 @@ std::uint64_t disk_bytes(const CacheState& s) {
   return n;
 }
 
+// After a manifest without them reached the disk, the regions it dropped may
+// be written again.
+void release_pending(CachedSource& src) {
+  for (const auto& [offset, length] : src.pending) add_free(src, offset, length);
+  src.pending.clear();
+  trim_tail(src);
+}
+
+void pause_for_full_disk(Shared& sh) {
+  sh.writes_paused.store(true);
+  sh.last_probe_ns.store(now_ns());
+}
+
 void flush_manifests(Shared& sh) {
   bool full = false;
   for (auto& [key, src] : sh.state.sources) {
     const std::error_code ec = write_manifest(src->idx_path, src->manifest);
-    if (!ec) continue;
+    if (!ec) {
+      release_pending(*src);
+      continue;
+    }
     if (is_storage_full(ec)) {
       full = true;
       VLOG_WARN(kTarget, "frame-cache manifest flush hit disk full; pausing writes", {"error", ec.message()});
@@ -136,7 +221,23 @@ void flush_manifests(Shared& sh) {
       VLOG_WARN(kTarget, "frame-cache manifest flush failed", {"error", ec.message()});
     }
   }
-  if (full) sh.writes_paused.store(true);
+  if (full) pause_for_full_disk(sh);
+}
+
+// Writes the manifests of the given sources so that the regions they dropped
+// can be reused; a source whose manifest cannot be written keeps them pending.
+void commit_sources(CacheState& s, const std::vector<std::uint64_t>& keys) {
+  for (std::uint64_t key : keys) {
+    auto found = s.sources.find(key);
+    if (found == s.sources.end()) continue;
+    CachedSource& src = *found->second;
+    if (src.pending.empty()) continue;
+    if (const std::error_code ec = write_manifest(src.idx_path, src.manifest)) {
+      VLOG_WARN(kTarget, "frame-cache manifest flush failed", {"error", ec.message()});
+      continue;
+    }
+    release_pending(src);
+  }
 }
 
 void evict_to_budget(CacheState& s) {
@@ -154,70 +255,87 @@ void evict_to_budget(CacheState& s) {
   const std::uint64_t target =
       t >= 18446744073709551615.0 ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(t);
   std::uint64_t freed = 0;
+  std::vector<std::uint64_t> touched;
   for (const Item& it : items) {
     const std::uint64_t rest = s.total_bytes > freed ? s.total_bytes - freed : 0;
     if (freed >= target && rest <= s.budget_bytes) break;
     CachedSource& src = *s.sources.at(it.key);
-    if (src.manifest.index.erase(it.pts) != 0) {
+    auto entry = src.manifest.index.find(it.pts);
+    if (entry != src.manifest.index.end()) {
+      src.pending.emplace_back(entry->second.offset, entry->second.length);
+      src.manifest.index.erase(entry);
       src.live_bytes = src.live_bytes > it.length ? src.live_bytes - it.length : 0;
       freed += it.length;
+      if (std::find(touched.begin(), touched.end(), it.key) == touched.end()) touched.push_back(it.key);
     }
   }
   s.total_bytes = s.total_bytes > freed ? s.total_bytes - freed : 0;
+  commit_sources(s, touched);
 }
 
-// Rewrites a blob with its live frames only. The manifest is removed first, so
-// a crash half-way leaves an empty index rather than offsets into another blob.
-std::error_code compact_source(CachedSource& src) {
-  fs::path tmp = src.blob_path;
-  tmp += ".compact";
-  const int fd = ::open(tmp.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return last_error();
-  std::vector<std::pair<std::int64_t, CacheEntry*>> entries;
-  for (auto& [pts, e] : src.manifest.index) entries.emplace_back(pts, &e);
-  std::sort(entries.begin(), entries.end(),
-            [](const auto& a, const auto& b) { return a.second->offset < b.second->offset; });
-  std::vector<std::uint8_t> buf;
-  std::uint64_t cursor = 0;
-  std::vector<std::uint64_t> new_offsets;
-  new_offsets.reserve(entries.size());
-  auto fail = [&](std::error_code ec) {
-    ::close(fd);
-    ::unlink(tmp.c_str());
-    return ec;
-  };
-  for (const auto& [pts, e] : entries) {
-    buf.resize(e->length);
-    std::size_t done = 0;
-    while (done < buf.size()) {
-      const ssize_t n = ::pread(src.blob_fd, buf.data() + done, buf.size() - done, static_cast<off_t>(e->offset + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n <= 0) return fail(n < 0 ? last_error() : std::make_error_code(std::errc::io_error));
-      done += static_cast<std::size_t>(n);
-    }
-    done = 0;
-    while (done < buf.size()) {
-      const ssize_t n = ::pwrite(fd, buf.data() + done, buf.size() - done, static_cast<off_t>(cursor + done));
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return fail(last_error());
-      done += static_cast<std::size_t>(n);
-    }
-    new_offsets.push_back(cursor);
-    cursor += e->length;
+std::error_code copy_range(int fd, std::uint64_t from, std::uint64_t to, std::uint64_t length,
+                           std::vector<std::uint8_t>& buf) {
+  buf.resize(length);
+  std::size_t done = 0;
+  while (done < buf.size()) {
+    const ssize_t n = ::pread(fd, buf.data() + done, buf.size() - done, static_cast<off_t>(from + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? last_error() : std::make_error_code(std::errc::io_error);
+    done += static_cast<std::size_t>(n);
   }
-  if (::unlink(src.idx_path.c_str()) != 0 && errno != ENOENT) return fail(last_error());
-  if (::rename(tmp.c_str(), src.blob_path.c_str()) != 0) return fail(last_error());
-  src.unmap();
-  ::close(src.blob_fd);
-  src.blob_fd = fd;
-  for (std::size_t i = 0; i < entries.size(); ++i) entries[i].second->offset = new_offsets[i];
-  src.manifest.write_cursor = cursor;
-  return write_manifest(src.idx_path, src.manifest);
+  done = 0;
+  while (done < buf.size()) {
+    const ssize_t n = ::pwrite(fd, buf.data() + done, buf.size() - done, static_cast<off_t>(to + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? last_error() : std::make_error_code(std::errc::io_error);
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+// Shrinks a blob by at least `wanted` bytes where it can, without ever making
+// it larger: the frames nearest its end move into free regions lower down,
+// then the manifest is written and the end cut off. Only as many bytes are
+// copied as are given back, and the moved-from regions stay untouched until
+// the manifest no longer names them, so a crash leaves a consistent pair.
+std::uint64_t shrink_source(CachedSource& src, std::uint64_t wanted) {
+  const std::uint64_t before = src.manifest.write_cursor;
+  trim_tail(src);
+  std::uint64_t gained = before - src.manifest.write_cursor;
+  if (gained >= wanted || src.free.empty()) return gained;
+
+  std::vector<std::pair<std::uint64_t, CacheEntry*>> by_offset;
+  for (auto& [pts, e] : src.manifest.index) by_offset.emplace_back(e.offset, &e);
+  std::sort(by_offset.begin(), by_offset.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<std::uint8_t> buf;
+  std::uint64_t moved = 0;
+  for (auto& [offset, e] : by_offset) {
+    if (gained + moved >= wanted) break;
+    const auto hole = take_free(src, e->length, offset);
+    if (!hole) break;
+    if (const std::error_code ec = copy_range(src.blob_fd, offset, *hole, e->length, buf)) {
+      add_free(src, *hole, e->length);
+      VLOG_WARN(kTarget, "frame-cache compaction failed", {"error", ec.message()});
+      break;
+    }
+    src.pending.emplace_back(offset, e->length);
+    e->offset = *hole;
+    moved += e->length;
+  }
+  if (moved == 0) return gained;
+  src.unmap();  // the map may hold a frame's old place
+  if (const std::error_code ec = write_manifest(src.idx_path, src.manifest)) {
+    VLOG_WARN(kTarget, "frame-cache manifest flush failed", {"error", ec.message()});
+    return gained;
+  }
+  const std::uint64_t mid = src.manifest.write_cursor;
+  release_pending(src);
+  return gained + (mid - src.manifest.write_cursor);
 }
 
 // Keeps the folder's cache files within the budget: first the files of sources
-// no longer registered go, then blobs are compacted, those that give back the
-// most space for the least copying first.
+// no longer registered go, then blobs give back their free space, those with
+// the most of it first.
 void reclaim_disk(CacheState& s) {
   std::uint64_t used = disk_bytes(s);
   if (used <= s.budget_bytes) return;
@@ -235,20 +353,30 @@ void reclaim_disk(CacheState& s) {
   for (auto& [key, src] : s.sources) {
     if (src->manifest.write_cursor > src->live_bytes) order.push_back(src.get());
   }
-  auto worth = [](const CachedSource* c) {
-    const double dead = static_cast<double>(c->manifest.write_cursor - c->live_bytes);
-    return dead / (static_cast<double>(c->live_bytes) + 1.0);
-  };
-  std::sort(order.begin(), order.end(), [&](auto* a, auto* b) { return worth(a) > worth(b); });
+  std::sort(order.begin(), order.end(), [](auto* a, auto* b) {
+    return a->manifest.write_cursor - a->live_bytes > b->manifest.write_cursor - b->live_bytes;
+  });
   for (CachedSource* src : order) {
     if (used <= s.budget_bytes) break;
-    const std::uint64_t before = src->manifest.write_cursor;
-    if (const std::error_code ec = compact_source(*src)) {
-      VLOG_WARN(kTarget, "frame-cache compaction failed", {"error", ec.message()});
-      continue;
-    }
-    used -= before - src->manifest.write_cursor;
+    used -= shrink_source(*src, used - s.budget_bytes);
   }
+}
+
+// Free space the cache leaves to everything else on the file system: 2 % of
+// its size, at least 1 MiB and at most 256 MiB.
+std::uint64_t reserve_for(const struct statvfs& fsinfo) {
+  const std::uint64_t size = static_cast<std::uint64_t>(fsinfo.f_blocks) * fsinfo.f_frsize;
+  return std::clamp<std::uint64_t>(size / 50, kMinReserveBytes, kMaxReserveBytes);
+}
+
+// Whether `growth` more bytes leave the reserve free; true when the file
+// system cannot be asked.
+bool room_for(const fs::path& folder, std::uint64_t growth, std::uint64_t* available = nullptr) {
+  struct statvfs fsinfo {};
+  if (::statvfs(folder.c_str(), &fsinfo) != 0) return true;
+  const std::uint64_t avail = static_cast<std::uint64_t>(fsinfo.f_bavail) * fsinfo.f_frsize;
+  if (available) *available = avail;
+  return avail >= growth && avail - growth >= reserve_for(fsinfo);
 }
 
 void handle_request(Shared& sh, Request req) {
@@ -260,7 +388,23 @@ void handle_request(Shared& sh, Request req) {
   CachedSource& src = *found->second;
   if (src.manifest.index.count(req.pts) != 0) return;
 
-  const std::uint64_t offset = src.manifest.write_cursor;
+  const std::uint64_t length64 = req.bytes.size();
+  std::optional<std::uint64_t> hole = take_free(src, length64, std::numeric_limits<std::uint64_t>::max());
+  if (!hole) {
+    // Growing the folder: only from within the budget, so that it never
+    // exceeds the budget by more than this one frame, and never into the
+    // disk's reserve.
+    if (disk_bytes(s) > s.budget_bytes) reclaim_disk(s);
+    if (disk_bytes(s) > s.budget_bytes) return;
+    std::uint64_t available = 0;
+    if (!room_for(s.folder, length64, &available)) {
+      VLOG_WARN(kTarget, "frame-cache leaves the disk's last free space alone; pausing writes", {"source_id", req.key},
+                {"pts", req.pts}, {"available", available});
+      pause_for_full_disk(sh);
+      return;
+    }
+  }
+  const std::uint64_t offset = hole ? *hole : src.manifest.write_cursor;
   std::size_t done = 0;
   std::error_code ec;
   while (done < req.bytes.size()) {
@@ -271,15 +415,27 @@ void handle_request(Shared& sh, Request req) {
       ec = last_error();
       break;
     }
+    if (n == 0) {
+      ec = std::make_error_code(std::errc::io_error);
+      break;
+    }
     done += static_cast<std::size_t>(n);
   }
   if (ec) {
-    struct stat st {};
-    if (::fstat(src.blob_fd, &st) == 0) src.manifest.write_cursor = static_cast<std::uint64_t>(st.st_size);
+    if (hole) {
+      add_free(src, *hole, length64);
+    } else if (::ftruncate(src.blob_fd, static_cast<off_t>(offset)) != 0) {
+      // The part written is dead space no manifest names; it can be reused.
+      struct stat st {};
+      if (::fstat(src.blob_fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > offset) {
+        src.manifest.write_cursor = static_cast<std::uint64_t>(st.st_size);
+        add_free(src, offset, src.manifest.write_cursor - offset);
+      }
+    }
     if (is_storage_full(ec)) {
       VLOG_WARN(kTarget, "frame-cache blob write hit disk full; pausing writes", {"source_id", req.key},
                 {"pts", req.pts}, {"error", ec.message()});
-      sh.writes_paused.store(true);
+      pause_for_full_disk(sh);
     } else {
       VLOG_WARN(kTarget, "frame-cache append failed", {"source_id", req.key}, {"pts", req.pts},
                 {"error", ec.message()});
@@ -288,7 +444,7 @@ void handle_request(Shared& sh, Request req) {
   }
   const auto length = static_cast<std::uint32_t>(req.bytes.size());
   src.manifest.index[req.pts] = CacheEntry{offset, length, s.use_clock};
-  src.manifest.write_cursor += length;
+  if (!hole) src.manifest.write_cursor += length;
   src.live_bytes += length;
   sh.writes_paused.store(false);
   s.total_bytes += length;
@@ -417,6 +573,25 @@ Result<std::uint64_t, CacheError> FrameCache::register_source(SourceFingerprint 
   }
   if (!src->manifest.index.empty() && !fits) src->manifest.index.clear();
   src->manifest.write_cursor = blob_len;
+  if (src->manifest.index.empty() && blob_len > 0) {
+    // Nothing in the blob can be used. An old manifest may still name its
+    // bytes, so it goes before they are given back and written over.
+    if (::unlink(src->idx_path.c_str()) == 0 || errno == ENOENT) {
+      if (::ftruncate(src->blob_fd, 0) == 0) src->manifest.write_cursor = 0;
+    }
+  } else {
+    // The gaps between the frames the manifest names are free for new frames.
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> spans;
+    for (const auto& [pts, e] : src->manifest.index) spans.emplace_back(e.offset, e.length);
+    std::sort(spans.begin(), spans.end());
+    std::uint64_t at = 0;
+    for (const auto& [offset, length] : spans) {
+      if (offset > at) add_free(*src, at, offset - at);
+      at = std::max(at, offset + length);
+    }
+    if (blob_len > at) add_free(*src, at, blob_len - at);
+    trim_tail(*src);
+  }
   for (const auto& [pts, e] : src->manifest.index) src->live_bytes += e.length;
   s.total_bytes += src->live_bytes;
   s.sources.emplace(key, std::move(src));
@@ -461,7 +636,17 @@ std::optional<std::vector<std::uint8_t>> FrameCache::get(std::uint64_t key, std:
 
 void FrameCache::put(std::uint64_t key, std::int64_t pts, std::vector<std::uint8_t> bytes) const {
   if (!inner_->enabled) return;
-  if (inner_->shared->writes_paused.load()) return;
+  if (inner_->shared->writes_paused.load()) {
+    // Space may have come back since the disk was full: look again now and
+    // then, and resume when the frame fits beside the reserve.
+    Shared& sh = *inner_->shared;
+    const std::int64_t now = now_ns(), last = sh.last_probe_ns.load();
+    if (now - last < kFullDiskProbeNs) return;
+    std::int64_t expected = last;
+    if (!sh.last_probe_ns.compare_exchange_strong(expected, now)) return;
+    if (!room_for(inner_->folder, bytes.size())) return;
+    sh.writes_paused.store(false);
+  }
   // An entry records its length in 32 bits; a larger frame is never stored cut.
   if (bytes.size() > std::numeric_limits<std::uint32_t>::max()) return;
   Shared& sh = *inner_->shared;

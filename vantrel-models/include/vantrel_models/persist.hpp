@@ -13,6 +13,7 @@
 #include <system_error>
 
 #include <vantrel_common/result.hpp>
+#include <vantrel_common/temp_file.hpp>
 
 #include "vantrel_models/error.hpp"
 #include "vantrel_models/persist_json.hpp"
@@ -36,11 +37,16 @@ struct IoError {
 // Writes `text` and one line feed to `path` atomically: a temporary file in the
 // same folder is written, flushed to the device and renamed over `path`. On
 // failure the temporary file is removed and an existing file at `path` is left
-// as it was.
+// as it was. A symbolic link is followed and its target replaced; something at
+// the target that is not a regular file is refused. Temporary files that
+// crashed saves of the same file left behind are removed first. `writer`
+// replaces write(2) in tests.
 vantrel_common::Result<void, IoError> write_file_atomically(const std::filesystem::path& path,
-                                                            std::string_view text);
+                                                            std::string_view text,
+                                                            vantrel_common::temp_file::Writer writer = nullptr);
 
-// Reads a whole project file, refusing files above the size limit. Whether the
+// Reads a whole project file, refusing files above the size limit and anything
+// that is not a regular file (a device, a pipe) before reading. Whether the
 // text is UTF-8 is checked by project_from_text.
 ProjectResult<std::string> read_project_text(const std::filesystem::path& path);
 

@@ -5,16 +5,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 
 #include "vantrel_models/persist.hpp"
 #include "vantrel_models/persist_read.hpp"
 #include "vantrel_models/schema_json.hpp"
 
+#include <vantrel_common/temp_file.hpp>
+
 namespace vantrel_models::persist {
+
+namespace temp_file = vantrel_common::temp_file;
 
 namespace {
 
@@ -27,91 +29,43 @@ IoError os_error(int err) {
   return IoError{code, code.message() + " (os error " + std::to_string(err) + ")"};
 }
 
-// Closes a descriptor and removes a temporary file unless released.
-struct TempFile {
-  int fd = -1;
-  std::filesystem::path path;
-  bool keep = false;
-  ~TempFile() {
-    if (fd >= 0) ::close(fd);
-    if (!keep && !path.empty()) ::unlink(path.c_str());
-  }
-};
-
-bool write_all(int fd, const char* data, size_t size, int& err) {
-  while (size > 0) {
-    ssize_t n = ::write(fd, data, size);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      err = errno;
-      return false;
-    }
-    if (n == 0) {
-      err = EIO;  // the device accepted nothing
-      return false;
-    }
-    data += n;
-    size -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 }  // namespace
 
 vantrel_common::Result<void, IoError> write_file_atomically(const std::filesystem::path& path,
-                                                            std::string_view text) {
+                                                            std::string_view text, temp_file::Writer writer) {
   using vantrel_common::Err;
-  std::filesystem::path dir = path.parent_path();
-  if (dir.empty()) dir = ".";
+  // A link stays a link: the file it names is replaced, beside itself.
+  std::error_code ec;
+  const std::filesystem::path target = temp_file::resolve_links(path, ec);
+  if (ec) return Err{os_error(ec.value())};
   // A file that exists keeps its permissions; a new one gets the usual ones.
-  mode_t mode = 0666;
+  mode_t mode = 0;
   struct stat st {};
-  if (::stat(path.c_str(), &st) == 0) mode = st.st_mode & 07777;
+  if (::stat(target.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Err{os_error(EISDIR)};
+    if (!S_ISREG(st.st_mode)) return Err{IoError{std::make_error_code(std::errc::invalid_argument),
+                                                 "not a regular file: " + target.string()}};
+    mode = st.st_mode & 07777;
+  } else {
+    mode = temp_file::new_file_mode();
+  }
+  std::filesystem::path dir = target.parent_path();
+  if (dir.empty()) dir = ".";
+  // Temporary files of earlier saves whose writer died are ours to clear.
+  temp_file::remove_stale(dir, target.filename().string());
 
-  TempFile tmp;
-  static std::atomic<uint64_t> serial{0};
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    uint64_t tag = static_cast<uint64_t>(::getpid()) * 1000003u ^
-                   static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()) ^
-                   (serial.fetch_add(1) << 40);
-    std::string name = ".";
-    name += path.filename().string();
-    name += ".tmp-";
-    name += std::to_string(tag % 100000000);
-    std::filesystem::path candidate = dir / name;
-    int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-    if (fd >= 0) {
-      tmp.fd = fd;
-      tmp.path = candidate;
-      break;
-    }
-    if (errno != EEXIST && errno != EINTR) return Err{os_error(errno)};
+  temp_file::TempFile tmp = temp_file::TempFile::create_beside(target, ec);
+  if (ec) return Err{os_error(ec.value())};
+  if ((ec = temp_file::write_all(tmp.fd(), text, writer)) || (ec = temp_file::write_all(tmp.fd(), "\n", writer))) {
+    return Err{os_error(ec.value())};
   }
-  if (tmp.fd < 0) return Err{os_error(EEXIST)};
-  // The umask may have narrowed the mode of an existing file's replacement.
-  if (mode != 0666) ::fchmod(tmp.fd, mode);
-
-  int err = 0;
-  if (!write_all(tmp.fd, text.data(), text.size(), err) || !write_all(tmp.fd, "\n", 1, err)) {
-    return Err{os_error(err)};
-  }
-  if (::fsync(tmp.fd) != 0) return Err{os_error(errno)};
-  int fd = tmp.fd;
-  tmp.fd = -1;
-  if (::close(fd) != 0) return Err{os_error(errno)};
-  if (::rename(tmp.path.c_str(), path.c_str()) != 0) return Err{os_error(errno)};
-  tmp.keep = true;
-  // Make the rename itself durable; a failure here leaves a complete file.
-  int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dfd >= 0) {
-    ::fsync(dfd);
-    ::close(dfd);
-  }
+  if ((ec = tmp.commit(target, mode))) return Err{os_error(ec.value())};
   return {};
 }
 
 ProjectResult<std::string> read_project_text(const std::filesystem::path& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Non-blocking, so that opening a FIFO without a writer does not wait for one.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
   if (fd < 0) return invalid_file(os_error(errno).message);
   struct Closer {
     int fd;
@@ -120,6 +74,8 @@ ProjectResult<std::string> read_project_text(const std::filesystem::path& path) 
   struct stat st {};
   if (::fstat(fd, &st) != 0) return invalid_file(os_error(errno).message);
   if (S_ISDIR(st.st_mode)) return invalid_file(os_error(EISDIR).message);
+  // A device or a pipe is no project file, and reading one may never end.
+  if (!S_ISREG(st.st_mode)) return invalid_file("not a regular file");
   auto too_large = [] {
     return invalid_file("file is larger than " + std::to_string(kMaxProjectFileBytes >> 20) + " MiB");
   };

@@ -8,6 +8,7 @@
 #include "vantrel_common/result.hpp"
 
 #include <cstdint>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -51,9 +52,17 @@ std::filesystem::path config_path();
 vantrel_common::Result<Settings, std::string> load(const std::filesystem::path& path);
 
 // Writes the settings into the file, creating it (and its folder) when missing.
-// A file that cannot be read or parsed is left untouched. The file is replaced
-// atomically and readable by its owner only.
+// A file that cannot be read or parsed is left untouched, and so is anything
+// in the file's place that is not a regular file (a pipe, a device, a link to
+// one or to nothing): that is an error. The file is replaced atomically and
+// readable by its owner only; a link to it stays a link.
 vantrel_common::Result<void, std::string> save(const std::filesystem::path& path,
                                                const Settings& settings);
+
+// Removes the temporary files that saves of the file at `path` left behind
+// when they were killed (their process is gone), so that none of them lingers
+// with an API key in it. Run once at start-up; a save does it too. Returns how
+// many were removed.
+std::size_t remove_stale_temporaries(const std::filesystem::path& path);
 
 }  // namespace vantrel_settings

@@ -25,6 +25,9 @@ inline constexpr std::size_t kMaxLineBytes = 8u << 20;
 inline constexpr std::size_t kChatErrorBodyCut = 500;
 inline constexpr std::size_t kModelsErrorBodyCut = 200;
 inline constexpr std::size_t kMaxModelsBodyBytes = 8u << 20;
+// Tool-call arguments nested deeper than this are refused before they are
+// built: the agent copies and writes them out recursively.
+inline constexpr std::size_t kMaxArgumentNesting = 512;
 
 class OpenAiCompatProvider final : public agent::Provider {
  public:
@@ -66,5 +69,13 @@ vantrel_common::Result<std::optional<std::string>, std::string> resolve_api_key(
 // "…" appended when anything was cut; "<unreadable error body>" when the part
 // kept is not UTF-8.
 std::string cut_error_body(std::string_view body, std::size_t limit);
+
+// The text shown for an error object a server sent inside the stream: its
+// "message" (or the error itself when it is a string), cut like an error body.
+std::string stream_error_text(const nlohmann::json& error);
+
+// How deeply arrays and objects nest in JSON text, counted without building
+// anything (brackets inside strings do not count).
+std::size_t nesting_depth(std::string_view text);
 
 }  // namespace vantrel_ai::providers::openai_compat

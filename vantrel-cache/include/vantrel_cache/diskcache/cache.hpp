@@ -5,10 +5,17 @@
 // flushes manifests every 64 appends, evicts the least recently used frames
 // beyond the byte budget and pauses when the disk is full.
 //
-// The budget bounds the folder's cache files, not only the indexed frames:
-// when blobs outgrow it, the files of sources no longer registered are removed
-// and blobs are compacted down to their live frames. One process at a time
-// uses a folder (an exclusive lock); another one runs without a disk cache.
+// The budget bounds the folder's cache files at every moment, not only the
+// indexed frames: a new frame goes into the space an evicted one left in its
+// blob when it fits, and the folder grows only while it is within the budget,
+// so it exceeds it by one frame at most. Space is given back by removing the
+// files of sources no longer registered and by moving the frames nearest a
+// blob's end into its free space and cutting the end off, never by copying a
+// blob whole. The cache leaves the last 2 % of the file system free (at least
+// 1 MiB, at most 256 MiB): it pauses writing there or when the disk is full,
+// and looks for space again at most once a second while frames are offered.
+// One process at a time uses a folder (an exclusive lock); another one runs
+// without a disk cache.
 
 #include <cstdint>
 #include <filesystem>
@@ -51,8 +58,9 @@ class FrameCache {
   // A copy of the frame's bytes, or nothing on a miss.
   std::optional<std::vector<std::uint8_t>> get(std::uint64_t key, std::int64_t pts) const;
 
-  // Queues the frame for writing; never waits. Dropped when writing is paused,
-  // the queue is full or the frame is 4 GiB or larger.
+  // Queues the frame for writing; never waits. Dropped when writing is paused
+  // (unless free space has come back), the queue is full or the frame is
+  // 4 GiB or larger.
   void put(std::uint64_t key, std::int64_t pts, std::vector<std::uint8_t> bytes) const;
 
   // False when another process holds the folder and this cache does nothing.

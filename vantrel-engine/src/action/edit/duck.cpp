@@ -134,23 +134,16 @@ EngineResult<Created<vm::ClipId>> duck_action(EditContext& ctx, const std::vecto
       value = std::isnan(value) ? 0.0f : std::clamp(value, 0.0f, 10.0f);
       points.push_back({tick, value});
     }
-    // Several points land on one tick where the gain changes within a frame
-    // (a frame holds three or more 10 ms windows). The first of them keeps the
-    // tick: it is the corner where the change begins. The last moves to the
-    // next tick when that is free: it is where the change ends. Keeping only
-    // one value per tick would drop one of the corners, and the dip would then
-    // start at the previous keyframe, possibly seconds before the voice, or
-    // never reach its depth.
+    // Several points land on one tick where the gain changes within a frame.
+    // A keyframe list holds one value per tick, and the later point is the
+    // newer state of the gain, so it replaces the earlier one.
     vm::ScalarParam::Keyframes keys;
-    for (std::size_t i = 0; i < points.size();) {
-      std::size_t j = i;
-      while (j + 1 < points.size() && points[j + 1].tick == points[i].tick) ++j;
-      keys.push_back({points[i].tick, points[i].value, vm::Easing::linear()});
-      const bool next_free = j + 1 >= points.size() || points[j + 1].tick > points[i].tick + 1;
-      if (j > i && next_free && points[i].tick < std::numeric_limits<int64_t>::max()) {
-        keys.push_back({points[i].tick + 1, points[j].value, vm::Easing::linear()});
+    for (const Key& p : points) {
+      if (!keys.empty() && keys.back().t == p.tick) {
+        keys.back().v = p.value;
+      } else {
+        keys.push_back({p.tick, p.value, vm::Easing::linear()});
       }
-      i = j + 1;
     }
     if (keys.empty()) continue;
     updates.emplace_back(id, keys.size() == 1 ? vm::ScalarParam::constant(keys.front().v)

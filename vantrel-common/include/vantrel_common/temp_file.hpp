@@ -1,0 +1,82 @@
+#pragma once
+// Temporary files written beside a file they will replace, and the removal of
+// those a crashed writer left behind.
+//
+// A temporary file is named ".<target name>.vtmp-<pid>-<random><suffix>", is
+// created readable and writable by its owner only, and is held under an
+// exclusive advisory lock for as long as its writer has it open. The lock goes
+// away with the writer's process however it ends, so a temporary file whose
+// lock can be taken belongs to nobody and may be removed.
+
+#include <sys/types.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace vantrel_common::temp_file {
+
+// The part of a temporary file's name that marks it as ours.
+inline constexpr std::string_view kMarker = ".vtmp-";
+
+// True when `name` (a file name, no folder) is a temporary file of ours for the
+// target file named `target_name`; with an empty target name, for any target.
+bool is_temporary_name(std::string_view name, std::string_view target_name = {});
+
+// A write function with the contract of POSIX write(2); tests inject failing ones.
+using Writer = ssize_t (*)(int fd, const void* data, std::size_t size);
+
+// Writes every byte, retrying after interruptions and short writes. A write that
+// accepts nothing ends with an error instead of being retried for ever.
+std::error_code write_all(int fd, std::string_view data, Writer writer = nullptr);
+
+class TempFile {
+ public:
+  TempFile() = default;
+  TempFile(TempFile&& other) noexcept;
+  TempFile& operator=(TempFile&& other) noexcept;
+  TempFile(const TempFile&) = delete;
+  TempFile& operator=(const TempFile&) = delete;
+  // Removes the file unless it was committed.
+  ~TempFile();
+
+  // Creates a new locked temporary file in the folder of `target` (which need
+  // not exist). `suffix` ends the name, e.g. an extension that names a format.
+  static TempFile create_beside(const std::filesystem::path& target, std::error_code& ec,
+                                std::string_view suffix = {});
+
+  bool valid() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  const std::filesystem::path& path() const { return path_; }
+
+  // Flushes the contents to the device, gives the file `mode` and renames it over
+  // `target`, then makes the rename durable. The lock is held until the rename
+  // is done, so no cleaner can take the file from under it. On failure the
+  // temporary file is removed when this object goes away.
+  std::error_code commit(const std::filesystem::path& target, mode_t mode);
+
+  // Renames without flushing or changing the mode (a file another library wrote
+  // by name and already closed), keeping the lock until the rename is done.
+  std::error_code rename_to(const std::filesystem::path& target);
+
+ private:
+  void release();
+  int fd_ = -1;
+  std::filesystem::path path_;
+};
+
+// The mode a new file gets: read and write for all, narrowed by the umask.
+mode_t new_file_mode();
+
+// Removes the temporary files of `target_name` (every target when empty) in
+// `folder` whose writers are gone. Files of live writers, and files that are
+// not regular files, are left alone. Returns how many were removed.
+std::size_t remove_stale(const std::filesystem::path& folder, std::string_view target_name = {});
+
+// Follows a chain of symbolic links from `path` to the file they name, which
+// need not exist. Fails with too_many_symbolic_link_levels on a loop.
+std::filesystem::path resolve_links(const std::filesystem::path& path, std::error_code& ec);
+
+}  // namespace vantrel_common::temp_file

@@ -1,0 +1,164 @@
+#include "vantrel_common/temp_file.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+namespace fs = std::filesystem;
+namespace tf = vantrel_common::temp_file;
+
+struct Folder {
+  fs::path path;
+  Folder() {
+    std::string t = (fs::temp_directory_path() / "vantrel-temp-file-XXXXXX").string();
+    path = ::mkdtemp(t.data());
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+  std::size_t temporaries() const {
+    std::size_t n = 0;
+    for (const auto& e : fs::directory_iterator(path)) n += tf::is_temporary_name(e.path().filename().string());
+    return n;
+  }
+};
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+TEST(TempFile, NamesAreRecognisedPerTarget) {
+  struct Case {
+    const char* name;
+    const char* target;
+    bool expected;
+  } cases[] = {
+      {".a.vnt.vtmp-12-34", "a.vnt", true},  {".a.vnt.vtmp-12-34", "", true},
+      {".a.vnt.vtmp-12-34.mp4", "", true},   {".a.vnt.vtmp-12-34", "b.vnt", false},
+      {".a.vnt.vtmp-12-34", "a", false},     {"a.vnt.vtmp-12-34", "", false},
+      {"a.vnt", "", false},                  {".a.vnt.tmp-1234", "a.vnt", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tf::is_temporary_name(c.name, c.target), c.expected) << c.name << " " << c.target;
+}
+
+TEST(TempFile, IsOwnerOnlyAndGoneUnlessCommitted) {
+  Folder dir;
+  const fs::path target = dir.path / "out.txt";
+  fs::path made;
+  {
+    std::error_code ec;
+    auto t = tf::TempFile::create_beside(target, ec, ".txt");
+    ASSERT_FALSE(ec) << ec.message();
+    made = t.path();
+    EXPECT_EQ(made.parent_path(), dir.path);
+    EXPECT_TRUE(tf::is_temporary_name(made.filename().string(), "out.txt"));
+    EXPECT_EQ(made.extension(), ".txt");
+    struct stat st {};
+    ASSERT_EQ(::stat(made.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    // A live writer's file is not stale.
+    EXPECT_EQ(tf::remove_stale(dir.path), 0u);
+    EXPECT_TRUE(fs::exists(made));
+  }
+  EXPECT_FALSE(fs::exists(made));
+
+  std::error_code ec;
+  auto t = tf::TempFile::create_beside(target, ec);
+  ASSERT_FALSE(ec);
+  ASSERT_FALSE(tf::write_all(t.fd(), "new"));
+  ASSERT_FALSE(t.commit(target, 0640));
+  EXPECT_EQ(read_all(target), "new");
+  EXPECT_EQ(fs::status(target).permissions() & fs::perms::all, fs::perms(0640));
+  EXPECT_EQ(dir.temporaries(), 0u);
+}
+
+TEST(TempFile, FilesOfDeadWritersAreRemovedAndNothingElse) {
+  Folder dir;
+  const fs::path target = dir.path / "p.vnt";
+  // A child makes a temporary file and is killed while holding it.
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    std::error_code ec;
+    auto t = tf::TempFile::create_beside(target, ec);
+    if (ec) ::_exit(1);
+    ::raise(SIGKILL);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  ASSERT_EQ(dir.temporaries(), 1u);
+
+  std::ofstream(dir.path / "p.vnt") << "kept";
+  std::ofstream(dir.path / ".p.vnt.tmp-1") << "not ours";
+  ::mkfifo((dir.path / ".q.vnt.vtmp-1-2").c_str(), 0600);  // ours by name, but no regular file
+  std::error_code ec;
+  auto live = tf::TempFile::create_beside(dir.path / "q.vnt", ec);
+  ASSERT_FALSE(ec);
+
+  EXPECT_EQ(tf::remove_stale(dir.path, "other.vnt"), 0u);
+  EXPECT_EQ(tf::remove_stale(dir.path, "p.vnt"), 1u);
+  EXPECT_EQ(tf::remove_stale(dir.path), 0u);
+  EXPECT_TRUE(fs::exists(dir.path / "p.vnt"));
+  EXPECT_TRUE(fs::exists(dir.path / ".p.vnt.tmp-1"));
+  EXPECT_TRUE(fs::exists(dir.path / ".q.vnt.vtmp-1-2"));
+  EXPECT_TRUE(fs::exists(live.path()));
+}
+
+TEST(TempFile, AWriteThatTakesNothingFails) {
+  Folder dir;
+  const int fd = ::open((dir.path / "f").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  ASSERT_GE(fd, 0);
+  static int calls = 0;
+  calls = 0;
+  auto zero = [](int, const void*, std::size_t) -> ssize_t {
+    ++calls;
+    return 0;
+  };
+  EXPECT_EQ(tf::write_all(fd, "abc", zero), std::errc::io_error);
+  EXPECT_EQ(calls, 1);
+  // Short writes and interruptions are carried on.
+  static int step = 0;
+  step = 0;
+  auto choppy = [](int f, const void* d, std::size_t n) -> ssize_t {
+    if (step++ % 2 == 0) {
+      errno = EINTR;
+      return -1;
+    }
+    return ::write(f, d, 1);
+  };
+  EXPECT_FALSE(tf::write_all(fd, "abc", choppy));
+  ::close(fd);
+  EXPECT_EQ(read_all(dir.path / "f"), "abc");
+}
+
+TEST(TempFile, LinksResolveToTheirFinalTarget) {
+  Folder dir;
+  std::ofstream(dir.path / "real") << "x";
+  fs::create_directory(dir.path / "sub");
+  fs::create_symlink("../real", dir.path / "sub" / "one");
+  fs::create_symlink(dir.path / "sub" / "one", dir.path / "two");
+  fs::create_symlink("loop-b", dir.path / "loop-a");
+  fs::create_symlink("loop-a", dir.path / "loop-b");
+  std::error_code ec;
+  EXPECT_TRUE(fs::equivalent(tf::resolve_links(dir.path / "two", ec), dir.path / "real"));
+  EXPECT_FALSE(ec);
+  EXPECT_EQ(tf::resolve_links(dir.path / "real", ec), dir.path / "real");
+  tf::resolve_links(dir.path / "loop-a", ec);
+  EXPECT_EQ(ec, std::errc::too_many_symbolic_link_levels);
+}
+
+}  // namespace
