@@ -236,6 +236,11 @@ Rectangle {
                 panel.release_override()
         }
     }
+    // Leaving the editor page in the middle of a drag must not leave the
+    // uncommitted transform on the preview.
+    Component.onDestruction: {
+        if (drag_changed) release_override()
+    }
     // A smaller viewport pulls a zoomed canvas back within its limits.
     ChangeWatcher {
         value: panel.viewport_width + "x" + panel.viewport_height

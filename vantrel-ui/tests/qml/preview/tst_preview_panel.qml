@@ -337,6 +337,21 @@ TestCase {
         compare(Probe.count("clear_transform_preview"), 1)
     }
 
+    function test_closing_the_panel_mid_drag_releases_the_override() {
+        const panel = make_panel()
+        select_box(panel)
+        const area = part(panel, "preview_canvas_area")
+        Probe.answers = { gizmo_bounds: test.box, gizmo_scale: make_transform({ scale: 2 }) }
+        mousePress(area, 100, 100)
+        mouseMove(area, 60, 60, -1, Qt.LeftButton)
+        verify(PreviewState.transform_override_active)
+        panel.destroy()
+        tryCompare(PreviewState, "transform_override_active", false)
+        compare(Probe.count("clear_transform_preview"), 1)
+        compare(Probe.count("set_transform"), 0)
+        mouseRelease(test, 60, 110)
+    }
+
     function test_drag_endings_without_an_edit_data() {
         return [
             { tag: "press and release", moves: 0, answer: { changed: true }, cancel: false,
