@@ -1,7 +1,8 @@
 // Measures what presenting one preview frame costs the UI thread at 1920x1080:
-// the hand-over from PreviewState to the frame item, and the item's scene-graph
-// update (the texture upload), which runs while the UI thread waits. Prints the
-// median and the 95th percentile of each; the budget is 2 ms for the two.
+// the hand-over from PreviewState to the frame item, the item's scene-graph
+// update, which runs while the UI thread waits, and the whole frame up to the
+// swap. Prints the median and the 95th percentile of each; the budget for the
+// first two together is 2 ms.
 
 #include "vantrel_ui/frame_view.hpp"
 #include "vantrel_ui/globals/preview.hpp"
@@ -67,6 +68,18 @@ int main(int argc, char** argv) {
     frames.push_back(f);
   }
 
+  // The whole frame, from the hand-over to the swap: on the offscreen platform
+  // the scene graph renders on this thread, so this bounds what the UI thread
+  // pays (the texture upload itself is done while rendering).
+  QElapsedTimer since_hand_over;
+  std::vector<double> whole_frame_ms;
+  bool awaiting_swap = false;
+  QObject::connect(&window, &QQuickWindow::frameSwapped, &window, [&] {
+    if (!awaiting_swap) return;
+    awaiting_swap = false;
+    whole_frame_ms.push_back(static_cast<double>(since_hand_over.nsecsElapsed()) / 1e6);
+  }, Qt::DirectConnection);
+
   constexpr int kFrames = 200;
   std::vector<double> hand_over_ms;
   for (int i = 0; i < kFrames; ++i) {
@@ -74,15 +87,18 @@ int main(int argc, char** argv) {
     QImage frame = frames[static_cast<size_t>(i) % frames.size()].copy();
     QElapsedTimer t;
     t.start();
+    since_hand_over.start();
+    awaiting_swap = true;
     state->set_frame(frame);
     hand_over_ms.push_back(static_cast<double>(t.nsecsElapsed()) / 1e6);
     QElapsedTimer wait;
     wait.start();
-    while (view.node_ms.size() == before && wait.elapsed() < 2000) {
+    while ((view.node_ms.size() == before || awaiting_swap) && wait.elapsed() < 2000) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
   }
   report("hand-over (set_frame)", hand_over_ms);
   report("scene-graph update", view.node_ms);
+  report("hand-over to swap (render)", whole_frame_ms);
   return 0;
 }
