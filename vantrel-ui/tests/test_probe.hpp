@@ -24,6 +24,11 @@ class Probe : public QObject {
   Q_PROPERTY(QVariantMap group_preview MEMBER group_preview_)
   Q_PROPERTY(QVariantMap drop_target MEMBER drop_target_)
   Q_PROPERTY(bool has_links MEMBER has_links_)
+  // Answers of the preview's geometry callbacks, by callback name: a record for
+  // gizmo_handles, gizmo_move, gizmo_scale, gizmo_rotate, gizmo_anchor,
+  // gizmo_bounds and update_row, a bool for gizmo_contains. A missing name
+  // answers the all-zero record.
+  Q_PROPERTY(QVariantMap answers MEMBER answers_)
  public:
   explicit Probe(UiGlobals* globals);
 
@@ -45,11 +50,15 @@ class Probe : public QObject {
   // Publishes a recent-projects list the way the shell does.
   Q_INVOKABLE void set_recent_projects(const QVariantList& rows);
   Q_INVOKABLE void store_maximized(bool maximized);
+  // Publishes a preview frame of one colour, the way the preview worker does.
+  Q_INVOKABLE void publish_frame(int width, int height, const QColor& colour);
+  Q_INVOKABLE void publish_no_frame();
 
  private:
   void record(const QString& name, QVariantList args);
   void install_timeline_handlers(UiGlobals* globals);
   void reset_timeline_answers();
+  void install_preview_answers();
   QPointer<UiGlobals> globals_;
   QHash<QString, QVariantList> calls_;
   qint64 end_tick_ = 0;
@@ -63,6 +72,7 @@ class Probe : public QObject {
   QVariantMap group_preview_;
   QVariantMap drop_target_;
   bool has_links_ = false;
+  QVariantMap answers_;
 };
 
 }  // namespace vantrel_ui::testing

@@ -75,14 +75,12 @@ Item {
                                 - upper_row.assistant_share)
                 height: upper_row.height
             }
-            PanelSplitter {
+            PanelResizeHandle {
                 id: inspector_splitter
                 objectName: "inspector_splitter"
-                kind: "right"
                 x: preview_panel.x + preview_panel.width + page.pane_spacing
-                width: page.splitter_thickness
                 height: upper_row.height
-                position: page.window.inspector_panel_width
+                panel_width: page.window.inspector_panel_width
                 onResized: (value) => page.window.inspector_panel_width = value
             }
             InspectorPanel {
@@ -99,9 +97,8 @@ Item {
                 x: inspector_panel.x + inspector_panel.width + page.pane_spacing
                 width: page.splitter_thickness
                 height: upper_row.height
-                sourceComponent: PanelSplitter {
-                    kind: "right"
-                    position: page.window.assistant_panel_width
+                sourceComponent: PanelResizeHandle {
+                    panel_width: page.window.assistant_panel_width
                     onResized: (value) => page.window.assistant_panel_width = value
                 }
             }
@@ -116,15 +113,13 @@ Item {
             }
         }
 
-        PanelSplitter {
+        PanelHeightResizeHandle {
             id: timeline_splitter
             objectName: "timeline_splitter"
-            kind: "timeline"
             x: page.gap
             y: upper_row.y + upper_row.height + page.pane_spacing
             width: page.row_width
-            height: page.splitter_thickness
-            position: page.window.timeline_panel_height
+            panel_height: page.window.timeline_panel_height
             onResized: (value) => page.window.timeline_panel_height = value
         }
 

@@ -1,21 +1,23 @@
 import QtQuick
 import Vantrel
 
-// The title row at the top of a panel.
+// The 50-px title bar at the top of a panel, its title centred on both axes in
+// the toolkit's default font and foreground colour. A title wider than the bar
+// keeps its natural width and overhangs both ends equally. The band rounds its
+// top corners with the panel's radius, since the panels clip to rectangles.
 TopRoundedRect {
+    id: header
     property string title
-    height: 40
+    height: 50
     color: Theme.palette.border
 
-    Text {
+    Label {
         objectName: "panel_header_title"
-        visible: text !== ""
-        anchors.left: parent.left
-        anchors.leftMargin: Theme.palette.spacing_medium
-        anchors.verticalCenter: parent.verticalCenter
-        text: parent.title
-        color: Theme.palette.text_primary
-        font.pixelSize: Theme.palette.text_strong.size
-        font.weight: Theme.palette.text_strong.weight
+        visible: header.title !== ""
+        x: (header.width - width) * 0.5
+        y: (header.height - height) * 0.5
+        text: header.title
+        text_style: null
+        color: WidgetPalette.foreground
     }
 }

@@ -41,8 +41,10 @@ Rectangle {
         onPositionChanged: (mouse) => {
             if (!pressed) return
             const delta = splitter.absolute(mouse) - splitter.drag_origin
-            let next = splitter.kind === "left" ? splitter.drag_start_position + delta
-                                                : splitter.drag_start_position - delta
+            // Always from the press point, so a drag past a limit and back
+            // resumes where the pointer is; sizes are single precision.
+            let next = Math.fround(splitter.kind === "left" ? splitter.drag_start_position + delta
+                                                            : splitter.drag_start_position - delta)
             if (next < splitter.minimum) next = splitter.minimum
             if (next > splitter.maximum) next = splitter.maximum
             splitter.resized(next)

@@ -1,0 +1,6 @@
+# Preview panel: what showing one 1920x1080 frame costs the UI thread.
+if(TARGET vantrel-ui)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Core Gui Qml Quick)
+  vantrel_add_bench(frame_present_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/preview/frame_present_bench.cpp
+    LIBS vantrel::ui Qt6::Quick)
+endif()
