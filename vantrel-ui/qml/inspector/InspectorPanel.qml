@@ -17,10 +17,72 @@ PanelFrame {
     readonly property bool found: has_selection && selected_clip.found === true
     readonly property int kind: Number(selected_clip.track_kind)
     readonly property bool is_text_clip: found && kind === Kinds.Text
+    readonly property var clip: found && selected_clip.clip ? selected_clip.clip : ({})
 
-    Loader { objectName: "ProjectInfoPane"; anchors.fill: parent; active: !panel.has_selection }
-    Loader { objectName: "ClipNotFoundPane"; anchors.fill: parent; active: panel.has_selection && !panel.found }
-    Loader { objectName: "TextInspectorHost"; anchors.fill: parent; active: panel.is_text_clip }
-    Loader { objectName: "VideoInspectorHost"; anchors.fill: parent; active: panel.found && panel.kind !== Kinds.Audio && panel.kind !== Kinds.Text }
-    Loader { objectName: "AudioInspectorHost"; anchors.fill: parent; active: panel.found && panel.kind === Kinds.Audio }
+    // The open project as the user knows it; every value comes from the last
+    // published snapshot, so it follows saves, canvas and rate changes.
+    readonly property var project_info_rows: {
+        const p = Session.project
+        const t = p.timeline || {}
+        const w = Math.round(Number(t.canvas_width) || 0)
+        const h = Math.round(Number(t.canvas_height) || 0)
+        const num = Number(t.rate_num) || 0
+        const den = Number(t.rate_den) || 0
+        const gcd = (a, b) => b === 0 ? a : gcd(b, a % b)
+        const g = gcd(w, h)
+        const name = p.project_name ? String(p.project_name) : Session.title
+        return [
+            { label: "Name", value: name },
+            { label: "Path", value: Session.has_path ? Session.path : "Not saved yet" },
+            { label: "Imported media", value: String(p.media ? p.media.count : 0) },
+            { label: "Timeline name", value: String(t.timeline_name || "") },
+            { label: "Width", value: String(w) },
+            { label: "Height", value: String(h) },
+            { label: "Frame rate", value: den > 0 ? ClipInspector.format_number(num / den, 3) : "" },
+            { label: "Resolution", value: w + "\u00d7" + h },
+            { label: "Aspect ratio", value: g > 0 ? (w / g) + ":" + (h / g) : "" },
+        ]
+    }
+
+    Loader {
+        objectName: "ProjectInfoPane"
+        anchors.fill: parent
+        active: !panel.has_selection
+        sourceComponent: ProjectInfoPane { rows: panel.project_info_rows }
+    }
+    Loader {
+        objectName: "ClipNotFoundPane"
+        anchors.fill: parent
+        active: panel.has_selection && !panel.found
+        sourceComponent: ClipNotFoundPane {}
+    }
+    // The three clip inspectors share the tabbed frame; what each shows under
+    // its first tab is filled in by the inspector of that kind.
+    Loader {
+        objectName: "TextInspectorHost"
+        anchors.fill: parent
+        active: panel.is_text_clip
+        sourceComponent: ClipInspectorFrame {
+            tab_labels: ["Text", "Animation", "Tracking", "Text to speech", "AI avatars"]
+            Item { objectName: "TextInspectorContent"; property var clip: panel.clip; anchors.fill: parent }
+        }
+    }
+    Loader {
+        objectName: "VideoInspectorHost"
+        anchors.fill: parent
+        active: panel.found && panel.kind !== Kinds.Audio && panel.kind !== Kinds.Text
+        sourceComponent: ClipInspectorFrame {
+            tab_labels: ["Video", "Animation", "Tracking", "Adjustment"]
+            Item { objectName: "VideoInspectorContent"; property var clip: panel.clip; anchors.fill: parent }
+        }
+    }
+    Loader {
+        objectName: "AudioInspectorHost"
+        anchors.fill: parent
+        active: panel.found && panel.kind === Kinds.Audio
+        sourceComponent: ClipInspectorFrame {
+            tab_labels: ["Audio", "Speech to text"]
+            Item { objectName: "AudioInspectorContent"; property var clip: panel.clip; anchors.fill: parent }
+        }
+    }
 }

@@ -2,6 +2,7 @@
 
 #include "counters.hpp"
 #include "vantrel_common/log.hpp"
+#include "vantrel_ui/numbers/numbers.hpp"
 
 namespace vantrel_ui {
 using namespace detail;
@@ -27,6 +28,15 @@ void EffectsState::set_effect_param(const QString& clip_id, int index, const QSt
 }
 
 ClipInspector::ClipInspector(UiGlobals* g) : GlobalBase(g) {}
+
+QVariant ClipInspector::parse_number(const QString& text, double lo, double hi) const {
+  const auto value = numbers::parse_clamped(text.toStdString(), lo, hi);
+  return value ? QVariant(*value) : QVariant();
+}
+
+QString ClipInspector::format_number(double value, int decimals) const {
+  return QString::fromStdString(numbers::format_number(value, decimals));
+}
 KeyframeActions::KeyframeActions(UiGlobals* g) : GlobalBase(g) {}
 
 }  // namespace vantrel_ui

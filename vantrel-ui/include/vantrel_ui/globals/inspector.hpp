@@ -68,6 +68,14 @@ class ClipInspector : public GlobalBase {
   VANTREL_CALLBACK(void, set_generator,
                    (const QString& clip_id, const QString& text, const QVariant& style),
                    (clip_id, text, style))
+ public:
+  // Value fields read typed text through this: the number limited to
+  // [lo, hi], or undefined when the text is not a plain finite number (the
+  // field then reverts instead of committing anything).
+  Q_INVOKABLE QVariant parse_number(const QString& text, double lo, double hi) const;
+  // The shortest text of `value`, rounded to at most `decimals` places when
+  // `decimals` >= 0 (halves away from zero); empty for a non-finite value.
+  Q_INVOKABLE QString format_number(double value, int decimals = -1) const;
 };
 
 class KeyframeActions : public GlobalBase {

@@ -9,6 +9,7 @@ TestCase {
     id: test
     name: "Inspector"
     when: windowShown
+    visible: true
     width: 800
     height: 600
 
@@ -57,5 +58,202 @@ TestCase {
         compare(panel.is_text_clip, data.kind === Kinds.Text)
         compare(findChild(panel, "VideoInspectorHost").active, data.video)
         compare(findChild(panel, "AudioInspectorHost").active, data.audio)
+    }
+
+    Component {
+        id: panel_component
+        InspectorPanel { width: 300; height: 400 }
+    }
+    function make_panel() { return createTemporaryObject(panel_component, test) }
+    function pane(panel, name) {
+        const loader = findChild(panel, name)
+        return loader && loader.active ? loader.item : null
+    }
+    function texts_of(item, name) {
+        const out = []
+        const walk = (node) => {
+            if (node.objectName === name) out.push(node.text)
+            for (let i = 0; i < node.children.length; ++i) walk(node.children[i])
+        }
+        walk(item)
+        return out
+    }
+    function info_value(panel, label) {
+        const rows = panel.project_info_rows
+        for (let i = 0; i < rows.length; ++i)
+            if (rows[i].label === label) return rows[i].value
+        return undefined
+    }
+
+    // Exactly one pane at any selection state; a lookup that finds nothing
+    // (clip gone, or on another track than the selection names) shows the
+    // not-found pane, and no selection shows the project information whatever
+    // the track id holds.
+    function test_one_pane_per_selection_data() {
+        return [
+            { tag: "nothing selected", clip: "", track: "t1", found: false, kind: 0, pane: "ProjectInfoPane" },
+            { tag: "clip gone", clip: "c9", track: "t1", found: false, kind: 0, pane: "ClipNotFoundPane" },
+            { tag: "no track id", clip: "c1", track: "", found: false, kind: 0, pane: "ClipNotFoundPane" },
+            { tag: "video", clip: "c1", track: "t1", found: true, kind: Kinds.Video, pane: "VideoInspectorHost" },
+            { tag: "adjustment", clip: "c1", track: "t1", found: true, kind: Kinds.Adjustment, pane: "VideoInspectorHost" },
+            { tag: "text", clip: "c1", track: "t1", found: true, kind: Kinds.Text, pane: "TextInspectorHost" },
+            { tag: "audio", clip: "c1", track: "t1", found: true, kind: Kinds.Audio, pane: "AudioInspectorHost" },
+        ]
+    }
+    function test_one_pane_per_selection(data) {
+        Probe.clip_lookup = { clip: { id: data.clip }, track_kind: data.kind, found: data.found }
+        TimelineState.selected_track = data.track
+        TimelineState.selected_clip = data.clip
+        const panel = make_panel()
+        const names = ["ProjectInfoPane", "ClipNotFoundPane", "TextInspectorHost",
+                       "VideoInspectorHost", "AudioInspectorHost"]
+        for (const name of names)
+            compare(findChild(panel, name).active, name === data.pane, name)
+        const shown = pane(panel, data.pane)
+        verify(shown)
+        compare(shown.width, 300)
+        compare(shown.height, 400)
+    }
+
+    // Each clip inspector shows its own tabs with only the first one live, and
+    // hands its content the clip that was found.
+    function test_clip_inspector_tabs_data() {
+        return [
+            { tag: "text", kind: Kinds.Text, host: "TextInspectorHost", content: "TextInspectorContent",
+              tabs: ["Text", "Animation", "Tracking", "Text to speech", "AI avatars"] },
+            { tag: "video", kind: Kinds.Sticker, host: "VideoInspectorHost", content: "VideoInspectorContent",
+              tabs: ["Video", "Animation", "Tracking", "Adjustment"] },
+            { tag: "audio", kind: Kinds.Audio, host: "AudioInspectorHost", content: "AudioInspectorContent",
+              tabs: ["Audio", "Speech to text"] },
+        ]
+    }
+    function test_clip_inspector_tabs(data) {
+        Probe.clip_lookup = { clip: { id: "c1", name: "Intro" }, track_kind: data.kind, found: true }
+        TimelineState.selected_track = "t1"
+        TimelineState.selected_clip = "c1"
+        const panel = make_panel()
+        const frame = pane(panel, data.host)
+        compare(frame.tab_labels, data.tabs)
+        const buttons = []
+        const walk = (node) => {
+            if (node.hasOwnProperty("selected") && node.hasOwnProperty("label")) buttons.push(node)
+            for (let i = 0; i < node.children.length; ++i) walk(node.children[i])
+        }
+        walk(frame)
+        compare(buttons.length, data.tabs.length)
+        for (let i = 0; i < buttons.length; ++i) {
+            compare(buttons[i].label, data.tabs[i])
+            compare(buttons[i].opacity, i === 0 ? 1.0 : 0.78, data.tabs[i])
+        }
+        compare(findChild(frame, data.content).clip.name, "Intro")
+    }
+
+    // Another clip of the same kind keeps the inspector (and whatever state it
+    // holds); a clip of another kind replaces it; a clip that leaves the
+    // published project shows the not-found pane until it is back.
+    function test_inspector_follows_the_selection() {
+        Probe.clip_lookup = { clip: { id: "c1" }, track_kind: Kinds.Video, found: true }
+        TimelineState.selected_track = "t1"
+        TimelineState.selected_clip = "c1"
+        const panel = make_panel()
+        const first = pane(panel, "VideoInspectorHost")
+        verify(first)
+        Probe.clip_lookup = { clip: { id: "c2" }, track_kind: Kinds.Sticker, found: true }
+        TimelineState.selected_clip = "c2"
+        compare(pane(panel, "VideoInspectorHost"), first)
+        compare(panel.clip.id, "c2")
+
+        Probe.clip_lookup = { clip: {}, track_kind: 0, found: false }
+        Probe.apply_project({})
+        verify(pane(panel, "ClipNotFoundPane"))
+        compare(texts_of(pane(panel, "ClipNotFoundPane"), "clip_not_found_text"), ["Selected clip not found"])
+
+        Probe.clip_lookup = { clip: { id: "c2" }, track_kind: Kinds.Audio, found: true }
+        Probe.apply_project({})
+        verify(pane(panel, "AudioInspectorHost"))
+        TimelineState.selected_clip = ""
+        verify(pane(panel, "ProjectInfoPane"))
+    }
+
+    function publish_sample_project() {
+        Session.path = "/home/ana/Videos/Harbour cut.vproj"
+        Session.has_path = true
+        Probe.apply_project({
+            project_name: "Harbour cut",
+            media: [{ id: "m1" }, { id: "m2" }, { id: "m3" }],
+            timeline: { timeline_name: "Main", canvas_width: 1280, canvas_height: 720,
+                        rate_num: 30000, rate_den: 1001 },
+        })
+    }
+
+    // The information pane shows the open project, and follows a new snapshot.
+    function test_project_information_is_the_open_project() {
+        publish_sample_project()
+        const panel = make_panel()
+        const expected = [
+            ["Name", "Harbour cut"], ["Path", "/home/ana/Videos/Harbour cut.vproj"],
+            ["Imported media", "3"], ["Timeline name", "Main"], ["Width", "1280"],
+            ["Height", "720"], ["Frame rate", "29.97"], ["Resolution", "1280\u00d7720"],
+            ["Aspect ratio", "16:9"],
+        ]
+        for (const [label, value] of expected)
+            compare(info_value(panel, label), value, label)
+        const info = pane(panel, "ProjectInfoPane")
+        compare(texts_of(info, "info_label"), expected.map(e => e[0]))
+        compare(texts_of(info, "info_value"), expected.map(e => e[1]))
+
+        Probe.apply_project({ project_name: "Other", timeline: { canvas_width: 1080, canvas_height: 1920, rate_num: 25, rate_den: 1 } })
+        compare(info_value(panel, "Name"), "Other")
+        compare(info_value(panel, "Imported media"), "0")
+        compare(info_value(panel, "Frame rate"), "25")
+        compare(info_value(panel, "Aspect ratio"), "9:16")
+        // A rate with no denominator shows nothing rather than a division by zero.
+        Probe.apply_project({ timeline: { rate_num: 30, rate_den: 0 } })
+        compare(info_value(panel, "Frame rate"), "")
+    }
+
+    // Typed numbers cross through one strict parser: refused text gives
+    // undefined (the field reverts), accepted text is clamped.
+    function test_number_helpers_data() {
+        return [
+            { tag: "plain", text: "12.5", value: 12.5 },
+            { tag: "clamped", text: "250", value: 100 },
+            { tag: "inf", text: "inf", value: undefined },
+            { tag: "blank", text: " 3", value: undefined },
+            { tag: "hex", text: "0x1f", value: undefined },
+        ]
+    }
+    function test_number_helpers(data) {
+        compare(ClipInspector.parse_number(data.text, 0, 100), data.value)
+        compare(ClipInspector.format_number(2.675, 2), "2.68")
+        compare(ClipInspector.format_number(0.1 + 0.2), "0.30000000000000004")
+    }
+
+    function test_screenshot_of_project_information() {
+        Theme.theme = 0
+        publish_sample_project()
+        const panel = make_panel()
+        waitForRendering(panel)
+        const image = grabImage(panel)
+        image.save("inspector_panel.png")
+        const info = pane(panel, "ProjectInfoPane")
+        // Header title at the top, rows below it in the body.
+        const title = findChild(info, "panel_header_title")
+        compare(title.text, "Inspector")
+        verify(title.mapToItem(panel, 0, 0).y < 50)
+        const header_point = findChild(info, "ProjectInfoHeader").mapToItem(panel, 2, 25)
+        compare(image.pixel(header_point.x, header_point.y), Qt.color(Theme.palette.border))
+        const rows = []
+        const walk = (node) => {
+            if (node.objectName === "info_label") rows.push(node)
+            for (let i = 0; i < node.children.length; ++i) walk(node.children[i])
+        }
+        walk(info)
+        const first = rows[0].mapToItem(panel, 0, 0)
+        verify(first.y >= 50 + Theme.palette.spacing_large - 1)
+        compare(first.x, Theme.palette.spacing_large)
+        // Rows stack downwards, a long path making its row taller, not cut.
+        for (let i = 1; i < rows.length; ++i)
+            verify(rows[i].mapToItem(panel, 0, 0).y > rows[i - 1].mapToItem(panel, 0, 0).y)
     }
 }

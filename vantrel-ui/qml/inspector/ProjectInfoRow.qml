@@ -1,0 +1,31 @@
+import QtQuick
+import Vantrel
+
+// One label/value row of the project information: the caption in small muted
+// type, the value beside it wrapping at any character so that a long path makes
+// the row taller instead of being cut.
+Item {
+    id: row
+    property var entry: ({ label: "", value: "" })
+    readonly property real label_width: 120
+
+    implicitHeight: Math.max(caption.implicitHeight, value_text.implicitHeight) + Theme.palette.spacing_small
+
+    Label {
+        id: caption
+        objectName: "info_label"
+        x: 0
+        width: row.label_width
+        text: row.entry ? String(row.entry.label) : ""
+        text_style: Theme.palette.text_small
+        color: Theme.palette.text_secondary
+    }
+    Label {
+        id: value_text
+        objectName: "info_value"
+        x: row.label_width + Theme.palette.spacing_small
+        width: Math.max(0, row.width - x)
+        text: row.entry ? String(row.entry.value) : ""
+        wrapMode: Text.WrapAnywhere
+    }
+}

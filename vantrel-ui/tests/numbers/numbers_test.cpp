@@ -1,0 +1,90 @@
+#include "vantrel_ui/numbers/numbers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <optional>
+#include <string>
+
+using vantrel_ui::numbers::clamp_number;
+using vantrel_ui::numbers::format_number;
+using vantrel_ui::numbers::parse_clamped;
+using vantrel_ui::numbers::parse_number;
+
+namespace {
+
+struct ParseCase {
+  const char* text;
+  std::optional<double> value;
+};
+
+TEST(Numbers, ParsesOnlyPlainFiniteDecimals) {
+  const ParseCase cases[] = {
+      {"0", 0.0},        {"42", 42.0},       {"-3.5", -3.5},      {"+2", 2.0},
+      {".5", 0.5},       {"5.", 5.0},        {"1e3", 1000.0},     {"2.5E-1", 0.25},
+      {"-0", 0.0},       {"007", 7.0},
+      // Refused: never a field value, and never read as 0.
+      {"", std::nullopt},     {" 1", std::nullopt},   {"1 ", std::nullopt},
+      {"inf", std::nullopt},  {"-inf", std::nullopt}, {"nan", std::nullopt},
+      {"infinity", std::nullopt}, {"0x10", std::nullopt}, {"1e", std::nullopt},
+      {"e5", std::nullopt},   {".", std::nullopt},    {"-", std::nullopt},
+      {"1.2.3", std::nullopt}, {"1,5", std::nullopt}, {"12abc", std::nullopt},
+      {"--1", std::nullopt},  {"+-1", std::nullopt},  {"1e400", std::nullopt},
+      {"-1e400", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(parse_number(c.text), c.value);
+  }
+}
+
+TEST(Numbers, ParseClampedLimitsToTheRange) {
+  EXPECT_EQ(parse_clamped("150", 0, 100), 100.0);
+  EXPECT_EQ(parse_clamped("-5", 0, 100), 0.0);
+  EXPECT_EQ(parse_clamped("42.5", 0, 100), 42.5);
+  EXPECT_EQ(parse_clamped("nan", 0, 100), std::nullopt);
+  EXPECT_EQ(parse_clamped("5", 10, 0), std::nullopt);  // no such range
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  EXPECT_EQ(clamp_number(nan, 0, 1), std::nullopt);
+  EXPECT_EQ(clamp_number(0.5, nan, 1), std::nullopt);
+  EXPECT_EQ(clamp_number(std::numeric_limits<double>::infinity(), 0, 1), 1.0);
+}
+
+struct FormatCase {
+  double value;
+  int decimals;
+  const char* text;
+};
+
+TEST(Numbers, FormatsShortestTextAndRoundsHalvesAwayFromZero) {
+  const FormatCase cases[] = {
+      {0.0, -1, "0"},        {-0.0, -1, "0"},       {0.1, -1, "0.1"},
+      {1.0 / 3.0, -1, "0.3333333333333333"},        {1920.0, -1, "1920"},
+      {-2.5, -1, "-2.5"},    {1e21, -1, "1000000000000000000000"},
+      {1e-7, -1, "0.0000001"},
+      // Halves as the user reads the digits, away from zero.
+      {2.675, 2, "2.68"},    {-2.675, 2, "-2.68"},  {0.5, 0, "1"},
+      {-0.5, 0, "-1"},       {1.5, 0, "2"},         {2.5, 0, "3"},
+      {2.4999, 0, "2"},      {9.995, 2, "10"},      {99.96, 1, "100"},
+      {1.10, 2, "1.1"},      {-0.004, 2, "0"},      {29.97002997, 2, "29.97"},
+      {12.0, 3, "12"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + " to " + std::to_string(c.decimals));
+    EXPECT_EQ(format_number(c.value, c.decimals), c.text);
+  }
+}
+
+TEST(Numbers, NonFiniteValuesHaveNoText) {
+  EXPECT_EQ(format_number(std::numeric_limits<double>::infinity()), "");
+  EXPECT_EQ(format_number(std::numeric_limits<double>::quiet_NaN(), 2), "");
+}
+
+TEST(Numbers, FormattedTextReadsBack) {
+  for (double v : {0.1, -123.456, 1e-7, 6.02214076e23, 1.0 / 7.0}) {
+    SCOPED_TRACE(v);
+    EXPECT_EQ(parse_number(format_number(v)), v);
+  }
+}
+
+}  // namespace
