@@ -75,7 +75,7 @@ void Probe::install_timeline_handlers(UiGlobals* g) {
         record("ruler_ticks", {origin, width, zoom, num, den});
         if (!ticks_.isEmpty()) return ticks_;
         QVariantList rows;
-        for (const ruler::TickRow& r : ruler::tick_rows(origin, width, zoom, num, den)) {
+        for (const ruler::marks::TickRow& r : ruler::marks::tick_rows(origin, width, zoom, num, den)) {
           rows.push_back(QVariantMap{
               {"label", QString::fromStdString(r.label)}, {"x", r.x}, {"major", r.major}});
         }

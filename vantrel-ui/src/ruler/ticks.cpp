@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <limits>
 
-namespace vantrel_ui::ruler {
+namespace vantrel_ui::ruler::marks {
 namespace {
 
 constexpr double kMajorMinPx = 90.0;
@@ -107,4 +107,4 @@ std::vector<TickRow> tick_rows(double origin, double width, double zoom, std::in
   return rows;
 }
 
-}  // namespace vantrel_ui::ruler
+}  // namespace vantrel_ui::ruler::marks

@@ -4,7 +4,7 @@
 
 #include <limits>
 
-namespace rl = vantrel_ui::ruler;
+namespace rl = vantrel_ui::ruler::marks;
 
 TEST(RulerTicks, StepsFollowTheZoomAndTheRate) {
   struct Case {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace vantrel_ui::ruler {
+namespace vantrel_ui::ruler::marks {
 
 struct TickRow {
   std::string label;  // "" on minor marks
@@ -48,4 +48,4 @@ std::string label(std::int64_t tick, std::int64_t fps);
 std::vector<TickRow> tick_rows(double origin, double width, double zoom, std::int32_t rate_num,
                                std::int32_t rate_den);
 
-}  // namespace vantrel_ui::ruler
+}  // namespace vantrel_ui::ruler::marks
