@@ -35,6 +35,8 @@ class Probe : public QObject {
   Q_INVOKABLE void advance_session_epoch();
   // Publishes a recent-projects list the way the shell does.
   Q_INVOKABLE void set_recent_projects(const QVariantList& rows);
+  // Publishes the effect and transition catalogues (rows of id and label).
+  Q_INVOKABLE void set_catalogue(const QVariantList& effects, const QVariantList& transitions);
   Q_INVOKABLE void store_maximized(bool maximized);
 
  private:
