@@ -2,7 +2,7 @@
 // against:
 //   sequential decode of a 1080p H.264 clip vs `ffmpeg -threads N -i clip -f null -`;
 //   median exact-frame random access at 50 random ticks vs decoding one group
-//   of pictures;
+//   of pictures, in MP4 and in a transport stream (searched by decoding time);
 //   a frame served from the disk cache vs decoding it;
 //   probing a one-hour file.
 // The clips are made with the ffmpeg command in a temporary folder.
@@ -47,25 +47,40 @@ dv::VideoDecoder open(const fs::path& clip) {
   return std::move(d).value();
 }
 
-}  // namespace
-
-int main() {
-  std::string templ = (fs::temp_directory_path() / "vantrel-decoder-bench-XXXXXX").string();
-  const fs::path dir = ::mkdtemp(templ.data());
-  const fs::path clip = dir / "1080p.mp4";
-  const fs::path hour = dir / "hour.mp4";
-  std::printf("making clips in %s\n", dir.c_str());
-  if (!run("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=10 -c:v libx264 "
-           "-preset veryfast -pix_fmt yuv420p -g 60 -bf 2 '" + clip.string() + "'") ||
-      !run("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=128x72:rate=5:duration=3600 -c:v libx264 "
-           "-preset ultrafast -pix_fmt yuv420p -g 50 '" + hour.string() + "'")) {
-    std::fprintf(stderr, "the ffmpeg command failed\n");
-    return 1;
+// Median time of one exact-frame request at 50 random pictures, against the
+// median time of decoding one group of pictures from its keyframe on.
+void random_access(const char* label, const fs::path& clip) {
+  dv::VideoDecoder ra = open(clip);
+  const auto& index = ra.keyframe_index();
+  const std::int64_t gop = index.keyframes.size() > 1 ? index.keyframes[1] - index.keyframes[0] : 1;
+  const std::int64_t step = gop / 60;
+  std::vector<double> gop_times;
+  for (std::size_t k = 0; k + 1 < index.keyframes.size(); ++k) {
+    dv::VideoDecoder g = open(clip);
+    auto t0 = Clock::now();
+    for (std::int64_t t = index.keyframes[k]; t < index.keyframes[k + 1]; t += step) (void)g.frame_at(t);
+    gop_times.push_back(seconds_since(t0));
   }
+  const double gop_time = median(gop_times);
+  std::mt19937_64 rng(7);
+  std::uniform_int_distribution<std::int64_t> pick(0, 299);
+  std::vector<double> latencies;
+  int missing = 0;
+  for (int i = 0; i < 50; ++i) {
+    const std::int64_t tick = index.to_stream_ticks(pick(rng), 30, 1);
+    auto t0 = Clock::now();
+    auto f = ra.frame_at(tick);
+    latencies.push_back(seconds_since(t0));
+    if (!f || !f->has_value()) ++missing;
+  }
+  const double access = median(latencies);
+  std::printf("random access (%s), 50 ticks: median %.1f ms, one GOP (60 frames) %.1f ms, ratio %.2f (goal <= 1.5)%s\n",
+              label, access * 1e3, gop_time * 1e3, access / gop_time, missing ? ", SOME WITHOUT A PICTURE" : "");
+}
 
-  // 1. Sequential decoding.
+// Every picture in order; returns the seconds taken and the count.
+std::pair<double, int> decode_in_order(const fs::path& clip) {
   dv::VideoDecoder seq = open(clip);
-  const int threads = seq.thread_count();
   std::int64_t target = seq.keyframe_index().keyframes.front();
   int frames = 0;
   auto t0 = Clock::now();
@@ -75,39 +90,47 @@ int main() {
     target = (*f)->pts + 1;
     ++frames;
   }
-  const double ours = seconds_since(t0);
-  t0 = Clock::now();
-  run("ffmpeg -v error -nostdin -threads " + std::to_string(threads) + " -i '" + clip.string() + "' -f null -");
-  const double theirs = seconds_since(t0);
-  std::printf("sequential decode, %d frames, %d threads: ours %.3f s, ffmpeg %.3f s, ratio %.2f (goal <= 1.1)\n",
-              frames, threads, ours, theirs, ours / theirs);
+  return {seconds_since(t0), frames};
+}
+
+}  // namespace
+
+int main() {
+  std::string templ = (fs::temp_directory_path() / "vantrel-decoder-bench-XXXXXX").string();
+  const fs::path dir = ::mkdtemp(templ.data());
+  const fs::path clip = dir / "1080p.mp4";
+  const fs::path hour = dir / "hour.mp4";
+  const fs::path ts = dir / "1080p.ts";
+  std::printf("making clips in %s\n", dir.c_str());
+  if (!run("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=10 -c:v libx264 "
+           "-preset veryfast -pix_fmt yuv420p -g 60 -bf 2 '" + clip.string() + "'") ||
+      !run("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=128x72:rate=5:duration=3600 -c:v libx264 "
+           "-preset ultrafast -pix_fmt yuv420p -g 50 '" + hour.string() + "'") ||
+      !run("ffmpeg -v error -nostdin -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=10 -c:v libx264 "
+           "-preset veryfast -pix_fmt yuv420p -g 60 -bf 2 -f mpegts '" + ts.string() + "'")) {
+    std::fprintf(stderr, "the ffmpeg command failed\n");
+    return 1;
+  }
+
+  // 1. Sequential decoding.
+  const int threads = open(clip).thread_count();
+  for (const fs::path& c : {clip, ts}) {
+    const auto [ours, frames] = decode_in_order(c);
+    auto t0 = Clock::now();
+    run("ffmpeg -v error -nostdin -threads " + std::to_string(threads) + " -i '" + c.string() + "' -f null -");
+    const double theirs = seconds_since(t0);
+    std::printf("sequential decode (%s), %d frames, %d threads: ours %.3f s, ffmpeg %.3f s, ratio %.2f (goal <= 1.1)\n",
+                c.extension().c_str(), frames, threads, ours, theirs, ours / theirs);
+  }
 
   // 2. Exact-frame random access against one group of pictures.
-  dv::VideoDecoder ra = open(clip);
-  const auto& index = ra.keyframe_index();
-  const std::int64_t gop = index.keyframes.size() > 1 ? index.keyframes[1] - index.keyframes[0] : 1;
-  const std::int64_t step = gop / 60;
-  std::vector<double> gop_times;
-  for (std::size_t k = 0; k + 1 < index.keyframes.size(); ++k) {
-    dv::VideoDecoder g = open(clip);
-    t0 = Clock::now();
-    for (std::int64_t t = index.keyframes[k]; t < index.keyframes[k + 1]; t += step) (void)g.frame_at(t);
-    gop_times.push_back(seconds_since(t0));
-  }
-  const double gop_time = median(gop_times);
-  std::mt19937_64 rng(7);
+  random_access("mp4", clip);
+  random_access("transport stream", ts);
+  const dv::VideoDecoder first = open(clip);
+  const auto& index = first.keyframe_index();
+  std::mt19937_64 rng(11);
   std::uniform_int_distribution<std::int64_t> pick(0, 299);
-  std::vector<double> latencies;
-  for (int i = 0; i < 50; ++i) {
-    const std::int64_t tick = index.to_stream_ticks(pick(rng), 30, 1);
-    t0 = Clock::now();
-    auto f = ra.frame_at(tick);
-    latencies.push_back(seconds_since(t0));
-    if (!f || !f->has_value()) std::fprintf(stderr, "no frame at %lld\n", static_cast<long long>(tick));
-  }
-  const double access = median(latencies);
-  std::printf("random access, 50 ticks: median %.1f ms, one GOP (60 frames) %.1f ms, ratio %.2f (goal <= 1.5)\n",
-              access * 1e3, gop_time * 1e3, access / gop_time);
+  auto t0 = Clock::now();
 
   // 3. Frame cache reads against decoding.
   {

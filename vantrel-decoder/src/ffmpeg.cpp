@@ -10,8 +10,10 @@ extern "C" {
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <chrono>
 #include <mutex>
 #include <new>
+#include <thread>
 
 namespace vantrel_decoder::ffmpeg {
 
@@ -87,9 +89,37 @@ bool is_valid_utf8(std::string_view text) {
   return true;
 }
 
+int read_packet(AVFormatContext* format, AVPacket* packet) {
+  constexpr int kRetries = 500;
+  for (int attempt = 0;; ++attempt) {
+    const int rc = av_read_frame(format, packet);
+    if (rc != AVERROR(EAGAIN) || attempt >= kRetries) return rc;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+bool read_error_ends_input(int av_code) {
+  return av_code == AVERROR_INVALIDDATA || av_code == AVERROR_EOF || av_code == AVERROR(EAGAIN) ||
+         av_code == AVERROR_PATCHWELCOME;
+}
+
+bool is_damage(int av_code) {
+  return av_code < 0 && av_code != AVERROR(ENOMEM) && av_code != AVERROR(EAGAIN) && av_code != AVERROR_EOF &&
+         av_code != AVERROR_EXIT && av_code != AVERROR_EXTERNAL;
+}
+
+bool seeks_by_decoding_time(const AVFormatContext* format) {
+  const AVInputFormat* in = format->iformat;
+  if (!in) return false;
+  if (in->flags & AVFMT_SEEK_TO_PTS) return false;
+  // A demuxer with a seek of its own searches its own index (presentation
+  // times in MP4 and Matroska, key entries in AVI); without one FFmpeg
+  // searches the packets' decoding times.
+  return in->read_seek == nullptr && in->read_seek2 == nullptr;
+}
+
 Result<FormatContextPtr, DecodeError> open_input(const std::string& path) {
   ensure_initialised();
-  if (!is_valid_utf8(path)) return Err{DecodeError::unsupported("path is not valid UTF-8")};
   // FFmpeg would read the path only up to the NUL: another file than the one named.
   if (path.find('\0') != std::string::npos) return Err{DecodeError::unsupported("path contains a NUL character")};
 

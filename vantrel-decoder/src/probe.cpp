@@ -4,7 +4,10 @@
 #include <cctype>
 #include <limits>
 
+#include <sys/stat.h>
+
 #include "vantrel_decoder/ffmpeg.hpp"
+#include "vantrel_decoder/video/keyframe_indexer.hpp"
 #include "vantrel_decoder/video/scale.hpp"
 
 namespace vantrel_decoder {
@@ -52,6 +55,80 @@ Result<OpenedCodec, ProbeError> open_video_codec(const AVStream* stream) {
   return c;
 }
 
+// A picture file is known by its content: FFmpeg's probe picks one of its
+// single-picture demuxers for it, whatever the file is called.
+bool is_picture_format(const AVFormatContext* fmt) {
+  const std::string_view name = fmt->iformat && fmt->iformat->name ? fmt->iformat->name : "";
+  return name == "image2" || (name.size() > 5 && name.substr(name.size() - 5) == "_pipe");
+}
+
+std::int64_t size_of_file(const std::filesystem::path& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+}
+
+// True when the container's length cannot be taken at its word: it says
+// nothing, guessed it from the bit rate, or announces more data than the file
+// holds (a copy cut off while it was written or transferred).
+bool length_needs_reading(const AVFormatContext* fmt, const AVStream* stream, std::int64_t size) {
+  if (fmt->duration == AV_NOPTS_VALUE || fmt->duration < 1) return true;
+  if (fmt->duration_estimation_method == AVFMT_DURATION_FROM_BITRATE) return true;
+  if (size < 0) return false;
+  // The container's own table of packets reaches past the end of the file.
+  if (const int n = avformat_index_get_entries_count(stream); n > 0) {
+    const AVIndexEntry* last = avformat_index_get_entry(const_cast<AVStream*>(stream), n - 1);
+    if (last && last->pos >= size) return true;
+  }
+  // The announced length at the streams' announced bit rates needs more bytes
+  // than there are. (The container's own bit rate is worked out from the file
+  // size and says nothing here.) Lengths read from the timestamps at the end of
+  // the file are true already.
+  if (fmt->duration_estimation_method == AVFMT_DURATION_FROM_PTS) return false;
+  std::int64_t rate = 0;
+  for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+    const std::int64_t r = fmt->streams[i]->codecpar->bit_rate;
+    if (r <= 0) return false;  // one unknown rate makes the sum meaningless
+    rate += r;
+  }
+  const long double announced = static_cast<long double>(rate) * fmt->duration / 8.0L / 1e6L;
+  return announced > static_cast<long double>(size) * 1.1L + 4096.0L;
+}
+
+std::int64_t floor_ticks(std::int64_t span, AVRational tb, Rational rate) {
+  if (span <= 0 || tb.num <= 0 || tb.den <= 0 || rate.num <= 0 || rate.den <= 0) return 0;
+  using i128 = __int128;
+  const i128 q = static_cast<i128>(span) * tb.num * rate.num / (static_cast<i128>(tb.den) * rate.den);
+  return q >= std::numeric_limits<std::int64_t>::max() ? std::numeric_limits<std::int64_t>::max()
+                                                       : static_cast<std::int64_t>(q);
+}
+
+// The span of an audio stream's packets, read to the end of the file as it is
+// when the read starts (no decoding); 0 when no packet carries a time.
+std::int64_t audio_packet_span(AVFormatContext* fmt, int stream, std::int64_t size) {
+  for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+    fmt->streams[i]->discard = static_cast<int>(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
+  }
+  std::int64_t first = std::numeric_limits<std::int64_t>::max(), end = std::numeric_limits<std::int64_t>::min();
+  ffmpeg::PacketPtr pkt = ffmpeg::make_packet();
+  for (;;) {
+    const int rc = ffmpeg::read_packet(fmt, pkt.get());
+    if (rc < 0) break;  // the end, or damage that ends what can be read
+    if (size >= 0 && pkt->pos >= size) break;
+    if (pkt->stream_index == stream) {
+      const std::int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+      if (t != AV_NOPTS_VALUE) {
+        first = std::min(first, t);
+        end = std::max(end, t + std::max<std::int64_t>(pkt->duration, 0));
+      }
+    }
+    av_packet_unref(pkt.get());
+  }
+  if (end == std::numeric_limits<std::int64_t>::min()) return 0;
+  const AVStream* st = fmt->streams[stream];
+  const std::int64_t start = st->start_time != AV_NOPTS_VALUE ? std::min(st->start_time, first) : first;
+  return end - start;
+}
+
 }  // namespace
 
 Result<MediaProbe, ProbeError> probe_media(const std::filesystem::path& path) {
@@ -59,13 +136,13 @@ Result<MediaProbe, ProbeError> probe_media(const std::filesystem::path& path) {
   if (!opened) {
     const DecodeError& e = opened.error();
     if (e.kind() == DecodeError::Kind::Open) return Err{ProbeError::open(e.av_code())};
-    if (e.message() == "path is not valid UTF-8") return Err{ProbeError::invalid_path()};
     return Err{ProbeError::unsupported(e.message())};
   }
   AVFormatContext* fmt = opened->get();
   MediaProbe p;
+  const std::int64_t size = size_of_file(path);
 
-  if (is_still_image_path(path)) {
+  if (is_picture_format(fmt)) {
     const int best = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
     if (best < 0) return Err{ProbeError::unsupported("image file has no decodable picture")};
     auto codec = open_video_codec(fmt->streams[best]);
@@ -93,6 +170,13 @@ Result<MediaProbe, ProbeError> probe_media(const std::filesystem::path& path) {
     p.codec = "none";
     p.rate = Rational{1000, 1};
     p.duration = fmt->duration != AV_NOPTS_VALUE && fmt->duration >= 1 ? fmt->duration / 1000 : 0;
+    const int sound = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    if (sound >= 0 && length_needs_reading(fmt, fmt->streams[sound], size)) {
+      const std::int64_t span = audio_packet_span(fmt, sound, size);
+      const std::int64_t ms = floor_ticks(span, fmt->streams[sound]->time_base, Rational{1000, 1});
+      // The packets tell how much sound there is, not the header.
+      if (ms > 0) p.duration = ms;
+    }
     return p;
   }
   const AVStream* stream = fmt->streams[best];
@@ -118,6 +202,19 @@ Result<MediaProbe, ProbeError> probe_media(const std::filesystem::path& path) {
                    (static_cast<u128>(static_cast<std::uint64_t>(p.rate.den)) * 1000000u);
     constexpr auto kMax = static_cast<u128>(std::numeric_limits<std::int64_t>::max());
     p.duration = q >= kMax ? std::numeric_limits<std::int64_t>::max() : static_cast<std::int64_t>(q);
+  }
+  if (p.duration == 0 && stream->duration != AV_NOPTS_VALUE && stream->duration > 0) {
+    p.duration = floor_ticks(stream->duration, stream->time_base, p.rate);
+  }
+  if (p.duration == 0 || length_needs_reading(fmt, stream, size)) {
+    // What the file holds, from the pass that indexes its keyframes; the pass
+    // is shared with the decoders that open the file later.
+    if (auto index = video::shared_keyframe_index(path.string()); index && (*index)->end_ticks != video::KeyframeIndex::kNoTime) {
+      const auto& idx = **index;
+      const std::int64_t frames =
+          floor_ticks(idx.end_ticks - idx.start_ticks, AVRational{idx.tb_num, idx.tb_den}, p.rate);
+      if (frames > 0) p.duration = frames;
+    }
   }
   p.codec = codec->name;
   p.is_still = false;

@@ -87,10 +87,10 @@ TEST(FfmpegOpen, NamesThatLookLikeProtocolsStayLocalPaths) {
   EXPECT_EQ(net.error().kind(), DecodeError::Kind::Open);
 }
 
-TEST(FfmpegOpen, RejectsPathsThatAreNotUtf8OrHoldANul) {
-  auto r = ff::open_input(std::string("clip-\xff\xfe.mp4"));
-  ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().to_string(), "unsupported: path is not valid UTF-8");
+TEST(FfmpegOpen, OpensNamesThatAreNotTextButRefusesANul) {
+  // File names are bytes; one that is not valid UTF-8 is still a file.
+  auto r = ff::open_input(media("name-\xff\xfe.ts"));
+  EXPECT_TRUE(r.ok()) << r.error().to_string();
   // Everything up to the NUL names a real file, which must not be opened instead.
   auto nul = ff::open_input(media("h264_aac_720p.mp4") + std::string("\0.evil", 6));
   ASSERT_FALSE(nul.ok());

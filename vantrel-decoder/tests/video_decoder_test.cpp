@@ -61,7 +61,11 @@ TEST(KeyframeIndex, ToStreamTicks) {
       {kMax, 1, 1, 1, 1, 5, kMax},
   };
   for (const auto& c : cases) {
-    KeyframeIndex idx{{0}, c.tb_num, c.tb_den, c.start};
+    KeyframeIndex idx;
+    idx.keyframes = {0};
+    idx.tb_num = c.tb_num;
+    idx.tb_den = c.tb_den;
+    idx.start_ticks = c.start;
     EXPECT_EQ(idx.to_stream_ticks(c.value, c.rate_num, c.rate_den), c.expected) << c.value << " @" << c.rate_num;
   }
 }
@@ -96,12 +100,14 @@ TEST(KeyframeIndex, StreamStartIsRecorded) {
 }
 
 TEST(VideoDecoder, RandomAccessMatchesSequentialDecoding) {
-  // Long groups with B-frames, a camera transport stream, 10-bit, VP9 and
-  // MPEG-4 Part 2: any target gives exactly the picture that decoding from the
-  // start shows at that time.
+  // Long groups with B-frames, camera transport streams (searched by decoding
+  // time, so a seek by a keyframe's presentation time would land after it),
+  // MPEG-2, 10-bit, VP9, MPEG-4 ASP, raw MPEG-2 and Matroska: any target gives exactly the picture
+  // that decoding from the start shows at that time.
   for (const std::string name :
-       {"long_gop_bframes.mp4", "start_offset.mts", "ten_bit.mp4", "vp9_opus.webm", "mpeg4.avi",
-        "start_offset_noedit.mp4"}) {
+       {"long_gop_bframes.mp4", "start_offset.mts", "one_gop_bframes.ts", "gops_bframes.m2ts",
+        "mpeg2_bframes.ts", "ten_bit.mp4", "vp9_opus.webm", "mpeg4.avi", "start_offset_noedit.mp4", "dts_only.m2v",
+        "odd_321x241.mkv"}) {
     SCOPED_TRACE(name);
     const auto all = decode_all(name);
     ASSERT_GT(all.size(), 20u);

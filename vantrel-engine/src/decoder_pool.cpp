@@ -16,12 +16,13 @@ EngineResult<DecoderPool::Lease> DecoderPool::get_or_open(vantrel_models::ClipId
                                                           vantrel_models::MediaId media,
                                                           const std::filesystem::path& path) {
   // A relinked medium points at another file: its time base and keyframes are
-  // that file's, so the index is built again rather than kept by id.
+  // that file's, so the index is looked up again rather than kept by id. The
+  // pass over the file is shared with the decoders that open it.
   auto idx = keyframe_indexes_.find(media);
   if (idx == keyframe_indexes_.end() || idx->second.path != path) {
-    auto built = vantrel_decoder::video::build_keyframe_index(path.string());
+    auto built = vantrel_decoder::video::shared_keyframe_index(path.string());
     if (!built) return engine_error(EngineError(built.error()));
-    IndexEntry entry{path, std::make_shared<const KeyframeIndex>(std::move(*built))};
+    IndexEntry entry{path, std::move(*built)};
     idx = keyframe_indexes_.insert_or_assign(media, std::move(entry)).first;
   }
 

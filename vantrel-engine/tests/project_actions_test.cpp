@@ -101,6 +101,20 @@ TEST(ProjectActions, ImportRegistersVideoAtTheCacheSize) {
   EXPECT_FALSE(f.registered_spec(media("tone_stereo_44100.mp3")));
 }
 
+TEST(ProjectActions, ImportKnowsFilesByContentAndKeepsNamesAsBytes) {
+  Fixture f;
+  // A name that is not valid text imports; the project keeps its exact bytes.
+  const fs::path odd = media("name-\xff\xfe.ts");
+  const vm::MediaId clip = f.import(odd);
+  const auto& pool = f.engine->project().media;
+  EXPECT_EQ(pool.at(clip).path.native(), fs::canonical(odd).native());
+  EXPECT_EQ(pool.at(clip).duration.value, 90);
+  EXPECT_TRUE(pool.at(clip).has_audio);
+  // A picture named like text is a picture.
+  const vm::MediaId still = f.import(media("still_png.txt"));
+  EXPECT_TRUE(f.engine->project().media.at(still).is_image);
+}
+
 TEST(ProjectActions, ImportingTheSameFileAgainGivesItsId) {
   Fixture f;
   const vm::MediaId first = f.import(media("long_40s.mp4"));

@@ -62,6 +62,9 @@ Probe::Probe(UiGlobals* g) : globals_(g) {
   g->window_chrome()->set_maximized_handler.set([this](bool m) { record("set_maximized", {m}); });
   g->assistant_state()->reset_conversation_handler.set([this] { record("reset_conversation", {}); });
   g->assistant_state()->send_prompt_handler.set([this](const QString& t) { record("send_prompt", {t}); });
+  g->assistant_state()->stop_prompt_handler.set([this] { record("stop_prompt", {}); });
+  g->assistant_state()->apply_plan_handler.set([this] { record("apply_plan", {}); });
+  g->assistant_state()->discard_plan_handler.set([this] { record("discard_plan", {}); });
   g->transform_gizmo()->nudge_transform_handler.set(
       [this](const QString& clip, qint64 tick, double dx, double dy) {
         record("nudge_transform", {clip, tick, dx, dy});
@@ -113,6 +116,7 @@ void Probe::fresh_globals() {
 void Probe::apply_project(const QVariantMap& record) { globals_->session()->apply_project(record); }
 void Probe::advance_revision() { globals_->session()->advance_revision(); }
 void Probe::advance_session_epoch() { globals_->session()->advance_session_epoch(); }
+void Probe::set_messages(const QVariantList& rows) { globals_->assistant_state()->messages()->sync(rows); }
 void Probe::set_recent_projects(const QVariantList& rows) { globals_->session()->recent_projects()->sync(rows); }
 void Probe::set_catalogue(const QVariantList& effects, const QVariantList& transitions) {
   globals_->effects_state()->effects()->sync(effects);

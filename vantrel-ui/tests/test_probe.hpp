@@ -33,6 +33,8 @@ class Probe : public QObject {
   Q_INVOKABLE void apply_project(const QVariantMap& record);
   Q_INVOKABLE void advance_revision();
   Q_INVOKABLE void advance_session_epoch();
+  // Publishes the conversation the way the assistant's posting does.
+  Q_INVOKABLE void set_messages(const QVariantList& rows);
   // Publishes a recent-projects list the way the shell does.
   Q_INVOKABLE void set_recent_projects(const QVariantList& rows);
   // Publishes the effect and transition catalogues (rows of id and label).

@@ -30,3 +30,65 @@ ff -f lavfi -i "$(pattern 160x120 10 40)" -c:v libx264 -preset ultrafast -pix_fm
    -sc_threshold 0 long_40s.mp4
 # Music with embedded cover art (an attached picture, not a video).
 ff -i tone_stereo_44100.mp3 -i still.png -map 0 -map 1 -c copy -disposition:v:0 attached_pic cover_art.mp3
+
+# Transport streams with B-frames: one group of pictures (3 s at 30 fps, 90
+# pictures, sound alongside), several groups in 192-byte packets, and MPEG-2.
+ff -f lavfi -i "$(pattern 320x240 30 3)" -f lavfi -i "$(tone 440 48000 3)" -c:v libx264 -preset ultrafast \
+   -pix_fmt yuv420p -g 300 -keyint_min 300 -sc_threshold 0 -bf 3 -b_strategy 0 -c:a aac -shortest -f mpegts one_gop_bframes.ts
+ff -f lavfi -i "$(pattern 320x240 30 10)" -f lavfi -i "$(tone 440 48000 10)" -c:v libx264 -preset ultrafast \
+   -pix_fmt yuv420p -g 30 -keyint_min 30 -sc_threshold 0 -bf 3 -b_strategy 0 -c:a aac -shortest \
+   -f mpegts -mpegts_m2ts_mode 1 gops_bframes.m2ts
+ff -f lavfi -i "$(pattern 320x240 25 4)" -f lavfi -i "$(tone 440 48000 4)" -c:v mpeg2video -q:v 4 -g 12 -bf 2 \
+   -c:a mp2 -shortest -f mpegts mpeg2_bframes.ts
+
+# Damaged copies. flip_byte FILE STREAM PACKET OFFSET inverts one byte of the
+# numbered packet of a stream ("v" or "a"), as a bad sector or a bit error would.
+flip_byte() {
+  local pos b
+  pos=$(ffprobe -v error -select_streams "$2" -show_entries packet=pos -of csv=p=0 "$1" | sed -n "$(( $3 + 1 ))p" | tr -d ',')
+  pos=$(( pos + $4 ))
+  b=$(od -An -tu1 -j "$pos" -N1 "$1" | tr -d ' ')
+  printf "\\x$(printf %02x $(( b ^ 255 )))" | dd of="$1" bs=1 seek="$pos" conv=notrunc status=none
+}
+ff -f lavfi -i "$(pattern 320x240 25 4)" -f lavfi -i "$(tone 440 48000 4)" -c:v libx264 -preset ultrafast \
+   -pix_fmt yuv420p -g 25 -bf 2 -c:a aac -shortest -movflags +faststart damaged_packets.mp4
+# The first byte of a packet is its first unit's length (video) or element (sound).
+flip_byte damaged_packets.mp4 v 30 0
+flip_byte damaged_packets.mp4 a 60 0
+# An MP3 cut in half: its header still announces the full 6 s.
+ff -f lavfi -i "$(tone 440 44100 6)" -ac 2 -c:a libmp3lame -b:a 128k full_6s.mp3
+head -c $(( $(stat -c %s full_6s.mp3) / 2 )) full_6s.mp3 > truncated_half.mp3
+rm -f full_6s.mp3
+# An MP4 with its index in front, cut at 60% as an interrupted copy leaves it:
+# the index still lists all 100 pictures.
+ff -f lavfi -i "$(pattern 320x240 25 4)" -f lavfi -i "$(tone 440 48000 4)" -c:v libx264 -preset ultrafast \
+   -pix_fmt yuv420p -g 25 -bf 2 -c:a aac -shortest -movflags +faststart whole_faststart.mp4
+head -c $(( $(stat -c %s whole_faststart.mp4) * 6 / 10 )) whole_faststart.mp4 > cut_faststart.mp4
+rm -f whole_faststart.mp4
+# An AVI whose headers lost their lengths (main header total and each stream's length zeroed).
+ff -f lavfi -i "$(pattern 320x240 25 2)" -f lavfi -i "$(tone 550 44100 2)" -c:v mpeg4 -q:v 5 -c:a mp3 -shortest \
+   damaged_header.avi
+zero4() { printf '\x00\x00\x00\x00' | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
+for off in $(grep -obUaP "avih" damaged_header.avi | cut -d: -f1); do zero4 damaged_header.avi $(( off + 8 + 16 )); done
+for off in $(grep -obUaP "strh" damaged_header.avi | cut -d: -f1); do zero4 damaged_header.avi $(( off + 8 + 32 )); done
+# A picture whose name does not say so, and a clip whose name is not valid UTF-8.
+cp still.png still_png.txt
+cp one_gop_bframes.ts "$(printf 'name-\xff\xfe.ts')"
+
+# What the ffmpeg command decodes from each of these: "<pictures> <sample frames>"
+# in <file>.counts, the floor the decoder is held to.
+count_decoded() {
+  local v=0 a=0 streams
+  streams=$(ffprobe -v error -show_entries stream=codec_type -of csv=p=0 "$1")
+  if [[ $streams == *video* ]]; then
+    v=$(ffmpeg -nostdin -v quiet -i "$1" -map 0:v:0 -f framemd5 - | grep -vc '^#' || true)
+  fi
+  if [[ $streams == *audio* ]]; then
+    a=$(ffmpeg -nostdin -v quiet -i "$1" -map 0:a:0 -f framemd5 - | awk -F, '!/^#/ {n += $4} END {print n + 0}')
+  fi
+  echo "$v $a" > "$1.counts"
+}
+for f in one_gop_bframes.ts gops_bframes.m2ts mpeg2_bframes.ts damaged_packets.mp4 truncated_half.mp3 \
+         damaged_header.avi cut_faststart.mp4; do
+  count_decoded "$f"
+done

@@ -63,6 +63,25 @@ void ensure_initialised();
 // True when `text` is well-formed UTF-8.
 bool is_valid_utf8(std::string_view text);
 
+// av_read_frame, but a demuxer that says "try again" (a file still being written,
+// a slow mount) is asked again for up to about a second before its answer
+// stands. Returns 0, AVERROR_EOF or another FFmpeg error.
+int read_packet(AVFormatContext* format, AVPacket* packet);
+
+// True for read errors that mean the rest of the file cannot be parsed (damaged
+// or cut-off data): callers end the input there, keeping what came before, as
+// the ffmpeg command does. Other read errors (a failing disk) stay errors.
+bool read_error_ends_input(int av_code);
+
+// True for codec errors that cost one packet or picture of a damaged stream;
+// out-of-memory and similar failures of the process are not among them.
+bool is_damage(int av_code);
+
+// True when the container is searched by decoding time through FFmpeg's generic
+// search (transport and program streams, raw streams) rather than by its own
+// index of presentation times (MP4, Matroska, AVI).
+bool seeks_by_decoding_time(const AVFormatContext* format);
+
 // Opens a local media file for demuxing and reads its stream information.
 //
 // Only the "file" protocol is allowed (so a path can never reach the network,
@@ -70,8 +89,9 @@ bool is_valid_utf8(std::string_view text);
 // a device, a directory — is refused before FFmpeg sees it, since FFmpeg would
 // block on a FIFO or read a device without end.
 //
-// Errors: Unsupported "path is not valid UTF-8"; Unsupported "path contains a NUL
-// character"; Unsupported "not a regular file"
+// Paths are bytes: a name that is not valid text opens like any other.
+//
+// Errors: Unsupported "path contains a NUL character"; Unsupported "not a regular file"
 // for FIFOs, devices, sockets and directories; Open with the system error for a
 // missing or unreadable file; Open with FFmpeg's error when the container is not
 // recognised or its stream information cannot be read.

@@ -48,9 +48,16 @@ class ProbeError {
   std::string reason_;
 };
 
+// Probes one file. What it is comes from its content, not its name: a picture
+// named .txt is a still, a video named .jpg a video. Lengths are what the file
+// holds: a video whose container gives none, or whose data stops before what
+// its header announces, is measured from its packets (the pass that indexes its
+// keyframes, shared with the decoders that open it later); a cut-off sound file
+// likewise. Names are bytes; one that is not valid text probes like any other.
 vantrel_common::Result<MediaProbe, ProbeError> probe_media(const std::filesystem::path& path);
 
-// True for the extensions png, jpg, jpeg and webp in any letter case.
+// True for the extensions png, jpg, jpeg and webp in any letter case: what a
+// file picker offers as pictures. The probe does not go by it.
 bool is_still_image_path(const std::filesystem::path& path);
 
 // The media record of a probed file, with a fresh MediaId.

@@ -7,7 +7,6 @@ using vantrel_common::Err;
 DecodeResult<OpenAudio> open_audio_stream(const std::filesystem::path& path) {
   ffmpeg::ensure_initialised();
   const std::string name = path.string();
-  if (!ffmpeg::is_valid_utf8(name)) return Err{DecodeError::unsupported("path is not valid UTF-8")};
   auto input = ffmpeg::open_input(name);
   if (!input) return Err{std::move(input).error()};
   OpenAudio a;

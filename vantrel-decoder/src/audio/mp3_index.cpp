@@ -19,9 +19,12 @@ vantrel_common::Result<std::vector<Mp3IndexEntry>, DecodeError> build_mp3_index(
   auto packet = ffmpeg::make_packet();
   int64_t cur = 0;
   for (;;) {
-    const int rc = av_read_frame(a.demuxer.get(), packet.get());
+    const int rc = ffmpeg::read_packet(a.demuxer.get(), packet.get());
     if (rc == AVERROR_EOF) break;
-    if (rc < 0) return Err{DecodeError::demux(rc)};
+    if (rc < 0) {
+      if (ffmpeg::read_error_ends_input(rc)) break;  // what was read before the damage still seeks
+      return Err{DecodeError::demux(rc)};
+    }
     if (packet->stream_index == a.stream_index) {
       if (packet->pts != AV_NOPTS_VALUE) cur = packet->pts;
       if (packet->pos >= 0) entries.push_back({cur, packet->pos});

@@ -44,6 +44,12 @@ struct AudioSource::State {
   FramePtr frame = make_frame();
   FramePtr converted = make_frame();
   PacketPtr packet = make_packet();
+  // Packets and frames of a damaged stream skipped so far; logged once on close.
+  uint64_t damaged = 0;
+
+  ~State() {
+    if (damaged != 0) VLOG_WARN(kTarget, "skipped damaged packets", {"path", path.string()}, {"count", damaged});
+  }
 
   std::size_t unread_frames() const { return (pending.size() - read_offset) / 2; }
 
@@ -89,33 +95,43 @@ DecodeResult<bool> AudioSource::State::fill_pending() {
   }
   const std::size_t before = pending.size();
   AVCodecContext* dec = in.decoder.get();
+  int failures_in_a_row = 0;
   for (;;) {
     int rc = avcodec_receive_frame(dec, frame.get());
     if (rc == AVERROR_EOF) return drain_resampler();
     if (rc == AVERROR(EAGAIN)) {
       if (end_of_input) return drain_resampler();
       for (;;) {
-        const int r = av_read_frame(in.demuxer.get(), packet.get());
-        if (r == AVERROR_EOF) {
+        const int r = read_packet(in.demuxer.get(), packet.get());
+        if (r < 0) {
+          if (!read_error_ends_input(r)) return Err{DecodeError::demux(r)};
+          // Data that cannot be parsed ends the input; what came before stays.
+          if (r != AVERROR_EOF) ++damaged;
           end_of_input = true;
           if (const int s = avcodec_send_packet(dec, nullptr); s < 0 && s != AVERROR_EOF) {
             return Err{DecodeError::decode(s)};
           }
           break;
         }
-        if (r < 0) return Err{DecodeError::demux(r)};
         if (packet->stream_index != in.stream_index) {
           av_packet_unref(packet.get());
           continue;
         }
         const int s = avcodec_send_packet(dec, packet.get());
         av_packet_unref(packet.get());
-        if (s < 0) return Err{DecodeError::decode(s)};
-        break;
+        if (s >= 0) break;
+        // A damaged packet costs its own samples, not the rest of the stream.
+        if (!is_damage(s)) return Err{DecodeError::decode(s)};
+        ++damaged;
       }
       continue;
     }
-    if (rc < 0) return Err{DecodeError::decode(rc)};
+    if (rc < 0) {
+      if (!is_damage(rc) || ++failures_in_a_row > 1000) return Err{DecodeError::decode(rc)};
+      ++damaged;
+      continue;
+    }
+    failures_in_a_row = 0;
 
     if (frame->ch_layout.nb_channels == 0) av_channel_layout_copy(&frame->ch_layout, &in.input_layout.layout);
     if (!position) {
@@ -160,6 +176,7 @@ AudioSource& AudioSource::operator=(AudioSource&&) noexcept = default;
 AudioSource::~AudioSource() = default;
 
 std::optional<int64_t> AudioSource::position() const noexcept { return s_->position; }
+uint64_t AudioSource::damaged_packets() const noexcept { return s_->damaged; }
 uint32_t AudioSource::output_rate() const noexcept { return s_->output_rate; }
 
 DecodeResult<AudioSource> open_audio_source(const std::filesystem::path& path, uint32_t output_rate) {

@@ -106,30 +106,36 @@ DecodeResult<DecodedPeaks> decode_peaks(const std::filesystem::path& path,
   auto converted = make_frame();
   auto packet = make_packet();
   bool end_of_input = false;
+  int failures_in_a_row = 0;
   for (;;) {
     const int rc = avcodec_receive_frame(dec, frame.get());
     if (rc == AVERROR_EOF) break;
     if (rc == AVERROR(EAGAIN)) {
       if (end_of_input) break;
-      const int r = av_read_frame(a.demuxer.get(), packet.get());
-      if (r == AVERROR_EOF) {
+      const int r = read_packet(a.demuxer.get(), packet.get());
+      if (r < 0) {
+        if (!read_error_ends_input(r)) return Err{DecodeError::demux(r)};
         end_of_input = true;
         if (const int s = avcodec_send_packet(dec, nullptr); s < 0 && s != AVERROR_EOF) {
           return Err{DecodeError::decode(s)};
         }
         continue;
       }
-      if (r < 0) return Err{DecodeError::demux(r)};
       if (packet->stream_index == a.stream_index) {
         const int s = avcodec_send_packet(dec, packet.get());
         av_packet_unref(packet.get());
-        if (s < 0) return Err{DecodeError::decode(s)};
+        // A damaged packet leaves a gap in the peaks, not an error.
+        if (s < 0 && !is_damage(s)) return Err{DecodeError::decode(s)};
       } else {
         av_packet_unref(packet.get());
       }
       continue;
     }
-    if (rc < 0) return Err{DecodeError::decode(rc)};
+    if (rc < 0) {
+      if (!is_damage(rc) || ++failures_in_a_row > 1000) return Err{DecodeError::decode(rc)};
+      continue;
+    }
+    failures_in_a_row = 0;
     if (frame->ch_layout.nb_channels == 0) av_channel_layout_copy(&frame->ch_layout, a.input_layout);
     av_frame_unref(converted.get());
     converted->format = AV_SAMPLE_FMT_FLT;

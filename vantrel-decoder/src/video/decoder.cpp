@@ -7,6 +7,7 @@ extern "C" {
 #include <algorithm>
 #include <limits>
 
+#include "feed.hpp"
 #include "vantrel_common/log.hpp"
 
 namespace vantrel_decoder::video {
@@ -18,9 +19,15 @@ namespace {
 constexpr const char* kTarget = "vantrel_decoder::video::decoder";
 }
 
+VideoDecoder::VideoDecoder(VideoDecoder&&) noexcept = default;
+VideoDecoder& VideoDecoder::operator=(VideoDecoder&&) noexcept = default;
+
 VideoDecoder::~VideoDecoder() {
+  if (feed_ && feed_->damaged() != 0) {
+    VLOG_WARN(kTarget, "skipped damaged packets", {"path", path_}, {"count", feed_->damaged()});
+  }
   // The codec goes before the device reference and the demuxer it reads from.
-  held_.reset();
+  feed_.reset();
   codec_.reset();
   transfer_.reset();
   hw_device_.reset();
@@ -32,6 +39,7 @@ Result<VideoDecoder, DecodeError> VideoDecoder::open(const std::string& path, Hw
   if (!opened) return Err{opened.error()};
 
   VideoDecoder d;
+  d.path_ = path;
   d.format_ = std::move(*opened);
   AVFormatContext* fmt = d.format_.get();
   d.stream_index_ = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -70,30 +78,36 @@ Result<VideoDecoder, DecodeError> VideoDecoder::open(const std::string& path, Hw
   d.full_range_ = d.codec_->pix_fmt == AV_PIX_FMT_YUVJ420P;
   d.geometry_ = display_geometry_of(stream, d.codec_.get());
 
-  auto index = build_keyframe_index(path);
+  // The pass over the file is made once per file and shared with the decoder
+  // pool and every other decoder of the same file.
+  auto index = shared_keyframe_index(path);
   if (!index) return Err{index.error()};
   d.index_ = std::move(*index);
 
   d.transfer_ = ffmpeg::make_frame();
+  d.feed_ = std::make_unique<detail::PacketFeed>(d.format_.get(), d.codec_.get(), d.stream_index_);
   return d;
 }
 
+std::uint64_t VideoDecoder::damaged_packets() const noexcept { return feed_ ? feed_->damaged() : 0; }
+
 std::size_t VideoDecoder::keyframes_at_or_before(std::int64_t target) const {
-  return static_cast<std::size_t>(
-      std::upper_bound(index_.keyframes.begin(), index_.keyframes.end(), target) - index_.keyframes.begin());
+  const auto& keys = index_->keyframes;
+  return static_cast<std::size_t>(std::upper_bound(keys.begin(), keys.end(), target) - keys.begin());
 }
 
 Result<std::optional<VideoFrame>, DecodeError> VideoDecoder::frame_at(std::int64_t target) {
   // Footage whose stream starts before its first keyframe (a camera file cut
   // mid-group) shows the first decodable picture from the start on.
-  const std::int64_t first = index_.keyframes.front();
-  if (target < first && target >= std::min(index_.start_ticks, first)) target = first;
+  const KeyframeIndex& index = *index_;
+  const std::int64_t first = index.keyframes.front();
+  if (target < first && target >= std::min(index.start_ticks, first)) target = first;
 
   const std::size_t k = keyframes_at_or_before(target);
   bool decode_on = false;
   if (last_pts_ && target > *last_pts_ && k >= 1) {
-    const std::int64_t key = index_.keyframes[k - 1];
-    const bool before_next = k >= index_.keyframes.size() || *last_pts_ < index_.keyframes[k];
+    const std::int64_t key = index.keyframes[k - 1];
+    const bool before_next = k >= index.keyframes.size() || *last_pts_ < index.keyframes[k];
     decode_on = *last_pts_ >= key && before_next;
   }
   if (!decode_on) {
@@ -105,14 +119,10 @@ Result<std::optional<VideoFrame>, DecodeError> VideoDecoder::frame_at(std::int64
 Result<void, DecodeError> VideoDecoder::seek_to_keyframe(std::int64_t target) {
   const std::size_t k = keyframes_at_or_before(target);
   if (k == 0) return Err{DecodeError::unsupported("target is before the first keyframe")};
-  const std::int64_t micros =
-      av_rescale_q(index_.keyframes[k - 1], AVRational{index_.tb_num, index_.tb_den}, AVRational{1, 1000000});
-  const int rc = avformat_seek_file(format_.get(), -1, std::numeric_limits<std::int64_t>::min(), micros, micros, 0);
-  if (rc < 0) return Err{DecodeError::demux(rc)};
-  avcodec_flush_buffers(codec_.get());
-  end_of_input_ = false;
-  held_.reset();
+  const detail::KeyPacket key = detail::key_packet(*index_, k - 1);
   last_pts_.reset();
+  if (auto sought = feed_->seek_to_key(key, detail::key_packet(*index_, 0)); !sought) return Err{sought.error()};
+  const std::int64_t micros = av_rescale_q(key.pts, AVRational{index_->tb_num, index_->tb_den}, AVRational{1, 1000000});
   VLOG_DEBUG(kTarget, "seeked to keyframe", {"target_micros", micros}, {"target_ticks", target});
   return {};
 }
@@ -133,50 +143,7 @@ Result<std::optional<VideoFrame>, DecodeError> VideoDecoder::decode_until(std::i
   }
 }
 
-Result<ffmpeg::FramePtr, DecodeError> VideoDecoder::receive_frame() {
-  ffmpeg::FramePtr picture = ffmpeg::make_frame();
-  for (;;) {
-    const int rc = avcodec_receive_frame(codec_.get(), picture.get());
-    if (rc >= 0) return picture;
-    if (rc == AVERROR_EOF) return ffmpeg::FramePtr();
-    if (rc != AVERROR(EAGAIN)) return Err{DecodeError::decode(rc)};
-    if (end_of_input_) return ffmpeg::FramePtr();
-    if (auto fed = feed_packet(); !fed) return Err{fed.error()};
-  }
-}
-
-Result<void, DecodeError> VideoDecoder::feed_packet() {
-  if (held_) {
-    ffmpeg::PacketPtr pkt = std::move(held_);
-    const int rc = avcodec_send_packet(codec_.get(), pkt.get());
-    if (rc == AVERROR(EAGAIN)) {
-      held_ = std::move(pkt);
-      return {};
-    }
-    if (rc < 0) return Err{DecodeError::decode(rc)};
-    return {};
-  }
-  for (;;) {
-    ffmpeg::PacketPtr pkt = ffmpeg::make_packet();
-    const int rc = av_read_frame(format_.get(), pkt.get());
-    if (rc == AVERROR_EOF) {
-      end_of_input_ = true;
-      const int flush = avcodec_send_packet(codec_.get(), nullptr);
-      // A flush sent twice reports EOF; the codec is draining either way.
-      if (flush < 0 && flush != AVERROR_EOF) return Err{DecodeError::decode(flush)};
-      return {};
-    }
-    if (rc < 0) return Err{DecodeError::demux(rc)};
-    if (pkt->stream_index != stream_index_) continue;
-    const int sent = avcodec_send_packet(codec_.get(), pkt.get());
-    if (sent == AVERROR(EAGAIN)) {
-      held_ = std::move(pkt);
-      return {};
-    }
-    if (sent < 0) return Err{DecodeError::decode(sent)};
-    return {};
-  }
-}
+Result<ffmpeg::FramePtr, DecodeError> VideoDecoder::receive_frame() { return feed_->receive(); }
 
 Result<VideoFrame, DecodeError> VideoDecoder::to_video_frame(const AVFrame* picture) {
   const AVFrame* source = picture;

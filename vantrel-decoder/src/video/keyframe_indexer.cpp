@@ -1,7 +1,12 @@
 #include "vantrel_decoder/video/keyframe_indexer.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
-#include <limits>
+#include <cerrno>
+#include <list>
+#include <mutex>
+#include <numeric>
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_decoder/ffmpeg.hpp"
@@ -46,6 +51,8 @@ std::vector<std::int64_t> normalise_keyframes(std::vector<std::int64_t> timestam
 }
 
 vantrel_common::Result<KeyframeIndex, DecodeError> build_keyframe_index(const std::string& path) {
+  struct stat st_before {};
+  const bool sized = ::stat(path.c_str(), &st_before) == 0;
   auto opened = ffmpeg::open_input(path);
   if (!opened) return Err{opened.error()};
   AVFormatContext* fmt = opened->get();
@@ -54,38 +61,129 @@ vantrel_common::Result<KeyframeIndex, DecodeError> build_keyframe_index(const st
   for (unsigned i = 0; i < fmt->nb_streams; ++i) {
     if (static_cast<int>(i) != stream) fmt->streams[i]->discard = AVDISCARD_ALL;
   }
+  const std::int64_t size_limit = sized ? static_cast<std::int64_t>(st_before.st_size) : -1;
 
-  std::vector<std::int64_t> stamps;
+  struct Key {
+    std::int64_t pts, dts, pos;
+  };
+  std::vector<Key> keys;
   std::uint64_t dts_fallbacks = 0;
+  std::uint64_t packets = 0;
+  std::int64_t end = KeyframeIndex::kNoTime;
+  bool cut_short = false;
   ffmpeg::PacketPtr pkt = ffmpeg::make_packet();
   for (;;) {
-    const int rc = av_read_frame(fmt, pkt.get());
+    const int rc = ffmpeg::read_packet(fmt, pkt.get());
     if (rc == AVERROR_EOF) break;
-    if (rc < 0) return Err{DecodeError::demux(rc)};
-    if (pkt->stream_index == stream && (pkt->flags & AV_PKT_FLAG_KEY)) {
-      if (pkt->pts != AV_NOPTS_VALUE) {
-        stamps.push_back(pkt->pts);
-      } else if (pkt->dts != AV_NOPTS_VALUE) {
-        stamps.push_back(pkt->dts);
-        ++dts_fallbacks;
+    if (rc < 0) {
+      if (!ffmpeg::read_error_ends_input(rc)) return Err{DecodeError::demux(rc)};
+      cut_short = true;
+      break;
+    }
+    // Bytes appended after the pass began belong to a later pass.
+    if (size_limit >= 0 && pkt->pos >= size_limit) {
+      av_packet_unref(pkt.get());
+      break;
+    }
+    if (pkt->stream_index == stream) {
+      ++packets;
+      const std::int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+      if (t != AV_NOPTS_VALUE) end = std::max(end, t + std::max<std::int64_t>(pkt->duration, 0));
+      if (pkt->flags & AV_PKT_FLAG_KEY) {
+        if (pkt->pts != AV_NOPTS_VALUE) {
+          keys.push_back({pkt->pts, pkt->dts, pkt->pos});
+        } else if (pkt->dts != AV_NOPTS_VALUE) {
+          keys.push_back({pkt->dts, pkt->dts, pkt->pos});
+          ++dts_fallbacks;
+        }
       }
     }
     av_packet_unref(pkt.get());
   }
 
+  // Sorted by presentation time; of two keys at one time the first in the file.
+  std::stable_sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.pts < b.pts; });
+  keys.erase(std::unique(keys.begin(), keys.end(), [](const Key& a, const Key& b) { return a.pts == b.pts; }),
+             keys.end());
   KeyframeIndex index;
-  index.keyframes = normalise_keyframes(std::move(stamps));
-  if (index.keyframes.empty()) return Err{DecodeError::unsupported("no keyframes found in stream")};
+  if (keys.empty()) return Err{DecodeError::unsupported("no keyframes found in stream")};
+  index.keyframes.reserve(keys.size());
+  index.key_dts.reserve(keys.size());
+  index.key_pos.reserve(keys.size());
+  for (const Key& k : keys) {
+    index.keyframes.push_back(k.pts);
+    index.key_dts.push_back(k.dts == AV_NOPTS_VALUE ? KeyframeIndex::kNoTime : k.dts);
+    index.key_pos.push_back(k.pos);
+  }
   const AVStream* st = fmt->streams[stream];
   index.tb_num = st->time_base.num;
   index.tb_den = st->time_base.den;
   index.start_ticks = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+  index.end_ticks = end;
+  index.packets = packets;
   if (dts_fallbacks != 0) {
     VLOG_WARN(kTarget, "some keyframes lacked PTS; fell back to DTS", {"dts_fallbacks", dts_fallbacks});
   }
+  if (cut_short) VLOG_WARN(kTarget, "damaged data ends the readable part of the file", {"path", path});
   VLOG_DEBUG(kTarget, "built keyframe index", {"count", index.keyframes.size()}, {"tb_num", index.tb_num},
              {"tb_den", index.tb_den});
   return index;
+}
+
+namespace {
+
+// One cached index per file; `building` serialises the pass for that file.
+struct CachedIndex {
+  std::mutex building;
+  std::shared_ptr<const KeyframeIndex> index;
+  std::int64_t size = -1;
+  std::int64_t mtime_ns = 0;
+};
+
+struct IndexCache {
+  std::mutex mutex;
+  // Most recently used first; a handful of files covers a timeline's sources.
+  std::list<std::pair<std::string, std::shared_ptr<CachedIndex>>> entries;
+  static constexpr std::size_t kCapacity = 64;
+};
+
+IndexCache& index_cache() {
+  static IndexCache cache;
+  return cache;
+}
+
+}  // namespace
+
+vantrel_common::Result<std::shared_ptr<const KeyframeIndex>, DecodeError> shared_keyframe_index(
+    const std::string& path) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return Err{DecodeError::open(AVERROR(errno))};
+  const std::int64_t size = static_cast<std::int64_t>(st.st_size);
+  const std::int64_t mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+
+  std::shared_ptr<CachedIndex> entry;
+  {
+    IndexCache& cache = index_cache();
+    std::lock_guard lock(cache.mutex);
+    auto it = std::find_if(cache.entries.begin(), cache.entries.end(),
+                           [&](const auto& e) { return e.first == path; });
+    if (it != cache.entries.end()) {
+      cache.entries.splice(cache.entries.begin(), cache.entries, it);
+    } else {
+      cache.entries.emplace_front(path, std::make_shared<CachedIndex>());
+      if (cache.entries.size() > IndexCache::kCapacity) cache.entries.pop_back();
+    }
+    entry = cache.entries.front().second;
+  }
+
+  std::lock_guard building(entry->building);
+  if (entry->index && entry->size == size && entry->mtime_ns == mtime_ns) return entry->index;
+  auto built = build_keyframe_index(path);
+  if (!built) return Err{built.error()};
+  entry->index = std::make_shared<const KeyframeIndex>(std::move(*built));
+  entry->size = size;
+  entry->mtime_ns = mtime_ns;
+  return entry->index;
 }
 
 }  // namespace vantrel_decoder::video

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <limits>
 
-#include "receive.hpp"
+#include "index_seek.hpp"
 #include "vantrel_common/log.hpp"
 
 namespace vantrel_decoder::video {
@@ -65,8 +65,10 @@ Result<void, DecodeError> extract_strip(const std::string& path, const std::vect
     return total_order_key(a.first) < total_order_key(b.first);
   });
 
+  detail::PacketFeed feed(fmt, codec, src->stream_index);
+  const std::int64_t start_ticks = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
   ffmpeg::FramePtr current;
-  bool have_last = false, any_decoded = false, flush_sent = false;
+  bool have_last = false, any_decoded = false;
   for (const auto& [time, index] : order) {
     const double target = std::min(latest, std::max(0.0, time));
     const bool keep_position = have_last && current && timestamp_of(current.get()) != AV_NOPTS_VALUE &&
@@ -74,12 +76,16 @@ Result<void, DecodeError> extract_strip(const std::string& path, const std::vect
                                target - time_of(current.get()) <= kMaxDecodeAhead;
     bool current_counts = false;
     if (!keep_position) {
-      const std::int64_t us = saturating_micros(target + start);
-      if (avformat_seek_file(fmt, -1, std::numeric_limits<std::int64_t>::min(), us, us, 0) < 0) {
-        VLOG_DEBUG(kTarget, "strip seek failed; decoding from current position", {"path", path}, {"target_us", us});
+      const std::int64_t target_ticks =
+          start_ticks + av_rescale_q(saturating_micros(target), AVRational{1, 1000000}, stream->time_base);
+      if (!detail::seek_through_index(feed, fmt, path, target_ticks)) {
+        const std::int64_t us = saturating_micros(target + start);
+        if (avformat_seek_file(fmt, -1, std::numeric_limits<std::int64_t>::min(), us, us, 0) < 0) {
+          VLOG_DEBUG(kTarget, "strip seek failed; decoding from current position", {"path", path},
+                     {"target_us", us});
+        }
+        feed.restart();
       }
-      avcodec_flush_buffers(codec);
-      flush_sent = false;
     } else {
       current_counts = true;
     }
@@ -91,7 +97,7 @@ Result<void, DecodeError> extract_strip(const std::string& path, const std::vect
     int received = 0;
     bool ended = false;
     while (!accepted) {
-      auto next = detail::receive_next(fmt, codec, src->stream_index, flush_sent);
+      auto next = feed.receive();
       if (!next) return Err{next.error()};
       if (!*next) {
         ended = true;

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "vantrel_common/log.hpp"
-#include "receive.hpp"
+#include "index_seek.hpp"
 
 namespace vantrel_decoder::video {
 
@@ -53,35 +53,15 @@ Result<OpenedPictureSource, DecodeError> open_picture_source(const std::string& 
   return src;
 }
 
-Result<ffmpeg::FramePtr, DecodeError> receive_next(AVFormatContext* format, AVCodecContext* codec,
-                                                    int stream_index, bool& flush_sent) {
-  ffmpeg::FramePtr picture = ffmpeg::make_frame();
-  ffmpeg::PacketPtr pkt = ffmpeg::make_packet();
-  for (;;) {
-    const int rc = avcodec_receive_frame(codec, picture.get());
-    if (rc >= 0) return picture;
-    if (rc == AVERROR_EOF) return ffmpeg::FramePtr();
-    if (rc != AVERROR(EAGAIN)) return Err{DecodeError::decode(rc)};
-    if (flush_sent) return ffmpeg::FramePtr();
-    for (;;) {
-      const int read = av_read_frame(format, pkt.get());
-      if (read == AVERROR_EOF) {
-        const int flush = avcodec_send_packet(codec, nullptr);
-        if (flush < 0 && flush != AVERROR_EOF) return Err{DecodeError::decode(flush)};
-        flush_sent = true;
-        break;
-      }
-      if (read < 0) return Err{DecodeError::demux(read)};
-      if (pkt->stream_index != stream_index) {
-        av_packet_unref(pkt.get());
-        continue;
-      }
-      const int sent = avcodec_send_packet(codec, pkt.get());
-      av_packet_unref(pkt.get());
-      if (sent < 0) return Err{DecodeError::decode(sent)};
-      break;
-    }
-  }
+bool seek_through_index(PacketFeed& feed, const AVFormatContext* format, const std::string& path,
+                        std::int64_t target_ticks) {
+  if (!ffmpeg::seeks_by_decoding_time(format)) return false;
+  auto index = shared_keyframe_index(path);
+  if (!index) return false;
+  const auto& keys = (*index)->keyframes;
+  std::size_t k = static_cast<std::size_t>(std::upper_bound(keys.begin(), keys.end(), target_ticks) - keys.begin());
+  if (k == 0) k = 1;  // before the first keyframe: the first picture shows
+  return feed.seek_to_key(key_packet(**index, k - 1), key_packet(**index, 0)).ok();
 }
 
 }  // namespace detail
@@ -131,13 +111,21 @@ Result<RgbaImage, DecodeError> scale_to_rgba_fit(const AVFrame* picture, std::ui
   return out;
 }
 
-Result<ffmpeg::FramePtr, DecodeError> decode_first_frame(AVFormatContext* format, AVCodecContext* codec,
-                                                          int stream_index) {
-  bool flush_sent = false;
-  auto picture = detail::receive_next(format, codec, stream_index, flush_sent);
+namespace {
+
+Result<ffmpeg::FramePtr, DecodeError> first_picture(detail::PacketFeed& feed) {
+  auto picture = feed.receive();
   if (!picture) return Err{picture.error()};
   if (!*picture) return Err{DecodeError::unsupported("no decodable video frames")};
   return std::move(*picture);
+}
+
+}  // namespace
+
+Result<ffmpeg::FramePtr, DecodeError> decode_first_frame(AVFormatContext* format, AVCodecContext* codec,
+                                                          int stream_index) {
+  detail::PacketFeed feed(format, codec, stream_index);
+  return first_picture(feed);
 }
 
 Result<RgbaImage, DecodeError> extract_thumbnail(const std::string& path, std::uint32_t box_width,
@@ -147,17 +135,23 @@ Result<RgbaImage, DecodeError> extract_thumbnail(const std::string& path, std::u
   auto src = detail::open_picture_source(path, "no video stream found");
   if (!src) return Err{src.error()};
   AVFormatContext* fmt = src->format.get();
+  detail::PacketFeed feed(fmt, src->codec.get(), src->stream_index);
   const std::int64_t d = fmt->duration == AV_NOPTS_VALUE || fmt->duration < 0 ? 0 : fmt->duration;
   const std::int64_t t = std::min<std::int64_t>(d / 10, 3000000);
   if (d > 9) {
     // Times count from the file's first timestamp, which camera files put later than 0.
-    const std::int64_t start = fmt->start_time == AV_NOPTS_VALUE ? 0 : fmt->start_time;
-    const std::int64_t at = t + start;
-    if (avformat_seek_file(fmt, -1, std::numeric_limits<std::int64_t>::min(), at, at, 0) < 0) {
-      VLOG_DEBUG(kTarget, "thumbnail seek failed; decoding from start", {"path", path}, {"target_us", t});
+    const AVStream* stream = fmt->streams[src->stream_index];
+    const std::int64_t start_ticks = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+    const std::int64_t target_ticks = start_ticks + av_rescale_q(t, AVRational{1, 1000000}, stream->time_base);
+    if (!detail::seek_through_index(feed, fmt, path, target_ticks)) {
+      const std::int64_t start = fmt->start_time == AV_NOPTS_VALUE ? 0 : fmt->start_time;
+      const std::int64_t at = t + start;
+      if (avformat_seek_file(fmt, -1, std::numeric_limits<std::int64_t>::min(), at, at, 0) < 0) {
+        VLOG_DEBUG(kTarget, "thumbnail seek failed; decoding from start", {"path", path}, {"target_us", t});
+      }
     }
   }
-  auto picture = decode_first_frame(fmt, src->codec.get(), src->stream_index);
+  auto picture = first_picture(feed);
   if (!picture) return Err{picture.error()};
   return scale_to_rgba_fit(picture->get(), box_width, box_height, src->geometry);
 }

@@ -50,7 +50,6 @@ TEST(AudioSourceOpen, RefusesWhatItCannotPlay) {
       {media("no_such_file.wav"), 48000, "failed to open media"},
       {media("odd_853x481.mp4"), 48000, "unsupported: no audio stream found"},
       {media("random_bytes.mp4"), 48000, "failed to open media"},
-      {std::string(VANTREL_TEST_MEDIA_DIR) + "/bad\xff.wav", 48000, "unsupported: path is not valid UTF-8"},
   };
   for (const auto& c : cases) {
     auto s = open_audio_source(c.path, c.rate);

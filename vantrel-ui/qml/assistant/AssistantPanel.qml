@@ -13,11 +13,17 @@ Rectangle {
     readonly property real composer_max_height: 120
     readonly property real composer_padding: Theme.palette.spacing_medium
 
-    function submit(text) {
-        if (text === "" || AssistantState.busy) return
+    readonly property bool busy: AssistantState.busy
+    readonly property int message_count: AssistantState.messages ? AssistantState.messages.count : 0
+
+    // Sends a non-blank request once; the composer empties only when it was sent.
+    function send(text) {
+        if (busy || String(text).trim() === "") return
         AssistantState.send_prompt(text)
         AssistantState.prompt_text = ""
     }
+    function stop() { AssistantState.stop_prompt() }
+    function submit(text) { send(text) }
 
     PanelHeader {
         id: header
@@ -26,12 +32,22 @@ Rectangle {
         title: "Assistant"
     }
 
+    Loader {
+        id: setup_card
+        objectName: "ProviderSetupCard"
+        active: !AssistantState.provider_configured
+        y: header.height
+        width: panel.width
+        height: item ? item.implicitHeight : 0
+        sourceComponent: ProviderSetupCard {}
+    }
+
     Item {
         id: conversation_area
         objectName: "assistant_conversation"
-        y: header.height
+        y: setup_card.y + setup_card.height
         width: panel.width
-        height: Math.max(0, composer_area.y - y)
+        height: Math.max(0, plan_card.y - y)
         clip: true
 
         Flickable {
@@ -46,9 +62,80 @@ Rectangle {
                 id: message_column
                 objectName: "assistant_message_column"
                 width: conversation_view.width
+                Loader {
+                    objectName: "AssistantEmptyHint"
+                    active: panel.message_count === 0 && AssistantState.provider_configured
+                    visible: active
+                    x: Theme.palette.spacing_medium
+                    width: message_column.width - 2 * Theme.palette.spacing_medium
+                    sourceComponent: Item {
+                        implicitHeight: hint_label.implicitHeight + 2 * Theme.palette.spacing_tiny
+                        Label {
+                        id: hint_label
+                        y: Theme.palette.spacing_tiny
+                        width: parent.width
+                        text: "Ask for an edit — \"trim the selected clip to 4 seconds\", \"add a title INTRO at the start\" — and it lands on the timeline as one undoable step."
+                        wrapMode: Text.Wrap
+                        color: Theme.palette.text_muted
+                        text_style: Theme.palette.text_small
+                        }
+                    }
+                }
+                // The conversation is a list model updated in place, so a
+                // streamed answer grows its one row instead of rebuilding.
+                Repeater {
+                    id: message_rows
+                    model: AssistantState.messages
+                    delegate: AssistantMessageRow {
+                        required property var model
+                        required property int index
+                        x: Theme.palette.spacing_medium
+                        width: message_column.width - 2 * Theme.palette.spacing_medium
+                        height: implicitHeight
+                        kind: model.kind !== undefined ? model.kind : ""
+                        text: model.text !== undefined ? model.text : ""
+                        row_index: index
+                        row_count: panel.message_count
+                        onUndo_requested: {
+                            AssistantState.plan_applied = false
+                            EditorActions.undo()
+                        }
+                    }
+                }
+                Loader {
+                    objectName: "AssistantThinking"
+                    active: panel.busy
+                    visible: active
+                    x: Theme.palette.spacing_medium
+                    width: message_column.width - 2 * Theme.palette.spacing_medium
+                    sourceComponent: Item {
+                        readonly property alias text: thinking_label.text
+                        implicitHeight: thinking_label.implicitHeight + 2 * Theme.palette.spacing_tiny
+                        Label {
+                            id: thinking_label
+                            y: Theme.palette.spacing_tiny
+                            width: parent.width
+                            text: "Thinking\u2026"
+                            color: Theme.palette.text_muted
+                            text_style: Theme.palette.text_small
+                            clip: true
+                        }
+                    }
+                }
             }
         }
         FadingScrollBar { flickable: conversation_view }
+    }
+
+    Loader {
+        id: plan_card
+        objectName: "PlanCard"
+        active: AssistantState.plan_pending
+        x: Theme.palette.spacing_medium
+        width: panel.width - 2 * Theme.palette.spacing_medium
+        height: item ? item.implicitHeight : 0
+        y: composer_area.y - height - (active ? Theme.palette.spacing_small : 0)
+        sourceComponent: PlanCard {}
     }
 
     Item {
@@ -64,7 +151,13 @@ Rectangle {
             id: composer_box
             objectName: "assistant_composer"
             width: composer_area.width
-            height: composer_view.height + 2 * panel.composer_padding
+            // 44 high while the request is short (the 28 px button with 8
+            // above and below), growing with the text up to 110.
+            readonly property real prompt_height: composer_input.contentHeight
+            height: Math.max(2 * Theme.palette.spacing_small + 28,
+                             Math.min(110, prompt_height + 2 * Theme.palette.spacing_small))
+            readonly property real inner_height: Math.max(0, height - 2 * Theme.palette.spacing_small)
+            readonly property bool overflows: prompt_height > inner_height
             radius: Theme.palette.radius_medium
             color: composer_input.activeFocus ? Theme.palette.control_hover : Theme.palette.control
             Behavior on color {
@@ -76,22 +169,26 @@ Rectangle {
                 cursorShape: Qt.IBeamCursor
                 onClicked: composer_input.forceActiveFocus()
             }
-            Text {
+            Label {
                 objectName: "assistant_composer_placeholder"
-                visible: composer_input.text === ""
-                x: panel.composer_padding
-                y: panel.composer_padding
+                visible: composer_input.text === "" && !composer_input.activeFocus
+                x: Theme.palette.spacing_medium
+                width: composer_view.width
+                height: composer_box.height
+                verticalAlignment: Text.AlignVCenter
                 text: "Describe an edit..."
                 color: Theme.palette.text_muted
-                font.pixelSize: Theme.palette.text_body.size
+                text_style: Theme.palette.text_body
             }
             Flickable {
                 id: composer_view
-                x: panel.composer_padding
-                y: panel.composer_padding
-                width: composer_box.width - 2 * panel.composer_padding
-                readonly property bool overflows: composer_input.contentHeight > panel.composer_max_height
-                height: overflows ? panel.composer_max_height : Math.max(composer_input.contentHeight, 18)
+                x: Theme.palette.spacing_medium
+                width: Math.max(0, composer_box.width - 2 * Theme.palette.spacing_medium
+                                   - (Theme.palette.spacing_small + 28))
+                readonly property bool overflows: composer_box.overflows
+                height: overflows ? composer_box.inner_height : composer_box.prompt_height
+                y: overflows ? Theme.palette.spacing_small
+                             : (composer_box.inner_height - composer_box.prompt_height) / 2 + Theme.palette.spacing_small
                 contentWidth: width
                 contentHeight: composer_input.contentHeight
                 boundsBehavior: Flickable.StopAtBounds
@@ -102,6 +199,8 @@ Rectangle {
                     objectName: "assistant_composer_input"
                     width: composer_view.width
                     text: AssistantState.prompt_text
+                    // While a request runs the composer takes no input.
+                    enabled: !panel.busy
                     onTextChanged: if (text !== AssistantState.prompt_text) AssistantState.prompt_text = text
                     wrapMode: TextEdit.Wrap
                     textFormat: TextEdit.PlainText
@@ -128,7 +227,9 @@ Rectangle {
                         const command = event.modifiers & (Qt.ControlModifier | Qt.MetaModifier)
                         const shift = event.modifiers & Qt.ShiftModifier
                         if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && !shift) {
-                            panel.submit(composer_input.text)
+                            // Return is taken even when nothing is sent, so an
+                            // empty composer never gets a stray line break.
+                            panel.send(composer_input.text)
                             event.accepted = true
                         } else if (command && event.key === Qt.Key_Z) {
                             if (shift) EditorActions.redo()
@@ -140,6 +241,25 @@ Rectangle {
                         }
                     }
                 }
+            }
+        }
+
+        Image {
+            id: composer_button
+            objectName: panel.busy ? "ComposerStopButton" : "ComposerSendButton"
+            x: composer_box.width - Theme.palette.spacing_medium - 28
+            y: composer_box.overflows ? composer_box.height - Theme.palette.spacing_small - 28
+                                      : (composer_box.height - 28) / 2
+            width: 28
+            height: 28
+            sourceSize: Qt.size(56, 56)
+            source: panel.busy ? "qrc:/qt/qml/Vantrel/icons/stop.svg" : "qrc:/qt/qml/Vantrel/icons/send.svg"
+            opacity: panel.busy || composer_input.text.trim() !== "" ? 1.0 : 0.35
+            MouseArea {
+                objectName: "composer_button_touch"
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: panel.busy ? panel.stop() : panel.send(composer_input.text)
             }
         }
 

@@ -34,6 +34,8 @@ class AudioSource {
   // tells how many frames the stream cannot deliver there (its audio starts later).
   std::optional<int64_t> position() const noexcept;
   uint32_t output_rate() const noexcept;
+  // Packets of a damaged stream skipped so far (each costs its own samples).
+  uint64_t damaged_packets() const noexcept;
 
   struct State;
 

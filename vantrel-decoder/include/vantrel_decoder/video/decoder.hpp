@@ -1,8 +1,12 @@
 #pragma once
 // Random access to the pictures of one video file: the first picture at or after
 // a stream time, decoding on within a group of pictures and seeking otherwise.
+// A seek lands on the keyframe's own packet in every container (transport
+// streams are searched by decoding time, MP4 and Matroska by presentation
+// time), and a damaged packet costs that packet, not the rest of the stream.
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -16,12 +20,16 @@
 
 namespace vantrel_decoder::video {
 
+namespace detail {
+class PacketFeed;
+}
+
 class VideoDecoder {
  public:
   static vantrel_common::Result<VideoDecoder, DecodeError> open(const std::string& path, HwAccel preference);
 
-  VideoDecoder(VideoDecoder&&) noexcept = default;
-  VideoDecoder& operator=(VideoDecoder&&) noexcept = default;
+  VideoDecoder(VideoDecoder&&) noexcept;
+  VideoDecoder& operator=(VideoDecoder&&) noexcept;
   ~VideoDecoder();
 
   // The first picture whose timestamp is at or after `target` (stream ticks),
@@ -31,7 +39,11 @@ class VideoDecoder {
   vantrel_common::Result<std::optional<VideoFrame>, DecodeError> frame_at(std::int64_t target);
 
   bool full_range() const noexcept { return full_range_; }
-  const KeyframeIndex& keyframe_index() const noexcept { return index_; }
+  // The file's shared index (see shared_keyframe_index).
+  const KeyframeIndex& keyframe_index() const noexcept { return *index_; }
+  const std::shared_ptr<const KeyframeIndex>& shared_index() const noexcept { return index_; }
+  // Packets and pictures lost to damage so far; logged once when the decoder closes.
+  std::uint64_t damaged_packets() const noexcept;
   HwAccel hw_accel() const noexcept { return kind_; }
   const DisplayGeometry& display_geometry() const noexcept { return geometry_; }
   int thread_count() const noexcept { return codec_ ? codec_->thread_count : 0; }
@@ -43,19 +55,19 @@ class VideoDecoder {
   vantrel_common::Result<std::optional<VideoFrame>, DecodeError> decode_until(std::int64_t target);
   // A picture, or null at the end of the stream.
   vantrel_common::Result<ffmpeg::FramePtr, DecodeError> receive_frame();
-  vantrel_common::Result<void, DecodeError> feed_packet();
   vantrel_common::Result<VideoFrame, DecodeError> to_video_frame(const AVFrame* picture);
   std::size_t keyframes_at_or_before(std::int64_t target) const;
 
+  std::string path_;
   ffmpeg::FormatContextPtr format_;
   int stream_index_ = -1;
   ffmpeg::CodecContextPtr codec_;
-  KeyframeIndex index_;
+  std::shared_ptr<const KeyframeIndex> index_;
   ffmpeg::FramePtr transfer_;
   ffmpeg::BufferRefPtr hw_device_;
   std::optional<std::int64_t> last_pts_;
-  ffmpeg::PacketPtr held_;  // refused with EAGAIN; sent again before any new packet
-  bool end_of_input_ = false;
+  // Reads the stream into the codec; holds a refused packet until it is taken.
+  std::unique_ptr<detail::PacketFeed> feed_;
   bool full_range_ = false;
   HwAccel kind_ = HwAccel::Software;
   DisplayGeometry geometry_;

@@ -2,6 +2,8 @@
 // The keyframes of a file's video stream, found by a demux-only pass.
 
 #include <cstdint>
+#include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,20 @@ struct KeyframeIndex {
   // files and MP4s without an edit list start later than 0; source time 0 of a
   // clip is this tick.
   std::int64_t start_ticks = 0;
+  // Where each keyframe's packet lies, aligned with `keyframes`: its decoding
+  // time (kNoTime when the packet had none) and byte offset (-1 when unknown).
+  // Containers searched by decoding time are sought with these, so that a seek
+  // lands on the key packet and not on the packets decoded after it.
+  std::vector<std::int64_t> key_dts;
+  std::vector<std::int64_t> key_pos;
+  // The end of the last picture the file holds: the largest presentation time
+  // plus duration over the video packets read (kNoTime when none had a time),
+  // and how many video packets there were. A cut-off file ends where its data
+  // ends, whatever its header says.
+  std::int64_t end_ticks = kNoTime;
+  std::uint64_t packets = 0;
+
+  static constexpr std::int64_t kNoTime = std::numeric_limits<std::int64_t>::min();
 
   // Source time `value` counted at rate_num/rate_den ticks per second, as a
   // timestamp of this stream: start_ticks + value x rate_den x tb_den /
@@ -31,8 +47,16 @@ struct KeyframeIndex {
 };
 
 // Reads every packet of the file once (no decoding) and collects the key
-// packets of its best video stream.
+// packets of its best video stream. Only the bytes the file holds when the pass
+// starts are read, so a file still being written does not keep it going; data
+// that cannot be parsed ends the pass with what was read before it.
 vantrel_common::Result<KeyframeIndex, DecodeError> build_keyframe_index(const std::string& path);
+
+// The index of a file, built once and shared by every caller in the process
+// (probe, decoder pool, decoders, thumbnails) until the file changes size or
+// modification time. Concurrent callers for one file wait for one pass.
+vantrel_common::Result<std::shared_ptr<const KeyframeIndex>, DecodeError> shared_keyframe_index(
+    const std::string& path);
 
 // The sorted, de-duplicated list that an index keeps, from timestamps in packet order.
 std::vector<std::int64_t> normalise_keyframes(std::vector<std::int64_t> timestamps);

@@ -1,0 +1,73 @@
+#pragma once
+// Reading one video stream into its codec, shared by the decoder, thumbnails and
+// filmstrips: damaged packets are skipped and counted instead of ending the
+// stream, and seeks land on a keyframe's own packet in every container.
+
+#include <cstdint>
+
+#include "vantrel_common/result.hpp"
+#include "vantrel_decoder/error.hpp"
+#include "vantrel_decoder/ffmpeg.hpp"
+#include "vantrel_decoder/video/keyframe_indexer.hpp"
+
+namespace vantrel_decoder::video::detail {
+
+// Where a keyframe's packet lies: presentation and decoding time (stream ticks;
+// the decoding time may be KeyframeIndex::kNoTime) and byte offset (-1: unknown).
+struct KeyPacket {
+  std::int64_t pts = 0;
+  std::int64_t dts = KeyframeIndex::kNoTime;
+  std::int64_t pos = -1;
+};
+
+// Keyframe number `i` (0-based) of an index.
+KeyPacket key_packet(const KeyframeIndex& index, std::size_t i);
+
+class PacketFeed {
+ public:
+  PacketFeed() = default;
+  PacketFeed(AVFormatContext* format, AVCodecContext* codec, int stream_index)
+      : format_(format), codec_(codec), stream_(stream_index) {}
+
+  // The next decoded picture, or null at the end of the stream. A packet the
+  // codec rejects as broken, or a picture it fails to finish, is counted and
+  // skipped; only failures that are not about the data end the call.
+  vantrel_common::Result<ffmpeg::FramePtr, DecodeError> receive();
+
+  // Sends one more packet of the stream (a held-back one first); at the end of
+  // the input sends the flush and marks the end.
+  vantrel_common::Result<void, DecodeError> feed();
+
+  // Positions the demuxer so that the next packet sent is `key`'s: the
+  // container is sought by what it is searched by (decoding time for transport
+  // streams, presentation time for MP4 and Matroska), packets before the key
+  // are read past without decoding, and a seek that lands after it is redone
+  // by byte offset, or from `first` when the container has no byte seek. The
+  // codec is flushed.
+  vantrel_common::Result<void, DecodeError> seek_to_key(const KeyPacket& key, const KeyPacket& first);
+
+  // Forget the codec's state and any held packet (after a seek made elsewhere).
+  void restart();
+
+  bool end_of_input() const noexcept { return end_of_input_; }
+  bool has_held_packet() const noexcept { return static_cast<bool>(held_); }
+  // Packets and pictures lost to damage since the feed was made.
+  std::uint64_t damaged() const noexcept { return damaged_; }
+
+ private:
+  enum class Landing { AtKey, Late, End };
+  vantrel_common::Result<Landing, DecodeError> scan_to(const KeyPacket& key);
+  // Sends `pkt`: true when the codec took it or holds it back, false when it
+  // was rejected as damaged (counted).
+  vantrel_common::Result<bool, DecodeError> send(ffmpeg::PacketPtr pkt);
+  vantrel_common::Result<void, DecodeError> send_flush();
+
+  AVFormatContext* format_ = nullptr;
+  AVCodecContext* codec_ = nullptr;
+  int stream_ = -1;
+  ffmpeg::PacketPtr held_;  // refused with EAGAIN, or the key packet after a seek
+  bool end_of_input_ = false;
+  std::uint64_t damaged_ = 0;
+};
+
+}  // namespace vantrel_decoder::video::detail

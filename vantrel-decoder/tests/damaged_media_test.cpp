@@ -1,0 +1,298 @@
+// Camera and broadcast files and damaged copies of ordinary ones: every picture
+// and sample the ffmpeg command recovers from them must come out here too.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <map>
+#include <random>
+
+#include "test_media.hpp"
+#include "vantrel_common/log.hpp"
+#include "vantrel_decoder/audio/playback.hpp"
+#include "vantrel_decoder/audio/waveform.hpp"
+#include "vantrel_decoder/probe.hpp"
+#include "vantrel_decoder/video/decoder.hpp"
+#include "vantrel_decoder/video/strip.hpp"
+#include "vantrel_decoder/video/thumbnail.hpp"
+
+using namespace vantrel_decoder;
+using namespace vantrel_decoder::video;
+using vantrel_test::media;
+using vantrel_test::visible_hash;
+
+namespace {
+
+// Pictures and sample frames the ffmpeg command decodes from a fixture, written
+// next to it when the media is generated.
+struct Counts {
+  std::uint64_t pictures = 0;
+  std::uint64_t samples = 0;
+};
+
+Counts ffmpeg_counts(const std::string& name) {
+  Counts c;
+  std::ifstream in(media(name) + ".counts");
+  in >> c.pictures >> c.samples;
+  EXPECT_TRUE(in) << "no counts for " << name;
+  return c;
+}
+
+// Every picture in display order, by asking for the one after the last.
+std::vector<std::pair<std::int64_t, std::uint64_t>> decode_in_order(VideoDecoder& d) {
+  std::vector<std::pair<std::int64_t, std::uint64_t>> out;
+  std::int64_t target = d.keyframe_index().keyframes.front();
+  for (;;) {
+    auto f = d.frame_at(target);
+    EXPECT_TRUE(f.ok()) << f.error().to_string();
+    if (!f.ok() || !f->has_value()) break;
+    out.emplace_back((*f)->pts, visible_hash(**f));
+    target = (*f)->pts + 1;
+  }
+  return out;
+}
+
+std::uint64_t count_samples(audio::playback::AudioSource& s) {
+  std::vector<float> buf(8192);
+  std::uint64_t frames = 0;
+  for (;;) {
+    auto n = audio::playback::read_audio_samples(s, buf);
+    EXPECT_TRUE(n.ok()) << n.error().to_string();
+    if (!n.ok() || *n == 0) break;
+    frames += *n;
+  }
+  return frames;
+}
+
+int lines_with(const vantrel_common::log::Capture& capture, const std::string& text) {
+  int n = 0;
+  for (const auto& l : capture.lines()) n += l.find(text) != std::string::npos;
+  return n;
+}
+
+}  // namespace
+
+TEST(MediaRobustness, EveryPictureTheFfmpegCommandDecodesComesOutInOrder) {
+  // A transport stream searched by decoding time with one group of pictures
+  // (a seek by the keyframe's presentation time lands after it and loses all
+  // 90 pictures), several groups in 192-byte packets, MPEG-2, a copy with a
+  // broken packet and an AVI whose headers lost their lengths.
+  for (const std::string name : {"one_gop_bframes.ts", "gops_bframes.m2ts", "mpeg2_bframes.ts",
+                                 "damaged_packets.mp4", "damaged_header.avi", "cut_faststart.mp4"}) {
+    SCOPED_TRACE(name);
+    auto d = VideoDecoder::open(media(name), HwAccel::Software);
+    ASSERT_TRUE(d.ok()) << d.error().to_string();
+    const auto pictures = decode_in_order(*d);
+    EXPECT_GE(pictures.size(), ffmpeg_counts(name).pictures);
+    for (std::size_t i = 1; i < pictures.size(); ++i) ASSERT_LT(pictures[i - 1].first, pictures[i].first);
+  }
+}
+
+TEST(MediaRobustness, RandomSeeksInATransportStreamMatchDecodingInOrder) {
+  for (const std::string name : {"one_gop_bframes.ts", "gops_bframes.m2ts", "mpeg2_bframes.ts"}) {
+    SCOPED_TRACE(name);
+    auto seq = VideoDecoder::open(media(name), HwAccel::Software);
+    ASSERT_TRUE(seq.ok());
+    const auto in_order = decode_in_order(*seq);
+    ASSERT_FALSE(in_order.empty());
+    const std::map<std::int64_t, std::uint64_t> all(in_order.begin(), in_order.end());
+    auto d = VideoDecoder::open(media(name), HwAccel::Software);
+    ASSERT_TRUE(d.ok());
+    // Backwards from the end, then at random: every landing is the exact picture.
+    std::vector<std::int64_t> targets;
+    for (auto it = all.rbegin(); it != all.rend() && targets.size() < 12; ++it) targets.push_back(it->first);
+    std::mt19937 rng(7);
+    std::uniform_int_distribution<std::size_t> pick(0, in_order.size() - 1);
+    for (int i = 0; i < 30; ++i) targets.push_back(in_order[pick(rng)].first - (i % 2));
+    for (std::int64_t t : targets) {
+      auto f = d->frame_at(t);
+      ASSERT_TRUE(f.ok()) << t << ": " << f.error().to_string();
+      ASSERT_TRUE(f->has_value()) << "nothing at " << t;
+      const auto expected = all.lower_bound(t);
+      ASSERT_NE(expected, all.end());
+      EXPECT_EQ((*f)->pts, expected->first) << "target " << t;
+      EXPECT_EQ(visible_hash(**f), expected->second) << "target " << t;
+    }
+  }
+}
+
+TEST(MediaRobustness, DamagedPacketsAreSkippedCountedAndLoggedOnce) {
+  vantrel_common::log::Capture capture;
+  const Counts expected = ffmpeg_counts("damaged_packets.mp4");
+  {
+    auto d = VideoDecoder::open(media("damaged_packets.mp4"), HwAccel::Software);
+    ASSERT_TRUE(d.ok()) << d.error().to_string();
+    EXPECT_GE(decode_in_order(*d).size(), expected.pictures);
+    EXPECT_GE(d->damaged_packets(), 1u);
+    EXPECT_EQ(lines_with(capture, "skipped damaged packets"), 0);  // logged when the decoder closes
+  }
+  EXPECT_EQ(lines_with(capture, "skipped damaged packets"), 1);
+  {
+    auto s = audio::playback::open_audio_source(media("damaged_packets.mp4"), 48000);
+    ASSERT_TRUE(s.ok()) << s.error().to_string();
+    EXPECT_GE(count_samples(*s), expected.samples);
+    EXPECT_GE(s->damaged_packets(), 1u);
+  }
+  EXPECT_EQ(lines_with(capture, "skipped damaged packets"), 2);
+  // Intact files say nothing.
+  {
+    auto d = VideoDecoder::open(media("one_gop_bframes.ts"), HwAccel::Software);
+    ASSERT_TRUE(d.ok());
+    decode_in_order(*d);
+    EXPECT_EQ(d->damaged_packets(), 0u);
+  }
+  EXPECT_EQ(lines_with(capture, "skipped damaged packets"), 2);
+}
+
+TEST(MediaRobustness, EverySampleTheFfmpegCommandDecodesComesOut) {
+  struct Case {
+    std::string name;
+    std::uint32_t rate;  // the file's own, so that counts compare one to one
+  };
+  for (const Case& c : {Case{"one_gop_bframes.ts", 48000}, Case{"mpeg2_bframes.ts", 48000},
+                        Case{"truncated_half.mp3", 44100}, Case{"damaged_header.avi", 44100}}) {
+    SCOPED_TRACE(c.name);
+    auto s = audio::playback::open_audio_source(media(c.name), c.rate);
+    ASSERT_TRUE(s.ok()) << s.error().to_string();
+    EXPECT_GE(count_samples(*s), ffmpeg_counts(c.name).samples);
+  }
+}
+
+TEST(MediaRobustness, WaveformsOfDamagedAndCutOffFilesCoverWhatDecodes) {
+  // One peak per 1024 samples: as many as the samples the ffmpeg command gets.
+  for (const std::string name : {"damaged_packets.mp4", "truncated_half.mp3"}) {
+    SCOPED_TRACE(name);
+    auto peaks = audio::decode_peaks(media(name), [](std::uint32_t) { return std::uint64_t{1024}; });
+    ASSERT_TRUE(peaks.ok()) << peaks.error().to_string();
+    EXPECT_GE(peaks->peaks.size() * 1024 + 1024, ffmpeg_counts(name).samples);
+    EXPECT_GT(*std::max_element(peaks->peaks.begin(), peaks->peaks.end()), 0.1f);
+  }
+}
+
+TEST(MediaRobustness, LengthsComeFromWhatTheFileHolds) {
+  // The AVI's headers say nothing of its length: it comes from its packets,
+  // as long as the intact copy's.
+  auto avi = probe_media(media("damaged_header.avi"));
+  ASSERT_TRUE(avi.ok()) << avi.error().to_string();
+  auto intact = probe_media(media("mpeg4.avi"));
+  ASSERT_TRUE(intact.ok());
+  EXPECT_EQ(avi->rate, (vantrel_models::Rational{25, 1}));
+  EXPECT_EQ(avi->duration, intact->duration);
+  EXPECT_GE(static_cast<std::uint64_t>(avi->duration), ffmpeg_counts("damaged_header.avi").pictures);
+  // The cut MP3's header still announces 6 s; about 3 s decode.
+  auto mp3 = probe_media(media("truncated_half.mp3"));
+  ASSERT_TRUE(mp3.ok()) << mp3.error().to_string();
+  const double decoded_ms = ffmpeg_counts("truncated_half.mp3").samples * 1000.0 / 44100.0;
+  EXPECT_NEAR(static_cast<double>(mp3->duration), decoded_ms, 30.0);
+  // The cut MP4's index still lists 4 s of pictures; 60% of the file holds fewer.
+  auto cut = probe_media(media("cut_faststart.mp4"));
+  ASSERT_TRUE(cut.ok()) << cut.error().to_string();
+  const auto cut_pictures = static_cast<std::int64_t>(ffmpeg_counts("cut_faststart.mp4").pictures);
+  EXPECT_LT(cut->duration, 100);
+  EXPECT_GE(cut->duration, cut_pictures);
+  EXPECT_LE(cut->duration, cut_pictures + 3);  // pictures whose data is only partly there
+  // Intact files keep the length their container gives.
+  auto ts = probe_media(media("one_gop_bframes.ts"));
+  ASSERT_TRUE(ts.ok());
+  EXPECT_EQ(ts->duration, 90);
+  EXPECT_EQ(ts->rate, (vantrel_models::Rational{30, 1}));
+}
+
+TEST(MediaRobustness, NamesThatAreNotTextProbeDecodeAndPlay) {
+  const std::string name = media("name-\xff\xfe.ts");
+  auto p = probe_media(name);
+  ASSERT_TRUE(p.ok()) << p.error().to_string();
+  EXPECT_EQ(p->duration, 90);
+  EXPECT_TRUE(p->has_audio);
+  auto d = VideoDecoder::open(name, HwAccel::Software);
+  ASSERT_TRUE(d.ok()) << d.error().to_string();
+  EXPECT_EQ(decode_in_order(*d).size(), 90u);
+  auto s = audio::playback::open_audio_source(name, 48000);
+  ASSERT_TRUE(s.ok()) << s.error().to_string();
+  EXPECT_GT(count_samples(*s), 48000u * 2);
+  EXPECT_TRUE(extract_thumbnail(name, 64, 64).ok());
+}
+
+TEST(MediaRobustness, ThumbnailsAndFilmstripsOfTransportStreamsLandOnTheirKeyframes) {
+  for (const std::string name : {"one_gop_bframes.ts", "gops_bframes.m2ts", "mpeg2_bframes.ts"}) {
+    SCOPED_TRACE(name);
+    auto poster = extract_thumbnail(media(name), 64, 64);
+    ASSERT_TRUE(poster.ok()) << poster.error().to_string();
+    // A dense strip from 0 decodes on without seeking; a single time far in
+    // seeks. Both must show the same picture for that time.
+    for (double t : {1.3, 2.5}) {
+      std::vector<double> dense;
+      for (int i = 0; i * 0.1 <= t + 1e-9; ++i) dense.push_back(i * 0.1);
+      dense.back() = t;
+      std::map<std::size_t, RgbaImage> in_order, alone;
+      auto a = extract_strip(media(name), dense, 64, 64,
+                             [&](std::size_t i, RgbaImage img) { in_order[i] = std::move(img); });
+      ASSERT_TRUE(a.ok()) << a.error().to_string();
+      auto b = extract_strip(media(name), {t}, 64, 64, [&](std::size_t i, RgbaImage img) { alone[i] = std::move(img); });
+      ASSERT_TRUE(b.ok()) << b.error().to_string();
+      ASSERT_EQ(in_order.size(), dense.size());
+      ASSERT_EQ(alone.size(), 1u) << "no picture at " << t;
+      EXPECT_EQ(alone[0].pixels, in_order[dense.size() - 1].pixels) << "time " << t;
+    }
+  }
+}
+
+TEST(MediaRobustness, SoundSeeksInATransportStreamLandOnTheirTarget) {
+  // Sound packets of a transport stream are muxed around the pictures of their
+  // time; a seek must still deliver the samples at the target, not later ones.
+  const std::string name = media("gops_bframes.m2ts");
+  auto whole = audio::playback::open_audio_source(name, 48000);
+  ASSERT_TRUE(whole.ok());
+  std::vector<float> all(48000 * 2 * 10);
+  auto n = audio::playback::read_audio_samples(*whole, all);
+  ASSERT_TRUE(n.ok());
+  ASSERT_TRUE(whole->position().has_value());
+  // Positions count from timestamp 0; the stream's sound starts later.
+  const std::int64_t first = *whole->position() - static_cast<std::int64_t>(*n);
+  auto s = audio::playback::open_audio_source(name, 48000);
+  ASSERT_TRUE(s.ok());
+  for (std::int64_t offset : {96000, 300000, 24000, 400000}) {
+    const std::int64_t target = first + offset;
+    SCOPED_TRACE(target);
+    ASSERT_TRUE(audio::playback::seek_audio(*s, target).ok());
+    ASSERT_TRUE(s->position().has_value());
+    EXPECT_EQ(*s->position(), target);
+    // Past the decoder's warm-up the samples are those of a read from the start.
+    std::vector<float> got(4096 * 2);
+    ASSERT_TRUE(audio::playback::read_audio_samples(*s, got).ok());
+    double diff = 0;
+    for (std::size_t i = 2048 * 2; i < got.size(); ++i) diff = std::max<double>(diff, std::abs(got[i] - all[offset * 2 + i]));
+    EXPECT_LT(diff, 1e-3);
+  }
+}
+
+TEST(MediaRobustness, OneIndexPerFileSharedUntilTheFileChanges) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(VANTREL_TEST_MEDIA_DIR) / "shared-index-test";
+  fs::create_directories(dir);
+  const fs::path growing = dir / "recording.m2ts";
+  const fs::path full = media("gops_bframes.m2ts");
+  // A recording caught half-way (whole 192-byte packets), then finished.
+  const auto half = fs::file_size(full) / 2 / 192 * 192;
+  {
+    std::ifstream in(full, std::ios::binary);
+    std::ofstream out(growing, std::ios::binary | std::ios::trunc);
+    std::vector<char> bytes(half);
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  auto first = shared_keyframe_index(growing.string());
+  ASSERT_TRUE(first.ok()) << first.error().to_string();
+  auto d = VideoDecoder::open(growing.string(), HwAccel::Software);
+  ASSERT_TRUE(d.ok());
+  EXPECT_EQ(d->shared_index().get(), first->get());  // the decoder read nothing again
+  fs::copy_file(full, growing, fs::copy_options::overwrite_existing);
+  auto later = shared_keyframe_index(growing.string());
+  ASSERT_TRUE(later.ok());
+  EXPECT_NE(later->get(), first->get());
+  EXPECT_GT((*later)->keyframes.size(), (*first)->keyframes.size());
+  EXPECT_GT((*later)->end_ticks, (*first)->end_ticks);
+  fs::remove_all(dir);
+}

@@ -1,0 +1,117 @@
+// An export of a camera transport stream (B-frames, searched by decoding time)
+// shows each picture from its own source time.
+
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
+#include <array>
+#include <cstdlib>
+#include <limits>
+
+#include <vantrel_decoder/probe.hpp>
+#include <vantrel_engine/export.hpp>
+
+namespace vm = vantrel_models;
+namespace fs = std::filesystem;
+using namespace vantrel_engine;
+
+namespace {
+
+constexpr int kW = 32, kH = 24;
+using Thumb = std::array<double, kW * kH>;
+
+// Every picture of a file's video in decoding order, as a small luma picture of
+// its middle 4:3 area (a wider canvas shows a 4:3 source between bars).
+std::vector<Thumb> luma_thumbs(const fs::path& path) {
+  std::vector<Thumb> out;
+  AVFormatContext* fmt = nullptr;
+  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return out;
+  avformat_find_stream_info(fmt, nullptr);
+  const int vidx = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  const AVCodec* dec = avcodec_find_decoder(fmt->streams[vidx]->codecpar->codec_id);
+  AVCodecContext* ctx = avcodec_alloc_context3(dec);
+  avcodec_parameters_to_context(ctx, fmt->streams[vidx]->codecpar);
+  avcodec_open2(ctx, dec, nullptr);
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* f = av_frame_alloc();
+  auto drain = [&] {
+    while (avcodec_receive_frame(ctx, f) == 0) {
+      int cw = f->width, ch = f->height;
+      if (cw * 3 > ch * 4) cw = ch * 4 / 3;
+      else ch = cw * 3 / 4;
+      const int x0 = (f->width - cw) / 2, y0 = (f->height - ch) / 2;
+      Thumb t{};
+      for (int y = 0; y < ch; ++y) {
+        for (int x = 0; x < cw; ++x) {
+          t[(y * kH / ch) * kW + x * kW / cw] += f->data[0][(y0 + y) * f->linesize[0] + x0 + x];
+        }
+      }
+      const double per_cell = double(cw) * ch / (kW * kH);
+      for (double& v : t) v /= per_cell;
+      out.push_back(t);
+    }
+  };
+  while (av_read_frame(fmt, pkt) >= 0) {
+    if (pkt->stream_index == vidx) {
+      avcodec_send_packet(ctx, pkt);
+      drain();
+    }
+    av_packet_unref(pkt);
+  }
+  avcodec_send_packet(ctx, nullptr);
+  drain();
+  av_frame_free(&f);
+  av_packet_free(&pkt);
+  avcodec_free_context(&ctx);
+  avformat_close_input(&fmt);
+  return out;
+}
+
+double distance(const Thumb& a, const Thumb& b) {
+  double d = 0;
+  for (std::size_t i = 0; i < a.size(); ++i) d += std::abs(a[i] - b[i]);
+  return d / a.size();
+}
+
+}  // namespace
+
+TEST(Export, TransportStreamPicturesComeFromTheirSourceTimes) {
+  const fs::path clip = fs::path(VANTREL_TEST_MEDIA_DIR) / "one_gop_bframes.ts";
+  const fs::path out = fs::temp_directory_path() / ("vantrel-ts-export-" + std::to_string(::getpid()) + ".mkv");
+  vm::Project p = vm::Project::new_("t", 30, 1);
+  auto probe = vantrel_decoder::probe_media(clip);
+  ASSERT_TRUE(probe) << probe.error().to_string();
+  const auto mid = p.insert_media(vantrel_decoder::new_media_source(*probe, clip));
+  vm::Track track;
+  track.id = vm::TrackId::next();
+  track.kind = vm::TrackKind::Video;
+  const auto v = p.timeline.push_track(track);
+  const vm::Rational r = p.media_source(mid)->frame_rate;
+  ASSERT_EQ(r, (vm::Rational{30, 1}));
+  ASSERT_TRUE(p.add_media_clip(v, mid, vm::TimeRange{{0, r}, {90, r}}, {0, {30, 1}}).ok());
+
+  export_::ExportOptions o;
+  o.target_height = 240;
+  auto stats = export_::export_project(p, out, false, o, [](std::uint64_t, std::uint64_t) { return true; });
+  ASSERT_TRUE(stats) << stats.error().to_string();
+
+  const auto source = luma_thumbs(clip);
+  const auto exported = luma_thumbs(out);
+  fs::remove(out);
+  ASSERT_EQ(source.size(), 90u);
+  ASSERT_EQ(exported.size(), 90u);
+  // Each exported picture is closest to the source picture of its own time.
+  for (std::size_t i = 0; i < exported.size(); ++i) {
+    std::size_t best = 0;
+    double best_d = std::numeric_limits<double>::max();
+    for (std::size_t j = 0; j < source.size(); ++j) {
+      const double d = distance(exported[i], source[j]);
+      if (d < best_d) best_d = d, best = j;
+    }
+    EXPECT_EQ(best, i) << "exported picture " << i;
+  }
+}
