@@ -99,6 +99,12 @@ Rectangle {
             sourceComponent: MissingMediaBadge { media_id: card.media_id }
         }
     }
+    // A tile that goes away while it is dragged (its row removed, its tab
+    // closed) ends the drag, so nothing is left waiting for a release.
+    Component.onDestruction: {
+        if (touch.pressed && AppState.library_drag_active) AppState.library_drag_active = false
+    }
+
     function start_drag(px, py) {
         // A tile whose row has lost its id (a vanished item) starts nothing:
         // a drop without a media id has nothing to place.

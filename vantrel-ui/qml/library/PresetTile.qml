@@ -44,6 +44,12 @@ Rectangle {
             text_style: Theme.palette.text_label
         }
     }
+    // A tile that goes away while it is dragged (its row removed, its tab
+    // closed) ends the drag, so nothing is left waiting for a release.
+    Component.onDestruction: {
+        if (touch.pressed && AppState.library_drag_active) AppState.library_drag_active = false
+    }
+
     MouseArea {
         id: touch
         anchors.fill: parent

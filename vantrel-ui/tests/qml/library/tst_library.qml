@@ -198,6 +198,16 @@ TestCase {
         verify(!AppState.library_drag_active)
     }
 
+    function test_drag_ends_when_the_item_goes() {
+        publish([row(1), row(2)])
+        const card = wait_for("media_card_2")
+        mousePress(card, 10, 10)
+        verify(AppState.library_drag_active)
+        publish([row(1)])
+        tryVerify(() => !AppState.library_drag_active)
+        mouseRelease(panel, 10, 10)
+    }
+
     function test_card_without_id_starts_no_drag() {
         const card = createTemporaryQmlObject(
             "import Vantrel; MediaItemCard { media: ({ id: '', name: 'gone' }) }", test)
