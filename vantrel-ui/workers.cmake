@@ -5,10 +5,11 @@
 # listed below, so a new module folder joins this library without a CMake
 # edit. The executable links it; nothing here may use Qt.
 find_package(SDL2 REQUIRED)
+find_package(nlohmann_json REQUIRED)
 
 # Folders under src/ (and include/vantrel_ui/, tests/) that belong to the Qt
 # bridge, not to the workers.
-set(vantrel_ui_bridge_dirs globals qml)
+set(vantrel_ui_bridge_dirs globals qml shell main)
 
 file(GLOB vantrel_ui_src_entries LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_LIST_DIR}/src
   ${CMAKE_CURRENT_LIST_DIR}/src/*)
@@ -50,8 +51,9 @@ add_library(vantrel-ui-workers STATIC ${workers_sources})
 add_library(vantrel::ui_workers ALIAS vantrel-ui-workers)
 target_include_directories(vantrel-ui-workers PUBLIC ${CMAKE_CURRENT_LIST_DIR}/include)
 target_link_libraries(vantrel-ui-workers
-  PUBLIC vantrel::common vantrel::models vantrel::decoder vantrel::audio vantrel::engine
-  PRIVATE vantrel_warnings SDL2::SDL2)
+  PUBLIC vantrel::common vantrel::models vantrel::decoder vantrel::audio vantrel::engine vantrel::ai
+    vantrel::settings
+  PRIVATE vantrel_warnings SDL2::SDL2 nlohmann_json::nlohmann_json)
 
 if(VANTREL_BUILD_TESTS AND workers_tests)
   vantrel_add_tests(vantrel-ui-workers-tests MEDIA SOURCES ${workers_tests} LIBS vantrel::ui_workers)

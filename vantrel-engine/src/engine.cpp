@@ -1,5 +1,6 @@
 #include <vantrel_engine/engine_media.hpp>
 #include <vantrel_engine/engine.hpp>
+#include <vantrel_engine/action/project.hpp>
 #include <vantrel_engine/import.hpp>
 
 #include <vantrel_common/log.hpp>
@@ -60,15 +61,25 @@ void Engine::replace_project(vm::Project project) {
 
 EngineResult<void> Engine::open_project(const std::filesystem::path& path,
                                         std::optional<std::filesystem::path> remember) {
-  auto loaded = vm::persist::load_project(path);
-  if (!loaded) return model_error(std::move(loaded).error());
-  // Lenient: media whose files are missing stay for relinking.
-  if (auto r = import::register_project_media(media_ ? media_->frame_cache() : nullptr, *loaded, false); !r) {
-    return r;
-  }
-  put_project(std::move(loaded).value());  // load already moved the id counters past the file's ids
+  // The same load as the Open and Load actions (lenient: media whose files
+  // are missing stay for relinking), so every way in ends in the same state.
+  EditContext ctx = context(false);
+  if (auto r = action::project::load_project(ctx, path, false); !r) return r;
+  after_open();
+  // A restored autosave is not on disk under its own name: it stays unsaved
+  // until the user saves it.
+  const bool restored = remember != std::optional<std::filesystem::path>(path);
   project_path_ = std::move(remember);
+  if (restored) revision_ += 1;
   return {};
+}
+
+void Engine::after_open() {
+  reset_decoder_pool();
+  transform_override_.reset();
+  generator_preview_.reset();
+  revision_ += 1;
+  saved_revision_ = revision_;
 }
 
 EngineResult<ActionOutcome> Engine::apply(Action action) { return apply_with(std::move(action), false); }
@@ -94,9 +105,7 @@ EngineResult<ActionOutcome> Engine::apply_with(Action action, bool dry_run) {
         } else if constexpr (std::is_same_v<O, ActionOutcome::Saved>) {
           if (!dry_run) saved_revision_ = revision_;
         } else if constexpr (std::is_same_v<O, ActionOutcome::Opened> || std::is_same_v<O, ActionOutcome::Loaded>) {
-          reset_decoder_pool();
-          revision_ += 1;
-          saved_revision_ = revision_;
+          after_open();
         }
       },
       done.outcome.kind);

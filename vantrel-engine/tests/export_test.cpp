@@ -370,7 +370,8 @@ TEST(EngineFrames, OpenProjectKeepsTheRememberedPathAndFailsWithoutChange) {
   ASSERT_TRUE(engine->open_project(dir / "slot.vantrel", dir / "original.vantrel"));
   EXPECT_EQ(engine->project_path(), std::optional<fs::path>(dir / "original.vantrel"));
   EXPECT_EQ(engine->project().media_iter().size(), 2u);
-  EXPECT_FALSE(engine->has_unsaved_changes());
+  // Restored from a slot: not yet saved under its own name.
+  EXPECT_TRUE(engine->has_unsaved_changes());
   auto frame = engine->preview_frame(vm::RationalTime{10, {30, 1}});
   EXPECT_TRUE(frame) << frame.error().to_string();
 

@@ -219,3 +219,45 @@ TEST(ProjectActions, RelinkKeepsTheIdAndCarriesClipsToTheNewRate) {
             "failed to open media");
   EXPECT_EQ(f.engine->project().media.at(id).frame_rate, (vm::Rational{25, 1}));
 }
+
+TEST(ProjectActions, EveryWayOfOpeningEndsInTheSameState) {
+  Fixture f;
+  f.import(media("h264_aac_720p.mp4"));
+  const fs::path project = f.dir / "p.vantrel";
+  apply_ok(*f.engine, Action::Project{ProjectAction::Save{project}});
+  const auto leave_live_state = [&] {
+    f.engine->transform_override() = TransformOverride{vm::ClipId{1}, {}};
+    vm::Generator::SolidColor solid;
+    f.engine->set_generator_preview(GeneratorPreview{vm::ClipId{1}, vm::Generator{solid}});
+  };
+  const auto opened_state = [&] {
+    EXPECT_FALSE(f.engine->transform_override().has_value());
+    EXPECT_FALSE(f.engine->generator_preview().has_value());
+    EXPECT_EQ(f.engine->history().undo_len(), 0u);
+    EXPECT_EQ(f.engine->project().media.size(), 1u);
+  };
+
+  leave_live_state();
+  apply_ok(*f.engine, Action::Project{ProjectAction::Load{project}});
+  opened_state();
+  EXPECT_FALSE(f.engine->has_unsaved_changes());
+
+  leave_live_state();
+  ASSERT_TRUE(f.engine->open_project(project, project));
+  opened_state();
+  EXPECT_FALSE(f.engine->has_unsaved_changes());
+  EXPECT_EQ(f.engine->project_path(), project);
+
+  // Restoring a copy (an autosave slot) under the original's path: unsaved,
+  // so nothing treats the slot as saved work.
+  const fs::path slot = f.dir / "slot.vantrel";
+  fs::copy_file(project, slot);
+  leave_live_state();
+  ASSERT_TRUE(f.engine->open_project(slot, project));
+  opened_state();
+  EXPECT_TRUE(f.engine->has_unsaved_changes());
+  EXPECT_EQ(f.engine->project_path(), project);
+  ASSERT_TRUE(f.engine->open_project(slot, std::nullopt));
+  EXPECT_TRUE(f.engine->has_unsaved_changes());
+  EXPECT_FALSE(f.engine->project_path().has_value());
+}

@@ -1,26 +1,21 @@
-// The editor's executable: builds the main window and runs it.
+// The editor's executable: the program's start-up, event loop and shut-down
+// (vantrel_ui::main::program_main); exits with 0, or with 1 after writing the
+// error to the standard error stream.
 
-#include "vantrel_ui/main_window.hpp"
+#include "vantrel_ui/main/shell.hpp"
 
-#include <vantrel_common/log.hpp>
-
-#include <QGuiApplication>
+#include <QApplication>
 #include <QtQml/QQmlExtensionPlugin>
+
+#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(VantrelPlugin)
 
 int main(int argc, char** argv) {
-  QGuiApplication app(argc, argv);
-  QGuiApplication::setApplicationName(QStringLiteral("Vantrel"));
-  auto window = vantrel_ui::MainWindow::create();
-  if (!window) {
-    VLOG_ERROR("vantrel_ui::main", "failed to start", {"error", window.error()});
-    return 1;
-  }
-  auto result = window.value()->run();
-  if (!result) {
-    VLOG_ERROR("vantrel_ui::main", "window ended with an error", {"error", result.error()});
-    return 1;
-  }
-  return 0;
+  // The widget application hosts the toolkit's file and message dialogs
+  // beside the markup.
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Vantrel"));
+  auto parts = vantrel_ui::main::application_parts();
+  return vantrel_ui::main::exit_status(vantrel_ui::main::program_main(*parts), stderr);
 }

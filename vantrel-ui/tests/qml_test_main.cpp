@@ -1,6 +1,7 @@
 // Runs the markup tests in qml/ (tst_*.qml) on the offscreen platform. Each test
 // file gets its own engine, UI globals and Probe.
 
+#include "clip_probe.hpp"
 #include "test_probe.hpp"
 
 #include "vantrel_ui/ui_globals.hpp"
@@ -18,6 +19,10 @@ class Setup : public QObject {
     qmlRegisterSingletonType<vantrel_ui::testing::Probe>(
         "VantrelTest", 1, 0, "Probe", [](QQmlEngine* engine, QJSEngine*) -> QObject* {
           return new vantrel_ui::testing::Probe(vantrel_ui::UiGlobals::for_engine(engine));
+        });
+    qmlRegisterSingletonType<vantrel_ui::testing::ClipProbe>(
+        "VantrelTest", 1, 0, "ClipProbe", [](QQmlEngine* engine, QJSEngine*) -> QObject* {
+          return new vantrel_ui::testing::ClipProbe(vantrel_ui::UiGlobals::for_engine(engine));
         });
   }
   void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }

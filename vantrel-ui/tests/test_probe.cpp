@@ -60,7 +60,18 @@ Probe::Probe(UiGlobals* g) : globals_(g) {
     record("add_marker", {l, t, c});
   });
   g->window_chrome()->set_maximized_handler.set([this](bool m) { record("set_maximized", {m}); });
+  g->window_chrome()->drag_window_handler.set([this] { record("drag_window", {}); });
+  g->window_chrome()->toggle_maximize_handler.set([this] { record("toggle_maximize", {}); });
+  g->window_chrome()->minimize_handler.set([this] { record("minimize", {}); });
+  g->window_chrome()->close_handler.set([this] { record("close", {}); });
+  s->open_recent_handler.set([this](const QString& path) { record("open_recent", {path}); });
   g->assistant_state()->reset_conversation_handler.set([this] { record("reset_conversation", {}); });
+  ExportState* e = g->export_state();
+  e->start_handler.set([this](const QString& d, int r, int f, int q) { record("export_start", {d, r, f, q}); });
+  e->cancel_handler.set([this] { record("export_cancel", {}); });
+  e->reveal_handler.set([this] { record("export_reveal", {}); });
+  e->browse_handler.set([this] { record("export_browse", {}); });
+  s->delete_media_handler.set([this](const QString& id, bool clips) { record("delete_media", {id, clips}); });
   g->assistant_state()->send_prompt_handler.set([this](const QString& t) { record("send_prompt", {t}); });
   g->assistant_state()->stop_prompt_handler.set([this] { record("stop_prompt", {}); });
   g->assistant_state()->apply_plan_handler.set([this] { record("apply_plan", {}); });
@@ -88,6 +99,7 @@ Probe::Probe(UiGlobals* g) : globals_(g) {
     record("row_index", {ids, primary});
     return selection_;
   });
+  install_timeline_handlers(g);
 }
 
 void Probe::record(const QString& name, QVariantList args) { calls_[name].push_back(args); }
@@ -110,6 +122,7 @@ void Probe::fresh_globals() {
   nudge_valid_ = false;
   clip_lookup_ = records::clip_lookup();
   selection_ = records::selection_result();
+  reset_timeline_answers();
   calls_.clear();
 }
 

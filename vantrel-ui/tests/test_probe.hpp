@@ -17,6 +17,13 @@ class Probe : public QObject {
   Q_PROPERTY(bool nudge_valid MEMBER nudge_valid_)
   Q_PROPERTY(QVariantMap clip_lookup MEMBER clip_lookup_)
   Q_PROPERTY(QVariantMap selection MEMBER selection_)
+  // Answers of the timeline's helpers (timeline_probe.cpp).
+  Q_PROPERTY(QVariantList ticks MEMBER ticks_)
+  Q_PROPERTY(QVariantMap move_preview MEMBER move_preview_)
+  Q_PROPERTY(QVariantMap trim_preview MEMBER trim_preview_)
+  Q_PROPERTY(QVariantMap group_preview MEMBER group_preview_)
+  Q_PROPERTY(QVariantMap drop_target MEMBER drop_target_)
+  Q_PROPERTY(bool has_links MEMBER has_links_)
  public:
   explicit Probe(UiGlobals* globals);
 
@@ -43,6 +50,8 @@ class Probe : public QObject {
 
  private:
   void record(const QString& name, QVariantList args);
+  void install_timeline_handlers(UiGlobals* globals);
+  void reset_timeline_answers();
   QPointer<UiGlobals> globals_;
   QHash<QString, QVariantList> calls_;
   qint64 end_tick_ = 0;
@@ -50,6 +59,12 @@ class Probe : public QObject {
   bool nudge_valid_ = false;
   QVariantMap clip_lookup_;
   QVariantMap selection_;
+  QVariantList ticks_;
+  QVariantMap move_preview_;
+  QVariantMap trim_preview_;
+  QVariantMap group_preview_;
+  QVariantMap drop_target_;
+  bool has_links_ = false;
 };
 
 }  // namespace vantrel_ui::testing

@@ -55,8 +55,10 @@ class Engine {
   void replace_project(vm::Project project);
   // Loads a project file in place of the open one, registering its media with the
   // frame cache (missing files are skipped) and remembering `remember` as the
-  // project's path (restoring an autosave keeps the original path). On failure
-  // the engine is untouched.
+  // project's path (restoring an autosave keeps the original path). Ends in the
+  // same state as the Open and Load actions (history, live transform and
+  // generator previews cleared). A file opened under another path than its own
+  // (an autosave slot) counts as unsaved. On failure the engine is untouched.
   EngineResult<void> open_project(const std::filesystem::path& path,
                                   std::optional<std::filesystem::path> remember);
 
@@ -108,6 +110,8 @@ class Engine {
  private:
   EngineResult<ActionOutcome> apply_with(Action action, bool dry_run);
   void put_project(vm::Project project);
+  // What every way of opening a file does once the project is in place.
+  void after_open();
   bool step(bool undo);
   EditContext context(bool dry_run = false);
 

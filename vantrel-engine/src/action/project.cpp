@@ -81,7 +81,7 @@ EngineResult<void> load_project(EditContext& ctx, const fs::path& path, bool str
   if (auto registered = import::register_project_media(cache_of(ctx), *loaded, strict); !registered) {
     return vantrel_common::Err<EngineError>{std::move(registered).error()};
   }
-  vm::persist::advance_id_counters(*loaded);
+  // Reading the file already moved the id counters past the file's ids.
   ctx.project = std::move(*loaded);
   ctx.project_path = path;
   ctx.history.clear();

@@ -50,6 +50,13 @@ class WeakHandle {
     return object_.data();
   }
 
+  // Runs `fn` on the UI thread whether or not the object still exists; for
+  // work that must happen either way (UI-thread caches).
+  vantrel_common::Result<void, std::string> post_raw(std::function<void()> fn) const {
+    if (!loop_) return vantrel_common::Err{std::string("failed to post: no event loop")};
+    return loop_->post(std::move(fn));
+  }
+
   // Runs `fn` on the UI thread with the object, if it still exists then.
   vantrel_common::Result<void, std::string> post(std::function<void(T&)> fn) const {
     if (!loop_) return vantrel_common::Err{std::string("failed to post: no event loop")};

@@ -189,21 +189,14 @@ QtObject {
     // Zoom
 
     function zoom_keeping_focus(level) {
-        const zoom = TimelineState.zoom
-        const x = TimelineState.playhead * zoom + TimelineInteraction.scroll_x
-        let anchor
-        if (x >= 0 && x <= TimelineInteraction.lanes_width)
-            anchor = TimelineState.playhead
-        else
-            anchor = (TimelineInteraction.lanes_width / 2 - TimelineInteraction.scroll_x) / zoom
-        set_zoom(level, anchor)
+        set_zoom(level, TimelineMath.focus_anchor(TimelineState.playhead, TimelineState.zoom,
+                                                  TimelineInteraction.scroll_x,
+                                                  TimelineInteraction.lanes_width))
     }
     function set_zoom(level, anchor) {
-        const old_zoom = TimelineState.zoom
-        const new_zoom = Math.max(Math.min(level, 40), 0.05)
-        const scroll = Math.min(TimelineInteraction.scroll_x + anchor * (old_zoom - new_zoom), 0)
-        pending_scroll = scroll
-        TimelineState.zoom = new_zoom
+        const v = TimelineMath.zoom_about(TimelineState.zoom, TimelineInteraction.scroll_x, level, anchor)
+        pending_scroll = v.scroll_x
+        TimelineState.zoom = v.zoom
         TimelineInteraction.scroll_x = pending_scroll
     }
 }

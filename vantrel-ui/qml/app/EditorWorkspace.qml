@@ -23,10 +23,8 @@ Item {
     readonly property bool assistant_shown: AppState.assistant_visible
     readonly property real row_width: window.window_width - 2 * gap
 
-    // The top bar's own content is built separately; this is its place.
-    Item {
+    TopBar {
         id: top_bar
-        objectName: "top_bar"
         x: 0
         y: 0
         width: page.window.width
@@ -133,7 +131,6 @@ Item {
             onResized: (value) => page.window.timeline_panel_height = value
         }
 
-        // The timeline panel's own content is built separately; this is its place.
         Item {
             id: timeline_panel
             objectName: "timeline_panel"
@@ -141,6 +138,9 @@ Item {
             y: timeline_splitter.y + timeline_splitter.height + page.pane_spacing
             width: page.row_width
             height: page.window.timeline_panel_height
+            TimelinePanel {
+                anchors.fill: parent
+            }
         }
     }
 }

@@ -12,7 +12,12 @@ Text {
     property int accessible_role: Accessible.StaticText
 
     color: Theme.palette.text_primary
-    font.family: mono ? Theme.palette.mono_font_family : Theme.palette.font_family
+    // An empty family means the platform's default user-interface font; an
+    // empty family set on the text would pick the font system's default
+    // (often a serif face) instead.
+    font.family: mono ? Theme.palette.mono_font_family
+                      : Theme.palette.font_family !== "" ? Theme.palette.font_family
+                                                          : Qt.application.font.family
     font.pixelSize: text_style ? text_style.size : 13
     font.weight: text_style ? text_style.weight : Font.Normal
     font.italic: text_style ? !!text_style.italic : false

@@ -93,6 +93,9 @@ class SdlDevice final : public OutputDevice {
 class SdlHost final : public AudioHost {
  public:
   std::unique_ptr<OutputDevice> default_output_device() override {
+    // The program handles its own signals: SDL must not swallow SIGINT and
+    // SIGTERM (they would no longer end the program).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_WasInit(SDL_INIT_AUDIO) == 0 && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       VLOG_DEBUG("vantrel_ui::audio", "SDL audio unavailable", {"error", std::string(SDL_GetError())});
       return nullptr;

@@ -1,5 +1,7 @@
 #include "vantrel_ui/preview_worker/block_placements.hpp"
 
+#include <algorithm>
+
 #include "vantrel_models/time.hpp"
 #include "vantrel_models/track.hpp"
 
@@ -17,7 +19,7 @@ bool fits(std::int64_t shift, const std::vector<BlockEntry>& entries, const vant
     const vantrel_models::Track* track = timeline.track(e.track);
     if (!track) return false;
     const std::int64_t from = add(shift, e.start);
-    const std::int64_t to = add(from, e.length);
+    const std::int64_t to = add(from, std::max<std::int64_t>(e.length, 1));
     for (const vantrel_models::Clip* c : track->sorted_clips()) {
       const std::int64_t start = c->timeline.start.value;
       const std::int64_t end = c->timeline.end_value();
@@ -27,6 +29,23 @@ bool fits(std::int64_t shift, const std::vector<BlockEntry>& entries, const vant
   return true;
 }
 }  // namespace
+
+CandidateShifts candidate_shifts(const std::vector<BlockEntry>& entries, const vantrel_models::Timeline& timeline) {
+  CandidateShifts out;
+  out.shifts.push_back(0);
+  for (const auto& e : entries) {
+    const vantrel_models::Track* track = timeline.track(e.track);
+    if (!track) continue;
+    for (const auto& [id, c] : track->clips_iter()) {
+      std::int64_t shift;
+      if (__builtin_sub_overflow(c.timeline.end_value(), e.start, &shift)) continue;
+      if (shift > 0) out.shifts.push_back(shift);
+    }
+  }
+  std::sort(out.shifts.begin(), out.shifts.end());
+  out.shifts.erase(std::unique(out.shifts.begin(), out.shifts.end()), out.shifts.end());
+  return out;
+}
 
 std::optional<std::int64_t> block_placements(CandidateShifts& candidates, const std::vector<BlockEntry>& entries,
                                              const vantrel_models::Timeline& timeline) {

@@ -86,3 +86,32 @@ TEST(BlockPlacements, HugeShiftsDoNotWrapIntoAFalseFit) {
   CandidateShifts cands{{INT64_MAX - 5}, 0};
   EXPECT_EQ(block_placements(cands, {{a, 10, 20}}, tl.project.timeline), INT64_MAX - 5);
 }
+
+TEST(BlockPlacements, AZeroLengthEntryStillNeedsOneFreeTick) {
+  Timeline tl;
+  const auto a = tl.track();
+  tl.clip(a, 100, 50);  // [100, 150)
+  // a zero-length copy at 120 would sit inside the clip: it counts as one tick
+  CandidateShifts inside{{0}, 0};
+  EXPECT_EQ(block_placements(inside, {{a, 120, 0}}, tl.project.timeline), std::nullopt);
+  CandidateShifts after{{0, 30}, 0};
+  EXPECT_EQ(block_placements(after, {{a, 120, 0}}, tl.project.timeline), 30);
+}
+
+TEST(BlockPlacements, CandidatesPutEachEntryRightAfterAClipOfItsTrack) {
+  Timeline tl;
+  const auto a = tl.track();
+  const auto b = tl.track();
+  tl.clip(a, 100, 50);  // ends at 150
+  tl.clip(a, 10, 20);   // ends at 30: before the entry, no candidate
+  tl.clip(b, 300, 10);  // ends at 310
+  // absolute spans: one entry at 120 on a, one at 140 on b
+  const std::vector<BlockEntry> block{{a, 120, 40}, {b, 140, 10}};
+  auto cands = vantrel_ui::preview_worker::candidate_shifts(block, tl.project.timeline);
+  EXPECT_EQ(cands.shifts, (std::vector<std::int64_t>{0, 30, 170}));
+  // 0 hits the clip on a; 30 puts a's copy at [150, 190) and b's at [170, 180)
+  EXPECT_EQ(block_placements(cands, block, tl.project.timeline), 30);
+  // the requested position itself when it is free
+  auto free = vantrel_ui::preview_worker::candidate_shifts({{a, 400, 10}}, tl.project.timeline);
+  EXPECT_EQ(block_placements(free, {{a, 400, 10}}, tl.project.timeline), 0);
+}

@@ -111,6 +111,42 @@ class TimelineMath : public GlobalBase {
                    (tick, rate_num, rate_den, drop_frame))
   VANTREL_CALLBACK_DEFAULT(QVariantMap, timeline_end_tick, (), (),
                            records::timeline_end())
+ public:
+  // The timeline view's arithmetic (vantrel_ui/timeline/viewport.hpp),
+  // answered here rather than by a handler: it needs nothing of the project.
+  Q_INVOKABLE qint64 px_to_ticks(double px, double zoom) const;
+  Q_INVOKABLE qint64 snap_threshold(double zoom, bool enabled) const;
+  Q_INVOKABLE qint64 seek_tick(double x, double origin, double scale) const;
+  Q_INVOKABLE qint64 seek_clamp(qint64 snapped, qint64 end) const;
+  Q_INVOKABLE double zoom_to_position(double zoom) const;
+  Q_INVOKABLE double position_to_zoom(double position) const;
+  Q_INVOKABLE double step_position(double position, double step) const;
+  Q_INVOKABLE double wheel_zoom(double zoom, double delta_y) const;
+  Q_INVOKABLE double fit_zoom(qint64 end_tick, double view_width) const;
+  // {zoom, scroll_x} after zooming to `requested` about tick `anchor`.
+  Q_INVOKABLE QVariantMap zoom_about(double zoom, double scroll_x, double requested,
+                                     double anchor) const;
+  Q_INVOKABLE double focus_anchor(qint64 playhead, double zoom, double scroll_x,
+                                  double view_width) const;
+  Q_INVOKABLE double anchor_under(double pointer_x, double scroll_x, double zoom) const;
+  Q_INVOKABLE double clamp_scroll(double value, double min_scroll) const;
+  Q_INVOKABLE double min_scroll(double view, double content) const;
+  Q_INVOKABLE double autoscroll_speed(double pointer, double origin, double extent) const;
+  Q_INVOKABLE double autoscroll_step(double scroll, double speed, double min_scroll) const;
+  Q_INVOKABLE int drag_target_lane(int origin_lane, double dy, double row_height,
+                                   double lane_pitch) const;
+  Q_INVOKABLE qint64 drop_tick(double pointer_x, double lanes_x, double scroll_x,
+                               double zoom) const;
+  Q_INVOKABLE int drop_lane(double pointer_y, double lanes_y, double scroll_y,
+                            double lane_pitch) const;
+  Q_INVOKABLE double content_width(qint64 end_tick, int rate_num, int rate_den,
+                                   double zoom) const;
+  Q_INVOKABLE double rows_height(int tracks, double row_height, double spacing) const;
+  Q_INVOKABLE qint64 transition_drag_duration(qint64 start_duration, double press_x,
+                                              double pointer_x, double zoom) const;
+  Q_INVOKABLE bool marquee_started(double start_x, double start_y, double end_x,
+                                   double end_y) const;
+  Q_INVOKABLE double lane_at_y(double y, double lane_pitch) const;
 };
 
 class RulerMath : public GlobalBase {

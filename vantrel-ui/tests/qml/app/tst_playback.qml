@@ -113,7 +113,12 @@ TestCase {
     }
 
     function test_zoom_keeps_the_anchor_and_its_limits() {
-        TimelineState.playhead = 100  // at x 300, inside the 600-px lanes
+        // A timeline far wider than the lanes, so that the panel's scroll
+        // bounds leave every offset below alone.
+        Probe.end_tick = 1000000
+        Probe.apply_project({})
+        const lanes = TimelineInteraction.lanes_width
+        TimelineState.playhead = 100  // at x 300, inside the lanes
         EditorActions.zoom_keeping_focus(6)
         compare(TimelineState.zoom, 6)
         compare(TimelineInteraction.scroll_x, -300)  // the playhead stays at x 300
@@ -126,8 +131,9 @@ TestCase {
         TimelineInteraction.scroll_x = -1000
         TimelineState.playhead = 0
         EditorActions.zoom_keeping_focus(4)
-        // centre tick (300 + 1000) / 2 = 650 → scroll -1000 + 650 * (2 - 4)
-        compare(TimelineInteraction.scroll_x, -2300)
+        // centre tick (lanes / 2 + 1000) / 2 → scroll -1000 + centre * (2 - 4)
+        const centre = (lanes / 2 + 1000) / 2
+        compare(TimelineInteraction.scroll_x, -1000 + centre * (2 - 4))
         // The content never starts right of the left edge.
         TimelineInteraction.scroll_x = 0
         EditorActions.set_zoom(1, 100)

@@ -1,0 +1,6 @@
+# The timeline panel on a large project: frame times while it scrolls and zooms.
+if(TARGET vantrel-ui)
+  find_package(Qt6 6.4 REQUIRED COMPONENTS Quick QuickControls2)
+  vantrel_add_bench(timeline_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/timeline/timeline_bench.cpp
+    LIBS vantrel::ui vantrel-uiplugin vantrel::ui_workers Qt6::Quick Qt6::QuickControls2)
+endif()

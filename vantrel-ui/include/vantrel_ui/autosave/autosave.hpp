@@ -1,0 +1,101 @@
+#pragma once
+// Autosave slots: a copy of the open project in the autosave folder, and a
+// sidecar that says which project file (if any) it belongs to and which
+// process wrote it. The preview worker writes and removes slots when it
+// handles an autosave; at start-up the shell looks for slots left behind and
+// offers the newest for restoring. Qt-free.
+//
+// Slot names: a saved project's slot is the 64-bit FNV-1a hash of its path's
+// text in 16 hex digits + ".vantrel" (one slot per project across runs); an
+// unsaved project's slot is "unsaved-<pid>-<start time>.vantrel", so a later
+// run that happens to get the same process id never takes it over. The
+// sidecar is the slot's file name + ".meta.json".
+
+#include <vantrel_common/result.hpp>
+#include <vantrel_models/project.hpp>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantrel_ui::autosave {
+
+namespace fs = std::filesystem;
+
+// app_data_dir() / "autosave".
+fs::path autosave_dir();
+
+std::uint64_t fnv1a64(std::string_view bytes);
+// The slot of a project: by its path, or this process's unsaved slot.
+fs::path slot_path(const fs::path& folder, const std::optional<fs::path>& project);
+fs::path sidecar_path(const fs::path& slot);
+inline fs::path meta_path(const fs::path& slot) { return sidecar_path(slot); }
+
+struct SlotMeta {
+  std::optional<std::string> source;   // the project file's path text; none: never saved
+  std::optional<std::string> session;  // the writing process (platform::session_tag)
+  bool operator==(const SlotMeta&) const = default;
+};
+
+// Compact JSON, members in ascending key order: {"session":...,"source":...}.
+// A project path that is not valid UTF-8 is written as null.
+std::string slot_meta_text(const std::optional<fs::path>& project, std::string_view session);
+// Accepts whitespace around the value; the object form (a string or null
+// `source`, other members ignored, a missing `source` read as null) and the
+// array form holding only the source. Rejects a second `source`.
+std::optional<SlotMeta> parse_slot_meta(std::string_view text);
+
+// Writes the sidecar atomically; the system error's text on failure.
+vantrel_common::Result<void, std::string> write_slot_meta(const fs::path& slot,
+                                                          const std::optional<fs::path>& project);
+// The sidecar's source: nothing when the sidecar cannot be read or parsed; an
+// inner nothing for work that had no path.
+std::optional<std::optional<fs::path>> read_slot_meta(const fs::path& slot);
+// Writes the project into the slot and then its sidecar, each atomically.
+vantrel_common::Result<void, std::string> write_slot(const vantrel_models::Project& project, const fs::path& slot,
+                                                     const std::optional<fs::path>& project_path);
+// Deletes the slot, then its sidecar; failures (a missing file) are ignored.
+void remove_slot(const fs::path& slot);
+
+// This run's marker in the autosave folder: present while the program runs,
+// removed by a clean shut-down. A slot whose writer's marker is still there
+// while that process is gone was left by a crash.
+fs::path session_marker(const fs::path& folder, std::string_view session);
+void mark_session_running(const fs::path& folder);
+void mark_session_ended(const fs::path& folder);
+
+// Why a slot is offered.
+enum class Leftover {
+  Crash,          // the writing process ended without shutting down
+  UnsavedAtQuit,  // the program quit normally with this work unsaved
+  Unknown,        // no sidecar, or one without a writer: treated as a crash
+};
+
+struct Candidate {
+  fs::path slot;
+  std::optional<std::string> source;
+  fs::file_time_type modified;
+  Leftover why = Leftover::Unknown;
+  bool operator==(const Candidate&) const = default;
+};
+
+// The slot to offer at start-up, or none. Slots whose project file is at
+// least as new are skipped, as are slots written by a process that still runs
+// (another instance's live work). A slot without a readable sidecar is still
+// offered (its work exists nowhere else). The newest wins; on equal times the
+// first listed.
+std::optional<Candidate> find_recovery_candidate(const fs::path& folder);
+
+// Whether the slot reads as a project; the reader's error text otherwise. A
+// slot that cannot be read is offered for discarding, never restored, so a
+// broken slot cannot bring the same failure back at every start.
+std::optional<std::string> slot_load_error(const fs::path& slot);
+
+// "an unsaved project" or the source's file name without its extension.
+std::string display_name(const std::optional<std::string>& source);
+
+}  // namespace vantrel_ui::autosave

@@ -1,0 +1,113 @@
+#pragma once
+// Geometry of the preview's transform gizmo (`TransformGizmo` pure callbacks
+// `gizmo_handles`, `gizmo_contains`, `gizmo_bounds`, `gizmo_move`,
+// `gizmo_scale`, `gizmo_rotate`, `gizmo_anchor`, and what the handlers of
+// `nudge_transform` and `ClipInspector.clip_placement` share). Pure; any thread.
+//
+// The viewport maps the canvas into the preview area: the canvas is fitted into
+// the view, multiplied by the zoom and centred, then moved by the pan. A canvas
+// point c is at view point c * s + offset.
+
+#include "vantrel_ui/timeline/rows.hpp"
+
+#include <vantrel_engine/composite.hpp>
+
+#include <optional>
+#include <string>
+
+namespace vantrel_ui::gizmo {
+
+using timeline::ClipRow;
+using timeline::TimelineRecord;
+using ClipPlacement = vantrel_engine::composite::CanvasPlacement;
+
+struct Point {
+  float x = 0.0f, y = 0.0f;
+};
+
+struct Viewport {
+  float view_width = 0.0f, view_height = 0.0f;
+  float zoom = 1.0f;  // not finite: 1; below 0.01: 0.01
+  float pan_x = 0.0f, pan_y = 0.0f;
+};
+
+struct Mapping {
+  float canvas_width = 1.0f, canvas_height = 1.0f;  // whole pixels, at least 1
+  float scale = 1.0f;                                // view pixels per canvas pixel
+  float offset_x = 0.0f, offset_y = 0.0f;
+  Point to_view(Point c) const { return {c.x * scale + offset_x, c.y * scale + offset_y}; }
+  Point to_canvas(Point v) const { return {(v.x - offset_x) / scale, (v.y - offset_y) / scale}; }
+};
+// Nothing when the viewport gives no positive scale.
+std::optional<Mapping> map_viewport(float canvas_width, float canvas_height, const Viewport& viewport);
+
+// `GizmoTransform`: the transform a drag proposes. All zero when not valid.
+struct GizmoResult {
+  float anchor_x = 0, anchor_y = 0;
+  float guide_x = 0, guide_y = 0;  // the canvas centre in view pixels (move only)
+  float opacity = 0;
+  float position_x = 0, position_y = 0;
+  float rotation = 0;
+  float scale = 0;
+  bool changed = false;
+  bool snapped_y = false;  // horizontal guide: the y position snapped to the centre
+  bool snapped_x = false;  // vertical guide: the x position snapped to the centre
+  bool valid = false;
+  bool operator==(const GizmoResult&) const = default;
+};
+
+// Corners in the order top-left, top-right, bottom-right, bottom-left of the
+// unrotated box; everything in view pixels.
+struct GizmoBounds {
+  float anchor_x = 0, anchor_y = 0;
+  float handle_x = 0, handle_y = 0;
+  float corner_x[4] = {0, 0, 0, 0};
+  float corner_y[4] = {0, 0, 0, 0};
+  bool valid = false;
+};
+
+struct PickedClip {
+  std::string clip_id;   // empty: nothing hit
+  std::string track_id;
+  bool operator==(const PickedClip&) const = default;
+};
+
+// Media clips, and generated clips of kind "ellipse", "solid", "text" or
+// "rect", on tracks other than audio.
+bool is_eligible(const timeline::TrackRow& track, const ClipRow& clip);
+
+// The clip's box on the canvas from the row's transform fields.
+ClipPlacement clip_placement(const ClipRow& clip, float canvas_width, float canvas_height);
+
+// The first eligible clip with this id (tracks and clips in order), its
+// transform fields set to the values at `tick` (clamped into the clip).
+std::optional<ClipRow> find_clip_transform(const TimelineRecord& timeline, const std::string& clip_id,
+                                           std::int32_t tick);
+
+// The anchor point of a clip row in view pixels.
+std::optional<Point> anchor_in_view(float canvas_width, float canvas_height, const ClipRow& clip,
+                                    const Viewport& viewport);
+
+// The first clip (lane 0 first) whose box holds the pointer; nothing outside
+// the canvas.
+PickedClip pick_clip_at(const TimelineRecord& timeline, std::int32_t tick, Point pointer, const Viewport& viewport);
+// Whether the clip's box holds the pointer (no canvas-bounds test).
+bool clip_box_contains(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick, Point pointer,
+                       const Viewport& viewport);
+// The gizmo of the clip; `live` replaces anchor, position, rotation and scale.
+GizmoBounds gizmo_bounds(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick,
+                         const Viewport& viewport, const GizmoResult* live);
+
+GizmoResult gizmo_move(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick, Point press,
+                       Point current, const Viewport& viewport, float snap_distance);
+GizmoResult scale_by_corner(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick,
+                            Point press, Point current, const Viewport& viewport);
+GizmoResult move_anchor(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick,
+                        Point current, const Viewport& viewport);
+GizmoResult gizmo_rotate(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick, Point press,
+                         Point current, const Viewport& viewport, float snap_tolerance_degrees);
+
+// θ − round(θ / 360) × 360, with −180 read as 180.
+float normalise_degrees(float degrees);
+
+}  // namespace vantrel_ui::gizmo

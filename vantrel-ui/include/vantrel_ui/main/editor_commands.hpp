@@ -1,0 +1,27 @@
+#pragma once
+// The editor commands the shell itself sends to the preview worker (project
+// actions, dialogs, autosave, recovery). The preview worker's handle
+// implements it by sending its `WorkerCommand`s; a send to a worker that has
+// ended is dropped silently. Called on the UI thread.
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vantrel_ui::main {
+
+class EditorCommands {
+ public:
+  virtual ~EditorCommands() = default;
+  virtual void autosave() = 0;
+  virtual void new_session() = 0;
+  virtual void open(const std::filesystem::path& path) = 0;
+  // Without a path: save in place.
+  virtual void save(const std::optional<std::filesystem::path>& path) = 0;
+  virtual void restore_autosave(const std::filesystem::path& slot, const std::optional<std::string>& source) = 0;
+  virtual void import_media(const std::filesystem::path& path) = 0;
+  virtual void relink(const std::string& media_id, const std::filesystem::path& path) = 0;
+  virtual void relink_folder(const std::filesystem::path& folder) = 0;
+};
+
+}  // namespace vantrel_ui::main

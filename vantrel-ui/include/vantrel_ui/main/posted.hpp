@@ -1,0 +1,158 @@
+#pragma once
+// Results that worker threads hand to the UI: each `post_*` function posts a
+// closure onto the UI event loop through a thread-checked weak handle; when
+// the closure runs, the handle is upgraded (on the UI thread, while its global
+// exists) and the `apply_*` function writes the properties. A closure whose
+// handle cannot be upgraded only releases its payload. Posting is
+// fire-and-forget; the poster logs a refused post.
+//
+// The caches of thumbnails and strip tiles live on the UI thread alone.
+
+#include "vantrel_ui/globals.hpp"
+#include "vantrel_ui/main_window.hpp"
+#include "vantrel_ui/ui_thread.hpp"
+
+#include <vantrel_ai/worker.hpp>
+#include <vantrel_common/result.hpp>
+
+#include <QImage>
+
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <vector>
+
+namespace vantrel_ui::posted {
+
+using PostResult = vantrel_common::Result<void, std::string>;
+
+// RGBA bytes, rows top first, straight alpha, taken as they are. A payload
+// shorter than width x height x 4 gives a null image.
+QImage to_image(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height);
+
+// ---- Session -------------------------------------------------------------
+
+// What a projection writes besides the record itself.
+struct ProjectionState {
+  QVariantMap record;  // the Session.project record
+  int missing_media_count = 0;
+  bool can_undo = false, can_redo = false;
+  bool unsaved_changes = false, has_project_path = false;
+  std::string project_name;  // file name without extension; empty when unsaved
+  std::string project_path;  // empty when unsaved
+};
+void apply_projection(Session& session, const ProjectionState& state);
+PostResult post_projection(const WeakHandle<Session>& session, ProjectionState state);
+
+PostResult post_session_error(const WeakHandle<Session>& session, std::string message);
+// Invokes `Session.save_completed` with ok, then `after` (the project
+// actions waiting for a save).
+PostResult post_save_finished(const WeakHandle<Session>& session, bool ok, std::function<void(bool)> after = {});
+PostResult post_session_epoch(const WeakHandle<Session>& session);
+PostResult post_keyframe_epoch(const WeakHandle<Session>& session);
+// The recent list as last shown (UI thread only): `Session.open_recent` hands
+// back a row's display text, and this list gives the stored path behind it.
+std::vector<std::filesystem::path>& shown_recent_list();
+// Session.recent_projects = the rows of the list, in order.
+void apply_recent_projects(Session& session, const std::vector<std::filesystem::path>& list);
+PostResult post_recent_projects(const WeakHandle<Session>& session, std::vector<std::filesystem::path> list);
+
+// ---- Preview and export --------------------------------------------------
+
+PostResult post_preview_frame(const WeakHandle<PreviewState>& preview, std::vector<std::uint8_t> rgba,
+                              std::uint32_t width, std::uint32_t height);
+
+struct ExportStatus {
+  std::string message;
+  std::uint64_t frames_done = 0, frames_total = 0;
+  bool running = false, succeeded = false, failed = false;
+};
+void apply_export_status(ExportState& state, const ExportStatus& status);
+PostResult post_export_status(const WeakHandle<ExportState>& state, ExportStatus status);
+
+// ---- Thumbnails and strip tiles (UI thread only) --------------------------
+
+class ThumbnailCache {
+ public:
+  static ThumbnailCache& instance();  // the UI thread's
+  const QImage* find(std::uint64_t media_id) const;
+  void put(std::uint64_t media_id, QImage image) { images_[media_id] = std::move(image); }
+  void evict(std::uint64_t media_id) { images_.erase(media_id); }
+
+ private:
+  std::unordered_map<std::uint64_t, QImage> images_;
+};
+// Stores the image and replaces the thumbnail of every media-pool row of
+// that id (`thumbnail` field; rows keyed by `id`).
+void apply_thumbnail(Session* session, ThumbnailCache& cache, std::uint64_t media_id, QImage image);
+PostResult post_thumbnail(const WeakHandle<Session>& session, std::uint64_t media_id, std::vector<std::uint8_t> rgba,
+                          std::uint32_t width, std::uint32_t height);
+PostResult post_evict_thumbnail(const std::shared_ptr<UiLoop>& loop, std::uint64_t media_id);
+
+struct TileKey {
+  std::uint64_t media_id = 0;
+  std::uint64_t tile = 0;
+  std::int32_t level = 0;
+  auto operator<=>(const TileKey&) const = default;
+};
+struct Tile {
+  std::uint64_t index = 0;
+  std::optional<std::vector<std::uint8_t>> rgba;  // none: the tile could not be made
+  std::uint32_t width = 0, height = 0;
+};
+class StripTileCache {
+ public:
+  static constexpr std::size_t kLimit = 1024;
+  static constexpr std::size_t kKeep = 768;
+  struct Entry {
+    std::optional<QImage> image;
+    std::int64_t stamp = 0;
+  };
+  // The UI thread's two caches and their shared use counter.
+  static StripTileCache& waveforms();
+  static StripTileCache& filmstrips();
+  static std::int64_t next_stamp();
+
+  std::map<TileKey, Entry>& tiles() { return tiles_; }
+  std::set<TileKey>& pending() { return pending_; }
+  // Enters a delivery under one stamp, then cuts the map back to the kKeep
+  // newest entries when it holds more than kLimit.
+  void deliver(std::uint64_t media_id, std::int32_t level, const std::vector<Tile>& tiles, std::int64_t stamp);
+
+ private:
+  std::map<TileKey, Entry> tiles_;
+  std::set<TileKey> pending_;
+};
+PostResult post_waveform_tiles(const WeakHandle<StripRenderer>& renderer, std::uint64_t media_id, std::int32_t level,
+                               std::vector<Tile> tiles);
+PostResult post_filmstrip_frames(const WeakHandle<StripRenderer>& renderer, std::uint64_t media_id,
+                                 std::int32_t level, std::vector<Tile> tiles);
+
+// ---- Main window ---------------------------------------------------------
+
+PostResult post_ai_test_result(const WeakHandle<MainWindow>& window, bool ok, std::string text);
+PostResult post_cache_size(const WeakHandle<MainWindow>& window, std::string text);
+PostResult post_font_families(const WeakHandle<MainWindow>& window, std::vector<std::string> families);
+PostResult post_window_chrome(const WeakHandle<MainWindow>& window);
+
+// ---- Assistant panel -----------------------------------------------------
+
+// One update of the assistant worker, applied to `AssistantState`.
+void apply_panel_update(AssistantState& state, const vantrel_ai::worker::PanelUpdate& update);
+
+// The assistant worker's panel: posts every update onto the UI event loop.
+class AssistantPanel final : public vantrel_ai::worker::PanelPort {
+ public:
+  explicit AssistantPanel(WeakHandle<AssistantState> state) : state_(std::move(state)) {}
+  void post(vantrel_ai::worker::PanelUpdate update) override;
+
+ private:
+  WeakHandle<AssistantState> state_;
+};
+
+}  // namespace vantrel_ui::posted

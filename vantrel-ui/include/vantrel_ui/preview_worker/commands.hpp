@@ -1,0 +1,200 @@
+#pragma once
+// The editor commands: the messages the UI side (UI thread, native-dialog
+// threads) and the assistant's worker send to the preview worker.
+//
+// Threads: a command is built on any thread and moved into the preview
+// worker's channel; from then on only the preview worker thread touches it.
+// The two round-trip commands (SnapshotProject, ApplyAgentPlan) carry the
+// sending side of a capacity-1 reply channel on which the worker answers once.
+//
+// Ids travel as decimal text exactly as the UI holds them; the worker parses
+// them with parse_id (an optional leading '+', digits only, within unsigned
+// 64 bits). Ticks are timeline ticks, read at the project's current frame rate
+// when the command is handled. An in or out point of -1 means none.
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "vantrel_ai/validate.hpp"
+#include "vantrel_common/channel.hpp"
+#include "vantrel_common/result.hpp"
+#include "vantrel_models/generator.hpp"
+#include "vantrel_models/ids.hpp"
+#include "vantrel_models/param.hpp"
+#include "vantrel_models/project.hpp"
+
+namespace vantrel_ui::preview_worker {
+
+namespace vm = vantrel_models;
+
+// The flat transform the canvas gizmo and the inspector send: position (x, y),
+// anchor point (x, y), scale, rotation, opacity.
+struct ClipTransform {
+  float position_x = 0.0f;
+  float position_y = 0.0f;
+  float anchor_x = 0.5f;
+  float anchor_y = 0.5f;
+  float scale = 1.0f;
+  float rotation = 0.0f;
+  float opacity = 1.0f;
+
+  vm::TransformSample to_sample() const;
+  // All seven values are finite numbers.
+  bool finite() const;
+  bool operator==(const ClipTransform&) const = default;
+};
+
+// One step of an approved assistant plan: what it created in the sandbox and
+// the accepted tool call with sandbox ids.
+using ReplayStep = vantrel_ai::validate::AppliedCommand;
+// Applied, or failed with the text the assistant shows.
+using ReplayResult = vantrel_common::Result<void, std::string>;
+
+// The decimal id rule of every command: "+42" and "042" are 42; "-1", " 1",
+// "", "+" and anything beyond 2^64-1 are not ids.
+std::optional<std::uint64_t> parse_id_value(std::string_view text);
+template <class Id>
+std::optional<Id> parse_id(std::string_view text) {
+  if (auto v = parse_id_value(text)) return Id{*v};
+  return std::nullopt;
+}
+
+// Track flag codes of SetTrackFlag.
+enum class TrackFlag : std::uint8_t { Enabled = 0, Muted = 1, Locked = 2, DuckSource = 3 };
+
+struct WorkerCommand {
+  struct RequestFrame { std::int64_t tick = 0; };                                              // 0
+  struct Import { std::filesystem::path path; };                                               // 1
+  struct DropMedia {                                                                           // 2
+    std::string media_id, track_id;
+    std::int64_t start_tick = 0, lane_pos = 0;
+    bool insert = false;
+  };
+  struct DropGenerator {                                                                       // 3
+    vm::Generator content;
+    std::string track_id;
+    std::int64_t start_tick = 0, duration_ticks = 0, lane_pos = 0;
+  };
+  struct MoveClip {                                                                            // 4
+    std::string clip_id, to_track;
+    std::int64_t lane_pos = 0, start_tick = 0;
+    bool insert = false;
+  };
+  struct GroupMove { std::string clip_id, to_track; std::int64_t start_tick = 0; };
+  struct MoveClipGroup { std::vector<GroupMove> moves; };                                      // 5
+  struct TrimClip { std::string clip_id; std::int64_t start_tick = 0, duration_ticks = 0; };   // 6
+  struct DeleteClips { std::vector<std::string> clip_ids; };                                   // 7
+  struct SetGenerator { std::string clip_id; vm::Generator content; };                         // 8
+  struct SetShapeSize { std::string clip_id; float width = 0, height = 0; };                   // 9
+  struct PreviewShapeSize { std::string clip_id; float width = 0, height = 0; std::int64_t tick = 0; };  // 10
+  struct SetClipSpeed { std::string clip_id; std::int32_t num = 1, den = 1; bool reversed = false; };    // 11
+  struct SetClipPitch { std::string clip_id; bool preserve = true; };                          // 12
+  struct SetDenoise { std::string clip_id; bool denoise = false; };                            // 13
+  struct SetSpeedCurve { std::string clip_id; std::optional<std::vector<vm::Keyframe<float>>> points; };  // 14
+  struct SetSpeedCurvePoint { std::string clip_id; std::uint64_t index = 0; float value = 1; };          // 15
+  struct SetClipAudio {                                                                        // 16
+    std::string clip_id;
+    std::optional<float> volume;
+    float fade_in_s = 0, fade_out_s = 0;
+  };
+  struct DuckUnderVoice { std::string clip_id; };                                              // 17
+  struct DetectBeats { std::string clip_id; };                                                 // 18
+  struct ClearBeats { std::string clip_id; };                                                  // 19
+  struct SetClipCrop {                                                                         // 20
+    std::string clip_id;
+    float x = 0, y = 0, w = 1, h = 1;
+    bool flip_h = false, flip_v = false;
+  };
+  struct AddEffect { std::string clip_id, effect_id; };                                        // 21
+  struct RemoveEffect { std::string clip_id; std::uint32_t index = 0; };                       // 22
+  struct SetEffectParam { std::string clip_id; std::uint32_t index = 0; std::string param; float value = 0; };  // 23
+  struct AddTransition { std::string clip_id, transition_id; };                                // 24
+  struct RemoveTransition { std::string clip_id; };                                            // 25
+  struct SetTransitionDuration { std::string clip_id; std::int64_t duration = 0; };            // 26
+  struct SetCanvas { std::uint32_t aspect = 0; std::array<std::uint8_t, 3> background{}; };    // 27
+  struct FitFill { std::string clip_id; bool fill = false; std::int64_t tick = 0; };           // 28
+  struct PreviewTransform { std::string clip_id; ClipTransform transform; std::int64_t tick = 0; };  // 29
+  struct ClearTransformPreview { std::int64_t tick = 0; };                                     // 30
+  struct PreviewGenerator { std::string clip_id; vm::Generator content; std::int64_t tick = 0; };  // 31
+  struct ClearGeneratorPreview { std::int64_t tick = 0; };                                     // 32
+  struct SetTransform { std::string clip_id; ClipTransform transform; std::int64_t tick = 0; };  // 33
+  struct SetParamKeyframe {                                                                    // 34
+    std::string clip_id;
+    vm::ClipParam param;
+    std::int64_t tick = 0;
+    vm::ParamValue value;
+    vm::Easing easing;
+  };
+  struct RemoveParamKeyframe { std::string clip_id; vm::ClipParam param; std::int64_t tick = 0; };  // 35
+  struct RetimeKeyframes { std::string clip_id; std::int64_t from_tick = 0, to_tick = 0; };    // 36
+  struct RemoveKeyframes { std::string clip_id; std::int64_t tick = 0; };                      // 37
+  struct SplitClip { std::string clip_id; std::int64_t at_tick = 0; };                         // 38
+  struct AddMarker { std::string label, colour; std::int64_t at_tick = 0; };                   // 39
+  struct RemoveMarker { std::string marker_id; };                                              // 40
+  struct Undo {};                                                                              // 41
+  struct Redo {};                                                                              // 42
+  struct Copy { std::vector<std::string> clip_ids; };                                          // 43
+  struct Paste { std::int64_t tick = 0; };                                                     // 44
+  struct Duplicate { std::vector<std::string> clip_ids; };                                     // 45
+  struct Unlink { std::vector<std::string> clip_ids; };                                        // 46
+  struct SetMagnet { bool on = true; };                                                        // 47
+  struct SetLinkage { bool on = true; };                                                       // 48
+  struct SetTrackFlag { std::string track_id; TrackFlag flag = TrackFlag::Enabled; bool value = false; };  // 49
+  struct Export {                                                                              // 50
+    std::filesystem::path path;
+    std::optional<std::uint32_t> target_height;
+    std::optional<std::int32_t> frame_rate;
+    std::uint8_t crf = 18;
+  };
+  struct CancelExport {};                                                                      // 51
+  struct Save { std::optional<std::filesystem::path> path; };                                  // 52
+  struct Open { std::filesystem::path path; };                                                 // 53
+  struct Relink { std::string media_id; std::filesystem::path path; };                         // 54
+  struct RelinkFolder { std::filesystem::path folder; };                                       // 55
+  struct DeleteMedia { std::string media_id; bool remove_clips = false; };                     // 56
+  struct NewSession {};                                                                        // 57
+  struct Autosave {};                                                                          // 58
+  struct RestoreAutosave { std::filesystem::path slot; std::optional<std::filesystem::path> source; };  // 59
+  struct SnapshotProject { vantrel_common::Sender<vm::Project> reply; };                       // 60
+  struct ApplyAgentPlan { std::vector<ReplayStep> steps; vantrel_common::Sender<ReplayResult> reply; };  // 61
+
+  using Variant =
+      std::variant<RequestFrame, Import, DropMedia, DropGenerator, MoveClip, MoveClipGroup, TrimClip, DeleteClips,
+                   SetGenerator, SetShapeSize, PreviewShapeSize, SetClipSpeed, SetClipPitch, SetDenoise,
+                   SetSpeedCurve, SetSpeedCurvePoint, SetClipAudio, DuckUnderVoice, DetectBeats, ClearBeats,
+                   SetClipCrop, AddEffect, RemoveEffect, SetEffectParam, AddTransition, RemoveTransition,
+                   SetTransitionDuration, SetCanvas, FitFill, PreviewTransform, ClearTransformPreview,
+                   PreviewGenerator, ClearGeneratorPreview, SetTransform, SetParamKeyframe, RemoveParamKeyframe,
+                   RetimeKeyframes, RemoveKeyframes, SplitClip, AddMarker, RemoveMarker, Undo, Redo, Copy, Paste,
+                   Duplicate, Unlink, SetMagnet, SetLinkage, SetTrackFlag, Export, CancelExport, Save, Open,
+                   Relink, RelinkFolder, DeleteMedia, NewSession, Autosave, RestoreAutosave, SnapshotProject,
+                   ApplyAgentPlan>;
+  Variant value;
+
+  template <class V>
+    requires std::is_constructible_v<Variant, V&&> && (!std::is_same_v<std::remove_cvref_t<V>, WorkerCommand>)
+  WorkerCommand(V&& v) : value(std::forward<V>(v)) {}
+
+  std::size_t index() const noexcept { return value.index(); }
+  template <class V>
+  bool is() const noexcept { return std::holds_alternative<V>(value); }
+  template <class V>
+  V& as() { return std::get<V>(value); }
+  template <class V>
+  const V& as() const { return std::get<V>(value); }
+};
+
+static_assert(std::variant_size_v<WorkerCommand::Variant> == 62);
+
+// True when the loop renders one preview frame at the last requested tick
+// after dispatching this command (commands that render at their own tick, and
+// those folded into drains, answer false).
+bool renders_after(const WorkerCommand& command);
+
+}  // namespace vantrel_ui::preview_worker

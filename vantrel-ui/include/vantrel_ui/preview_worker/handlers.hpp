@@ -1,0 +1,256 @@
+#pragma once
+// The preview worker's state and the handler of every editor command.
+//
+// Threads: everything here runs on the preview worker thread, which owns the
+// engine, the clipboard, the session switches and the autosave record; nothing
+// is locked. The export slot's two flags are the only state shared with
+// another thread (the export job), and they are atomics.
+//
+// Conventions of every handler: ids are parsed with parse_id; refusals found
+// before anything changes are logged as "<short name> ignored: <reason>" and
+// change and publish nothing; a command of more than one engine action runs in
+// one undo group (rolled back at the first failure), so one command is one
+// undo step; a change that went through publishes the projection. Ticks are
+// read at the project's current frame rate (never a rate remembered earlier).
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "vantrel_common/channel.hpp"
+#include "vantrel_engine/engine.hpp"
+#include "vantrel_ui/audio/mix.hpp"
+#include "vantrel_ui/preview_worker/commands.hpp"
+#include "vantrel_ui/preview_worker/port.hpp"
+#include "vantrel_ui/strips/requests.hpp"
+#include "vantrel_ui/thumbnails/requests.hpp"
+
+namespace vantrel_ui::preview_worker {
+
+namespace ve = vantrel_engine;
+
+// The export job slot: both flags false at start; the job holds clones.
+struct ExportSlot {
+  std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+};
+
+// One copied clip: its content only; every other property of a copy made from
+// it starts at its default.
+struct ClipboardEntry {
+  std::optional<vm::LinkId> link;
+  vm::ClipSource content;
+  vm::TrackId track;
+  std::int64_t length = 0;
+  std::int64_t offset = 0;  // start minus the block's origin
+  vm::TrackKind kind = vm::TrackKind::Video;
+};
+
+struct ClipboardBlock {
+  std::int64_t origin = 0;
+  std::vector<ClipboardEntry> entries;  // by start; equal starts keep the selection's order
+};
+
+// The slot the worker last wrote completely and the engine revision it holds.
+struct AutosaveRecord {
+  std::optional<std::filesystem::path> slot;
+  std::uint64_t revision = 0;
+};
+
+struct SessionFlags {
+  bool magnet = true;   // keep the main lane free of gaps
+  bool linkage = true;  // edits reach the clip's link group
+};
+
+// What the worker is lent by its owner for its whole life.
+struct WorkerContext {
+  std::shared_ptr<UiPort> ui;
+  std::optional<vantrel_common::Sender<thumbnails::ThumbnailRequest>> thumbnails;
+  std::optional<vantrel_common::Sender<strips::StripRequest>> strips;
+  // The per-user data folder: "autosave/" and "recent.json" live in it.
+  std::filesystem::path data_dir;
+  ExportSlot export_slot;
+};
+
+struct WorkerState {
+  ve::Engine& engine;
+  WorkerContext& ctx;
+  std::optional<std::vector<ClipboardEntry>> clipboard;
+  SessionFlags flags;
+  AutosaveRecord autosave;
+  // When set (the worker thread sets it), a projection is not built at every
+  // change but owed, and built once before anything else is posted or the
+  // worker goes idle: a burst of edits costs one snapshot, and the UI still
+  // sees every projection before the frames and messages that follow it.
+  bool coalesce_projections = false;
+  bool projection_owed = false;
+
+  // The timeline rate every command tick is read at, taken afresh each time.
+  vm::Rational rate() const { return engine.project().timeline.frame_rate; }
+  vm::RationalTime at(std::int64_t tick) const { return vm::RationalTime{tick, rate()}; }
+  // The port, after any owed projection has been posted.
+  UiPort& ui();
+};
+
+// ---- dispatch and publishing ----
+
+// Runs one command's handler (and the inline arms: copy, paste, magnet,
+// linkage, cancel-export, snapshot, plan). Frame requests and live transform
+// overrides never get here: the loop folds them into its drains.
+void dispatch(WorkerState& w, WorkerCommand command);
+// Engine::apply with the outcome dropped; the error's display text on failure.
+std::optional<std::string> apply_action(ve::Engine& engine, ve::Action action);
+
+ProjectProjection build_projection(ve::Engine& engine);
+std::vector<audio::AudioMixClip> build_audio_mix(const vm::Project& project);
+// Hands the audio mix to the output, then posts the projection (or owes it,
+// see WorkerState::coalesce_projections).
+void publish_projection(WorkerState& w);
+// Posts an owed projection now.
+void flush_projection(WorkerState& w);
+// Renders the preview at the tick and posts it; logs a failed render.
+void deliver_preview_frame(ve::Engine& engine, vm::Rational rate, UiPort& ui, std::int64_t tick);
+void publish_session_error(UiPort& ui, std::string message);
+void bump_session_epoch(UiPort& ui);
+// Records the path in data_dir/recent.json and posts the list.
+void publish_recent_projects(WorkerState& w, const std::filesystem::path& path);
+void notify_save_completed(UiPort& ui, bool success);
+void publish_export_state(UiPort& ui, ExportStatus status);
+
+// ---- lanes and drops ----
+
+// The first Video track in the track order, found anew on every call.
+std::optional<vm::TrackId> main_lane(const vm::Project& project);
+std::string lane_name(vm::TrackKind kind, std::size_t number);
+vm::TrackKind lane_kind_of_media(const vm::MediaSource& media);
+vm::TrackKind lane_kind_of_generator(const vm::Generator& generator);
+// The earliest start at or after `desired` where `length` ticks are free.
+std::int64_t first_fit(const vm::Track& track, std::int64_t desired, std::int64_t length);
+vantrel_common::Result<vm::TrackId, std::string> create_lane(ve::Engine& engine, vm::TrackKind kind,
+                                                              std::int64_t lane_pos);
+vantrel_common::Result<vm::ClipId, std::string> add_content_clip(ve::Engine& engine, vm::TrackId track,
+                                                                  const vm::ClipSource& content,
+                                                                  std::int64_t duration, std::int64_t start);
+void remove_emptied_track(ve::Engine& engine, vm::TrackId track);
+void handle_drop_media(WorkerState& w, const WorkerCommand::DropMedia& c);
+void handle_drop_generator(WorkerState& w, const WorkerCommand::DropGenerator& c);
+
+// ---- move, trim, delete ----
+
+// The clip and every clip of its link group, tracks in order, clips by start.
+std::vector<vm::ClipId> linked_targets(const ve::Engine& engine, vm::ClipId clip);
+void handle_move_clip(WorkerState& w, const WorkerCommand::MoveClip& c);
+void handle_move_clip_group(WorkerState& w, const WorkerCommand::MoveClipGroup& c);
+void handle_trim_clip(WorkerState& w, const WorkerCommand::TrimClip& c);
+void handle_delete_clips(WorkerState& w, const WorkerCommand::DeleteClips& c);
+void pack_main_track(WorkerState& w);
+
+// ---- clipboard, split, duplicate, unlink ----
+
+std::optional<ClipboardBlock> handle_copy(const ve::Engine& engine, const std::vector<std::string>& ids);
+void handle_paste(WorkerState& w, const std::vector<ClipboardEntry>& entries, std::int64_t tick);
+struct Placement {
+  vm::TrackId track;
+  std::int64_t start = 0;
+  const ClipboardEntry* entry = nullptr;
+};
+// Adds the copies at the first common shift where all fit and re-links the
+// copies of linked clips; the error text of the first failing step.
+std::optional<std::string> plan_block_placement(ve::Engine& engine, const std::vector<Placement>& placements);
+void handle_duplicate(WorkerState& w, const WorkerCommand::Duplicate& c);
+void handle_split_clip(WorkerState& w, const WorkerCommand::SplitClip& c);
+void handle_unlink(WorkerState& w, const WorkerCommand::Unlink& c);
+
+// ---- clip properties ----
+
+void handle_set_clip_speed(WorkerState& w, const WorkerCommand::SetClipSpeed& c);
+void handle_set_clip_pitch(WorkerState& w, const WorkerCommand::SetClipPitch& c);
+void handle_set_speed_curve(WorkerState& w, const WorkerCommand::SetSpeedCurve& c);
+void handle_set_speed_curve_point(WorkerState& w, const WorkerCommand::SetSpeedCurvePoint& c);
+void handle_set_denoise(WorkerState& w, const WorkerCommand::SetDenoise& c);
+void handle_set_clip_audio(WorkerState& w, const WorkerCommand::SetClipAudio& c);
+// Seconds to ticks at num/den, rounded half away from zero; negative or NaN
+// gives 0, too large gives the largest tick.
+std::int64_t fade_seconds_to_ticks(float seconds, vm::Rational rate);
+void handle_duck_under_voice(WorkerState& w, const WorkerCommand::DuckUnderVoice& c);
+void handle_detect_beats(WorkerState& w, const WorkerCommand::DetectBeats& c);
+void handle_clear_beats(WorkerState& w, const WorkerCommand::ClearBeats& c);
+void handle_set_clip_crop(WorkerState& w, const WorkerCommand::SetClipCrop& c);
+void handle_add_effect(WorkerState& w, const WorkerCommand::AddEffect& c);
+void handle_remove_effect(WorkerState& w, const WorkerCommand::RemoveEffect& c);
+void handle_set_effect_param(WorkerState& w, const WorkerCommand::SetEffectParam& c);
+void handle_add_transition(WorkerState& w, const WorkerCommand::AddTransition& c);
+void handle_remove_transition(WorkerState& w, const WorkerCommand::RemoveTransition& c);
+void handle_set_transition_duration(WorkerState& w, const WorkerCommand::SetTransitionDuration& c);
+
+// ---- transform, keyframes, live previews ----
+
+void handle_set_transform(WorkerState& w, const std::string& clip_id, const ClipTransform& transform,
+                          std::int64_t tick);
+void handle_fit_fill(WorkerState& w, const WorkerCommand::FitFill& c);
+void handle_set_param_keyframe(WorkerState& w, const WorkerCommand::SetParamKeyframe& c);
+void handle_remove_param_keyframe(WorkerState& w, const WorkerCommand::RemoveParamKeyframe& c);
+struct KeyframeEntry {
+  vm::ClipParam param;
+  vm::ParamValue value;
+  vm::Easing easing;
+};
+std::vector<KeyframeEntry> keyframes_at_tick(const vm::AnimatedTransform& transform, std::int64_t local_tick);
+void handle_retime_keyframes(WorkerState& w, const WorkerCommand::RetimeKeyframes& c);
+void handle_remove_keyframes(WorkerState& w, const WorkerCommand::RemoveKeyframes& c);
+void handle_set_generator(WorkerState& w, const std::string& clip_id, vm::Generator content);
+std::optional<vm::Generator> shape_content_with_size(const ve::Engine& engine, const std::string& clip_id,
+                                                     float width, float height);
+void set_generator_preview(ve::Engine& engine, const std::string& clip_id, vm::Generator content);
+void set_transform_preview(ve::Engine& engine, const std::string& clip_id, const ClipTransform& transform);
+
+// ---- project files, autosave ----
+
+void announce_media(WorkerState& w, vm::MediaId media);
+void handle_import(WorkerState& w, const WorkerCommand::Import& c);
+void handle_open(WorkerState& w, const WorkerCommand::Open& c);
+void handle_save(WorkerState& w, const WorkerCommand::Save& c);
+void handle_new_session(WorkerState& w);
+void handle_relink(WorkerState& w, const WorkerCommand::Relink& c);
+void handle_relink_folder(WorkerState& w, const WorkerCommand::RelinkFolder& c);
+void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c);
+void handle_autosave(WorkerState& w);
+void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosave& c);
+
+// ---- history, assistant, canvas, markers, flags ----
+
+void handle_history_step(WorkerState& w, bool redo);
+ReplayResult handle_apply_agent_plan(WorkerState& w, std::vector<ReplayStep> steps);
+void handle_set_canvas(WorkerState& w, const WorkerCommand::SetCanvas& c);
+void handle_add_marker(WorkerState& w, const WorkerCommand::AddMarker& c);
+void handle_remove_marker(WorkerState& w, const WorkerCommand::RemoveMarker& c);
+void handle_set_track_flag(WorkerState& w, const WorkerCommand::SetTrackFlag& c);
+
+// ---- export ----
+
+void handle_export(WorkerState& w, const WorkerCommand::Export& c);
+
+// The export job's progress callback: false once cancelled; posts the first
+// call, the last (done == total) and at most one other per 100 ms.
+class ExportProgress {
+ public:
+  using Clock = std::chrono::steady_clock;
+  ExportProgress(std::shared_ptr<std::atomic<bool>> cancel, std::shared_ptr<UiPort> ui,
+                 std::function<Clock::time_point()> now = &Clock::now);
+  bool operator()(std::uint64_t done, std::uint64_t total);
+
+ private:
+  std::shared_ptr<std::atomic<bool>> cancel_;
+  std::shared_ptr<UiPort> ui_;
+  std::function<Clock::time_point()> now_;
+  bool posted_once_ = false;
+  Clock::time_point last_;
+};
+
+}  // namespace vantrel_ui::preview_worker

@@ -1,0 +1,98 @@
+#pragma once
+// What the preview worker hands to the UI: the project projection after every
+// change, preview frames, export statuses, messages for the user and a few
+// notifications. The worker knows nothing of Qt; the UI side implements
+// UiPort by posting each call onto the UI event loop, where it writes the UI
+// globals (Session, PreviewState, ExportState) after checking that they still
+// exist.
+//
+// Threads: every method is called on the preview worker thread, except
+// publish_export_state, which the export job also calls from its own thread
+// "vantrel-export"; an implementation must therefore accept concurrent calls
+// of that one method. No method may block on the UI thread. A method returns
+// the toolkit's error text when the post could not be made (the event loop is
+// gone), which the worker logs; nullopt when the post was queued.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "vantrel_models/project.hpp"
+#include "vantrel_ui/audio/mix.hpp"
+
+namespace vantrel_ui::preview_worker {
+
+namespace vm = vantrel_models;
+
+using PostError = std::optional<std::string>;
+
+// The immutable snapshot of the open project posted after every change.
+struct ProjectProjection {
+  vm::Project project;  // deep copy
+  std::string title;    // the project path's file stem; empty without a path
+  std::string path;     // the project path; empty without one
+  // Pixel size of each generated clip drawn at the canvas size; clips the
+  // engine cannot draw are absent.
+  std::unordered_map<vm::ClipId, std::pair<std::uint32_t, std::uint32_t>> generator_sizes;
+  std::set<vm::MediaId> missing_media;  // pool entries whose file cannot be read now
+  bool can_undo = false;
+  bool can_redo = false;
+  bool dirty = false;  // the engine's revision differs from its saved revision
+  bool has_path = false;
+  std::uint64_t revision = 0;  // the engine revision this snapshot shows
+};
+
+// One rendered preview frame: straight-alpha RGBA, rows top first.
+struct PreviewFrame {
+  std::vector<std::uint8_t> rgba;
+  std::uint32_t width = 0;
+  std::uint32_t height = 0;
+  std::int64_t tick = 0;
+};
+
+// The export job's state for the export dialog.
+struct ExportStatus {
+  std::string message;  // empty while running
+  std::uint64_t frames_done = 0;
+  std::uint64_t frames_total = 0;
+  bool running = false;
+  bool finished = false;
+  bool failed = false;
+  bool operator==(const ExportStatus&) const = default;
+};
+
+class UiPort {
+ public:
+  virtual ~UiPort() = default;
+
+  // The sound of the timeline, handed to the audio output at once (not through
+  // the UI thread): the Qt side forwards it to AudioOutput::set_mix.
+  virtual void set_mix(std::vector<audio::AudioMixClip> clips, vm::Rational frame_rate) = 0;
+  // Session.project and its flags; Session.revision += 1.
+  virtual PostError publish_projection(std::shared_ptr<const ProjectProjection> projection) = 0;
+  // PreviewState.frame.
+  virtual PostError show_preview_frame(PreviewFrame frame) = 0;
+  // Session.recent_projects (newest first).
+  virtual PostError publish_recent_projects(std::vector<std::filesystem::path> recent) = 0;
+  // Invokes Session.save_completed with the flag.
+  virtual PostError notify_save_completed(bool success) = 0;
+  // ExportState; may be called from the export thread.
+  virtual PostError publish_export_state(ExportStatus status) = 0;
+  // Session.error_message.
+  virtual PostError publish_session_error(std::string message) = 0;
+  // Session.session_epoch += 1 (the open project was replaced).
+  virtual PostError bump_session_epoch() = 0;
+  // Session.keyframe_commit_epoch += 1 (a transform commit wrote keyframes).
+  virtual PostError bump_keyframe_commit_epoch() = 0;
+  // Drops the UI-side caches keyed by media id (thumbnail, waveform and
+  // filmstrip tiles): of one media item, or of every item when none is given.
+  virtual PostError evict_media_caches(std::optional<vm::MediaId> media) = 0;
+};
+
+}  // namespace vantrel_ui::preview_worker

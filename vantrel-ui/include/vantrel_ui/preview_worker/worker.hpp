@@ -1,0 +1,163 @@
+#pragma once
+// The preview worker: the one thread ("vantrel-preview") that owns the
+// editing engine. Every editor command reaches it over one unbounded channel;
+// it answers only through the UiPort (projection, frames, statuses, messages).
+//
+// Threads:
+// - PreviewWorker::spawn is called once, on the UI thread, and blocks until
+//   the worker reports ready (or failed to start).
+// - sender() clones are used from any thread (UI thread, native-dialog
+//   threads, the assistant's worker); sending never blocks.
+// - snapshot_project and apply_agent_plan block the calling thread until the
+//   worker answers: call them from the assistant's worker, never from the UI
+//   thread.
+// - The worker thread ends when every sender is gone and the queue is empty.
+//   shutdown() drops this handle's sender and joins (drop every clone first);
+//   the destructor drops the sender and detaches, never waiting.
+//
+// The loop: a frame request, a live transform override, a live shape-size
+// override or a live generator override starts a drain that takes every
+// queued command without blocking. Frame requests and overrides of the kind
+// drained fold into one (the latest wins), a transform override met in
+// another drain is applied at once, every other command is dispatched in
+// arrival order; the drain ends with exactly one frame at the last requested
+// tick. A frame drain is then followed by a render-ahead of up to 4 stills that
+// stops at the end of the timeline and gives way to any queued command. Any
+// other command is dispatched alone; when renders_after(command) holds it owes
+// one frame at the last requested tick, rendered as soon as the queue is empty
+// (so a burst of edits renders once, after its last edit).
+//
+// Start-up of the Qt side: build a UiPort implementation, start the thumbnail
+// and strip workers, then PreviewWorker::spawn({engine options, port, their
+// senders, app data dir}); keep the PreviewWorker for the session and hand
+// sender() clones to every callback handler. At exit drop the clones, then
+// call shutdown().
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "vantrel_ai/worker.hpp"
+#include "vantrel_common/channel.hpp"
+#include "vantrel_common/result.hpp"
+#include "vantrel_engine/engine.hpp"
+#include "vantrel_ui/preview_worker/commands.hpp"
+#include "vantrel_ui/preview_worker/handlers.hpp"
+#include "vantrel_ui/preview_worker/port.hpp"
+
+namespace vantrel_ui::preview_worker {
+
+// What the worker loop needs of its owner of the engine; the real one wraps the
+// engine and the handlers, tests give a recording one.
+class LoopTarget {
+ public:
+  virtual ~LoopTarget() = default;
+  virtual void dispatch(WorkerCommand command) = 0;
+  virtual void apply_transform_override(const WorkerCommand::PreviewTransform& c) = 0;
+  virtual void apply_shape_override(const WorkerCommand::PreviewShapeSize& c) = 0;
+  virtual void apply_generator_override(const WorkerCommand::PreviewGenerator& c) = 0;
+  virtual void render_frame(std::int64_t tick) = 0;
+  virtual void render_still(std::int64_t tick) = 0;
+  // The timeline's end tick, read afresh.
+  virtual std::int64_t timeline_duration() = 0;
+  // The queue is empty and the loop is about to wait.
+  virtual void idle() {}
+};
+
+// Runs the loop until every sender is gone and the queue is drained.
+void run_loop(vantrel_common::Receiver<WorkerCommand>& commands, LoopTarget& target);
+
+// The real target: the engine, the worker state and the handlers.
+class EngineTarget final : public LoopTarget {
+ public:
+  explicit EngineTarget(WorkerState& state) : w_(state) {}
+  void dispatch(WorkerCommand command) override;
+  void apply_transform_override(const WorkerCommand::PreviewTransform& c) override;
+  void apply_shape_override(const WorkerCommand::PreviewShapeSize& c) override;
+  void apply_generator_override(const WorkerCommand::PreviewGenerator& c) override;
+  void render_frame(std::int64_t tick) override;
+  void render_still(std::int64_t tick) override;
+  std::int64_t timeline_duration() override;
+  void idle() override;
+
+ private:
+  WorkerState& w_;
+};
+
+struct WorkerReady {
+  std::int64_t duration_ticks = 0;
+  vm::Rational tl_rate;
+};
+
+struct WorkerConfig {
+  ve::EngineOptions engine;
+  std::shared_ptr<UiPort> ui;
+  std::optional<vantrel_common::Sender<thumbnails::ThumbnailRequest>> thumbnails;
+  std::optional<vantrel_common::Sender<strips::StripRequest>> strips;
+  std::filesystem::path data_dir;
+  // How the engine is made; Engine::create (with GPU and media) when unset.
+  std::function<ve::EngineResult<ve::Engine>(ve::EngineOptions)> make_engine;
+};
+
+class PreviewWorker {
+ public:
+  // Starts the thread and waits for its ready report; the error text when the
+  // engine could not be made or the thread could not start.
+  static vantrel_common::Result<PreviewWorker, std::string> spawn(WorkerConfig config);
+
+  PreviewWorker(PreviewWorker&&) noexcept = default;
+  PreviewWorker& operator=(PreviewWorker&&) noexcept = default;
+  ~PreviewWorker();
+
+  const WorkerReady& ready() const { return ready_; }
+  vantrel_common::Sender<WorkerCommand> sender() const { return *sender_; }
+  // False when the worker has ended.
+  bool send(WorkerCommand command) const {
+    if (!sender_) return false;
+    vantrel_common::Sender<WorkerCommand> s = *sender_;
+    return s.send(std::move(command));
+  }
+  // Drops this handle's sender and waits for the thread to end (it ends once
+  // every other sender is gone too).
+  void shutdown();
+
+  // Preset name to SetSpeedCurve: "", "none", "normal" clear the ramp; an
+  // unknown name is logged and nothing is sent.
+  void set_speed_curve_preset(const std::string& clip_id, const std::string& preset) const;
+  // A negative index is logged and nothing is sent.
+  void set_speed_curve_point(const std::string& clip_id, std::int32_t index, float value) const;
+
+ private:
+  PreviewWorker() = default;
+  std::optional<vantrel_common::Sender<WorkerCommand>> sender_;
+  std::unique_ptr<std::thread> thread_;
+  WorkerReady ready_;
+};
+
+// The assistant's round trips; both block the calling thread until the worker
+// answers and give nothing when it has ended or dropped the reply.
+std::optional<vm::Project> snapshot_project(const vantrel_common::Sender<WorkerCommand>& sender);
+enum class ReplayOutcomeKind { Applied, Failed, NoReply };
+struct ReplayOutcome {
+  ReplayOutcomeKind kind = ReplayOutcomeKind::NoReply;
+  std::string message;
+};
+ReplayOutcome apply_agent_plan(const vantrel_common::Sender<WorkerCommand>& sender, std::vector<ReplayStep> steps);
+
+// The assistant worker's SessionPort over the preview worker's channel.
+class AgentSession final : public vantrel_ai::worker::SessionPort {
+ public:
+  explicit AgentSession(vantrel_common::Sender<WorkerCommand> sender) : sender_(std::move(sender)) {}
+  std::optional<vm::Project> snapshot_project() override;
+  std::optional<vantrel_common::Result<void, std::string>> apply_agent_plan(
+      std::vector<vantrel_ai::validate::AppliedCommand> plan) override;
+
+ private:
+  vantrel_common::Sender<WorkerCommand> sender_;
+};
+
+}  // namespace vantrel_ui::preview_worker

@@ -1,0 +1,165 @@
+#pragma once
+// Where a dragged thing lands on the timeline: one clip moved in time and
+// between lanes, a trimmed edge (with its linked clips), a moved selection, an
+// item dropped from the library, or a plain span such as the playhead under
+// the ruler pointer. Answers the pure callbacks of `TimelineSnap`
+// (`snap_tick`, `snap_move`, `group_drop_targets`, `lane_at`,
+// `snap_candidates`, `snap_span`). Pure; any thread.
+//
+// Positions, lengths, deltas and thresholds are timeline ticks; a threshold of
+// 0 or less turns snapping off. Candidates are tried in a fixed order (tick 0,
+// the playhead, then every clip's start, end and beats in track and clip
+// order); for each candidate the start of the span is tested before its end,
+// and only a strictly closer proposal replaces an earlier one.
+
+#include "vantrel_ui/timeline/rows.hpp"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel_ui::snap {
+
+using timeline::ClipRow;
+using timeline::TimelineRecord;
+using timeline::TrackRow;
+
+struct SpanSnap {
+  std::int32_t target = 0;  // the tick snapped to (the start when not snapped)
+  std::int32_t start = 0;   // new start of the span
+  bool snapped = false;
+  bool operator==(const SpanSnap&) const = default;
+};
+
+// The box the panel draws for a clip during a drag.
+struct GhostRow {
+  std::uint32_t colour = 0;
+  std::int32_t duration = 0;
+  std::int32_t lane = 0;
+  std::int32_t start = 0;
+  bool operator==(const GhostRow&) const = default;
+};
+
+struct MoveRow {
+  std::string clip_id;
+  std::string track_id;
+  std::int32_t start = 0;
+  bool operator==(const MoveRow&) const = default;
+};
+
+// `TimelineSnap.snap_tick`.
+struct ClipMoveResult {
+  std::string track_id;  // empty: no existing track fits; a new lane is meant
+  std::int32_t insert_tick = 0;  // magnetic insert: where in the current layout
+  std::int32_t duration = 0;
+  std::int32_t start = 0;
+  std::int32_t snap_target = 0;  // 0 when not snapped
+  std::int32_t lane = 0;
+  bool snapped = false;
+  bool insert = false;     // magnetic insert into the main track
+  bool new_track = false;  // no existing track fits at the lane
+  bool unchanged = true;
+  bool valid = false;      // false only when the clip was not found
+  bool operator==(const ClipMoveResult&) const = default;
+};
+
+// `TimelineSnap.snap_move` (an edge trim).
+struct TrimResult {
+  std::vector<GhostRow> linked;
+  std::int32_t duration = 0;
+  std::int32_t start = 0;
+  std::int32_t snap_target = 0;
+  bool snapped = false;
+  bool unchanged = true;
+  bool valid = false;
+  bool operator==(const TrimResult&) const = default;
+};
+
+// `TimelineSnap.group_drop_targets`.
+struct GroupMoveResult {
+  std::vector<GhostRow> ghosts;
+  std::vector<MoveRow> moves;
+  std::int32_t delta = 0;
+  std::int32_t lane_offset = 0;
+  std::int32_t snap_target = 0;
+  bool snapped = false;
+  bool unchanged = true;
+  bool valid = false;
+  bool operator==(const GroupMoveResult&) const = default;
+};
+
+// `TimelineSnap.lane_at` (a library drop).
+struct DropResult {
+  std::string track_id;  // empty when the lane holds no suitable track
+  std::int32_t insert_tick = 0;
+  std::int32_t start = 0;
+  std::int32_t snap_target = 0;
+  std::int32_t lane = 0;
+  bool snapped = false;
+  bool insert = false;
+  bool operator==(const DropResult&) const = default;
+};
+
+// The common snapping rule. The clip whose track id and clip id both equal
+// (skip_track_id, skip_clip_id) is no candidate. length 0 snaps one tick.
+SpanSnap snap_span(const std::vector<TrackRow>& tracks, const std::string& skip_track_id,
+                   const std::string& skip_clip_id, std::int32_t start, std::int32_t length,
+                   std::int32_t threshold, std::int32_t playhead);
+
+// True when [start, start + length) overlaps no clip of `clips` other than
+// `excluded` (touching clips do not overlap).
+bool span_is_free(const std::vector<ClipRow>& clips, std::int32_t start, std::int32_t length,
+                  const std::optional<std::string>& excluded);
+
+struct ClipBounds {
+  std::int32_t start = 0;
+  std::int32_t duration = 0;
+  std::int32_t head_room = 0;      // floored at 0
+  std::int32_t tail_room = 0;      // floored at 0
+  std::int32_t prev_end = 0;       // nearest other end at or before the start (0: none)
+  std::int32_t next_start = 0;     // nearest other start at or after the end (kNoNext: none)
+  bool operator==(const ClipBounds&) const = default;
+};
+inline constexpr std::int32_t kNoNext = 1'073'741'823;
+std::optional<ClipBounds> clip_bounds(const std::vector<TrackRow>& tracks, const std::string& track_id,
+                                      const std::string& clip_id);
+
+bool is_main_track(const std::vector<TrackRow>& tracks, const std::string& track_id);
+
+struct MagneticInsert {
+  std::int32_t insert_tick = 0;  // where the clip goes in the track's current layout
+  std::int32_t start = 0;        // its start once the track is packed again
+  bool same_slot = false;        // the excluded clip goes back into its own slot
+  bool operator==(const MagneticInsert&) const = default;
+};
+MagneticInsert magnetic_insert(const std::vector<ClipRow>& clips, const std::optional<std::string>& excluded,
+                               std::int32_t proposed_start);
+
+// One clip dragged by `delta` ticks towards `target_lane`.
+ClipMoveResult resolve_move(const TimelineRecord& timeline, const std::string& track_id,
+                            const std::string& clip_id, std::int32_t delta, std::int32_t target_lane,
+                            std::int32_t playhead, std::int32_t threshold, bool magnet);
+
+// An edge of a clip dragged by `delta` ticks. When the clip's own limits cross
+// (only overlapping or zero-length rows produce that) the edge stays put.
+TrimResult resolve_trim(const TimelineRecord& timeline, const std::string& track_id, const std::string& clip_id,
+                        bool start_edge, std::int32_t delta, std::int32_t playhead, std::int32_t threshold,
+                        bool linked, bool magnet);
+
+// The selection dragged by the clip under the pointer (the anchor).
+GroupMoveResult resolve_group_move(const TimelineRecord& timeline, const std::vector<std::string>& selection,
+                                   const std::string& anchor_track_id, const std::string& anchor_clip_id,
+                                   std::int32_t delta, std::int32_t target_lane, std::int32_t playhead,
+                                   std::int32_t threshold);
+
+// A new item of `track_kind` (TrackKindIndex) and `length` ticks dropped at
+// `proposed_start` over `target_lane`.
+DropResult resolve_drop(const TimelineRecord& timeline, std::uint8_t track_kind, std::int32_t length,
+                        std::int32_t proposed_start, std::int32_t target_lane, std::int32_t playhead,
+                        std::int32_t threshold, bool magnet);
+
+// The boxes of the selected clips, sorted by lane then start.
+std::vector<GhostRow> selection_ghosts(const TimelineRecord& timeline, const std::vector<std::string>& selection);
+
+}  // namespace vantrel_ui::snap

@@ -1,0 +1,38 @@
+#pragma once
+// The strip worker's request message, sent by the preview worker (media
+// registration) and by the timeline's tile queries on the UI thread.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <variant>
+#include <vector>
+
+#include "vantrel_models/ids.hpp"
+
+namespace vantrel_ui::strips {
+
+struct StripRequest {
+  struct Register {
+    vantrel_models::MediaId media_id;
+    std::filesystem::path path;
+  };
+  // Drops what the worker keeps for one media item (its path, its peaks and
+  // its failure mark), or for every item when none is given: the item was
+  // relinked to another file, or the open project was replaced.
+  struct Forget {
+    std::optional<vantrel_models::MediaId> media_id;
+  };
+  struct Filmstrip {
+    vantrel_models::MediaId media_id;
+    std::vector<std::int64_t> starts;  // microseconds of source time
+  };
+  struct Waveform {
+    std::int32_t level = 0;
+    vantrel_models::MediaId media_id;
+    std::vector<std::int64_t> starts;
+  };
+  std::variant<Register, Forget, Filmstrip, Waveform> value;
+};
+
+}  // namespace vantrel_ui::strips

@@ -1,0 +1,51 @@
+import QtQuick
+import Vantrel
+
+// An error the program reported to the user: the title, the message and "OK",
+// which clears the message and so closes the dialog.
+Rectangle {
+    id: dialog
+    objectName: "ErrorDialog"
+    color: "#a0000000"
+    MouseArea { anchors.fill: parent }
+
+    Rectangle {
+        id: panel
+        objectName: "error_panel"
+        width: Math.min(420, dialog.width - 2 * Theme.palette.padding_dialog)
+        height: column.implicitHeight + 2 * Theme.palette.padding_dialog
+        x: (dialog.width - width) / 2
+        y: (dialog.height - height) / 2
+        color: Theme.palette.surface_alt
+        border.width: 1
+        border.color: "#14ffffff"
+        radius: Theme.palette.radius_large
+        Column {
+            id: column
+            x: Theme.palette.padding_dialog
+            y: Theme.palette.padding_dialog
+            width: panel.width - 2 * Theme.palette.padding_dialog
+            spacing: Theme.palette.spacing_large
+            Label {
+                objectName: "error_title"
+                text: "Something went wrong"
+                text_style: Theme.palette.text_title
+            }
+            Label {
+                objectName: "error_message"
+                width: parent.width
+                text: Session.error_message
+                wrapMode: Text.Wrap
+                color: Theme.palette.text_secondary
+                text_style: Theme.palette.text_body
+            }
+            DialogButton {
+                objectName: "error_ok"
+                anchors.right: parent.right
+                text: "OK"
+                filled: true
+                onClicked: Session.error_message = ""
+            }
+        }
+    }
+}

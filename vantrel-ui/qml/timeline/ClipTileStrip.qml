@@ -1,0 +1,93 @@
+import QtQuick
+import Vantrel
+
+// A row of tiles over a media clip, laid by the program in the media's own
+// time: the filmstrip over the whole body (video tracks), the waveform band
+// along the bottom (video tracks whose media has sound) or the waveform over
+// the whole body (audio tracks). Only the visible chunks of the clip are
+// asked for; the strip asks again whenever the row, the timeline's rate, the
+// medium (a relink), the zoom, the visible chunks or the renderer's revision
+// change, so new and replaced pictures show up.
+Item {
+    id: strip
+    enum Mode { Filmstrip, Band, Waveform }
+
+    property var host
+    property int mode: ClipTileStrip.Filmstrip
+
+    readonly property bool band: mode === ClipTileStrip.Band
+    readonly property real band_height: Math.min(host.clip_height * 0.34, 26)
+    readonly property real tile_height: band ? band_height : host.clip_height
+    readonly property real tile_opacity: host.dimmed ? 0.35 : (band ? 0.85 : 1.0)
+
+    // The medium's row in the pool: a relink changes its path or its missing
+    // flag while the clip's own row stays the same.
+    // The medium's row in the pool: a relink changes its path or its missing
+    // flag while the clip's own row stays the same. The pool is a model kept
+    // across snapshots; its in-place changes count as a new medium.
+    property int media_revision: 0
+    Connections {
+        target: strip.host.media_rows && strip.host.media_rows.index_of ? strip.host.media_rows : null
+        ignoreUnknownSignals: true
+        function onDataChanged() { strip.media_revision++ }
+        function onRowsInserted() { strip.media_revision++ }
+        function onRowsRemoved() { strip.media_revision++ }
+        function onModelReset() { strip.media_revision++ }
+    }
+    readonly property string media_state: {
+        media_revision
+        const media = host.media_rows
+        if (!media || !media.index_of) return ""
+        const i = media.index_of(String(host.row.media_id))
+        if (i < 0) return ""
+        const m = media.get(i)
+        return String(m.path) + "|" + (m.missing ? "missing" : "present")
+    }
+    readonly property var tiles: {
+        media_state   // re-ask when the medium is relinked
+        const args = [String(host.row.media_id), Number(host.row.source_start_seconds) || 0,
+                      host.duration, host.rate_num, host.rate_den,
+                      host.row.speed === undefined ? 1 : Number(host.row.speed), host.px_per_tick,
+                      host.strip_first_chunk, host.strip_last_chunk, StripRenderer.strip_revision]
+        return mode === ClipTileStrip.Filmstrip
+            ? StripRenderer.filmstrip_tile(...args) : StripRenderer.waveform_tile(...args)
+    }
+
+    x: 0
+    y: band ? host.clip_height - band_height : 0
+    width: host.clip_width
+    height: band ? band_height : host.clip_height
+
+    Rectangle {
+        anchors.fill: parent
+        visible: strip.band
+        color: "#38000000"
+    }
+    Item {
+        anchors.fill: parent
+        clip: strip.band
+        Repeater {
+            model: strip.tiles
+            delegate: Item {
+                objectName: "clip_tile"
+                required property var modelData
+                x: Number(modelData.x)
+                y: 0
+                width: Number(modelData.width)
+                height: strip.tile_height
+                opacity: strip.tile_opacity
+                Image {
+                    anchors.fill: parent
+                    // Tiles carry their picture as an image address; an
+                    // empty one (not rendered yet) draws nothing.
+                    source: typeof parent.modelData.image === "string" ? parent.modelData.image : ""
+                    fillMode: strip.mode === ClipTileStrip.Filmstrip ? Image.PreserveAspectCrop
+                                                                     : Image.Stretch
+                    asynchronous: false
+                    cache: true
+                    Accessible.role: Accessible.Graphic
+                }
+            }
+        }
+    }
+}

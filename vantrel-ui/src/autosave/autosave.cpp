@@ -1,0 +1,191 @@
+#include "vantrel_ui/autosave/autosave.hpp"
+
+#include "vantrel_ui/platform/folders.hpp"
+
+#include <vantrel_models/persist.hpp>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace vantrel_ui::autosave {
+
+namespace {
+
+std::optional<std::string> read_file(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  if (in.bad()) return std::nullopt;
+  return std::move(buf).str();
+}
+
+}  // namespace
+
+fs::path autosave_dir() { return platform::app_data_dir() / "autosave"; }
+
+std::uint64_t fnv1a64(std::string_view bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (unsigned char c : bytes) {
+    h ^= c;
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+fs::path slot_path(const fs::path& folder, const std::optional<fs::path>& project) {
+  if (!project) return folder / ("unsaved-" + platform::session_tag() + ".vantrel");
+  char name[32];
+  std::snprintf(name, sizeof name, "%016llx.vantrel",
+                static_cast<unsigned long long>(fnv1a64(platform::display_text(*project))));
+  return folder / name;
+}
+
+fs::path sidecar_path(const fs::path& slot) {
+  fs::path p = slot;
+  p += ".meta.json";
+  return p;
+}
+
+std::string slot_meta_text(const std::optional<fs::path>& project, std::string_view session) {
+  nlohmann::json doc = nlohmann::json::object();
+  doc["session"] = std::string(session);
+  if (project && platform::valid_utf8(project->native())) {
+    doc["source"] = project->native();
+  } else {
+    doc["source"] = nullptr;
+  }
+  return doc.dump();  // nlohmann's object keeps its keys sorted
+}
+
+std::optional<SlotMeta> parse_slot_meta(std::string_view text) {
+  int sources = 0;
+  nlohmann::json::parser_callback_t count = [&](int depth, nlohmann::json::parse_event_t event,
+                                                nlohmann::json& parsed) {
+    if (event == nlohmann::json::parse_event_t::key && depth == 1 && parsed == "source") ++sources;
+    return true;
+  };
+  nlohmann::json doc = nlohmann::json::parse(text, count, /*allow_exceptions=*/false);
+  if (doc.is_discarded() || sources > 1) return std::nullopt;
+  SlotMeta meta;
+  const nlohmann::json* source = nullptr;
+  if (doc.is_object()) {
+    if (auto it = doc.find("source"); it != doc.end()) source = &*it;
+    if (auto it = doc.find("session"); it != doc.end() && it->is_string()) meta.session = it->get<std::string>();
+  } else if (doc.is_array()) {
+    if (doc.size() != 1) return std::nullopt;
+    source = &doc[0];
+  } else {
+    return std::nullopt;
+  }
+  if (source && source->is_string()) {
+    meta.source = source->get<std::string>();
+  } else if (source && !source->is_null()) {
+    return std::nullopt;
+  }
+  return meta;
+}
+
+vantrel_common::Result<void, std::string> write_slot_meta(const fs::path& slot,
+                                                          const std::optional<fs::path>& project) {
+  if (auto err = platform::atomic_write(sidecar_path(slot), slot_meta_text(project, platform::session_tag()))) {
+    return vantrel_common::Err{std::move(*err)};
+  }
+  return {};
+}
+
+std::optional<std::optional<fs::path>> read_slot_meta(const fs::path& slot) {
+  const auto text = read_file(sidecar_path(slot));
+  if (!text) return std::nullopt;
+  const auto meta = parse_slot_meta(*text);
+  if (!meta) return std::nullopt;
+  if (!meta->source) return std::optional<fs::path>();
+  return std::optional<fs::path>(fs::path(*meta->source));
+}
+
+vantrel_common::Result<void, std::string> write_slot(const vantrel_models::Project& project, const fs::path& slot,
+                                                     const std::optional<fs::path>& project_path) {
+  std::error_code ec;
+  fs::create_directories(slot.parent_path(), ec);
+  if (ec) return vantrel_common::Err{ec.message()};
+  if (auto saved = vantrel_models::persist::save_project(project, slot); !saved) {
+    return vantrel_common::Err{saved.error().to_string()};
+  }
+  return write_slot_meta(slot, project_path);
+}
+
+void remove_slot(const fs::path& slot) {
+  std::error_code ec;
+  fs::remove(slot, ec);
+  fs::remove(sidecar_path(slot), ec);
+}
+
+fs::path session_marker(const fs::path& folder, std::string_view session) {
+  return folder / ("session-" + std::string(session) + ".running");
+}
+
+void mark_session_running(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  platform::atomic_write(session_marker(folder, platform::session_tag()), "");
+}
+
+void mark_session_ended(const fs::path& folder) {
+  std::error_code ec;
+  fs::remove(session_marker(folder, platform::session_tag()), ec);
+}
+
+std::optional<Candidate> find_recovery_candidate(const fs::path& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return std::nullopt;
+  std::optional<Candidate> best;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    const fs::directory_entry& entry = *it;
+    const fs::path slot = entry.path();
+    if (slot.extension() != ".vantrel") continue;
+    std::error_code e2;
+    if (!entry.is_regular_file(e2)) continue;
+    const fs::file_time_type modified = entry.last_write_time(e2);
+    if (e2) continue;
+
+    Candidate c{slot, std::nullopt, modified, Leftover::Unknown};
+    if (const auto text = read_file(sidecar_path(slot))) {
+      const auto meta = parse_slot_meta(*text);
+      if (!meta) continue;  // a sidecar that is not ours: leave the slot alone
+      c.source = meta->source;
+      if (meta->session) {
+        // Live work of a running instance (or of this run) is not leftover.
+        if (*meta->session == platform::session_tag() || platform::session_alive(*meta->session)) continue;
+        c.why = fs::exists(session_marker(folder, *meta->session), e2) ? Leftover::Crash : Leftover::UnsavedAtQuit;
+      }
+    }
+    if (c.source) {
+      std::error_code e3;
+      const auto saved = fs::last_write_time(fs::path(*c.source), e3);
+      if (!e3 && saved >= modified) continue;  // the saved file is at least as new
+    }
+    if (!best || c.modified > best->modified) best = std::move(c);
+  }
+  return best;
+}
+
+std::optional<std::string> slot_load_error(const fs::path& slot) {
+  auto loaded = vantrel_models::persist::load_project(slot);
+  if (!loaded) return loaded.error().to_string();
+  return std::nullopt;
+}
+
+std::string display_name(const std::optional<std::string>& source) {
+  if (!source) return "an unsaved project";
+  const fs::path p(*source);
+  if (!p.has_filename()) return "an unsaved project";
+  return platform::lossy_utf8(p.stem().native());
+}
+
+}  // namespace vantrel_ui::autosave

@@ -1,0 +1,234 @@
+#include "vantrel_ui/platform/folders.hpp"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <system_error>
+
+namespace vantrel_ui::platform {
+
+namespace {
+
+std::optional<fs::path> absolute_env(const char* name) {
+  const char* v = std::getenv(name);
+  if (!v || !*v) return std::nullopt;
+  fs::path p(v);
+  if (!p.is_absolute()) return std::nullopt;  // relative XDG values are to be ignored
+  return p;
+}
+
+// The start time of a process in clock ticks since boot (field 22 of its stat).
+std::optional<unsigned long long> start_time_of(long pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!in || !std::getline(in, line)) return std::nullopt;
+  // The command name (field 2) may hold spaces and parentheses: count from
+  // the last ')'.
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream rest(line.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 22; ++i) {
+    if (!(rest >> field)) return std::nullopt;
+  }
+  try {
+    return std::stoull(field);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace
+
+std::optional<fs::path> profile_dir() {
+  if (auto home = absolute_env("HOME")) return home;
+  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) return fs::path(pw->pw_dir);
+  return std::nullopt;
+}
+
+std::optional<fs::path> roaming_data_dir() {
+  if (auto d = absolute_env("XDG_DATA_HOME")) return d;
+  if (auto home = profile_dir()) return *home / ".local" / "share";
+  return std::nullopt;
+}
+
+std::optional<fs::path> local_cache_dir() {
+  if (auto d = absolute_env("XDG_CACHE_HOME")) return d;
+  if (auto home = profile_dir()) return *home / ".cache";
+  return std::nullopt;
+}
+
+std::optional<fs::path> videos_dir() {
+  const auto home = profile_dir();
+  if (!home) return std::nullopt;
+  fs::path config = absolute_env("XDG_CONFIG_HOME").value_or(*home / ".config");
+  std::ifstream dirs(config / "user-dirs.dirs");
+  std::string line;
+  while (std::getline(dirs, line)) {
+    const std::string key = "XDG_VIDEOS_DIR=\"";
+    if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
+    std::string value = line.substr(key.size(), line.size() - key.size() - 1);
+    if (value.rfind("$HOME", 0) == 0) value = home->string() + value.substr(5);
+    fs::path p(value);
+    // A videos folder equal to the home folder means "not set".
+    if (p.is_absolute() && p != *home) return p;
+  }
+  std::error_code ec;
+  if (fs::is_directory(*home / "Videos", ec)) return *home / "Videos";
+  return std::nullopt;
+}
+
+fs::path temp_dir() {
+  std::error_code ec;
+  fs::path t = fs::temp_directory_path(ec);
+  return ec ? fs::path("/tmp") : t;
+}
+
+fs::path app_data_dir() { return roaming_data_dir().value_or(profile_dir().value_or(temp_dir())) / "Vantrel"; }
+
+fs::path app_cache_dir() {
+  return local_cache_dir().value_or(profile_dir().value_or(temp_dir())) / "Vantrel" / "cache";
+}
+
+std::string default_export_path() {
+  return display_text(videos_dir().value_or(profile_dir().value_or(temp_dir())) / "untitled.mp4");
+}
+
+namespace {
+
+// Length of the valid UTF-8 sequence at s[i], or 0.
+std::size_t sequence_length(std::string_view s, std::size_t i) {
+  const auto b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) return 1;
+  std::size_t n;
+  unsigned min;
+  if (b >= 0xC2 && b <= 0xDF) {
+    n = 2;
+    min = 0x80;
+  } else if (b >= 0xE0 && b <= 0xEF) {
+    n = 3;
+    min = 0x800;
+  } else if (b >= 0xF0 && b <= 0xF4) {
+    n = 4;
+    min = 0x10000;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  unsigned cp = b & (0x7F >> n);
+  for (std::size_t k = 1; k < n; ++k) {
+    const auto c = static_cast<unsigned char>(s[i + k]);
+    if ((c & 0xC0) != 0x80) return 0;
+    cp = (cp << 6) | (c & 0x3F);
+  }
+  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return 0;
+  return n;
+}
+
+}  // namespace
+
+bool valid_utf8(std::string_view bytes) {
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t n = sequence_length(bytes, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string lossy_utf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (std::size_t i = 0; i < bytes.size();) {
+    const std::size_t n = sequence_length(bytes, i);
+    if (n == 0) {
+      out += "\xEF\xBF\xBD";
+      ++i;
+    } else {
+      out.append(bytes.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+std::string display_text(const fs::path& path) { return lossy_utf8(path.native()); }
+
+std::optional<std::string> atomic_write(const fs::path& path, std::string_view bytes) {
+  fs::path tmp = path;
+  tmp += ".tmp-" + session_tag();
+  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) return std::string(std::strerror(errno));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      const std::string err = std::strerror(errno);
+      ::close(fd);
+      ::unlink(tmp.c_str());
+      return err;
+    }
+    done += static_cast<std::size_t>(n);
+  }
+  if (::fsync(fd) != 0 || ::close(fd) != 0) {
+    const std::string err = std::strerror(errno);
+    ::unlink(tmp.c_str());
+    return err;
+  }
+  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+    const std::string err = std::strerror(errno);
+    ::unlink(tmp.c_str());
+    return err;
+  }
+  // The rename itself reaches the disk with the folder.
+  if (const int dir = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_CLOEXEC);
+      dir >= 0) {
+    ::fsync(dir);
+    ::close(dir);
+  }
+  return std::nullopt;
+}
+
+const std::string& session_tag() {
+  static const std::string tag = [] {
+    const long pid = static_cast<long>(::getpid());
+    return std::to_string(pid) + "-" + std::to_string(start_time_of(pid).value_or(0));
+  }();
+  return tag;
+}
+
+std::optional<std::string> session_tag_of(long pid) {
+  const auto start = start_time_of(pid);
+  if (!start) return std::nullopt;
+  return std::to_string(pid) + "-" + std::to_string(*start);
+}
+
+bool session_alive(std::string_view tag) {
+  const auto dash = tag.find('-');
+  if (dash == std::string_view::npos || dash == 0) return false;
+  long pid = 0;
+  unsigned long long start = 0;
+  try {
+    std::size_t used = 0;
+    pid = std::stol(std::string(tag.substr(0, dash)), &used);
+    if (used != dash) return false;
+    const std::string rest(tag.substr(dash + 1));
+    start = std::stoull(rest, &used);
+    if (used != rest.size()) return false;
+  } catch (...) {
+    return false;
+  }
+  if (pid <= 0) return false;
+  if (const auto s = start_time_of(pid)) return *s == start;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 && start == 0;
+}
+
+}  // namespace vantrel_ui::platform

@@ -1,0 +1,317 @@
+// Speed, pitch, ramps, sound, effects, transitions and crop of one clip.
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "vantrel_common/log.hpp"
+#include "vantrel_models/effects.hpp"
+#include "vantrel_ui/preview_worker/handlers.hpp"
+
+namespace vantrel_ui::preview_worker {
+
+namespace {
+constexpr const char* kTarget = "vantrel_ui::preview_worker";
+
+bool edited_updated(const ve::ActionOutcome& o) {
+  const auto* ed = std::get_if<ve::ActionOutcome::Edited>(&o.kind);
+  return ed && ed->change.is<ve::TimelineChange::Updated>();
+}
+
+// One action per target inside one undo group; the first failure rolls every
+// target back. Publishes in both cases. The count of targets on success.
+template <class MakeAction>
+std::optional<std::size_t> linked_edit(WorkerState& w, vm::ClipId clip, const char* failure, MakeAction make) {
+  std::vector<vm::ClipId> targets = w.flags.linkage ? linked_targets(w.engine, clip) : std::vector<vm::ClipId>{clip};
+  w.engine.begin_group();
+  for (vm::ClipId t : targets) {
+    if (auto e = apply_action(w.engine, make(t))) {
+      VLOG_ERROR(kTarget, std::string(failure) + *e, {"clip_id", t.value});
+      w.engine.rollback_group();
+      publish_projection(w);
+      return std::nullopt;
+    }
+  }
+  w.engine.commit_group();
+  return targets.size();
+}
+
+// Parses the clip id or logs "<name> ignored: unparsable clip id".
+std::optional<vm::ClipId> clip_or_log(const std::string& text, const std::string& name) {
+  auto id = parse_id<vm::ClipId>(text);
+  if (!id) VLOG_ERROR(kTarget, name + " ignored: unparsable clip id", {"clip", text});
+  return id;
+}
+
+// One engine action, no group: on failure log and publish nothing; on
+// success run `done` (its summary log) and publish.
+template <class Done>
+void single_edit(WorkerState& w, ve::Action action, const std::string& failure, vm::ClipId clip, Done done) {
+  auto r = w.engine.apply(std::move(action));
+  if (!r) {
+    VLOG_ERROR(kTarget, failure + r.error().to_string(), {"clip_id", clip.value});
+    return;
+  }
+  done();
+  publish_projection(w);
+}
+
+// Ducking and beats: one action whose outcome must be an updated clip.
+void checked_clip_action(WorkerState& w, ve::Action action, vm::ClipId clip, const char* field,
+                         const std::string& failure, const std::string& unexpected, const std::string& success) {
+  auto r = w.engine.apply(std::move(action));
+  if (!r) {
+    VLOG_ERROR(kTarget, failure + r.error().to_string(), {field, clip.value});
+    return;
+  }
+  if (!edited_updated(*r)) {
+    VLOG_ERROR(kTarget, unexpected + r->debug_string(), {field, clip.value});
+    return;
+  }
+  VLOG_INFO(kTarget, success, {field, clip.value});
+  publish_projection(w);
+}
+}  // namespace
+
+void handle_set_clip_speed(WorkerState& w, const WorkerCommand::SetClipSpeed& c) {
+  auto id = clip_or_log(c.clip_id, "set-clip-speed");
+  if (!id) return;
+  auto n = linked_edit(w, *id, "set clip speed failed: ", [&](vm::ClipId t) {
+    return ve::Action::SetClipSpeed{t, vm::Rational{c.num, c.den}, c.reversed};
+  });
+  if (!n) return;
+  VLOG_INFO(kTarget, "retimed clip", {"clip_id", id->value}, {"num", c.num}, {"den", c.den},
+            {"reversed", c.reversed}, {"clips", *n});
+  publish_projection(w);
+}
+
+void handle_set_clip_pitch(WorkerState& w, const WorkerCommand::SetClipPitch& c) {
+  auto id = clip_or_log(c.clip_id, "set-clip-pitch");
+  if (!id) return;
+  auto n = linked_edit(w, *id, "set clip pitch failed: ",
+                       [&](vm::ClipId t) { return ve::Action::SetClipPitch{t, c.preserve}; });
+  if (!n) return;
+  VLOG_INFO(kTarget, "set clip pitch", {"clip_id", id->value}, {"preserve", c.preserve}, {"clips", *n});
+  publish_projection(w);
+}
+
+void handle_set_speed_curve(WorkerState& w, const WorkerCommand::SetSpeedCurve& c) {
+  auto id = clip_or_log(c.clip_id, "set-speed-curve");
+  if (!id) return;
+  if (c.points) {
+    for (const auto& k : *c.points) {
+      if (!std::isfinite(k.v)) {
+        VLOG_ERROR(kTarget, "set-speed-curve ignored: ramp point is not a finite number", {"clip_id", id->value});
+        return;
+      }
+    }
+  }
+  auto n = linked_edit(w, *id, "set speed curve failed: ", [&](vm::ClipId t) {
+    std::optional<vm::ScalarParam> curve;
+    if (c.points) curve = vm::ScalarParam::keyframed(*c.points);
+    return ve::Action::SetSpeedCurve{t, std::move(curve)};
+  });
+  if (!n) return;
+  VLOG_INFO(kTarget, "set speed ramp", {"clip_id", id->value}, {"points", c.points ? c.points->size() : 0},
+            {"clips", *n});
+  publish_projection(w);
+}
+
+void handle_set_speed_curve_point(WorkerState& w, const WorkerCommand::SetSpeedCurvePoint& c) {
+  auto id = clip_or_log(c.clip_id, "set-speed-curve-point");
+  if (!id) return;
+  const vm::Clip* clip = w.engine.project().clip(*id);
+  if (!clip) {
+    VLOG_ERROR(kTarget, "set-speed-curve-point ignored: unknown clip", {"clip_id", id->value});
+    return;
+  }
+  const auto* points = clip->speed_curve.keyframes();
+  if (!points || c.index >= points->size()) {
+    VLOG_WARN(kTarget, "set-speed-curve-point ignored: index out of range", {"clip_id", id->value},
+              {"index", c.index});
+    return;
+  }
+  if (!std::isfinite(c.value)) {
+    VLOG_WARN(kTarget, "set-speed-curve-point ignored: value is not a finite number", {"clip_id", id->value});
+    return;
+  }
+  std::vector<vm::Keyframe<float>> edited = *points;
+  edited[c.index].v = std::clamp(c.value, 0.05f, 100.0f);
+  handle_set_speed_curve(w, WorkerCommand::SetSpeedCurve{c.clip_id, std::move(edited)});
+}
+
+void handle_set_denoise(WorkerState& w, const WorkerCommand::SetDenoise& c) {
+  auto id = clip_or_log(c.clip_id, "set-denoise");
+  if (!id) return;
+  auto n = linked_edit(w, *id, "set denoise failed: ",
+                       [&](vm::ClipId t) { return ve::Action::SetDenoise{t, c.denoise}; });
+  if (!n) return;
+  VLOG_INFO(kTarget, "set denoise", {"clip_id", id->value}, {"denoise", c.denoise}, {"clips", *n});
+  publish_projection(w);
+}
+
+std::int64_t fade_seconds_to_ticks(float seconds, vm::Rational rate) {
+  if (rate.num == 0 || rate.den == 0) return 0;
+  const double ticks = std::round(static_cast<double>(seconds) * rate.num / rate.den);
+  if (std::isnan(ticks) || ticks < 0) return 0;
+  if (ticks >= 9223372036854775808.0) return std::numeric_limits<std::int64_t>::max();
+  return static_cast<std::int64_t>(ticks);
+}
+
+void handle_set_clip_audio(WorkerState& w, const WorkerCommand::SetClipAudio& c) {
+  auto id = clip_or_log(c.clip_id, "set-clip-audio");
+  if (!id) return;
+  if (c.volume && !std::isfinite(*c.volume)) {
+    VLOG_ERROR(kTarget, "set-clip-audio ignored: volume is not a finite number", {"clip_id", id->value});
+    return;
+  }
+  std::vector<vm::ClipId> targets;
+  const vm::Timeline& tl = w.engine.project().timeline;
+  if (tl.clip_plays_own_audio(*id)) {
+    targets.push_back(*id);
+  } else {
+    for (vm::ClipId t : linked_targets(w.engine, *id)) {
+      if (tl.clip_plays_own_audio(t)) targets.push_back(t);
+    }
+  }
+  if (targets.empty()) {
+    VLOG_WARN(kTarget, "set-clip-audio ignored: no audible clip to adjust", {"clip_id", id->value});
+    return;
+  }
+  const vm::Rational rate = w.rate();
+  const vm::RationalTime fade_in{fade_seconds_to_ticks(c.fade_in_s, rate), rate};
+  const vm::RationalTime fade_out{fade_seconds_to_ticks(c.fade_out_s, rate), rate};
+  w.engine.begin_group();
+  for (vm::ClipId t : targets) {
+    if (auto e = apply_action(w.engine, ve::Action::SetClipAudio{t, c.volume, fade_in, fade_out})) {
+      VLOG_ERROR(kTarget, "set clip audio failed: " + *e, {"clip_id", t.value});
+      w.engine.rollback_group();
+      publish_projection(w);
+      return;
+    }
+  }
+  w.engine.commit_group();
+  VLOG_INFO(kTarget, "set clip audio", {"clip_id", id->value},
+            {"volume", c.volume ? std::to_string(*c.volume) : std::string("none")}, {"fade_in_s", c.fade_in_s},
+            {"fade_out_s", c.fade_out_s}, {"clips", targets.size()});
+  publish_projection(w);
+}
+
+void handle_duck_under_voice(WorkerState& w, const WorkerCommand::DuckUnderVoice& c) {
+  auto id = clip_or_log(c.clip_id, "duck-under-voice");
+  if (!id) return;
+  const vm::Clip* music = w.engine.project().clip(*id);
+  if (!music) {
+    VLOG_WARN(kTarget, "duck-under-voice ignored: unknown clip", {"music_id", id->value});
+    return;
+  }
+  const vm::Timeline& tl = w.engine.project().timeline;
+  const auto own = tl.track_of_clip(*id);
+  std::vector<vm::ClipId> voices;
+  const auto& mr = music->timeline;
+  for (vm::TrackId tid : tl.order) {
+    const vm::Track* t = tl.track(tid);
+    if (!t || t->kind != vm::TrackKind::Audio || !t->duck_source || tid == own) continue;
+    for (const vm::Clip* v : t->sorted_clips()) {
+      const auto& vr = v->timeline;
+      if (!(vr.start.rate == mr.start.rate)) continue;
+      if (vr.duration.value <= 0 || mr.duration.value <= 0) continue;
+      if (vr.start.value < mr.end_value() && mr.start.value < vr.end_value()) voices.push_back(v->id);
+    }
+  }
+  if (voices.empty()) {
+    VLOG_WARN(kTarget, "duck-under-voice: no voice-lane clips overlap the selected music", {"music_id", id->value});
+    return;
+  }
+  checked_clip_action(w, ve::Action::Duck{voices, {*id}, 0.025f, 0.66f, 0.08f, 0.32f}, *id, "music_id",
+                      "duck under voice failed: ", "unexpected duck-under-voice outcome: ", "ducked music under voice");
+}
+
+void handle_detect_beats(WorkerState& w, const WorkerCommand::DetectBeats& c) {
+  auto id = clip_or_log(c.clip_id, "detect-beats");
+  if (!id) return;
+  checked_clip_action(w, ve::Action::DetectBeats{*id}, *id, "clip_id", "detect beats failed: ",
+                      "unexpected detect-beats outcome: ", "detected beats");
+}
+
+void handle_clear_beats(WorkerState& w, const WorkerCommand::ClearBeats& c) {
+  auto id = clip_or_log(c.clip_id, "clear-beats");
+  if (!id) return;
+  checked_clip_action(w, ve::Action::ClearBeats{*id}, *id, "clip_id", "clear beats failed: ",
+                      "unexpected clear-beats outcome: ", "cleared beats");
+}
+
+void handle_set_clip_crop(WorkerState& w, const WorkerCommand::SetClipCrop& c) {
+  auto id = clip_or_log(c.clip_id, "set-clip-crop");
+  if (!id) return;
+  single_edit(w, ve::Action::SetClipCrop{*id, vm::CropRect{c.x, c.y, c.w, c.h}, c.flip_h, c.flip_v},
+              "set clip crop failed: ", *id, [&] {
+                VLOG_INFO(kTarget, "set clip crop", {"clip_id", id->value}, {"x", c.x}, {"y", c.y}, {"w", c.w},
+                          {"h", c.h}, {"flip_h", c.flip_h}, {"flip_v", c.flip_v});
+              });
+}
+
+void handle_add_effect(WorkerState& w, const WorkerCommand::AddEffect& c) {
+  auto id = clip_or_log(c.clip_id, "add-effect");
+  if (!id) return;
+  single_edit(w, ve::Action::AddEffect{*id, c.effect_id}, "add effect failed: ", *id, [&] {
+    VLOG_INFO(kTarget, "added effect", {"clip_id", id->value}, {"effect_id", c.effect_id});
+  });
+}
+
+void handle_remove_effect(WorkerState& w, const WorkerCommand::RemoveEffect& c) {
+  auto id = clip_or_log(c.clip_id, "remove-effect");
+  if (!id) return;
+  single_edit(w, ve::Action::RemoveEffect{*id, c.index}, "remove effect failed: ", *id, [&] {
+    VLOG_INFO(kTarget, "removed effect", {"clip_id", id->value}, {"index", c.index});
+  });
+}
+
+void handle_set_effect_param(WorkerState& w, const WorkerCommand::SetEffectParam& c) {
+  auto id = clip_or_log(c.clip_id, "set-effect-param");
+  if (!id) return;
+  std::optional<std::uint64_t> position;
+  if (const vm::Clip* clip = w.engine.project().clip(*id); clip && c.index < clip->effects.size()) {
+    if (const vm::EffectDef* def = vm::effect_def(clip->effects[c.index].effect_id)) {
+      for (std::size_t i = 0; i < def->params.size(); ++i) {
+        if (def->params[i].id == c.param) {
+          position = i;
+          break;
+        }
+      }
+    }
+  }
+  if (!position) {
+    VLOG_ERROR(kTarget, "set-effect-param ignored: unknown param", {"clip_id", id->value}, {"index", c.index},
+               {"param", c.param});
+    return;
+  }
+  single_edit(w, ve::Action::SetEffectParam{*id, c.index, *position, c.value}, "set effect param failed: ", *id, [&] {
+    VLOG_INFO(kTarget, "set effect param", {"clip_id", id->value}, {"index", c.index}, {"param", c.param},
+              {"value", c.value});
+  });
+}
+
+void handle_add_transition(WorkerState& w, const WorkerCommand::AddTransition& c) {
+  auto id = clip_or_log(c.clip_id, "add-transition");
+  if (!id) return;
+  single_edit(w, ve::Action::AddTransition{*id, c.transition_id}, "add transition failed: ", *id, [&] {
+    VLOG_INFO(kTarget, "added transition", {"clip_id", id->value}, {"transition_id", c.transition_id});
+  });
+}
+
+void handle_remove_transition(WorkerState& w, const WorkerCommand::RemoveTransition& c) {
+  auto id = clip_or_log(c.clip_id, "remove-transition");
+  if (!id) return;
+  single_edit(w, ve::Action::RemoveTransition{*id}, "remove transition failed: ", *id,
+              [&] { VLOG_INFO(kTarget, "removed transition", {"clip_id", id->value}); });
+}
+
+void handle_set_transition_duration(WorkerState& w, const WorkerCommand::SetTransitionDuration& c) {
+  auto id = clip_or_log(c.clip_id, "set-transition");
+  if (!id) return;
+  single_edit(w, ve::Action::SetTransition{*id, c.duration}, "set transition failed: ", *id, [&] {
+    VLOG_INFO(kTarget, "set transition duration", {"clip_id", id->value}, {"duration", c.duration});
+  });
+}
+
+}  // namespace vantrel_ui::preview_worker

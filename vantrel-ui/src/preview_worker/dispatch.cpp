@@ -1,0 +1,188 @@
+#include <cassert>
+#include <cmath>
+
+#include "vantrel_common/log.hpp"
+#include "vantrel_ui/preview_worker/handlers.hpp"
+
+namespace vantrel_ui::preview_worker {
+
+namespace {
+constexpr const char* kTarget = "vantrel_ui::preview_worker";
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+}  // namespace
+
+vm::TransformSample ClipTransform::to_sample() const {
+  vm::TransformSample s;
+  s.position_x = position_x;
+  s.position_y = position_y;
+  s.anchor_x = anchor_x;
+  s.anchor_y = anchor_y;
+  s.scale = scale;
+  s.rotation = rotation;
+  s.opacity = opacity;
+  return s;
+}
+
+bool ClipTransform::finite() const {
+  for (float v : {position_x, position_y, anchor_x, anchor_y, scale, rotation, opacity}) {
+    if (!std::isfinite(v)) return false;
+  }
+  return true;
+}
+
+std::optional<std::uint64_t> parse_id_value(std::string_view text) {
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  std::uint64_t value = 0;
+  for (char ch : text) {
+    if (ch < '0' || ch > '9') return std::nullopt;
+    if (__builtin_mul_overflow(value, 10u, &value)) return std::nullopt;
+    if (__builtin_add_overflow(value, static_cast<std::uint64_t>(ch - '0'), &value)) return std::nullopt;
+  }
+  return value;
+}
+
+bool renders_after(const WorkerCommand& command) {
+  const std::size_t i = command.index();
+  if (command.is<WorkerCommand::DeleteMedia>()) return command.as<WorkerCommand::DeleteMedia>().remove_clips;
+  // An applied assistant plan changes the picture like any edit does.
+  if (command.is<WorkerCommand::ApplyAgentPlan>()) return true;
+  return (i >= 2 && i <= 8) || i == 11 || i == 12 || i == 14 || i == 15 || (i >= 20 && i <= 27) ||
+         (i >= 34 && i <= 38) || i == 41 || i == 42 || i == 44 || i == 45 || i == 47 || i == 49 || i == 53 ||
+         i == 54 || i == 55 || i == 57 || i == 59;
+}
+
+std::optional<std::string> apply_action(ve::Engine& engine, ve::Action action) {
+  auto r = engine.apply(std::move(action));
+  if (r) return std::nullopt;
+  return r.error().to_string();
+}
+
+void dispatch(WorkerState& w, WorkerCommand command) {
+  using C = WorkerCommand;
+  std::visit(
+      Overloaded{
+          [&](C::RequestFrame&) { assert(false && "frames are handled by the drain below"); },
+          [&](C::PreviewTransform&) { assert(false && "overrides are handled by the drain below"); },
+          [&](C::Import& c) { handle_import(w, c); },
+          [&](C::DropMedia& c) { handle_drop_media(w, c); },
+          [&](C::DropGenerator& c) { handle_drop_generator(w, c); },
+          [&](C::MoveClip& c) { handle_move_clip(w, c); },
+          [&](C::MoveClipGroup& c) { handle_move_clip_group(w, c); },
+          [&](C::TrimClip& c) { handle_trim_clip(w, c); },
+          [&](C::DeleteClips& c) { handle_delete_clips(w, c); },
+          [&](C::SetGenerator& c) { handle_set_generator(w, c.clip_id, std::move(c.content)); },
+          [&](C::SetShapeSize& c) {
+            if (auto content = shape_content_with_size(w.engine, c.clip_id, c.width, c.height)) {
+              handle_set_generator(w, c.clip_id, std::move(*content));
+            }
+          },
+          [&](C::PreviewShapeSize& c) {
+            if (auto content = shape_content_with_size(w.engine, c.clip_id, c.width, c.height)) {
+              set_generator_preview(w.engine, c.clip_id, std::move(*content));
+              deliver_preview_frame(w.engine, w.rate(), w.ui(), c.tick);
+            }
+          },
+          [&](C::PreviewGenerator& c) {
+            set_generator_preview(w.engine, c.clip_id, std::move(c.content));
+            deliver_preview_frame(w.engine, w.rate(), w.ui(), c.tick);
+          },
+          [&](C::SetClipSpeed& c) { handle_set_clip_speed(w, c); },
+          [&](C::SetClipPitch& c) { handle_set_clip_pitch(w, c); },
+          [&](C::SetDenoise& c) { handle_set_denoise(w, c); },
+          [&](C::SetSpeedCurve& c) { handle_set_speed_curve(w, c); },
+          [&](C::SetSpeedCurvePoint& c) { handle_set_speed_curve_point(w, c); },
+          [&](C::SetClipAudio& c) { handle_set_clip_audio(w, c); },
+          [&](C::DuckUnderVoice& c) { handle_duck_under_voice(w, c); },
+          [&](C::DetectBeats& c) { handle_detect_beats(w, c); },
+          [&](C::ClearBeats& c) { handle_clear_beats(w, c); },
+          [&](C::SetClipCrop& c) { handle_set_clip_crop(w, c); },
+          [&](C::AddEffect& c) { handle_add_effect(w, c); },
+          [&](C::RemoveEffect& c) { handle_remove_effect(w, c); },
+          [&](C::SetEffectParam& c) { handle_set_effect_param(w, c); },
+          [&](C::AddTransition& c) { handle_add_transition(w, c); },
+          [&](C::RemoveTransition& c) { handle_remove_transition(w, c); },
+          [&](C::SetTransitionDuration& c) { handle_set_transition_duration(w, c); },
+          [&](C::SetCanvas& c) { handle_set_canvas(w, c); },
+          [&](C::FitFill& c) {
+            handle_fit_fill(w, c);
+            deliver_preview_frame(w.engine, w.rate(), w.ui(), c.tick);
+          },
+          [&](C::ClearTransformPreview& c) {
+            w.engine.transform_override().reset();
+            deliver_preview_frame(w.engine, w.rate(), w.ui(), c.tick);
+          },
+          [&](C::ClearGeneratorPreview& c) {
+            w.engine.set_generator_preview(std::nullopt);
+            deliver_preview_frame(w.engine, w.rate(), w.ui(), c.tick);
+          },
+          [&](C::SetTransform& c) {
+            w.engine.transform_override().reset();
+            handle_set_transform(w, c.clip_id, c.transform, c.tick);
+            deliver_preview_frame(w.engine, w.rate(), w.ui(), c.tick);
+          },
+          [&](C::SetParamKeyframe& c) { handle_set_param_keyframe(w, c); },
+          [&](C::RemoveParamKeyframe& c) { handle_remove_param_keyframe(w, c); },
+          [&](C::RetimeKeyframes& c) { handle_retime_keyframes(w, c); },
+          [&](C::RemoveKeyframes& c) { handle_remove_keyframes(w, c); },
+          [&](C::SplitClip& c) { handle_split_clip(w, c); },
+          [&](C::AddMarker& c) { handle_add_marker(w, c); },
+          [&](C::RemoveMarker& c) { handle_remove_marker(w, c); },
+          [&](C::Undo&) { handle_history_step(w, false); },
+          [&](C::Redo&) { handle_history_step(w, true); },
+          [&](C::Copy& c) {
+            if (auto block = handle_copy(w.engine, c.clip_ids)) {
+              VLOG_INFO(kTarget, "copied clips to clipboard", {"count", block->entries.size()});
+              w.clipboard = std::move(block->entries);
+            }
+          },
+          [&](C::Paste& c) {
+            if (!w.clipboard) {
+              VLOG_INFO(kTarget, "paste ignored: clipboard empty");
+              return;
+            }
+            handle_paste(w, *w.clipboard, c.tick);
+          },
+          [&](C::Duplicate& c) { handle_duplicate(w, c); },
+          [&](C::Unlink& c) { handle_unlink(w, c); },
+          [&](C::SetMagnet& c) {
+            w.flags.magnet = c.on;
+            VLOG_INFO(kTarget, "main-track magnet toggled", {"enabled", c.on});
+            if (c.on) pack_main_track(w);
+          },
+          [&](C::SetLinkage& c) {
+            w.flags.linkage = c.on;
+            VLOG_INFO(kTarget, "linkage toggled", {"enabled", c.on});
+          },
+          [&](C::SetTrackFlag& c) { handle_set_track_flag(w, c); },
+          [&](C::Export& c) { handle_export(w, c); },
+          [&](C::CancelExport&) {
+            VLOG_INFO(kTarget, "export cancel requested");
+            w.ctx.export_slot.cancel->store(true);
+          },
+          [&](C::Save& c) { handle_save(w, c); },
+          [&](C::Open& c) { handle_open(w, c); },
+          [&](C::Relink& c) { handle_relink(w, c); },
+          [&](C::RelinkFolder& c) { handle_relink_folder(w, c); },
+          [&](C::DeleteMedia& c) { handle_delete_media(w, c); },
+          [&](C::NewSession&) { handle_new_session(w); },
+          [&](C::Autosave&) { handle_autosave(w); },
+          [&](C::RestoreAutosave& c) { handle_restore_autosave(w, c); },
+          [&](C::SnapshotProject& c) {
+            (void)c.reply.try_send(w.engine.project());
+          },
+          [&](C::ApplyAgentPlan& c) {
+            auto result = handle_apply_agent_plan(w, std::move(c.steps));
+            (void)c.reply.try_send(std::move(result));
+          },
+      },
+      command.value);
+}
+
+}  // namespace vantrel_ui::preview_worker

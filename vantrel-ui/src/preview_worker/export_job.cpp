@@ -1,0 +1,98 @@
+// The export job: a detached thread "vantrel-export" per accepted export,
+// working on its own copy of the project; it shares only the running and
+// cancel flags with the preview worker.
+#include <system_error>
+
+#include "vantrel_common/log.hpp"
+#include "vantrel_common/thread.hpp"
+#include "vantrel_engine/export.hpp"
+#include "vantrel_ui/preview_worker/handlers.hpp"
+
+namespace vantrel_ui::preview_worker {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kTarget = "vantrel_ui::preview_worker";
+
+struct JobEnv {
+  fs::path path;
+  vm::Project project;
+  ve::export_::ExportOptions options;
+  bool cpu_yuv = false;
+  std::shared_ptr<std::atomic<bool>> cancel;
+  std::shared_ptr<std::atomic<bool>> running;
+  std::shared_ptr<UiPort> ui;
+};
+
+ExportStatus failed_status(std::string message) { return ExportStatus{std::move(message), 0, 0, false, false, true}; }
+
+void export_job(JobEnv env) {
+  VLOG_INFO(kTarget, "export job started", {"path", env.path.string()});
+  ExportProgress progress(env.cancel, env.ui);
+  auto result = ve::export_::export_project(env.project, env.path, env.cpu_yuv, env.options,
+                                            [&](std::uint64_t done, std::uint64_t total) { return progress(done, total); });
+  ExportStatus status;
+  if (result) {
+    const auto& s = result.value();
+    VLOG_INFO(kTarget, "export job finished", {"frames", s.frames}, {"width", s.width}, {"height", s.height},
+              {"path", env.path.string()});
+    status = ExportStatus{fmt::format("Saved {}\u00d7{}, {} frames to {}", s.width, s.height, s.frames, env.path.string()),
+                          s.frames, s.frames, false, true, false};
+  } else if (result.error().is<ve::EngineError::ExportCancelled>()) {
+    std::error_code ec;
+    fs::remove(env.path, ec);
+    VLOG_INFO(kTarget, "export job cancelled", {"path", env.path.string()});
+    status = failed_status("Export cancelled");
+  } else {
+    VLOG_ERROR(kTarget, "export job failed: " + result.error().to_string(), {"path", env.path.string()});
+    status = failed_status("Export failed: " + result.error().to_string());
+  }
+  publish_export_state(*env.ui, std::move(status));
+  env.running->exchange(false);
+}
+}  // namespace
+
+ExportProgress::ExportProgress(std::shared_ptr<std::atomic<bool>> cancel, std::shared_ptr<UiPort> ui,
+                               std::function<Clock::time_point()> now)
+    : cancel_(std::move(cancel)), ui_(std::move(ui)), now_(std::move(now)), last_(now_()) {}
+
+bool ExportProgress::operator()(std::uint64_t done, std::uint64_t total) {
+  if (cancel_->load()) return false;
+  const auto now = now_();
+  if (done != total && posted_once_ && now - last_ < std::chrono::milliseconds(100)) return true;
+  posted_once_ = true;
+  last_ = now;
+  publish_export_state(*ui_, ExportStatus{{}, done, total, true, false, false});
+  return true;
+}
+
+void handle_export(WorkerState& w, const WorkerCommand::Export& c) {
+  ExportSlot& slot = w.ctx.export_slot;
+  if (slot.running->exchange(true)) {
+    VLOG_WARN(kTarget, "export refused: a job is already running");
+    return;
+  }
+  slot.cancel->exchange(false);
+  JobEnv env;
+  env.path = c.path;
+  env.project = w.engine.project();
+  env.cpu_yuv = w.engine.options().cpu_yuv;
+  env.options.target_height = c.target_height;
+  if (c.frame_rate) env.options.frame_rate_override = std::pair<std::int32_t, std::int32_t>{*c.frame_rate, 1};
+  env.options.crf = c.crf;
+  env.cancel = slot.cancel;
+  env.running = slot.running;
+  env.ui = w.ctx.ui;
+  publish_export_state(w.ui(), ExportStatus{{}, 0, 0, true, false, false});
+  try {
+    vantrel_common::spawn_named("vantrel-export", [env = std::move(env)]() mutable { export_job(std::move(env)); })
+        .detach();
+  } catch (const std::system_error& e) {
+    VLOG_ERROR(kTarget, std::string("failed to spawn export thread: ") + e.what());
+    slot.running->exchange(false);
+    publish_export_state(w.ui(), failed_status(std::string("Export failed to start: ") + e.what()));
+  }
+}
+
+}  // namespace vantrel_ui::preview_worker

@@ -1,0 +1,223 @@
+#include <algorithm>
+
+#include "vantrel_common/log.hpp"
+#include "vantrel_ui/preview_worker/handlers.hpp"
+
+namespace vantrel_ui::preview_worker {
+
+namespace {
+constexpr const char* kTarget = "vantrel_ui::preview_worker";
+using vantrel_common::Err;
+
+vm::TimeRange whole_media(const vm::MediaSource& media) {
+  return vm::TimeRange{vm::RationalTime{0, media.frame_rate}, vm::RationalTime{media.duration.value, media.frame_rate}};
+}
+
+std::string kind_text(vm::TrackKind kind) { return std::string(vm::track_kind_name(kind)); }
+
+// The track to use and the start on it: the named track when it exists and
+// has the wanted kind (first fit from the desired start), else a new lane.
+vantrel_common::Result<std::pair<vm::TrackId, std::int64_t>, std::string> lane_of_kind(
+    ve::Engine& engine, vm::TrackKind kind, const std::string& track_text, std::int64_t lane_pos,
+    std::int64_t desired, std::int64_t duration) {
+  if (auto id = parse_id<vm::TrackId>(track_text)) {
+    const vm::Track* track = engine.project().timeline.track(*id);
+    if (track && track->kind == kind) return std::pair{*id, first_fit(*track, desired, duration)};
+  }
+  auto made = create_lane(engine, kind, lane_pos);
+  if (!made) return Err(made.error());
+  return std::pair{made.value(), desired};
+}
+}  // namespace
+
+std::optional<vm::TrackId> main_lane(const vm::Project& project) {
+  for (vm::TrackId id : project.timeline.order) {
+    const vm::Track* t = project.timeline.track(id);
+    if (t && t->kind == vm::TrackKind::Video) return id;
+  }
+  return std::nullopt;
+}
+
+std::string lane_name(vm::TrackKind kind, std::size_t number) {
+  const char* prefix = "V";
+  switch (kind) {
+    case vm::TrackKind::Video: prefix = "V"; break;
+    case vm::TrackKind::Audio: prefix = "A"; break;
+    case vm::TrackKind::Text: prefix = "T"; break;
+    case vm::TrackKind::Sticker: prefix = "ST"; break;
+    case vm::TrackKind::Effect: prefix = "FX"; break;
+    case vm::TrackKind::Filter: prefix = "F"; break;
+    case vm::TrackKind::Adjustment: prefix = "ADJ"; break;
+  }
+  return prefix + std::to_string(number);
+}
+
+vm::TrackKind lane_kind_of_media(const vm::MediaSource& media) {
+  return media.width == 0 && media.has_audio ? vm::TrackKind::Audio : vm::TrackKind::Video;
+}
+
+vm::TrackKind lane_kind_of_generator(const vm::Generator& g) {
+  if (g.is<vm::Generator::Text>()) return vm::TrackKind::Text;
+  if (g.is<vm::Generator::Effect>()) return vm::TrackKind::Effect;
+  if (g.is<vm::Generator::Filter>()) return vm::TrackKind::Filter;
+  if (g.is<vm::Generator::Adjustment>()) return vm::TrackKind::Adjustment;
+  return vm::TrackKind::Sticker;
+}
+
+std::int64_t first_fit(const vm::Track& track, std::int64_t desired, std::int64_t length) {
+  std::int64_t p = desired;
+  for (const vm::Clip* c : track.sorted_clips()) {
+    std::int64_t end_p;
+    if (__builtin_add_overflow(p, length, &end_p)) end_p = INT64_MAX;
+    if (end_p <= c->timeline.start.value) break;
+    p = std::max(p, c->timeline.end_value());
+  }
+  return p;
+}
+
+vantrel_common::Result<vm::TrackId, std::string> create_lane(ve::Engine& engine, vm::TrackKind kind,
+                                                              std::int64_t lane_pos) {
+  const vm::Timeline& tl = engine.project().timeline;
+  const auto n = static_cast<std::int64_t>(tl.order.size());
+  std::int64_t index = n;
+  if (lane_pos >= 0 && lane_pos <= n) index = n - lane_pos;
+  else if (lane_pos > n) index = 0;
+  std::size_t same = 0;
+  for (vm::TrackId id : tl.order) {
+    const vm::Track* t = tl.track(id);
+    if (t && t->kind == kind) ++same;
+  }
+  auto r = engine.apply(ve::Action::AddTrack{kind, lane_name(kind, same + 1), static_cast<std::size_t>(index)});
+  if (!r) return Err(r.error().to_string());
+  const auto* edited = std::get_if<ve::ActionOutcome::Edited>(&r->kind);
+  if (!edited || !edited->change.is<ve::TimelineChange::CreatedTrack>()) {
+    return Err("unexpected add-track outcome: " + r->debug_string());
+  }
+  return edited->change.as<ve::TimelineChange::CreatedTrack>().track;
+}
+
+vantrel_common::Result<vm::ClipId, std::string> add_content_clip(ve::Engine& engine, vm::TrackId track,
+                                                                  const vm::ClipSource& content,
+                                                                  std::int64_t duration, std::int64_t start) {
+  const vm::Rational rate = engine.project().timeline.frame_rate;
+  ve::EngineResult<ve::ActionOutcome> r = [&]() -> ve::EngineResult<ve::ActionOutcome> {
+    if (const auto* m = content.media()) {
+      return engine.apply(ve::Action::AddClip{track, m->media, m->source, vm::RationalTime{start, rate}});
+    }
+    const auto& g = content.generated()->generator;
+    return engine.apply(ve::Action::AddGenerated{
+        g, track, vm::TimeRange{vm::RationalTime{start, rate}, vm::RationalTime{std::max<std::int64_t>(duration, 1), rate}}});
+  }();
+  if (!r) return Err(r.error().to_string());
+  const auto* edited = std::get_if<ve::ActionOutcome::Edited>(&r->kind);
+  if (!edited || !edited->change.is<ve::TimelineChange::Created>()) {
+    return Err("unexpected add outcome: " + r->debug_string());
+  }
+  return edited->change.as<ve::TimelineChange::Created>().clip;
+}
+
+void remove_emptied_track(ve::Engine& engine, vm::TrackId track) {
+  const vm::Track* t = engine.project().timeline.track(track);
+  if (!t || !t->clips.empty()) return;
+  if (auto e = apply_action(engine, ve::Action::RemoveTrack{track})) {
+    VLOG_ERROR(kTarget, "failed to remove emptied track: " + *e, {"track", track.value});
+  }
+}
+
+void handle_drop_media(WorkerState& w, const WorkerCommand::DropMedia& c) {
+  auto media_id = parse_id<vm::MediaId>(c.media_id);
+  if (!media_id) {
+    VLOG_ERROR(kTarget, "drop ignored: unparsable media id", {"media", c.media_id});
+    return;
+  }
+  const vm::MediaSource* found = w.engine.project().media_source(*media_id);
+  if (!found) {
+    VLOG_ERROR(kTarget, "drop ignored: media not in pool", {"media_id", media_id->value});
+    return;
+  }
+  const vm::MediaSource media = *found;
+  const vm::TrackKind kind = lane_kind_of_media(media);
+  const std::int64_t length =
+      std::max<std::int64_t>(vm::RationalTime{media.duration.value, media.frame_rate}.rescale(w.rate()).value, 1);
+
+  auto dropped_on = parse_id<vm::TrackId>(c.track_id);
+  const vm::Track* target = dropped_on ? w.engine.project().timeline.track(*dropped_on) : nullptr;
+  if (kind == vm::TrackKind::Video && c.insert && target && target->kind == vm::TrackKind::Video) {
+    const std::int64_t at = std::max<std::int64_t>(c.start_tick, 0);
+    w.engine.begin_group();
+    auto r = w.engine.apply(ve::Action::RippleInsert{*dropped_on, *media_id, whole_media(media), w.at(at)});
+    if (r) {
+      const auto* edited = std::get_if<ve::ActionOutcome::Edited>(&r->kind);
+      if (edited && edited->change.is<ve::TimelineChange::Created>()) {
+        w.engine.commit_group();
+        VLOG_INFO(kTarget, "ripple-inserted clip from library drop",
+                  {"clip", edited->change.as<ve::TimelineChange::Created>().clip.value},
+                  {"lane", dropped_on->value}, {"media_id", media_id->value}, {"at", at});
+      } else {
+        VLOG_ERROR(kTarget, "unexpected ripple-insert outcome: " + r->debug_string(), {"media_id", media_id->value});
+        w.engine.rollback_group();
+      }
+    } else {
+      VLOG_ERROR(kTarget, "ripple insert failed: " + r.error().to_string(), {"media_id", media_id->value},
+                 {"lane", dropped_on->value}, {"start_tick", c.start_tick});
+      w.engine.rollback_group();
+    }
+    publish_projection(w);
+    return;
+  }
+
+  const std::int64_t desired = std::max<std::int64_t>(c.start_tick, 0);
+  w.engine.begin_group();
+  auto lane = lane_of_kind(w.engine, kind, c.track_id, c.lane_pos, desired, length);
+  if (!lane) {
+    VLOG_ERROR(kTarget, "drop failed creating " + kind_text(kind) + " track: " + lane.error(),
+               {"media_id", media_id->value});
+    w.engine.rollback_group();
+    return;
+  }
+  const auto [track, p] = lane.value();
+  auto r = w.engine.apply(ve::Action::AddClip{track, *media_id, whole_media(media), w.at(p)});
+  if (r) {
+    const auto* edited = std::get_if<ve::ActionOutcome::Edited>(&r->kind);
+    if (edited && edited->change.is<ve::TimelineChange::Created>()) {
+      w.engine.commit_group();
+      VLOG_INFO(kTarget, "added clip from library drop",
+                {"clip", edited->change.as<ve::TimelineChange::Created>().clip.value}, {"track_id", track.value},
+                {"media_id", media_id->value}, {"start_tick", p}, {"desired", desired});
+    } else {
+      VLOG_ERROR(kTarget, "unexpected add-clip outcome: " + r->debug_string(), {"media_id", media_id->value});
+      w.engine.rollback_group();
+    }
+  } else {
+    VLOG_ERROR(kTarget, "add clip failed: " + r.error().to_string(), {"media_id", media_id->value},
+               {"track_id", track.value}, {"start_tick", p});
+    w.engine.rollback_group();
+  }
+  publish_projection(w);
+}
+
+void handle_drop_generator(WorkerState& w, const WorkerCommand::DropGenerator& c) {
+  const vm::TrackKind kind = lane_kind_of_generator(c.content);
+  const std::int64_t desired = std::max<std::int64_t>(c.start_tick, 0);
+  const std::int64_t duration = std::max<std::int64_t>(c.duration_ticks, 1);
+  w.engine.begin_group();
+  auto lane = lane_of_kind(w.engine, kind, c.track_id, c.lane_pos, desired, duration);
+  if (!lane) {
+    VLOG_ERROR(kTarget, "generated drop failed creating " + kind_text(kind) + " track: " + lane.error());
+    w.engine.rollback_group();
+    return;
+  }
+  const auto [track, p] = lane.value();
+  auto r = add_content_clip(w.engine, track, vm::ClipSource{vm::ClipSource::Generated{c.content}}, duration, p);
+  if (r) {
+    w.engine.commit_group();
+    VLOG_INFO(kTarget, "added generated clip from drop", {"clip", r->value}, {"track_id", track.value},
+              {"start_tick", p});
+  } else {
+    VLOG_ERROR(kTarget, "add generated clip failed: " + r.error(), {"track_id", track.value}, {"start_tick", p});
+    w.engine.rollback_group();
+  }
+  publish_projection(w);
+}
+
+}  // namespace vantrel_ui::preview_worker

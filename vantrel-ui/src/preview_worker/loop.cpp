@@ -1,0 +1,275 @@
+#include <cmath>
+#include <system_error>
+
+#include "vantrel_common/log.hpp"
+#include "vantrel_common/thread.hpp"
+#include "vantrel_ui/preview_worker/worker.hpp"
+
+namespace vantrel_ui::preview_worker {
+
+namespace {
+constexpr const char* kTarget = "vantrel_ui::preview_worker";
+using vantrel_common::Receiver;
+using vantrel_common::RecvError;
+
+// Takes one queued command without blocking; nothing when the queue is empty
+// or closed.
+std::optional<WorkerCommand> try_take(Receiver<WorkerCommand>& rx) {
+  auto r = rx.try_recv();
+  if (auto* c = std::get_if<WorkerCommand>(&r)) return std::move(*c);
+  return std::nullopt;
+}
+
+std::int64_t add_ticks(std::int64_t a, std::int64_t b) {
+  std::int64_t r;
+  if (__builtin_add_overflow(a, b, &r)) return INT64_MAX;
+  return r;
+}
+
+void render_ahead(Receiver<WorkerCommand>& rx, LoopTarget& t, std::int64_t frame_tick) {
+  const std::int64_t duration = t.timeline_duration();
+  for (std::int64_t k = 1; k <= 4; ++k) {
+    const std::int64_t tick = add_ticks(frame_tick, k);
+    if (tick >= duration) return;
+    if (rx.pending() > 0) return;
+    t.render_still(tick);
+  }
+}
+
+void frame_drain(Receiver<WorkerCommand>& rx, LoopTarget& t, std::int64_t& frame_tick) {
+  while (auto next = try_take(rx)) {
+    if (next->is<WorkerCommand::RequestFrame>()) {
+      frame_tick = next->as<WorkerCommand::RequestFrame>().tick;
+    } else if (next->is<WorkerCommand::PreviewTransform>()) {
+      frame_tick = next->as<WorkerCommand::PreviewTransform>().tick;
+      t.apply_transform_override(next->as<WorkerCommand::PreviewTransform>());
+    } else {
+      t.dispatch(std::move(*next));
+    }
+  }
+  t.render_frame(frame_tick);
+  render_ahead(rx, t, frame_tick);
+}
+
+std::int64_t tick_of_override(const WorkerCommand& c) {
+  if (c.is<WorkerCommand::PreviewTransform>()) return c.as<WorkerCommand::PreviewTransform>().tick;
+  if (c.is<WorkerCommand::PreviewShapeSize>()) return c.as<WorkerCommand::PreviewShapeSize>().tick;
+  return c.as<WorkerCommand::PreviewGenerator>().tick;
+}
+
+void apply_override(LoopTarget& t, const WorkerCommand& c) {
+  if (c.is<WorkerCommand::PreviewTransform>()) {
+    t.apply_transform_override(c.as<WorkerCommand::PreviewTransform>());
+  } else if (c.is<WorkerCommand::PreviewShapeSize>()) {
+    t.apply_shape_override(c.as<WorkerCommand::PreviewShapeSize>());
+  } else {
+    t.apply_generator_override(c.as<WorkerCommand::PreviewGenerator>());
+  }
+}
+
+void override_drain(Receiver<WorkerCommand>& rx, LoopTarget& t, std::int64_t& frame_tick, WorkerCommand first) {
+  const std::size_t kind = first.index();
+  frame_tick = tick_of_override(first);
+  std::optional<WorkerCommand> pending = std::move(first);
+  while (auto next = try_take(rx)) {
+    if (next->is<WorkerCommand::RequestFrame>()) {
+      frame_tick = next->as<WorkerCommand::RequestFrame>().tick;
+    } else if (next->index() == kind) {
+      frame_tick = tick_of_override(*next);
+      pending = std::move(*next);  // the earlier one is never applied
+    } else if (next->is<WorkerCommand::PreviewTransform>()) {
+      frame_tick = next->as<WorkerCommand::PreviewTransform>().tick;
+      t.apply_transform_override(next->as<WorkerCommand::PreviewTransform>());
+    } else {
+      if (pending) {
+        apply_override(t, *pending);
+        pending.reset();
+      }
+      t.dispatch(std::move(*next));
+    }
+  }
+  if (pending) apply_override(t, *pending);
+  t.render_frame(frame_tick);
+}
+}  // namespace
+
+void run_loop(Receiver<WorkerCommand>& commands, LoopTarget& target) {
+  std::int64_t frame_tick = 0;
+  bool frame_owed = false;
+  for (;;) {
+    if (commands.pending() == 0) {
+      // A frame owed by the edits just handled shows their sum; a command
+      // that is already waiting would only make it stale.
+      if (frame_owed) target.render_frame(frame_tick);
+      frame_owed = false;
+      target.idle();
+    }
+    auto received = commands.recv();
+    if (!received) break;
+    WorkerCommand& c = *received;
+    if (c.is<WorkerCommand::RequestFrame>()) {
+      frame_tick = c.as<WorkerCommand::RequestFrame>().tick;
+      frame_drain(commands, target, frame_tick);
+      frame_owed = false;
+    } else if (c.is<WorkerCommand::PreviewTransform>() || c.is<WorkerCommand::PreviewShapeSize>() ||
+               c.is<WorkerCommand::PreviewGenerator>()) {
+      override_drain(commands, target, frame_tick, std::move(c));
+      frame_owed = false;
+    } else {
+      if (renders_after(c)) frame_owed = true;
+      target.dispatch(std::move(c));
+    }
+  }
+}
+
+// ---- the engine target ----
+
+void EngineTarget::dispatch(WorkerCommand command) { preview_worker::dispatch(w_, std::move(command)); }
+
+void EngineTarget::apply_transform_override(const WorkerCommand::PreviewTransform& c) {
+  set_transform_preview(w_.engine, c.clip_id, c.transform);
+}
+
+void EngineTarget::apply_shape_override(const WorkerCommand::PreviewShapeSize& c) {
+  if (auto content = shape_content_with_size(w_.engine, c.clip_id, c.width, c.height)) {
+    set_generator_preview(w_.engine, c.clip_id, std::move(*content));
+  }
+}
+
+void EngineTarget::apply_generator_override(const WorkerCommand::PreviewGenerator& c) {
+  set_generator_preview(w_.engine, c.clip_id, c.content);
+}
+
+void EngineTarget::render_frame(std::int64_t tick) { deliver_preview_frame(w_.engine, w_.rate(), w_.ui(), tick); }
+
+void EngineTarget::render_still(std::int64_t tick) { (void)w_.engine.prefetch_frame(w_.at(tick)); }
+
+std::int64_t EngineTarget::timeline_duration() { return w_.engine.project().timeline.duration().value; }
+
+void EngineTarget::idle() { flush_projection(w_); }
+
+// ---- the thread ----
+
+namespace {
+using ReadyMessage = vantrel_common::Result<WorkerReady, std::string>;
+
+std::optional<std::string> run(WorkerConfig config, Receiver<WorkerCommand> commands,
+                               vantrel_common::Sender<ReadyMessage> ready) {
+  auto made = config.make_engine ? config.make_engine(config.engine) : ve::Engine::create(config.engine);
+  if (!made) return made.error().to_string();
+  ve::Engine engine = std::move(made).value();
+
+  WorkerReady report{engine.project().timeline.duration().value, engine.project().timeline.frame_rate};
+  VLOG_DEBUG(kTarget, "preview worker ready (empty project)", {"duration_ticks", report.duration_ticks},
+             {"tl_rate", std::to_string(report.tl_rate.num) + "/" + std::to_string(report.tl_rate.den)});
+  if (!ready.send(ReadyMessage(report))) return std::string("sending on a disconnected channel");
+  { auto gone = std::move(ready); }
+
+  WorkerContext ctx{std::move(config.ui), std::move(config.thumbnails), std::move(config.strips),
+                    std::move(config.data_dir), ExportSlot{}};
+  WorkerState state{engine, ctx, std::nullopt, SessionFlags{}, AutosaveRecord{}};
+  state.coalesce_projections = true;
+  publish_projection(state);
+  EngineTarget target(state);
+  run_loop(commands, target);
+  return std::nullopt;
+}
+}  // namespace
+
+vantrel_common::Result<PreviewWorker, std::string> PreviewWorker::spawn(WorkerConfig config) {
+  auto [tx, rx] = vantrel_common::make_channel<WorkerCommand>(0);
+  auto [ready_tx, ready_rx] = vantrel_common::make_channel<ReadyMessage>(1);
+  PreviewWorker worker;
+  try {
+    worker.thread_ = std::make_unique<std::thread>(vantrel_common::spawn_named(
+        "vantrel-preview",
+        [config = std::move(config), rx = std::move(rx), ready_tx = std::move(ready_tx)]() mutable {
+          if (auto e = run(std::move(config), std::move(rx), std::move(ready_tx))) {
+            VLOG_ERROR(kTarget, "preview worker exited: " + *e);
+          }
+        }));
+  } catch (const std::system_error& e) {
+    return vantrel_common::Err(std::string(e.what()));
+  }
+  auto reply = ready_rx.recv();
+  if (!reply || !reply->ok()) {
+    worker.thread_->detach();
+    worker.thread_.reset();
+    if (!reply) return vantrel_common::Err(std::string("receiving on an empty and disconnected channel"));
+    return vantrel_common::Err(reply->error());
+  }
+  worker.ready_ = reply->value();
+  worker.sender_ = std::move(tx);
+  return worker;
+}
+
+PreviewWorker::~PreviewWorker() {
+  sender_.reset();
+  if (thread_ && thread_->joinable()) thread_->detach();
+}
+
+void PreviewWorker::shutdown() {
+  sender_.reset();
+  if (thread_ && thread_->joinable()) thread_->join();
+  thread_.reset();
+}
+
+void PreviewWorker::set_speed_curve_preset(const std::string& clip_id, const std::string& preset) const {
+  auto is_space = [](unsigned char ch) { return std::isspace(ch) != 0; };
+  std::size_t a = 0, b = preset.size();
+  while (a < b && is_space(static_cast<unsigned char>(preset[a]))) ++a;
+  while (b > a && is_space(static_cast<unsigned char>(preset[b - 1]))) --b;
+  const std::string name = preset.substr(a, b - a);
+  std::optional<std::vector<vm::Keyframe<float>>> points;
+  if (!(name.empty() || name == "none" || name == "normal")) {
+    auto curve = vm::speed_curve_preset(name);
+    if (!curve || !curve->keyframes()) {
+      VLOG_WARN(kTarget, "set-speed-curve ignored: unknown preset", {"preset", name});
+      return;
+    }
+    points = *curve->keyframes();
+  }
+  send(WorkerCommand::SetSpeedCurve{clip_id, std::move(points)});
+}
+
+void PreviewWorker::set_speed_curve_point(const std::string& clip_id, std::int32_t index, float value) const {
+  if (index < 0) {
+    VLOG_WARN(kTarget, "set-speed-curve-point ignored: negative index", {"index", index});
+    return;
+  }
+  send(WorkerCommand::SetSpeedCurvePoint{clip_id, static_cast<std::uint64_t>(index), value});
+}
+
+// ---- assistant round trips ----
+
+std::optional<vm::Project> snapshot_project(const vantrel_common::Sender<WorkerCommand>& sender) {
+  auto [tx, rx] = vantrel_common::make_channel<vm::Project>(1);
+  vantrel_common::Sender<WorkerCommand> s = sender;
+  if (!s.send(WorkerCommand::SnapshotProject{std::move(tx)})) return std::nullopt;
+  return rx.recv();
+}
+
+ReplayOutcome apply_agent_plan(const vantrel_common::Sender<WorkerCommand>& sender, std::vector<ReplayStep> steps) {
+  auto [tx, rx] = vantrel_common::make_channel<ReplayResult>(1);
+  vantrel_common::Sender<WorkerCommand> s = sender;
+  if (!s.send(WorkerCommand::ApplyAgentPlan{std::move(steps), std::move(tx)})) return {};
+  auto reply = rx.recv();
+  if (!reply) return {};
+  if (reply->ok()) return {ReplayOutcomeKind::Applied, {}};
+  return {ReplayOutcomeKind::Failed, reply->error()};
+}
+
+std::optional<vm::Project> AgentSession::snapshot_project() { return preview_worker::snapshot_project(sender_); }
+
+std::optional<vantrel_common::Result<void, std::string>> AgentSession::apply_agent_plan(
+    std::vector<vantrel_ai::validate::AppliedCommand> plan) {
+  auto outcome = preview_worker::apply_agent_plan(sender_, std::move(plan));
+  switch (outcome.kind) {
+    case ReplayOutcomeKind::Applied: return vantrel_common::Result<void, std::string>{};
+    case ReplayOutcomeKind::Failed: return vantrel_common::Result<void, std::string>(vantrel_common::Err(outcome.message));
+    case ReplayOutcomeKind::NoReply: break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace vantrel_ui::preview_worker

@@ -1,0 +1,301 @@
+// Import, open, save, new session, relink, delete media, autosave and restore.
+#include <algorithm>
+#include <system_error>
+
+#include "vantrel_common/log.hpp"
+#include "vantrel_models/persist.hpp"
+#include "vantrel_ui/autosave/slots.hpp"
+#include "vantrel_ui/preview_worker/handlers.hpp"
+
+namespace vantrel_ui::preview_worker {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kTarget = "vantrel_ui::preview_worker";
+
+ve::EngineResult<ve::ActionOutcome> apply_project(ve::Engine& engine, ve::ProjectAction action) {
+  return engine.apply(ve::Action::Project{std::move(action)});
+}
+
+bool queryable(const fs::path& path) {
+  std::error_code ec;
+  (void)fs::status(path, ec);
+  return !ec && fs::exists(path, ec);
+}
+
+void send_forget(WorkerState& w, std::optional<vm::MediaId> media) {
+  if (w.ctx.strips) (void)w.ctx.strips->try_send(strips::StripRequest{strips::StripRequest::Forget{media}});
+  if (auto e = w.ui().evict_media_caches(media)) VLOG_ERROR(kTarget, "failed to evict media caches: " + *e);
+}
+
+// The open project was replaced: nothing cached for the old one may show up in
+// the new one, where the same media ids can name other files.
+void forget_session(WorkerState& w) {
+  w.clipboard.reset();
+  send_forget(w, std::nullopt);
+}
+
+void announce_existing_media(WorkerState& w) {
+  std::vector<vm::MediaId> ids;
+  for (const auto& [id, media] : w.engine.project().media_iter()) {
+    if (queryable(media.path)) ids.push_back(id);
+  }
+  for (vm::MediaId id : ids) announce_media(w, id);
+}
+
+vm::MediaId relinked_media(const ve::ActionOutcome& o) { return o.as<ve::ActionOutcome::Relinked>().media; }
+}  // namespace
+
+void announce_media(WorkerState& w, vm::MediaId media) {
+  const vm::MediaSource* source = w.engine.project().media_source(media);
+  if (!source) return;
+  if (w.ctx.thumbnails) {
+    (void)w.ctx.thumbnails->try_send(thumbnails::ThumbnailRequest{source->path, media, thumbnails::kind_of(*source)});
+  }
+  if (w.ctx.strips) (void)w.ctx.strips->try_send(strips::StripRequest{strips::StripRequest::Register{media, source->path}});
+}
+
+void handle_import(WorkerState& w, const WorkerCommand::Import& c) {
+  auto r = apply_project(w.engine, ve::ProjectAction::Import{c.path});
+  if (!r) {
+    VLOG_ERROR(kTarget, "import failed: " + r.error().to_string(), {"path", c.path.string()});
+    return;
+  }
+  if (!r->is<ve::ActionOutcome::Imported>()) {
+    VLOG_ERROR(kTarget, "unexpected import outcome: " + r->debug_string(), {"path", c.path.string()});
+    return;
+  }
+  const vm::MediaId media = r->as<ve::ActionOutcome::Imported>().media;
+  VLOG_INFO(kTarget, "imported media into pool", {"media", media.value}, {"path", c.path.string()},
+            {"pool", w.engine.project().media.size()});
+  announce_media(w, media);
+  publish_projection(w);
+}
+
+void handle_open(WorkerState& w, const WorkerCommand::Open& c) {
+  auto r = apply_project(w.engine, ve::ProjectAction::Load{c.path});
+  if (!r) {
+    VLOG_ERROR(kTarget, "open failed: " + r.error().to_string(), {"path", c.path.string()});
+    publish_session_error(w.ui(), "Couldn't open " + c.path.string() + ": " + r.error().to_string());
+    return;
+  }
+  if (!r->is<ve::ActionOutcome::Loaded>()) {
+    VLOG_ERROR(kTarget, "unexpected open outcome: " + r->debug_string(), {"path", c.path.string()});
+    return;
+  }
+  VLOG_INFO(kTarget, "opened project", {"path", c.path.string()}, {"pool", w.engine.project().media.size()});
+  forget_session(w);
+  announce_existing_media(w);
+  publish_recent_projects(w, c.path);
+  publish_projection(w);
+  bump_session_epoch(w.ui());
+}
+
+void handle_save(WorkerState& w, const WorkerCommand::Save& c) {
+  std::optional<fs::path> target = c.path ? c.path : w.engine.project_path();
+  if (!target) {
+    VLOG_ERROR(kTarget, "save requested with no target path and no current project path");
+    notify_save_completed(w.ui(), false);
+    return;
+  }
+  auto r = apply_project(w.engine, ve::ProjectAction::Save{*target});
+  if (!r) {
+    VLOG_ERROR(kTarget, "save failed: " + r.error().to_string(), {"path", target->string()});
+    publish_session_error(w.ui(),
+                          "Couldn't save the project to " + target->string() + ": " + r.error().to_string());
+    notify_save_completed(w.ui(), false);
+    return;
+  }
+  if (!r->is<ve::ActionOutcome::Saved>()) {
+    VLOG_ERROR(kTarget, "unexpected save outcome: " + r->debug_string(), {"path", target->string()});
+    notify_save_completed(w.ui(), false);
+    return;
+  }
+  VLOG_INFO(kTarget, "project saved", {"path", target->string()});
+  publish_recent_projects(w, *target);
+  publish_projection(w);
+  notify_save_completed(w.ui(), true);
+}
+
+void handle_new_session(WorkerState& w) {
+  w.engine.new_project();
+  VLOG_INFO(kTarget, "new session");
+  forget_session(w);
+  publish_projection(w);
+  bump_session_epoch(w.ui());
+}
+
+void handle_relink(WorkerState& w, const WorkerCommand::Relink& c) {
+  auto media = parse_id<vm::MediaId>(c.media_id);
+  if (!media) {
+    VLOG_ERROR(kTarget, "relink ignored: unparsable media id", {"media", c.media_id});
+    return;
+  }
+  auto r = apply_project(w.engine, ve::ProjectAction::Relink{c.path, *media});
+  if (!r) {
+    VLOG_ERROR(kTarget, "relink failed: " + r.error().to_string(), {"path", c.path.string()});
+    publish_session_error(w.ui(), "Couldn't relink to " + c.path.string() + ": " + r.error().to_string());
+    return;
+  }
+  if (!r->is<ve::ActionOutcome::Relinked>()) {
+    VLOG_ERROR(kTarget, "unexpected relink outcome: " + r->debug_string(), {"path", c.path.string()});
+    return;
+  }
+  const vm::MediaId id = relinked_media(*r);
+  VLOG_INFO(kTarget, "relinked media", {"media", id.value}, {"path", c.path.string()});
+  send_forget(w, id);
+  announce_media(w, id);
+  publish_projection(w);
+}
+
+void handle_relink_folder(WorkerState& w, const WorkerCommand::RelinkFolder& c) {
+  std::vector<std::pair<vm::MediaId, fs::path>> candidates;
+  for (const auto& [id, media] : w.engine.project().media_iter()) {
+    if (queryable(media.path)) continue;
+    if (!media.path.has_filename()) continue;
+    fs::path candidate = c.folder / media.path.filename();
+    if (queryable(candidate)) candidates.emplace_back(id, candidate);
+  }
+  if (candidates.empty()) {
+    publish_session_error(w.ui(), "No missing media files were found in " + c.folder.string() +
+                                      ". Pick individual files or choose a folder that contains them.");
+    return;
+  }
+  std::size_t count = 0;
+  for (const auto& [id, path] : candidates) {
+    auto r = apply_project(w.engine, ve::ProjectAction::Relink{path, id});
+    if (!r) {
+      VLOG_ERROR(kTarget, "folder relink failed: " + r.error().to_string(), {"path", path.string()});
+    } else if (!r->is<ve::ActionOutcome::Relinked>()) {
+      VLOG_ERROR(kTarget, "unexpected relink outcome: " + r->debug_string(), {"path", path.string()});
+    } else {
+      ++count;
+      send_forget(w, relinked_media(*r));
+      announce_media(w, relinked_media(*r));
+    }
+  }
+  if (count > 0) {
+    VLOG_INFO(kTarget, "relinked media from folder", {"count", count}, {"folder", c.folder.string()});
+    publish_projection(w);
+  }
+}
+
+void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
+  auto media = parse_id<vm::MediaId>(c.media_id);
+  if (!media) {
+    VLOG_ERROR(kTarget, "delete-media ignored: unparsable media id", {"media", c.media_id});
+    return;
+  }
+  if (!w.engine.project().media_source(*media)) {
+    VLOG_ERROR(kTarget, "delete-media ignored: not in the pool", {"media_id", media->value});
+    return;
+  }
+  auto evict = [&] {
+    if (auto e = w.ui().evict_media_caches(*media)) VLOG_ERROR(kTarget, "failed to evict thumbnail on delete: " + *e);
+  };
+  if (!c.remove_clips) {
+    auto r = apply_project(w.engine, ve::ProjectAction::RemoveMedia{*media});
+    if (!r) {
+      VLOG_ERROR(kTarget, "remove media failed: " + r.error().to_string(), {"media_id", media->value});
+      publish_session_error(w.ui(), "Couldn't remove the media: " + r.error().to_string());
+      return;
+    }
+    if (!r->is<ve::ActionOutcome::RemovedMedia>()) {
+      VLOG_ERROR(kTarget, "unexpected remove-media outcome: " + r->debug_string(), {"media_id", media->value});
+      return;
+    }
+    VLOG_INFO(kTarget, "removed media from pool", {"media", media->value});
+    evict();
+    publish_projection(w);
+    return;
+  }
+  std::vector<std::pair<vm::ClipId, vm::TrackId>> referencing;
+  const vm::Timeline& tl = w.engine.project().timeline;
+  for (vm::TrackId tid : tl.order) {
+    const vm::Track* t = tl.track(tid);
+    if (!t) continue;
+    for (const auto& [cid, clip] : t->clips_iter()) {
+      const auto* m = clip.content.media();
+      if (m && m->media == *media) referencing.emplace_back(cid, tid);
+    }
+  }
+  w.engine.begin_group();
+  for (const auto& [clip, track] : referencing) {
+    if (auto e = apply_action(w.engine, ve::Action::RemoveClip{clip})) {
+      VLOG_ERROR(kTarget, "remove referencing clip failed: " + *e, {"clip_id", clip.value});
+      w.engine.rollback_group();
+      publish_projection(w);
+      return;
+    }
+  }
+  if (auto e = apply_action(w.engine, ve::Action::Project{ve::ProjectAction::RemoveMedia{*media}})) {
+    VLOG_ERROR(kTarget, "remove media failed after clearing clips: " + *e, {"media_id", media->value});
+    w.engine.rollback_group();
+    publish_projection(w);
+    return;
+  }
+  std::vector<vm::TrackId> tracks;
+  for (const auto& p : referencing) tracks.push_back(p.second);
+  std::sort(tracks.begin(), tracks.end());
+  tracks.erase(std::unique(tracks.begin(), tracks.end()), tracks.end());
+  for (vm::TrackId t : tracks) remove_emptied_track(w.engine, t);
+  w.engine.commit_group();
+  VLOG_INFO(kTarget, "removed media and its referencing clips", {"media_id", media->value},
+            {"clips", referencing.size()});
+  evict();
+  publish_projection(w);
+}
+
+void handle_autosave(WorkerState& w) {
+  const fs::path folder = w.ctx.data_dir / "autosave";
+  const fs::path current = autosave::slot_path(folder, w.engine.project_path());
+  const std::optional<fs::path> stale =
+      w.autosave.slot && *w.autosave.slot != current ? w.autosave.slot : std::nullopt;
+  if (!w.engine.has_unsaved_changes()) {
+    if (stale) autosave::remove_slot(*stale);
+    autosave::remove_slot(current);
+    w.autosave = {};
+    return;
+  }
+  if (w.autosave.slot == current && w.autosave.revision == w.engine.revision()) return;
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (ec) {
+    VLOG_WARN(kTarget, "autosave skipped: couldn't create dir: " + ec.message(), {"dir", folder.string()});
+    return;
+  }
+  // The project file goes to a temporary file that is synced and renamed over
+  // the slot, so a crash mid-write never leaves a torn slot behind.
+  auto saved = vm::persist::save_project(w.engine.project(), current);
+  if (!saved) {
+    VLOG_WARN(kTarget, "autosave failed: " + saved.error().message, {"slot", current.string()});
+    return;
+  }
+  auto meta = autosave::write_slot_meta(current, w.engine.project_path());
+  if (!meta) {
+    VLOG_WARN(kTarget, "autosave meta write failed: " + meta.error(), {"slot", current.string()});
+    return;
+  }
+  // Only now that the new slot is complete may the previous one go.
+  if (stale) autosave::remove_slot(*stale);
+  w.autosave = {current, w.engine.revision()};
+}
+
+void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosave& c) {
+  auto r = w.engine.open_project(c.slot, c.source);
+  if (!r) {
+    VLOG_ERROR(kTarget, "restore failed: " + r.error().to_string(), {"autosave", c.slot.string()});
+    publish_session_error(w.ui(),
+                          "Couldn't restore the recovered project " + c.slot.string() + ": " + r.error().to_string());
+    return;
+  }
+  VLOG_INFO(kTarget, "restored autosave", {"autosave", c.slot.string()}, {"pool", w.engine.project().media.size()});
+  forget_session(w);
+  announce_existing_media(w);
+  w.autosave = {c.slot, w.engine.revision()};
+  publish_projection(w);
+  bump_session_epoch(w.ui());
+}
+
+}  // namespace vantrel_ui::preview_worker

@@ -1,0 +1,155 @@
+#include <system_error>
+
+#include "vantrel_common/log.hpp"
+#include "vantrel_ui/preview_worker/handlers.hpp"
+#include "vantrel_ui/projection/generator_previews.hpp"
+#include "vantrel_ui/recent/recent.hpp"
+
+namespace vantrel_ui::preview_worker {
+
+namespace fs = std::filesystem;
+
+namespace {
+constexpr const char* kTarget = "vantrel_ui::preview_worker";
+
+void log_post(const PostError& e, const char* what) {
+  if (e) VLOG_ERROR(kTarget, std::string(what) + *e);
+}
+
+bool file_readable(const fs::path& path) {
+  std::error_code ec;
+  (void)fs::status(path, ec);
+  return !ec && fs::exists(path, ec);
+}
+
+bool is_constant_one(const vm::ScalarParam& p) {
+  const float* v = p.constant_value();
+  return v && *v == 1.0f;
+}
+}  // namespace
+
+std::vector<audio::AudioMixClip> build_audio_mix(const vm::Project& project) {
+  std::vector<audio::AudioMixClip> mix;
+  const vm::Timeline& tl = project.timeline;
+  for (vm::TrackId id : tl.order) {
+    const vm::Track* track = tl.track(id);
+    if (!track || track->muted) continue;
+    for (const vm::Clip* clip : track->sorted_clips()) {
+      const float* volume = clip->volume.constant_value();
+      if (volume && !(*volume > 0.0f)) continue;
+      if (!tl.clip_plays_own_audio(clip->id)) continue;
+      const auto* media = clip->content.media();
+      if (!media) continue;
+      const vm::MediaSource* source = project.media_source(media->media);
+      if (!source || !source->has_audio) continue;
+      audio::AudioMixClip c;
+      c.path = source->path;
+      c.volume = clip->volume;
+      if (!is_constant_one(clip->speed_curve)) c.speed_curve = clip->speed_curve;
+      c.timeline_start = clip->timeline.start.value;
+      c.timeline_end = clip->timeline.end_value();
+      c.source_start = media->source.start.value;
+      c.source_rate = media->source.start.rate;
+      c.source_duration = media->source.duration.value;
+      c.fade_in = clip->fade_in;
+      c.fade_out = clip->fade_out;
+      c.pitch_ratio = clip->pitch_ratio();
+      c.retimed = !(clip->speed.num == clip->speed.den && !clip->reversed && !c.speed_curve);
+      c.reversed = clip->reversed;
+      c.denoise = clip->denoise;
+      mix.push_back(std::move(c));
+    }
+  }
+  return mix;
+}
+
+ProjectProjection build_projection(ve::Engine& engine) {
+  ProjectProjection p;
+  p.project = engine.project();
+  if (const auto& path = engine.project_path()) {
+    p.path = path->string();
+    p.title = path->stem().string();
+    p.has_path = true;
+  }
+  std::vector<projection::GeneratorEntry> generators;
+  for (vm::TrackId id : p.project.timeline.order) {
+    const vm::Track* track = p.project.timeline.track(id);
+    if (!track) continue;
+    for (const vm::Clip* clip : track->sorted_clips()) {
+      if (const auto* g = clip->content.generated()) generators.push_back({clip->id, g->generator});
+    }
+  }
+  projection::GeneratorPreviewMap sizes;
+  projection::generator_previews(std::move(generators), engine, sizes);
+  p.generator_sizes.insert(sizes.begin(), sizes.end());
+  for (const auto& [id, media] : p.project.media_iter()) {
+    if (!file_readable(media.path)) p.missing_media.insert(id);
+  }
+  p.can_undo = engine.history().undo_len() > 0;
+  p.can_redo = engine.history().redo_len() > 0;
+  p.dirty = engine.revision() != engine.saved_revision();
+  p.revision = engine.revision();
+  return p;
+}
+
+namespace {
+void publish_now(WorkerState& w) {
+  w.projection_owed = false;
+  UiPort& ui = *w.ctx.ui;
+  ui.set_mix(build_audio_mix(w.engine.project()), w.engine.project().timeline.frame_rate);
+  auto projection = std::make_shared<const ProjectProjection>(build_projection(w.engine));
+  log_post(ui.publish_projection(std::move(projection)), "failed to publish project projection to UI: ");
+}
+}  // namespace
+
+UiPort& WorkerState::ui() {
+  if (projection_owed) publish_now(*this);
+  return *ctx.ui;
+}
+
+void publish_projection(WorkerState& w) {
+  if (w.coalesce_projections) {
+    w.projection_owed = true;
+    return;
+  }
+  publish_now(w);
+}
+
+void flush_projection(WorkerState& w) {
+  if (w.projection_owed) publish_now(w);
+}
+
+void deliver_preview_frame(ve::Engine& engine, vm::Rational rate, UiPort& ui, std::int64_t tick) {
+  auto frame = engine.preview_frame(vm::RationalTime{tick, rate});
+  if (!frame) {
+    VLOG_ERROR(kTarget, "preview frame failed: " + frame.error().to_string(), {"tick", tick});
+    return;
+  }
+  PreviewFrame out{std::move(frame->pixels), frame->width, frame->height, tick};
+  log_post(ui.show_preview_frame(std::move(out)), "failed to deliver preview frame to UI: ");
+}
+
+void publish_session_error(UiPort& ui, std::string message) {
+  log_post(ui.publish_session_error(std::move(message)), "failed to publish session error: ");
+}
+
+void bump_session_epoch(UiPort& ui) { log_post(ui.bump_session_epoch(), "failed to bump session epoch: "); }
+
+void publish_recent_projects(WorkerState& w, const fs::path& path) {
+  auto list = recent::push_recent(w.ctx.data_dir / "recent.json", path);
+  if (!list) {
+    VLOG_WARN(kTarget, list.error());
+    return;
+  }
+  log_post(w.ui().publish_recent_projects(std::move(list).value()), "failed to publish recent projects: ");
+}
+
+void notify_save_completed(UiPort& ui, bool success) {
+  log_post(ui.notify_save_completed(success), "failed to notify save completion: ");
+}
+
+void publish_export_state(UiPort& ui, ExportStatus status) {
+  log_post(ui.publish_export_state(std::move(status)), "failed to publish export state to UI: ");
+}
+
+}  // namespace vantrel_ui::preview_worker

@@ -1,0 +1,437 @@
+#include "vantrel_ui/snap/snap.hpp"
+
+#include <algorithm>
+#include <cstdlib>
+#include <unordered_set>
+
+namespace vantrel_ui::snap {
+
+using timeline::ClipRef;
+using timeline::sat_add;
+
+namespace {
+
+// The best proposal so far of the snapping rule.
+struct Best {
+  bool taken = false;
+  std::int64_t distance = 0;
+  std::int32_t target = 0;
+  std::int32_t start = 0;
+
+  // Start test then end test for one candidate T.
+  void offer(std::int32_t t, std::int32_t s, std::int32_t e, std::int32_t length, std::int32_t threshold) {
+    consider(std::llabs(static_cast<std::int64_t>(s) - t), t, t, threshold);
+    consider(std::llabs(static_cast<std::int64_t>(e) - t), t, sat_add(t, -static_cast<std::int64_t>(length)),
+             threshold);
+  }
+  void consider(std::int64_t d, std::int32_t t, std::int32_t new_start, std::int32_t threshold) {
+    if (d <= threshold && (!taken || d < distance)) {
+      taken = true;
+      distance = d;
+      target = t;
+      start = new_start;
+    }
+  }
+};
+
+const TrackRow* find_track(const std::vector<TrackRow>& tracks, const std::string& id, int* lane = nullptr) {
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    if (tracks[i].id == id) {
+      if (lane) *lane = static_cast<int>(i);
+      return &tracks[i];
+    }
+  }
+  return nullptr;
+}
+
+const ClipRow* find_clip(const TrackRow& track, const std::string& id) {
+  for (const ClipRow& c : track.clips) {
+    if (c.id == id) return &c;
+  }
+  return nullptr;
+}
+
+bool by_lane_then_start(const ClipRef& a, const ClipRef& b) {
+  return a.lane != b.lane ? a.lane < b.lane : a.start < b.start;
+}
+
+}  // namespace
+
+SpanSnap snap_span(const std::vector<TrackRow>& tracks, const std::string& skip_track_id,
+                   const std::string& skip_clip_id, std::int32_t start, std::int32_t length, std::int32_t threshold,
+                   std::int32_t playhead) {
+  if (threshold <= 0) return {start, start, false};
+  const std::int32_t end = sat_add(start, length);
+  Best best;
+  best.offer(0, start, end, length, threshold);
+  best.offer(playhead, start, end, length, threshold);
+  for (const TrackRow& track : tracks) {
+    for (const ClipRow& clip : track.clips) {
+      if (track.id == skip_track_id && clip.id == skip_clip_id) continue;
+      best.offer(clip.start, start, end, length, threshold);
+      best.offer(sat_add(clip.start, clip.duration), start, end, length, threshold);
+      for (std::int32_t beat : clip.beats) best.offer(beat, start, end, length, threshold);
+    }
+  }
+  if (!best.taken) return {start, start, false};
+  return {best.target, best.start, true};
+}
+
+bool span_is_free(const std::vector<ClipRow>& clips, std::int32_t start, std::int32_t length,
+                  const std::optional<std::string>& excluded) {
+  const std::int32_t end = sat_add(start, length);
+  for (const ClipRow& c : clips) {
+    if (excluded && c.id == *excluded) continue;
+    if (c.start < end && start < sat_add(c.start, c.duration)) return false;
+  }
+  return true;
+}
+
+std::optional<ClipBounds> clip_bounds(const std::vector<TrackRow>& tracks, const std::string& track_id,
+                                      const std::string& clip_id) {
+  const TrackRow* track = find_track(tracks, track_id);
+  if (!track) return std::nullopt;
+  const ClipRow* clip = find_clip(*track, clip_id);
+  if (!clip) return std::nullopt;
+  ClipBounds b;
+  b.start = clip->start;
+  b.duration = clip->duration;
+  b.head_room = std::max(0, clip->head_room);
+  b.tail_room = std::max(0, clip->tail_room);
+  b.prev_end = 0;
+  b.next_start = kNoNext;
+  const std::int32_t end = sat_add(clip->start, clip->duration);
+  for (const ClipRow& other : track->clips) {
+    if (&other == clip) continue;
+    const std::int32_t other_end = sat_add(other.start, other.duration);
+    if (other_end <= clip->start) b.prev_end = std::max(b.prev_end, other_end);
+    if (other.start >= end) b.next_start = std::min(b.next_start, other.start);
+  }
+  return b;
+}
+
+bool is_main_track(const std::vector<TrackRow>& tracks, const std::string& track_id) {
+  const int lane = timeline::main_track_lane(tracks);
+  return lane >= 0 && tracks[static_cast<std::size_t>(lane)].id == track_id;
+}
+
+MagneticInsert magnetic_insert(const std::vector<ClipRow>& clips, const std::optional<std::string>& excluded,
+                               std::int32_t proposed_start) {
+  struct Pair {
+    std::int32_t start, end;
+  };
+  std::vector<Pair> pairs;
+  bool found = false;
+  std::int32_t x = 0, w = 0;
+  for (const ClipRow& c : clips) {
+    if (excluded && c.id == *excluded) {
+      found = true;
+      x = c.start;
+      w = c.duration;
+      continue;
+    }
+    pairs.push_back({c.start, sat_add(c.start, c.duration)});
+  }
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const Pair& a, const Pair& b) { return a.start != b.start ? a.start < b.start : a.end < b.end; });
+  if (pairs.empty()) return {found ? x : 0, 0, found};
+  std::size_t slot = pairs.size();
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    const std::int64_t mid = pairs[i].start + (static_cast<std::int64_t>(pairs[i].end) - pairs[i].start) / 2;
+    if (mid > proposed_start) {
+      slot = i;
+      break;
+    }
+  }
+  // Once the dragged clip is taken out, what starts after it moves up by its length.
+  auto shifted = [&](std::int32_t v, std::int32_t pair_start) {
+    return found && pair_start > x ? sat_add(v, -static_cast<std::int64_t>(w)) : v;
+  };
+  std::int32_t max_end = pairs.front().end, max_shifted_end = shifted(pairs.front().end, pairs.front().start);
+  std::size_t before = 0;
+  for (const Pair& p : pairs) {
+    max_end = std::max(max_end, p.end);
+    max_shifted_end = std::max(max_shifted_end, shifted(p.end, p.start));
+    if (p.start < x) ++before;
+  }
+  const std::int32_t new_start = slot < pairs.size() ? shifted(pairs[slot].start, pairs[slot].start) : max_shifted_end;
+  if (found && slot == before) return {x, new_start, true};
+  return {slot < pairs.size() ? pairs[slot].start : max_end, new_start, false};
+}
+
+ClipMoveResult resolve_move(const TimelineRecord& timeline, const std::string& track_id, const std::string& clip_id,
+                            std::int32_t delta, std::int32_t target_lane, std::int32_t playhead,
+                            std::int32_t threshold, bool magnet) {
+  ClipMoveResult out;
+  const auto& tracks = timeline.tracks;
+  const TrackRow* source = find_track(tracks, track_id);
+  const ClipRow* clip = source ? find_clip(*source, clip_id) : nullptr;
+  if (!clip) return out;
+  const std::int32_t proposed = std::max(0, sat_add(clip->start, delta));
+  const std::uint8_t kind = source->kind;
+  out.duration = clip->duration;
+  out.valid = true;
+
+  const int main_lane = timeline::main_track_lane(tracks);
+  if (magnet && kind == timeline::kVideo && main_lane >= 0 && main_lane == target_lane &&
+      !tracks[static_cast<std::size_t>(main_lane)].locked) {
+    const TrackRow& main = tracks[static_cast<std::size_t>(main_lane)];
+    const auto ins = magnetic_insert(main.clips, &main == source ? std::optional(clip_id) : std::nullopt, proposed);
+    out.track_id = main.id;
+    out.insert_tick = ins.insert_tick;
+    out.start = ins.start;
+    out.lane = target_lane;
+    out.insert = true;
+    out.unchanged = ins.same_slot;
+    return out;
+  }
+
+  const SpanSnap snapped = snap_span(tracks, track_id, clip_id, proposed, clip->duration, threshold, playhead);
+  const std::int32_t r = std::max(0, snapped.start);
+  const auto count = static_cast<std::int32_t>(tracks.size());
+  if (target_lane >= 0 && target_lane < count) {
+    const TrackRow& target = tracks[static_cast<std::size_t>(target_lane)];
+    if (target.kind == kind && !target.locked) {
+      const auto excl = &target == source ? std::optional(clip_id) : std::nullopt;
+      std::optional<std::int32_t> landing;
+      bool used_snap = snapped.snapped;
+      if (span_is_free(target.clips, r, clip->duration, excl)) {
+        landing = r;
+      } else if (snapped.snapped && r != proposed && span_is_free(target.clips, proposed, clip->duration, excl)) {
+        landing = proposed;
+        used_snap = false;
+      }
+      if (landing) {
+        out.track_id = target.id;
+        out.start = *landing;
+        out.snapped = used_snap;
+        out.snap_target = used_snap ? snapped.target : 0;
+        out.lane = target_lane;
+        out.unchanged = *landing == clip->start && &target == source;
+        return out;
+      }
+    }
+  }
+  out.start = r;
+  out.snapped = snapped.snapped;
+  out.snap_target = snapped.snapped ? snapped.target : 0;
+  out.lane = std::clamp(target_lane, 0, count);
+  out.new_track = true;
+  out.unchanged = false;
+  return out;
+}
+
+namespace {
+
+struct Limits {
+  std::int64_t lower, upper;
+};
+
+Limits trim_limits(const ClipBounds& b, bool start_edge, bool magnet_main) {
+  const std::int64_t start = b.start;
+  const std::int64_t end = static_cast<std::int64_t>(b.start) + b.duration;
+  if (start_edge) {
+    const std::int64_t floor_start =
+        magnet_main ? std::max<std::int64_t>(0, start - b.head_room)
+                    : std::max<std::int64_t>(0, std::max<std::int64_t>(start - b.head_room, b.prev_end));
+    return {floor_start - start, static_cast<std::int64_t>(b.duration) - 1};
+  }
+  const std::int64_t upper = magnet_main ? b.tail_room : std::min<std::int64_t>(end + b.tail_room, b.next_start) - end;
+  return {1 - static_cast<std::int64_t>(b.duration), upper};
+}
+
+}  // namespace
+
+TrimResult resolve_trim(const TimelineRecord& timeline, const std::string& track_id, const std::string& clip_id,
+                        bool start_edge, std::int32_t delta, std::int32_t playhead, std::int32_t threshold,
+                        bool linked, bool magnet) {
+  TrimResult out;
+  const auto& tracks = timeline.tracks;
+  const auto bounds = clip_bounds(tracks, track_id, clip_id);
+  if (!bounds) return out;
+  const std::int32_t end = sat_add(bounds->start, bounds->duration);
+  const std::int32_t edge = start_edge ? bounds->start : end;
+
+  Limits lim = trim_limits(*bounds, start_edge, magnet && is_main_track(tracks, track_id));
+  const ClipRow* own = find_clip(*find_track(tracks, track_id), clip_id);
+  std::vector<ClipRef> partners;
+  if (linked && !own->link_group.empty()) {
+    for (const ClipRef& ref : timeline::flatten_clips(timeline)) {
+      if (ref.link_group != own->link_group) continue;
+      if (ref.track_id == track_id && ref.clip_id == clip_id) continue;
+      const auto b = clip_bounds(tracks, ref.track_id, ref.clip_id);
+      if (!b) continue;
+      const Limits l = trim_limits(*b, start_edge, magnet && is_main_track(tracks, ref.track_id));
+      lim.lower = std::max(lim.lower, l.lower);
+      lim.upper = std::min(lim.upper, l.upper);
+      partners.push_back(ref);
+    }
+  }
+
+  const SpanSnap snapped = snap_span(tracks, track_id, clip_id, sat_add(edge, delta), 0, threshold, playhead);
+  const std::int64_t wanted = static_cast<std::int64_t>(snapped.start) - edge;
+  std::int64_t applied = 0;
+  bool kept_snap = false;
+  if (lim.lower <= lim.upper) {
+    applied = std::clamp(wanted, lim.lower, lim.upper);
+    kept_snap = snapped.snapped && applied == wanted;
+  }
+  const std::int32_t new_edge = sat_add(edge, applied);
+  if (start_edge) {
+    out.start = new_edge;
+    out.duration = timeline::sat32(static_cast<std::int64_t>(end) - new_edge);
+  } else {
+    out.start = bounds->start;
+    out.duration = timeline::sat32(static_cast<std::int64_t>(new_edge) - bounds->start);
+  }
+  for (const ClipRef& p : partners) {
+    if (start_edge) {
+      out.linked.push_back({p.colour, sat_add(p.duration, -applied), p.lane, sat_add(p.start, applied)});
+    } else {
+      out.linked.push_back({p.colour, sat_add(p.duration, applied), p.lane, p.start});
+    }
+  }
+  out.snapped = kept_snap;
+  out.snap_target = kept_snap ? snapped.target : 0;
+  out.unchanged = out.duration == bounds->duration && out.start == bounds->start;
+  out.valid = true;
+  return out;
+}
+
+GroupMoveResult resolve_group_move(const TimelineRecord& timeline, const std::vector<std::string>& selection,
+                                   const std::string& anchor_track_id, const std::string& anchor_clip_id,
+                                   std::int32_t delta, std::int32_t target_lane, std::int32_t playhead,
+                                   std::int32_t threshold) {
+  const auto& tracks = timeline.tracks;
+  const std::unordered_set<std::string> chosen(selection.begin(), selection.end());
+  const std::vector<ClipRef> all = timeline::flatten_clips(timeline);
+  std::vector<ClipRef> selected;
+  for (const ClipRef& r : all) {
+    if (chosen.count(r.clip_id)) selected.push_back(r);
+  }
+  const ClipRef* anchor = nullptr;
+  for (const ClipRef& r : selected) {
+    if (r.track_id == anchor_track_id && r.clip_id == anchor_clip_id) {
+      anchor = &r;
+      break;
+    }
+  }
+  if (!anchor) return {};
+
+  bool same_kind = true;
+  for (const ClipRef& r : selected) same_kind = same_kind && r.kind == selected.front().kind;
+  const std::int64_t lane_delta = same_kind ? static_cast<std::int64_t>(target_lane) - anchor->lane : 0;
+  std::int64_t min_start = selected.front().start;
+  for (const ClipRef& r : selected) min_start = std::min<std::int64_t>(min_start, r.start);
+  const std::int64_t plain = std::max<std::int64_t>(delta, -min_start);
+
+  std::optional<std::int64_t> snapped_delta;
+  std::int32_t snap_target = 0;
+  if (threshold >= 1) {
+    const std::int32_t s = sat_add(anchor->start, plain);
+    const std::int32_t e = sat_add(s, anchor->duration);
+    Best best;
+    best.offer(0, s, e, anchor->duration, threshold);
+    best.offer(playhead, s, e, anchor->duration, threshold);
+    for (const ClipRef& r : all) {
+      if (chosen.count(r.clip_id)) continue;
+      best.offer(r.start, s, e, anchor->duration, threshold);
+      best.offer(r.end(), s, e, anchor->duration, threshold);
+    }
+    if (best.taken) {
+      const std::int64_t d = plain + (static_cast<std::int64_t>(best.start) - s);
+      if (d >= -min_start) {
+        snapped_delta = d;
+        snap_target = best.target;
+      }
+    }
+  }
+
+  auto valid = [&](std::int64_t d, std::int64_t ld) {
+    for (const ClipRef& r : selected) {
+      const std::int64_t lane = r.lane + ld;
+      if (lane < 0 || lane >= static_cast<std::int64_t>(tracks.size())) return false;
+      const TrackRow& t = tracks[static_cast<std::size_t>(lane)];
+      if (t.kind != r.kind || t.locked) return false;
+      const std::int32_t start = sat_add(r.start, d);
+      const std::int32_t end = sat_add(start, r.duration);
+      for (const ClipRow& c : t.clips) {
+        if (chosen.count(c.id)) continue;
+        if (c.start < end && start < sat_add(c.start, c.duration)) return false;
+      }
+    }
+    return true;
+  };
+  struct Placement {
+    std::int64_t delta, lanes;
+    bool snapped;
+  };
+  std::vector<Placement> tries;
+  if (snapped_delta) tries.push_back({*snapped_delta, lane_delta, true});
+  tries.push_back({plain, lane_delta, false});
+  if (lane_delta != 0) {
+    if (snapped_delta) tries.push_back({*snapped_delta, 0, true});
+    tries.push_back({plain, 0, false});
+  }
+  for (const Placement& p : tries) {
+    if (!valid(p.delta, p.lanes)) continue;
+    std::vector<ClipRef> moved = selected;
+    for (ClipRef& r : moved) r.lane = static_cast<std::int32_t>(r.lane + p.lanes);
+    std::stable_sort(moved.begin(), moved.end(), by_lane_then_start);
+    GroupMoveResult out;
+    for (const ClipRef& r : moved) {
+      const std::size_t lane = static_cast<std::size_t>(std::max(0, r.lane));
+      const bool has_row = lane < tracks.size();
+      out.moves.push_back({r.clip_id, has_row ? tracks[lane].id : std::string(), sat_add(r.start, p.delta)});
+      out.ghosts.push_back({has_row ? tracks[lane].colour : r.colour, r.duration, r.lane, sat_add(r.start, p.delta)});
+    }
+    out.delta = timeline::sat32(p.delta);
+    out.lane_offset = timeline::sat32(p.lanes);
+    out.snapped = p.snapped;
+    out.snap_target = p.snapped ? snap_target : 0;
+    out.unchanged = p.delta == 0 && p.lanes == 0;
+    out.valid = true;
+    return out;
+  }
+  return {};
+}
+
+DropResult resolve_drop(const TimelineRecord& timeline, std::uint8_t track_kind, std::int32_t length,
+                        std::int32_t proposed_start, std::int32_t target_lane, std::int32_t playhead,
+                        std::int32_t threshold, bool magnet) {
+  const auto& tracks = timeline.tracks;
+  const bool usable = target_lane >= 0 && target_lane < static_cast<std::int32_t>(tracks.size()) &&
+                      tracks[static_cast<std::size_t>(target_lane)].kind == track_kind &&
+                      !tracks[static_cast<std::size_t>(target_lane)].locked;
+  DropResult out;
+  out.lane = target_lane;
+  if (track_kind == timeline::kVideo && magnet && usable && timeline::main_track_lane(tracks) == target_lane) {
+    const TrackRow& main = tracks[static_cast<std::size_t>(target_lane)];
+    const auto ins = magnetic_insert(main.clips, std::nullopt, std::max(0, proposed_start));
+    out.track_id = main.id;
+    out.insert_tick = ins.insert_tick;
+    out.start = ins.start;
+    out.insert = true;
+    return out;
+  }
+  const SpanSnap s = snap_span(tracks, {}, {}, proposed_start, length, threshold, playhead);
+  if (usable) out.track_id = tracks[static_cast<std::size_t>(target_lane)].id;
+  out.start = std::max(0, s.start);
+  out.snapped = s.snapped && s.target >= 0;
+  out.snap_target = out.snapped ? s.target : 0;
+  return out;
+}
+
+std::vector<GhostRow> selection_ghosts(const TimelineRecord& timeline, const std::vector<std::string>& selection) {
+  const std::unordered_set<std::string> chosen(selection.begin(), selection.end());
+  std::vector<ClipRef> picked;
+  for (const ClipRef& r : timeline::flatten_clips(timeline)) {
+    if (chosen.count(r.clip_id)) picked.push_back(r);
+  }
+  std::stable_sort(picked.begin(), picked.end(), by_lane_then_start);
+  std::vector<GhostRow> out;
+  for (const ClipRef& r : picked) out.push_back({r.colour, r.duration, r.lane, r.start});
+  return out;
+}
+
+}  // namespace vantrel_ui::snap

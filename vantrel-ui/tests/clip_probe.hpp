@@ -1,0 +1,65 @@
+#pragma once
+// Test stand-in for the program side of the timeline's clips and rows: the
+// selection, keyframe, fade, tile, track-flag and snap callbacks record their
+// arguments and answer the way the program does (selection by link group,
+// keyframe ticks from the row's lists) or with what the test set (snap
+// results, tile pictures).
+
+#include "vantrel_ui/ui_globals.hpp"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+namespace vantrel_ui::testing {
+
+class ClipProbe : public QObject {
+  Q_OBJECT
+  // clip id -> the ids of its link group (itself included), in order.
+  Q_PROPERTY(QVariantMap links MEMBER links_)
+  // clip id -> its track id, for the primary's track in selection answers.
+  Q_PROPERTY(QVariantMap clip_tracks MEMBER clip_tracks_)
+  // The picture address of every tile; "" for tiles not rendered yet.
+  Q_PROPERTY(QString tile_image MEMBER tile_image_)
+  Q_PROPERTY(QString waveform_image MEMBER waveform_image_)
+  // Answers of the snap helpers (fields as their records).
+  Q_PROPERTY(QVariantMap move_answer MEMBER move_answer_)
+  Q_PROPERTY(QVariantMap trim_answer MEMBER trim_answer_)
+  Q_PROPERTY(QVariantMap group_answer MEMBER group_answer_)
+  Q_PROPERTY(QVariantMap drop_answer MEMBER drop_answer_)
+  Q_PROPERTY(QVariantList candidates MEMBER candidates_)
+ public:
+  explicit ClipProbe(UiGlobals* globals);
+
+  // (Re)installs every handler and forgets calls and answers; call after
+  // Probe.fresh_globals() in a test's init().
+  Q_INVOKABLE void reset();
+  Q_INVOKABLE int count(const QString& name) const;
+  Q_INVOKABLE QVariantList calls(const QString& name) const;
+  Q_INVOKABLE QVariantList last(const QString& name) const;
+  // A solid picture written to a temporary file, as an image address.
+  Q_INVOKABLE QString picture(const QString& name, const QString& colour, int width, int height);
+  // Sets `StripRenderer.strip_revision` forward, as a delivery would.
+  Q_INVOKABLE void deliver_tiles();
+
+ private:
+  void install();
+  void record(const QString& name, QVariantList args);
+  QVariantMap selection_of(const QVariantList& ids, const QString& primary) const;
+  QVariantList tiles(const QString& kind, const QString& media_id, qint64 duration,
+                     double px_per_tick, int first, int last, const QString& image);
+
+  QPointer<UiGlobals> globals_;
+  QHash<QString, QVariantList> calls_;
+  QVariantMap links_;
+  QVariantMap clip_tracks_;
+  QString tile_image_;
+  QString waveform_image_;
+  QVariantMap move_answer_;
+  QVariantMap trim_answer_;
+  QVariantMap group_answer_;
+  QVariantMap drop_answer_;
+  QVariantList candidates_;
+};
+
+}  // namespace vantrel_ui::testing

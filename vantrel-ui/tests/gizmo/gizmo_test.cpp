@@ -1,0 +1,163 @@
+#include "vantrel_ui/gizmo/gizmo.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+using namespace vantrel_ui::gizmo;
+using namespace vantrel_ui::timeline;
+
+namespace {
+
+// A 1000 x 500 canvas shown 1:1 in a 1000 x 500 view; one rect of its own size
+// 200 x 100 centred on the canvas, on screen from tick 0 to 100.
+TimelineRecord fixture(std::string kind = "rect") {
+  ClipRow c;
+  c.id = "r";
+  c.kind = std::move(kind);
+  c.start = 0;
+  c.duration = 100;
+  c.own_width = 200;
+  c.own_height = 100;
+  TimelineRecord tl;
+  tl.canvas_width = 1000;
+  tl.canvas_height = 500;
+  tl.tracks = {TrackRow{"t", 0, kVideo, false, {c}}};
+  return tl;
+}
+const Viewport kView{1000, 500, 1.0f, 0, 0};
+
+}  // namespace
+
+TEST(GizmoViewport, ZoomAndFit) {
+  struct Case {
+    float zoom;
+    float want_scale;
+  } cases[] = {{1.0f, 0.5f},  {0.0f, 0.005f}, {-3.0f, 0.005f}, {0.001f, 0.005f},
+               {2.0f, 1.0f},  {std::numeric_limits<float>::infinity(), 0.5f},
+               {std::numeric_limits<float>::quiet_NaN(), 0.5f}};
+  for (const auto& c : cases) {
+    // A 2000 x 1000 canvas in a 1000 x 1000 view fits at 0.5.
+    const auto m = map_viewport(2000, 1000, {1000, 1000, c.zoom, 10, -10});
+    ASSERT_TRUE(m) << c.zoom;
+    EXPECT_FLOAT_EQ(m->scale, c.want_scale) << c.zoom;
+  }
+  const auto m = map_viewport(2000, 1000, {1000, 1000, 1.0f, 10, -10});
+  EXPECT_FLOAT_EQ(m->offset_x, 10.0f);
+  EXPECT_FLOAT_EQ(m->offset_y, 250.0f - 10.0f);
+  // No view size: fit 1.
+  EXPECT_FLOAT_EQ(map_viewport(100, 100, {0, 0, 1.0f, 0, 0})->scale, 1.0f);
+}
+
+TEST(GizmoPick, BoxesEligibilityAndCanvasBounds) {
+  auto tl = fixture();
+  EXPECT_EQ(pick_clip_at(tl, 10, {500, 250}, kView), (PickedClip{"r", "t"}));
+  EXPECT_EQ(pick_clip_at(tl, 10, {599, 299}, kView), (PickedClip{"r", "t"}));
+  EXPECT_EQ(pick_clip_at(tl, 10, {650, 250}, kView), PickedClip{});
+  EXPECT_EQ(pick_clip_at(tl, 100, {500, 250}, kView), PickedClip{});  // past its end
+  EXPECT_EQ(pick_clip_at(fixture("particles"), 10, {500, 250}, kView), PickedClip{});
+  EXPECT_TRUE(clip_box_contains(tl, "r", 10, {400, 200}, kView));
+  EXPECT_FALSE(clip_box_contains(tl, "r", 10, {399, 200}, kView));
+  // A box that reaches past the canvas: the letterbox area picks nothing, but
+  // the hit test itself has no canvas bound.
+  tl.tracks[0].clips[0].transform.scale = 8.0f;
+  const Viewport wide{2000, 500, 1.0f, 0, 0};  // canvas at x 500..1500
+  EXPECT_EQ(pick_clip_at(tl, 10, {300, 250}, wide), PickedClip{});
+  EXPECT_TRUE(clip_box_contains(tl, "r", 10, {300, 250}, wide));
+  // Audio lanes never take a click in the picture.
+  auto audio = fixture();
+  audio.tracks[0].kind = kAudio;
+  audio.tracks[0].clips[0].media_path = "/m/a.wav";
+  EXPECT_EQ(pick_clip_at(audio, 10, {500, 250}, kView), PickedClip{});
+}
+
+TEST(GizmoBounds, CornersAnchorAndRotationHandle) {
+  auto tl = fixture();
+  auto b = gizmo_bounds(tl, "r", 0, kView, nullptr);
+  ASSERT_TRUE(b.valid);
+  EXPECT_FLOAT_EQ(b.anchor_x, 500);
+  EXPECT_FLOAT_EQ(b.anchor_y, 250);
+  const float want_x[4] = {400, 600, 600, 400}, want_y[4] = {200, 200, 300, 300};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_FLOAT_EQ(b.corner_x[i], want_x[i]);
+    EXPECT_FLOAT_EQ(b.corner_y[i], want_y[i]);
+  }
+  EXPECT_FLOAT_EQ(b.handle_x, 500);
+  EXPECT_FLOAT_EQ(b.handle_y, 326);  // 26 px below the bottom edge
+  // At twice the zoom the handle still sits 26 view pixels out.
+  b = gizmo_bounds(tl, "r", 0, {1000, 500, 2.0f, 0, 0}, nullptr);
+  EXPECT_NEAR(b.handle_y - b.corner_y[2], 26.0f, 1e-3);
+  // A live result replaces the row's transform.
+  GizmoResult live;
+  live.scale = 1.0f;
+  live.anchor_x = 0.5f;
+  live.anchor_y = 0.5f;
+  live.rotation = 90.0f;
+  b = gizmo_bounds(tl, "r", 0, kView, &live);
+  EXPECT_NEAR(b.handle_x, 500 - 76, 1e-3);  // the bottom edge now faces left
+  EXPECT_FALSE(gizmo_bounds(tl, "", 0, kView, nullptr).valid);
+  EXPECT_FALSE(gizmo_bounds(fixture("particles"), "r", 0, kView, nullptr).valid);
+}
+
+TEST(GizmoMove, SnapsToTheCanvasCentrePerAxis) {
+  auto tl = fixture();
+  auto r = gizmo_move(tl, "r", 0, {500, 250}, {504, 300}, kView, 5);
+  ASSERT_TRUE(r.valid);
+  EXPECT_TRUE(r.snapped_x);
+  EXPECT_FALSE(r.snapped_y);
+  EXPECT_FLOAT_EQ(r.position_x, 0);
+  EXPECT_FLOAT_EQ(r.position_y, 50.0f / 500.0f);
+  EXPECT_FLOAT_EQ(r.guide_x, 500);
+  EXPECT_FLOAT_EQ(r.guide_y, 250);
+  EXPECT_TRUE(r.changed);
+  r = gizmo_move(tl, "r", 0, {500, 250}, {506, 250}, kView, 5);
+  EXPECT_FALSE(r.snapped_x);
+  EXPECT_TRUE(r.snapped_y);
+  EXPECT_FLOAT_EQ(r.position_x, 6.0f / 1000.0f);
+  r = gizmo_move(tl, "r", 0, {500, 250}, {501, 249}, kView, 5);
+  EXPECT_FALSE(r.changed);
+  EXPECT_FALSE(gizmo_move(tl, "zz", 0, {0, 0}, {1, 1}, kView, 5).valid);
+}
+
+TEST(GizmoScale, RatioOfDistancesToTheAnchor) {
+  auto tl = fixture();
+  auto r = scale_by_corner(tl, "r", 0, {600, 250}, {700, 250}, kView);
+  ASSERT_TRUE(r.valid);
+  EXPECT_FLOAT_EQ(r.scale, 2.0f);
+  r = scale_by_corner(tl, "r", 0, {600, 250}, {500, 250}, kView);
+  EXPECT_FLOAT_EQ(r.scale, 0.05f);
+  EXPECT_FALSE(scale_by_corner(tl, "r", 0, {500, 250}, {700, 250}, kView).valid);  // press on the anchor
+}
+
+TEST(GizmoRotate, SnapsToQuarterTurns) {
+  auto tl = fixture();
+  // The anchor is at (500, 250); pressing to its right and moving around it.
+  const auto to = [&](float degrees, float tolerance) {
+    const float a = degrees * 0.017453292f;
+    return gizmo_rotate(tl, "r", 0, {600, 250}, {500 + 100 * std::cos(a), 250 + 100 * std::sin(a)}, kView,
+                        tolerance);
+  };
+  EXPECT_NEAR(to(44, 5).rotation, 44, 1e-3);
+  EXPECT_FLOAT_EQ(to(87, 5).rotation, 90);
+  EXPECT_FLOAT_EQ(to(-180, 0).rotation, 180);
+  EXPECT_FLOAT_EQ(to(-92, 5).rotation, -90);
+  EXPECT_FALSE(to(0.0f, 1).changed);
+  EXPECT_FLOAT_EQ(normalise_degrees(540), 180);
+  EXPECT_FLOAT_EQ(normalise_degrees(-190), 170);
+}
+
+TEST(GizmoAnchor, TheBoxStaysWhereItIs) {
+  auto tl = fixture();
+  const auto r = move_anchor(tl, "r", 0, {400, 200}, kView);  // top-left corner
+  ASSERT_TRUE(r.valid);
+  EXPECT_FLOAT_EQ(r.anchor_x, 0);
+  EXPECT_FLOAT_EQ(r.anchor_y, 0);
+  EXPECT_FLOAT_EQ(r.position_x, -0.1f);
+  EXPECT_FLOAT_EQ(r.position_y, -0.1f);
+  // The box drawn with the new anchor and position is the old one.
+  GizmoResult live = r;
+  const auto b = gizmo_bounds(tl, "r", 0, kView, &live);
+  EXPECT_NEAR(b.corner_x[0], 400, 1e-3);
+  EXPECT_NEAR(b.corner_y[2], 300, 1e-3);
+}

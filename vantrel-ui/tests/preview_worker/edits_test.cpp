@@ -1,0 +1,348 @@
+// The structure edits: ids, drops and lanes, moves, trims, deletes, the
+// magnet, clipboard, duplicate, split and unlink.
+#include <gtest/gtest.h>
+
+#include "vantrel_common/log.hpp"
+#include "worker_fixture.hpp"
+
+namespace pw = vantrel_ui::preview_worker;
+namespace vm = vantrel_models;
+using C = pw::WorkerCommand;
+using pw::testing::WorkerFixture;
+using vantrel_common::log::Capture;
+
+TEST(WorkerIds, DecimalTextWithAnOptionalPlus) {
+  struct Case {
+    const char* text;
+    std::optional<std::uint64_t> want;
+  } cases[] = {{"42", 42},   {"+42", 42},        {"042", 42},       {"-42", std::nullopt},
+               {" 42", std::nullopt}, {"4 2", std::nullopt}, {"+", std::nullopt}, {"", std::nullopt},
+               {"18446744073709551615", 18446744073709551615ull}, {"18446744073709551616", std::nullopt},
+               {"123456789012345678901", std::nullopt}, {"12a", std::nullopt}};
+  for (const auto& c : cases) EXPECT_EQ(pw::parse_id_value(c.text), c.want) << c.text;
+}
+
+TEST(WorkerDrops, EmptySpaceCreatesANumberedLaneAndOneUndoRemovesBoth) {
+  WorkerFixture f;
+  f.track(vm::TrackKind::Video, "V1");
+  const auto media = f.media(5);
+  pw::dispatch(f.w, C::DropMedia{WorkerFixture::id(media), "", -20, 0, false});
+  const auto& tl = f.project().timeline;
+  ASSERT_EQ(tl.order.size(), 2u);
+  const vm::Track* lane = tl.track(tl.order.back());
+  EXPECT_EQ(lane->name, "V2");
+  ASSERT_EQ(lane->clips.size(), 1u);
+  EXPECT_EQ(lane->sorted_clips()[0]->timeline.start.value, 0);  // a negative start lands at 0
+  EXPECT_EQ(lane->sorted_clips()[0]->timeline.duration.value, 150);
+  EXPECT_EQ(f.published(), 1u);
+  ASSERT_TRUE(f.engine.undo());
+  EXPECT_EQ(f.project().timeline.order.size(), 1u);
+}
+
+TEST(WorkerDrops, FirstFitOnTheDroppedLaneAndLanesOfTheRightKind) {
+  WorkerFixture f;
+  const auto v = f.track(vm::TrackKind::Video);
+  const auto media = f.media(5);
+  f.solid(v, 0, 90);    // [0 s, 3 s)
+  f.solid(v, 120, 180);  // [4 s, 10 s)
+  pw::dispatch(f.w, C::DropMedia{WorkerFixture::id(media), WorkerFixture::id(v), 60, 0, false});
+  ASSERT_EQ(f.project().timeline.track(v)->clips.size(), 3u);
+  EXPECT_EQ(f.project().timeline.track(v)->sorted_clips()[2]->timeline.start.value, 300);
+
+  // audio-only media with insert set onto a Video lane: a new Audio lane, nothing rippled
+  const auto sound = f.media(2, 0, true, "s.wav");
+  pw::dispatch(f.w, C::DropMedia{WorkerFixture::id(sound), WorkerFixture::id(v), 0, 0, true});
+  const vm::Track* audio = f.project().timeline.track(f.project().timeline.order.front());
+  EXPECT_EQ(audio->kind, vm::TrackKind::Audio);
+  EXPECT_EQ(audio->name, "A1");
+  EXPECT_EQ(f.project().timeline.track(v)->sorted_clips()[0]->timeline.start.value, 0);
+
+  // text onto a Video lane: a new Text lane; a zero length gives one tick
+  pw::dispatch(f.w, C::DropGenerator{vm::Generator::Text{"hi", {}}, WorkerFixture::id(v), 10, 0, 0});
+  bool found = false;
+  for (auto id : f.project().timeline.order) {
+    const vm::Track* t = f.project().timeline.track(id);
+    if (t->kind == vm::TrackKind::Text) {
+      found = true;
+      EXPECT_EQ(t->name, "T1");
+      EXPECT_EQ(t->sorted_clips()[0]->timeline.duration.value, 1);
+    }
+  }
+  EXPECT_TRUE(found);
+}
+
+TEST(WorkerDrops, RefusedDropsPublishNothing) {
+  WorkerFixture f;
+  Capture cap;
+  pw::dispatch(f.w, C::DropMedia{"x1", "", 0, 0, false});
+  pw::dispatch(f.w, C::DropMedia{"987654", "", 0, 0, false});
+  EXPECT_TRUE(cap.contains("drop ignored: unparsable media id"));
+  EXPECT_TRUE(cap.contains("drop ignored: media not in pool"));
+  EXPECT_EQ(f.published(), 0u);
+}
+
+TEST(WorkerLanes, LanePositionCountsFromTheEndOfTheOrder) {
+  struct Case {
+    std::int64_t lane_pos;
+    std::size_t index;
+  } cases[] = {{0, 2}, {1, 1}, {2, 0}, {9, 0}, {-1, 2}};
+  for (const auto& c : cases) {
+    WorkerFixture f;
+    f.track(vm::TrackKind::Video);
+    f.track(vm::TrackKind::Video);
+    auto made = pw::create_lane(f.engine, vm::TrackKind::Video, c.lane_pos);
+    ASSERT_TRUE(made);
+    const auto& order = f.project().timeline.order;
+    EXPECT_EQ(std::find(order.begin(), order.end(), made.value()) - order.begin(), c.index) << c.lane_pos;
+    EXPECT_EQ(f.project().timeline.track(made.value())->name, "V3");
+  }
+}
+
+TEST(WorkerMoves, TheMagnetClosesTheGapOnlyWhenAClipLeavesTheMainLane) {
+  for (bool magnet : {true, false}) {
+    WorkerFixture f;
+    f.w.flags.magnet = magnet;
+    const auto main = f.track(vm::TrackKind::Video);
+    const auto other = f.track(vm::TrackKind::Video);
+    const auto a = f.solid(main, 0, 30), b = f.solid(main, 30, 30), c = f.solid(main, 60, 30);
+    f.solid(other, 0, 10);
+    pw::dispatch(f.w, C::MoveClip{WorkerFixture::id(b), WorkerFixture::id(other), 0, 200, false});
+    EXPECT_EQ(f.track_of(b), other);
+    EXPECT_EQ(f.start(a), 0);
+    EXPECT_EQ(f.start(c), magnet ? 30 : 60);
+  }
+}
+
+TEST(WorkerMoves, PlainMoveToANewLaneIsOneUndoStepAndAnEmptiedLaneGoes) {
+  WorkerFixture f;
+  const auto main = f.track(vm::TrackKind::Video);
+  const auto clip = f.solid(main, 0, 30);
+  pw::dispatch(f.w, C::MoveClip{WorkerFixture::id(clip), "", 0, 45, false});
+  ASSERT_EQ(f.project().timeline.order.size(), 1u);  // the emptied main lane was removed
+  EXPECT_NE(f.track_of(clip), main);
+  EXPECT_EQ(f.start(clip), 45);
+  ASSERT_TRUE(f.engine.undo());
+  EXPECT_EQ(f.track_of(clip), main);
+  EXPECT_EQ(f.start(clip), 0);
+  EXPECT_EQ(f.project().timeline.order.size(), 1u);
+}
+
+TEST(WorkerMoves, InsertMoveWithinALaneClosesTheHoleFirst) {
+  WorkerFixture f;
+  const auto lane = f.track(vm::TrackKind::Video);
+  const auto a = f.solid(lane, 0, 30), b = f.solid(lane, 30, 30), c = f.solid(lane, 60, 30);
+  // a leaves [0, 30); in the closed-up lane b is at 0 and c at 30; insert at 30
+  pw::dispatch(f.w, C::MoveClip{WorkerFixture::id(a), WorkerFixture::id(lane), 0, 30, true});
+  EXPECT_EQ(f.start(b), 0);
+  EXPECT_EQ(f.start(a), 30);
+  EXPECT_EQ(f.start(c), 60);
+  ASSERT_TRUE(f.engine.undo());
+  EXPECT_EQ(f.start(a), 0);
+  EXPECT_EQ(f.start(c), 60);
+}
+
+TEST(WorkerMoves, GroupMoveSwapsNeighboursAndRollsBackWhollyOnAnOverlap) {
+  WorkerFixture f;
+  const auto lane = f.track(vm::TrackKind::Video);
+  const auto a = f.solid(lane, 0, 30), b = f.solid(lane, 30, 30), outside = f.solid(lane, 100, 30);
+  const auto l = WorkerFixture::id(lane);
+  pw::dispatch(f.w, C::MoveClipGroup{{{WorkerFixture::id(a), l, 30}, {WorkerFixture::id(b), l, 0}}});
+  EXPECT_EQ(f.start(a), 30);
+  EXPECT_EQ(f.start(b), 0);
+  pw::dispatch(f.w, C::MoveClipGroup{{{WorkerFixture::id(a), l, 200}, {WorkerFixture::id(b), l, 110}}});
+  EXPECT_EQ(f.start(a), 30);  // b would overlap the clip outside the group
+  EXPECT_EQ(f.start(b), 0);
+  EXPECT_EQ(f.start(outside), 100);
+}
+
+TEST(WorkerTrims, LinkedRightEdgeTrimRipplesEveryLaneUnderTheMagnet) {
+  WorkerFixture f;
+  const auto audio = f.track(vm::TrackKind::Audio);
+  const auto main = f.track(vm::TrackKind::Video);
+  const auto m = f.media(10);
+  const auto video = f.media_clip(main, m, 0, 150);
+  const auto after = f.solid(main, 150, 30);
+  const auto sound = f.media_clip(audio, m, 0, 150);
+  const auto sound_after = f.media_clip(audio, m, 150, 30);
+  f.link({video, sound});
+  pw::dispatch(f.w, C::TrimClip{WorkerFixture::id(video), 0, 120});
+  EXPECT_EQ(f.length(video), 120);
+  EXPECT_EQ(f.length(sound), 120);
+  EXPECT_EQ(f.start(after), 120);
+  EXPECT_EQ(f.start(sound_after), 120);
+  ASSERT_TRUE(f.engine.undo());
+  EXPECT_EQ(f.length(sound), 150);
+  EXPECT_EQ(f.start(sound_after), 150);
+}
+
+TEST(WorkerTrims, ALinkedPartnerNeverStartsBeforeTheOrigin) {
+  WorkerFixture f;
+  f.w.flags.magnet = false;
+  const auto a = f.track(vm::TrackKind::Video);
+  const auto b = f.track(vm::TrackKind::Video);
+  const auto m = f.media(10);
+  const auto left = f.media_clip(a, m, 60, 60, 60);
+  const auto partner = f.media_clip(b, m, 10, 60, 60);
+  f.link({left, partner});
+  // the clip's start moves 30 ticks left; the partner would go to -20
+  pw::dispatch(f.w, C::TrimClip{WorkerFixture::id(left), 30, 90});
+  EXPECT_EQ(f.start(left), 30);
+  EXPECT_EQ(f.start(partner), 0);
+}
+
+TEST(WorkerTrims, ZeroLengthAndNegativeStartAreClamped) {
+  WorkerFixture f;
+  f.w.flags.magnet = false;
+  const auto lane = f.track(vm::TrackKind::Video);
+  const auto c = f.media_clip(lane, f.media(10), 10, 30, 60);
+  pw::dispatch(f.w, C::TrimClip{WorkerFixture::id(c), -5, 0});
+  EXPECT_EQ(f.start(c), 0);
+  EXPECT_EQ(f.length(c), 1);
+}
+
+TEST(WorkerDeletes, UnknownIdsRemoveNothingAndMainLaneHolesClose) {
+  WorkerFixture f;
+  const auto main = f.track(vm::TrackKind::Video);
+  const auto a = f.solid(main, 0, 30), b = f.solid(main, 30, 30), c = f.solid(main, 60, 30), d = f.solid(main, 90, 30);
+  pw::dispatch(f.w, C::DeleteClips{{WorkerFixture::id(a), "99999"}});
+  EXPECT_NE(f.project().clip(a), nullptr);
+  EXPECT_EQ(f.published(), 0u);
+  pw::dispatch(f.w, C::DeleteClips{{WorkerFixture::id(a), WorkerFixture::id(c)}});
+  EXPECT_EQ(f.start(b), 0);
+  EXPECT_EQ(f.start(d), 30);
+  // a clip listed twice: the second removal fails and everything is rolled back
+  pw::dispatch(f.w, C::DeleteClips{{WorkerFixture::id(b), WorkerFixture::id(b)}});
+  EXPECT_NE(f.project().clip(b), nullptr);
+}
+
+TEST(WorkerMagnet, SwitchingItOnPacksTheMainLaneInOneStep) {
+  WorkerFixture f;
+  f.w.flags.magnet = false;
+  const auto main = f.track(vm::TrackKind::Video);
+  const auto a = f.solid(main, 60, 60), b = f.solid(main, 180, 30);
+  pw::dispatch(f.w, C::SetMagnet{true});
+  EXPECT_TRUE(f.w.flags.magnet);
+  EXPECT_EQ(f.start(a), 0);
+  EXPECT_EQ(f.start(b), 60);
+  ASSERT_TRUE(f.engine.undo());
+  EXPECT_EQ(f.start(a), 60);
+  EXPECT_EQ(f.start(b), 180);
+}
+
+TEST(WorkerClipboard, ABlockKeepsItsSpacingAndMovesRightAsOneWhenBlocked) {
+  WorkerFixture f;
+  f.w.flags.magnet = false;
+  const auto lane = f.track(vm::TrackKind::Video);
+  const auto a = f.solid(lane, 60, 30), b = f.solid(lane, 150, 30), c = f.solid(lane, 270, 30);
+  pw::dispatch(f.w, C::Copy{{WorkerFixture::id(c), WorkerFixture::id(a), WorkerFixture::id(b)}});
+  pw::dispatch(f.w, C::Paste{600});
+  auto starts = [&] {
+    std::vector<std::int64_t> s;
+    for (const auto* cl : f.project().timeline.track(lane)->sorted_clips()) s.push_back(cl->timeline.start.value);
+    return s;
+  };
+  EXPECT_EQ(starts(), (std::vector<std::int64_t>{60, 150, 270, 600, 690, 810}));
+  // pasting at 600 again collides: the whole block moves by the first shift at
+  // which every copy fits (30: each copy right after its twin)
+  pw::dispatch(f.w, C::Paste{600});
+  EXPECT_EQ(starts(), (std::vector<std::int64_t>{60, 150, 270, 600, 630, 690, 720, 810, 840}));
+}
+
+TEST(WorkerClipboard, LinkedCopiesFormANewGroupAndAVanishedLaneIsRecreatedOnce) {
+  WorkerFixture f;
+  f.w.flags.magnet = false;
+  const auto audio = f.track(vm::TrackKind::Audio);
+  const auto video = f.track(vm::TrackKind::Video);
+  const auto m = f.media(10);
+  const auto v = f.media_clip(video, m, 0, 60), s = f.media_clip(audio, m, 0, 60);
+  f.link({v, s});
+  pw::dispatch(f.w, C::Copy{{WorkerFixture::id(v), WorkerFixture::id(s)}});
+  pw::dispatch(f.w, C::Paste{300});
+  const vm::Clip* vc = f.project().timeline.track(video)->sorted_clips()[1];
+  const vm::Clip* sc = f.project().timeline.track(audio)->sorted_clips()[1];
+  ASSERT_TRUE(vc->link && sc->link);
+  EXPECT_EQ(vc->link, sc->link);
+  EXPECT_NE(vc->link, f.clip(v).link);
+
+  // copy only the video part: the copy is unlinked
+  pw::dispatch(f.w, C::Copy{{WorkerFixture::id(v)}});
+  pw::dispatch(f.w, C::DeleteClips{{WorkerFixture::id(v), WorkerFixture::id(vc->id)}});
+  ASSERT_EQ(f.project().timeline.track(video), nullptr);  // the lane went with its clips
+  const auto lanes_before = f.project().timeline.order.size();
+  pw::dispatch(f.w, C::Paste{0});
+  EXPECT_EQ(f.project().timeline.order.size(), lanes_before + 1);
+}
+
+TEST(WorkerClipboard, PasteBeforeAnyCopyChangesNothing) {
+  WorkerFixture f;
+  Capture cap;
+  pw::dispatch(f.w, C::Paste{0});
+  EXPECT_TRUE(cap.contains("paste ignored: clipboard empty"));
+  EXPECT_EQ(f.published(), 0u);
+}
+
+TEST(WorkerClipboard, RipplePasteInsertsAtTheNearestBoundaryOfTheMainLane) {
+  WorkerFixture f;
+  const auto main = f.track(vm::TrackKind::Video);
+  const auto a = f.solid(main, 0, 30), b = f.solid(main, 30, 30);
+  pw::dispatch(f.w, C::Copy{{WorkerFixture::id(a)}});
+  pw::dispatch(f.w, C::Paste{40});  // nearest boundary: 30
+  EXPECT_EQ(f.start(b), 60);
+  EXPECT_EQ(f.project().timeline.track(main)->sorted_clips()[1]->timeline.start.value, 30);
+}
+
+TEST(WorkerDuplicate, OneClipGoesToTheFirstGapAndABlockAfterTheSelection) {
+  WorkerFixture f;
+  f.w.flags.magnet = false;
+  const auto lane = f.track(vm::TrackKind::Video);
+  const auto a = f.solid(lane, 0, 30);
+  f.solid(lane, 40, 30);  // a gap of 10 after a is too short
+  pw::dispatch(f.w, C::Duplicate{{WorkerFixture::id(a)}});
+  EXPECT_EQ(f.project().timeline.track(lane)->sorted_clips()[2]->timeline.start.value, 70);
+
+  WorkerFixture g;
+  g.w.flags.magnet = false;
+  const auto l2 = g.track(vm::TrackKind::Video);
+  const auto x = g.solid(l2, 60, 30), y = g.solid(l2, 210, 30);  // selection spans 2 s to 8 s
+  pw::dispatch(g.w, C::Copy{{WorkerFixture::id(x)}});
+  pw::dispatch(g.w, C::Duplicate{{WorkerFixture::id(x), WorkerFixture::id(y)}});
+  auto clips = g.project().timeline.track(l2)->sorted_clips();
+  ASSERT_EQ(clips.size(), 4u);
+  EXPECT_EQ(clips[2]->timeline.start.value, 240);
+  EXPECT_EQ(clips[3]->timeline.start.value, 390);
+  ASSERT_TRUE(g.w.clipboard);
+  EXPECT_EQ(g.w.clipboard->size(), 1u);  // duplicate leaves the clipboard alone
+}
+
+TEST(WorkerSplit, LinkedPartsSplitTogetherAndTheTailsFormTheirOwnGroup) {
+  WorkerFixture f;
+  const auto audio = f.track(vm::TrackKind::Audio);
+  const auto video = f.track(vm::TrackKind::Video);
+  const auto m = f.media(10);
+  const auto v = f.media_clip(video, m, 0, 90), s = f.media_clip(audio, m, 0, 60);
+  f.link({v, s});
+  pw::dispatch(f.w, C::SplitClip{WorkerFixture::id(v), 75});  // the audio part has ended by then
+  EXPECT_EQ(f.project().timeline.track(video)->clips.size(), 2u);
+  EXPECT_EQ(f.project().timeline.track(audio)->clips.size(), 1u);
+  pw::dispatch(f.w, C::SplitClip{WorkerFixture::id(v), 30});
+  auto vt = f.project().timeline.track(video)->sorted_clips();
+  auto at = f.project().timeline.track(audio)->sorted_clips();
+  EXPECT_EQ(vt[0]->link, at[0]->link);
+  EXPECT_EQ(vt[1]->link, at[1]->link);
+  EXPECT_NE(vt[0]->link, vt[1]->link);
+
+  Capture cap;
+  pw::dispatch(f.w, C::SplitClip{WorkerFixture::id(v), 0});
+  EXPECT_TRUE(cap.contains("split ignored: tick outside the clip"));
+}
+
+TEST(WorkerUnlink, EveryMemberOfTheGroupGetsAGroupOfItsOwn) {
+  WorkerFixture f;
+  const auto lane = f.track(vm::TrackKind::Video);
+  const auto a = f.solid(lane, 0, 10), b = f.solid(lane, 10, 10), c = f.solid(lane, 20, 10);
+  f.link({a, b, c});
+  pw::dispatch(f.w, C::Unlink{{WorkerFixture::id(a)}});
+  EXPECT_NE(f.clip(a).link, f.clip(b).link);
+  EXPECT_NE(f.clip(b).link, f.clip(c).link);
+  EXPECT_NE(f.clip(a).link, f.clip(c).link);
+}

@@ -1,0 +1,284 @@
+// Save, open, new session, relink, delete media, autosave and restore.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "vantrel_common/log.hpp"
+#include "vantrel_models/persist.hpp"
+#include "vantrel_ui/autosave/slots.hpp"
+#include "vantrel_ui/recent/recent.hpp"
+#include "worker_fixture.hpp"
+
+namespace pw = vantrel_ui::preview_worker;
+namespace vm = vantrel_models;
+namespace fs = std::filesystem;
+using C = pw::WorkerCommand;
+using pw::testing::WorkerFixture;
+using vantrel_common::log::Capture;
+
+namespace {
+
+void touch(const fs::path& p) { std::ofstream(p) << "x"; }
+
+std::vector<fs::path> slots(const fs::path& data) {
+  std::vector<fs::path> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(data / "autosave", ec)) out.push_back(e.path().filename());
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+struct MediaWorkers {
+  vantrel_common::Receiver<vantrel_ui::strips::StripRequest> strips;
+  vantrel_common::Receiver<vantrel_ui::thumbnails::ThumbnailRequest> thumbs;
+};
+
+MediaWorkers attach(WorkerFixture& f) {
+  auto [st, sr] = vantrel_common::make_channel<vantrel_ui::strips::StripRequest>(0);
+  auto [tt, tr] = vantrel_common::make_channel<vantrel_ui::thumbnails::ThumbnailRequest>(0);
+  f.ctx.strips = std::move(st);
+  f.ctx.thumbnails = std::move(tt);
+  return {std::move(sr), std::move(tr)};
+}
+
+template <class T>
+std::vector<T> drain(vantrel_common::Receiver<T>& rx) {
+  std::vector<T> out;
+  for (;;) {
+    auto r = rx.try_recv();
+    if (auto* v = std::get_if<T>(&r)) out.push_back(std::move(*v));
+    else return out;
+  }
+}
+
+}  // namespace
+
+TEST(WorkerFiles, SaveWithoutAnyPathFailsOnceAndSaveAsBecomesTheNextTarget) {
+  WorkerFixture f;
+  Capture cap;
+  pw::dispatch(f.w, C::Save{});
+  EXPECT_EQ(f.port->snapshot().saves, std::vector<bool>{false});
+  EXPECT_TRUE(f.port->snapshot().errors.empty());
+  EXPECT_TRUE(cap.contains("save requested with no target path and no current project path"));
+
+  const fs::path target = f.dir / "Trip.vantrel";
+  pw::dispatch(f.w, C::Save{target});
+  pw::dispatch(f.w, C::Save{});
+  auto rec = f.port->snapshot();
+  EXPECT_EQ(rec.saves, (std::vector<bool>{false, true, true}));
+  ASSERT_FALSE(rec.recent.empty());
+  EXPECT_EQ(rec.recent.back().front(), target);
+  auto p = f.port->last_projection();
+  EXPECT_EQ(p->title, "Trip");
+  EXPECT_EQ(p->path, target.string());
+  EXPECT_FALSE(p->dirty);
+  EXPECT_EQ(vantrel_ui::recent::read_recent(f.ctx.data_dir / "recent.json").front(), target);
+}
+
+TEST(WorkerFiles, AFailedSaveShowsTheErrorBeforeTheCompletion) {
+  WorkerFixture f;
+  pw::dispatch(f.w, C::Save{f.dir / "no-such-dir" / "x" / "p.vantrel"});
+  auto rec = f.port->snapshot();
+  ASSERT_EQ(rec.errors.size(), 1u);
+  EXPECT_EQ(rec.errors[0].rfind("Couldn't save the project to ", 0), 0u);
+  auto err = std::find(rec.order.begin(), rec.order.end(), "error");
+  auto save = std::find(rec.order.begin(), rec.order.end(), "save");
+  EXPECT_LT(err, save);
+  EXPECT_EQ(rec.saves, std::vector<bool>{false});
+}
+
+TEST(WorkerFiles, OpenAnnouncesPresentMediaAndStartsAFreshSession) {
+  WorkerFixture f;
+  auto media = attach(f);
+  const auto present = f.media(2, 64, true, "here.mp4");
+  f.media(2, 64, true, "gone.mp4");
+  touch(f.dir / "here.mp4");
+  const fs::path file = f.dir / "p.vantrel";
+  pw::dispatch(f.w, C::Save{file});
+  const auto lane = f.track(vm::TrackKind::Video);
+  const auto clip = f.media_clip(lane, present, 0, 30);
+  pw::dispatch(f.w, C::Copy{{WorkerFixture::id(clip)}});
+  ASSERT_TRUE(f.w.clipboard);
+  drain(media.strips);
+
+  pw::dispatch(f.w, C::Open{file});
+  EXPECT_EQ(f.port->snapshot().epochs, 1);
+  EXPECT_FALSE(f.w.clipboard);  // ids of the old project mean nothing in this one
+  auto thumbs = drain(media.thumbs);
+  ASSERT_EQ(thumbs.size(), 1u);
+  EXPECT_EQ(thumbs[0].media_id, present);
+  auto strips = drain(media.strips);
+  ASSERT_EQ(strips.size(), 2u);  // forget everything, then register what is present
+  EXPECT_FALSE(std::get<vantrel_ui::strips::StripRequest::Forget>(strips[0].value).media_id);
+  EXPECT_EQ(std::get<vantrel_ui::strips::StripRequest::Register>(strips[1].value).media_id, present);
+  EXPECT_EQ(f.port->snapshot().evictions.back(), std::nullopt);
+
+  Capture cap;
+  pw::dispatch(f.w, C::Open{f.dir / "missing.vantrel"});
+  EXPECT_EQ(f.port->snapshot().errors.back().rfind("Couldn't open ", 0), 0u);
+}
+
+TEST(WorkerFiles, NewSessionForgetsTheClipboardAndTheMediaCaches) {
+  WorkerFixture f;
+  auto media = attach(f);
+  const auto lane = f.track(vm::TrackKind::Video);
+  const auto clip = f.solid(lane, 0, 30);
+  pw::dispatch(f.w, C::Copy{{WorkerFixture::id(clip)}});
+  pw::dispatch(f.w, C::NewSession{});
+  Capture cap;
+  pw::dispatch(f.w, C::Paste{0});
+  EXPECT_TRUE(cap.contains("paste ignored: clipboard empty"));
+  EXPECT_EQ(f.port->snapshot().epochs, 1);
+  EXPECT_EQ(f.port->snapshot().evictions, (std::vector<std::optional<vm::MediaId>>{std::nullopt}));
+  EXPECT_EQ(drain(media.strips).size(), 1u);
+}
+
+TEST(WorkerFiles, RelinkDropsWhatWasCachedForTheOldFile) {
+  WorkerFixture f;
+  auto media = attach(f);
+  const auto m = f.media(2, 64, true, "old.mp4");
+  Capture cap;
+  pw::dispatch(f.w, C::Relink{"-3", f.dir / "x"});
+  pw::dispatch(f.w, C::Relink{"", f.dir / "x"});
+  EXPECT_TRUE(cap.contains("relink ignored: unparsable media id"));
+
+  // relink by folder: only an item whose file name is in the folder itself
+  const fs::path folder = f.dir / "moved";
+  fs::create_directories(folder / "sub");
+  pw::dispatch(f.w, C::RelinkFolder{folder});
+  EXPECT_EQ(f.port->snapshot().errors.back().rfind("No missing media files were found in ", 0), 0u);
+  touch(folder / "sub" / "old.mp4");
+  pw::dispatch(f.w, C::RelinkFolder{folder});
+  EXPECT_EQ(f.port->snapshot().errors.size(), 2u);
+  EXPECT_TRUE(drain(media.strips).empty());
+  // a file of the right name in the folder that cannot be probed is refused by
+  // the engine: logged, nothing cached is dropped
+  touch(folder / "old.mp4");
+  pw::dispatch(f.w, C::RelinkFolder{folder});
+  EXPECT_TRUE(cap.contains("folder relink failed: "));
+  EXPECT_TRUE(drain(media.strips).empty());
+  EXPECT_EQ(f.project().media_source(m)->path, f.dir / "old.mp4");
+}
+
+TEST(WorkerFiles, DeletingMediaWithItsClipsIsOneStep) {
+  WorkerFixture f;
+  f.w.flags.magnet = false;
+  const auto keep = f.track(vm::TrackKind::Video);
+  const auto only = f.track(vm::TrackKind::Video);
+  const auto m = f.media(10);
+  f.solid(keep, 0, 30);
+  f.media_clip(keep, m, 100, 30);
+  f.media_clip(only, m, 0, 30);
+  pw::dispatch(f.w, C::DeleteMedia{WorkerFixture::id(m), false});
+  EXPECT_EQ(f.port->snapshot().errors.back().rfind("Couldn't remove the media: ", 0), 0u);
+  pw::dispatch(f.w, C::DeleteMedia{WorkerFixture::id(m), true});
+  EXPECT_EQ(f.project().media_source(m), nullptr);
+  EXPECT_EQ(f.project().timeline.order.size(), 1u);  // the emptied lane went too
+  EXPECT_EQ(f.port->snapshot().evictions.back(), std::optional<vm::MediaId>(m));
+  ASSERT_TRUE(f.engine.undo());
+  EXPECT_NE(f.project().media_source(m), nullptr);
+  EXPECT_EQ(f.project().timeline.order.size(), 2u);
+}
+
+TEST(WorkerAutosave, WritesOnlyChangesAndRemovesTheSlotOnceSaved) {
+  WorkerFixture f;
+  const auto lane = f.track(vm::TrackKind::Video);
+  const fs::path unsaved = vantrel_ui::autosave::slot_path(f.ctx.data_dir / "autosave", std::nullopt);
+  pw::dispatch(f.w, C::Autosave{});
+  ASSERT_TRUE(fs::exists(unsaved));
+  auto meta = vantrel_ui::autosave::read_slot_meta(unsaved);
+  ASSERT_TRUE(meta);
+  EXPECT_FALSE(*meta);  // no project path: "source" is null
+  const auto written = fs::last_write_time(unsaved);
+  fs::remove(unsaved);
+  pw::dispatch(f.w, C::Autosave{});
+  EXPECT_FALSE(fs::exists(unsaved));  // nothing changed since: nothing written
+  (void)written;
+
+  f.solid(lane, 0, 30);
+  pw::dispatch(f.w, C::Autosave{});
+  EXPECT_TRUE(fs::exists(unsaved));
+  pw::dispatch(f.w, C::Save{f.dir / "p.vantrel"});
+  pw::dispatch(f.w, C::Autosave{});
+  EXPECT_TRUE(slots(f.ctx.data_dir).empty());
+  EXPECT_FALSE(f.w.autosave.slot);
+}
+
+TEST(WorkerAutosave, UndoBackToTheSavedStateStillCountsAsUnsaved) {
+  WorkerFixture f;
+  const auto m = f.media(10);
+  const auto lane = f.track(vm::TrackKind::Video);
+  const fs::path file = f.dir / "p.vantrel";
+  pw::dispatch(f.w, C::Save{file});
+  f.media_clip(lane, m, 0, 30);
+  pw::dispatch(f.w, C::Autosave{});
+  ASSERT_EQ(slots(f.ctx.data_dir).size(), 2u);  // slot and sidecar
+  pw::dispatch(f.w, C::Undo{});
+  pw::dispatch(f.w, C::Autosave{});
+  EXPECT_EQ(f.w.autosave.revision, f.engine.revision());
+  EXPECT_EQ(slots(f.ctx.data_dir).size(), 2u);
+}
+
+TEST(WorkerAutosave, ThePreviousSlotGoesOnlyAfterTheNewOneIsWritten) {
+  WorkerFixture f;
+  const auto m = f.media(10);
+  const auto lane = f.track(vm::TrackKind::Video);
+  pw::dispatch(f.w, C::Autosave{});
+  const fs::path old_slot = *f.w.autosave.slot;
+  // the project gets a path (another slot) while it still has unsaved work
+  pw::dispatch(f.w, C::Save{f.dir / "p.vantrel"});
+  f.media_clip(lane, m, 0, 30);
+  const fs::path next = vantrel_ui::autosave::slot_path(f.ctx.data_dir / "autosave", f.engine.project_path());
+  fs::create_directories(next);  // the new slot cannot be written
+  pw::dispatch(f.w, C::Autosave{});
+  EXPECT_TRUE(fs::exists(old_slot));  // the only copy of the work is kept
+  fs::remove(next);
+  pw::dispatch(f.w, C::Autosave{});
+  EXPECT_TRUE(fs::is_regular_file(next));
+  EXPECT_FALSE(fs::exists(old_slot));
+  EXPECT_FALSE(fs::exists(vantrel_ui::autosave::meta_path(old_slot)));
+}
+
+TEST(WorkerAutosave, RestoreKeepsTheRecordedPathAndCountsAsUnsaved) {
+  WorkerFixture f;
+  const auto lane = f.track(vm::TrackKind::Video);
+  f.solid(lane, 0, 30);
+  const fs::path original = f.dir / "orig.vantrel";
+
+  WorkerFixture g;
+  const fs::path slot = vantrel_ui::autosave::slot_path(g.ctx.data_dir / "autosave", original);
+  fs::create_directories(slot.parent_path());
+  ASSERT_TRUE(vm::persist::save_project(f.project(), slot));
+  pw::dispatch(g.w, C::RestoreAutosave{slot, original});
+  EXPECT_EQ(g.engine.project_path(), original);
+  EXPECT_TRUE(g.engine.has_unsaved_changes());
+  EXPECT_EQ(g.port->snapshot().epochs, 1);
+  EXPECT_EQ(g.project().timeline.order.size(), 1u);
+  const auto written = fs::last_write_time(slot);
+  pw::dispatch(g.w, C::Autosave{});
+  EXPECT_EQ(fs::last_write_time(slot), written);  // the restored slot holds this state already
+  EXPECT_EQ(slots(g.ctx.data_dir).size(), 1u);
+
+  std::ofstream(f.dir / "bad.vantrel") << "{not json";
+  pw::dispatch(g.w, C::RestoreAutosave{f.dir / "bad.vantrel", std::nullopt});
+  EXPECT_EQ(g.port->snapshot().errors.back().rfind("Couldn't restore the recovered project ", 0), 0u);
+  EXPECT_EQ(g.project().timeline.order.size(), 1u);
+}
+
+TEST(WorkerFiles, ASuccessfulRelinkForgetsTheOldFileBeforeAnnouncingTheNew) {
+  WorkerFixture f;
+  auto media = attach(f);
+  const auto m = f.media(2, 64, true, "gone.mp4");
+  const fs::path found = fs::path(VANTREL_TEST_MEDIA_DIR) / "worker_tiny.mp4";
+  pw::dispatch(f.w, C::Relink{"+" + WorkerFixture::id(m), found});
+  ASSERT_EQ(f.project().media_source(m)->path, found);
+  auto strips = drain(media.strips);
+  ASSERT_EQ(strips.size(), 2u);
+  EXPECT_EQ(std::get<vantrel_ui::strips::StripRequest::Forget>(strips[0].value).media_id, m);
+  EXPECT_EQ(std::get<vantrel_ui::strips::StripRequest::Register>(strips[1].value).path, found);
+  auto thumbs = drain(media.thumbs);
+  ASSERT_EQ(thumbs.size(), 1u);
+  EXPECT_EQ(thumbs[0].kind, vantrel_ui::thumbnails::ThumbnailKind::Video);
+  EXPECT_EQ(f.port->snapshot().evictions, (std::vector<std::optional<vm::MediaId>>{m}));
+  EXPECT_FALSE(f.port->last_projection()->missing_media.contains(m));
+}

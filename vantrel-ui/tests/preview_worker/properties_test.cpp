@@ -1,0 +1,312 @@
+// Clip property edits, transforms and keyframes, canvas, markers, history, the
+// assistant's plan replay and publishing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "vantrel_common/log.hpp"
+#include "worker_fixture.hpp"
+
+namespace pw = vantrel_ui::preview_worker;
+namespace vm = vantrel_models;
+using C = pw::WorkerCommand;
+using pw::testing::WorkerFixture;
+using vantrel_common::log::Capture;
+
+namespace {
+const float kNaN = std::nanf("");
+const float kInf = INFINITY;
+}  // namespace
+
+TEST(WorkerSpeed, LinkedClipsRetimeInOneStepUnlessLinkageIsOff) {
+  for (bool linkage : {true, false}) {
+    WorkerFixture f;
+    f.w.flags.magnet = false;
+    const auto audio = f.track(vm::TrackKind::Audio);
+    const auto video = f.track(vm::TrackKind::Video);
+    const auto m = f.media(10);
+    const auto v = f.media_clip(video, m, 0, 60), s = f.media_clip(audio, m, 0, 60);
+    f.link({v, s});
+    pw::dispatch(f.w, C::SetLinkage{linkage});
+    pw::dispatch(f.w, C::SetClipSpeed{WorkerFixture::id(v), 2, 1, false});
+    EXPECT_EQ(f.length(v), 30);
+    EXPECT_EQ(f.length(s), linkage ? 30 : 60);
+    ASSERT_TRUE(f.engine.undo());
+    EXPECT_EQ(f.length(v), 60);
+    EXPECT_EQ(f.length(s), 60);
+  }
+}
+
+TEST(WorkerSpeed, RampPointsAreClampedAndMustBeFinite) {
+  WorkerFixture f;
+  const auto video = f.track(vm::TrackKind::Video);
+  const auto v = f.media_clip(video, f.media(10), 0, 60);
+  pw::dispatch(f.w, C::SetSpeedCurve{WorkerFixture::id(v), *vm::speed_curve_preset("montage")->keyframes()});
+  const auto points = [&] { return *f.clip(v).speed_curve.keyframes(); };
+  const std::size_t n = points().size();
+  struct Case {
+    float value;
+    float stored;
+  } cases[] = {{0.0f, 0.05f}, {500.0f, 100.0f}, {2.0f, 2.0f}};
+  for (const auto& c : cases) {
+    pw::dispatch(f.w, C::SetSpeedCurvePoint{WorkerFixture::id(v), 1, c.value});
+    EXPECT_FLOAT_EQ(points()[1].v, c.stored);
+  }
+  Capture cap;
+  pw::dispatch(f.w, C::SetSpeedCurvePoint{WorkerFixture::id(v), 1, kNaN});
+  pw::dispatch(f.w, C::SetSpeedCurvePoint{WorkerFixture::id(v), n, 1.0f});
+  EXPECT_FLOAT_EQ(points()[1].v, 2.0f);
+  EXPECT_TRUE(cap.contains("set-speed-curve-point ignored: value is not a finite number"));
+  EXPECT_TRUE(cap.contains("set-speed-curve-point ignored: index out of range"));
+}
+
+TEST(WorkerSound, FadesConvertAtTheTimelineRate) {
+  struct Case {
+    float seconds;
+    vm::Rational rate;
+    std::int64_t ticks;
+  } cases[] = {{1.5f, {30, 1}, 45}, {0.5f, {30000, 1001}, 15}, {-1.0f, {30, 1}, 0}, {kNaN, {30, 1}, 0},
+               {1e30f, {30, 1}, INT64_MAX}};
+  for (const auto& c : cases) EXPECT_EQ(pw::fade_seconds_to_ticks(c.seconds, c.rate), c.ticks) << c.seconds;
+}
+
+TEST(WorkerSound, GainOnTheVideoHalfLandsOnTheClipThatSounds) {
+  WorkerFixture f;
+  const auto audio = f.track(vm::TrackKind::Audio);
+  const auto video = f.track(vm::TrackKind::Video);
+  const auto m = f.media(10);
+  const auto v = f.media_clip(video, m, 0, 90), s = f.media_clip(audio, m, 0, 90);
+  f.link({v, s});
+  pw::dispatch(f.w, C::SetClipAudio{WorkerFixture::id(v), 0.5f, 1.0f, 0.0f});
+  EXPECT_FLOAT_EQ(*f.clip(s).volume.constant_value(), 0.5f);
+  EXPECT_EQ(f.clip(s).fade_in, 30);
+  EXPECT_FLOAT_EQ(*f.clip(v).volume.constant_value(), 1.0f);
+
+  Capture cap;
+  for (float bad : {kNaN, kInf}) pw::dispatch(f.w, C::SetClipAudio{WorkerFixture::id(s), bad, 0.0f, 0.0f});
+  EXPECT_TRUE(cap.contains("set-clip-audio ignored: volume is not a finite number"));
+  EXPECT_FLOAT_EQ(*f.clip(s).volume.constant_value(), 0.5f);
+}
+
+TEST(WorkerSound, DuckingNeedsAnOverlappingClipOnAVoiceLane) {
+  WorkerFixture f;
+  const auto music_lane = f.track(vm::TrackKind::Audio);
+  const auto voice_lane = f.track(vm::TrackKind::Audio);
+  const auto m = f.media(10, 0, true, "a.wav");
+  const auto music = f.media_clip(music_lane, m, 90, 60);
+  f.media_clip(voice_lane, m, 0, 90);  // ends where the music starts
+  ASSERT_TRUE(f.engine.apply(vantrel_engine::Action::SetTrackDuckSource{voice_lane, true}));
+  const auto steps = f.engine.history().undo_len();
+  Capture cap;
+  pw::dispatch(f.w, C::DuckUnderVoice{WorkerFixture::id(music)});
+  EXPECT_TRUE(cap.contains("duck-under-voice: no voice-lane clips overlap the selected music"));
+  EXPECT_EQ(f.engine.history().undo_len(), steps);
+  EXPECT_EQ(f.published(), 0u);
+}
+
+TEST(WorkerEffects, ParametersAreFoundByTheirExactId) {
+  WorkerFixture f;
+  const auto video = f.track(vm::TrackKind::Video);
+  const auto v = f.media_clip(video, f.media(10), 0, 60);
+  pw::dispatch(f.w, C::AddEffect{WorkerFixture::id(v), "gaussian_blur"});
+  ASSERT_EQ(f.clip(v).effects.size(), 1u);
+  Capture cap;
+  pw::dispatch(f.w, C::SetEffectParam{WorkerFixture::id(v), 0, "Radius", 5.0f});
+  EXPECT_TRUE(cap.contains("set-effect-param ignored: unknown param"));
+  pw::dispatch(f.w, C::SetEffectParam{WorkerFixture::id(v), 1, "radius", 5.0f});
+  const auto before = f.published();
+  pw::dispatch(f.w, C::SetEffectParam{WorkerFixture::id(v), 0, "radius", 5.0f});
+  EXPECT_EQ(f.published(), before + 1);
+  EXPECT_TRUE(cap.contains("set effect param"));
+}
+
+TEST(WorkerTransform, KeyframedCommitsBumpTheEpochAndBadValuesAreRefused) {
+  WorkerFixture f;
+  const auto video = f.track(vm::TrackKind::Video);
+  const auto v = f.media_clip(video, f.media(10), 30, 60);
+  pw::ClipTransform t{0.1f, 0.2f, 0.5f, 0.5f, 2.0f, 0.0f, 1.0f};
+  pw::dispatch(f.w, C::SetTransform{WorkerFixture::id(v), t, 40});
+  EXPECT_EQ(f.port->snapshot().keyframe_epochs, 0);
+  EXPECT_FLOAT_EQ(*f.clip(v).transform.scale.constant_value(), 2.0f);
+
+  pw::dispatch(f.w, C::SetParamKeyframe{WorkerFixture::id(v), vm::ClipParam::scale(), 30, 1.0f, vm::Easing::ease_in()});
+  t.scale = 3.0f;
+  pw::dispatch(f.w, C::SetTransform{WorkerFixture::id(v), t, 50});
+  EXPECT_EQ(f.port->snapshot().keyframe_epochs, 1);
+  const auto* keys = f.clip(v).transform.scale.keyframes();
+  ASSERT_TRUE(keys);
+  ASSERT_EQ(keys->size(), 2u);
+  EXPECT_EQ((*keys)[1].t, 20);
+  EXPECT_FLOAT_EQ((*keys)[1].v, 3.0f);
+
+  Capture cap;
+  t.position_x = kNaN;
+  pw::dispatch(f.w, C::SetTransform{WorkerFixture::id(v), t, 50});
+  pw::set_transform_preview(f.engine, WorkerFixture::id(v), t);
+  EXPECT_FALSE(f.engine.transform_override().has_value());
+  pw::dispatch(f.w, C::SetParamKeyframe{WorkerFixture::id(v), vm::ClipParam::position(), 30, vm::Vec2{kInf, 0},
+                                        vm::Easing::linear()});
+  EXPECT_TRUE(cap.contains("set-transform ignored: transform is not finite"));
+  EXPECT_TRUE(cap.contains("transform override ignored: transform is not finite"));
+  EXPECT_TRUE(cap.contains("set-param-keyframe ignored: value is not finite"));
+}
+
+TEST(WorkerTransform, FitAndFillScaleToTheCanvasAndResetThePosition) {
+  WorkerFixture f;
+  const auto portrait = f.media(10, 1080, false, "p.mp4", 1920);
+  const auto video = f.track(vm::TrackKind::Video);
+  const auto v = f.media_clip(video, portrait, 0, 60);
+  pw::dispatch(f.w, C::SetCanvas{1, {0, 0, 0}});  // 16:9 of the portrait clip: 1920 x 1080
+  pw::dispatch(f.w, C::SetTransform{WorkerFixture::id(v), {0.3f, 0.2f, 0.4f, 0.5f, 1.0f, 15.0f, 0.5f}, 0});
+  pw::dispatch(f.w, C::FitFill{WorkerFixture::id(v), true, 0});
+  const auto& t = f.clip(v).transform;
+  EXPECT_NEAR(*t.scale.constant_value(), (1920.0 / 1080.0) / (1080.0 / 1920.0), 0.01);
+  EXPECT_EQ(*t.position.constant_value(), (vm::Vec2{0, 0}));
+  EXPECT_EQ(*t.anchor_point.constant_value(), (vm::Vec2{0.4f, 0.5f}));
+  EXPECT_FLOAT_EQ(*t.rotation.constant_value(), 15.0f);
+  pw::dispatch(f.w, C::FitFill{WorkerFixture::id(v), false, 0});
+  EXPECT_FLOAT_EQ(*f.clip(v).transform.scale.constant_value(), 1.0f);
+
+  const auto silent = f.media(10, 0, true, "s.wav");
+  const auto audio = f.track(vm::TrackKind::Audio);
+  const auto s = f.media_clip(audio, silent, 0, 30);
+  Capture cap;
+  pw::dispatch(f.w, C::FitFill{WorkerFixture::id(s), true, 0});
+  EXPECT_TRUE(cap.contains("fit/fill ignored: unknown clip or degenerate content"));
+}
+
+TEST(WorkerTransform, RetimingMovesEveryTransformKeyframeAtTheTickInOneStep) {
+  WorkerFixture f;
+  const auto video = f.track(vm::TrackKind::Video);
+  const auto v = f.media_clip(video, f.media(10), 0, 300);
+  pw::dispatch(f.w, C::SetParamKeyframe{WorkerFixture::id(v), vm::ClipParam::position(), 100, vm::Vec2{1, 2},
+                                        vm::Easing::ease_out()});
+  pw::dispatch(f.w, C::SetParamKeyframe{WorkerFixture::id(v), vm::ClipParam::opacity(), 100, 0.5f,
+                                        vm::Easing::linear()});
+  pw::dispatch(f.w, C::RetimeKeyframes{WorkerFixture::id(v), 100, 130});
+  auto at130 = pw::keyframes_at_tick(f.clip(v).transform, 130);
+  ASSERT_EQ(at130.size(), 2u);
+  EXPECT_EQ(at130[0].easing, vm::Easing::ease_out());
+  EXPECT_TRUE(pw::keyframes_at_tick(f.clip(v).transform, 100).empty());
+  ASSERT_TRUE(f.engine.undo());
+  EXPECT_EQ(pw::keyframes_at_tick(f.clip(v).transform, 100).size(), 2u);
+
+  Capture cap;
+  pw::dispatch(f.w, C::RetimeKeyframes{WorkerFixture::id(v), 7, 9});
+  EXPECT_TRUE(cap.contains("retime-keyframes ignored: no keyframes at tick"));
+}
+
+TEST(WorkerTransform, ShapeSizesAreAtLeastOnePixelAndFinite) {
+  WorkerFixture f;
+  const auto lane = f.track(vm::TrackKind::Sticker);
+  auto r = f.engine.apply(vantrel_engine::Action::AddGenerated{
+      vm::Generator::Shape{vm::Shape::Ellipse, {1, 2, 3, 4}, 100, 100}, lane, vm::TimeRange{f.t(0), f.t(30)}});
+  ASSERT_TRUE(r);
+  const auto id = r->as<vantrel_engine::ActionOutcome::Edited>().change.as<vantrel_engine::TimelineChange::Created>().clip;
+  auto g = pw::shape_content_with_size(f.engine, WorkerFixture::id(id), 0.2f, 50.0f);
+  ASSERT_TRUE(g);
+  EXPECT_FLOAT_EQ(g->get_if<vm::Generator::Shape>()->width, 1.0f);
+  EXPECT_EQ(g->get_if<vm::Generator::Shape>()->shape, vm::Shape::Ellipse);
+  EXPECT_FALSE(pw::shape_content_with_size(f.engine, WorkerFixture::id(id), kNaN, 5.0f));
+  EXPECT_FALSE(pw::shape_content_with_size(f.engine, "", 5.0f, 5.0f));
+}
+
+TEST(WorkerCanvasMarkers, IndexesNamesAndTicksAreMapped) {
+  WorkerFixture f;
+  Capture cap;
+  pw::dispatch(f.w, C::SetCanvas{9, {1, 2, 3}});
+  EXPECT_EQ(f.project().timeline.canvas.aspect, vm::CanvasAspect::Auto);
+  EXPECT_TRUE(cap.contains("aspect=auto"));
+  pw::dispatch(f.w, C::AddMarker{"m", "Red", -40});
+  ASSERT_EQ(f.project().timeline.markers.size(), 1u);
+  EXPECT_EQ(f.project().timeline.markers[0].tick.value, 0);
+  EXPECT_EQ(f.project().timeline.markers[0].color, vm::MarkerColor::teal);  // the engine's choice
+  EXPECT_TRUE(cap.contains("at_tick=-40"));
+  pw::dispatch(f.w, C::RemoveMarker{"12a"});
+  EXPECT_TRUE(cap.contains("remove-marker ignored: unparsable marker id"));
+  const auto before = f.published();
+  pw::dispatch(f.w, C::SetTrackFlag{"424242", pw::TrackFlag::Muted, true});
+  EXPECT_TRUE(cap.contains("set track flag failed: "));
+  EXPECT_EQ(f.published(), before);
+}
+
+TEST(WorkerRate, CommandTicksAreReadAtTheProjectsCurrentRate) {
+  WorkerFixture f;
+  f.engine.replace_project(vm::Project::new_("p", 25, 1));
+  pw::dispatch(f.w, C::AddMarker{"m", "", 10});
+  ASSERT_EQ(f.project().timeline.markers.size(), 1u);
+  EXPECT_EQ(f.project().timeline.markers[0].tick.rate, (vm::Rational{25, 1}));
+}
+
+TEST(WorkerHistory, UndoOnAFreshProjectStillPublishes) {
+  WorkerFixture f;
+  Capture cap;
+  pw::dispatch(f.w, C::Undo{});
+  EXPECT_TRUE(cap.contains("history step redo=false stepped=false"));
+  EXPECT_EQ(f.published(), 1u);
+}
+
+TEST(WorkerAssistant, APlanIsOneStepWithIdsRewrittenAndFailsWhole) {
+  namespace wire = vantrel_ai::wire;
+  using vantrel_ai::validate::CreatedEntity;
+  WorkerFixture f;
+  f.track(vm::TrackKind::Video);
+  const std::uint64_t sandbox_track = 777777;
+  wire::AddTrack add_track;
+  add_track.kind = wire::WireTrackKind::sticker;
+  add_track.name = "S";
+  wire::AddGenerated add_clip;
+  add_clip.track = sandbox_track;
+  add_clip.generator = wire::WireGenerator{wire::WireGenerator::Solid{{1, 2, 3, 255}}};
+  add_clip.start = 0;
+  add_clip.duration = 1;
+  std::vector<pw::ReplayStep> plan{{{CreatedEntity::Kind::Track, sandbox_track}, {wire::WireCommand{add_track}}},
+                                   {{CreatedEntity::Kind::Clip, 5}, {wire::WireCommand{add_clip}}}};
+  auto ok = pw::handle_apply_agent_plan(f.w, plan);
+  ASSERT_TRUE(ok.ok()) << ok.error();
+  EXPECT_EQ(f.project().timeline.order.size(), 2u);
+  EXPECT_EQ(f.published(), 3u);  // one per step and the final one
+  ASSERT_TRUE(f.engine.undo());
+  EXPECT_EQ(f.project().timeline.order.size(), 1u);
+
+  wire::RemoveTrack bad;
+  bad.track = 123456789;
+  plan.push_back({{}, {wire::WireCommand{bad}}});
+  auto failed = pw::handle_apply_agent_plan(f.w, plan);
+  ASSERT_FALSE(failed.ok());
+  EXPECT_EQ(failed.error().rfind("step 3/3: ", 0), 0u) << failed.error();
+  EXPECT_EQ(f.project().timeline.order.size(), 1u);
+}
+
+TEST(WorkerPublish, TheProjectionAndTheAudioMix) {
+  WorkerFixture f;
+  const auto muted = f.track(vm::TrackKind::Audio);
+  const auto audio = f.track(vm::TrackKind::Audio);
+  const auto m = f.media(10);
+  f.media_clip(muted, m, 0, 30);
+  const auto quiet = f.media_clip(audio, m, 0, 30);
+  const auto loud = f.media_clip(audio, m, 30, 30);
+  ASSERT_TRUE(f.engine.apply(vantrel_engine::Action::SetTrackMuted{muted, true}));
+  ASSERT_TRUE(f.engine.apply(
+      vantrel_engine::Action::SetClipAudio{quiet, 0.0f, f.t(0), f.t(0)}));
+  ASSERT_TRUE(f.engine.apply(vantrel_engine::Action::SetClipSpeed{loud, {2, 2}, false}));
+  pw::publish_projection(f.w);
+  auto mix = f.port->last_mix();
+  ASSERT_EQ(mix.size(), 1u);  // the muted lane and the silent clip are left out
+  EXPECT_EQ(mix[0].timeline_start, 30);
+  EXPECT_FALSE(mix[0].retimed);  // 2/2 is no change of speed
+  auto p = f.port->last_projection();
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(p->title.empty());
+  EXPECT_FALSE(p->has_path);
+  EXPECT_TRUE(p->can_undo);
+  EXPECT_TRUE(p->missing_media.contains(m));  // its file never existed
+}
+
+TEST(WorkerPublish, AFailedPostIsLoggedAndTheWorkerGoesOn) {
+  WorkerFixture f;
+  f.port->fail_with = "event loop gone";
+  Capture cap;
+  pw::dispatch(f.w, C::Undo{});
+  EXPECT_TRUE(cap.contains("failed to publish project projection to UI: event loop gone"));
+}

@@ -1,0 +1,102 @@
+#pragma once
+// A UiPort that records every call, for tests; safe to call from any thread.
+// wait_for blocks until a condition over the record holds (or times out).
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+
+#include "vantrel_ui/preview_worker/port.hpp"
+
+namespace vantrel_ui::preview_worker::testing {
+
+struct Record {
+  std::vector<std::shared_ptr<const ProjectProjection>> projections;
+  std::vector<PreviewFrame> frames;
+  std::vector<std::vector<std::filesystem::path>> recent;
+  std::vector<bool> saves;
+  std::vector<ExportStatus> exports;
+  std::vector<std::string> errors;
+  int epochs = 0;
+  int keyframe_epochs = 0;
+  std::vector<std::optional<vm::MediaId>> evictions;
+  std::vector<std::size_t> mixes;  // clips per handed mix
+  std::vector<std::string> order;  // call names in order
+};
+
+class RecordingPort final : public UiPort {
+ public:
+  // When set, every post fails with this text.
+  std::optional<std::string> fail_with;
+
+  void set_mix(std::vector<audio::AudioMixClip> clips, vm::Rational) override {
+    std::lock_guard l(m_);
+    last_mix_ = clips;
+    r_.mixes.push_back(clips.size());
+    r_.order.push_back("mix");
+    cv_.notify_all();
+  }
+  PostError publish_projection(std::shared_ptr<const ProjectProjection> p) override {
+    return add("projection", [&] { r_.projections.push_back(std::move(p)); });
+  }
+  PostError show_preview_frame(PreviewFrame f) override {
+    return add("frame", [&] { r_.frames.push_back(std::move(f)); });
+  }
+  PostError publish_recent_projects(std::vector<std::filesystem::path> list) override {
+    return add("recent", [&] { r_.recent.push_back(std::move(list)); });
+  }
+  PostError notify_save_completed(bool ok) override {
+    return add("save", [&] { r_.saves.push_back(ok); });
+  }
+  PostError publish_export_state(ExportStatus s) override {
+    return add("export", [&] { r_.exports.push_back(std::move(s)); });
+  }
+  PostError publish_session_error(std::string m) override {
+    return add("error", [&] { r_.errors.push_back(std::move(m)); });
+  }
+  PostError bump_session_epoch() override {
+    return add("epoch", [&] { ++r_.epochs; });
+  }
+  PostError bump_keyframe_commit_epoch() override {
+    return add("keyframe_epoch", [&] { ++r_.keyframe_epochs; });
+  }
+  PostError evict_media_caches(std::optional<vm::MediaId> media) override {
+    return add("evict", [&] { r_.evictions.push_back(media); });
+  }
+
+  Record snapshot() const {
+    std::lock_guard l(m_);
+    return r_;
+  }
+  std::vector<audio::AudioMixClip> last_mix() const {
+    std::lock_guard l(m_);
+    return last_mix_;
+  }
+  std::shared_ptr<const ProjectProjection> last_projection() const {
+    std::lock_guard l(m_);
+    return r_.projections.empty() ? nullptr : r_.projections.back();
+  }
+  bool wait_for(const std::function<bool(const Record&)>& done,
+                std::chrono::milliseconds timeout = std::chrono::seconds(60)) {
+    std::unique_lock l(m_);
+    return cv_.wait_for(l, timeout, [&] { return done(r_); });
+  }
+
+ private:
+  template <class F>
+  PostError add(const char* name, F f) {
+    std::lock_guard l(m_);
+    if (fail_with) return fail_with;
+    f();
+    r_.order.push_back(name);
+    cv_.notify_all();
+    return std::nullopt;
+  }
+  mutable std::mutex m_;
+  std::condition_variable cv_;
+  Record r_;
+  std::vector<audio::AudioMixClip> last_mix_;
+};
+
+}  // namespace vantrel_ui::preview_worker::testing

@@ -1,0 +1,185 @@
+// The preview worker as a thread: start-up, the real engine on a tiny canvas,
+// the assistant's round trips and the export job.
+#include <gtest/gtest.h>
+
+#include "vantrel_common/log.hpp"
+#include "vantrel_ui/preview_worker/worker.hpp"
+#include "worker_fixture.hpp"
+
+namespace pw = vantrel_ui::preview_worker;
+namespace vm = vantrel_models;
+namespace ve = vantrel_engine;
+namespace fs = std::filesystem;
+using C = pw::WorkerCommand;
+using pw::testing::Record;
+using pw::testing::RecordingPort;
+
+namespace {
+
+const std::string kMedia = VANTREL_TEST_MEDIA_DIR;
+
+struct Session {
+  fs::path dir = pw::testing::fresh_dir("thread");
+  std::shared_ptr<RecordingPort> port = std::make_shared<RecordingPort>();
+  std::optional<pw::PreviewWorker> worker;
+
+  explicit Session(bool real_engine) {
+    pw::WorkerConfig config;
+    config.engine.cache_dir = dir / "cache";
+    config.ui = port;
+    config.data_dir = dir / "data";
+    if (!real_engine) config.make_engine = [](ve::EngineOptions o) { return ve::EngineResult<ve::Engine>(ve::Engine(o)); };
+    auto spawned = pw::PreviewWorker::spawn(std::move(config));
+    EXPECT_TRUE(spawned) << spawned.error();
+    if (spawned) worker.emplace(std::move(spawned).value());
+  }
+  ~Session() {
+    if (worker) worker->shutdown();
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+  void send(C c) { ASSERT_TRUE(worker->send(std::move(c))); }
+  // Waits until the worker has handled everything sent so far.
+  vm::Project sync() {
+    auto p = pw::snapshot_project(worker->sender());
+    EXPECT_TRUE(p);
+    return p ? *p : vm::Project{};
+  }
+  bool wait(const std::function<bool(const Record&)>& done) { return port->wait_for(done); }
+};
+
+std::vector<const vm::Clip*> clips_of(const vm::Project& p, vm::TrackId t) { return p.timeline.track(t)->sorted_clips(); }
+
+}  // namespace
+
+TEST(PreviewWorkerThread, StartsReadyOnAnEmptyProjectAndPublishesIt) {
+  Session s(false);
+  ASSERT_TRUE(s.worker);
+  EXPECT_EQ(s.worker->ready().duration_ticks, 0);
+  EXPECT_EQ(s.worker->ready().tl_rate, (vm::Rational{24, 1}));
+  ASSERT_TRUE(s.wait([](const Record& r) { return r.projections.size() == 1; }));
+}
+
+TEST(PreviewWorkerThread, AFailedEngineEndsTheStart) {
+  vantrel_common::log::Capture cap;
+  pw::WorkerConfig config;
+  config.ui = std::make_shared<RecordingPort>();
+  config.make_engine = [](ve::EngineOptions) -> ve::EngineResult<ve::Engine> {
+    return vantrel_common::Err(ve::EngineError(ve::EngineError::Io{"no GPU here"}));
+  };
+  auto r = pw::PreviewWorker::spawn(std::move(config));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error(), "receiving on an empty and disconnected channel");
+  for (int i = 0; i < 200 && !cap.contains("preview worker exited: "); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_TRUE(cap.contains("preview worker exited: "));
+}
+
+TEST(PreviewWorkerThread, SnapshotsFollowEarlierCommands) {
+  Session s(false);
+  s.send(C::DropGenerator{vm::Generator::Text{"a", {}}, "", 0, 30, 0});
+  auto p = s.sync();
+  EXPECT_EQ(p.timeline.order.size(), 1u);
+}
+
+TEST(PreviewWorkerThread, RoundTripsToAnEndedWorkerReturnAtOnce) {
+  auto [tx, rx] = vantrel_common::make_channel<C>(0);
+  { auto gone = std::move(rx); }
+  EXPECT_FALSE(pw::snapshot_project(tx));
+  EXPECT_EQ(pw::apply_agent_plan(tx, {}).kind, pw::ReplayOutcomeKind::NoReply);
+}
+
+TEST(PreviewWorkerThread, TheRealEngineEditsRendersAndExportsATinyClip) {
+  Session s(true);
+  ASSERT_TRUE(s.worker);
+  s.send(C::Import{kMedia + "/worker_tiny.mp4"});
+  auto p = s.sync();
+  ASSERT_EQ(p.media.size(), 1u);
+  const vm::MediaId media = p.media.begin()->first;
+  s.send(C::DropMedia{std::to_string(media.value), "", 0, 0, false});
+  p = s.sync();
+  ASSERT_EQ(p.timeline.order.size(), 1u);
+  const vm::TrackId lane = p.timeline.order[0];
+  ASSERT_EQ(clips_of(p, lane).size(), 1u);
+  const vm::ClipId clip = clips_of(p, lane)[0]->id;
+  const std::int64_t length = clips_of(p, lane)[0]->timeline.duration.value;
+  EXPECT_EQ(length, 48);  // 2 s at the engine's 24/1
+
+  s.send(C::SetMagnet{false});
+  s.send(C::MoveClip{std::to_string(clip.value), std::to_string(lane.value), 0, 12, false});
+  s.send(C::TrimClip{std::to_string(clip.value), 12, 36});
+  s.send(C::SplitClip{std::to_string(clip.value), 24});
+  p = s.sync();
+  auto clips = clips_of(p, lane);
+  ASSERT_EQ(clips.size(), 2u);
+  EXPECT_EQ(clips[0]->timeline.start.value, 12);
+  EXPECT_EQ(clips[1]->timeline.start.value, 24);
+  EXPECT_EQ(clips[1]->timeline.end_value(), 48);
+
+  s.send(C::Undo{});
+  p = s.sync();
+  EXPECT_EQ(clips_of(p, lane).size(), 1u);
+  // the projection follows as soon as the worker has nothing queued
+  ASSERT_TRUE(s.wait([&](const Record& r) { return !r.projections.empty() && r.projections.back()->project == p; }));
+  auto projection = s.port->last_projection();
+  ASSERT_TRUE(projection);
+  EXPECT_TRUE(projection->can_redo);
+  EXPECT_TRUE(projection->dirty);
+  EXPECT_EQ(projection->project, p);
+
+  s.send(C::RequestFrame{20});
+  s.sync();
+  ASSERT_TRUE(s.wait([](const Record& r) { return !r.frames.empty() && r.frames.back().tick == 20; }));
+  const auto frame = s.port->snapshot().frames.back();
+  EXPECT_GT(frame.width, 0u);
+  EXPECT_EQ(frame.rgba.size(), std::size_t{frame.width} * frame.height * 4);
+
+  const fs::path out = s.dir / "out.mp4";
+  s.send(C::Export{out, std::nullopt, std::nullopt, 30});
+  ASSERT_TRUE(s.wait([](const Record& r) { return !r.exports.empty() && !r.exports.back().running; }));
+  const auto last = s.port->snapshot().exports.back();
+  EXPECT_TRUE(last.finished) << last.message;
+  EXPECT_EQ(last.message.rfind("Saved ", 0), 0u) << last.message;
+  EXPECT_EQ(last.frames_done, last.frames_total);
+  EXPECT_TRUE(fs::exists(out));
+  EXPECT_TRUE(s.port->snapshot().exports.front().running);
+}
+
+TEST(PreviewWorkerThread, AnEmptyTimelineFailsToExport) {
+  Session s(true);
+  s.send(C::Export{s.dir / "a.mp4", std::nullopt, std::nullopt, 30});
+  ASSERT_TRUE(s.wait([](const Record& r) { return !r.exports.empty() && r.exports.back().failed; }));
+  EXPECT_EQ(s.port->snapshot().exports.back().message.rfind("Export failed: ", 0), 0u);
+}
+
+TEST(PreviewWorkerExport, ProgressIsThrottledButTheFirstAndLastAlwaysGo) {
+  auto port = std::make_shared<RecordingPort>();
+  auto cancel = std::make_shared<std::atomic<bool>>(false);
+  auto now = std::chrono::steady_clock::time_point{};
+  pw::ExportProgress progress(cancel, port, [&] { return now; });
+  EXPECT_TRUE(progress(0, 10));
+  now += std::chrono::milliseconds(50);
+  EXPECT_TRUE(progress(1, 10));  // within 100 ms of the last post
+  now += std::chrono::milliseconds(60);
+  EXPECT_TRUE(progress(2, 10));
+  now += std::chrono::milliseconds(1);
+  EXPECT_TRUE(progress(10, 10));  // the last frame always goes
+  std::vector<std::uint64_t> done;
+  for (const auto& s : port->snapshot().exports) done.push_back(s.frames_done);
+  EXPECT_EQ(done, (std::vector<std::uint64_t>{0, 2, 10}));
+  cancel->store(true);
+  EXPECT_FALSE(progress(3, 10));
+  EXPECT_EQ(port->snapshot().exports.size(), 3u);
+}
+
+TEST(PreviewWorkerExport, ACancelBeforeAnyJobDoesNotStopTheNextOne) {
+  pw::testing::WorkerFixture f;
+  pw::dispatch(f.w, C::CancelExport{});
+  EXPECT_TRUE(f.ctx.export_slot.cancel->load());
+  f.ctx.export_slot.running->store(true);
+  vantrel_common::log::Capture cap;
+  pw::dispatch(f.w, C::Export{f.dir / "x.mp4", std::nullopt, std::nullopt, 30});
+  EXPECT_TRUE(cap.contains("export refused: a job is already running"));
+  EXPECT_TRUE(f.port->snapshot().exports.empty());
+}

@@ -1,0 +1,176 @@
+import QtQuick
+import QtTest
+import Vantrel
+import VantrelTest
+
+// The export dialog's states, texts and commands, the error dialog and the
+// remove-media confirmation.
+TestCase {
+    id: test
+    name: "ExportAndMessageDialogs"
+    when: windowShown
+    visible: true
+    width: 800
+    height: 600
+
+    Component { id: export_component; ExportDialog { width: 800; height: 600 } }
+    Component { id: error_component; ErrorDialog { width: 800; height: 600 } }
+    Component { id: remove_component; RemoveMediaDialog { width: 800; height: 600 } }
+
+    function find(item, name) {
+        if (!item) return null
+        if (item.objectName === name) return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = find(item.children[i], name)
+            if (found) return found
+        }
+        return null
+    }
+    function shown(root, name) { const i = find(root, name); return i !== null && i.visible }
+
+    function init() { Probe.fresh_globals() }
+
+    function test_states_data() {
+        return [
+            { tag: "idle", running: false, finished: false, failed: false,
+              buttons: ["ExportCancelButton", "ExportStartButton"] },
+            { tag: "running", running: true, finished: false, failed: false,
+              buttons: ["ExportAbortButton"] },
+            { tag: "succeeded", running: false, finished: true, failed: false,
+              buttons: ["ExportOpenButton", "ExportCloseButton"], close: "Done" },
+            { tag: "failed", running: false, finished: false, failed: true,
+              buttons: ["ExportCloseButton"], close: "Close" },
+        ]
+    }
+    function test_states(data) {
+        ExportState.running = data.running
+        ExportState.finished = data.finished
+        ExportState.failed = data.failed
+        const d = createTemporaryObject(export_component, test)
+        const all = ["ExportCancelButton", "ExportStartButton", "ExportAbortButton",
+                     "ExportOpenButton", "ExportCloseButton"]
+        for (const b of all)
+            compare(shown(d, b), data.buttons.indexOf(b) >= 0, b)
+        if (data.close) compare(find(d, "ExportCloseButton").text, data.close)
+        compare(find(d, "resolution_box").enabled, !data.running && !data.finished && !data.failed)
+    }
+
+    function test_first_values_and_last_values_reach_start() {
+        ExportState.destination = "/home/me/Videos/out.mp4"
+        const d = createTemporaryObject(export_component, test)
+        compare(find(d, "resolution_box").currentText, "Original (canvas)")
+        compare(find(d, "frame_rate_box").currentText, "Timeline (project)")
+        compare(find(d, "quality_box").currentText, "High (CRF 18)")
+        mouseClick(find(d, "ExportStartButton"))
+        compare(Probe.last("export_start"), ["/home/me/Videos/out.mp4", 0, 0, 18])
+        find(d, "resolution_box").currentIndex = 5
+        find(d, "frame_rate_box").currentIndex = 5
+        find(d, "quality_box").currentIndex = 2
+        mouseClick(find(d, "ExportStartButton"))
+        compare(Probe.last("export_start"), ["/home/me/Videos/out.mp4", 480, 60, 28])
+    }
+
+    function test_export_needs_a_destination() {
+        const d = createTemporaryObject(export_component, test)
+        const start = find(d, "ExportStartButton")
+        compare(start.opacity, 0.35)
+        compare(find(d, "destination_text").text, "Choose a destination\u2026")
+        mouseClick(start)
+        compare(Probe.count("export_start"), 0)
+        ExportState.destination = " "
+        compare(start.opacity, 1)
+    }
+
+    function test_progress_text_data() {
+        return [
+            { tag: "an eighth rounds up", progress: 0.125, done: 12, total: 90, text: "13%  \u00B7  12 / 90 frames" },
+            { tag: "over one clamps", progress: 1.5, done: 90, total: 90, text: "100%  \u00B7  90 / 90 frames" },
+            { tag: "below zero clamps", progress: -1, done: 0, total: 90, text: "0%  \u00B7  0 / 90 frames" },
+        ]
+    }
+    function test_progress_text(data) {
+        ExportState.running = true
+        ExportState.progress = data.progress
+        ExportState.frames_done = data.done
+        ExportState.frames_total = data.total
+        const d = createTemporaryObject(export_component, test)
+        compare(find(d, "progress_text").text, data.text)
+    }
+
+    function test_combo_boxes_sit_after_the_field_labels() {
+        const d = createTemporaryObject(export_component, test)
+        const box = find(d, "resolution_box")
+        const p = box.mapToItem(find(d, "export_panel"), 0, 0)
+        compare(p.x, 128)
+        compare(box.width, 328)
+    }
+
+    function test_close_resets_the_job_but_keeps_the_destination() {
+        ExportState.destination = "/tmp/a.mp4"
+        ExportState.failed = true
+        ExportState.status_message = "export: cancelled"
+        AppState.show_export_dialog = true
+        const d = createTemporaryObject(export_component, test)
+        mouseClick(find(d, "ExportCloseButton"))
+        verify(!AppState.show_export_dialog)
+        verify(!ExportState.failed)
+        compare(ExportState.status_message, "")
+        compare(ExportState.destination, "/tmp/a.mp4")
+    }
+
+    function test_abort_and_open_invoke_the_program() {
+        ExportState.running = true
+        let d = createTemporaryObject(export_component, test)
+        mouseClick(find(d, "ExportAbortButton"))
+        compare(Probe.count("export_cancel"), 1)
+        ExportState.running = false
+        ExportState.finished = true
+        // Let the button row lay out the buttons that just appeared.
+        wait(50)
+        mouseClick(find(d, "ExportOpenButton"))
+        compare(Probe.count("export_reveal"), 1)
+    }
+
+    function test_error_dialog_shows_the_message_and_ok_clears_it() {
+        Session.error_message = "Could not open project: the file is damaged."
+        const d = createTemporaryObject(error_component, test)
+        compare(find(d, "error_title").text, "Something went wrong")
+        compare(find(d, "error_message").text, "Could not open project: the file is damaged.")
+        mouseClick(find(d, "error_ok"))
+        compare(Session.error_message, "")
+    }
+
+    function test_remove_media_message_data() {
+        return [
+            { tag: "one", n: 1, text: "\u201Cbeach.mp4\u201D is used by 1 clip on the timeline. Removing it from the library deletes that clip too. You can undo this." },
+            { tag: "three", n: 3, text: "\u201Cbeach.mp4\u201D is used by 3 clips on the timeline. Removing it from the library deletes those clips too. You can undo this." },
+        ]
+    }
+    function test_remove_media_message(data) {
+        AppState.remove_media_name = "beach.mp4"
+        AppState.remove_media_clip_count = data.n
+        AppState.remove_media_id = "7"
+        AppState.show_remove_media_dialog = true
+        const d = createTemporaryObject(remove_component, test)
+        compare(find(d, "remove_media_message").text, data.text)
+        mouseClick(find(d, "remove_media_confirm"))
+        compare(Probe.last("delete_media"), ["7", true])
+        verify(!AppState.show_remove_media_dialog)
+    }
+
+    function test_screenshot_of_the_running_export() {
+        Theme.theme = 0
+        ExportState.destination = "/home/me/Videos/trip.mp4"
+        ExportState.running = true
+        ExportState.progress = 0.5
+        ExportState.frames_done = 45
+        ExportState.frames_total = 90
+        const d = createTemporaryObject(export_component, test)
+        wait(50)
+        const image = grabImage(d)
+        image.save("export_dialog.png")
+        const fill = find(d, "progress_fill")
+        const p = fill.mapToItem(d, 4, 3)
+        compare(image.pixel(p.x, p.y), Qt.color("#ff00e5c7"))
+    }
+}

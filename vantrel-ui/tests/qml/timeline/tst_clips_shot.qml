@@ -1,0 +1,130 @@
+import QtQuick
+import QtTest
+import Vantrel
+import VantrelTest
+
+// A busy timeline drawn for real: video clips with filmstrips and a waveform
+// band, a text clip, audio clips with waveforms, a fade and a muted badge.
+// The picture is checked where things must be: tile colours inside the clips,
+// the band along the bottom of a video clip with sound, names and badges at
+// the clips' top edges, the text label in the middle of its clip, the lane
+// colour between clips. The grab is saved beside the test binary.
+TestCase {
+    id: test
+    name: "ClipsShot"
+    when: windowShown
+    width: 1000
+    height: 300
+    visible: true
+
+    readonly property color film: "#FFD94A4A"
+    readonly property color wave: "#FF3FCF6A"
+
+    function clip_row(id, start, duration, extra) {
+        const r = { id: id, name: "Clip " + id, start: start, base_start: start, duration: duration,
+                    duration_rate_num: 25, duration_rate_den: 1, media_id: "7", has_audio: false,
+                    volume: 1, volume_keyframed: false, fade_in: 0, fade_out: 0, speed: 1,
+                    speed_text: "", duration_text: (duration / 25) + "s", kind: "", text: "",
+                    source_start_seconds: 0 }
+        for (const k in extra) r[k] = extra[k]
+        return r
+    }
+    function track(id, kind, color, clips) {
+        return { id: id, name: "Track " + id, kind: kind, color: color, enabled: true, locked: false,
+                 muted: false, duck_source: false, clips: clips, transitions: [] }
+    }
+
+    Component {
+        id: host_component
+        Rectangle {
+            id: host
+            width: 1000
+            height: 300
+            color: "#FF000000"
+            readonly property real row_pitch: 68
+            readonly property real header_width: 100
+            readonly property real lanes_content_width: 1000
+            readonly property var tracks: Session.project.timeline.tracks
+            Repeater { model: host.tracks; delegate: TrackLaneRow { panel: host } }
+        }
+    }
+
+    function test_busy_timeline() {
+        Probe.fresh_globals()
+        ClipProbe.reset()
+        TimelineState.zoom = 2.0
+        TimelineInteraction.lanes_width = 1000
+        ClipProbe.tile_image = ClipProbe.picture("film", String(film), 64, 55)
+        ClipProbe.waveform_image = ClipProbe.picture("wave", String(wave), 128, 55)
+        Probe.apply_project({
+            media: [{ id: "7", name: "a.mp4", path: "/a.mp4", missing: false }],
+            timeline: { rate_num: 25, rate_den: 1, tracks: [
+                track("v", 0, "#FF4A6FA5", [clip_row("v1", 0, 100, { has_audio: true, speed_text: "2x" }),
+                                            clip_row("v2", 120, 150, {})]),
+                track("x", 2, "#FF5E8B7E", [clip_row("t1", 50, 150, { media_id: "", kind: "text",
+                                                                      text: "Opening title" })]),
+                track("a", 1, "#FFC99846", [clip_row("a1", 0, 200, { has_audio: true, fade_in: 2 }),
+                                            clip_row("a2", 220, 100, { has_audio: true, volume: 0 })]),
+            ] } })
+        const host = createTemporaryObject(host_component, test)
+        verify(host)
+        waitForRendering(host)
+        const shot = grabImage(host)
+        shot.save("clips_shot.png")
+
+        const near = (c, want, tag) => {
+            verify(Math.abs(c.r - want.r) < 0.08 && Math.abs(c.g - want.g) < 0.08
+                   && Math.abs(c.b - want.b) < 0.08, tag + ": " + c + " vs " + want)
+        }
+        // Lane 0 (y 68..128): clip v1 at x 0..200, clip v2 at 240..540.
+        near(shot.pixel(100, 68 + 25), film, "filmstrip inside v1")
+        near(shot.pixel(400, 68 + 25), film, "filmstrip inside v2")
+        // v1's media has sound: its bottom band shows the waveform over the film.
+        const band = shot.pixel(100, 68 + 2.5 + 50)
+        verify(band.g > band.r, "waveform band at the bottom of v1: " + band)
+        near(shot.pixel(400, 68 + 2.5 + 50), film, "no band on v2 (no sound)")
+        // Between clips the lane's own colour shows.
+        near(shot.pixel(220, 68 + 30), Theme.palette.control, "lane between v1 and v2")
+        // Lane 2 (y 204..264): audio clips show the waveform over their body.
+        near(shot.pixel(300, 204 + 40), wave, "waveform inside a1")
+        near(shot.pixel(560, 204 + 40), wave, "waveform inside a2")
+
+        const clips = []
+        const walk = (item) => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const k = item.children[i]
+                if (k.objectName === "timeline_clip") clips.push(k)
+                walk(k)
+            }
+        }
+        walk(host)
+        compare(clips.length, 5)
+        const by_id = {}
+        for (const c of clips) by_id[c.clip_id] = c
+        // Names at the top-left of each clip, durations at the right.
+        const name = findChild(by_id.v2, "clip_name")
+        const at = name.mapToItem(host, 0, 0)
+        compare(name.text, "Clip v2")
+        compare(at.x, 240 + 4)
+        compare(at.y, 68 + 2.5)
+        const duration = findChild(by_id.v2, "duration_label")
+        compare(duration.text, "6s")
+        const d_at = duration.mapToItem(host, duration.width, 0)
+        fuzzyCompare(d_at.x, 240 + 300 - 4, 0.5)
+        // Badges: speed on v1, fade on a1, muted on a2.
+        verify(findChild(by_id.v1, "speed_badge").active)
+        compare(findChild(findChild(by_id.v1, "speed_badge"), "badge_label").text, "2x")
+        verify(findChild(by_id.a1, "fade_badge").active)
+        verify(findChild(by_id.a2, "muted_badge").active)
+        verify(findChild(by_id.a1, "fade_in_curve").active)
+        // The text clip's label sits in the middle of its clip, below the band.
+        const label = findChild(by_id.t1, "clip_text_label")
+        compare(label.text, "Opening title")
+        const l_at = label.mapToItem(host, label.width / 2, label.height / 2)
+        fuzzyCompare(l_at.x, 100 + 150, 1)
+        fuzzyCompare(l_at.y, 136 + 2.5 + 14 + (55 - 14) / 2, 1)
+        // The band's dark strip is drawn over the top of the film.
+        const top = shot.pixel(150, 68 + 2.5 + 7)
+        verify(top.r < film.r - 0.1, "badge band darkens the film: " + top)
+    }
+}

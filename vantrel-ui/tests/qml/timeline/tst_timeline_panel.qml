@@ -1,0 +1,473 @@
+import QtQuick
+import QtTest
+import Vantrel
+import VantrelTest
+
+// The timeline panel: its bands and columns, the scroll bounds, the wheel,
+// auto-scroll that carries what is dragged, the rubber band, drag previews and
+// what a finished gesture sends, and which drag feedback shows when.
+TestCase {
+    id: test
+    name: "TimelinePanel"
+    when: windowShown
+    visible: true
+    width: 1000
+    height: 420
+
+    Component {
+        id: panel_component
+        TimelinePanel { width: 1000; height: 400 }
+    }
+    property var panel: null
+
+    function find(item, name) {
+        if (!item) return null
+        if (item.objectName === name) return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = find(item.children[i], name)
+            if (found) return found
+        }
+        return null
+    }
+    function track(id, clips) {
+        return { id: id, name: "Track " + id, color: "#FF4A6FA5", kind: 0, enabled: true,
+                 locked: false, muted: false, duck_source: false, clips: clips || [],
+                 transitions: [] }
+    }
+    function project(tracks) {
+        return { timeline: { rate_num: 30, rate_den: 1, tracks: tracks, markers: [] } }
+    }
+    function three_tracks() {
+        return project([track("1", [{ id: "10", name: "A", start: 0, duration: 300 }]),
+                        track("2"), track("3")])
+    }
+    function lanes() { return find(panel, "lanes_area") }
+    function window_of(item, x, y) { return item.mapToItem(null, x, y) }
+
+    function init() {
+        Probe.fresh_globals()
+        TimelineState.zoom = 3
+        TimelineState.playhead = 0
+        TimelineState.snap_enabled = true
+        TimelineState.magnet_enabled = true
+        TimelineState.linkage_enabled = true
+        TimelineState.selected_clip = ""
+        TimelineState.selected_track = ""
+        TimelineState.selected_clips = []
+        const ti = TimelineInteraction
+        ti.scroll_x = 0; ti.scroll_y = 0
+        ti.clip_drag_clip = ""; ti.clip_drag_track = ""; ti.clip_drag_group = false
+        ti.clip_drag_dx = 0; ti.clip_drag_dy = 0; ti.clip_drag_lane = 0; ti.clip_drag_commit = false
+        ti.trim_clip = ""; ti.trim_track = ""; ti.trim_delta = 0; ti.trim_commit = false
+        ti.marquee_active = false
+        AppState.library_drag_active = false
+        AppState.library_drag_generator_key = ""
+        AppState.library_drag_media_id = ""
+        Probe.move_preview = { valid: false }
+        Probe.trim_preview = { valid: false }
+        Probe.group_preview = { valid: false }
+        Probe.drop_target = { track_id: "", start: 0, lane: 0, insert: false, snapped: false }
+        Probe.selection = { clip_id: "", track_id: "", clip_ids: [] }
+        Probe.end_tick = 300
+        Probe.apply_project(three_tracks())
+        panel = createTemporaryObject(panel_component, test)
+        wait(0)
+        Probe.clear()
+    }
+
+    function test_bands_and_columns() {
+        const at = (name) => find(panel, name).mapToItem(panel, 0, 0)
+        compare(at("timeline_toolbar").y, 0)
+        compare(at("ruler_row").y, 40)
+        compare(at("timeline_body").y, 70)
+        compare(find(panel, "timeline_body").height, 330)
+        compare(at("timeline_ruler").x, 160)
+        compare(find(panel, "timeline_ruler").width, 840)
+        compare(at("lanes_area").x, 160)
+        compare(lanes().width, 840)
+        compare(at("column_divider").x, 98)
+        compare(find(panel, "column_divider").width, 2)
+        compare(TimelineInteraction.lanes_width, 840)
+    }
+
+    function test_track_rows_stand_level_in_both_columns() {
+        const rows = find(panel, "lane_rows")
+        const headers = find(panel, "header_rows")
+        compare(rows.count, 3)
+        compare(headers.count, 3)
+        for (let i = 0; i < 3; ++i) {
+            compare(rows.itemAt(i).y, (i + 1) * 68)
+            compare(rows.itemAt(i).height, 60)
+            compare(headers.itemAt(i).y, (i + 1) * 68)
+        }
+        // A new snapshot updates the rows in place.
+        const first = rows.itemAt(0)
+        Probe.apply_project(project([track("1", [{ id: "10", name: "B", start: 0, duration: 300 }]),
+                                     track("2"), track("3")]))
+        verify(rows.itemAt(0) === first)
+    }
+
+    function test_content_size_and_scroll_bounds() {
+        // 300 ticks + 5 s at 30 fps, at zoom 3.
+        compare(panel.content_width, 3 * 450)
+        compare(panel.min_scroll_x, 840 - 1350)
+        compare(panel.rows_height, 4 * 60 + 3 * 8)
+        compare(panel.min_scroll_y, 0)                   // 264 fit in the 330-px body
+        Probe.end_tick = 0
+        Probe.apply_project(project([]))
+        compare(panel.content_width, 450)
+        compare(panel.min_scroll_x, 0)
+        compare(panel.rows_height, 60)
+    }
+
+    function test_shrinking_content_pulls_the_view_back() {
+        TimelineInteraction.scroll_x = -500
+        Probe.end_tick = 0
+        Probe.apply_project(project([]))
+        compare(TimelineInteraction.scroll_x, 0)
+        // Many tracks: the vertical bound follows, and scrolling the headers
+        // scrolls the lanes.
+        const many = []
+        for (let i = 0; i < 8; ++i) many.push(track(String(i + 1)))
+        Probe.apply_project(project(many))
+        compare(panel.min_scroll_y, 330 - (9 * 60 + 8 * 8))
+        TimelineInteraction.scroll_y = -100
+        compare(find(panel, "lanes_list").contentY, 100)
+        compare(find(panel, "header_list").contentY, 100)
+        Probe.apply_project(project([]))
+        compare(TimelineInteraction.scroll_y, 0)
+    }
+
+    function test_wheel_data() {
+        return [
+            { tag: "vertical scrolls the tracks", dx: 0, dy: -120, mods: Qt.NoModifier, sx: 0, sy: -60, zoom: 3, tracks: 6 },
+            { tag: "vertical stops at the last track", dx: 0, dy: -360, mods: Qt.NoModifier, sx: 0, sy: -138, zoom: 3, tracks: 6 },
+            { tag: "horizontal delta scrolls sideways", dx: -120, dy: 0, mods: Qt.NoModifier, sx: -60, sy: 0, zoom: 3 },
+            { tag: "ties scroll vertically", dx: -120, dy: -120, mods: Qt.NoModifier, sx: 0, sy: 0, zoom: 3 },
+            { tag: "shift scrolls sideways by the vertical delta", dx: 0, dy: -120, mods: Qt.ShiftModifier, sx: -60, sy: 0, zoom: 3 },
+            { tag: "shift ignores a horizontal delta", dx: -120, dy: 0, mods: Qt.ShiftModifier, sx: 0, sy: 0, zoom: 3 },
+            { tag: "never past the start", dx: 120, dy: 0, mods: Qt.NoModifier, sx: 0, sy: 0, zoom: 3 },
+        ]
+    }
+    function test_wheel(data) {
+        if (data.tracks) {
+            const many = []
+            for (let i = 0; i < data.tracks; ++i) many.push(track(String(i + 1)))
+            Probe.apply_project(project(many))
+        }
+        mouseWheel(lanes(), 200, 100, data.dx, data.dy, Qt.NoButton, data.mods)
+        compare(TimelineInteraction.scroll_x, data.sx)
+        compare(TimelineInteraction.scroll_y, data.sy)
+        compare(TimelineState.zoom, data.zoom)
+    }
+
+    function test_ctrl_wheel_zooms_around_the_pointer_within_limits() {
+        Probe.end_tick = 100000
+        Probe.apply_project(three_tracks())
+        TimelineInteraction.scroll_x = -300
+        TimelineState.zoom = 2
+        const tick_under = (200 + 300) / 2           // 250
+        mouseWheel(lanes(), 200, 100, 0, 120, Qt.NoButton, Qt.ControlModifier)
+        verify(TimelineState.zoom > 2)
+        fuzzyCompare(tick_under * TimelineState.zoom + TimelineInteraction.scroll_x, 200, 0.05)
+        TimelineState.zoom = 40
+        const before = TimelineInteraction.scroll_x
+        mouseWheel(lanes(), 200, 100, 0, 120, Qt.NoButton, Qt.ControlModifier)
+        compare(TimelineState.zoom, 40)
+        compare(TimelineInteraction.scroll_x, before)
+        TimelineState.zoom = 0.05
+        mouseWheel(lanes(), 200, 100, 0, -120, Qt.NoButton, Qt.MetaModifier)
+        compare(TimelineState.zoom, 0.05)
+    }
+
+    function test_autoscroll_carries_the_dragged_clip() {
+        Probe.end_tick = 100000
+        Probe.apply_project(three_tracks())
+        const ti = TimelineInteraction
+        const right = window_of(lanes(), lanes().width - 8, 100)   // 8 px inside the right edge
+        ti.clip_drag_track = "1"
+        ti.clip_drag_clip = "10"
+        ti.pointer_x = right.x
+        ti.pointer_y = right.y
+        ti.clip_drag_dx = 500
+        compare(panel.autoscroll_speed_x, -12)
+        compare(panel.autoscroll_speed_y, 0)
+        tryVerify(() => ti.scroll_x <= -36, 2000)
+        ti.pointer_x = window_of(lanes(), 400, 100).x      // out of the band: stops
+        const scrolled = -ti.scroll_x
+        wait(50)
+        compare(-ti.scroll_x, scrolled)
+        // The clip's travel grew by exactly what the view scrolled, so it is
+        // still under the pointer over the content that moved beneath it.
+        compare(ti.clip_drag_dx, 500 + scrolled)
+        compare(panel.drag_delta_ticks, Math.round((500 + scrolled) / 3))
+        ti.clip_drag_clip = ""
+        verify(!panel.autoscroll_running)
+    }
+
+    function test_autoscroll_stops_at_the_bounds_and_trims_scroll_only_sideways() {
+        const ti = TimelineInteraction
+        ti.trim_clip = "10"
+        ti.trim_track = "1"
+        const corner = window_of(lanes(), 2, 2)            // left and top bands
+        ti.pointer_x = corner.x
+        ti.pointer_y = corner.y
+        compare(panel.autoscroll_speed_x, 15)
+        compare(panel.autoscroll_speed_y, 0)               // a trim never scrolls vertically
+        // Already at the start: the timer runs but nothing moves.
+        wait(60)
+        compare(ti.scroll_x, 0)
+        compare(ti.trim_delta, 0)
+        const right = window_of(lanes(), lanes().width - 1, 100)
+        ti.pointer_x = right.x
+        tryVerify(() => ti.scroll_x === panel.min_scroll_x, 3000)
+        compare(ti.trim_delta, -panel.min_scroll_x)
+        const at_bound = ti.trim_delta
+        wait(50)
+        compare(ti.trim_delta, at_bound)
+        ti.trim_clip = ""
+    }
+
+    function test_library_drag_scrolls_near_the_left_edge() {
+        Probe.end_tick = 100000
+        Probe.apply_project(three_tracks())
+        TimelineInteraction.scroll_x = -1000
+        const p = window_of(lanes(), 4, 100)
+        AppState.library_drag_x = p.x
+        AppState.library_drag_y = p.y
+        AppState.library_drag_active = true
+        verify(panel.library_drag_over)
+        tryVerify(() => TimelineInteraction.scroll_x > -990, 2000)
+        AppState.library_drag_x = window_of(lanes(), 400, 100).x
+        AppState.library_drag_active = false
+    }
+
+    function test_rubber_band_selects_beyond_three_pixels_and_a_click_clears() {
+        Probe.selection = { clip_id: "10", track_id: "1", clip_ids: ["10"] }
+        mousePress(lanes(), 300, 150)
+        mouseMove(lanes(), 303, 153)
+        verify(!TimelineInteraction.marquee_active)
+        compare(Probe.count("rows_matching"), 0)
+        mouseMove(lanes(), 303.5, 153)
+        verify(TimelineInteraction.marquee_active)
+        compare(Probe.count("rows_matching"), 1)
+        // Ticks from the band's x, lanes from its y (lane 0 starts at 68).
+        const a = Probe.last("rows_matching")
+        compare(a[0], 100); compare(a[1], 101)
+        fuzzyCompare(a[2], 150 / 68 - 1, 1e-6)
+        compare(a[4], true)
+        compare(TimelineState.selected_clip, "10")
+        compare(TimelineState.selected_track, "1")
+        compare(TimelineState.selected_clips, ["10"])
+        verify(find(panel, "marquee").visible)
+        mouseMove(lanes(), 20, 10)
+        compare(Probe.count("rows_matching"), 2)
+        compare(Probe.last("rows_matching")[2], 10 / 68 - 1)
+        mouseRelease(lanes(), 20, 10)
+        verify(!TimelineInteraction.marquee_active)
+        compare(TimelineState.selected_clip, "10")      // a finished band keeps its selection
+        mouseClick(lanes(), 500, 200)
+        compare(TimelineState.selected_clip, "")
+        compare(TimelineState.selected_clips.length, 0)
+    }
+
+    function test_rubber_band_in_scrolled_content() {
+        Probe.end_tick = 100000
+        Probe.apply_project(three_tracks())
+        TimelineInteraction.scroll_x = -300
+        mousePress(lanes(), 0, 100)
+        mouseMove(lanes(), 30, 100)
+        compare(TimelineInteraction.marquee_start_x, 300)
+        compare(Probe.last("rows_matching")[0], 100)
+        compare(Probe.last("rows_matching")[1], 110)
+        mouseRelease(lanes(), 30, 100)
+    }
+
+    function test_drag_target_lane_data() {
+        return [
+            { tag: "37 px down stays", dy: 37, lane: 1 },
+            { tag: "38 px down is the next lane", dy: 38, lane: 2 },
+            { tag: "30 px up stays", dy: -30, lane: 1 },
+            { tag: "30.5 px up is the lane above", dy: -30.5, lane: 0 },
+        ]
+    }
+    function test_drag_target_lane(data) {
+        const ti = TimelineInteraction
+        ti.clip_drag_lane = 1
+        ti.clip_drag_track = "2"
+        ti.clip_drag_clip = "20"
+        ti.clip_drag_dx = 31
+        ti.clip_drag_dy = data.dy
+        const a = Probe.last("snap_tick")
+        compare(a[0], "2"); compare(a[1], "20")
+        compare(a[2], 10)                              // 31 px at zoom 3
+        compare(a[3], data.lane)
+        compare(a[5], 3)                               // 10 px in ticks
+        compare(a[6], true)                            // magnet
+        ti.clip_drag_clip = ""
+    }
+
+    function test_previews_are_asked_only_during_their_gesture() {
+        TimelineState.playhead = 5
+        TimelineInteraction.clip_drag_dx = 30
+        TimelineInteraction.trim_delta = 30
+        compare(Probe.count("snap_tick") + Probe.count("snap_move") + Probe.count("group_drop_targets"), 0)
+        TimelineState.snap_enabled = false
+        TimelineInteraction.trim_track = "1"
+        TimelineInteraction.trim_from_start = true
+        TimelineInteraction.trim_clip = "10"
+        const a = Probe.last("snap_move")
+        compare(a, ["1", "10", 10, 5, 0, true, true, true])
+        TimelineInteraction.trim_clip = ""
+        TimelineState.selected_clips = ["10", "11"]
+        TimelineInteraction.clip_drag_group = true
+        TimelineInteraction.clip_drag_track = "1"
+        TimelineInteraction.clip_drag_clip = "10"
+        compare(Probe.count("snap_tick"), 0)
+        compare(Probe.last("group_drop_targets")[0], ["10", "11"])
+        TimelineInteraction.clip_drag_clip = ""
+    }
+
+    function test_a_released_move_commits_once_and_clears_the_drag_data() {
+        return [
+            { tag: "valid", preview: { valid: true, unchanged: false, track_id: "2", start: 120, lane: 1, insert: false }, sent: 1 },
+            { tag: "unchanged", preview: { valid: true, unchanged: true, track_id: "1", start: 0, lane: 0, insert: false }, sent: 0 },
+            { tag: "nowhere to land", preview: { valid: false, unchanged: false }, sent: 0 },
+            { tag: "new track", preview: { valid: true, unchanged: false, track_id: "", start: 60, lane: 1, insert: false, new_track: true }, sent: 1 },
+        ]
+    }
+    function test_a_released_move_commits_once_and_clears_the_drag(data) {
+        Probe.move_preview = data.preview
+        const ti = TimelineInteraction
+        ti.clip_drag_track = "1"
+        ti.clip_drag_clip = "10"
+        ti.clip_drag_dx = 360
+        ti.clip_drag_commit = true
+        compare(Probe.count("move_clip"), data.sent)
+        if (data.sent)
+            compare(Probe.last("move_clip"), ["10", data.preview.track_id, data.preview.start,
+                                              data.preview.lane, false])
+        compare(ti.clip_drag_clip, "")
+        compare(ti.clip_drag_track, "")
+        compare(ti.clip_drag_dx, 0)
+        verify(!ti.clip_drag_commit)
+    }
+
+    function test_group_move_and_trim_commits() {
+        Probe.group_preview = { valid: true, unchanged: false, moves: [{ clip_id: "10", track_id: "1", start: 30 }] }
+        const ti = TimelineInteraction
+        TimelineState.selected_clips = ["10", "11"]
+        ti.clip_drag_group = true
+        ti.clip_drag_clip = "10"
+        ti.clip_drag_commit = true
+        compare(Probe.count("move_clip_group"), 1)
+        compare(Probe.count("move_clip"), 0)
+        verify(!ti.clip_drag_group)
+        Probe.trim_preview = { valid: true, unchanged: false, start: 15, duration: 285 }
+        ti.trim_track = "1"
+        ti.trim_clip = "10"
+        ti.trim_delta = 45
+        ti.trim_commit = true
+        compare(Probe.last("trim_clip"), ["10", 15, 285])
+        compare(ti.trim_clip, "")
+        compare(ti.trim_delta, 0)
+        verify(!ti.trim_commit)
+    }
+
+    function test_library_drop_over_the_lanes_only_data() {
+        return [
+            { tag: "media over the lanes", over: "lanes", key: "", media: "m7", sent: "drop_media" },
+            { tag: "preset over the lanes", over: "lanes", key: "text", media: "", sent: "drop_generator" },
+            { tag: "released over the ruler", over: "ruler", key: "", media: "m7", sent: "" },
+            { tag: "released over the headers", over: "headers", key: "", media: "m7", sent: "" },
+        ]
+    }
+    function test_library_drop_over_the_lanes_only(data) {
+        Probe.drop_target = { track_id: "2", start: 90, lane: 1, insert: false, snapped: false }
+        AppState.library_drag_media_id = data.media
+        AppState.library_drag_generator_key = data.key
+        AppState.library_drag_duration_ticks = 150
+        const where = data.over === "lanes" ? window_of(lanes(), 400, 110)
+                    : data.over === "ruler" ? window_of(find(panel, "timeline_ruler"), 400, 15)
+                    : window_of(find(panel, "header_column"), 50, 110)
+        AppState.library_drag_x = where.x
+        AppState.library_drag_y = where.y
+        AppState.library_drag_active = true
+        compare(panel.library_drag_over, data.over === "lanes")
+        compare(AppState.library_drag_over_timeline, data.over === "lanes")
+        AppState.library_drag_active = false
+        if (data.sent === "drop_media") {
+            compare(Probe.last("drop_media"), ["m7", "2", 90, 1, false])
+            // The target was asked for the tick and lane under the pointer.
+            const a = Probe.last("lane_at")
+            compare(a[0], 150)
+            compare(a[1], Math.round(400 / 3))
+            compare(a[2], 0)                           // y 110 lies in the first track's row
+        } else if (data.sent === "drop_generator") {
+            compare(Probe.last("drop_generator"), ["text", "2", 90, 150, 1])
+        } else {
+            compare(Probe.count("drop_media") + Probe.count("drop_generator"), 0)
+            compare(Probe.count("lane_at"), 0)
+        }
+    }
+
+    function test_drag_feedback_conditions_data() {
+        return [
+            { tag: "move, no target", set: { single: true, move: { valid: false } }, shown: ["overlay12"] },
+            { tag: "move, ordinary", set: { single: true, move: { valid: true } }, shown: ["overlay1", "overlay12", "badge3"] },
+            { tag: "move, snapped", set: { single: true, move: { valid: true, snapped: true } }, shown: ["overlay1", "overlay8", "overlay12", "badge3"] },
+            { tag: "move, new track", set: { single: true, move: { valid: true, new_track: true } }, shown: ["overlay2", "overlay3", "overlay12", "badge3"] },
+            { tag: "move, insertion", set: { single: true, move: { valid: true, insert: true } }, shown: ["overlay4", "overlay12", "badge3"] },
+            { tag: "group", set: { group: true, groupp: { valid: true, snapped: true } }, shown: ["overlay9", "list_layer1", "list_layer2", "badge1"] },
+            { tag: "group, no target", set: { group: true, groupp: { valid: false } }, shown: ["list_layer2"] },
+            { tag: "trim", set: { trim: true, trimp: { valid: true } }, shown: ["overlay10", "list_layer3", "badge2"] },
+            { tag: "trim, snapped", set: { trim: true, trimp: { valid: true, snapped: true } }, shown: ["overlay10", "overlay11", "list_layer3", "badge2"] },
+            { tag: "library drop", set: { drop: { insert: false, snapped: false } }, shown: ["overlay6", "badge4"] },
+            { tag: "library drop, snapped", set: { drop: { insert: false, snapped: true } }, shown: ["overlay6", "overlay7", "badge4"] },
+            { tag: "library insertion", set: { drop: { insert: true, snapped: false } }, shown: ["overlay5", "badge4"] },
+            { tag: "rubber band", set: { marquee: true }, shown: ["overlay13"] },
+            { tag: "nothing", set: {}, shown: [] },
+        ]
+    }
+    function test_drag_feedback_conditions(data) {
+        const s = data.set
+        if (s.move) Probe.move_preview = s.move
+        if (s.groupp) Probe.group_preview = s.groupp
+        if (s.trimp) Probe.trim_preview = s.trimp
+        if (s.drop) Probe.drop_target = s.drop
+        const ti = TimelineInteraction
+        if (s.single || s.group) {
+            ti.clip_drag_group = !!s.group
+            ti.clip_drag_track = "1"
+            ti.clip_drag_clip = "10"
+        }
+        if (s.trim) { ti.trim_track = "1"; ti.trim_clip = "10" }
+        if (s.drop) {
+            const p = window_of(lanes(), 400, 110)
+            AppState.library_drag_x = p.x
+            AppState.library_drag_y = p.y
+            AppState.library_drag_active = true
+        }
+        if (s.marquee) ti.marquee_active = true
+        const names = []
+        for (let i = 1; i <= 13; ++i) names.push("overlay" + i)
+        for (let i = 1; i <= 3; ++i) names.push("list_layer" + i)
+        for (let i = 1; i <= 4; ++i) names.push("badge" + i)
+        for (const n of names)
+            compare(panel[n + "_shown"], data.shown.indexOf(n) >= 0, n)
+        ti.clip_drag_clip = ""
+        ti.trim_clip = ""
+        ti.marquee_active = false
+        AppState.library_drag_x = -1000
+        AppState.library_drag_active = false
+    }
+
+    function test_playhead_line_spans_the_lanes() {
+        TimelineState.playhead = 40
+        const line = find(panel, "lanes_playhead")
+        compare(line.x, 120)
+        compare(line.width, 1)
+        compare(line.height, 330)
+        compare(line.color, Qt.color("#FFFFFFFF"))
+    }
+}

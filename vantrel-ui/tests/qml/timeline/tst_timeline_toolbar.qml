@@ -1,0 +1,261 @@
+import QtQuick
+import QtTest
+import Vantrel
+import VantrelTest
+
+// The timeline toolbar: which buttons can act, what each click sends, the
+// toggles, the zoom slider and its buttons (zoom kept within 0.05 .. 40), Fit
+// and the timecode readout, and where the row puts its items.
+TestCase {
+    id: test
+    name: "TimelineToolbar"
+    when: windowShown
+    visible: true
+    width: 1200
+    height: 420
+
+    Component {
+        id: panel_component
+        TimelinePanel { width: 1200; height: 400 }
+    }
+    property var panel: null
+
+    function find(item, name) {
+        if (!item) return null
+        if (item.objectName === name) return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = find(item.children[i], name)
+            if (found) return found
+        }
+        return null
+    }
+    function button(name) { return find(panel, "toolbar_" + name) }
+    function click(name) { mouseClick(button(name)) }
+    function project() {
+        return {
+            timeline: {
+                rate_num: 30, rate_den: 1,
+                tracks: [{ id: "1", name: "V1", color: "#FF4A6FA5", kind: 0,
+                           clips: [{ id: "10", name: "A", start: 0, duration: 2700 }],
+                           transitions: [] }],
+                markers: []
+            }
+        }
+    }
+
+    function init() {
+        Probe.fresh_globals()
+        Session.can_undo = false
+        Session.can_redo = false
+        TimelineState.zoom = 3
+        TimelineState.playhead = 0
+        TimelineState.loop_enabled = false
+        TimelineState.magnet_enabled = true
+        TimelineState.snap_enabled = true
+        TimelineState.linkage_enabled = true
+        TimelineState.selected_clip = ""
+        TimelineState.selected_track = ""
+        TimelineState.selected_clips = []
+        TimelineInteraction.scroll_x = 0
+        Probe.has_links = false
+        Probe.clip_lookup = { found: false, track_kind: 0, clip: {} }
+        Probe.end_tick = 2700
+        Probe.apply_project(project())
+        panel = createTemporaryObject(panel_component, test)
+        wait(0)
+        Probe.clear()
+    }
+
+    function test_buttons_that_cannot_act_are_dimmed_and_send_nothing() {
+        for (const name of ["undo", "redo", "split", "delete", "unlink"]) {
+            const b = button(name)
+            verify(!b.enabled, name)
+            compare(b.opacity, 0.35, name)
+            mouseClick(b)
+        }
+        compare(Probe.count("undo"), 0)
+        compare(Probe.count("redo"), 0)
+        compare(Probe.count("split_clip"), 0)
+        compare(Probe.count("delete_clips"), 0)
+        compare(Probe.count("unlink_clips"), 0)
+        for (const name of ["marker", "loop", "magnet", "snap", "link", "fit", "zoom_out", "zoom_in"]) {
+            verify(button(name).enabled, name)
+            compare(button(name).opacity, 1, name)
+        }
+    }
+
+    function test_history_buttons_follow_the_session() {
+        Session.can_undo = true
+        mouseClick(button("undo"))
+        compare(Probe.count("undo"), 1)
+        Session.can_redo = true
+        mouseClick(button("redo"))
+        compare(Probe.count("redo"), 1)
+    }
+
+    function test_split_only_strictly_inside_the_selected_clip_data() {
+        return [
+            { tag: "on the start", at: 10, enabled: false },
+            { tag: "one tick in", at: 11, enabled: true },
+            { tag: "one before the end", at: 29, enabled: true },
+            { tag: "on the end", at: 30, enabled: false },
+        ]
+    }
+    function test_split_only_strictly_inside_the_selected_clip(data) {
+        Probe.clip_lookup = { found: true, track_kind: 0, clip: { id: "10", start: 10, duration: 20 } }
+        TimelineState.selected_track = "1"
+        TimelineState.selected_clip = "10"
+        TimelineState.playhead = data.at
+        compare(button("split").enabled, data.enabled)
+        mouseClick(button("split"))
+        compare(Probe.count("split_clip"), data.enabled ? 1 : 0)
+        if (data.enabled) compare(Probe.last("split_clip"), ["10", data.at])
+    }
+
+    function test_delete_sends_the_selection_and_clears_it_at_once() {
+        TimelineState.selected_clips = ["10", "11"]
+        TimelineState.selected_track = "1"
+        TimelineState.selected_clip = "10"
+        verify(button("delete").enabled)
+        mouseClick(button("delete"))
+        compare(Probe.count("delete_clips"), 1)
+        compare(Probe.last("delete_clips")[0], ["10", "11"])
+        compare(TimelineState.selected_clip, "")
+        compare(TimelineState.selected_clips.length, 0)
+        verify(!button("delete").enabled)
+    }
+
+    function test_unlink_when_the_selection_holds_links() {
+        TimelineState.selected_clips = ["10"]
+        TimelineState.selected_clip = "10"
+        Probe.has_links = true
+        Probe.apply_project(project())   // the answer is read again with the snapshot
+        verify(button("unlink").enabled)
+        mouseClick(button("unlink"))
+        compare(Probe.count("unlink_clips"), 1)
+        compare(Probe.last("unlink_clips")[0], ["10"])
+        compare(TimelineState.selected_clip, "10")
+    }
+
+    function test_toggles_flip_their_mode_and_tell_the_program_only_of_links_and_magnet() {
+        click("link")
+        click("link")
+        compare(Probe.calls("set_linkage"), [[false], [true]])
+        verify(TimelineState.linkage_enabled)
+        click("magnet")
+        verify(!TimelineState.magnet_enabled)
+        compare(Probe.calls("set_magnet"), [[false]])
+        click("snap")
+        verify(!TimelineState.snap_enabled)
+        click("loop")
+        verify(TimelineState.loop_enabled)
+        compare(Probe.count("set_linkage") + Probe.count("set_magnet"), 3)
+    }
+
+    function test_toggle_looks_follow_their_flag() {
+        const snap = button("snap")
+        const frame = find(snap, "frame")
+        const caption = find(snap, "caption")
+        compare(frame.border.width, 1)
+        compare(caption.color, Theme.palette.highlight)
+        fuzzyCompare(frame.color.a, 0.2, 0.004)
+        TimelineState.snap_enabled = false   // e.g. from a shortcut
+        compare(frame.border.width, 0)
+        compare(caption.color, Theme.palette.text_primary)
+        compare(frame.color, Qt.color("#00000000"))
+        Theme.theme = 0
+        TimelineState.snap_enabled = true
+        compare(caption.color, Qt.color("#FF00E5C7"))
+        Theme.theme = 2
+    }
+
+    function test_zoom_buttons_step_the_slider_data() {
+        return [
+            { tag: "in from the default", zoom: 3, step: "zoom_in", expect: 5.12116 },
+            { tag: "out from the default", zoom: 3, step: "zoom_out", expect: 1.75741 },
+            { tag: "out to the lower limit", zoom: 0.05 * Math.pow(800, 0.03), step: "zoom_out", expect: 0.05 },
+            { tag: "out stays at the lower limit", zoom: 0.05, step: "zoom_out", expect: 0.05 },
+            { tag: "in to the upper limit", zoom: 0.05 * Math.pow(800, 0.95), step: "zoom_in", expect: 40 },
+            { tag: "in stays at the upper limit", zoom: 40, step: "zoom_in", expect: 40 },
+        ]
+    }
+    function test_zoom_buttons_step_the_slider(data) {
+        TimelineState.zoom = data.zoom
+        click(data.step)
+        fuzzyCompare(TimelineState.zoom, data.expect, 1e-4)
+        const slider = find(panel, "toolbar_zoom_slider")
+        fuzzyCompare(slider.value, Math.log(TimelineState.zoom / 0.05) / Math.log(800) * 100, 1e-3)
+    }
+
+    function test_slider_shows_the_zoom_whoever_sets_it() {
+        const slider = find(panel, "toolbar_zoom_slider")
+        fuzzyCompare(slider.value, 61.2503, 1e-3)
+        TimelineState.zoom = 40
+        fuzzyCompare(slider.value, 100, 1e-3)
+        TimelineState.zoom = 0.05
+        fuzzyCompare(slider.value, 0, 1e-3)
+    }
+
+    function test_zoom_about_the_visible_playhead() {
+        TimelineState.playhead = 100                    // x 300
+        click("zoom_in")
+        fuzzyCompare(TimelineState.playhead * TimelineState.zoom + TimelineInteraction.scroll_x, 300, 0.01)
+    }
+
+    function test_fit_shows_the_whole_timeline_from_its_start() {
+        TimelineState.zoom = 40
+        TimelineInteraction.scroll_x = -20000
+        click("fit")
+        const w = TimelineInteraction.lanes_width
+        fuzzyCompare(TimelineState.zoom, w / (2700 * 1.05), 1e-4)
+        compare(TimelineInteraction.scroll_x, 0)
+        // The last clip's end is inside the view.
+        verify(2700 * TimelineState.zoom + TimelineInteraction.scroll_x <= w)
+        verify(2700 * TimelineState.zoom + TimelineInteraction.scroll_x > 0.9 * w)
+    }
+
+    function test_fit_on_an_empty_timeline_resets_the_zoom() {
+        Probe.end_tick = 0
+        Probe.apply_project(project())
+        TimelineState.zoom = 12
+        click("fit")
+        compare(TimelineState.zoom, 3)
+    }
+
+    function test_timecode_readout_shows_playhead_and_end() {
+        TimelineState.playhead = 132
+        // The test's formatter writes the tick; the program's writes timecode.
+        compare(find(panel, "toolbar_timecode").text, "132 / 2700")
+        compare(find(panel, "toolbar_timecode").font.family, Theme.palette.mono_font_family)
+    }
+
+    function test_row_places_every_item() {
+        const undo = button("undo")
+        const redo = button("redo")
+        const split = button("split")
+        const p = undo.mapToItem(find(panel, "timeline_toolbar"), 0, 0)
+        compare(p.x, 10)
+        compare(p.y, 8)
+        compare(undo.height, 24)
+        const caption = find(undo, "caption")
+        compare(undo.width, Math.ceil(caption.implicitWidth) + 16)
+        compare(redo.x - (undo.x + undo.width), 4)
+        compare(split.x - (redo.x + redo.width), 16)
+        const plus = button("zoom_in")
+        const bar = find(panel, "timeline_toolbar")
+        compare(plus.mapToItem(bar, 0, 0).x + plus.width, bar.width - 10)
+        compare(find(panel, "toolbar_zoom_slider").width, 110)
+        compare(button("zoom_out").text, "\u2212")
+        const divider = find(panel, "toolbar_divider")
+        compare(divider.y, 39)
+        compare(divider.height, 1)
+        compare(divider.width, bar.width)
+        // A wider bar widens only the timecode box.
+        const loop_x = button("loop").mapToItem(bar, 0, 0).x
+        const delete_x = button("delete").mapToItem(bar, 0, 0).x
+        panel.width = 1300
+        wait(0)
+        compare(button("loop").mapToItem(bar, 0, 0).x, loop_x + 100)
+        compare(button("delete").mapToItem(bar, 0, 0).x, delete_x)
+    }
+}

@@ -1,0 +1,468 @@
+import QtQuick
+import QtTest
+import Vantrel
+import VantrelTest
+
+// The per-track rows (headers with their toggles, lanes with their clips,
+// transition layers) kept in place across snapshots, and the drag overlays
+// drawn from the panel's preview records. A small stand-in panel supplies
+// what the real panel computes: geometry, preview records from the snap
+// helpers, and the show conditions.
+TestCase {
+    id: test
+    name: "TrackRows"
+    when: windowShown
+    width: 1200
+    height: 500
+    visible: true
+
+    function init() {
+        Probe.fresh_globals()
+        ClipProbe.reset()
+        TimelineState.zoom = 2.0
+        TimelineInteraction.lanes_width = 1000
+    }
+
+    function clip_row(id, start, duration, extra) {
+        const r = { id: id, name: "Clip " + id, start: start, base_start: start, duration: duration,
+                    duration_rate_num: 25, duration_rate_den: 1, media_id: "", has_audio: false,
+                    volume: 1, volume_keyframed: false, fade_in: 0, fade_out: 0, speed: 1,
+                    speed_text: "", duration_text: "", kind: "", text: "" }
+        for (const k in extra) r[k] = extra[k]
+        return r
+    }
+    function track(id, kind, clips, extra) {
+        const t = { id: id, name: "Track " + id, kind: kind, color: kind === 1 ? "#FFC99846" : "#FF4A6FA5",
+                    enabled: true, locked: false, muted: false, duck_source: false,
+                    clips: clips, transitions: [] }
+        for (const k in extra) t[k] = extra[k]
+        return t
+    }
+    function project(tracks) {
+        Probe.apply_project({ timeline: { rate_num: 25, rate_den: 1, tracks: tracks } })
+    }
+
+    // What the real panel offers its rows and overlays.
+    Component {
+        id: host_component
+        Item {
+            id: host
+            width: 1200
+            height: 500
+            readonly property real row_pitch: Theme.palette.track_height + Theme.palette.lane_gap
+            readonly property real header_width: 100
+            readonly property real lanes_view_width: 1000
+            readonly property real content_width: 1500
+            readonly property real lanes_content_width: 1500
+            readonly property real body_height: 400
+            readonly property real lanes_content_height: 68 * 3 + 60
+            readonly property var timeline: Session.project.timeline
+            readonly property var tracks: timeline.tracks
+            readonly property real zoom: TimelineState.zoom
+
+            readonly property bool clip_dragging: TimelineInteraction.clip_drag_clip !== ""
+            readonly property bool single_dragging: clip_dragging && !TimelineInteraction.clip_drag_group
+            readonly property bool group_dragging: clip_dragging && TimelineInteraction.clip_drag_group
+            readonly property bool trimming: TimelineInteraction.trim_clip !== ""
+            readonly property var move_preview: single_dragging
+                ? TimelineSnap.snap_tick(TimelineInteraction.clip_drag_track, TimelineInteraction.clip_drag_clip,
+                                         Math.round(TimelineInteraction.clip_drag_dx / zoom), 0,
+                                         TimelineState.playhead, 5, TimelineState.magnet_enabled)
+                : ({ valid: false })
+            readonly property var group_preview: group_dragging
+                ? TimelineSnap.group_drop_targets(TimelineState.selected_clips, TimelineInteraction.clip_drag_track,
+                                                  TimelineInteraction.clip_drag_clip, 0, 0, 0, 5)
+                : ({ valid: false })
+            readonly property var trim_preview: trimming
+                ? TimelineSnap.snap_move(TimelineInteraction.trim_track, TimelineInteraction.trim_clip,
+                                         Math.round(TimelineInteraction.trim_delta / zoom), 0, 5,
+                                         TimelineInteraction.trim_from_start, TimelineState.linkage_enabled,
+                                         TimelineState.magnet_enabled)
+                : ({ valid: false })
+            property bool library_drag_over: false
+            readonly property var drop_target: library_drag_over
+                ? TimelineSnap.lane_at(AppState.library_drag_duration_ticks, 0, 0, 0, 5,
+                                       AppState.library_drag_is_audio, TimelineState.magnet_enabled)
+                : ({ insert: false, snapped: false })
+
+            readonly property bool overlay1_shown: single_dragging && !!move_preview.valid
+                                                   && !move_preview.new_track && !move_preview.insert
+            readonly property bool overlay2_shown: single_dragging && !!move_preview.valid && !!move_preview.new_track
+            readonly property bool overlay3_shown: overlay2_shown
+            readonly property bool overlay4_shown: single_dragging && !!move_preview.valid && !!move_preview.insert
+            readonly property bool overlay5_shown: library_drag_over && !!drop_target.insert
+            readonly property bool overlay6_shown: library_drag_over && !drop_target.insert
+            readonly property bool overlay7_shown: library_drag_over && !!drop_target.snapped
+            readonly property bool overlay8_shown: single_dragging && !!move_preview.valid && !!move_preview.snapped
+            readonly property bool overlay9_shown: group_dragging && !!group_preview.valid && !!group_preview.snapped
+            readonly property bool overlay10_shown: trimming && !!trim_preview.valid
+            readonly property bool overlay11_shown: trimming && !!trim_preview.valid && !!trim_preview.snapped
+            readonly property bool overlay12_shown: single_dragging
+            readonly property bool overlay13_shown: TimelineInteraction.marquee_active
+            readonly property bool list_layer1_shown: group_dragging && !!group_preview.valid
+            readonly property bool list_layer2_shown: group_dragging
+            readonly property bool list_layer3_shown: trimming && !!trim_preview.valid
+            readonly property bool badge1_shown: group_dragging && !!group_preview.valid
+            readonly property bool badge2_shown: trimming && !!trim_preview.valid
+            readonly property bool badge3_shown: single_dragging && !!move_preview.valid
+            readonly property bool badge4_shown: library_drag_over
+
+            Repeater { objectName: "headers"; model: host.tracks; delegate: TrackHeaderRow { panel: host } }
+            Item {
+                x: 160
+                width: 1000
+                height: 500
+                Repeater { objectName: "lanes"; model: host.tracks; delegate: TrackLaneRow { panel: host } }
+                Repeater { objectName: "transitions"; model: host.tracks; delegate: TrackTransitionsRow { panel: host } }
+                TimelineOverlays { objectName: "overlays"; panel: host; width: 1500; height: 400 }
+            }
+        }
+    }
+    function make_host() {
+        const h = createTemporaryObject(host_component, test)
+        verify(h)
+        return h
+    }
+    function items_named(root, name) {
+        const out = []
+        const walk = (item) => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const k = item.children[i]
+                if (k.objectName === name) out.push(k)
+                walk(k)
+            }
+        }
+        walk(root)
+        return out
+    }
+    function overlay(h, name) {
+        const l = findChild(h, name)
+        verify(l, name)
+        return l.active ? l.item : null
+    }
+
+    // ---- headers --------------------------------------------------------
+
+    function test_header_toggles_by_kind_data() {
+        return [
+            { tag: "video", kind: 0, letters: ["V", "L"] },
+            { tag: "audio", kind: 1, letters: ["M", "V", "L"] },
+            { tag: "text", kind: 2, letters: ["V", "L"] },
+        ]
+    }
+    function test_header_toggles_by_kind(data) {
+        project([track("t1", data.kind, [])])
+        const h = make_host()
+        const header = items_named(h, "track_header")[0]
+        verify(header)
+        compare(header.y, 68)
+        compare(header.height, 60)
+        const labels = items_named(header, "toggle_label").filter(l => l.visible)
+            .sort((a, b) => a.mapToItem(header, 0, 0).x - b.mapToItem(header, 0, 0).x)
+        compare(labels.map(l => l.text), data.letters)
+        // Toggles end 4 px before the column's right edge, 18 px apart plus 2.
+        const last = labels[labels.length - 1].mapToItem(header, 0, 0)
+        compare(last.x, 100 - 4 - 18)
+        compare(last.y, 4)
+    }
+
+    function test_header_flag_clicks_data() {
+        return [
+            { tag: "enable off", kind: 0, letter: "V", flag: "enabled", extra: {}, value: false },
+            { tag: "enable on again", kind: 0, letter: "V", flag: "enabled", extra: { enabled: false }, value: true },
+            { tag: "mute", kind: 1, letter: "M", flag: "muted", extra: {}, value: true },
+            { tag: "duck source", kind: 1, letter: "V", flag: "duck-source", extra: {}, value: true },
+            { tag: "unlock", kind: 0, letter: "L", flag: "locked", extra: { locked: true }, value: false },
+        ]
+    }
+    function test_header_flag_clicks(data) {
+        project([track("t1", data.kind, [], data.extra)])
+        const h = make_host()
+        const header = items_named(h, "track_header")[0]
+        const area = items_named(header, "toggle_area").find(a => a.parent.text === data.letter)
+        verify(area)
+        mouseClick(area, 9, 9)
+        compare(ClipProbe.last("set_track_flag"), ["t1", data.flag, data.value])
+    }
+
+    function test_disabled_track_name_is_subdued() {
+        project([track("t1", 0, [], { enabled: false })])
+        const h = make_host()
+        const name = items_named(h, "track_name")[0]
+        compare(name.color, Theme.palette.text_secondary)
+    }
+
+    function test_locking_deselects_every_clip_on_the_track_data() {
+        return [
+            { tag: "primary elsewhere, one on the track", selected: ["a1", "v1"], primary: "a1",
+              primary_track: "t2", kept: ["a1"], kept_primary: "a1" },
+            { tag: "primary on the track", selected: ["v1", "a1"], primary: "v1",
+              primary_track: "t1", kept: ["a1"], kept_primary: "a1" },
+            { tag: "all on the track", selected: ["v1", "v2"], primary: "v1",
+              primary_track: "t1", kept: [], kept_primary: "" },
+            { tag: "none on the track", selected: ["a1"], primary: "a1",
+              primary_track: "t2", kept: ["a1"], kept_primary: "a1" },
+        ]
+    }
+    function test_locking_deselects_every_clip_on_the_track(data) {
+        ClipProbe.clip_tracks = { a1: "t2", v1: "t1", v2: "t1" }
+        project([track("t1", 0, [clip_row("v1", 0, 50), clip_row("v2", 100, 50)]),
+                 track("t2", 1, [clip_row("a1", 0, 50)])])
+        TimelineState.selected_clips = data.selected
+        TimelineState.selected_clip = data.primary
+        TimelineState.selected_track = data.primary_track
+        const h = make_host()
+        const header = items_named(h, "track_header")[0]
+        const lock = items_named(header, "toggle_area").find(a => a.parent.text === "L")
+        mouseClick(lock, 9, 9)
+        compare(ClipProbe.last("set_track_flag"), ["t1", "locked", true])
+        compare(Array.from(TimelineState.selected_clips), data.kept)
+        compare(TimelineState.selected_clip, data.kept_primary)
+    }
+
+    // ---- lanes ----------------------------------------------------------
+
+    function test_lanes_place_clips_and_keep_them_across_snapshots() {
+        const v = track("t1", 0, [clip_row("v1", 0, 50), clip_row("v2", 100, 50)])
+        const a = track("t2", 1, [clip_row("a1", 20, 30)])
+        project([v, a])
+        const h = make_host()
+        const lanes = items_named(h, "track_lane")
+        compare(lanes.length, 2)
+        compare(lanes[1].y, 136)
+        compare(lanes[0].width, 1500)
+        let clips = items_named(h, "timeline_clip")
+        compare(clips.length, 3)
+        const v2 = clips.find(c => c.clip_id === "v2")
+        compare(v2.x, 200)
+        compare(v2.track_id, "t1")
+        const a1 = clips.find(c => c.clip_id === "a1")
+        compare(a1.track_kind, Kinds.Audio)
+        compare(a1.track_index, 1)
+
+        // An edit of one clip: the other clips keep their items, the edited
+        // one is updated in place.
+        const v1 = clips.find(c => c.clip_id === "v1")
+        v.clips = [clip_row("v1", 0, 50), clip_row("v2", 120, 60)]
+        project([v, a])
+        clips = items_named(h, "timeline_clip")
+        compare(clips.length, 3)
+        verify(clips.indexOf(v1) >= 0)
+        verify(clips.indexOf(v2) >= 0)
+        compare(v2.x, 240)
+        compare(v2.width, 120)
+        verify(items_named(h, "track_lane")[0] === lanes[0])
+    }
+
+    function test_a_drag_survives_an_unrelated_snapshot() {
+        const v = track("t1", 0, [clip_row("v1", 0, 50)])
+        project([v])
+        const h = make_host()
+        const c = items_named(h, "timeline_clip")[0]
+        mousePress(c, 50, 30)
+        mouseMove(c, 90, 30)
+        // An import finishing publishes a snapshot with the same tracks.
+        Probe.apply_project({ media: [{ id: "9", name: "new.mp4", path: "/new.mp4" }],
+                              timeline: { rate_num: 25, rate_den: 1, tracks: [v] } })
+        verify(items_named(h, "timeline_clip")[0] === c)
+        mouseMove(c, 110, 30)
+        compare(TimelineInteraction.clip_drag_dx, 60)
+        mouseRelease(c, 110, 30)
+        verify(TimelineInteraction.clip_drag_commit)
+    }
+
+    function test_removed_clip_mid_drag_clears_the_gesture() {
+        const v = track("t1", 0, [clip_row("v1", 0, 50), clip_row("v2", 100, 50)])
+        project([v])
+        const h = make_host()
+        const c = items_named(h, "timeline_clip").find(x => x.clip_id === "v1")
+        mousePress(c, 50, 30)
+        mouseMove(c, 70, 30)
+        v.clips = [clip_row("v2", 100, 50)]
+        project([v])
+        wait(0)
+        compare(TimelineInteraction.clip_drag_clip, "")
+        verify(!TimelineInteraction.clip_drag_commit)
+        mouseRelease(h, 230, 100)
+    }
+
+    function test_transition_layer_per_track() {
+        const v = track("t1", 0, [clip_row("v1", 0, 50), clip_row("v2", 50, 50)],
+                        { transitions: [{ label: "Dissolve", clip_id: "v1", transition_id: "dissolve",
+                                          at_tick: 50, duration: 10 }] })
+        project([v])
+        const h = make_host()
+        const blocks = items_named(h, "transition_block")
+        compare(blocks.length, 1)
+        const item = blocks[0].parent
+        compare(item.x + item.width / 2, 100)   // centred on the cut at tick 50
+    }
+
+    // ---- overlays -------------------------------------------------------
+
+    function drag_first_clip(h, dx) {
+        const c = items_named(h, "timeline_clip")[0]
+        mousePress(c, 20, 30)
+        mouseMove(c, 20 + dx, 30)
+        return c
+    }
+
+    function test_move_landing_box_and_snap_line() {
+        project([track("t1", 0, [clip_row("v1", 10, 50)]), track("t2", 0, [])])
+        ClipProbe.move_answer = { track_id: "t2", start: 40, duration: 50, lane: 1, snap_target: 40,
+                                  snapped: true, insert: false, new_track: false, unchanged: false, valid: true }
+        const h = make_host()
+        const c = drag_first_clip(h, 60)
+        const box = overlay(h, "move_landing")
+        verify(box)
+        compare(box.x, 80)
+        compare(box.y, 136)
+        compare(box.width, 100)
+        compare(box.height, 55)
+        compare(Math.round(box.color.a * 255), 77)
+        const line = overlay(h, "move_snap_line")
+        compare(line.x, 80)
+        compare(line.height, 400)
+        const ghost = overlay(h, "move_ghost")
+        compare(ghost.x, 60 + 20)
+        compare(ghost.y, 68)
+        compare(findChild(ghost, "move_ghost_label").text, "Clip v1")
+        verify(overlay(h, "move_badge"))
+        verify(!overlay(h, "new_track_line"))
+        mouseRelease(c, 80, 30)
+    }
+
+    function test_move_to_a_new_track_shows_the_gap() {
+        project([track("t1", 0, [clip_row("v1", 10, 50)])])
+        ClipProbe.move_answer = { track_id: "", start: 10, duration: 50, lane: 0, valid: true,
+                                  new_track: true, insert: false, snapped: false }
+        const h = make_host()
+        const c = drag_first_clip(h, 0)
+        verify(!overlay(h, "move_landing"))
+        const line = overlay(h, "new_track_line")
+        compare(line.y, 63)
+        compare(line.height, 2)
+        compare(line.width, 1500)
+        const half = overlay(h, "new_track_landing")
+        compare(half.y, 50.25)
+        compare(half.height, 27.5)
+        mouseRelease(c, 20, 30)
+    }
+
+    function test_magnetic_insert_shows_the_bar() {
+        project([track("t1", 0, [clip_row("v1", 10, 50)])])
+        ClipProbe.move_answer = { track_id: "t1", start: 100, insert_tick: 100, duration: 50, lane: 0,
+                                  valid: true, insert: true }
+        TimelineState.magnet_enabled = true
+        const h = make_host()
+        const c = drag_first_clip(h, 100)
+        verify(!overlay(h, "move_landing"))
+        const bar = overlay(h, "move_insert_marker")
+        compare(bar.x, 198.5)
+        compare(bar.y, 66)
+        compare(bar.height, 59)
+        mouseRelease(c, 120, 30)
+    }
+
+    function test_trim_preview_with_linked_partner() {
+        project([track("t1", 0, [clip_row("v1", 10, 50)]), track("t2", 1, [clip_row("a1", 10, 50)])])
+        ClipProbe.links = { v1: ["v1", "a1"] }
+        ClipProbe.trim_answer = { start: 10, duration: 40, snap_target: 50, snapped: true, valid: true,
+                                  unchanged: false,
+                                  linked: [{ color: "#FFC99846", start: 10, duration: 40, lane: 1 }] }
+        const h = make_host()
+        const c = items_named(h, "timeline_clip").find(x => x.clip_id === "v1")
+        mousePress(c, 97, 30)
+        mouseMove(c, 77, 30)
+        compare(ClipProbe.last("snap_move").slice(0, 3), ["t1", "v1", -10])
+        const ghost = overlay(h, "trim_ghost")
+        compare(ghost.x, 20)
+        compare(ghost.width, 80)
+        compare(ghost.y, 68)
+        const partners = items_named(findChild(h, "linked_trim_layer"), "")
+            .filter(r => r.height === 55 && r.y === 136)
+        compare(partners.length, 1)
+        compare(overlay(h, "trim_snap_line").x, 100)
+        const badge = overlay(h, "trim_badge")
+        compare(findChild(badge, "badge_caption").text, "40  -10")
+        mouseRelease(c, 77, 30)
+    }
+
+    function test_group_move_layers() {
+        project([track("t1", 0, [clip_row("v1", 10, 50)]), track("t2", 0, [clip_row("v2", 100, 50)])])
+        TimelineState.selected_clips = ["v1", "v2"]
+        ClipProbe.candidates = [{ color: "#FF4A6FA5", start: 10, duration: 50, lane: 0 },
+                                { color: "#FF4A6FA5", start: 100, duration: 50, lane: 1 }]
+        ClipProbe.group_answer = { valid: true, snapped: false, delta: 5, unchanged: false,
+                                   ghosts: [{ color: "#FF4A6FA5", start: 15, duration: 50, lane: 0 },
+                                            { color: "#FF4A6FA5", start: 105, duration: 50, lane: 1 }],
+                                   moves: [] }
+        const h = make_host()
+        const c = items_named(h, "timeline_clip").find(x => x.clip_id === "v1")
+        mousePress(c, 20, 30)
+        mouseMove(c, 30, 30)
+        verify(TimelineInteraction.clip_drag_group)
+        verify(findChild(h, "group_landing_layer").active)
+        verify(findChild(h, "group_ghost_layer").active)
+        verify(!overlay(h, "move_ghost"))
+        verify(overlay(h, "group_move_badge"))
+        compare(findChild(overlay(h, "group_move_badge"), "badge_caption").text, "15")
+        mouseRelease(c, 30, 30)
+    }
+
+    function test_library_drop_landing_data() {
+        return [
+            { tag: "video item on a video lane", audio: false, target: "t1", lane: 0, box: true, y: 68 },
+            { tag: "audio item on an audio lane", audio: true, target: "t2", lane: 1, box: true, y: 136 },
+            { tag: "audio item on a video lane", audio: true, target: "t1", lane: 0, box: false },
+            { tag: "locked lane", audio: false, target: "t3", lane: 2, box: false },
+            { tag: "new track below the last lane", audio: false, target: "", lane: 7, box: false },
+            { tag: "unknown track", audio: false, target: "t9", lane: 9, box: false },
+        ]
+    }
+    function test_library_drop_landing(data) {
+        project([track("t1", 0, []), track("t2", 1, []), track("t3", 0, [], { locked: true })])
+        AppState.library_drag_active = true
+        AppState.library_drag_is_audio = data.audio
+        AppState.library_drag_duration_ticks = 40
+        ClipProbe.drop_answer = { track_id: data.target, start: 30, lane: data.lane, insert: false,
+                                  snapped: false, insert_tick: 0, snap_target: 0 }
+        const h = make_host()
+        h.library_drag_over = true
+        const box = overlay(h, "drop_landing")
+        compare(!!box, data.box)
+        if (data.box) {
+            compare(box.y, data.y)
+            compare(box.x, 60)
+            compare(box.width, 80)
+        }
+        verify(overlay(h, "drop_badge"))
+        h.library_drag_over = false
+        verify(!overlay(h, "drop_landing"))
+    }
+
+    function test_library_drop_insert_and_snap() {
+        project([track("t1", 0, [])])
+        AppState.library_drag_duration_ticks = 40
+        ClipProbe.drop_answer = { track_id: "t1", start: 30, lane: 0, insert: true, insert_tick: 50,
+                                  snapped: true, snap_target: 50 }
+        const h = make_host()
+        h.library_drag_over = true
+        verify(!overlay(h, "drop_landing"))
+        compare(overlay(h, "drop_insert_marker").x, 98.5)
+        compare(overlay(h, "drop_snap_line").x, 100)
+        compare(findChild(overlay(h, "drop_badge"), "badge_caption").text, "50")
+    }
+
+    function test_marquee() {
+        project([])
+        const h = make_host()
+        TimelineInteraction.marquee_start_x = 50
+        TimelineInteraction.marquee_start_y = 80
+        TimelineInteraction.marquee_end_x = 10
+        TimelineInteraction.marquee_end_y = 120
+        TimelineInteraction.marquee_active = true
+        const band = overlay(h, "marquee")
+        compare([band.x, band.y, band.width, band.height], [10, 80, 40, 40])
+    }
+}

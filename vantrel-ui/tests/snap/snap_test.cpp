@@ -1,0 +1,314 @@
+#include "vantrel_ui/snap/snap.hpp"
+
+#include <gtest/gtest.h>
+
+using namespace vantrel_ui::snap;
+using namespace vantrel_ui::timeline;
+
+namespace {
+
+ClipRow clip(std::string id, std::int32_t start, std::int32_t duration, std::string link = {}) {
+  ClipRow c;
+  c.id = std::move(id);
+  c.start = start;
+  c.duration = duration;
+  c.link_group = std::move(link);
+  c.head_room = 536'870'911;
+  c.tail_room = 536'870'911;
+  return c;
+}
+
+TrackRow track(std::string id, std::uint8_t kind, std::vector<ClipRow> clips, bool locked = false) {
+  return TrackRow{std::move(id), 0xff000000u + kind, kind, locked, std::move(clips)};
+}
+
+}  // namespace
+
+TEST(SnapSpan, CandidateOrderAndTies) {
+  // Lane 0: a [100, 150) with a beat at 130; lane 1: b [300, 400).
+  auto a = clip("a", 100, 50);
+  a.beats = {130};
+  const std::vector<TrackRow> tracks{track("v1", kVideo, {a}), track("v2", kVideo, {clip("b", 300, 100)})};
+  struct Case {
+    const char* name;
+    std::int32_t start, length, threshold, playhead;
+    std::string skip_track, skip_clip;
+    SpanSnap want;
+  } cases[] = {
+      {"off at 0", 103, 10, 0, 0, "", "", {103, 103, false}},
+      {"off when negative", 103, 10, -5, 0, "", "", {103, 103, false}},
+      {"start to clip start", 103, 10, 5, 999, "", "", {100, 100, true}},
+      {"end to clip start", 85, 10, 5, 999, "", "", {100, 90, true}},
+      {"tick 0 first", 3, 10, 5, 0, "", "", {0, 0, true}},
+      {"playhead before clips", 96, 0, 5, 98, "", "", {98, 98, true}},
+      // Both the clip start 100 and the playhead 104 are 2 away: the playhead
+      // is met first.
+      {"tie: earlier candidate wins", 102, 0, 5, 104, "", "", {104, 104, true}},
+      {"beat", 128, 0, 3, 999, "", "", {130, 130, true}},
+      {"skipped clip", 103, 0, 5, 999, "v1", "a", {103, 103, false}},
+      // Start test before end test for one candidate: start 300 - 0, end 300 + 0.
+      {"start before end, zero length", 299, 0, 5, 999, "", "", {300, 300, true}},
+      {"only a strictly closer one replaces", 148, 4, 2, 999, "", "", {150, 150, true}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(snap_span(tracks, c.skip_track, c.skip_clip, c.start, c.length, c.threshold, c.playhead), c.want)
+        << c.name;
+  }
+}
+
+TEST(SpanIsFree, HalfOpenSpans) {
+  const std::vector<ClipRow> clips{clip("a", 100, 50), clip("b", 200, 10)};
+  EXPECT_TRUE(span_is_free(clips, 150, 50, std::nullopt));   // touches both
+  EXPECT_FALSE(span_is_free(clips, 149, 2, std::nullopt));
+  EXPECT_TRUE(span_is_free(clips, 120, 10, std::string("a")));
+  EXPECT_FALSE(span_is_free(clips, 120, 90, std::string("a")));
+}
+
+TEST(ClipBounds, NeighboursAndRoom) {
+  auto c = clip("c", 100, 50);
+  c.head_room = -5;
+  c.tail_room = 30;
+  const std::vector<TrackRow> tracks{track("v", kVideo, {clip("a", 0, 60), c, clip("b", 180, 10)})};
+  EXPECT_EQ(clip_bounds(tracks, "v", "c"), (ClipBounds{100, 50, 0, 30, 60, 180}));
+  EXPECT_EQ(clip_bounds(tracks, "v", "b")->next_start, kNoNext);
+  EXPECT_FALSE(clip_bounds(tracks, "v", "zz"));
+  EXPECT_FALSE(clip_bounds(tracks, "nope", "c"));
+}
+
+TEST(MagneticInsert, Slots) {
+  // Packed track: a [0,100) b [100,150) c [150,250).
+  const std::vector<ClipRow> clips{clip("a", 0, 100), clip("b", 100, 50), clip("c", 150, 100)};
+  struct Case {
+    const char* name;
+    std::optional<std::string> excluded;
+    std::int32_t proposed;
+    MagneticInsert want;
+  } cases[] = {
+      {"new clip before everything", std::nullopt, 10, {0, 0, false}},
+      {"new clip past a's middle", std::nullopt, 60, {100, 100, false}},
+      {"new clip at the end", std::nullopt, 240, {250, 250, false}},
+      {"b dropped back in its own slot", "b", 90, {100, 100, true}},
+      // b moved after c: c moves up by 50, so b lands at 200 where c ended.
+      {"b moved to the end", "b", 230, {250, 200, false}},
+      {"c moved to the front", "c", 0, {0, 0, false}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(magnetic_insert(clips, c.excluded, c.proposed), c.want) << c.name;
+  EXPECT_EQ(magnetic_insert({clip("only", 40, 10)}, std::string("only"), 500), (MagneticInsert{40, 0, true}));
+  EXPECT_EQ(magnetic_insert({}, std::nullopt, 500), (MagneticInsert{0, 0, false}));
+}
+
+TEST(ResolveMove, LanesKindsLocksAndSnapping) {
+  TimelineRecord tl;
+  tl.tracks = {track("t", kText, {clip("x", 0, 30)}), track("v1", kVideo, {clip("a", 0, 100), clip("b", 200, 50)}),
+               track("v2", kVideo, {clip("c", 300, 100)}), track("au", kAudio, {}),
+               track("lk", kVideo, {}, /*locked=*/true)};
+  // Main track is lane 4 (last video), which is locked.
+  struct Case {
+    const char* name;
+    std::string track, clip;
+    std::int32_t delta, lane, threshold;
+    bool magnet;
+    ClipMoveResult want;
+  } cases[] = {
+      {"missing clip", "v1", "zz", 0, 1, 5, false, {}},
+      {"unchanged in place", "v1", "b", 0, 1, 5, false, {"v1", 0, 50, 200, 0, 1, false, false, false, true, true}},
+      {"snap end to c's start on lane 2", "v1", "b", 48, 2, 5, false,
+       {"v2", 0, 50, 250, 300, 2, true, false, false, false, true}},
+      {"below zero clamps, onto a", "v1", "b", -500, 1, 0, false, {"", 0, 50, 0, 0, 1, false, false, true, false, true}},
+      {"occupied: new lane", "v1", "b", 100, 2, 0, false, {"", 0, 50, 300, 0, 2, false, false, true, false, true}},
+      {"wrong kind", "v1", "b", 0, 3, 0, false, {"", 0, 50, 200, 0, 3, false, false, true, false, true}},
+      {"locked", "v1", "b", 0, 4, 0, false, {"", 0, 50, 200, 0, 4, false, false, true, false, true}},
+      {"beyond the last lane clamps to the count", "v1", "b", 0, 9, 0, false,
+       {"", 0, 50, 200, 0, 5, false, false, true, false, true}},
+      {"negative lane", "v1", "b", 0, -3, 0, false, {"", 0, 50, 200, 0, 0, false, false, true, false, true}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(resolve_move(tl, c.track, c.clip, c.delta, c.lane, 999, c.threshold, c.magnet), c.want) << c.name;
+  }
+}
+
+TEST(ResolveMove, SnapsOnlyWhereTheClipFits) {
+  TimelineRecord tl;
+  tl.tracks = {track("v", kVideo, {clip("a", 0, 100), clip("m", 104, 30)})};
+  // Raw [136, 236): its start snaps to m's end at 134, which is free.
+  auto r = resolve_move(tl, "v", "a", 136, 0, 999, 5, false);
+  EXPECT_EQ(r.start, 134);
+  EXPECT_TRUE(r.snapped);
+  EXPECT_EQ(r.snap_target, 134);
+  // Raw [106, 206) overlaps m, and so does the snapped start 104: a new lane.
+  r = resolve_move(tl, "v", "a", 106, 0, 999, 5, false);
+  EXPECT_TRUE(r.new_track);
+  EXPECT_EQ(r.track_id, "");
+  EXPECT_EQ(r.start, 104);
+  // Its own old start is no candidate: m dragged by -3 snaps to a's end.
+  r = resolve_move(tl, "v", "m", -3, 0, 999, 5, false);
+  EXPECT_EQ(r.start, 100);
+  EXPECT_FALSE(r.unchanged);
+}
+
+TEST(ResolveMove, MagneticInsertIntoTheMainTrack) {
+  TimelineRecord tl;
+  tl.tracks = {track("v2", kVideo, {clip("o", 0, 40)}),
+               track("main", kVideo, {clip("a", 0, 100), clip("b", 100, 50), clip("c", 150, 100)})};
+  auto r = resolve_move(tl, "main", "b", -10, 1, 999, 5, true);
+  EXPECT_TRUE(r.insert);
+  EXPECT_TRUE(r.unchanged);  // back over its own slot
+  EXPECT_EQ(r.track_id, "main");
+  r = resolve_move(tl, "main", "b", 130, 1, 999, 5, true);
+  EXPECT_EQ(r, (ClipMoveResult{"main", 250, 50, 200, 0, 1, false, true, false, false, true}));
+  // From another track nothing is excluded.
+  r = resolve_move(tl, "v2", "o", 60, 1, 999, 5, true);
+  EXPECT_EQ(r, (ClipMoveResult{"main", 100, 40, 100, 0, 1, false, true, false, false, true}));
+  // Magnet off: an ordinary move.
+  EXPECT_FALSE(resolve_move(tl, "main", "b", 500, 1, 999, 5, false).insert);
+}
+
+TEST(ResolveTrim, LimitsSnapsAndLinkedClips) {
+  TimelineRecord tl;
+  auto a = clip("a", 100, 50, "L");
+  a.head_room = 20;
+  a.tail_room = 40;
+  auto a2 = clip("a2", 110, 40, "L");
+  a2.head_room = 5;
+  tl.tracks = {track("v", kVideo, {clip("p", 0, 90), a, clip("n", 170, 30)}), track("au", kAudio, {a2}),
+               track("v0", kVideo, {clip("q", 0, 10)})};
+  struct Case {
+    const char* name;
+    bool start_edge;
+    std::int32_t delta, threshold;
+    bool linked;
+    std::int32_t want_start, want_duration;
+    bool snapped;
+  } cases[] = {
+      {"start edge stops at head room / neighbour", true, -50, 0, false, 90, 60, false},
+      {"start edge shorter than 1 stops at 1", true, 80, 0, false, 149, 1, false},
+      {"end edge stops at the next clip", false, 100, 0, false, 100, 70, false},
+      {"end edge shorter than 1 stops at 1", false, -80, 0, false, 100, 1, false},
+      {"linked partner limits the start edge", true, -50, 0, true, 95, 55, false},
+      {"snap to the playhead", false, 8, 5, false, 100, 60, true},
+      // Snaps to n's start 170 (distance 2) but the clamp keeps it there: fine.
+      {"snap to the neighbour's start", false, 18, 5, false, 100, 70, true},
+  };
+  for (const auto& c : cases) {
+    const auto r = resolve_trim(tl, "v", "a", c.start_edge, c.delta, 160, c.threshold, c.linked, false);
+    EXPECT_TRUE(r.valid) << c.name;
+    EXPECT_EQ(r.start, c.want_start) << c.name;
+    EXPECT_EQ(r.duration, c.want_duration) << c.name;
+    EXPECT_EQ(r.snapped, c.snapped) << c.name;
+  }
+  const auto r = resolve_trim(tl, "v", "a", true, -50, 0, 0, true, false);
+  ASSERT_EQ(r.linked.size(), 1u);
+  EXPECT_EQ(r.linked[0], (GhostRow{0xff000001u, 45, 1, 105}));
+  EXPECT_FALSE(resolve_trim(tl, "v", "zz", true, 1, 0, 0, false, false).valid);
+}
+
+TEST(ResolveTrim, MagnetOnTheMainTrackIgnoresNeighbours) {
+  TimelineRecord tl;
+  auto a = clip("a", 100, 50);
+  a.head_room = 20;
+  a.tail_room = 40;
+  tl.tracks = {track("main", kVideo, {clip("p", 0, 100), a, clip("n", 150, 30)})};
+  auto r = resolve_trim(tl, "main", "a", false, 100, 0, 0, false, true);
+  EXPECT_EQ(r.duration, 90);  // tail room only
+  r = resolve_trim(tl, "main", "a", true, -100, 0, 0, false, true);
+  EXPECT_EQ(r.start, 80);  // head room only
+}
+
+TEST(ResolveTrim, CrossingLimitsLeaveTheEdgeWhereItIs) {
+  // A zero-length row without head room: the start edge may go no earlier
+  // than 0 ticks and no later than -1 tick. The edge stays put.
+  TimelineRecord tl;
+  auto z = clip("z", 100, 0);
+  z.head_room = 0;
+  tl.tracks = {track("w", kVideo, {z})};
+  for (std::int32_t delta : {-30, 0, 30}) {
+    const auto r = resolve_trim(tl, "w", "z", true, delta, 0, 0, false, false);
+    EXPECT_TRUE(r.valid);
+    EXPECT_EQ(r.start, 100);
+    EXPECT_EQ(r.duration, 0);
+    EXPECT_TRUE(r.unchanged);
+    EXPECT_FALSE(r.snapped);
+  }
+}
+
+TEST(ResolveGroupMove, PlacementsInOrder) {
+  TimelineRecord tl;
+  tl.tracks = {track("v1", kVideo, {clip("a", 100, 50), clip("b", 300, 50)}),
+               track("v2", kVideo, {clip("c", 120, 20), clip("d", 400, 10)}), track("au", kAudio, {clip("s", 0, 10)})};
+  const std::vector<std::string> sel{"a", "c"};
+  // Move down one lane: c would land on lane 2 (audio) -> lane delta 0.
+  auto r = resolve_group_move(tl, sel, "v1", "a", 10, 1, 0, 0);
+  ASSERT_TRUE(r.valid);
+  EXPECT_EQ(r.lane_offset, 0);
+  EXPECT_EQ(r.delta, 10);
+  ASSERT_EQ(r.moves.size(), 2u);
+  EXPECT_EQ(r.moves[0], (MoveRow{"a", "v1", 110}));
+  EXPECT_EQ(r.moves[1], (MoveRow{"c", "v2", 130}));
+  // Below zero is limited so the earliest clip starts at 0.
+  r = resolve_group_move(tl, sel, "v1", "a", -500, 0, 0, 0);
+  EXPECT_EQ(r.delta, -100);
+  // Snap the anchor's end to b's start 300 (threshold 5): delta 148 -> 150.
+  r = resolve_group_move(tl, sel, "v1", "a", 148, 0, 0, 5);
+  EXPECT_TRUE(r.snapped);
+  EXPECT_EQ(r.snap_target, 300);
+  EXPECT_EQ(r.delta, 150);
+  // Threshold 0: plain delta.
+  r = resolve_group_move(tl, sel, "v1", "a", 148, 0, 0, 0);
+  EXPECT_FALSE(r.snapped);
+  EXPECT_EQ(r.delta, 148);
+  // Collides with b on lane 0 whatever the lanes: invalid.
+  r = resolve_group_move(tl, sel, "v1", "a", 200, 0, 0, 0);
+  EXPECT_FALSE(r.valid);
+  EXPECT_TRUE(r.unchanged);
+  // Anchor not selected.
+  EXPECT_FALSE(resolve_group_move(tl, sel, "v1", "b", 0, 0, 0, 0).valid);
+  // Unchanged when nothing moves.
+  EXPECT_TRUE(resolve_group_move(tl, sel, "v1", "a", 0, 0, 0, 0).unchanged);
+}
+
+TEST(ResolveGroupMove, MixedKindsOnlyMoveInTime) {
+  TimelineRecord tl;
+  tl.tracks = {track("v1", kVideo, {clip("a", 100, 50)}), track("au", kAudio, {clip("s", 100, 50)}),
+               track("v2", kVideo, {}), track("au2", kAudio, {})};
+  auto r = resolve_group_move(tl, {"a", "s"}, "v1", "a", 5, 2, 0, 0);
+  ASSERT_TRUE(r.valid);
+  EXPECT_EQ(r.lane_offset, 0);
+  // Same kind: lanes follow the pointer.
+  r = resolve_group_move(tl, {"a"}, "v1", "a", 5, 2, 0, 0);
+  EXPECT_EQ(r.lane_offset, 2);
+  EXPECT_EQ(r.ghosts[0], (GhostRow{0xff000000u, 50, 2, 105}));
+}
+
+TEST(ResolveDrop, KindsLanesAndMagnet) {
+  TimelineRecord tl;
+  tl.tracks = {track("t", kText, {}), track("lk", kVideo, {}, true),
+               track("main", kVideo, {clip("a", 0, 100), clip("b", 100, 100)})};
+  struct Case {
+    const char* name;
+    std::uint8_t kind;
+    std::int32_t start, lane;
+    bool magnet;
+    DropResult want;
+  } cases[] = {
+      {"text onto the text lane", kText, 50, 0, false, {"t", 0, 50, 0, 0, false, false}},
+      {"text onto a video lane", kText, 50, 2, false, {"", 0, 50, 0, 2, false, false}},
+      {"locked lane", kVideo, 50, 1, false, {"", 0, 50, 0, 1, false, false}},
+      {"snaps even without a lane", kVideo, 198, 9, false, {"", 0, 200, 200, 9, true, false}},
+      {"negative start lands at 0", kVideo, -40, 2, false, {"main", 0, 0, 0, 2, false, false}},
+      {"magnetic insert on the main track", kVideo, 60, 2, true, {"main", 100, 100, 0, 2, false, true}},
+      {"no magnetic insert for text", kText, 60, 0, true, {"t", 0, 60, 0, 0, false, false}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(resolve_drop(tl, c.kind, 30, c.start, c.lane, 999, 5, c.magnet), c.want) << c.name;
+  }
+}
+
+TEST(SelectionGhosts, SortedByLaneThenStart) {
+  TimelineRecord tl;
+  tl.tracks = {track("v1", kVideo, {clip("b", 300, 5), clip("a", 100, 5)}), track("v2", kVideo, {clip("c", 0, 5)})};
+  const auto g = selection_ghosts(tl, {"c", "b", "a"});
+  ASSERT_EQ(g.size(), 3u);
+  EXPECT_EQ(g[0].start, 100);
+  EXPECT_EQ(g[1].start, 300);
+  EXPECT_EQ(g[2].lane, 1);
+}
