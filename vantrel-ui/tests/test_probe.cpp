@@ -13,6 +13,14 @@ Probe::Probe(UiGlobals* g) : globals_(g) {
   selection_ = records::selection_result();
   Session* s = g->session();
   s->undo_handler.set([this] { record("undo", {}); });
+  s->import_media_handler.set([this] { record("import_media", {}); });
+  s->delete_media_handler.set(
+      [this](const QString& id, bool remove_clips) { record("delete_media", {id, remove_clips}); });
+  s->relink_media_handler.set([this](const QString& id) { record("relink_media", {id}); });
+  g->effects_state()->add_effect_handler.set(
+      [this](const QString& clip, const QString& id) { record("add_effect", {clip, id}); });
+  g->effects_state()->add_transition_handler.set(
+      [this](const QString& clip, const QString& id) { record("add_transition", {clip, id}); });
   s->redo_handler.set([this] { record("redo", {}); });
   s->new_project_handler.set([this] { record("new_project", {}); });
   s->open_project_handler.set([this] { record("open_project", {}); });
@@ -231,6 +239,10 @@ void Probe::advance_revision() { globals_->session()->advance_revision(); }
 void Probe::advance_session_epoch() { globals_->session()->advance_session_epoch(); }
 void Probe::set_messages(const QVariantList& rows) { globals_->assistant_state()->messages()->sync(rows); }
 void Probe::set_recent_projects(const QVariantList& rows) { globals_->session()->recent_projects()->sync(rows); }
+void Probe::set_catalogue(const QVariantList& effects, const QVariantList& transitions) {
+  globals_->effects_state()->effects()->sync(effects);
+  globals_->effects_state()->transitions()->sync(transitions);
+}
 void Probe::store_maximized(bool maximized) { globals_->window_chrome()->store_maximized(maximized); }
 
 }  // namespace vantrel_ui::testing

@@ -49,6 +49,8 @@ class Probe : public QObject {
   Q_INVOKABLE void set_messages(const QVariantList& rows);
   // Publishes a recent-projects list the way the shell does.
   Q_INVOKABLE void set_recent_projects(const QVariantList& rows);
+  // Publishes the effect and transition catalogues (rows of id and label).
+  Q_INVOKABLE void set_catalogue(const QVariantList& effects, const QVariantList& transitions);
   Q_INVOKABLE void store_maximized(bool maximized);
   // Publishes a preview frame of one colour, the way the preview worker does.
   Q_INVOKABLE void publish_frame(int width, int height, const QColor& colour);

@@ -15,6 +15,9 @@ Item {
     readonly property var palette_: Theme.palette
     readonly property real bar_height: palette_.bar_height
     readonly property real splitter_thickness: palette_.panel_gap
+    // A width restored from an earlier layout obeys the same range as a drag.
+    readonly property real library_width: LibraryLayout.clamp_panel_width(
+        page.window.library_panel_width, palette_.side_panel_min_width, palette_.side_panel_max_width)
     readonly property real gap: palette_.spacing_small
     readonly property real pane_spacing: palette_.spacing_none
     readonly property bool assistant_shown: AppState.assistant_visible
@@ -53,7 +56,7 @@ Item {
                 id: library_panel
                 objectName: "library_panel"
                 x: 0
-                width: page.window.library_panel_width
+                width: page.library_width
                 height: upper_row.height
             }
             PanelSplitter {
@@ -63,14 +66,14 @@ Item {
                 x: library_panel.x + library_panel.width + page.pane_spacing
                 width: page.splitter_thickness
                 height: upper_row.height
-                position: page.window.library_panel_width
+                position: page.library_width
                 onResized: (value) => page.window.library_panel_width = value
             }
             PreviewPanel {
                 id: preview_panel
                 objectName: "preview_panel"
                 x: library_splitter.x + library_splitter.width + page.pane_spacing
-                width: Math.max(0, upper_row.width - page.window.library_panel_width
+                width: Math.max(0, upper_row.width - page.library_width
                                 - page.window.inspector_panel_width - 2 * page.splitter_thickness
                                 - upper_row.assistant_share)
                 height: upper_row.height

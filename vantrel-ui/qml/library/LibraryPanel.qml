@@ -30,13 +30,15 @@ PanelFrame {
             Row {
                 id: tabs_row
                 objectName: "library_tabs_row"
+                leftPadding: Theme.palette.spacing_tiny
+                spacing: Theme.palette.spacing_medium
                 height: strip_view.height
-                LibraryTabButton { label: "Media"; key: "media"; icon: "icons/media.svg" }
-                LibraryTabButton { label: "Audio"; key: "audio"; icon: "icons/audio.svg" }
-                LibraryTabButton { label: "Text"; key: "text"; icon: "icons/text.svg" }
-                LibraryTabButton { label: "Stickers"; key: "stickers"; icon: "icons/stickers.svg" }
-                LibraryTabButton { label: "Effects"; key: "effects"; icon: "icons/effects.svg" }
-                LibraryTabButton { label: "Transitions"; key: "transitions"; icon: "icons/transitions.svg" }
+                LibraryTabButton { objectName: "tab_media"; label: "Media"; key: "media"; icon: "icons/media.svg" }
+                LibraryTabButton { objectName: "tab_audio"; label: "Audio"; key: "audio"; icon: "icons/audio.svg" }
+                LibraryTabButton { objectName: "tab_text"; label: "Text"; key: "text"; icon: "icons/text.svg" }
+                LibraryTabButton { objectName: "tab_stickers"; label: "Stickers"; key: "stickers"; icon: "icons/stickers.svg" }
+                LibraryTabButton { objectName: "tab_effects"; label: "Effects"; key: "effects"; icon: "icons/effects.svg" }
+                LibraryTabButton { objectName: "tab_transitions"; label: "Transitions"; key: "transitions"; icon: "icons/transitions.svg" }
             }
         }
 
@@ -59,19 +61,55 @@ PanelFrame {
         id: content_area
         y: strip_divider.y + strip_divider.height
         width: panel.width
-        height: panel.height - y
+        height: Math.max(0, panel.height - y)
 
         Item {
             id: category_column
             objectName: "library_category_column"
             width: panel.category_width
             height: content_area.height
-            Loader { objectName: "MediaSourceSwitch"; anchors.fill: parent; active: panel.tab === "media" }
-            Loader { objectName: "AudioSourceSwitch"; anchors.fill: parent; active: panel.tab === "audio" }
-            Loader { objectName: "TextCategoryHeader"; anchors.fill: parent; active: panel.tab === "text" }
-            Loader { objectName: "StickersCategoryHeader"; anchors.fill: parent; active: panel.tab === "stickers" }
-            Loader { objectName: "EffectsCategoryHeader"; anchors.fill: parent; active: panel.tab === "effects" }
-            Loader { objectName: "TransitionsCategoryHeader"; anchors.fill: parent; active: panel.tab === "transitions" }
+            readonly property var sources: ({
+                media: [{ id: "local", label: "Local" }, { id: "stock", label: "Stock" },
+                        { id: "ai", label: "AI media" }],
+                audio: [{ id: "local", label: "Local" }, { id: "sfx", label: "Sound effects" },
+                        { id: "stock", label: "Stock music" }, { id: "ai", label: "AI generated" }],
+                text: [{ id: "titles", label: "Add text" }],
+                stickers: [{ id: "shapes", label: "Shapes" }],
+                effects: [{ id: "all", label: "All effects" }],
+                transitions: [{ id: "all", label: "All transitions" }],
+            })
+            Loader {
+                objectName: "MediaSourceSwitch"; anchors.fill: parent; active: panel.tab === "media"
+                sourceComponent: LibraryFilterColumn {
+                    items: category_column.sources.media
+                    selected_id: LibraryState.media_source
+                    onChip_clicked: (id) => LibraryState.media_source = id
+                }
+            }
+            Loader {
+                objectName: "AudioSourceSwitch"; anchors.fill: parent; active: panel.tab === "audio"
+                sourceComponent: LibraryFilterColumn {
+                    items: category_column.sources.audio
+                    selected_id: LibraryState.audio_source
+                    onChip_clicked: (id) => LibraryState.audio_source = id
+                }
+            }
+            Loader {
+                objectName: "TextCategoryHeader"; anchors.fill: parent; active: panel.tab === "text"
+                sourceComponent: LibraryFilterColumn { items: category_column.sources.text; selected_id: "titles" }
+            }
+            Loader {
+                objectName: "StickersCategoryHeader"; anchors.fill: parent; active: panel.tab === "stickers"
+                sourceComponent: LibraryFilterColumn { items: category_column.sources.stickers; selected_id: "shapes" }
+            }
+            Loader {
+                objectName: "EffectsCategoryHeader"; anchors.fill: parent; active: panel.tab === "effects"
+                sourceComponent: LibraryFilterColumn { items: category_column.sources.effects; selected_id: "all" }
+            }
+            Loader {
+                objectName: "TransitionsCategoryHeader"; anchors.fill: parent; active: panel.tab === "transitions"
+                sourceComponent: LibraryFilterColumn { items: category_column.sources.transitions; selected_id: "all" }
+            }
         }
         Rectangle {
             id: content_divider
@@ -86,19 +124,80 @@ PanelFrame {
             x: content_divider.x + content_divider.width
             width: Math.max(0, content_area.width - x)
             height: content_area.height
+            clip: true
             readonly property string media: LibraryState.media_source
             readonly property string audio: LibraryState.audio_source
-            Loader { objectName: "MediaTab"; anchors.fill: parent; active: panel.tab === "media" && library_body.media === "local" }
-            Loader { objectName: "StockLibraryCard"; anchors.fill: parent; active: panel.tab === "media" && library_body.media === "stock" }
-            Loader { objectName: "AiMediaCard"; anchors.fill: parent; active: panel.tab === "media" && library_body.media === "ai" }
-            Loader { objectName: "AudioTab"; anchors.fill: parent; active: panel.tab === "audio" && library_body.audio === "local" }
-            Loader { objectName: "SoundEffectsCard"; anchors.fill: parent; active: panel.tab === "audio" && library_body.audio === "sfx" }
-            Loader { objectName: "StockMusicCard"; anchors.fill: parent; active: panel.tab === "audio" && library_body.audio === "stock" }
-            Loader { objectName: "AiAudioCard"; anchors.fill: parent; active: panel.tab === "audio" && library_body.audio === "ai" }
-            Loader { objectName: "TextTab"; anchors.fill: parent; active: panel.tab === "text" }
-            Loader { objectName: "StickersTab"; anchors.fill: parent; active: panel.tab === "stickers" }
-            Loader { objectName: "EffectsTab"; anchors.fill: parent; active: panel.tab === "effects" }
-            Loader { objectName: "TransitionsTab"; anchors.fill: parent; active: panel.tab === "transitions" }
+            Loader {
+                objectName: "MediaTab"; anchors.fill: parent
+                active: panel.tab === "media" && library_body.media === "local"
+                sourceComponent: MediaTab {}
+            }
+            Loader {
+                objectName: "StockLibraryCard"; anchors.fill: parent
+                active: panel.tab === "media" && library_body.media === "stock"
+                sourceComponent: ComingSoonCard {
+                    icon: "icons/grid.svg"
+                    title: "Stock library"
+                    description: "Royalty-free clips and backgrounds, browsable without leaving the editor. Coming soon."
+                }
+            }
+            Loader {
+                objectName: "AiMediaCard"; anchors.fill: parent
+                active: panel.tab === "media" && library_body.media === "ai"
+                sourceComponent: ComingSoonCard {
+                    icon: "icons/sparkle.svg"
+                    title: "AI media"
+                    description: "Generate images and video clips from a prompt, straight into the library. Coming soon."
+                }
+            }
+            Loader {
+                objectName: "AudioTab"; anchors.fill: parent
+                active: panel.tab === "audio" && library_body.audio === "local"
+                sourceComponent: AudioTab {}
+            }
+            Loader {
+                objectName: "SoundEffectsCard"; anchors.fill: parent
+                active: panel.tab === "audio" && library_body.audio === "sfx"
+                sourceComponent: ComingSoonCard {
+                    icon: "icons/waveform.svg"
+                    title: "Sound effects"
+                    description: "A built-in pack of whooshes, dings, and ambience. Coming soon."
+                }
+            }
+            Loader {
+                objectName: "StockMusicCard"; anchors.fill: parent
+                active: panel.tab === "audio" && library_body.audio === "stock"
+                sourceComponent: ComingSoonCard {
+                    icon: "icons/music_notes.svg"
+                    title: "Stock music"
+                    description: "Royalty-free tracks to score your edit. Coming soon."
+                }
+            }
+            Loader {
+                objectName: "AiAudioCard"; anchors.fill: parent
+                active: panel.tab === "audio" && library_body.audio === "ai"
+                sourceComponent: ComingSoonCard {
+                    icon: "icons/sparkle.svg"
+                    title: "AI generated"
+                    description: "Generate music and voice-overs from a prompt. Coming soon."
+                }
+            }
+            Loader {
+                objectName: "TextTab"; anchors.fill: parent; active: panel.tab === "text"
+                sourceComponent: TextTab {}
+            }
+            Loader {
+                objectName: "StickersTab"; anchors.fill: parent; active: panel.tab === "stickers"
+                sourceComponent: StickersTab {}
+            }
+            Loader {
+                objectName: "EffectsTab"; anchors.fill: parent; active: panel.tab === "effects"
+                sourceComponent: EffectsTab {}
+            }
+            Loader {
+                objectName: "TransitionsTab"; anchors.fill: parent; active: panel.tab === "transitions"
+                sourceComponent: TransitionsTab {}
+            }
         }
     }
 }

@@ -91,6 +91,25 @@ TestCase {
         if (data.bar === "timeline_splitter") compare(part("timeline_panel").height, data.expect)
     }
 
+    // A width restored from an earlier layout (or set by anything but a drag)
+    // is held to the same range; a later drag starts from the shown width.
+    function test_restored_library_width_is_clamped_data() {
+        return [
+            { tag: "too narrow", width: 120, shown: 350 },
+            { tag: "too wide", width: 5000, shown: 800 },
+            { tag: "in range", width: 420, shown: 420 },
+            { tag: "not a number", width: NaN, shown: 350 },
+        ]
+    }
+    function test_restored_library_width_is_clamped(data) {
+        content.library_panel_width = data.width
+        compare(part("library_panel").width, data.shown)
+        compare(x_of("library_splitter"), 8 + data.shown)
+        compare(x_of("preview_panel"), 8 + data.shown + 5)
+        drag("library_splitter", 10, 0)
+        compare(content.library_panel_width, Math.min(800, data.shown + 10))
+    }
+
     function test_other_buttons_do_not_drag() {
         drag("library_splitter", 60, 0, Qt.RightButton)
         drag("library_splitter", 60, 0, Qt.MiddleButton)

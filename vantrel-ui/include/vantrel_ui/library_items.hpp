@@ -1,0 +1,74 @@
+#pragma once
+// Bridge pieces of the library panel: the grid arithmetic for the markup, the
+// media thumbnail painter and the tinted icon.
+
+#include <QColor>
+#include <QImage>
+#include <QObject>
+#include <QPointF>
+#include <QQuickPaintedItem>
+#include <QUrl>
+#include <QVariant>
+#include <QtQml/qqmlregistration.h>
+
+namespace vantrel_ui {
+
+class LibraryLayout : public QObject {
+  Q_OBJECT
+  QML_ELEMENT
+  QML_SINGLETON
+ public:
+  using QObject::QObject;
+  Q_INVOKABLE int columns(double width, double gap) const;
+  Q_INVOKABLE int rows(int count, int columns) const;
+  Q_INVOKABLE double content_length(int count, double gap, double padding) const;
+  Q_INVOKABLE QPointF tile_position(int index, int columns, double padding, double gap) const;
+  Q_INVOKABLE qint64 seconds_to_ticks(double seconds, int rate_num, int rate_den) const;
+  Q_INVOKABLE qint64 media_drag_ticks(qint64 duration_ticks, bool is_image, int rate_num, int rate_den) const;
+  Q_INVOKABLE double clamp_panel_width(double width, double minimum, double maximum) const;
+  // Width of the image a media row carries; 0 when it carries none.
+  Q_INVOKABLE int image_width(const QVariant& value) const;
+};
+
+// A media row's thumbnail (a QImage carried in the row), scaled to cover the
+// item and cropped to its aspect ratio.
+class MediaThumbnail : public QQuickPaintedItem {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QVariant image READ image WRITE set_image NOTIFY image_changed)
+ public:
+  explicit MediaThumbnail(QQuickItem* parent = nullptr);
+  QVariant image() const { return QVariant::fromValue(image_); }
+  void set_image(const QVariant& value);
+  void paint(QPainter* painter) override;
+ signals:
+  void image_changed();
+
+ private:
+  QImage image_;
+};
+
+// An outline icon drawn in one colour: every pixel takes `color` and keeps
+// its own alpha, so the icon follows the theme and the item's state.
+class TintedIcon : public QQuickPaintedItem {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QUrl source READ source WRITE set_source NOTIFY source_changed)
+  Q_PROPERTY(QColor color READ color WRITE set_color NOTIFY color_changed)
+ public:
+  explicit TintedIcon(QQuickItem* parent = nullptr);
+  QUrl source() const { return source_; }
+  void set_source(const QUrl& source);
+  QColor color() const { return color_; }
+  void set_color(const QColor& color);
+  void paint(QPainter* painter) override;
+ signals:
+  void source_changed();
+  void color_changed();
+
+ private:
+  QUrl source_;
+  QColor color_ = Qt::white;
+};
+
+}  // namespace vantrel_ui

@@ -1,0 +1,95 @@
+#include "vantrel_ui/library_items.hpp"
+
+#include "vantrel_ui/library_grid/grid.hpp"
+
+#include <QImageReader>
+#include <QPainter>
+#include <QQmlContext>
+#include <QtQml/qqml.h>
+
+namespace vantrel_ui {
+
+namespace grid = library_grid;
+
+int LibraryLayout::columns(double width, double gap) const { return grid::columns(width, gap); }
+int LibraryLayout::rows(int count, int columns) const { return grid::rows(count, columns); }
+double LibraryLayout::content_length(int count, double gap, double padding) const {
+  return grid::content_length(count, gap, padding);
+}
+QPointF LibraryLayout::tile_position(int index, int columns, double padding, double gap) const {
+  const auto p = grid::tile_position(index, columns, padding, gap);
+  return {p.x, p.y};
+}
+qint64 LibraryLayout::seconds_to_ticks(double seconds, int rate_num, int rate_den) const {
+  return grid::seconds_to_ticks(seconds, rate_num, rate_den);
+}
+qint64 LibraryLayout::media_drag_ticks(qint64 duration_ticks, bool is_image, int rate_num, int rate_den) const {
+  return grid::media_drag_ticks(duration_ticks, is_image, rate_num, rate_den);
+}
+double LibraryLayout::clamp_panel_width(double width, double minimum, double maximum) const {
+  return grid::clamp_panel_width(width, minimum, maximum);
+}
+
+MediaThumbnail::MediaThumbnail(QQuickItem* parent) : QQuickPaintedItem(parent) {}
+
+int LibraryLayout::image_width(const QVariant& value) const {
+  return value.canConvert<QImage>() ? value.value<QImage>().width() : 0;
+}
+
+void MediaThumbnail::set_image(const QVariant& value) {
+  QImage next = value.canConvert<QImage>() ? value.value<QImage>() : QImage();
+  if (next == image_) return;
+  image_ = next;
+  emit image_changed();
+  update();
+}
+
+void MediaThumbnail::paint(QPainter* painter) {
+  if (image_.isNull() || width() <= 0 || height() <= 0) return;
+  // Cover: scale until both sides fill the item, then cut the overflow evenly.
+  const double scale = std::max(width() / image_.width(), height() / image_.height());
+  const double w = width() / scale;
+  const double h = height() / scale;
+  const QRectF source((image_.width() - w) / 2, (image_.height() - h) / 2, w, h);
+  painter->setRenderHint(QPainter::SmoothPixmapTransform);
+  painter->drawImage(QRectF(0, 0, width(), height()), image_, source);
+}
+
+TintedIcon::TintedIcon(QQuickItem* parent) : QQuickPaintedItem(parent) {}
+
+void TintedIcon::set_source(const QUrl& source) {
+  if (source == source_) return;
+  source_ = source;
+  emit source_changed();
+  update();
+}
+
+void TintedIcon::set_color(const QColor& color) {
+  if (color == color_) return;
+  color_ = color;
+  emit color_changed();
+  update();
+}
+
+void TintedIcon::paint(QPainter* painter) {
+  const QSize size(qRound(width()), qRound(height()));
+  if (source_.isEmpty() || size.isEmpty()) return;
+  // A relative source is relative to the markup that set it, as for Image.
+  QUrl url = source_;
+  if (url.isRelative()) {
+    if (const QQmlContext* context = qmlContext(this)) url = context->resolvedUrl(url);
+  }
+  const QString path = url.scheme() == QLatin1String("qrc") ? QLatin1Char(':') + url.path() : url.toLocalFile();
+  QImageReader reader(path);
+  reader.setScaledSize(size);
+  QImage icon = reader.read();
+  if (icon.isNull()) return;
+  icon = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  QPainter tint(&icon);
+  tint.setCompositionMode(QPainter::CompositionMode_SourceIn);
+  tint.fillRect(icon.rect(), color_);
+  tint.end();
+  painter->drawImage(QPointF(0, 0), icon);
+}
+
+}  // namespace vantrel_ui

@@ -1,0 +1,78 @@
+// The library's painted items: a media thumbnail fills its tile cropped to
+// the tile's shape, and an icon is drawn in one colour keeping its alpha.
+
+#include "qt_app.hpp"
+
+#include "vantrel_ui/library_items.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QFile>
+#include <QPainter>
+#include <QTemporaryDir>
+
+namespace vantrel_ui {
+namespace {
+
+QImage render(QQuickPaintedItem& item, int w, int h) {
+  item.setSize(QSizeF(w, h));
+  QImage out(w, h, QImage::Format_ARGB32_Premultiplied);
+  out.fill(Qt::transparent);
+  QPainter painter(&out);
+  item.paint(&painter);
+  painter.end();
+  return out;
+}
+
+TEST(MediaThumbnail, CoversTheTileAndCropsTheOverflow) {
+  testing::app();
+  // A wide frame: red and blue bands at the sides, green in the middle half.
+  QImage frame(200, 100, QImage::Format_RGB32);
+  frame.fill(Qt::green);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 50; ++x) {
+      frame.setPixel(x, y, qRgb(255, 0, 0));
+      frame.setPixel(150 + x, y, qRgb(0, 0, 255));
+    }
+  MediaThumbnail thumb;
+  thumb.set_image(QVariant::fromValue(frame));
+  const QImage out = render(thumb, 100, 100);
+  for (const QPoint p : {QPoint(2, 2), QPoint(50, 50), QPoint(97, 97)})
+    EXPECT_EQ(QColor(out.pixel(p)), QColor(Qt::green)) << p.x() << "," << p.y();
+
+  // No image: nothing is drawn, the tile's own background shows.
+  MediaThumbnail empty;
+  empty.set_image(QVariant());
+  EXPECT_EQ(qAlpha(render(empty, 100, 100).pixel(50, 50)), 0);
+  LibraryLayout layout;
+  EXPECT_EQ(layout.image_width(QVariant::fromValue(frame)), 200);
+  EXPECT_EQ(layout.image_width(QVariant()), 0);
+  EXPECT_EQ(layout.image_width(QVariant(QStringLiteral("not an image"))), 0);
+}
+
+TEST(TintedIcon, DrawsInItsColourKeepingAlpha) {
+  testing::app();
+  QTemporaryDir dir;
+  const QString path = dir.filePath("half.svg");
+  QFile file(path);
+  ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+  file.write(R"(<svg xmlns="http://www.w3.org/2000/svg" width="24" height="24" viewBox="0 0 24 24">)"
+             R"(<rect x="0" y="0" width="12" height="24" fill="#ffffff"/>)"
+             R"(<rect x="12" y="0" width="12" height="24" fill="#ffffff" fill-opacity="0.5"/></svg>)");
+  file.close();
+  TintedIcon icon;
+  icon.set_source(QUrl::fromLocalFile(path));
+  icon.set_color(QColor("#ff00e5c7"));
+  const QImage out = render(icon, 24, 24).convertToFormat(QImage::Format_ARGB32);
+  const QColor solid = out.pixelColor(4, 12);
+  EXPECT_EQ(solid, QColor("#ff00e5c7"));
+  const QColor faint = out.pixelColor(20, 12);
+  EXPECT_NEAR(faint.alpha(), 128, 2);
+  EXPECT_NEAR(faint.green(), 0xe5, 3);
+  // A missing file draws nothing rather than failing.
+  icon.set_source(QUrl::fromLocalFile(dir.filePath("absent.svg")));
+  EXPECT_EQ(qAlpha(render(icon, 24, 24).pixel(4, 12)), 0);
+}
+
+}  // namespace
+}  // namespace vantrel_ui
