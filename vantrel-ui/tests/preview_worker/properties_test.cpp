@@ -70,6 +70,35 @@ TEST(WorkerSound, FadesConvertAtTheTimelineRate) {
   for (const auto& c : cases) EXPECT_EQ(pw::fade_seconds_to_ticks(c.seconds, c.rate), c.ticks) << c.seconds;
 }
 
+// At 30000/1001 a clip of 105 ticks lasts 3.5035 s: fades convert at that
+// rate, a fade never outlasts the clip it is on, and a fade that is not a
+// finite number changes nothing.
+TEST(WorkerSound, FadesStayWithinTheClipAtNtscRate) {
+  WorkerFixture f;
+  f.engine.replace_project(vm::Project::new_("t", 30000, 1001));
+  const auto audio = f.track(vm::TrackKind::Audio);
+  const auto s = f.media_clip(audio, f.media(10), 0, 105);
+  struct Case {
+    float fade_in_s, fade_out_s;
+    std::int64_t fade_in, fade_out;
+  } cases[] = {{1.0f, 0.5f, 30, 15}, {3.5035f, 0.0f, 105, 0}, {10.0f, 3.6f, 105, 105}, {0.0f, 0.1f, 0, 3}};
+  for (const auto& c : cases) {
+    pw::dispatch(f.w, C::SetClipAudio{WorkerFixture::id(s), std::nullopt, c.fade_in_s, c.fade_out_s});
+    EXPECT_EQ(f.clip(s).fade_in, c.fade_in) << c.fade_in_s;
+    EXPECT_EQ(f.clip(s).fade_out, c.fade_out) << c.fade_out_s;
+  }
+  Capture cap;
+  const auto steps = f.engine.history().undo_len();
+  for (float bad : {kNaN, kInf, -kInf}) {
+    pw::dispatch(f.w, C::SetClipAudio{WorkerFixture::id(s), 1.0f, bad, 0.0f});
+    pw::dispatch(f.w, C::SetClipAudio{WorkerFixture::id(s), 1.0f, 0.0f, bad});
+  }
+  EXPECT_TRUE(cap.contains("set-clip-audio ignored: fade is not a finite number"));
+  EXPECT_EQ(f.engine.history().undo_len(), steps);
+  EXPECT_EQ(f.clip(s).fade_in, 0);
+  EXPECT_EQ(f.clip(s).fade_out, 3);
+}
+
 TEST(WorkerSound, GainOnTheVideoHalfLandsOnTheClipThatSounds) {
   WorkerFixture f;
   const auto audio = f.track(vm::TrackKind::Audio);
