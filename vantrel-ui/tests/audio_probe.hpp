@@ -1,7 +1,7 @@
 #pragma once
 // Test stand-in for the program side of the audio inspector: the edit
-// callbacks record their arguments, and the two questions the audio section
-// asks (the volume at the playhead, whether another track is a voice track)
+// callbacks record their arguments, and the inspector's questions (the clip
+// lookup, the volume at the playhead, whether another track is a voice track)
 // are answered by the program's own handlers over the session record.
 
 #include "vantrel_ui/ui_globals.hpp"

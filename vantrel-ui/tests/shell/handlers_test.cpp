@@ -205,7 +205,7 @@ TEST_F(Shell, InspectorQueries) {
 // The volume of a clip record at the playhead, as the audio section asks it:
 // the record arrives as the markup holds it, with its keyframe rows.
 TEST_F(Shell, VolumeAtThePlayhead) {
-  shell::install_inspector_query_handlers(g);
+  shell::install_geometry_handlers(g);
   ClipInspector* ci = g.clip_inspector();
   const QVariantMap constant{{"start", 100}, {"duration", 50}, {"volume", 0.4}, {"volume_keyframes", QVariantList{}}};
   QVariantMap state = ci->param_value_at(constant, 120);

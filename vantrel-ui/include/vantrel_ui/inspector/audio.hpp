@@ -1,31 +1,12 @@
 #pragma once
-// The audio section's arithmetic: the volume of a clip at the playhead with
-// its keyframe situation, and the checks a volume or fade edit passes before
-// it leaves the UI. Pure; any thread (the UI thread calls it from the
-// inspector's bindings and handlers).
+// The checks a volume or fade edit of the audio section passes before it
+// leaves the UI. Pure; any thread (the UI thread calls it from the shell's
+// handlers).
 
 #include <cstdint>
 #include <optional>
 
-#include "vantrel_ui/timeline/rows.hpp"
-
 namespace vantrel_ui::inspector {
-
-// The volume of one clip at one tick, as the audio section shows it.
-struct VolumeState {
-  float value = 0.0f;           // the gain at the tick clamped into the clip (1.0 = unchanged)
-  std::int32_t easing = 0;      // of the keyframe exactly at the tick; 0 when there is none
-  std::int32_t next_tick = -1;  // first keyframe after the tick, -1 for none
-  std::int32_t prev_tick = -1;  // last keyframe before the tick, -1 for none
-  bool has_keyframes = false;
-  bool at_tick = false;  // a keyframe lies exactly at the (unclamped) tick
-  bool operator==(const VolumeState&) const = default;
-};
-
-// The value comes from the volume keyframes when the row has any, else from
-// its constant volume, at the tick clamped into the clip; the keyframe fields
-// from one pass over the rows in their list order, against the tick as given.
-VolumeState volume_state(const timeline::ClipRow& clip, std::int64_t tick);
 
 // The audio section's volume control spans 0 to 200 %, that is gains 0 to 2.
 inline constexpr float kMaxGain = 2.0f;

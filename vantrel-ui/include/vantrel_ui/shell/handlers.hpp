@@ -105,10 +105,6 @@ void install_playback_handlers(UiGlobals& globals, std::shared_ptr<audio::AudioO
 // geometry: the clip lookup, the volume's keyframe situation, the duck-source
 // check and the option filter.
 void install_inspector_query_handlers(UiGlobals& globals);
-// The audio section's two questions, part of the above: the volume of a clip
-// record at a tick with its keyframe situation, and whether another audio
-// track is a voice track to duck under.
-void install_audio_query_handlers(UiGlobals& globals);
 
 // ---------------------------------------------------------------- geometry
 
