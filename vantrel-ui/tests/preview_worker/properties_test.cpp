@@ -133,6 +133,55 @@ TEST(WorkerSound, DuckingNeedsAnOverlappingClipOnAVoiceLane) {
   EXPECT_EQ(f.published(), 0u);
 }
 
+// On a real clip with sound: the music ducks under a clip of another voice
+// lane in one undo step; beats are detected, then cleared, and each outcome
+// is published; ids that do not read as numbers change nothing.
+TEST(WorkerSound, DuckingAndBeatsOnAClipWithSound) {
+  WorkerFixture f;
+  vm::Project p = f.project();
+  vm::MediaSource src;
+  src.id = vm::MediaId::next();
+  src.path = std::filesystem::path(VANTREL_TEST_MEDIA_DIR) / "worker_tiny.mp4";
+  src.width = 64;
+  src.height = 36;
+  src.frame_rate = {30, 1};
+  src.duration = {60, {30, 1}};
+  src.has_audio = true;
+  const vm::MediaId m = p.insert_media(src);
+  f.engine.replace_project(std::move(p));
+  const auto music_lane = f.track(vm::TrackKind::Audio);
+  const auto voice_lane = f.track(vm::TrackKind::Audio);
+  const auto music = f.media_clip(music_lane, m, 0, 60);
+  f.media_clip(voice_lane, m, 0, 60);
+  ASSERT_TRUE(f.engine.apply(vantrel_engine::Action::SetTrackDuckSource{voice_lane, true}));
+
+  Capture cap;
+  const auto steps = f.engine.history().undo_len();
+  pw::dispatch(f.w, C::DuckUnderVoice{WorkerFixture::id(music)});
+  EXPECT_TRUE(cap.contains("ducked music under voice")) << ::testing::PrintToString(cap.lines());
+  EXPECT_EQ(f.engine.history().undo_len(), steps + 1);
+  EXPECT_FALSE(f.clip(music).volume.is_constant());
+
+  const auto published = f.published();
+  pw::dispatch(f.w, C::DetectBeats{WorkerFixture::id(music)});
+  EXPECT_TRUE(cap.contains("detected beats")) << ::testing::PrintToString(cap.lines());
+  EXPECT_EQ(f.published(), published + 1);
+  pw::dispatch(f.w, C::ClearBeats{WorkerFixture::id(music)});
+  EXPECT_TRUE(cap.contains("cleared beats"));
+  EXPECT_TRUE(f.clip(music).beats.empty());
+  EXPECT_EQ(f.published(), published + 2);
+
+  const auto before = f.engine.history().undo_len();
+  pw::dispatch(f.w, C::DuckUnderVoice{""});
+  pw::dispatch(f.w, C::ClearBeats{"x7"});
+  pw::dispatch(f.w, C::DetectBeats{"7.5"});
+  EXPECT_TRUE(cap.contains("duck-under-voice ignored: unparsable clip id"));
+  EXPECT_TRUE(cap.contains("clear-beats ignored: unparsable clip id"));
+  EXPECT_TRUE(cap.contains("detect-beats ignored: unparsable clip id"));
+  EXPECT_EQ(f.engine.history().undo_len(), before);
+  EXPECT_EQ(f.published(), published + 2);
+}
+
 TEST(WorkerEffects, ParametersAreFoundByTheirExactId) {
   WorkerFixture f;
   const auto video = f.track(vm::TrackKind::Video);
