@@ -172,6 +172,27 @@ TestCase {
         compare(loader_item(s, "BeatsClearRow"), null)
     }
 
+    // A theme changes the buttons' corner radius and the texts' colours, never a size.
+    function test_theme_changes_only_radius_and_colours_data() {
+        return [
+            { tag: "graphite", theme: 0, radius: 3 },
+            { tag: "ember", theme: 1, radius: 4 },
+            { tag: "dark blue", theme: 2, radius: 3 },
+        ]
+    }
+    function test_theme_changes_only_radius_and_colours(data) {
+        const s = make_section(clip_row({ beat_ticks: [120] }))
+        const clear = loader_item(s, "BeatsClearRow")
+        const sizes = [clear.width, clear.height, s.height]
+        Theme.theme = data.theme
+        compare(clear.radius, data.radius)
+        compare(findChild(s, "detect_button").radius, data.radius)
+        compare([clear.width, clear.height, s.height], sizes)
+        compare(loader_item(s, "BeatCountRow").color, Theme.palette.text_muted)
+        compare(findChild(s, "audio_reset").color, Theme.palette.text_muted)
+        compare(findChild(s, "audio_title").color, Theme.palette.text_primary)
+    }
+
     // ---------------------------------------------------------------- volume edits
 
     // A constant volume goes out as a gain with the clip's own fades; the
