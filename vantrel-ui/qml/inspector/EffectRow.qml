@@ -12,7 +12,8 @@ Item {
     readonly property string effect_id: row && row.effect_id !== undefined ? String(row.effect_id) : ""
     readonly property var params: row && row.params ? row.params : []
 
-    implicitHeight: column.implicitHeight
+    // 26 for the name line, 28 per parameter, a spacing between each.
+    implicitHeight: 26 + params.length * (28 + Theme.palette.spacing_small)
     height: implicitHeight
 
     function remove() {

@@ -10,7 +10,16 @@ Item {
     readonly property var effects: clip && clip.effects ? clip.effects : []
     readonly property bool show_empty_hint: effects.length === 0
 
-    implicitHeight: column.implicitHeight
+    implicitHeight: {
+        const gap = Theme.palette.spacing_large
+        let h = 24
+        if (show_empty_hint) h += gap + hint.implicitHeight
+        for (let i = 0; i < effects.length; ++i) {
+            const n = effects[i] && effects[i].params ? effects[i].params.length : 0
+            h += gap + 26 + n * (28 + Theme.palette.spacing_small)
+        }
+        return h
+    }
 
     Column {
         id: column
@@ -19,6 +28,7 @@ Item {
 
         SectionHeader { width: list.width; title: "Effects ^" }
         Label {
+            id: hint
             objectName: "effects_empty_hint"
             visible: list.show_empty_hint
             width: list.width

@@ -46,7 +46,7 @@ Item {
                 active: inspector.is_shape_clip
                 visible: active
                 width: column.width
-                height: active ? item.implicitHeight : 0
+                height: active && item ? item.implicitHeight : 0
                 sourceComponent: ShapeSection { width: column.width; clip: inspector.clip }
             }
             Divider {
@@ -77,7 +77,7 @@ Item {
                 active: inspector.has_media
                 visible: active
                 width: column.width
-                height: active ? item.implicitHeight : 0
+                height: active && item ? item.implicitHeight : 0
                 sourceComponent: SpeedSection { width: column.width; clip: inspector.clip }
             }
             Loader {
@@ -85,7 +85,7 @@ Item {
                 active: inspector.has_media
                 visible: active
                 width: column.width
-                height: active ? item.implicitHeight : 0
+                height: active && item ? item.implicitHeight : 0
                 sourceComponent: SpeedRampSection { width: column.width; clip: inspector.clip }
             }
             Divider { width: column.width }
