@@ -181,28 +181,28 @@ Item {
             model: 7
             ValueSlider {
                 required property int index
-                readonly property var spec: section.rows[index]
-                objectName: "transform_" + spec.key
+                readonly property var row_info: section.rows[index]
+                objectName: "transform_" + row_info.key
                 width: section.width
-                label: spec.label
-                unit: spec.unit
-                minimum: spec.minimum
-                maximum: spec.maximum
-                default_value: spec.reset
-                value: spec.value
+                label: row_info.label
+                unit: row_info.unit
+                minimum: row_info.minimum
+                maximum: row_info.maximum
+                default_value: row_info.reset
+                value: row_info.value
                 animatable: true
                 can_keyframe: section.playhead_in_clip
-                keyframe_state: section.keys_of(spec.param)
+                keyframe_state: section.keys_of(row_info.param)
                 onEdit_began: section.begin_edit()
-                onChanged: (number) => section.row_value(spec.key, number, false)
-                onCommitted: (number) => section.row_value(spec.key, number, true)
+                onChanged: (number) => section.row_value(row_info.key, number, false)
+                onCommitted: (number) => section.row_value(row_info.key, number, true)
                 onToggle_keyframe: {
-                    const v = section.param_values(spec.param)
-                    section.toggle_param_keyframe(spec.param, !!section.keys_of(spec.param).at_tick, v[0], v[1])
+                    const v = section.param_values(row_info.param)
+                    section.toggle_param_keyframe(row_info.param, !!section.keys_of(row_info.param).at_tick, v[0], v[1])
                 }
                 onEasing_picked: (index) => {
-                    const v = section.param_values(spec.param)
-                    section.set_param_keyframe(spec.param, index, v[0], v[1])
+                    const v = section.param_values(row_info.param)
+                    section.set_param_keyframe(row_info.param, index, v[0], v[1])
                 }
             }
         }
