@@ -81,6 +81,32 @@ TestCase {
         compare(start.opacity, 1)
     }
 
+    function test_an_existing_file_asks_before_it_is_replaced() {
+        const existing = Probe.temp_file("taken.mp4")
+        ExportState.destination = existing
+        const d = createTemporaryObject(export_component, test)
+        const start = find(d, "ExportStartButton")
+        verify(!shown(d, "replace_prompt"))
+        mouseClick(start)
+        compare(Probe.count("export_start"), 0)
+        verify(shown(d, "replace_prompt"))
+        compare(find(d, "replace_prompt").text, "\u201Ctaken.mp4\u201D already exists. Exporting will replace it.")
+        compare(start.text, "Replace")
+        verify(start.danger)
+        // A new destination asks again; a new file is exported at once.
+        ExportState.destination = existing + ".new.mp4"
+        verify(!shown(d, "replace_prompt"))
+        compare(start.text, "Export")
+        mouseClick(start)
+        compare(Probe.count("export_start"), 1)
+        ExportState.destination = existing
+        mouseClick(start)
+        compare(Probe.count("export_start"), 1)
+        mouseClick(start)
+        compare(Probe.count("export_start"), 2)
+        compare(Probe.last("export_start")[0], existing)
+    }
+
     function test_progress_text_data() {
         return [
             { tag: "an eighth rounds up", progress: 0.125, done: 12, total: 90, text: "13%  \u00B7  12 / 90 frames" },
