@@ -27,6 +27,9 @@ Rectangle {
     // The destination holds a file already: the next "Export" is a
     // "Replace" the user has been warned about. A new destination asks again.
     property bool confirm_replace: false
+    // A start has been sent and the program has not answered yet: a second
+    // click must not ask for a second export.
+    property bool start_sent: false
     readonly property string destination_name: {
         const parts = ExportState.destination.split("/")
         return parts[parts.length - 1]
@@ -45,6 +48,8 @@ Rectangle {
             return
         }
         confirm_replace = false
+        if (start_sent) return
+        start_sent = true
         ExportState.start(ExportState.destination,
                           value_at(resolution_values, resolution_box.currentIndex),
                           value_at(frame_rate_values, frame_rate_box.currentIndex),
@@ -58,6 +63,9 @@ Rectangle {
     Connections {
         target: ExportState
         function onDestinationChanged() { dialog.confirm_replace = false }
+        function onRunningChanged() { dialog.start_sent = false }
+        function onFailedChanged() { dialog.start_sent = false }
+        function onFinishedChanged() { dialog.start_sent = false }
     }
 
     // A press outside the panel is taken here and does nothing.
@@ -268,7 +276,7 @@ Rectangle {
                     text: dialog.confirm_replace ? "Replace" : "Export"
                     filled: true
                     danger: dialog.confirm_replace
-                    active: ExportState.destination !== ""
+                    active: ExportState.destination !== "" && !dialog.start_sent
                     onClicked: dialog.start()
                 }
                 DialogButton {
