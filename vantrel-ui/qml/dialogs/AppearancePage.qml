@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vantrel
 
 // The editor theme. A pick applies at once; the file is written when the
@@ -25,15 +24,13 @@ Column {
     SettingsFieldRow {
         width: page.width
         label: "Theme"
-        ComboBox {
+        SelectDropdown {
             objectName: "theme_select"
             width: parent.width
-            height: 28
-            model: page.theme_labels
+            options: page.theme_labels
             // A theme outside the list shows the placeholder.
-            currentIndex: Theme.theme >= 0 && Theme.theme < page.theme_labels.length ? Theme.theme : -1
-            displayText: currentIndex >= 0 ? currentText : "Select"
-            onActivated: (index) => Theme.theme = page.theme_of(page.theme_labels[index])
+            value: Theme.theme >= 0 && Theme.theme < page.theme_labels.length ? page.theme_labels[Theme.theme] : ""
+            onSelected: (option) => Theme.theme = page.theme_of(option)
         }
     }
 }

@@ -177,10 +177,10 @@ TestCase {
         const d = createTemporaryObject(settings_component, test)
         const p = open_page(d, 1)
         const select = find(p, "theme_select")
-        compare(select.displayText, data.shown)
-        select.activated(1)
+        compare(find(select, "select_value").text, data.shown)
+        select.selected("Ember")
         compare(Theme.theme, 1)
-        compare(select.displayText, "Ember")
+        compare(find(select, "select_value").text, "Ember")
         compare(p.theme_of("anything else"), 2)
         compare(Probe.count("save_settings"), 0)
     }
