@@ -42,7 +42,8 @@ EngineResult<RgbaPixels> video_frame_to_rgba(const VideoFrame& frame);
 EngineResult<std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>>> split_nv12_chroma(
     const VideoFrame& frame);
 
-// Integer BT.601 conversion of a three-plane Yuv420p frame.
+// Integer conversion of a three-plane Yuv420p frame with the matrix the
+// compositor reads a picture of its size with: BT.709 for HD, BT.601 below.
 EngineResult<RgbaPixels> yuv420p_to_rgba(const VideoFrame& frame);
 
 }  // namespace vantrel_engine::frame
