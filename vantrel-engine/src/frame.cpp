@@ -93,6 +93,23 @@ EngineResult<std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>>> sp
   return std::pair{std::move(u), std::move(v)};
 }
 
+EngineResult<vantrel_compositor::compositor::LayerContent::Yuv420p> video_frame_to_yuv_planes(VideoFrame&& f) {
+  if (f.format == PixelLayout::Yuv420p && f.planes.size() >= 3) {
+    vantrel_compositor::compositor::LayerContent::Yuv420p out;
+    out.width = f.width;
+    out.height = f.height;
+    out.full_range = f.full_range;
+    out.y_stride = static_cast<std::uint32_t>(f.planes[0].stride);
+    out.u_stride = static_cast<std::uint32_t>(f.planes[1].stride);
+    out.v_stride = static_cast<std::uint32_t>(f.planes[2].stride);
+    out.y = std::move(f.planes[0].data);
+    out.u = std::move(f.planes[1].data);
+    out.v = std::move(f.planes[2].data);
+    return out;
+  }
+  return video_frame_to_yuv_planes(static_cast<const VideoFrame&>(f));
+}
+
 EngineResult<vantrel_compositor::compositor::LayerContent::Yuv420p> video_frame_to_yuv_planes(const VideoFrame& f) {
   vantrel_compositor::compositor::LayerContent::Yuv420p out;
   out.width = f.width;

@@ -63,6 +63,17 @@ TEST(FramePacking, LayerPlanes) {
   EXPECT_EQ(planes->y.size(), 64u);  // copied whole, padding included
   EXPECT_EQ(planes->y_stride, 32u);
   EXPECT_EQ(planes->u_stride, 16u);
+  // Taking the planes of a frame no longer needed gives the same layer.
+  VideoFrame taken = yuv;
+  taken.full_range = true;
+  auto moved = video_frame_to_yuv_planes(std::move(taken));
+  ASSERT_TRUE(moved.ok());
+  EXPECT_EQ(moved->y, planes->y);
+  EXPECT_EQ(moved->u, planes->u);
+  EXPECT_EQ(moved->v, planes->v);
+  EXPECT_EQ(std::tie(moved->y_stride, moved->u_stride, moved->v_stride, moved->width, moved->height),
+            std::tie(planes->y_stride, planes->u_stride, planes->v_stride, planes->width, planes->height));
+  EXPECT_TRUE(moved->full_range);
 
   const VideoFrame nv12 = numbered(PixelLayout::Nv12, 4, 2, {8, 8});
   auto split = split_nv12_chroma(nv12);

@@ -34,6 +34,8 @@ EngineResult<VideoFrame> unpack_cached_yuv420p(const std::vector<std::uint8_t>& 
 
 // The content of a YUV layer; planes are copied whole so the strides stay valid.
 EngineResult<vantrel_compositor::compositor::LayerContent::Yuv420p> video_frame_to_yuv_planes(const VideoFrame& frame);
+// The same, taking the planes of a frame that is no longer needed instead of copying them.
+EngineResult<vantrel_compositor::compositor::LayerContent::Yuv420p> video_frame_to_yuv_planes(VideoFrame&& frame);
 
 // RGBA for the CPU path, from any layout.
 EngineResult<RgbaPixels> video_frame_to_rgba(const VideoFrame& frame);
