@@ -15,6 +15,7 @@ extern "C" {
 #include <libavutil/pixfmt.h>
 }
 
+#include <vantrel_cache/diskcache/manifest.hpp>
 #include <vantrel_common/log.hpp>
 #include <vantrel_common/temp_file.hpp>
 #include <vantrel_engine/export_audio.hpp>
@@ -214,6 +215,10 @@ EngineResult<vantrel_decoder::ffmpeg::FramePtr> direct_picture(const vm::Project
   const vm::MediaSource* src = project.media_source(media->media);
   if (!src) return model_error(vm::ProjectError(vm::ProjectError::UnknownMedia{media->media}));
   const auto [W, H] = composite::composite_canvas_size(project);
+  // The compositor's path reads the file's identity first; a file gone fails the same way here.
+  if (auto fingerprint = vantrel_cache::diskcache::SourceFingerprint::of_path(src->path); !fingerprint) {
+    return engine_error(EngineError::Io::from(fingerprint.error()));
+  }
 
   auto lease = pool.get_or_open(clip.id, media->media, src->path);
   if (!lease) return Err{std::move(lease).error()};
