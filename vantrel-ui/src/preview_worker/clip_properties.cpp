@@ -164,6 +164,12 @@ void handle_set_clip_audio(WorkerState& w, const WorkerCommand::SetClipAudio& c)
     VLOG_ERROR(kTarget, "set-clip-audio ignored: volume is not a finite number", {"clip_id", id->value});
     return;
   }
+  // A NaN fade would read as no fade and an infinite one as the whole clip:
+  // neither is what the user typed.
+  if (!std::isfinite(c.fade_in_s) || !std::isfinite(c.fade_out_s)) {
+    VLOG_ERROR(kTarget, "set-clip-audio ignored: fade is not a finite number", {"clip_id", id->value});
+    return;
+  }
   std::vector<vm::ClipId> targets;
   const vm::Timeline& tl = w.engine.project().timeline;
   if (tl.clip_plays_own_audio(*id)) {
@@ -178,10 +184,16 @@ void handle_set_clip_audio(WorkerState& w, const WorkerCommand::SetClipAudio& c)
     return;
   }
   const vm::Rational rate = w.rate();
-  const vm::RationalTime fade_in{fade_seconds_to_ticks(c.fade_in_s, rate), rate};
-  const vm::RationalTime fade_out{fade_seconds_to_ticks(c.fade_out_s, rate), rate};
+  const std::int64_t fade_in_ticks = fade_seconds_to_ticks(c.fade_in_s, rate);
+  const std::int64_t fade_out_ticks = fade_seconds_to_ticks(c.fade_out_s, rate);
   w.engine.begin_group();
   for (vm::ClipId t : targets) {
+    // Each fade at most as long as the clip it is on (linked halves may
+    // differ); rounding seconds back to ticks may step one past the end.
+    const vm::Clip* clip = w.engine.project().clip(t);
+    const std::int64_t length = clip ? std::max<std::int64_t>(clip->timeline.duration.value, 0) : 0;
+    const vm::RationalTime fade_in{std::min(fade_in_ticks, length), rate};
+    const vm::RationalTime fade_out{std::min(fade_out_ticks, length), rate};
     if (auto e = apply_action(w.engine, ve::Action::SetClipAudio{t, c.volume, fade_in, fade_out})) {
       VLOG_ERROR(kTarget, "set clip audio failed: " + *e, {"clip_id", t.value});
       w.engine.rollback_group();
@@ -258,9 +270,26 @@ void handle_add_effect(WorkerState& w, const WorkerCommand::AddEffect& c) {
   });
 }
 
+namespace {
+
+// False (logged) when the caller named the effect it saw at `index` and the
+// clip now has another one there (or none).
+bool effect_still_at(WorkerState& w, vm::ClipId clip_id, std::uint32_t index, const std::string& effect_id,
+                     const char* command) {
+  if (effect_id.empty()) return true;
+  const vm::Clip* clip = w.engine.project().clip(clip_id);
+  if (clip && index < clip->effects.size() && clip->effects[index].effect_id == effect_id) return true;
+  VLOG_ERROR(kTarget, std::string(command) + " ignored: the effect at the index is not the one named",
+             {"clip_id", clip_id.value}, {"index", index}, {"effect_id", effect_id});
+  return false;
+}
+
+}  // namespace
+
 void handle_remove_effect(WorkerState& w, const WorkerCommand::RemoveEffect& c) {
   auto id = clip_or_log(c.clip_id, "remove-effect");
   if (!id) return;
+  if (!effect_still_at(w, *id, c.index, c.effect_id, "remove-effect")) return;
   single_edit(w, ve::Action::RemoveEffect{*id, c.index}, "remove effect failed: ", *id, [&] {
     VLOG_INFO(kTarget, "removed effect", {"clip_id", id->value}, {"index", c.index});
   });
@@ -269,6 +298,7 @@ void handle_remove_effect(WorkerState& w, const WorkerCommand::RemoveEffect& c) 
 void handle_set_effect_param(WorkerState& w, const WorkerCommand::SetEffectParam& c) {
   auto id = clip_or_log(c.clip_id, "set-effect-param");
   if (!id) return;
+  if (!effect_still_at(w, *id, c.index, c.effect_id, "set-effect-param")) return;
   std::optional<std::uint64_t> position;
   if (const vm::Clip* clip = w.engine.project().clip(*id); clip && c.index < clip->effects.size()) {
     if (const vm::EffectDef* def = vm::effect_def(clip->effects[c.index].effect_id)) {
