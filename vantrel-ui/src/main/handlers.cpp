@@ -6,37 +6,13 @@
 #include "vantrel_ui/globals.hpp"
 #include "vantrel_ui/main/posted.hpp"
 #include "vantrel_ui/recent/recent.hpp"
-
-#include <QCoreApplication>
-#include <QEvent>
-#include <QQuickWindow>
-
-#include <thread>
+#include "vantrel_ui/shell/handlers.hpp"
 
 namespace vantrel_ui::main {
-
-namespace {
-
-class CloseFilter : public QObject {
- public:
-  CloseFilter(std::function<void()> on_close, QObject* parent) : QObject(parent), on_close_(std::move(on_close)) {}
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() != QEvent::Close) return QObject::eventFilter(watched, event);
-    event->ignore();
-    on_close_();
-    return true;
-  }
-
- private:
-  std::function<void()> on_close_;
-};
-
-}  // namespace
 
 void install_shell_handlers(Shell& shell) {
   UiGlobals& g = shell.globals();
   Session* session = g.session();
-  AppState* app = g.app_state();
   Dialogs* dialogs = shell.dialogs.get();
   std::shared_ptr<EditorCommands> editor = shell.editor;
 
@@ -57,33 +33,45 @@ void install_shell_handlers(Shell& shell) {
   session->relink_media_handler.set(
       [dialogs, editor](const QString& media_id) { relink_media_dialog(*dialogs, *editor, media_id.toStdString()); });
   session->relink_folder_handler.set([dialogs, editor] { relink_folder_dialog(*dialogs, *editor); });
-
-  // Closing: from the editor back to the home screen (after an autosave);
-  // only a close on the home screen ends the program.
-  CloseView close{[app] { return app->show_home(); }, [app] { app->set_show_home(true); }};
-  auto request = [close, editor] {
-    if (request_close(close, *editor)) QCoreApplication::quit();
-  };
-  g.window_chrome()->close_handler.set(request);
-  // The platform's close request never closes the window by itself.
-  shell.window->window()->installEventFilter(new CloseFilter(request, shell.window.get()));
-
-  ExportState* exports = g.export_state();
-  exports->browse_handler.set([dialogs, exports] {
-    export_path_dialog(*dialogs, exports->destination().toStdString(), exports->as_weak());
-  });
-  exports->reveal_handler.set([dialogs, exports] { dialogs->reveal(fs::path(exports->destination().toStdString())); });
-
-  SettingsState* settings = g.settings_state();
-  settings->reveal_config_handler.set([dialogs, path = shell.settings_path] { dialogs->reveal(path); });
-  settings->reveal_cache_handler.set([dialogs, path = shell.cache_dir] { dialogs->reveal(path); });
-  settings->measure_cache_handler.set([folder = shell.cache_dir, window = shell.window->as_weak()] {
-    std::thread([folder, window] { (void)posted::post_cache_size(window, format_size(dir_size(folder))); }).detach();
-  });
-  settings->save_handler.set([] {});  // the settings dialog's own handler replaces this
 }
 
 void install_handlers(Shell& shell) {
+  UiGlobals& g = shell.globals();
+  Dialogs* dialogs = shell.dialogs.get();
+  auto reveal = [dialogs](const fs::path& path) { dialogs->reveal(path); };
+  auto output = std::static_pointer_cast<audio::AudioOutput>(shell.audio);
+
+  if (const auto& commands = shell.commands) {
+    shell::install_editing_handlers(g, commands, output);
+    shell::install_clip_inspector_handlers(g, commands);
+    shell::install_effect_handlers(g, commands);
+    shell::install_project_handlers(g, commands);
+    shell::DialogLaunchers launchers;
+    launchers.export_path = [dialogs, exports = g.export_state()->as_weak()](
+                                const std::string& destination) -> std::optional<std::string> {
+      export_path_dialog(*dialogs, destination, exports);
+      return std::nullopt;
+    };
+    shell::install_export_handlers(g, commands, std::move(launchers), reveal);
+  }
+  if (shell.strip_requests) shell::install_strip_handlers(g, shell.strip_tiles, *shell.strip_requests);
+  if (output) shell::install_playback_handlers(g, output);
+  shell::install_inspector_query_handlers(g);
+  shell::install_geometry_handlers(g);
+
+  shell::SettingsWiring settings;
+  settings.settings_path = shell.settings_path;
+  settings.cache_folder = shell.cache_dir;
+  settings.start_autosave_timer = [timer = shell.autosave_timer.get()](bool enabled, std::uint64_t secs) {
+    if (timer) timer->start(enabled, secs);
+  };
+  settings.reveal = reveal;
+  shell::fill_settings_dialog(g, shell.settings, shell.settings_path, shell.cache_dir);
+  shell::install_settings_handlers(g, std::move(settings));
+
+  if (shell.agent) shell::install_assistant_handlers(g, {shell.agent->requests, shell.agent->stop});
+
+  // Last: the project actions ask about unsaved changes before replacing the project.
   install_shell_handlers(shell);
 }
 

@@ -78,13 +78,6 @@ void ProjectActions::save_project(bool save_as) {
   save_project_dialog(dialogs_, editor_, session_.name ? session_.name() : "");
 }
 
-bool request_close(const CloseView& view, EditorCommands& editor) {
-  if (view.home_shown()) return true;
-  editor.autosave();
-  view.show_home();
-  return false;
-}
-
 std::chrono::seconds autosave_interval(std::uint64_t interval_secs) {
   // The timer counts milliseconds in an int: a day is plenty as the longest.
   return std::chrono::seconds(std::clamp<std::uint64_t>(interval_secs, 5, 86'400));

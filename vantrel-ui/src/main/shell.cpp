@@ -6,12 +6,14 @@
 #include "vantrel_ui/platform/folders.hpp"
 #include "vantrel_ui/recent/recent.hpp"
 #include "vantrel_ui/row_model.hpp"
+#include "vantrel_ui/shell/handlers.hpp"
 
 #include <vantrel_common/log.hpp>
 #include <vantrel_common/thread.hpp>
 #include <vantrel_engine/generator_raster.hpp>
 #include <vantrel_models/effects.hpp>
 
+#include <QCoreApplication>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -219,21 +221,13 @@ class ApplicationParts final : public ShellParts {
   }
 
   void install_window_controls(Shell& shell) override {
-    WindowChrome* chrome = shell.globals().window_chrome();
-    QPointer<QQuickWindow> w = shell.window->window();
-    chrome->minimize_handler.set([w] {
-      if (w) w->showMinimized();
-    });
-    chrome->set_maximized_handler.set([w, chrome](bool maximized) {
-      if (!w) return;
-      if (maximized) w->showMaximized();
-      else w->showNormal();
-      chrome->store_maximized(maximized);
-    });
-    chrome->toggle_maximize_handler.set([chrome] { chrome->set_maximized(!chrome->maximized()); });
-    chrome->drag_window_handler.set([w] {
-      if (w) w->startSystemMove();
-    });
+    // The close rule needs the editor, which is made later: it is looked up
+    // when the user closes.
+    shell::install_chrome_handlers(shell.globals(),
+                                   {shell.window->window(), [&shell] {
+                                      if (shell.editor) shell.editor->autosave();
+                                    },
+                                    [] { QCoreApplication::quit(); }});
   }
 
   StepResult spawn_thumbnails(Shell& shell) override {
@@ -246,6 +240,8 @@ class ApplicationParts final : public ShellParts {
 
   void read_settings(Shell& shell) override {
     shell.settings_path = vantrel_settings::config_path();
+    // Half-written copies left by a save that was cut short.
+    vantrel_settings::remove_stale_temporaries(shell.settings_path);
     shell.settings = main::read_settings(shell.settings_path);
   }
 
@@ -289,17 +285,6 @@ class ApplicationParts final : public ShellParts {
     });
 
     g.export_state()->set_destination(QString::fromStdString(platform::default_export_path()));
-    SettingsState* s = g.settings_state();
-    s->set_config_path(QString::fromStdString(platform::display_text(shell.settings_path)));
-    s->set_ai_base_url(QString::fromStdString(shell.settings.base_url));
-    s->set_ai_model(QString::fromStdString(shell.settings.model));
-    s->set_ai_api_key(QString::fromStdString(shell.settings.api_key.value_or("")));
-    s->set_ai_api_key_env(QString::fromStdString(shell.settings.api_key_env.value_or("")));
-    s->set_autosave_enabled(shell.settings.autosave_enabled);
-    s->set_autosave_interval(static_cast<int>(std::min<std::uint64_t>(shell.settings.autosave_interval_secs, INT32_MAX)));
-    s->set_cache_limit_gb(shell.values.cache_limit_gb);
-    s->set_cache_location(QString::fromStdString(platform::display_text(shell.cache_dir)));
-    g.theme()->set_theme(static_cast<int>(shell.settings.theme));
     g.effects_state()->effects()->sync(effect_rows());
     g.effects_state()->transitions()->sync(transition_rows());
 

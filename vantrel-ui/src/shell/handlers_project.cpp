@@ -1,6 +1,7 @@
-// Whole projects and the media pool: new, open, open recent, save, import,
-// relink and remove; and the export dialog's callbacks. Native dialogs run on
-// threads of their own so the UI never waits for the user.
+// Removing media from the pool, and the export dialog's callbacks. (New, open,
+// save, import and relink go through the shell's project actions, which ask
+// about unsaved changes first.) Native dialogs run on threads of their own so
+// the UI never waits for the user.
 
 #include "vantrel_ui/shell/handlers.hpp"
 
@@ -21,53 +22,12 @@ namespace {
 
 constexpr const char* kTarget = "vantrel_ui";
 
-// Starts a dialog; when it cannot be started the failure is logged with `what`.
-template <class F>
-void launch(const F& start, const char* what) {
-  if (!start) return;
-  if (auto error = start()) VLOG_ERROR(kTarget, fmt::format("failed to open {}: {}", what, *error));
-}
-
 }  // namespace
 
-void install_project_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands> commands,
-                              DialogLaunchers dialogs) {
-  Session* s = globals.session();
-  const auto c = std::move(commands);
-  const auto d = std::make_shared<DialogLaunchers>(std::move(dialogs));
-  QPointer<UiGlobals> weak(&globals);
-
-  // The open project's autosave is written before another one replaces it.
-  s->new_project_handler.set([c] {
-    c->autosave();
-    c->new_session();
+void install_project_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands> commands) {
+  globals.session()->delete_media_handler.set([c = std::move(commands)](const QString& media_id, bool remove_clips) {
+    c->delete_media(utf8(media_id), remove_clips);
   });
-  s->open_project_handler.set([d] { launch(d->open_project, "project dialog"); });
-  s->open_recent_handler.set([c](const QString& path) {
-    c->autosave();
-    c->open(std::filesystem::path(utf8(path)));
-  });
-  s->save_project_handler.set([c, d, weak](bool save_as) {
-    UiGlobals* g = weak.data();
-    if (!g) return;
-    if (!save_as && g->session()->has_path()) {
-      c->save(std::nullopt);
-      return;
-    }
-    const std::string stem = utf8(g->session()->title());
-    if (!d->save_project) return;
-    if (auto error = d->save_project(stem)) VLOG_ERROR(kTarget, fmt::format("failed to open save dialog: {}", *error));
-  });
-  s->import_media_handler.set([d] { launch(d->import_media, "import dialog"); });
-  s->relink_media_handler.set([d](const QString& media_id) {
-    if (!d->relink_media) return;
-    if (auto error = d->relink_media(utf8(media_id))) {
-      VLOG_ERROR(kTarget, fmt::format("failed to open relink dialog: {}", *error));
-    }
-  });
-  s->relink_folder_handler.set([d] { launch(d->relink_folder, "relink folder dialog"); });
-  s->delete_media_handler.set(
-      [c](const QString& media_id, bool remove_clips) { c->delete_media(utf8(media_id), remove_clips); });
 }
 
 void install_export_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands> commands, DialogLaunchers dialogs,

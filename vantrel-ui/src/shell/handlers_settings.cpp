@@ -3,6 +3,8 @@
 
 #include "vantrel_ui/shell/handlers.hpp"
 
+#include "vantrel_ui/platform/folders.hpp"
+
 #include <QPointer>
 #include <QString>
 
@@ -80,7 +82,7 @@ void fill_settings_dialog(UiGlobals& g, const vs::Settings& settings, const std:
                           const std::filesystem::path& cache_folder) {
   const w::SettingsDialogValues v = w::dialog_values(settings);
   SettingsState* s = g.settings_state();
-  s->set_config_path(qtext(settings_path.string()));
+  s->set_config_path(qtext(platform::display_text(settings_path)));
   s->set_ai_base_url(qtext(v.base_url));
   s->set_ai_model(qtext(v.model));
   s->set_ai_api_key(qtext(v.api_key));
@@ -88,7 +90,7 @@ void fill_settings_dialog(UiGlobals& g, const vs::Settings& settings, const std:
   s->set_autosave_enabled(v.autosave_enabled);
   s->set_autosave_interval(v.autosave_interval);
   s->set_cache_limit_gb(v.cache_limit_gb);
-  s->set_cache_location(qtext(cache_folder.string()));
+  s->set_cache_location(qtext(platform::display_text(cache_folder)));
   g.theme()->set_theme(v.theme);
 }
 

@@ -151,17 +151,6 @@ TEST(Dialogs, ExportDestinationStartsWhereTheCurrentOneIs) {
   EXPECT_EQ(dialogs.files.front().spec.file_name, "untitled.mp4");
 }
 
-TEST(CloseFlow, EditorFirstThenQuit) {
-  FakeEditor editor;
-  bool home = false;
-  CloseView view{[&] { return home; }, [&] { home = true; }};
-  EXPECT_FALSE(request_close(view, editor));
-  EXPECT_TRUE(home);
-  EXPECT_EQ(editor.sent, (Sent{"autosave"}));
-  EXPECT_TRUE(request_close(view, editor));
-  EXPECT_EQ(editor.sent, (Sent{"autosave"}));
-}
-
 TEST(AutosaveTimer, FloorOfFiveSecondsAndSwitch) {
   vantrel_ui::testing::app();
   FakeEditor editor;

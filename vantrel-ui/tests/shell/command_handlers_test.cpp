@@ -40,7 +40,7 @@ class CommandHandlers : public ::testing::Test {
     shell::install_editing_handlers(g, commands, nullptr);
     shell::install_clip_inspector_handlers(g, commands);
     shell::install_effect_handlers(g, commands);
-    shell::install_project_handlers(g, commands, dialogs);
+    shell::install_project_handlers(g, commands);
     shell::install_export_handlers(g, commands, dialogs, [revealed](const std::filesystem::path& p) {
       if (revealed) revealed->push_back(p);
     });
@@ -262,63 +262,13 @@ TEST_F(CommandHandlers, RefusalsAreLogged) {
   }
 }
 
-TEST_F(CommandHandlers, ProjectsAndMedia) {
-  std::vector<std::string> dialogs;
-  shell::DialogLaunchers launchers;
-  launchers.open_project = [&]() -> std::optional<std::string> {
-    dialogs.push_back("open");
-    return std::nullopt;
-  };
-  launchers.save_project = [&](const std::string& stem) -> std::optional<std::string> {
-    dialogs.push_back("save:" + stem);
-    return std::nullopt;
-  };
-  launchers.import_media = [&]() -> std::optional<std::string> {
-    dialogs.push_back("import");
-    return std::string("no threads left");
-  };
-  launchers.relink_media = [&](const std::string& id) -> std::optional<std::string> {
-    dialogs.push_back("relink:" + id);
-    return std::nullopt;
-  };
-  launchers.relink_folder = [&]() -> std::optional<std::string> {
-    dialogs.push_back("relink folder");
-    return std::nullopt;
-  };
-  struct ProjectCase {
-    const char* what;
-    std::function<void(UiGlobals&)> gesture;
-    Sent sent;
-    std::vector<std::string> dialogs;
-  };
-  const ProjectCase cases[] = {
-      {"new project autosaves first", [](UiGlobals& g) { g.session()->new_project(); },
-       {"autosave()", "new_session()"}, {}},
-      {"open recent autosaves first", [](UiGlobals& g) { g.session()->open_recent("/p/gone.vantrel"); },
-       {"autosave()", "open(/p/gone.vantrel)"}, {}},
-      {"open asks for a file", [](UiGlobals& g) { g.session()->open_project(); }, {}, {"open"}},
-      {"save in place", [](UiGlobals& g) {
-         g.session()->set_has_path(true);
-         g.session()->save_project(false);
-       }, {"save(current)"}, {}},
-      {"save without a file asks", [](UiGlobals& g) { g.session()->save_project(false); }, {}, {"save:"}},
-      {"save as proposes the stem", [](UiGlobals& g) {
-         g.session()->set_has_path(true);
-         g.session()->set_title("holiday");
-         g.session()->save_project(true);
-       }, {}, {"save:holiday"}},
-      {"import, relink, relink folder", [](UiGlobals& g) {
-         g.session()->import_media();
-         g.session()->relink_media("+12");
-         g.session()->relink_folder();
-       }, {}, {"import", "relink:+12", "relink folder"}},
-      {"remove media", [](UiGlobals& g) { g.session()->delete_media("12", true); }, {"delete_media(12,true)"}, {}},
-  };
-  for (const auto& c : cases) {
-    dialogs.clear();
-    EXPECT_EQ(run(c.gesture, launchers), c.sent) << c.what;
-    EXPECT_EQ(dialogs, c.dialogs) << c.what;
-  }
+TEST_F(CommandHandlers, RemovingMedia) {
+  check({
+      {"remove media and its clips", [](UiGlobals& g) { g.session()->delete_media("12", true); },
+       {"delete_media(12,true)"}},
+      {"remove media, keep clips", [](UiGlobals& g) { g.session()->delete_media("12", false); },
+       {"delete_media(12,false)"}},
+  });
 }
 
 TEST_F(CommandHandlers, Export) {

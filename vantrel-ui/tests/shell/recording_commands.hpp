@@ -167,10 +167,18 @@ class RecordingCommands final : public shell::EditorCommands {
   void set_transition_duration(std::string c, std::int64_t d) override {
     sent.push_back(fmt::format("set_transition_duration({},{})", c, d));
   }
+  void restore_autosave(const std::filesystem::path& slot, const std::optional<std::string>& source) override {
+    sent.push_back(fmt::format("restore_autosave({}, {})", slot.filename().string(), source.value_or("none")));
+  }
+  void import_media(const std::filesystem::path& p) override { sent.push_back(fmt::format("import_media({})", p.string())); }
+  void relink(const std::string& id, const std::filesystem::path& p) override {
+    sent.push_back(fmt::format("relink({}, {})", id, p.string()));
+  }
+  void relink_folder(const std::filesystem::path& p) override { sent.push_back(fmt::format("relink_folder({})", p.string())); }
   void new_session() override { sent.push_back("new_session()"); }
   void autosave() override { sent.push_back("autosave()"); }
-  void open(std::filesystem::path p) override { sent.push_back(fmt::format("open({})", p.string())); }
-  void save(std::optional<std::filesystem::path> p) override {
+  void open(const std::filesystem::path& p) override { sent.push_back(fmt::format("open({})", p.string())); }
+  void save(const std::optional<std::filesystem::path>& p) override {
     sent.push_back(fmt::format("save({})", p ? p->string() : "current"));
   }
   void delete_media(std::string m, bool r) override { sent.push_back(fmt::format("delete_media({},{})", m, flag(r))); }

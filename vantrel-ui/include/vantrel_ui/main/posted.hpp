@@ -83,6 +83,7 @@ class ThumbnailCache {
   const QImage* find(std::uint64_t media_id) const;
   void put(std::uint64_t media_id, QImage image) { images_[media_id] = std::move(image); }
   void evict(std::uint64_t media_id) { images_.erase(media_id); }
+  void clear() { images_.clear(); }
 
  private:
   std::unordered_map<std::uint64_t, QImage> images_;

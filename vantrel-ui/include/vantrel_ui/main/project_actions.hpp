@@ -68,15 +68,6 @@ class ProjectActions {
   std::optional<ProjectRequest> waiting_for_save_;
 };
 
-// Closing the window (`WindowChrome.close` and the platform close request):
-// from the editor, autosave and show the home screen; from the home screen,
-// quit. Returns true when the event loop should quit.
-struct CloseView {
-  std::function<bool()> home_shown;          // AppState.show_home
-  std::function<void()> show_home;           // AppState.show_home = true
-};
-bool request_close(const CloseView& view, EditorCommands& editor);
-
 // The repeating autosave: every max(interval, 5) whole seconds while enabled.
 class AutosaveTimer {
  public:

@@ -24,6 +24,8 @@
 #include "vantrel_ui/main/editor_commands.hpp"
 #include "vantrel_ui/main/project_actions.hpp"
 #include "vantrel_ui/main_window.hpp"
+#include "vantrel_ui/shell/editor_commands.hpp"
+#include "vantrel_ui/strips/worker.hpp"
 
 #include <vantrel_ai/worker.hpp>
 #include <vantrel_common/channel.hpp>
@@ -99,6 +101,11 @@ struct Shell {
   // The preview worker's commands as the shell sends them, and its session
   // as the assistant reaches it.
   std::shared_ptr<EditorCommands> editor;
+  // Every editor command the UI callbacks send; none without a preview worker.
+  std::shared_ptr<shell::EditorCommands> commands;
+  // The UI thread's strip tiles, and the strip worker's requests when it runs.
+  std::shared_ptr<strips::TileCache> strip_tiles = std::make_shared<strips::TileCache>();
+  std::optional<vantrel_common::Sender<strips::StripRequest>> strip_requests;
   std::shared_ptr<vantrel_ai::worker::SessionPort> session_port;
   std::optional<AgentWorkerHandle> agent;
 

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "vantrel_models/generator.hpp"
+#include "vantrel_ui/main/editor_commands.hpp"
 #include "vantrel_models/param.hpp"
 #include "vantrel_ui/wiring/session_io.hpp"
 
@@ -23,9 +24,9 @@ namespace vantrel_ui::shell {
 // One clip of a group move: clip id, target track id, new start tick.
 using MoveEntry = std::tuple<std::string, std::string, std::int64_t>;
 
-class EditorCommands {
+// The project-file commands the shell itself sends come from the base.
+class EditorCommands : public main::EditorCommands {
  public:
-  virtual ~EditorCommands() = default;
 
   // Timeline edits.
   virtual void request_frame(std::int64_t tick) = 0;
@@ -94,10 +95,6 @@ class EditorCommands {
   virtual void set_transition_duration(std::string clip_id, std::int64_t duration) = 0;
 
   // Projects, media and export.
-  virtual void new_session() = 0;
-  virtual void autosave() = 0;
-  virtual void open(std::filesystem::path path) = 0;
-  virtual void save(std::optional<std::filesystem::path> path) = 0;
   virtual void delete_media(std::string media_id, bool remove_clips) = 0;
   virtual void export_video(wiring::ExportSettings settings) = 0;
   virtual void cancel_export() = 0;

@@ -25,6 +25,7 @@
 #include "vantrel_settings/settings.hpp"
 #include "vantrel_ui/audio/output.hpp"
 #include "vantrel_ui/shell/editor_commands.hpp"
+#include "vantrel_ui/strips/worker.hpp"
 #include "vantrel_ui/wiring/settings.hpp"
 
 namespace vantrel_ui {
@@ -35,11 +36,6 @@ namespace vantrel_ui::shell {
 
 // Shows a file or folder in the desktop's file browser; never waits.
 using RevealFn = std::function<void(const std::filesystem::path&)>;
-
-// The desktop's file browser on this system: opens the folder that holds a
-// file (or the folder itself) without waiting; a browser that cannot be
-// started is logged.
-void reveal_in_file_browser(const std::filesystem::path& path);
 
 // ---------------------------------------------------------------- editing
 
@@ -58,18 +54,14 @@ void install_effect_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands>
 
 // Native dialogs, each started on a thread of its own; the result is the
 // error text when no thread could be started. The dialogs send their own
-// commands when the user confirms.
+// commands when the user confirms. (The project file's dialogs belong to the
+// shell's project actions.)
 struct DialogLaunchers {
-  std::function<std::optional<std::string>()> open_project;
-  std::function<std::optional<std::string>(const std::string& file_stem)> save_project;
-  std::function<std::optional<std::string>()> import_media;
-  std::function<std::optional<std::string>(const std::string& media_id)> relink_media;
-  std::function<std::optional<std::string>()> relink_folder;
   std::function<std::optional<std::string>(const std::string& destination)> export_path;
 };
 
-void install_project_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands> commands,
-                              DialogLaunchers dialogs);
+// Removing media from the pool.
+void install_project_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands> commands);
 void install_export_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands> commands,
                              DialogLaunchers dialogs, RevealFn reveal);
 
@@ -113,6 +105,20 @@ void install_playback_handlers(UiGlobals& globals, std::shared_ptr<audio::AudioO
 // geometry: the clip lookup, the volume's keyframe situation, the duck-source
 // check and the option filter.
 void install_inspector_query_handlers(UiGlobals& globals);
+
+// ---------------------------------------------------------------- geometry
+
+// The pure callbacks of the timeline (snapping, selection, ruler, timecode,
+// end), the preview's gizmo and the inspectors' keyframed values; each reads
+// the open project's timeline from `Session.project`.
+void install_geometry_handlers(UiGlobals& globals);
+
+// ---------------------------------------------------------------- strips
+
+// The timeline clips' waveform and filmstrip tiles, from the UI thread's tile
+// cache, which asks the strip worker (over `requests`) for what it lacks.
+void install_strip_handlers(UiGlobals& globals, std::shared_ptr<strips::TileCache> cache,
+                            vantrel_common::Sender<strips::StripRequest> requests);
 
 // ---------------------------------------------------------------- window chrome
 

@@ -1,0 +1,104 @@
+import QtQuick
+import Vantrel
+
+// A compact box for typing one number, with a one-letter caption at its left
+// end. It shows the host's value rounded to a whole number and reports a typed
+// number through `committed` on Enter or when the focus leaves; the host
+// answers by changing `value`. Text that is not a plain finite number is
+// dropped and the field shows the host's value again. Leaving the field without
+// typing sends nothing.
+Item {
+    id: field
+    property string caption
+    property real value: 0
+
+    // A typed number, parsed strictly; the host checks its own range.
+    signal committed(real number)
+    // The user started typing: hosts capture what the edit belongs to here.
+    signal edit_began()
+    signal text_edited(string text)
+
+    readonly property alias editing: input.activeFocus
+    readonly property alias text: input.text
+    // True from the first keystroke until the typed text is committed or the
+    // host's value replaces it.
+    property bool edited: false
+
+    width: 92
+    height: 28
+    implicitWidth: 92
+    implicitHeight: 28
+
+    function display_text(v) { return ClipInspector.format_number(v, 0) }
+
+    function commit_text(t) {
+        if (field.edited) {
+            field.edited = false
+            const parsed = ClipInspector.parse_number(t, -3.4028234663852886e38, 3.4028234663852886e38)
+            if (parsed !== undefined) field.committed(parsed)
+        }
+        input.text = display_text(field.value)
+    }
+
+    onValueChanged: {
+        edited = false
+        input.text = display_text(value)
+    }
+
+    Rectangle {
+        id: frame
+        anchors.fill: parent
+        radius: Theme.palette.radius_small
+        color: input.activeFocus ? "#ff202020" : "#ff1a1a1a"
+        border.color: Theme.palette.highlight
+        border.width: input.activeFocus ? 1 : 0
+        clip: true
+        Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
+        Behavior on border.width { NumberAnimation { duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
+
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.IBeamCursor
+            onPressed: (mouse) => { input.forceActiveFocus(); mouse.accepted = false }
+        }
+        TextInput {
+            id: input
+            objectName: "number_input"
+            x: 24
+            width: Math.max(68 - Theme.palette.spacing_tiny, 0)
+            height: 28
+            text: field.display_text(field.value)
+            horizontalAlignment: TextInput.AlignRight
+            verticalAlignment: TextInput.AlignVCenter
+            clip: true
+            selectByMouse: true
+            color: Theme.palette.text_primary
+            selectionColor: Qt.rgba(Theme.palette.highlight.r, Theme.palette.highlight.g, Theme.palette.highlight.b, 0.33)
+            selectedTextColor: Theme.palette.text_primary
+            cursorDelegate: Rectangle { width: 1; color: Theme.palette.text_primary; visible: input.cursorVisible }
+            font.family: Theme.palette.font_family !== "" ? Theme.palette.font_family : Qt.application.font.family
+            font.pixelSize: Theme.palette.text_body.size
+            font.weight: Theme.palette.text_body.weight
+            onTextEdited: {
+                if (!field.edited) {
+                    field.edited = true
+                    field.edit_began()
+                }
+                field.text_edited(text)
+            }
+            onAccepted: field.commit_text(text)
+            onActiveFocusChanged: if (!activeFocus) field.commit_text(text)
+        }
+    }
+    Label {
+        x: Theme.palette.spacing_small
+        width: 16
+        height: 28
+        text: field.caption
+        color: Theme.palette.text_muted
+        text_style: Theme.palette.text_label
+        verticalAlignment: Text.AlignVCenter
+        horizontalAlignment: Text.AlignLeft
+        accessible_role: Accessible.NoRole
+    }
+}

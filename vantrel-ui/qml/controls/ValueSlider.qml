@@ -1,0 +1,310 @@
+import QtQuick
+import Vantrel
+
+// One inspector row editing a number: name, track, value box, unit and, for
+// animatable values, the keyframe strip. Drags, arrow keys and Home/End move a
+// live copy and report each step through `changed`; the end of the gesture
+// reports the final number through `committed` (the host compares it with its
+// stored value and sends nothing when it is unchanged). A typed number is
+// parsed strictly and limited to [minimum, maximum]; unparsable text reverts.
+// Leaving the box without typing commits nothing.
+Item {
+    id: slider
+    property string label
+    property real value: 0
+    property real minimum: 0
+    property real maximum: 0
+    property real default_value: 0
+    property real step: 1
+    property int decimals: 0
+    property string unit
+    property bool animatable: false
+    property var keyframe_state: ({ easing: 0, next_tick: -1, prev_tick: -1, has_keyframes: false, at_tick: false })
+    property bool can_keyframe: false
+
+    signal changed(real number)
+    signal committed(real number)
+    signal easing_picked(int index)
+    signal toggle_keyframe()
+    signal text_edited(string text)
+    // A gesture or typing started: hosts capture the clip (and effect) the
+    // edit belongs to here, so the commit goes there whatever is selected then.
+    signal edit_began()
+
+    property real live_value: clamp_value(value)
+    readonly property real fraction: maximum > minimum
+        ? Math.max(0, Math.min(1, (live_value - minimum) / (maximum - minimum))) : 0
+    readonly property real fill_width: fraction * Math.max(0, track_area.width - 14)
+    property bool dragging: false
+    property bool thumb_hovered: false
+    property real drag_start_value: 0
+    property real press_x: 0
+    readonly property int halo_state: dragging ? 1 : (thumb_hovered || keys.activeFocus) ? 2 : 0
+    readonly property real accessible_step: Math.min(step, (maximum - minimum) / 100)
+    property bool text_edited_flag: false
+    readonly property alias value_text: input.text
+    readonly property alias editing_text: input.activeFocus
+
+    implicitHeight: 28
+    height: 28
+    implicitWidth: 96 + 62 + 20 + 3 * Theme.palette.spacing_medium
+                   + (animatable ? 62 + Theme.palette.spacing_medium : 0)
+
+    function clamp_value(v) {
+        if (minimum > maximum) return minimum
+        return Math.max(minimum, Math.min(maximum, v))
+    }
+    function format_value(v) {
+        return ClipInspector.format_number(v, decimals === 0 ? 0 : decimals === 1 ? 1 : 2)
+    }
+    function set_value(v) {
+        if (!isFinite(v) || Math.abs(live_value - v) < 1e-6) return
+        live_value = clamp_value(v)
+        input.text = format_value(live_value)
+        slider.changed(live_value)
+    }
+    function commit(v) {
+        slider.committed(v)
+        AppState.request_focus()
+    }
+    function commit_text(t) {
+        if (text_edited_flag) {
+            text_edited_flag = false
+            const lo = minimum <= maximum ? minimum : maximum
+            const hi = minimum <= maximum ? maximum : minimum
+            const parsed = ClipInspector.parse_number(t, lo, hi)
+            if (parsed !== undefined) slider.committed(parsed)
+        }
+        input.text = format_value(value)
+    }
+    function set_value_text(t) {
+        const parsed = ClipInspector.parse_number(t, -3.4028234663852886e38, 3.4028234663852886e38)
+        if (parsed !== undefined) set_value(parsed)
+    }
+    function increment() { set_value(live_value + step) }
+    function decrement() { set_value(live_value - step) }
+
+    onValueChanged: {
+        live_value = clamp_value(value)
+        text_edited_flag = false
+        input.text = format_value(value)
+    }
+
+    Row {
+        id: row
+        anchors.fill: parent
+        spacing: Theme.palette.spacing_medium
+
+        // Name: a double-click resets to the default.
+        MouseArea {
+            objectName: "name_area"
+            width: 96
+            height: 28
+            cursorShape: Qt.PointingHandCursor
+            onClicked: AppState.request_focus()
+            onDoubleClicked: {
+                AppState.request_focus()
+                slider.edit_began()
+                slider.committed(slider.default_value)
+            }
+            Label {
+                objectName: "slider_name"
+                width: 96
+                height: 28
+                text: slider.label
+                color: Theme.palette.text_secondary
+                text_style: Theme.palette.text_label
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                wrapMode: Text.NoWrap
+            }
+        }
+
+        Item {
+            id: track_area
+            objectName: "track_area"
+            width: Math.max(0, row.width - 96 - 62 - 20 - 3 * row.spacing
+                            - (slot_loader.active ? slot_loader.width + row.spacing : 0))
+            height: 28
+            opacity: slider.enabled ? 1.0 : 0.4
+
+            Accessible.role: Accessible.Slider
+            Accessible.name: slider.label
+            Accessible.onIncreaseAction: slider.increment()
+            Accessible.onDecreaseAction: slider.decrement()
+
+            Rectangle {
+                x: 7; y: 12
+                width: Math.max(0, track_area.width - 14)
+                height: 4
+                radius: 2
+                color: "#1fffffff"
+            }
+            Rectangle {
+                objectName: "track_fill"
+                x: 7; y: 12
+                width: slider.fill_width
+                height: 4
+                radius: 2
+                color: Theme.palette.highlight
+            }
+            Rectangle {
+                objectName: "halo"
+                property real halo_size: slider.halo_state === 1 ? 26 : slider.halo_state === 2 ? 22 : 0
+                width: halo_size
+                height: halo_size
+                radius: halo_size / 2
+                x: slider.fill_width + 7 - halo_size / 2
+                y: 14 - halo_size / 2
+                color: "#ffffffff"
+                opacity: 0.15
+                Behavior on halo_size { NumberAnimation { duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
+            }
+            Rectangle {
+                objectName: "thumb"
+                x: slider.fill_width
+                y: 7
+                width: 14
+                height: 14
+                radius: 7
+                color: "#ffffffff"
+                border.width: 1
+                border.color: "#33000000"
+            }
+            MouseArea {
+                id: track_touch
+                objectName: "track_touch"
+                anchors.fill: parent
+                enabled: slider.enabled
+                hoverEnabled: true
+                preventStealing: true
+                acceptedButtons: Qt.LeftButton
+                function over_thumb(mx, my) {
+                    return my >= 7 && my <= 21 && mx >= slider.fill_width && mx <= slider.fill_width + 14
+                }
+                onPositionChanged: (mouse) => {
+                    slider.thumb_hovered = over_thumb(mouse.x, mouse.y)
+                    if (!slider.dragging) return
+                    const w = track_area.width - 14
+                    const offset = w > 0 ? (slider.maximum - slider.minimum) * (mouse.x - slider.press_x) / w : 0
+                    slider.set_value(slider.drag_start_value + offset)
+                }
+                onExited: slider.thumb_hovered = false
+                onPressed: (mouse) => {
+                    slider.edit_began()
+                    if (!over_thumb(mouse.x, mouse.y)) {
+                        const w = track_area.width
+                        slider.set_value(w > 0 ? slider.minimum + (slider.maximum - slider.minimum) * mouse.x / w
+                                               : slider.minimum)
+                    }
+                    slider.press_x = mouse.x
+                    slider.drag_start_value = slider.live_value
+                    keys.forceActiveFocus()
+                    slider.dragging = true
+                }
+                onReleased: {
+                    if (slider.dragging) {
+                        slider.dragging = false
+                        slider.commit(slider.live_value)
+                    }
+                }
+                // A stolen grab ends the drag without committing.
+                onCanceled: slider.dragging = false
+            }
+            Item {
+                id: keys
+                objectName: "slider_keys"
+                width: 0
+                height: 0
+                enabled: slider.enabled
+                activeFocusOnTab: true
+                Keys.onPressed: (event) => {
+                    event.accepted = false
+                    if (!slider.enabled || !(slider.step > 0)) return
+                    let handled = true
+                    switch (event.key) {
+                    case Qt.Key_Right: slider.set_value(slider.live_value + slider.step); break
+                    case Qt.Key_Left: slider.set_value(slider.live_value - slider.step); break
+                    case Qt.Key_Home: slider.set_value(slider.minimum); break
+                    case Qt.Key_End: slider.set_value(slider.maximum); break
+                    default: handled = false
+                    }
+                    if (handled && !event.isAutoRepeat) slider.edit_began()
+                    event.accepted = handled
+                }
+                Keys.onReleased: (event) => {
+                    if (!slider.enabled) { event.accepted = false; return }
+                    event.accepted = true
+                    if (event.isAutoRepeat || !(slider.step > 0)) return
+                    if (event.key === Qt.Key_Right || event.key === Qt.Key_Left
+                            || event.key === Qt.Key_Home || event.key === Qt.Key_End)
+                        slider.commit(slider.live_value)
+                }
+            }
+        }
+
+        Rectangle {
+            objectName: "value_box"
+            width: 62
+            height: 28
+            radius: Theme.palette.radius_small
+            border.color: Theme.palette.highlight
+            border.width: input.activeFocus ? 1 : 0
+            color: input.activeFocus ? "#ff202020" : "#ff1a1a1a"
+            Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
+            Behavior on border.width { NumberAnimation { duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
+            MouseArea {
+                anchors.fill: parent
+                cursorShape: Qt.IBeamCursor
+                onPressed: (mouse) => { input.forceActiveFocus(); mouse.accepted = false }
+            }
+            TextInput {
+                id: input
+                objectName: "value_input"
+                x: Theme.palette.spacing_small
+                width: Math.max(62 - 2 * Theme.palette.spacing_small, 0)
+                height: 28
+                text: slider.format_value(slider.value)
+                horizontalAlignment: TextInput.AlignRight
+                verticalAlignment: TextInput.AlignVCenter
+                clip: true
+                selectByMouse: true
+                color: Theme.palette.text_primary
+                selectionColor: Qt.rgba(Theme.palette.highlight.r, Theme.palette.highlight.g, Theme.palette.highlight.b, 0.33)
+                selectedTextColor: Theme.palette.text_primary
+                cursorDelegate: Rectangle { width: 1; color: Theme.palette.text_primary; visible: input.cursorVisible }
+                font.family: Theme.palette.font_family !== "" ? Theme.palette.font_family : Qt.application.font.family
+                font.pixelSize: Theme.palette.text_body.size
+                font.weight: Theme.palette.text_body.weight
+                onTextEdited: {
+                    if (!slider.text_edited_flag) {
+                        slider.text_edited_flag = true
+                        slider.edit_began()
+                    }
+                    slider.text_edited(text)
+                }
+                onAccepted: slider.commit_text(text)
+                onActiveFocusChanged: if (!activeFocus) slider.commit_text(text)
+            }
+        }
+
+        Label {
+            objectName: "slider_unit"
+            width: 20
+            height: 28
+            text: slider.unit
+            color: Theme.palette.text_muted
+            text_style: Theme.palette.text_label
+            verticalAlignment: Text.AlignVCenter
+        }
+
+        Loader {
+            id: slot_loader
+            objectName: "easing_slot"
+            active: slider.animatable
+            width: active ? 62 : 0
+            height: 28
+            sourceComponent: ValueSliderEasingSlot { owner: slider; width: 62 }
+        }
+    }
+}
