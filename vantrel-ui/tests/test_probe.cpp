@@ -220,6 +220,12 @@ void Probe::record_text_inspector() {
   ci->remove_param_keyframe_handler.set([this](const QString& id, const QString& param, qint64 tick) {
     record("remove_param_keyframe", {id, param, tick});
   });
+  ci->transform_at_handler.set([this](const QVariant&, qint64) {
+    return answers_.value("transform_at", records::transform_at()).toMap();
+  });
+  ci->clip_placement_handler.set([this](const QVariant&, qint64, double, double, double, double) {
+    return answers_.value("clip_placement", records::placement()).toMap();
+  });
 }
 
 void Probe::publish_frame(int width, int height, const QColor& colour) {

@@ -75,7 +75,8 @@ TestCase {
             if (typeof clip.text_style[k] === "object") verify(Qt.colorEqual(sent[k], clip.text_style[k]), k)
             else compare(sent[k], clip.text_style[k], k)
         }
-        if (typeof value === "object" || typeof value === "string") verify(Qt.colorEqual(sent[field], value), field)
+        if (typeof value === "object") verify(Qt.colorEqual(sent[field], value), field)
+        else if (typeof value === "string") compare(sent[field], value, field)
         else fuzzyCompare(sent[field], value, 1e-6, field)
     }
 
@@ -588,6 +589,67 @@ TestCase {
         slider.committed(data.typed)
         compare(Probe.count("set_transform"), 1)
         fuzzyCompare(Probe.last("set_transform")[data.index], data.value, 1e-9)
+    }
+
+    function sample(extra) {
+        const keys = { easing: 0, next_tick: 0, prev_tick: 0, has_keyframes: false, at_tick: false }
+        const t = { position_x: 0.5, position_y: 0.5, anchor_x: 0.5, anchor_y: 0.5, scale: 1, rotation: 0, opacity: 1,
+                    anchor_keys: keys, opacity_keys: keys, position_keys: keys, rotation_keys: keys, scale_keys: keys }
+        for (const k in extra) t[k] = extra[k]
+        return t
+    }
+    // The keyframe button removes the keyframe under the playhead, else sets
+    // one with the current value and the first easing.
+    function test_keyframe_button_data() {
+        return [
+            { tag: "set", at: false },
+            { tag: "remove", at: true },
+        ]
+    }
+    function test_keyframe_button(data) {
+        Probe.answers = { transform_at: sample({ scale: 1.5, scale_keys: { easing: 0, next_tick: 0, prev_tick: 0,
+                                                                           has_keyframes: data.at, at_tick: data.at } }) }
+        TimelineState.playhead = 12
+        const pane = make_pane(text_clip("c1", {}))
+        find(pane, "scale_slider").toggle_keyframe()
+        if (data.at) {
+            compare(Probe.last("remove_param_keyframe"), ["c1", "scale", 12])
+            compare(Probe.count("set_param_keyframe"), 0)
+        } else {
+            compare(Probe.last("set_param_keyframe"), ["c1", "scale", 12, 1.5, 0, 0])
+            compare(Probe.count("remove_param_keyframe"), 0)
+        }
+    }
+    // A new anchor keeps the clip in place: the position comes from the
+    // placement the program computes, committed with the anchor.
+    function test_anchor_keeps_the_clip_in_place() {
+        Probe.answers = { transform_at: sample({}), clip_placement: { x: 0.3, y: 0.6 } }
+        const pane = make_pane(text_clip("c1", {}))
+        find(pane, "anchor_row").x_committed(20)
+        const call = Probe.last("set_transform")
+        compare(call.slice(0, 8), ["c1", 0.3, 0.6, 0.2, 0.5, 1, 0, 1])
+    }
+    // A commit at the value the clip has sends no edit and ends the preview.
+    function test_transform_commit_at_the_stored_value_ends_the_preview() {
+        Probe.answers = { transform_at: sample({ opacity: 0.4 }) }
+        const pane = make_pane(text_clip("c1", {}))
+        const slider = find(pane, "opacity_slider")
+        slider.changed(60)
+        verify(PreviewState.transform_override_active)
+        slider.committed(40)
+        compare(Probe.count("set_transform"), 0)
+        compare(Probe.count("clear_transform_preview"), 1)
+        verify(!PreviewState.transform_override_active)
+    }
+    function test_font_family() {
+        const clip = text_clip("c1", { font: "Sans" })
+        const pane = make_pane(clip)
+        const select = find(pane, "font_family_select")
+        compare(select.value, "Sans")
+        select.selected("Sans")
+        compare(Probe.count("set_generator"), 0)
+        select.selected("Serif")
+        expect_one_field_sent(clip, "font", "Serif")
     }
 
     // ---- Screenshots with each section open.
