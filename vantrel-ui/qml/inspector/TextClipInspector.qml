@@ -96,12 +96,12 @@ Item {
     function commit_generator() {
         return send(clip_id, stored_text, stored, content, edited_generator)
     }
+    // A drag, key step or typing begins: capture the clip it belongs to.
     function begin_gesture() {
-        if (gesture !== null) return
         gesture = { id: clip_id, base_text: stored_text, style: Object.assign({}, stored), text: content }
     }
-    // The clip an edit goes to: the one its gesture began on, else the shown
-    // clip as it stands now.
+    // The clip a settled gesture goes to: the one it began on (even when the
+    // selection has moved since), else the shown clip as it stands now.
     function take_target() {
         const g = gesture
         gesture = null
@@ -109,14 +109,19 @@ Item {
             return g
         return { id: clip_id, base_text: stored_text, style: stored, text: content }
     }
-    // Starts from the stored style, changes one field and commits.
-    function edit(field, value) {
-        const t = take_target()
+    // Starts from the stored style, changes one field and commits. A click
+    // edits the shown clip; the end of a gesture edits the clip it began on.
+    function edit_target(t, field, value) {
         if (t.id === "") return false
         edited_generator = Object.assign({}, t.style)
         with_field(field, value)
         return send(t.id, t.base_text, t.style, t.text, edited_generator)
     }
+    function edit(field, value) {
+        gesture = null
+        return edit_target(take_target(), field, value)
+    }
+    function settle(field, value) { return edit_target(take_target(), field, value) }
 
     // ---- Commands of the style rows.
     function toggle_bold() { edit("bold", !stored.bold) }
@@ -138,12 +143,12 @@ Item {
     function set_letter_spacing(v) {
         const s = TextStyleRules.letter_spacing_from_field(v)
         if (s === undefined) { gesture = null; return }
-        edit("letter_spacing", s)
+        settle("letter_spacing", s)
     }
     function set_line_spacing(percent) {
         const s = TextStyleRules.line_spacing_from_field(percent)
         if (s === undefined) { gesture = null; return }
-        edit("line_spacing", s)
+        settle("line_spacing", s)
     }
 
     // Stroke, Background and Shadow: a toggle flips the flag the clip stores,
@@ -157,7 +162,7 @@ Item {
     function set_section_value(field, shown) {
         const v = TextStyleRules.stored_section_value(field, shown)
         if (v === undefined) { gesture = null; return }
-        edit(field, v)
+        settle(field, v)
     }
     function pick_section_colour(field, colour) { edit(field, colour) }
 
@@ -176,7 +181,7 @@ Item {
     // ---- Font size: live preview while the slider moves, one commit when it
     // settles; a typed size commits at once.
     function font_size_live(size) {
-        begin_gesture()
+        if (gesture === null) begin_gesture()
         size_box.show_size(size)
         const style = Object.assign({}, gesture.style)
         style.size = size
@@ -193,18 +198,34 @@ Item {
         if (!send(t.id, t.base_text, t.style, t.text, edited_generator))
             ClipInspector.clear_text_preview(TimelineState.playhead)
         preview_clip_id = ""
+        // A drag that ended on another clip than it began on hands the slider
+        // back to the shown clip.
+        if (t.id !== clip_id) follow_stored_size()
     }
     function font_size_accepted(text) {
         const size = TextStyleRules.typed_font_size(text)
-        if (size !== undefined) edit("size", size)
+        if (size !== undefined) settle("size", size)
         else gesture = null
         size_box.follow_clip()
     }
 
-    // ---- Transform.
+    // ---- Transform. A drag belongs to the clip it began on: when another
+    // clip is shown by the time it ends, its preview is dropped and nothing
+    // is committed.
+    property string transform_clip_id
+    function begin_transform() { transform_clip_id = clip_id }
     function apply_transform(px, py, ax, ay, s, r, o, commit) {
-        const id = clip_id
+        const id = transform_clip_id !== "" ? transform_clip_id : clip_id
+        if (commit) transform_clip_id = ""
         if (id === "") return
+        if (id !== clip_id) {
+            if (commit && PreviewState.transform_override_active && PreviewState.transform_override_clip === id) {
+                Session.clear_transform_preview(TimelineState.playhead)
+                PreviewState.transform_override_active = false
+                PreviewState.transform_commit_pending = false
+            }
+            return
+        }
         if (!commit) {
             PreviewState.transform_override_clip = id
             PreviewState.transform_override = { position_x: px, position_y: py, anchor_x: ax, anchor_y: ay,
@@ -257,14 +278,24 @@ Item {
         text_editor.show_text(text_of(c))
         content = text_of(c)
         content_clip_id = id_of(c)
-        gesture = null
-        follow_stored_size()
+        // A drag in flight keeps its own size until it ends.
+        if (!font_slider.dragging) follow_stored_size()
         size_box.follow_clip()
     }
     onClipChanged: {
         const previous = last_shown
         const id = id_of(clip)
         if (id !== previous.id) {
+            // A size typed but not yet confirmed goes to the clip it was typed
+            // for.
+            if (size_box.edited) {
+                size_box.edited = false
+                const size = TextStyleRules.typed_font_size(size_box.text)
+                const t = gesture !== null && gesture.id === previous.id ? gesture
+                    : { id: previous.id, base_text: previous.text, style: previous.style, text: content }
+                if (size !== undefined) edit_target(t, "size", size)
+                gesture = null
+            }
             // Text still being typed belongs to the clip it was typed for.
             if (previous.id !== "" && content_clip_id === previous.id && content !== previous.text)
                 send(previous.id, previous.text, previous.style, content, previous.style)
@@ -473,6 +504,7 @@ Item {
             }
             ValueSlider {
                 objectName: "scale_slider"
+                onEdit_began: pane.begin_transform()
                 x: pane.row_x; width: pane.row_width
                 label: "Scale"; unit: "%"
                 minimum: 1; maximum: 400; default_value: 100
@@ -502,6 +534,7 @@ Item {
             }
             PositionRow {
                 objectName: "position_row"
+                onEdit_began: pane.begin_transform()
                 x: pane.row_x; width: pane.row_width
                 value_x: pane.position_x * pane.canvas_width
                 value_y: pane.position_y * pane.canvas_height
@@ -525,6 +558,7 @@ Item {
             }
             PositionRow {
                 objectName: "anchor_row"
+                onEdit_began: pane.begin_transform()
                 caption: "Anchor"
                 x: pane.row_x; width: pane.row_width
                 value_x: pane.anchor_x * 100
@@ -539,6 +573,7 @@ Item {
             }
             ValueSlider {
                 objectName: "plane_rotation_slider"
+                onEdit_began: pane.begin_transform()
                 x: pane.row_x; width: pane.row_width
                 label: "Plane rotation"; unit: "deg"
                 minimum: -180; maximum: 180; default_value: 0
@@ -591,6 +626,7 @@ Item {
             }
             ValueSlider {
                 objectName: "opacity_slider"
+                onEdit_began: pane.begin_transform()
                 x: pane.row_x; width: pane.row_width
                 label: "Opacity"; unit: "%"
                 minimum: 0; maximum: 100; default_value: 100

@@ -197,6 +197,62 @@ TestCase {
         compare(sent.bold, true)
         compare(sent.underline, true)
     }
+    // Every gesture commits to the clip it began on, whatever is shown when
+    // it ends.
+    function test_a_settled_slider_row_goes_to_its_own_clip() {
+        const pane = make_pane(text_clip("c1", { background_on: true }))
+        const slider = find(pane, "BackgroundOpacityRow").item
+        slider.edit_began()
+        pane.clip = text_clip("c2", { background_on: true, bold: true })
+        slider.committed(20)
+        const [id, text, sent] = Probe.last("set_generator")
+        compare(id, "c1")
+        fuzzyCompare(sent.background_opacity, 0.2, 1e-6)
+        compare(sent.bold, false)
+        // A click afterwards concerns the clip shown.
+        mouseClick(find(pane, "italic_box"))
+        compare(Probe.last("set_generator")[0], "c2")
+    }
+    function test_a_typed_size_goes_to_its_own_clip() {
+        const pane = make_pane(text_clip("c1", { size: 48 }))
+        const input = find(pane, "font_size_input")
+        input.forceActiveFocus()
+        input.selectAll()
+        keyClick("3")
+        keyClick("6")
+        pane.clip = text_clip("c2", { size: 20 })
+        compare(Probe.count("set_generator"), 1)
+        compare(Probe.last("set_generator")[0], "c1")
+        compare(Probe.last("set_generator")[2].size, 36)
+        compare(input.text, "20")
+        find(pane, "content_input").forceActiveFocus()
+        compare(Probe.count("set_generator"), 1)
+    }
+    function test_a_size_drag_goes_to_its_own_clip() {
+        const pane = make_pane(text_clip("c1", { size: 8 }))
+        const slider = find(pane, "font_size_slider")
+        mouseMove(slider, 7, 14)
+        mousePress(slider, 7, 14)
+        mouseMove(slider, 7 + (slider.width - 14) / 2, 14)
+        pane.clip = text_clip("c2", { size: 8 })
+        compare(Probe.count("clear_text_preview"), 1)
+        mouseRelease(slider, 7 + (slider.width - 14) / 2, 14)
+        compare(Probe.count("set_generator"), 1)
+        compare(Probe.last("set_generator")[0], "c1")
+        compare(Probe.last("set_generator")[2].size, 124)
+    }
+    function test_a_transform_drag_never_lands_on_another_clip() {
+        const pane = make_pane(text_clip("c1", {}))
+        const slider = find(pane, "opacity_slider")
+        slider.edit_began()
+        slider.changed(30)
+        compare(PreviewState.transform_override_clip, "c1")
+        pane.clip = text_clip("c2", {})
+        slider.committed(30)
+        compare(Probe.count("set_transform"), 0)
+        compare(Probe.count("clear_transform_preview"), 1)
+        verify(!PreviewState.transform_override_active)
+    }
     function test_a_new_snapshot_of_the_same_clip_keeps_the_typing() {
         const pane = make_pane(text_clip("c1", {}, "Hello"))
         pane.edit_content("Hello there")
