@@ -709,6 +709,30 @@ TestCase {
     }
 
     // ---- Screenshots with each section open.
+    // The top of the pane: the text box and the style rows, as stored.
+    function test_screenshot_of_the_style_rows() {
+        const pane = make_pane(text_clip("c1", { bold: true, "case": 1, align_h: 0, size: 64,
+                                                 fill: Qt.rgba(1, 0.89, 0.23, 1) }, "Opening title"))
+        waitForRendering(pane.parent)
+        const image = grabImage(pane.parent)
+        image.save("text_inspector_style_rows.png")
+        const hit = (name) => {
+            const item = find(pane, name)
+            const at = item.mapToItem(pane.parent, item.width / 2, 3)
+            return image.pixel(at.x, at.y)
+        }
+        // Selected boxes are filled #4A4A4A, the others nearly the background.
+        const bold = hit("bold_box")
+        verify(Math.abs(bold.r - 0x4a / 255) < 0.03, "bold box: " + bold)
+        const italic = hit("italic_box")
+        verify(italic.r < 0.2, "italic box: " + italic)
+        // The colour field shows the stored fill.
+        const swatch = find(find(pane, "text_colour_row"), "colour_swatch")
+        const at = swatch.mapToItem(pane.parent, swatch.width / 2, swatch.height / 2)
+        const c = image.pixel(at.x, at.y)
+        verify(c.r > 0.9 && Math.abs(c.g - 0.89) < 0.05 && c.b < 0.3, "fill swatch: " + c)
+        compare(find(pane, "font_size_input").text, "64")
+    }
     function test_screenshot_of_each_section_data() {
         return [
             { tag: "closed", stored: {} },
