@@ -86,11 +86,14 @@ Item {
         g[name] = value
         edited_generator = g
     }
+    // The text last sent, and to which clip.
+    property var last_sent: ({ id: "", text: "" })
     // Sends text and style to the clip unless both equal what it stores.
     function send(id, base_text, base_style, text, style) {
         if (id === "") return false
         if (text === base_text && TextStyleRules.same_style(style, base_style)) return false
         ClipInspector.set_generator(id, text, style)
+        last_sent = { id: id, text: text }
         return true
     }
     function commit_generator() {
@@ -173,6 +176,11 @@ Item {
     }
     function commit_content(text) {
         if (content_clip_id !== clip_id) return
+        // A style click hands the focus back to the window after it has sent
+        // the text along; committing it again here, over a stored clip that
+        // has not caught up yet, would undo that click.
+        if (text === content && last_sent.id === clip_id && last_sent.text === text && text !== stored_text)
+            return
         content = text
         load_generator()
         commit_generator()

@@ -171,6 +171,22 @@ TestCase {
         compare(sent.italic, true)
     }
 
+    // A style click while the box has the focus sends text and style once;
+    // the focus then going back to the window does not undo the click.
+    function test_a_style_click_while_typing_is_not_undone() {
+        const pane = make_pane(text_clip("c1", {}, "Hello"))
+        const input = find(pane, "content_input")
+        input.forceActiveFocus()
+        input.selectAll()
+        keyClick(Qt.Key_Q)
+        mouseClick(find(pane, "bold_box"))
+        find(pane, "font_size_input").forceActiveFocus()
+        compare(Probe.count("set_generator"), 1)
+        const [id, text, sent] = Probe.last("set_generator")
+        compare(text, "q")
+        compare(sent.bold, true)
+    }
+
     // Text typed for one clip is committed to that clip when the selection
     // moves on, and never reaches the next one.
     function test_text_typed_for_one_clip_never_reaches_another() {
@@ -654,6 +670,43 @@ TestCase {
         for (const k in extra) t[k] = extra[k]
         return t
     }
+    // The pane shows a live transform only when it is of its own clip.
+    function test_live_transform_of_this_clip_only_data() {
+        return [
+            { tag: "other clip", clip: "12", valid: true, opacity: 0.4 },
+            { tag: "this clip", clip: "c7", valid: true, opacity: 0.9 },
+            { tag: "not valid", clip: "c7", valid: false, opacity: 0.4 },
+        ]
+    }
+    function test_live_transform_of_this_clip_only(data) {
+        Probe.answers = { transform_at: sample({ opacity: 0.4 }) }
+        const pane = make_pane(text_clip("c7", {}))
+        PreviewState.transform_override = { position_x: 0, position_y: 0, anchor_x: 0, anchor_y: 0, scale: 1,
+                                             rotation: 0, opacity: 0.9, guide_x: 0, guide_y: 0, changed: true,
+                                             snapped_x: false, snapped_y: false, valid: data.valid }
+        PreviewState.transform_override_clip = data.clip
+        PreviewState.transform_override_active = true
+        fuzzyCompare(pane.opacity_value, data.opacity, 1e-6)
+        fuzzyCompare(find(pane, "opacity_slider").value, data.opacity * 100, 1e-4)
+    }
+    function test_playhead_in_clip_data() {
+        return [
+            { tag: "before", playhead: 99, inside: false },
+            { tag: "first tick", playhead: 100, inside: true },
+            { tag: "last tick", playhead: 149, inside: true },
+            { tag: "end", playhead: 150, inside: false },
+        ]
+    }
+    function test_playhead_in_clip(data) {
+        const clip = text_clip("c1", {})
+        clip.start = 100
+        clip.duration = 50
+        TimelineState.playhead = data.playhead
+        const pane = make_pane(clip)
+        compare(pane.playhead_in_clip, data.inside)
+        compare(find(pane, "scale_slider").can_keyframe, data.inside)
+    }
+
     // The keyframe button removes the keyframe under the playhead, else sets
     // one with the current value and the first easing.
     function test_keyframe_button_data() {
