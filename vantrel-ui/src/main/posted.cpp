@@ -23,22 +23,6 @@ QImage to_image(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std:
 
 // ---- Session ---------------------------------------------------------------
 
-void apply_projection(Session& session, const ProjectionState& s) {
-  session.apply_project(s.record);
-  session.set_missing_media_count(s.missing_media_count);
-  session.set_can_undo(s.can_undo);
-  session.set_can_redo(s.can_redo);
-  session.advance_revision();
-  session.set_dirty(s.unsaved_changes);
-  session.set_has_path(s.has_project_path);
-  session.set_title(QString::fromStdString(s.project_name));
-  session.set_path(QString::fromStdString(s.project_path));
-}
-
-PostResult post_projection(const WeakHandle<Session>& session, ProjectionState state) {
-  return session.post([state = std::move(state)](Session& s) { apply_projection(s, state); });
-}
-
 PostResult post_session_error(const WeakHandle<Session>& session, std::string message) {
   return session.post(
       [message = std::move(message)](Session& s) { s.set_error_message(QString::fromStdString(message)); });
@@ -144,61 +128,6 @@ PostResult post_thumbnail(const WeakHandle<Session>& session, std::uint64_t medi
 PostResult post_evict_thumbnail(const std::shared_ptr<UiLoop>& loop, std::uint64_t media_id) {
   if (!loop) return vantrel_common::Err{std::string("failed to post: no event loop")};
   return loop->post([media_id] { ThumbnailCache::instance().evict(media_id); });
-}
-
-StripTileCache& StripTileCache::waveforms() {
-  thread_local StripTileCache cache;
-  return cache;
-}
-
-StripTileCache& StripTileCache::filmstrips() {
-  thread_local StripTileCache cache;
-  return cache;
-}
-
-std::int64_t StripTileCache::next_stamp() {
-  thread_local std::int64_t counter = 0;
-  return ++counter;
-}
-
-void StripTileCache::deliver(std::uint64_t media_id, std::int32_t level, const std::vector<Tile>& tiles,
-                             std::int64_t stamp) {
-  for (const Tile& t : tiles) {
-    const TileKey key{media_id, t.index, level};
-    pending_.erase(key);
-    Entry entry;
-    if (t.rgba) entry.image = to_image(*t.rgba, t.width, t.height);
-    entry.stamp = stamp;
-    tiles_[key] = std::move(entry);
-  }
-  if (tiles_.size() <= kLimit) return;
-  std::vector<std::pair<std::int64_t, TileKey>> by_stamp;
-  by_stamp.reserve(tiles_.size());
-  for (const auto& [key, entry] : tiles_) by_stamp.emplace_back(entry.stamp, key);
-  std::stable_sort(by_stamp.begin(), by_stamp.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  const std::size_t drop = tiles_.size() - kKeep;
-  for (std::size_t i = 0; i < drop; ++i) tiles_.erase(by_stamp[i].second);
-}
-
-namespace {
-PostResult post_tiles(StripTileCache& (*which)(), const WeakHandle<StripRenderer>& renderer, std::uint64_t media_id,
-                      std::int32_t level, std::vector<Tile> tiles) {
-  return renderer.post_raw([renderer, which, media_id, level, tiles = std::move(tiles)]() {
-    which().deliver(media_id, level, tiles, StripTileCache::next_stamp());
-    if (StripRenderer* r = renderer.upgrade()) r->advance_strip_revision();
-  });
-}
-}  // namespace
-
-PostResult post_waveform_tiles(const WeakHandle<StripRenderer>& renderer, std::uint64_t media_id, std::int32_t level,
-                               std::vector<Tile> tiles) {
-  return post_tiles(&StripTileCache::waveforms, renderer, media_id, level, std::move(tiles));
-}
-
-PostResult post_filmstrip_frames(const WeakHandle<StripRenderer>& renderer, std::uint64_t media_id,
-                                 std::int32_t level, std::vector<Tile> tiles) {
-  return post_tiles(&StripTileCache::filmstrips, renderer, media_id, level, std::move(tiles));
 }
 
 // ---- Main window -------------------------------------------------------------

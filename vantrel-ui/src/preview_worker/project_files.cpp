@@ -60,6 +60,8 @@ void handle_import(WorkerState& w, const WorkerCommand::Import& c) {
   auto r = apply_project(w.engine, ve::ProjectAction::Import{c.path});
   if (!r) {
     VLOG_ERROR(kTarget, "import failed: " + r.error().to_string(), {"path", c.path.string()});
+    // The user chose this file: say why nothing came of it.
+    publish_session_error(w.ui(), "Couldn't import " + c.path.string() + ": " + r.error().to_string());
     return;
   }
   if (!r->is<ve::ActionOutcome::Imported>()) {

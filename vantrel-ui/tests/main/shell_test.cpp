@@ -163,28 +163,11 @@ TEST_F(Posted, ExportStatus) {
   EXPECT_EQ(e.status_message(), "Done");
 }
 
-TEST_F(Posted, ProjectionWritesTheSessionAndSaturatesTheRevision) {
+TEST_F(Posted, TheSessionEpochWraps) {
   Session& s = *globals.session();
-  posted::ProjectionState p;
-  p.record = records::empty_project();
-  p.missing_media_count = 2;
-  p.can_undo = true;
-  p.unsaved_changes = true;
-  p.has_project_path = true;
-  p.project_name = "Trip";
-  p.project_path = "/f/Trip.vantrel";
-  posted::apply_projection(s, p);
-  EXPECT_EQ(s.revision(), 1);
-  EXPECT_EQ(s.missing_media_count(), 2);
-  EXPECT_TRUE(s.can_undo());
-  EXPECT_TRUE(s.dirty());
-  EXPECT_EQ(s.title(), "Trip");
-  s.set_revision(2147483647);
-  posted::apply_projection(s, p);
-  EXPECT_EQ(s.revision(), 2147483647);
   s.set_session_epoch(2147483647);
   s.advance_session_epoch();
-  EXPECT_EQ(s.session_epoch(), -2147483647 - 1);  // the epochs wrap
+  EXPECT_EQ(s.session_epoch(), -2147483647 - 1);
 }
 
 TEST_F(Posted, RecentRowsAndTheStoredPathsBehindThem) {
@@ -216,28 +199,6 @@ TEST_F(Posted, ThumbnailsReachTheCacheAndEveryRowOfTheirMedia) {
   cache.evict(99);
   EXPECT_EQ(cache.find(99), nullptr);
   EXPECT_TRUE(posted::to_image({1, 2, 3}, 2, 2).isNull());  // short payload
-}
-
-TEST_F(Posted, StripTilesAreTrimmedToTheNewest) {
-  posted::StripTileCache cache;
-  std::vector<posted::Tile> tiles;
-  for (std::uint64_t i = 0; i < 1000; ++i) tiles.push_back({i, std::nullopt, 0, 0});
-  cache.pending().insert({1, 5, 0});
-  cache.deliver(1, 0, tiles, 1);
-  EXPECT_EQ(cache.tiles().size(), 1000u);
-  EXPECT_TRUE(cache.pending().empty());
-  std::vector<posted::Tile> more;
-  for (std::uint64_t i = 0; i < 24; ++i) more.push_back({i, std::nullopt, 0, 0});
-  cache.deliver(2, 0, more, 2);
-  EXPECT_EQ(cache.tiles().size(), 1024u);  // exactly the limit: nothing cut
-  for (std::uint64_t i = 24; i < 30; ++i) more.push_back({i, std::vector<std::uint8_t>(16, 255), 2, 2});
-  cache.deliver(3, 0, more, 3);
-  EXPECT_EQ(cache.tiles().size(), 768u);
-  std::size_t newest = 0;
-  for (const auto& [key, entry] : cache.tiles()) newest += entry.stamp == 3;
-  EXPECT_EQ(newest, 30u);
-  EXPECT_TRUE(cache.tiles().at({3, 25, 0}).image.has_value());
-  EXPECT_FALSE(cache.tiles().at({3, 1, 0}).image.has_value());
 }
 
 TEST_F(Posted, AssistantPanelUpdates) {

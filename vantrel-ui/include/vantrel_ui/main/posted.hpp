@@ -6,7 +6,7 @@
 // handle cannot be upgraded only releases its payload. Posting is
 // fire-and-forget; the poster logs a refused post.
 //
-// The caches of thumbnails and strip tiles live on the UI thread alone.
+// The thumbnail cache lives on the UI thread alone.
 
 #include "vantrel_ui/globals.hpp"
 #include "vantrel_ui/main_window.hpp"
@@ -37,18 +37,8 @@ QImage to_image(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std:
 
 // ---- Session -------------------------------------------------------------
 
-// What a projection writes besides the record itself.
-struct ProjectionState {
-  QVariantMap record;  // the Session.project record
-  int missing_media_count = 0;
-  bool can_undo = false, can_redo = false;
-  bool unsaved_changes = false, has_project_path = false;
-  std::string project_name;  // file name without extension; empty when unsaved
-  std::string project_path;  // empty when unsaved
-};
-void apply_projection(Session& session, const ProjectionState& state);
-PostResult post_projection(const WeakHandle<Session>& session, ProjectionState state);
-
+// (The project snapshot itself is applied by the preview worker's port; see
+// ports.hpp and shell/session_record.hpp.)
 PostResult post_session_error(const WeakHandle<Session>& session, std::string message);
 // Invokes `Session.save_completed` with ok, then `after` (the project
 // actions waiting for a save).
@@ -75,7 +65,7 @@ struct ExportStatus {
 void apply_export_status(ExportState& state, const ExportStatus& status);
 PostResult post_export_status(const WeakHandle<ExportState>& state, ExportStatus status);
 
-// ---- Thumbnails and strip tiles (UI thread only) --------------------------
+// ---- Thumbnails (UI thread only) ------------------------------------------
 
 class ThumbnailCache {
  public:
@@ -94,45 +84,6 @@ void apply_thumbnail(Session* session, ThumbnailCache& cache, std::uint64_t medi
 PostResult post_thumbnail(const WeakHandle<Session>& session, std::uint64_t media_id, std::vector<std::uint8_t> rgba,
                           std::uint32_t width, std::uint32_t height);
 PostResult post_evict_thumbnail(const std::shared_ptr<UiLoop>& loop, std::uint64_t media_id);
-
-struct TileKey {
-  std::uint64_t media_id = 0;
-  std::uint64_t tile = 0;
-  std::int32_t level = 0;
-  auto operator<=>(const TileKey&) const = default;
-};
-struct Tile {
-  std::uint64_t index = 0;
-  std::optional<std::vector<std::uint8_t>> rgba;  // none: the tile could not be made
-  std::uint32_t width = 0, height = 0;
-};
-class StripTileCache {
- public:
-  static constexpr std::size_t kLimit = 1024;
-  static constexpr std::size_t kKeep = 768;
-  struct Entry {
-    std::optional<QImage> image;
-    std::int64_t stamp = 0;
-  };
-  // The UI thread's two caches and their shared use counter.
-  static StripTileCache& waveforms();
-  static StripTileCache& filmstrips();
-  static std::int64_t next_stamp();
-
-  std::map<TileKey, Entry>& tiles() { return tiles_; }
-  std::set<TileKey>& pending() { return pending_; }
-  // Enters a delivery under one stamp, then cuts the map back to the kKeep
-  // newest entries when it holds more than kLimit.
-  void deliver(std::uint64_t media_id, std::int32_t level, const std::vector<Tile>& tiles, std::int64_t stamp);
-
- private:
-  std::map<TileKey, Entry> tiles_;
-  std::set<TileKey> pending_;
-};
-PostResult post_waveform_tiles(const WeakHandle<StripRenderer>& renderer, std::uint64_t media_id, std::int32_t level,
-                               std::vector<Tile> tiles);
-PostResult post_filmstrip_frames(const WeakHandle<StripRenderer>& renderer, std::uint64_t media_id,
-                                 std::int32_t level, std::vector<Tile> tiles);
 
 // ---- Main window ---------------------------------------------------------
 
