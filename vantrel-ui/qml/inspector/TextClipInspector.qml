@@ -210,6 +210,15 @@ Item {
         // back to the shown clip.
         if (t.id !== clip_id) follow_stored_size()
     }
+    function font_size_cancelled() {
+        gesture = null
+        if (preview_clip_id !== "") {
+            ClipInspector.clear_text_preview(TimelineState.playhead)
+            preview_clip_id = ""
+        }
+        follow_stored_size()
+        size_box.follow_clip()
+    }
     function font_size_accepted(text) {
         const size = TextStyleRules.typed_font_size(text)
         if (size !== undefined) settle("size", size)
@@ -317,6 +326,17 @@ Item {
         }
         last_shown = { id: id, text: text_of(clip), style: style_of(clip) }
     }
+    // The pane goes when the selection leaves text clips: what was typed still
+    // reaches its own clip, and a size preview in flight ends.
+    Component.onDestruction: {
+        if (last_shown.id !== "" && content_clip_id === last_shown.id && content !== last_shown.text
+                && !(last_sent.id === last_shown.id && last_sent.text === content))
+            send(last_shown.id, last_shown.text, last_shown.style, content, last_shown.style)
+        if (preview_clip_id !== "") {
+            ClipInspector.clear_text_preview(TimelineState.playhead)
+            preview_clip_id = ""
+        }
+    }
     Component.onCompleted: {
         show_clip(clip)
         last_shown = { id: id_of(clip), text: text_of(clip), style: style_of(clip) }
@@ -414,6 +434,7 @@ Item {
                     onBegan: pane.begin_gesture()
                     onLive: (size) => pane.font_size_live(size)
                     onSettled: (size) => pane.font_size_drag_ended(size)
+                    onCancelled: pane.font_size_cancelled()
                 }
                 TextFontSizeBox {
                     id: size_box

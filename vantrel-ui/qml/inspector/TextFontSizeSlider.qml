@@ -18,6 +18,9 @@ Item {
     signal began()
     signal live(real size)
     signal settled(real size)
+    // The press was taken away (a flickable, the window losing the pointer):
+    // nothing is committed.
+    signal cancelled()
 
     height: 28
     activeFocusOnTab: true
@@ -79,6 +82,7 @@ Item {
     }
     MouseArea {
         id: touch
+        objectName: "font_size_touch"
         anchors.fill: parent
         hoverEnabled: true
         preventStealing: true
@@ -102,7 +106,11 @@ Item {
                 slider.settled(slider.value)
             }
         }
-        onCanceled: slider.dragging = false
+        onCanceled: {
+            if (!slider.dragging) return
+            slider.dragging = false
+            slider.cancelled()
+        }
     }
     Keys.onPressed: (event) => {
         if (event.key === Qt.Key_Right) slider.step(1, false)

@@ -269,6 +269,33 @@ TestCase {
         compare(Probe.count("clear_transform_preview"), 1)
         verify(!PreviewState.transform_override_active)
     }
+    // Selecting a clip of another kind removes the pane: the text typed for
+    // the clip still reaches it, once.
+    function test_text_typed_reaches_its_clip_when_the_pane_goes() {
+        const host = createTemporaryObject(pane_component, test, { clip: text_clip("c1", {}, "Hello") })
+        const pane = host.pane
+        const input = find(pane, "content_input")
+        input.forceActiveFocus()
+        input.selectAll()
+        keyClick(Qt.Key_W)
+        host.destroy()
+        tryVerify(() => Probe.count("set_generator") >= 1)
+        wait(0)
+        compare(Probe.count("set_generator"), 1)
+        compare(Probe.last("set_generator").slice(0, 2), ["c1", "w"])
+    }
+    function test_a_cancelled_size_drag_commits_nothing() {
+        const pane = make_pane(text_clip("c1", { size: 8 }))
+        const slider = find(pane, "font_size_slider")
+        mousePress(slider, slider.width / 2, 14)
+        compare(Probe.count("preview_generator"), 1)
+        find(slider, "font_size_touch").canceled()
+        compare(Probe.count("set_generator"), 0)
+        compare(Probe.count("clear_text_preview"), 1)
+        compare(pane.font_size, 8)
+        mouseRelease(slider, slider.width / 2, 14)
+        compare(Probe.count("set_generator"), 0)
+    }
     function test_a_new_snapshot_of_the_same_clip_keeps_the_typing() {
         const pane = make_pane(text_clip("c1", {}, "Hello"))
         pane.edit_content("Hello there")
