@@ -80,6 +80,24 @@ TestCase {
         else fuzzyCompare(sent[field], value, 1e-6, field)
     }
 
+    // ---- Equality of two style records, as the commit decides on it.
+    function test_style_equality_data() {
+        return [
+            { tag: "same", change: {}, equal: true },
+            { tag: "size", change: { size: 91 }, equal: false },
+            { tag: "not a number", change: { size: NaN }, equal: false },
+            { tag: "minus zero", change: { letter_spacing: -0 }, equal: true },
+            { tag: "alpha only", change: { fill: Qt.rgba(1, 1, 1, 0.5) }, equal: false },
+            { tag: "flag", change: { shadow_on: true }, equal: false },
+            { tag: "font", change: { font: "Serif" }, equal: false },
+        ]
+    }
+    function test_style_equality(data) {
+        const a = style({})
+        compare(TextStyleRules.same_style(style(data.change), a), data.equal)
+        if (data.tag === "not a number") verify(!TextStyleRules.same_style(style(data.change), style(data.change)))
+    }
+
     // ---- Option boxes: each click sends one edit made from the stored
     // style; clicking what is already in effect sends nothing.
     function test_option_boxes_data() {
