@@ -374,7 +374,7 @@ Item {
                     Rectangle {
                         required property var modelData
                         required property int index
-                        objectName: "style_tab_" + modelData
+                        objectName: "style_tab_" + modelData.toLowerCase()
                         width: tab_label.implicitWidth + 2 * Theme.palette.spacing_medium
                         height: 28
                         radius: Theme.palette.radius_medium
@@ -387,10 +387,10 @@ Item {
                             text_style: Theme.palette.text_label
                             color: index === 0 ? Theme.palette.text_primary : Theme.palette.text_secondary
                         }
+                        // The dimmed kinds take the click and do nothing.
                         MouseArea {
                             anchors.fill: parent
-                            enabled: index === 0
-                            onClicked: AppState.request_focus()
+                            onClicked: { if (index === 0) AppState.request_focus() }
                         }
                     }
                 }
@@ -559,6 +559,7 @@ Item {
                     opacity: 0.7
                     color: Theme.palette.highlight
                     Rectangle { x: 23; y: 3; width: 16; height: 16; radius: 8; color: "#fff7f7f7" }
+                    InertArea { objectName: "uniform_scale_switch" }
                 }
             }
             PositionRow {
@@ -640,6 +641,7 @@ Item {
                             text: modelData
                             text_style: Theme.palette.text_label
                         }
+                        InertArea { objectName: "placement_button" }
                     }
                 }
             }
@@ -777,6 +779,7 @@ Item {
                         color: "#ff0a0a0a"
                         text_style: Theme.palette.text_label
                     }
+                    InertArea {}
                 }
             }
         }

@@ -40,6 +40,7 @@ PanelScrollView {
                     radius: Theme.palette.radius_small
                     color: modelData.inner
                 }
+                InertArea { objectName: "preset_tile" }
                 Text {
                     anchors.fill: parent
                     horizontalAlignment: Text.AlignHCenter

@@ -547,6 +547,32 @@ TestCase {
         compare(AppState.interaction_counter, before)
         compare(header.opacity, 0.45)
     }
+    // What is shown but not available takes no input: a click changes
+    // nothing, not even the focus counter.
+    function test_inert_controls_data() {
+        return [
+            { tag: "bubble tab", name: "style_tab_bubble" },
+            { tag: "effects tab", name: "style_tab_effects" },
+            { tag: "uniform scale", name: "uniform_scale_switch" },
+            { tag: "placement button", name: "placement_button" },
+            { tag: "transform title", header: "transform", name: "section_title_area" },
+            { tag: "blend reset", header: "blend", name: "section_reset_area" },
+            { tag: "glow", name: "glow_section" },
+            { tag: "save as preset", name: "save_as_preset" },
+            { tag: "preset tile", name: "preset_tile" },
+        ]
+    }
+    function test_inert_controls(data) {
+        const pane = make_pane(text_clip("c1", {}))
+        const item = find(data.header ? section_header(pane, data.header) : pane, data.name)
+        reveal(pane, item)
+        const before = AppState.interaction_counter
+        mouseClick(item, Math.min(5, item.width / 2), Math.min(5, item.height / 2))
+        compare(Probe.count("set_generator"), 0)
+        compare(Probe.count("set_transform"), 0)
+        compare(AppState.interaction_counter, before)
+    }
+
     function test_detail_rows_follow_the_stored_flags_data() {
         return [
             { tag: "none", stored: {}, rows: [] },
