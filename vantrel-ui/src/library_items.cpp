@@ -46,12 +46,16 @@ void MediaThumbnail::set_image(const QVariant& value) {
 
 void MediaThumbnail::paint(QPainter* painter) {
   if (image_.isNull() || width() <= 0 || height() <= 0) return;
+  painter->setRenderHint(QPainter::SmoothPixmapTransform);
+  if (stretch_) {
+    painter->drawImage(QRectF(0, 0, width(), height()), image_);
+    return;
+  }
   // Cover: scale until both sides fill the item, then cut the overflow evenly.
   const double scale = std::max(width() / image_.width(), height() / image_.height());
   const double w = width() / scale;
   const double h = height() / scale;
   const QRectF source((image_.width() - w) / 2, (image_.height() - h) / 2, w, h);
-  painter->setRenderHint(QPainter::SmoothPixmapTransform);
   painter->drawImage(QRectF(0, 0, width(), height()), image_, source);
 }
 

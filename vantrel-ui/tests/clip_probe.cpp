@@ -35,8 +35,8 @@ void ClipProbe::reset() {
   calls_.clear();
   links_.clear();
   clip_tracks_.clear();
-  tile_image_.clear();
-  waveform_image_.clear();
+  tile_image_ = QVariant();
+  waveform_image_ = QVariant();
   move_answer_ = records::clip_move_result();
   trim_answer_ = records::trim_result();
   group_answer_ = records::group_move_result();
@@ -53,12 +53,10 @@ QVariantList ClipProbe::last(const QString& name) const {
   return all.isEmpty() ? QVariantList() : all.last().toList();
 }
 
-QString ClipProbe::picture(const QString& name, const QString& colour, int width, int height) {
+QVariant ClipProbe::picture(const QString&, const QString& colour, int width, int height) {
   QImage image(width, height, QImage::Format_ARGB32);
   image.fill(QColor(colour));
-  const QString path = QDir::temp().filePath(QStringLiteral("vantrel-clip-probe-%1.png").arg(name));
-  image.save(path);
-  return QUrl::fromLocalFile(path).toString();
+  return QVariant::fromValue(image);
 }
 
 void ClipProbe::deliver_tiles() { globals_->strip_renderer()->advance_strip_revision(); }
@@ -72,7 +70,7 @@ QVariantMap ClipProbe::selection_of(const QVariantList& ids, const QString& prim
 // Tiles of `w` px laid from the clip's start over the visible chunks with one
 // tile of margin, as the program lays them (no source offset here).
 QVariantList ClipProbe::tiles(const QString& kind, const QString& media_id, qint64 duration,
-                              double px_per_tick, int first, int last, const QString& image) {
+                              double px_per_tick, int first, int last, const QVariant& image) {
   QVariantList out;
   bool numeric = false;
   media_id.toLongLong(&numeric);

@@ -19,9 +19,9 @@ class ClipProbe : public QObject {
   Q_PROPERTY(QVariantMap links MEMBER links_)
   // clip id -> its track id, for the primary's track in selection answers.
   Q_PROPERTY(QVariantMap clip_tracks MEMBER clip_tracks_)
-  // The picture address of every tile; "" for tiles not rendered yet.
-  Q_PROPERTY(QString tile_image MEMBER tile_image_)
-  Q_PROPERTY(QString waveform_image MEMBER waveform_image_)
+  // The picture of every tile (a QImage); empty for tiles not rendered yet.
+  Q_PROPERTY(QVariant tile_image MEMBER tile_image_)
+  Q_PROPERTY(QVariant waveform_image MEMBER waveform_image_)
   // Answers of the snap helpers (fields as their records).
   Q_PROPERTY(QVariantMap move_answer MEMBER move_answer_)
   Q_PROPERTY(QVariantMap trim_answer MEMBER trim_answer_)
@@ -37,8 +37,8 @@ class ClipProbe : public QObject {
   Q_INVOKABLE int count(const QString& name) const;
   Q_INVOKABLE QVariantList calls(const QString& name) const;
   Q_INVOKABLE QVariantList last(const QString& name) const;
-  // A solid picture written to a temporary file, as an image address.
-  Q_INVOKABLE QString picture(const QString& name, const QString& colour, int width, int height);
+  // A solid picture, as a tile carries it.
+  Q_INVOKABLE QVariant picture(const QString& name, const QString& colour, int width, int height);
   // Sets `StripRenderer.strip_revision` forward, as a delivery would.
   Q_INVOKABLE void deliver_tiles();
 
@@ -47,14 +47,14 @@ class ClipProbe : public QObject {
   void record(const QString& name, QVariantList args);
   QVariantMap selection_of(const QVariantList& ids, const QString& primary) const;
   QVariantList tiles(const QString& kind, const QString& media_id, qint64 duration,
-                     double px_per_tick, int first, int last, const QString& image);
+                     double px_per_tick, int first, int last, const QVariant& image);
 
   QPointer<UiGlobals> globals_;
   QHash<QString, QVariantList> calls_;
   QVariantMap links_;
   QVariantMap clip_tracks_;
-  QString tile_image_;
-  QString waveform_image_;
+  QVariant tile_image_;
+  QVariant waveform_image_;
   QVariantMap move_answer_;
   QVariantMap trim_answer_;
   QVariantMap group_answer_;

@@ -1,6 +1,7 @@
 // Runs the markup tests in qml/ (tst_*.qml) on the offscreen platform. Each test
 // file gets its own engine, UI globals and Probe.
 
+#include "audio_probe.hpp"
 #include "clip_probe.hpp"
 #include "test_probe.hpp"
 
@@ -19,6 +20,10 @@ class Setup : public QObject {
     qmlRegisterSingletonType<vantrel_ui::testing::Probe>(
         "VantrelTest", 1, 0, "Probe", [](QQmlEngine* engine, QJSEngine*) -> QObject* {
           return new vantrel_ui::testing::Probe(vantrel_ui::UiGlobals::for_engine(engine));
+        });
+    qmlRegisterSingletonType<vantrel_ui::testing::AudioProbe>(
+        "VantrelTest", 1, 0, "AudioProbe", [](QQmlEngine* engine, QJSEngine*) -> QObject* {
+          return new vantrel_ui::testing::AudioProbe(vantrel_ui::UiGlobals::for_engine(engine));
         });
     qmlRegisterSingletonType<vantrel_ui::testing::ClipProbe>(
         "VantrelTest", 1, 0, "ClipProbe", [](QQmlEngine* engine, QJSEngine*) -> QObject* {

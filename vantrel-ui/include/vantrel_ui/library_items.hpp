@@ -30,12 +30,14 @@ class LibraryLayout : public QObject {
   Q_INVOKABLE int image_width(const QVariant& value) const;
 };
 
-// A media row's thumbnail (a QImage carried in the row), scaled to cover the
-// item and cropped to its aspect ratio.
+// A picture carried in a row as a QImage (a media thumbnail, a timeline strip
+// tile), scaled to cover the item and cropped to its aspect ratio, or
+// stretched to fill it.
 class MediaThumbnail : public QQuickPaintedItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QVariant image READ image WRITE set_image NOTIFY image_changed)
+  Q_PROPERTY(bool stretch MEMBER stretch_ NOTIFY image_changed)
  public:
   explicit MediaThumbnail(QQuickItem* parent = nullptr);
   QVariant image() const { return QVariant::fromValue(image_); }
@@ -46,6 +48,7 @@ class MediaThumbnail : public QQuickPaintedItem {
 
  private:
   QImage image_;
+  bool stretch_ = false;
 };
 
 // An outline icon drawn in one colour: every pixel takes `color` and keeps

@@ -17,8 +17,10 @@
 #define VANTREL_RECORD_SELECTION_RESULT(F) \
   F(clip_id, QString()) F(track_id, QString()) F(clip_ids, QVariantList())
 
-// ClipInspector.clip_rows: the clip's row, its track's kind (kinds::TrackKind).
-#define VANTREL_RECORD_CLIP_LOOKUP(F) F(clip, QVariantMap()) F(track_kind, 0) F(found, false)
+// ClipInspector.clip_rows: the clip's row, its track's kind (kinds::TrackKind)
+// and its track's id (where the clip is now, which the selection may not know).
+#define VANTREL_RECORD_CLIP_LOOKUP(F) \
+  F(clip, QVariantMap()) F(track_kind, 0) F(found, false) F(track_id, QString())
 
 #define VANTREL_RECORD_GIZMO_TRANSFORM(F)                                                    \
   F(anchor_x, 0.0) F(anchor_y, 0.0) F(guide_x, 0.0) F(guide_y, 0.0) F(opacity, 0.0)          \

@@ -80,9 +80,10 @@ PanelFrame {
         objectName: "AudioInspectorHost"
         anchors.fill: parent
         active: panel.found && panel.kind === Kinds.Audio
-        sourceComponent: ClipInspectorFrame {
-            tab_labels: ["Audio", "Speech to text"]
-            Item { objectName: "AudioInspectorContent"; property var clip: panel.clip; anchors.fill: parent }
+        sourceComponent: AudioClipInspector {
+            clip: panel.clip
+            track_id: panel.found && panel.selected_clip.track_id !== undefined
+                      ? String(panel.selected_clip.track_id) : ""
         }
     }
 }

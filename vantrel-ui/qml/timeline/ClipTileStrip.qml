@@ -76,15 +76,12 @@ Item {
                 width: Number(modelData.width)
                 height: strip.tile_height
                 opacity: strip.tile_opacity
-                Image {
+                // Tiles carry their picture as an image; an empty one (not
+                // rendered yet) draws nothing.
+                MediaThumbnail {
                     anchors.fill: parent
-                    // Tiles carry their picture as an image address; an
-                    // empty one (not rendered yet) draws nothing.
-                    source: typeof parent.modelData.image === "string" ? parent.modelData.image : ""
-                    fillMode: strip.mode === ClipTileStrip.Filmstrip ? Image.PreserveAspectCrop
-                                                                     : Image.Stretch
-                    asynchronous: false
-                    cache: true
+                    image: parent.modelData.image
+                    stretch: strip.mode !== ClipTileStrip.Filmstrip
                     Accessible.role: Accessible.Graphic
                 }
             }

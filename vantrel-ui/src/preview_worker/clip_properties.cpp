@@ -164,6 +164,12 @@ void handle_set_clip_audio(WorkerState& w, const WorkerCommand::SetClipAudio& c)
     VLOG_ERROR(kTarget, "set-clip-audio ignored: volume is not a finite number", {"clip_id", id->value});
     return;
   }
+  // A NaN fade would read as no fade and an infinite one as the whole clip:
+  // neither is what the user typed.
+  if (!std::isfinite(c.fade_in_s) || !std::isfinite(c.fade_out_s)) {
+    VLOG_ERROR(kTarget, "set-clip-audio ignored: fade is not a finite number", {"clip_id", id->value});
+    return;
+  }
   std::vector<vm::ClipId> targets;
   const vm::Timeline& tl = w.engine.project().timeline;
   if (tl.clip_plays_own_audio(*id)) {
@@ -178,10 +184,16 @@ void handle_set_clip_audio(WorkerState& w, const WorkerCommand::SetClipAudio& c)
     return;
   }
   const vm::Rational rate = w.rate();
-  const vm::RationalTime fade_in{fade_seconds_to_ticks(c.fade_in_s, rate), rate};
-  const vm::RationalTime fade_out{fade_seconds_to_ticks(c.fade_out_s, rate), rate};
+  const std::int64_t fade_in_ticks = fade_seconds_to_ticks(c.fade_in_s, rate);
+  const std::int64_t fade_out_ticks = fade_seconds_to_ticks(c.fade_out_s, rate);
   w.engine.begin_group();
   for (vm::ClipId t : targets) {
+    // Each fade at most as long as the clip it is on (linked halves may
+    // differ); rounding seconds back to ticks may step one past the end.
+    const vm::Clip* clip = w.engine.project().clip(t);
+    const std::int64_t length = clip ? std::max<std::int64_t>(clip->timeline.duration.value, 0) : 0;
+    const vm::RationalTime fade_in{std::min(fade_in_ticks, length), rate};
+    const vm::RationalTime fade_out{std::min(fade_out_ticks, length), rate};
     if (auto e = apply_action(w.engine, ve::Action::SetClipAudio{t, c.volume, fade_in, fade_out})) {
       VLOG_ERROR(kTarget, "set clip audio failed: " + *e, {"clip_id", t.value});
       w.engine.rollback_group();

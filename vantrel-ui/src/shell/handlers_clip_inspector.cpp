@@ -7,6 +7,7 @@
 
 #include "convert.hpp"
 #include "vantrel_common/log.hpp"
+#include "vantrel_ui/inspector/audio.hpp"
 #include "vantrel_ui/ui_globals.hpp"
 #include "vantrel_ui/wiring/editing.hpp"
 
@@ -53,6 +54,25 @@ std::vector<projection::KeyframeRow> keyframes_of(UiGlobals& g, const QString& c
   return rows;
 }
 
+// Volume and fades. A gain beyond the audio section's control (0 to 200 %) is
+// brought into it; a value that is not a finite number is refused, so a bad
+// field never silences a clip or removes its fades.
+void install_clip_audio_handlers(ClipInspector& ci, const std::shared_ptr<EditorCommands>& c) {
+  auto send = [c](const QString& id, std::optional<double> gain, double fade_in, double fade_out) {
+    const auto edit = inspector::checked_audio_edit(gain, fade_in, fade_out);
+    if (!edit) {
+      VLOG_ERROR(kTarget, "set-clip-audio ignored: a value is not a finite number", {"clip_id", utf8(id)});
+      return;
+    }
+    c->set_clip_audio(utf8(id), edit->gain, edit->fade_in_s, edit->fade_out_s);
+  };
+  ci.set_clip_audio_handler.set([send](const QString& id, double volume, double fade_in, double fade_out) {
+    send(id, volume, fade_in, fade_out);
+  });
+  ci.set_clip_fades_handler.set(
+      [send](const QString& id, double fade_in, double fade_out) { send(id, std::nullopt, fade_in, fade_out); });
+}
+
 }  // namespace
 
 void install_clip_inspector_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands> commands) {
@@ -80,12 +100,7 @@ void install_clip_inspector_handlers(UiGlobals& globals, std::shared_ptr<EditorC
     }
     c->set_speed_curve_point(utf8(id), static_cast<std::uint32_t>(index), static_cast<float>(value));
   });
-  ci->set_clip_audio_handler.set([c](const QString& id, double volume, double fade_in, double fade_out) {
-    c->set_clip_audio(utf8(id), static_cast<float>(volume), static_cast<float>(fade_in), static_cast<float>(fade_out));
-  });
-  ci->set_clip_fades_handler.set([c](const QString& id, double fade_in, double fade_out) {
-    c->set_clip_audio(utf8(id), std::nullopt, static_cast<float>(fade_in), static_cast<float>(fade_out));
-  });
+  install_clip_audio_handlers(*ci, c);
   ci->duck_under_voice_handler.set([c](const QString& id) { c->duck_under_voice(utf8(id)); });
   ci->detect_beats_handler.set([c](const QString& id) { c->detect_beats(utf8(id)); });
   ci->clear_beats_handler.set([c](const QString& id) { c->clear_beats(utf8(id)); });

@@ -45,6 +45,7 @@ void install_inspector_query_handlers(UiGlobals& globals) {
         if (clip.value("id").toString() == clip_id) {
           out["clip"] = clip;
           out["track_kind"] = track.value("kind").toInt();
+          out["track_id"] = track.value("id").toString();
           out["found"] = true;
           return out;
         }

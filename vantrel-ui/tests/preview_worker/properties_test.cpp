@@ -70,6 +70,35 @@ TEST(WorkerSound, FadesConvertAtTheTimelineRate) {
   for (const auto& c : cases) EXPECT_EQ(pw::fade_seconds_to_ticks(c.seconds, c.rate), c.ticks) << c.seconds;
 }
 
+// At 30000/1001 a clip of 105 ticks lasts 3.5035 s: fades convert at that
+// rate, a fade never outlasts the clip it is on, and a fade that is not a
+// finite number changes nothing.
+TEST(WorkerSound, FadesStayWithinTheClipAtNtscRate) {
+  WorkerFixture f;
+  f.engine.replace_project(vm::Project::new_("t", 30000, 1001));
+  const auto audio = f.track(vm::TrackKind::Audio);
+  const auto s = f.media_clip(audio, f.media(10), 0, 105);
+  struct Case {
+    float fade_in_s, fade_out_s;
+    std::int64_t fade_in, fade_out;
+  } cases[] = {{1.0f, 0.5f, 30, 15}, {3.5035f, 0.0f, 105, 0}, {10.0f, 3.6f, 105, 105}, {0.0f, 0.1f, 0, 3}};
+  for (const auto& c : cases) {
+    pw::dispatch(f.w, C::SetClipAudio{WorkerFixture::id(s), std::nullopt, c.fade_in_s, c.fade_out_s});
+    EXPECT_EQ(f.clip(s).fade_in, c.fade_in) << c.fade_in_s;
+    EXPECT_EQ(f.clip(s).fade_out, c.fade_out) << c.fade_out_s;
+  }
+  Capture cap;
+  const auto steps = f.engine.history().undo_len();
+  for (float bad : {kNaN, kInf, -kInf}) {
+    pw::dispatch(f.w, C::SetClipAudio{WorkerFixture::id(s), 1.0f, bad, 0.0f});
+    pw::dispatch(f.w, C::SetClipAudio{WorkerFixture::id(s), 1.0f, 0.0f, bad});
+  }
+  EXPECT_TRUE(cap.contains("set-clip-audio ignored: fade is not a finite number"));
+  EXPECT_EQ(f.engine.history().undo_len(), steps);
+  EXPECT_EQ(f.clip(s).fade_in, 0);
+  EXPECT_EQ(f.clip(s).fade_out, 3);
+}
+
 TEST(WorkerSound, GainOnTheVideoHalfLandsOnTheClipThatSounds) {
   WorkerFixture f;
   const auto audio = f.track(vm::TrackKind::Audio);
@@ -102,6 +131,55 @@ TEST(WorkerSound, DuckingNeedsAnOverlappingClipOnAVoiceLane) {
   EXPECT_TRUE(cap.contains("duck-under-voice: no voice-lane clips overlap the selected music"));
   EXPECT_EQ(f.engine.history().undo_len(), steps);
   EXPECT_EQ(f.published(), 0u);
+}
+
+// On a real clip with sound: the music ducks under a clip of another voice
+// lane in one undo step; beats are detected, then cleared, and each outcome
+// is published; ids that do not read as numbers change nothing.
+TEST(WorkerSound, DuckingAndBeatsOnAClipWithSound) {
+  WorkerFixture f;
+  vm::Project p = f.project();
+  vm::MediaSource src;
+  src.id = vm::MediaId::next();
+  src.path = std::filesystem::path(VANTREL_TEST_MEDIA_DIR) / "worker_tiny.mp4";
+  src.width = 64;
+  src.height = 36;
+  src.frame_rate = {30, 1};
+  src.duration = {60, {30, 1}};
+  src.has_audio = true;
+  const vm::MediaId m = p.insert_media(src);
+  f.engine.replace_project(std::move(p));
+  const auto music_lane = f.track(vm::TrackKind::Audio);
+  const auto voice_lane = f.track(vm::TrackKind::Audio);
+  const auto music = f.media_clip(music_lane, m, 0, 60);
+  f.media_clip(voice_lane, m, 0, 60);
+  ASSERT_TRUE(f.engine.apply(vantrel_engine::Action::SetTrackDuckSource{voice_lane, true}));
+
+  Capture cap;
+  const auto steps = f.engine.history().undo_len();
+  pw::dispatch(f.w, C::DuckUnderVoice{WorkerFixture::id(music)});
+  EXPECT_TRUE(cap.contains("ducked music under voice")) << ::testing::PrintToString(cap.lines());
+  EXPECT_EQ(f.engine.history().undo_len(), steps + 1);
+  EXPECT_FALSE(f.clip(music).volume.is_constant());
+
+  const auto published = f.published();
+  pw::dispatch(f.w, C::DetectBeats{WorkerFixture::id(music)});
+  EXPECT_TRUE(cap.contains("detected beats")) << ::testing::PrintToString(cap.lines());
+  EXPECT_EQ(f.published(), published + 1);
+  pw::dispatch(f.w, C::ClearBeats{WorkerFixture::id(music)});
+  EXPECT_TRUE(cap.contains("cleared beats"));
+  EXPECT_TRUE(f.clip(music).beats.empty());
+  EXPECT_EQ(f.published(), published + 2);
+
+  const auto before = f.engine.history().undo_len();
+  pw::dispatch(f.w, C::DuckUnderVoice{""});
+  pw::dispatch(f.w, C::ClearBeats{"x7"});
+  pw::dispatch(f.w, C::DetectBeats{"7.5"});
+  EXPECT_TRUE(cap.contains("duck-under-voice ignored: unparsable clip id"));
+  EXPECT_TRUE(cap.contains("clear-beats ignored: unparsable clip id"));
+  EXPECT_TRUE(cap.contains("detect-beats ignored: unparsable clip id"));
+  EXPECT_EQ(f.engine.history().undo_len(), before);
+  EXPECT_EQ(f.published(), published + 2);
 }
 
 TEST(WorkerEffects, ParametersAreFoundByTheirExactId) {

@@ -13,6 +13,7 @@
 #include <QColor>
 #include <QJSValue>
 
+#include <cmath>
 #include <functional>
 
 #include "vantrel_common/log.hpp"
@@ -141,6 +142,11 @@ TEST_F(CommandHandlers, ClipInspectorEdits) {
          g.clip_inspector()->set_clip_audio("5", 0.5, 1, 2);
          g.clip_inspector()->set_clip_fades("5", 1, 2);
        }, {"set_clip_audio(5,0.5,1,2)", "set_clip_audio(5,keep,1,2)"}},
+      {"gain held to the volume control's 0 to 200 %, fades not negative", [](UiGlobals& g) {
+         g.clip_inspector()->set_clip_audio("5", 2.5, -1, 0.5);
+         g.clip_inspector()->set_clip_audio("5", -0.25, 0, 0);
+         g.clip_inspector()->set_clip_fades("5", -3, 1.5);
+       }, {"set_clip_audio(5,2,0,0.5)", "set_clip_audio(5,0,0,0)", "set_clip_audio(5,keep,0,1.5)"}},
       {"ducking and beats", [](UiGlobals& g) {
          g.clip_inspector()->duck_under_voice("8");
          g.clip_inspector()->detect_beats("8");
@@ -254,6 +260,10 @@ TEST_F(CommandHandlers, RefusalsAreLogged) {
        }, "ignoring keyframe on unknown param param=Position"},
       {"unknown preset", [](UiGlobals& g) { g.clip_inspector()->apply_speed_preset("5", " Normal "); },
        "set-speed-curve ignored: unknown preset preset=Normal"},
+      {"volume not a number", [](UiGlobals& g) { g.clip_inspector()->set_clip_audio("5", std::nan(""), 0, 0); },
+       "set-clip-audio ignored: a value is not a finite number clip_id=5"},
+      {"fade not finite", [](UiGlobals& g) { g.clip_inspector()->set_clip_fades("5", 1, HUGE_VAL); },
+       "set-clip-audio ignored: a value is not a finite number clip_id=5"},
   };
   for (const auto& c : cases) {
     vantrel_common::log::Capture capture;

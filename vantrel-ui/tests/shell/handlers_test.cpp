@@ -174,6 +174,7 @@ TEST_F(Shell, InspectorQueries) {
   EXPECT_TRUE(hit.value("found").toBool());
   EXPECT_EQ(hit.value("track_kind").toInt(), 1);
   EXPECT_EQ(hit.value("clip").toMap().value("name").toString(), "x");
+  EXPECT_EQ(hit.value("track_id").toString(), "2");  // where the clip is, not what the panel named
   EXPECT_FALSE(ci->clip_rows("2", "").value("found").toBool());
   EXPECT_FALSE(ci->clip_rows("2", "8").value("found").toBool());
 
@@ -182,11 +183,55 @@ TEST_F(Shell, InspectorQueries) {
   g.session()->apply_project({});
   EXPECT_FALSE(ci->clip_beats("1"));
 
+  // The duck check skips non-audio tracks and tracks without the flag, and
+  // compares ids as whole strings.
+  const QVariantList duck_tracks{
+      QVariantMap{{"id", "3"}, {"kind", 0}, {"duck_source", true}},
+      QVariantMap{{"id", "4"}, {"kind", 1}, {"duck_source", false}},
+      QVariantMap{{"id", "12"}, {"kind", 1}, {"duck_source", true}},
+  };
+  g.session()->apply_project({{"timeline", QVariantMap{{"tracks", duck_tracks}}}});
+  EXPECT_FALSE(ci->clip_beats("12"));
+  EXPECT_TRUE(ci->clip_beats("1"));
+  EXPECT_TRUE(ci->clip_beats("4"));
+
   const QVariantList options{"Gaussian Blur", "Glow", "Mirror", "GL"};
   EXPECT_EQ(ci->filter_options("GL", options), (QVariantList{"Glow", "GL"}));
   EXPECT_EQ(ci->filter_options("blur", options), (QVariantList{"Gaussian Blur"}));
   EXPECT_EQ(ci->filter_options("", options), options);
   EXPECT_EQ(ci->filter_options("Mirrors", options), QVariantList{});
+}
+
+// The volume of a clip record at the playhead, as the audio section asks it:
+// the record arrives as the markup holds it, with its keyframe rows.
+TEST_F(Shell, VolumeAtThePlayhead) {
+  shell::install_geometry_handlers(g);
+  ClipInspector* ci = g.clip_inspector();
+  const QVariantMap constant{{"start", 100}, {"duration", 50}, {"volume", 0.4}, {"volume_keyframes", QVariantList{}}};
+  QVariantMap state = ci->param_value_at(constant, 120);
+  EXPECT_FLOAT_EQ(state.value("value").toFloat(), 0.4f);
+  EXPECT_FALSE(state.value("has_keyframes").toBool());
+  EXPECT_EQ(state.value("next_tick").toLongLong(), -1);
+  EXPECT_EQ(state.value("prev_tick").toLongLong(), -1);
+
+  const QVariantList keys{
+      QVariantMap{{"tick", 100}, {"value", 0.0}, {"easing", 0}},
+      QVariantMap{{"tick", 120}, {"value", 1.0}, {"easing", 3}},
+  };
+  QVariantMap keyed = constant;
+  keyed["volume_keyframes"] = keys;
+  state = ci->param_value_at(keyed, 120);
+  EXPECT_FLOAT_EQ(state.value("value").toFloat(), 1.0f);
+  EXPECT_TRUE(state.value("at_tick").toBool());
+  EXPECT_EQ(state.value("easing").toInt(), 3);
+  EXPECT_EQ(state.value("prev_tick").toLongLong(), 100);
+  // Before the clip: the value at its first tick; no keyframe at the playhead.
+  state = ci->param_value_at(keyed, 40);
+  EXPECT_FLOAT_EQ(state.value("value").toFloat(), 0.0f);
+  EXPECT_FALSE(state.value("at_tick").toBool());
+  EXPECT_EQ(state.value("next_tick").toLongLong(), 100);
+  // Half-way between the keys, with an ease-in-out segment from 120 on only.
+  EXPECT_NEAR(ci->param_value_at(keyed, 110).value("value").toDouble(), 0.5, 1e-6);
 }
 
 // ---------------------------------------------------------------- settings

@@ -123,7 +123,7 @@ TestCase {
               tabs: ["Text", "Animation", "Tracking", "Text to speech", "AI avatars"] },
             { tag: "video", kind: Kinds.Sticker, host: "VideoInspectorHost", content: "VideoInspectorContent",
               tabs: ["Video", "Animation", "Tracking", "Adjustment"] },
-            { tag: "audio", kind: Kinds.Audio, host: "AudioInspectorHost", content: "AudioInspectorContent",
+            { tag: "audio", kind: Kinds.Audio, host: "AudioInspectorHost", frame: "audio_inspector_frame",
               tabs: ["Audio", "Speech to text"] },
         ]
     }
@@ -132,7 +132,8 @@ TestCase {
         TimelineState.selected_track = "t1"
         TimelineState.selected_clip = "c1"
         const panel = make_panel()
-        const frame = pane(panel, data.host)
+        const shown = pane(panel, data.host)
+        const frame = data.frame ? findChild(shown, data.frame) : shown
         compare(frame.tab_labels, data.tabs)
         const buttons = []
         const walk = (node) => {
@@ -145,7 +146,7 @@ TestCase {
             compare(buttons[i].label, data.tabs[i])
             compare(buttons[i].opacity, i === 0 ? 1.0 : 0.78, data.tabs[i])
         }
-        compare(findChild(frame, data.content).clip.name, "Intro")
+        compare((data.content ? findChild(frame, data.content) : shown).clip.name, "Intro")
     }
 
     // Another clip of the same kind keeps the inspector (and whatever state it

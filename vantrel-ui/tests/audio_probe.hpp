@@ -1,0 +1,33 @@
+#pragma once
+// Test stand-in for the program side of the audio inspector: the edit
+// callbacks record their arguments, and the inspector's questions (the clip
+// lookup, the volume at the playhead, whether another track is a voice track)
+// are answered by the program's own handlers over the session record.
+
+#include "vantrel_ui/ui_globals.hpp"
+
+#include <QObject>
+#include <QPointer>
+#include <QVariant>
+
+namespace vantrel_ui::testing {
+
+class AudioProbe : public QObject {
+  Q_OBJECT
+ public:
+  explicit AudioProbe(UiGlobals* globals);
+
+  // (Re)installs every handler and forgets the calls; call after
+  // Probe.fresh_globals() in a test's init().
+  Q_INVOKABLE void reset();
+  Q_INVOKABLE int count(const QString& name) const;
+  Q_INVOKABLE QVariantList calls(const QString& name) const;
+  Q_INVOKABLE QVariantList last(const QString& name) const;
+
+ private:
+  void record(const QString& name, QVariantList args);
+  QPointer<UiGlobals> globals_;
+  QHash<QString, QVariantList> calls_;
+};
+
+}  // namespace vantrel_ui::testing
