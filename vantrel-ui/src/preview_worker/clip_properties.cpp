@@ -270,9 +270,26 @@ void handle_add_effect(WorkerState& w, const WorkerCommand::AddEffect& c) {
   });
 }
 
+namespace {
+
+// False (logged) when the caller named the effect it saw at `index` and the
+// clip now has another one there (or none).
+bool effect_still_at(WorkerState& w, vm::ClipId clip_id, std::uint32_t index, const std::string& effect_id,
+                     const char* command) {
+  if (effect_id.empty()) return true;
+  const vm::Clip* clip = w.engine.project().clip(clip_id);
+  if (clip && index < clip->effects.size() && clip->effects[index].effect_id == effect_id) return true;
+  VLOG_ERROR(kTarget, std::string(command) + " ignored: the effect at the index is not the one named",
+             {"clip_id", clip_id.value}, {"index", index}, {"effect_id", effect_id});
+  return false;
+}
+
+}  // namespace
+
 void handle_remove_effect(WorkerState& w, const WorkerCommand::RemoveEffect& c) {
   auto id = clip_or_log(c.clip_id, "remove-effect");
   if (!id) return;
+  if (!effect_still_at(w, *id, c.index, c.effect_id, "remove-effect")) return;
   single_edit(w, ve::Action::RemoveEffect{*id, c.index}, "remove effect failed: ", *id, [&] {
     VLOG_INFO(kTarget, "removed effect", {"clip_id", id->value}, {"index", c.index});
   });
@@ -281,6 +298,7 @@ void handle_remove_effect(WorkerState& w, const WorkerCommand::RemoveEffect& c) 
 void handle_set_effect_param(WorkerState& w, const WorkerCommand::SetEffectParam& c) {
   auto id = clip_or_log(c.clip_id, "set-effect-param");
   if (!id) return;
+  if (!effect_still_at(w, *id, c.index, c.effect_id, "set-effect-param")) return;
   std::optional<std::uint64_t> position;
   if (const vm::Clip* clip = w.engine.project().clip(*id); clip && c.index < clip->effects.size()) {
     if (const vm::EffectDef* def = vm::effect_def(clip->effects[c.index].effect_id)) {

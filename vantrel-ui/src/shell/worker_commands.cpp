@@ -120,13 +120,12 @@ class WorkerCommands final : public EditorCommands {
   void add_effect(std::string clip_id, std::string effect_id) override {
     send(WC::AddEffect{std::move(clip_id), std::move(effect_id)});
   }
-  // The worker's command has no effect id to check against; the index alone goes.
-  void remove_effect(std::string clip_id, std::uint32_t index, std::string) override {
-    send(WC::RemoveEffect{std::move(clip_id), index});
+  void remove_effect(std::string clip_id, std::uint32_t index, std::string effect_id) override {
+    send(WC::RemoveEffect{std::move(clip_id), index, std::move(effect_id)});
   }
-  void set_effect_param(std::string clip_id, std::uint32_t index, std::string, std::string param,
+  void set_effect_param(std::string clip_id, std::uint32_t index, std::string effect_id, std::string param,
                         float value) override {
-    send(WC::SetEffectParam{std::move(clip_id), index, std::move(param), value});
+    send(WC::SetEffectParam{std::move(clip_id), index, std::move(param), value, std::move(effect_id)});
   }
   void add_transition(std::string clip_id, std::string transition_id) override {
     send(WC::AddTransition{std::move(clip_id), std::move(transition_id)});

@@ -198,6 +198,28 @@ TEST(WorkerEffects, ParametersAreFoundByTheirExactId) {
   EXPECT_TRUE(cap.contains("set effect param"));
 }
 
+TEST(WorkerEffects, AnEffectNamedByTheUiMustStillBeAtItsIndex) {
+  WorkerFixture f;
+  const auto video = f.track(vm::TrackKind::Video);
+  const auto v = f.media_clip(video, f.media(10), 0, 60);
+  pw::dispatch(f.w, C::AddEffect{WorkerFixture::id(v), "gaussian_blur"});
+  pw::dispatch(f.w, C::AddEffect{WorkerFixture::id(v), "vignette"});
+  ASSERT_EQ(f.clip(v).effects.size(), 2u);
+  const std::string second = f.clip(v).effects[1].effect_id;
+  Capture cap;
+  // The row showed the blur at 1, but the list has moved on: nothing changes.
+  pw::dispatch(f.w, C::RemoveEffect{WorkerFixture::id(v), 1, "gaussian_blur"});
+  EXPECT_TRUE(cap.contains("remove-effect ignored: the effect at the index is not the one named"));
+  ASSERT_EQ(f.clip(v).effects.size(), 2u);
+  pw::dispatch(f.w, C::SetEffectParam{WorkerFixture::id(v), 5, "radius", 5.0f, "gaussian_blur"});
+  EXPECT_TRUE(cap.contains("set-effect-param ignored: the effect at the index is not the one named"));
+  // Named right, it goes through; unnamed, the index alone decides.
+  pw::dispatch(f.w, C::RemoveEffect{WorkerFixture::id(v), 1, second});
+  ASSERT_EQ(f.clip(v).effects.size(), 1u);
+  pw::dispatch(f.w, C::RemoveEffect{WorkerFixture::id(v), 0, ""});
+  EXPECT_TRUE(f.clip(v).effects.empty());
+}
+
 TEST(WorkerTransform, KeyframedCommitsBumpTheEpochAndBadValuesAreRefused) {
   WorkerFixture f;
   const auto video = f.track(vm::TrackKind::Video);

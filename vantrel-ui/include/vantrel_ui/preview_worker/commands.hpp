@@ -112,8 +112,16 @@ struct WorkerCommand {
     bool flip_h = false, flip_v = false;
   };
   struct AddEffect { std::string clip_id, effect_id; };                                        // 21
-  struct RemoveEffect { std::string clip_id; std::uint32_t index = 0; };                       // 22
-  struct SetEffectParam { std::string clip_id; std::uint32_t index = 0; std::string param; float value = 0; };  // 23
+  // `effect_id` (when given) must still be the effect at `index`: a row shown
+  // before another edit moved the list never edits the wrong effect.
+  struct RemoveEffect { std::string clip_id; std::uint32_t index = 0; std::string effect_id; };  // 22
+  struct SetEffectParam {                                                                      // 23
+    std::string clip_id;
+    std::uint32_t index = 0;
+    std::string param;
+    float value = 0;
+    std::string effect_id;
+  };
   struct AddTransition { std::string clip_id, transition_id; };                                // 24
   struct RemoveTransition { std::string clip_id; };                                            // 25
   struct SetTransitionDuration { std::string clip_id; std::int64_t duration = 0; };            // 26
