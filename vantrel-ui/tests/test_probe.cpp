@@ -3,6 +3,7 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QJSValue>
 
 #include <algorithm>
 #include <cmath>
@@ -203,6 +204,33 @@ void Probe::install_preview_answers() {
   });
   s->clear_transform_preview_handler.set(
       [this](qint64 t) { record("clear_transform_preview", {t}); });
+  record_text_inspector();
+}
+
+// The text inspector's commands; a style record is kept as a plain map.
+void Probe::record_text_inspector() {
+  auto map_of = [](const QVariant& v) {
+    if (v.userType() == qMetaTypeId<QJSValue>()) return QVariant(v.value<QJSValue>().toVariant().toMap());
+    return QVariant(v.toMap());
+  };
+  ClipInspector* ci = globals_->clip_inspector();
+  ci->set_generator_handler.set([this, map_of](const QString& id, const QString& text, const QVariant& style) {
+    record("set_generator", {id, text, map_of(style)});
+  });
+  ci->preview_generator_handler.set(
+      [this, map_of](const QString& id, const QString& text, const QVariant& style, qint64 tick) {
+        record("preview_generator", {id, text, map_of(style), tick});
+      });
+  ci->clear_text_preview_handler.set([this](qint64 tick) { record("clear_text_preview", {tick}); });
+  ci->remove_param_keyframe_handler.set([this](const QString& id, const QString& param, qint64 tick) {
+    record("remove_param_keyframe", {id, param, tick});
+  });
+  ci->transform_at_handler.set([this](const QVariant&, qint64) {
+    return answers_.value("transform_at", records::transform_at()).toMap();
+  });
+  ci->clip_placement_handler.set([this](const QVariant&, qint64, double, double, double, double) {
+    return answers_.value("clip_placement", records::placement()).toMap();
+  });
 }
 
 void Probe::publish_frame(int width, int height, const QColor& colour) {

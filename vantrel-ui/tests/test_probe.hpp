@@ -62,6 +62,7 @@ class Probe : public QObject {
 
  private:
   void record(const QString& name, QVariantList args);
+  void record_text_inspector();
   void install_timeline_handlers(UiGlobals* globals);
   void reset_timeline_answers();
   void install_preview_answers();

@@ -164,8 +164,10 @@ TextStyleRow text_style_row(const vm::TextStyle& s) {
   r.fill = s.fill;
   if (s.stroke) {
     r.stroke_on = true;
-    // The stroke's own alpha is not carried: the inspector edits it opaque.
-    r.stroke_color = {s.stroke->rgba[0], s.stroke->rgba[1], s.stroke->rgba[2], 255};
+    // The stroke's alpha is its opacity and is carried whole: every edit starts
+    // again from this row, so an alpha dropped here would be lost by the next
+    // unrelated edit of the style.
+    r.stroke_color = s.stroke->rgba;
     r.stroke_width = s.stroke->width;
   }
   if (s.background) {

@@ -226,7 +226,7 @@ TEST(ClipRow, NamesAndKinds) {
   EXPECT_EQ(t.text_style.align_h, 2);
   EXPECT_EQ(t.text_style.fill, (pj::Colour{1, 2, 3, 4}));
   EXPECT_TRUE(t.text_style.stroke_on);
-  EXPECT_EQ(t.text_style.stroke_color, (pj::Colour{9, 9, 9, 255}));
+  EXPECT_EQ(t.text_style.stroke_color, (pj::Colour{9, 9, 9, 100}));  // alpha kept
   EXPECT_TRUE(t.text_style.background_on);
   EXPECT_FLOAT_EQ(t.text_style.background_opacity, 0.2f);
   EXPECT_FALSE(t.text_style.shadow_on);
