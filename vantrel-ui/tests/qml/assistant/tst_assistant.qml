@@ -205,7 +205,9 @@ TestCase {
         verify(find(panel, "AppliedUndoButton"))
         Probe.clear()
         mouseClick(at("undo_touch"))
-        compare(Probe.count("undo"), 1)
+        // the plan's own step, never the editor's newest one
+        compare(Probe.count("undo_plan"), 1)
+        compare(Probe.count("undo"), 0)
         verify(!AssistantState.plan_applied)
         tryVerify(() => !find(panel, "AppliedUndoButton"))
         AssistantState.plan_applied = true
