@@ -1,6 +1,7 @@
 #include "test_probe.hpp"
 
 #include <QColor>
+#include <QFile>
 #include <QImage>
 
 #include <algorithm>
@@ -50,6 +51,10 @@ Probe::Probe(UiGlobals* g) : globals_(g) {
         record("set_param_keyframe", {clip, param, tick, v, v2, static_cast<int>(easing)});
       });
   g->settings_state()->save_handler.set([this] { record("save_settings", {}); });
+  g->settings_state()->test_connection_handler.set([this] { record("test_connection", {}); });
+  g->settings_state()->reveal_cache_handler.set([this] { record("reveal_cache", {}); });
+  g->settings_state()->reveal_config_handler.set([this] { record("reveal_config", {}); });
+  s->relink_folder_handler.set([this] { record("relink_folder", {}); });
   g->settings_state()->measure_cache_handler.set([this] {
     record("measure_cache", {});
     globals_->settings_state()->set_cache_size(QString::fromUtf8("\u2026"));
@@ -243,6 +248,12 @@ void Probe::set_recent_projects(const QVariantList& rows) { globals_->session()-
 void Probe::set_catalogue(const QVariantList& effects, const QVariantList& transitions) {
   globals_->effects_state()->effects()->sync(effects);
   globals_->effects_state()->transitions()->sync(transitions);
+}
+QString Probe::temp_file(const QString& name) {
+  const QString path = temp_dir_.filePath(name);
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write("x");
+  return path;
 }
 void Probe::store_maximized(bool maximized) { globals_->window_chrome()->store_maximized(maximized); }
 

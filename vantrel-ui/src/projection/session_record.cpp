@@ -421,6 +421,8 @@ ClipRow clip_row(const vm::Clip& clip, const vm::Project& project, const Generat
   row.tail_room = tail_room(clip, project);
   const bool speed_positive = clip.speed.num > 0 && clip.speed.den > 0;
   row.speed = speed_positive ? static_cast<float>(static_cast<double>(clip.speed.num) / clip.speed.den) : 1.0f;
+  row.speed_num = speed_positive ? clip.speed.num : 1;
+  row.speed_den = speed_positive ? clip.speed.den : 1;
   row.speed_curve_mean = static_cast<float>(clip.speed_curve_area());
   const vm::TransformSample t = clip.transform.sample_at_tick(0);
   row.anchor_x = t.anchor_x;

@@ -302,6 +302,23 @@ TEST(ClipRow, SpeedBadges) {
   EXPECT_TRUE(pj::clip_row(generated(2, vm::Generator::Sticker{}), project_at_30(), kNoSizes).speed_samples.empty());
 }
 
+// The row carries the stored fraction itself, so the inspector can flip the
+// direction of a 1/3 clip without turning it into 0.33.
+TEST(ClipRow, SpeedFractionIsExact) {
+  struct Case {
+    vm::Rational speed;
+    std::int32_t num, den;
+  };
+  const Case cases[] = {{{1, 3}, 1, 3}, {{3, 2}, 3, 2}, {{0, 1}, 1, 1}, {{5, -2}, 1, 1}};
+  for (const auto& c : cases) {
+    vm::Clip clip = generated(1, vm::Generator::Sticker{});
+    clip.speed = c.speed;
+    const pj::ClipRow row = pj::clip_row(clip, project_at_30(), kNoSizes);
+    EXPECT_EQ(row.speed_num, c.num) << c.speed.num << "/" << c.speed.den;
+    EXPECT_EQ(row.speed_den, c.den) << c.speed.num << "/" << c.speed.den;
+  }
+}
+
 TEST(ClipRow, HeadAndTailRoom) {
   struct Case {
     const char* what;
