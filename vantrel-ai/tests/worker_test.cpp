@@ -221,6 +221,48 @@ TEST(Worker, RequestWithoutPreviewDropsAPendingPreview) {
   EXPECT_EQ(system.find("\"name\":\"B\""), std::string::npos);
 }
 
+// The applied entry's "Undo": the session decides; a refusal reaches the
+// conversation as an error, a success adds nothing of its own.
+TEST(Worker, UndoOfTheAppliedPlanReportsARefusal) {
+  using Answer = std::optional<vantrel_common::Result<void, std::string>>;
+  struct ScriptedSession : worker::SessionPort {
+    Answer answer;
+    int asked = 0;
+    std::optional<vantrel_models::Project> snapshot_project() override { return std::nullopt; }
+    Answer apply_agent_plan(std::vector<validate::AppliedCommand>) override { return std::nullopt; }
+    Answer undo_agent_plan() override {
+      ++asked;
+      return answer;
+    }
+  };
+  struct Case {
+    Answer answer;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {vantrel_common::Result<void, std::string>{}, {}},
+      {vantrel_common::Result<void, std::string>(vantrel_common::Err(std::string("later edits were made after it"))),
+       {"error: Could not undo the plan: later edits were made after it. Nothing was changed."}},
+      {std::nullopt, {"error: The editor engine is not responding."}},
+  };
+  for (const Case& c : cases) {
+    ScriptedSession session;
+    session.answer = c.answer;
+    RecordingPanel panel;
+    worker::undo_applied_plan(session, panel);
+    EXPECT_EQ(session.asked, 1);
+    EXPECT_EQ(panel.lines(), c.lines);
+  }
+  // A session that knows nothing of plan undo (the default) counts as silent.
+  struct PlainSession : worker::SessionPort {
+    std::optional<vantrel_models::Project> snapshot_project() override { return std::nullopt; }
+    Answer apply_agent_plan(std::vector<validate::AppliedCommand>) override { return std::nullopt; }
+  } plain;
+  RecordingPanel panel;
+  worker::undo_applied_plan(plain, panel);
+  EXPECT_EQ(panel.lines(), std::vector<std::string>{"error: The editor engine is not responding."});
+}
+
 TEST(Worker, NotConfigured) {
   Harness h("");
   h.prompt("hello", false);

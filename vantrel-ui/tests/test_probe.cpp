@@ -88,6 +88,7 @@ Probe::Probe(UiGlobals* g) : globals_(g) {
   g->assistant_state()->stop_prompt_handler.set([this] { record("stop_prompt", {}); });
   g->assistant_state()->apply_plan_handler.set([this] { record("apply_plan", {}); });
   g->assistant_state()->discard_plan_handler.set([this] { record("discard_plan", {}); });
+  g->assistant_state()->undo_plan_handler.set([this] { record("undo_plan", {}); });
   g->transform_gizmo()->nudge_transform_handler.set(
       [this](const QString& clip, qint64 tick, double dx, double dy) {
         record("nudge_transform", {clip, tick, dx, dy});

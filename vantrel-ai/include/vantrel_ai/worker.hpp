@@ -27,7 +27,9 @@ struct AgentRequest {
   struct ApplyPlan {};
   struct DiscardPlan {};
   struct ClearConversation {};
-  std::variant<Prompt, ApplyPlan, DiscardPlan, ClearConversation> value;
+  // The "Undo" of the newest applied plan: that plan's undo step only.
+  struct UndoPlan {};
+  std::variant<Prompt, ApplyPlan, DiscardPlan, ClearConversation, UndoPlan> value;
 };
 
 // One change of the assistant panel's state, applied on the UI thread in the
@@ -65,6 +67,10 @@ class SessionPort {
   virtual std::optional<vantrel_models::Project> snapshot_project() = 0;
   virtual std::optional<vantrel_common::Result<void, std::string>> apply_agent_plan(
       std::vector<validate::AppliedCommand> plan) = 0;
+  // Steps back the undo step of the plan applied last, and only while it is
+  // still the newest one: after any later change the session refuses with the
+  // reason and changes nothing. A session that cannot do it gives nothing.
+  virtual std::optional<vantrel_common::Result<void, std::string>> undo_agent_plan() { return std::nullopt; }
 };
 
 struct PendingPlan {
@@ -94,6 +100,10 @@ void agent_worker(SessionPort& session, PanelPort& panel, vantrel_common::Receiv
 
 // Replays a plan on the session and reports the result.
 void apply_pending_plan(SessionPort& session, PanelPort& panel, std::vector<validate::AppliedCommand> plan);
+
+// Asks the session to undo the plan applied last; a refusal or a silent
+// session is reported as an "error" row, a success adds nothing.
+void undo_applied_plan(SessionPort& session, PanelPort& panel);
 
 // The connection test of the settings dialog: the text to show and whether it
 // is a success.

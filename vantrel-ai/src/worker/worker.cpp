@@ -80,6 +80,8 @@ class Worker {
               row(panel_, "status", "Plan discarded \xE2\x80\x94 nothing was applied.");
             }
             panel_.post(Update{Update::PlanClosed{}});
+          } else if constexpr (std::is_same_v<T, AgentRequest::UndoPlan>) {
+            undo_applied_plan(session_, panel_);
           } else {
             conversation_.clear();
             plan_.clear();
@@ -224,6 +226,20 @@ void apply_pending_plan(SessionPort& session, PanelPort& panel, std::vector<vali
   }
   row(panel, "applied", "Applied " + std::to_string(n) + " edit" + (n == 1 ? "" : "s") + " as one undo step.");
   panel.post(Update{Update::PlanApplied{}});
+}
+
+void undo_applied_plan(SessionPort& session, PanelPort& panel) {
+  auto answer = session.undo_agent_plan();
+  if (!answer) {
+    row(panel, "error", "The editor engine is not responding.");
+    return;
+  }
+  if (!*answer) {
+    VLOG_WARN(kTarget, "agent plan undo refused", {"reason", answer->error()});
+    row(panel, "error", "Could not undo the plan: " + answer->error() + ". Nothing was changed.");
+    return;
+  }
+  VLOG_INFO(kTarget, "agent plan undone");
 }
 
 void agent_worker(SessionPort& session, PanelPort& panel, vantrel_common::Receiver<AgentRequest> requests,

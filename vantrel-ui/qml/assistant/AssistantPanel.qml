@@ -96,9 +96,12 @@ Rectangle {
                         text: model.text !== undefined ? model.text : ""
                         row_index: index
                         row_count: panel.message_count
+                        // The plan's own undo step, never whatever edit is newest:
+                        // the program refuses it, in the conversation, once later
+                        // edits exist.
                         onUndo_requested: {
                             AssistantState.plan_applied = false
-                            EditorActions.undo()
+                            AssistantState.undo_plan()
                         }
                     }
                 }

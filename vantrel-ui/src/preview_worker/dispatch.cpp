@@ -52,7 +52,7 @@ bool renders_after(const WorkerCommand& command) {
   const std::size_t i = command.index();
   if (command.is<WorkerCommand::DeleteMedia>()) return command.as<WorkerCommand::DeleteMedia>().remove_clips;
   // An applied assistant plan changes the picture like any edit does.
-  if (command.is<WorkerCommand::ApplyAgentPlan>()) return true;
+  if (command.is<WorkerCommand::ApplyAgentPlan>() || command.is<WorkerCommand::UndoAgentPlan>()) return true;
   return (i >= 2 && i <= 8) || i == 11 || i == 12 || i == 14 || i == 15 || (i >= 20 && i <= 27) ||
          (i >= 34 && i <= 38) || i == 41 || i == 42 || i == 44 || i == 45 || i == 47 || i == 49 || i == 53 ||
          i == 54 || i == 55 || i == 57 || i == 59;
@@ -181,6 +181,7 @@ void dispatch(WorkerState& w, WorkerCommand command) {
             auto result = handle_apply_agent_plan(w, std::move(c.steps));
             (void)c.reply.try_send(std::move(result));
           },
+          [&](C::UndoAgentPlan& c) { (void)c.reply.try_send(handle_undo_agent_plan(w)); },
       },
       command.value);
 }

@@ -259,11 +259,31 @@ ReplayOutcome apply_agent_plan(const vantrel_common::Sender<WorkerCommand>& send
   return {ReplayOutcomeKind::Failed, reply->error()};
 }
 
+ReplayOutcome undo_agent_plan(const vantrel_common::Sender<WorkerCommand>& sender) {
+  auto [tx, rx] = vantrel_common::make_channel<ReplayResult>(1);
+  vantrel_common::Sender<WorkerCommand> s = sender;
+  if (!s.send(WorkerCommand::UndoAgentPlan{std::move(tx)})) return {};
+  auto reply = rx.recv();
+  if (!reply) return {};
+  if (reply->ok()) return {ReplayOutcomeKind::Applied, {}};
+  return {ReplayOutcomeKind::Failed, reply->error()};
+}
+
 std::optional<vm::Project> AgentSession::snapshot_project() { return preview_worker::snapshot_project(sender_); }
 
 std::optional<vantrel_common::Result<void, std::string>> AgentSession::apply_agent_plan(
     std::vector<vantrel_ai::validate::AppliedCommand> plan) {
   auto outcome = preview_worker::apply_agent_plan(sender_, std::move(plan));
+  switch (outcome.kind) {
+    case ReplayOutcomeKind::Applied: return vantrel_common::Result<void, std::string>{};
+    case ReplayOutcomeKind::Failed: return vantrel_common::Result<void, std::string>(vantrel_common::Err(outcome.message));
+    case ReplayOutcomeKind::NoReply: break;
+  }
+  return std::nullopt;
+}
+
+std::optional<vantrel_common::Result<void, std::string>> AgentSession::undo_agent_plan() {
+  auto outcome = preview_worker::undo_agent_plan(sender_);
   switch (outcome.kind) {
     case ReplayOutcomeKind::Applied: return vantrel_common::Result<void, std::string>{};
     case ReplayOutcomeKind::Failed: return vantrel_common::Result<void, std::string>(vantrel_common::Err(outcome.message));

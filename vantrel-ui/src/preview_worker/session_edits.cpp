@@ -1,4 +1,6 @@
 // Undo and redo, the assistant's plan replay, canvas, markers and track flags.
+#include <utility>
+
 #include "vantrel_common/log.hpp"
 #include "vantrel_ui/preview_worker/handlers.hpp"
 
@@ -44,6 +46,7 @@ ReplayResult handle_apply_agent_plan(WorkerState& w, std::vector<ReplayStep> ste
   using vantrel_common::Err;
   vantrel_ai::wire::IdMap clips, tracks, markers;
   const std::size_t n = steps.size();
+  w.agent_plan_revision.reset();
   w.engine.begin_group();
   auto fail = [&](std::string message) -> ReplayResult {
     w.engine.rollback_group();
@@ -71,8 +74,27 @@ ReplayResult handle_apply_agent_plan(WorkerState& w, std::vector<ReplayStep> ste
     publish_projection(w);
     flush_projection(w);
   }
+  // An empty group leaves no undo step: the plan's "Undo" would step back
+  // whatever came before it.
+  const bool recorded = w.engine.history().group_len() > 0;
   w.engine.commit_group();
+  if (recorded) w.agent_plan_revision = w.engine.revision();
   VLOG_INFO(kTarget, "agent plan applied", {"steps", n});
+  publish_projection(w);
+  return {};
+}
+
+ReplayResult handle_undo_agent_plan(WorkerState& w) {
+  using vantrel_common::Err;
+  const std::optional<std::uint64_t> mark = std::exchange(w.agent_plan_revision, std::nullopt);
+  if (!mark) return Err(std::string("it is no longer in the undo history"));
+  if (*mark != w.engine.revision()) {
+    VLOG_INFO(kTarget, "agent plan undo refused: the project changed since", {"plan_revision", *mark},
+              {"revision", w.engine.revision()});
+    return Err(std::string("later edits were made after it"));
+  }
+  if (!w.engine.undo()) return Err(std::string("its undo step did not run"));
+  VLOG_INFO(kTarget, "agent plan undone");
   publish_projection(w);
   return {};
 }

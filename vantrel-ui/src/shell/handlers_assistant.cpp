@@ -1,5 +1,5 @@
 // The assistant panel's callbacks: prompts with the editor's context, plans
-// applied or discarded, the running prompt stopped, the conversation reset.
+// applied, discarded or undone, the running prompt stopped, the conversation reset.
 
 #include "vantrel_ui/shell/handlers.hpp"
 
@@ -55,6 +55,9 @@ void install_assistant_handlers(UiGlobals& globals, AssistantWiring wiring) {
   state->apply_plan_handler.set([shared] { (void)shared->requests.send(ai::AgentRequest{ai::AgentRequest::ApplyPlan{}}); });
   state->discard_plan_handler.set(
       [shared] { (void)shared->requests.send(ai::AgentRequest{ai::AgentRequest::DiscardPlan{}}); });
+  // Not the editor's plain undo: the worker steps back the plan's own group
+  // and refuses, with a message in the conversation, once later edits exist.
+  state->undo_plan_handler.set([shared] { (void)shared->requests.send(ai::AgentRequest{ai::AgentRequest::UndoPlan{}}); });
   state->reset_conversation_handler.set([shared] {
     if (shared->stop) shared->stop->store(true);
     (void)shared->requests.send(ai::AgentRequest{ai::AgentRequest::DiscardPlan{}});

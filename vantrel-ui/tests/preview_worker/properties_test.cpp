@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 #include "vantrel_common/log.hpp"
 #include "worker_fixture.hpp"
@@ -376,6 +377,83 @@ TEST(WorkerAssistant, APlanIsOneStepWithIdsRewrittenAndFailsWhole) {
   ASSERT_FALSE(failed.ok());
   EXPECT_EQ(failed.error().rfind("step 3/3: ", 0), 0u) << failed.error();
   EXPECT_EQ(f.project().timeline.order.size(), 1u);
+}
+
+// The applied entry's "Undo" steps back the plan's own group and nothing
+// else: whatever came after the plan makes it refuse and change nothing.
+TEST(WorkerAssistant, APlanIsUndoneOnlyWhileItIsTheNewestStep) {
+  namespace wire = vantrel_ai::wire;
+  using vantrel_ai::validate::CreatedEntity;
+  struct Case {
+    const char* name;
+    std::size_t plan_steps;                    // 0: a plan that left no undo step
+    std::function<void(WorkerFixture&)> after;  // what happens between apply and "Undo"
+    std::size_t lanes_after_undo;               // 1 before the plan, +1 per plan step
+    const char* refusal;                        // empty: the undo goes through
+  };
+  const std::vector<Case> cases = {
+      {"nothing in between", 2, [](WorkerFixture&) {}, 1, ""},
+      {"a later edit", 2, [](WorkerFixture& f) { f.track(vm::TrackKind::Audio, "late"); }, 4,
+       "later edits were made after it"},
+      {"a later edit sent as a command", 1,
+       [](WorkerFixture& f) { pw::dispatch(f.w, C::AddMarker{"m", "teal", 0}); }, 2,
+       "later edits were made after it"},
+      // The editor's own undo took the plan away: the next step down is the
+      // user's edit from before the plan, which must stay.
+      {"undone already by the editor", 2, [](WorkerFixture& f) { pw::dispatch(f.w, C::Undo{}); }, 1,
+       "later edits were made after it"},
+      {"undone and redone by the editor", 1,
+       [](WorkerFixture& f) {
+         pw::dispatch(f.w, C::Undo{});
+         pw::dispatch(f.w, C::Redo{});
+       },
+       2, "later edits were made after it"},
+      {"a plan with no steps", 0, [](WorkerFixture&) {}, 1, "it is no longer in the undo history"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkerFixture f;
+    f.track(vm::TrackKind::Video);  // the user's edit from before the plan
+    std::vector<pw::ReplayStep> plan;
+    for (std::size_t i = 0; i < c.plan_steps; ++i) {
+      wire::AddTrack add;
+      add.kind = wire::WireTrackKind::sticker;
+      add.name = "P" + std::to_string(i);
+      plan.push_back({{CreatedEntity::Kind::Track, 900000 + i}, {wire::WireCommand{add}}});
+    }
+    ASSERT_TRUE(pw::handle_apply_agent_plan(f.w, plan).ok());
+    c.after(f);
+    const std::size_t markers = f.project().timeline.markers.size();
+    const std::size_t undo_len = f.engine.history().undo_len();
+    auto undone = pw::handle_undo_agent_plan(f.w);
+    EXPECT_EQ(f.project().timeline.order.size(), c.lanes_after_undo);
+    if (std::string(c.refusal).empty()) {
+      ASSERT_TRUE(undone.ok()) << undone.error();
+      EXPECT_EQ(f.engine.history().undo_len(), undo_len - 1);
+      // The same "Undo" twice never reaches the edit below the plan.
+      auto again = pw::handle_undo_agent_plan(f.w);
+      ASSERT_FALSE(again.ok());
+      EXPECT_EQ(again.error(), "it is no longer in the undo history");
+      EXPECT_EQ(f.project().timeline.order.size(), 1u);
+    } else {
+      ASSERT_FALSE(undone.ok());
+      EXPECT_EQ(undone.error(), c.refusal);
+      EXPECT_EQ(f.engine.history().undo_len(), undo_len);
+      EXPECT_EQ(f.project().timeline.markers.size(), markers);
+    }
+  }
+}
+
+// Through the worker's channel, as the assistant's thread asks for it.
+TEST(WorkerAssistant, TheUndoRoundTripAnswersOnce) {
+  WorkerFixture f;
+  auto [tx, rx] = vantrel_common::make_channel<pw::ReplayResult>(1);
+  pw::dispatch(f.w, C::UndoAgentPlan{tx});
+  auto reply = rx.try_recv();
+  auto* result = std::get_if<pw::ReplayResult>(&reply);
+  ASSERT_TRUE(result);
+  ASSERT_FALSE(result->ok());
+  EXPECT_EQ(result->error(), "it is no longer in the undo history");
 }
 
 TEST(WorkerPublish, TheProjectionAndTheAudioMix) {

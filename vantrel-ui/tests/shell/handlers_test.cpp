@@ -438,11 +438,21 @@ TEST_F(Shell, AssistantRequests) {
   auto c = next(rx);
   ASSERT_TRUE(c);
   EXPECT_TRUE(std::holds_alternative<vantrel_ai::worker::AgentRequest::ApplyPlan>(c->value));
+  // The applied entry's "Undo" asks the worker for the plan's own step, not
+  // the editor's plain undo.
+  int plain_undos = 0;
+  g.session()->undo_handler.set([&] { ++plain_undos; });
+  g.assistant_state()->undo_plan();
+  auto d = next(rx);
+  ASSERT_TRUE(d);
+  EXPECT_TRUE(std::holds_alternative<vantrel_ai::worker::AgentRequest::UndoPlan>(d->value));
+  EXPECT_EQ(plain_undos, 0);
 
   // After the worker has gone every callback returns quietly.
   { auto gone = std::move(rx); }
   g.assistant_state()->send_prompt("x");
   g.assistant_state()->discard_plan();
+  g.assistant_state()->undo_plan();
 }
 
 // ---------------------------------------------------------------- playback

@@ -22,6 +22,8 @@ class AssistantState : public GlobalBase {
   VANTREL_CALLBACK(void, discard_plan, (), ())
   VANTREL_CALLBACK(void, send_prompt, (const QString& text), (text))
   VANTREL_CALLBACK(void, reset_conversation, (), ())
+  // The "Undo" of the newest applied entry: that plan's undo step only.
+  VANTREL_CALLBACK(void, undo_plan, (), ())
  public:
   RowModel* messages() const { return messages_; }
   WeakHandle<AssistantState> as_weak();

@@ -4,7 +4,7 @@
 //
 // Threads: a command is built on any thread and moved into the preview
 // worker's channel; from then on only the preview worker thread touches it.
-// The two round-trip commands (SnapshotProject, ApplyAgentPlan) carry the
+// The round-trip commands (SnapshotProject, ApplyAgentPlan, UndoAgentPlan) carry the
 // sending side of a capacity-1 reply channel on which the worker answers once.
 //
 // Ids travel as decimal text exactly as the UI holds them; the worker parses
@@ -171,6 +171,7 @@ struct WorkerCommand {
   struct RestoreAutosave { std::filesystem::path slot; std::optional<std::filesystem::path> source; };  // 59
   struct SnapshotProject { vantrel_common::Sender<vm::Project> reply; };                       // 60
   struct ApplyAgentPlan { std::vector<ReplayStep> steps; vantrel_common::Sender<ReplayResult> reply; };  // 61
+  struct UndoAgentPlan { vantrel_common::Sender<ReplayResult> reply; };                        // 62
 
   using Variant =
       std::variant<RequestFrame, Import, DropMedia, DropGenerator, MoveClip, MoveClipGroup, TrimClip, DeleteClips,
@@ -182,7 +183,7 @@ struct WorkerCommand {
                    RetimeKeyframes, RemoveKeyframes, SplitClip, AddMarker, RemoveMarker, Undo, Redo, Copy, Paste,
                    Duplicate, Unlink, SetMagnet, SetLinkage, SetTrackFlag, Export, CancelExport, Save, Open,
                    Relink, RelinkFolder, DeleteMedia, NewSession, Autosave, RestoreAutosave, SnapshotProject,
-                   ApplyAgentPlan>;
+                   ApplyAgentPlan, UndoAgentPlan>;
   Variant value;
 
   template <class V>
@@ -198,7 +199,7 @@ struct WorkerCommand {
   const V& as() const { return std::get<V>(value); }
 };
 
-static_assert(std::variant_size_v<WorkerCommand::Variant> == 62);
+static_assert(std::variant_size_v<WorkerCommand::Variant> == 63);
 
 // True when the loop renders one preview frame at the last requested tick
 // after dispatching this command (commands that render at their own tick, and

@@ -90,6 +90,11 @@ struct WorkerState {
   // sees every projection before the frames and messages that follow it.
   bool coalesce_projections = false;
   bool projection_owed = false;
+  // The engine's revision right after the assistant's last plan was
+  // committed as one undo step; unset when that plan left no step. The
+  // plan's own "Undo" runs only while the revision is still this one, so it
+  // can never step back a later edit.
+  std::optional<std::uint64_t> agent_plan_revision{};
 
   // The timeline rate every command tick is read at, taken afresh each time.
   vm::Rational rate() const { return engine.project().timeline.frame_rate; }
@@ -236,6 +241,9 @@ void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosav
 
 void handle_history_step(WorkerState& w, bool redo);
 ReplayResult handle_apply_agent_plan(WorkerState& w, std::vector<ReplayStep> steps);
+// Undoes the last applied plan's step while nothing changed the project since;
+// otherwise refuses with the reason and changes nothing.
+ReplayResult handle_undo_agent_plan(WorkerState& w);
 void handle_set_canvas(WorkerState& w, const WorkerCommand::SetCanvas& c);
 void handle_add_marker(WorkerState& w, const WorkerCommand::AddMarker& c);
 void handle_remove_marker(WorkerState& w, const WorkerCommand::RemoveMarker& c);

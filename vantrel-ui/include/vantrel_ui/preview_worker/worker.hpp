@@ -138,7 +138,7 @@ class PreviewWorker {
   WorkerReady ready_;
 };
 
-// The assistant's round trips; both block the calling thread until the worker
+// The assistant's round trips; each blocks the calling thread until the worker
 // answers and give nothing when it has ended or dropped the reply.
 std::optional<vm::Project> snapshot_project(const vantrel_common::Sender<WorkerCommand>& sender);
 enum class ReplayOutcomeKind { Applied, Failed, NoReply };
@@ -147,6 +147,8 @@ struct ReplayOutcome {
   std::string message;
 };
 ReplayOutcome apply_agent_plan(const vantrel_common::Sender<WorkerCommand>& sender, std::vector<ReplayStep> steps);
+// The last applied plan's "Undo"; Applied when it was stepped back.
+ReplayOutcome undo_agent_plan(const vantrel_common::Sender<WorkerCommand>& sender);
 
 // The assistant worker's SessionPort over the preview worker's channel.
 class AgentSession final : public vantrel_ai::worker::SessionPort {
@@ -155,6 +157,7 @@ class AgentSession final : public vantrel_ai::worker::SessionPort {
   std::optional<vm::Project> snapshot_project() override;
   std::optional<vantrel_common::Result<void, std::string>> apply_agent_plan(
       std::vector<vantrel_ai::validate::AppliedCommand> plan) override;
+  std::optional<vantrel_common::Result<void, std::string>> undo_agent_plan() override;
 
  private:
   vantrel_common::Sender<WorkerCommand> sender_;

@@ -205,9 +205,18 @@ TestCase {
         verify(find(panel, "AppliedUndoButton"))
         Probe.clear()
         mouseClick(at("undo_touch"))
-        compare(Probe.count("undo"), 1)
+        // the plan's own step, never the editor's newest one
+        compare(Probe.count("undo_plan"), 1)
+        compare(Probe.count("undo"), 0)
         verify(!AssistantState.plan_applied)
         tryVerify(() => !find(panel, "AppliedUndoButton"))
+        // A refusal comes back as an error entry under the applied one.
+        const refusal = "Could not undo the plan: later edits were made after it. Nothing was changed."
+        Probe.set_messages([{ kind: "user", text: "a" }, { kind: "applied", text: "Applied 3 edits as one undo step." },
+                            { kind: "error", text: refusal }])
+        tryCompare(at("ErrorMessageRow"), "text", refusal)
+        verify(at("ErrorMessageRow").visible)
+        verify(!find(panel, "AppliedUndoButton"))
         AssistantState.plan_applied = true
         Probe.set_messages([{ kind: "user", text: "a" }, { kind: "applied", text: "Applied 3 edits as one undo step." },
                             { kind: "user", text: "b" }])
