@@ -3,8 +3,11 @@
 //    `ffmpeg -c:v libx264 -crf 18 -preset medium -c:a aac -b:a 192k`: wall time,
 //    ratio and peak resident memory of each;
 //  - the same export with a second, picture-in-picture layer and a title;
-//  - preview: median latency at random ticks with a warm cache, and sequential
-//    frames per second, on a three-layer 1080p timeline (preview at 1280x720).
+//  - the conversion of a composited 1080p canvas to YUV: the GPU pass, the
+//    processor's conversion of the read-back canvas, and libswscale's;
+//  - preview: median latency at random ticks with a cold cache (a fresh engine
+//    and cache folder) and a warm one, and sequential frames per second, on a
+//    three-layer 1080p timeline (preview at 1280x720).
 // Usage: export_bench [seconds]   (default 60)
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -19,12 +22,18 @@
 #include <string>
 #include <vector>
 
+extern "C" {
+#include <libswscale/swscale.h>
+}
+
+#include <vantrel_compositor/compositor.hpp>
 #include <vantrel_decoder/probe.hpp>
 #include <vantrel_engine/engine.hpp>
 #include <vantrel_engine/export.hpp>
 
 namespace fs = std::filesystem;
 namespace vm = vantrel_models;
+namespace vc = vantrel_compositor;
 using namespace vantrel_engine;
 using Clock = std::chrono::steady_clock;
 
@@ -83,6 +92,60 @@ vm::Project clip_project(const fs::path& clip, int seconds, bool extra_layers) {
   return p;
 }
 
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v[v.size() / 2];
+}
+
+// The three ways to a YUV canvas, on a 1080p canvas with a full picture and a
+// turned, see-through layer over it; milliseconds per frame, medians of 15.
+void conversion_bench() {
+  auto ctx = vc::gpu::GpuContext::create();
+  if (!ctx) return;
+  auto comp = vc::Compositor::create(*ctx);
+  if (!comp) return;
+  const std::uint32_t W = 1920, H = 1080;
+  auto px = std::make_shared<std::vector<std::uint8_t>>(std::size_t(W) * H * 4);
+  for (std::size_t i = 0; i < px->size(); ++i) (*px)[i] = static_cast<std::uint8_t>((i * 2654435761u) >> 13);
+  vc::LayerPlacement turned;
+  turned.center = {700, 500};
+  turned.size = {800, 450};
+  turned.angle = 0.3f;
+  turned.opacity = 0.7f;
+  const std::vector<vc::Layer> layers = {
+      vc::Layer{{}, vc::LayerContent::Rgba{px, W, H}, vc::LayerPlacement::full_canvas(W, H)},
+      vc::Layer{{}, vc::LayerContent::Solid{{200, 40, 90, 255}}, turned}};
+  const vc::CanvasSpec canvas{W, H, {0, 0, 0}};
+  auto time = [&](auto&& f) {
+    std::vector<double> ms;
+    for (int i = 0; i < 15; ++i) {
+      const auto s = Clock::now();
+      f();
+      ms.push_back(seconds_since(s) * 1000.0);
+    }
+    return median(ms);
+  };
+  comp->set_yuv_conversion(vc::Compositor::YuvConversion::Gpu);
+  const double gpu_ms = time([&] { (void)comp->render_yuv(*ctx, canvas, layers); });
+  comp->set_yuv_conversion(vc::Compositor::YuvConversion::Processor);
+  const double cpu_ms = time([&] { (void)comp->render_yuv(*ctx, canvas, layers); });
+  const double rgba_ms = time([&] { (void)comp->render_rgba(*ctx, canvas, layers); });
+  auto rgba = comp->render_rgba(*ctx, canvas, layers);
+  SwsContext* sws = sws_getContext(W, H, AV_PIX_FMT_RGBA, W, H, AV_PIX_FMT_YUV420P, SWS_POINT, nullptr, nullptr, nullptr);
+  std::vector<std::uint8_t> y(std::size_t(W) * H), u(std::size_t(W / 2) * (H / 2)), v(u.size());
+  const double sws_ms = time([&] {
+    const std::uint8_t* src[1] = {rgba->pixels.data()};
+    const int src_stride[1] = {static_cast<int>(W * 4)};
+    std::uint8_t* dst[3] = {y.data(), u.data(), v.data()};
+    const int dst_stride[3] = {static_cast<int>(W), static_cast<int>(W / 2), static_cast<int>(W / 2)};
+    sws_scale(sws, src, src_stride, 0, H, dst, dst_stride);
+  });
+  sws_freeContext(sws);
+  std::printf("1080p canvas to YUV: GPU pass %.1f ms, read-back + processor %.1f ms (in use), composite + RGBA "
+              "read-back alone %.1f ms, libswscale on the read-back %.1f ms more\n",
+              gpu_ms, cpu_ms, rgba_ms, sws_ms);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -123,11 +186,19 @@ int main(int argc, char** argv) {
   t0 = Clock::now();
   auto pip = export_::export_project(layered, dir / "vantrel_pip.mp4", false, {}, always);
   const double pip_s = seconds_since(t0);
-  if (pip) std::printf("with picture-in-picture and a title: %.2f s, ratio to the plain export %.3f\n", pip_s, pip_s / ours_s);
+  if (pip) {
+    std::printf("with picture-in-picture and a title: %.2f s, ratio to ffmpeg %.3f (goal <= 1.6)\n", pip_s,
+                pip_s / ffmpeg_s);
+  }
 
-  // Preview on the three-layer timeline.
+  conversion_bench();
+
+  // Preview on the three-layer timeline: a fresh engine and an empty cache
+  // folder for the cold figure, then the same ticks again once their frames
+  // are in the cache.
   EngineOptions opts;
   opts.cache_dir = dir / "cache";
+  fs::remove_all(opts.cache_dir);
   auto engine = Engine::create(opts);
   if (!engine) {
     std::fprintf(stderr, "engine: %s\n", engine.error().to_string().c_str());
@@ -138,15 +209,20 @@ int main(int argc, char** argv) {
   std::mt19937 rng(7);
   std::vector<std::int64_t> picks(30);
   for (auto& t : picks) t = std::uniform_int_distribution<std::int64_t>(0, ticks - 1)(rng);
-  for (auto t : picks) (void)engine->preview_frame({t, {30, 1}});  // warm the cache
-  std::vector<double> ms;
-  for (auto t : picks) {
-    const auto s = Clock::now();
-    if (!engine->preview_frame({t, {30, 1}})) std::fprintf(stderr, "preview failed at tick %lld\n", static_cast<long long>(t));
-    ms.push_back(seconds_since(s) * 1000.0);
-  }
-  std::sort(ms.begin(), ms.end());
-  std::printf("preview at random ticks, warm cache: median %.1f ms (goal < 40 ms)\n", ms[ms.size() / 2]);
+  auto preview_ms = [&] {
+    std::vector<double> ms;
+    for (auto t : picks) {
+      const auto s = Clock::now();
+      if (!engine->preview_frame({t, {30, 1}})) std::fprintf(stderr, "preview failed at tick %lld\n", static_cast<long long>(t));
+      ms.push_back(seconds_since(s) * 1000.0);
+    }
+    return median(ms);
+  };
+  const double cold = preview_ms();
+  if (const auto* cache = engine->media()->frame_cache()) cache->wait_idle();
+  const double warm = preview_ms();
+  std::printf("preview at random ticks: cold cache median %.1f ms (goal < 120 ms), warm cache median %.1f ms (goal < 40 ms)\n",
+              cold, warm);
   const int n = static_cast<int>(std::min<std::int64_t>(90, ticks));
   t0 = Clock::now();
   int failed = 0;

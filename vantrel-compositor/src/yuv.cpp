@@ -61,6 +61,45 @@ compositor::YuvFrame legacy_rgba_to_yuv420p(std::span<const std::uint8_t> rgba, 
   return out;
 }
 
+void rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t row_bytes, std::uint32_t width,
+                     std::uint32_t height, ColorMatrix matrix, compositor::YuvFrame& out) {
+  assert(height == 0 || rgba.size() >= std::size_t(height - 1) * row_bytes + std::size_t(width) * 4);
+  const auto k = rgb_to_yuv_coefficients(matrix);
+  const std::uint32_t cw = width / 2, ch = height / 2;
+  out.width = width;
+  out.height = height;
+  out.matrix = matrix;
+  out.y.resize(std::size_t(width) * height);
+  out.u.resize(std::size_t(cw) * ch);
+  out.v.resize(std::size_t(cw) * ch);
+  // The GPU pass works in floats, but on whole numbers (and quarters of them
+  // for chroma) that floats hold exactly, and it truncates non-negative
+  // values: the same as these integer sums and floor shifts. Its clamps to
+  // 16..235 and 16..240 can never bite with these coefficients.
+  for (std::uint32_t y = 0; y < height; ++y) {
+    const std::uint8_t* src = rgba.data() + std::size_t(y) * row_bytes;
+    std::uint8_t* dst = out.y.data() + std::size_t(y) * width;
+    for (std::uint32_t x = 0; x < width; ++x) {
+      const int r = src[4 * x], g = src[4 * x + 1], b = src[4 * x + 2];
+      dst[x] = static_cast<std::uint8_t>(((k.yr * r + k.yg * g + k.yb * b + 128) >> 8) + 16);
+    }
+  }
+  for (std::uint32_t cy = 0; cy < ch; ++cy) {
+    const std::uint8_t* r0 = rgba.data() + std::size_t(2 * cy) * row_bytes;
+    const std::uint8_t* r1 = r0 + row_bytes;
+    std::uint8_t* du = out.u.data() + std::size_t(cy) * cw;
+    std::uint8_t* dv = out.v.data() + std::size_t(cy) * cw;
+    for (std::uint32_t cx = 0; cx < cw; ++cx) {
+      const std::size_t i = std::size_t(cx) * 8;
+      const int r = r0[i] + r0[i + 4] + r1[i] + r1[i + 4];
+      const int g = r0[i + 1] + r0[i + 5] + r1[i + 1] + r1[i + 5];
+      const int b = r0[i + 2] + r0[i + 6] + r1[i + 2] + r1[i + 6];
+      du[cx] = static_cast<std::uint8_t>(((k.ur * r + k.ug * g + k.ub * b + 512) >> 10) + 128);
+      dv[cx] = static_cast<std::uint8_t>(((k.vr * r + k.vg * g + k.vb * b + 512) >> 10) + 128);
+    }
+  }
+}
+
 std::vector<std::uint8_t> pack_plane(std::span<const std::uint8_t> src, std::uint32_t width, std::uint32_t rows,
                                      std::uint32_t stride) {
   std::vector<std::uint8_t> out(std::size_t(width) * rows);

@@ -89,6 +89,54 @@ TEST(ReadBack, GpuAndCpuConversionsAgree) {
   }
 }
 
+// The processor's conversion of the read-back canvas stands in for the GPU
+// pass only because it gives the same bytes: checked on rich scenes (every
+// colour step, turned and see-through layers, a YUV layer, odd sides, both
+// matrices).
+TEST(ReadBack, BothYuvConversionsGiveTheSameBytes) {
+  auto& g = gpu();
+  auto noise = [](std::uint32_t x, std::uint32_t y) {
+    const std::uint32_t n = (x * 2654435761u) ^ (y * 40503u) ^ (x * y);
+    return std::array<std::uint8_t, 4>{std::uint8_t(n), std::uint8_t(n >> 8), std::uint8_t(n >> 16),
+                                       std::uint8_t(128 + (n >> 25))};
+  };
+  for (auto [w, h] : {std::pair{64u, 36u}, std::pair{65u, 37u}, std::pair{1280u, 720u}, std::pair{1921u, 1081u}}) {
+    SCOPED_TRACE(testing::Message() << w << "x" << h);
+    LayerPlacement turned;
+    turned.center = {w / 3.0f, h / 2.0f};
+    turned.size = {w / 2.0f, h / 3.0f};
+    turned.angle = 0.4f;
+    turned.opacity = 0.6f;
+    LayerContent::Yuv420p yuv;
+    yuv.width = 32;
+    yuv.height = 18;
+    yuv.y.resize(32 * 18);
+    yuv.u.resize(16 * 9);
+    yuv.v.resize(16 * 9);
+    for (std::size_t i = 0; i < yuv.y.size(); ++i) yuv.y[i] = std::uint8_t(16 + (i * 37) % 220);
+    for (std::size_t i = 0; i < yuv.u.size(); ++i) {
+      yuv.u[i] = std::uint8_t(16 + (i * 53) % 225);
+      yuv.v[i] = std::uint8_t(240 - (i * 29) % 225);
+    }
+    yuv.y_stride = 32;
+    yuv.u_stride = yuv.v_stride = 16;
+    LayerPlacement corner;
+    corner.center = {w * 0.75f, h * 0.7f};
+    corner.size = {w / 4.0f, h / 4.0f};
+    const std::vector<Layer> layers = {rgba_layer(w, h, noise, LayerPlacement::full_canvas(w, h)),
+                                       solid({200, 30, 90, 255}, turned), Layer{{}, yuv, corner}};
+    g.comp.set_yuv_conversion(Compositor::YuvConversion::Gpu);
+    auto on_gpu = render_yuv({w, h, {10, 200, 30}}, layers);
+    g.comp.set_yuv_conversion(Compositor::YuvConversion::Processor);
+    auto on_cpu = render_yuv({w, h, {10, 200, 30}}, layers);
+    EXPECT_EQ(on_cpu.matrix, on_gpu.matrix);
+    EXPECT_EQ(on_cpu.width, w);
+    EXPECT_EQ(on_cpu.y, on_gpu.y);
+    EXPECT_EQ(on_cpu.u, on_gpu.u);
+    EXPECT_EQ(on_cpu.v, on_gpu.v);
+  }
+}
+
 TEST(ReadBack, HdOutputIsBt709) {
   auto f = render_yuv({1280, 720, {255, 0, 0}}, {});
   EXPECT_EQ(f.matrix, ColorMatrix::Bt709);

@@ -189,8 +189,16 @@ struct Exporter::State {
   std::uint64_t frames_written = 0;
   std::uint32_t width = 0, height = 0;
   h264::PixelFormat pixel_format = h264::PixelFormat::Yuv420p;
+  // The pictures pushed as planes and the scaler's output, reused while the
+  // encoder holds no reference to them: a fresh 1080p buffer for every frame
+  // costs more in page faults than the copy into it.
+  FramePtr input, scaled;
 
   ~State() { sws_freeContext(yuv_scaler); }
+
+  // Scales `frame` to the encoded size and format when it is not already so,
+  // stamps it and hands it to the encoder.
+  Result<void, ExportError> send_video(AVFrame* frame);
 
   Result<void, ExportError> add_audio_stream(std::uint32_t sample_rate, bool global_header);
   Result<void, ExportError> deinterleave_stereo_frame(std::span<const float> samples);
@@ -292,55 +300,103 @@ Result<Exporter, ExportError> Exporter::open(const std::filesystem::path& path, 
   return Exporter(std::move(s));
 }
 
-Result<void, ExportError> Exporter::push_frame(std::uint32_t width, std::uint32_t height,
-                                               std::span<const std::uint8_t> y, std::span<const std::uint8_t> u,
-                                               std::span<const std::uint8_t> v) {
-  State& s = *s_;
-  FramePtr frame(av_frame_alloc());
-  if (!frame) return Err{ExportError::encode(AVERROR(ENOMEM))};
-  frame->format = AV_PIX_FMT_YUV420P;
-  frame->width = static_cast<int>(width);
-  frame->height = static_cast<int>(height);
-  if (width == 0 || height == 0) {
-    return Err{ExportError::unsupported("yuv plane sizes mismatch for " + std::to_string(width) + "x" +
-                                        std::to_string(height))};
-  }
-  if (const int rc = av_frame_get_buffer(frame.get(), 32); rc < 0) return Err{ExportError::encode(rc)};
-  if (auto r = h264::copy_yuv_planes(frame.get(), width, height, y, u, v); !r) return r;
+namespace {
 
-  FramePtr scaled;
-  AVFrame* send = frame.get();
-  const bool same = width == s.width && height == s.height && s.pixel_format == h264::PixelFormat::Yuv420p;
+// Makes `frame` a writable picture of the given shape, keeping its buffer when
+// nothing else holds it.
+Result<void, ExportError> ready_frame(FramePtr& frame, AVPixelFormat format, int width, int height) {
+  if (!frame) {
+    frame.reset(av_frame_alloc());
+    if (!frame) return Err{ExportError::encode(AVERROR(ENOMEM))};
+  }
+  if (frame->buf[0] && frame->format == format && frame->width == width && frame->height == height &&
+      av_frame_is_writable(frame.get())) {
+    return {};
+  }
+  av_frame_unref(frame.get());
+  frame->format = format;
+  frame->width = width;
+  frame->height = height;
+  if (const int rc = av_frame_get_buffer(frame.get(), 32); rc < 0) return Err{ExportError::encode(rc)};
+  return {};
+}
+
+}  // namespace
+
+Result<void, ExportError> Exporter::State::send_video(AVFrame* frame) {
+  AVFrame* send = frame;
+  const auto w = static_cast<std::uint32_t>(frame->width), h = static_cast<std::uint32_t>(frame->height);
+  const bool same = w == width && h == height && pixel_format == h264::PixelFormat::Yuv420p;
   if (!same) {
-    if (!s.yuv_scaler || s.scaler_width != width || s.scaler_height != height) {
-      sws_freeContext(s.yuv_scaler);
-      s.yuv_scaler = sws_getContext(static_cast<int>(width), static_cast<int>(height), AV_PIX_FMT_YUV420P,
-                                    static_cast<int>(s.width), static_cast<int>(s.height), to_av(s.pixel_format),
-                                    kLanczos, nullptr, nullptr, nullptr);
-      s.scaler_width = width;
-      s.scaler_height = height;
-      if (!s.yuv_scaler) return Err{ExportError::encode(AVERROR(EINVAL))};
+    if (!yuv_scaler || scaler_width != w || scaler_height != h) {
+      sws_freeContext(yuv_scaler);
+      yuv_scaler = sws_getContext(static_cast<int>(w), static_cast<int>(h), AV_PIX_FMT_YUV420P,
+                                  static_cast<int>(width), static_cast<int>(height), to_av(pixel_format), kLanczos,
+                                  nullptr, nullptr, nullptr);
+      scaler_width = w;
+      scaler_height = h;
+      if (!yuv_scaler) return Err{ExportError::encode(AVERROR(EINVAL))};
     }
-    scaled.reset(av_frame_alloc());
-    if (!scaled) return Err{ExportError::encode(AVERROR(ENOMEM))};
-    scaled->format = to_av(s.pixel_format);
-    scaled->width = static_cast<int>(s.width);
-    scaled->height = static_cast<int>(s.height);
-    if (const int rc = av_frame_get_buffer(scaled.get(), 32); rc < 0) return Err{ExportError::encode(rc)};
-    if (const int rc = sws_scale(s.yuv_scaler, frame->data, frame->linesize, 0, static_cast<int>(height),
-                                 scaled->data, scaled->linesize);
+    if (auto r = ready_frame(scaled, to_av(pixel_format), static_cast<int>(width), static_cast<int>(height)); !r) {
+      return r;
+    }
+    if (const int rc = sws_scale(yuv_scaler, frame->data, frame->linesize, 0, static_cast<int>(h), scaled->data,
+                                 scaled->linesize);
         rc < 0)
       return Err{ExportError::encode(rc)};
     send = scaled.get();
   }
-  send->pts = static_cast<std::int64_t>(s.frames_written);
-  send->color_range = s.video.ctx->color_range;
-  send->color_primaries = s.video.ctx->color_primaries;
-  send->color_trc = s.video.ctx->color_trc;
-  send->colorspace = s.video.ctx->colorspace;
-  if (const int rc = avcodec_send_frame(s.video.ctx.get(), send); rc < 0) return Err{ExportError::encode(rc)};
-  ++s.frames_written;
-  return drain_encoder_packets(s.video.ctx.get(), s.output.fmt, s.video.index, s.video.encoder_tb, s.video.stream_tb);
+  send->pts = static_cast<std::int64_t>(frames_written);
+  send->color_range = video.ctx->color_range;
+  send->color_primaries = video.ctx->color_primaries;
+  send->color_trc = video.ctx->color_trc;
+  send->colorspace = video.ctx->colorspace;
+  if (const int rc = avcodec_send_frame(video.ctx.get(), send); rc < 0) return Err{ExportError::encode(rc)};
+  ++frames_written;
+  return drain_encoder_packets(video.ctx.get(), output.fmt, video.index, video.encoder_tb, video.stream_tb);
+}
+
+Result<void, ExportError> Exporter::push_frame(std::uint32_t width, std::uint32_t height,
+                                               std::span<const std::uint8_t> y, std::span<const std::uint8_t> u,
+                                               std::span<const std::uint8_t> v) {
+  State& s = *s_;
+  if (width == 0 || height == 0) {
+    return Err{ExportError::unsupported("yuv plane sizes mismatch for " + std::to_string(width) + "x" +
+                                        std::to_string(height))};
+  }
+  if (auto r = ready_frame(s.input, AV_PIX_FMT_YUV420P, static_cast<int>(width), static_cast<int>(height)); !r) {
+    return r;
+  }
+  if (auto r = h264::copy_yuv_planes(s.input.get(), width, height, y, u, v); !r) return r;
+  return s.send_video(s.input.get());
+}
+
+Result<void, ExportError> Exporter::push_picture(const AVFrame* picture) {
+  State& s = *s_;
+  if (!picture || picture->format != AV_PIX_FMT_YUV420P || picture->width <= 0 || picture->height <= 0) {
+    return Err{ExportError::unsupported("pictures are pushed as 8-bit YUV 4:2:0")};
+  }
+  // A new frame over the same buffers: only the pixels are taken, not the
+  // source's picture type (which would force key frames), range or side data.
+  FramePtr frame(av_frame_alloc());
+  if (!frame) return Err{ExportError::encode(AVERROR(ENOMEM))};
+  frame->format = AV_PIX_FMT_YUV420P;
+  frame->width = picture->width;
+  frame->height = picture->height;
+  if (picture->buf[0]) {
+    for (int i = 0; i < AV_NUM_DATA_POINTERS && picture->buf[i]; ++i) {
+      frame->buf[i] = av_buffer_ref(picture->buf[i]);
+      if (!frame->buf[i]) return Err{ExportError::encode(AVERROR(ENOMEM))};
+    }
+    for (int p = 0; p < 3; ++p) {
+      frame->data[p] = picture->data[p];
+      frame->linesize[p] = picture->linesize[p];
+    }
+  } else {
+    if (const int rc = av_frame_get_buffer(frame.get(), 32); rc < 0) return Err{ExportError::encode(rc)};
+    if (const int rc = av_frame_copy(frame.get(), picture); rc < 0) return Err{ExportError::encode(rc)};
+  }
+  return s.send_video(frame.get());
 }
 
 Result<void, ExportError> Exporter::push_audio(std::span<const float> samples) {

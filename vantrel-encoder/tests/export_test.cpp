@@ -9,7 +9,9 @@ extern "C" {
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <filesystem>
 #include <vector>
 
@@ -299,4 +301,104 @@ TEST(ExporterWrite, SoundWithoutAnAudioTrackIsRefused) {
   ASSERT_TRUE(ex);
   std::vector<float> s(2048, 0.f);
   EXPECT_EQ(ex->push_audio(s).error().text(), "unsupported: export was created without an audio track");
+}
+
+namespace {
+
+// The key flag and mean luma of every picture of a file's video stream, in order.
+struct Pictures {
+  std::vector<bool> key;
+  std::vector<double> luma;
+};
+Pictures pictures_of(const fs::path& path) {
+  Pictures out;
+  AVFormatContext* fmt = nullptr;
+  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return out;
+  avformat_find_stream_info(fmt, nullptr);
+  const int vidx = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  const AVCodec* dec = avcodec_find_decoder(fmt->streams[vidx]->codecpar->codec_id);
+  AVCodecContext* ctx = avcodec_alloc_context3(dec);
+  avcodec_parameters_to_context(ctx, fmt->streams[vidx]->codecpar);
+  avcodec_open2(ctx, dec, nullptr);
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* frame = av_frame_alloc();
+  auto take = [&] {
+    while (avcodec_receive_frame(ctx, frame) == 0) {
+      double s = 0;
+      for (int y = 0; y < frame->height; ++y)
+        for (int x = 0; x < frame->width; ++x) s += frame->data[0][y * frame->linesize[0] + x];
+      out.luma.push_back(s / (frame->width * frame->height));
+    }
+  };
+  while (av_read_frame(fmt, pkt) >= 0) {
+    if (pkt->stream_index == vidx) {
+      out.key.push_back((pkt->flags & AV_PKT_FLAG_KEY) != 0);
+      avcodec_send_packet(ctx, pkt);
+      take();
+    }
+    av_packet_unref(pkt);
+  }
+  avcodec_send_packet(ctx, nullptr);
+  take();
+  av_frame_free(&frame);
+  av_packet_free(&pkt);
+  avcodec_free_context(&ctx);
+  avformat_close_input(&fmt);
+  return out;
+}
+
+// A decoder's picture as it comes out of a decoder: its own buffers, marked
+// as a full-range key picture.
+AVFrame* decoded_picture(int w, int h, std::uint8_t luma, AVPixelFormat format = AV_PIX_FMT_YUV420P) {
+  AVFrame* f = av_frame_alloc();
+  f->format = format;
+  f->width = w;
+  f->height = h;
+  av_frame_get_buffer(f, 0);
+  for (int p = 0; p < 3 && f->data[p]; ++p) {
+    const int rows = p ? h / 2 : h;
+    std::memset(f->data[p], p ? 128 : luma, static_cast<std::size_t>(f->linesize[p]) * rows);
+  }
+  f->pict_type = AV_PICTURE_TYPE_I;
+  f->key_frame = 1;
+  f->color_range = AVCOL_RANGE_JPEG;
+  return f;
+}
+
+}  // namespace
+
+// Pictures taken straight from a decoder and planes copied in, mixed: every
+// frame keeps its own pixels though the encoder's buffers are reused, a
+// picture's key mark and range do not carry over, and the pushed picture is
+// left as it was.
+TEST(ExporterWrite, DecodedPicturesAndPlanesInOrder) {
+  TempDir dir;
+  auto ex = Exporter::open(dir / "mixed.mp4", small(64, 36));
+  ASSERT_TRUE(ex) << ex.error().text();
+  const std::vector<int> lumas = {40, 80, 120, 160, 200, 60, 100, 140};
+  for (std::size_t i = 0; i < lumas.size(); ++i) {
+    const auto l = static_cast<std::uint8_t>(lumas[i]);
+    if (i % 2 == 0) {
+      AVFrame* pic = decoded_picture(i == 4 ? 32 : 64, i == 4 ? 18 : 36, l);  // one of another size
+      ASSERT_TRUE(ex->push_picture(pic));
+      EXPECT_EQ(pic->data[0][0], l);
+      EXPECT_EQ(pic->pict_type, AV_PICTURE_TYPE_I);
+      av_frame_free(&pic);
+    } else {
+      const auto planes = solid(64, 36, l, 128, 128);
+      ASSERT_TRUE(ex->push_frame(64, 36, planes.y, planes.u, planes.v));
+    }
+  }
+  AVFrame* rgba = decoded_picture(64, 36, 0, AV_PIX_FMT_RGBA);
+  auto refused = ex->push_picture(rgba);
+  av_frame_free(&rgba);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind(), ExportError::Kind::Unsupported);
+  ASSERT_TRUE(Exporter::finish(std::move(*ex)));
+
+  const auto got = pictures_of(dir / "mixed.mp4");
+  ASSERT_EQ(got.luma.size(), lumas.size());
+  for (std::size_t i = 0; i < lumas.size(); ++i) EXPECT_NEAR(got.luma[i], lumas[i], 3) << i;
+  EXPECT_EQ(std::count(got.key.begin(), got.key.end(), true), 1);
+  EXPECT_EQ(probe(dir / "mixed.mp4").range, AVCOL_RANGE_MPEG);
 }

@@ -231,7 +231,7 @@ EngineResult<std::optional<Layer>> resolve_clip(const vm::Project& project, cons
         layer.content = vc::LayerContent::Rgba{
             std::make_shared<const std::vector<std::uint8_t>>(std::move(rgba->pixels)), rgba->width, rgba->height};
       } else {
-        auto planes = frame::video_frame_to_yuv_planes(*frame);
+        auto planes = frame::video_frame_to_yuv_planes(std::move(*frame));
         if (!planes) return Err{std::move(planes).error()};
         sw = static_cast<float>(planes->width);
         sh = static_cast<float>(planes->height);

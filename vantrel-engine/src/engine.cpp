@@ -57,6 +57,14 @@ void Engine::replace_project(vm::Project project) {
   // Ids drawn later must not equal ids stored in the project.
   vm::persist::advance_id_counters(project);
   put_project(std::move(project));
+  // As when a file is opened: without its media registered the frame cache
+  // would miss on every frame of this project. Media that cannot be read are
+  // skipped, as they are on opening, and stay for relinking.
+  if (media_) {
+    if (auto r = import::register_project_media(media_->frame_cache(), project_, false); !r) {
+      VLOG_WARN(kTarget, "project media not registered with the frame cache", {"error", r.error().to_string()});
+    }
+  }
 }
 
 EngineResult<void> Engine::open_project(const std::filesystem::path& path,

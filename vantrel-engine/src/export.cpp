@@ -1,9 +1,21 @@
 #include "vantrel_engine/export.hpp"
 
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <exception>
 #include <limits>
+#include <mutex>
 #include <system_error>
+#include <thread>
+#include <unordered_set>
 
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixfmt.h>
+}
+
+#include <vantrel_cache/diskcache/manifest.hpp>
 #include <vantrel_common/log.hpp>
 #include <vantrel_common/temp_file.hpp>
 #include <vantrel_engine/export_audio.hpp>
@@ -61,6 +73,72 @@ bool any_keyframed_transform(const vm::Project& project) {
   return false;
 }
 
+// One frame for the encoder: a decoded picture passed through, or a composited
+// one (shared when the same frame is encoded again at a higher output rate).
+struct MadeFrame {
+  vantrel_decoder::ffmpeg::FramePtr picture;
+  std::shared_ptr<const preview::YuvFrame> yuv;
+};
+
+// A small queue between the thread that makes frames and the one that encodes
+// them: the maker waits while it is full, so only a few frames are ever held.
+class FrameQueue {
+ public:
+  static constexpr std::size_t kCapacity = 3;
+
+  // False when the encoding side has stopped taking frames.
+  bool put(EngineResult<MadeFrame> item) {
+    std::unique_lock lock(mutex_);
+    space_.wait(lock, [&] { return stopped_ || items_.size() < kCapacity; });
+    if (stopped_) return false;
+    items_.push_back(std::move(item));
+    ready_.notify_one();
+    return true;
+  }
+  EngineResult<MadeFrame> take() {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [&] { return !items_.empty(); });
+    EngineResult<MadeFrame> item = std::move(items_.front());
+    items_.pop_front();
+    space_.notify_one();
+    return item;
+  }
+  // Wakes the maker and makes it stop; frames still queued are dropped.
+  void stop() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    items_.clear();
+    space_.notify_all();
+  }
+  bool stopped() const {
+    std::lock_guard lock(mutex_);
+    return stopped_;
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable space_, ready_;
+  std::deque<EngineResult<MadeFrame>> items_;
+  bool stopped_ = false;
+};
+
+// Stops and joins the frame maker on every way out of the export, before the
+// encoder and the temporary file it writes go.
+class MakerThread {
+ public:
+  MakerThread(FrameQueue& queue, std::thread thread) : queue_(queue), thread_(std::move(thread)) {}
+  ~MakerThread() {
+    queue_.stop();
+    if (thread_.joinable()) thread_.join();
+  }
+  MakerThread(const MakerThread&) = delete;
+  MakerThread& operator=(const MakerThread&) = delete;
+
+ private:
+  FrameQueue& queue_;
+  std::thread thread_;
+};
+
 // Refuses a destination that would overwrite one of the project's own media.
 EngineResult<void> check_destination(const vm::Project& project, const fs::path& path) {
   std::error_code ec;
@@ -75,6 +153,93 @@ EngineResult<void> check_destination(const vm::Project& project, const fs::path&
 }
 
 }  // namespace
+
+const vm::Clip* plain_frame_clip(const vm::Project& project, std::int64_t tick, float sub_tick) {
+  const auto& tl = project.timeline;
+  const vm::RationalTime at{tick, tl.frame_rate};
+  const vm::Clip* found = nullptr;
+  const vm::Track* found_on = nullptr;
+  for (const vm::TrackId id : tl.order) {
+    const vm::Track* track = tl.track(id);
+    if (!track || track->kind == vm::TrackKind::Audio || !track->enabled) continue;
+    auto under = track->clip_at(at);
+    if (!under) return nullptr;
+    if (!*under) continue;
+    if (found) return nullptr;  // a second layer
+    found = *under;
+    found_on = track;
+  }
+  if (!found) return nullptr;
+  const vm::Clip& clip = *found;
+  const auto* media = clip.content.media();
+  if (!media) return nullptr;
+  const vm::MediaSource* src = project.media_source(media->media);
+  if (!src || src->is_image) return nullptr;
+  const auto [W, H] = composite::composite_canvas_size(project);
+  if (src->width != W || src->height != H) return nullptr;
+  if (!clip.effects.empty() || clip.flip_h || clip.flip_v || !(clip.crop == vm::CropRect{})) return nullptr;
+  const std::int64_t start = clip.timeline.start.value, end = clip.timeline.end_value();
+  if ((clip.fade_in > 0 && tick < start + clip.fade_in) || (clip.fade_out > 0 && tick >= end - clip.fade_out)) {
+    return nullptr;
+  }
+  for (const auto& tr : found_on->transitions) {
+    if (tr.left != clip.id && tr.right != clip.id) continue;
+    const vm::Clip* left = found_on->clip(tr.left);
+    const vm::Clip* right = found_on->clip(tr.right);
+    if (!left || !right) continue;
+    const std::int64_t J = left->timeline.end_value();
+    if (J != right->timeline.start.value) continue;
+    const std::int64_t M = J - tr.duration / 2;
+    if (M <= tick && tick < M + tr.duration) return nullptr;
+  }
+  // Drawn exactly over the canvas: the placement the compositor would use.
+  const double s = clip.local_tick(static_cast<double>(tick) + static_cast<double>(sub_tick));
+  const auto p = composite::placement_for_media_clip(clip.transform.sample(s), src->width, src->height, clip.crop, W, H);
+  const float w = static_cast<float>(W), h = static_cast<float>(H);
+  if (p.width != w || p.height != h || p.center_x != w / 2.0f || p.center_y != h / 2.0f || p.angle != 0.0f ||
+      p.opacity != 1.0f) {
+    return nullptr;
+  }
+  return found;
+}
+
+EngineResult<vantrel_decoder::ffmpeg::FramePtr> direct_picture(const vm::Project& project, DecoderPool& pool,
+                                                               const vm::Clip& clip, std::int64_t tick) {
+  using vantrel_decoder::ffmpeg::FramePtr;
+  const vm::RationalTime at{tick, project.timeline.frame_rate};
+  auto source_time = clip.source_time_at(at);
+  if (!source_time) return model_error(source_time.error());
+  if (!*source_time) return engine_error(EngineError::Preview{"timeline position outside clip"});
+  const auto* media = clip.content.media();
+  if (!media) return engine_error(EngineError::Preview{"clip has no backing media"});
+  const vm::MediaSource* src = project.media_source(media->media);
+  if (!src) return model_error(vm::ProjectError(vm::ProjectError::UnknownMedia{media->media}));
+  const auto [W, H] = composite::composite_canvas_size(project);
+  // The compositor's path reads the file's identity first; a file gone fails the same way here.
+  if (auto fingerprint = vantrel_cache::diskcache::SourceFingerprint::of_path(src->path); !fingerprint) {
+    return engine_error(EngineError::Io::from(fingerprint.error()));
+  }
+
+  auto lease = pool.get_or_open(clip.id, media->media, src->path);
+  if (!lease) return Err{std::move(lease).error()};
+  auto& decoder = lease->decoder;
+  // Decided before decoding, so a clip that cannot pass is decoded once, by the compositor's path.
+  if (!decoder.display_geometry().identity() || decoder.full_range() ||
+      decoder.pixel_format() != AV_PIX_FMT_YUV420P || decoder.coded_width() != W || decoder.coded_height() != H) {
+    return FramePtr{};
+  }
+  const std::int64_t pts =
+      lease->index->to_stream_ticks((*source_time)->value, (*source_time)->rate.num, (*source_time)->rate.den);
+  auto picture = decoder.picture_at(pts);
+  if (!picture) return engine_error(EngineError(std::move(picture).error()));
+  if (!*picture) return engine_error(EngineError::Preview{"decoder returned no frame"});
+  const AVFrame* f = picture->get();
+  if (f->format != AV_PIX_FMT_YUV420P || f->color_range == AVCOL_RANGE_JPEG || f->width != static_cast<int>(W) ||
+      f->height != static_cast<int>(H)) {
+    return FramePtr{};
+  }
+  return std::move(picture).value();
+}
 
 EngineResult<EncoderSettings> export_encoder_settings(const vm::Project& project, const ExportOptions& options) {
   const auto [w, h] = composite::composite_canvas_size(project);
@@ -130,9 +295,15 @@ EngineResult<ExportStats> plan_export(const vm::Project& project, const fs::path
   return ExportStats{t.frames, settings->width, settings->height};
 }
 
-EngineResult<ExportStats> run_export(const vm::Project& project, DecoderPool& pool, const preview::GpuSide& gpu,
-                                     const fs::path& path, bool cpu_yuv, const ExportOptions& options,
-                                     const ProgressCallback& progress) {
+namespace {
+
+// Gives the GPU side on the first frame that needs the compositor, so an
+// export of plain frames never sets up a GPU context.
+using GpuSource = std::function<EngineResult<preview::GpuSide>()>;
+
+EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& pool, const GpuSource& gpu_source,
+                                      const fs::path& path, bool cpu_yuv, const ExportOptions& options,
+                                      const ProgressCallback& progress) {
   if (project.timeline.duration().value < 1) return export_error("timeline has no content to export");
   auto plan = export_audio::plan_export_audio(project);
   auto settings_r = export_encoder_settings(project, options);
@@ -161,37 +332,87 @@ EngineResult<ExportStats> run_export(const vm::Project& project, DecoderPool& po
   if (!progress(0, T.frames)) return engine_error(EngineError::ExportCancelled{});
 
   const bool animated = any_keyframed_transform(project);
-  generator_raster::TextContext text;
-  std::optional<std::pair<std::int64_t, float>> cached_at;
-  preview::YuvFrame cached;
-  std::vector<float> span;
-  std::int64_t produced = 0;
   const i128 step_num = static_cast<i128>(T.tl_num) * T.out_den;  // ticks per output frame, times tl_den*out_num
   const i128 step_den = static_cast<i128>(T.tl_den) * T.out_num;
 
-  composite::CompositeInputs in;
-  in.decoder_pool = &pool;
-  in.text_context = &text;
-  in.cpu_yuv = cpu_yuv;
-
-  for (std::uint64_t i = 0; i < T.frames;) {
-    const i128 pos = static_cast<i128>(i) * step_num;
-    const std::int64_t t = static_cast<std::int64_t>(std::min<i128>(T.duration - 1, pos / step_den));
-    float f = 0.0f;
-    if (animated) {
-      const i128 rem = pos - static_cast<i128>(t) * step_den;
-      f = static_cast<float>(static_cast<double>(rem) / static_cast<double>(step_den));
-    }
-    if (!cached_at || cached_at->first != t || cached_at->second != f) {
+  // The frame maker: decodes and composites frame after frame, in order, and
+  // stops at the first failure (which it hands on) or when the encoding side stops.
+  FrameQueue queue;
+  auto make_frames = [&project, &pool, &gpu_source, &queue, &T, animated, step_num, step_den, cpu_yuv] {
+    generator_raster::TextContext text;
+    composite::CompositeInputs in;
+    in.decoder_pool = &pool;
+    in.text_context = &text;
+    in.cpu_yuv = cpu_yuv;
+    std::optional<std::pair<std::int64_t, float>> made_at;
+    std::optional<preview::GpuSide> gpu;
+    MadeFrame last;
+    // Clips whose pictures turned out not to pass through; the compositor takes them.
+    std::unordered_set<vm::ClipId> composited;
+    auto make = [&](std::int64_t t, float f) -> EngineResult<void> {
+      if (const vm::Clip* clip = plain_frame_clip(project, t, f); clip && !composited.count(clip->id)) {
+        auto picture = direct_picture(project, pool, *clip, t);
+        if (!picture) return Err{std::move(picture).error()};
+        if (*picture) {
+          last = MadeFrame{std::move(picture).value(), nullptr};
+          return {};
+        }
+        composited.insert(clip->id);
+      }
+      if (!gpu) {
+        auto side = gpu_source();
+        if (!side) return Err{std::move(side).error()};
+        gpu = *side;
+      }
       in.sub_tick = f;
-      auto frame = preview::composite_export_frame(project, in, gpu, vm::RationalTime{t, project.timeline.frame_rate});
+      auto frame = preview::composite_export_frame(project, in, *gpu, vm::RationalTime{t, project.timeline.frame_rate});
       if (!frame) return Err{std::move(frame).error()};
-      cached = std::move(frame).value();
-      cached_at = {t, f};
+      last = MadeFrame{nullptr, std::make_shared<const preview::YuvFrame>(std::move(frame).value())};
+      return {};
+    };
+    for (std::uint64_t i = 0; i < T.frames && !queue.stopped(); ++i) {
+      const i128 pos = static_cast<i128>(i) * step_num;
+      const std::int64_t t = static_cast<std::int64_t>(std::min<i128>(T.duration - 1, pos / step_den));
+      float f = 0.0f;
+      if (animated) {
+        const i128 rem = pos - static_cast<i128>(t) * step_den;
+        f = static_cast<float>(static_cast<double>(rem) / static_cast<double>(step_den));
+      }
+      EngineResult<MadeFrame> item = MadeFrame{};
+      try {
+        if (!made_at || made_at->first != t || made_at->second != f) {
+          if (auto r = make(t, f); !r) {
+            queue.put(Err{std::move(r).error()});
+            return;
+          }
+          made_at = {t, f};
+        }
+        // The same frame again: another reference to the picture, not a copy.
+        vantrel_decoder::ffmpeg::FramePtr again;
+        if (last.picture) {
+          again.reset(av_frame_clone(last.picture.get()));
+          if (!again) throw std::bad_alloc();
+        }
+        item = MadeFrame{std::move(again), last.yuv};
+      } catch (const std::exception& e) {
+        queue.put(export_error(std::string("frame ") + std::to_string(i) + " failed: " + e.what()));
+        return;
+      }
+      if (!queue.put(std::move(item))) return;
     }
-    if (auto r = exporter.push_frame(cached.width, cached.height, cached.y, cached.u, cached.v); !r) {
-      return encoder_error(std::move(r).error());
-    }
+  };
+  MakerThread maker(queue, std::thread(make_frames));
+
+  std::vector<float> span;
+  std::int64_t produced = 0;
+  for (std::uint64_t i = 0; i < T.frames;) {
+    auto made = queue.take();
+    if (!made) return Err{std::move(made).error()};
+    const auto r = made->picture ? exporter.push_picture(made->picture.get())
+                                 : exporter.push_frame(made->yuv->width, made->yuv->height, made->yuv->y,
+                                                       made->yuv->u, made->yuv->v);
+    if (!r) return encoder_error(r.error());
+    made = MadeFrame{};  // the decoder may reuse the picture's buffer
     ++i;
     if (plan) {
       const i128 e128 = static_cast<i128>(i) * export_audio::kExportRate * T.out_den / T.out_num;
@@ -213,14 +434,32 @@ EngineResult<ExportStats> run_export(const vm::Project& project, DecoderPool& po
   return std::move(stats).value();
 }
 
+}  // namespace
+
+EngineResult<ExportStats> run_export(const vm::Project& project, DecoderPool& pool, const preview::GpuSide& gpu,
+                                     const fs::path& path, bool cpu_yuv, const ExportOptions& options,
+                                     const ProgressCallback& progress) {
+  return export_with(
+      project, pool, [&gpu]() -> EngineResult<preview::GpuSide> { return gpu; }, path, cpu_yuv, options, progress);
+}
+
 EngineResult<ExportStats> export_project(const vm::Project& project, const fs::path& path, bool cpu_yuv,
                                          const ExportOptions& options, const ProgressCallback& progress) {
-  auto gpu = vc::gpu::GpuContext::create();
-  if (!gpu) return export_error(gpu.error().to_string());
-  auto compositor = vc::Compositor::create(*gpu);
-  if (!compositor) return export_error(compositor.error().to_string());
+  // Made on the frame thread when first needed; gone once the export has
+  // joined that thread.
+  std::optional<vc::gpu::GpuContext> context;
+  std::optional<vc::Compositor> compositor;
+  auto gpu_source = [&]() -> EngineResult<preview::GpuSide> {
+    auto g = vc::gpu::GpuContext::create();
+    if (!g) return export_error(g.error().to_string());
+    context.emplace(std::move(g).value());
+    auto c = vc::Compositor::create(*context);
+    if (!c) return export_error(c.error().to_string());
+    compositor.emplace(std::move(c).value());
+    return preview::GpuSide{&*context, &*compositor};
+  };
   DecoderPool pool = DecoderPool::with_hw_accel(vantrel_decoder::video::HwAccel::Auto);
-  return run_export(project, pool, preview::GpuSide{&*gpu, &*compositor}, path, cpu_yuv, options, progress);
+  return export_with(project, pool, gpu_source, path, cpu_yuv, options, progress);
 }
 
 }  // namespace vantrel_engine::export_

@@ -93,6 +93,23 @@ EngineResult<std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>>> sp
   return std::pair{std::move(u), std::move(v)};
 }
 
+EngineResult<vantrel_compositor::compositor::LayerContent::Yuv420p> video_frame_to_yuv_planes(VideoFrame&& f) {
+  if (f.format == PixelLayout::Yuv420p && f.planes.size() >= 3) {
+    vantrel_compositor::compositor::LayerContent::Yuv420p out;
+    out.width = f.width;
+    out.height = f.height;
+    out.full_range = f.full_range;
+    out.y_stride = static_cast<std::uint32_t>(f.planes[0].stride);
+    out.u_stride = static_cast<std::uint32_t>(f.planes[1].stride);
+    out.v_stride = static_cast<std::uint32_t>(f.planes[2].stride);
+    out.y = std::move(f.planes[0].data);
+    out.u = std::move(f.planes[1].data);
+    out.v = std::move(f.planes[2].data);
+    return out;
+  }
+  return video_frame_to_yuv_planes(static_cast<const VideoFrame&>(f));
+}
+
 EngineResult<vantrel_compositor::compositor::LayerContent::Yuv420p> video_frame_to_yuv_planes(const VideoFrame& f) {
   vantrel_compositor::compositor::LayerContent::Yuv420p out;
   out.width = f.width;
@@ -134,6 +151,15 @@ EngineResult<RgbaPixels> yuv420p_to_rgba(const VideoFrame& f) {
   out.height = f.height;
   out.pixels.resize(w * h * 4);
   const Plane &py = f.planes[0], &pu = f.planes[1], &pv = f.planes[2];
+  // The matrix the compositor reads a picture of this size with (BT.709 for
+  // HD and above), so both paths show the same colours; coefficients x256.
+  const bool bt709 = vantrel_compositor::compositor::default_color_matrix(f.width, f.height) ==
+                     vantrel_compositor::ColorMatrix::Bt709;
+  struct Coefficients {
+    int rv, gu, gv, bu;
+  };
+  const Coefficients k = f.full_range ? (bt709 ? Coefficients{403, 48, 120, 475} : Coefficients{359, 88, 183, 454})
+                                      : (bt709 ? Coefficients{459, 55, 136, 541} : Coefficients{409, 100, 208, 516});
   std::uint8_t* dst = out.pixels.data();
   for (std::uint64_t y = 0; y < h; ++y) {
     const std::uint8_t* ry = py.data.data() + y * py.stride;
@@ -141,18 +167,10 @@ EngineResult<RgbaPixels> yuv420p_to_rgba(const VideoFrame& f) {
     const std::uint8_t* rv = pv.data.data() + (y / 2) * pv.stride;
     for (std::uint64_t x = 0; x < w; ++x) {
       const int Y = ry[x], U = ru[x / 2] - 128, V = rv[x / 2] - 128;
-      int r, g, b;
-      if (f.full_range) {
-        const int c = 256 * Y + 128;
-        r = c + 359 * V;
-        g = c - 88 * U - 183 * V;
-        b = c + 454 * U;
-      } else {
-        const int c = 298 * Y - 4640;
-        r = c + 409 * V;
-        g = c - 100 * U - 208 * V;
-        b = c + 516 * U;
-      }
+      const int c = f.full_range ? 256 * Y + 128 : 298 * Y - 4640;
+      const int r = c + k.rv * V;
+      const int g = c - k.gu * U - k.gv * V;
+      const int b = c + k.bu * U;
       *dst++ = clamp_channel(r);
       *dst++ = clamp_channel(g);
       *dst++ = clamp_channel(b);

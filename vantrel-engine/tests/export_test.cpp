@@ -381,3 +381,30 @@ TEST(EngineFrames, OpenProjectKeepsTheRememberedPathAndFailsWithoutChange) {
   EXPECT_EQ(engine->revision(), rev);
   EXPECT_EQ(engine->project_path(), std::optional<fs::path>(dir / "original.vantrel"));
 }
+
+// A project handed to the engine whole (not opened from a file) still has its
+// media registered, so the frames it decodes are kept and found again.
+TEST(EngineFrames, AReplacedProjectsFramesReachTheCache) {
+  TempDir dir;
+  EngineOptions opts;
+  opts.cache_dir = dir / "cache";
+  auto engine = Engine::create(opts);
+  ASSERT_TRUE(engine);
+  vm::Project p = media_project();
+  vm::MediaSource gone = *p.media_source(p.media_iter().begin()->first);
+  gone.id = vm::MediaId::next();
+  gone.path = dir / "gone.mp4";
+  p.insert_media(gone);  // a missing file is skipped, not an error
+  engine->replace_project(p);
+  const auto* cache = engine->media()->frame_cache();
+  ASSERT_NE(cache, nullptr);
+  auto first = engine->preview_frame(vm::RationalTime{12, {30, 1}});
+  ASSERT_TRUE(first) << first.error().to_string();
+  cache->wait_idle();
+  EXPECT_EQ(cache->stats().entries, 1u);
+  auto again = engine->preview_frame(vm::RationalTime{12, {30, 1}});
+  ASSERT_TRUE(again);
+  cache->wait_idle();
+  EXPECT_EQ(cache->stats().entries, 1u);
+  EXPECT_EQ(again->pixels, first->pixels);
+}

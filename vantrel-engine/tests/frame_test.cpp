@@ -63,6 +63,17 @@ TEST(FramePacking, LayerPlanes) {
   EXPECT_EQ(planes->y.size(), 64u);  // copied whole, padding included
   EXPECT_EQ(planes->y_stride, 32u);
   EXPECT_EQ(planes->u_stride, 16u);
+  // Taking the planes of a frame no longer needed gives the same layer.
+  VideoFrame taken = yuv;
+  taken.full_range = true;
+  auto moved = video_frame_to_yuv_planes(std::move(taken));
+  ASSERT_TRUE(moved.ok());
+  EXPECT_EQ(moved->y, planes->y);
+  EXPECT_EQ(moved->u, planes->u);
+  EXPECT_EQ(moved->v, planes->v);
+  EXPECT_EQ(std::tie(moved->y_stride, moved->u_stride, moved->v_stride, moved->width, moved->height),
+            std::tie(planes->y_stride, planes->u_stride, planes->v_stride, planes->width, planes->height));
+  EXPECT_TRUE(moved->full_range);
 
   const VideoFrame nv12 = numbered(PixelLayout::Nv12, 4, 2, {8, 8});
   auto split = split_nv12_chroma(nv12);
@@ -96,26 +107,34 @@ TEST(FramePacking, LayerPlanes) {
   EXPECT_EQ(video_frame_to_rgba(short_rgba).error().to_string(), "preview: RGBA plane row out of bounds");
 }
 
-TEST(FramePacking, YuvToRgbaBothRanges) {
+TEST(FramePacking, YuvToRgbaBothRangesAndMatrices) {
   struct Case {
     bool full;
     std::uint8_t y, u, v;
     std::array<std::uint8_t, 4> rgba;
+    std::uint32_t w = 2, h = 2;
   };
   const Case cases[] = {
       {false, 16, 128, 128, {0, 0, 0, 255}},
       {false, 235, 128, 128, {255, 255, 255, 255}},
       {true, 0, 128, 128, {0, 0, 0, 255}},
       {true, 255, 128, 128, {255, 255, 255, 255}},
-      {false, 81, 90, 240, {255, 0, 0, 255}},  // studio-range red
+      {false, 81, 90, 240, {255, 0, 0, 255}},  // studio-range red, BT.601
+      // HD pictures are read with BT.709, as the compositor reads them.
+      {false, 63, 102, 240, {255, 1, 0, 255}, 1280, 720},    // BT.709 red (BT.601 would give 234, 0, 2)
+      {true, 100, 128, 200, {213, 66, 100, 255}, 1280, 720},  // BT.601 would give 201, 49, 100
+      {false, 63, 102, 240, {234, 0, 2, 255}, 1278, 718},     // just below HD: BT.601
   };
   for (const auto& c : cases) {
     VideoFrame f;
     f.format = PixelLayout::Yuv420p;
-    f.width = 2;
-    f.height = 2;
+    f.width = c.w;
+    f.height = c.h;
     f.full_range = c.full;
-    f.planes = {{std::vector<std::uint8_t>(4, c.y), 2}, {{c.u}, 1}, {{c.v}, 1}};
+    const std::size_t n = std::size_t(c.w) * c.h;
+    f.planes = {{std::vector<std::uint8_t>(n, c.y), c.w},
+                {std::vector<std::uint8_t>(n / 4, c.u), c.w / 2},
+                {std::vector<std::uint8_t>(n / 4, c.v), c.w / 2}};
     auto out = video_frame_to_rgba(f);
     ASSERT_TRUE(out.ok());
     for (int px = 0; px < 4; ++px) {

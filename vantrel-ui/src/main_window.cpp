@@ -8,32 +8,11 @@
 #include <QPainterPath>
 #include <QPointer>
 #include <QQmlApplicationEngine>
-#include <QQuickImageProvider>
 #include <QQuickWindow>
 
 namespace vantrel_ui {
 
 namespace {
-
-// Serves PreviewState's latest frame to Image elements ("image://vantrel/preview/N").
-class FrameProvider : public QQuickImageProvider {
- public:
-  explicit FrameProvider(PreviewState* preview)
-      : QQuickImageProvider(QQuickImageProvider::Image), preview_(preview) {}
-
-  QImage requestImage(const QString& id, QSize* size, const QSize& requested) override {
-    QImage image;
-    if (id.startsWith(QLatin1String("preview/")) && preview_) image = preview_->frame();
-    if (size) *size = image.size();
-    if (requested.isValid() && !image.isNull()) {
-      image = image.scaled(requested, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    }
-    return image;
-  }
-
- private:
-  QPointer<PreviewState> preview_;
-};
 
 // The window icon, drawn at start-up: a 512 x 512 rounded tile with a play mark.
 QImage window_icon() {
@@ -66,8 +45,6 @@ vantrel_common::Result<std::unique_ptr<MainWindow>, std::string> MainWindow::cre
   self->loop_ = UiLoop::create(self.get());
   self->globals_->set_loop(self->loop_);
   UiGlobals::attach(self->engine_.get(), self->globals_);
-  self->engine_->addImageProvider(QStringLiteral("vantrel"),
-                                  new FrameProvider(self->globals_->preview_state()));
   self->engine_->addImportPath(QStringLiteral("qrc:/qt/qml"));
   self->engine_->load(QUrl(QStringLiteral("qrc:/qt/qml/Vantrel/Main.qml")));
   const auto roots = self->engine_->rootObjects();

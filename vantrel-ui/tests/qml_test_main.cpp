@@ -3,6 +3,7 @@
 
 #include "audio_probe.hpp"
 #include "clip_probe.hpp"
+#include "inspector_probe.hpp"
 #include "test_probe.hpp"
 
 #include "vantrel_ui/ui_globals.hpp"
@@ -28,6 +29,10 @@ class Setup : public QObject {
     qmlRegisterSingletonType<vantrel_ui::testing::ClipProbe>(
         "VantrelTest", 1, 0, "ClipProbe", [](QQmlEngine* engine, QJSEngine*) -> QObject* {
           return new vantrel_ui::testing::ClipProbe(vantrel_ui::UiGlobals::for_engine(engine));
+        });
+    qmlRegisterSingletonType<vantrel_ui::testing::InspectorProbe>(
+        "VantrelTest", 1, 0, "InspectorProbe", [](QQmlEngine* engine, QJSEngine*) -> QObject* {
+          return new vantrel_ui::testing::InspectorProbe(vantrel_ui::UiGlobals::for_engine(engine));
         });
   }
   void qmlEngineAvailable(QQmlEngine* engine) { engine->addImportPath(QStringLiteral("qrc:/qt/qml")); }

@@ -1,7 +1,9 @@
 #include "test_probe.hpp"
 
 #include <QColor>
+#include <QFile>
 #include <QImage>
+#include <QJSValue>
 
 #include <algorithm>
 #include <cmath>
@@ -50,6 +52,10 @@ Probe::Probe(UiGlobals* g) : globals_(g) {
         record("set_param_keyframe", {clip, param, tick, v, v2, static_cast<int>(easing)});
       });
   g->settings_state()->save_handler.set([this] { record("save_settings", {}); });
+  g->settings_state()->test_connection_handler.set([this] { record("test_connection", {}); });
+  g->settings_state()->reveal_cache_handler.set([this] { record("reveal_cache", {}); });
+  g->settings_state()->reveal_config_handler.set([this] { record("reveal_config", {}); });
+  s->relink_folder_handler.set([this] { record("relink_folder", {}); });
   g->settings_state()->measure_cache_handler.set([this] {
     record("measure_cache", {});
     globals_->settings_state()->set_cache_size(QString::fromUtf8("\u2026"));
@@ -198,6 +204,33 @@ void Probe::install_preview_answers() {
   });
   s->clear_transform_preview_handler.set(
       [this](qint64 t) { record("clear_transform_preview", {t}); });
+  record_text_inspector();
+}
+
+// The text inspector's commands; a style record is kept as a plain map.
+void Probe::record_text_inspector() {
+  auto map_of = [](const QVariant& v) {
+    if (v.userType() == qMetaTypeId<QJSValue>()) return QVariant(v.value<QJSValue>().toVariant().toMap());
+    return QVariant(v.toMap());
+  };
+  ClipInspector* ci = globals_->clip_inspector();
+  ci->set_generator_handler.set([this, map_of](const QString& id, const QString& text, const QVariant& style) {
+    record("set_generator", {id, text, map_of(style)});
+  });
+  ci->preview_generator_handler.set(
+      [this, map_of](const QString& id, const QString& text, const QVariant& style, qint64 tick) {
+        record("preview_generator", {id, text, map_of(style), tick});
+      });
+  ci->clear_text_preview_handler.set([this](qint64 tick) { record("clear_text_preview", {tick}); });
+  ci->remove_param_keyframe_handler.set([this](const QString& id, const QString& param, qint64 tick) {
+    record("remove_param_keyframe", {id, param, tick});
+  });
+  ci->transform_at_handler.set([this](const QVariant&, qint64) {
+    return answers_.value("transform_at", records::transform_at()).toMap();
+  });
+  ci->clip_placement_handler.set([this](const QVariant&, qint64, double, double, double, double) {
+    return answers_.value("clip_placement", records::placement()).toMap();
+  });
 }
 
 void Probe::publish_frame(int width, int height, const QColor& colour) {
@@ -242,6 +275,12 @@ void Probe::set_recent_projects(const QVariantList& rows) { globals_->session()-
 void Probe::set_catalogue(const QVariantList& effects, const QVariantList& transitions) {
   globals_->effects_state()->effects()->sync(effects);
   globals_->effects_state()->transitions()->sync(transitions);
+}
+QString Probe::temp_file(const QString& name) {
+  const QString path = temp_dir_.filePath(name);
+  QFile file(path);
+  if (file.open(QIODevice::WriteOnly)) file.write("x");
+  return path;
 }
 void Probe::store_maximized(bool maximized) { globals_->window_chrome()->store_maximized(maximized); }
 

@@ -4,6 +4,7 @@
 
 #include "vantrel_ui/ui_globals.hpp"
 
+#include <QTemporaryDir>
 #include <QObject>
 #include <QPointer>
 #include <QVariant>
@@ -55,13 +56,18 @@ class Probe : public QObject {
   // Publishes a preview frame of one colour, the way the preview worker does.
   Q_INVOKABLE void publish_frame(int width, int height, const QColor& colour);
   Q_INVOKABLE void publish_no_frame();
+  // Creates a small file named `name` in a folder that lives as long as the
+  // probe and returns its absolute path.
+  Q_INVOKABLE QString temp_file(const QString& name);
 
  private:
   void record(const QString& name, QVariantList args);
+  void record_text_inspector();
   void install_timeline_handlers(UiGlobals* globals);
   void reset_timeline_answers();
   void install_preview_answers();
   QPointer<UiGlobals> globals_;
+  QTemporaryDir temp_dir_;
   QHash<QString, QVariantList> calls_;
   qint64 end_tick_ = 0;
   qint64 clock_tick_ = 0;

@@ -91,6 +91,14 @@ class Compositor {
   Result<YuvFrame> render_yuv(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
                               const std::vector<Layer>& layers);
 
+  // Where render_yuv converts the canvas: a compute pass and three read-backs
+  // on the GPU, or one read-back of the RGBA canvas converted on the processor.
+  // The two give the same bytes; on a software rasteriser the processor is the
+  // cheaper by far, so it is the default.
+  enum class YuvConversion { Gpu, Processor };
+  void set_yuv_conversion(YuvConversion where) { yuv_conversion_ = where; }
+  YuvConversion yuv_conversion() const { return yuv_conversion_; }
+
   // The steps of a frame, public for callers that compose their own passes.
   void ensure_target(const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height);
   Result<void> encode_passes(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, const CanvasSpec& canvas,
@@ -134,6 +142,7 @@ class Compositor {
     gpu::Buffer y_read, uv_read;
   };
   std::optional<YuvBuffers> yuv_buffers_;
+  YuvConversion yuv_conversion_ = YuvConversion::Processor;
   LayerTexturePool pool_;
 };
 

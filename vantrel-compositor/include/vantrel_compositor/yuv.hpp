@@ -22,6 +22,14 @@ compositor::YuvFrame legacy_rgba_to_yuv420p(std::span<const std::uint8_t> rgba, 
 compositor::YuvFrame legacy_rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t width,
                                             std::uint32_t height);
 
+// The compositor's own conversion of a read-back canvas, done on the processor
+// with the same results as its GPU pass to the last bit: luma per pixel, chroma
+// from the exact mean of each 2x2 block (the sum, rounded once), studio range.
+// Rows of RGBA lie `row_bytes` apart; an odd last row or column has no chroma of
+// its own. `out` keeps its buffers when they are large enough.
+void rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t row_bytes, std::uint32_t width,
+                     std::uint32_t height, compositor::ColorMatrix matrix, compositor::YuvFrame& out);
+
 // Copies `rows` rows of `width` bytes, read `stride` bytes apart, into a tightly
 // packed buffer. The source must hold (rows - 1) × stride + width bytes.
 std::vector<std::uint8_t> pack_plane(std::span<const std::uint8_t> src, std::uint32_t width, std::uint32_t rows,

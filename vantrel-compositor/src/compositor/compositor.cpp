@@ -600,6 +600,18 @@ Result<YuvFrame> Compositor::render_yuv(const gpu::GpuContext& ctx, const Canvas
   gpu::CurrentScope scope(ctx.device);
   ensure_target(ctx, canvas.width, canvas.height);
   const std::uint32_t w = canvas.width, h = canvas.height, cw = w / 2, ch = h / 2;
+  if (yuv_conversion_ == YuvConversion::Processor) {
+    auto encoder = ctx.device.create_command_encoder("composite_encoder");
+    if (auto r = encode_passes(encoder, ctx, canvas, layers); !r) return vantrel_common::Err{r.error()};
+    const auto& t = *target_;
+    encoder.copy_texture_to_buffer(t.texture, t.readback, 0, t.padded_row_bytes, t.width, t.height);
+    ctx.queue.submit({encoder.finish()});
+    if (!wait_for_map(ctx, t.readback)) return vantrel_common::Err{CompositorError::buffer_map()};
+    YuvFrame frame;
+    yuv::rgba_to_yuv420p(t.readback.mapped_range(), t.padded_row_bytes, w, h, default_color_matrix(w, h), frame);
+    t.readback.unmap();
+    return frame;
+  }
   if (!yuv_buffers_ || yuv_buffers_->width != w || yuv_buffers_->height != h) {
     const std::uint64_t chroma = std::max<std::uint64_t>(std::uint64_t(cw) * ch, 1);
     const auto usage = BufferUsage::Storage | BufferUsage::CopySrc;

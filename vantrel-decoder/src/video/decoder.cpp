@@ -96,7 +96,7 @@ std::size_t VideoDecoder::keyframes_at_or_before(std::int64_t target) const {
   return static_cast<std::size_t>(std::upper_bound(keys.begin(), keys.end(), target) - keys.begin());
 }
 
-Result<std::optional<VideoFrame>, DecodeError> VideoDecoder::frame_at(std::int64_t target) {
+Result<std::int64_t, DecodeError> VideoDecoder::position_for(std::int64_t target) {
   // Footage whose stream starts before its first keyframe (a camera file cut
   // mid-group) shows the first decodable picture from the start on.
   const KeyframeIndex& index = *index_;
@@ -113,7 +113,32 @@ Result<std::optional<VideoFrame>, DecodeError> VideoDecoder::frame_at(std::int64
   if (!decode_on) {
     if (auto sought = seek_to_keyframe(target); !sought) return Err{sought.error()};
   }
-  return decode_until(target);
+  return target;
+}
+
+Result<std::optional<VideoFrame>, DecodeError> VideoDecoder::frame_at(std::int64_t target) {
+  auto to = position_for(target);
+  if (!to) return Err{to.error()};
+  auto picture = decode_until(*to);
+  if (!picture) return Err{picture.error()};
+  if (!*picture) return std::optional<VideoFrame>();
+  auto frame = to_video_frame(picture->get());
+  if (!frame) return Err{frame.error()};
+  return std::optional<VideoFrame>(std::move(*frame));
+}
+
+Result<ffmpeg::FramePtr, DecodeError> VideoDecoder::picture_at(std::int64_t target) {
+  auto to = position_for(target);
+  if (!to) return Err{to.error()};
+  auto picture = decode_until(*to);
+  if (!picture || !*picture || !is_hw_pixel_format((*picture)->format)) return picture;
+  ffmpeg::FramePtr in_memory = ffmpeg::make_frame();
+  if (!in_memory) return Err{DecodeError::decode(AVERROR(ENOMEM))};
+  if (int rc = av_hwframe_transfer_data(in_memory.get(), picture->get(), 0); rc < 0) {
+    return Err{DecodeError::decode(rc)};
+  }
+  av_frame_copy_props(in_memory.get(), picture->get());
+  return in_memory;
 }
 
 Result<void, DecodeError> VideoDecoder::seek_to_keyframe(std::int64_t target) {
@@ -127,19 +152,17 @@ Result<void, DecodeError> VideoDecoder::seek_to_keyframe(std::int64_t target) {
   return {};
 }
 
-Result<std::optional<VideoFrame>, DecodeError> VideoDecoder::decode_until(std::int64_t target) {
+Result<ffmpeg::FramePtr, DecodeError> VideoDecoder::decode_until(std::int64_t target) {
   for (;;) {
     auto received = receive_frame();
     if (!received) return Err{received.error()};
     ffmpeg::FramePtr picture = std::move(*received);
-    if (!picture) return std::optional<VideoFrame>();
+    if (!picture) return picture;
     std::int64_t ts = picture->best_effort_timestamp != AV_NOPTS_VALUE ? picture->best_effort_timestamp
                                                                          : picture->pts;
     if (ts == AV_NOPTS_VALUE || ts < target) continue;  // freed at once
-    auto frame = to_video_frame(picture.get());
-    if (!frame) return Err{frame.error()};
-    last_pts_ = frame->pts;
-    return std::optional<VideoFrame>(std::move(*frame));
+    last_pts_ = ts;
+    return picture;
   }
 }
 

@@ -16,6 +16,8 @@
 
 #include "vantrel_common/result.hpp"
 
+struct AVFrame;
+
 namespace vantrel_encoder {
 
 // The colour matrix the pushed pictures were converted with; the stream is
@@ -80,6 +82,12 @@ class Exporter {
                                                        std::span<const std::uint8_t> y,
                                                        std::span<const std::uint8_t> u,
                                                        std::span<const std::uint8_t> v);
+
+  // A decoded 8-bit YUV 4:2:0 picture in memory, encoded from its own buffers
+  // (shared, not copied, and not written to); scaled first when it does not
+  // have the encoded size. Its pixels are taken as the export's colours: the
+  // caller makes sure the range and matrix are the ones the stream is tagged with.
+  vantrel_common::Result<void, ExportError> push_picture(const AVFrame* picture);
 
   // Interleaved stereo 32-bit float samples, any whole number of stereo frames.
   vantrel_common::Result<void, ExportError> push_audio(std::span<const float> samples);

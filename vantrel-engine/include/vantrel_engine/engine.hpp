@@ -51,7 +51,8 @@ class Engine {
 
   // Puts a new empty project "untitled" at 24/1 in place of the open one.
   void new_project();
-  // Puts the given project in place of the open one.
+  // Puts the given project in place of the open one, registering its media
+  // with the frame cache as opening a file does (missing files are skipped).
   void replace_project(vm::Project project);
   // Loads a project file in place of the open one, registering its media with the
   // frame cache (missing files are skipped) and remembering `remember` as the

@@ -1,6 +1,9 @@
 #pragma once
 // The export job: a whole project rendered frame by frame through the export
-// frame path, its sound mixed alongside, encoded to H.264/AAC. The file appears
+// frame path, its sound mixed alongside, encoded to H.264/AAC. Frames are made
+// (decoded, composited) on a thread of their own while the calling thread
+// encodes the ones before; a frame that is one plain video clip goes from the
+// decoder to the encoder without the compositor. The file appears
 // at its destination only when the export succeeded; until then it is written
 // beside it under a temporary name, which a failure or a cancel removes.
 
@@ -10,6 +13,7 @@
 #include <optional>
 #include <utility>
 
+#include <vantrel_decoder/ffmpeg.hpp>
 #include <vantrel_encoder/export.hpp>
 #include <vantrel_engine/decoder_pool.hpp>
 #include <vantrel_engine/error.hpp>
@@ -45,6 +49,21 @@ EngineResult<vantrel_encoder::ExportStats> export_project(const vantrel_models::
                                                           const std::filesystem::path& path, bool cpu_yuv,
                                                           const ExportOptions& options,
                                                           const ProgressCallback& progress);
+
+// The clip whose picture is, unchanged, the whole frame at `tick` (plus
+// `sub_tick`): the only layer there, a video clip whose source has the
+// canvas's size, drawn over the whole canvas, opaque, without crop, flip,
+// effect, transition or fade. Null when the frame needs the compositor.
+const vantrel_models::Clip* plain_frame_clip(const vantrel_models::Project& project, std::int64_t tick,
+                                             float sub_tick);
+
+// The decoded picture of such a clip at `tick`, to be encoded as it is: null
+// when the decoder's pictures are not what the compositor would give for it
+// unchanged (turned or stretched on display, another size, pixel format or a
+// full range). Fails as decoding the clip's frame for the compositor would.
+EngineResult<vantrel_decoder::ffmpeg::FramePtr> direct_picture(const vantrel_models::Project& project,
+                                                               DecoderPool& pool, const vantrel_models::Clip& clip,
+                                                               std::int64_t tick);
 
 // What an export would produce, without writing anything: the checks of an
 // export and its frame count and size.

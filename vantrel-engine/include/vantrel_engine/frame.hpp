@@ -34,6 +34,8 @@ EngineResult<VideoFrame> unpack_cached_yuv420p(const std::vector<std::uint8_t>& 
 
 // The content of a YUV layer; planes are copied whole so the strides stay valid.
 EngineResult<vantrel_compositor::compositor::LayerContent::Yuv420p> video_frame_to_yuv_planes(const VideoFrame& frame);
+// The same, taking the planes of a frame that is no longer needed instead of copying them.
+EngineResult<vantrel_compositor::compositor::LayerContent::Yuv420p> video_frame_to_yuv_planes(VideoFrame&& frame);
 
 // RGBA for the CPU path, from any layout.
 EngineResult<RgbaPixels> video_frame_to_rgba(const VideoFrame& frame);
@@ -42,7 +44,8 @@ EngineResult<RgbaPixels> video_frame_to_rgba(const VideoFrame& frame);
 EngineResult<std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>>> split_nv12_chroma(
     const VideoFrame& frame);
 
-// Integer BT.601 conversion of a three-plane Yuv420p frame.
+// Integer conversion of a three-plane Yuv420p frame with the matrix the
+// compositor reads a picture of its size with: BT.709 for HD, BT.601 below.
 EngineResult<RgbaPixels> yuv420p_to_rgba(const VideoFrame& frame);
 
 }  // namespace vantrel_engine::frame

@@ -1,4 +1,5 @@
 import QtQuick
+import Vantrel
 
 // One dialog of the window's DialogStack: loaded while `open`, drawn above the
 // layers declared before it. While it is the topmost open layer it receives
@@ -15,6 +16,13 @@ Loader {
     signal enter_pressed()
 
     active: open
+
+    // Keys that a focused control inside the dialog (a text field, a slider)
+    // leaves unhandled come up here, not through the window's key scope.
+    Keys.onPressed: (event) => { event.accepted = layer.key_pressed(event) }
+    // A dialog that closes while one of its controls has the focus hands it
+    // back to the window, so the shortcuts work again.
+    onOpenChanged: if (!open) AppState.request_focus()
 
     // Returns true: an open dialog takes every key.
     function key_pressed(event) {

@@ -85,7 +85,8 @@ Item {
     function decrement() { set_value(live_value - step) }
 
     onValueChanged: {
-        live_value = clamp_value(value)
+        // Back to following the host's value (and the range) until the next edit.
+        live_value = Qt.binding(() => clamp_value(value))
         text_edited_flag = false
         input.text = format_value(value)
     }

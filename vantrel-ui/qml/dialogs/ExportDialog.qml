@@ -24,6 +24,16 @@ Rectangle {
         const percent = Math.floor(c * 100 + 0.5)
         return percent + "%  \u00B7  " + ExportState.frames_done + " / " + ExportState.frames_total + " frames"
     }
+    // The destination holds a file already: the next "Export" is a
+    // "Replace" the user has been warned about. A new destination asks again.
+    property bool confirm_replace: false
+    // A start has been sent and the program has not answered yet: a second
+    // click must not ask for a second export.
+    property bool start_sent: false
+    readonly property string destination_name: {
+        const parts = ExportState.destination.split("/")
+        return parts[parts.length - 1]
+    }
     readonly property real inset: Theme.palette.padding_dialog
     readonly property real row_width: 480 - 2 * inset
 
@@ -33,6 +43,13 @@ Rectangle {
     }
     function start() {
         if (ExportState.destination === "") return
+        if (!confirm_replace && ExportState.destination_exists(ExportState.destination)) {
+            confirm_replace = true
+            return
+        }
+        confirm_replace = false
+        if (start_sent) return
+        start_sent = true
         ExportState.start(ExportState.destination,
                           value_at(resolution_values, resolution_box.currentIndex),
                           value_at(frame_rate_values, frame_rate_box.currentIndex),
@@ -41,6 +58,14 @@ Rectangle {
     function close() {
         ExportState.reset_job()
         AppState.show_export_dialog = false
+    }
+
+    Connections {
+        target: ExportState
+        function onDestinationChanged() { dialog.confirm_replace = false }
+        function onRunningChanged() { dialog.start_sent = false }
+        function onFailedChanged() { dialog.start_sent = false }
+        function onFinishedChanged() { dialog.start_sent = false }
     }
 
     // A press outside the panel is taken here and does nothing.
@@ -179,6 +204,15 @@ Rectangle {
                     enabled: dialog.idle
                 }
             }
+            Label {
+                objectName: "replace_prompt"
+                visible: dialog.confirm_replace && dialog.idle
+                width: parent.width
+                text: "\u201C" + dialog.destination_name + "\u201D already exists. Exporting will replace it."
+                wrapMode: Text.Wrap
+                text_style: Theme.palette.text_small
+                color: Theme.palette.danger
+            }
             Loader {
                 objectName: "ExportProgress"
                 active: ExportState.running
@@ -239,9 +273,10 @@ Rectangle {
                 DialogButton {
                     objectName: "ExportStartButton"
                     visible: dialog.idle
-                    text: "Export"
+                    text: dialog.confirm_replace ? "Replace" : "Export"
                     filled: true
-                    active: ExportState.destination !== ""
+                    danger: dialog.confirm_replace
+                    active: ExportState.destination !== "" && !dialog.start_sent
                     onClicked: dialog.start()
                 }
                 DialogButton {

@@ -64,7 +64,7 @@ PanelFrame {
         active: panel.is_text_clip
         sourceComponent: ClipInspectorFrame {
             tab_labels: ["Text", "Animation", "Tracking", "Text to speech", "AI avatars"]
-            Item { objectName: "TextInspectorContent"; property var clip: panel.clip; anchors.fill: parent }
+            TextClipInspector { objectName: "TextInspectorContent"; clip: panel.clip; anchors.fill: parent }
         }
     }
     Loader {
@@ -73,7 +73,7 @@ PanelFrame {
         active: panel.found && panel.kind !== Kinds.Audio && panel.kind !== Kinds.Text
         sourceComponent: ClipInspectorFrame {
             tab_labels: ["Video", "Animation", "Tracking", "Adjustment"]
-            Item { objectName: "VideoInspectorContent"; property var clip: panel.clip; anchors.fill: parent }
+            VideoClipInspector { objectName: "VideoInspectorContent"; clip: panel.clip; anchors.fill: parent }
         }
     }
     Loader {

@@ -56,11 +56,10 @@ Rectangle {
         width: shell.frame_width
         height: shell.frame_height
         color: "#000000"
-        Image {
+        FrameView {
+            objectName: "player_frame_view"
             anchors.fill: parent
-            source: PreviewState.frame_url
-            fillMode: Image.PreserveAspectFit
-            cache: false
+            source: PreviewState
         }
         MouseArea {
             anchors.fill: parent

@@ -2,7 +2,11 @@
 
 #include "counters.hpp"
 
+#include <QFile>
+
 #include <algorithm>
+#include <filesystem>
+#include <system_error>
 
 namespace vantrel_ui {
 using namespace detail;
@@ -18,6 +22,13 @@ void ExportState::reset_job() {
   set_finished(false);
   set_failed(false);
   set_status_message(QString());
+}
+
+bool ExportState::destination_exists(const QString& path) const {
+  if (path.isEmpty()) return false;
+  std::error_code ec;
+  const auto status = std::filesystem::symlink_status(std::filesystem::path(QFile::encodeName(path).toStdString()), ec);
+  return !ec && std::filesystem::exists(status);
 }
 
 void ExportState::set_frame_counts(qint64 done, qint64 total) {

@@ -11,13 +11,7 @@ PreviewState::PreviewState(UiGlobals* g) : GlobalBase(g) {}
 
 void PreviewState::set_frame(const QImage& frame) {
   frame_ = frame;
-  ++frame_serial_;
   emit frame_changed();
-}
-
-QString PreviewState::frame_url() const {
-  if (frame_.isNull()) return QString();
-  return QStringLiteral("image://vantrel/preview/%1").arg(frame_serial_);
 }
 WeakHandle<PreviewState> PreviewState::as_weak() { return weak_of(this); }
 

@@ -27,6 +27,19 @@ struct JobEnv {
 
 ExportStatus failed_status(std::string message) { return ExportStatus{std::move(message), 0, 0, false, false, true}; }
 
+// Two names of one file: the same file on disk when both exist, else the same
+// path once made absolute and normalised.
+bool same_file(const fs::path& a, const fs::path& b) {
+  std::error_code ec;
+  if (fs::exists(a, ec) && fs::exists(b, ec)) {
+    const bool same = fs::equivalent(a, b, ec);
+    if (!ec) return same;
+  }
+  const fs::path na = fs::weakly_canonical(fs::absolute(a, ec), ec);
+  const fs::path nb = fs::weakly_canonical(fs::absolute(b, ec), ec);
+  return na.lexically_normal() == nb.lexically_normal();
+}
+
 void export_job(JobEnv env) {
   VLOG_INFO(kTarget, "export job started", {"path", env.path.string()});
   ExportProgress progress(env.cancel, env.ui);
@@ -67,8 +80,31 @@ bool ExportProgress::operator()(std::uint64_t done, std::uint64_t total) {
   return true;
 }
 
+std::optional<std::string> export_destination_error(const vm::Project& project, const fs::path& destination) {
+  if (destination.empty()) return "Export failed: no destination was chosen.";
+  for (const auto& [id, media] : project.media_iter()) {
+    if (same_file(media.path, destination)) {
+      return "Export refused: " + destination.string() +
+             " is a media file of this project and would be overwritten while it is read. Choose another "
+             "destination.";
+    }
+  }
+  return std::nullopt;
+}
+
 void handle_export(WorkerState& w, const WorkerCommand::Export& c) {
   ExportSlot& slot = w.ctx.export_slot;
+  // Checked before the job starts: the export writes its file while it still
+  // reads every source, so a source as destination would be destroyed.
+  if (auto error = export_destination_error(w.engine.project(), c.path)) {
+    if (slot.running->load()) {
+      VLOG_WARN(kTarget, "export refused: a job is already running");
+      return;
+    }
+    VLOG_ERROR(kTarget, "export refused: " + *error, {"path", c.path.string()});
+    publish_export_state(w.ui(), failed_status(*error));
+    return;
+  }
   if (slot.running->exchange(true)) {
     VLOG_WARN(kTarget, "export refused: a job is already running");
     return;

@@ -2,7 +2,10 @@
 #include <algorithm>
 #include <system_error>
 
+#include <fmt/format.h>
+
 #include "vantrel_common/log.hpp"
+#include "vantrel_engine/import.hpp"
 #include "vantrel_models/persist.hpp"
 #include "vantrel_ui/autosave/slots.hpp"
 #include "vantrel_ui/preview_worker/handlers.hpp"
@@ -151,6 +154,39 @@ void handle_relink(WorkerState& w, const WorkerCommand::Relink& c) {
   publish_projection(w);
 }
 
+namespace {
+
+std::string streams_text(const vm::MediaSource& m) {
+  if (m.is_image) return "a picture";
+  const bool video = m.width > 0 && m.height > 0;
+  if (video && m.has_audio) return "video with sound";
+  if (video) return "video without sound";
+  if (m.has_audio) return "audio only";
+  return "no streams";
+}
+
+std::int64_t millis(const vm::RationalTime& t) { return t.rescale(vm::Rational{1000, 1}).value; }
+
+std::string seconds_text(std::int64_t ms) { return fmt::format("{:.1f} s", static_cast<double>(ms) / 1000.0); }
+
+}  // namespace
+
+std::optional<std::string> relink_mismatch(const vm::MediaSource& missing, const vm::MediaSource& found) {
+  const std::string expected = streams_text(missing);
+  const std::string got = streams_text(found);
+  if (expected != got) return fmt::format("it holds {}, the missing file {}", got, expected);
+  if (missing.is_image) return std::nullopt;
+  const std::int64_t want = millis(missing.duration);
+  // A missing file whose length was never known cannot be compared.
+  if (want <= 0) return std::nullopt;
+  const std::int64_t have = millis(found.duration);
+  const std::int64_t tolerance = std::max<std::int64_t>(500, want / 100);
+  if (have < want - tolerance || have > want + tolerance) {
+    return fmt::format("it lasts {}, the missing file {}", seconds_text(have), seconds_text(want));
+  }
+  return std::nullopt;
+}
+
 void handle_relink_folder(WorkerState& w, const WorkerCommand::RelinkFolder& c) {
   std::vector<std::pair<vm::MediaId, fs::path>> candidates;
   for (const auto& [id, media] : w.engine.project().media_iter()) {
@@ -165,10 +201,27 @@ void handle_relink_folder(WorkerState& w, const WorkerCommand::RelinkFolder& c) 
     return;
   }
   std::size_t count = 0;
+  std::vector<std::string> refused;
   for (const auto& [id, path] : candidates) {
+    // A file that only shares the name (another take, a still of the same
+    // name) would silently put the wrong footage under every clip.
+    const vm::MediaSource* missing = w.engine.project().media_source(id);
+    if (!missing) continue;
+    auto probed = ve::import::import_media(path, nullptr);
+    if (!probed) {
+      VLOG_ERROR(kTarget, "folder relink failed: " + probed.error().to_string(), {"path", path.string()});
+      refused.push_back(fmt::format("{} (it cannot be read)", path.filename().string()));
+      continue;
+    }
+    if (auto why = relink_mismatch(*missing, *probed)) {
+      VLOG_WARN(kTarget, "folder relink skipped a different file: " + *why, {"path", path.string()});
+      refused.push_back(fmt::format("{} ({})", path.filename().string(), *why));
+      continue;
+    }
     auto r = apply_project(w.engine, ve::ProjectAction::Relink{path, id});
     if (!r) {
       VLOG_ERROR(kTarget, "folder relink failed: " + r.error().to_string(), {"path", path.string()});
+      refused.push_back(fmt::format("{} ({})", path.filename().string(), r.error().to_string()));
     } else if (!r->is<ve::ActionOutcome::Relinked>()) {
       VLOG_ERROR(kTarget, "unexpected relink outcome: " + r->debug_string(), {"path", path.string()});
     } else {
@@ -180,6 +233,13 @@ void handle_relink_folder(WorkerState& w, const WorkerCommand::RelinkFolder& c) 
   if (count > 0) {
     VLOG_INFO(kTarget, "relinked media from folder", {"count", count}, {"folder", c.folder.string()});
     publish_projection(w);
+  }
+  if (!refused.empty()) {
+    std::string list;
+    for (const auto& r : refused) list += (list.empty() ? "" : "; ") + r;
+    publish_session_error(w.ui(), fmt::format("Some files in {} were not relinked because they do not match the "
+                                              "missing media: {}.",
+                                              c.folder.string(), list));
   }
 }
 

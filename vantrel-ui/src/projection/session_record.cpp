@@ -164,8 +164,10 @@ TextStyleRow text_style_row(const vm::TextStyle& s) {
   r.fill = s.fill;
   if (s.stroke) {
     r.stroke_on = true;
-    // The stroke's own alpha is not carried: the inspector edits it opaque.
-    r.stroke_color = {s.stroke->rgba[0], s.stroke->rgba[1], s.stroke->rgba[2], 255};
+    // The stroke's alpha is its opacity and is carried whole: every edit starts
+    // again from this row, so an alpha dropped here would be lost by the next
+    // unrelated edit of the style.
+    r.stroke_color = s.stroke->rgba;
     r.stroke_width = s.stroke->width;
   }
   if (s.background) {
@@ -421,6 +423,8 @@ ClipRow clip_row(const vm::Clip& clip, const vm::Project& project, const Generat
   row.tail_room = tail_room(clip, project);
   const bool speed_positive = clip.speed.num > 0 && clip.speed.den > 0;
   row.speed = speed_positive ? static_cast<float>(static_cast<double>(clip.speed.num) / clip.speed.den) : 1.0f;
+  row.speed_num = speed_positive ? clip.speed.num : 1;
+  row.speed_den = speed_positive ? clip.speed.den : 1;
   row.speed_curve_mean = static_cast<float>(clip.speed_curve_area());
   const vm::TransformSample t = clip.transform.sample_at_tick(0);
   row.anchor_x = t.anchor_x;

@@ -160,6 +160,8 @@ QVariantMap clip_record(const pj::ClipRow& c) {
                 {"shape_width", c.shape_width},
                 {"source_start_seconds", c.source_start_seconds},
                 {"speed", c.speed},
+                {"speed_num", c.speed_num},
+                {"speed_den", c.speed_den},
                 {"speed_curve_mean", c.speed_curve_mean},
                 // Drags add to the base copies; the plain fields keep the stored place.
                 {"base_start_rate_den", c.start_rate_den},

@@ -226,7 +226,7 @@ TEST(ClipRow, NamesAndKinds) {
   EXPECT_EQ(t.text_style.align_h, 2);
   EXPECT_EQ(t.text_style.fill, (pj::Colour{1, 2, 3, 4}));
   EXPECT_TRUE(t.text_style.stroke_on);
-  EXPECT_EQ(t.text_style.stroke_color, (pj::Colour{9, 9, 9, 255}));
+  EXPECT_EQ(t.text_style.stroke_color, (pj::Colour{9, 9, 9, 100}));  // alpha kept
   EXPECT_TRUE(t.text_style.background_on);
   EXPECT_FLOAT_EQ(t.text_style.background_opacity, 0.2f);
   EXPECT_FALSE(t.text_style.shadow_on);
@@ -300,6 +300,23 @@ TEST(ClipRow, SpeedBadges) {
   EXPECT_EQ(row.speed_points.front().tick, 0);
   EXPECT_EQ(row.speed_points.back().tick, 1000);
   EXPECT_TRUE(pj::clip_row(generated(2, vm::Generator::Sticker{}), project_at_30(), kNoSizes).speed_samples.empty());
+}
+
+// The row carries the stored fraction itself, so the inspector can flip the
+// direction of a 1/3 clip without turning it into 0.33.
+TEST(ClipRow, SpeedFractionIsExact) {
+  struct Case {
+    vm::Rational speed;
+    std::int32_t num, den;
+  };
+  const Case cases[] = {{{1, 3}, 1, 3}, {{3, 2}, 3, 2}, {{0, 1}, 1, 1}, {{5, -2}, 1, 1}};
+  for (const auto& c : cases) {
+    vm::Clip clip = generated(1, vm::Generator::Sticker{});
+    clip.speed = c.speed;
+    const pj::ClipRow row = pj::clip_row(clip, project_at_30(), kNoSizes);
+    EXPECT_EQ(row.speed_num, c.num) << c.speed.num << "/" << c.speed.den;
+    EXPECT_EQ(row.speed_den, c.den) << c.speed.num << "/" << c.speed.den;
+  }
 }
 
 TEST(ClipRow, HeadAndTailRoom) {

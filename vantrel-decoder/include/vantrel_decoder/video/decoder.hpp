@@ -38,6 +38,17 @@ class VideoDecoder {
   // keyframe.
   vantrel_common::Result<std::optional<VideoFrame>, DecodeError> frame_at(std::int64_t target);
 
+  // The same picture as frame_at, as the decoder stored it: sharing the
+  // decoder's pooled buffers instead of copying them, and neither turned nor
+  // made square (see display_geometry). A picture decoded on a device is
+  // brought into memory first. The two calls share one position in the stream.
+  vantrel_common::Result<ffmpeg::FramePtr, DecodeError> picture_at(std::int64_t target);
+
+  // What the codec says its pictures are, before any is decoded.
+  AVPixelFormat pixel_format() const noexcept { return codec_ ? codec_->pix_fmt : AV_PIX_FMT_NONE; }
+  std::uint32_t coded_width() const noexcept { return codec_ ? static_cast<std::uint32_t>(codec_->width) : 0; }
+  std::uint32_t coded_height() const noexcept { return codec_ ? static_cast<std::uint32_t>(codec_->height) : 0; }
+
   bool full_range() const noexcept { return full_range_; }
   // The file's shared index (see shared_keyframe_index).
   const KeyframeIndex& keyframe_index() const noexcept { return *index_; }
@@ -52,7 +63,11 @@ class VideoDecoder {
   VideoDecoder() = default;
 
   vantrel_common::Result<void, DecodeError> seek_to_keyframe(std::int64_t target);
-  vantrel_common::Result<std::optional<VideoFrame>, DecodeError> decode_until(std::int64_t target);
+  // Seeks unless decoding on from the last picture reaches `target`; returns
+  // the target to decode up to.
+  vantrel_common::Result<std::int64_t, DecodeError> position_for(std::int64_t target);
+  // The first picture at or after `target`, or null at the end of the stream.
+  vantrel_common::Result<ffmpeg::FramePtr, DecodeError> decode_until(std::int64_t target);
   // A picture, or null at the end of the stream.
   vantrel_common::Result<ffmpeg::FramePtr, DecodeError> receive_frame();
   vantrel_common::Result<VideoFrame, DecodeError> to_video_frame(const AVFrame* picture);

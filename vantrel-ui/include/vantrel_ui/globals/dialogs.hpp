@@ -35,6 +35,9 @@ class ExportState : public GlobalBase {
   // Frame counts as the job reports them: each clamped to the int range, the
   // progress done / total within 0..1 (0 while the total is 0).
   void set_frame_counts(qint64 done, qint64 total);
+  // Whether something already exists at `path` (a dangling link counts), so
+  // the dialog asks before an export replaces it. An empty path is false.
+  Q_INVOKABLE bool destination_exists(const QString& path) const;
   WeakHandle<ExportState> as_weak();
 };
 

@@ -15,20 +15,16 @@ class PreviewState : public GlobalBase {
   VANTREL_PROPERTY(double, pan_x, 0.0)
   VANTREL_PROPERTY(double, pan_y, 0.0)
   VANTREL_PROPERTY(double, zoom, 1.0)
-  // The latest frame is served to Image elements through the "vantrel" image
-  // provider; `frame_url` changes with every frame so that they reload.
-  Q_PROPERTY(QString frame_url READ frame_url NOTIFY frame_changed)
+  // The latest frame; drawn by FrameView items, which take it at each change.
  public:
   const QImage& frame() const { return frame_; }
   void set_frame(const QImage& frame);
-  QString frame_url() const;
   WeakHandle<PreviewState> as_weak();
  signals:
   void frame_changed();
 
  private:
   QImage frame_;
-  quint32 frame_serial_ = 0;
 };
 
 // "viewport" below is view_width, view_height, zoom, pan_x, pan_y.

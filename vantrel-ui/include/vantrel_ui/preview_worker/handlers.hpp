@@ -218,6 +218,15 @@ void handle_open(WorkerState& w, const WorkerCommand::Open& c);
 void handle_save(WorkerState& w, const WorkerCommand::Save& c);
 void handle_new_session(WorkerState& w);
 void handle_relink(WorkerState& w, const WorkerCommand::Relink& c);
+// Why an export may not write to `destination`: no path, or a media file of
+// the project (it would be overwritten while it is read). Nothing when it may.
+std::optional<std::string> export_destination_error(const vm::Project& project,
+                                                    const std::filesystem::path& destination);
+// A folder relink accepts a file of the missing name only when it is the same
+// kind of media: the same streams (picture, video, audio) and, for timed
+// media, a duration within max(0.5 s, 1 %) of the missing file's. Returns why
+// `found` does not stand in for `missing`, or nothing when it does.
+std::optional<std::string> relink_mismatch(const vm::MediaSource& missing, const vm::MediaSource& found);
 void handle_relink_folder(WorkerState& w, const WorkerCommand::RelinkFolder& c);
 void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c);
 void handle_autosave(WorkerState& w);

@@ -105,6 +105,9 @@ struct ClipRow {
   float shape_height = 0, shape_width = 0;
   float source_start_seconds = 0;
   float speed = 1;
+  // The constant speed as the exact fraction it is stored as (1/1 when not
+  // positive), so a reverse toggle keeps 1/3 at 1/3.
+  std::int32_t speed_num = 1, speed_den = 1;
   float speed_curve_mean = 1;
   // The transform and volume at the clip's first tick.
   float anchor_x = 0.5f, anchor_y = 0.5f, opacity = 1, position_x = 0, position_y = 0, rotation = 0, scale = 1;

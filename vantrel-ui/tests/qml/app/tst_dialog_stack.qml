@@ -59,4 +59,30 @@ TestCase {
         layer_named(stack, "c").open = false
         compare(stack.top_name, "a")
     }
+
+    Component {
+        id: field_layer_component
+        DialogLayer {
+            name: "with_field"
+            property int escapes: 0
+            onEscape_pressed: escapes += 1
+            sourceComponent: TextInput { objectName: "field"; width: 100; height: 20 }
+        }
+    }
+
+    // A key that a focused control inside the dialog leaves unhandled reaches
+    // the layer, and closing the layer hands the focus back to the window.
+    function test_keys_from_a_focused_control_reach_the_layer() {
+        const layer = createTemporaryObject(field_layer_component, test)
+        layer.open = true
+        const field = layer.item
+        field.forceActiveFocus()
+        keyClick(Qt.Key_A)
+        compare(field.text, "a")
+        keyClick(Qt.Key_Escape)
+        compare(layer.escapes, 1)
+        const before = AppState.interaction_counter
+        layer.open = false
+        compare(AppState.interaction_counter, before + 1)
+    }
 }

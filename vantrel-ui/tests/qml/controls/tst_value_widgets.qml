@@ -79,6 +79,19 @@ TestCase {
         compare(s.value_text, "60")
     }
 
+    // A drag whose grab is taken away ends without a commit.
+    function test_slider_cancelled_drag_commits_nothing() {
+        const s = make_slider({ value: 0 })
+        const track = findChild(s, "track_touch")
+        mousePress(track, 107, 14)
+        verify(s.dragging)
+        track.canceled()
+        verify(!s.dragging)
+        mouseRelease(track, 107, 14)
+        compare(committed_spy.count, 0)
+        verify(track.preventStealing)
+    }
+
     function test_slider_press_on_thumb_changes_nothing_live() {
         const s = make_slider({ value: 30 })
         const track = findChild(s, "track_touch")

@@ -63,6 +63,9 @@ TestCase {
         compare(find(d, "quality_box").currentText, "High (CRF 18)")
         mouseClick(find(d, "ExportStartButton"))
         compare(Probe.last("export_start"), ["/home/me/Videos/out.mp4", 0, 0, 18])
+        // The program answers the first request before the next is sent.
+        ExportState.failed = true
+        ExportState.reset_job()
         find(d, "resolution_box").currentIndex = 5
         find(d, "frame_rate_box").currentIndex = 5
         find(d, "quality_box").currentIndex = 2
@@ -79,6 +82,48 @@ TestCase {
         compare(Probe.count("export_start"), 0)
         ExportState.destination = " "
         compare(start.opacity, 1)
+    }
+
+    function test_an_existing_file_asks_before_it_is_replaced() {
+        const existing = Probe.temp_file("taken.mp4")
+        ExportState.destination = existing
+        const d = createTemporaryObject(export_component, test)
+        const start = find(d, "ExportStartButton")
+        verify(!shown(d, "replace_prompt"))
+        mouseClick(start)
+        compare(Probe.count("export_start"), 0)
+        verify(shown(d, "replace_prompt"))
+        compare(find(d, "replace_prompt").text, "\u201Ctaken.mp4\u201D already exists. Exporting will replace it.")
+        compare(start.text, "Replace")
+        verify(start.danger)
+        // A new destination asks again; a new file is exported at once.
+        ExportState.destination = existing + ".new.mp4"
+        verify(!shown(d, "replace_prompt"))
+        compare(start.text, "Export")
+        mouseClick(start)
+        compare(Probe.count("export_start"), 1)
+        ExportState.failed = true
+        ExportState.reset_job()
+        ExportState.destination = existing
+        mouseClick(start)
+        compare(Probe.count("export_start"), 1)
+        mouseClick(start)
+        compare(Probe.count("export_start"), 2)
+        compare(Probe.last("export_start")[0], existing)
+    }
+
+    function test_a_second_click_before_the_answer_sends_nothing() {
+        ExportState.destination = "/nonexistent/folder/out.mp4"
+        const d = createTemporaryObject(export_component, test)
+        const start = find(d, "ExportStartButton")
+        mouseClick(start)
+        mouseClick(start)
+        compare(Probe.count("export_start"), 1)
+        // The program refused it: the button works again.
+        ExportState.failed = true
+        ExportState.reset_job()
+        mouseClick(start)
+        compare(Probe.count("export_start"), 2)
     }
 
     function test_progress_text_data() {
@@ -172,5 +217,60 @@ TestCase {
         const fill = find(d, "progress_fill")
         const p = fill.mapToItem(d, 4, 3)
         compare(image.pixel(p.x, p.y), Qt.color("#ff00e5c7"))
+    }
+
+    function test_screenshot_of_the_error_dialog() {
+        Theme.theme = 0
+        Session.error_message = "Couldn't open the project: the file is damaged."
+        const d = createTemporaryObject(error_component, test)
+        wait(50)
+        const image = grabImage(d)
+        image.save("error_dialog.png")
+        const panel = find(d, "error_panel")
+        verify(panel.width <= 420)
+        compare(find(d, "error_title").text, "Something went wrong")
+        // The message lies inside the panel, the filled "OK" at its lower right.
+        const message = find(d, "error_message")
+        const m = message.mapToItem(panel, 0, 0)
+        verify(m.y + message.height < panel.height)
+        const ok = find(d, "error_ok")
+        const o = ok.mapToItem(d, 3, 3)
+        compare(image.pixel(o.x, o.y), Qt.color(Theme.palette.highlight))
+    }
+
+    function test_screenshot_of_the_remove_confirmation() {
+        Theme.theme = 0
+        AppState.remove_media_name = "beach.mp4"
+        AppState.remove_media_clip_count = 2
+        const d = createTemporaryObject(remove_component, test)
+        wait(50)
+        const image = grabImage(d)
+        image.save("remove_media_dialog.png")
+        compare(find(d, "remove_media_title").text, "Remove media from project?")
+        verify(find(d, "remove_media_message").text.indexOf("2 clips") > 0)
+        const confirm = find(d, "remove_media_confirm")
+        compare(confirm.text, "Delete anyway")
+        const p = confirm.mapToItem(d, 3, 3)
+        compare(image.pixel(p.x, p.y), Qt.color(Theme.palette.danger))
+        const cancel = find(d, "remove_media_cancel")
+        verify(cancel.mapToItem(d, 0, 0).x < confirm.mapToItem(d, 0, 0).x)
+    }
+
+    function test_screenshot_of_the_replace_question() {
+        Theme.theme = 0
+        ExportState.destination = Probe.temp_file("trip.mp4")
+        const d = createTemporaryObject(export_component, test)
+        mouseClick(find(d, "ExportStartButton"))
+        wait(50)
+        const image = grabImage(d)
+        image.save("export_replace.png")
+        const start = find(d, "ExportStartButton")
+        compare(start.text, "Replace")
+        verify(start.danger)
+        // Drawn red (the lighter red of hover: the pointer is still on it).
+        const p = start.mapToItem(d, 3, 3)
+        compare(String(image.pixel(p.x, p.y)), String(start.color))
+        verify(start.color.r > 0.9 && start.color.g < 0.6)
+        verify(find(d, "replace_prompt").visible)
     }
 }

@@ -1,0 +1,136 @@
+import QtQuick
+import Vantrel
+
+// A horizontal slider over minimum..maximum. Every change, by pointer, key or
+// assistive technology, goes through set_value: it clamps, updates `value`
+// and reports `changed`; the owner stores the setting. Values are not snapped
+// to `step`. The first change ends a binding on `value`, so the slider keeps
+// its own (possibly fractional) value from then on.
+Item {
+    id: slider
+    property real minimum: 0
+    property real maximum: 1
+    property real step: 1
+    property real value: 0
+    property bool thumb_pressed: false
+    property real pressed_value: 0
+    property real press_x: 0
+    signal changed(real value)
+    signal released(real value)
+
+    readonly property real span: maximum - minimum
+    readonly property real fraction: span > 0 ? Math.max(0, Math.min(1, (value - minimum) / span)) : 0
+    readonly property real thumb_x: fraction * Math.max(0, width - 14)
+    height: 20
+    opacity: enabled ? 1.0 : 0.4
+
+    function set_value(target) {
+        const t = Number(target)
+        if (!isFinite(t)) return
+        if (Math.abs(value - t) < 0.000001) return
+        value = Math.max(Math.min(t, maximum), minimum)
+        changed(value)
+    }
+    function increment() { set_value(value + step) }
+    function decrement() { set_value(value - step) }
+
+    Accessible.role: Accessible.Slider
+    Accessible.name: String(value)
+    Accessible.onIncreaseAction: increment()
+    Accessible.onDecreaseAction: decrement()
+
+    Rectangle {
+        objectName: "slider_track"
+        x: 7
+        y: (slider.height - 4) / 2
+        width: Math.max(0, slider.width - 14)
+        height: 4
+        radius: 2
+        color: "#1fffffff"
+    }
+    Rectangle {
+        objectName: "slider_fill"
+        x: 7
+        y: (slider.height - 4) / 2
+        width: slider.thumb_x
+        height: 4
+        radius: 2
+        color: Theme.palette.highlight
+    }
+    Rectangle {
+        property real size: slider.thumb_pressed ? 26 : (touch.containsMouse || keys.activeFocus) ? 22 : 0
+        x: slider.thumb_x + (14 - size) / 2
+        y: (slider.height - size) / 2
+        width: size
+        height: size
+        radius: size / 2
+        color: "#ffffffff"
+        opacity: 0.15
+        Behavior on size { NumberAnimation { duration: 120 } }
+    }
+    Rectangle {
+        id: thumb
+        objectName: "slider_thumb"
+        x: slider.thumb_x
+        y: (slider.height - 14) / 2
+        width: 14
+        height: 14
+        radius: 7
+        color: "#ffffffff"
+        border.width: 1
+        border.color: "#33000000"
+    }
+    MouseArea {
+        id: touch
+        objectName: "slider_touch"
+        anchors.fill: parent
+        enabled: slider.enabled
+        hoverEnabled: true
+        preventStealing: true
+        acceptedButtons: Qt.LeftButton
+        onPressed: (mouse) => {
+            const on_thumb = mouse.x >= slider.thumb_x && mouse.x < slider.thumb_x + 14
+            if (!on_thumb) {
+                if (slider.width <= 0) slider.set_value(slider.minimum)
+                else slider.set_value(mouse.x * slider.span / slider.width + slider.minimum)
+            }
+            slider.pressed_value = slider.value
+            slider.press_x = mouse.x
+            keys.forceActiveFocus()
+            slider.thumb_pressed = true
+        }
+        onPositionChanged: (mouse) => {
+            if (!pressed) return
+            const travel = slider.width - 14
+            const moved = travel > 0 ? (mouse.x - slider.press_x) * slider.span / travel : 0
+            slider.set_value(slider.pressed_value + moved)
+        }
+        onReleased: {
+            if (slider.thumb_pressed) slider.released(slider.value)
+            slider.thumb_pressed = false
+        }
+        onCanceled: slider.thumb_pressed = false
+    }
+    Item {
+        id: keys
+        objectName: "slider_keys"
+        enabled: slider.enabled
+        activeFocusOnTab: slider.enabled
+        Keys.onPressed: (event) => {
+            if (event.key === Qt.Key_Right) slider.increment()
+            else if (event.key === Qt.Key_Left) slider.decrement()
+            else if (event.key === Qt.Key_Home) slider.set_value(slider.minimum)
+            else if (event.key === Qt.Key_End) slider.set_value(slider.maximum)
+            else {
+                event.accepted = false
+                return
+            }
+            event.accepted = true
+        }
+        Keys.onReleased: (event) => {
+            if (event.key === Qt.Key_Right || event.key === Qt.Key_Left || event.key === Qt.Key_Home
+                    || event.key === Qt.Key_End) slider.released(slider.value)
+            event.accepted = true
+        }
+    }
+}

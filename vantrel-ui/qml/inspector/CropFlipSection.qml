@@ -1,0 +1,89 @@
+import QtQuick
+import Vantrel
+
+// Crop (four edge amounts in percent) and the two mirror flags of the clip.
+// Every change goes out as one crop with both flags; the section shows only
+// what the clip record says.
+Item {
+    id: section
+    property var clip: ({})
+    readonly property string clip_id: clip && clip.id !== undefined ? String(clip.id) : ""
+    readonly property bool crop_valid: Number(clip.crop_w) > 0 && Number(clip.crop_h) > 0
+    readonly property real crop_left: crop_valid ? Number(clip.crop_x) || 0 : 0
+    readonly property real crop_top: crop_valid ? Number(clip.crop_y) || 0 : 0
+    readonly property real crop_right: crop_valid ? 1 - (Number(clip.crop_x) || 0) - Number(clip.crop_w) : 0
+    readonly property real crop_bottom: crop_valid ? 1 - (Number(clip.crop_y) || 0) - Number(clip.crop_h) : 0
+    readonly property bool flip_h: !!clip.flip_h
+    readonly property bool flip_v: !!clip.flip_v
+    property string edit_clip_id
+
+    implicitHeight: 24 + 4 * 28 + 26 + 5 * Theme.palette.spacing_large
+
+    // An edge as a slider may send it: 0 to 0.49 (a stored edge beyond that,
+    // or not a number, is brought into range so the kept area stays valid).
+    function edge(v) {
+        if (isNaN(v)) return 0.49
+        return Math.max(0, Math.min(0.49, v))
+    }
+    function commit_crop(left, top, right, bottom, fh, fv) {
+        const target = edit_clip_id !== "" ? edit_clip_id : clip_id
+        edit_clip_id = ""
+        if (target !== clip_id) return
+        left = edge(left); top = edge(top); right = edge(right); bottom = edge(bottom)
+        const same = (a, b) => Math.abs(a - b) < 1e-6
+        if (same(left, crop_left) && same(top, crop_top) && same(right, crop_right) && same(bottom, crop_bottom)
+                && fh === flip_h && fv === flip_v)
+            return
+        ClipInspector.set_crop(clip_id, left, top, right, bottom, fh, fv)
+    }
+    function commit_edge(which, percent) {
+        const v = edge((isNaN(percent) ? 49 : percent) / 100)
+        commit_crop(which === "left" ? v : crop_left, which === "top" ? v : crop_top,
+                    which === "right" ? v : crop_right, which === "bottom" ? v : crop_bottom, flip_h, flip_v)
+    }
+
+    Column {
+        width: section.width
+        spacing: Theme.palette.spacing_large
+
+        SectionHeader { width: section.width; title: "Crop ^" }
+
+        Repeater {
+            model: [
+                { key: "left", label: "Left" }, { key: "top", label: "Top" },
+                { key: "right", label: "Right" }, { key: "bottom", label: "Bottom" },
+            ]
+            ValueSlider {
+                required property var modelData
+                objectName: "crop_" + modelData.key
+                width: section.width
+                label: modelData.label
+                unit: "%"
+                minimum: 0
+                maximum: 49
+                value: section["crop_" + modelData.key] * 100
+                onEdit_began: section.edit_clip_id = section.clip_id
+                onCommitted: (number) => section.commit_edge(modelData.key, number)
+            }
+        }
+
+        Row {
+            height: 26
+            spacing: Theme.palette.spacing_medium
+            FlipToggle {
+                objectName: "flip_h"
+                text: "Flip H"
+                checked: section.flip_h
+                onClicked: section.commit_crop(section.crop_left, section.crop_top, section.crop_right,
+                                               section.crop_bottom, !section.flip_h, section.flip_v)
+            }
+            FlipToggle {
+                objectName: "flip_v"
+                text: "Flip V"
+                checked: section.flip_v
+                onClicked: section.commit_crop(section.crop_left, section.crop_top, section.crop_right,
+                                               section.crop_bottom, section.flip_h, !section.flip_v)
+            }
+        }
+    }
+}

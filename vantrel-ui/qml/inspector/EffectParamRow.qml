@@ -1,0 +1,34 @@
+import QtQuick
+import Vantrel
+
+// One parameter of an applied effect: sent only when the slider commits, to
+// the clip and effect the edit started on, limited to the parameter's range.
+ValueSlider {
+    id: param_row
+    property var row: ({})
+    property string clip_id
+    property int effect_index: 0
+    property string effect_id
+    readonly property real lo: Number(row.min) || 0
+    readonly property real hi: Number(row.max) || 0
+    // What the edit belongs to, captured when it starts.
+    property var target: null
+
+    label: row && row.label !== undefined ? String(row.label) : ""
+    minimum: lo
+    maximum: hi
+    value: Number(row.value) || 0
+    default_value: Math.max(lo, Math.min(hi, 0))
+    step: Math.max((hi - lo) / 200, 0.001)
+    decimals: 2
+
+    onEdit_began: target = { clip_id: clip_id, index: effect_index, effect_id: effect_id }
+    onCommitted: (number) => {
+        const t = target ? target : { clip_id: clip_id, index: effect_index, effect_id: effect_id }
+        target = null
+        let v = isNaN(number) ? hi : Math.min(number, hi)
+        v = Math.max(v, lo)
+        if (Math.abs(v - param_row.value) < 1e-6) return
+        EffectsState.set_effect_param(t.clip_id, t.index, t.effect_id, String(row.param_id), v)
+    }
+}

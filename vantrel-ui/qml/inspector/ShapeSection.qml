@@ -1,0 +1,65 @@
+import QtQuick
+import Vantrel
+
+// The size of a shape clip: a header and a width and a height row. Dragging
+// previews the size live; the end of the gesture commits it when it changed
+// and only ends the preview otherwise. Sizes stay within 8 to 1920 px.
+Item {
+    id: section
+    property var clip: ({})
+    readonly property string clip_id: clip && clip.id !== undefined ? String(clip.id) : ""
+    readonly property real shape_width: Number(clip.shape_width) || 0
+    readonly property real shape_height: Number(clip.shape_height) || 0
+    readonly property real min_size: 8
+    readonly property real max_size: 1920
+    property string edit_clip_id
+
+    implicitHeight: 24 + 2 * (28 + Theme.palette.spacing_large)
+
+    function size(v) { return Math.max(min_size, Math.min(max_size, isNaN(v) ? max_size : v)) }
+    function preview(w, h) {
+        if (edit_clip_id !== "" && edit_clip_id !== clip_id) return
+        ClipInspector.preview_shape_size(clip_id, size(w), size(h), TimelineState.playhead)
+    }
+    function commit(w, h, current, v) {
+        const stale = edit_clip_id !== "" && edit_clip_id !== clip_id
+        edit_clip_id = ""
+        if (stale || Math.abs(size(v) - current) < 1e-6) {
+            ClipInspector.clear_shape_preview(TimelineState.playhead)
+            return
+        }
+        ClipInspector.set_shape_size(clip_id, size(w), size(h))
+    }
+
+    Column {
+        width: section.width
+        spacing: Theme.palette.spacing_large
+        SectionHeader { width: section.width; title: "Shape ^" }
+        ValueSlider {
+            objectName: "ShapeWidthRow"
+            width: section.width
+            label: "Width"
+            unit: "px"
+            minimum: section.min_size
+            maximum: section.max_size
+            default_value: 200
+            value: section.shape_width
+            onEdit_began: section.edit_clip_id = section.clip_id
+            onChanged: (number) => section.preview(number, section.shape_height)
+            onCommitted: (number) => section.commit(number, section.shape_height, section.shape_width, number)
+        }
+        ValueSlider {
+            objectName: "ShapeHeightRow"
+            width: section.width
+            label: "Height"
+            unit: "px"
+            minimum: section.min_size
+            maximum: section.max_size
+            default_value: 200
+            value: section.shape_height
+            onEdit_began: section.edit_clip_id = section.clip_id
+            onChanged: (number) => section.preview(section.shape_width, number)
+            onCommitted: (number) => section.commit(section.shape_width, number, section.shape_height, number)
+        }
+    }
+}

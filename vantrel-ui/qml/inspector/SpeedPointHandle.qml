@@ -1,0 +1,50 @@
+import QtQuick
+import Vantrel
+
+// One keyframe of the speed curve: dragged up or down to change its factor,
+// sent when the pointer is released. The drag keeps to the factors the model
+// accepts (0.05 to 100).
+Rectangle {
+    id: handle
+    property var point: ({})
+    property int index: 0
+    property real area_width: 0
+    property bool dragging: false
+    property real drag_value: 0
+    readonly property real stored_value: Number(point.value) || 0
+    readonly property real shown_value: dragging ? drag_value : stored_value
+    signal released_at(int index, real value)
+
+    readonly property real min_factor: 0.05
+    readonly property real max_factor: 100
+
+    x: area_width * (Number(point.tick) || 0) / 1000 - 6
+    y: (1 - Math.min(shown_value, 4) / 4) * 104 - 6
+    width: 12
+    height: 12
+    radius: 6
+    border.width: 2
+    border.color: Theme.palette.highlight
+    color: dragging ? Theme.palette.highlight : "#ffffffff"
+
+    MouseArea {
+        objectName: "speed_point_touch"
+        anchors.fill: parent
+        cursorShape: Qt.SizeVerCursor
+        preventStealing: true
+        onPositionChanged: (mouse) => {
+            if (!pressed) return
+            const top = (1 - Math.min(handle.shown_value, 4) / 4) * 104 - 6
+            const p = top + mouse.y
+            const v = 4 * (1 - p / 104)
+            handle.drag_value = Math.max(handle.min_factor, Math.min(handle.max_factor, v))
+            handle.dragging = true
+        }
+        onReleased: {
+            if (!handle.dragging) return
+            handle.dragging = false
+            handle.released_at(handle.index, handle.drag_value)
+        }
+        onCanceled: handle.dragging = false
+    }
+}

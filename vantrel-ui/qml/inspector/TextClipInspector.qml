@@ -1,0 +1,787 @@
+import QtQuick
+import Vantrel
+
+// The text clip inspector: the clip's text and its style (font, size,
+// pattern, case, colour, spacing, alignment, wrap), the preset strip, and the
+// Transform, Blend, Stroke, Background, Glow and Shadow sections, in one
+// scrolling column.
+//
+// Every style edit starts again from the style the clip stores, changes one
+// field and commits text and style together through
+// `ClipInspector.set_generator`, only when they differ from the clip. What the
+// controls show is read from the stored clip, so a change shows once the
+// program has applied it. Text typed for one clip stays with that clip: a
+// gesture captures the clip it began on and commits there, and text still
+// being typed when the selection moves is committed to its own clip before
+// the editor shows the next one.
+Item {
+    id: pane
+    objectName: "TextClipInspector"
+
+    // ---- Inputs.
+    property var clip: ({})
+    readonly property string clip_id: clip && clip.id !== undefined && clip.id !== null ? String(clip.id) : ""
+    readonly property var stored: clip && clip.text_style ? clip.text_style : ({})
+    readonly property string stored_text: clip && clip.text !== undefined && clip.text !== null ? String(clip.text) : ""
+
+    // ---- Edit state.
+    // Set from the clip when it is shown (never bound, so a new selection
+    // cannot swap the text under an edit in flight).
+    property string content
+    // The clip `content` was typed for.
+    property string content_clip_id
+    property var edited_generator: ({})
+    // What a gesture (drag, typing, key steps) began on: the clip's id, its
+    // stored text and style, and the text being edited. Null between gestures.
+    property var gesture: null
+    // The clip whose text a font size drag is previewing, "" for none.
+    property string preview_clip_id: ""
+    // What the pane showed last, so text typed for it can still reach it after
+    // the selection has moved on.
+    property var last_shown: ({ id: "", text: "", style: ({}) })
+
+    readonly property alias font_size: font_slider.value
+    readonly property string wrap_label: stored.wrap ? "On" : "Off"
+    readonly property var text_color_palette: TextStyleRules.preset_colours
+    readonly property real content_width: Math.max(width - Theme.palette.scrollbar_width, 0)
+    readonly property real row_x: Theme.palette.spacing_large
+    readonly property real row_width: Math.max(content_width - 2 * Theme.palette.spacing_large, 0)
+    readonly property alias scroll_view: scroll
+
+    // ---- Transform values: the sample at the playhead, or the live override
+    // while a preview of this very clip is shown.
+    readonly property var transform_sample: {
+        Session.project
+        return ClipInspector.transform_at(clip, TimelineState.playhead)
+    }
+    readonly property bool live_transform_applies: PreviewState.transform_override_active
+        && PreviewState.transform_override_clip === clip_id && clip_id !== ""
+        && !!PreviewState.transform_override.valid
+    readonly property var transform_source: live_transform_applies ? PreviewState.transform_override : transform_sample
+    readonly property real position_x: Number(transform_source.position_x) || 0
+    readonly property real position_y: Number(transform_source.position_y) || 0
+    readonly property real anchor_x: Number(transform_source.anchor_x) || 0
+    readonly property real anchor_y: Number(transform_source.anchor_y) || 0
+    readonly property real scale: Number(transform_source.scale) || 0
+    readonly property real rotation: Number(transform_source.rotation) || 0
+    readonly property real opacity_value: Number(transform_source.opacity) || 0
+    readonly property bool playhead_in_clip: {
+        const start = Number(clip.start) || 0
+        const duration = Number(clip.duration) || 0
+        return TimelineState.playhead >= start && TimelineState.playhead < start + duration
+    }
+    readonly property real canvas_width: {
+        const t = Session.project.timeline || {}
+        return Number(t.canvas_width) || 0
+    }
+    readonly property real canvas_height: {
+        const t = Session.project.timeline || {}
+        return Number(t.canvas_height) || 0
+    }
+
+    // ---- The edit protocol.
+    function load_generator() { edited_generator = Object.assign({}, stored) }
+    function with_field(name, value) {
+        const g = Object.assign({}, edited_generator)
+        g[name] = value
+        edited_generator = g
+    }
+    // The text last sent, and to which clip.
+    property var last_sent: ({ id: "", text: "" })
+    // Sends text and style to the clip unless both equal what it stores.
+    function send(id, base_text, base_style, text, style) {
+        if (id === "") return false
+        if (text === base_text && TextStyleRules.same_style(style, base_style)) return false
+        ClipInspector.set_generator(id, text, style)
+        last_sent = { id: id, text: text }
+        return true
+    }
+    function commit_generator() {
+        return send(clip_id, stored_text, stored, content, edited_generator)
+    }
+    // A drag, key step or typing begins: capture the clip it belongs to.
+    function begin_gesture() {
+        gesture = { id: clip_id, base_text: stored_text, style: Object.assign({}, stored), text: content }
+    }
+    // The clip a settled gesture goes to: the one it began on (even when the
+    // selection has moved since), else the shown clip as it stands now.
+    function take_target() {
+        const g = gesture
+        gesture = null
+        if (g !== null && g.id !== clip_id)
+            return g
+        return { id: clip_id, base_text: stored_text, style: stored, text: content }
+    }
+    // Starts from the stored style, changes one field and commits. A click
+    // edits the shown clip; the end of a gesture edits the clip it began on.
+    function edit_target(t, field, value) {
+        if (t.id === "") return false
+        edited_generator = Object.assign({}, t.style)
+        with_field(field, value)
+        return send(t.id, t.base_text, t.style, t.text, edited_generator)
+    }
+    function edit(field, value) {
+        gesture = null
+        return edit_target(take_target(), field, value)
+    }
+    function settle(field, value) { return edit_target(take_target(), field, value) }
+
+    // ---- Commands of the style rows.
+    function toggle_bold() { edit("bold", !stored.bold) }
+    function toggle_underline() { edit("underline", !stored.underline) }
+    function toggle_italic() { edit("italic", !stored.italic) }
+    function toggle_case(option) { edit("case", TextStyleRules.toggled_case(Number(stored["case"]) || 0, option)) }
+    function toggle_upper_case() { toggle_case(1) }
+    function toggle_lower_case() { toggle_case(2) }
+    function toggle_title_case() { toggle_case(3) }
+    function align_left() { edit("align_h", 0) }
+    function align_center() { edit("align_h", 1) }
+    function align_right() { edit("align_h", 2) }
+    function align_top() { edit("align_v", 0) }
+    function align_middle() { edit("align_v", 1) }
+    function align_bottom() { edit("align_v", 2) }
+    function toggle_wrap() { edit("wrap", !stored.wrap) }
+    function pick_text_color(colour) { edit("fill", colour) }
+    function select_font(name) { edit("font", String(name)) }
+    function set_letter_spacing(v) {
+        const s = TextStyleRules.letter_spacing_from_field(v)
+        if (s === undefined) { gesture = null; return }
+        settle("letter_spacing", s)
+    }
+    function set_line_spacing(percent) {
+        const s = TextStyleRules.line_spacing_from_field(percent)
+        if (s === undefined) { gesture = null; return }
+        settle("line_spacing", s)
+    }
+
+    // Stroke, Background and Shadow: a toggle flips the flag the clip stores,
+    // a reset clears it, a slider row stores its settled value.
+    function toggle_stroke() { edit("stroke_on", !stored.stroke_on) }
+    function reset_stroke() { edit("stroke_on", false) }
+    function toggle_background() { edit("background_on", !stored.background_on) }
+    function reset_background() { edit("background_on", false) }
+    function toggle_shadow() { edit("shadow_on", !stored.shadow_on) }
+    function reset_shadow() { edit("shadow_on", false) }
+    function set_section_value(field, shown) {
+        const v = TextStyleRules.stored_section_value(field, shown)
+        if (v === undefined) { gesture = null; return }
+        settle(field, v)
+    }
+    function pick_section_colour(field, colour) { edit(field, colour) }
+
+    // ---- Text content.
+    function edit_content(text) {
+        content = text
+        content_clip_id = clip_id
+    }
+    function commit_content(text) {
+        if (content_clip_id !== clip_id) return
+        // A style click hands the focus back to the window after it has sent
+        // the text along; committing it again here, over a stored clip that
+        // has not caught up yet, would undo that click.
+        if (text === content && last_sent.id === clip_id && last_sent.text === text && text !== stored_text)
+            return
+        content = text
+        load_generator()
+        commit_generator()
+    }
+
+    // ---- Font size: live preview while the slider moves, one commit when it
+    // settles; a typed size commits at once.
+    function font_size_live(size) {
+        if (gesture === null) begin_gesture()
+        size_box.show_size(size)
+        const style = Object.assign({}, gesture.style)
+        style.size = size
+        edited_generator = style
+        if (gesture.id === "") return
+        preview_clip_id = gesture.id
+        ClipInspector.preview_generator(gesture.id, gesture.text, style, TimelineState.playhead)
+    }
+    function font_size_drag_ended(size) {
+        const t = take_target()
+        if (t.id === "") return
+        edited_generator = Object.assign({}, t.style)
+        with_field("size", size)
+        if (!send(t.id, t.base_text, t.style, t.text, edited_generator))
+            ClipInspector.clear_text_preview(TimelineState.playhead)
+        preview_clip_id = ""
+        // A drag that ended on another clip than it began on hands the slider
+        // back to the shown clip.
+        if (t.id !== clip_id) follow_stored_size()
+    }
+    function font_size_cancelled() {
+        gesture = null
+        if (preview_clip_id !== "") {
+            ClipInspector.clear_text_preview(TimelineState.playhead)
+            preview_clip_id = ""
+        }
+        follow_stored_size()
+        size_box.follow_clip()
+    }
+    function font_size_accepted(text) {
+        const size = TextStyleRules.typed_font_size(text)
+        if (size !== undefined) settle("size", size)
+        else gesture = null
+        size_box.follow_clip()
+    }
+
+    // ---- Transform. A drag belongs to the clip it began on: when another
+    // clip is shown by the time it ends, its preview is dropped and nothing
+    // is committed.
+    property string transform_clip_id
+    function begin_transform() { transform_clip_id = clip_id }
+    function apply_transform(px, py, ax, ay, s, r, o, commit) {
+        const id = transform_clip_id !== "" ? transform_clip_id : clip_id
+        if (commit) transform_clip_id = ""
+        if (id === "") return
+        if (id !== clip_id) {
+            if (commit && PreviewState.transform_override_active && PreviewState.transform_override_clip === id) {
+                Session.clear_transform_preview(TimelineState.playhead)
+                PreviewState.transform_override_active = false
+                PreviewState.transform_commit_pending = false
+            }
+            return
+        }
+        if (!commit) {
+            PreviewState.transform_override_clip = id
+            PreviewState.transform_override = { position_x: px, position_y: py, anchor_x: ax, anchor_y: ay,
+                                                scale: s, rotation: r, opacity: o, guide_x: 0, guide_y: 0,
+                                                changed: true, snapped_x: false, snapped_y: false, valid: true }
+            PreviewState.transform_commit_pending = false
+            PreviewState.transform_override_active = true
+            Session.preview_transform(id, px, py, ax, ay, s, r, o, TimelineState.playhead)
+            return
+        }
+        const t = transform_sample
+        const same = (a, b) => Math.abs(a - (Number(b) || 0)) < 1e-6
+        if (same(px, t.position_x) && same(py, t.position_y) && same(ax, t.anchor_x) && same(ay, t.anchor_y)
+                && same(s, t.scale) && same(r, t.rotation) && same(o, t.opacity)) {
+            if (PreviewState.transform_override_active && PreviewState.transform_override_clip === id)
+                Session.clear_transform_preview(TimelineState.playhead)
+            PreviewState.transform_override_active = false
+            PreviewState.transform_commit_pending = false
+            return
+        }
+        Session.set_transform(id, px, py, ax, ay, s, r, o, TimelineState.playhead)
+        PreviewState.transform_commit_pending = true
+    }
+    // A new anchor keeps the clip where it is on the canvas.
+    function apply_position(ax, ay) {
+        const place = ClipInspector.clip_placement(clip, TimelineState.playhead, ax, ay, scale, rotation)
+        apply_transform(Number(place.x) || 0, Number(place.y) || 0, ax, ay, scale, rotation, opacity_value, true)
+    }
+    function set_param_keyframe(param, easing, value, second) {
+        if (clip_id === "") return
+        ClipInspector.set_param_keyframe(clip_id, param, TimelineState.playhead, value, second, easing)
+    }
+    function toggle_param_keyframe(param, at_playhead, value, second) {
+        if (clip_id === "") return
+        if (at_playhead) ClipInspector.remove_param_keyframe(clip_id, param, TimelineState.playhead)
+        else ClipInspector.set_param_keyframe(clip_id, param, TimelineState.playhead, value, second, 0)
+    }
+    function scale_from_slider(v) { return isFinite(v) ? Math.max(v, 1) / 100 : 0.01 }
+    function opacity_from_slider(v) { return isFinite(v) ? Math.max(Math.min(v, 100), 0) / 100 : 1.0 }
+
+    // ---- Selection changes. Read from `clip` itself: the handler may run
+    // before the bindings derived from it are brought up to date.
+    function id_of(c) { return c && c.id !== undefined && c.id !== null ? String(c.id) : "" }
+    function text_of(c) { return c && c.text !== undefined && c.text !== null ? String(c.text) : "" }
+    function style_of(c) { return c && c.text_style ? c.text_style : ({}) }
+    function follow_stored_size() {
+        font_slider.value = Qt.binding(() => TextStyleRules.clamp_font_size(Number(pane.stored.size)))
+    }
+    function show_clip(c) {
+        text_editor.show_text(text_of(c))
+        content = text_of(c)
+        content_clip_id = id_of(c)
+        // A drag in flight keeps its own size until it ends.
+        if (!font_slider.dragging) follow_stored_size()
+        size_box.follow_clip()
+    }
+    onClipChanged: {
+        const previous = last_shown
+        const id = id_of(clip)
+        if (id !== previous.id) {
+            // A size typed but not yet confirmed goes to the clip it was typed
+            // for.
+            if (size_box.edited) {
+                size_box.edited = false
+                const size = TextStyleRules.typed_font_size(size_box.text)
+                const t = gesture !== null && gesture.id === previous.id ? gesture
+                    : { id: previous.id, base_text: previous.text, style: previous.style, text: content }
+                if (size !== undefined) edit_target(t, "size", size)
+                gesture = null
+            }
+            // Text still being typed belongs to the clip it was typed for.
+            if (previous.id !== "" && content_clip_id === previous.id && content !== previous.text)
+                send(previous.id, previous.text, previous.style, content, previous.style)
+            if (preview_clip_id !== "") {
+                ClipInspector.clear_text_preview(TimelineState.playhead)
+                preview_clip_id = ""
+            }
+            show_clip(clip)
+        } else if (!font_slider.dragging && gesture === null) {
+            follow_stored_size()
+        }
+        last_shown = { id: id, text: text_of(clip), style: style_of(clip) }
+    }
+    // The pane goes when the selection leaves text clips: what was typed still
+    // reaches its own clip, and a size preview in flight ends.
+    Component.onDestruction: {
+        if (last_shown.id !== "" && content_clip_id === last_shown.id && content !== last_shown.text
+                && !(last_sent.id === last_shown.id && last_sent.text === content))
+            send(last_shown.id, last_shown.text, last_shown.style, content, last_shown.style)
+        if (preview_clip_id !== "") {
+            ClipInspector.clear_text_preview(TimelineState.playhead)
+            preview_clip_id = ""
+        }
+    }
+    Component.onCompleted: {
+        show_clip(clip)
+        last_shown = { id: id_of(clip), text: text_of(clip), style: style_of(clip) }
+    }
+
+    PanelScrollView {
+        id: scroll
+        objectName: "text_inspector_scroll"
+        anchors.fill: parent
+        content_width: pane.width
+        content_height: column.implicitHeight
+
+        MouseArea {
+            // A click on empty space hands the keyboard back to the window.
+            width: pane.width
+            height: column.implicitHeight
+            onClicked: AppState.request_focus()
+        }
+
+        Column {
+            id: column
+            objectName: "text_inspector_column"
+            x: (pane.width - pane.content_width) / 2
+            width: pane.content_width
+            topPadding: Theme.palette.spacing_large
+            bottomPadding: Theme.palette.spacing_large
+            spacing: Theme.palette.spacing_large
+
+            // Row 1: the kinds of text; only "Basic" is available.
+            Row {
+                x: pane.row_x
+                spacing: Theme.palette.spacing_small
+                Repeater {
+                    model: ["Basic", "Bubble", "Effects"]
+                    Rectangle {
+                        required property var modelData
+                        required property int index
+                        objectName: "style_tab_" + modelData.toLowerCase()
+                        width: tab_label.implicitWidth + 2 * Theme.palette.spacing_medium
+                        height: 28
+                        radius: Theme.palette.radius_medium
+                        color: index === 0 ? "#ff4a4a4a" : "#10ffffff"
+                        opacity: index === 0 ? 1.0 : 0.45
+                        Label {
+                            id: tab_label
+                            anchors.centerIn: parent
+                            text: modelData
+                            text_style: Theme.palette.text_label
+                            color: index === 0 ? Theme.palette.text_primary : Theme.palette.text_secondary
+                        }
+                        // The dimmed kinds take the click and do nothing.
+                        MouseArea {
+                            anchors.fill: parent
+                            onClicked: { if (index === 0) AppState.request_focus() }
+                        }
+                    }
+                }
+            }
+            Divider { x: pane.row_x; width: pane.row_width }
+
+            // Row 3: the text.
+            TextContentEditor {
+                id: text_editor
+                x: pane.row_x
+                width: pane.row_width
+                onEdited: (text) => pane.edit_content(text)
+                onFinished: (text) => pane.commit_content(text)
+            }
+
+            // Font and size.
+            Row {
+                x: pane.row_x
+                spacing: Theme.palette.spacing_medium
+                ChipButton { text: "Font" }
+                SelectDropdown {
+                    id: font_select
+                    objectName: "font_family_select"
+                    width: Math.max(0, pane.row_width - 96 - Theme.palette.spacing_medium)
+                    value: String(pane.stored.font || "")
+                    placeholder: "System"
+                    searchable: true
+                    options: ClipInspector.filter_options(search_text, ClipInspector.font_families)
+                    onSelected: (option) => pane.select_font(option)
+                }
+            }
+            Row {
+                x: pane.row_x
+                spacing: Theme.palette.spacing_medium
+                ChipButton { text: "Font size" }
+                TextFontSizeSlider {
+                    id: font_slider
+                    objectName: "font_size_slider"
+                    width: Math.max(0, pane.row_width - 96 - 56 - 2 * Theme.palette.spacing_medium)
+                    value: TextStyleRules.clamp_font_size(Number(pane.stored.size))
+                    onBegan: pane.begin_gesture()
+                    onLive: (size) => pane.font_size_live(size)
+                    onSettled: (size) => pane.font_size_drag_ended(size)
+                    onCancelled: pane.font_size_cancelled()
+                }
+                TextFontSizeBox {
+                    id: size_box
+                    stored_size: Number(pane.stored.size) || 0
+                    onBegan: pane.begin_gesture()
+                    onAccepted_text: (text) => pane.font_size_accepted(text)
+                }
+            }
+
+            // Pattern, case.
+            TextOptionRow {
+                x: pane.row_x
+                caption: "Pattern"
+                TextOptionBox { objectName: "bold_box"; text: "B"; selected: !!pane.stored.bold; onClicked: pane.toggle_bold() }
+                TextOptionBox { objectName: "underline_box"; text: "U"; selected: !!pane.stored.underline; onClicked: pane.toggle_underline() }
+                TextOptionBox { objectName: "italic_box"; text: "I"; selected: !!pane.stored.italic; onClicked: pane.toggle_italic() }
+            }
+            TextOptionRow {
+                x: pane.row_x
+                caption: "Case"
+                TextOptionBox { objectName: "upper_case_box"; text: "TT"; selected: Number(pane.stored["case"]) === 1; onClicked: pane.toggle_upper_case() }
+                TextOptionBox { objectName: "lower_case_box"; text: "tt"; selected: Number(pane.stored["case"]) === 2; onClicked: pane.toggle_lower_case() }
+                TextOptionBox { objectName: "title_case_box"; text: "Tt"; selected: Number(pane.stored["case"]) === 3; onClicked: pane.toggle_title_case() }
+            }
+
+            // Colour of the text.
+            ColorRow {
+                id: text_colour_row
+                objectName: "text_colour_row"
+                x: pane.row_x
+                width: pane.row_width
+                owner_id: pane.clip_id
+                colour: pane.stored.fill !== undefined ? pane.stored.fill : "white"
+                onPicked: (colour) => pane.pick_text_color(colour)
+            }
+
+            // Spacing.
+            Row {
+                x: pane.row_x
+                spacing: Theme.palette.spacing_medium
+                ChipButton { text: "Spacing" }
+                NumberField {
+                    id: letter_field
+                    objectName: "letter_spacing_field"
+                    caption: "C"
+                    width: Math.max(0, (pane.row_width - 96 - 2 * Theme.palette.spacing_medium) / 2)
+                    value: Number(pane.stored.letter_spacing) || 0
+                    onEdit_began: pane.begin_gesture()
+                    onCommitted: (v) => pane.set_letter_spacing(v)
+                }
+                NumberField {
+                    objectName: "line_spacing_field"
+                    caption: "L"
+                    width: letter_field.width
+                    value: (Number(pane.stored.line_spacing) || 0) * 100
+                    onEdit_began: pane.begin_gesture()
+                    onCommitted: (v) => pane.set_line_spacing(v)
+                }
+            }
+
+            // Alignment and wrap.
+            TextOptionRow {
+                x: pane.row_x
+                caption: "Alignment"
+                TextOptionBox { objectName: "align_left_box"; text: "|<"; selected: Number(pane.stored.align_h) === 0; onClicked: pane.align_left() }
+                TextOptionBox { objectName: "align_center_box"; text: "-"; selected: Number(pane.stored.align_h) === 1; onClicked: pane.align_center() }
+                TextOptionBox { objectName: "align_right_box"; text: ">|"; selected: Number(pane.stored.align_h) === 2; onClicked: pane.align_right() }
+                TextOptionBox { objectName: "align_top_box"; text: "T"; selected: Number(pane.stored.align_v) === 0; onClicked: pane.align_top() }
+                TextOptionBox { objectName: "align_middle_box"; text: "M"; selected: Number(pane.stored.align_v) === 1; onClicked: pane.align_middle() }
+                TextOptionBox { objectName: "align_bottom_box"; text: "B"; selected: Number(pane.stored.align_v) === 2; onClicked: pane.align_bottom() }
+            }
+            TextOptionRow {
+                x: pane.row_x
+                caption: "Wrap"
+                TextOptionBox { objectName: "wrap_box"; text: pane.wrap_label; selected: !!pane.stored.wrap; onClicked: pane.toggle_wrap() }
+            }
+
+            // Preset styles: shown, not yet applicable.
+            Divider { x: pane.row_x; width: pane.row_width }
+            Label {
+                x: pane.row_x
+                text: "Preset style"
+                text_style: Theme.palette.text_strong
+            }
+            TextPresetStrip { x: pane.row_x; width: pane.row_width }
+
+            // Transform.
+            Divider { x: pane.row_x; width: pane.row_width }
+            TextSectionHeader {
+                objectName: "transform_header"
+                x: pane.row_x; width: pane.row_width
+                title: "Transform ^"
+                show_square: false
+                interactive: false
+                show_reset: true
+            }
+            ValueSlider {
+                objectName: "scale_slider"
+                onEdit_began: pane.begin_transform()
+                x: pane.row_x; width: pane.row_width
+                label: "Scale"; unit: "%"
+                minimum: 1; maximum: 400; default_value: 100
+                animatable: true
+                value: pane.scale * 100
+                keyframe_state: pane.transform_sample.scale_keys
+                can_keyframe: pane.playhead_in_clip
+                onChanged: (v) => pane.apply_transform(pane.position_x, pane.position_y, pane.anchor_x, pane.anchor_y,
+                                                       pane.scale_from_slider(v), pane.rotation, pane.opacity_value, false)
+                onCommitted: (v) => pane.apply_transform(pane.position_x, pane.position_y, pane.anchor_x, pane.anchor_y,
+                                                         pane.scale_from_slider(v), pane.rotation, pane.opacity_value, true)
+                onEasing_picked: (i) => pane.set_param_keyframe("scale", i, pane.scale, 0)
+                onToggle_keyframe: pane.toggle_param_keyframe("scale", !!pane.transform_sample.scale_keys.at_tick, pane.scale, 0)
+            }
+            // One scale for both axes: the switch always shows it, dimmed.
+            Item {
+                x: pane.row_x; width: pane.row_width; height: 28
+                ChipButton { text: "Uniform scale" }
+                Rectangle {
+                    x: parent.width - width
+                    y: 3
+                    width: 42; height: 22; radius: 11
+                    opacity: 0.7
+                    color: Theme.palette.highlight
+                    Rectangle { x: 23; y: 3; width: 16; height: 16; radius: 8; color: "#fff7f7f7" }
+                    InertArea { objectName: "uniform_scale_switch" }
+                }
+            }
+            PositionRow {
+                objectName: "position_row"
+                onEdit_began: pane.begin_transform()
+                x: pane.row_x; width: pane.row_width
+                value_x: pane.position_x * pane.canvas_width
+                value_y: pane.position_y * pane.canvas_height
+                keyframe_state: pane.transform_sample.position_keys
+                can_keyframe: pane.playhead_in_clip
+                // Positions are fractions of the canvas: nothing is sent
+                // without a canvas to divide by.
+                onX_committed: (v) => {
+                    if (pane.canvas_width > 0 && isFinite(v))
+                        pane.apply_transform(v / pane.canvas_width, pane.position_y, pane.anchor_x, pane.anchor_y,
+                                             pane.scale, pane.rotation, pane.opacity_value, true)
+                }
+                onY_committed: (v) => {
+                    if (pane.canvas_height > 0 && isFinite(v))
+                        pane.apply_transform(pane.position_x, v / pane.canvas_height, pane.anchor_x, pane.anchor_y,
+                                             pane.scale, pane.rotation, pane.opacity_value, true)
+                }
+                onEasing_picked: (i) => pane.set_param_keyframe("position", i, pane.position_x, pane.position_y)
+                onToggle_keyframe: pane.toggle_param_keyframe("position", !!pane.transform_sample.position_keys.at_tick,
+                                                              pane.position_x, pane.position_y)
+            }
+            PositionRow {
+                objectName: "anchor_row"
+                onEdit_began: pane.begin_transform()
+                caption: "Anchor"
+                x: pane.row_x; width: pane.row_width
+                value_x: pane.anchor_x * 100
+                value_y: pane.anchor_y * 100
+                keyframe_state: pane.transform_sample.anchor_keys
+                can_keyframe: pane.playhead_in_clip
+                onX_committed: (v) => { if (isFinite(v)) pane.apply_position(v / 100, pane.anchor_y) }
+                onY_committed: (v) => { if (isFinite(v)) pane.apply_position(pane.anchor_x, v / 100) }
+                onEasing_picked: (i) => pane.set_param_keyframe("anchor", i, pane.anchor_x, pane.anchor_y)
+                onToggle_keyframe: pane.toggle_param_keyframe("anchor", !!pane.transform_sample.anchor_keys.at_tick,
+                                                              pane.anchor_x, pane.anchor_y)
+            }
+            ValueSlider {
+                objectName: "plane_rotation_slider"
+                onEdit_began: pane.begin_transform()
+                x: pane.row_x; width: pane.row_width
+                label: "Plane rotation"; unit: "deg"
+                minimum: -180; maximum: 180; default_value: 0
+                animatable: true
+                value: pane.rotation
+                keyframe_state: pane.transform_sample.rotation_keys
+                can_keyframe: pane.playhead_in_clip
+                onChanged: (v) => pane.apply_transform(pane.position_x, pane.position_y, pane.anchor_x, pane.anchor_y,
+                                                       pane.scale, v, pane.opacity_value, false)
+                onCommitted: (v) => pane.apply_transform(pane.position_x, pane.position_y, pane.anchor_x, pane.anchor_y,
+                                                         pane.scale, v, pane.opacity_value, true)
+                onEasing_picked: (i) => pane.set_param_keyframe("rotation", i, pane.rotation, 0)
+                onToggle_keyframe: pane.toggle_param_keyframe("rotation", !!pane.transform_sample.rotation_keys.at_tick,
+                                                              pane.rotation, 0)
+            }
+            // Placement buttons: drawn dimmed; the program has no placement
+            // presets for them, so they take no input.
+            Row {
+                x: pane.row_x
+                spacing: Theme.palette.spacing_small
+                opacity: 0.55
+                Repeater {
+                    model: ["|<", "+", ">|", "T", "B"]
+                    Rectangle {
+                        required property var modelData
+                        required property int index
+                        width: 32; height: 28
+                        opacity: 0.45
+                        radius: Theme.palette.radius_small
+                        color: index === 0 ? "#ff4a4a4a" : "#10ffffff"
+                        Label {
+                            anchors.fill: parent
+                            horizontalAlignment: Text.AlignHCenter
+                            verticalAlignment: Text.AlignVCenter
+                            text: modelData
+                            text_style: Theme.palette.text_label
+                        }
+                        InertArea { objectName: "placement_button" }
+                    }
+                }
+            }
+
+            // Blend.
+            Divider { x: pane.row_x; width: pane.row_width }
+            TextSectionHeader {
+                objectName: "blend_header"
+                x: pane.row_x; width: pane.row_width
+                title: "Blend ^"
+                interactive: false
+                show_reset: true
+            }
+            ValueSlider {
+                objectName: "opacity_slider"
+                onEdit_began: pane.begin_transform()
+                x: pane.row_x; width: pane.row_width
+                label: "Opacity"; unit: "%"
+                minimum: 0; maximum: 100; default_value: 100
+                animatable: true
+                value: pane.opacity_value * 100
+                keyframe_state: pane.transform_sample.opacity_keys
+                can_keyframe: pane.playhead_in_clip
+                onChanged: (v) => pane.apply_transform(pane.position_x, pane.position_y, pane.anchor_x, pane.anchor_y,
+                                                       pane.scale, pane.rotation, pane.opacity_from_slider(v), false)
+                onCommitted: (v) => pane.apply_transform(pane.position_x, pane.position_y, pane.anchor_x, pane.anchor_y,
+                                                         pane.scale, pane.rotation, pane.opacity_from_slider(v), true)
+                onEasing_picked: (i) => pane.set_param_keyframe("opacity", i, pane.opacity_value, 0)
+                onToggle_keyframe: pane.toggle_param_keyframe("opacity", !!pane.transform_sample.opacity_keys.at_tick,
+                                                              pane.opacity_value, 0)
+            }
+
+            // Stroke.
+            Divider { x: pane.row_x; width: pane.row_width }
+            TextSectionHeader {
+                objectName: "stroke_header"
+                x: pane.row_x; width: pane.row_width
+                title: "Stroke ^"
+                on: !!pane.stored.stroke_on
+                onToggled: pane.toggle_stroke()
+                onReset: pane.reset_stroke()
+            }
+            Loader {
+                objectName: "StrokeColorRow"
+                active: !!pane.stored.stroke_on
+                visible: active
+                x: pane.row_x; width: pane.row_width
+                sourceComponent: ColorRow {
+                    width: pane.row_width
+                    owner_id: pane.clip_id
+                    colour: pane.stored.stroke_color
+                    onPicked: (colour) => pane.pick_section_colour("stroke_color", colour)
+                }
+            }
+            LabeledSliderRow { objectName: "StrokeThicknessRow"; inspector: pane; field: "stroke_width"; present: !!pane.stored.stroke_on }
+
+            // Background.
+            Divider { x: pane.row_x; width: pane.row_width }
+            TextSectionHeader {
+                objectName: "background_header"
+                x: pane.row_x; width: pane.row_width
+                title: "Background ^"
+                on: !!pane.stored.background_on
+                onToggled: pane.toggle_background()
+                onReset: pane.reset_background()
+            }
+            Loader {
+                objectName: "BackgroundColorRow"
+                active: !!pane.stored.background_on
+                visible: active
+                x: pane.row_x; width: pane.row_width
+                sourceComponent: ColorRow {
+                    width: pane.row_width
+                    owner_id: pane.clip_id
+                    colour: pane.stored.background_color
+                    onPicked: (colour) => pane.pick_section_colour("background_color", colour)
+                }
+            }
+            LabeledSliderRow { objectName: "BackgroundOpacityRow"; inspector: pane; field: "background_opacity"; present: !!pane.stored.background_on }
+            LabeledSliderRow { objectName: "BackgroundRoundedRow"; inspector: pane; field: "background_radius"; present: !!pane.stored.background_on }
+
+            // Glow: shown, not available.
+            Divider { x: pane.row_x; width: pane.row_width }
+            TextSectionHeader {
+                objectName: "glow_header"
+                x: pane.row_x; width: pane.row_width
+                title: "Glow ^"
+                interactive: false
+                show_reset: false
+                faded: 0.45
+            }
+            TextGlowSection { x: pane.row_x; width: pane.row_width }
+
+            // Shadow.
+            Divider { x: pane.row_x; width: pane.row_width }
+            TextSectionHeader {
+                objectName: "shadow_header"
+                x: pane.row_x; width: pane.row_width
+                title: "Shadow ^"
+                on: !!pane.stored.shadow_on
+                onToggled: pane.toggle_shadow()
+                onReset: pane.reset_shadow()
+            }
+            Loader {
+                objectName: "ShadowColorRow"
+                active: !!pane.stored.shadow_on
+                visible: active
+                x: pane.row_x; width: pane.row_width
+                sourceComponent: ColorRow {
+                    width: pane.row_width
+                    owner_id: pane.clip_id
+                    colour: pane.stored.shadow_color
+                    onPicked: (colour) => pane.pick_section_colour("shadow_color", colour)
+                }
+            }
+            LabeledSliderRow { objectName: "ShadowOpacityRow"; inspector: pane; field: "shadow_opacity"; present: !!pane.stored.shadow_on }
+            LabeledSliderRow { objectName: "ShadowBlurRow"; inspector: pane; field: "shadow_blur"; present: !!pane.stored.shadow_on }
+            LabeledSliderRow { objectName: "ShadowDistanceRow"; inspector: pane; field: "shadow_distance"; present: !!pane.stored.shadow_on }
+
+            // Saving presets is not available yet: shown dimmed, no input.
+            Item {
+                x: pane.row_x; width: pane.row_width; height: 28
+                Rectangle {
+                    objectName: "save_as_preset"
+                    x: parent.width - width
+                    width: 116; height: 28
+                    opacity: 0.45
+                    radius: Theme.palette.radius_small
+                    color: Theme.palette.highlight
+                    Label {
+                        anchors.fill: parent
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                        text: "Save as preset"
+                        color: "#ff0a0a0a"
+                        text_style: Theme.palette.text_label
+                    }
+                    InertArea {}
+                }
+            }
+        }
+    }
+}

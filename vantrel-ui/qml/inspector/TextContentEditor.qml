@@ -1,0 +1,72 @@
+import QtQuick
+import Vantrel
+
+// The text box of the text inspector: 96 high, scrolling when the text is
+// longer. Every edit is reported through `edited`; leaving the box reports
+// the whole text through `finished`. `show_text` puts a clip's text in the
+// box without reporting an edit.
+Rectangle {
+    id: box
+    property bool showing: false
+    readonly property alias text: input.text
+    readonly property alias input: input
+    signal edited(string text)
+    signal finished(string text)
+
+    function show_text(t) {
+        showing = true
+        input.text = t
+        showing = false
+    }
+
+    height: 96
+    radius: Theme.palette.radius_medium
+    color: "#ff1a1a1a"
+    border.width: input.activeFocus ? 1 : 0
+    border.color: Theme.palette.highlight
+
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.IBeamCursor
+        onClicked: input.forceActiveFocus()
+    }
+    PanelScrollView {
+        id: view
+        objectName: "content_scroll"
+        anchors.fill: parent
+        anchors.margins: Theme.palette.spacing_small
+        content_width: width
+        content_height: Math.max(input.implicitHeight, height)
+
+        TextEdit {
+            id: input
+            objectName: "content_input"
+            width: view.width
+            height: Math.max(implicitHeight, view.height)
+            wrapMode: TextEdit.Wrap
+            selectByMouse: true
+            color: Theme.palette.text_primary
+            selectionColor: Qt.rgba(Theme.palette.highlight.r, Theme.palette.highlight.g,
+                                    Theme.palette.highlight.b, 0.33)
+            font.family: Theme.palette.font_family !== "" ? Theme.palette.font_family : Qt.application.font.family
+            font.pixelSize: Theme.palette.text_body.size
+            Accessible.role: Accessible.EditableText
+            Accessible.name: "Text"
+            onTextChanged: { if (!box.showing) box.edited(text) }
+            onActiveFocusChanged: { if (!activeFocus) box.finished(text) }
+            onCursorRectangleChanged: {
+                const f = view.flickable
+                if (cursorRectangle.y < f.contentY) f.contentY = cursorRectangle.y
+                else if (cursorRectangle.y + cursorRectangle.height > f.contentY + f.height)
+                    f.contentY = cursorRectangle.y + cursorRectangle.height - f.height
+            }
+        }
+    }
+    Label {
+        objectName: "content_placeholder"
+        x: Theme.palette.spacing_small
+        y: Theme.palette.spacing_small
+        text: input.text === "" && input.preeditText === "" ? "Default text" : ""
+        color: Theme.palette.text_muted
+    }
+}

@@ -1,0 +1,61 @@
+import QtQuick
+import Vantrel
+
+// The number box of the font size row. It shows the clip's size rounded;
+// while the slider moves it shows the live size. Return or leaving the box
+// after typing hands the text on once; leaving it untouched sends nothing.
+Rectangle {
+    id: box
+    property real stored_size: 0
+    property bool edited: false
+    readonly property alias text: input.text
+    readonly property alias input: input
+    signal began()
+    signal accepted_text(string text)
+
+    function show_size(size) { input.text = String(Math.round(size)) }
+    function follow_clip() {
+        edited = false
+        input.text = Qt.binding(() => String(Math.round(box.stored_size)))
+    }
+    function accept() {
+        if (!edited) return
+        edited = false
+        box.accepted_text(input.text)
+    }
+
+    width: 56
+    height: 28
+    radius: Theme.palette.radius_small
+    color: input.activeFocus ? "#ff202020" : "#ff1a1a1a"
+    border.width: input.activeFocus ? 1 : 0
+    border.color: Theme.palette.highlight
+    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }
+    clip: true
+
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.IBeamCursor
+        onClicked: input.forceActiveFocus()
+    }
+    TextInput {
+        id: input
+        objectName: "font_size_input"
+        anchors.fill: parent
+        anchors.rightMargin: Theme.palette.spacing_small
+        horizontalAlignment: TextInput.AlignRight
+        verticalAlignment: TextInput.AlignVCenter
+        selectByMouse: true
+        color: Theme.palette.text_primary
+        font.pixelSize: Theme.palette.text_body.size
+        text: String(Math.round(box.stored_size))
+        Accessible.role: Accessible.EditableText
+        Accessible.name: "Font size"
+        onTextEdited: {
+            if (!box.edited) box.began()
+            box.edited = true
+        }
+        onAccepted: box.accept()
+        onActiveFocusChanged: { if (!activeFocus) box.accept() }
+    }
+}

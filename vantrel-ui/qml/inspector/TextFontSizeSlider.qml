@@ -1,0 +1,130 @@
+import QtQuick
+import Vantrel
+
+// The font size slider of the text inspector, over 8 to 240. A press on the
+// track jumps there, a drag moves relative to the press, the arrow keys step
+// by one and Home/End go to the ends; each step is reported live through
+// `live`, and the end of the gesture (release of the pointer or of the key)
+// through `settled`. A cancelled press settles nothing.
+Item {
+    id: slider
+    property real value: 8
+    property bool dragging: false
+    property real drag_start: 8
+    property real press_x: 0
+    readonly property real thumb_x: TextStyleRules.font_size_thumb_x(value, width)
+    readonly property bool thumb_hovered: touch.containsMouse
+        && touch.mouseX >= thumb_x && touch.mouseX < thumb_x + 14
+    signal began()
+    signal live(real size)
+    signal settled(real size)
+    // The press was taken away (a flickable, the window losing the pointer):
+    // nothing is committed.
+    signal cancelled()
+
+    height: 28
+    activeFocusOnTab: true
+    Accessible.role: Accessible.Slider
+    Accessible.name: "Font size"
+    Accessible.onDecreaseAction: step(-1, true)
+    Accessible.onIncreaseAction: step(1, true)
+
+    function set_size(v) {
+        const next = TextStyleRules.clamp_font_size(v)
+        if (Math.abs(next - value) < 1e-6) return false
+        value = next
+        slider.live(value)
+        return true
+    }
+    function step(d, settle) {
+        slider.began()
+        value = TextStyleRules.step_font_size(value, d)
+        slider.live(value)
+        if (settle) slider.settled(value)
+    }
+
+    Rectangle {
+        objectName: "font_size_track"
+        x: 7; y: 12
+        width: Math.max(0, slider.width - 14)
+        height: 4
+        radius: 2
+        color: "#1fffffff"
+    }
+    Rectangle {
+        objectName: "font_size_fill"
+        x: 7; y: 12
+        width: slider.thumb_x
+        height: 4
+        radius: 2
+        color: Theme.palette.highlight
+    }
+    Rectangle {
+        readonly property real size: slider.dragging ? 26 : (slider.thumb_hovered || slider.activeFocus) ? 22 : 0
+        x: slider.thumb_x + 7 - size / 2
+        y: 14 - size / 2
+        width: size
+        height: size
+        radius: size / 2
+        color: "#ffffff"
+        opacity: 0.15
+    }
+    Rectangle {
+        objectName: "font_size_thumb"
+        x: slider.thumb_x
+        y: 7
+        width: 14
+        height: 14
+        radius: 7
+        color: "#ffffff"
+        border.width: 1
+        border.color: "#33000000"
+    }
+    MouseArea {
+        id: touch
+        objectName: "font_size_touch"
+        anchors.fill: parent
+        hoverEnabled: true
+        preventStealing: true
+        acceptedButtons: Qt.LeftButton
+        onPressed: (mouse) => {
+            slider.began()
+            if (!slider.thumb_hovered) slider.set_size(TextStyleRules.font_size_at(mouse.x, slider.width))
+            slider.drag_start = slider.value
+            slider.press_x = mouse.x
+            slider.forceActiveFocus()
+            slider.dragging = true
+        }
+        onPositionChanged: (mouse) => {
+            if (!slider.dragging) return
+            slider.set_size(TextStyleRules.font_size_dragged(slider.drag_start, mouse.x - slider.press_x,
+                                                             slider.width))
+        }
+        onReleased: {
+            if (slider.dragging) {
+                slider.dragging = false
+                slider.settled(slider.value)
+            }
+        }
+        onCanceled: {
+            if (!slider.dragging) return
+            slider.dragging = false
+            slider.cancelled()
+        }
+    }
+    Keys.onPressed: (event) => {
+        if (event.key === Qt.Key_Right) slider.step(1, false)
+        else if (event.key === Qt.Key_Left) slider.step(-1, false)
+        else if (event.key === Qt.Key_Home) { slider.began(); slider.set_size(TextStyleRules.font_size_min) }
+        else if (event.key === Qt.Key_End) { slider.began(); slider.set_size(TextStyleRules.font_size_max) }
+        else { event.accepted = false; return }
+        event.accepted = true
+    }
+    Keys.onReleased: (event) => {
+        if (event.isAutoRepeat) return
+        if (event.key === Qt.Key_Right || event.key === Qt.Key_Left
+                || event.key === Qt.Key_Home || event.key === Qt.Key_End) {
+            slider.settled(slider.value)
+        }
+    }
+}

@@ -1,0 +1,56 @@
+import QtQuick
+import Vantrel
+
+// The preset style tiles, in a strip that scrolls sideways. Presets cannot be
+// applied yet: the tiles are drawn dimmed and take no input.
+PanelScrollView {
+    id: strip
+    objectName: "preset_strip"
+    readonly property var tiles: [
+        { inner: "#ff303030", text: "/", ink: "" },
+        { inner: "#ff111111", text: "Aa", ink: "#ffffffff" },
+        { inner: "#ff3f3f3f", text: "Aa", ink: "#ffffffff" },
+        { inner: "#ff4b6d8b", text: "Aa", ink: "#fff2f2f2" },
+        { inner: "#ff1d1d1d", text: "Aa", ink: "#ff57f1ff" },
+        { inner: "#fff5f5f5", text: "Aa", ink: "#ff3b3bff" },
+        { inner: "#fffff5e7", text: "Aa", ink: "#ffffbc2b" },
+        { inner: "#ff151515", text: "Aa", ink: "#ff66ef00" },
+    ]
+    height: 50 + Theme.palette.scrollbar_width
+    content_width: tile_row.implicitWidth
+    content_height: 50
+
+    Row {
+        id: tile_row
+        spacing: Theme.palette.spacing_small
+        Repeater {
+            model: strip.tiles
+            Rectangle {
+                required property var modelData
+                required property int index
+                width: 50; height: 50
+                opacity: 0.65
+                radius: Theme.palette.radius_medium
+                color: index === 0 ? "#12ffffff" : "#0dffffff"
+                border.width: index === 0 ? 2 : 0
+                border.color: Theme.palette.highlight
+                Rectangle {
+                    anchors.fill: parent
+                    anchors.margins: 4
+                    radius: Theme.palette.radius_small
+                    color: modelData.inner
+                }
+                InertArea { objectName: "preset_tile" }
+                Text {
+                    anchors.fill: parent
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    text: modelData.text
+                    font.pixelSize: 24
+                    font.weight: 800
+                    color: modelData.ink !== "" ? modelData.ink : Theme.palette.text_muted
+                }
+            }
+        }
+    }
+}

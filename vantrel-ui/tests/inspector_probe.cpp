@@ -1,0 +1,71 @@
+#include "inspector_probe.hpp"
+
+#include "vantrel_ui/records.hpp"
+
+namespace vantrel_ui::testing {
+
+InspectorProbe::InspectorProbe(UiGlobals* globals) : globals_(globals) { reset(); }
+
+void InspectorProbe::reset() {
+  calls_.clear();
+  transform_ = records::transform_at();
+  placement_ = records::placement();
+  UiGlobals* g = globals_.data();
+  if (!g) return;
+  ClipInspector* ci = g->clip_inspector();
+  ci->transform_at_handler.set([this](const QVariant&, qint64 tick) {
+    record("transform_at", {tick});
+    return transform_;
+  });
+  ci->clip_placement_handler.set(
+      [this](const QVariant&, qint64 tick, double ax, double ay, double scale, double rotation) {
+        record("clip_placement", {tick, ax, ay, scale, rotation});
+        return placement_;
+      });
+  ci->fit_fill_handler.set(
+      [this](const QString& id, bool fill, qint64 tick) { record("fit_fill", {id, fill, tick}); });
+  ci->set_param_keyframe_handler.set([this](const QString& id, const QString& param, qint64 tick, double value,
+                                            double second, kinds::KeyframeEasing easing) {
+    record("set_param_keyframe", {id, param, tick, value, second, static_cast<int>(easing)});
+  });
+  ci->remove_param_keyframe_handler.set([this](const QString& id, const QString& param, qint64 tick) {
+    record("remove_param_keyframe", {id, param, tick});
+  });
+  ci->set_crop_handler.set([this](const QString& id, double l, double t, double r, double b, bool fh, bool fv) {
+    record("set_crop", {id, l, t, r, b, fh, fv});
+  });
+  ci->set_speed_handler.set([this](const QString& id, int num, int den, bool reversed) {
+    record("set_speed", {id, num, den, reversed});
+  });
+  ci->set_pitch_handler.set([this](const QString& id, bool keep) { record("set_pitch", {id, keep}); });
+  ci->apply_speed_preset_handler.set(
+      [this](const QString& id, const QString& preset) { record("apply_speed_preset", {id, preset}); });
+  ci->set_speed_point_handler.set(
+      [this](const QString& id, int index, double value) { record("set_speed_point", {id, index, value}); });
+  ci->preview_shape_size_handler.set([this](const QString& id, double w, double h, qint64 tick) {
+    record("preview_shape_size", {id, w, h, tick});
+  });
+  ci->set_shape_size_handler.set(
+      [this](const QString& id, double w, double h) { record("set_shape_size", {id, w, h}); });
+  ci->clear_shape_preview_handler.set([this](qint64 tick) { record("clear_shape_preview", {tick}); });
+  EffectsState* fx = g->effects_state();
+  fx->remove_effect_handler.set(
+      [this](const QString& id, int index, const QString& effect) { record("remove_effect", {id, index, effect}); });
+  fx->set_effect_param_handler.set(
+      [this](const QString& id, int index, const QString& effect, const QString& param, double value) {
+        record("set_effect_param", {id, index, effect, param, value});
+      });
+}
+
+void InspectorProbe::record(const QString& name, QVariantList args) { calls_[name].push_back(args); }
+
+int InspectorProbe::count(const QString& name) const { return static_cast<int>(calls_.value(name).size()); }
+
+QVariantList InspectorProbe::calls(const QString& name) const { return calls_.value(name); }
+
+QVariantList InspectorProbe::last(const QString& name) const {
+  const QVariantList all = calls_.value(name);
+  return all.isEmpty() ? QVariantList() : all.last().toList();
+}
+
+}  // namespace vantrel_ui::testing

@@ -1,0 +1,141 @@
+// The checks that keep a relink by folder and an export from touching the
+// wrong file: a stand-in must be the same kind of media, and an export may not
+// write over one of the project's own sources.
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "vantrel_common/log.hpp"
+#include "worker_fixture.hpp"
+
+namespace pw = vantrel_ui::preview_worker;
+namespace vm = vantrel_models;
+namespace fs = std::filesystem;
+using C = pw::WorkerCommand;
+using pw::testing::WorkerFixture;
+
+namespace {
+
+vm::MediaSource source(std::int64_t millis, std::uint32_t width, bool audio, bool image = false) {
+  vm::MediaSource m;
+  m.width = width;
+  m.height = width ? width / 2 : 0;
+  m.frame_rate = {30, 1};
+  m.duration = {millis, {1000, 1}};
+  m.has_audio = audio;
+  m.is_image = image;
+  return m;
+}
+
+}  // namespace
+
+TEST(RelinkMismatch, StreamsAndDurationDecide) {
+  struct Case {
+    const char* name;
+    vm::MediaSource missing;
+    vm::MediaSource found;
+    const char* why;  // nullptr: accepted
+  };
+  const Case cases[] = {
+      {"same file", source(10'000, 64, true), source(10'000, 64, true), nullptr},
+      {"within half a second", source(10'000, 64, true), source(10'450, 64, true), nullptr},
+      {"half a second and a bit", source(10'000, 64, true), source(10'600, 64, true),
+       "it lasts 10.6 s, the missing file 10.0 s"},
+      {"one percent of a long file", source(600'000, 64, true), source(605'900, 64, true), nullptr},
+      {"shorter take", source(600'000, 64, true), source(590'000, 64, true),
+       "it lasts 590.0 s, the missing file 600.0 s"},
+      {"lost its sound", source(2'000, 64, true), source(2'000, 64, false),
+       "it holds video without sound, the missing file video with sound"},
+      {"sound for a picture", source(2'000, 64, true), source(2'000, 0, true),
+       "it holds audio only, the missing file video with sound"},
+      {"a still for a video", source(2'000, 64, false), source(0, 64, false, true),
+       "it holds a picture, the missing file video without sound"},
+      {"pictures have no length to compare", source(0, 64, false, true), source(40, 64, false, true), nullptr},
+      {"an unknown length is not compared", source(0, 64, true), source(9'000, 64, true), nullptr},
+  };
+  for (const auto& c : cases) {
+    const auto why = pw::relink_mismatch(c.missing, c.found);
+    if (c.why) {
+      ASSERT_TRUE(why.has_value()) << c.name;
+      EXPECT_EQ(*why, c.why) << c.name;
+    } else {
+      EXPECT_FALSE(why.has_value()) << c.name << ": " << why.value_or("");
+    }
+  }
+}
+
+TEST(RelinkByFolder, OnlyAFileOfTheSameKindAndLengthIsAccepted) {
+  WorkerFixture f;
+  // worker_tiny.mp4 is 2 s of 64 x 36 video with sound.
+  const auto same = f.media(2, 64, true, "same.mp4");
+  const auto longer = f.media(10, 64, true, "longer.mp4");
+  const auto silent = f.media(2, 64, false, "silent.mp4");
+  const fs::path folder = f.dir / "moved";
+  fs::create_directories(folder);
+  const fs::path tiny = fs::path(VANTREL_TEST_MEDIA_DIR) / "worker_tiny.mp4";
+  for (const char* name : {"same.mp4", "longer.mp4", "silent.mp4"}) fs::copy_file(tiny, folder / name);
+
+  pw::dispatch(f.w, C::RelinkFolder{folder});
+
+  EXPECT_EQ(f.project().media_source(same)->path.filename(), "same.mp4");
+  EXPECT_EQ(f.project().media_source(same)->path.parent_path(), fs::canonical(folder));
+  EXPECT_EQ(f.project().media_source(longer)->path, f.dir / "longer.mp4");
+  EXPECT_EQ(f.project().media_source(silent)->path, f.dir / "silent.mp4");
+  ASSERT_FALSE(f.port->snapshot().errors.empty());
+  const std::string error = f.port->snapshot().errors.back();
+  EXPECT_EQ(error.rfind("Some files in " + folder.string() + " were not relinked", 0), 0u) << error;
+  EXPECT_NE(error.find("longer.mp4 (it lasts 2.0 s, the missing file 10.0 s)"), std::string::npos) << error;
+  EXPECT_NE(error.find("silent.mp4 (it holds video with sound, the missing file video without sound)"),
+            std::string::npos)
+      << error;
+  const auto projection = f.port->last_projection();
+  ASSERT_TRUE(projection);
+  EXPECT_FALSE(projection->missing_media.contains(same));
+  EXPECT_TRUE(projection->missing_media.contains(longer));
+}
+
+TEST(ExportDestination, AProjectSourceIsRefused) {
+  WorkerFixture f;
+  f.media(2, 64, true, "source.mp4");
+  std::ofstream(f.dir / "source.mp4") << "x";
+  fs::create_directories(f.dir / "sub");
+  const vm::Project& project = f.project();
+  struct Case {
+    const char* name;
+    fs::path destination;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"the source itself", f.dir / "source.mp4", true},
+      {"the source by a longer way", f.dir / "sub" / ".." / "source.mp4", true},
+      {"a new file beside it", f.dir / "out.mp4", false},
+      {"no destination", fs::path(), true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(pw::export_destination_error(project, c.destination).has_value(), c.refused) << c.name;
+  }
+  // A link to the source is the source.
+  fs::create_symlink(f.dir / "source.mp4", f.dir / "link.mp4");
+  EXPECT_TRUE(pw::export_destination_error(project, f.dir / "link.mp4").has_value());
+  // A missing source refuses its own old path too: relinking may bring it back.
+  f.media(2, 64, true, "gone.mp4");
+  EXPECT_TRUE(pw::export_destination_error(f.project(), f.dir / "gone.mp4").has_value());
+}
+
+TEST(ExportDestination, TheWorkerReportsTheRefusalAndStartsNoJob) {
+  WorkerFixture f;
+  f.media(2, 64, true, "source.mp4");
+  std::ofstream(f.dir / "source.mp4") << "keep";
+  vantrel_common::log::Capture cap;
+  pw::dispatch(f.w, C::Export{f.dir / "source.mp4", std::nullopt, std::nullopt, 30});
+  ASSERT_EQ(f.port->snapshot().exports.size(), 1u);
+  const auto status = f.port->snapshot().exports.back();
+  EXPECT_TRUE(status.failed);
+  EXPECT_FALSE(status.running);
+  EXPECT_EQ(status.message.rfind("Export refused: ", 0), 0u) << status.message;
+  EXPECT_FALSE(f.ctx.export_slot.running->load());
+  std::ifstream in(f.dir / "source.mp4");
+  std::string kept;
+  in >> kept;
+  EXPECT_EQ(kept, "keep");
+}

@@ -1,0 +1,312 @@
+import QtQuick
+import QtTest
+import Vantrel
+import VantrelTest
+
+// The settings dialog: its pages, how every close saves, the assistant
+// page's fields and test button, the appearance, general and cache pages and
+// the slider's rules.
+TestCase {
+    id: test
+    name: "SettingsDialog"
+    when: windowShown
+    visible: true
+    width: 900
+    height: 640
+
+    Component { id: settings_component; SettingsDialog { width: 900; height: 640 } }
+    Component { id: slider_component; SettingsSlider { width: 214; minimum: 5; maximum: 300; step: 5 } }
+
+    function find(item, name) {
+        if (!item) return null
+        if (item.objectName === name) return item
+        const kids = item.children || []
+        for (let i = 0; i < kids.length; ++i) {
+            const found = find(kids[i], name)
+            if (found) return found
+        }
+        return null
+    }
+    function page(d) { return find(d, "page_loader").item }
+    function open_page(d, index) {
+        mouseClick(find(d, "nav_" + index))
+        compare(d.active_tab, index)
+        return page(d)
+    }
+
+    function init() { Probe.fresh_globals() }
+
+    function test_texts_and_pages_data() {
+        return [
+            { tag: "AI provider", tab: 0, page: "AiProviderPage", title: "AI provider",
+              description: "The endpoint the assistant talks to. Works with Ollama, LM Studio, or any OpenAI-compatible server. Changes apply on your next prompt \u2014 no restart." },
+            { tag: "Appearance", tab: 1, page: "AppearancePage", title: "Appearance",
+              description: "Pick the editor theme. Applies instantly." },
+            { tag: "General", tab: 2, page: "GeneralPage", title: "General",
+              description: "Vantrel autosaves continuously so a crash never loses work. These control the recovery sweep." },
+            { tag: "Cache", tab: 3, page: "CachePage", title: "Cache",
+              description: "Decoded frames are cached on disk to keep scrubbing fast. Safe to delete \u2014 it rebuilds on demand. Location and limit apply on the next launch." },
+        ]
+    }
+    function test_texts_and_pages(data) {
+        const d = createTemporaryObject(settings_component, test)
+        compare(d.active_tab, 0)
+        compare(find(d, "settings_title").text, "Settings")
+        compare(find(d, "nav_" + data.tab).text, data.tag)
+        const p = open_page(d, data.tab)
+        compare(p.objectName, data.page)
+        compare(find(p, "page_title").text, data.title)
+        compare(find(p, "page_description").text, data.description)
+        for (let i = 0; i < 4; ++i) compare(find(d, "nav_" + i).selected, i === data.tab)
+    }
+
+    function test_every_close_saves_once_data() {
+        return [ { tag: "Done", button: "settings_done" }, { tag: "close button", button: "close_button" } ]
+    }
+    function test_every_close_saves_once(data) {
+        AppState.show_settings_dialog = true
+        const d = createTemporaryObject(settings_component, test)
+        open_page(d, 1)
+        mouseClick(d, 5, 5)  // the backdrop neither closes nor saves
+        verify(AppState.show_settings_dialog)
+        compare(Probe.count("save_settings"), 0)
+        mouseClick(find(d, data.button))
+        compare(Probe.count("save_settings"), 1)
+        verify(!AppState.show_settings_dialog)
+    }
+
+    function test_reveal_config_keeps_the_dialog_open() {
+        AppState.show_settings_dialog = true
+        SettingsState.config_path = "/home/me/.config/Vantrel/settings.toml"
+        const d = createTemporaryObject(settings_component, test)
+        open_page(d, 2)
+        compare(find(d, "config_path").text, "/home/me/.config/Vantrel/settings.toml")
+        mouseClick(find(d, "reveal_config"))
+        compare(Probe.count("reveal_config"), 1)
+        verify(AppState.show_settings_dialog)
+        compare(d.active_tab, 2)
+    }
+
+    function test_a_long_config_path_leaves_the_buttons_in_the_footer() {
+        SettingsState.config_path = "/very/long/" + "folder/".repeat(60) + "settings.toml"
+        const d = createTemporaryObject(settings_component, test)
+        const label = find(d, "config_path")
+        verify(label.truncated)
+        const reveal = find(d, "reveal_config")
+        verify(label.x + label.width <= reveal.x)
+        const done = find(d, "settings_done")
+        compare(done.x + done.width, find(d, "footer_row").width)
+    }
+
+    function test_provider_fields_write_settings_and_the_key_is_masked() {
+        SettingsState.ai_api_key = "sk-secret-123"
+        const d = createTemporaryObject(settings_component, test)
+        const p = page(d)
+        const key = find(find(p, "api_key_field"), "field_input")
+        compare(key.echoMode, TextInput.Password)
+        verify(key.displayText.indexOf("sk-secret") < 0)
+        compare(key.displayText.length, "sk-secret-123".length)
+        compare(find(find(p, "api_key_env_field"), "field_input").echoMode, TextInput.Normal)
+        const endpoint = find(find(p, "endpoint_field"), "field_input")
+        mouseClick(endpoint)
+        keyClick(Qt.Key_H)
+        keyClick(Qt.Key_T)
+        compare(SettingsState.ai_base_url, "ht")
+        const model = find(find(p, "model_field"), "field_input")
+        mouseClick(model)
+        keyClick(Qt.Key_M)
+        compare(SettingsState.ai_model, "m")
+    }
+
+    function test_placeholder_shows_only_while_empty_and_unfocused() {
+        const d = createTemporaryObject(settings_component, test)
+        const field = find(page(d), "api_key_field")
+        const hint = find(field, "field_placeholder")
+        verify(hint.visible)
+        compare(hint.text, "Optional \u2014 local servers need none")
+        mouseClick(find(field, "field_input"))
+        verify(!hint.visible)
+        compare(field.border.color, Theme.palette.highlight)
+        SettingsState.ai_api_key = " "
+        find(field, "field_input").focus = false
+        verify(!hint.visible)
+    }
+
+    function test_test_button_data() {
+        return [
+            { tag: "empty endpoint", url: "", model: "m", testing: false, active: false, text: "Test connection" },
+            { tag: "empty model", url: "http://x", model: "", testing: false, active: false, text: "Test connection" },
+            { tag: "spaces count as filled", url: " ", model: " ", testing: false, active: true, text: "Test connection" },
+            { tag: "running", url: "http://x", model: "m", testing: true, active: false, text: "Testing\u2026" },
+        ]
+    }
+    function test_test_button(data) {
+        SettingsState.ai_base_url = data.url
+        SettingsState.ai_model = data.model
+        SettingsState.testing_connection = data.testing
+        const d = createTemporaryObject(settings_component, test)
+        const button = find(page(d), "test_button")
+        compare(button.text, data.text)
+        compare(button.active, data.active)
+        compare(button.opacity, data.active ? 1 : 0.35)
+        mouseClick(button)
+        compare(Probe.count("test_connection"), data.active ? 1 : 0)
+    }
+
+    function test_connection_result_colours() {
+        const d = createTemporaryObject(settings_component, test)
+        const line = find(page(d), "connection_result")
+        compare(line.text, "")
+        SettingsState.connection_ok = true
+        SettingsState.connection_message = "Connected: 3 models"
+        compare(line.color, Theme.palette.highlight)
+        SettingsState.connection_ok = false
+        SettingsState.connection_message = "Connection refused"
+        compare(line.color, Qt.color("#ffff6b6b"))
+    }
+
+    function test_theme_select_data() {
+        return [
+            { tag: "dark blue", theme: 2, shown: "Dark blue" },
+            { tag: "graphite", theme: 0, shown: "Graphite (default)" },
+            { tag: "outside the list", theme: 7, shown: "Select" },
+        ]
+    }
+    function test_theme_select(data) {
+        Theme.theme = data.theme
+        const d = createTemporaryObject(settings_component, test)
+        const p = open_page(d, 1)
+        const select = find(p, "theme_select")
+        compare(find(select, "select_value").text, data.shown)
+        select.selected("Ember")
+        compare(Theme.theme, 1)
+        compare(find(select, "select_value").text, "Ember")
+        compare(p.theme_of("anything else"), 2)
+        compare(Probe.count("save_settings"), 0)
+    }
+
+    function test_general_page() {
+        SettingsState.autosave_enabled = true
+        SettingsState.autosave_interval = 600
+        const d = createTemporaryObject(settings_component, test)
+        const p = open_page(d, 2)
+        // A stored value above the range is shown unchanged until the slider moves.
+        compare(find(p, "interval_text").text, "600s")
+        const slider = find(p, "interval_slider")
+        compare(slider.fraction, 1)
+        slider.decrement()
+        compare(SettingsState.autosave_interval, 300)
+        slider.set_value(47.5)
+        compare(SettingsState.autosave_interval, 48)
+        compare(find(p, "interval_text").text, "48s")
+        slider.increment()
+        compare(SettingsState.autosave_interval, 53)
+        // The checkbox switches autosave, and the slider with it.
+        const box = find(p, "autosave_checkbox")
+        compare(find(box, "check_caption").text, "Autosave (crash recovery)")
+        mouseClick(box, 4, box.height / 2)
+        verify(!SettingsState.autosave_enabled)
+        verify(!slider.enabled)
+        compare(slider.opacity, 0.4)
+        mouseClick(box, 4, box.height / 2)
+        verify(SettingsState.autosave_enabled)
+        compare(slider.opacity, 1)
+    }
+
+    function test_cache_page() {
+        SettingsState.cache_location = "/home/me/.cache/Vantrel/cache"
+        SettingsState.cache_limit_gb = 0.5
+        const d = createTemporaryObject(settings_component, test)
+        const p = open_page(d, 3)
+        compare(find(p, "cache_location").text, "/home/me/.cache/Vantrel/cache")
+        verify(find(p, "cache_location").font.family !== "" )
+        compare(find(p, "cache_size").text, "\u2014")
+        SettingsState.cache_size = "\u2026"
+        compare(find(p, "cache_size").text, "\u2026")
+        SettingsState.cache_size = "1.2 GB"
+        compare(find(p, "cache_size").text, "1.2 GB")
+        // 0.5 GB reads 1 GB; a step from 0.5 stores 2.
+        compare(find(p, "limit_text").text, "1 GB")
+        const slider = find(p, "limit_slider")
+        slider.increment()
+        compare(SettingsState.cache_limit_gb, 2)
+        compare(find(p, "limit_text").text, "2 GB")
+        mouseClick(find(p, "reveal_cache"))
+        compare(Probe.count("reveal_cache"), 1)
+    }
+
+    function test_slider_rules() {
+        const s = createTemporaryObject(slider_component, test, { value: 5 })
+        let fired = []
+        s.changed.connect((v) => fired.push(v))
+        s.forceActiveFocus()
+        s.enabled = true
+        // Left at the minimum stores it again; Home at the minimum does nothing.
+        s.decrement()
+        compare(fired, [5])
+        s.set_value(5)
+        compare(fired, [5])
+        s.set_value(NaN)
+        s.set_value(Infinity)
+        compare(fired, [5])
+        s.set_value(297.3)
+        s.set_value(1000)
+        compare(s.value, 300)
+        compare(fired, [5, 297.3, 300])
+        // A press off the thumb jumps to the pointer over the full width.
+        mousePress(s, 0, s.height / 2)
+        mouseRelease(s, 0, s.height / 2)
+        compare(s.value, 5)
+        // Disabled: pointer and keys do nothing.
+        s.enabled = false
+        mouseClick(s, s.width - 1, s.height / 2)
+        compare(s.value, 5)
+    }
+
+    function test_slider_keys() {
+        const s = createTemporaryObject(slider_component, test, { value: 30 })
+        mouseClick(s, s.thumb_x + 7, s.height / 2)  // on the thumb: focus only
+        compare(s.value, 30)
+        keyClick(Qt.Key_Right)
+        compare(s.value, 35)
+        keyClick(Qt.Key_End)
+        compare(s.value, 300)
+        keyClick(Qt.Key_Home)
+        compare(s.value, 5)
+        keyClick(Qt.Key_Left)
+        compare(s.value, 5)
+    }
+
+    function test_the_page_area_scrolls_when_it_overflows() {
+        const small = createTemporaryObject(settings_component, test)
+        const flick = find(small, "content_flick")
+        open_page(small, 0)
+        // The provider page fits in 408 px: no bar.
+        verify(flick.contentHeight <= flick.height)
+        verify(!find(small, "content_scroll_bar").visible)
+    }
+
+    function test_screenshot() {
+        Theme.theme = 0
+        SettingsState.ai_base_url = "http://localhost:11434/v1"
+        SettingsState.ai_model = "llama3.1:8b"
+        SettingsState.ai_api_key = "sk-secret"
+        SettingsState.config_path = "/home/me/.config/Vantrel/settings.toml"
+        const d = createTemporaryObject(settings_component, test)
+        wait(50)
+        const image = grabImage(d)
+        image.save("settings_dialog.png")
+        const card = find(d, "settings_card")
+        compare(card.width, 760)
+        compare(card.height, 540)
+        // The selected nav entry carries the tint, the Done button its fill.
+        const nav = find(d, "nav_0")
+        const n = nav.mapToItem(d, 2, 16)
+        const tint = image.pixel(n.x, n.y)
+        verify(tint.g > tint.r, "selected entry tinted")
+        const done = find(d, "settings_done")
+        const p = done.mapToItem(d, 3, 3)
+        compare(image.pixel(p.x, p.y), Qt.color(Theme.palette.highlight))
+        compare(find(page(d), "page_title").text, "AI provider")
+    }
+}

@@ -1,0 +1,484 @@
+import QtQuick
+import QtTest
+import Vantrel
+import VantrelTest
+
+// The video-clip inspector: which sections a clip gets, and what each
+// section's edits send.
+TestCase {
+    id: test
+    name: "VideoInspector"
+    when: windowShown
+    visible: true
+    width: 420
+    height: 900
+
+    function init() {
+        Probe.fresh_globals()
+        InspectorProbe.reset()
+        Probe.apply_project({ timeline: { canvas_width: 1920, canvas_height: 1080 } })
+    }
+    function type_text(t) { for (const c of t) keyClick(c) }
+
+    function clip_record(extra) {
+        const base = {
+            id: "c1", kind: "", media_id: "m1", start: 0, duration: 1000,
+            crop_x: 0, crop_y: 0, crop_w: 1, crop_h: 1, flip_h: false, flip_v: false,
+            effects: [], speed: 1, speed_num: 1, speed_den: 1, reversed: false, speed_text: "",
+            preserve_pitch: false, has_speed_ramp: false, speed_samples: [], speed_points: [],
+            speed_curve_mean: 1, shape_width: 0, shape_height: 0,
+        }
+        for (const k in extra) base[k] = extra[k]
+        return base
+    }
+    function keys(extra) {
+        const k = { easing: 0, next_tick: -1, prev_tick: -1, has_keyframes: false, at_tick: false }
+        for (const f in extra) k[f] = extra[f]
+        return k
+    }
+    function make_transform(extra) {
+        const t = { anchor_x: 0.5, anchor_y: 0.5, opacity: 1, position_x: 0, position_y: 0, rotation: 0, scale: 1,
+                    anchor_keys: keys({}), opacity_keys: keys({}), position_keys: keys({}),
+                    rotation_keys: keys({}), scale_keys: keys({}) }
+        for (const f in extra) t[f] = extra[f]
+        return t
+    }
+
+    Component { id: inspector_component; VideoClipInspector { width: 420; height: 900 } }
+    Component { id: transform_component; TransformSection { width: 380 } }
+    Component { id: crop_component; CropFlipSection { width: 380 } }
+    Component { id: effects_component; EffectsList { width: 380 } }
+    Component { id: shape_component; ShapeSection { width: 380 } }
+    Component { id: speed_component; SpeedSection { width: 380 } }
+    Component { id: ramp_component; SpeedRampSection { width: 384 } }
+
+    // Shape rows for "rect" and "ellipse" only; speed sections for clips
+    // that play media; transform, crop and effects always.
+    function test_sections_per_clip_data() {
+        return [
+            { tag: "video", extra: { kind: "", media_id: "m1" }, shape: false, speed: true },
+            { tag: "rect", extra: { kind: "rect", media_id: "" }, shape: true, speed: false },
+            { tag: "ellipse", extra: { kind: "ellipse", media_id: "" }, shape: true, speed: false },
+            { tag: "solid", extra: { kind: "solid", media_id: "" }, shape: false, speed: false },
+            { tag: "case differs", extra: { kind: "Rect", media_id: "" }, shape: false, speed: false },
+        ]
+    }
+    function test_sections_per_clip(data) {
+        const v = createTemporaryObject(inspector_component, test, { clip: clip_record(data.extra) })
+        compare(findChild(v, "ShapeSection").active, data.shape)
+        compare(findChild(v, "VideoInspectorDivider1").visible, data.shape)
+        compare(findChild(v, "VideoSpeedSectionHost").active, data.speed)
+        compare(findChild(v, "VideoSpeedRampHost").active, data.speed)
+        compare(findChild(v, "VideoInspectorDivider2").visible, data.speed)
+        verify(findChild(v, "TransformSection"))
+        verify(findChild(v, "CropFlipSection"))
+        verify(findChild(v, "EffectsList"))
+        // Column 10 narrower than the inspector, sections inset 16 on each side.
+        compare(findChild(v, "TransformSection").width, 420 - 10 - 32)
+    }
+
+    function test_panel_hosts_the_video_inspector() {
+        Probe.clip_lookup = { clip: clip_record({}), track_kind: Kinds.Video, found: true }
+        TimelineState.selected_track = "t1"
+        TimelineState.selected_clip = "c1"
+        const panel = createTemporaryQmlObject("import QtQuick; import Vantrel; InspectorPanel { width: 400; height: 700 }", test)
+        const content = findChild(panel, "VideoInspectorContent")
+        verify(content.hasOwnProperty("is_shape_clip"))
+        verify(findChild(content, "TransformSection"))
+    }
+
+    function test_content_scrolls_when_taller_than_the_pane() {
+        const v = createTemporaryObject(inspector_component, test, { clip: clip_record({}), height: 300 })
+        const view = findChild(v, "video_inspector_view")
+        verify(view.contentHeight > view.height)
+    }
+
+    // Transform rows: each row's value becomes the seven-value call.
+    function test_transform_row_conversion_data() {
+        return [
+            { tag: "position x in px", row: "position_x", v: 960, index: 1, expected: 0.5 },
+            { tag: "position y in px", row: "position_y", v: -540, index: 2, expected: -0.5 },
+            { tag: "scale floor", row: "scale", v: 0, index: 5, expected: 0.01 },
+            { tag: "scale", row: "scale", v: 150, index: 5, expected: 1.5 },
+            { tag: "opacity above", row: "opacity", v: 150, index: 7, expected: 1.0 },
+            { tag: "opacity below", row: "opacity", v: -5, index: 7, expected: 0.0 },
+            { tag: "rotation unclamped", row: "rotation", v: 270, index: 6, expected: 270 },
+        ]
+    }
+    function test_transform_row_conversion(data) {
+        InspectorProbe.transform = make_transform({ opacity: 0.5 })
+        TimelineState.playhead = 120
+        const s = createTemporaryObject(transform_component, test, { clip: clip_record({}) })
+        findChild(s, "transform_" + data.row).committed(data.v)
+        compare(Probe.count("set_transform"), 1)
+        const call = Probe.last("set_transform")
+        compare(call[0], "c1")
+        fuzzyCompare(call[data.index], data.expected, 1e-6)
+        compare(call[8], 120)
+        verify(PreviewState.transform_commit_pending)
+    }
+
+    function test_transform_drag_previews_then_commits_once() {
+        InspectorProbe.transform = make_transform({})
+        const s = createTemporaryObject(transform_component, test, { clip: clip_record({}) })
+        const row = findChild(s, "transform_scale")
+        row.edit_began()
+        row.changed(120)
+        row.changed(150)
+        compare(Probe.count("preview_transform"), 2)
+        fuzzyCompare(Probe.last("preview_transform")[5], 1.5, 1e-6)
+        verify(PreviewState.transform_override_active)
+        compare(PreviewState.transform_override_clip, "c1")
+        // The rows show the live values while the override is this clip's.
+        compare(row.value, 150)
+        row.committed(150)
+        compare(Probe.count("set_transform"), 1)
+        compare(Probe.count("clear_transform_preview"), 0)
+    }
+
+    function test_transform_release_at_the_start_sends_no_edit() {
+        InspectorProbe.transform = make_transform({})
+        TimelineState.playhead = 30
+        const s = createTemporaryObject(transform_component, test, { clip: clip_record({}) })
+        const row = findChild(s, "transform_scale")
+        row.changed(130)
+        row.changed(100)
+        row.committed(100)
+        compare(Probe.count("set_transform"), 0)
+        compare(Probe.last("clear_transform_preview"), [30])
+        verify(!PreviewState.transform_override_active)
+        verify(!PreviewState.transform_commit_pending)
+    }
+
+    function test_transform_unchanged_commit_leaves_another_clips_preview() {
+        InspectorProbe.transform = make_transform({})
+        PreviewState.transform_override_clip = "other"
+        PreviewState.transform_override_active = true
+        const s = createTemporaryObject(transform_component, test, { clip: clip_record({}) })
+        findChild(s, "transform_opacity").committed(100)
+        compare(Probe.count("clear_transform_preview"), 0)
+        verify(!PreviewState.transform_override_active)
+    }
+
+    function test_anchor_sends_the_compensating_position() {
+        InspectorProbe.transform = make_transform({ scale: 2, rotation: 10 })
+        InspectorProbe.placement = { x: 0.125, y: -0.25 }
+        const s = createTemporaryObject(transform_component, test, { clip: clip_record({}) })
+        findChild(s, "transform_anchor_x").committed(25)
+        const placement = InspectorProbe.last("clip_placement")
+        fuzzyCompare(placement[1], 0.25, 1e-6)
+        compare(placement[3], 2)
+        compare(placement[4], 10)
+        const call = Probe.last("set_transform")
+        compare(call.slice(0, 5), ["c1", 0.125, -0.25, 0.25, 0.5])
+    }
+
+    function test_keyframe_toggle_and_easing() {
+        InspectorProbe.transform = make_transform({ scale: 1.5, position_x: 0.1, position_y: 0.2,
+                                               scale_keys: keys({ has_keyframes: true, at_tick: true }) })
+        TimelineState.playhead = 40
+        const s = createTemporaryObject(transform_component, test, { clip: clip_record({}) })
+        findChild(s, "transform_scale").toggle_keyframe()
+        compare(InspectorProbe.last("remove_param_keyframe"), ["c1", "scale", 40])
+        findChild(s, "transform_rotation").toggle_keyframe()
+        compare(InspectorProbe.last("set_param_keyframe"), ["c1", "rotation", 40, 0, 0, 0])
+        findChild(s, "transform_position_x").easing_picked(2)
+        const call = InspectorProbe.last("set_param_keyframe")
+        compare(call[1], "position")
+        fuzzyCompare(call[3], 0.1, 1e-6)
+        fuzzyCompare(call[4], 0.2, 1e-6)
+        compare(call[5], 2)
+    }
+
+    function test_keyframes_only_inside_the_clip() {
+        InspectorProbe.transform = make_transform({})
+        const s = createTemporaryObject(transform_component, test, { clip: clip_record({ start: 100, duration: 50 }) })
+        const row = findChild(s, "transform_scale")
+        TimelineState.playhead = 99
+        verify(!row.can_keyframe)
+        TimelineState.playhead = 100
+        verify(row.can_keyframe)
+        TimelineState.playhead = 150
+        verify(!row.can_keyframe)
+    }
+
+    function test_fit_and_fill_chips() {
+        TimelineState.playhead = 77
+        const s = createTemporaryObject(transform_component, test, { clip: clip_record({}) })
+        mouseClick(findChild(s, "fit_chip"))
+        compare(InspectorProbe.last("fit_fill"), ["c1", false, 77])
+        mouseClick(findChild(s, "fill_chip"))
+        compare(InspectorProbe.last("fit_fill"), ["c1", true, 77])
+    }
+
+    function test_keyframe_flash_shows_for_a_while() {
+        const s = createTemporaryObject(transform_component, test, { clip: clip_record({}) })
+        compare(findChild(s, "keyframe_flash").active, false)
+        Session.advance_keyframe_commit_epoch()
+        compare(findChild(s, "keyframe_flash").active, true)
+        tryCompare(findChild(s, "keyframe_flash"), "active", false, 4000)
+    }
+
+    // An edit begun on one clip never lands on the next one shown.
+    function test_transform_commit_after_the_clip_changed_is_dropped() {
+        InspectorProbe.transform = make_transform({})
+        const s = createTemporaryObject(transform_component, test, { clip: clip_record({}) })
+        const row = findChild(s, "transform_scale")
+        row.edit_began()
+        s.clip = clip_record({ id: "c2" })
+        row.committed(180)
+        compare(Probe.count("set_transform"), 0)
+    }
+
+    // Crop: edges from the kept rectangle; one call with all four and both flags.
+    function test_crop_edges_from_the_record_data() {
+        return [
+            { tag: "whole frame", rect: [0, 0, 1, 1], shown: [0, 0, 0, 0] },
+            { tag: "cut", rect: [0.1, 0.2, 0.6, 0.5], shown: [10, 20, 30, 30] },
+            { tag: "empty rect", rect: [0.3, 0.3, 0, 0.5], shown: [0, 0, 0, 0] },
+        ]
+    }
+    function test_crop_edges_from_the_record(data) {
+        const s = createTemporaryObject(crop_component, test, { clip: clip_record({
+            crop_x: data.rect[0], crop_y: data.rect[1], crop_w: data.rect[2], crop_h: data.rect[3] }) })
+        const names = ["left", "top", "right", "bottom"]
+        for (let i = 0; i < 4; ++i)
+            fuzzyCompare(findChild(s, "crop_" + names[i]).value, data.shown[i], 1e-4)
+        compare(s.implicitHeight, 242)
+    }
+
+    function test_crop_commits_data() {
+        return [
+            { tag: "left clamps to 49", rect: [0, 0, 1, 1], edge: "left", v: 80, sent: [0.49, 0, 0, 0] },
+            { tag: "unchanged sends nothing", rect: [0.1, 0, 0.9, 1], edge: "left", v: 10, sent: null },
+            { tag: "tiny change sends nothing", rect: [0, 0, 1, 1], edge: "top", v: 0.00005, sent: null },
+            { tag: "stored edge beyond range is brought in", rect: [0.6, 0, 0.3, 1], edge: "top", v: 5, sent: [0.49, 0.05, 0.1, 0] },
+        ]
+    }
+    function test_crop_commits(data) {
+        const s = createTemporaryObject(crop_component, test, { clip: clip_record({
+            crop_x: data.rect[0], crop_y: data.rect[1], crop_w: data.rect[2], crop_h: data.rect[3] }) })
+        findChild(s, "crop_" + data.edge).committed(data.v)
+        if (data.sent === null) {
+            compare(InspectorProbe.count("set_crop"), 0)
+            return
+        }
+        const call = InspectorProbe.last("set_crop")
+        compare(call[0], "c1")
+        for (let i = 0; i < 4; ++i) fuzzyCompare(call[1 + i], data.sent[i], 1e-6)
+        compare(call.slice(5), [false, false])
+    }
+
+    function test_flip_sends_the_crop_with_one_flag_inverted() {
+        const s = createTemporaryObject(crop_component, test, { clip: clip_record({ flip_v: true, crop_x: 0.1, crop_w: 0.9 }) })
+        const toggle = findChild(s, "flip_h")
+        compare(toggle.width, toggle.children[0].implicitWidth + 32)
+        mouseClick(toggle)
+        const call = InspectorProbe.last("set_crop")
+        fuzzyCompare(call[1], 0.1, 1e-6)
+        compare(call.slice(5), [true, true])
+        // The toggle shows the record, not the click.
+        verify(!toggle.checked)
+        verify(findChild(s, "flip_v").checked)
+    }
+
+    // Effects: a hint without effects; one row per effect; every command
+    // carries the effect's index and id.
+    function effect(id, params) { return { effect_id: id, label: id.toUpperCase(), params: params || [] } }
+    function test_effects_hint_and_rows() {
+        const s = createTemporaryObject(effects_component, test, { clip: clip_record({}) })
+        verify(findChild(s, "effects_empty_hint").visible)
+        compare(findChild(s, "effects_empty_hint").text, "No effects yet. Add one from the Effects library.")
+        s.clip = clip_record({ effects: [effect("blur"), effect("glow"), effect("tint")] })
+        verify(!findChild(s, "effects_empty_hint").visible)
+        waitForRendering(s)
+        const removes = []
+        const walk = (n) => { if (n.objectName === "remove_effect") removes.push(n); for (let i = 0; i < n.children.length; ++i) walk(n.children[i]) }
+        walk(s)
+        compare(removes.length, 3)
+        mouseClick(removes[1])
+        compare(InspectorProbe.last("remove_effect"), ["c1", 1, "glow"])
+    }
+
+    function test_effect_param_slider_data() {
+        return [
+            { tag: "0..100", min: 0, max: 100, reset: 0, step: 0.5 },
+            { tag: "10..50", min: 10, max: 50, reset: 10, step: 0.2 },
+            { tag: "-20..-5", min: -20, max: -5, reset: -5, step: 0.075 },
+            { tag: "0..0.1", min: 0, max: 0.1, reset: 0, step: 0.001 },
+        ]
+    }
+    function test_effect_param_slider(data) {
+        const s = createTemporaryObject(effects_component, test, { clip: clip_record({
+            effects: [effect("blur", [{ label: "Radius", param_id: "radius", min: data.min, max: data.max, value: data.min }])] }) })
+        const slider = findChild(s, "effects_empty_hint").parent.children[2].children[0].children[1]
+        verify(slider.hasOwnProperty("effect_index"))
+        compare(slider.default_value, data.reset)
+        fuzzyCompare(slider.step, data.step, 1e-9)
+        compare(slider.decimals, 2)
+    }
+
+    function test_effect_param_commit() {
+        const s = createTemporaryObject(effects_component, test, { clip: clip_record({
+            effects: [effect("blur"), effect("glow", [{ label: "Amount", param_id: "amount", min: 0, max: 1, value: 0.5 }])] }) })
+        const row = findChild(s, "effects_empty_hint").parent.children[3]
+        const slider = row.children[0].children[1]
+        slider.changed(0.7)
+        compare(InspectorProbe.count("set_effect_param"), 0)
+        slider.committed(3)
+        compare(InspectorProbe.last("set_effect_param"), ["c1", 1, "glow", "amount", 1])
+        slider.committed(0.5)
+        compare(InspectorProbe.count("set_effect_param"), 1)
+    }
+
+    // Shape: live previews, one commit, or only the end of the preview.
+    function test_shape_rows() {
+        TimelineState.playhead = 12
+        const s = createTemporaryObject(shape_component, test, { clip: clip_record({ kind: "rect", shape_width: 200, shape_height: 1080 }) })
+        const w = findChild(s, "ShapeWidthRow")
+        compare(findChild(s, "ShapeHeightRow").maximum, 1920)
+        w.changed(230)
+        w.changed(260)
+        compare(InspectorProbe.calls("preview_shape_size"), [["c1", 230, 1080, 12], ["c1", 260, 1080, 12]])
+        w.committed(260)
+        compare(InspectorProbe.last("set_shape_size"), ["c1", 260, 1080])
+        w.committed(200)
+        compare(InspectorProbe.count("set_shape_size"), 1)
+        compare(InspectorProbe.last("clear_shape_preview"), [12])
+    }
+
+    function test_typed_shape_size_is_clamped() {
+        const s = createTemporaryObject(shape_component, test, { clip: clip_record({ kind: "rect", shape_width: 200, shape_height: 100 }) })
+        const input = findChild(findChild(s, "ShapeWidthRow"), "value_input")
+        input.forceActiveFocus()
+        input.selectAll()
+        type_text("2500")
+        keyClick(Qt.Key_Return)
+        compare(InspectorProbe.last("set_shape_size"), ["c1", 1920, 100])
+        input.selectAll()
+        type_text("3")
+        keyClick(Qt.Key_Return)
+        compare(InspectorProbe.last("set_shape_size"), ["c1", 8, 100])
+    }
+
+    // Speed: the rate shown, the rate chosen, the direction flipped exactly.
+    function test_rate_label_data() {
+        return [
+            { tag: "1.0005", speed: 1.0005, label: "1x" },
+            { tag: "1.001 as stored", speed: Math.fround(1.001), label: "" },
+            { tag: "0.2505", speed: 0.2505, label: "0.25x" },
+            { tag: "3", speed: 3, label: "3x" },
+            { tag: "1/3", speed: 1 / 3, label: "" },
+        ]
+    }
+    function test_rate_label(data) {
+        const s = createTemporaryObject(speed_component, test, { clip: clip_record({ speed: data.speed }) })
+        compare(s.rate_label(data.speed), data.label)
+        compare(findChild(findChild(s, "rate_dropdown"), "select_value").text, data.label === "" ? "Custom" : data.label)
+    }
+
+    function test_rate_chosen_data() {
+        return [
+            { tag: "1.5x on reversed", label: "1.5x", reversed: true, sent: ["c1", 3, 2, true] },
+            { tag: "0.75x forward", label: "0.75x", reversed: false, sent: ["c1", 3, 4, false] },
+            { tag: "unknown text", label: "7x", reversed: false, sent: ["c1", 1, 1, false] },
+        ]
+    }
+    function test_rate_chosen(data) {
+        const s = createTemporaryObject(speed_component, test, { clip: clip_record({ reversed: data.reversed }) })
+        findChild(s, "rate_dropdown").selected(data.label)
+        compare(InspectorProbe.last("set_speed"), data.sent)
+    }
+
+    function test_reverse_keeps_the_exact_rate_data() {
+        return [
+            { tag: "preset", extra: { speed: 2, speed_num: 2, speed_den: 1, reversed: true }, sent: ["c1", 2, 1, false] },
+            { tag: "one third stays one third", extra: { speed: 1 / 3, speed_num: 1, speed_den: 3 }, sent: ["c1", 1, 3, true] },
+            { tag: "no fraction in the record", extra: { speed: 1.25, speed_num: undefined, speed_den: undefined }, sent: ["c1", 125, 100, true] },
+        ]
+    }
+    function test_reverse_keeps_the_exact_rate(data) {
+        const s = createTemporaryObject(speed_component, test, { clip: clip_record(data.extra) })
+        const before = AppState.interaction_counter
+        mouseClick(findChild(s, "reverse_touch"))
+        compare(InspectorProbe.last("set_speed"), data.sent)
+        compare(AppState.interaction_counter, before + 1)
+    }
+
+    function test_keep_pitch_row_while_retimed() {
+        const s = createTemporaryObject(speed_component, test, { clip: clip_record({}) })
+        compare(s.implicitHeight, 112)
+        compare(findChild(s, "keep_pitch_row").active, false)
+        s.clip = clip_record({ speed_text: "R", preserve_pitch: true })
+        compare(s.implicitHeight, 156)
+        mouseClick(findChild(s, "keep_pitch_touch"))
+        compare(InspectorProbe.last("set_pitch"), ["c1", false])
+    }
+
+    // Speed ramp: presets by id, the curve, the hint or the mean factor.
+    function test_ramp_presets_data() {
+        return [
+            { tag: "Normal", label: "Normal", id: "" },
+            { tag: "Ramp up", label: "Ramp up", id: "ramp_up" },
+            { tag: "Ramp down", label: "Ramp down", id: "ramp_down" },
+            { tag: "Montage", label: "Montage", id: "montage" },
+            { tag: "Hero", label: "Hero", id: "hero" },
+            { tag: "Bullet", label: "Bullet", id: "bullet" },
+            { tag: "other", label: "hero", id: "" },
+        ]
+    }
+    function test_ramp_presets(data) {
+        const s = createTemporaryObject(ramp_component, test, { clip: clip_record({}) })
+        findChild(s, "ramp_dropdown").selected(data.label)
+        compare(InspectorProbe.last("apply_speed_preset"), ["c1", data.id])
+    }
+
+    function test_ramp_hint_or_effective_speed_data() {
+        return [
+            { tag: "no ramp", ramp: false, mean: 1, value: "Normal", text: "" },
+            { tag: "half", ramp: true, mean: 0.5, value: "", text: "Effective speed 0.5\u00d7." },
+            { tag: "rounded", ramp: true, mean: 2.346, value: "", text: "Effective speed 2.35\u00d7." },
+        ]
+    }
+    function test_ramp_hint_or_effective_speed(data) {
+        const samples = []
+        if (data.ramp) for (let i = 0; i < 49; ++i) samples.push(data.mean)
+        const s = createTemporaryObject(ramp_component, test, { clip: clip_record({
+            has_speed_ramp: data.ramp, speed_curve_mean: data.mean, speed_samples: samples }) })
+        compare(findChild(s, "speed_ramp_hint").visible, !data.ramp)
+        compare(findChild(s, "effective_speed").visible, data.ramp)
+        compare(findChild(s, "ramp_dropdown").value, data.value)
+        if (data.ramp) compare(findChild(s, "effective_speed").text, data.text)
+    }
+
+    // A speed point follows the pointer and keeps to the model's 0.05 to 100.
+    function test_speed_point_drag_data() {
+        return [
+            { tag: "down past the bottom", dy: 400, sent: 0.05 },
+            { tag: "up past the top", dy: -300, sent: 4 * (1 - (78 - 6 - 300 + 6) / 104) },
+            { tag: "far up", dy: -5000, sent: 100 },
+        ]
+    }
+    function test_speed_point_drag(data) {
+        const s = createTemporaryObject(ramp_component, test, { clip: clip_record({
+            has_speed_ramp: true, speed_points: [{ tick: 500, value: 1, easing: 0 }] }) })
+        const handle = findChild(s, "speed_point")
+        compare(handle.x, 384 * 0.5 - 6)
+        compare(handle.y, 78 - 6)
+        const touch = findChild(handle, "speed_point_touch")
+        mousePress(touch, 6, 6)
+        mouseMove(touch, 6, 6 + data.dy)
+        mouseRelease(touch, 6, 6 + data.dy)
+        const call = InspectorProbe.last("set_speed_point")
+        compare(call[0], "c1")
+        compare(call[1], 0)
+        fuzzyCompare(call[2], data.sent, 1e-4)
+    }
+
+    function test_speed_point_click_sends_nothing() {
+        const s = createTemporaryObject(ramp_component, test, { clip: clip_record({
+            has_speed_ramp: true, speed_points: [{ tick: 0, value: 2, easing: 0 }] }) })
+        mouseClick(findChild(findChild(s, "speed_point"), "speed_point_touch"))
+        compare(InspectorProbe.count("set_speed_point"), 0)
+    }
+}
