@@ -1,6 +1,6 @@
 #include "vantrel_ui/ruler_tick_model.hpp"
 
-#include "vantrel_ui/ruler/ticks.hpp"
+#include "vantrel_ui/ruler/ruler.hpp"
 #include "vantrel_ui/ui_globals.hpp"
 
 #include <QQmlEngine>
@@ -30,7 +30,7 @@ void RulerTickModel::refresh(double origin, double width, double zoom, int rate_
   } else {
     // The marks are plain arithmetic of the view: without a program handler
     // the ruler still has its scale.
-    for (const ruler::marks::TickRow& r : ruler::marks::tick_rows(origin, width, zoom, rate_num, rate_den)) {
+    for (const ruler::TickRow& r : ruler::layout(origin, width, zoom, rate_num, rate_den)) {
       marks.push_back({static_cast<double>(r.x) - origin, QString::fromStdString(r.label), r.major});
     }
   }

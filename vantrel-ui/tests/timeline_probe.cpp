@@ -5,7 +5,7 @@
 #include "test_probe.hpp"
 
 #include "vantrel_ui/row_model.hpp"
-#include "vantrel_ui/ruler/ticks.hpp"
+#include "vantrel_ui/ruler/ruler.hpp"
 
 #include <QVariant>
 
@@ -75,7 +75,7 @@ void Probe::install_timeline_handlers(UiGlobals* g) {
         record("ruler_ticks", {origin, width, zoom, num, den});
         if (!ticks_.isEmpty()) return ticks_;
         QVariantList rows;
-        for (const ruler::marks::TickRow& r : ruler::marks::tick_rows(origin, width, zoom, num, den)) {
+        for (const ruler::TickRow& r : ruler::layout(origin, width, zoom, num, den)) {
           rows.push_back(QVariantMap{
               {"label", QString::fromStdString(r.label)}, {"x", r.x}, {"major", r.major}});
         }

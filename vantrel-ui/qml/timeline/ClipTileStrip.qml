@@ -43,12 +43,24 @@ Item {
         const m = media.get(i)
         return String(m.path) + "|" + (m.missing ? "missing" : "present")
     }
+    // The 256-px chunks of the clip that hold the edges of the visible lanes,
+    // held inside the clip's own chunks (one chunk of margin each way): the
+    // tiles asked for are the same, but scrolling far from a clip no longer
+    // makes it ask again. Worked out here, so that clips without tiles do
+    // not follow the scroll at all.
+    readonly property int first_visible_chunk:
+        host.saturate(Math.floor((-TimelineInteraction.scroll_x - host.x) / 256))
+    readonly property int last_visible_chunk:
+        host.saturate(Math.floor((TimelineInteraction.lanes_width - TimelineInteraction.scroll_x - host.x) / 256))
+    readonly property int chunk_count: Math.ceil(host.clip_width / 256)
+    readonly property int first_chunk: Math.max(-1, Math.min(first_visible_chunk, chunk_count + 1))
+    readonly property int last_chunk: Math.max(-2, Math.min(last_visible_chunk, chunk_count + 1))
     readonly property var tiles: {
         media_state   // re-ask when the medium is relinked
         const args = [String(host.row.media_id), Number(host.row.source_start_seconds) || 0,
                       host.duration, host.rate_num, host.rate_den,
                       host.row.speed === undefined ? 1 : Number(host.row.speed), host.px_per_tick,
-                      host.strip_first_chunk, host.strip_last_chunk, StripRenderer.strip_revision]
+                      strip.first_chunk, strip.last_chunk, StripRenderer.strip_revision]
         return mode === ClipTileStrip.Filmstrip
             ? StripRenderer.filmstrip_tile(...args) : StripRenderer.waveform_tile(...args)
     }

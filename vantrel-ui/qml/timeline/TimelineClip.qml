@@ -103,18 +103,6 @@ Rectangle {
     readonly property real trim_zone_width: Math.min(clip_width / 3, 6)
     readonly property real right_trim_x: clip_width - trim_zone_width
 
-    // The 256-px chunks of the clip that hold the edges of the visible lanes.
-    readonly property int first_visible_chunk:
-        saturate(Math.floor((-TimelineInteraction.scroll_x - x) / 256))
-    readonly property int last_visible_chunk:
-        saturate(Math.floor((TimelineInteraction.lanes_width - TimelineInteraction.scroll_x - x) / 256))
-    // The same range held inside the clip's own chunks (one chunk of margin
-    // each way): the tiles asked for are the same, but scrolling far from a
-    // clip no longer makes it ask again.
-    readonly property int chunk_count: Math.ceil(clip_width / 256)
-    readonly property int strip_first_chunk: Math.max(-1, Math.min(first_visible_chunk, chunk_count + 1))
-    readonly property int strip_last_chunk: Math.max(-2, Math.min(last_visible_chunk, chunk_count + 1))
-
     function number_of(v) { const n = Number(v); return isFinite(n) ? n : 0 }
     function round_away(v) { return v < 0 ? -Math.round(-v) : Math.round(v) }
     function saturate(v) {

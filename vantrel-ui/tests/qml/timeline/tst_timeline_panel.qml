@@ -275,15 +275,19 @@ TestCase {
         Probe.end_tick = 100000
         Probe.apply_project(three_tracks())
         TimelineInteraction.scroll_x = -300
-        mousePress(lanes(), 0, 100)
-        mouseMove(lanes(), 30, 100)
-        // Known fault since the real lane rows replaced the stand-ins: a band
-        // started in scrolled content records its start without the scroll.
-        expectFail("", "band start ignores the scroll since the real lane rows", TestCase.Abort)
+        // Lane 1 (track 2) is empty: the press starts a band there. (Lane 0
+        // holds clip 10 under this point, where a press moves the clip.)
+        mousePress(lanes(), 0, 150)
+        mouseMove(lanes(), 30, 150)
+        verify(TimelineInteraction.marquee_active)
+        compare(TimelineInteraction.clip_drag_clip, "")
+        // The band lives in content coordinates: the scroll is added back.
         compare(TimelineInteraction.marquee_start_x, 300)
+        compare(TimelineInteraction.marquee_end_x, 330)
         compare(Probe.last("rows_matching")[0], 100)
         compare(Probe.last("rows_matching")[1], 110)
-        mouseRelease(lanes(), 30, 100)
+        mouseRelease(lanes(), 30, 150)
+        verify(!TimelineInteraction.marquee_active)
     }
 
     function test_drag_target_lane_data() {
