@@ -212,8 +212,8 @@ void install_geometry_handlers(UiGlobals& globals) {
   globals.ruler_math()->ruler_ticks_handler.set(
       [](double origin, double width, double px_per_tick, int num, int den) {
         QVariantList out;
-        for (const auto& row : ruler::layout(static_cast<float>(origin), static_cast<float>(width),
-                                             static_cast<float>(px_per_tick), num, den)) {
+        // Kept in double: far into a long timeline a float origin would drift.
+        for (const auto& row : ruler::layout(origin, width, px_per_tick, num, den)) {
           out.push_back(QVariantMap{{"label", text(row.label)}, {"x", row.x}, {"major", row.major}});
         }
         return out;
