@@ -2,8 +2,8 @@ import QtQuick
 import Vantrel
 
 // The pane the inspector shows for a clip on an audio track: the tab strip,
-// then a scrolling column with the audio section and a divider, present while
-// the clip has media. It edits nothing itself; the sections do.
+// then a scrolling column with the audio section, a divider and the speed and
+// speed-ramp sections, present while the clip has media. It edits nothing itself; the sections do.
 Item {
     id: pane
     property var clip: ({})
@@ -66,6 +66,24 @@ Item {
                     active: pane.has_media
                     visible: active
                     sourceComponent: Divider { width: pane.section_width }
+                }
+                Loader {
+                    objectName: "AudioSpeedSectionHost"
+                    active: pane.has_media
+                    visible: active
+                    x: Theme.palette.spacing_large
+                    width: pane.section_width
+                    height: active && item ? item.implicitHeight : 0
+                    sourceComponent: SpeedSection { width: pane.section_width; clip: pane.clip }
+                }
+                Loader {
+                    objectName: "AudioSpeedRampHost"
+                    active: pane.has_media
+                    visible: active
+                    x: Theme.palette.spacing_large
+                    width: pane.section_width
+                    height: active && item ? item.implicitHeight : 0
+                    sourceComponent: SpeedRampSection { width: pane.section_width; clip: pane.clip }
                 }
             }
         }

@@ -409,7 +409,16 @@ TestCase {
         verify(divider.active)
         compare(divider.item.height, 1)
         compare(divider.mapToItem(p, 0, 0).y, 50 + 16 + 242 + 16)
-        compare(p.content_height, 16 + 242 + 16 + 1 + 16)
+        // The speed and speed-ramp sections follow the divider.
+        const speed = findChild(p, "AudioSpeedSectionHost")
+        const ramp = findChild(p, "AudioSpeedRampHost")
+        verify(speed.active && speed.item)
+        verify(ramp.active && ramp.item)
+        compare(speed.mapToItem(p, 0, 0).x, 21)
+        compare(speed.mapToItem(p, 0, 0).y, 50 + 16 + 242 + 16 + 1 + 16)
+        compare(ramp.mapToItem(p, 0, 0).y, speed.mapToItem(p, 0, 0).y + speed.height + 16)
+        verify(speed.height > 0)
+        compare(p.content_height, 16 + 242 + 16 + 1 + 16 + speed.height + 16 + ramp.height + 16)
         compare(findChild(p, "audio_inspector_frame").tab_labels, ["Audio", "Speech to text"])
     }
 
@@ -417,6 +426,8 @@ TestCase {
         const p = createTemporaryObject(pane_component, test, { clip: clip_row({ media_id: "" }) })
         verify(!findChild(p, "AudioSectionHost").active)
         verify(!findChild(p, "AudioInspectorDivider").active)
+        verify(!findChild(p, "AudioSpeedSectionHost").active)
+        verify(!findChild(p, "AudioSpeedRampHost").active)
         compare(p.content_height, 32)
         const before = AppState.interaction_counter
         mouseClick(findChild(p, "audio_inspector_background"))
