@@ -80,9 +80,12 @@ TEST(ProjectFileCrash, KilledSavesLeaveOldOrNewAndTheNextSaveClearsUp) {
   });
   const std::string after = read_file(file);
   EXPECT_TRUE(after == a + "\n" || after == b + "\n") << after.size();
+  // A temporary left by a kill is never more open than the project file: it
+  // is owner-only until, just before the rename, it takes the file's own mode.
   const auto left = dir.temporaries();
+  const fs::perms target = fs::status(file).permissions();
   for (const fs::path& t : left) {
-    EXPECT_EQ(fs::status(t).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none) << t;
+    EXPECT_EQ(fs::status(t).permissions() & ~target & fs::perms::all, fs::perms::none) << t;
   }
   ASSERT_TRUE(persist::save_project(fixture::rich_project(), file));
   // Nothing but the project itself remains.
