@@ -44,7 +44,7 @@ TestCase {
                            volume_keyframes: [], beat_ticks: [110, 150, 190, 230] }
         waitForRendering(host)
         const shot = grabImage(host)
-        shot.save("audio_inspector_shot.png")
+        shot.save("audio_properties_shot.png")
 
         const near = (c, want, tag) => {
             verify(Math.abs(c.r - want.r) < 0.06 && Math.abs(c.g - want.g) < 0.06

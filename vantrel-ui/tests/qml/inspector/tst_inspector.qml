@@ -236,7 +236,7 @@ TestCase {
         const panel = make_panel()
         waitForRendering(panel)
         const image = grabImage(panel)
-        image.save("inspector_panel.png")
+        image.save("properties_panel.png")
         const info = pane(panel, "ProjectInfoPane")
         // Header title at the top, rows below it in the body.
         const title = findChild(info, "panel_header_title")

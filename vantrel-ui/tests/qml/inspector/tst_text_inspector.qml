@@ -839,7 +839,7 @@ TestCase {
                                                  fill: Qt.rgba(1, 0.89, 0.23, 1) }, "Opening title"))
         waitForRendering(pane.parent)
         const image = grabImage(pane.parent)
-        image.save("text_inspector_style_rows.png")
+        image.save("text_properties_style_rows.png")
         const hit = (name) => {
             const item = find(pane, name)
             const at = item.mapToItem(pane.parent, item.width / 2, 3)
@@ -871,7 +871,7 @@ TestCase {
         reveal(pane, header)
         waitForRendering(pane)
         const image = grabImage(pane.parent)
-        image.save("text_inspector_" + data.tag + ".png")
+        image.save("text_properties_" + data.tag + ".png")
         // The header's square sits where it is drawn, in the highlight while on.
         const square = find(header, "section_square")
         const at = square.mapToItem(pane, 7, 7)
