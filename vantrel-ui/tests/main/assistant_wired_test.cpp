@@ -5,7 +5,7 @@
 // the applied entry's "Undo" takes it back, or says why it cannot.
 
 #include "../../../vantrel-ai/tests/fake_server.hpp"
-#include "../qt_app.hpp"
+#include "wired_fixture.hpp"
 #include "vantrel_settings/settings.hpp"
 #include "vantrel_ui/globals.hpp"
 #include "vantrel_ui/main/ports.hpp"
@@ -49,15 +49,12 @@ std::vector<fake_server::Response> add_track_script() {
                               20)};
 }
 
-class AssistantWired : public ::testing::Test {
+class AssistantWired : public testing::WiredFixture {
  protected:
+  AssistantWired() : WiredFixture("vantrel-assistant-wired") {}
+
   void SetUp() override {
-    testing::app();
-    loop = UiLoop::create(&receiver);
-    g.set_loop(loop);
-    dir = fs::temp_directory_path() / ("vantrel-assistant-wired-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    WiredFixture::SetUp();
 
     preview_worker::WorkerConfig config;
     config.engine.cache_dir = dir / "cache";
@@ -94,20 +91,11 @@ class AssistantWired : public ::testing::Test {
   void TearDown() override {
     // Every handler holds a sender: the globals go first, then the agent's
     // own, so the assistant thread leaves and lets the preview worker end.
-    commands.reset();
-    globals.reset();
+    drop_ui();
     agent.reset();
-    loop->close();
     if (preview) preview->shutdown();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 
-  QVariantList tracks() {
-    auto* model =
-        qobject_cast<RowModel*>(g.session()->project().value("timeline").toMap().value("tracks").value<QObject*>());
-    return model ? model->to_list() : QVariantList{};
-  }
   QVariantList rows() { return g.assistant_state()->messages()->to_list(); }
   QString kind(int i) { return rows().value(i).toMap().value("kind").toString(); }
   QString text(int i) { return rows().value(i).toMap().value("text").toString(); }
@@ -120,14 +108,7 @@ class AssistantWired : public ::testing::Test {
     g.assistant_state()->undo_plan();
   }
 
-  QObject receiver;
-  std::shared_ptr<UiLoop> loop;
-  std::unique_ptr<UiGlobals> globals = std::make_unique<UiGlobals>();
-  UiGlobals& g = *globals;
-  fs::path dir;
-  std::shared_ptr<strips::TileCache> tiles = std::make_shared<strips::TileCache>();
   std::optional<preview_worker::PreviewWorker> preview;
-  std::shared_ptr<shell::EditorCommands> commands;
   std::optional<main::AgentWorkerHandle> agent;
 };
 
@@ -136,7 +117,7 @@ TEST_F(AssistantWired, PromptPreviewApplyAndUndo) {
   start_assistant(server.base_url());
   AssistantState& a = *g.assistant_state();
   ASSERT_TRUE(a.preview_before_applying());  // on by default: a plan card first
-  const auto before = tracks().size();
+  const auto before = track_rows().size();
 
   a.send_prompt("add a track");
   ASSERT_TRUE(QTest::qWaitFor([&] { return a.plan_pending() && !a.busy(); }, 20000));
@@ -150,20 +131,20 @@ TEST_F(AssistantWired, PromptPreviewApplyAndUndo) {
   EXPECT_EQ(text(2), "Added track B.");
   ASSERT_EQ(a.plan_actions().size(), 1);
   EXPECT_EQ(a.plan_actions().at(0).toString(), text(1));
-  EXPECT_EQ(tracks().size(), before);  // only previewed so far
+  EXPECT_EQ(track_rows().size(), before);  // only previewed so far
   EXPECT_FALSE(a.plan_applied());
 
   a.apply_plan();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return a.plan_applied() && tracks().size() == before + 1; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return a.plan_applied() && track_rows().size() == before + 1; }, 20000));
   EXPECT_FALSE(a.plan_pending());
   EXPECT_EQ(last_kind(), "applied");
   EXPECT_EQ(last_text(), "Applied 1 edit as one undo step.");
-  EXPECT_EQ(tracks().back().toMap().value("name").toString(), "B");
+  EXPECT_EQ(track_rows().back().toMap().value("name").toString(), "B");
   EXPECT_TRUE(g.session()->can_undo());
 
   const auto entries = rows().size();
   click_undo();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tracks().size() == before; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return track_rows().size() == before; }, 20000));
   // A successful undo says nothing more in the conversation.
   QTest::qWait(300);
   EXPECT_EQ(rows().size(), entries);
@@ -177,14 +158,14 @@ TEST_F(AssistantWired, UndoAfterALaterEditIsRefusedWithAMessage) {
   start_assistant(server.base_url());
   AssistantState& a = *g.assistant_state();
   a.set_preview_before_applying(false);
-  const auto before = tracks().size();
+  const auto before = track_rows().size();
 
   a.send_prompt("add a track");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return a.plan_applied() && !a.busy() && tracks().size() == before + 1; }, 20000));
-  const QString track = tracks().back().toMap().value("id").toString();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return a.plan_applied() && !a.busy() && track_rows().size() == before + 1; }, 20000));
+  const QString track = track_rows().back().toMap().value("id").toString();
 
   g.session()->set_track_flag(track, "muted", true);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return tracks().back().toMap().value("muted").toBool(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return track_rows().back().toMap().value("muted").toBool(); }, 20000));
 
   const auto entries = rows().size();
   click_undo();
@@ -192,14 +173,14 @@ TEST_F(AssistantWired, UndoAfterALaterEditIsRefusedWithAMessage) {
   EXPECT_EQ(last_kind(), "error");
   EXPECT_EQ(last_text(), "Could not undo the plan: later edits were made after it. Nothing was changed.");
   QTest::qWait(200);
-  ASSERT_EQ(tracks().size(), before + 1);
-  EXPECT_EQ(tracks().back().toMap().value("id").toString(), track);
-  EXPECT_TRUE(tracks().back().toMap().value("muted").toBool());
+  ASSERT_EQ(track_rows().size(), before + 1);
+  EXPECT_EQ(track_rows().back().toMap().value("id").toString(), track);
+  EXPECT_TRUE(track_rows().back().toMap().value("muted").toBool());
 
   // The editor's own undo still steps back the later edit alone.
   g.session()->undo();
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !tracks().back().toMap().value("muted").toBool(); }, 20000));
-  EXPECT_EQ(tracks().size(), before + 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !track_rows().back().toMap().value("muted").toBool(); }, 20000));
+  EXPECT_EQ(track_rows().size(), before + 1);
 }
 
 }  // namespace

@@ -3,7 +3,7 @@
 // drop makes a clip, the preview shows a frame, and the timeline's strips fill
 // in once the strip worker has made them.
 
-#include "../qt_app.hpp"
+#include "wired_fixture.hpp"
 
 #include "vantrel_ui/globals.hpp"
 #include "vantrel_ui/main/ports.hpp"
@@ -28,30 +28,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-QVariantList media_rows(Session& s) {
-  auto* media = qobject_cast<RowModel*>(s.project().value("media").value<QObject*>());
-  return media ? media->to_list() : QVariantList{};
-}
-
-QVariantList all_clips(Session& s) {
-  QVariantList out;
-  auto* tracks = qobject_cast<RowModel*>(s.project().value("timeline").toMap().value("tracks").value<QObject*>());
-  if (!tracks) return out;
-  for (const QVariant& t : tracks->to_list()) {
-    out += t.toMap().value("clips").toList();
-  }
-  return out;
-}
-
-class WorkersWired : public ::testing::Test {
+class WorkersWired : public testing::WiredFixture {
  protected:
+  WorkersWired() : WiredFixture("vantrel-wired") {}
+
   void SetUp() override {
-    testing::app();
-    loop = UiLoop::create(&receiver);
-    g.set_loop(loop);
-    dir = fs::temp_directory_path() / ("vantrel-wired-" + std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    WiredFixture::SetUp();
 
     auto thumbs = thumbnails::ThumbnailWorker::spawn(main::thumbnail_port(g));
     ASSERT_TRUE(thumbs) << thumbs.error();
@@ -76,45 +58,33 @@ class WorkersWired : public ::testing::Test {
   }
 
   void TearDown() override {
-    // Every handler holds a sender: the globals go first, so the workers' channels close.
-    commands.reset();
-    globals.reset();
-    loop->close();
+    drop_ui();
     if (preview) preview->shutdown();
     if (strip_worker) strip_worker->shutdown();
     if (thumbnail_worker) thumbnail_worker->shutdown();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 
-  QObject receiver;
-  std::shared_ptr<UiLoop> loop;
-  std::unique_ptr<UiGlobals> globals = std::make_unique<UiGlobals>();
-  UiGlobals& g = *globals;
-  fs::path dir;
-  std::shared_ptr<strips::TileCache> tiles = std::make_shared<strips::TileCache>();
   std::optional<thumbnails::ThumbnailWorker> thumbnail_worker;
   std::optional<strips::StripWorker> strip_worker;
   std::optional<preview_worker::PreviewWorker> preview;
-  std::shared_ptr<shell::EditorCommands> commands;
 };
 
 TEST_F(WorkersWired, ImportDropAndPreviewReachTheGlobals) {
   Session& s = *g.session();
   const int revision = s.revision();
   commands->import_media(fs::path(VANTREL_TEST_MEDIA_DIR) / "worker_tiny.mp4");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return media_rows(s).size() == 1; }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return media_rows().size() == 1; }, 20000));
   EXPECT_GT(s.revision(), revision);
   EXPECT_TRUE(s.dirty());
-  const QVariantMap row = media_rows(s).at(0).toMap();
+  const QVariantMap row = media_rows().at(0).toMap();
   EXPECT_EQ(row.value("name").toString(), "worker_tiny.mp4");
   // The thumbnail comes later, from its own worker, into the same row.
   ASSERT_TRUE(QTest::qWaitFor(
-      [&] { return !media_rows(s).isEmpty() && !media_rows(s).at(0).toMap().value("thumbnail").value<QImage>().isNull(); },
+      [&] { return !media_rows().isEmpty() && !media_rows().at(0).toMap().value("thumbnail").value<QImage>().isNull(); },
       20000));
 
   s.drop_media(row.value("id").toString(), "", 0, 0, false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !all_clips(s).isEmpty(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !clip_rows().isEmpty(); }, 20000));
   EXPECT_TRUE(s.can_undo());
 
   s.request_frame(0);
@@ -122,7 +92,7 @@ TEST_F(WorkersWired, ImportDropAndPreviewReachTheGlobals) {
   EXPECT_GT(g.preview_state()->frame().width(), 0);
 
   // A strip asked for before it exists comes back empty, then arrives.
-  const QVariantMap clip = all_clips(s).at(0).toMap();
+  const QVariantMap clip = clip_rows().at(0).toMap();
   auto ask = [&] {
     return g.strip_renderer()->filmstrip_tile(row.value("id").toString(), 0.0, clip.value("duration").toLongLong(), 24,
                                               1, 1.0, 0.5, 0, 0, 0);
@@ -143,7 +113,7 @@ TEST_F(WorkersWired, AFailedImportIsShownNotLost) {
   Session& s = *g.session();
   commands->import_media(dir / "missing.mp4");
   ASSERT_TRUE(QTest::qWaitFor([&] { return !s.error_message().isEmpty(); }, 20000));
-  EXPECT_TRUE(media_rows(s).isEmpty());
+  EXPECT_TRUE(media_rows().isEmpty());
 }
 
 }  // namespace
