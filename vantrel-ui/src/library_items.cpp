@@ -44,6 +44,13 @@ void MediaThumbnail::set_image(const QVariant& value) {
   update();
 }
 
+void MediaThumbnail::set_stretch(bool stretch) {
+  if (stretch == stretch_) return;
+  stretch_ = stretch;
+  emit stretch_changed();
+  update();
+}
+
 void MediaThumbnail::paint(QPainter* painter) {
   if (image_.isNull() || width() <= 0 || height() <= 0) return;
   painter->setRenderHint(QPainter::SmoothPixmapTransform);

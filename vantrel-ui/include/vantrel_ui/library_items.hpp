@@ -37,14 +37,17 @@ class MediaThumbnail : public QQuickPaintedItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QVariant image READ image WRITE set_image NOTIFY image_changed)
-  Q_PROPERTY(bool stretch MEMBER stretch_ NOTIFY image_changed)
+  Q_PROPERTY(bool stretch READ stretch WRITE set_stretch NOTIFY stretch_changed)
  public:
   explicit MediaThumbnail(QQuickItem* parent = nullptr);
   QVariant image() const { return QVariant::fromValue(image_); }
   void set_image(const QVariant& value);
+  bool stretch() const { return stretch_; }
+  void set_stretch(bool stretch);
   void paint(QPainter* painter) override;
  signals:
   void image_changed();
+  void stretch_changed();
 
  private:
   QImage image_;

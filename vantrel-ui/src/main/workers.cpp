@@ -41,6 +41,7 @@ void make_workers(WorkerFactories& factories) {
     if (!worker) return vantrel_common::Err{worker.error()};
     made->strips = std::make_shared<strips::StripWorker>(std::move(worker).value());
     shell.strips = made->strips;
+    shell.strip_requests = made->strips->sender();
     return {};
   };
 
@@ -63,7 +64,6 @@ void make_workers(WorkerFactories& factories) {
     shell.commands = shell::worker_commands(handle->sender());
     shell.editor = shell.commands;
     shell.session_port = std::make_shared<preview_worker::AgentSession>(handle->sender());
-    if (made->strips) shell.strip_requests = made->strips->sender();
     shell.preview = handle;
     return {};
   };
