@@ -248,7 +248,9 @@ EngineResult<std::optional<Layer>> resolve_clip(const vm::Project& project, cons
         VLOG_DEBUG(kTarget, "generator produced no raster", {"generator", debug_string(gen)});
         return no_layer();
       }
-      layer.content = vc::LayerContent::Rgba{raster->pixels, raster->width, raster->height};
+      layer.content = vc::LayerContent::Rgba{
+          raster->pixels, raster->width, raster->height,
+          vc::LayerContent::Rgba::Box{raster->ink_x, raster->ink_y, raster->ink_width, raster->ink_height}};
       sw = static_cast<float>(raster->width);
       sh = static_cast<float>(raster->height);
       fit = false;

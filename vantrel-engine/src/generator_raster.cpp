@@ -299,10 +299,9 @@ void set_source(cairo_t* cr, const Rgba& c) {
   cairo_set_source_rgba(cr, c[0] / 255.0, c[1] / 255.0, c[2] / 255.0, c[3] / 255.0);
 }
 
-// The size of the box of non-transparent pixels, looking only inside `area`
-// (inclusive), outside which the image is known to be transparent.
-void ink_size(const std::vector<std::uint8_t>& rgba, std::uint32_t w, const Rect& area, std::uint32_t& iw,
-              std::uint32_t& ih) {
+// The box of non-transparent pixels, looking only inside `area` (inclusive),
+// outside which the image is known to be transparent.
+void ink_box(const std::vector<std::uint8_t>& rgba, std::uint32_t w, const Rect& area, RasterImage& img) {
   int minx = area.x1 + 1, miny = area.y1 + 1, maxx = -1, maxy = -1;
   for (int y = area.y0; y <= area.y1; ++y)
     for (int x = area.x0; x <= area.x1; ++x)
@@ -312,15 +311,17 @@ void ink_size(const std::vector<std::uint8_t>& rgba, std::uint32_t w, const Rect
         miny = std::min(miny, y);
         maxy = std::max(maxy, y);
       }
-  iw = maxx >= 0 ? std::uint32_t(maxx - minx + 1) : 0;
-  ih = maxx >= 0 ? std::uint32_t(maxy - miny + 1) : 0;
+  img.ink_x = maxx >= 0 ? std::uint32_t(minx) : 0;
+  img.ink_y = maxx >= 0 ? std::uint32_t(miny) : 0;
+  img.ink_width = maxx >= 0 ? std::uint32_t(maxx - minx + 1) : 0;
+  img.ink_height = maxx >= 0 ? std::uint32_t(maxy - miny + 1) : 0;
 }
 
 RasterImage make_image(std::vector<std::uint8_t> rgba, std::uint32_t w, std::uint32_t h, const Rect& area) {
   RasterImage img;
   img.width = w;
   img.height = h;
-  ink_size(rgba, w, area, img.ink_width, img.ink_height);
+  ink_box(rgba, w, area, img);
   img.pixels = std::make_shared<const std::vector<std::uint8_t>>(std::move(rgba));
   return img;
 }

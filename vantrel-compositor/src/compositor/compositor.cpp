@@ -3,9 +3,13 @@
 
 #include "vantrel_compositor/compositor.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <span>
+#include <utility>
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_compositor/yuv.hpp"
@@ -221,6 +225,54 @@ Result<std::vector<std::uint8_t>> read_storage_plane(const gpu::GpuContext& ctx,
   return out;
 }
 
+// The part of an RGBA picture to upload and draw, and the placement of its quad.
+struct RgbaPart {
+  std::uint32_t x = 0, y = 0, width = 0, height = 0;
+  LayerPlacement placement;
+};
+
+// The visible box of an RGBA layer grown by two texels (a filtered sample just
+// outside the box still reads its edge), with a quad that maps the canvas onto
+// the picture as the whole quad does. Pixels outside the box are transparent
+// and add nothing to the canvas, so drawing the part alone changes no pixel.
+// Nothing when the layer shows no visible pixel.
+std::optional<RgbaPart> visible_part(const LayerContent::Rgba& rgba, const LayerPlacement& p) {
+  const RgbaPart whole{0, 0, rgba.width, rgba.height, p};
+  if (!rgba.visible) return whole;
+  const auto& box = *rgba.visible;
+  if (box.width == 0 || box.height == 0 || box.x >= rgba.width || box.y >= rgba.height) return std::nullopt;
+  constexpr std::uint32_t kMargin = 2;
+  const std::uint32_t x0 = box.x > kMargin ? box.x - kMargin : 0;
+  const std::uint32_t y0 = box.y > kMargin ? box.y - kMargin : 0;
+  const auto x1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(rgba.width, std::uint64_t(box.x) + box.width + kMargin));
+  const auto y1 = static_cast<std::uint32_t>(std::min<std::uint64_t>(rgba.height, std::uint64_t(box.y) + box.height + kMargin));
+  if (x0 == 0 && y0 == 0 && x1 == rgba.width && y1 == rgba.height) return whole;
+  const float W = static_cast<float>(rgba.width), H = static_cast<float>(rgba.height);
+  const float u0 = p.uv_rect[0], v0 = p.uv_rect[1], u1 = p.uv_rect[2], v1 = p.uv_rect[3];
+  // A quad that shows one column or row of the picture stretched: drawn whole.
+  if (u0 == u1 || v0 == v1) return whole;
+  // Where along each side of the quad, from 0 to 1, the part begins and ends.
+  auto span = [](float a0, float a1, float from, float to) {
+    float t0 = (a0 - from) / (to - from), t1 = (a1 - from) / (to - from);
+    if (t0 > t1) std::swap(t0, t1);
+    return std::pair{std::max(t0, 0.f), std::min(t1, 1.f)};
+  };
+  const auto [tx0, tx1] = span(static_cast<float>(x0) / W, static_cast<float>(x1) / W, u0, u1);
+  const auto [ty0, ty1] = span(static_cast<float>(y0) / H, static_cast<float>(y1) / H, v0, v1);
+  if (!(tx0 < tx1) || !(ty0 < ty1)) return std::nullopt;  // the quad shows none of the box
+  RgbaPart part{x0, y0, x1 - x0, y1 - y0, p};
+  const float lx = ((tx0 + tx1) * 0.5f - 0.5f) * p.size[0];
+  const float ly = ((ty0 + ty1) * 0.5f - 0.5f) * p.size[1];
+  const float c = std::cos(p.angle), s = std::sin(p.angle);
+  part.placement.center = {p.center[0] + lx * c - ly * s, p.center[1] + lx * s + ly * c};
+  part.placement.size = {p.size[0] * (tx1 - tx0), p.size[1] * (ty1 - ty0)};
+  const float pw = static_cast<float>(part.width), ph = static_cast<float>(part.height);
+  auto part_u = [&](float t) { return ((u0 + t * (u1 - u0)) * W - static_cast<float>(x0)) / pw; };
+  auto part_v = [&](float t) { return ((v0 + t * (v1 - v0)) * H - static_cast<float>(y0)) / ph; };
+  part.placement.uv_rect = {part_u(tx0), part_v(ty0), part_u(tx1), part_v(ty1)};
+  return part;
+}
+
 }  // namespace
 
 // --- building ------------------------------------------------------------------
@@ -373,12 +425,8 @@ void Compositor::draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, s
     auto upload = [&](const std::vector<std::uint8_t>& plane, std::uint32_t pw, std::uint32_t ph,
                       std::uint32_t stride) {
       auto tex = pool_.acquire(ctx, TextureFormat::R8Unorm, pw, ph);
-      if (stride == pw) {
-        ctx.queue.write_texture(tex, plane, pw, ph);
-      } else {
-        auto packed = yuv::pack_plane(plane, pw, ph, stride);
-        ctx.queue.write_texture(tex, packed, pw, ph);
-      }
+      // Rows are read at their stride: no packed copy of the plane first.
+      ctx.queue.write_texture(tex, plane, stride, ph);
       return tex;
     };
     auto ty = upload(yuv->y, w, h, yuv->y_stride);
@@ -395,9 +443,13 @@ void Compositor::draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, s
     pass.set_bind_group(0, bg);
     pass.draw(6);
   } else if (const auto* rgba = layer.content.get<LayerContent::Rgba>()) {
-    auto tex = pool_.acquire(ctx, TextureFormat::Rgba8Unorm, rgba->width, rgba->height);
-    ctx.queue.write_texture(tex, *rgba->pixels, 4 * rgba->width, rgba->height);
-    auto u = uniform_buffer(ctx, "blit_placement", as_bytes(placement_uniform(width, height, layer.placement, opacity, 0.f)));
+    const auto part = visible_part(*rgba, layer.placement);
+    if (!part) return;
+    auto tex = pool_.acquire(ctx, TextureFormat::Rgba8Unorm, part->width, part->height);
+    const std::size_t first = (std::size_t(part->y) * rgba->width + part->x) * 4;
+    ctx.queue.write_texture(tex, std::span<const std::uint8_t>(*rgba->pixels).subspan(first), 4 * rgba->width,
+                            part->height);
+    auto u = uniform_buffer(ctx, "blit_placement", as_bytes(placement_uniform(width, height, part->placement, opacity, 0.f)));
     auto bg = dev.create_bind_group({"blit_bind", blit_bind_, {{0, tex.create_view()}, {1, sampler_}, {2, u}}});
     pass.set_pipeline(blit_pipeline_);
     pass.set_bind_group(0, bg);

@@ -20,9 +20,12 @@ namespace vantrel_engine::generator_raster {
 
 // Straight-alpha RGBA, rows top first, no padding. A text raster may be larger
 // than the canvas (by a margin that stroke, shadow or background need) and stays
-// centred on it; ink_width and ink_height give the box of its visible pixels.
+// centred on it; ink_x, ink_y, ink_width and ink_height give the box of its
+// visible pixels (0 wide when there are none).
 struct RasterImage {
   std::shared_ptr<const std::vector<std::uint8_t>> pixels;
+  std::uint32_t ink_x = 0;
+  std::uint32_t ink_y = 0;
   std::uint32_t ink_width = 0;
   std::uint32_t ink_height = 0;
   std::uint32_t width = 0;

@@ -73,8 +73,15 @@ struct LayerContent {
   // Straight-alpha RGBA8, rows top first, 4 × width bytes a row; shared with the
   // producer of the pixels.
   struct Rgba {
+    // A box of the picture outside which every pixel is fully transparent. A
+    // title on a canvas-sized raster covers a small part of it: only the box
+    // is uploaded and drawn, which gives the same canvas as drawing it whole.
+    struct Box {
+      std::uint32_t x = 0, y = 0, width = 0, height = 0;
+    };
     std::shared_ptr<const std::vector<std::uint8_t>> pixels;
     std::uint32_t width = 0, height = 0;
+    std::optional<Box> visible = std::nullopt;
   };
   struct Solid {
     std::array<std::uint8_t, 4> rgba{0, 0, 0, 255};
