@@ -8,7 +8,8 @@
 //  - preview: median latency at random ticks with a cold cache (a fresh engine
 //    and cache folder) and a warm one, and sequential frames per second, on a
 //    three-layer 1080p timeline (preview at 1280x720).
-// Usage: export_bench [seconds]   (default 60)
+// Usage: export_bench [seconds] [part]   (default 60; part is one of plain, pip,
+// conversion, preview to run that part alone, e.g. under a profiler)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -146,10 +147,13 @@ void conversion_bench() {
               gpu_ms, cpu_ms, rgba_ms, sws_ms);
 }
 
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
+  const std::string only = argc > 2 ? argv[2] : "";
+  const auto runs = [&only](const char* part) { return only.empty() || only == part; };
   const fs::path dir = fs::temp_directory_path() / "vantrel-bench-export";
   fs::create_directories(dir);
   const fs::path clip = dir / ("clip_" + std::to_string(seconds) + "s.mp4");
@@ -161,37 +165,49 @@ int main(int argc, char** argv) {
   }
 
   // ffmpeg, in a child process so its peak memory is its own.
-  auto t0 = Clock::now();
-  run("ffmpeg -hide_banner -loglevel error -y -i " + clip.string() +
-      " -c:v libx264 -crf 18 -preset medium -c:a aac -b:a 192k " + (dir / "ffmpeg.mp4").string());
-  const double ffmpeg_s = seconds_since(t0);
-  const long ffmpeg_kb = peak_rss_kb(RUSAGE_CHILDREN);
-
-  const auto plain = clip_project(clip, seconds, false);
+  double ffmpeg_s = 0;
+  long ffmpeg_kb = 0;
   const auto always = [](std::uint64_t, std::uint64_t) { return true; };
-  t0 = Clock::now();
-  auto ours = export_::export_project(plain, dir / "vantrel.mp4", false, {}, always);
-  const double ours_s = seconds_since(t0);
-  const long ours_kb = peak_rss_kb(RUSAGE_SELF);
-  if (!ours) {
-    std::fprintf(stderr, "export failed: %s\n", ours.error().to_string().c_str());
-    return 1;
+  if (runs("plain") || runs("pip")) {
+    const auto t0 = Clock::now();
+    run("ffmpeg -hide_banner -loglevel error -y -i " + clip.string() +
+        " -c:v libx264 -crf 18 -preset medium -c:a aac -b:a 192k " + (dir / "ffmpeg.mp4").string());
+    ffmpeg_s = seconds_since(t0);
+    ffmpeg_kb = peak_rss_kb(RUSAGE_CHILDREN);
+    std::printf("ffmpeg: %.2f s\n", ffmpeg_s);
   }
-  std::printf("export %d s 1080p30 with sound: vantrel %.2f s, ffmpeg %.2f s, ratio %.3f (goal <= 1.05)\n", seconds,
-              ours_s, ffmpeg_s, ours_s / ffmpeg_s);
-  std::printf("peak resident memory: vantrel %.1f MiB, ffmpeg %.1f MiB, ratio %.3f (goal <= 1.1)\n",
-              ours_kb / 1024.0, ffmpeg_kb / 1024.0, static_cast<double>(ours_kb) / ffmpeg_kb);
+
+  if (runs("plain")) {
+    const auto plain = clip_project(clip, seconds, false);
+    const auto t0 = Clock::now();
+    auto ours = export_::export_project(plain, dir / "vantrel.mp4", false, {}, always);
+    const double ours_s = seconds_since(t0);
+    const long ours_kb = peak_rss_kb(RUSAGE_SELF);
+    if (!ours) {
+      std::fprintf(stderr, "export failed: %s\n", ours.error().to_string().c_str());
+      return 1;
+    }
+    std::printf("export %d s 1080p30 with sound: vantrel %.2f s, ffmpeg %.2f s, ratio %.3f (goal <= 1.05)\n", seconds,
+                ours_s, ffmpeg_s, ours_s / ffmpeg_s);
+    std::printf("peak resident memory: vantrel %.1f MiB, ffmpeg %.1f MiB, ratio %.3f (goal <= 1.1)\n",
+                ours_kb / 1024.0, ffmpeg_kb / 1024.0, static_cast<double>(ours_kb) / ffmpeg_kb);
+  }
 
   const auto layered = clip_project(clip, seconds, true);
-  t0 = Clock::now();
-  auto pip = export_::export_project(layered, dir / "vantrel_pip.mp4", false, {}, always);
-  const double pip_s = seconds_since(t0);
-  if (pip) {
+  if (runs("pip")) {
+    const auto t0 = Clock::now();
+    auto pip = export_::export_project(layered, dir / "vantrel_pip.mp4", false, {}, always);
+    const double pip_s = seconds_since(t0);
+    if (!pip) {
+      std::fprintf(stderr, "export failed: %s\n", pip.error().to_string().c_str());
+      return 1;
+    }
     std::printf("with picture-in-picture and a title: %.2f s, ratio to ffmpeg %.3f (goal <= 1.6)\n", pip_s,
                 pip_s / ffmpeg_s);
   }
 
-  conversion_bench();
+  if (runs("conversion")) conversion_bench();
+  if (!runs("preview")) return 0;
 
   // Preview on the three-layer timeline: a fresh engine and an empty cache
   // folder for the cold figure, then the same ticks again once their frames
@@ -224,7 +240,7 @@ int main(int argc, char** argv) {
   std::printf("preview at random ticks: cold cache median %.1f ms (goal < 120 ms), warm cache median %.1f ms (goal < 40 ms)\n",
               cold, warm);
   const int n = static_cast<int>(std::min<std::int64_t>(90, ticks));
-  t0 = Clock::now();
+  const auto t0 = Clock::now();
   int failed = 0;
   for (int i = 0; i < n; ++i) failed += !engine->preview_frame({i, {30, 1}});
   std::printf("sequential preview frames at 1280x720: %.1f per second (goal >= 30)%s\n", n / seconds_since(t0),

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <exception>
 #include <limits>
+#include <system_error>
+#include <thread>
+#include <unordered_map>
 
 #include <vantrel_common/log.hpp>
 #include <vantrel_compositor/compositor.hpp>
@@ -139,10 +143,21 @@ std::optional<LayerEffect> layer_effect_for_instance(const vm::EffectInstance& i
   return e;
 }
 
-EngineResult<vantrel_decoder::video::VideoFrame> media_frame_for_clip(const vm::Project& project,
-                                                                      const FrameCache* cache, DecoderPool& pool,
-                                                                      const vm::Clip& clip,
-                                                                      const vm::RationalTime& tick) {
+namespace {
+
+// A video clip's frame at a tick, ready to decode: its decoder leased from the
+// pool and the stream time to decode. Made on the pool's thread; the decode
+// itself touches only this decoder (and the frame cache, which locks), so the
+// layers of one frame can decode at once.
+struct PendingFrame {
+  DecoderPool::Lease lease;
+  std::int64_t pts = 0;
+  std::uint64_t key = 0;
+  std::uint32_t width = 0, height = 0;  // the size kept in the frame cache
+};
+
+EngineResult<PendingFrame> open_media_frame(const vm::Project& project, const FrameCache* cache, DecoderPool& pool,
+                                            const vm::Clip& clip, const vm::RationalTime& tick) {
   auto source_time = clip.source_time_at(tick);
   if (!source_time) return model_error(source_time.error());
   if (!*source_time) return preview_error("timeline position outside clip");
@@ -153,47 +168,80 @@ EngineResult<vantrel_decoder::video::VideoFrame> media_frame_for_clip(const vm::
 
   auto fingerprint = vantrel_cache::diskcache::SourceFingerprint::of_path(src->path);
   if (!fingerprint) return engine_error(EngineError::Io::from(fingerprint.error()));
-  const std::uint64_t key = fingerprint->key();
 
   auto lease = pool.get_or_open(clip.id, media->media, src->path);
   if (!lease) return Err{std::move(lease).error()};
   const std::int64_t pts =
       lease->index->to_stream_ticks((*source_time)->value, (*source_time)->rate.num, (*source_time)->rate.den);
-  const bool full_range = lease->decoder.full_range();
-
   std::uint32_t tw = src->width, th = src->height;
   if (cache) std::tie(tw, th) = cache_frame_size(src->width, src->height);
+  return PendingFrame{std::move(lease).value(), pts, fingerprint->key(), tw, th};
+}
 
+EngineResult<vantrel_decoder::video::VideoFrame> decode_media_frame(const FrameCache* cache, PendingFrame& job) {
+  const bool full_range = job.lease.decoder.full_range();
   const auto t0 = std::chrono::steady_clock::now();
   if (cache) {
-    if (auto bytes = cache->get(key, pts)) {
+    if (auto bytes = cache->get(job.key, job.pts)) {
       VLOG_DEBUG(kTarget, "preview frame cache hit",
-                 {"us", static_cast<std::uint64_t>(ms_since(t0) * 1000.0)}, {"pts", pts});
-      auto frame = frame::unpack_cached_yuv420p(*bytes, tw, th);
+                 {"us", static_cast<std::uint64_t>(ms_since(t0) * 1000.0)}, {"pts", job.pts});
+      auto frame = frame::unpack_cached_yuv420p(*bytes, job.width, job.height);
       if (frame) frame->full_range = full_range;
       return frame;
     }
   }
-  auto decoded = lease->decoder.frame_at(pts);
+  auto decoded = job.lease.decoder.frame_at(job.pts);
   if (!decoded) return engine_error(EngineError(std::move(decoded).error()));
   if (!*decoded) return preview_error("decoder returned no frame");
   vantrel_decoder::video::VideoFrame frame = std::move(**decoded);
   VLOG_DEBUG(kTarget, "decoded media frame", {"ms", ms_since(t0)}, {"pts", frame.pts});
   if (cache) {
-    if (frame.width != tw || frame.height != th) {
-      auto scaled = vantrel_decoder::video::scale_yuv420p(frame, tw, th);
+    if (frame.width != job.width || frame.height != job.height) {
+      auto scaled = vantrel_decoder::video::scale_yuv420p(frame, job.width, job.height);
       if (!scaled) return engine_error(EngineError(std::move(scaled).error()));
       frame = std::move(scaled).value();
     }
-    if (auto bytes = frame::pack_yuv420p(frame)) cache->put(key, pts, std::move(bytes).value());
+    if (auto bytes = frame::pack_yuv420p(frame)) cache->put(job.key, job.pts, std::move(bytes).value());
   }
   frame.full_range = full_range;
   return frame;
 }
 
+// Frames decoded ahead of the layers that show them, by clip.
+using Decoded = std::unordered_map<vm::ClipId, EngineResult<vantrel_decoder::video::VideoFrame>>;
+
+}  // namespace
+
+EngineResult<vantrel_decoder::video::VideoFrame> media_frame_for_clip(const vm::Project& project,
+                                                                      const FrameCache* cache, DecoderPool& pool,
+                                                                      const vm::Clip& clip,
+                                                                      const vm::RationalTime& tick) {
+  auto job = open_media_frame(project, cache, pool, clip, tick);
+  if (!job) return Err{std::move(job).error()};
+  return decode_media_frame(cache, *job);
+}
+
+namespace {
+
+EngineResult<std::optional<Layer>> resolve_clip_with(const vm::Project& project, const CompositeInputs& in,
+                                                     const vm::Clip& clip, const vm::RationalTime& tick,
+                                                     std::uint32_t canvas_w, std::uint32_t canvas_h,
+                                                     Decoded* decoded);
+
+}  // namespace
+
 EngineResult<std::optional<Layer>> resolve_clip(const vm::Project& project, const CompositeInputs& in,
                                                 const vm::Clip& clip, const vm::RationalTime& tick,
                                                 std::uint32_t canvas_w, std::uint32_t canvas_h) {
+  return resolve_clip_with(project, in, clip, tick, canvas_w, canvas_h, nullptr);
+}
+
+namespace {
+
+EngineResult<std::optional<Layer>> resolve_clip_with(const vm::Project& project, const CompositeInputs& in,
+                                                     const vm::Clip& clip, const vm::RationalTime& tick,
+                                                     std::uint32_t canvas_w, std::uint32_t canvas_h,
+                                                     Decoded* decoded) {
   const double s = clip.local_tick(static_cast<double>(tick.value) + static_cast<double>(in.sub_tick));
   const vm::TransformSample sample = in.transform_override && in.transform_override->clip == clip.id
                                          ? in.transform_override->sample
@@ -221,7 +269,13 @@ EngineResult<std::optional<Layer>> resolve_clip(const vm::Project& project, cons
       sw = static_cast<float>(still->width);
       sh = static_cast<float>(still->height);
     } else {
-      auto frame = media_frame_for_clip(project, in.frame_cache, *in.decoder_pool, clip, tick);
+      EngineResult<vantrel_decoder::video::VideoFrame> frame = preview_error("decoder returned no frame");
+      if (auto ahead = decoded ? decoded->find(clip.id) : Decoded::iterator{}; decoded && ahead != decoded->end()) {
+        frame = std::move(ahead->second);
+        decoded->erase(ahead);
+      } else {
+        frame = media_frame_for_clip(project, in.frame_cache, *in.decoder_pool, clip, tick);
+      }
       if (!frame) return Err{std::move(frame).error()};
       if (in.cpu_yuv) {
         auto rgba = frame::video_frame_to_rgba(*frame);
@@ -274,9 +328,114 @@ EngineResult<std::optional<Layer>> resolve_clip(const vm::Project& project, cons
   return std::optional<Layer>(std::move(layer).with_effects(std::move(effects)));
 }
 
+bool is_video_clip(const vm::Project& project, const vm::Clip& clip) {
+  const auto* media = clip.content.media();
+  if (!media) return false;
+  const vm::MediaSource* src = project.media_source(media->media);
+  return src && !src->is_image;
+}
+
+// The video clips shown at a tick (both sides of a transition), bottom first.
+EngineResult<std::vector<std::pair<const vm::Clip*, vm::RationalTime>>> video_clips_at(const vm::Project& project,
+                                                                                      const vm::RationalTime& tick) {
+  std::vector<std::pair<const vm::Clip*, vm::RationalTime>> out;
+  const auto& tl = project.timeline;
+  for (const vm::TrackId id : tl.order) {
+    const vm::Track* track = tl.track(id);
+    if (!track || track->kind == vm::TrackKind::Audio || !track->enabled) continue;
+    auto under = track->clip_at(tick);
+    if (!under) return model_error(under.error());
+    const vm::Clip* clip = *under;
+    if (!clip) continue;
+    bool in_transition = false;
+    for (const auto& tr : track->transitions) {
+      if (tr.left != clip->id && tr.right != clip->id) continue;
+      const vm::Clip* left = track->clip(tr.left);
+      const vm::Clip* right = track->clip(tr.right);
+      if (!left || !right) break;
+      const std::int64_t J = left->timeline.end_value();
+      if (J != right->timeline.start.value) continue;
+      const std::int64_t M = J - tr.duration / 2;
+      const std::int64_t t = tick.value;
+      if (!(M <= t && t < M + tr.duration)) continue;
+      in_transition = true;
+      if (is_video_clip(project, *left)) {
+        out.emplace_back(left, vm::RationalTime{clamp_tick(t, left->timeline.start.value, J - 1), tick.rate});
+      }
+      if (is_video_clip(project, *right)) {
+        out.emplace_back(right,
+                         vm::RationalTime{clamp_tick(t, J, J + right->timeline.duration.value - 1), tick.rate});
+      }
+      break;
+    }
+    if (!in_transition && is_video_clip(project, *clip)) out.emplace_back(clip, tick);
+  }
+  return out;
+}
+
+// Decodes the video layers of a frame ahead of making them. A picture that
+// several layers show (the same file at the same time: a clip over a blurred
+// copy of itself, a picture in picture of the same footage) is decoded once.
+// Different pictures decode side by side, one thread each beside this one:
+// seeking a layer from its keyframe takes as long as many frames, and the
+// layers of one frame need not wait for each other. Leasing the decoders stays
+// on this thread. A clip that cannot be set up is left out here and fails, in
+// its turn, where its layer is made.
+Decoded decode_layers(const vm::Project& project, const CompositeInputs& in, const vm::RationalTime& tick) {
+  Decoded decoded;
+  auto clips = video_clips_at(project, tick);
+  if (!clips || clips->size() < 2 || clips->size() > DecoderPool::kMaxDecoders) return decoded;
+  struct Job {
+    PendingFrame frame;
+    std::vector<vm::ClipId> clips;
+  };
+  std::vector<Job> jobs;
+  for (const auto& [clip, at] : *clips) {
+    auto pending = open_media_frame(project, in.frame_cache, *in.decoder_pool, *clip, at);
+    if (!pending) continue;
+    auto same = std::find_if(jobs.begin(), jobs.end(), [&](const Job& j) {
+      return j.frame.key == pending->key && j.frame.pts == pending->pts && j.frame.width == pending->width &&
+             j.frame.height == pending->height;
+    });
+    if (same != jobs.end()) {
+      same->clips.push_back(clip->id);
+    } else {
+      jobs.push_back(Job{std::move(pending).value(), {clip->id}});
+    }
+  }
+  std::vector<std::optional<EngineResult<vantrel_decoder::video::VideoFrame>>> results(jobs.size());
+  auto run = [&](std::size_t i) {
+    try {
+      results[i].emplace(decode_media_frame(in.frame_cache, jobs[i].frame));
+    } catch (const std::exception& e) {
+      results[i].emplace(preview_error(std::string("decoding failed: ") + e.what()));
+    }
+  };
+  std::vector<std::thread> threads;
+  if (jobs.size() > 1) {
+    threads.reserve(jobs.size() - 1);
+    try {
+      for (std::size_t i = 1; i < jobs.size(); ++i) threads.emplace_back(run, i);
+    } catch (const std::system_error&) {
+      // No thread to spare: the rest decode here, one after another.
+    }
+  }
+  for (std::size_t i = threads.size() + 1; i < jobs.size(); ++i) run(i);
+  if (!jobs.empty()) run(0);
+  for (auto& t : threads) t.join();
+  for (std::size_t i = 0; i < jobs.size(); ++i) {
+    for (std::size_t c = 1; c < jobs[i].clips.size(); ++c) decoded.emplace(jobs[i].clips[c], *results[i]);
+    decoded.emplace(jobs[i].clips.front(), std::move(*results[i]));
+  }
+  return decoded;
+}
+
+}  // namespace
+
 EngineResult<std::vector<Layer>> composite_frame(const vm::Project& project, const CompositeInputs& in,
                                                  const vm::RationalTime& tick, const CanvasSpec& canvas) {
   std::vector<Layer> layers;
+  Decoded decoded = decode_layers(project, in, tick);
   const auto& tl = project.timeline;
   for (const vm::TrackId id : tl.order) {
     const vm::Track* track = tl.track(id);
@@ -300,9 +459,9 @@ EngineResult<std::vector<Layer>> composite_frame(const vm::Project& project, con
       if (!(M <= t && t < M + K)) continue;
       const vm::RationalTime lt{clamp_tick(t, left->timeline.start.value, J - 1), tick.rate};
       const vm::RationalTime rt{clamp_tick(t, J, J + right->timeline.duration.value - 1), tick.rate};
-      auto from = resolve_clip(project, in, *left, lt, canvas.width, canvas.height);
+      auto from = resolve_clip_with(project, in, *left, lt, canvas.width, canvas.height, &decoded);
       if (!from) return Err{std::move(from).error()};
-      auto to = resolve_clip(project, in, *right, rt, canvas.width, canvas.height);
+      auto to = resolve_clip_with(project, in, *right, rt, canvas.width, canvas.height, &decoded);
       if (!to) return Err{std::move(to).error()};
       if (*from && *to) {
         const float progress =
@@ -318,7 +477,7 @@ EngineResult<std::vector<Layer>> composite_frame(const vm::Project& project, con
       break;
     }
     if (done) continue;
-    auto layer = resolve_clip(project, in, *clip, tick, canvas.width, canvas.height);
+    auto layer = resolve_clip_with(project, in, *clip, tick, canvas.width, canvas.height, &decoded);
     if (!layer) return Err{std::move(layer).error()};
     if (*layer) layers.push_back(std::move(**layer));
   }

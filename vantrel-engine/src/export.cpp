@@ -1,10 +1,14 @@
 #include "vantrel_engine/export.hpp"
 
+#include <pthread.h>
+
 #include <cmath>
 #include <condition_variable>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <limits>
+#include <map>
 #include <mutex>
 #include <system_error>
 #include <thread>
@@ -80,35 +84,47 @@ struct MadeFrame {
   std::shared_ptr<const preview::YuvFrame> yuv;
 };
 
-// A small queue between the thread that makes frames and the one that encodes
-// them: the maker waits while it is full, so only a few frames are ever held.
-class FrameQueue {
- public:
-  static constexpr std::size_t kCapacity = 3;
+// What the resolving thread hands the compositing ones for an output frame: a
+// picture that passes through, the layers to composite, or neither when the
+// frame is the one before again.
+struct ResolvedFrame {
+  vantrel_decoder::ffmpeg::FramePtr picture;
+  std::optional<std::vector<composite::Layer>> layers;
+};
 
-  // False when the encoding side has stopped taking frames.
-  bool put(EngineResult<MadeFrame> item) {
+// Frames on their way from the resolving thread to the compositing ones, in
+// order and numbered. The resolving side waits while the queue is full, so
+// only a few frames are ever held.
+class ResolvedQueue {
+ public:
+  explicit ResolvedQueue(std::size_t capacity) : capacity_(capacity) {}
+
+  // False when the compositing side has stopped.
+  bool put(EngineResult<ResolvedFrame> item) {
     std::unique_lock lock(mutex_);
-    space_.wait(lock, [&] { return stopped_ || items_.size() < kCapacity; });
+    space_.wait(lock, [&] { return stopped_ || items_.size() < capacity_; });
     if (stopped_) return false;
-    items_.push_back(std::move(item));
+    items_.emplace_back(put_count_++, std::move(item));
     ready_.notify_one();
     return true;
   }
-  EngineResult<MadeFrame> take() {
+  // The next frame with its number; nothing once the queue has been stopped.
+  std::optional<std::pair<std::uint64_t, EngineResult<ResolvedFrame>>> take() {
     std::unique_lock lock(mutex_);
-    ready_.wait(lock, [&] { return !items_.empty(); });
-    EngineResult<MadeFrame> item = std::move(items_.front());
+    ready_.wait(lock, [&] { return stopped_ || !items_.empty(); });
+    if (stopped_) return std::nullopt;
+    auto item = std::move(items_.front());
     items_.pop_front();
     space_.notify_one();
     return item;
   }
-  // Wakes the maker and makes it stop; frames still queued are dropped.
+  // Wakes both sides and makes them stop; frames still queued are dropped.
   void stop() {
     std::lock_guard lock(mutex_);
     stopped_ = true;
     items_.clear();
     space_.notify_all();
+    ready_.notify_all();
   }
   bool stopped() const {
     std::lock_guard lock(mutex_);
@@ -116,27 +132,82 @@ class FrameQueue {
   }
 
  private:
+  const std::size_t capacity_;
   mutable std::mutex mutex_;
   std::condition_variable space_, ready_;
-  std::deque<EngineResult<MadeFrame>> items_;
+  std::deque<std::pair<std::uint64_t, EngineResult<ResolvedFrame>>> items_;
+  std::uint64_t put_count_ = 0;
   bool stopped_ = false;
 };
 
-// Stops and joins the frame maker on every way out of the export, before the
-// encoder and the temporary file it writes go.
-class MakerThread {
+// Made frames put back in order for the encoder: the compositing threads
+// finish them in any order, and one may run at most `capacity` frames ahead of
+// the frame the encoder waits for (that one always gets in).
+class InOrder {
  public:
-  MakerThread(FrameQueue& queue, std::thread thread) : queue_(queue), thread_(std::move(thread)) {}
-  ~MakerThread() {
-    queue_.stop();
-    if (thread_.joinable()) thread_.join();
+  explicit InOrder(std::size_t capacity) : capacity_(capacity) {}
+
+  // False when the encoding side has stopped.
+  bool put(std::uint64_t number, EngineResult<MadeFrame> item) {
+    std::unique_lock lock(mutex_);
+    space_.wait(lock, [&] { return stopped_ || number < next_ + capacity_; });
+    if (stopped_) return false;
+    items_.emplace(number, std::move(item));
+    ready_.notify_all();
+    return true;
   }
-  MakerThread(const MakerThread&) = delete;
-  MakerThread& operator=(const MakerThread&) = delete;
+  // The next frame in order; nothing once stopped.
+  std::optional<EngineResult<MadeFrame>> take() {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [&] { return stopped_ || items_.count(next_) != 0; });
+    if (stopped_) return std::nullopt;
+    auto node = items_.extract(next_++);
+    space_.notify_all();
+    return std::move(node.mapped());
+  }
+  void stop() {
+    std::lock_guard lock(mutex_);
+    stopped_ = true;
+    items_.clear();
+    space_.notify_all();
+    ready_.notify_all();
+  }
 
  private:
-  FrameQueue& queue_;
-  std::thread thread_;
+  const std::size_t capacity_;
+  std::mutex mutex_;
+  std::condition_variable space_, ready_;
+  std::map<std::uint64_t, EngineResult<MadeFrame>> items_;
+  std::uint64_t next_ = 0;
+  bool stopped_ = false;
+};
+
+// Stops the queues and joins the export's threads on every way out of it,
+// before the encoder and the temporary file it writes go.
+class ExportThreads {
+ public:
+  ExportThreads(ResolvedQueue& resolved, InOrder& made) : resolved_(resolved), made_(made) {}
+  ~ExportThreads() {
+    made_.stop();
+    resolved_.stop();
+    for (auto& t : threads_) {
+      if (t.joinable()) t.join();
+    }
+  }
+  ExportThreads(const ExportThreads&) = delete;
+  ExportThreads& operator=(const ExportThreads&) = delete;
+  // The name shows in profilers and debuggers (at most 15 characters).
+  void start(std::string name, std::function<void()> f) {
+    threads_.emplace_back([name = std::move(name), f = std::move(f)] {
+      pthread_setname_np(pthread_self(), name.c_str());
+      f();
+    });
+  }
+
+ private:
+  ResolvedQueue& resolved_;
+  InOrder& made_;
+  std::vector<std::thread> threads_;
 };
 
 // Refuses a destination that would overwrite one of the project's own media.
@@ -302,8 +373,8 @@ namespace {
 using GpuSource = std::function<EngineResult<preview::GpuSide>()>;
 
 EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& pool, const GpuSource& gpu_source,
-                                      const fs::path& path, bool cpu_yuv, const ExportOptions& options,
-                                      const ProgressCallback& progress) {
+                                      unsigned render_threads, const fs::path& path, bool cpu_yuv,
+                                      const ExportOptions& options, const ProgressCallback& progress) {
   if (project.timeline.duration().value < 1) return export_error("timeline has no content to export");
   auto plan = export_audio::plan_export_audio(project);
   auto settings_r = export_encoder_settings(project, options);
@@ -335,42 +406,36 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
   const i128 step_num = static_cast<i128>(T.tl_num) * T.out_den;  // ticks per output frame, times tl_den*out_num
   const i128 step_den = static_cast<i128>(T.tl_den) * T.out_num;
 
-  // The frame maker: decodes and composites frame after frame, in order, and
-  // stops at the first failure (which it hands on) or when the encoding side stops.
-  FrameQueue queue;
-  auto make_frames = [&project, &pool, &gpu_source, &queue, &T, animated, step_num, step_den, cpu_yuv] {
+  // Threads make the frames: one decodes the layers of frame after frame (or
+  // the picture that passes through) while `render_threads` composite the
+  // frames before, each with its own GPU side; the frames are put back in
+  // order for the encoder. Each thread stops at the first failure, which it
+  // hands on, or when the side after it stops.
+  ResolvedQueue resolved(2);
+  InOrder frames(3 + render_threads);
+  auto resolve_frames = [&project, &pool, &resolved, &T, animated, step_num, step_den, cpu_yuv] {
     generator_raster::TextContext text;
     composite::CompositeInputs in;
     in.decoder_pool = &pool;
     in.text_context = &text;
     in.cpu_yuv = cpu_yuv;
+    const auto canvas = preview::export_canvas(project);
     std::optional<std::pair<std::int64_t, float>> made_at;
-    std::optional<preview::GpuSide> gpu;
-    MadeFrame last;
     // Clips whose pictures turned out not to pass through; the compositor takes them.
     std::unordered_set<vm::ClipId> composited;
-    auto make = [&](std::int64_t t, float f) -> EngineResult<void> {
+    auto resolve = [&](std::int64_t t, float f) -> EngineResult<ResolvedFrame> {
       if (const vm::Clip* clip = plain_frame_clip(project, t, f); clip && !composited.count(clip->id)) {
         auto picture = direct_picture(project, pool, *clip, t);
         if (!picture) return Err{std::move(picture).error()};
-        if (*picture) {
-          last = MadeFrame{std::move(picture).value(), nullptr};
-          return {};
-        }
+        if (*picture) return ResolvedFrame{std::move(picture).value(), std::nullopt};
         composited.insert(clip->id);
       }
-      if (!gpu) {
-        auto side = gpu_source();
-        if (!side) return Err{std::move(side).error()};
-        gpu = *side;
-      }
       in.sub_tick = f;
-      auto frame = preview::composite_export_frame(project, in, *gpu, vm::RationalTime{t, project.timeline.frame_rate});
-      if (!frame) return Err{std::move(frame).error()};
-      last = MadeFrame{nullptr, std::make_shared<const preview::YuvFrame>(std::move(frame).value())};
-      return {};
+      auto layers = composite::composite_frame(project, in, vm::RationalTime{t, project.timeline.frame_rate}, canvas);
+      if (!layers) return Err{std::move(layers).error()};
+      return ResolvedFrame{nullptr, std::move(layers).value()};
     };
-    for (std::uint64_t i = 0; i < T.frames && !queue.stopped(); ++i) {
+    for (std::uint64_t i = 0; i < T.frames && !resolved.stopped(); ++i) {
       const i128 pos = static_cast<i128>(i) * step_num;
       const std::int64_t t = static_cast<std::int64_t>(std::min<i128>(T.duration - 1, pos / step_den));
       float f = 0.0f;
@@ -378,41 +443,82 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
         const i128 rem = pos - static_cast<i128>(t) * step_den;
         f = static_cast<float>(static_cast<double>(rem) / static_cast<double>(step_den));
       }
-      EngineResult<MadeFrame> item = MadeFrame{};
+      EngineResult<ResolvedFrame> item = ResolvedFrame{};  // the frame before again
       try {
         if (!made_at || made_at->first != t || made_at->second != f) {
-          if (auto r = make(t, f); !r) {
-            queue.put(Err{std::move(r).error()});
-            return;
-          }
+          item = resolve(t, f);
           made_at = {t, f};
         }
-        // The same frame again: another reference to the picture, not a copy.
-        vantrel_decoder::ffmpeg::FramePtr again;
-        if (last.picture) {
-          again.reset(av_frame_clone(last.picture.get()));
-          if (!again) throw std::bad_alloc();
-        }
-        item = MadeFrame{std::move(again), last.yuv};
       } catch (const std::exception& e) {
-        queue.put(export_error(std::string("frame ") + std::to_string(i) + " failed: " + e.what()));
-        return;
+        item = export_error(std::string("frame ") + std::to_string(i) + " failed: " + e.what());
       }
-      if (!queue.put(std::move(item))) return;
+      const bool failed = !item;
+      if (!resolved.put(std::move(item)) || failed) return;
     }
   };
-  MakerThread maker(queue, std::thread(make_frames));
+  auto render_frames = [&project, &gpu_source, &resolved, &frames, cpu_yuv] {
+    const auto canvas = preview::export_canvas(project);
+    std::optional<preview::GpuSide> gpu;
+    auto make = [&](ResolvedFrame& r) -> EngineResult<MadeFrame> {
+      if (r.picture) return MadeFrame{std::move(r.picture), nullptr};
+      if (!r.layers) return MadeFrame{};  // the frame before again
+      if (!gpu) {
+        auto side = gpu_source();
+        if (!side) return Err{std::move(side).error()};
+        gpu = *side;
+      }
+      auto frame = preview::render_export_layers(*gpu, canvas, *r.layers, cpu_yuv);
+      if (!frame) return Err{std::move(frame).error()};
+      return MadeFrame{nullptr, std::make_shared<const preview::YuvFrame>(std::move(frame).value())};
+    };
+    for (;;) {
+      auto taken = resolved.take();
+      if (!taken) return;
+      auto& [number, resolved_frame] = *taken;
+      EngineResult<MadeFrame> item = MadeFrame{};
+      if (!resolved_frame) {
+        item = Err{std::move(resolved_frame).error()};
+      } else {
+        try {
+          item = make(*resolved_frame);
+        } catch (const std::exception& e) {
+          item = export_error(std::string("frame ") + std::to_string(number) + " failed: " + e.what());
+        }
+      }
+      const bool failed = !item;
+      if (!frames.put(number, std::move(item)) || failed) {
+        resolved.stop();
+        return;
+      }
+    }
+  };
+  ExportThreads threads(resolved, frames);
+  threads.start("export-resolve", resolve_frames);
+  for (unsigned k = 0; k < render_threads; ++k) threads.start("export-render" + std::to_string(k), render_frames);
 
   std::vector<float> span;
   std::int64_t produced = 0;
+  MadeFrame last;
   for (std::uint64_t i = 0; i < T.frames;) {
-    auto made = queue.take();
-    if (!made) return Err{std::move(made).error()};
-    const auto r = made->picture ? exporter.push_picture(made->picture.get())
-                                 : exporter.push_frame(made->yuv->width, made->yuv->height, made->yuv->y,
-                                                       made->yuv->u, made->yuv->v);
+    auto taken = frames.take();
+    if (!taken) return export_error("the frame threads stopped early");
+    if (!*taken) return Err{std::move(*taken).error()};
+    MadeFrame made = std::move(**taken);
+    if (!made.picture && !made.yuv) {
+      // The same frame again: another reference to the picture, not a copy.
+      if (last.picture) {
+        made.picture.reset(av_frame_clone(last.picture.get()));
+        if (!made.picture) return export_error("out of memory repeating frame " + std::to_string(i));
+      }
+      made.yuv = last.yuv;
+    }
+    const auto r = made.picture ? exporter.push_picture(made.picture.get())
+                                : exporter.push_frame(made.yuv->width, made.yuv->height, made.yuv->y, made.yuv->u,
+                                                      made.yuv->v);
     if (!r) return encoder_error(r.error());
-    made = MadeFrame{};  // the decoder may reuse the picture's buffer
+    // Kept for a frame that repeats it; the decoder reuses the buffer of a
+    // picture once its last reference goes.
+    last = std::move(made);
     ++i;
     if (plan) {
       const i128 e128 = static_cast<i128>(i) * export_audio::kExportRate * T.out_den / T.out_num;
@@ -439,27 +545,40 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
 EngineResult<ExportStats> run_export(const vm::Project& project, DecoderPool& pool, const preview::GpuSide& gpu,
                                      const fs::path& path, bool cpu_yuv, const ExportOptions& options,
                                      const ProgressCallback& progress) {
+  // The engine's one GPU side serves one compositing thread.
   return export_with(
-      project, pool, [&gpu]() -> EngineResult<preview::GpuSide> { return gpu; }, path, cpu_yuv, options, progress);
+      project, pool, [&gpu]() -> EngineResult<preview::GpuSide> { return gpu; }, 1, path, cpu_yuv, options, progress);
 }
 
 EngineResult<ExportStats> export_project(const vm::Project& project, const fs::path& path, bool cpu_yuv,
                                          const ExportOptions& options, const ProgressCallback& progress) {
-  // Made on the frame thread when first needed; gone once the export has
-  // joined that thread.
-  std::optional<vc::gpu::GpuContext> context;
-  std::optional<vc::Compositor> compositor;
+  // One GPU side for each compositing thread, made on that thread when first
+  // needed; gone once the export has joined its threads.
+  struct Side {
+    std::optional<vc::gpu::GpuContext> context;
+    std::optional<vc::Compositor> compositor;
+  };
+  std::mutex sides_mutex;
+  std::deque<Side> sides;
   auto gpu_source = [&]() -> EngineResult<preview::GpuSide> {
     auto g = vc::gpu::GpuContext::create();
     if (!g) return export_error(g.error().to_string());
-    context.emplace(std::move(g).value());
-    auto c = vc::Compositor::create(*context);
+    Side& side = [&]() -> Side& {
+      std::lock_guard lock(sides_mutex);
+      return sides.emplace_back();
+    }();
+    side.context.emplace(std::move(g).value());
+    auto c = vc::Compositor::create(*side.context);
     if (!c) return export_error(c.error().to_string());
-    compositor.emplace(std::move(c).value());
-    return preview::GpuSide{&*context, &*compositor};
+    side.compositor.emplace(std::move(c).value());
+    return preview::GpuSide{&*side.context, &*side.compositor};
   };
+  // Software rendering composites a frame on several threads but leaves cores
+  // idle between its passes and while the frame is read back and converted;
+  // two frames at once keep them busy. One where there are few cores to share.
+  const unsigned render_threads = std::thread::hardware_concurrency() >= 4 ? 2 : 1;
   DecoderPool pool = DecoderPool::with_hw_accel(vantrel_decoder::video::HwAccel::Auto);
-  return export_with(project, pool, gpu_source, path, cpu_yuv, options, progress);
+  return export_with(project, pool, gpu_source, render_threads, path, cpu_yuv, options, progress);
 }
 
 }  // namespace vantrel_engine::export_

@@ -108,13 +108,18 @@ EngineResult<YuvFrame> composite_export_frame(const vm::Project& project, const 
   const auto canvas = export_canvas(project);
   auto layers = composite::composite_frame(project, in, tick, canvas);
   if (!layers) return Err{std::move(layers).error()};
-  if (layers->empty()) return solid_yuv_frame(canvas.width, canvas.height, canvas.background);
-  if (in.cpu_yuv) {
-    auto rgba = gpu.compositor->render_rgba(*gpu.gpu, canvas, *layers);
+  return render_export_layers(gpu, canvas, *layers, in.cpu_yuv);
+}
+
+EngineResult<YuvFrame> render_export_layers(const GpuSide& gpu, const composite::CanvasSpec& canvas,
+                                            const std::vector<composite::Layer>& layers, bool cpu_yuv) {
+  if (layers.empty()) return solid_yuv_frame(canvas.width, canvas.height, canvas.background);
+  if (cpu_yuv) {
+    auto rgba = gpu.compositor->render_rgba(*gpu.gpu, canvas, layers);
     if (!rgba) return compositor_error(rgba.error());
     return vc::yuv::legacy_rgba_to_yuv420p(rgba->pixels, rgba->width, rgba->height);
   }
-  auto yuv = gpu.compositor->render_yuv(*gpu.gpu, canvas, *layers);
+  auto yuv = gpu.compositor->render_yuv(*gpu.gpu, canvas, layers);
   if (!yuv) return compositor_error(yuv.error());
   return std::move(yuv).value();
 }

@@ -36,6 +36,12 @@ EngineResult<YuvFrame> composite_export_frame(const vantrel_models::Project& pro
                                               const composite::CompositeInputs& in, const GpuSide& gpu,
                                               const vantrel_models::RationalTime& tick);
 
+// The export frame of layers already resolved (composite_frame at the export
+// canvas): the second half of composite_export_frame, for a thread that owns
+// the GPU side while another resolves the next frame's layers.
+EngineResult<YuvFrame> render_export_layers(const GpuSide& gpu, const composite::CanvasSpec& canvas,
+                                            const std::vector<composite::Layer>& layers, bool cpu_yuv);
+
 // A frame of one colour in studio range, converted with the matrix the
 // compositor uses for a picture of this size.
 YuvFrame solid_yuv_frame(std::uint32_t width, std::uint32_t height, std::array<std::uint8_t, 3> rgb);

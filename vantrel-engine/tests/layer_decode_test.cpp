@@ -1,0 +1,108 @@
+// The video layers of a frame are decoded ahead of making them: side by side
+// when they show different pictures, once when several show the same one.
+// Either way each layer must hold the picture it would get decoded alone.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include <vantrel_decoder/probe.hpp>
+#include <vantrel_engine/composite.hpp>
+
+namespace vm = vantrel_models;
+namespace vc = vantrel_compositor;
+namespace fs = std::filesystem;
+using namespace vantrel_engine;
+using namespace vantrel_engine::composite;
+
+namespace {
+
+fs::path media(const char* name) { return fs::path(VANTREL_TEST_MEDIA_DIR) / name; }
+
+struct Layered {
+  vm::Project project = vm::Project::new_("t", 30, 1);
+  std::vector<vm::ClipId> clips;
+
+  vm::MediaId add_media(const fs::path& path) {
+    auto probe = vantrel_decoder::probe_media(path);
+    EXPECT_TRUE(probe) << path;
+    return project.insert_media(vantrel_decoder::new_media_source(*probe, path));
+  }
+  // A clip on a track of its own, from `from` frames into the file.
+  void layer(vm::MediaId mid, std::int64_t from, std::int64_t frames) {
+    vm::Track t;
+    t.id = vm::TrackId::next();
+    t.kind = vm::TrackKind::Video;
+    const auto track = project.timeline.push_track(t);
+    const vm::Rational r = project.media_source(mid)->frame_rate;
+    auto c = project.add_media_clip(track, mid, vm::TimeRange{{from, r}, {frames, r}}, {0, {30, 1}});
+    ASSERT_TRUE(c.ok());
+    clips.push_back(*c);
+  }
+};
+
+std::vector<std::uint8_t> planes_of(const vc::Layer& l) {
+  const auto* yuv = l.content.get<vc::LayerContent::Yuv420p>();
+  if (!yuv) return {};
+  std::vector<std::uint8_t> out = yuv->y;
+  out.insert(out.end(), yuv->u.begin(), yuv->u.end());
+  out.insert(out.end(), yuv->v.begin(), yuv->v.end());
+  return out;
+}
+
+}  // namespace
+
+TEST(LayerDecode, LayersDecodedTogetherHoldWhatEachDecodesAlone) {
+  Layered f;
+  const auto gop = f.add_media(media("long_gop_bframes.mp4"));
+  const auto small = f.add_media(media("unrotated_320x240.mp4"));
+  f.layer(gop, 0, 40);     // the same picture as the third layer
+  f.layer(gop, 100, 40);   // the same file further on
+  f.layer(gop, 0, 40);
+  f.layer(small, 0, 30);   // another file
+  const CanvasSpec canvas{640, 360, {0, 0, 0}};
+  DecoderPool together, alone;
+  generator_raster::TextContext text;
+  CompositeInputs in;
+  in.decoder_pool = &together;
+  in.text_context = &text;
+  CompositeInputs one;
+  one.decoder_pool = &alone;
+  one.text_context = &text;
+  // Forward, back into the same group of pictures, and across it.
+  for (const std::int64_t tick : {17, 5, 6, 29, 2}) {
+    SCOPED_TRACE(tick);
+    const vm::RationalTime at{tick, {30, 1}};
+    auto layers = composite_frame(f.project, in, at, canvas);
+    ASSERT_TRUE(layers) << layers.error().to_string();
+    ASSERT_EQ(layers->size(), f.clips.size());
+    for (std::size_t i = 0; i < f.clips.size(); ++i) {
+      auto expected = resolve_clip(f.project, one, *f.project.timeline.clip(f.clips[i]), at, canvas.width,
+                                   canvas.height);
+      ASSERT_TRUE(expected && *expected) << i;
+      const auto want = planes_of(**expected);
+      ASSERT_FALSE(want.empty());
+      EXPECT_EQ(planes_of((*layers)[i]), want) << "layer " << i;
+    }
+    EXPECT_EQ(planes_of((*layers)[0]), planes_of((*layers)[2]));
+    EXPECT_NE(planes_of((*layers)[0]), planes_of((*layers)[1]));
+  }
+}
+
+TEST(LayerDecode, AFileGoneFailsTheFrameAsItWouldAlone) {
+  const fs::path dir = fs::temp_directory_path() / "vantrel-layer-decode";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  fs::copy_file(media("long_gop_bframes.mp4"), dir / "gone.mp4");
+  Layered f;
+  f.layer(f.add_media(media("long_gop_bframes.mp4")), 0, 20);
+  f.layer(f.add_media(dir / "gone.mp4"), 0, 20);
+  fs::remove_all(dir);
+  DecoderPool pool;
+  generator_raster::TextContext text;
+  CompositeInputs in;
+  in.decoder_pool = &pool;
+  in.text_context = &text;
+  auto layers = composite_frame(f.project, in, {3, {30, 1}}, CanvasSpec{640, 360, {0, 0, 0}});
+  ASSERT_FALSE(layers);
+  EXPECT_TRUE(layers.error().is<EngineError::Io>()) << layers.error().to_string();
+}
