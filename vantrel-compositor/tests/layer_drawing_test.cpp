@@ -171,6 +171,30 @@ TEST(LayerDrawing, YuvUsesTheSourceColourMatrix) {
   EXPECT_PX_NEAR(at(render({W, H, {0, 0, 0}}, {full}), 3, 3), 255, 0, 0, 2);
 }
 
+// A picture drawn first on the cleared canvas is not blended; it must come out
+// as it does blended over a canvas of the same colour, edges included.
+TEST(LayerDrawing, APictureDrawnFirstMatchesItBlended) {
+  LayerContent::Yuv420p pic = yuv_planes(40, 24, 0, 0, 0, false, std::nullopt, 2);
+  for (std::size_t i = 0; i < pic.y.size(); ++i) pic.y[i] = std::uint8_t(16 + (i * 37) % 220);
+  for (std::size_t i = 0; i < pic.u.size(); ++i) {
+    pic.u[i] = std::uint8_t(30 + (i * 53) % 200);
+    pic.v[i] = std::uint8_t(220 - (i * 29) % 200);
+  }
+  LayerPlacement turned;
+  turned.center = {30.4f, 17.2f};
+  turned.size = {37.f, 21.f};
+  turned.angle = 0.4f;
+  LayerPlacement see_through = LayerPlacement::full_canvas(W, H);
+  see_through.opacity = 0.6f;
+  const std::array<std::uint8_t, 3> bg{20, 90, 160};
+  for (const auto& p : {LayerPlacement::full_canvas(W, H), turned, see_through}) {
+    const Layer picture{{}, pic, p};
+    const auto first = render({W, H, bg}, {picture});
+    const auto blended = render({W, H, bg}, {full_solid({bg[0], bg[1], bg[2], 255}, W, H), picture});
+    EXPECT_EQ(first.pixels, blended.pixels);
+  }
+}
+
 TEST(LayerDrawing, PoolHandsOutOneTexturePerLayerAndReusesThem) {
   auto& g = gpu();
   auto fn = [](std::uint32_t, std::uint32_t) { return std::array<std::uint8_t, 4>{1, 2, 3, 255}; };

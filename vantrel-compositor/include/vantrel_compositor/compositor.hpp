@@ -103,8 +103,9 @@ class Compositor {
   void ensure_target(const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height);
   Result<void> encode_passes(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, const CanvasSpec& canvas,
                              const std::vector<Layer>& layers);
+  // `on_clear`: the layer is the first drawn on a target just cleared.
   void draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height,
-                  const Layer& layer, float opacity);
+                  const Layer& layer, float opacity, bool on_clear = false);
   gpu::TextureView run_effects(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, std::uint32_t width,
                                std::uint32_t height, const std::vector<LayerEffect>& effects,
                                const ScratchTextures& scratch);
@@ -130,6 +131,9 @@ class Compositor {
   std::optional<CompositeTarget> target_;
   std::optional<ScratchTextures> scratch_;
   gpu::RenderPipeline solid_pipeline_, blit_pipeline_, yuv_pipeline_, composite_pipeline_;
+  // Draws a video picture without blending: for one drawn first on a cleared
+  // target at full opacity, where blending would give the picture itself.
+  gpu::RenderPipeline yuv_replace_pipeline_;
   gpu::ComputePipeline rgba_to_yuv_pipeline_;
   gpu::BindGroupLayout solid_bind_, blit_bind_, yuv_bind_, effect_bind_, rgba_to_yuv_bind_;
   gpu::Sampler sampler_;

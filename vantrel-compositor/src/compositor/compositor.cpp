@@ -321,8 +321,9 @@ Result<Compositor> Compositor::create(const gpu::GpuContext& ctx) {
                                       solid_layout, straight);
     c.blit_pipeline_ = make_pipeline(dev, "blit_pipeline", dev.create_shader_module("blit", blit_source(false)),
                                      blit_layout, straight);
-    c.yuv_pipeline_ = make_pipeline(dev, "yuv_pipeline", dev.create_shader_module("yuv_blit", yuv_source()),
-                                    yuv_layout, straight);
+    auto yuv_module = dev.create_shader_module("yuv_blit", yuv_source());
+    c.yuv_pipeline_ = make_pipeline(dev, "yuv_pipeline", yuv_module, yuv_layout, straight);
+    c.yuv_replace_pipeline_ = make_pipeline(dev, "yuv_replace_pipeline", yuv_module, yuv_layout, std::nullopt);
     c.composite_pipeline_ = make_pipeline(dev, "composite_pipeline",
                                           dev.create_shader_module("composite", blit_source(true)),
                                           composite_layout, premultiplied);
@@ -418,7 +419,7 @@ void Compositor::ensure_scratch(const gpu::GpuContext& ctx, std::uint32_t width,
 // --- drawing -------------------------------------------------------------------
 
 void Compositor::draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, std::uint32_t width,
-                            std::uint32_t height, const Layer& layer, float opacity) {
+                            std::uint32_t height, const Layer& layer, float opacity, bool on_clear) {
   const auto& dev = ctx.device;
   if (const auto* yuv = layer.content.get<LayerContent::Yuv420p>()) {
     const std::uint32_t w = yuv->width, h = yuv->height, cw = w / 2, ch = h / 2;
@@ -439,7 +440,10 @@ void Compositor::draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, s
                                      yuv_bind_,
                                      {{0, ty.create_view()}, {1, tu.create_view()}, {2, tv.create_view()},
                                       {3, sampler_}, {4, u}}});
-    pass.set_pipeline(yuv_pipeline_);
+    // A picture has no transparent pixels: at full opacity over a cleared
+    // target, blending would give back the picture itself. Software
+    // rendering saves reading the target under a whole frame.
+    pass.set_pipeline(on_clear && opacity == 1.f ? yuv_replace_pipeline_ : yuv_pipeline_);
     pass.set_bind_group(0, bg);
     pass.draw(6);
   } else if (const auto* rgba = layer.content.get<LayerContent::Rgba>()) {
@@ -604,8 +608,10 @@ Result<void> Compositor::encode_passes(gpu::CommandEncoder& encoder, const gpu::
       std::optional<gpu::Color> clear;
       if (uncleared) clear = background_color(canvas);
       auto pass = encoder.begin_render_pass({"composite_pass", target_->view, clear});
+      bool on_clear = uncleared;
       do {
-        draw_layer(pass, ctx, canvas.width, canvas.height, layers[i], layers[i].placement.opacity);
+        draw_layer(pass, ctx, canvas.width, canvas.height, layers[i], layers[i].placement.opacity, on_clear);
+        on_clear = false;
         ++i;
       } while (i < layers.size() && plain(layers[i]));
       uncleared = false;
