@@ -153,6 +153,7 @@ Result<void, DecodeError> VideoDecoder::seek_to_keyframe(std::int64_t target) {
 }
 
 Result<ffmpeg::FramePtr, DecodeError> VideoDecoder::decode_until(std::int64_t target) {
+  feed_->skip_unreferenced_before(target);
   for (;;) {
     auto received = receive_frame();
     if (!received) return Err{received.error()};

@@ -53,6 +53,10 @@ Result<void, DecodeError> PacketFeed::send_flush() {
 }
 
 Result<bool, DecodeError> PacketFeed::send(ffmpeg::PacketPtr pkt) {
+  // Read by the codec for each packet it takes (frame threads get their copy
+  // of it with the packet).
+  codec_->skip_frame = skip_before_ && pkt->pts != AV_NOPTS_VALUE && pkt->pts < *skip_before_ ? AVDISCARD_NONREF
+                                                                                           : AVDISCARD_DEFAULT;
   const int rc = avcodec_send_packet(codec_, pkt.get());
   if (rc == AVERROR(EAGAIN)) {
     held_ = std::move(pkt);

@@ -4,6 +4,7 @@
 // stream, and seeks land on a keyframe's own packet in every container.
 
 #include <cstdint>
+#include <optional>
 
 #include "vantrel_common/result.hpp"
 #include "vantrel_decoder/error.hpp"
@@ -49,6 +50,11 @@ class PacketFeed {
   // Forget the codec's state and any held packet (after a seek made elsewhere).
   void restart();
 
+  // Pictures shown before `pts` that no other picture is decoded from are
+  // not decoded at all (a seek decodes on from the keyframe to its target and
+  // throws those pictures away). Nothing: every picture is decoded.
+  void skip_unreferenced_before(std::optional<std::int64_t> pts) noexcept { skip_before_ = pts; }
+
   bool end_of_input() const noexcept { return end_of_input_; }
   bool has_held_packet() const noexcept { return static_cast<bool>(held_); }
   // Packets and pictures lost to damage since the feed was made.
@@ -68,6 +74,7 @@ class PacketFeed {
   ffmpeg::PacketPtr held_;  // refused with EAGAIN, or the key packet after a seek
   bool end_of_input_ = false;
   std::uint64_t damaged_ = 0;
+  std::optional<std::int64_t> skip_before_;
 };
 
 }  // namespace vantrel_decoder::video::detail
