@@ -44,6 +44,16 @@ double seconds_since(Clock::time_point t0) { return std::chrono::duration<double
 
 int run(const std::string& cmd) { return std::system(cmd.c_str()); }
 
+// Processor seconds (user and system) used so far by this process or by its
+// waited-for children: on a busy machine wall times swing with the load, the
+// work itself much less.
+double cpu_seconds(int who) {
+  rusage u{};
+  getrusage(who, &u);
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+}
+
 long peak_rss_kb(int who) {
   rusage u{};
   getrusage(who, &u);
@@ -170,25 +180,28 @@ int main(int argc, char** argv) {
   const auto always = [](std::uint64_t, std::uint64_t) { return true; };
   if (runs("plain") || runs("pip")) {
     const auto t0 = Clock::now();
+    const double c0 = cpu_seconds(RUSAGE_CHILDREN);
     run("ffmpeg -hide_banner -loglevel error -y -i " + clip.string() +
         " -c:v libx264 -crf 18 -preset medium -c:a aac -b:a 192k " + (dir / "ffmpeg.mp4").string());
     ffmpeg_s = seconds_since(t0);
     ffmpeg_kb = peak_rss_kb(RUSAGE_CHILDREN);
-    std::printf("ffmpeg: %.2f s\n", ffmpeg_s);
+    std::printf("ffmpeg: %.2f s, processor %.1f s\n", ffmpeg_s, cpu_seconds(RUSAGE_CHILDREN) - c0);
   }
 
   if (runs("plain")) {
     const auto plain = clip_project(clip, seconds, false);
     const auto t0 = Clock::now();
+    const double c0 = cpu_seconds(RUSAGE_SELF);
     auto ours = export_::export_project(plain, dir / "vantrel.mp4", false, {}, always);
     const double ours_s = seconds_since(t0);
+    const double ours_cpu = cpu_seconds(RUSAGE_SELF) - c0;
     const long ours_kb = peak_rss_kb(RUSAGE_SELF);
     if (!ours) {
       std::fprintf(stderr, "export failed: %s\n", ours.error().to_string().c_str());
       return 1;
     }
-    std::printf("export %d s 1080p30 with sound: vantrel %.2f s, ffmpeg %.2f s, ratio %.3f (goal <= 1.05)\n", seconds,
-                ours_s, ffmpeg_s, ours_s / ffmpeg_s);
+    std::printf("export %d s 1080p30 with sound: vantrel %.2f s (processor %.1f s), ffmpeg %.2f s, ratio %.3f (goal <= 1.05)\n",
+                seconds, ours_s, ours_cpu, ffmpeg_s, ours_s / ffmpeg_s);
     std::printf("peak resident memory: vantrel %.1f MiB, ffmpeg %.1f MiB, ratio %.3f (goal <= 1.1)\n",
                 ours_kb / 1024.0, ffmpeg_kb / 1024.0, static_cast<double>(ours_kb) / ffmpeg_kb);
   }
@@ -196,14 +209,16 @@ int main(int argc, char** argv) {
   const auto layered = clip_project(clip, seconds, true);
   if (runs("pip")) {
     const auto t0 = Clock::now();
+    const double c0 = cpu_seconds(RUSAGE_SELF);
     auto pip = export_::export_project(layered, dir / "vantrel_pip.mp4", false, {}, always);
     const double pip_s = seconds_since(t0);
+    const double pip_cpu = cpu_seconds(RUSAGE_SELF) - c0;
     if (!pip) {
       std::fprintf(stderr, "export failed: %s\n", pip.error().to_string().c_str());
       return 1;
     }
-    std::printf("with picture-in-picture and a title: %.2f s, ratio to ffmpeg %.3f (goal <= 1.6)\n", pip_s,
-                pip_s / ffmpeg_s);
+    std::printf("with picture-in-picture and a title: %.2f s (processor %.1f s), ratio to ffmpeg %.3f (goal <= 1.6)\n",
+                pip_s, pip_cpu, pip_s / ffmpeg_s);
   }
 
   if (runs("conversion")) conversion_bench();

@@ -171,6 +171,34 @@ TEST(LayerDrawing, YuvUsesTheSourceColourMatrix) {
   EXPECT_PX_NEAR(at(render({W, H, {0, 0, 0}}, {full}), 3, 3), 255, 0, 0, 2);
 }
 
+// Each chroma sample is read from its own row and column, past the padding of
+// the rows before it: U changes from left to right, V from top to bottom.
+TEST(LayerDrawing, YuvChromaFollowsItsPlanesAndStrides) {
+  LayerContent::Yuv420p pic = yuv_planes(16, 8, 126, 0, 0, true, ColorMatrix::Bt601, 5);
+  std::fill(pic.u.begin(), pic.u.end(), std::uint8_t(255));  // the padding stays 255
+  std::fill(pic.v.begin(), pic.v.end(), std::uint8_t(255));
+  for (std::uint32_t r = 0; r < 4; ++r)
+    for (std::uint32_t c = 0; c < 8; ++c) {
+      pic.u[r * pic.u_stride + c] = c < 4 ? 88 : 168;
+      pic.v[r * pic.v_stride + c] = r < 2 ? 88 : 168;
+    }
+  auto f = render({W, H, {0, 0, 0}}, {Layer{{}, pic, LayerPlacement::full_canvas(W, H)}});
+  // Full-range BT.601 from Y 126: R = Y + 1.402 V', G = Y - 0.344 U' - 0.714 V', B = Y + 1.772 U'.
+  auto rgb = [](double u, double v) {
+    return std::array<int, 3>{int(std::lround(126 + 1.402 * (v - 128))),
+                              int(std::lround(126 - 0.344136 * (u - 128) - 0.714136 * (v - 128))),
+                              int(std::lround(126 + 1.772 * (u - 128)))};
+  };
+  const struct {
+    std::uint32_t x, y;
+    std::array<int, 3> want;
+  } points[] = {{6, 4, rgb(88, 88)}, {56, 4, rgb(168, 88)}, {6, 31, rgb(88, 168)}, {56, 31, rgb(168, 168)}};
+  for (const auto& p : points) {
+    SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
+    EXPECT_PX_NEAR(at(f, p.x, p.y), p.want[0], p.want[1], p.want[2], 1);
+  }
+}
+
 // A picture drawn first on the cleared canvas is not blended; it must come out
 // as it does blended over a canvas of the same colour, edges included.
 TEST(LayerDrawing, APictureDrawnFirstMatchesItBlended) {

@@ -134,6 +134,7 @@ class Compositor {
   // Draws a video picture without blending: for one drawn first on a cleared
   // target at full opacity, where blending would give the picture itself.
   gpu::RenderPipeline yuv_replace_pipeline_;
+  std::vector<std::uint8_t> chroma_scratch_;  // U and V side by side, for upload
   gpu::ComputePipeline rgba_to_yuv_pipeline_;
   gpu::BindGroupLayout solid_bind_, blit_bind_, yuv_bind_, effect_bind_, rgba_to_yuv_bind_;
   gpu::Sampler sampler_;

@@ -64,7 +64,7 @@ namespace ShaderStage {
 inline constexpr std::uint32_t Vertex = 1, Fragment = 2, Compute = 4;
 }
 
-enum class TextureFormat : std::uint8_t { Rgba8Unorm, R8Unorm };
+enum class TextureFormat : std::uint8_t { Rgba8Unorm, R8Unorm, Rg8Unorm };
 std::uint32_t bytes_per_texel(TextureFormat format);
 
 struct Device;

@@ -87,16 +87,16 @@ void fs() { vec4 p = texture(layer_tex, v_uv); out_color = vec4(p.rgb, p.a * pla
 std::string yuv_source() {
   return std::string(kPlacementStruct) + R"GLSL(
 layout(binding = 0) uniform sampler2D y_tex;
-layout(binding = 1) uniform sampler2D u_tex;
-layout(binding = 2) uniform sampler2D v_tex;
+layout(binding = 1) uniform sampler2D uv_tex;  // U in red, V in green
 layout(std140, binding = 4) uniform PlacementBlock { Placement p; } placement;
 #define PLACEMENT placement.p
 )GLSL" + kQuadVertex + R"GLSL(
 #ifdef STAGE_fs
 void fs() {
   float Y = texture(y_tex, v_uv).r * 255.0;
-  float u = texture(u_tex, v_uv).r * 255.0 - 128.0;
-  float v = texture(v_tex, v_uv).r * 255.0 - 128.0;
+  vec2 chroma = texture(uv_tex, v_uv).rg * 255.0 - 128.0;
+  float u = chroma.x;
+  float v = chroma.y;
   int flags = int(placement.p.trans_opacity.w + 0.5);
   bool full = (flags & 1) != 0;
   bool bt709 = (flags & 2) != 0;
@@ -290,7 +290,6 @@ Result<Compositor> Compositor::create(const gpu::GpuContext& ctx) {
   c.yuv_bind_ = dev.create_bind_group_layout({"yuv_bind",
                                               {{0, F, BindingType::Texture},
                                                {1, F, BindingType::Texture},
-                                               {2, F, BindingType::Texture},
                                                {3, F, BindingType::Sampler},
                                                {4, VF, BindingType::UniformBuffer}}});
   c.effect_bind_ = dev.create_bind_group_layout({"effect_bind",
@@ -423,23 +422,30 @@ void Compositor::draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, s
   const auto& dev = ctx.device;
   if (const auto* yuv = layer.content.get<LayerContent::Yuv420p>()) {
     const std::uint32_t w = yuv->width, h = yuv->height, cw = w / 2, ch = h / 2;
-    auto upload = [&](const std::vector<std::uint8_t>& plane, std::uint32_t pw, std::uint32_t ph,
-                      std::uint32_t stride) {
-      auto tex = pool_.acquire(ctx, TextureFormat::R8Unorm, pw, ph);
-      // Rows are read at their stride: no packed copy of the plane first.
-      ctx.queue.write_texture(tex, plane, stride, ph);
-      return tex;
-    };
-    auto ty = upload(yuv->y, w, h, yuv->y_stride);
-    auto tu = upload(yuv->u, cw, ch, yuv->u_stride);
-    auto tv = upload(yuv->v, cw, ch, yuv->v_stride);
+    auto ty = pool_.acquire(ctx, TextureFormat::R8Unorm, w, h);
+    // Rows are read at their stride: no packed copy of the plane first.
+    ctx.queue.write_texture(ty, yuv->y, yuv->y_stride, h);
+    // The chroma planes go up as one two-channel texture: software rendering
+    // samples it once where it would sample two planes, with the same filter
+    // weights for both channels.
+    auto tuv = pool_.acquire(ctx, TextureFormat::Rg8Unorm, cw, ch);
+    chroma_scratch_.resize(std::size_t(cw) * ch * 2);
+    for (std::uint32_t r = 0; r < ch; ++r) {
+      const std::uint8_t* u = yuv->u.data() + std::size_t(r) * yuv->u_stride;
+      const std::uint8_t* v = yuv->v.data() + std::size_t(r) * yuv->v_stride;
+      std::uint8_t* out = chroma_scratch_.data() + std::size_t(r) * cw * 2;
+      for (std::uint32_t x = 0; x < cw; ++x) {
+        out[2 * x] = u[x];
+        out[2 * x + 1] = v[x];
+      }
+    }
+    ctx.queue.write_texture(tuv, chroma_scratch_, cw * 2, ch);
     const ColorMatrix matrix = yuv->matrix.value_or(default_color_matrix(w, h));
     const float flags = (yuv->full_range ? 1.f : 0.f) + (matrix == ColorMatrix::Bt709 ? 2.f : 0.f);
     auto u = uniform_buffer(ctx, "yuv_placement", as_bytes(placement_uniform(width, height, layer.placement, opacity, flags)));
     auto bg = dev.create_bind_group({"yuv_bind",
                                      yuv_bind_,
-                                     {{0, ty.create_view()}, {1, tu.create_view()}, {2, tv.create_view()},
-                                      {3, sampler_}, {4, u}}});
+                                     {{0, ty.create_view()}, {1, tuv.create_view()}, {3, sampler_}, {4, u}}});
     // A picture has no transparent pixels: at full opacity over a cleared
     // target, blending would give back the picture itself. Software
     // rendering saves reading the target under a whole frame.

@@ -93,8 +93,22 @@ using namespace detail;
 
 namespace {
 
-GLenum gl_internal_format(TextureFormat f) { return f == TextureFormat::R8Unorm ? GL_R8 : GL_RGBA8; }
-GLenum gl_format(TextureFormat f) { return f == TextureFormat::R8Unorm ? GL_RED : GL_RGBA; }
+GLenum gl_internal_format(TextureFormat f) {
+  switch (f) {
+    case TextureFormat::R8Unorm: return GL_R8;
+    case TextureFormat::Rg8Unorm: return GL_RG8;
+    case TextureFormat::Rgba8Unorm: break;
+  }
+  return GL_RGBA8;
+}
+GLenum gl_format(TextureFormat f) {
+  switch (f) {
+    case TextureFormat::R8Unorm: return GL_RED;
+    case TextureFormat::Rg8Unorm: return GL_RG;
+    case TextureFormat::Rgba8Unorm: break;
+  }
+  return GL_RGBA;
+}
 
 GLenum gl_blend_factor(BlendFactor f) {
   switch (f) {
@@ -203,7 +217,14 @@ const EglDisplayHolder& process_display() {
 
 }  // namespace
 
-std::uint32_t bytes_per_texel(TextureFormat format) { return format == TextureFormat::R8Unorm ? 1 : 4; }
+std::uint32_t bytes_per_texel(TextureFormat format) {
+  switch (format) {
+    case TextureFormat::R8Unorm: return 1;
+    case TextureFormat::Rg8Unorm: return 2;
+    case TextureFormat::Rgba8Unorm: break;
+  }
+  return 4;
+}
 
 CurrentScope::CurrentScope(const Device& device) : state_(device.state_) {
   if (eglGetCurrentContext() != state_->context) {
