@@ -1,7 +1,8 @@
 // Export and preview speed. Prints, side by side in one run:
 //  - a 60 s 1080p30 clip with sound exported by the export job and by
-//    `ffmpeg -c:v libx264 -crf 18 -preset medium -c:a aac -b:a 192k`: wall time,
-//    ratio and peak resident memory of each;
+//    `ffmpeg -c:v libx264 -crf 18 -preset medium -c:a aac -b:a 192k` (run just
+//    before and just after, their mean taken): wall and processor time, ratio
+//    and peak resident memory of each;
 //  - the same export with a second, picture-in-picture layer and a title;
 //  - the conversion of a composited 1080p canvas to YUV: the GPU pass, the
 //    processor's conversion of the read-back canvas, and libswscale's;
@@ -19,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -174,33 +176,49 @@ int main(int argc, char** argv) {
         " -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac " + clip.string());
   }
 
-  // ffmpeg, in a child process so its peak memory is its own.
-  double ffmpeg_s = 0;
+  // ffmpeg, in a child process so its peak memory is its own. It runs just
+  // before and just after each export and the export is held against the
+  // mean of the two: on a machine others share, a single reference run
+  // minutes away from the export swings the ratio by a fifth.
   long ffmpeg_kb = 0;
-  const auto always = [](std::uint64_t, std::uint64_t) { return true; };
-  if (runs("plain") || runs("pip")) {
+  const auto ffmpeg = [&] {
     const auto t0 = Clock::now();
     const double c0 = cpu_seconds(RUSAGE_CHILDREN);
     run("ffmpeg -hide_banner -loglevel error -y -i " + clip.string() +
         " -c:v libx264 -crf 18 -preset medium -c:a aac -b:a 192k " + (dir / "ffmpeg.mp4").string());
-    ffmpeg_s = seconds_since(t0);
+    const double s = seconds_since(t0);
     ffmpeg_kb = peak_rss_kb(RUSAGE_CHILDREN);
-    std::printf("ffmpeg: %.2f s, processor %.1f s\n", ffmpeg_s, cpu_seconds(RUSAGE_CHILDREN) - c0);
-  }
+    std::printf("ffmpeg: %.2f s (processor %.1f s)\n", s, cpu_seconds(RUSAGE_CHILDREN) - c0);
+    return s;
+  };
+  const auto always = [](std::uint64_t, std::uint64_t) { return true; };
+  std::optional<double> ffmpeg_before;
+  const auto reference_around = [&](auto&& work) {
+    const double before = ffmpeg_before ? *ffmpeg_before : ffmpeg();
+    work();
+    const double after = ffmpeg();
+    ffmpeg_before = after;
+    return (before + after) / 2.0;
+  };
 
   if (runs("plain")) {
     const auto plain = clip_project(clip, seconds, false);
-    const auto t0 = Clock::now();
-    const double c0 = cpu_seconds(RUSAGE_SELF);
-    auto ours = export_::export_project(plain, dir / "vantrel.mp4", false, {}, always);
-    const double ours_s = seconds_since(t0);
-    const double ours_cpu = cpu_seconds(RUSAGE_SELF) - c0;
-    const long ours_kb = peak_rss_kb(RUSAGE_SELF);
-    if (!ours) {
-      std::fprintf(stderr, "export failed: %s\n", ours.error().to_string().c_str());
-      return 1;
-    }
-    std::printf("export %d s 1080p30 with sound: vantrel %.2f s (processor %.1f s), ffmpeg %.2f s, ratio %.3f (goal <= 1.05)\n",
+    double ours_s = 0, ours_cpu = 0;
+    long ours_kb = 0;
+    bool ok = true;
+    const double ffmpeg_s = reference_around([&] {
+      const auto t0 = Clock::now();
+      const double c0 = cpu_seconds(RUSAGE_SELF);
+      auto ours = export_::export_project(plain, dir / "vantrel.mp4", false, {}, always);
+      ours_s = seconds_since(t0);
+      ours_cpu = cpu_seconds(RUSAGE_SELF) - c0;
+      ours_kb = peak_rss_kb(RUSAGE_SELF);
+      if (!ours) std::fprintf(stderr, "export failed: %s\n", ours.error().to_string().c_str());
+      ok = ours.ok();
+    });
+    if (!ok) return 1;
+    std::printf("export %d s 1080p30 with sound: vantrel %.2f s (processor %.1f s), ffmpeg %.2f s, ratio %.3f "
+                "(goal <= 1.05)\n",
                 seconds, ours_s, ours_cpu, ffmpeg_s, ours_s / ffmpeg_s);
     std::printf("peak resident memory: vantrel %.1f MiB, ffmpeg %.1f MiB, ratio %.3f (goal <= 1.1)\n",
                 ours_kb / 1024.0, ffmpeg_kb / 1024.0, static_cast<double>(ours_kb) / ffmpeg_kb);
@@ -208,17 +226,21 @@ int main(int argc, char** argv) {
 
   const auto layered = clip_project(clip, seconds, true);
   if (runs("pip")) {
-    const auto t0 = Clock::now();
-    const double c0 = cpu_seconds(RUSAGE_SELF);
-    auto pip = export_::export_project(layered, dir / "vantrel_pip.mp4", false, {}, always);
-    const double pip_s = seconds_since(t0);
-    const double pip_cpu = cpu_seconds(RUSAGE_SELF) - c0;
-    if (!pip) {
-      std::fprintf(stderr, "export failed: %s\n", pip.error().to_string().c_str());
-      return 1;
-    }
-    std::printf("with picture-in-picture and a title: %.2f s (processor %.1f s), ratio to ffmpeg %.3f (goal <= 1.6)\n",
-                pip_s, pip_cpu, pip_s / ffmpeg_s);
+    double pip_s = 0, pip_cpu = 0;
+    bool ok = true;
+    const double ffmpeg_s = reference_around([&] {
+      const auto t0 = Clock::now();
+      const double c0 = cpu_seconds(RUSAGE_SELF);
+      auto pip = export_::export_project(layered, dir / "vantrel_pip.mp4", false, {}, always);
+      pip_s = seconds_since(t0);
+      pip_cpu = cpu_seconds(RUSAGE_SELF) - c0;
+      if (!pip) std::fprintf(stderr, "export failed: %s\n", pip.error().to_string().c_str());
+      ok = pip.ok();
+    });
+    if (!ok) return 1;
+    std::printf("with picture-in-picture and a title: %.2f s (processor %.1f s), ffmpeg %.2f s, ratio %.3f "
+                "(goal <= 1.6)\n",
+                pip_s, pip_cpu, ffmpeg_s, pip_s / ffmpeg_s);
   }
 
   if (runs("conversion")) conversion_bench();
