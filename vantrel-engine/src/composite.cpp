@@ -207,8 +207,13 @@ EngineResult<vantrel_decoder::video::VideoFrame> decode_media_frame(const FrameC
   return frame;
 }
 
-// Frames decoded ahead of the layers that show them, by clip.
-using Decoded = std::unordered_map<vm::ClipId, EngineResult<vantrel_decoder::video::VideoFrame>>;
+// Frames decoded ahead of the layers that show them, by clip, with the tick
+// each was decoded for.
+struct DecodedFrame {
+  std::int64_t tick = 0;
+  EngineResult<vantrel_decoder::video::VideoFrame> frame;
+};
+using Decoded = std::unordered_map<vm::ClipId, DecodedFrame>;
 
 }  // namespace
 
@@ -270,8 +275,9 @@ EngineResult<std::optional<Layer>> resolve_clip_with(const vm::Project& project,
       sh = static_cast<float>(still->height);
     } else {
       EngineResult<vantrel_decoder::video::VideoFrame> frame = preview_error("decoder returned no frame");
-      if (auto ahead = decoded ? decoded->find(clip.id) : Decoded::iterator{}; decoded && ahead != decoded->end()) {
-        frame = std::move(ahead->second);
+      auto ahead = decoded ? decoded->find(clip.id) : Decoded::iterator{};
+      if (decoded && ahead != decoded->end() && ahead->second.tick == tick.value) {
+        frame = std::move(ahead->second.frame);
         decoded->erase(ahead);
       } else {
         frame = media_frame_for_clip(project, in.frame_cache, *in.decoder_pool, clip, tick);
@@ -390,9 +396,11 @@ Decoded decode_layers(const vm::Project& project, const CompositeInputs& in, con
     std::vector<vm::ClipId> clips;
   };
   std::vector<Job> jobs;
+  std::unordered_map<vm::ClipId, std::int64_t> ticks;
   for (const auto& [clip, at] : *clips) {
     auto pending = open_media_frame(project, in.frame_cache, *in.decoder_pool, *clip, at);
     if (!pending) continue;
+    ticks[clip->id] = at.value;
     auto same = std::find_if(jobs.begin(), jobs.end(), [&](const Job& j) {
       return j.frame.key == pending->key && j.frame.pts == pending->pts && j.frame.width == pending->width &&
              j.frame.height == pending->height;
@@ -424,8 +432,10 @@ Decoded decode_layers(const vm::Project& project, const CompositeInputs& in, con
   if (!jobs.empty()) run(0);
   for (auto& t : threads) t.join();
   for (std::size_t i = 0; i < jobs.size(); ++i) {
-    for (std::size_t c = 1; c < jobs[i].clips.size(); ++c) decoded.emplace(jobs[i].clips[c], *results[i]);
-    decoded.emplace(jobs[i].clips.front(), std::move(*results[i]));
+    for (std::size_t c = 1; c < jobs[i].clips.size(); ++c) {
+      decoded.emplace(jobs[i].clips[c], DecodedFrame{ticks[jobs[i].clips[c]], *results[i]});
+    }
+    decoded.emplace(jobs[i].clips.front(), DecodedFrame{ticks[jobs[i].clips.front()], std::move(*results[i])});
   }
   return decoded;
 }
