@@ -187,7 +187,9 @@ int main(int argc, char** argv) {
     run("ffmpeg -hide_banner -loglevel error -y -i " + clip.string() +
         " -c:v libx264 -crf 18 -preset medium -c:a aac -b:a 192k " + (dir / "ffmpeg.mp4").string());
     const double s = seconds_since(t0);
-    ffmpeg_kb = peak_rss_kb(RUSAGE_CHILDREN);
+    // A child keeps the peak it had as a fork of this process through its
+    // exec, so ffmpeg's own peak is read only while this process is small.
+    if (ffmpeg_kb == 0) ffmpeg_kb = peak_rss_kb(RUSAGE_CHILDREN);
     std::printf("ffmpeg: %.2f s (processor %.1f s)\n", s, cpu_seconds(RUSAGE_CHILDREN) - c0);
     return s;
   };
