@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <limits>
 #include <system_error>
 #include <thread>
@@ -154,6 +155,7 @@ struct PendingFrame {
   std::int64_t pts = 0;
   std::uint64_t key = 0;
   std::uint32_t width = 0, height = 0;  // the size kept in the frame cache
+  std::filesystem::path path;
 };
 
 EngineResult<PendingFrame> open_media_frame(const vm::Project& project, const FrameCache* cache, DecoderPool& pool,
@@ -175,7 +177,7 @@ EngineResult<PendingFrame> open_media_frame(const vm::Project& project, const Fr
       lease->index->to_stream_ticks((*source_time)->value, (*source_time)->rate.num, (*source_time)->rate.den);
   std::uint32_t tw = src->width, th = src->height;
   if (cache) std::tie(tw, th) = cache_frame_size(src->width, src->height);
-  return PendingFrame{std::move(lease).value(), pts, fingerprint->key(), tw, th};
+  return PendingFrame{std::move(lease).value(), pts, fingerprint->key(), tw, th, src->path};
 }
 
 EngineResult<vantrel_decoder::video::VideoFrame> decode_media_frame(const FrameCache* cache, PendingFrame& job) {
@@ -403,7 +405,7 @@ Decoded decode_layers(const vm::Project& project, const CompositeInputs& in, con
     ticks[clip->id] = at.value;
     auto same = std::find_if(jobs.begin(), jobs.end(), [&](const Job& j) {
       return j.frame.key == pending->key && j.frame.pts == pending->pts && j.frame.width == pending->width &&
-             j.frame.height == pending->height;
+             j.frame.height == pending->height && j.frame.path == pending->path;
     });
     if (same != jobs.end()) {
       same->clips.push_back(clip->id);
