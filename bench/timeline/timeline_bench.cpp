@@ -27,6 +27,8 @@ namespace {
 // BENCH_TRACKS=0 measures the panel without any rows.
 const int kTracks =
     qEnvironmentVariableIsSet("BENCH_TRACKS") ? qEnvironmentVariableIntValue("BENCH_TRACKS") : 20;
+// BENCH_TRACE=1 prints every zoom frame.
+const bool kTrace = qEnvironmentVariableIntValue("BENCH_TRACE") != 0;
 constexpr int kClipsPerTrack = 100;
 constexpr int kClipLength = 90;
 constexpr int kGap = 10;
@@ -164,6 +166,11 @@ int main(int argc, char** argv) {
     guard.start();
     while (frames == before && guard.elapsed() < 2000) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      // processEvents leaves deleteLater() to the event loop proper, which
+      // deletes items a model let go of on every turn; without this, every
+      // item removed while scrolling would stay alive (and be marked by every
+      // script collection) for the whole run.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return {synced_at - started, thread_ms() - started};
   };
@@ -198,12 +205,17 @@ int main(int argc, char** argv) {
   auto sweep = [&](const char* what, const std::vector<double>& positions) {
     Figures zoom;
     for (double p : positions) {
+      // A step that leaves the zoom as it is draws no frame.
+      if (static_cast<double>(static_cast<float>(0.05 * std::pow(800.0, p / 100.0))) == ts->zoom()) {
+        continue;
+      }
       const double t0 = thread_ms();
       ts->set_zoom(0.05 * std::pow(800.0, p / 100.0));
       zoom.bind_ms.push_back(thread_ms() - t0);
       auto [ui, frame] = next_frame(t0);
       zoom.ui_ms.push_back(ui);
       zoom.frame_ms.push_back(frame);
+      if (kTrace) std::printf("  %s zoom %8.3f  frame %8.2f ms\n", what, ts->zoom(), frame);
     }
     report(what, zoom);
   };

@@ -48,6 +48,9 @@ Rectangle {
     readonly property bool shows_audio_band: shows_filmstrip && !!row.has_audio
     readonly property bool shows_audio_overlays: has_media && track_kind === Kinds.Audio
     readonly property bool shows_badges: clip_width > 40
+    // Asked once per row, not at every zoom step (the list passes through the
+    // script engine).
+    readonly property bool has_beats: EditorActions.count_of(row.beat_ticks) > 0
     readonly property bool selected: clip_id !== ""
         && ModelLookup.contains_id(TimelineState.selected_clips, clip_id)
 
@@ -286,7 +289,7 @@ Rectangle {
             }
             Loader {
                 objectName: "beat_ticks"
-                active: EditorActions.count_of(body.row.beat_ticks) > 0 && body.clip_width > 24
+                active: body.has_beats && body.clip_width > 24
                 sourceComponent: ClipBeatTicks { host: body }
             }
             Loader {
