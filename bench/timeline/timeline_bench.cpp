@@ -206,7 +206,7 @@ int main(int argc, char** argv) {
     Figures zoom;
     for (double p : positions) {
       // A step that leaves the zoom as it is draws no frame.
-      if (static_cast<double>(static_cast<float>(0.05 * std::pow(800.0, p / 100.0))) == ts->zoom()) {
+      if (0.05 * std::pow(800.0, p / 100.0) == ts->zoom()) {
         continue;
       }
       const double t0 = thread_ms();

@@ -28,6 +28,11 @@ Rectangle {
     property int track_index: 0
     property real px_per_tick: TimelineState.zoom
     property real clip_height: Theme.palette.track_height - 5
+    // The theme's sizes, handed down by the lane: the palette is a record, and
+    // reading it in a binding that follows the zoom would rebuild it for the
+    // script engine at every step.
+    property real track_height: Theme.palette.track_height
+    property real corner_radius: Theme.palette.clip_radius
     // The timeline's rate and the media pool, for the tiles. The lane hands
     // them down, so that a snapshot is read once per lane, not once per clip.
     property int rate_num: Session.project.timeline.rate_num
@@ -110,11 +115,11 @@ Rectangle {
     }
 
     x: px_per_tick * base_start
-    y: (Theme.palette.track_height - clip_height) / 2
+    y: (track_height - clip_height) / 2
     width: clip_width
     height: clip_height
     color: dimmed ? Qt.rgba(track_color.r, track_color.g, track_color.b, 0.35) : track_color
-    radius: clip_width < 4096 ? Theme.palette.clip_radius : 0
+    radius: clip_width < 4096 ? corner_radius : 0
     border.width: 0
 
     Accessible.role: Accessible.Button

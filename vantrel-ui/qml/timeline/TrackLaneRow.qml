@@ -18,6 +18,8 @@ Rectangle {
     readonly property int rate_num: Session.project.timeline.rate_num
     readonly property int rate_den: Session.project.timeline.rate_den
     readonly property var media_rows: Session.project.media
+    readonly property real clip_height: Theme.palette.track_height - 5
+    readonly property real corner_radius: Theme.palette.clip_radius
     readonly property real pitch: panel ? panel.row_pitch : Theme.palette.track_height + Theme.palette.lane_gap
 
     x: 0
@@ -52,7 +54,9 @@ Rectangle {
             rate_num: lane.rate_num
             rate_den: lane.rate_den
             media_rows: lane.media_rows
-            clip_height: Theme.palette.track_height - 5
+            clip_height: lane.clip_height
+            track_height: lane.height
+            corner_radius: lane.corner_radius
         }
     }
 }
