@@ -434,6 +434,36 @@ TestCase {
         compare(AppState.interaction_counter, before + 1)
     }
 
+    // The body's bar: 10 wide on the right edge of a pane too short for its
+    // column; a press low on the track scrolls the column to its end; the
+    // column growing shows the bar again after it faded.
+    function test_pane_scroll_bar() {
+        const p = createTemporaryObject(pane_component, test, { clip: clip_row(), height: 300 })
+        const body = p.scroll_view
+        const bar = body.vertical_bar
+        tryVerify(() => bar.visible)
+        compare(bar.x, 300 - 10)
+        compare(bar.width, 10)
+        compare(bar.height, body.height)
+        verify(!body.horizontal_bar.visible)
+        // A pointer comes onto the bar before it presses there.
+        mouseMove(bar, 5, bar.height - 2)
+        mousePress(bar, 5, bar.height - 2)
+        compare(body.viewport_y, p.content_height - body.height)
+        mouseRelease(bar, 5, bar.height - 2)
+        mouseMove(test, 350, 10)
+        tryCompare(bar, "opacity", 0, 3000)
+        // The column growing shows the bar without any scroll: a clip without
+        // media has no sections, then the clip gains its media.
+        p.clip = clip_row({ media_id: "" })
+        tryVerify(() => !bar.visible)
+        tryCompare(bar, "recently_scrolled", false, 3000)
+        p.clip = clip_row()
+        tryVerify(() => bar.visible)
+        verify(bar.recently_scrolled)
+        tryCompare(bar, "opacity", 1)
+    }
+
     // Selecting another audio clip keeps the section and shows the new values.
     function test_pane_follows_the_selected_clip() {
         const p = createTemporaryObject(pane_component, test, { clip: clip_row() })
