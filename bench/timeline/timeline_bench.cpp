@@ -5,6 +5,7 @@
 //   ./build-bench/bench/timeline_bench            (offscreen unless a display is named)
 
 #include "vantrel_ui/main_window.hpp"
+#include "vantrel_ui/shell/session_record.hpp"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(VantrelPlugin)
@@ -25,50 +27,72 @@ namespace {
 // BENCH_TRACKS=0 measures the panel without any rows.
 const int kTracks =
     qEnvironmentVariableIsSet("BENCH_TRACKS") ? qEnvironmentVariableIntValue("BENCH_TRACKS") : 20;
+// BENCH_TRACE=1 prints every zoom frame.
+const bool kTrace = qEnvironmentVariableIntValue("BENCH_TRACE") != 0;
 constexpr int kClipsPerTrack = 100;
 constexpr int kClipLength = 90;
 constexpr int kGap = 10;
 
+// The record built the way the program builds it from its projection rows,
+// so every field the clips read is present (places, rates, texts, media).
+// Video tracks hold clips of a picture with sound, audio tracks clips of a
+// sound, so the tile strips and their bands are part of the measure.
 QVariantMap project() {
-  QVariantList tracks;
-  QVariantList markers;
+  namespace pj = vantrel_ui::projection;
+  pj::ProjectRows rows;
+  for (int m = 0; m < 2; ++m) {
+    pj::MediaRow media;
+    media.id = std::to_string(m + 1);
+    media.name = m == 0 ? "Picture" : "Sound";
+    media.path = m == 0 ? "/nowhere/picture.mp4" : "/nowhere/sound.wav";
+    media.duration_ticks = 3000;
+    media.has_audio = true;
+    media.audio_only = m == 1;
+    rows.media.push_back(media);
+  }
+  rows.timeline.rate_num = 30;
+  rows.timeline.rate_den = 1;
   for (int t = 0; t < kTracks; ++t) {
-    QVariantList clips;
-    QVariantList transitions;
+    pj::TrackRow track;
+    track.id = std::to_string(10000 + t);
+    track.name = "Track " + std::to_string(t + 1);
+    track.kind = t % 2 ? vantrel_models::TrackKind::Audio : vantrel_models::TrackKind::Video;
+    track.color = t % 2 ? pj::Colour{0xC9, 0x98, 0x46, 0xFF} : pj::Colour{0x4A, 0x6F, 0xA5, 0xFF};
     for (int c = 0; c < kClipsPerTrack; ++c) {
       const int id = t * kClipsPerTrack + c + 1;
       const int start = c * (kClipLength + kGap) + (t % 3) * 7;
-      clips.push_back(QVariantMap{{"id", QString::number(id)},
-                                  {"name", QStringLiteral("Clip %1").arg(id)},
-                                  {"start", start},
-                                  {"duration", kClipLength}});
+      pj::ClipRow clip;
+      clip.id = std::to_string(id);
+      clip.name = "Clip " + std::to_string(id);
+      clip.media_id = t % 2 ? "2" : "1";
+      clip.has_audio = true;
+      clip.start = start;
+      clip.start_rate_num = 30;
+      clip.start_rate_den = 1;
+      clip.duration = kClipLength;
+      clip.duration_rate_num = 30;
+      clip.duration_rate_den = 1;
+      clip.duration_text = "3.0s";
+      if (c % 4 == 1) clip.volume = 0.5f;
+      if (c % 4 == 2) clip.fade_in = 0.5f;
+      track.clips.push_back(clip);
       if (c % 10 == 9) {
-        transitions.push_back(QVariantMap{{"label", "Cross Fade"},
-                                          {"clip_id", QString::number(id)},
-                                          {"transition_id", "crossfade"},
-                                          {"at_tick", start + kClipLength},
-                                          {"duration", 20}});
+        pj::TransitionRow tr;
+        tr.label = "Cross Fade";
+        tr.clip_id = clip.id;
+        tr.transition_id = "crossfade";
+        tr.at_tick = start + kClipLength;
+        tr.duration = 20;
+        track.transitions.push_back(tr);
       }
     }
-    tracks.push_back(QVariantMap{{"id", QString::number(10000 + t)},
-                                 {"name", QStringLiteral("Track %1").arg(t + 1)},
-                                 {"kind", t % 2},
-                                 {"color", QColor(t % 2 ? 0xFFC99846 : 0xFF4A6FA5)},
-                                 {"enabled", true},
-                                 {"locked", false},
-                                 {"muted", false},
-                                 {"duck_source", false},
-                                 {"clips", clips},
-                                 {"transitions", transitions}});
+    rows.timeline.tracks.push_back(track);
   }
   for (int m = 0; m < 20; ++m) {
-    markers.push_back(QVariantMap{{"id", QString::number(m + 1)},
-                                  {"name", QStringLiteral("M%1").arg(m + 1)},
-                                  {"color", QColor(0xFF00E5C7)},
-                                  {"tick", m * 500}});
+    rows.timeline.markers.push_back(
+        pj::MarkerRow{std::to_string(m + 1), "M" + std::to_string(m + 1), {0x00, 0xE5, 0xC7, 0xFF}, m * 500});
   }
-  return {{"timeline", QVariantMap{{"rate_num", 30}, {"rate_den", 1}, {"tracks", tracks},
-                                   {"markers", markers}}}};
+  return vantrel_ui::shell::project_record(rows, [](const std::string&) { return QImage(); });
 }
 
 // CPU time of the calling thread, in ms: what the UI thread itself spends, not
@@ -142,6 +166,11 @@ int main(int argc, char** argv) {
     guard.start();
     while (frames == before && guard.elapsed() < 2000) {
       QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      // processEvents leaves deleteLater() to the event loop proper, which
+      // deletes items a model let go of on every turn; without this, every
+      // item removed while scrolling would stay alive (and be marked by every
+      // script collection) for the whole run.
+      QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     return {synced_at - started, thread_ms() - started};
   };
@@ -169,18 +198,38 @@ int main(int argc, char** argv) {
   }
   report("scroll", scroll);
 
-  Figures zoom;
+  // The zoom as a user moves it: the slider's scale crossed in small steps,
+  // out to the whole timeline and back in; then in wheel notches (each moves
+  // the slider by 9 of its 100 positions); then jumps between the two ends,
+  // as Fit or a click on the slider's far end does.
+  auto sweep = [&](const char* what, const std::vector<double>& positions) {
+    Figures zoom;
+    for (double p : positions) {
+      // A step that leaves the zoom as it is draws no frame.
+      if (0.05 * std::pow(800.0, p / 100.0) == ts->zoom()) {
+        continue;
+      }
+      const double t0 = thread_ms();
+      ts->set_zoom(0.05 * std::pow(800.0, p / 100.0));
+      zoom.bind_ms.push_back(thread_ms() - t0);
+      auto [ui, frame] = next_frame(t0);
+      zoom.ui_ms.push_back(ui);
+      zoom.frame_ms.push_back(frame);
+      if (kTrace) std::printf("  %s zoom %8.3f  frame %8.2f ms\n", what, ts->zoom(), frame);
+    }
+    report(what, zoom);
+  };
   ti->set_scroll_x(0);
-  for (int i = 0; i <= 200; ++i) {
-    const double t0 = thread_ms();
-    const double p = i % 2 == 0 ? i / 2.0 : 100.0 - i / 2.0;
-    ts->set_zoom(0.05 * std::pow(800.0, p / 100.0));
-    zoom.bind_ms.push_back(thread_ms() - t0);
-    auto [ui, frame] = next_frame(t0);
-    zoom.ui_ms.push_back(ui);
-    zoom.frame_ms.push_back(frame);
+  std::vector<double> steps, notches, jumps;
+  for (int i = 0; i <= 200; ++i) steps.push_back(i <= 100 ? 100 - i : i - 100);
+  for (int round = 0; round < 4; ++round) {
+    for (int i = 0; i <= 11; ++i) notches.push_back(100 - 9 * i);
+    for (int i = 11; i >= 0; --i) notches.push_back(100 - 9 * i);
   }
-  report("zoom", zoom);
+  for (int i = 0; i < 20; ++i) jumps.push_back(i % 2 ? 0 : 100);
+  sweep("zoom", steps);
+  sweep("notches", notches);
+  sweep("jumps", jumps);
   std::printf("(UI-thread CPU time per frame. bindings: the change itself; UI thread: to the end of\n"
               " synchronisation; frame: to the swap, which on this platform includes drawing)\n");
   return 0;

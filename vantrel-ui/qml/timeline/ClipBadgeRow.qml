@@ -19,8 +19,8 @@ Rectangle {
         const room = host.clip_width - name_reserve
         return isNaN(room) ? name.implicitWidth : Math.max(0, Math.min(name.implicitWidth, room))
     }
-    readonly property color badge_fill: Qt.rgba(Theme.palette.highlight.r, Theme.palette.highlight.g,
-                                                Theme.palette.highlight.b, host.dimmed ? 0.2 : 0.33)
+    readonly property color highlight: Theme.palette.highlight
+    readonly property color badge_fill: Qt.rgba(highlight.r, highlight.g, highlight.b, host.dimmed ? 0.2 : 0.33)
     readonly property real content_opacity: host.dimmed ? 0.35 : 1.0
 
     x: 0

@@ -55,14 +55,25 @@ Item {
     readonly property int chunk_count: Math.ceil(host.clip_width / 256)
     readonly property int first_chunk: Math.max(-1, Math.min(first_visible_chunk, chunk_count + 1))
     readonly property int last_chunk: Math.max(-2, Math.min(last_visible_chunk, chunk_count + 1))
-    readonly property var tiles: {
-        media_state   // re-ask when the medium is relinked
-        const args = [String(host.row.media_id), Number(host.row.source_start_seconds) || 0,
-                      host.duration, host.rate_num, host.rate_den,
-                      host.row.speed === undefined ? 1 : Number(host.row.speed), host.px_per_tick,
-                      strip.first_chunk, strip.last_chunk, StripRenderer.strip_revision]
-        return mode === ClipTileStrip.Filmstrip
-            ? StripRenderer.filmstrip_tile(...args) : StripRenderer.waveform_tile(...args)
+    // The tiles live in a model of their own that asks the renderer with the
+    // numbers below, so a zoom or scroll step moves the tile items it has
+    // instead of passing a new list through the script engine. A relink
+    // reaches it as a new epoch (a number, like everything it is asked with).
+    property int media_epoch: 0
+    onMedia_stateChanged: media_epoch++
+    TileStripModel {
+        id: tile_rows
+        objectName: "tile_rows"
+        filmstrip: strip.mode === ClipTileStrip.Filmstrip
+        media_id: String(strip.host.row.media_id)
+    }
+    readonly property int tile_count: {
+        strip.media_epoch   // re-ask when the medium is relinked
+        return tile_rows.refresh(Number(host.row.source_start_seconds) || 0, host.duration,
+                                 host.rate_num, host.rate_den,
+                                 host.row.speed === undefined ? 1 : Number(host.row.speed),
+                                 host.px_per_tick, strip.first_chunk, strip.last_chunk,
+                                 StripRenderer.strip_revision)
     }
 
     x: 0
@@ -79,20 +90,23 @@ Item {
         anchors.fill: parent
         clip: strip.band
         Repeater {
-            model: strip.tiles
+            model: tile_rows
             delegate: Item {
+                id: tile
                 objectName: "clip_tile"
-                required property var modelData
-                x: Number(modelData.x)
+                required property real tile_x
+                required property real tile_width
+                required property var image
+                x: tile_x
                 y: 0
-                width: Number(modelData.width)
+                width: tile_width
                 height: strip.tile_height
                 opacity: strip.tile_opacity
                 // Tiles carry their picture as an image; an empty one (not
                 // rendered yet) draws nothing.
                 MediaThumbnail {
                     anchors.fill: parent
-                    image: parent.modelData.image
+                    image: tile.image
                     stretch: strip.mode !== ClipTileStrip.Filmstrip
                     Accessible.role: Accessible.Graphic
                 }

@@ -2,8 +2,10 @@ import QtQuick
 import Vantrel
 
 // One track's lane: a band across the lanes content holding one timeline clip
-// per clip of the track. The clips model is updated in place by id, so a new
-// snapshot keeps every clip (and a gesture on it) that survives it.
+// per clip of the track that lies near the visible part of the lanes (the
+// clip being dragged, trimmed or selected stays wherever it is). The clips
+// model is updated in place by id, so a new snapshot keeps every clip (and a
+// gesture on it) that survives it.
 Rectangle {
     id: lane
     objectName: "track_lane"
@@ -16,6 +18,8 @@ Rectangle {
     readonly property int rate_num: Session.project.timeline.rate_num
     readonly property int rate_den: Session.project.timeline.rate_den
     readonly property var media_rows: Session.project.media
+    readonly property real clip_height: Theme.palette.track_height - 5
+    readonly property real corner_radius: Theme.palette.clip_radius
     readonly property real pitch: panel ? panel.row_pitch : Theme.palette.track_height + Theme.palette.lane_gap
 
     x: 0
@@ -24,9 +28,20 @@ Rectangle {
     height: Theme.palette.track_height
     color: Theme.palette.control
 
+    ClipWindowModel {
+        id: clip_window
+        objectName: "clip_window"
+        source: lane.track.clips
+        scroll_x: TimelineInteraction.scroll_x
+        view_width: TimelineInteraction.lanes_width
+        zoom: TimelineState.zoom
+        pinned: [TimelineInteraction.clip_drag_clip, TimelineInteraction.trim_clip,
+                 TimelineState.selected_clip]
+    }
+
     Repeater {
         objectName: "lane_clips"
-        model: lane.track.clips
+        model: clip_window
         delegate: TimelineClip {
             required property var model
             row: model
@@ -39,13 +54,9 @@ Rectangle {
             rate_num: lane.rate_num
             rate_den: lane.rate_den
             media_rows: lane.media_rows
-            clip_height: Theme.palette.track_height - 5
-            // Clips far outside the view are neither drawn nor given their
-            // layers (the panel's culling range moves in steps, so this is
-            // not re-decided per pixel).
-            in_view: !lane.panel || lane.panel.cull_right === undefined
-                     || (x + width >= lane.panel.cull_left && x <= lane.panel.cull_right)
-            visible: in_view
+            clip_height: lane.clip_height
+            track_height: lane.height
+            corner_radius: lane.corner_radius
         }
     }
 }

@@ -188,4 +188,24 @@ double lane_at_y(double y, double lane_pitch) {
   return y / lane_pitch - 1.0;
 }
 
+TickWindow clip_window(const TickWindow& current, double scroll_x, double view_width, double zoom) {
+  if (!(view_width > 0.0) || !(zoom > 0.0) || !std::isfinite(scroll_x) || !std::isfinite(view_width) ||
+      !std::isfinite(zoom)) {
+    return TickWindow{};
+  }
+  const double span = view_width / zoom;
+  const double view_first = -scroll_x / zoom;
+  const double view_last = view_first + span;
+  TickWindow next = current;
+  const double left_margin = view_first - current.first;
+  if (!(left_margin >= 0.75 * span && left_margin <= 2.0 * span)) next.first = view_first - span;
+  const double right_margin = current.last - view_last;
+  if (!(right_margin >= 0.75 * span && right_margin <= 2.0 * span)) next.last = view_last + span;
+  return next;
+}
+
+bool meets_window(const TickWindow& window, double start, double duration) {
+  return start + std::max(duration, 0.0) >= window.first && start <= window.last;
+}
+
 }  // namespace vantrel_ui::timeline

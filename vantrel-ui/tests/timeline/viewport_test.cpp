@@ -252,3 +252,48 @@ TEST(TimelineViewport, MarqueeStartsBeyondThreePixelsAndMapsToLanes) {
   EXPECT_DOUBLE_EQ(tl::lane_at_y(204.0, 68.0), 2.0);
   EXPECT_DOUBLE_EQ(tl::lane_at_y(34.0, 68.0), -0.5);
 }
+
+TEST(TimelineViewport, ClipWindowKeepsItsEdgesWithinTheSlackAndMovesThemOtherwise) {
+  // A 1000-px view at 2 px per tick spans 500 ticks.
+  const tl::TickWindow first = tl::clip_window(tl::TickWindow{}, 0.0, 1000.0, 2.0);
+  EXPECT_EQ(first, (tl::TickWindow{-500.0, 1000.0}));
+  struct Case {
+    const char* what;
+    double scroll_x, zoom;
+    tl::TickWindow expected;
+  } cases[] = {
+      // 100 ticks of scroll leave both margins within 3/4 .. 2 spans.
+      {"small scroll", -200.0, 2.0, {-500.0, 1000.0}},
+      // 200 ticks: the right margin falls to 300 < 375, so that edge moves.
+      {"scroll past the slack", -400.0, 2.0, {-500.0, 1200.0}},
+      // Back past the start: the left margin falls short.
+      {"scroll back", 400.0, 2.0, {-700.0, 1000.0}},
+      // Zooming out to 1 px per tick doubles the span: both margins fall short.
+      {"zoom out", 0.0, 1.0, {-1000.0, 2000.0}},
+      // Zooming in to 8 px per tick: both margins exceed two spans.
+      {"zoom in", 0.0, 8.0, {-125.0, 250.0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tl::clip_window(first, c.scroll_x, 1000.0, c.zoom), c.expected) << c.what;
+  }
+  // Without a view width or a zoom every tick is kept.
+  EXPECT_EQ(tl::clip_window(first, 0.0, 0.0, 2.0), tl::TickWindow{});
+  EXPECT_EQ(tl::clip_window(first, 0.0, 1000.0, 0.0), tl::TickWindow{});
+  EXPECT_EQ(tl::clip_window(first, kNaN, 1000.0, 2.0), tl::TickWindow{});
+}
+
+TEST(TimelineViewport, ClipMeetsWindowWhenAnyPartOfItIsInside) {
+  const tl::TickWindow w{100.0, 200.0};
+  struct Case {
+    double start, duration;
+    bool meets;
+  } cases[] = {
+      {0.0, 50.0, false},  {0.0, 100.0, true},   // ends on the left edge
+      {50.0, 300.0, true},                        // covers the whole window
+      {150.0, 10.0, true},  {200.0, 10.0, true},  // starts on the right edge
+      {201.0, 10.0, false}, {150.0, -5.0, true},  // a negative length counts as none
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(tl::meets_window(w, c.start, c.duration), c.meets) << c.start << " + " << c.duration;
+  }
+}

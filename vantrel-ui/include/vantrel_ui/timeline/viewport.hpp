@@ -135,4 +135,22 @@ bool marquee_started(double start_x, double start_y, double end_x, double end_y)
 // below the spacer row.
 double lane_at_y(double y, double lane_pitch);
 
+// The stretch of ticks whose clips the lanes keep as items: the view plus a
+// margin on either side, so that clips exist a little before they scroll in.
+// An edge is kept while its margin stays between three quarters of a view
+// span and two view spans, and is otherwise put one view span beyond the
+// view. So a scroll or a zoom step moves an edge only now and then, and then
+// by a strip of clips at a time, while a zoom-in also lets go of what it left
+// far behind. A view that has no width or no positive zoom (a lane shown
+// outside the panel) keeps every tick.
+struct TickWindow {
+  double first = -1e300;
+  double last = 1e300;
+  bool operator==(const TickWindow&) const = default;
+};
+TickWindow clip_window(const TickWindow& current, double scroll_x, double view_width, double zoom);
+// Whether a clip over [start, start + duration] meets the window (touching
+// counts).
+bool meets_window(const TickWindow& window, double start, double duration);
+
 }  // namespace vantrel_ui::timeline

@@ -1,0 +1,111 @@
+#pragma once
+// The clips of one track that lie near the visible part of the lanes, as a
+// list model over the track's clip rows: a lane repeats its clip items over
+// this instead of over every clip, so a long timeline costs items for what
+// is on screen (and a margin), not for all of it.
+//
+// The window follows the scroll offset, the view's width and the zoom with
+// some slack (timeline::clip_window), so most scroll and zoom steps leave it
+// as it is. When it moves, the rows are brought to the new set in place:
+// rows that stay keep their place (and their items), rows that leave are
+// removed and rows that come in are inserted, in the source's order. Clips
+// named in `pinned` (the one being dragged or trimmed, the selected one) stay
+// whatever the window, so a gesture keeps its item while the view scrolls
+// away from it.
+//
+// A row is placed by its "base_start" and "duration" fields and known by its
+// "id"; every field of the source reads through unchanged. The roles are this
+// model's own, by field name, so that a lane whose track gets a new clip list
+// keeps reading the same fields.
+//
+// UI thread only.
+
+#include <QAbstractListModel>
+#include <QHash>
+#include <QPointer>
+#include <QStringList>
+#include <QVector>
+
+#include <QtQml/qqmlregistration.h>
+
+#include "vantrel_ui/timeline/viewport.hpp"
+
+namespace vantrel_ui {
+
+class ClipWindowModel : public QAbstractListModel {
+  Q_OBJECT
+  QML_ELEMENT
+  // The track's clip rows (a list model); anything else counts as no rows.
+  Q_PROPERTY(QVariant source READ source WRITE set_source NOTIFY source_changed)
+  Q_PROPERTY(double scroll_x READ scroll_x WRITE set_scroll_x NOTIFY view_changed)
+  Q_PROPERTY(double view_width READ view_width WRITE set_view_width NOTIFY view_changed)
+  Q_PROPERTY(double zoom READ zoom WRITE set_zoom NOTIFY view_changed)
+  Q_PROPERTY(QStringList pinned READ pinned WRITE set_pinned NOTIFY pinned_changed)
+  // The window in ticks (both ends included).
+  Q_PROPERTY(double first_tick READ first_tick NOTIFY window_changed)
+  Q_PROPERTY(double last_tick READ last_tick NOTIFY window_changed)
+  Q_PROPERTY(int count READ count NOTIFY count_changed)
+
+ public:
+  explicit ClipWindowModel(QObject* parent = nullptr);
+
+  QVariant source() const;
+  void set_source(const QVariant& source);
+  double scroll_x() const { return scroll_x_; }
+  void set_scroll_x(double v);
+  double view_width() const { return view_width_; }
+  void set_view_width(double v);
+  double zoom() const { return zoom_; }
+  void set_zoom(double v);
+  QStringList pinned() const { return pinned_; }
+  void set_pinned(const QStringList& ids);
+  double first_tick() const { return window_.first; }
+  double last_tick() const { return window_.last; }
+
+  int count() const { return static_cast<int>(keys_.size()); }
+  // The ids of the rows, in order.
+  const QStringList& keys() const { return keys_; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QHash<int, QByteArray> roleNames() const override;
+
+ signals:
+  void source_changed();
+  void view_changed();
+  void pinned_changed();
+  void window_changed();
+  void count_changed();
+
+ private:
+  void attach(QAbstractItemModel* model);
+  void update_window();
+  // Brings the rows to the source rows that meet the window or are pinned.
+  void refilter();
+  void source_data_changed(const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles);
+  // Takes in the source's fields not known yet and maps every role to the
+  // source's.
+  void sync_roles();
+  QList<int> own_roles(const QList<int>& source_roles) const;
+  QString key_at(int source_row) const;
+
+  QPointer<QAbstractItemModel> source_;
+  double scroll_x_ = 0.0;
+  double view_width_ = 0.0;
+  double zoom_ = 0.0;
+  QStringList pinned_;
+  timeline::TickWindow window_;
+  QHash<int, QByteArray> roles_;
+  QHash<QByteArray, int> role_of_;
+  QHash<int, int> to_source_;
+  QHash<int, int> from_source_;
+  int id_role_ = -1;
+  int start_role_ = -1;
+  int duration_role_ = -1;
+  // Per row: its key and its row in the source.
+  QStringList keys_;
+  QVector<int> source_rows_;
+  QList<QMetaObject::Connection> connections_;
+};
+
+}  // namespace vantrel_ui

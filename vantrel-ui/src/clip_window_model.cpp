@@ -1,0 +1,246 @@
+#include "vantrel_ui/clip_window_model.hpp"
+
+#include <QSet>
+
+#include <cmath>
+
+namespace vantrel_ui {
+
+ClipWindowModel::ClipWindowModel(QObject* parent) : QAbstractListModel(parent) {}
+
+QVariant ClipWindowModel::source() const {
+  return QVariant::fromValue(static_cast<QObject*>(source_.data()));
+}
+
+void ClipWindowModel::set_source(const QVariant& source) {
+  auto* model = qobject_cast<QAbstractItemModel*>(source.value<QObject*>());
+  if (model == source_) return;
+  beginResetModel();
+  attach(model);
+  keys_.clear();
+  source_rows_.clear();
+  endResetModel();
+  refilter();
+  emit source_changed();
+}
+
+void ClipWindowModel::attach(QAbstractItemModel* model) {
+  for (const auto& c : connections_) disconnect(c);
+  connections_.clear();
+  source_ = model;
+  sync_roles();
+  if (!model) return;
+  auto structural = [this] { refilter(); };
+  connections_ << connect(model, &QAbstractItemModel::rowsInserted, this, structural)
+               << connect(model, &QAbstractItemModel::rowsRemoved, this, structural)
+               << connect(model, &QAbstractItemModel::rowsMoved, this, structural)
+               << connect(model, &QAbstractItemModel::layoutChanged, this, structural)
+               << connect(model, &QAbstractItemModel::modelReset, this, structural)
+               << connect(model, &QAbstractItemModel::dataChanged, this,
+                          &ClipWindowModel::source_data_changed)
+               << connect(model, &QObject::destroyed, this, [this] {
+                    beginResetModel();
+                    connections_.clear();
+                    keys_.clear();
+                    source_rows_.clear();
+                    endResetModel();
+                    emit count_changed();
+                    emit source_changed();
+                  });
+}
+
+void ClipWindowModel::sync_roles() {
+  to_source_.clear();
+  from_source_.clear();
+  id_role_ = start_role_ = duration_role_ = -1;
+  if (!source_) return;
+  const QHash<int, QByteArray> names = source_->roleNames();
+  for (auto it = names.constBegin(); it != names.constEnd(); ++it) {
+    auto own = role_of_.constFind(it.value());
+    int role = 0;
+    if (own == role_of_.constEnd()) {
+      role = Qt::UserRole + 1 + static_cast<int>(roles_.size());
+      roles_.insert(role, it.value());
+      role_of_.insert(it.value(), role);
+    } else {
+      role = *own;
+    }
+    to_source_.insert(role, it.key());
+    from_source_.insert(it.key(), role);
+    if (it.value() == "id") id_role_ = it.key();
+    if (it.value() == "base_start") start_role_ = it.key();
+    if (it.value() == "duration") duration_role_ = it.key();
+  }
+}
+
+QList<int> ClipWindowModel::own_roles(const QList<int>& source_roles) const {
+  QList<int> out;
+  for (int r : source_roles) {
+    auto it = from_source_.constFind(r);
+    if (it != from_source_.constEnd()) out << *it;
+  }
+  return out;
+}
+
+void ClipWindowModel::set_scroll_x(double v) {
+  if (v == scroll_x_) return;
+  scroll_x_ = v;
+  emit view_changed();
+  update_window();
+}
+
+void ClipWindowModel::set_view_width(double v) {
+  if (v == view_width_) return;
+  view_width_ = v;
+  emit view_changed();
+  update_window();
+}
+
+void ClipWindowModel::set_zoom(double v) {
+  if (v == zoom_) return;
+  zoom_ = v;
+  emit view_changed();
+  update_window();
+}
+
+void ClipWindowModel::set_pinned(const QStringList& ids) {
+  if (ids == pinned_) return;
+  pinned_ = ids;
+  emit pinned_changed();
+  refilter();
+}
+
+void ClipWindowModel::update_window() {
+  const timeline::TickWindow next = timeline::clip_window(window_, scroll_x_, view_width_, zoom_);
+  if (next == window_) return;
+  window_ = next;
+  emit window_changed();
+  refilter();
+}
+
+QString ClipWindowModel::key_at(int source_row) const {
+  const QString id = id_role_ >= 0 ? source_->data(source_->index(source_row, 0), id_role_).toString()
+                                   : QString();
+  // Rows without an id are known by their place.
+  return id.isEmpty() ? QStringLiteral("#%1").arg(source_row) : id;
+}
+
+void ClipWindowModel::refilter() {
+  struct Wanted {
+    QString key;
+    int row;
+  };
+  QVector<Wanted> wanted;
+  if (source_) {
+    sync_roles();
+    const int n = source_->rowCount();
+    wanted.reserve(n);
+    for (int r = 0; r < n; ++r) {
+      const QModelIndex at = source_->index(r, 0);
+      const QString key = key_at(r);
+      bool keep = pinned_.contains(key);
+      if (!keep) {
+        // A row the window cannot place (no numbers) is kept: better drawn
+        // than lost.
+        bool start_ok = false, duration_ok = false;
+        const double start = start_role_ >= 0 ? source_->data(at, start_role_).toDouble(&start_ok) : 0.0;
+        const double duration =
+            duration_role_ >= 0 ? source_->data(at, duration_role_).toDouble(&duration_ok) : 0.0;
+        keep = !start_ok || !duration_ok || !std::isfinite(start) || !std::isfinite(duration) ||
+               timeline::meets_window(window_, start, duration);
+      }
+      if (keep) wanted.push_back({key, r});
+    }
+  }
+  const int old_count = count();
+
+  // 1. Rows no longer wanted, in runs from the bottom up.
+  QSet<QString> wanted_keys;
+  for (const Wanted& w : wanted) wanted_keys.insert(w.key);
+  for (int i = count() - 1; i >= 0;) {
+    if (wanted_keys.contains(keys_[i])) {
+      --i;
+      continue;
+    }
+    int first = i;
+    while (first > 0 && !wanted_keys.contains(keys_[first - 1])) --first;
+    beginRemoveRows({}, first, i);
+    keys_.remove(first, i - first + 1);
+    source_rows_.remove(first, i - first + 1);
+    endRemoveRows();
+    i = first - 1;
+  }
+
+  // 2. The wanted order: keep, move or insert (new rows in runs).
+  QSet<QString> present(keys_.cbegin(), keys_.cend());
+  for (int i = 0; i < wanted.size();) {
+    const Wanted& w = wanted[i];
+    if (i < count() && keys_[i] == w.key) {
+      source_rows_[i] = w.row;
+      ++i;
+      continue;
+    }
+    if (present.contains(w.key)) {
+      const int from = static_cast<int>(keys_.indexOf(w.key, i));
+      beginMoveRows({}, from, from, {}, i);
+      keys_.move(from, i);
+      source_rows_.move(from, i);
+      endMoveRows();
+      source_rows_[i] = w.row;
+      ++i;
+      continue;
+    }
+    int end = i;
+    while (end < wanted.size() && !present.contains(wanted[end].key)) ++end;
+    beginInsertRows({}, i, end - 1);
+    for (int k = i; k < end; ++k) {
+      keys_.insert(k, wanted[k].key);
+      source_rows_.insert(k, wanted[k].row);
+      present.insert(wanted[k].key);
+    }
+    endInsertRows();
+    i = end;
+  }
+  if (old_count != count()) emit count_changed();
+}
+
+void ClipWindowModel::source_data_changed(const QModelIndex& top, const QModelIndex& bottom,
+                                          const QList<int>& roles) {
+  const bool placing = roles.isEmpty() || roles.contains(start_role_) || roles.contains(duration_role_) ||
+                       roles.contains(id_role_) || start_role_ < 0 || duration_role_ < 0 || id_role_ < 0;
+  if (placing) {
+    refilter();
+  } else {
+    sync_roles();
+  }
+  const QList<int> changed = roles.isEmpty() ? QList<int>{} : own_roles(roles);
+  if (!roles.isEmpty() && changed.isEmpty()) return;
+  // Runs of rows shown here that lie in the changed range.
+  for (int i = 0; i < count();) {
+    if (source_rows_[i] < top.row() || source_rows_[i] > bottom.row()) {
+      ++i;
+      continue;
+    }
+    int end = i;
+    while (end + 1 < count() && source_rows_[end + 1] >= top.row() && source_rows_[end + 1] <= bottom.row()) {
+      ++end;
+    }
+    emit dataChanged(index(i), index(end), changed);
+    i = end + 1;
+  }
+}
+
+int ClipWindowModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : count();
+}
+
+QVariant ClipWindowModel::data(const QModelIndex& idx, int role) const {
+  if (!source_ || !idx.isValid() || idx.row() >= count()) return {};
+  auto it = to_source_.constFind(role);
+  if (it == to_source_.constEnd()) return {};
+  return source_->data(source_->index(source_rows_[idx.row()], 0), *it);
+}
+
+QHash<int, QByteArray> ClipWindowModel::roleNames() const { return roles_; }
+
+}  // namespace vantrel_ui
