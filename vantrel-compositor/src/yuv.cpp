@@ -76,15 +76,19 @@ void rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t row_bytes
   // for chroma) that floats hold exactly, and it truncates non-negative
   // values: the same as these integer sums and floor shifts. Its clamps to
   // 16..235 and 16..240 can never bite with these coefficients.
-  for (std::uint32_t y = 0; y < height; ++y) {
+  // Two rows at a time, their chroma while they are still in the cache: the
+  // read-back canvas is written by other cores and read here only once.
+  auto luma_row = [&](std::uint32_t y) {
     const std::uint8_t* src = rgba.data() + std::size_t(y) * row_bytes;
     std::uint8_t* dst = out.y.data() + std::size_t(y) * width;
     for (std::uint32_t x = 0; x < width; ++x) {
       const int r = src[4 * x], g = src[4 * x + 1], b = src[4 * x + 2];
       dst[x] = static_cast<std::uint8_t>(((k.yr * r + k.yg * g + k.yb * b + 128) >> 8) + 16);
     }
-  }
+  };
   for (std::uint32_t cy = 0; cy < ch; ++cy) {
+    luma_row(2 * cy);
+    luma_row(2 * cy + 1);
     const std::uint8_t* r0 = rgba.data() + std::size_t(2 * cy) * row_bytes;
     const std::uint8_t* r1 = r0 + row_bytes;
     std::uint8_t* du = out.u.data() + std::size_t(cy) * cw;
@@ -98,6 +102,7 @@ void rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t row_bytes
       dv[cx] = static_cast<std::uint8_t>(((k.vr * r + k.vg * g + k.vb * b + 512) >> 10) + 128);
     }
   }
+  if (height % 2 != 0) luma_row(height - 1);  // the last row of an odd height has no chroma of its own
 }
 
 std::vector<std::uint8_t> pack_plane(std::span<const std::uint8_t> src, std::uint32_t width, std::uint32_t rows,
