@@ -9,8 +9,8 @@
 //  - preview: median latency at random ticks with a cold cache (a fresh engine
 //    and cache folder) and a warm one, and sequential frames per second, on a
 //    three-layer 1080p timeline (preview at 1280x720).
-// Usage: export_bench [seconds] [part]   (default 60; part is one of plain, pip,
-// conversion, preview to run that part alone, e.g. under a profiler)
+// Usage: export_bench [seconds] [only]   (default 60; `only` is one of plain,
+// pip, conversion, preview: that measurement alone, e.g. under a profiler)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -165,7 +165,7 @@ void conversion_bench() {
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
   const std::string only = argc > 2 ? argv[2] : "";
-  const auto runs = [&only](const char* part) { return only.empty() || only == part; };
+  const auto runs = [&only](const char* name) { return only.empty() || only == name; };
   const fs::path dir = fs::temp_directory_path() / "vantrel-bench-export";
   fs::create_directories(dir);
   const fs::path clip = dir / ("clip_" + std::to_string(seconds) + "s.mp4");
