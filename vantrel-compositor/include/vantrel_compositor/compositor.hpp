@@ -2,6 +2,7 @@
 // The GPU compositor: draws a layer list onto an off-screen canvas and reads it
 // back as RGBA or as YUV420P converted on the GPU.
 
+#include <array>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -104,8 +105,10 @@ class Compositor {
   Result<void> encode_passes(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, const CanvasSpec& canvas,
                              const std::vector<Layer>& layers);
   // `on_clear`: the layer is the first drawn on a target just cleared.
+  // `origin`: the canvas point at the target's top-left corner, for a target
+  // that covers only part of the canvas.
   void draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height,
-                  const Layer& layer, float opacity, bool on_clear = false);
+                  const Layer& layer, float opacity, bool on_clear = false, std::array<float, 2> origin = {0.f, 0.f});
   gpu::TextureView run_effects(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, std::uint32_t width,
                                std::uint32_t height, const std::vector<LayerEffect>& effects,
                                const ScratchTextures& scratch);
@@ -119,6 +122,10 @@ class Compositor {
  private:
   Compositor() = default;
   void ensure_scratch(const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height);
+  // render_yuv for a frame over an untouched full-canvas video: nothing when the
+  // frame does not qualify or the layers above it cover too much of the canvas.
+  std::optional<Result<YuvFrame>> render_yuv_over_picture(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
+                                                          const std::vector<Layer>& layers);
   void draw_transition(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, const CanvasSpec& canvas,
                        const Layer& layer, bool clear_first);
   void draw_adjustment(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, const CanvasSpec& canvas,
@@ -147,6 +154,10 @@ class Compositor {
     gpu::Buffer y_read, uv_read;
   };
   std::optional<YuvBuffers> yuv_buffers_;
+  // The target of the boxes drawn over an untouched picture, and their
+  // conversion, kept while the box size stays the same.
+  std::optional<CompositeTarget> box_target_;
+  YuvFrame box_yuv_;
   YuvConversion yuv_conversion_ = YuvConversion::Processor;
   LayerTexturePool pool_;
 };

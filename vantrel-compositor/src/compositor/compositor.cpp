@@ -273,6 +273,27 @@ std::optional<RgbaPart> visible_part(const LayerContent::Rgba& rgba, const Layer
   return part;
 }
 
+// A render target of this size with a buffer its pixels are read back into.
+CompositeTarget make_target(const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height) {
+  CompositeTarget t;
+  t.texture = ctx.device.create_texture(
+      {"composite_target", width, height, TextureFormat::Rgba8Unorm,
+       TextureUsage::CopySrc | TextureUsage::TextureBinding | TextureUsage::RenderAttachment});
+  t.view = t.texture.create_view();
+  t.padded_row_bytes = 256u * ((width + 63u) / 64u);
+  t.readback = ctx.device.create_buffer(
+      {"readback", std::uint64_t(height) * t.padded_row_bytes, BufferUsage::MapRead | BufferUsage::CopyDst});
+  t.width = width;
+  t.height = height;
+  return t;
+}
+
+LayerPlacement moved(LayerPlacement p, std::array<float, 2> origin) {
+  p.center[0] -= origin[0];
+  p.center[1] -= origin[1];
+  return p;
+}
+
 }  // namespace
 
 // --- building ------------------------------------------------------------------
@@ -383,17 +404,7 @@ std::size_t LayerTexturePool::texture_count(const Key& key) const {
 void Compositor::ensure_target(const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height) {
   if (target_ && target_->width == width && target_->height == height) return;
   target_.reset();
-  CompositeTarget t;
-  t.texture = ctx.device.create_texture(
-      {"composite_target", width, height, TextureFormat::Rgba8Unorm,
-       TextureUsage::CopySrc | TextureUsage::TextureBinding | TextureUsage::RenderAttachment});
-  t.view = t.texture.create_view();
-  t.padded_row_bytes = 256u * ((width + 63u) / 64u);
-  t.readback = ctx.device.create_buffer(
-      {"readback", std::uint64_t(height) * t.padded_row_bytes, BufferUsage::MapRead | BufferUsage::CopyDst});
-  t.width = width;
-  t.height = height;
-  target_ = std::move(t);
+  target_ = make_target(ctx, width, height);
 }
 
 void Compositor::ensure_scratch(const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height) {
@@ -418,7 +429,8 @@ void Compositor::ensure_scratch(const gpu::GpuContext& ctx, std::uint32_t width,
 // --- drawing -------------------------------------------------------------------
 
 void Compositor::draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, std::uint32_t width,
-                            std::uint32_t height, const Layer& layer, float opacity, bool on_clear) {
+                            std::uint32_t height, const Layer& layer, float opacity, bool on_clear,
+                            std::array<float, 2> origin) {
   const auto& dev = ctx.device;
   if (const auto* yuv = layer.content.get<LayerContent::Yuv420p>()) {
     const std::uint32_t w = yuv->width, h = yuv->height, cw = w / 2, ch = h / 2;
@@ -442,7 +454,7 @@ void Compositor::draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, s
     ctx.queue.write_texture(tuv, chroma_scratch_, cw * 2, ch);
     const ColorMatrix matrix = yuv->matrix.value_or(default_color_matrix(w, h));
     const float flags = (yuv->full_range ? 1.f : 0.f) + (matrix == ColorMatrix::Bt709 ? 2.f : 0.f);
-    auto u = uniform_buffer(ctx, "yuv_placement", as_bytes(placement_uniform(width, height, layer.placement, opacity, flags)));
+    auto u = uniform_buffer(ctx, "yuv_placement", as_bytes(placement_uniform(width, height, moved(layer.placement, origin), opacity, flags)));
     auto bg = dev.create_bind_group({"yuv_bind",
                                      yuv_bind_,
                                      {{0, ty.create_view()}, {1, tuv.create_view()}, {3, sampler_}, {4, u}}});
@@ -459,7 +471,7 @@ void Compositor::draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, s
     const std::size_t first = (std::size_t(part->y) * rgba->width + part->x) * 4;
     ctx.queue.write_texture(tex, std::span<const std::uint8_t>(*rgba->pixels).subspan(first), 4 * rgba->width,
                             part->height);
-    auto u = uniform_buffer(ctx, "blit_placement", as_bytes(placement_uniform(width, height, part->placement, opacity, 0.f)));
+    auto u = uniform_buffer(ctx, "blit_placement", as_bytes(placement_uniform(width, height, moved(part->placement, origin), opacity, 0.f)));
     auto bg = dev.create_bind_group({"blit_bind", blit_bind_, {{0, tex.create_view()}, {1, sampler_}, {2, u}}});
     pass.set_pipeline(blit_pipeline_);
     pass.set_bind_group(0, bg);
@@ -467,7 +479,7 @@ void Compositor::draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, s
   } else if (const auto* solid = layer.content.get<LayerContent::Solid>()) {
     std::array<float, 16> data{};
     for (int i = 0; i < 4; ++i) data[i] = solid->rgba[i] / 255.f;
-    auto p = placement_uniform(width, height, layer.placement, opacity, 0.f);
+    auto p = placement_uniform(width, height, moved(layer.placement, origin), opacity, 0.f);
     std::copy(p.begin(), p.end(), data.begin() + 4);
     auto u = uniform_buffer(ctx, "solid_uniform", as_bytes(data));
     auto bg = dev.create_bind_group({"solid_bind", solid_bind_, {{0, u}}});
@@ -653,6 +665,144 @@ Result<RgbaFrame> Compositor::render_rgba(const gpu::GpuContext& ctx, const Canv
   return frame;
 }
 
+// --- frames over an untouched picture ------------------------------------------------
+
+namespace {
+
+// Canvas pixels, half-open on the right and bottom.
+struct PixelBox {
+  std::int64_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  bool empty() const { return x0 >= x1 || y0 >= y1; }
+  std::int64_t area() const { return empty() ? 0 : (x1 - x0) * (y1 - y0); }
+  bool meets(const PixelBox& o) const { return x0 < o.x1 && o.x0 < x1 && y0 < o.y1 && o.y0 < y1; }
+};
+
+// Every pixel of an even-sided canvas a quad can change, with a pixel to spare
+// each way for the rasteriser's rounding, widened to even edges so that each
+// 2 x 2 chroma block lies wholly inside or wholly outside. Nothing when the
+// placement is not a finite number.
+std::optional<PixelBox> quad_box(const LayerPlacement& p, std::uint32_t width, std::uint32_t height) {
+  const double c = std::cos(double(p.angle)), s = std::sin(double(p.angle));
+  const double sx = p.size[0], sy = p.size[1];
+  const double ex = (std::abs(sx * c) + std::abs(sy * s)) / 2, ey = (std::abs(sx * s) + std::abs(sy * c)) / 2;
+  const double cx = p.center[0], cy = p.center[1];
+  if (!std::isfinite(ex) || !std::isfinite(ey) || !std::isfinite(cx) || !std::isfinite(cy)) return std::nullopt;
+  const double W = width, H = height;
+  auto clip = [](double v, double hi) { return std::clamp(v, 0.0, hi); };
+  PixelBox b;
+  b.x0 = static_cast<std::int64_t>(clip(std::floor(cx - ex) - 1, W)) & ~std::int64_t(1);
+  b.y0 = static_cast<std::int64_t>(clip(std::floor(cy - ey) - 1, H)) & ~std::int64_t(1);
+  b.x1 = std::min<std::int64_t>(width, (static_cast<std::int64_t>(clip(std::ceil(cx + ex) + 1, W)) + 1) & ~std::int64_t(1));
+  b.y1 = std::min<std::int64_t>(height, (static_cast<std::int64_t>(clip(std::ceil(cy + ey) + 1, H)) + 1) & ~std::int64_t(1));
+  return b;
+}
+
+}  // namespace
+
+std::optional<Result<YuvFrame>> Compositor::render_yuv_over_picture(const gpu::GpuContext& ctx,
+                                                                    const CanvasSpec& canvas,
+                                                                    const std::vector<Layer>& layers) {
+  // The bottom layer must be a video picture shown exactly as decoded: the
+  // size of the canvas, in its place, whole, opaque, in the matrix and range
+  // the canvas is converted to. Outside the layers above it the frame is then
+  // that picture itself, as a frame of the picture alone is when it goes to
+  // the encoder without the compositor; only the boxes the layers above can
+  // touch are drawn, read back and converted.
+  if (layers.size() < 2) return std::nullopt;
+  const std::uint32_t W = canvas.width, H = canvas.height;
+  const Layer& base = layers.front();
+  const auto* picture = base.content.get<LayerContent::Yuv420p>();
+  if (!picture || !base.effects.empty() || base.placement.opacity != 1.f) return std::nullopt;
+  if (W % 2 != 0 || H % 2 != 0 || picture->width != W || picture->height != H || picture->full_range) {
+    return std::nullopt;
+  }
+  const ColorMatrix matrix = default_color_matrix(W, H);
+  if (picture->matrix.value_or(matrix) != matrix) return std::nullopt;
+  const auto whole = LayerPlacement::full_canvas(W, H);
+  if (base.placement.center != whole.center || base.placement.size != whole.size || base.placement.angle != 0.f ||
+      base.placement.uv_rect != whole.uv_rect) {
+    return std::nullopt;
+  }
+
+  // The layers above: plain quads only, each with the box it can touch.
+  std::vector<PixelBox> layer_box(layers.size());
+  for (std::size_t i = 1; i < layers.size(); ++i) {
+    const Layer& l = layers[i];
+    if (!l.effects.empty()) return std::nullopt;
+    std::optional<PixelBox> box;
+    if (const auto* rgba = l.content.get<LayerContent::Rgba>()) {
+      const auto part = visible_part(*rgba, l.placement);
+      box = part ? quad_box(part->placement, W, H) : PixelBox{};
+    } else if (l.content.is<LayerContent::Yuv420p>() || l.content.is<LayerContent::Solid>()) {
+      box = quad_box(l.placement, W, H);
+    }
+    if (!box) return std::nullopt;
+    layer_box[i] = *box;
+  }
+  // Overlapping boxes are drawn as one.
+  std::vector<PixelBox> boxes;
+  for (std::size_t i = 1; i < layers.size(); ++i) {
+    if (!layer_box[i].empty()) boxes.push_back(layer_box[i]);
+  }
+  for (bool merged = true; merged;) {
+    merged = false;
+    for (std::size_t a = 0; a < boxes.size() && !merged; ++a) {
+      for (std::size_t b = a + 1; b < boxes.size() && !merged; ++b) {
+        if (!boxes[a].meets(boxes[b])) continue;
+        boxes[a] = {std::min(boxes[a].x0, boxes[b].x0), std::min(boxes[a].y0, boxes[b].y0),
+                    std::max(boxes[a].x1, boxes[b].x1), std::max(boxes[a].y1, boxes[b].y1)};
+        boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(b));
+        merged = true;
+      }
+    }
+  }
+  std::int64_t covered = 0;
+  for (const auto& b : boxes) covered += b.area();
+  // Over most of the canvas the whole frame costs about as much, in one pass.
+  if (covered * 2 > std::int64_t(W) * H) return std::nullopt;
+
+  pool_.begin_frame();
+  const std::uint32_t cw = W / 2, ch = H / 2;
+  YuvFrame out;
+  out.width = W;
+  out.height = H;
+  out.matrix = matrix;
+  out.y = yuv::pack_plane(picture->y, W, H, picture->y_stride);
+  out.u = yuv::pack_plane(picture->u, cw, ch, picture->u_stride);
+  out.v = yuv::pack_plane(picture->v, cw, ch, picture->v_stride);
+  for (const auto& b : boxes) {
+    const auto bw = static_cast<std::uint32_t>(b.x1 - b.x0), bh = static_cast<std::uint32_t>(b.y1 - b.y0);
+    if (!box_target_ || box_target_->width != bw || box_target_->height != bh) {
+      box_target_.reset();
+      box_target_ = make_target(ctx, bw, bh);
+    }
+    const auto& t = *box_target_;
+    const std::array<float, 2> origin{static_cast<float>(b.x0), static_cast<float>(b.y0)};
+    auto encoder = ctx.device.create_command_encoder("box_encoder");
+    {
+      auto pass = encoder.begin_render_pass({"box_pass", t.view, background_color(canvas)});
+      draw_layer(pass, ctx, bw, bh, base, 1.f, true, origin);
+      for (std::size_t i = 1; i < layers.size(); ++i) {
+        if (layer_box[i].meets(b)) draw_layer(pass, ctx, bw, bh, layers[i], layers[i].placement.opacity, false, origin);
+      }
+    }
+    encoder.copy_texture_to_buffer(t.texture, t.readback, 0, t.padded_row_bytes, bw, bh);
+    ctx.queue.submit({encoder.finish()});
+    if (!wait_for_map(ctx, t.readback)) return Result<YuvFrame>{vantrel_common::Err{CompositorError::buffer_map()}};
+    yuv::rgba_to_yuv420p(t.readback.mapped_range(), t.padded_row_bytes, bw, bh, matrix, box_yuv_);
+    t.readback.unmap();
+    for (std::uint32_t r = 0; r < bh; ++r) {
+      std::memcpy(out.y.data() + (std::size_t(b.y0) + r) * W + b.x0, box_yuv_.y.data() + std::size_t(r) * bw, bw);
+    }
+    for (std::uint32_t r = 0; r < bh / 2; ++r) {
+      const std::size_t at = (std::size_t(b.y0 / 2) + r) * cw + std::size_t(b.x0 / 2);
+      std::memcpy(out.u.data() + at, box_yuv_.u.data() + std::size_t(r) * (bw / 2), bw / 2);
+      std::memcpy(out.v.data() + at, box_yuv_.v.data() + std::size_t(r) * (bw / 2), bw / 2);
+    }
+  }
+  return Result<YuvFrame>{std::move(out)};
+}
+
 Result<YuvFrame> Compositor::render_yuv(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
                                         const std::vector<Layer>& layers) {
   if (auto r = validate_layers(canvas.width, canvas.height, layers); !r) return vantrel_common::Err{r.error()};
@@ -662,6 +812,7 @@ Result<YuvFrame> Compositor::render_yuv(const gpu::GpuContext& ctx, const Canvas
     return vantrel_common::Err{CompositorError::invalid_canvas(canvas.width, canvas.height)};
   }
   gpu::CurrentScope scope(ctx.device);
+  if (auto over = render_yuv_over_picture(ctx, canvas, layers)) return std::move(*over);
   ensure_target(ctx, canvas.width, canvas.height);
   const std::uint32_t w = canvas.width, h = canvas.height, cw = w / 2, ch = h / 2;
   if (yuv_conversion_ == YuvConversion::Processor) {

@@ -1,0 +1,188 @@
+// A frame whose bottom layer is a video picture shown exactly as decoded is
+// converted only where the layers above it can reach; everywhere else the
+// picture's own bytes are kept. These tests hold that frame against the whole
+// canvas drawn and converted, and pin down the frames that must take the whole
+// canvas path.
+#include <cmath>
+#include <functional>
+
+#include "gpu_test_support.hpp"
+#include "vantrel_compositor/yuv.hpp"
+
+namespace vt {
+namespace {
+
+constexpr std::uint32_t kW = 160, kH = 96;
+const CanvasSpec kCanvas{kW, kH, {10, 20, 30}};
+
+// A picture with detail in every plane, rows padded past their width.
+LayerContent::Yuv420p picture(std::uint32_t w, std::uint32_t h, int seed) {
+  LayerContent::Yuv420p p;
+  p.width = w;
+  p.height = h;
+  p.y_stride = w + 16;
+  p.u_stride = p.v_stride = w / 2 + 8;
+  p.y.assign(std::size_t(p.y_stride) * h, 0);
+  p.u.assign(std::size_t(p.u_stride) * (h / 2), 0);
+  p.v.assign(std::size_t(p.v_stride) * (h / 2), 0);
+  for (std::uint32_t y = 0; y < h; ++y)
+    for (std::uint32_t x = 0; x < w; ++x) p.y[y * p.y_stride + x] = std::uint8_t(16 + (x * 3 + y * 5 + seed) % 220);
+  for (std::uint32_t y = 0; y < h / 2; ++y)
+    for (std::uint32_t x = 0; x < w / 2; ++x) {
+      p.u[y * p.u_stride + x] = std::uint8_t(40 + (x * 7 + seed) % 180);
+      p.v[y * p.v_stride + x] = std::uint8_t(40 + (y * 11 + x + seed) % 180);
+    }
+  return p;
+}
+
+Layer video(LayerContent::Yuv420p p, LayerPlacement placement) {
+  Layer l;
+  l.content = std::move(p);
+  l.placement = placement;
+  return l;
+}
+
+Layer base() { return video(picture(kW, kH, 0), LayerPlacement::full_canvas(kW, kH)); }
+
+LayerPlacement at_box(float x0, float y0, float w, float h, float opacity = 1.f, float angle = 0.f) {
+  LayerPlacement p;
+  p.center = {x0 + w / 2, y0 + h / 2};
+  p.size = {w, h};
+  p.opacity = opacity;
+  p.angle = angle;
+  return p;
+}
+
+// A canvas-sized title raster: anti-aliased ink in a small box, the rest clear.
+Layer title(std::uint32_t x0, std::uint32_t y0, std::uint32_t w, std::uint32_t h) {
+  Layer l;
+  l.content = LayerContent::Rgba{pixels(kW, kH,
+                                        [&](std::uint32_t x, std::uint32_t y) -> std::array<std::uint8_t, 4> {
+                                          if (x < x0 || y < y0 || x >= x0 + w || y >= y0 + h) return {0, 0, 0, 0};
+                                          const bool edge = x == x0 || y == y0 || x + 1 == x0 + w || y + 1 == y0 + h;
+                                          return {250, 240, std::uint8_t(x * 9), std::uint8_t(edge ? 90 : 255)};
+                                        }),
+                                 kW, kH, LayerContent::Rgba::Box{x0, y0, w, h}};
+  l.placement = LayerPlacement::full_canvas(kW, kH);
+  return l;
+}
+
+// The whole canvas drawn and converted on the processor, as the compositor
+// does for any frame.
+YuvFrame whole_canvas(const std::vector<Layer>& layers) {
+  auto rgba = render(kCanvas, layers);
+  YuvFrame f;
+  yuv::rgba_to_yuv420p(rgba.pixels, rgba.width * 4, rgba.width, rgba.height, compositor::default_color_matrix(kW, kH), f);
+  return f;
+}
+
+YuvFrame yuv_of(const std::vector<Layer>& layers) {
+  auto& g = gpu();
+  auto r = g.comp.render_yuv(g.ctx, kCanvas, layers);
+  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().to_string());
+  return r.ok() ? std::move(r).value() : YuvFrame{};
+}
+
+std::array<std::vector<std::uint8_t>, 3> planes(const YuvFrame& f) { return {f.y, f.u, f.v}; }
+
+std::array<std::vector<std::uint8_t>, 3> planes(const LayerContent::Yuv420p& p) {
+  return {yuv::pack_plane(p.y, p.width, p.height, p.y_stride),
+          yuv::pack_plane(p.u, p.width / 2, p.height / 2, p.u_stride),
+          yuv::pack_plane(p.v, p.width / 2, p.height / 2, p.v_stride)};
+}
+
+}  // namespace
+
+TEST(OverPicture, MatchesTheWholeCanvasWhereverTheLayersAboveReach) {
+  const float kOdd = 0.5f;  // quad edges half-way across a pixel
+  struct Case {
+    const char* name;
+    std::function<std::vector<Layer>()> above;
+  } cases[] = {
+      {"picture in picture and title",
+       [&] {
+         return std::vector<Layer>{video(picture(64, 36, 9), at_box(91, 51, 61, 35)), title(20, 70, 50, 13)};
+       }},
+      {"edges half-way across pixels", [&] { return std::vector<Layer>{video(picture(64, 36, 3), at_box(33 + kOdd, 17 + kOdd, 40, 21))}; }},
+      {"partly off the canvas",
+       [&] {
+         return std::vector<Layer>{video(picture(64, 36, 5), at_box(130, 80, 64, 36)),
+                                   video(picture(64, 36, 6), at_box(-21, -9, 64, 36))};
+       }},
+      {"half opacity", [&] { return std::vector<Layer>{video(picture(64, 36, 7), at_box(40, 20, 64, 36, 0.5f))}; }},
+      {"turned", [&] { return std::vector<Layer>{video(picture(64, 36, 8), at_box(50, 30, 50, 28, 1.f, 0.4f))}; }},
+      {"overlapping solid and title",
+       [&] {
+         return std::vector<Layer>{solid({200, 30, 60, 160}, at_box(15, 60, 40, 20)), title(30, 64, 60, 14)};
+       }},
+      {"entirely off the canvas", [&] { return std::vector<Layer>{video(picture(64, 36, 2), at_box(400, 300, 64, 36))}; }},
+  };
+  const auto own = planes(*base().content.get<LayerContent::Yuv420p>());
+  const auto alone = planes(whole_canvas({base()}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<Layer> layers{base()};
+    for (auto& l : c.above()) layers.push_back(std::move(l));
+    const auto want = planes(whole_canvas(layers));
+    const auto got = yuv_of(layers);
+    EXPECT_EQ(got.matrix, compositor::default_color_matrix(kW, kH));
+    const auto have = planes(got);
+    bool kept_own = false;
+    for (std::size_t p = 0; p < 3; ++p) {
+      ASSERT_EQ(have[p].size(), want[p].size());
+      const std::uint32_t w = p ? kW / 2 : kW;
+      for (std::size_t i = 0; i < want[p].size(); ++i) {
+        const int diff = std::abs(int(have[p][i]) - int(want[p][i]));
+        if (want[p][i] != alone[p][i]) {
+          // A sample the layers above change: as the whole canvas gives it.
+          EXPECT_LE(diff, 1) << "plane " << p << " at " << i % w << "," << i / w;
+        } else if (have[p][i] == own[p][i]) {
+          kept_own |= want[p][i] != own[p][i];
+        } else {
+          // Drawn with the picture inside a box, though nothing above reached it.
+          EXPECT_LE(diff, 1) << "plane " << p << " at " << i % w << "," << i / w;
+        }
+      }
+    }
+    // The picture's own bytes where the conversion of the whole canvas would
+    // have changed them: the frame did not go through the whole canvas.
+    EXPECT_TRUE(kept_own);
+  }
+}
+
+TEST(OverPicture, FramesThatDrawTheWholeCanvas) {
+  const Layer pip = video(picture(64, 36, 4), at_box(80, 40, 64, 36));
+  auto with = [&](auto&& change) {
+    Layer b = base();
+    change(b);
+    return std::vector<Layer>{std::move(b), pip};
+  };
+  auto with_picture = [&](auto&& change) {
+    auto p = picture(kW, kH, 0);
+    change(p);
+    return std::vector<Layer>{video(std::move(p), LayerPlacement::full_canvas(kW, kH)), pip};
+  };
+  struct Case {
+    const char* name;
+    std::vector<Layer> layers;
+  } cases[] = {
+      {"picture alone", {base()}},
+      {"bottom layer see-through", with([](Layer& b) { b.placement.opacity = 0.8f; })},
+      {"bottom layer moved", with([](Layer& b) { b.placement.center[0] += 1.f; })},
+      {"bottom layer cropped", with([](Layer& b) { b.placement.uv_rect = {0.1f, 0.f, 0.9f, 1.f}; })},
+      {"bottom layer full range", with_picture([](LayerContent::Yuv420p& p) { p.full_range = true; })},
+      {"bottom layer in another matrix",
+       with_picture([](LayerContent::Yuv420p& p) { p.matrix = ColorMatrix::Bt709; })},
+      {"bottom layer with an effect",
+       with([](Layer& b) { b.effects.push_back(LayerEffect{"no_such_effect", {}}); })},
+      {"bottom layer smaller than the canvas", {video(picture(kW - 2, kH, 0), LayerPlacement::full_canvas(kW, kH)), pip}},
+      {"bottom layer a solid", {full_solid({1, 2, 3, 255}, kW, kH), pip}},
+      {"most of the canvas covered", {base(), solid({9, 9, 9, 128}, at_box(0, 0, 150, 90))}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(planes(yuv_of(c.layers)), planes(whole_canvas(c.layers)));
+  }
+}
+
+}  // namespace vt
