@@ -89,6 +89,11 @@ class Compositor {
   Result<RgbaFrame> render_rgba(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
                                 const std::vector<Layer>& layers);
   // Converted with BT.709 for HD canvases and BT.601 below (YuvFrame::matrix).
+  // Over a bottom layer that is a video picture shown as decoded (canvas-sized,
+  // unmoved, uncropped, opaque, in the canvas's matrix and studio range), only
+  // the boxes the layers above can reach are drawn and converted; elsewhere the
+  // frame keeps the picture's own bytes, as a frame of that picture alone does
+  // on its way to the encoder.
   Result<YuvFrame> render_yuv(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
                               const std::vector<Layer>& layers);
 
