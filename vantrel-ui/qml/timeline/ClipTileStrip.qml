@@ -81,13 +81,11 @@ Item {
     width: host.clip_width
     height: band ? band_height : host.clip_height
 
+    // The band's shade and the tiles' holder in one item (a transparent
+    // rectangle draws nothing).
     Rectangle {
         anchors.fill: parent
-        visible: strip.band
-        color: "#38000000"
-    }
-    Item {
-        anchors.fill: parent
+        color: strip.band ? "#38000000" : "transparent"
         clip: strip.band
         Repeater {
             model: tile_rows
