@@ -89,25 +89,21 @@ Item {
         clip: strip.band
         Repeater {
             model: tile_rows
-            delegate: Item {
-                id: tile
+            // Tiles carry their picture as an image; an empty one (not
+            // rendered yet) draws nothing. Drawn as textures: thousands of
+            // tiles change width at every zoom step.
+            delegate: TileImage {
                 objectName: "clip_tile"
                 required property real tile_x
                 required property real tile_width
-                required property var image
+                required image
                 x: tile_x
                 y: 0
                 width: tile_width
                 height: strip.tile_height
                 opacity: strip.tile_opacity
-                // Tiles carry their picture as an image; an empty one (not
-                // rendered yet) draws nothing.
-                MediaThumbnail {
-                    anchors.fill: parent
-                    image: tile.image
-                    stretch: strip.mode !== ClipTileStrip.Filmstrip
-                    Accessible.role: Accessible.Graphic
-                }
+                stretch: strip.mode !== ClipTileStrip.Filmstrip
+                Accessible.role: Accessible.Graphic
             }
         }
     }
