@@ -85,22 +85,31 @@ Rectangle {
     property int fade_drag_mode: 0
     property real fade_drag_dx: 0
     readonly property bool has_fades: number_of(row.fade_in) > 0 || number_of(row.fade_out) > 0
-    readonly property real fade_in_px: duration_seconds > 0
-        ? clip_width * number_of(row.fade_in) / duration_seconds : 0
-    readonly property real fade_out_px: duration_seconds > 0
-        ? clip_width * number_of(row.fade_out) / duration_seconds : 0
+    // The zoom is read last, so that a clip without fades does not follow it.
+    readonly property real fade_in_px: {
+        const seconds = number_of(row.fade_in)
+        return seconds > 0 && duration_seconds > 0 ? clip_width * seconds / duration_seconds : 0
+    }
+    readonly property real fade_out_px: {
+        const seconds = number_of(row.fade_out)
+        return seconds > 0 && duration_seconds > 0 ? clip_width * seconds / duration_seconds : 0
+    }
     readonly property real fade_in_shown_px: fade_drag_mode === 1
         ? Math.max(0, Math.min(fade_in_px + fade_drag_dx, clip_width)) : fade_in_px
     readonly property real fade_out_shown_px: fade_drag_mode === 2
         ? Math.max(0, Math.min(fade_out_px - fade_drag_dx, clip_width)) : fade_out_px
-    readonly property real fade_in_ratio: clip_width > 0 ? fade_in_shown_px / clip_width : 0
-    readonly property real fade_out_ratio: clip_width > 0 ? fade_out_shown_px / clip_width : 0
+    readonly property real fade_in_ratio: fade_in_shown_px > 0 && clip_width > 0
+                                          ? fade_in_shown_px / clip_width : 0
+    readonly property real fade_out_ratio: fade_out_shown_px > 0 && clip_width > 0
+                                           ? fade_out_shown_px / clip_width : 0
 
     // Keyframe retiming: the dragged tick, the pointer's travel, and the tick
     // it would land on (inside the clip, halves away from zero).
     property int keyframe_drag_tick: -1
     property real keyframe_drag_offset: 0
     readonly property int keyframe_drag_target: {
+        // Without a drag the zoom is not read (thousands of clips follow it).
+        if (keyframe_drag_tick < 0) return base_start
         let t = keyframe_drag_tick + round_away(keyframe_drag_offset / px_per_tick)
         t = Math.min(t, base_start + duration - 1)
         return Math.max(t, base_start)
