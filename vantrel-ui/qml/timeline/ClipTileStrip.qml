@@ -21,8 +21,6 @@ Item {
     readonly property real tile_opacity: host.dimmed ? 0.35 : (band ? 0.85 : 1.0)
 
     // The medium's row in the pool: a relink changes its path or its missing
-    // flag while the clip's own row stays the same.
-    // The medium's row in the pool: a relink changes its path or its missing
     // flag while the clip's own row stays the same. The pool is a model kept
     // across snapshots; its in-place changes count as a new medium.
     property int media_revision: 0
@@ -43,18 +41,6 @@ Item {
         const m = media.get(i)
         return String(m.path) + "|" + (m.missing ? "missing" : "present")
     }
-    // The 256-px chunks of the clip that hold the edges of the visible lanes,
-    // held inside the clip's own chunks (one chunk of margin each way): the
-    // tiles asked for are the same, but scrolling far from a clip no longer
-    // makes it ask again. Worked out here, so that clips without tiles do
-    // not follow the scroll at all.
-    readonly property int first_visible_chunk:
-        host.saturate(Math.floor((-TimelineInteraction.scroll_x - host.x) / 256))
-    readonly property int last_visible_chunk:
-        host.saturate(Math.floor((TimelineInteraction.lanes_width - TimelineInteraction.scroll_x - host.x) / 256))
-    readonly property int chunk_count: Math.ceil(host.clip_width / 256)
-    readonly property int first_chunk: Math.max(-1, Math.min(first_visible_chunk, chunk_count + 1))
-    readonly property int last_chunk: Math.max(-2, Math.min(last_visible_chunk, chunk_count + 1))
     // The tiles live in a model of their own that asks the renderer with the
     // numbers below, so a zoom or scroll step moves the tile items it has
     // instead of passing a new list through the script engine. A relink
@@ -67,13 +53,23 @@ Item {
         filmstrip: strip.mode === ClipTileStrip.Filmstrip
         media_id: String(strip.host.row.media_id)
     }
+    // The chunks asked for are the 256-px chunks of the clip that hold the
+    // edges of the visible lanes, held inside the clip's own chunks (one
+    // chunk of margin each way): scrolling far from a clip gives the same
+    // numbers, which the model does not ask again. One binding for all of
+    // it, as every strip follows the zoom and the scroll.
     readonly property int tile_count: {
-        strip.media_epoch   // re-ask when the medium is relinked
+        const chunk_count = Math.ceil(host.clip_width / 256)
+        const first_visible = host.saturate(Math.floor((-TimelineInteraction.scroll_x - host.x) / 256))
+        const last_visible = host.saturate(
+            Math.floor((TimelineInteraction.lanes_width - TimelineInteraction.scroll_x - host.x) / 256))
         return tile_rows.refresh(Number(host.row.source_start_seconds) || 0, host.duration,
                                  host.rate_num, host.rate_den,
                                  host.row.speed === undefined ? 1 : Number(host.row.speed),
-                                 host.px_per_tick, strip.first_chunk, strip.last_chunk,
-                                 StripRenderer.strip_revision)
+                                 host.px_per_tick,
+                                 Math.max(-1, Math.min(first_visible, chunk_count + 1)),
+                                 Math.max(-2, Math.min(last_visible, chunk_count + 1)),
+                                 StripRenderer.strip_revision, strip.media_epoch)
     }
 
     x: 0
