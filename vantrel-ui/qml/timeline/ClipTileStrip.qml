@@ -53,6 +53,9 @@ Item {
         filmstrip: strip.mode === ClipTileStrip.Filmstrip
         media_id: String(strip.host.row.media_id)
     }
+    // Read from the row once, not at every zoom and scroll step.
+    readonly property real source_start: Number(host.row.source_start_seconds) || 0
+    readonly property real speed: host.row.speed === undefined ? 1 : Number(host.row.speed)
     // The chunks asked for are the 256-px chunks of the clip that hold the
     // edges of the visible lanes, held inside the clip's own chunks (one
     // chunk of margin each way): scrolling far from a clip gives the same
@@ -63,10 +66,8 @@ Item {
         const first_visible = host.saturate(Math.floor((-TimelineInteraction.scroll_x - host.x) / 256))
         const last_visible = host.saturate(
             Math.floor((TimelineInteraction.lanes_width - TimelineInteraction.scroll_x - host.x) / 256))
-        return tile_rows.refresh(Number(host.row.source_start_seconds) || 0, host.duration,
-                                 host.rate_num, host.rate_den,
-                                 host.row.speed === undefined ? 1 : Number(host.row.speed),
-                                 host.px_per_tick,
+        return tile_rows.refresh(strip.source_start, host.duration, host.rate_num, host.rate_den,
+                                 strip.speed, host.px_per_tick,
                                  Math.max(-1, Math.min(first_visible, chunk_count + 1)),
                                  Math.max(-2, Math.min(last_visible, chunk_count + 1)),
                                  StripRenderer.strip_revision, strip.media_epoch)
