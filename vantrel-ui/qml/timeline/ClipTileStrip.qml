@@ -56,22 +56,22 @@ Item {
     // Read from the row once, not at every zoom and scroll step.
     readonly property real source_start: Number(host.row.source_start_seconds) || 0
     readonly property real speed: host.row.speed === undefined ? 1 : Number(host.row.speed)
-    // The chunks asked for are the 256-px chunks of the clip that hold the
-    // edges of the visible lanes, held inside the clip's own chunks (one
-    // chunk of margin each way): scrolling far from a clip gives the same
-    // numbers, which the model does not ask again. One binding for all of
-    // it, as every strip follows the zoom and the scroll.
-    readonly property int tile_count: {
-        const chunk_count = Math.ceil(host.clip_width / 256)
-        const first_visible = host.saturate(Math.floor((-TimelineInteraction.scroll_x - host.x) / 256))
-        const last_visible = host.saturate(
-            Math.floor((TimelineInteraction.lanes_width - TimelineInteraction.scroll_x - host.x) / 256))
-        return tile_rows.refresh(strip.source_start, host.duration, host.rate_num, host.rate_den,
-                                 strip.speed, host.px_per_tick,
-                                 Math.max(-1, Math.min(first_visible, chunk_count + 1)),
-                                 Math.max(-2, Math.min(last_visible, chunk_count + 1)),
-                                 StripRenderer.strip_revision, strip.media_epoch)
-    }
+    // The 256-px chunks of the clip that hold the edges of the visible lanes,
+    // held inside the clip's own chunks (one chunk of margin each way): the
+    // tiles asked for are the same, but scrolling far from a clip no longer
+    // makes it ask again. Kept apart from the request below, so that a scroll
+    // step costs a strip two sums, not a call to its model.
+    readonly property int first_visible_chunk:
+        host.saturate(Math.floor((-TimelineInteraction.scroll_x - host.x) / 256))
+    readonly property int last_visible_chunk:
+        host.saturate(Math.floor((TimelineInteraction.lanes_width - TimelineInteraction.scroll_x - host.x) / 256))
+    readonly property int chunk_count: Math.ceil(host.clip_width / 256)
+    readonly property int first_chunk: Math.max(-1, Math.min(first_visible_chunk, chunk_count + 1))
+    readonly property int last_chunk: Math.max(-2, Math.min(last_visible_chunk, chunk_count + 1))
+    readonly property int tile_count: tile_rows.refresh(strip.source_start, host.duration, host.rate_num,
+                                                        host.rate_den, strip.speed, host.px_per_tick,
+                                                        strip.first_chunk, strip.last_chunk,
+                                                        StripRenderer.strip_revision, strip.media_epoch)
 
     x: 0
     y: band ? host.clip_height - band_height : 0
