@@ -5,6 +5,8 @@
 #include <QImageReader>
 #include <QPainter>
 #include <QQmlContext>
+#include <QQuickWindow>
+#include <QSGImageNode>
 #include <QtQml/qqml.h>
 
 namespace vantrel_ui {
@@ -51,6 +53,14 @@ void MediaThumbnail::set_stretch(bool stretch) {
   update();
 }
 
+QRectF cover_source_rect(const QSizeF& image, const QSizeF& box) {
+  if (image.isEmpty() || box.isEmpty()) return {};
+  const double scale = std::max(box.width() / image.width(), box.height() / image.height());
+  const double w = box.width() / scale;
+  const double h = box.height() / scale;
+  return {(image.width() - w) / 2, (image.height() - h) / 2, w, h};
+}
+
 void MediaThumbnail::paint(QPainter* painter) {
   if (image_.isNull() || width() <= 0 || height() <= 0) return;
   painter->setRenderHint(QPainter::SmoothPixmapTransform);
@@ -58,12 +68,57 @@ void MediaThumbnail::paint(QPainter* painter) {
     painter->drawImage(QRectF(0, 0, width(), height()), image_);
     return;
   }
-  // Cover: scale until both sides fill the item, then cut the overflow evenly.
-  const double scale = std::max(width() / image_.width(), height() / image_.height());
-  const double w = width() / scale;
-  const double h = height() / scale;
-  const QRectF source((image_.width() - w) / 2, (image_.height() - h) / 2, w, h);
-  painter->drawImage(QRectF(0, 0, width(), height()), image_, source);
+  painter->drawImage(QRectF(0, 0, width(), height()), image_,
+                     cover_source_rect(QSizeF(image_.size()), size()));
+}
+
+TileImage::TileImage(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }
+
+void TileImage::set_image(const QVariant& value) {
+  QImage next = value.canConvert<QImage>() ? value.value<QImage>() : QImage();
+  if (next == image_) return;
+  image_ = next;
+  image_dirty_ = true;
+  emit image_changed();
+  update();
+}
+
+void TileImage::set_stretch(bool stretch) {
+  if (stretch == stretch_) return;
+  stretch_ = stretch;
+  emit stretch_changed();
+  update();
+}
+
+QRectF TileImage::source_rect() const {
+  if (image_.isNull()) return {};
+  if (stretch_) return QRectF(QPointF(0, 0), QSizeF(image_.size()));
+  return cover_source_rect(QSizeF(image_.size()), size());
+}
+
+QSGNode* TileImage::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+  auto* node = static_cast<QSGImageNode*>(old);
+  const QRectF source = source_rect();
+  if (source.isEmpty() || !window()) {
+    delete node;
+    image_dirty_ = true;
+    return nullptr;
+  }
+  // A new picture gets a new node, which owns (and frees) its texture.
+  if (node && image_dirty_) {
+    delete node;
+    node = nullptr;
+  }
+  if (!node) {
+    node = window()->createImageNode();
+    node->setOwnsTexture(true);
+    node->setTexture(window()->createTextureFromImage(image_));
+    node->setFiltering(QSGTexture::Linear);
+    image_dirty_ = false;
+  }
+  node->setRect(QRectF(0, 0, width(), height()));
+  node->setSourceRect(source);
+  return node;
 }
 
 TintedIcon::TintedIcon(QQuickItem* parent) : QQuickPaintedItem(parent) {}

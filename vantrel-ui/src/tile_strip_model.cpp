@@ -24,9 +24,11 @@ void TileStripModel::set_media_id(const QString& v) {
 
 int TileStripModel::refresh(double source_start_s, qint64 duration_ticks, int rate_num, int rate_den,
                             double speed, double px_per_tick, int first_chunk, int last_chunk,
-                            int revision) {
-  query_ = Query{source_start_s, duration_ticks, rate_num, rate_den, speed,
-                 px_per_tick, first_chunk, last_chunk, revision};
+                            int revision, int epoch) {
+  const Query next{source_start_s, duration_ticks, rate_num, rate_den, speed,
+                   px_per_tick, first_chunk, last_chunk, revision, epoch};
+  if (asked_ && next == query_) return count();
+  query_ = next;
   asked_ = true;
   ask();
   return count();

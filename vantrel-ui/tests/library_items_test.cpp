@@ -50,6 +50,47 @@ TEST(MediaThumbnail, CoversTheTileAndCropsTheOverflow) {
   EXPECT_EQ(layout.image_width(QVariant(QStringLiteral("not an image"))), 0);
 }
 
+TEST(TileImage, DrawsTheCoveringOrTheWholePicture) {
+  testing::app();
+  struct Case {
+    const char* what;
+    QSize image;
+    QSizeF box;
+    bool stretch;
+    QRectF source;
+  };
+  const Case cases[] = {
+      {"wide picture in a square: the middle", {200, 100}, {50, 50}, false, {50, 0, 100, 100}},
+      {"tall picture in a wide box: the middle band", {100, 200}, {100, 50}, false, {0, 75, 100, 50}},
+      {"same shape: all of it", {160, 90}, {32, 18}, false, {0, 0, 160, 90}},
+      {"stretched: all of it whatever the box", {200, 100}, {10, 60}, true, {0, 0, 200, 100}},
+      {"no picture: nothing", {0, 0}, {50, 50}, false, {}},
+      {"no width: nothing", {200, 100}, {0, 50}, false, {}},
+  };
+  for (const Case& c : cases) {
+    TileImage tile;
+    QImage picture;
+    if (!c.image.isEmpty()) {
+      picture = QImage(c.image, QImage::Format_RGB32);
+      picture.fill(Qt::green);
+    }
+    tile.set_image(QVariant::fromValue(picture));
+    tile.set_stretch(c.stretch);
+    tile.setSize(c.box);
+    const QRectF got = tile.source_rect();
+    if (c.source.isNull()) {
+      EXPECT_TRUE(got.isEmpty()) << c.what;
+    } else {
+      EXPECT_EQ(got, c.source) << c.what;
+    }
+  }
+  // Something that is not a picture counts as none.
+  TileImage tile;
+  tile.set_image(QVariant(QStringLiteral("not an image")));
+  tile.setSize({50, 50});
+  EXPECT_TRUE(tile.source_rect().isEmpty());
+}
+
 TEST(TintedIcon, DrawsInItsColourKeepingAlpha) {
   testing::app();
   QTemporaryDir dir;

@@ -6,7 +6,10 @@
 #include <QImage>
 #include <QObject>
 #include <QPointF>
+#include <QQuickItem>
 #include <QQuickPaintedItem>
+#include <QRectF>
+#include <QSizeF>
 #include <QUrl>
 #include <QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -52,6 +55,42 @@ class MediaThumbnail : public QQuickPaintedItem {
  private:
   QImage image_;
   bool stretch_ = false;
+};
+
+// The part of an image that covers a box of the given size: the image scaled
+// until both sides fill the box, the overflow cut evenly from both ends. An
+// empty image or box gives an empty rectangle.
+QRectF cover_source_rect(const QSizeF& image, const QSizeF& box);
+
+// The same picture as MediaThumbnail (cover or stretch), drawn as a texture
+// of the scene graph instead of painted: its texture is made when the image
+// changes, not at every resize, and an item without a picture has no node at
+// all. For the timeline's tiles, which are many and change width at every
+// zoom step.
+class TileImage : public QQuickItem {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(QVariant image READ image WRITE set_image NOTIFY image_changed)
+  Q_PROPERTY(bool stretch READ stretch WRITE set_stretch NOTIFY stretch_changed)
+ public:
+  explicit TileImage(QQuickItem* parent = nullptr);
+  QVariant image() const { return QVariant::fromValue(image_); }
+  void set_image(const QVariant& value);
+  bool stretch() const { return stretch_; }
+  void set_stretch(bool stretch);
+  // The part of the image drawn over the whole item.
+  QRectF source_rect() const;
+ signals:
+  void image_changed();
+  void stretch_changed();
+
+ protected:
+  QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+
+ private:
+  QImage image_;
+  bool stretch_ = false;
+  bool image_dirty_ = true;
 };
 
 // An outline icon drawn in one colour: every pixel takes `color` and keeps

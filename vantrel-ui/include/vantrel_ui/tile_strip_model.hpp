@@ -43,9 +43,12 @@ class TileStripModel : public QAbstractListModel {
 
   // Asks the renderer for the tiles of the clip's chunks first_chunk ..
   // last_chunk and brings the rows to them; answers the number of tiles.
+  // Numbers the same as last time ask nothing: the strip calls this at every
+  // scroll step, and the renderer's answer changes only with its revision or
+  // with the medium (`epoch`, raised by the strip when the medium changes).
   Q_INVOKABLE int refresh(double source_start_s, qint64 duration_ticks, int rate_num, int rate_den,
                           double speed, double px_per_tick, int first_chunk, int last_chunk,
-                          int revision);
+                          int revision, int epoch = 0);
   // Brings the rows to `tiles` (records with x, width and image).
   void update(const QVariantList& tiles);
 
@@ -64,7 +67,8 @@ class TileStripModel : public QAbstractListModel {
     qint64 duration_ticks = 0;
     int rate_num = 0, rate_den = 0;
     double speed = 1.0, px_per_tick = 0.0;
-    int first_chunk = 0, last_chunk = 0, revision = 0;
+    int first_chunk = 0, last_chunk = 0, revision = 0, epoch = 0;
+    bool operator==(const Query&) const = default;
   };
   void ask();
 

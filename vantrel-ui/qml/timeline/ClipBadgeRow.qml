@@ -57,43 +57,56 @@ Rectangle {
         height: 14
         spacing: 4
 
+        // Most clips carry none of these badges: one loader for the five
+        // keeps such a clip free of their loaders.
         Loader {
-            objectName: "muted_badge"
-            active: band.host.volume_muted && band.room_for_badges
+            objectName: "sound_and_speed_badges"
+            active: band.room_for_badges
+                    && (band.host.volume_muted || band.host.volume_adjusted || band.host.volume_faded
+                        || band.host.volume_keyed || band.speed_text !== "")
             visible: active
-            sourceComponent: icon_badge
-            // A speaker with a cross.
-            property string icon_path: "M1 3.5 L3 3.5 L5.5 1.5 L5.5 8.5 L3 6.5 L1 6.5 Z M6.8 3.3 L9.2 6.7 M9.2 3.3 L6.8 6.7"
-        }
-        Loader {
-            objectName: "volume_badge"
-            active: band.host.volume_adjusted && band.room_for_badges
-            visible: active
-            sourceComponent: text_badge
-            property string label: Math.round(band.host.volume * 100) + "%"
-        }
-        Loader {
-            objectName: "fade_badge"
-            active: band.host.volume_faded && band.room_for_badges
-            visible: active
-            sourceComponent: icon_badge
-            // A filled ramp.
-            property string icon_path: "M1 9 L9 1 L9 9 Z"
-        }
-        Loader {
-            objectName: "volume_keys_badge"
-            active: band.host.volume_keyed && band.room_for_badges
-            visible: active
-            sourceComponent: icon_badge
-            // An envelope polyline.
-            property string icon_path: "M0.5 7.5 L3 3 L6 6 L9.5 2"
-        }
-        Loader {
-            objectName: "speed_badge"
-            active: band.speed_text !== "" && band.room_for_badges
-            visible: active
-            sourceComponent: text_badge
-            property string label: band.speed_text
+            sourceComponent: Row {
+                height: 14
+                spacing: 4
+                Loader {
+                    objectName: "muted_badge"
+                    active: band.host.volume_muted && band.room_for_badges
+                    visible: active
+                    sourceComponent: icon_badge
+                    // A speaker with a cross.
+                    property string icon_path: "M1 3.5 L3 3.5 L5.5 1.5 L5.5 8.5 L3 6.5 L1 6.5 Z M6.8 3.3 L9.2 6.7 M9.2 3.3 L6.8 6.7"
+                }
+                Loader {
+                    objectName: "volume_badge"
+                    active: band.host.volume_adjusted && band.room_for_badges
+                    visible: active
+                    sourceComponent: text_badge
+                    property string label: Math.round(band.host.volume * 100) + "%"
+                }
+                Loader {
+                    objectName: "fade_badge"
+                    active: band.host.volume_faded && band.room_for_badges
+                    visible: active
+                    sourceComponent: icon_badge
+                    // A filled ramp.
+                    property string icon_path: "M1 9 L9 1 L9 9 Z"
+                }
+                Loader {
+                    objectName: "volume_keys_badge"
+                    active: band.host.volume_keyed && band.room_for_badges
+                    visible: active
+                    sourceComponent: icon_badge
+                    // An envelope polyline.
+                    property string icon_path: "M0.5 7.5 L3 3 L6 6 L9.5 2"
+                }
+                Loader {
+                    objectName: "speed_badge"
+                    active: band.speed_text !== "" && band.room_for_badges
+                    visible: active
+                    sourceComponent: text_badge
+                    property string label: band.speed_text
+                }
+            }
         }
         Loader {
             objectName: "duration_badge"

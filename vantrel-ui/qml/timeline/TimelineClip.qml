@@ -56,6 +56,7 @@ Rectangle {
     // Asked once per row, not at every zoom step (the list passes through the
     // script engine).
     readonly property bool has_beats: EditorActions.count_of(row.beat_ticks) > 0
+    readonly property bool kind_fill: row.kind === "solid" || row.kind === "rect" || row.kind === "ellipse"
     readonly property bool selected: clip_id !== ""
         && ModelLookup.contains_id(TimelineState.selected_clips, clip_id)
 
@@ -83,22 +84,32 @@ Rectangle {
     // Fades: widths from the row, live while a fade handle is dragged.
     property int fade_drag_mode: 0
     property real fade_drag_dx: 0
-    readonly property real fade_in_px: duration_seconds > 0
-        ? clip_width * number_of(row.fade_in) / duration_seconds : 0
-    readonly property real fade_out_px: duration_seconds > 0
-        ? clip_width * number_of(row.fade_out) / duration_seconds : 0
+    readonly property bool has_fades: number_of(row.fade_in) > 0 || number_of(row.fade_out) > 0
+    // The zoom is read last, so that a clip without fades does not follow it.
+    readonly property real fade_in_px: {
+        const seconds = number_of(row.fade_in)
+        return seconds > 0 && duration_seconds > 0 ? clip_width * seconds / duration_seconds : 0
+    }
+    readonly property real fade_out_px: {
+        const seconds = number_of(row.fade_out)
+        return seconds > 0 && duration_seconds > 0 ? clip_width * seconds / duration_seconds : 0
+    }
     readonly property real fade_in_shown_px: fade_drag_mode === 1
         ? Math.max(0, Math.min(fade_in_px + fade_drag_dx, clip_width)) : fade_in_px
     readonly property real fade_out_shown_px: fade_drag_mode === 2
         ? Math.max(0, Math.min(fade_out_px - fade_drag_dx, clip_width)) : fade_out_px
-    readonly property real fade_in_ratio: clip_width > 0 ? fade_in_shown_px / clip_width : 0
-    readonly property real fade_out_ratio: clip_width > 0 ? fade_out_shown_px / clip_width : 0
+    readonly property real fade_in_ratio: fade_in_shown_px > 0 && clip_width > 0
+                                          ? fade_in_shown_px / clip_width : 0
+    readonly property real fade_out_ratio: fade_out_shown_px > 0 && clip_width > 0
+                                           ? fade_out_shown_px / clip_width : 0
 
     // Keyframe retiming: the dragged tick, the pointer's travel, and the tick
     // it would land on (inside the clip, halves away from zero).
     property int keyframe_drag_tick: -1
     property real keyframe_drag_offset: 0
     readonly property int keyframe_drag_target: {
+        // Without a drag the zoom is not read (thousands of clips follow it).
+        if (keyframe_drag_tick < 0) return base_start
         let t = keyframe_drag_tick + round_away(keyframe_drag_offset / px_per_tick)
         t = Math.min(t, base_start + duration - 1)
         return Math.max(t, base_start)
@@ -268,72 +279,80 @@ Rectangle {
         height: body.clip_height
         clip: true
 
-        Item {
-            objectName: "lower_layers"
-            width: body.clip_width
-            height: body.clip_height
-            Loader {
-                objectName: "filmstrip_strip"
-                active: body.shows_filmstrip
-                sourceComponent: ClipTileStrip { host: body; mode: ClipTileStrip.Filmstrip }
-            }
-            Loader {
-                objectName: "audio_band_strip"
-                active: body.shows_audio_band
-                sourceComponent: ClipTileStrip { host: body; mode: ClipTileStrip.Band }
-            }
-            Loader {
-                objectName: "waveform_strip"
-                active: body.shows_audio_overlays
-                sourceComponent: ClipTileStrip { host: body; mode: ClipTileStrip.Waveform }
-            }
-            Loader {
-                objectName: "volume_envelope"
-                active: body.shows_audio_overlays && body.volume_keyed && body.clip_width > 40
-                sourceComponent: ClipVolumeEnvelope { host: body }
-            }
-            Loader {
-                objectName: "beat_ticks"
-                active: body.has_beats && body.clip_width > 24
-                sourceComponent: ClipBeatTicks { host: body }
-            }
-            Loader {
-                objectName: "fade_in_curve"
-                active: body.shows_audio_overlays && body.clip_width > 24
-                        && (body.fade_in_shown_px > 0.5 || body.fade_drag_mode === 1)
-                sourceComponent: ClipFadeCurve { host: body; fade_out: false }
-            }
-            Loader {
-                objectName: "fade_out_curve"
-                active: body.shows_audio_overlays && body.clip_width > 24
-                        && (body.fade_out_shown_px > 0.5 || body.fade_drag_mode === 2)
-                sourceComponent: ClipFadeCurve { host: body; fade_out: true }
-            }
-            Loader {
-                objectName: "solid_fill"
-                active: body.row.kind === "solid"
-                sourceComponent: Rectangle {
-                    width: body.clip_width
-                    height: body.clip_height
-                    readonly property color fill: body.row.generator_color !== undefined
-                                                  ? body.row.generator_color : "transparent"
-                    color: body.dimmed ? Qt.rgba(fill.r, fill.g, fill.b, 0.35) : fill
+        Loader {
+            objectName: "filmstrip_strip"
+            active: body.shows_filmstrip
+            sourceComponent: ClipTileStrip { host: body; mode: ClipTileStrip.Filmstrip }
+        }
+        Loader {
+            objectName: "audio_band_strip"
+            active: body.shows_audio_band
+            sourceComponent: ClipTileStrip { host: body; mode: ClipTileStrip.Band }
+        }
+        Loader {
+            objectName: "waveform_strip"
+            active: body.shows_audio_overlays
+            sourceComponent: ClipTileStrip { host: body; mode: ClipTileStrip.Waveform }
+        }
+        // The layers few clips show, under one loader, so that the usual
+        // clip pays for none of them (an inactive loader is still an
+        // object with bindings, and there are thousands of clips).
+        Loader {
+            objectName: "lower_extras"
+            active: body.has_beats || body.kind_fill
+                    || (body.shows_audio_overlays
+                        && (body.volume_keyed || body.has_fades || body.fade_drag_mode !== 0))
+            sourceComponent: Item {
+                width: body.clip_width
+                height: body.clip_height
+                Loader {
+                    objectName: "volume_envelope"
+                    active: body.shows_audio_overlays && body.volume_keyed && body.clip_width > 40
+                    sourceComponent: ClipVolumeEnvelope { host: body }
                 }
-            }
-            Loader {
-                objectName: "shape_swatch"
-                active: body.row.kind === "rect" || body.row.kind === "ellipse"
-                sourceComponent: Rectangle {
-                    readonly property color fill: body.row.generator_color !== undefined
-                                                  ? body.row.generator_color : "transparent"
-                    readonly property real swatch_width: Math.min(body.clip_width - 8, 0.7 * body.clip_height)
-                    x: (body.clip_width - swatch_width) / 2
-                    y: (body.clip_height - height) / 2
-                    width: Math.max(0, swatch_width)
-                    height: 0.6 * body.clip_height
-                    visible: swatch_width > 0
-                    radius: body.row.kind === "ellipse" ? height / 2 : 2
-                    color: body.dimmed ? Qt.rgba(fill.r, fill.g, fill.b, 0.35) : fill
+                Loader {
+                    objectName: "beat_ticks"
+                    active: body.has_beats && body.clip_width > 24
+                    sourceComponent: ClipBeatTicks { host: body }
+                }
+                Loader {
+                    objectName: "fade_in_curve"
+                    active: body.shows_audio_overlays && body.clip_width > 24
+                            && (body.fade_in_shown_px > 0.5 || body.fade_drag_mode === 1)
+                    sourceComponent: ClipFadeCurve { host: body; fade_out: false }
+                }
+                Loader {
+                    objectName: "fade_out_curve"
+                    active: body.shows_audio_overlays && body.clip_width > 24
+                            && (body.fade_out_shown_px > 0.5 || body.fade_drag_mode === 2)
+                    sourceComponent: ClipFadeCurve { host: body; fade_out: true }
+                }
+                Loader {
+                    objectName: "solid_fill"
+                    active: body.row.kind === "solid"
+                    sourceComponent: Rectangle {
+                        width: body.clip_width
+                        height: body.clip_height
+                        readonly property color fill: body.row.generator_color !== undefined
+                                                      ? body.row.generator_color : "transparent"
+                        color: body.dimmed ? Qt.rgba(fill.r, fill.g, fill.b, 0.35) : fill
+                    }
+                }
+                Loader {
+                    objectName: "shape_swatch"
+                    active: body.row.kind === "rect" || body.row.kind === "ellipse"
+                    sourceComponent: Rectangle {
+                        readonly property color fill: body.row.generator_color !== undefined
+                                                      ? body.row.generator_color : "transparent"
+                        readonly property real swatch_width: Math.min(body.clip_width - 8, 0.7 * body.clip_height)
+                        x: (body.clip_width - swatch_width) / 2
+                        y: (body.clip_height - height) / 2
+                        width: Math.max(0, swatch_width)
+                        height: 0.6 * body.clip_height
+                        visible: swatch_width > 0
+                        radius: body.row.kind === "ellipse" ? height / 2 : 2
+                        color: body.dimmed ? Qt.rgba(fill.r, fill.g, fill.b, 0.35) : fill
+                    }
                 }
             }
         }
@@ -358,39 +377,34 @@ Rectangle {
             onCanceled: if (body.is_dragged) body.clear_move()
         }
 
-        Item {
-            objectName: "upper_layers"
-            width: body.clip_width
-            height: body.clip_height
-            Loader {
-                objectName: "text_label"
-                active: body.on_text_track
-                sourceComponent: Item {
-                    x: 6
-                    y: body.clip_width > 40 ? 14 : 0
-                    width: Math.max(0, body.clip_width - 12)
-                    height: label.height
-                    opacity: body.dimmed ? 0.35 : 1.0
-                    Text {
-                        id: label
-                        objectName: "clip_text_label"
-                        width: parent.width
-                        height: Math.max(0, body.clip_height - (body.clip_width > 40 ? 14 : 0))
-                        text: body.row.text ? String(body.row.text)
-                                            : (body.row.name !== undefined ? String(body.row.name) : "")
-                        color: WidgetPalette.foreground
-                        horizontalAlignment: Text.AlignHCenter
-                        verticalAlignment: Text.AlignVCenter
-                        elide: Text.ElideRight
-                        wrapMode: Text.NoWrap
-                    }
+        Loader {
+            objectName: "text_label"
+            active: body.on_text_track
+            sourceComponent: Item {
+                x: 6
+                y: body.clip_width > 40 ? 14 : 0
+                width: Math.max(0, body.clip_width - 12)
+                height: label.height
+                opacity: body.dimmed ? 0.35 : 1.0
+                Text {
+                    id: label
+                    objectName: "clip_text_label"
+                    width: parent.width
+                    height: Math.max(0, body.clip_height - (body.clip_width > 40 ? 14 : 0))
+                    text: body.row.text ? String(body.row.text)
+                                        : (body.row.name !== undefined ? String(body.row.name) : "")
+                    color: WidgetPalette.foreground
+                    horizontalAlignment: Text.AlignHCenter
+                    verticalAlignment: Text.AlignVCenter
+                    elide: Text.ElideRight
+                    wrapMode: Text.NoWrap
                 }
             }
-            Loader {
-                objectName: "badge_row"
-                active: body.shows_badges
-                sourceComponent: ClipBadgeRow { host: body }
-            }
+        }
+        Loader {
+            objectName: "badge_row"
+            active: body.shows_badges
+            sourceComponent: ClipBadgeRow { host: body }
         }
 
         MouseArea {
@@ -426,67 +440,73 @@ Rectangle {
             onCanceled: body.end_trim(false)
         }
 
-        Item {
+        // Everything up here needs a selected, hovered or keyframe-dragged
+        // clip: one loader for all of it keeps the others free of it.
+        Loader {
             objectName: "top_layers"
-            width: body.clip_width
-            height: body.clip_height
-            // Trim grips: a bright bar on an edge while the clip is selected or the
-            // edge is hovered.
-            Loader {
-                objectName: "left_grip"
-                active: body.selected || left_trim_zone.containsMouse
-                sourceComponent: Rectangle {
-                    x: 0
-                    width: Math.min(3, body.clip_width)
-                    height: body.clip_height
-                    color: "#CCFFFFFF"
-                    opacity: body.dimmed ? 0.4 : 1.0
+            active: body.selected || body.keyframe_drag_tick >= 0
+                    || left_trim_zone.containsMouse || right_trim_zone.containsMouse
+            sourceComponent: Item {
+                width: body.clip_width
+                height: body.clip_height
+                // Trim grips: a bright bar on an edge while the clip is selected or the
+                // edge is hovered.
+                Loader {
+                    objectName: "left_grip"
+                    active: body.selected || left_trim_zone.containsMouse
+                    sourceComponent: Rectangle {
+                        x: 0
+                        width: Math.min(3, body.clip_width)
+                        height: body.clip_height
+                        color: "#CCFFFFFF"
+                        opacity: body.dimmed ? 0.4 : 1.0
+                    }
                 }
-            }
-            Loader {
-                objectName: "right_grip"
-                active: body.selected || right_trim_zone.containsMouse
-                sourceComponent: Rectangle {
-                    x: body.clip_width - width
-                    width: Math.min(3, body.clip_width)
-                    height: body.clip_height
-                    color: "#CCFFFFFF"
-                    opacity: body.dimmed ? 0.4 : 1.0
+                Loader {
+                    objectName: "right_grip"
+                    active: body.selected || right_trim_zone.containsMouse
+                    sourceComponent: Rectangle {
+                        x: body.clip_width - width
+                        width: Math.min(3, body.clip_width)
+                        height: body.clip_height
+                        color: "#CCFFFFFF"
+                        opacity: body.dimmed ? 0.4 : 1.0
+                    }
                 }
-            }
-            Loader {
-                objectName: "fade_handles"
-                active: body.shows_audio_overlays && body.selected && !body.dimmed
-                sourceComponent: ClipFadeHandles { host: body }
-            }
-            Loader {
-                objectName: "selection_outline"
-                active: body.selected
-                sourceComponent: Rectangle {
-                    width: body.clip_width
-                    height: body.clip_height
-                    color: "transparent"
-                    radius: body.radius
-                    border.width: 2
-                    border.color: Theme.palette.highlight
+                Loader {
+                    objectName: "fade_handles"
+                    active: body.shows_audio_overlays && body.selected && !body.dimmed
+                    sourceComponent: ClipFadeHandles { host: body }
                 }
-            }
-            Loader {
-                objectName: "keyframe_layer"
-                active: body.selected && !body.dimmed
-                sourceComponent: ClipKeyframeLayer { host: body }
-            }
-            Loader {
-                objectName: "keyframe_drop_marker"
-                active: body.keyframe_drag_tick >= 0
-                sourceComponent: Item {
-                    x: (body.keyframe_drag_target - body.base_start) * body.px_per_tick - 4.5
-                    y: (body.clip_height - 9) / 2
-                    width: 9
-                    height: 9
-                    ClipDiamond {
-                        anchors.fill: parent
-                        stroke: "#FFFFFFFF"
+                Loader {
+                    objectName: "selection_outline"
+                    active: body.selected
+                    sourceComponent: Rectangle {
+                        width: body.clip_width
+                        height: body.clip_height
+                        color: "transparent"
+                        radius: body.radius
+                        border.width: 2
+                        border.color: Theme.palette.highlight
+                    }
+                }
+                Loader {
+                    objectName: "keyframe_layer"
+                    active: body.selected && !body.dimmed
+                    sourceComponent: ClipKeyframeLayer { host: body }
+                }
+                Loader {
+                    objectName: "keyframe_drop_marker"
+                    active: body.keyframe_drag_tick >= 0
+                    sourceComponent: Item {
+                        x: (body.keyframe_drag_target - body.base_start) * body.px_per_tick - 4.5
+                        y: (body.clip_height - 9) / 2
+                        width: 9
+                        height: 9
+                        ClipDiamond {
+                            anchors.fill: parent
+                            stroke: "#FFFFFFFF"
+                        }
                     }
                 }
             }

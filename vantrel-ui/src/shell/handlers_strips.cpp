@@ -7,6 +7,7 @@
 #include <QVariantList>
 
 #include "convert.hpp"
+#include "vantrel_ui/shell/picture_images.hpp"
 #include "vantrel_ui/strips/worker.hpp"
 #include "vantrel_ui/ui_globals.hpp"
 
@@ -14,19 +15,11 @@ namespace vantrel_ui::shell {
 
 namespace {
 
-QVariantList tile_rows(const std::vector<strips::ClipTileRow>& rows) {
+QVariantList tile_rows(PictureImages& images, const std::vector<strips::ClipTileRow>& rows) {
   QVariantList out;
   out.reserve(static_cast<qsizetype>(rows.size()));
   for (const auto& row : rows) {
-    QImage image;
-    if (row.image && row.image->width > 0 && row.image->height > 0) {
-      const auto& p = *row.image;
-      // The picture is shared with the cache; the image copies its pixels.
-      image = QImage(p.rgba.data(), static_cast<int>(p.width), static_cast<int>(p.height),
-                     static_cast<qsizetype>(p.width) * 4, QImage::Format_RGBA8888)
-                  .copy();
-    }
-    out.push_back(QVariantMap{{"image", image}, {"x", row.x}, {"width", row.width}});
+    out.push_back(QVariantMap{{"image", images.image_of(row.image)}, {"x", row.x}, {"width", row.width}});
   }
   return out;
 }
@@ -52,16 +45,18 @@ void install_strip_handlers(UiGlobals& globals, std::shared_ptr<strips::TileCach
                             vantrel_common::Sender<strips::StripRequest> requests) {
   StripRenderer* r = globals.strip_renderer();
   auto shared_requests = std::make_shared<vantrel_common::Sender<strips::StripRequest>>(std::move(requests));
-  r->waveform_tile_handler.set([cache, shared_requests](const QString& media_id, double start_s, qint64 ticks,
+  // Both strips share one set: a picture is never both.
+  auto images = std::make_shared<PictureImages>();
+  r->waveform_tile_handler.set([cache, shared_requests, images](const QString& media_id, double start_s, qint64 ticks,
                                                         int num, int den, double speed, double zoom, int first,
                                                         int last, int) {
-    return tile_rows(cache->waveform_tiles(*shared_requests, query(media_id, start_s, ticks, num, den, speed, zoom,
+    return tile_rows(*images, cache->waveform_tiles(*shared_requests, query(media_id, start_s, ticks, num, den, speed, zoom,
                                                                    first, last)));
   });
-  r->filmstrip_tile_handler.set([cache, shared_requests](const QString& media_id, double start_s, qint64 ticks,
+  r->filmstrip_tile_handler.set([cache, shared_requests, images](const QString& media_id, double start_s, qint64 ticks,
                                                          int num, int den, double speed, double zoom, int first,
                                                          int last, int) {
-    return tile_rows(cache->filmstrip_tiles(*shared_requests, query(media_id, start_s, ticks, num, den, speed, zoom,
+    return tile_rows(*images, cache->filmstrip_tiles(*shared_requests, query(media_id, start_s, ticks, num, den, speed, zoom,
                                                                     first, last)));
   });
 }

@@ -44,9 +44,11 @@ TestCase {
         return c
     }
     function part(c, name) { return findChild(c, name) }
+    // A layer that a loader further up let go of lingers until the event
+    // loop deletes it, hidden: shown means loaded and visible.
     function shown(c, name) {
         const l = part(c, name)
-        return !!l && l.active === true
+        return !!l && l.active === true && l.visible
     }
 
     // ---- geometry and layers -------------------------------------------
