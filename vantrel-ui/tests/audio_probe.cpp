@@ -10,7 +10,7 @@ void AudioProbe::reset() {
   calls_.clear();
   UiGlobals* g = globals_.data();
   if (!g) return;
-  shell::install_inspector_query_handlers(*g);
+  shell::install_properties_query_handlers(*g);
   shell::install_geometry_handlers(*g);
   ClipInspector* ci = g->clip_inspector();
   ci->set_clip_audio_handler.set([this](const QString& id, double gain, double fade_in, double fade_out) {

@@ -3,7 +3,7 @@
 
 #include "audio_probe.hpp"
 #include "clip_probe.hpp"
-#include "inspector_probe.hpp"
+#include "properties_probe.hpp"
 #include "test_probe.hpp"
 
 #include "vantrel_ui/ui_globals.hpp"

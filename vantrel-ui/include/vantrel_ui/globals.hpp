@@ -5,7 +5,7 @@
 #include "vantrel_ui/globals/app.hpp"
 #include "vantrel_ui/globals/assistant.hpp"
 #include "vantrel_ui/globals/dialogs.hpp"
-#include "vantrel_ui/globals/inspector.hpp"
+#include "vantrel_ui/globals/properties.hpp"
 #include "vantrel_ui/globals/library.hpp"
 #include "vantrel_ui/globals/list.hpp"
 #include "vantrel_ui/globals/playback.hpp"

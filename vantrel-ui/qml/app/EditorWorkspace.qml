@@ -86,7 +86,7 @@ Item {
                 panel_width: page.window.inspector_panel_width
                 onResized: (value) => page.window.inspector_panel_width = value
             }
-            InspectorPanel {
+            PropertiesPanel {
                 id: inspector_panel
                 objectName: "inspector_panel"
                 x: inspector_splitter.x + inspector_splitter.width + page.pane_spacing

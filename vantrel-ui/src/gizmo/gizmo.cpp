@@ -1,6 +1,6 @@
 #include "vantrel_ui/gizmo/gizmo.hpp"
 
-#include "vantrel_ui/inspector/inspector.hpp"
+#include "vantrel_ui/properties/properties.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -35,7 +35,7 @@ bool covers_tick(const ClipRow& clip, std::int32_t tick) {
 }
 
 void set_transform(ClipRow& row, std::int32_t tick) {
-  const vm::TransformSample s = inspector::transform_at(row, tick);
+  const vm::TransformSample s = properties::transform_at(row, tick);
   row.transform.position_x = s.position_x;
   row.transform.position_y = s.position_y;
   row.transform.anchor_x = s.anchor_x;

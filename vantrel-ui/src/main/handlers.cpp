@@ -43,7 +43,7 @@ void install_handlers(Shell& shell) {
 
   if (const auto& commands = shell.commands) {
     shell::install_editing_handlers(g, commands, output);
-    shell::install_clip_inspector_handlers(g, commands);
+    shell::install_clip_properties_handlers(g, commands);
     shell::install_effect_handlers(g, commands);
     shell::install_project_handlers(g, commands);
     shell::DialogLaunchers launchers;
@@ -56,7 +56,7 @@ void install_handlers(Shell& shell) {
   }
   if (shell.strip_requests) shell::install_strip_handlers(g, shell.strip_tiles, *shell.strip_requests);
   if (output) shell::install_playback_handlers(g, output);
-  shell::install_inspector_query_handlers(g);
+  shell::install_properties_query_handlers(g);
   shell::install_geometry_handlers(g);
 
   shell::SettingsWiring settings;

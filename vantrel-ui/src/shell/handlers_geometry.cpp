@@ -15,7 +15,7 @@
 
 #include "convert.hpp"
 #include "vantrel_ui/gizmo/gizmo.hpp"
-#include "vantrel_ui/inspector/inspector.hpp"
+#include "vantrel_ui/properties/properties.hpp"
 #include "vantrel_ui/records.hpp"
 #include "vantrel_ui/ruler/ruler.hpp"
 #include "vantrel_ui/snap/snap.hpp"
@@ -23,7 +23,7 @@
 #include "vantrel_ui/timeline/rows.hpp"
 #include "vantrel_ui/timeline/selection.hpp"
 #include "vantrel_ui/ui_globals.hpp"
-#include "vantrel_ui/wiring/inspector.hpp"
+#include "vantrel_ui/wiring/properties.hpp"
 
 namespace vantrel_ui::shell {
 
@@ -322,12 +322,12 @@ void install_geometry_handlers(UiGlobals& globals) {
   ci->param_value_at_handler.set([](const QVariant& clip, qint64 tick) {
     const tl::ClipRow row = clip_of(clip);
     QVariantMap r = info_record(wiring::keyframe_info(projection_keys(row.volume_keys), tick32(tick)));
-    r["value"] = static_cast<double>(inspector::volume_at(row, tick32(tick)));
+    r["value"] = static_cast<double>(properties::volume_at(row, tick32(tick)));
     return r;
   });
   ci->transform_at_handler.set([](const QVariant& clip, qint64 tick) {
     const tl::ClipRow row = clip_of(clip);
-    const auto t = inspector::transform_at(row, tick32(tick));
+    const auto t = properties::transform_at(row, tick32(tick));
     QVariantMap r = records::transform_at();
     r["anchor_x"] = t.anchor_x;
     r["anchor_y"] = t.anchor_y;
@@ -409,7 +409,7 @@ void install_geometry_handlers(UiGlobals& globals) {
     const float W = std::max(1.0f, std::round(t.canvas_width));
     const float H = std::max(1.0f, std::round(t.canvas_height));
     tl::ClipRow row = clip_of(clip);
-    const auto at = inspector::transform_at(row, tick32(tick));
+    const auto at = properties::transform_at(row, tick32(tick));
     row.transform = {at.anchor_x, at.anchor_y, at.opacity, at.position_x, at.position_y,
                      static_cast<float>(rotation), static_cast<float>(scale)};
     const auto box = gizmo::clip_placement(row, W, H);
@@ -424,7 +424,7 @@ void install_geometry_handlers(UiGlobals& globals) {
 
   globals.keyframe_actions()->keyframe_ticks_handler.set([](const QVariant& clip) {
     QVariantList out;
-    for (std::int32_t t : inspector::keyframe_ticks(clip_of(clip))) out.push_back(qint64{t});
+    for (std::int32_t t : properties::keyframe_ticks(clip_of(clip))) out.push_back(qint64{t});
     return out;
   });
 }

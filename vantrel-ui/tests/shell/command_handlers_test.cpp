@@ -39,7 +39,7 @@ class CommandHandlers : public ::testing::Test {
     UiGlobals g;
     auto commands = std::make_shared<testing::RecordingCommands>();
     shell::install_editing_handlers(g, commands, nullptr);
-    shell::install_clip_inspector_handlers(g, commands);
+    shell::install_clip_properties_handlers(g, commands);
     shell::install_effect_handlers(g, commands);
     shell::install_project_handlers(g, commands);
     shell::install_export_handlers(g, commands, dialogs, [revealed](const std::filesystem::path& p) {

@@ -40,7 +40,7 @@ class Geometry : public ::testing::Test {
     p.timeline.tracks[v.id] = v;
     projection::GeneratorSizes sizes{{vm::ClipId{10}, {1920, 1080}}, {vm::ClipId{11}, {1920, 1080}}};
     shell::apply_session_record(*g.session(), projection::to_session_record(p, sizes, {}), {});
-    shell::install_inspector_query_handlers(g);
+    shell::install_properties_query_handlers(g);
     shell::install_geometry_handlers(g);
   }
   QVariantMap clip_row(const char* id) {

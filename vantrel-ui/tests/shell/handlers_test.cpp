@@ -160,7 +160,7 @@ TEST_F(Shell, EachSnapshotSetsTheSessionFacts) {
 // ---------------------------------------------------------------- inspector queries
 
 TEST_F(Shell, InspectorQueries) {
-  shell::install_inspector_query_handlers(g);
+  shell::install_properties_query_handlers(g);
   QVariantMap clip{{"id", "7"}, {"name", "x"}};
   QVariantList tracks{
       QVariantMap{{"id", "1"}, {"kind", 0}, {"duck_source", false}, {"clips", QVariantList{}}},

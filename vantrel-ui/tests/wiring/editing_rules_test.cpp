@@ -1,5 +1,5 @@
 #include "vantrel_ui/wiring/editing.hpp"
-#include "vantrel_ui/wiring/inspector.hpp"
+#include "vantrel_ui/wiring/properties.hpp"
 #include "vantrel_ui/wiring/session_io.hpp"
 
 #include <gtest/gtest.h>

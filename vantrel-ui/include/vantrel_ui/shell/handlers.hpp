@@ -45,7 +45,7 @@ void install_editing_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands
                               std::shared_ptr<audio::AudioOutput> audio);
 
 // The clip inspectors' edits: speed, ramps, sound, crop, keyframes, generated content.
-void install_clip_inspector_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands> commands);
+void install_clip_properties_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands> commands);
 
 // Effects, transitions and the keyframe markers of timeline clips.
 void install_effect_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands> commands);
@@ -104,7 +104,7 @@ void install_playback_handlers(UiGlobals& globals, std::shared_ptr<audio::AudioO
 // The pure callbacks the inspectors ask about the selected clip that need no
 // geometry: the clip lookup, the volume's keyframe situation, the duck-source
 // check and the option filter.
-void install_inspector_query_handlers(UiGlobals& globals);
+void install_properties_query_handlers(UiGlobals& globals);
 
 // ---------------------------------------------------------------- geometry
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-namespace vantrel_ui::inspector {
+namespace vantrel_ui::properties {
 
 using timeline::ClipRow;
 using timeline::KeyframeRow;
@@ -61,4 +61,4 @@ struct EffectItem {
 };
 std::vector<EffectItem> effect_items(const std::vector<vantrel_models::EffectInstance>& effects);
 
-}  // namespace vantrel_ui::inspector
+}  // namespace vantrel_ui::properties

@@ -23,7 +23,7 @@ QVariantList rows_of(const QVariant& value) {
 
 }  // namespace
 
-void install_inspector_query_handlers(UiGlobals& globals) {
+void install_properties_query_handlers(UiGlobals& globals) {
   ClipInspector* inspector = globals.clip_inspector();
   QPointer<UiGlobals> weak(&globals);
   // The open project's timeline, as the panels see it.

@@ -7,7 +7,7 @@
 
 #include "convert.hpp"
 #include "vantrel_common/log.hpp"
-#include "vantrel_ui/inspector/audio.hpp"
+#include "vantrel_ui/properties/audio.hpp"
 #include "vantrel_ui/ui_globals.hpp"
 #include "vantrel_ui/wiring/editing.hpp"
 
@@ -59,7 +59,7 @@ std::vector<projection::KeyframeRow> keyframes_of(UiGlobals& g, const QString& c
 // field never silences a clip or removes its fades.
 void install_clip_audio_handlers(ClipInspector& ci, const std::shared_ptr<EditorCommands>& c) {
   auto send = [c](const QString& id, std::optional<double> gain, double fade_in, double fade_out) {
-    const auto edit = inspector::checked_audio_edit(gain, fade_in, fade_out);
+    const auto edit = properties::checked_audio_edit(gain, fade_in, fade_out);
     if (!edit) {
       VLOG_ERROR(kTarget, "set-clip-audio ignored: a value is not a finite number", {"clip_id", utf8(id)});
       return;
@@ -75,7 +75,7 @@ void install_clip_audio_handlers(ClipInspector& ci, const std::shared_ptr<Editor
 
 }  // namespace
 
-void install_clip_inspector_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands> commands) {
+void install_clip_properties_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands> commands) {
   ClipInspector* ci = globals.clip_inspector();
   const auto c = std::move(commands);
   QPointer<UiGlobals> weak(&globals);

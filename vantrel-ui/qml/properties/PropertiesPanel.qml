@@ -62,25 +62,25 @@ PanelFrame {
         objectName: "TextInspectorHost"
         anchors.fill: parent
         active: panel.is_text_clip
-        sourceComponent: ClipInspectorFrame {
+        sourceComponent: ClipPropertiesFrame {
             tab_labels: ["Text", "Animation", "Tracking", "Text to speech", "AI avatars"]
-            TextClipInspector { objectName: "TextInspectorContent"; clip: panel.clip; anchors.fill: parent }
+            TextClipProperties { objectName: "TextInspectorContent"; clip: panel.clip; anchors.fill: parent }
         }
     }
     Loader {
         objectName: "VideoInspectorHost"
         anchors.fill: parent
         active: panel.found && panel.kind !== Kinds.Audio && panel.kind !== Kinds.Text
-        sourceComponent: ClipInspectorFrame {
+        sourceComponent: ClipPropertiesFrame {
             tab_labels: ["Video", "Animation", "Tracking", "Adjustment"]
-            VideoClipInspector { objectName: "VideoInspectorContent"; clip: panel.clip; anchors.fill: parent }
+            VideoClipProperties { objectName: "VideoInspectorContent"; clip: panel.clip; anchors.fill: parent }
         }
     }
     Loader {
         objectName: "AudioInspectorHost"
         anchors.fill: parent
         active: panel.found && panel.kind === Kinds.Audio
-        sourceComponent: AudioClipInspector {
+        sourceComponent: AudioClipProperties {
             clip: panel.clip
             track_id: panel.found && panel.selected_clip.track_id !== undefined
                       ? String(panel.selected_clip.track_id) : ""

@@ -1,4 +1,4 @@
-#include "inspector_probe.hpp"
+#include "properties_probe.hpp"
 
 #include "vantrel_ui/records.hpp"
 

@@ -1,10 +1,10 @@
-#include "vantrel_ui/inspector/audio.hpp"
+#include "vantrel_ui/properties/audio.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 
-namespace vantrel_ui::inspector {
+namespace vantrel_ui::properties {
 
 std::optional<AudioEdit> checked_audio_edit(std::optional<double> gain, double fade_in_s, double fade_out_s) {
   if (gain && !std::isfinite(*gain)) return std::nullopt;
@@ -19,4 +19,4 @@ std::optional<AudioEdit> checked_audio_edit(std::optional<double> gain, double f
   return e;
 }
 
-}  // namespace vantrel_ui::inspector
+}  // namespace vantrel_ui::properties

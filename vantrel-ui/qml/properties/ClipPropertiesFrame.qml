@@ -33,7 +33,7 @@ Item {
                 spacing: Theme.palette.spacing_small
                 Repeater {
                     model: frame.tab_labels
-                    InspectorTabButton {
+                    PropertiesTabButton {
                         required property var modelData
                         required property int index
                         label: String(modelData)

@@ -42,7 +42,7 @@ TestCase {
             width: 400
             height: 900
             color: Theme.palette.panel
-            TextClipInspector { id: inspector; anchors.fill: parent }
+            TextClipProperties { id: inspector; anchors.fill: parent }
         }
     }
     function make_pane(clip) {

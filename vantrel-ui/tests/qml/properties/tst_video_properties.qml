@@ -44,7 +44,7 @@ TestCase {
         return t
     }
 
-    Component { id: inspector_component; VideoClipInspector { width: 420; height: 900 } }
+    Component { id: inspector_component; VideoClipProperties { width: 420; height: 900 } }
     Component { id: transform_component; TransformSection { width: 380 } }
     Component { id: crop_component; CropFlipSection { width: 380 } }
     Component { id: effects_component; EffectsList { width: 380 } }
@@ -81,7 +81,7 @@ TestCase {
         Probe.clip_lookup = { clip: clip_record({}), track_kind: Kinds.Video, found: true }
         TimelineState.selected_track = "t1"
         TimelineState.selected_clip = "c1"
-        const panel = createTemporaryQmlObject("import QtQuick; import Vantrel; InspectorPanel { width: 400; height: 700 }", test)
+        const panel = createTemporaryQmlObject("import QtQuick; import Vantrel; PropertiesPanel { width: 400; height: 700 }", test)
         const content = findChild(panel, "VideoInspectorContent")
         verify(content.hasOwnProperty("is_shape_clip"))
         verify(findChild(content, "TransformSection"))

@@ -1,8 +1,8 @@
-#include "vantrel_ui/inspector/inspector.hpp"
+#include "vantrel_ui/properties/properties.hpp"
 
 #include <algorithm>
 
-namespace vantrel_ui::inspector {
+namespace vantrel_ui::properties {
 
 namespace vm = vantrel_models;
 
@@ -142,4 +142,4 @@ std::vector<EffectItem> effect_items(const std::vector<vm::EffectInstance>& effe
   return out;
 }
 
-}  // namespace vantrel_ui::inspector
+}  // namespace vantrel_ui::properties

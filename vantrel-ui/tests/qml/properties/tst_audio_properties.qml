@@ -393,7 +393,7 @@ TestCase {
 
     Component {
         id: pane_component
-        AudioClipInspector { width: 300; height: 600 }
+        AudioClipProperties { width: 300; height: 600 }
     }
 
     function test_pane_with_media() {
@@ -483,7 +483,7 @@ TestCase {
         TimelineState.selected_track = "1"
         TimelineState.selected_clip = "7"
         const panel = createTemporaryQmlObject(
-            "import QtQuick; import Vantrel; InspectorPanel { width: 320; height: 600 }", test)
+            "import QtQuick; import Vantrel; PropertiesPanel { width: 320; height: 600 }", test)
         const pane = findChild(panel, "AudioInspectorHost").item
         verify(pane)
         compare(pane.track_id, "4")

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <utility>
 
-namespace vantrel_ui::inspector {
+namespace vantrel_ui::properties {
 
 // "position" and "anchor" carry (value, second); "scale", "rotation",
 // "opacity" and "volume" carry value only. Anything else (also "speed"): none.
@@ -20,4 +20,4 @@ std::optional<std::pair<vantrel_models::ClipParam, vantrel_models::ParamValue>> 
 // "text", "solid", "rect" and "ellipse": the library's default generators.
 std::optional<vantrel_models::Generator> generator_for_key(std::string_view key);
 
-}  // namespace vantrel_ui::inspector
+}  // namespace vantrel_ui::properties

@@ -1,6 +1,6 @@
-#include "vantrel_ui/inspector/keys.hpp"
+#include "vantrel_ui/properties/keys.hpp"
 
-namespace vantrel_ui::inspector {
+namespace vantrel_ui::properties {
 
 namespace vm = vantrel_models;
 
@@ -41,4 +41,4 @@ std::optional<vm::Generator> generator_for_key(std::string_view key) {
   return std::nullopt;
 }
 
-}  // namespace vantrel_ui::inspector
+}  // namespace vantrel_ui::properties

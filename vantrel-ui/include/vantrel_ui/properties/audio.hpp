@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-namespace vantrel_ui::inspector {
+namespace vantrel_ui::properties {
 
 // The audio section's volume control spans 0 to 200 %, that is gains 0 to 2.
 inline constexpr float kMaxGain = 2.0f;
@@ -23,4 +23,4 @@ struct AudioEdit {
 };
 std::optional<AudioEdit> checked_audio_edit(std::optional<double> gain, double fade_in_s, double fade_out_s);
 
-}  // namespace vantrel_ui::inspector
+}  // namespace vantrel_ui::properties

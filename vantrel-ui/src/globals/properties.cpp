@@ -1,4 +1,4 @@
-#include "vantrel_ui/globals/inspector.hpp"
+#include "vantrel_ui/globals/properties.hpp"
 
 #include "counters.hpp"
 #include "vantrel_common/log.hpp"

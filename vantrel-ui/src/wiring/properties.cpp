@@ -1,4 +1,4 @@
-#include "vantrel_ui/wiring/inspector.hpp"
+#include "vantrel_ui/wiring/properties.hpp"
 
 namespace vantrel_ui::wiring {
 

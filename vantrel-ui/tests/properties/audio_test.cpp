@@ -1,11 +1,11 @@
-#include "vantrel_ui/inspector/audio.hpp"
+#include "vantrel_ui/properties/audio.hpp"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
 
-using namespace vantrel_ui::inspector;
+using namespace vantrel_ui::properties;
 
 namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();

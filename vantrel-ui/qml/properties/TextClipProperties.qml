@@ -16,7 +16,7 @@ import Vantrel
 // the editor shows the next one.
 Item {
     id: pane
-    objectName: "TextClipInspector"
+    objectName: "TextClipProperties"
 
     // ---- Inputs.
     property var clip: ({})

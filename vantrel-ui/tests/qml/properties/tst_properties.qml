@@ -17,7 +17,7 @@ TestCase {
 
     function test_component_builds_data() {
         return [
-            { tag: "InspectorPanel" },
+            { tag: "PropertiesPanel" },
         ]
     }
     function test_component_builds(data) {
@@ -54,7 +54,7 @@ TestCase {
         Probe.clip_lookup = { clip: { id: "7" }, track_kind: data.kind, found: true }
         TimelineState.selected_track = "1"
         TimelineState.selected_clip = "7"
-        const panel = createTemporaryQmlObject("import QtQuick; import Vantrel; InspectorPanel { width: 300; height: 300 }", test)
+        const panel = createTemporaryQmlObject("import QtQuick; import Vantrel; PropertiesPanel { width: 300; height: 300 }", test)
         compare(panel.is_text_clip, data.kind === Kinds.Text)
         compare(findChild(panel, "VideoInspectorHost").active, data.video)
         compare(findChild(panel, "AudioInspectorHost").active, data.audio)
@@ -62,7 +62,7 @@ TestCase {
 
     Component {
         id: panel_component
-        InspectorPanel { width: 300; height: 400 }
+        PropertiesPanel { width: 300; height: 400 }
     }
     function make_panel() { return createTemporaryObject(panel_component, test) }
     function pane(panel, name) {

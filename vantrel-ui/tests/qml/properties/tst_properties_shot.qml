@@ -23,7 +23,7 @@ TestCase {
 
     Component {
         id: panel_component
-        InspectorPanel { width: 400; height: 960 }
+        PropertiesPanel { width: 400; height: 960 }
     }
 
     function items_with_text(root, text) {

@@ -17,7 +17,7 @@ Item {
     readonly property real content_height: column.implicitHeight
     readonly property alias scroll_view: body
 
-    ClipInspectorFrame {
+    ClipPropertiesFrame {
         id: frame
         objectName: "audio_inspector_frame"
         anchors.fill: parent

@@ -1,8 +1,8 @@
-#include "vantrel_ui/inspector/inspector.hpp"
+#include "vantrel_ui/properties/properties.hpp"
 
 #include <gtest/gtest.h>
 
-using namespace vantrel_ui::inspector;
+using namespace vantrel_ui::properties;
 using vantrel_ui::timeline::KeyframeRow;
 namespace vm = vantrel_models;
 

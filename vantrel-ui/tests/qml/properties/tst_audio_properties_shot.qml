@@ -22,7 +22,7 @@ TestCase {
             height: 520
             color: Theme.palette.panel
             property alias pane: pane
-            AudioClipInspector {
+            AudioClipProperties {
                 id: pane
                 anchors.fill: parent
             }
