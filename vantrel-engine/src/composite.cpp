@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <limits>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <unordered_map>
@@ -68,6 +69,43 @@ vc::LayerPlacement to_layer_placement(const CanvasPlacement& p, std::array<float
 }
 
 std::int64_t clamp_tick(std::int64_t t, std::int64_t lo, std::int64_t hi) { return std::max(lo, std::min(t, hi)); }
+
+// A transition a clip takes part in at a tick: the two clips it joins, the
+// tick each of them shows (held at its own last or first frame past the cut)
+// and how far the transition has run.
+struct ActiveTransition {
+  const vm::Transition* transition;
+  const vm::Clip* left;
+  const vm::Clip* right;
+  vm::RationalTime left_tick;
+  vm::RationalTime right_tick;
+  float progress;
+};
+
+// The transition is centred on the cut between its two clips, which must
+// touch; a transition naming a missing clip ends the search, as it always has.
+std::optional<ActiveTransition> transition_at(const vm::Track& track, const vm::Clip& clip,
+                                              const vm::RationalTime& tick) {
+  for (const auto& tr : track.transitions) {
+    if (tr.left != clip.id && tr.right != clip.id) continue;
+    const vm::Clip* left = track.clip(tr.left);
+    const vm::Clip* right = track.clip(tr.right);
+    if (!left || !right) return std::nullopt;
+    const std::int64_t J = left->timeline.end_value();
+    if (J != right->timeline.start.value) continue;
+    const std::int64_t K = tr.duration;
+    const std::int64_t M = J - K / 2;
+    const std::int64_t t = tick.value;
+    if (!(M <= t && t < M + K)) continue;
+    return ActiveTransition{&tr,
+                            left,
+                            right,
+                            {clamp_tick(t, left->timeline.start.value, J - 1), tick.rate},
+                            {clamp_tick(t, J, J + right->timeline.duration.value - 1), tick.rate},
+                            std::clamp(static_cast<float>(t - M) / static_cast<float>(K), 0.0f, 1.0f)};
+  }
+  return std::nullopt;
+}
 
 double ms_since(std::chrono::steady_clock::time_point t0) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
@@ -355,28 +393,12 @@ EngineResult<std::vector<std::pair<const vm::Clip*, vm::RationalTime>>> video_cl
     if (!under) return model_error(under.error());
     const vm::Clip* clip = *under;
     if (!clip) continue;
-    bool in_transition = false;
-    for (const auto& tr : track->transitions) {
-      if (tr.left != clip->id && tr.right != clip->id) continue;
-      const vm::Clip* left = track->clip(tr.left);
-      const vm::Clip* right = track->clip(tr.right);
-      if (!left || !right) break;
-      const std::int64_t J = left->timeline.end_value();
-      if (J != right->timeline.start.value) continue;
-      const std::int64_t M = J - tr.duration / 2;
-      const std::int64_t t = tick.value;
-      if (!(M <= t && t < M + tr.duration)) continue;
-      in_transition = true;
-      if (is_video_clip(project, *left)) {
-        out.emplace_back(left, vm::RationalTime{clamp_tick(t, left->timeline.start.value, J - 1), tick.rate});
-      }
-      if (is_video_clip(project, *right)) {
-        out.emplace_back(right,
-                         vm::RationalTime{clamp_tick(t, J, J + right->timeline.duration.value - 1), tick.rate});
-      }
-      break;
+    if (const auto tr = transition_at(*track, *clip, tick)) {
+      if (is_video_clip(project, *tr->left)) out.emplace_back(tr->left, tr->left_tick);
+      if (is_video_clip(project, *tr->right)) out.emplace_back(tr->right, tr->right_tick);
+      continue;
     }
-    if (!in_transition && is_video_clip(project, *clip)) out.emplace_back(clip, tick);
+    if (is_video_clip(project, *clip)) out.emplace_back(clip, tick);
   }
   return out;
 }
@@ -457,38 +479,22 @@ EngineResult<std::vector<Layer>> composite_frame(const vm::Project& project, con
     const vm::Clip* clip = *under;
     if (!clip) continue;
 
-    bool done = false;
-    for (const auto& tr : track->transitions) {
-      if (tr.left != clip->id && tr.right != clip->id) continue;
-      const vm::Clip* left = track->clip(tr.left);
-      const vm::Clip* right = track->clip(tr.right);
-      if (!left || !right) break;
-      const std::int64_t J = left->timeline.end_value();
-      if (J != right->timeline.start.value) continue;
-      const std::int64_t K = tr.duration;
-      const std::int64_t M = J - K / 2;
-      const std::int64_t t = tick.value;
-      if (!(M <= t && t < M + K)) continue;
-      const vm::RationalTime lt{clamp_tick(t, left->timeline.start.value, J - 1), tick.rate};
-      const vm::RationalTime rt{clamp_tick(t, J, J + right->timeline.duration.value - 1), tick.rate};
-      auto from = resolve_clip_with(project, in, *left, lt, canvas.width, canvas.height, &decoded);
+    if (const auto tr = transition_at(*track, *clip, tick)) {
+      auto from = resolve_clip_with(project, in, *tr->left, tr->left_tick, canvas.width, canvas.height, &decoded);
       if (!from) return Err{std::move(from).error()};
-      auto to = resolve_clip_with(project, in, *right, rt, canvas.width, canvas.height, &decoded);
+      auto to = resolve_clip_with(project, in, *tr->right, tr->right_tick, canvas.width, canvas.height, &decoded);
       if (!to) return Err{std::move(to).error()};
       if (*from && *to) {
-        const float progress =
-            std::clamp(static_cast<float>(t - M) / static_cast<float>(K), 0.0f, 1.0f);
         Layer l;
-        l.content = vc::LayerContent::Transition(tr.transition_id, std::move(**from), std::move(**to), progress);
+        l.content = vc::LayerContent::Transition(tr->transition->transition_id, std::move(**from), std::move(**to),
+                                                 tr->progress);
         l.placement = vc::LayerPlacement{};
         l.placement.center = {0, 0};
         l.placement.size = {0, 0};
         layers.push_back(std::move(l));
-        done = true;
+        continue;
       }
-      break;
     }
-    if (done) continue;
     auto layer = resolve_clip_with(project, in, *clip, tick, canvas.width, canvas.height, &decoded);
     if (!layer) return Err{std::move(layer).error()};
     if (*layer) layers.push_back(std::move(**layer));

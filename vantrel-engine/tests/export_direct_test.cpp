@@ -78,6 +78,14 @@ std::vector<std::uint8_t> packed(const vantrel_decoder::video::VideoFrame& f) {
 
 }  // namespace
 
+// A title track above the clip, showing over its first ten ticks.
+void title_over_first_ten_ticks(OneClip& f) {
+  const auto t = f.project.timeline.push_track(make_track(vm::TrackKind::Text));
+  vm::Generator::Text text;
+  text.content = "title";
+  ASSERT_TRUE(f.project.add_generated_clip(t, text, vm::TimeRange{{0, {30, 1}}, {10, {30, 1}}}).ok());
+}
+
 TEST(PlainFrames, OnlyAnUntouchedFullCanvasClipQualifies) {
   struct Case {
     const char* what;
@@ -105,21 +113,9 @@ TEST(PlainFrames, OnlyAnUntouchedFullCanvasClipQualifies) {
       {"fading out", [](OneClip& f) { f.c().fade_out = 10; }, 25, false},
       {"another canvas shape", [](OneClip& f) { f.project.timeline.canvas.aspect = vm::CanvasAspect::Square1x1; }, 5,
        false},
-      {"a title above",
-       [](OneClip& f) {
-         const auto t = f.project.timeline.push_track(make_track(vm::TrackKind::Text));
-         vm::Generator::Text text;
-         text.content = "title";
-         ASSERT_TRUE(f.project.add_generated_clip(t, text, vm::TimeRange{{0, {30, 1}}, {10, {30, 1}}}).ok());
-       },
+      {"a title above", title_over_first_ten_ticks,
        5, false},
-      {"after the title",
-       [](OneClip& f) {
-         const auto t = f.project.timeline.push_track(make_track(vm::TrackKind::Text));
-         vm::Generator::Text text;
-         text.content = "title";
-         ASSERT_TRUE(f.project.add_generated_clip(t, text, vm::TimeRange{{0, {30, 1}}, {10, {30, 1}}}).ok());
-       },
+      {"after the title", title_over_first_ten_ticks,
        15, true},
       {"a colour under it on a hidden track",
        [](OneClip& f) {

@@ -109,6 +109,10 @@ class Compositor {
   void ensure_target(const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height);
   Result<void> encode_passes(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, const CanvasSpec& canvas,
                              const std::vector<Layer>& layers);
+  // Draws the layers onto the canvas-sized target and waits until its pixels
+  // are mapped in the target's read-back buffer; the caller unmaps it.
+  Result<void> draw_and_read_back(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
+                                  const std::vector<Layer>& layers);
   // `on_clear`: the layer is the first drawn on a target just cleared.
   // `origin`: the canvas point at the target's top-left corner, for a target
   // that covers only part of the canvas.

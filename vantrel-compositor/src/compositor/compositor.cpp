@@ -641,17 +641,24 @@ Result<void> Compositor::encode_passes(gpu::CommandEncoder& encoder, const gpu::
 
 // --- read-back -------------------------------------------------------------------
 
-Result<RgbaFrame> Compositor::render_rgba(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
-                                          const std::vector<Layer>& layers) {
-  if (auto r = validate_layers(canvas.width, canvas.height, layers); !r) return vantrel_common::Err{r.error()};
-  gpu::CurrentScope scope(ctx.device);
+Result<void> Compositor::draw_and_read_back(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
+                                            const std::vector<Layer>& layers) {
   ensure_target(ctx, canvas.width, canvas.height);
   auto encoder = ctx.device.create_command_encoder("composite_encoder");
-  if (auto r = encode_passes(encoder, ctx, canvas, layers); !r) return vantrel_common::Err{r.error()};
+  if (auto r = encode_passes(encoder, ctx, canvas, layers); !r) return r;
   const auto& t = *target_;
   encoder.copy_texture_to_buffer(t.texture, t.readback, 0, t.padded_row_bytes, t.width, t.height);
   ctx.queue.submit({encoder.finish()});
   if (!wait_for_map(ctx, t.readback)) return vantrel_common::Err{CompositorError::buffer_map()};
+  return {};
+}
+
+Result<RgbaFrame> Compositor::render_rgba(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
+                                          const std::vector<Layer>& layers) {
+  if (auto r = validate_layers(canvas.width, canvas.height, layers); !r) return vantrel_common::Err{r.error()};
+  gpu::CurrentScope scope(ctx.device);
+  if (auto r = draw_and_read_back(ctx, canvas, layers); !r) return vantrel_common::Err{r.error()};
+  const auto& t = *target_;
   auto bytes = t.readback.mapped_range();
   RgbaFrame frame;
   frame.width = t.width;
@@ -816,12 +823,8 @@ Result<YuvFrame> Compositor::render_yuv(const gpu::GpuContext& ctx, const Canvas
   ensure_target(ctx, canvas.width, canvas.height);
   const std::uint32_t w = canvas.width, h = canvas.height, cw = w / 2, ch = h / 2;
   if (yuv_conversion_ == YuvConversion::Processor) {
-    auto encoder = ctx.device.create_command_encoder("composite_encoder");
-    if (auto r = encode_passes(encoder, ctx, canvas, layers); !r) return vantrel_common::Err{r.error()};
+    if (auto r = draw_and_read_back(ctx, canvas, layers); !r) return vantrel_common::Err{r.error()};
     const auto& t = *target_;
-    encoder.copy_texture_to_buffer(t.texture, t.readback, 0, t.padded_row_bytes, t.width, t.height);
-    ctx.queue.submit({encoder.finish()});
-    if (!wait_for_map(ctx, t.readback)) return vantrel_common::Err{CompositorError::buffer_map()};
     YuvFrame frame;
     yuv::rgba_to_yuv420p(t.readback.mapped_range(), t.padded_row_bytes, w, h, default_color_matrix(w, h), frame);
     t.readback.unmap();
