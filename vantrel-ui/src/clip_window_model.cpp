@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "vantrel_ui/globals/kinds.hpp"
+
 namespace vantrel_ui {
 
 ClipWindowModel::ClipWindowModel(QObject* parent) : QAbstractListModel(parent) {}
@@ -28,9 +30,13 @@ void ClipWindowModel::attach(QAbstractItemModel* model) {
   for (const auto& c : connections_) disconnect(c);
   connections_.clear();
   source_ = model;
+  facts_stale_ = true;
   sync_roles();
   if (!model) return;
-  auto structural = [this] { refilter(); };
+  auto structural = [this] {
+    facts_stale_ = true;
+    refilter();
+  };
   connections_ << connect(model, &QAbstractItemModel::rowsInserted, this, structural)
                << connect(model, &QAbstractItemModel::rowsRemoved, this, structural)
                << connect(model, &QAbstractItemModel::rowsMoved, this, structural)
@@ -43,7 +49,12 @@ void ClipWindowModel::attach(QAbstractItemModel* model) {
                     connections_.clear();
                     keys_.clear();
                     source_rows_.clear();
+                    facts_.clear();
                     endResetModel();
+                    if (!painted_.isEmpty()) {
+                      painted_.clear();
+                      emit painted_changed();
+                    }
                     emit count_changed();
                     emit source_changed();
                   });
@@ -100,7 +111,53 @@ void ClipWindowModel::set_zoom(double v) {
   if (v == zoom_) return;
   zoom_ = v;
   emit view_changed();
+  const timeline::TickWindow before = window_;
   update_window();
+  // Clip widths follow the zoom, and with them which clips are painted.
+  if (window_ == before && compact_width_ > 0.0) refilter();
+}
+
+void ClipWindowModel::set_compact_width(double v) {
+  if (v == compact_width_) return;
+  compact_width_ = v;
+  emit compact_changed();
+  refilter();
+}
+
+void ClipWindowModel::set_track_kind(int v) {
+  if (v == track_kind_) return;
+  track_kind_ = v;
+  emit compact_changed();
+  refilter();
+}
+
+void ClipWindowModel::set_whole(const QStringList& ids) {
+  if (ids == whole_) return;
+  whole_ = ids;
+  emit compact_changed();
+  if (compact_width_ > 0.0) refilter();
+}
+
+bool ClipWindowModel::paints_compact(const RowFacts& row, int track_kind, double width, double compact_width) {
+  using kinds::TrackKind;
+  if (!(compact_width > 0.0) || !(width <= compact_width) || !row.placed) return false;
+  const bool audio = track_kind == static_cast<int>(TrackKind::Audio);
+  if (track_kind != static_cast<int>(TrackKind::Video) && !audio) return false;
+  if (row.media_id.isEmpty()) return false;
+  if (row.kind == QLatin1String("solid") || row.kind == QLatin1String("rect") ||
+      row.kind == QLatin1String("ellipse")) {
+    return false;
+  }
+  if (width > 24.0 && (row.has_beats || (audio && row.has_fades))) return false;
+  return true;
+}
+
+QString ClipWindowModel::painted_at(double x) const {
+  for (const Painted& p : painted_) {
+    const double left = p.start * zoom_;
+    if (x >= left && x < left + p.duration * zoom_) return p.key;
+  }
+  return {};
 }
 
 void ClipWindowModel::set_pinned(const QStringList& ids) {
@@ -125,32 +182,88 @@ QString ClipWindowModel::key_at(int source_row) const {
   return id.isEmpty() ? QStringLiteral("#%1").arg(source_row) : id;
 }
 
+int ClipWindowModel::role_named(const char* name) const {
+  if (!source_) return -1;
+  const QHash<int, QByteArray> names = source_->roleNames();
+  for (auto it = names.constBegin(); it != names.constEnd(); ++it) {
+    if (it.value() == name) return it.key();
+  }
+  return -1;
+}
+
+void ClipWindowModel::read_facts() {
+  if (!facts_stale_) return;
+  facts_stale_ = false;
+  facts_.clear();
+  if (!source_) return;
+  const int media = role_named("media_id"), kind = role_named("kind"),
+            source_start = role_named("source_start_seconds"), speed = role_named("speed"),
+            audio = role_named("has_audio"), beats = role_named("beat_ticks"), fade_in = role_named("fade_in"),
+            fade_out = role_named("fade_out");
+  auto number = [](const QVariant& v, double fallback) {
+    bool ok = false;
+    const double n = v.toDouble(&ok);
+    return ok && std::isfinite(n) ? n : fallback;
+  };
+  const int n = source_->rowCount();
+  facts_.resize(n);
+  for (int r = 0; r < n; ++r) {
+    const QModelIndex at = source_->index(r, 0);
+    auto field = [&](int role) { return role >= 0 ? source_->data(at, role) : QVariant(); };
+    RowFacts& f = facts_[r];
+    f.key = key_at(r);
+    bool start_ok = false, duration_ok = false;
+    f.start = start_role_ >= 0 ? source_->data(at, start_role_).toDouble(&start_ok) : 0.0;
+    f.duration = duration_role_ >= 0 ? source_->data(at, duration_role_).toDouble(&duration_ok) : 0.0;
+    f.placed = start_ok && duration_ok && std::isfinite(f.start) && std::isfinite(f.duration);
+    f.media_id = field(media).toString();
+    f.kind = field(kind).toString();
+    f.source_start_s = number(field(source_start), 0.0);
+    const QVariant s = field(speed);
+    f.speed = s.isValid() ? number(s, 1.0) : 1.0;
+    f.has_audio = field(audio).toBool();
+    const QVariant b = field(beats);
+    if (auto* list = qobject_cast<QAbstractItemModel*>(b.value<QObject*>())) {
+      f.has_beats = list->rowCount() > 0;
+    } else {
+      f.has_beats = !b.toList().isEmpty();
+    }
+    f.has_fades = number(field(fade_in), 0.0) > 0.0 || number(field(fade_out), 0.0) > 0.0;
+  }
+}
+
 void ClipWindowModel::refilter() {
   struct Wanted {
     QString key;
     int row;
   };
   QVector<Wanted> wanted;
+  QVector<Painted> painted;
   if (source_) {
     sync_roles();
-    const int n = source_->rowCount();
+    read_facts();
+    const int n = static_cast<int>(facts_.size());
     wanted.reserve(n);
     for (int r = 0; r < n; ++r) {
-      const QModelIndex at = source_->index(r, 0);
-      const QString key = key_at(r);
-      bool keep = pinned_.contains(key);
-      if (!keep) {
-        // A row the window cannot place (no numbers) is kept: better drawn
-        // than lost.
-        bool start_ok = false, duration_ok = false;
-        const double start = start_role_ >= 0 ? source_->data(at, start_role_).toDouble(&start_ok) : 0.0;
-        const double duration =
-            duration_role_ >= 0 ? source_->data(at, duration_role_).toDouble(&duration_ok) : 0.0;
-        keep = !start_ok || !duration_ok || !std::isfinite(start) || !std::isfinite(duration) ||
-               timeline::meets_window(window_, start, duration);
+      const RowFacts& f = facts_[r];
+      if (pinned_.contains(f.key)) {
+        wanted.push_back({f.key, r});
+        continue;
       }
-      if (keep) wanted.push_back({key, r});
+      // A row the window cannot place (no numbers) is kept: better drawn
+      // than lost.
+      if (f.placed && !timeline::meets_window(window_, f.start, f.duration)) continue;
+      if (compact_width_ > 0.0 && !whole_.contains(f.key) &&
+          paints_compact(f, track_kind_, f.duration * zoom_, compact_width_)) {
+        painted.push_back({f.key, f.start, f.duration, f.media_id, f.source_start_s, f.speed, f.has_audio});
+        continue;
+      }
+      wanted.push_back({f.key, r});
     }
+  }
+  if (painted != painted_) {
+    painted_ = std::move(painted);
+    emit painted_changed();
   }
   const int old_count = count();
 
@@ -206,8 +319,11 @@ void ClipWindowModel::refilter() {
 
 void ClipWindowModel::source_data_changed(const QModelIndex& top, const QModelIndex& bottom,
                                           const QList<int>& roles) {
+  facts_stale_ = true;
+  // With painting on, any field can decide between painting and an item.
   const bool placing = roles.isEmpty() || roles.contains(start_role_) || roles.contains(duration_role_) ||
-                       roles.contains(id_role_) || start_role_ < 0 || duration_role_ < 0 || id_role_ < 0;
+                       roles.contains(id_role_) || start_role_ < 0 || duration_role_ < 0 || id_role_ < 0 ||
+                       compact_width_ > 0.0;
   if (placing) {
     refilter();
   } else {

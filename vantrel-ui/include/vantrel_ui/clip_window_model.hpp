@@ -13,6 +13,12 @@
 // whatever the window, so a gesture keeps its item while the view scrolls
 // away from it.
 //
+// With a `compact_width`, clips that narrow on a picture or sound lane show
+// nothing but their body and tiles, so they get no item at all: they leave
+// the rows for the `painted` list, which the lane's CompactClipLayer draws in
+// one item. A clip named in `whole` (selected, under the pointer) always gets
+// its item, so everything a clip does on the pointer stays with the clip item.
+//
 // A row is placed by its "base_start" and "duration" fields and known by its
 // "id"; every field of the source reads through unchanged. The roles are this
 // model's own, by field name, so that a lane whose track gets a new clip list
@@ -41,12 +47,44 @@ class ClipWindowModel : public QAbstractListModel {
   Q_PROPERTY(double view_width READ view_width WRITE set_view_width NOTIFY view_changed)
   Q_PROPERTY(double zoom READ zoom WRITE set_zoom NOTIFY view_changed)
   Q_PROPERTY(QStringList pinned READ pinned WRITE set_pinned NOTIFY pinned_changed)
+  // Clips at most this wide (px) are painted rather than given an item; 0
+  // paints none. Only on picture and sound lanes (`track_kind`).
+  Q_PROPERTY(double compact_width READ compact_width WRITE set_compact_width NOTIFY compact_changed)
+  Q_PROPERTY(int track_kind READ track_kind WRITE set_track_kind NOTIFY compact_changed)
+  // Clips that always get their item while they are in the window.
+  Q_PROPERTY(QStringList whole READ whole WRITE set_whole NOTIFY compact_changed)
+  Q_PROPERTY(int painted_count READ painted_count NOTIFY painted_changed)
   // The window in ticks (both ends included).
   Q_PROPERTY(double first_tick READ first_tick NOTIFY window_changed)
   Q_PROPERTY(double last_tick READ last_tick NOTIFY window_changed)
   Q_PROPERTY(int count READ count NOTIFY count_changed)
 
  public:
+  // What a painted clip is drawn from.
+  struct Painted {
+    QString key;
+    double start = 0.0;     // ticks
+    double duration = 0.0;  // ticks
+    QString media_id;
+    double source_start_s = 0.0;
+    double speed = 1.0;
+    bool has_audio = false;
+    bool operator==(const Painted&) const = default;
+  };
+  // The fields of a source row the window and the painting read.
+  struct RowFacts {
+    QString key;
+    bool placed = false;  // start and duration are finite numbers
+    double start = 0.0, duration = 0.0;
+    QString media_id, kind;
+    double source_start_s = 0.0, speed = 1.0;
+    bool has_audio = false, has_beats = false, has_fades = false;
+  };
+  // Whether a clip `width` px wide shows only its body and tiles, so that a
+  // painting can stand for its item. The clip item adds beat ticks and fade
+  // curves from 24 px, and its badge row from 40 px.
+  static bool paints_compact(const RowFacts& row, int track_kind, double width, double compact_width);
+
   explicit ClipWindowModel(QObject* parent = nullptr);
 
   QVariant source() const;
@@ -59,6 +97,16 @@ class ClipWindowModel : public QAbstractListModel {
   void set_zoom(double v);
   QStringList pinned() const { return pinned_; }
   void set_pinned(const QStringList& ids);
+  double compact_width() const { return compact_width_; }
+  void set_compact_width(double v);
+  int track_kind() const { return track_kind_; }
+  void set_track_kind(int v);
+  QStringList whole() const { return whole_; }
+  void set_whole(const QStringList& ids);
+  int painted_count() const { return static_cast<int>(painted_.size()); }
+  const QVector<Painted>& painted() const { return painted_; }
+  // The painted clip under lane x (px), or "".
+  Q_INVOKABLE QString painted_at(double x) const;
   double first_tick() const { return window_.first; }
   double last_tick() const { return window_.last; }
 
@@ -76,6 +124,8 @@ class ClipWindowModel : public QAbstractListModel {
   void pinned_changed();
   void window_changed();
   void count_changed();
+  void compact_changed();
+  void painted_changed();
 
  private:
   void attach(QAbstractItemModel* model);
@@ -88,12 +138,21 @@ class ClipWindowModel : public QAbstractListModel {
   void sync_roles();
   QList<int> own_roles(const QList<int>& source_roles) const;
   QString key_at(int source_row) const;
+  // Reads the source rows' facts again if the source changed since.
+  void read_facts();
+  int role_named(const char* name) const;
 
   QPointer<QAbstractItemModel> source_;
   double scroll_x_ = 0.0;
   double view_width_ = 0.0;
   double zoom_ = 0.0;
   QStringList pinned_;
+  double compact_width_ = 0.0;
+  int track_kind_ = -1;
+  QStringList whole_;
+  QVector<Painted> painted_;
+  QVector<RowFacts> facts_;
+  bool facts_stale_ = true;
   timeline::TickWindow window_;
   QHash<int, QByteArray> roles_;
   QHash<QByteArray, int> role_of_;

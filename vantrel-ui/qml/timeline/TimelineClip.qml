@@ -152,7 +152,9 @@ Rectangle {
 
     property real body_press_x: 0
     property real body_press_y: 0
-    function body_pressed(mouse) {
+    // `zone` is the pointer area the press came through (the body's own, or
+    // the lane's when it hands a press to a clip it has just made).
+    function body_pressed(mouse, zone) {
         AppState.request_focus()
         const ts = TimelineState
         if (mouse.modifiers & Qt.ShiftModifier) {
@@ -178,7 +180,7 @@ Rectangle {
         ti.clip_drag_label = row.name !== undefined ? String(row.name) : ""
         ti.clip_drag_dx = 0
         ti.clip_drag_dy = 0
-        const p = window_point(body_zone, mouse)
+        const p = window_point(zone || body_zone, mouse)
         body_press_x = p.x
         body_press_y = p.y
         ti.pointer_x = p.x
@@ -187,9 +189,9 @@ Rectangle {
     // Travel is measured in window coordinates, so that the content scrolling
     // under a held pointer does not count as travel (the panel's auto-scroll
     // corrects the travel itself).
-    function body_moved(mouse) {
+    function body_moved(mouse, zone) {
         if (!is_dragged) return
-        const p = window_point(body_zone, mouse)
+        const p = window_point(zone || body_zone, mouse)
         TimelineInteraction.clip_drag_dx = p.x - body_press_x + body_scroll_shift_x()
         TimelineInteraction.clip_drag_dy = p.y - body_press_y + body_scroll_shift_y()
         TimelineInteraction.pointer_x = p.x

@@ -127,4 +127,86 @@ TestCase {
         const top = shot.pixel(150, 68 + 2.5 + 7)
         verify(top.r < film.r - 0.1, "badge band darkens the film: " + top)
     }
+
+    // Narrow clips are painted by their lane rather than given items; the
+    // painting must look like the items would: bodies with their rounded
+    // ends, filmstrips, the sound band, waveforms and a switched-off track's
+    // dimming. The same lanes are drawn both ways and compared.
+    function test_painted_clips_look_like_their_items() {
+        Probe.fresh_globals()
+        ClipProbe.reset()
+        TimelineState.zoom = 0.5
+        TimelineInteraction.lanes_width = 1000
+        ClipProbe.tile_image = ClipProbe.picture("film", String(film), 64, 55)
+        ClipProbe.waveform_image = ClipProbe.picture("wave", String(wave), 128, 55)
+        const off = track("d", 0, "#FF8E5EA2", [clip_row("d1", 0, 60, { has_audio: true })])
+        off.enabled = false
+        Probe.apply_project({
+            media: [{ id: "7", name: "a.mp4", path: "/a.mp4", missing: false }],
+            timeline: { rate_num: 25, rate_den: 1, tracks: [
+                track("v", 0, "#FF4A6FA5", [clip_row("v1", 0, 60, { has_audio: true }),
+                                            clip_row("v2", 100, 12, {}),
+                                            clip_row("v3", 150, 80, {})]),
+                off,
+                track("a", 1, "#FFC99846", [clip_row("a1", 0, 70, { has_audio: true }),
+                                            clip_row("a2", 120, 40, { has_audio: true, volume: 0 })]),
+            ] } })
+        const host = createTemporaryObject(host_component, test)
+        verify(host)
+        const lanes = [], windows = []
+        const walk = (item) => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const k = item.children[i]
+                if (k.objectName === "track_lane") lanes.push(k)
+                walk(k)
+            }
+        }
+        walk(host)
+        compare(lanes.length, 3)
+        for (const lane of lanes) windows.push(findChild(lane, "clip_window"))
+        waitForRendering(host)
+        let bodies = 0
+        for (const lane of lanes) bodies += findChild(lane, "compact_clips").body_count
+        // Everything is painted: the widest clip is 40 px.
+        compare(bodies, 6)
+        for (const w of windows) compare(w.count, 0)
+        const painted = grabImage(host)
+        painted.save("painted_clips_shot.png")
+
+        for (const w of windows) w.compact_width = 0
+        for (const w of windows) verify(w.count > 0)
+        wait(50)
+        waitForRendering(host)
+        for (const lane of lanes) compare(findChild(lane, "compact_clips").body_count, 0)
+        const items = grabImage(host)
+
+        // Every pixel of the lanes but the rows the clips' top and bottom
+        // edges cross (they lie on half pixels: 2.5 and 57.5 px into a lane,
+        // where this renderer rounds shapes and pictures differently).
+        let differing = 0, worst = ""
+        for (let y = 68; y < 264; ++y) {
+            const in_lane = (y - 68) % 68
+            if (in_lane === 2 || in_lane === 57) continue
+            for (let x = 0; x < 140; ++x) {
+                const a = painted.pixel(x, y), b = items.pixel(x, y)
+                const d = Math.max(Math.abs(a.r - b.r), Math.abs(a.g - b.g), Math.abs(a.b - b.b))
+                if (d > 0.06) {
+                    ++differing
+                    if (worst === "") worst = x + "," + y + ": " + a + " vs " + b
+                }
+            }
+        }
+        compare(differing, 0, "first differing pixel at " + worst)
+        // And the picture shows what the clips are made of.
+        const near = (c, want, tag) => {
+            verify(Math.abs(c.r - want.r) < 0.08 && Math.abs(c.g - want.g) < 0.08
+                   && Math.abs(c.b - want.b) < 0.08, tag + ": " + c + " vs " + want)
+        }
+        near(painted.pixel(15, 68 + 20), film, "filmstrip inside v1")
+        const band = painted.pixel(15, 68 + 2.5 + 50)
+        verify(band.g > band.r, "waveform band at the bottom of v1: " + band)
+        near(painted.pixel(15, 204 + 30), wave, "waveform inside a1")
+        const dim = painted.pixel(15, 136 + 20)
+        verify(dim.r < film.r - 0.2, "the switched-off track is dimmed: " + dim)
+    }
 }

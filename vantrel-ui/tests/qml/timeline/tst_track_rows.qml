@@ -254,6 +254,99 @@ TestCase {
         verify(items_named(h, "track_lane")[0] === lanes[0])
     }
 
+    // At zoom 0.5 clips of 40 ticks are 20 px wide: painted by the lane,
+    // until the pointer comes over one.
+    function narrow_lane() {
+        TimelineState.zoom = 0.5
+        const media = { media_id: "7", has_audio: true }
+        project([track("t1", 0, [clip_row("v1", 0, 40, media), clip_row("v2", 100, 40, media),
+                                 clip_row("v3", 200, 200, media)])])
+        const h = make_host()
+        return { host: h, lane: items_named(h, "track_lane")[0] }
+    }
+    function item_ids(h) {
+        return items_named(h, "timeline_clip").filter(c => c.visible).map(c => c.clip_id).sort()
+    }
+
+    function test_narrow_clips_are_painted_until_the_pointer_comes() {
+        const { host: h, lane } = narrow_lane()
+        const layer = findChild(lane, "compact_clips")
+        const window = findChild(lane, "clip_window")
+        compare(item_ids(h), ["v3"])
+        tryCompare(layer, "body_count", 2)
+        compare(window.painted_count, 2)
+
+        mouseMove(lane, 10, 30)            // over v1 (0 .. 20 px)
+        compare(window.count, 2)
+        compare(item_ids(h), ["v1", "v3"])
+        tryCompare(layer, "body_count", 1)
+        mouseMove(lane, 15, 30)            // still over it: it keeps its item
+        compare(window.count, 2)
+        mouseMove(lane, 60, 30)            // over v2
+        compare(window.count, 2)
+        verify(window.painted_at(10) === "v1")
+        mouseMove(lane, 35, 30)            // the gap between them
+        compare(window.count, 1)
+        tryCompare(layer, "body_count", 2)
+
+        // A selected clip keeps its item (it shows its outline).
+        TimelineState.selected_clips = ["v2"]
+        compare(window.count, 2)
+        tryCompare(layer, "body_count", 1)
+        mouseMove(h, 5, 5)
+    }
+
+    // A press that comes without a hover first: the lane hands it to the
+    // clip item it makes for it, and the gesture goes on through the lane.
+    function test_press_on_a_painted_clip_selects_moves_and_trims_it() {
+        const { host: h, lane } = narrow_lane()
+        const window = findChild(lane, "clip_window")
+        mousePress(lane, 60, 30)           // v2 covers 50 .. 70 px
+        compare(TimelineState.selected_clip, "v2")
+        compare(TimelineInteraction.clip_drag_clip, "v2")
+        mouseMove(lane, 90, 30)
+        compare(TimelineInteraction.clip_drag_dx, 30)
+        mouseRelease(lane, 90, 30)
+        verify(TimelineInteraction.clip_drag_commit)
+        TimelineInteraction.clip_drag_clip = ""
+        TimelineInteraction.clip_drag_commit = false
+        TimelineState.selected_clips = []
+        TimelineState.selected_clip = ""
+        compare(window.painted_at(5), "v1")
+
+        mousePress(lane, 1, 30)            // v1's left edge
+        compare(TimelineInteraction.trim_clip, "v1")
+        verify(TimelineInteraction.trim_from_start)
+        mouseMove(lane, 11, 30)
+        compare(TimelineInteraction.trim_delta, 10)
+        mouseRelease(lane, 11, 30)
+        verify(TimelineInteraction.trim_commit)
+        TimelineInteraction.trim_clip = ""
+        TimelineInteraction.trim_commit = false
+        TimelineState.selected_clips = []
+        TimelineState.selected_clip = ""
+
+        // A press in a gap, or beside a clip's body, is not the lane's.
+        mousePress(lane, 35, 30)
+        mouseRelease(lane, 35, 30)
+        mousePress(lane, 60, 1)
+        mouseRelease(lane, 60, 1)
+        compare(TimelineState.selected_clip, "")
+        compare(TimelineInteraction.clip_drag_clip, "")
+    }
+
+    // On a locked track the lane hands nothing on.
+    function test_painted_clips_on_a_locked_track_take_no_press() {
+        TimelineState.zoom = 0.5
+        project([track("t1", 0, [clip_row("v1", 0, 40, { media_id: "7" })], { locked: true })])
+        const h = make_host()
+        const lane = items_named(h, "track_lane")[0]
+        mousePress(lane, 10, 30)
+        mouseRelease(lane, 10, 30)
+        compare(TimelineState.selected_clip, "")
+        compare(TimelineInteraction.clip_drag_clip, "")
+    }
+
     function test_a_drag_survives_an_unrelated_snapshot() {
         const v = track("t1", 0, [clip_row("v1", 0, 50)])
         project([v])

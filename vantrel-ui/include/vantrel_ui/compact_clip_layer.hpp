@@ -1,0 +1,139 @@
+#pragma once
+// The narrow clips of one lane, drawn by one item: a zoomed-out timeline shows
+// thousands of clips a few pixels wide, and an item per clip (with its
+// bindings, all following the zoom) costs the UI thread more than a frame.
+// The clips come from the lane's ClipWindowModel (`painted`), which gives an
+// item to any clip that shows more than its body and tiles, or that is
+// selected or under the pointer; so what is drawn here is what such a clip
+// item would draw: the rounded body in the track's colour, and over it, cut
+// to the body, the filmstrip, the sound band with its waveform (a picture
+// with sound) or the waveform (a sound lane).
+//
+// Tiles are asked from the strip renderer for the clips in view only (with
+// a margin), as a clip item asks for its visible chunks; a scroll step that
+// brings no clip into view asks nothing.
+//
+// UI thread (the scene-graph node is built while the UI thread waits).
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QQuickItem>
+#include <QRectF>
+#include <QVariantList>
+#include <QVector>
+
+#include <QtQml/qqmlregistration.h>
+
+#include "vantrel_ui/clip_window_model.hpp"
+
+namespace vantrel_ui {
+
+class CompactClipLayer : public QQuickItem {
+  Q_OBJECT
+  QML_ELEMENT
+  Q_PROPERTY(vantrel_ui::ClipWindowModel* window READ window WRITE set_window NOTIFY window_changed)
+  Q_PROPERTY(QColor color READ color WRITE set_color NOTIFY look_changed)
+  // Every clip here is dimmed alike (a switched-off track): a dragged or
+  // selected clip has its own item.
+  Q_PROPERTY(bool dimmed READ dimmed WRITE set_dimmed NOTIFY look_changed)
+  Q_PROPERTY(double clip_height READ clip_height WRITE set_clip_height NOTIFY look_changed)
+  Q_PROPERTY(double corner_radius READ corner_radius WRITE set_corner_radius NOTIFY look_changed)
+  Q_PROPERTY(int track_kind READ track_kind WRITE set_track_kind NOTIFY look_changed)
+  Q_PROPERTY(int rate_num READ rate_num WRITE set_rate_num NOTIFY look_changed)
+  Q_PROPERTY(int rate_den READ rate_den WRITE set_rate_den NOTIFY look_changed)
+  // Raised when the renderer has new tiles, or a medium changed (a relink).
+  Q_PROPERTY(int revision READ revision WRITE set_revision NOTIFY look_changed)
+  Q_PROPERTY(int epoch READ epoch WRITE set_epoch NOTIFY look_changed)
+  // How many clip bodies and tiles the last layout drew (for tests).
+  Q_PROPERTY(int body_count READ body_count NOTIFY laid_out)
+  Q_PROPERTY(int tile_count READ tile_count NOTIFY laid_out)
+
+ public:
+  // One tile of a strip, in lane pixels, and the part of its picture shown.
+  struct Tile {
+    QRectF target;
+    QRectF source;
+    QImage image;
+  };
+  enum class Fit { Cover, Stretch };
+  // The part of a tile laid at `tile` that falls inside `clip`, and the part
+  // of its picture that fills it: a stretched picture fills the tile, a
+  // covering one fills it at its own aspect, centred and cut. No tile when
+  // nothing of it is inside or the picture is empty.
+  static bool cut_tile(const QRectF& tile, const QRectF& clip, const QImage& image, Fit fit, Tile* out);
+
+  explicit CompactClipLayer(QQuickItem* parent = nullptr);
+
+  ClipWindowModel* window() const { return window_; }
+  void set_window(ClipWindowModel* w);
+  QColor color() const { return color_; }
+  void set_color(const QColor& c);
+  bool dimmed() const { return dimmed_; }
+  void set_dimmed(bool d);
+  double clip_height() const { return clip_height_; }
+  void set_clip_height(double h);
+  double corner_radius() const { return corner_radius_; }
+  void set_corner_radius(double r);
+  int track_kind() const { return track_kind_; }
+  void set_track_kind(int k);
+  int rate_num() const { return rate_num_; }
+  void set_rate_num(int v);
+  int rate_den() const { return rate_den_; }
+  void set_rate_den(int v);
+  int revision() const { return revision_; }
+  void set_revision(int v);
+  int epoch() const { return epoch_; }
+  void set_epoch(int v);
+  int body_count() const { return static_cast<int>(bodies_.size()); }
+  int tile_count() const;
+
+ signals:
+  void window_changed();
+  void look_changed();
+  void laid_out();
+
+ protected:
+  void updatePolish() override;
+  QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
+
+ private:
+  // The strips of one clip as last asked, kept while the numbers they were
+  // asked with hold.
+  struct Asked {
+    ClipWindowModel::Painted clip;
+    double zoom = 0.0;
+    int revision = -1, epoch = -1, rate_num = 0, rate_den = 0, track_kind = -1;
+    QVariantList film, wave;
+  };
+  void relayout();
+  // The painted clips (their places in `painted`) within a margin of the
+  // view; all of them when the view's width is not known.
+  QVector<int> in_view() const;
+  void lay_tiles(const QVariantList& rows, const QRectF& clip, double x, double y, double height, Fit fit,
+                 QVector<Tile>& out) const;
+
+  QPointer<ClipWindowModel> window_;
+  QList<QMetaObject::Connection> connections_;
+  QColor color_ = QColor(0x4A, 0x6F, 0xA5);
+  bool dimmed_ = false;
+  double clip_height_ = 55.0;
+  double corner_radius_ = 4.0;
+  int track_kind_ = 0;
+  int rate_num_ = 30, rate_den_ = 1;
+  int revision_ = 0, epoch_ = 0;
+
+  // The last layout, in lane pixels.
+  QVector<int> laid_view_;
+  double laid_zoom_ = -1.0;
+  QVector<QRectF> bodies_;
+  QVector<Tile> film_;
+  QVector<QRectF> bands_;
+  QVector<Tile> band_tiles_;
+  QVector<Tile> wave_;
+  QHash<QString, Asked> asked_;
+  bool look_dirty_ = true;
+};
+
+}  // namespace vantrel_ui

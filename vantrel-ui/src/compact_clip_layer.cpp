@@ -1,0 +1,368 @@
+#include "vantrel_ui/compact_clip_layer.hpp"
+
+#include <QPainter>
+#include <QPainterPath>
+#include <QQmlEngine>
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGNode>
+#include <QSGRectangleNode>
+#include <QSGTexture>
+#include <QSet>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "vantrel_ui/globals/kinds.hpp"
+#include "vantrel_ui/library_items.hpp"
+#include "vantrel_ui/ui_globals.hpp"
+
+namespace vantrel_ui {
+
+namespace {
+
+// Tiles are asked for the clips within this many pixels of the view, as a
+// clip item asks for the 256-px chunks next to the visible ones.
+constexpr double kViewMargin = 256.0;
+// The sound band under a picture: its shade, and the tiles' opacity.
+const QColor kBandShade(0, 0, 0, 0x38);
+constexpr double kBandOpacity = 0.85;
+constexpr double kDimmedOpacity = 0.35;
+
+// The node tree of a lane: the bodies' middles and their rounded ends, then
+// the filmstrip tiles, the band shades, the band's waveform tiles and the
+// sound lane's waveform tiles. The pictures' textures are shared by every
+// tile showing the same picture and live as long as some tile shows it.
+class LaneNode : public QSGNode {
+ public:
+  LaneNode() {
+    for (QSGNode* n : groups()) appendChildNode(n);
+  }
+  ~LaneNode() override {
+    // The children go first: they point at the textures.
+    removeAllChildNodes();
+    for (QSGNode* n : groups()) delete n;
+    qDeleteAll(textures);
+    delete left_end;
+    delete right_end;
+  }
+
+  QSGNode* middles = new QSGNode;
+  QSGNode* ends = new QSGNode;
+  QSGOpacityNode* film = new QSGOpacityNode;
+  QSGNode* bands = new QSGNode;
+  QSGOpacityNode* band_tiles = new QSGOpacityNode;
+  QSGOpacityNode* wave = new QSGOpacityNode;
+  QHash<qint64, QSGTexture*> textures;
+  QSGTexture* left_end = nullptr;
+  QSGTexture* right_end = nullptr;
+  QString ends_key;
+
+ private:
+  std::array<QSGNode*, 6> groups() const { return {middles, ends, film, bands, band_tiles, wave}; }
+};
+
+// Brings `group`'s children to `n` nodes made by `make`, reusing the ones it
+// has in order, and has `set` fill each. A new node is filled before it joins
+// the tree: the software renderer reads it (its texture too) on joining.
+template <class Node, class Make, class Set>
+void sync_children(QSGNode* group, int n, Make make, Set set) {
+  QSGNode* child = group->firstChild();
+  for (int i = 0; i < n; ++i) {
+    if (child) {
+      set(static_cast<Node*>(child), i);
+      child = child->nextSibling();
+      continue;
+    }
+    Node* made = make();
+    set(made, i);
+    group->appendChildNode(made);
+  }
+  while (child) {
+    QSGNode* next = child->nextSibling();
+    group->removeChildNode(child);
+    delete child;
+    child = next;
+  }
+}
+
+// The left end of a body with rounded corners, `radius` px wide and
+// `height` high; the right end is its mirror.
+QImage body_end(const QColor& color, double radius, double height, double ratio) {
+  const int w = std::max(1, static_cast<int>(std::ceil(radius * ratio)));
+  const int h = std::max(1, static_cast<int>(std::ceil(height * ratio)));
+  QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(color);
+  p.drawRoundedRect(QRectF(0, 0, 2.0 * w + 2.0, height * ratio), radius * ratio, radius * ratio);
+  p.end();
+  return image;
+}
+
+}  // namespace
+
+bool CompactClipLayer::cut_tile(const QRectF& tile, const QRectF& clip, const QImage& image, Fit fit, Tile* out) {
+  if (image.isNull() || tile.isEmpty()) return false;
+  const QRectF shown = tile.intersected(clip);
+  if (shown.isEmpty()) return false;
+  const QRectF whole = fit == Fit::Stretch ? QRectF(QPointF(0, 0), QSizeF(image.size()))
+                                           : cover_source_rect(QSizeF(image.size()), tile.size());
+  if (whole.isEmpty()) return false;
+  const double sx = whole.width() / tile.width();
+  const double sy = whole.height() / tile.height();
+  out->target = shown;
+  out->source = QRectF(whole.x() + (shown.x() - tile.x()) * sx, whole.y() + (shown.y() - tile.y()) * sy,
+                       shown.width() * sx, shown.height() * sy);
+  out->image = image;
+  return true;
+}
+
+CompactClipLayer::CompactClipLayer(QQuickItem* parent) : QQuickItem(parent) {
+  setFlag(ItemHasContents, true);
+  connect(this, &QQuickItem::heightChanged, this, [this] {
+    look_dirty_ = true;
+    polish();
+  });
+}
+
+void CompactClipLayer::set_window(ClipWindowModel* w) {
+  if (w == window_) return;
+  for (const auto& c : connections_) disconnect(c);
+  connections_.clear();
+  window_ = w;
+  if (w) {
+    connections_ << connect(w, &ClipWindowModel::painted_changed, this, [this] {
+      look_dirty_ = true;
+      polish();
+    }) << connect(w, &ClipWindowModel::view_changed, this, [this] { polish(); });
+  }
+  look_dirty_ = true;
+  polish();
+  emit window_changed();
+}
+
+#define VANTREL_LOOK_SETTER(name, type, member) \
+  void CompactClipLayer::name(type v) {         \
+    if (v == member) return;                    \
+    member = v;                                 \
+    look_dirty_ = true;                         \
+    emit look_changed();                        \
+    polish();                                   \
+  }
+VANTREL_LOOK_SETTER(set_color, const QColor&, color_)
+VANTREL_LOOK_SETTER(set_dimmed, bool, dimmed_)
+VANTREL_LOOK_SETTER(set_clip_height, double, clip_height_)
+VANTREL_LOOK_SETTER(set_corner_radius, double, corner_radius_)
+VANTREL_LOOK_SETTER(set_track_kind, int, track_kind_)
+VANTREL_LOOK_SETTER(set_rate_num, int, rate_num_)
+VANTREL_LOOK_SETTER(set_rate_den, int, rate_den_)
+VANTREL_LOOK_SETTER(set_revision, int, revision_)
+VANTREL_LOOK_SETTER(set_epoch, int, epoch_)
+#undef VANTREL_LOOK_SETTER
+
+int CompactClipLayer::tile_count() const {
+  return static_cast<int>(film_.size() + band_tiles_.size() + wave_.size());
+}
+
+QVector<int> CompactClipLayer::in_view() const {
+  QVector<int> out;
+  if (!window_) return out;
+  const auto& painted = window_->painted();
+  const double zoom = window_->zoom();
+  const double width = window_->view_width();
+  const double left = -window_->scroll_x() - kViewMargin;
+  const double right = -window_->scroll_x() + width + kViewMargin;
+  for (int i = 0; i < painted.size(); ++i) {
+    const double x = painted[i].start * zoom;
+    if (!(width > 0.0) || (x + painted[i].duration * zoom >= left && x <= right)) out.push_back(i);
+  }
+  return out;
+}
+
+void CompactClipLayer::updatePolish() {
+  const QVector<int> view = in_view();
+  const double zoom = window_ ? window_->zoom() : 0.0;
+  // A scroll step that brings no clip into view or out of it changes nothing
+  // here: the lane moves with the content.
+  if (!look_dirty_ && view == laid_view_ && zoom == laid_zoom_) return;
+  look_dirty_ = false;
+  laid_view_ = view;
+  laid_zoom_ = zoom;
+  relayout();
+  update();
+  emit laid_out();
+}
+
+void CompactClipLayer::lay_tiles(const QVariantList& rows, const QRectF& clip, double x, double y, double height,
+                                 Fit fit, QVector<Tile>& out) const {
+  for (const QVariant& v : rows) {
+    const QVariantMap t = v.toMap();
+    const QVariant image = t.value(QStringLiteral("image"));
+    if (!image.canConvert<QImage>()) continue;
+    const QRectF tile(x + t.value(QStringLiteral("x")).toDouble(), y, t.value(QStringLiteral("width")).toDouble(),
+                      height);
+    Tile cut;
+    if (cut_tile(tile, clip, image.value<QImage>(), fit, &cut)) out.push_back(std::move(cut));
+  }
+}
+
+void CompactClipLayer::relayout() {
+  bodies_.clear();
+  film_.clear();
+  bands_.clear();
+  band_tiles_.clear();
+  wave_.clear();
+  if (!window_) {
+    asked_.clear();
+    return;
+  }
+  const auto& painted = window_->painted();
+  const double zoom = window_->zoom();
+  const double y = (height() - clip_height_) / 2.0;
+  const bool video = track_kind_ == static_cast<int>(kinds::TrackKind::Video);
+  const bool audio = track_kind_ == static_cast<int>(kinds::TrackKind::Audio);
+  const double band_height = std::min(clip_height_ * 0.34, 26.0);
+  QQmlEngine* engine = qmlEngine(this);
+  UiGlobals* globals = engine ? UiGlobals::for_engine(engine) : nullptr;
+  StripRenderer* renderer = globals ? globals->strip_renderer() : nullptr;
+
+  QHash<QString, Asked> kept;
+  for (int i : laid_view_) {
+    const ClipWindowModel::Painted& p = painted[i];
+    const double x = p.start * zoom;
+    const QRectF body(x, y, p.duration * zoom, clip_height_);
+    bodies_.push_back(body);
+    if (!renderer || p.media_id.isEmpty()) continue;
+    Asked a = asked_.value(p.key);
+    if (!(a.clip == p) || a.zoom != zoom || a.revision != revision_ || a.epoch != epoch_ || a.rate_num != rate_num_ ||
+        a.rate_den != rate_den_ || a.track_kind != track_kind_) {
+      const auto duration = static_cast<qint64>(p.duration);
+      a = Asked{p, zoom, revision_, epoch_, rate_num_, rate_den_, track_kind_, {}, {}};
+      if (video) {
+        a.film = renderer->filmstrip_tile(p.media_id, p.source_start_s, duration, rate_num_, rate_den_, p.speed,
+                                          zoom, 0, 0, revision_);
+      }
+      if (audio || (video && p.has_audio)) {
+        a.wave = renderer->waveform_tile(p.media_id, p.source_start_s, duration, rate_num_, rate_den_, p.speed,
+                                         zoom, 0, 0, revision_);
+      }
+    }
+    if (video) {
+      lay_tiles(a.film, body, x, y, clip_height_, Fit::Cover, film_);
+      if (p.has_audio) {
+        const QRectF band(x, y + clip_height_ - band_height, body.width(), band_height);
+        bands_.push_back(band);
+        lay_tiles(a.wave, band, x, band.y(), band_height, Fit::Stretch, band_tiles_);
+      }
+    } else if (audio) {
+      lay_tiles(a.wave, body, x, y, clip_height_, Fit::Stretch, wave_);
+    }
+    kept.insert(p.key, std::move(a));
+  }
+  asked_ = std::move(kept);
+}
+
+QSGNode* CompactClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+  QQuickWindow* win = QQuickItem::window();
+  if (!win) {
+    delete old;
+    return nullptr;
+  }
+  auto* root = static_cast<LaneNode*>(old);
+  if (!root) root = new LaneNode;
+
+  // The bodies: a middle and two rounded ends each, the ends drawn from
+  // pictures made once per look. A body narrower than its two corners gets
+  // ends squeezed into its width. Every body of a lane has the same height
+  // and top, which is put on a whole pixel as a rectangle item's is.
+  const QColor fill = dimmed_ ? QColor::fromRgbF(color_.redF(), color_.greenF(), color_.blueF(), kDimmedOpacity)
+                              : color_;
+  const double radius = std::max(0.0, std::min(corner_radius_, clip_height_ / 2.0));
+  const double ratio = win->effectiveDevicePixelRatio();
+  const double top = bodies_.isEmpty() ? 0.0 : std::round(bodies_.front().y());
+  // Textures given up here are freed only once no node points at them: the
+  // software renderer reads a node's texture as soon as the node changes.
+  std::vector<std::unique_ptr<QSGTexture>> dropped;
+  const QString ends_key =
+      QStringLiteral("%1|%2|%3|%4").arg(fill.name(QColor::HexArgb)).arg(radius).arg(clip_height_).arg(ratio);
+  if (radius > 0.0 && ends_key != root->ends_key) {
+    dropped.emplace_back(root->left_end);
+    dropped.emplace_back(root->right_end);
+    const QImage left = body_end(fill, radius, clip_height_, ratio);
+    root->left_end = win->createTextureFromImage(left);
+    root->right_end = win->createTextureFromImage(left.mirrored(true, false));
+    root->ends_key = ends_key;
+  }
+  auto end_width = [&](const QRectF& b) { return radius > 0.0 ? std::min(radius, b.width() / 2.0) : 0.0; };
+  sync_children<QSGRectangleNode>(
+      root->middles, static_cast<int>(bodies_.size()), [&] { return win->createRectangleNode(); },
+      [&](QSGRectangleNode* n, int i) {
+        const QRectF& b = bodies_[i];
+        const double e = end_width(b);
+        n->setRect(QRectF(b.x() + e, top, std::max(0.0, b.width() - 2.0 * e), clip_height_));
+        n->setColor(fill);
+      });
+  sync_children<QSGImageNode>(
+      root->ends, radius > 0.0 ? static_cast<int>(bodies_.size()) * 2 : 0, [&] { return win->createImageNode(); },
+      [&](QSGImageNode* n, int i) {
+        const QRectF& b = bodies_[i / 2];
+        const double e = end_width(b);
+        const bool left = i % 2 == 0;
+        n->setTexture(left ? root->left_end : root->right_end);
+        n->setFiltering(QSGTexture::Linear);
+        n->setRect(QRectF(left ? b.x() : b.right() - e, top, e, clip_height_));
+        n->setSourceRect(QRectF(QPointF(0, 0), QSizeF(n->texture()->textureSize())));
+      });
+
+  // The tiles, each group at its opacity.
+  QSet<qint64> used;
+  auto texture_of = [&](const QImage& image) {
+    const qint64 key = image.cacheKey();
+    used.insert(key);
+    QSGTexture*& t = root->textures[key];
+    if (!t) t = win->createTextureFromImage(image);
+    return t;
+  };
+  auto sync_tiles = [&](QSGNode* group, const QVector<Tile>& tiles) {
+    sync_children<QSGImageNode>(
+        group, static_cast<int>(tiles.size()), [&] { return win->createImageNode(); },
+        [&](QSGImageNode* n, int i) {
+          const Tile& t = tiles[i];
+          n->setTexture(texture_of(t.image));
+          n->setFiltering(QSGTexture::Linear);
+          n->setRect(t.target);
+          n->setSourceRect(t.source);
+        });
+  };
+  root->film->setOpacity(dimmed_ ? kDimmedOpacity : 1.0);
+  sync_tiles(root->film, film_);
+  sync_children<QSGRectangleNode>(
+      root->bands, static_cast<int>(bands_.size()), [&] { return win->createRectangleNode(); },
+      [&](QSGRectangleNode* n, int i) {
+        n->setRect(bands_[i]);
+        n->setColor(kBandShade);
+      });
+  root->band_tiles->setOpacity(dimmed_ ? kDimmedOpacity : kBandOpacity);
+  sync_tiles(root->band_tiles, band_tiles_);
+  root->wave->setOpacity(dimmed_ ? kDimmedOpacity : 1.0);
+  sync_tiles(root->wave, wave_);
+
+  // Pictures no tile shows any more.
+  for (auto it = root->textures.begin(); it != root->textures.end();) {
+    if (used.contains(it.key())) {
+      ++it;
+    } else {
+      dropped.emplace_back(it.value());
+      it = root->textures.erase(it);
+    }
+  }
+  return root;
+}
+
+}  // namespace vantrel_ui
