@@ -114,12 +114,12 @@ void ClipWindowModel::set_zoom(double v) {
   const timeline::TickWindow before = window_;
   update_window();
   // Clip widths follow the zoom, and with them which clips are painted.
-  if (window_ == before && compact_width_ > 0.0) refilter();
+  if (window_ == before && paint_plain_) refilter();
 }
 
-void ClipWindowModel::set_compact_width(double v) {
-  if (v == compact_width_) return;
-  compact_width_ = v;
+void ClipWindowModel::set_paint_plain(bool v) {
+  if (v == paint_plain_) return;
+  paint_plain_ = v;
   emit compact_changed();
   refilter();
 }
@@ -135,12 +135,12 @@ void ClipWindowModel::set_whole(const QStringList& ids) {
   if (ids == whole_) return;
   whole_ = ids;
   emit compact_changed();
-  if (compact_width_ > 0.0) refilter();
+  if (paint_plain_) refilter();
 }
 
-bool ClipWindowModel::paints_compact(const RowFacts& row, int track_kind, double width, double compact_width) {
+bool ClipWindowModel::paints_plain(const RowFacts& row, int track_kind, double width) {
   using kinds::TrackKind;
-  if (!(compact_width > 0.0) || !(width <= compact_width) || !row.placed) return false;
+  if (!row.placed || !std::isfinite(width)) return false;
   const bool audio = track_kind == static_cast<int>(TrackKind::Audio);
   if (track_kind != static_cast<int>(TrackKind::Video) && !audio) return false;
   if (row.media_id.isEmpty()) return false;
@@ -149,6 +149,8 @@ bool ClipWindowModel::paints_compact(const RowFacts& row, int track_kind, double
     return false;
   }
   if (width > 24.0 && (row.has_beats || (audio && row.has_fades))) return false;
+  if (width > 40.0 && audio && row.volume_keyed) return false;
+  if (width > 50.0 && row.has_badges) return false;
   return true;
 }
 
@@ -199,7 +201,9 @@ void ClipWindowModel::read_facts() {
   const int media = role_named("media_id"), kind = role_named("kind"),
             source_start = role_named("source_start_seconds"), speed = role_named("speed"),
             audio = role_named("has_audio"), beats = role_named("beat_ticks"), fade_in = role_named("fade_in"),
-            fade_out = role_named("fade_out");
+            fade_out = role_named("fade_out"), name = role_named("name"), duration_text = role_named("duration_text"),
+            volume = role_named("volume"), keyed = role_named("volume_keyframed"),
+            speed_text = role_named("speed_text");
   auto number = [](const QVariant& v, double fallback) {
     bool ok = false;
     const double n = v.toDouble(&ok);
@@ -229,6 +233,13 @@ void ClipWindowModel::read_facts() {
       f.has_beats = !b.toList().isEmpty();
     }
     f.has_fades = number(field(fade_in), 0.0) > 0.0 || number(field(fade_out), 0.0) > 0.0;
+    f.name = field(name).toString();
+    f.duration_text = field(duration_text).toString();
+    f.volume_keyed = field(keyed).toBool();
+    const QVariant v = field(volume);
+    const double level = v.isValid() && !v.isNull() ? number(v, 0.0) : 1.0;
+    f.has_badges = f.volume_keyed || std::abs(level - 1.0) >= 0.000001 || f.has_fades ||
+                   !field(speed_text).toString().isEmpty();
   }
 }
 
@@ -253,9 +264,9 @@ void ClipWindowModel::refilter() {
       // A row the window cannot place (no numbers) is kept: better drawn
       // than lost.
       if (f.placed && !timeline::meets_window(window_, f.start, f.duration)) continue;
-      if (compact_width_ > 0.0 && !whole_.contains(f.key) &&
-          paints_compact(f, track_kind_, f.duration * zoom_, compact_width_)) {
-        painted.push_back({f.key, f.start, f.duration, f.media_id, f.source_start_s, f.speed, f.has_audio});
+      if (paint_plain_ && !whole_.contains(f.key) && paints_plain(f, track_kind_, f.duration * zoom_)) {
+        painted.push_back({f.key, f.start, f.duration, f.media_id, f.source_start_s, f.speed, f.has_audio, f.name,
+                           f.duration_text});
         continue;
       }
       wanted.push_back({f.key, r});
@@ -323,7 +334,7 @@ void ClipWindowModel::source_data_changed(const QModelIndex& top, const QModelIn
   // With painting on, any field can decide between painting and an item.
   const bool placing = roles.isEmpty() || roles.contains(start_role_) || roles.contains(duration_role_) ||
                        roles.contains(id_role_) || start_role_ < 0 || duration_role_ < 0 || id_role_ < 0 ||
-                       compact_width_ > 0.0;
+                       paint_plain_;
   if (placing) {
     refilter();
   } else {

@@ -5,7 +5,7 @@
 #include "qt_app.hpp"
 
 #include "vantrel_ui/clip_window_model.hpp"
-#include "vantrel_ui/compact_clip_layer.hpp"
+#include "vantrel_ui/plain_clip_layer.hpp"
 #include "vantrel_ui/row_model.hpp"
 
 #include <gtest/gtest.h>
@@ -118,7 +118,7 @@ QVariantMap media_clip(const QString& id, int start, int duration, const QVarian
   return r;
 }
 
-TEST(CompactClips, WhichClipsArePainted) {
+TEST(PlainClips, WhichClipsArePainted) {
   testing::app();
   using Facts = ClipWindowModel::RowFacts;
   Facts plain;
@@ -128,6 +128,11 @@ TEST(CompactClips, WhichClipsArePainted) {
   beats.has_beats = true;
   Facts fades = plain;
   fades.has_fades = true;
+  fades.has_badges = true;
+  Facts badges = plain;
+  badges.has_badges = true;
+  Facts keyed = badges;
+  keyed.volume_keyed = true;
   Facts no_media = plain;
   no_media.media_id.clear();
   Facts solid = plain;
@@ -143,9 +148,8 @@ TEST(CompactClips, WhichClipsArePainted) {
     bool painted;
   } cases[] = {
       {"narrow picture", plain, video, 12, true},
-      {"at the limit", plain, video, 40, true},
-      {"past the limit (name band)", plain, video, 40.5, false},
-      {"sound", plain, audio, 30, true},
+      {"picture with its name band and length", plain, video, 300, true},
+      {"sound", plain, audio, 300, true},
       {"text lane", plain, text, 12, false},
       {"no medium (generated)", no_media, video, 12, false},
       {"solid fill", solid, video, 12, false},
@@ -153,27 +157,30 @@ TEST(CompactClips, WhichClipsArePainted) {
       {"beat ticks from 24 px", beats, video, 30, false},
       {"beat ticks hidden up to 24 px", beats, video, 24, true},
       {"fade curves on sound from 24 px", fades, audio, 30, false},
-      {"fades draw nothing on a picture", fades, video, 30, true},
       {"fade curves hidden up to 24 px", fades, audio, 20, true},
+      {"a fade on a picture shows only its badge", fades, video, 50, true},
+      {"badges from 50 px", badges, video, 50.5, false},
+      {"badges hidden up to 50 px", badges, video, 50, true},
+      {"volume envelope on sound from 40 px", keyed, audio, 40.5, false},
+      {"volume envelope hidden up to 40 px", keyed, audio, 40, true},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(ClipWindowModel::paints_compact(c.row, c.kind, c.width, 40.0), c.painted) << c.tag;
+    EXPECT_EQ(ClipWindowModel::paints_plain(c.row, c.kind, c.width), c.painted) << c.tag;
   }
-  EXPECT_FALSE(ClipWindowModel::paints_compact(plain, video, 12, 0.0)) << "painting off";
 }
 
-class CompactWindow : public ::testing::Test {
+class PlainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::app();
-    // Ten 10-tick clips, 20 ticks apart, on a picture lane; at zoom 2 they
-    // are 20 px wide.
+    // Ten 10-tick clips, 20 ticks apart, on a picture lane, each with a
+    // speed badge (shown from 50 px); at zoom 2 they are 20 px wide.
     QVariantList rows;
-    for (int i = 0; i < 10; ++i) rows << media_clip(QString::number(i), i * 20, 10);
+    for (int i = 0; i < 10; ++i) rows << media_clip(QString::number(i), i * 20, 10, {{"speed_text", "2x"}});
     source.sync(rows);
     window.set_source(QVariant::fromValue(static_cast<QObject*>(&source)));
     window.set_track_kind(0);
-    window.set_compact_width(40.0);
+    window.set_paint_plain(true);
     window.set_zoom(2.0);
     window.set_view_width(100.0);
   }
@@ -188,7 +195,7 @@ class CompactWindow : public ::testing::Test {
   QAbstractItemModelTester tester{&window, QAbstractItemModelTester::FailureReportingMode::Warning};
 };
 
-TEST_F(CompactWindow, NarrowClipsArePaintedAndTheZoomGivesThemItemsBack) {
+TEST_F(PlainWindow, ClipsArePaintedUntilTheZoomShowsTheirBadges) {
   // View 0 .. 50 ticks, window -50 .. 100.
   EXPECT_TRUE(window.keys().isEmpty());
   EXPECT_EQ(painted(), (QStringList{"0", "1", "2", "3", "4", "5"}));
@@ -200,17 +207,19 @@ TEST_F(CompactWindow, NarrowClipsArePaintedAndTheZoomGivesThemItemsBack) {
   EXPECT_EQ(first.speed, 2.0);
   EXPECT_TRUE(first.has_audio);
 
-  // At zoom 5 the clips are 50 px wide: items, and nothing painted.
+  EXPECT_EQ(first.name, "Clip 1");
+  // At zoom 5.5 the clips are 55 px wide and show their badge: items, and
+  // nothing painted.
   QSignalSpy painted_changed(&window, &ClipWindowModel::painted_changed);
-  window.set_zoom(5.0);
+  window.set_zoom(5.5);  // view 0 .. 18 ticks, window -18 .. 36
   EXPECT_TRUE(painted().isEmpty());
-  EXPECT_EQ(window.keys(), (QStringList{"0", "1", "2"}));
+  EXPECT_EQ(window.keys(), (QStringList{"0", "1"}));
   EXPECT_EQ(painted_changed.count(), 1);
   window.set_zoom(2.0);
   EXPECT_TRUE(window.keys().isEmpty());
 }
 
-TEST_F(CompactWindow, WholeAndPinnedClipsGetItemsAndTheLaneFindsPaintedOnes) {
+TEST_F(PlainWindow, WholeAndPinnedClipsGetItemsAndTheLaneFindsPaintedOnes) {
   window.set_whole({"2"});  // under the pointer
   window.set_pinned({"9"});  // being dragged, far from the view
   EXPECT_EQ(window.keys(), (QStringList{"2", "9"}));
@@ -222,45 +231,50 @@ TEST_F(CompactWindow, WholeAndPinnedClipsGetItemsAndTheLaneFindsPaintedOnes) {
   EXPECT_EQ(window.painted_at(85.0), "") << "clip 2 has its item";
 }
 
-TEST_F(CompactWindow, AnEditThatAddsDetailGivesTheClipItsItem) {
+TEST_F(PlainWindow, AnEditThatAddsDetailGivesTheClipItsItem) {
   window.set_zoom(3.0);  // 30 px: beat ticks and sound fades would show
   EXPECT_TRUE(window.keys().isEmpty());
   QVariantList rows;
   for (int i = 0; i < 10; ++i) {
     rows << media_clip(QString::number(i), i * 20, 10,
-                       i == 1 ? QVariantMap{{"beat_ticks", QVariantList{3, 6}}} : QVariantMap{});
+                       i == 1 ? QVariantMap{{"beat_ticks", QVariantList{3, 6}}} : QVariantMap{{"speed_text", "2x"}});
   }
   source.sync(rows);
   EXPECT_EQ(window.keys(), (QStringList{"1"}));
   EXPECT_FALSE(painted().contains("1"));
   // A sound lane shows fade curves, a picture lane does not.
-  rows[3] = media_clip("3", 60, 10, {{"fade_out", 0.2}});
+  rows[3] = media_clip("3", 60, 10, {{"fade_out", 0.2}, {"speed_text", "2x"}});
   source.sync(rows);
   EXPECT_EQ(window.keys(), (QStringList{"1"}));
   window.set_track_kind(1);
   EXPECT_EQ(window.keys(), (QStringList{"1", "3"}));
+  // Painting off: every clip in the window has its item.
+  const int in_window = window.count() + window.painted_count();
+  window.set_paint_plain(false);
+  EXPECT_EQ(window.painted_count(), 0);
+  EXPECT_EQ(window.count(), in_window);
 }
 
-TEST(CompactTiles, ATileIsCutToTheClipWithTheMatchingPartOfItsPicture) {
+TEST(PlainTiles, ATileIsCutToTheClipWithTheMatchingPartOfItsPicture) {
   QImage wide(200, 100, QImage::Format_ARGB32);  // twice as wide as high
   wide.fill(Qt::red);
-  using Fit = CompactClipLayer::Fit;
-  CompactClipLayer::Tile t;
+  using Fit = PlainClipLayer::Fit;
+  PlainClipLayer::Tile t;
   // A 64 x 50 tile over a 20-px clip, stretched: the left 20/64 of the picture.
-  ASSERT_TRUE(CompactClipLayer::cut_tile({100, 5, 64, 50}, {100, 5, 20, 50}, wide, Fit::Stretch, &t));
+  ASSERT_TRUE(PlainClipLayer::cut_tile({100, 5, 64, 50}, {100, 5, 20, 50}, wide, Fit::Stretch, &t));
   EXPECT_EQ(t.target, QRectF(100, 5, 20, 50));
   EXPECT_DOUBLE_EQ(t.source.x(), 0.0);
   EXPECT_DOUBLE_EQ(t.source.width(), 200.0 * 20 / 64);
   EXPECT_DOUBLE_EQ(t.source.height(), 100.0);
   // Covering: the 64 x 50 box takes a 128 x 100 middle of the picture, and
   // the tile starting 10 px left of the clip shows from 10/64 of it.
-  ASSERT_TRUE(CompactClipLayer::cut_tile({90, 5, 64, 50}, {100, 5, 20, 50}, wide, Fit::Cover, &t));
+  ASSERT_TRUE(PlainClipLayer::cut_tile({90, 5, 64, 50}, {100, 5, 20, 50}, wide, Fit::Cover, &t));
   EXPECT_EQ(t.target, QRectF(100, 5, 20, 50));
   EXPECT_DOUBLE_EQ(t.source.x(), 36.0 + 128.0 * 10 / 64);
   EXPECT_DOUBLE_EQ(t.source.width(), 128.0 * 20 / 64);
   // Outside the clip, or without a picture: nothing.
-  EXPECT_FALSE(CompactClipLayer::cut_tile({130, 5, 64, 50}, {100, 5, 20, 50}, wide, Fit::Cover, &t));
-  EXPECT_FALSE(CompactClipLayer::cut_tile({100, 5, 64, 50}, {100, 5, 20, 50}, QImage(), Fit::Cover, &t));
+  EXPECT_FALSE(PlainClipLayer::cut_tile({130, 5, 64, 50}, {100, 5, 20, 50}, wide, Fit::Cover, &t));
+  EXPECT_FALSE(PlainClipLayer::cut_tile({100, 5, 64, 50}, {100, 5, 20, 50}, QImage(), Fit::Cover, &t));
 }
 
 }  // namespace

@@ -13,11 +13,12 @@
 // whatever the window, so a gesture keeps its item while the view scrolls
 // away from it.
 //
-// With a `compact_width`, clips that narrow on a picture or sound lane show
-// nothing but their body and tiles, so they get no item at all: they leave
-// the rows for the `painted` list, which the lane's CompactClipLayer draws in
-// one item. A clip named in `whole` (selected, under the pointer) always gets
-// its item, so everything a clip does on the pointer stays with the clip item.
+// With `paint_plain`, a clip on a picture or sound lane that shows nothing
+// but its body, tiles, name and length at its width (no badge, curve, beat or
+// envelope) gets no item at all: it leaves the rows for the `painted` list,
+// which the lane's PlainClipLayer draws in one item. A clip named in `whole`
+// (selected, under the pointer) always gets its item, so everything a clip
+// does on the pointer stays with the clip item.
 //
 // A row is placed by its "base_start" and "duration" fields and known by its
 // "id"; every field of the source reads through unchanged. The roles are this
@@ -47,9 +48,9 @@ class ClipWindowModel : public QAbstractListModel {
   Q_PROPERTY(double view_width READ view_width WRITE set_view_width NOTIFY view_changed)
   Q_PROPERTY(double zoom READ zoom WRITE set_zoom NOTIFY view_changed)
   Q_PROPERTY(QStringList pinned READ pinned WRITE set_pinned NOTIFY pinned_changed)
-  // Clips at most this wide (px) are painted rather than given an item; 0
-  // paints none. Only on picture and sound lanes (`track_kind`).
-  Q_PROPERTY(double compact_width READ compact_width WRITE set_compact_width NOTIFY compact_changed)
+  // Whether plain clips are painted rather than given an item (only on
+  // picture and sound lanes: `track_kind`).
+  Q_PROPERTY(bool paint_plain READ paint_plain WRITE set_paint_plain NOTIFY compact_changed)
   Q_PROPERTY(int track_kind READ track_kind WRITE set_track_kind NOTIFY compact_changed)
   // Clips that always get their item while they are in the window.
   Q_PROPERTY(QStringList whole READ whole WRITE set_whole NOTIFY compact_changed)
@@ -69,6 +70,7 @@ class ClipWindowModel : public QAbstractListModel {
     double source_start_s = 0.0;
     double speed = 1.0;
     bool has_audio = false;
+    QString name, duration_text;
     bool operator==(const Painted&) const = default;
   };
   // The fields of a source row the window and the painting read.
@@ -76,14 +78,18 @@ class ClipWindowModel : public QAbstractListModel {
     QString key;
     bool placed = false;  // start and duration are finite numbers
     double start = 0.0, duration = 0.0;
-    QString media_id, kind;
+    QString media_id, kind, name, duration_text;
     double source_start_s = 0.0, speed = 1.0;
     bool has_audio = false, has_beats = false, has_fades = false;
+    bool volume_keyed = false;
+    // Any sound or speed badge (a changed, faded or keyed volume, a speed).
+    bool has_badges = false;
   };
-  // Whether a clip `width` px wide shows only its body and tiles, so that a
-  // painting can stand for its item. The clip item adds beat ticks and fade
-  // curves from 24 px, and its badge row from 40 px.
-  static bool paints_compact(const RowFacts& row, int track_kind, double width, double compact_width);
+  // Whether a clip `width` px wide shows only its body, tiles, name and
+  // length, so that a painting can stand for its item. The clip item shows
+  // beat ticks and sound fade curves from 24 px, the volume envelope from
+  // 40 px and its badges from 50 px.
+  static bool paints_plain(const RowFacts& row, int track_kind, double width);
 
   explicit ClipWindowModel(QObject* parent = nullptr);
 
@@ -97,8 +103,8 @@ class ClipWindowModel : public QAbstractListModel {
   void set_zoom(double v);
   QStringList pinned() const { return pinned_; }
   void set_pinned(const QStringList& ids);
-  double compact_width() const { return compact_width_; }
-  void set_compact_width(double v);
+  bool paint_plain() const { return paint_plain_; }
+  void set_paint_plain(bool v);
   int track_kind() const { return track_kind_; }
   void set_track_kind(int v);
   QStringList whole() const { return whole_; }
@@ -147,7 +153,7 @@ class ClipWindowModel : public QAbstractListModel {
   double view_width_ = 0.0;
   double zoom_ = 0.0;
   QStringList pinned_;
-  double compact_width_ = 0.0;
+  bool paint_plain_ = false;
   int track_kind_ = -1;
   QStringList whole_;
   QVector<Painted> painted_;

@@ -7,8 +7,8 @@ import Vantrel
 // model is updated in place by id, so a new snapshot keeps every clip (and a
 // gesture on it) that survives it.
 //
-// Clips too narrow to show more than their body and tiles are drawn by one
-// layer instead (a zoomed-out timeline has thousands). The pointer turns
+// Clips that show no more than their body, tiles, name and length are drawn
+// by one layer instead (a timeline has thousands). The pointer turns
 // such a clip into a timeline clip as it comes over it, so hovering, pressing
 // and dragging it work as on any clip; a press that arrives without a hover
 // first is handed to the clip made for it, and the gesture goes on through
@@ -50,7 +50,7 @@ Rectangle {
         zoom: TimelineState.zoom
         pinned: [TimelineInteraction.clip_drag_clip, TimelineInteraction.trim_clip,
                  TimelineState.selected_clip]
-        compact_width: 40
+        paint_plain: true
         track_kind: lane.track_kind
         whole: TimelineState.selected_clips.concat([lane.hovered_clip])
     }
@@ -66,9 +66,9 @@ Rectangle {
         function onModelReset() { lane.media_epoch++ }
     }
 
-    CompactClipLayer {
-        id: compact_clips
-        objectName: "compact_clips"
+    PlainClipLayer {
+        id: plain_clips
+        objectName: "plain_clips"
         anchors.fill: parent
         window: clip_window
         color: lane.track_color
@@ -80,6 +80,7 @@ Rectangle {
         rate_den: lane.rate_den
         revision: StripRenderer.strip_revision
         epoch: lane.media_epoch
+        text_color: Theme.palette.text_primary
     }
 
     // The pointer over the lane, clip items included (a hover handler sees
@@ -91,7 +92,7 @@ Rectangle {
         onHoveredChanged: if (!hovered) lane.hovered_clip = ""
     }
     function follow_pointer(x) {
-        if (compact_zone.pressed) return
+        if (painted_zone.pressed) return
         lane.hovered_clip = clip_window.painted_at(x) || lane.hovered_clip_kept(x)
     }
 
@@ -99,8 +100,8 @@ Rectangle {
     // so on painted clips (which have none) and in the gaps, which it lets
     // through.
     MouseArea {
-        id: compact_zone
-        objectName: "compact_zone"
+        id: painted_zone
+        objectName: "painted_zone"
         anchors.fill: parent
         // Held while a press it took lasts: the clip it made may have been
         // the last painted one.
@@ -130,8 +131,8 @@ Rectangle {
         }
         onPositionChanged: (mouse) => {
             if (!target) return
-            if (mode === 1) target.body_moved(mouse, compact_zone)
-            else target.trim_moved(compact_zone, mouse)
+            if (mode === 1) target.body_moved(mouse, painted_zone)
+            else target.trim_moved(painted_zone, mouse)
         }
         onPressed: (mouse) => {
             finish()
@@ -152,15 +153,15 @@ Rectangle {
             const local = mouse.x - item.x
             if (local < item.trim_zone_width) {
                 mode = 2
-                item.begin_trim(true, compact_zone, mouse)
+                item.begin_trim(true, painted_zone, mouse)
             } else if (local >= item.right_trim_x) {
                 mode = 3
-                item.begin_trim(false, compact_zone, mouse)
+                item.begin_trim(false, painted_zone, mouse)
             } else {
                 mode = 1
                 item.press_scroll_x = TimelineInteraction.scroll_x
                 item.press_scroll_y = TimelineInteraction.scroll_y
-                item.body_pressed(mouse, compact_zone)
+                item.body_pressed(mouse, painted_zone)
             }
         }
         onReleased: {
@@ -182,7 +183,7 @@ Rectangle {
     // no longer painted, so the painting does not find it).
     function hovered_clip_kept(x) {
         if (hovered_clip === "") return ""
-        const item = compact_zone.clip_item(hovered_clip)
+        const item = painted_zone.clip_item(hovered_clip)
         return item && x >= item.x && x < item.x + item.width ? hovered_clip : ""
     }
 

@@ -49,6 +49,19 @@ TestCase {
         }
     }
 
+    function items_of(root, name) {
+        const out = []
+        const walk = (item) => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const k = item.children[i]
+                if (k.objectName === name) out.push(k)
+                walk(k)
+            }
+        }
+        walk(root)
+        return out
+    }
+
     function test_busy_timeline() {
         Probe.fresh_globals()
         ClipProbe.reset()
@@ -68,6 +81,10 @@ TestCase {
             ] } })
         const host = createTemporaryObject(host_component, test)
         verify(host)
+        // The clip items themselves (the lanes' painting of plain clips is
+        // compared with them below).
+        for (const lane of items_of(host, "track_lane")) findChild(lane, "clip_window").paint_plain = false
+        wait(0)
         waitForRendering(host)
         const shot = grabImage(host)
         shot.save("clips_shot.png")
@@ -89,15 +106,7 @@ TestCase {
         near(shot.pixel(300, 204 + 40), wave, "waveform inside a1")
         near(shot.pixel(560, 204 + 40), wave, "waveform inside a2")
 
-        const clips = []
-        const walk = (item) => {
-            for (let i = 0; i < item.children.length; ++i) {
-                const k = item.children[i]
-                if (k.objectName === "timeline_clip") clips.push(k)
-                walk(k)
-            }
-        }
-        walk(host)
+        const clips = items_of(host, "timeline_clip")
         compare(clips.length, 5)
         const by_id = {}
         for (const c of clips) by_id[c.clip_id] = c
@@ -128,10 +137,11 @@ TestCase {
         verify(top.r < film.r - 0.1, "badge band darkens the film: " + top)
     }
 
-    // Narrow clips are painted by their lane rather than given items; the
+    // Plain clips are painted by their lane rather than given items; the
     // painting must look like the items would: bodies with their rounded
-    // ends, filmstrips, the sound band, waveforms and a switched-off track's
-    // dimming. The same lanes are drawn both ways and compared.
+    // ends, filmstrips, the sound band, waveforms, the name band with the
+    // name and length, and a switched-off track's dimming. The same lanes
+    // are drawn both ways and compared.
     function test_painted_clips_look_like_their_items() {
         Probe.fresh_globals()
         ClipProbe.reset()
@@ -146,38 +156,33 @@ TestCase {
             timeline: { rate_num: 25, rate_den: 1, tracks: [
                 track("v", 0, "#FF4A6FA5", [clip_row("v1", 0, 60, { has_audio: true }),
                                             clip_row("v2", 100, 12, {}),
-                                            clip_row("v3", 150, 80, {})]),
+                                            clip_row("v3", 150, 90, {}),
+                                            clip_row("v4", 300, 150, { name: "A rather long name" }),
+                                            clip_row("v5", 500, 250, { has_audio: true })]),
                 off,
                 track("a", 1, "#FFC99846", [clip_row("a1", 0, 70, { has_audio: true }),
                                             clip_row("a2", 120, 40, { has_audio: true, volume: 0 })]),
             ] } })
         const host = createTemporaryObject(host_component, test)
         verify(host)
-        const lanes = [], windows = []
-        const walk = (item) => {
-            for (let i = 0; i < item.children.length; ++i) {
-                const k = item.children[i]
-                if (k.objectName === "track_lane") lanes.push(k)
-                walk(k)
-            }
-        }
-        walk(host)
+        const lanes = items_of(host, "track_lane"), windows = []
         compare(lanes.length, 3)
         for (const lane of lanes) windows.push(findChild(lane, "clip_window"))
         waitForRendering(host)
         let bodies = 0
-        for (const lane of lanes) bodies += findChild(lane, "compact_clips").body_count
-        // Everything is painted: the widest clip is 40 px.
-        compare(bodies, 6)
+        for (const lane of lanes) bodies += findChild(lane, "plain_clips").body_count
+        // Everything is painted.
+        compare(bodies, 8)
+        compare(findChild(lanes[0], "plain_clips").texts, ["Clip v3", "A rather long …", "Clip v5", "10s"])
         for (const w of windows) compare(w.count, 0)
         const painted = grabImage(host)
         painted.save("painted_clips_shot.png")
 
-        for (const w of windows) w.compact_width = 0
+        for (const w of windows) w.paint_plain = false
         for (const w of windows) verify(w.count > 0)
         wait(50)
         waitForRendering(host)
-        for (const lane of lanes) compare(findChild(lane, "compact_clips").body_count, 0)
+        for (const lane of lanes) compare(findChild(lane, "plain_clips").body_count, 0)
         const items = grabImage(host)
 
         // Every pixel of the lanes but the rows the clips' top and bottom
@@ -187,7 +192,7 @@ TestCase {
         for (let y = 68; y < 264; ++y) {
             const in_lane = (y - 68) % 68
             if (in_lane === 2 || in_lane === 57) continue
-            for (let x = 0; x < 140; ++x) {
+            for (let x = 0; x < 380; ++x) {
                 const a = painted.pixel(x, y), b = items.pixel(x, y)
                 const d = Math.max(Math.abs(a.r - b.r), Math.abs(a.g - b.g), Math.abs(a.b - b.b))
                 if (d > 0.06) {

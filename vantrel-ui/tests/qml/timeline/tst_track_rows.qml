@@ -254,13 +254,13 @@ TestCase {
         verify(items_named(h, "track_lane")[0] === lanes[0])
     }
 
-    // At zoom 0.5 clips of 40 ticks are 20 px wide: painted by the lane,
-    // until the pointer comes over one.
+    // Plain clips are painted by the lane, until the pointer comes over one.
     function narrow_lane() {
         TimelineState.zoom = 0.5
         const media = { media_id: "7", has_audio: true }
+        // v3 is 100 px wide and shows a speed badge: it has its item.
         project([track("t1", 0, [clip_row("v1", 0, 40, media), clip_row("v2", 100, 40, media),
-                                 clip_row("v3", 200, 200, media)])])
+                                 clip_row("v3", 200, 200, { media_id: "7", speed_text: "2x" })])])
         const h = make_host()
         return { host: h, lane: items_named(h, "track_lane")[0] }
     }
@@ -270,7 +270,7 @@ TestCase {
 
     function test_narrow_clips_are_painted_until_the_pointer_comes() {
         const { host: h, lane } = narrow_lane()
-        const layer = findChild(lane, "compact_clips")
+        const layer = findChild(lane, "plain_clips")
         const window = findChild(lane, "clip_window")
         compare(item_ids(h), ["v3"])
         tryCompare(layer, "body_count", 2)

@@ -1,17 +1,19 @@
 #pragma once
-// The narrow clips of one lane, drawn by one item: a zoomed-out timeline shows
-// thousands of clips a few pixels wide, and an item per clip (with its
-// bindings, all following the zoom) costs the UI thread more than a frame.
-// The clips come from the lane's ClipWindowModel (`painted`), which gives an
-// item to any clip that shows more than its body and tiles, or that is
+// The plain clips of one lane, drawn by one item: a timeline shows thousands
+// of clips, and an item per clip (with its bindings, all following the zoom)
+// costs the UI thread more than a frame at every zoom step. The clips come
+// from the lane's ClipWindowModel (`painted`), which gives an item to any
+// clip that shows more than its body, tiles, name and length, or that is
 // selected or under the pointer; so what is drawn here is what such a clip
 // item would draw: the rounded body in the track's colour, and over it, cut
 // to the body, the filmstrip, the sound band with its waveform (a picture
-// with sound) or the waveform (a sound lane).
+// with sound) or the waveform (a sound lane), and from 40 px the dark band
+// along the top with the name (cut short with an ellipsis) and from 90 px the
+// length at its right.
 //
-// Tiles are asked from the strip renderer for the clips in view only (with
-// a margin), as a clip item asks for its visible chunks; a scroll step that
-// brings no clip into view asks nothing.
+// Tiles are asked from the strip renderer for the clips in view only, and for
+// the 256-px chunks of each that the view reaches (with one chunk of margin),
+// as a clip item asks; a scroll step that changes none of that asks nothing.
 //
 // UI thread (the scene-graph node is built while the UI thread waits).
 
@@ -21,6 +23,7 @@
 #include <QPointer>
 #include <QQuickItem>
 #include <QRectF>
+#include <QStringList>
 #include <QVariantList>
 #include <QVector>
 
@@ -30,7 +33,7 @@
 
 namespace vantrel_ui {
 
-class CompactClipLayer : public QQuickItem {
+class PlainClipLayer : public QQuickItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(vantrel_ui::ClipWindowModel* window READ window WRITE set_window NOTIFY window_changed)
@@ -46,6 +49,10 @@ class CompactClipLayer : public QQuickItem {
   // Raised when the renderer has new tiles, or a medium changed (a relink).
   Q_PROPERTY(int revision READ revision WRITE set_revision NOTIFY look_changed)
   Q_PROPERTY(int epoch READ epoch WRITE set_epoch NOTIFY look_changed)
+  // The colour of the name and the length.
+  Q_PROPERTY(QColor text_color READ text_color WRITE set_text_color NOTIFY look_changed)
+  // The texts the last layout drew, in order (for tests).
+  Q_PROPERTY(QStringList texts READ texts NOTIFY laid_out)
   // How many clip bodies and tiles the last layout drew (for tests).
   Q_PROPERTY(int body_count READ body_count NOTIFY laid_out)
   Q_PROPERTY(int tile_count READ tile_count NOTIFY laid_out)
@@ -64,7 +71,7 @@ class CompactClipLayer : public QQuickItem {
   // nothing of it is inside or the picture is empty.
   static bool cut_tile(const QRectF& tile, const QRectF& clip, const QImage& image, Fit fit, Tile* out);
 
-  explicit CompactClipLayer(QQuickItem* parent = nullptr);
+  explicit PlainClipLayer(QQuickItem* parent = nullptr);
 
   ClipWindowModel* window() const { return window_; }
   void set_window(ClipWindowModel* w);
@@ -86,6 +93,9 @@ class CompactClipLayer : public QQuickItem {
   void set_revision(int v);
   int epoch() const { return epoch_; }
   void set_epoch(int v);
+  QColor text_color() const { return text_color_; }
+  void set_text_color(const QColor& c);
+  QStringList texts() const;
   int body_count() const { return static_cast<int>(bodies_.size()); }
   int tile_count() const;
 
@@ -104,13 +114,28 @@ class CompactClipLayer : public QQuickItem {
   struct Asked {
     ClipWindowModel::Painted clip;
     double zoom = 0.0;
+    int first_chunk = 0, last_chunk = 0;
     int revision = -1, epoch = -1, rate_num = 0, rate_den = 0, track_kind = -1;
     QVariantList film, wave;
   };
+  // A painted clip in view (its place in `painted`) and the chunks of it the
+  // view reaches.
+  struct InView {
+    int index = 0, first_chunk = 0, last_chunk = 0;
+    bool operator==(const InView&) const = default;
+  };
+  // A text drawn at its natural size.
+  struct Text {
+    QPointF at;
+    QImage image;
+    QString text;
+  };
   void relayout();
-  // The painted clips (their places in `painted`) within a margin of the
-  // view; all of them when the view's width is not known.
-  QVector<int> in_view() const;
+  // The painted clips in view; all of them when the view's width is not known.
+  QVector<InView> in_view() const;
+  // `text` in the name's font and colour, starting at x, y (pictures made
+  // once).
+  Text text_at(const QString& text, double x, double y);
   void lay_tiles(const QVariantList& rows, const QRectF& clip, double x, double y, double height, Fit fit,
                  QVector<Tile>& out) const;
 
@@ -125,13 +150,17 @@ class CompactClipLayer : public QQuickItem {
   int revision_ = 0, epoch_ = 0;
 
   // The last layout, in lane pixels.
-  QVector<int> laid_view_;
+  QVector<InView> laid_view_;
   double laid_zoom_ = -1.0;
   QVector<QRectF> bodies_;
   QVector<Tile> film_;
   QVector<QRectF> bands_;
   QVector<Tile> band_tiles_;
   QVector<Tile> wave_;
+  QVector<QRectF> name_bands_;
+  QVector<Text> texts_;
+  QColor text_color_ = QColor(0xE6, 0xE6, 0xE6);
+  QHash<QString, QImage> text_images_;
   QHash<QString, Asked> asked_;
   bool look_dirty_ = true;
 };

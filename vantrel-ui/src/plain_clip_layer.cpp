@@ -1,5 +1,7 @@
-#include "vantrel_ui/compact_clip_layer.hpp"
+#include "vantrel_ui/plain_clip_layer.hpp"
 
+#include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
 #include <QQmlEngine>
@@ -31,10 +33,18 @@ constexpr double kViewMargin = 256.0;
 const QColor kBandShade(0, 0, 0, 0x38);
 constexpr double kBandOpacity = 0.85;
 constexpr double kDimmedOpacity = 0.35;
+// The dark band along the top of a clip wider than 40 px, with the name
+// (and from 90 px the length) in a 9-px font.
+constexpr double kNameBandHeight = 14.0;
+const QColor kNameBand(0, 0, 0, 0x59);
+const QColor kNameBandDimmed(0, 0, 0, 0x20);
+constexpr int kTextPixelSize = 9;
+// A clip this wide or wider has square corners.
+constexpr double kSquareWidth = 4096.0;
 
 // The node tree of a lane: the bodies' middles and their rounded ends, then
-// the filmstrip tiles, the band shades, the band's waveform tiles and the
-// sound lane's waveform tiles. The pictures' textures are shared by every
+// the filmstrip tiles, the band shades, the band's waveform tiles, the sound
+// lane's waveform tiles, the name bands and the texts. The pictures' textures are shared by every
 // tile showing the same picture and live as long as some tile shows it.
 class LaneNode : public QSGNode {
  public:
@@ -56,13 +66,17 @@ class LaneNode : public QSGNode {
   QSGNode* bands = new QSGNode;
   QSGOpacityNode* band_tiles = new QSGOpacityNode;
   QSGOpacityNode* wave = new QSGOpacityNode;
+  QSGNode* name_bands = new QSGNode;
+  QSGOpacityNode* texts = new QSGOpacityNode;
   QHash<qint64, QSGTexture*> textures;
   QSGTexture* left_end = nullptr;
   QSGTexture* right_end = nullptr;
   QString ends_key;
 
  private:
-  std::array<QSGNode*, 6> groups() const { return {middles, ends, film, bands, band_tiles, wave}; }
+  std::array<QSGNode*, 8> groups() const {
+    return {middles, ends, film, bands, band_tiles, wave, name_bands, texts};
+  }
 };
 
 // Brings `group`'s children to `n` nodes made by `make`, reusing the ones it
@@ -107,7 +121,7 @@ QImage body_end(const QColor& color, double radius, double height, double ratio)
 
 }  // namespace
 
-bool CompactClipLayer::cut_tile(const QRectF& tile, const QRectF& clip, const QImage& image, Fit fit, Tile* out) {
+bool PlainClipLayer::cut_tile(const QRectF& tile, const QRectF& clip, const QImage& image, Fit fit, Tile* out) {
   if (image.isNull() || tile.isEmpty()) return false;
   const QRectF shown = tile.intersected(clip);
   if (shown.isEmpty()) return false;
@@ -123,7 +137,7 @@ bool CompactClipLayer::cut_tile(const QRectF& tile, const QRectF& clip, const QI
   return true;
 }
 
-CompactClipLayer::CompactClipLayer(QQuickItem* parent) : QQuickItem(parent) {
+PlainClipLayer::PlainClipLayer(QQuickItem* parent) : QQuickItem(parent) {
   setFlag(ItemHasContents, true);
   connect(this, &QQuickItem::heightChanged, this, [this] {
     look_dirty_ = true;
@@ -131,7 +145,7 @@ CompactClipLayer::CompactClipLayer(QQuickItem* parent) : QQuickItem(parent) {
   });
 }
 
-void CompactClipLayer::set_window(ClipWindowModel* w) {
+void PlainClipLayer::set_window(ClipWindowModel* w) {
   if (w == window_) return;
   for (const auto& c : connections_) disconnect(c);
   connections_.clear();
@@ -148,7 +162,7 @@ void CompactClipLayer::set_window(ClipWindowModel* w) {
 }
 
 #define VANTREL_LOOK_SETTER(name, type, member) \
-  void CompactClipLayer::name(type v) {         \
+  void PlainClipLayer::name(type v) {         \
     if (v == member) return;                    \
     member = v;                                 \
     look_dirty_ = true;                         \
@@ -164,29 +178,78 @@ VANTREL_LOOK_SETTER(set_rate_num, int, rate_num_)
 VANTREL_LOOK_SETTER(set_rate_den, int, rate_den_)
 VANTREL_LOOK_SETTER(set_revision, int, revision_)
 VANTREL_LOOK_SETTER(set_epoch, int, epoch_)
+VANTREL_LOOK_SETTER(set_text_color, const QColor&, text_color_)
 #undef VANTREL_LOOK_SETTER
 
-int CompactClipLayer::tile_count() const {
+int PlainClipLayer::tile_count() const {
   return static_cast<int>(film_.size() + band_tiles_.size() + wave_.size());
 }
 
-QVector<int> CompactClipLayer::in_view() const {
-  QVector<int> out;
+QStringList PlainClipLayer::texts() const {
+  QStringList out;
+  for (const Text& t : texts_) out << t.text;
+  return out;
+}
+
+PlainClipLayer::Text PlainClipLayer::text_at(const QString& text, double x, double y) {
+  // The picture carries the fraction of a pixel the text starts at, so its
+  // glyphs fall where a text item would put them.
+  const double left = std::floor(x);
+  const double fraction = std::round((x - left) * 16.0) / 16.0;
+  const QString key = QStringLiteral("%1|%2|%3").arg(text_color_.name(QColor::HexArgb)).arg(fraction).arg(text);
+  auto it = text_images_.constFind(key);
+  if (it == text_images_.constEnd()) {
+    // The names of a long timeline, at most; a new look starts afresh.
+    if (text_images_.size() > 4096) text_images_.clear();
+    QFont font = QGuiApplication::font();
+    font.setPixelSize(kTextPixelSize);
+    const QFontMetricsF metrics(font);
+    const double ratio = QQuickItem::window() ? QQuickItem::window()->effectiveDevicePixelRatio() : 1.0;
+    const double width = std::ceil(fraction + metrics.horizontalAdvance(text));
+    QImage image(std::max(1, static_cast<int>(std::ceil(width * ratio))),
+                 static_cast<int>(std::ceil(kNameBandHeight * ratio)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setFont(font);
+    p.setPen(text_color_);
+    p.drawText(QRectF(fraction, 0, width, kNameBandHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
+    p.end();
+    it = text_images_.insert(key, image);
+  }
+  return Text{QPointF(left, y), *it, text};
+}
+
+QVector<PlainClipLayer::InView> PlainClipLayer::in_view() const {
+  QVector<InView> out;
   if (!window_) return out;
   const auto& painted = window_->painted();
   const double zoom = window_->zoom();
   const double width = window_->view_width();
-  const double left = -window_->scroll_x() - kViewMargin;
-  const double right = -window_->scroll_x() + width + kViewMargin;
+  const double left = -window_->scroll_x();
+  const double right = left + width;
+  auto chunk = [](double v, double lo, double hi) {
+    return static_cast<int>(std::clamp(std::floor(v / 256.0), lo, hi));
+  };
   for (int i = 0; i < painted.size(); ++i) {
     const double x = painted[i].start * zoom;
-    if (!(width > 0.0) || (x + painted[i].duration * zoom >= left && x <= right)) out.push_back(i);
+    const double w = painted[i].duration * zoom;
+    const double count = std::ceil(w / 256.0);
+    if (!(width > 0.0)) {
+      out.push_back({i, -1, static_cast<int>(std::min(count + 1, 2147483647.0))});
+      continue;
+    }
+    // The chunks holding the view's edges, held within the clip's own with
+    // one of margin each way (none of the clip in view: nothing asked).
+    if (x + w < left - 256.0 || x > right + 256.0) continue;
+    out.push_back({i, chunk(left - x, -1.0, std::min(count + 1, 2147483647.0)),
+                   chunk(right - x, -2.0, std::min(count + 1, 2147483647.0))});
   }
   return out;
 }
 
-void CompactClipLayer::updatePolish() {
-  const QVector<int> view = in_view();
+void PlainClipLayer::updatePolish() {
+  const QVector<InView> view = in_view();
   const double zoom = window_ ? window_->zoom() : 0.0;
   // A scroll step that brings no clip into view or out of it changes nothing
   // here: the lane moves with the content.
@@ -199,7 +262,7 @@ void CompactClipLayer::updatePolish() {
   emit laid_out();
 }
 
-void CompactClipLayer::lay_tiles(const QVariantList& rows, const QRectF& clip, double x, double y, double height,
+void PlainClipLayer::lay_tiles(const QVariantList& rows, const QRectF& clip, double x, double y, double height,
                                  Fit fit, QVector<Tile>& out) const {
   for (const QVariant& v : rows) {
     const QVariantMap t = v.toMap();
@@ -212,12 +275,14 @@ void CompactClipLayer::lay_tiles(const QVariantList& rows, const QRectF& clip, d
   }
 }
 
-void CompactClipLayer::relayout() {
+void PlainClipLayer::relayout() {
   bodies_.clear();
   film_.clear();
   bands_.clear();
   band_tiles_.clear();
   wave_.clear();
+  name_bands_.clear();
+  texts_.clear();
   if (!window_) {
     asked_.clear();
     return;
@@ -228,47 +293,70 @@ void CompactClipLayer::relayout() {
   const bool video = track_kind_ == static_cast<int>(kinds::TrackKind::Video);
   const bool audio = track_kind_ == static_cast<int>(kinds::TrackKind::Audio);
   const double band_height = std::min(clip_height_ * 0.34, 26.0);
+  // The name band's top on a whole pixel, as the bodies' (see the nodes).
+  const double top = std::round(y);
   QQmlEngine* engine = qmlEngine(this);
   UiGlobals* globals = engine ? UiGlobals::for_engine(engine) : nullptr;
   StripRenderer* renderer = globals ? globals->strip_renderer() : nullptr;
+  QFont font = QGuiApplication::font();
+  font.setPixelSize(kTextPixelSize);
+  const QFontMetricsF metrics(font);
 
   QHash<QString, Asked> kept;
-  for (int i : laid_view_) {
-    const ClipWindowModel::Painted& p = painted[i];
+  for (const InView& v : laid_view_) {
+    const ClipWindowModel::Painted& p = painted[v.index];
     const double x = p.start * zoom;
-    const QRectF body(x, y, p.duration * zoom, clip_height_);
+    const double width = p.duration * zoom;
+    const QRectF body(x, y, width, clip_height_);
     bodies_.push_back(body);
-    if (!renderer || p.media_id.isEmpty()) continue;
-    Asked a = asked_.value(p.key);
-    if (!(a.clip == p) || a.zoom != zoom || a.revision != revision_ || a.epoch != epoch_ || a.rate_num != rate_num_ ||
-        a.rate_den != rate_den_ || a.track_kind != track_kind_) {
-      const auto duration = static_cast<qint64>(p.duration);
-      a = Asked{p, zoom, revision_, epoch_, rate_num_, rate_den_, track_kind_, {}, {}};
+
+    if (renderer && !p.media_id.isEmpty()) {
+      Asked a = asked_.value(p.key);
+      if (!(a.clip == p) || a.zoom != zoom || a.first_chunk != v.first_chunk || a.last_chunk != v.last_chunk ||
+          a.revision != revision_ || a.epoch != epoch_ || a.rate_num != rate_num_ || a.rate_den != rate_den_ ||
+          a.track_kind != track_kind_) {
+        const auto duration = static_cast<qint64>(p.duration);
+        a = Asked{p, zoom, v.first_chunk, v.last_chunk, revision_, epoch_, rate_num_, rate_den_, track_kind_, {}, {}};
+        if (video) {
+          a.film = renderer->filmstrip_tile(p.media_id, p.source_start_s, duration, rate_num_, rate_den_, p.speed,
+                                            zoom, v.first_chunk, v.last_chunk, revision_);
+        }
+        if (audio || (video && p.has_audio)) {
+          a.wave = renderer->waveform_tile(p.media_id, p.source_start_s, duration, rate_num_, rate_den_, p.speed,
+                                           zoom, v.first_chunk, v.last_chunk, revision_);
+        }
+      }
       if (video) {
-        a.film = renderer->filmstrip_tile(p.media_id, p.source_start_s, duration, rate_num_, rate_den_, p.speed,
-                                          zoom, 0, 0, revision_);
+        lay_tiles(a.film, body, x, y, clip_height_, Fit::Cover, film_);
+        if (p.has_audio) {
+          const QRectF band(x, y + clip_height_ - band_height, width, band_height);
+          bands_.push_back(band);
+          lay_tiles(a.wave, band, x, band.y(), band_height, Fit::Stretch, band_tiles_);
+        }
+      } else if (audio) {
+        lay_tiles(a.wave, body, x, y, clip_height_, Fit::Stretch, wave_);
       }
-      if (audio || (video && p.has_audio)) {
-        a.wave = renderer->waveform_tile(p.media_id, p.source_start_s, duration, rate_num_, rate_den_, p.speed,
-                                         zoom, 0, 0, revision_);
+      kept.insert(p.key, std::move(a));
+    }
+
+    // The name band: the name from 4 px in, cut short to leave room for the
+    // length (from 90 px) or 8 px, and the length 4 px from the right.
+    if (width > 40.0) {
+      name_bands_.push_back(QRectF(x, top, width, kNameBandHeight));
+      const double room = width - (width > 90.0 ? 44.0 : 8.0);
+      const double natural = std::ceil(metrics.horizontalAdvance(p.name));
+      const QString shown = natural <= room ? p.name : metrics.elidedText(p.name, Qt::ElideRight, std::max(0.0, room));
+      if (!shown.isEmpty()) texts_.push_back(text_at(shown, x + 4.0, top));
+      if (width > 90.0 && !p.duration_text.isEmpty()) {
+        const double w = metrics.horizontalAdvance(p.duration_text);
+        texts_.push_back(text_at(p.duration_text, x + width - 4.0 - w, top));
       }
     }
-    if (video) {
-      lay_tiles(a.film, body, x, y, clip_height_, Fit::Cover, film_);
-      if (p.has_audio) {
-        const QRectF band(x, y + clip_height_ - band_height, body.width(), band_height);
-        bands_.push_back(band);
-        lay_tiles(a.wave, band, x, band.y(), band_height, Fit::Stretch, band_tiles_);
-      }
-    } else if (audio) {
-      lay_tiles(a.wave, body, x, y, clip_height_, Fit::Stretch, wave_);
-    }
-    kept.insert(p.key, std::move(a));
   }
   asked_ = std::move(kept);
 }
 
-QSGNode* CompactClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+QSGNode* PlainClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   QQuickWindow* win = QQuickItem::window();
   if (!win) {
     delete old;
@@ -299,7 +387,20 @@ QSGNode* CompactClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     root->right_end = win->createTextureFromImage(left.mirrored(true, false));
     root->ends_key = ends_key;
   }
-  auto end_width = [&](const QRectF& b) { return radius > 0.0 ? std::min(radius, b.width() / 2.0) : 0.0; };
+  auto end_width = [&](const QRectF& b) {
+    return radius > 0.0 && b.width() < kSquareWidth ? std::min(radius, b.width() / 2.0) : 0.0;
+  };
+  struct End {
+    QRectF rect;
+    bool left;
+  };
+  QVector<End> ends;
+  for (const QRectF& b : bodies_) {
+    const double e = end_width(b);
+    if (e <= 0.0) continue;
+    ends.push_back({QRectF(b.x(), top, e, clip_height_), true});
+    ends.push_back({QRectF(b.right() - e, top, e, clip_height_), false});
+  }
   sync_children<QSGRectangleNode>(
       root->middles, static_cast<int>(bodies_.size()), [&] { return win->createRectangleNode(); },
       [&](QSGRectangleNode* n, int i) {
@@ -309,14 +410,11 @@ QSGNode* CompactClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         n->setColor(fill);
       });
   sync_children<QSGImageNode>(
-      root->ends, radius > 0.0 ? static_cast<int>(bodies_.size()) * 2 : 0, [&] { return win->createImageNode(); },
+      root->ends, static_cast<int>(ends.size()), [&] { return win->createImageNode(); },
       [&](QSGImageNode* n, int i) {
-        const QRectF& b = bodies_[i / 2];
-        const double e = end_width(b);
-        const bool left = i % 2 == 0;
-        n->setTexture(left ? root->left_end : root->right_end);
+        n->setTexture(ends[i].left ? root->left_end : root->right_end);
         n->setFiltering(QSGTexture::Linear);
-        n->setRect(QRectF(left ? b.x() : b.right() - e, top, e, clip_height_));
+        n->setRect(ends[i].rect);
         n->setSourceRect(QRectF(QPointF(0, 0), QSizeF(n->texture()->textureSize())));
       });
 
@@ -352,6 +450,22 @@ QSGNode* CompactClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   sync_tiles(root->band_tiles, band_tiles_);
   root->wave->setOpacity(dimmed_ ? kDimmedOpacity : 1.0);
   sync_tiles(root->wave, wave_);
+  sync_children<QSGRectangleNode>(
+      root->name_bands, static_cast<int>(name_bands_.size()), [&] { return win->createRectangleNode(); },
+      [&](QSGRectangleNode* n, int i) {
+        n->setRect(name_bands_[i]);
+        n->setColor(dimmed_ ? kNameBandDimmed : kNameBand);
+      });
+  root->texts->setOpacity(dimmed_ ? kDimmedOpacity : 1.0);
+  sync_children<QSGImageNode>(
+      root->texts, static_cast<int>(texts_.size()), [&] { return win->createImageNode(); },
+      [&](QSGImageNode* n, int i) {
+        const Text& t = texts_[i];
+        n->setTexture(texture_of(t.image));
+        n->setFiltering(QSGTexture::Nearest);
+        n->setRect(QRectF(t.at, QSizeF(t.image.size()) / t.image.devicePixelRatio()));
+        n->setSourceRect(QRectF(QPointF(0, 0), QSizeF(t.image.size())));
+      });
 
   // Pictures no tile shows any more.
   for (auto it = root->textures.begin(); it != root->textures.end();) {
