@@ -13,7 +13,6 @@
 
 #include <vantrel_common/log.hpp>
 #include <vantrel_compositor/compositor.hpp>
-#include <vantrel_decoder/video/scale.hpp>
 #include <vantrel_engine/debug.hpp>
 #include <vantrel_engine/frame.hpp>
 #include <vantrel_cache/diskcache/manifest.hpp>
@@ -230,17 +229,15 @@ EngineResult<vantrel_decoder::video::VideoFrame> decode_media_frame(const FrameC
       return frame;
     }
   }
-  auto decoded = job.lease.decoder.frame_at(job.pts);
+  // With a cache the frame is wanted at the cache's size only: the decoder
+  // scales it from its own buffer instead of handing over a full-size copy.
+  auto decoded = cache ? job.lease.decoder.frame_at(job.pts, job.width, job.height)
+                       : job.lease.decoder.frame_at(job.pts);
   if (!decoded) return engine_error(EngineError(std::move(decoded).error()));
   if (!*decoded) return preview_error("decoder returned no frame");
   vantrel_decoder::video::VideoFrame frame = std::move(**decoded);
   VLOG_DEBUG(kTarget, "decoded media frame", {"ms", ms_since(t0)}, {"pts", frame.pts});
   if (cache) {
-    if (frame.width != job.width || frame.height != job.height) {
-      auto scaled = vantrel_decoder::video::scale_yuv420p(frame, job.width, job.height);
-      if (!scaled) return engine_error(EngineError(std::move(scaled).error()));
-      frame = std::move(scaled).value();
-    }
     if (auto bytes = frame::pack_yuv420p(frame)) cache->put(job.key, job.pts, std::move(bytes).value());
   }
   frame.full_range = full_range;
