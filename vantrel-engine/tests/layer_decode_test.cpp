@@ -102,6 +102,10 @@ TEST(LayerDecode, LayersDecodedTogetherHoldWhatEachDecodesAlone) {
     EXPECT_EQ(planes_of((*layers)[0]), planes_of((*layers)[2]));
     EXPECT_NE(planes_of((*layers)[0]), planes_of((*layers)[1]));
   }
+  // The layer whose picture the first one decodes never needed a decoder.
+  EXPECT_EQ(together.decoder_count(), 3u);
+  EXPECT_TRUE(together.has_decoder(f.clips[0]));
+  EXPECT_FALSE(together.has_decoder(f.clips[2]));
 }
 
 TEST(LayerDecode, AFileGoneFailsTheFrameAsItWouldAlone) {
