@@ -444,7 +444,13 @@ Decoded decode_layers(const vm::Project& project, const CompositeInputs& in, con
       jobs.push_back(Job{std::move(pending).value(), {clip->id}});
     }
   }
-  std::erase_if(jobs, [&](Job& j) { return !lease_decoder(*in.decoder_pool, j.frame); });
+  for (std::size_t i = 0; i < jobs.size();) {
+    if (lease_decoder(*in.decoder_pool, jobs[i].frame)) {
+      ++i;
+    } else {
+      jobs.erase(jobs.begin() + static_cast<std::ptrdiff_t>(i));
+    }
+  }
   std::vector<std::optional<EngineResult<vantrel_decoder::video::VideoFrame>>> results(jobs.size());
   auto run = [&](std::size_t i) {
     try {
