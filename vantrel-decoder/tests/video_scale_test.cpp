@@ -145,7 +145,9 @@ TEST(ScalePictureYuv420p, EqualsScalingACopyOfThePicture) {
   for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P}) {
     auto pic = picture(format, 200, 100, 5);
     for (int p = 0; p < 4 && pic->buf[p]; ++p) {
-      for (std::size_t i = 0; i < pic->buf[p]->size; ++i) pic->buf[p]->data[i] = static_cast<std::uint8_t>((i * 7919u) >> 3);
+      for (std::size_t i = 0; i < pic->buf[p]->size; ++i) {
+        pic->buf[p]->data[i] = static_cast<std::uint8_t>((i * 7919u) >> 3);
+      }
     }
     auto copy = video_frame_from_av(pic.get());
     ASSERT_TRUE(copy.ok());
