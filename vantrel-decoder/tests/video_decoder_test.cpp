@@ -279,3 +279,62 @@ TEST(VideoDecoder, ThreadCountFromTheEnvironment) {
   auto f = d.frame_at(0);
   EXPECT_TRUE(f.ok() && f->has_value());
 }
+
+TEST(VideoDecoder, FrameAtASizeIsTheFullPictureScaled) {
+  // Plain 4:2:0 pictures (limited and full range) are scaled straight from the
+  // decoder's buffer, the others after being made upright, square-pixelled,
+  // even or 8-bit; either way the result is what scaling frame_at's picture
+  // gives, down to the strides. Two sizes take turns, so the decoder's scaler
+  // is made again, and the targets both seek and decode on.
+  struct Case {
+    const char* name;
+    std::uint32_t w, h;
+  };
+  for (const Case c : {Case{"h264_aac_720p.mp4", 640, 360}, Case{"h264_aac_720p.mp4", 1280, 720},
+                       Case{"h264_aac_720p.mp4", 1920, 1080},
+                       Case{"full_range_320x240.mp4", 160, 120}, Case{"long_gop_bframes.mp4", 426, 240},
+                       Case{"rotated_cw90.mp4", 120, 160}, Case{"anamorphic.mp4", 256, 144},
+                       Case{"odd_321x241.mkv", 160, 120}, Case{"ten_bit.mp4", 160, 120}}) {
+    SCOPED_TRACE(c.name);
+    VideoDecoder full = open_ok(c.name);
+    VideoDecoder sized = open_ok(c.name);
+    const auto& keys = full.keyframe_index().keyframes;
+    std::vector<std::int64_t> targets = {keys.back(), keys.front()};
+    auto first = full.frame_at(keys.front());
+    ASSERT_TRUE(first.ok() && first->has_value());
+    const std::int64_t step = std::max<std::int64_t>((*first)->pts - keys.front(), 1);
+    for (int i = 1; i <= 4; ++i) targets.push_back(keys.front() + i * step);
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+      const std::uint32_t w = i % 2 ? c.w : (c.w / 4) * 2, h = i % 2 ? c.h : (c.h / 4) * 2;
+      SCOPED_TRACE(::testing::Message() << "target " << targets[i] << " at " << w << "x" << h);
+      auto whole = full.frame_at(targets[i]);
+      ASSERT_TRUE(whole.ok() && whole->has_value());
+      VideoFrame expected = **whole;
+      if (expected.width != w || expected.height != h) {
+        auto scaled = scale_yuv420p(expected, w, h);
+        ASSERT_TRUE(scaled.ok()) << scaled.error().to_string();
+        expected = std::move(*scaled);
+      }
+      auto got = sized.frame_at(targets[i], w, h);
+      ASSERT_TRUE(got.ok()) << got.error().to_string();
+      ASSERT_TRUE(got->has_value());
+      const VideoFrame& g = **got;
+      EXPECT_EQ(g.pts, expected.pts);
+      EXPECT_EQ(g.width, w);
+      EXPECT_EQ(g.height, h);
+      EXPECT_EQ(g.format, PixelLayout::Yuv420p);
+      EXPECT_EQ(g.full_range, expected.full_range);
+      ASSERT_EQ(g.planes.size(), 3u);
+      for (std::size_t p = 0; p < 3; ++p) {
+        EXPECT_EQ(g.planes[p].stride, expected.planes[p].stride) << "plane " << p;
+        EXPECT_EQ(g.planes[p].data.size(), expected.planes[p].data.size()) << "plane " << p;
+      }
+      EXPECT_EQ(visible_hash(g), visible_hash(expected));
+    }
+  }
+  // Past the end there is nothing, as with frame_at.
+  VideoDecoder d = open_ok("h264_aac_720p.mp4");
+  auto past = d.frame_at(std::numeric_limits<std::int64_t>::max() / 4, 640, 360);
+  ASSERT_TRUE(past.ok());
+  EXPECT_FALSE(past->has_value());
+}

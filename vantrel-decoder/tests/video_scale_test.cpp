@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 
 using namespace vantrel_decoder;
@@ -134,6 +135,67 @@ TEST(ScaleYuv420p, OddWidthKeepsItsLastChromaColumn) {
   for (int y = 0; y < 2; ++y) {
     EXPECT_EQ(s->planes[1].data[y * s->planes[1].stride + 0], 40);
     EXPECT_GT(s->planes[1].data[y * s->planes[1].stride + 15], 45);
+  }
+}
+
+TEST(ScalePictureYuv420p, EqualsScalingACopyOfThePicture) {
+  // Uneven content, both ranges, and one scaler through three sizes, one of
+  // them needing padded strides (130 wide: 160 and 96).
+  ffmpeg::SwsContextPtr scaler;
+  for (const AVPixelFormat format : {AV_PIX_FMT_YUV420P, AV_PIX_FMT_YUVJ420P}) {
+    auto pic = picture(format, 200, 100, 5);
+    for (int p = 0; p < 4 && pic->buf[p]; ++p) {
+      for (std::size_t i = 0; i < pic->buf[p]->size; ++i) {
+        pic->buf[p]->data[i] = static_cast<std::uint8_t>((i * 7919u) >> 3);
+      }
+    }
+    auto copy = video_frame_from_av(pic.get());
+    ASSERT_TRUE(copy.ok());
+    for (const auto& [w, h] : {std::pair{130u, 66u}, std::pair{100u, 50u}, std::pair{320u, 160u}}) {
+      SCOPED_TRACE(::testing::Message() << w << "x" << h);
+      auto expected = scale_yuv420p(*copy, w, h);
+      auto got = scale_picture_yuv420p(pic.get(), w, h, scaler);
+      ASSERT_TRUE(expected.ok() && got.ok());
+      EXPECT_EQ(got->pts, 5);
+      EXPECT_EQ(got->full_range, format == AV_PIX_FMT_YUVJ420P);
+      for (std::size_t p = 0; p < 3; ++p) {
+        const std::uint64_t cols = p == 0 ? w : w / 2, rows = p == 0 ? h : h / 2;
+        ASSERT_EQ(got->planes[p].stride, expected->planes[p].stride);
+        ASSERT_EQ(got->planes[p].data.size(), expected->planes[p].data.size());
+        for (std::uint64_t y = 0; y < rows; ++y) {
+          const auto row = y * got->planes[p].stride;
+          ASSERT_TRUE(std::equal(got->planes[p].data.begin() + row, got->planes[p].data.begin() + row + cols,
+                                 expected->planes[p].data.begin() + row))
+              << "plane " << p << " row " << y;
+        }
+      }
+    }
+  }
+}
+
+TEST(ScalePictureYuv420p, Refusals) {
+  ffmpeg::SwsContextPtr scaler;
+  auto nv12 = picture(AV_PIX_FMT_NV12, 64, 36);
+  auto odd = picture(AV_PIX_FMT_YUV420P, 64, 35);
+  auto ok = picture(AV_PIX_FMT_YUV420P, 64, 36);
+  auto no_pts = picture(AV_PIX_FMT_YUV420P, 64, 36, AV_NOPTS_VALUE);
+  auto no_chroma = picture(AV_PIX_FMT_YUV420P, 64, 36);
+  no_chroma->data[2] = nullptr;
+  struct Case {
+    const AVFrame* pic;
+    std::uint32_t w, h;
+    const char* error;
+  };
+  for (const Case& c : {Case{nv12.get(), 32, 18, "unsupported: scale_picture_yuv420p requires a YUV420P picture"},
+                        Case{odd.get(), 32, 18,
+                             "unsupported: scale_picture_yuv420p needs an even picture of at most 65536 pixels a side"},
+                        Case{ok.get(), 31, 18, "unsupported: scale_yuv420p target must be non-zero and even"},
+                        Case{ok.get(), 32, 0, "unsupported: scale_yuv420p target must be non-zero and even"},
+                        Case{no_pts.get(), 32, 18, "unsupported: decoded frame has no PTS"},
+                        Case{no_chroma.get(), 32, 18, "unsupported: decoded frame is missing planes"}}) {
+    auto r = scale_picture_yuv420p(c.pic, c.w, c.h, scaler);
+    ASSERT_FALSE(r.ok()) << c.error;
+    EXPECT_EQ(r.error().to_string(), c.error);
   }
 }
 

@@ -13,7 +13,6 @@
 
 #include <vantrel_common/log.hpp>
 #include <vantrel_compositor/compositor.hpp>
-#include <vantrel_decoder/video/scale.hpp>
 #include <vantrel_engine/debug.hpp>
 #include <vantrel_engine/frame.hpp>
 #include <vantrel_cache/diskcache/manifest.hpp>
@@ -184,19 +183,23 @@ std::optional<LayerEffect> layer_effect_for_instance(const vm::EffectInstance& i
 
 namespace {
 
-// A video clip's frame at a tick, ready to decode: its decoder leased from the
-// pool and the stream time to decode. Made on the pool's thread; the decode
-// itself touches only this decoder (and the frame cache, which locks), so the
-// layers of one frame can decode at once.
+// A video clip's frame at a tick: the stream time to decode and, once leased
+// from the pool, the clip's decoder. Made and leased on the pool's thread; the
+// decode itself touches only this decoder (and the frame cache, which locks),
+// so the layers of one frame can decode at once.
 struct PendingFrame {
-  DecoderPool::Lease lease;
+  vm::ClipId clip;
+  vm::MediaId media;
   std::int64_t pts = 0;
   std::uint64_t key = 0;
   std::uint32_t width = 0, height = 0;  // the size kept in the frame cache
   std::filesystem::path path;
+  vantrel_decoder::video::VideoDecoder* decoder = nullptr;
 };
 
-EngineResult<PendingFrame> open_media_frame(const vm::Project& project, const FrameCache* cache, DecoderPool& pool,
+// Where the clip's frame is in its file, from the media's keyframe index: no
+// decoder is opened yet, so a clip whose picture another layer decodes needs none.
+EngineResult<PendingFrame> plan_media_frame(const vm::Project& project, const FrameCache* cache, DecoderPool& pool,
                                             const vm::Clip& clip, const vm::RationalTime& tick) {
   auto source_time = clip.source_time_at(tick);
   if (!source_time) return model_error(source_time.error());
@@ -209,17 +212,24 @@ EngineResult<PendingFrame> open_media_frame(const vm::Project& project, const Fr
   auto fingerprint = vantrel_cache::diskcache::SourceFingerprint::of_path(src->path);
   if (!fingerprint) return engine_error(EngineError::Io::from(fingerprint.error()));
 
-  auto lease = pool.get_or_open(clip.id, media->media, src->path);
-  if (!lease) return Err{std::move(lease).error()};
+  auto index = pool.keyframe_index(media->media, src->path);
+  if (!index) return Err{std::move(index).error()};
   const std::int64_t pts =
-      lease->index->to_stream_ticks((*source_time)->value, (*source_time)->rate.num, (*source_time)->rate.den);
+      (*index)->to_stream_ticks((*source_time)->value, (*source_time)->rate.num, (*source_time)->rate.den);
   std::uint32_t tw = src->width, th = src->height;
   if (cache) std::tie(tw, th) = cache_frame_size(src->width, src->height);
-  return PendingFrame{std::move(lease).value(), pts, fingerprint->key(), tw, th, src->path};
+  return PendingFrame{clip.id, media->media, pts, fingerprint->key(), tw, th, src->path, nullptr};
+}
+
+EngineResult<void> lease_decoder(DecoderPool& pool, PendingFrame& job) {
+  auto lease = pool.get_or_open(job.clip, job.media, job.path);
+  if (!lease) return Err{std::move(lease).error()};
+  job.decoder = &lease->decoder;
+  return {};
 }
 
 EngineResult<vantrel_decoder::video::VideoFrame> decode_media_frame(const FrameCache* cache, PendingFrame& job) {
-  const bool full_range = job.lease.decoder.full_range();
+  const bool full_range = job.decoder->full_range();
   const auto t0 = std::chrono::steady_clock::now();
   if (cache) {
     if (auto bytes = cache->get(job.key, job.pts)) {
@@ -230,17 +240,14 @@ EngineResult<vantrel_decoder::video::VideoFrame> decode_media_frame(const FrameC
       return frame;
     }
   }
-  auto decoded = job.lease.decoder.frame_at(job.pts);
+  // With a cache the frame is wanted at the cache's size only: the decoder
+  // scales it from its own buffer instead of handing over a full-size copy.
+  auto decoded = cache ? job.decoder->frame_at(job.pts, job.width, job.height) : job.decoder->frame_at(job.pts);
   if (!decoded) return engine_error(EngineError(std::move(decoded).error()));
   if (!*decoded) return preview_error("decoder returned no frame");
   vantrel_decoder::video::VideoFrame frame = std::move(**decoded);
   VLOG_DEBUG(kTarget, "decoded media frame", {"ms", ms_since(t0)}, {"pts", frame.pts});
   if (cache) {
-    if (frame.width != job.width || frame.height != job.height) {
-      auto scaled = vantrel_decoder::video::scale_yuv420p(frame, job.width, job.height);
-      if (!scaled) return engine_error(EngineError(std::move(scaled).error()));
-      frame = std::move(scaled).value();
-    }
     if (auto bytes = frame::pack_yuv420p(frame)) cache->put(job.key, job.pts, std::move(bytes).value());
   }
   frame.full_range = full_range;
@@ -261,8 +268,9 @@ EngineResult<vantrel_decoder::video::VideoFrame> media_frame_for_clip(const vm::
                                                                       const FrameCache* cache, DecoderPool& pool,
                                                                       const vm::Clip& clip,
                                                                       const vm::RationalTime& tick) {
-  auto job = open_media_frame(project, cache, pool, clip, tick);
+  auto job = plan_media_frame(project, cache, pool, clip, tick);
   if (!job) return Err{std::move(job).error()};
+  if (auto leased = lease_decoder(pool, *job); !leased) return Err{std::move(leased).error()};
   return decode_media_frame(cache, *job);
 }
 
@@ -409,7 +417,8 @@ EngineResult<std::vector<std::pair<const vm::Clip*, vm::RationalTime>>> video_cl
 // Different pictures decode side by side, one thread each beside this one:
 // seeking a layer from its keyframe takes as long as many frames, and the
 // layers of one frame need not wait for each other. Leasing the decoders stays
-// on this thread. A clip that cannot be set up is left out here and fails, in
+// on this thread, and only the clip that decodes a shared picture has its
+// decoder opened. A clip that cannot be set up is left out here and fails, in
 // its turn, where its layer is made.
 Decoded decode_layers(const vm::Project& project, const CompositeInputs& in, const vm::RationalTime& tick) {
   Decoded decoded;
@@ -422,7 +431,7 @@ Decoded decode_layers(const vm::Project& project, const CompositeInputs& in, con
   std::vector<Job> jobs;
   std::unordered_map<vm::ClipId, std::int64_t> ticks;
   for (const auto& [clip, at] : *clips) {
-    auto pending = open_media_frame(project, in.frame_cache, *in.decoder_pool, *clip, at);
+    auto pending = plan_media_frame(project, in.frame_cache, *in.decoder_pool, *clip, at);
     if (!pending) continue;
     ticks[clip->id] = at.value;
     auto same = std::find_if(jobs.begin(), jobs.end(), [&](const Job& j) {
@@ -433,6 +442,13 @@ Decoded decode_layers(const vm::Project& project, const CompositeInputs& in, con
       same->clips.push_back(clip->id);
     } else {
       jobs.push_back(Job{std::move(pending).value(), {clip->id}});
+    }
+  }
+  for (std::size_t i = 0; i < jobs.size();) {
+    if (lease_decoder(*in.decoder_pool, jobs[i].frame)) {
+      ++i;
+    } else {
+      jobs.erase(jobs.begin() + static_cast<std::ptrdiff_t>(i));
     }
   }
   std::vector<std::optional<EngineResult<vantrel_decoder::video::VideoFrame>>> results(jobs.size());

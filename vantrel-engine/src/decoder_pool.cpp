@@ -12,9 +12,8 @@ DecoderPool DecoderPool::with_hw_accel(HwAccel accel) {
   return pool;
 }
 
-EngineResult<DecoderPool::Lease> DecoderPool::get_or_open(vantrel_models::ClipId clip,
-                                                          vantrel_models::MediaId media,
-                                                          const std::filesystem::path& path) {
+EngineResult<std::shared_ptr<const KeyframeIndex>> DecoderPool::keyframe_index(vantrel_models::MediaId media,
+                                                                               const std::filesystem::path& path) {
   // A relinked medium points at another file: its time base and keyframes are
   // that file's, so the index is looked up again rather than kept by id. The
   // pass over the file is shared with the decoders that open it.
@@ -25,12 +24,20 @@ EngineResult<DecoderPool::Lease> DecoderPool::get_or_open(vantrel_models::ClipId
     IndexEntry entry{path, std::move(*built)};
     idx = keyframe_indexes_.insert_or_assign(media, std::move(entry)).first;
   }
+  return idx->second.index;
+}
+
+EngineResult<DecoderPool::Lease> DecoderPool::get_or_open(vantrel_models::ClipId clip,
+                                                          vantrel_models::MediaId media,
+                                                          const std::filesystem::path& path) {
+  auto index = keyframe_index(media, path);
+  if (!index) return vantrel_common::Err{std::move(index).error()};
 
   auto found = decoders_.find(clip);
   if (found == decoders_.end() || found->second.path != path) {
     auto opened = VideoDecoder::open(path.string(), hw_accel_);
     if (!opened) return engine_error(EngineError(opened.error()));
-    DecoderEntry entry{std::make_unique<VideoDecoder>(std::move(*opened)), path, idx->second.index, 0};
+    DecoderEntry entry{std::make_unique<VideoDecoder>(std::move(*opened)), path, std::move(*index), 0};
     found = decoders_.insert_or_assign(clip, std::move(entry)).first;
   }
   found->second.last_used = ++use_counter_;

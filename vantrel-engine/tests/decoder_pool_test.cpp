@@ -52,6 +52,23 @@ TEST(DecoderPoolTest, ClosesTheLeastRecentlyUsedBeyond64) {
   ::unsetenv("VANTREL_DECODE_THREADS");
 }
 
+TEST(DecoderPoolTest, TheIndexAloneOpensNoDecoder) {
+  DecoderPool pool;
+  const MediaId m{5};
+  auto index = pool.keyframe_index(m, media("long_gop_bframes.mp4"));
+  ASSERT_TRUE(index.ok()) << index.error().to_string();
+  EXPECT_TRUE(pool.has_keyframe_index(m));
+  EXPECT_EQ(pool.decoder_count(), 0u);
+  auto lease = pool.get_or_open(ClipId{1}, m, media("long_gop_bframes.mp4"));
+  ASSERT_TRUE(lease.ok());
+  EXPECT_EQ(lease->index, *index);
+  // Relinked to another file, the index is that file's.
+  auto other = pool.keyframe_index(m, media("start_offset.mts"));
+  ASSERT_TRUE(other.ok());
+  EXPECT_EQ((*other)->tb_den, 90000);
+  EXPECT_EQ(pool.keyframe_index(MediaId{6}, media("random_bytes.mp4")).error().to_string(), "failed to open media");
+}
+
 TEST(DecoderPoolTest, RelinkedMediaGetsAFreshDecoderAndIndex) {
   DecoderPool pool;
   const MediaId m{3};

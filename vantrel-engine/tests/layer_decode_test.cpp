@@ -5,8 +5,11 @@
 
 #include <filesystem>
 
+#include <vantrel_cache/diskcache/cache.hpp>
 #include <vantrel_decoder/probe.hpp>
+#include <vantrel_decoder/video/scale.hpp>
 #include <vantrel_engine/composite.hpp>
+#include <vantrel_engine/import.hpp>
 
 namespace vm = vantrel_models;
 namespace vc = vantrel_compositor;
@@ -39,6 +42,19 @@ struct Layered {
     clips.push_back(*c);
   }
 };
+
+// The visible bytes of a 4:2:0 frame, row padding left out.
+std::vector<std::uint8_t> visible(const vantrel_decoder::video::VideoFrame& f) {
+  std::vector<std::uint8_t> out;
+  for (std::size_t p = 0; p < 3 && p < f.planes.size(); ++p) {
+    const std::uint64_t cols = p == 0 ? f.width : f.width / 2, rows = p == 0 ? f.height : f.height / 2;
+    for (std::uint64_t y = 0; y < rows; ++y) {
+      const auto row = f.planes[p].data.begin() + static_cast<std::ptrdiff_t>(y * f.planes[p].stride);
+      out.insert(out.end(), row, row + static_cast<std::ptrdiff_t>(cols));
+    }
+  }
+  return out;
+}
 
 std::vector<std::uint8_t> planes_of(const vc::Layer& l) {
   const auto* yuv = l.content.get<vc::LayerContent::Yuv420p>();
@@ -86,6 +102,10 @@ TEST(LayerDecode, LayersDecodedTogetherHoldWhatEachDecodesAlone) {
     EXPECT_EQ(planes_of((*layers)[0]), planes_of((*layers)[2]));
     EXPECT_NE(planes_of((*layers)[0]), planes_of((*layers)[1]));
   }
+  // The layer whose picture the first one decodes never needed a decoder.
+  EXPECT_EQ(together.decoder_count(), 3u);
+  EXPECT_TRUE(together.has_decoder(f.clips[0]));
+  EXPECT_FALSE(together.has_decoder(f.clips[2]));
 }
 
 TEST(LayerDecode, AFileGoneFailsTheFrameAsItWouldAlone) {
@@ -105,4 +125,48 @@ TEST(LayerDecode, AFileGoneFailsTheFrameAsItWouldAlone) {
   auto layers = composite_frame(f.project, in, {3, {30, 1}}, CanvasSpec{640, 360, {0, 0, 0}});
   ASSERT_FALSE(layers);
   EXPECT_TRUE(layers.error().is<EngineError::Io>()) << layers.error().to_string();
+}
+
+TEST(LayerDecode, FramesAtTheCacheSizeAreTheFullPictureScaled) {
+  // With a frame cache a clip's frame comes at the cache's size: scaled from
+  // the decoder's picture (a plain 1080p-high file), made upright first (a
+  // turned one), or as decoded (720p). Decoded and then read back from the
+  // cache, it is the full-size frame scaled.
+  const fs::path dir = fs::temp_directory_path() / "vantrel-layer-decode-cache";
+  fs::remove_all(dir);
+  for (const char* name : {"portrait_1080x1920.mp4", "portrait_rotated.mp4", "h264_aac_720p.mp4"}) {
+    SCOPED_TRACE(name);
+    auto cache = vantrel_cache::diskcache::FrameCache::open(dir / name, 1 << 30);
+    ASSERT_TRUE(cache.ok());
+    auto imported = import::import_media(media(name), &*cache);
+    ASSERT_TRUE(imported) << imported.error().to_string();
+    Layered f;
+    const auto mid = f.project.insert_media(std::move(imported).value());
+    f.layer(mid, 0, 20);
+    const vm::Clip& clip = *f.project.timeline.clip(f.clips.front());
+    const vm::MediaSource& src = *f.project.media_source(mid);
+    const auto [w, h] = cache_frame_size(src.width, src.height);
+    DecoderPool sized, full;
+    for (const std::int64_t tick : {7, 3, 12}) {
+      SCOPED_TRACE(tick);
+      const vm::RationalTime at{tick, {30, 1}};
+      auto whole = media_frame_for_clip(f.project, nullptr, full, clip, at);
+      ASSERT_TRUE(whole) << whole.error().to_string();
+      auto expected = vantrel_decoder::video::scale_yuv420p(*whole, w, h);
+      ASSERT_TRUE(expected.ok());
+      auto decoded = media_frame_for_clip(f.project, &*cache, sized, clip, at);
+      ASSERT_TRUE(decoded) << decoded.error().to_string();
+      cache->wait_idle();
+      auto cached = media_frame_for_clip(f.project, &*cache, sized, clip, at);
+      ASSERT_TRUE(cached) << cached.error().to_string();
+      for (const auto* got : {&*decoded, &*cached}) {
+        EXPECT_EQ(got->width, w);
+        EXPECT_EQ(got->height, h);
+        EXPECT_EQ(got->full_range, expected->full_range);
+        EXPECT_EQ(visible(*got), visible(*expected));
+      }
+    }
+    EXPECT_GT(cache->stats().entries, 0u);
+  }
+  fs::remove_all(dir);
 }

@@ -127,6 +127,30 @@ Result<std::optional<VideoFrame>, DecodeError> VideoDecoder::frame_at(std::int64
   return std::optional<VideoFrame>(std::move(*frame));
 }
 
+Result<std::optional<VideoFrame>, DecodeError> VideoDecoder::frame_at(std::int64_t target, std::uint32_t width,
+                                                                      std::uint32_t height) {
+  auto to = position_for(target);
+  if (!to) return Err{to.error()};
+  auto picture = decode_until(*to);
+  if (!picture) return Err{picture.error()};
+  if (!*picture) return std::optional<VideoFrame>();
+  const AVFrame* p = picture->get();
+  const bool plain = (p->format == AV_PIX_FMT_YUV420P || p->format == AV_PIX_FMT_YUVJ420P) && geometry_.identity() &&
+                     p->width % 2 == 0 && p->height % 2 == 0;
+  const bool resize = static_cast<std::uint32_t>(p->width) != width || static_cast<std::uint32_t>(p->height) != height;
+  if (plain && resize) {
+    auto scaled = scale_picture_yuv420p(p, width, height, scaler_);
+    if (!scaled) return Err{scaled.error()};
+    return std::optional<VideoFrame>(std::move(*scaled));
+  }
+  auto frame = to_video_frame(p);
+  if (!frame) return Err{frame.error()};
+  if (frame->width == width && frame->height == height) return std::optional<VideoFrame>(std::move(*frame));
+  auto scaled = scale_yuv420p(*frame, width, height);
+  if (!scaled) return Err{scaled.error()};
+  return std::optional<VideoFrame>(std::move(*scaled));
+}
+
 Result<ffmpeg::FramePtr, DecodeError> VideoDecoder::picture_at(std::int64_t target) {
   auto to = position_for(target);
   if (!to) return Err{to.error()};

@@ -97,6 +97,38 @@ Result<ffmpeg::FramePtr, DecodeError> resample_to_yuv420p(const AVFrame* src, in
   return dst;
 }
 
+// Area-averaging scale of 4:2:0 planes to a new YUV420P frame, through
+// `scaler` (made or remade for these sizes). The source is read as limited
+// range whatever the picture says: only the size changes, never the levels.
+// The planes get the strides a 32-byte aligned picture of that size has.
+Result<VideoFrame, DecodeError> area_scale(ffmpeg::SwsContextPtr& scaler, const std::uint8_t* const src[],
+                                           const int src_stride[], int sw, int sh, std::uint32_t width,
+                                           std::uint32_t height) {
+  scaler.reset(sws_getCachedContext(scaler.release(), sw, sh, AV_PIX_FMT_YUV420P, static_cast<int>(width),
+                                    static_cast<int>(height), AV_PIX_FMT_YUV420P, SWS_AREA, nullptr, nullptr,
+                                    nullptr));
+  if (!scaler) return Err{DecodeError::decode(AVERROR(EINVAL))};
+  VideoFrame out;
+  out.width = width;
+  out.height = height;
+  out.format = PixelLayout::Yuv420p;
+  const std::uint64_t strides[3] = {FFALIGN(std::uint64_t{width}, 32), FFALIGN(std::uint64_t{width / 2}, 32),
+                                    FFALIGN(std::uint64_t{width / 2}, 32)};
+  std::uint8_t* dst[4] = {};
+  int dst_stride[4] = {};
+  out.planes.resize(3);
+  for (int p = 0; p < 3; ++p) {
+    const std::uint64_t rows = p == 0 ? height : height / 2;
+    out.planes[p].stride = strides[p];
+    out.planes[p].data.resize(strides[p] * rows);
+    dst[p] = out.planes[p].data.data();
+    dst_stride[p] = static_cast<int>(strides[p]);
+  }
+  const int rows = sws_scale(scaler.get(), src, src_stride, 0, sh, dst, dst_stride);
+  if (rows != static_cast<int>(height)) return Err{DecodeError::decode(rows < 0 ? rows : AVERROR(EINVAL))};
+  return out;
+}
+
 std::uint32_t clamp_u32(double v) {
   if (!(v > 0)) return 0;
   if (v >= 4294967295.0) return std::numeric_limits<std::uint32_t>::max();
@@ -200,29 +232,37 @@ Result<VideoFrame, DecodeError> scale_yuv420p(const VideoFrame& frame, std::uint
                   pl.data.data() + static_cast<std::uint64_t>(y) * pl.stride, c.bytes);
     }
   }
-  ffmpeg::SwsContextPtr sws(sws_getContext(sw, sh, AV_PIX_FMT_YUV420P, static_cast<int>(width),
-                                           static_cast<int>(height), AV_PIX_FMT_YUV420P, SWS_AREA,
-                                           nullptr, nullptr, nullptr));
-  if (!sws) return Err{DecodeError::decode(AVERROR(EINVAL))};
-  ffmpeg::FramePtr dst = alloc_picture(AV_PIX_FMT_YUV420P, static_cast<int>(width), static_cast<int>(height));
-  if (!dst) return Err{DecodeError::decode(AVERROR(ENOMEM))};
-  const int rows = sws_scale(sws.get(), src->data, src->linesize, 0, sh, dst->data, dst->linesize);
-  if (rows != static_cast<int>(height)) return Err{DecodeError::decode(rows < 0 ? rows : AVERROR(EINVAL))};
+  ffmpeg::SwsContextPtr sws;
+  auto out = area_scale(sws, src->data, src->linesize, sw, sh, width, height);
+  if (!out) return out;
+  out->pts = frame.pts;
+  out->full_range = frame.full_range;
+  return out;
+}
 
-  VideoFrame out;
-  for (int p = 0; p < 3; ++p) {
-    const std::uint64_t r = p == 0 ? height : height / 2;
-    const std::uint64_t line = static_cast<std::uint64_t>(dst->linesize[p]);
-    Plane pl;
-    pl.stride = line;
-    pl.data.assign(dst->data[p], dst->data[p] + line * r);
-    out.planes.push_back(std::move(pl));
+Result<VideoFrame, DecodeError> scale_picture_yuv420p(const AVFrame* picture, std::uint32_t width,
+                                                      std::uint32_t height, ffmpeg::SwsContextPtr& scaler) {
+  if (picture->format != AV_PIX_FMT_YUV420P && picture->format != AV_PIX_FMT_YUVJ420P) {
+    return Err{DecodeError::unsupported("scale_picture_yuv420p requires a YUV420P picture")};
   }
-  out.pts = frame.pts;
-  out.full_range = frame.full_range;
-  out.width = width;
-  out.height = height;
-  out.format = PixelLayout::Yuv420p;
+  const int sw = picture->width, sh = picture->height;
+  if (sw <= 0 || sh <= 0 || sw % 2 != 0 || sh % 2 != 0 || sw > 65536 || sh > 65536) {
+    return Err{DecodeError::unsupported("scale_picture_yuv420p needs an even picture of at most 65536 pixels a side")};
+  }
+  if (width == 0 || height == 0 || width % 2 != 0 || height % 2 != 0 || width > 65536 || height > 65536) {
+    return Err{DecodeError::unsupported("scale_yuv420p target must be non-zero and even")};
+  }
+  for (int p = 0; p < 3; ++p) {
+    if (!picture->data[p] || picture->linesize[p] < (p == 0 ? sw : sw / 2)) {
+      return Err{DecodeError::unsupported("decoded frame is missing planes")};
+    }
+  }
+  const std::int64_t ts = frame_timestamp(picture);
+  if (ts == AV_NOPTS_VALUE) return Err{DecodeError::unsupported("decoded frame has no PTS")};
+  auto out = area_scale(scaler, picture->data, picture->linesize, sw, sh, width, height);
+  if (!out) return out;
+  out->pts = ts;
+  out->full_range = picture->format == AV_PIX_FMT_YUVJ420P;
   return out;
 }
 

@@ -40,6 +40,10 @@ class DecoderPool {
   // and the media's keyframe index.
   EngineResult<Lease> get_or_open(vantrel_models::ClipId clip, vantrel_models::MediaId media,
                                   const std::filesystem::path& path);
+  // The media's keyframe index alone (the one get_or_open gives), built on
+  // first use or when the path changed; opens no decoder.
+  EngineResult<std::shared_ptr<const KeyframeIndex>> keyframe_index(vantrel_models::MediaId media,
+                                                                    const std::filesystem::path& path);
 
   struct Still {
     std::shared_ptr<const std::vector<std::uint8_t>> pixels;  // RGBA8, shared without copying

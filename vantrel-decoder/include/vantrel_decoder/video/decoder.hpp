@@ -38,6 +38,13 @@ class VideoDecoder {
   // keyframe.
   vantrel_common::Result<std::optional<VideoFrame>, DecodeError> frame_at(std::int64_t target);
 
+  // frame_at's picture at width x height (even, not zero), as scale_yuv420p
+  // makes it; the picture itself when it already has that size. A picture
+  // stored as plain 4:2:0 and shown as stored is scaled from the decoder's
+  // buffer, without first copying it at full size.
+  vantrel_common::Result<std::optional<VideoFrame>, DecodeError> frame_at(std::int64_t target, std::uint32_t width,
+                                                                          std::uint32_t height);
+
   // The same picture as frame_at, as the decoder stored it: sharing the
   // decoder's pooled buffers instead of copying them, and neither turned nor
   // made square (see display_geometry). A picture decoded on a device is
@@ -79,6 +86,8 @@ class VideoDecoder {
   ffmpeg::CodecContextPtr codec_;
   std::shared_ptr<const KeyframeIndex> index_;
   ffmpeg::FramePtr transfer_;
+  // Kept between calls: making a scaler costs more than a small picture's scale.
+  ffmpeg::SwsContextPtr scaler_;
   ffmpeg::BufferRefPtr hw_device_;
   std::optional<std::int64_t> last_pts_;
   // Reads the stream into the codec; holds a refused packet until it is taken.

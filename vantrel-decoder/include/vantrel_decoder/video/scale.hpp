@@ -25,6 +25,13 @@ Result<ffmpeg::FramePtr, DecodeError> convert_to_yuv420p(const AVFrame* picture)
 Result<VideoFrame, DecodeError> scale_yuv420p(const VideoFrame& frame, std::uint32_t width,
                                               std::uint32_t height);
 
+// The same scale straight from a decoded YUV420P or YUVJ420P picture of even
+// sides, reading its buffers in place rather than a full-size copy of them:
+// the result equals scale_yuv420p(video_frame_from_av(picture)). `scaler` is
+// kept by the caller and made again only when the sizes change.
+Result<VideoFrame, DecodeError> scale_picture_yuv420p(const AVFrame* picture, std::uint32_t width,
+                                                      std::uint32_t height, ffmpeg::SwsContextPtr& scaler);
+
 // How a stream's stored pictures are to be shown.
 struct DisplayGeometry {
   int rotation_cw = 0;         // 0, 90, 180 or 270 degrees clockwise
