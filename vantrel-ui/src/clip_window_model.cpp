@@ -148,9 +148,8 @@ bool ClipWindowModel::paints_plain(const RowFacts& row, int track_kind, double w
       row.kind == QLatin1String("ellipse")) {
     return false;
   }
-  if (width > 24.0 && (row.has_beats || (audio && row.has_fades))) return false;
+  if (width > 24.0 && row.has_beats) return false;
   if (width > 40.0 && audio && row.volume_keyed) return false;
-  if (width > 50.0 && row.has_badges) return false;
   return true;
 }
 
@@ -203,7 +202,8 @@ void ClipWindowModel::read_facts() {
             audio = role_named("has_audio"), beats = role_named("beat_ticks"), fade_in = role_named("fade_in"),
             fade_out = role_named("fade_out"), name = role_named("name"), duration_text = role_named("duration_text"),
             volume = role_named("volume"), keyed = role_named("volume_keyframed"),
-            speed_text = role_named("speed_text");
+            speed_text = role_named("speed_text"), duration_num = role_named("duration_rate_num"),
+            duration_den = role_named("duration_rate_den");
   auto number = [](const QVariant& v, double fallback) {
     bool ok = false;
     const double n = v.toDouble(&ok);
@@ -232,14 +232,19 @@ void ClipWindowModel::read_facts() {
     } else {
       f.has_beats = !b.toList().isEmpty();
     }
-    f.has_fades = number(field(fade_in), 0.0) > 0.0 || number(field(fade_out), 0.0) > 0.0;
+    f.fade_in = number(field(fade_in), 0.0);
+    f.fade_out = number(field(fade_out), 0.0);
+    f.has_fades = f.fade_in > 0.0 || f.fade_out > 0.0;
+    const double rate_num = number(field(duration_num), 0.0);
+    f.duration_seconds = rate_num > 0.0 ? f.duration * number(field(duration_den), 0.0) / rate_num : 0.0;
     f.name = field(name).toString();
     f.duration_text = field(duration_text).toString();
     f.volume_keyed = field(keyed).toBool();
+    // As the clip item reads it: no volume is full volume, an unreadable one
+    // none.
     const QVariant v = field(volume);
-    const double level = v.isValid() && !v.isNull() ? number(v, 0.0) : 1.0;
-    f.has_badges = f.volume_keyed || std::abs(level - 1.0) >= 0.000001 || f.has_fades ||
-                   !field(speed_text).toString().isEmpty();
+    f.volume = v.isValid() && !v.isNull() ? number(v, 0.0) : 1.0;
+    f.speed_text = field(speed_text).toString();
   }
 }
 
@@ -266,7 +271,8 @@ void ClipWindowModel::refilter() {
       if (f.placed && !timeline::meets_window(window_, f.start, f.duration)) continue;
       if (paint_plain_ && !whole_.contains(f.key) && paints_plain(f, track_kind_, f.duration * zoom_)) {
         painted.push_back({f.key, f.start, f.duration, f.media_id, f.source_start_s, f.speed, f.has_audio, f.name,
-                           f.duration_text});
+                           f.duration_text, f.volume, f.volume_keyed, f.has_fades, f.speed_text, f.fade_in,
+                           f.fade_out, f.duration_seconds});
         continue;
       }
       wanted.push_back({f.key, r});

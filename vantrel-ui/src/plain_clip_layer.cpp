@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
+#include <QTextLayout>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGImageNode>
@@ -44,7 +45,8 @@ constexpr double kSquareWidth = 4096.0;
 
 // The node tree of a lane: the bodies' middles and their rounded ends, then
 // the filmstrip tiles, the band shades, the band's waveform tiles, the sound
-// lane's waveform tiles, the name bands and the texts. The pictures' textures are shared by every
+// lane's waveform tiles and fade curves, the name bands, the texts and the
+// badges (which carry their own dimming: only their content is faded). The pictures' textures are shared by every
 // tile showing the same picture and live as long as some tile shows it.
 class LaneNode : public QSGNode {
  public:
@@ -66,16 +68,18 @@ class LaneNode : public QSGNode {
   QSGNode* bands = new QSGNode;
   QSGOpacityNode* band_tiles = new QSGOpacityNode;
   QSGOpacityNode* wave = new QSGOpacityNode;
+  QSGOpacityNode* fades = new QSGOpacityNode;
   QSGNode* name_bands = new QSGNode;
   QSGOpacityNode* texts = new QSGOpacityNode;
+  QSGNode* badges = new QSGNode;
   QHash<qint64, QSGTexture*> textures;
   QSGTexture* left_end = nullptr;
   QSGTexture* right_end = nullptr;
   QString ends_key;
 
  private:
-  std::array<QSGNode*, 8> groups() const {
-    return {middles, ends, film, bands, band_tiles, wave, name_bands, texts};
+  std::array<QSGNode*, 10> groups() const {
+    return {middles, ends, film, bands, band_tiles, wave, fades, name_bands, texts, badges};
   }
 };
 
@@ -117,6 +121,21 @@ QImage body_end(const QColor& color, double radius, double height, double ratio)
   p.drawRoundedRect(QRectF(0, 0, 2.0 * w + 2.0, height * ratio), radius * ratio, radius * ratio);
   p.end();
   return image;
+}
+
+// A text's width as a text item measures it (its laid-out line, which can
+// reach past the advance of its last glyph).
+double natural_width(const QString& text, const QFont& font) {
+  QTextLayout layout(text, font);
+  layout.beginLayout();
+  QTextLine line = layout.createLine();
+  if (!line.isValid()) {
+    layout.endLayout();
+    return 0.0;
+  }
+  line.setLineWidth(1e6);
+  layout.endLayout();
+  return line.naturalTextWidth();
 }
 
 }  // namespace
@@ -179,6 +198,7 @@ VANTREL_LOOK_SETTER(set_rate_den, int, rate_den_)
 VANTREL_LOOK_SETTER(set_revision, int, revision_)
 VANTREL_LOOK_SETTER(set_epoch, int, epoch_)
 VANTREL_LOOK_SETTER(set_text_color, const QColor&, text_color_)
+VANTREL_LOOK_SETTER(set_highlight, const QColor&, highlight_)
 #undef VANTREL_LOOK_SETTER
 
 int PlainClipLayer::tile_count() const {
@@ -188,36 +208,181 @@ int PlainClipLayer::tile_count() const {
 QStringList PlainClipLayer::texts() const {
   QStringList out;
   for (const Text& t : texts_) out << t.text;
+  for (const Text& t : badges_) out << t.text;
   return out;
 }
 
-PlainClipLayer::Text PlainClipLayer::text_at(const QString& text, double x, double y) {
-  // The picture carries the fraction of a pixel the text starts at, so its
-  // glyphs fall where a text item would put them.
+PlainClipLayer::Text PlainClipLayer::picture_at(const QString& key, double width,
+                                                const std::function<void(QPainter&)>& draw, double x, double y,
+                                                const QString& label, double height) {
   const double left = std::floor(x);
   const double fraction = std::round((x - left) * 16.0) / 16.0;
-  const QString key = QStringLiteral("%1|%2|%3").arg(text_color_.name(QColor::HexArgb)).arg(fraction).arg(text);
-  auto it = text_images_.constFind(key);
+  const QString full = QStringLiteral("%1|%2|%3").arg(fraction).arg(height).arg(key);
+  auto it = text_images_.constFind(full);
   if (it == text_images_.constEnd()) {
     // The names of a long timeline, at most; a new look starts afresh.
     if (text_images_.size() > 4096) text_images_.clear();
-    QFont font = QGuiApplication::font();
-    font.setPixelSize(kTextPixelSize);
-    const QFontMetricsF metrics(font);
     const double ratio = QQuickItem::window() ? QQuickItem::window()->effectiveDevicePixelRatio() : 1.0;
-    const double width = std::ceil(fraction + metrics.horizontalAdvance(text));
-    QImage image(std::max(1, static_cast<int>(std::ceil(width * ratio))),
-                 static_cast<int>(std::ceil(kNameBandHeight * ratio)), QImage::Format_ARGB32_Premultiplied);
+    const double w = std::ceil(fraction + width);
+    QImage image(std::max(1, static_cast<int>(std::ceil(w * ratio))),
+                 static_cast<int>(std::ceil(height * ratio)), QImage::Format_ARGB32_Premultiplied);
     image.setDevicePixelRatio(ratio);
     image.fill(Qt::transparent);
     QPainter p(&image);
-    p.setFont(font);
-    p.setPen(text_color_);
-    p.drawText(QRectF(fraction, 0, width, kNameBandHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
+    p.translate(fraction, 0);
+    draw(p);
     p.end();
-    it = text_images_.insert(key, image);
+    it = text_images_.insert(full, image);
   }
-  return Text{QPointF(left, y), *it, text};
+  return Text{QPointF(left, y), *it, label};
+}
+
+PlainClipLayer::Text PlainClipLayer::text_at(const QString& text, double x, double y) {
+  QFont font = QGuiApplication::font();
+  font.setPixelSize(kTextPixelSize);
+  const double width = width_of(text, font);
+  const QColor color = text_color_;
+  return picture_at(
+      QStringLiteral("text|%1|%2").arg(color.name(QColor::HexArgb), text), width,
+      [&](QPainter& p) {
+        p.setFont(font);
+        p.setPen(color);
+        p.drawText(QRectF(0, 0, std::ceil(width) + 1.0, kNameBandHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
+      },
+      x, y, text);
+}
+
+namespace {
+
+// The badges' icons, in their 10 x 10 box: a speaker with a cross (muted), a
+// filled ramp (faded) and an envelope polyline (volume keyframes).
+QPainterPath badge_icon(const char* svg) {
+  QPainterPath path;
+  const QStringList parts = QString::fromLatin1(svg).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+  for (int i = 0; i < parts.size();) {
+    const QString& word = parts[i];
+    const QChar op = word.front();
+    if (op == QLatin1Char('Z')) {
+      path.closeSubpath();
+      ++i;
+      continue;
+    }
+    if (i + 1 >= parts.size()) break;
+    const QPointF at(word.mid(1).toDouble(), parts[i + 1].toDouble());
+    if (op == QLatin1Char('M')) path.moveTo(at);
+    else path.lineTo(at);
+    i += 2;
+  }
+  return path;
+}
+const char* const kMutedIcon = "M1 3.5 L3 3.5 L5.5 1.5 L5.5 8.5 L3 6.5 L1 6.5 Z M6.8 3.3 L9.2 6.7 M9.2 3.3 L6.8 6.7";
+const char* const kFadeIcon = "M1 9 L9 1 L9 9 Z";
+const char* const kKeysIcon = "M0.5 7.5 L3 3 L6 6 L9.5 2";
+
+}  // namespace
+
+PlainClipLayer::Text PlainClipLayer::fade_at(bool out, double length, double x, double width, double y) {
+  // Beyond the clip the curve is cut, as the clip item cuts it.
+  const double span = std::min(length, width);
+  const double h = clip_height_;
+  const QString key = QStringLiteral("fade|%1|%2|%3").arg(out).arg(std::round(length * 16.0) / 16.0).arg(
+      std::round(span * 16.0) / 16.0);
+  return picture_at(
+      key, span,
+      [&](QPainter& p) {
+        const double edge = out ? span : 0.0;
+        const double top = out ? span - length : length;
+        QPolygonF shade;
+        shade << QPointF(edge, 0) << QPointF(top, 0) << QPointF(edge, h);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0, 0, 0, 0x59));
+        p.drawPolygon(shade);
+        p.setPen(QPen(Qt::white, 1.0));
+        p.drawLine(QPointF(edge, h), QPointF(top, 0));
+      },
+      out ? x + width - span : x, y, out ? QStringLiteral("fade out") : QStringLiteral("fade in"), h);
+}
+
+double PlainClipLayer::width_of(const QString& text, const QFont& font) {
+  const QString key = QString::number(font.pixelSize()) + QLatin1Char('|') + text;
+  auto it = widths_.constFind(key);
+  if (it != widths_.constEnd()) return *it;
+  if (widths_.size() > 8192) widths_.clear();
+  return *widths_.insert(key, natural_width(text, font));
+}
+
+std::optional<PlainClipLayer::Text> PlainClipLayer::badges_at(const ClipWindowModel::Painted& clip, double right,
+                                                              double y) {
+  // As the clip item decides: at most one volume badge, then the speed.
+  const double v = clip.volume;
+  const bool keyed = clip.volume_keyed;
+  const bool muted = !keyed && std::abs(v) < 0.000001;
+  const bool adjusted = !keyed && std::abs(v - 1.0) >= 0.000001 && std::abs(v) >= 0.000001;
+  const bool faded = !keyed && std::abs(v - 1.0) < 0.000001 && clip.has_fades;
+  struct Badge {
+    const char* icon = nullptr;
+    QString label;  // the text shown, or the icon's name
+  };
+  QVector<Badge> badges;
+  if (muted) badges.push_back({kMutedIcon, QStringLiteral("muted")});
+  if (adjusted) badges.push_back({nullptr, QString::number(std::round(v * 100.0), 'f', 0) + QLatin1Char('%')});
+  if (faded) badges.push_back({kFadeIcon, QStringLiteral("faded")});
+  if (keyed) badges.push_back({kKeysIcon, QStringLiteral("keyed")});
+  if (!clip.speed_text.isEmpty()) badges.push_back({nullptr, clip.speed_text});
+  if (badges.isEmpty()) return std::nullopt;
+
+  QFont font = QGuiApplication::font();
+  font.setPixelSize(8);
+  double width = 0.0;
+  QString key = QStringLiteral("badges|%1|%2|%3|").arg(text_color_.name(QColor::HexArgb),
+                                                     highlight_.name(QColor::HexArgb)).arg(dimmed_);
+  QStringList labels;
+  for (const Badge& b : badges) {
+    width += (width > 0.0 ? 4.0 : 0.0) + (b.icon ? 14.0 : width_of(b.label, font) + 6.0);
+    labels << b.label;
+  }
+  key += labels.join(QLatin1Char('|'));
+  const QColor fill = QColor::fromRgbF(highlight_.redF(), highlight_.greenF(), highlight_.blueF(),
+                                       dimmed_ ? 0.2 : 0.33);
+  const double content = dimmed_ ? kDimmedOpacity : 1.0;
+  const QColor ink = text_color_;
+  // The fills and icons sit on whole pixels, as rectangle and shape items
+  // do; the labels keep their fraction, as text items do.
+  const double start = right - width;
+  const double origin = std::floor(start) + std::round((start - std::floor(start)) * 16.0) / 16.0;
+  auto whole = [&](double v) { return std::round(v) - origin; };
+  return picture_at(
+      key, width,
+      [&](QPainter& p) {
+        double bx = 0.0;
+        for (const Badge& b : badges) {
+          const double bw = b.icon ? 14.0 : width_of(b.label, font) + 6.0;
+          p.setRenderHint(QPainter::Antialiasing, true);
+          p.setPen(Qt::NoPen);
+          p.setBrush(fill);
+          p.drawRoundedRect(QRectF(whole(start + bx), 2.0, std::round(bw), 10.0), 2.0, 2.0);
+          p.setOpacity(content);
+          if (b.icon) {
+            const QPainterPath path = badge_icon(b.icon);
+            p.save();
+            p.translate(whole(start + bx + 3.0), 3.0);
+            p.scale(0.8, 0.8);
+            QPen pen(ink, 1.0 / 0.8);
+            p.setPen(pen);
+            p.setBrush(QString::fromLatin1(b.icon).contains(QLatin1Char('Z')) ? QBrush(ink) : QBrush());
+            p.drawPath(path);
+            p.restore();
+          } else {
+            p.setFont(font);
+            p.setPen(ink);
+            p.drawText(QRectF(bx + 3.0, 2.0, bw, 10.0), Qt::AlignLeft | Qt::AlignVCenter, b.label);
+          }
+          p.setOpacity(1.0);
+          bx += bw + 4.0;
+        }
+      },
+      start, y, QStringLiteral("[%1]").arg(labels.join(QLatin1Char(' '))));
 }
 
 QVector<PlainClipLayer::InView> PlainClipLayer::in_view() const {
@@ -283,6 +448,8 @@ void PlainClipLayer::relayout() {
   wave_.clear();
   name_bands_.clear();
   texts_.clear();
+  fades_.clear();
+  badges_.clear();
   if (!window_) {
     asked_.clear();
     return;
@@ -339,17 +506,33 @@ void PlainClipLayer::relayout() {
       kept.insert(p.key, std::move(a));
     }
 
+    // Sound fades from silence at the clip's edge to full level.
+    if (audio && width > 24.0 && p.duration_seconds > 0.0) {
+      for (const bool out : {false, true}) {
+        const double seconds = out ? p.fade_out : p.fade_in;
+        const double length = seconds > 0.0 ? width * seconds / p.duration_seconds : 0.0;
+        if (length > 0.5) fades_.push_back(fade_at(out, length, x, width, y));
+      }
+    }
+
     // The name band: the name from 4 px in, cut short to leave room for the
     // length (from 90 px) or 8 px, and the length 4 px from the right.
     if (width > 40.0) {
       name_bands_.push_back(QRectF(x, top, width, kNameBandHeight));
       const double room = width - (width > 90.0 ? 44.0 : 8.0);
-      const double natural = std::ceil(metrics.horizontalAdvance(p.name));
+      const double natural = width_of(p.name, font);
       const QString shown = natural <= room ? p.name : metrics.elidedText(p.name, Qt::ElideRight, std::max(0.0, room));
       if (!shown.isEmpty()) texts_.push_back(text_at(shown, x + 4.0, top));
-      if (width > 90.0 && !p.duration_text.isEmpty()) {
-        const double w = metrics.horizontalAdvance(p.duration_text);
-        texts_.push_back(text_at(p.duration_text, x + width - 4.0 - w, top));
+      // The badges and the length in a row ending 4 px from the right, 4 px
+      // apart.
+      double right = x + width - 4.0;
+      if (width > 90.0) {
+        const double w = width_of(p.duration_text, font);
+        if (!p.duration_text.isEmpty()) texts_.push_back(text_at(p.duration_text, right - w, top));
+        right -= w + 4.0;
+      }
+      if (width > 50.0) {
+        if (auto badges = badges_at(p, right, top)) badges_.push_back(std::move(*badges));
       }
     }
   }
@@ -456,16 +639,23 @@ QSGNode* PlainClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         n->setRect(name_bands_[i]);
         n->setColor(dimmed_ ? kNameBandDimmed : kNameBand);
       });
+  auto sync_pictures = [&](QSGNode* group, const QVector<Text>& pictures) {
+    sync_children<QSGImageNode>(
+        group, static_cast<int>(pictures.size()), [&] { return win->createImageNode(); },
+        [&](QSGImageNode* n, int i) {
+          const Text& t = pictures[i];
+          n->setTexture(texture_of(t.image));
+          n->setFiltering(QSGTexture::Nearest);
+          n->setRect(QRectF(t.at, QSizeF(t.image.size()) / t.image.devicePixelRatio()));
+          n->setSourceRect(QRectF(QPointF(0, 0), QSizeF(t.image.size())));
+        });
+  };
+  // A switched-off track's fade curves are at 0.4, everything else at 0.35.
+  root->fades->setOpacity(dimmed_ ? 0.4 : 1.0);
+  sync_pictures(root->fades, fades_);
   root->texts->setOpacity(dimmed_ ? kDimmedOpacity : 1.0);
-  sync_children<QSGImageNode>(
-      root->texts, static_cast<int>(texts_.size()), [&] { return win->createImageNode(); },
-      [&](QSGImageNode* n, int i) {
-        const Text& t = texts_[i];
-        n->setTexture(texture_of(t.image));
-        n->setFiltering(QSGTexture::Nearest);
-        n->setRect(QRectF(t.at, QSizeF(t.image.size()) / t.image.devicePixelRatio()));
-        n->setSourceRect(QRectF(QPointF(0, 0), QSizeF(t.image.size())));
-      });
+  sync_pictures(root->texts, texts_);
+  sync_pictures(root->badges, badges_);
 
   // Pictures no tile shows any more.
   for (auto it = root->textures.begin(); it != root->textures.end();) {

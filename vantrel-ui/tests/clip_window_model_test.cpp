@@ -128,10 +128,10 @@ TEST(PlainClips, WhichClipsArePainted) {
   beats.has_beats = true;
   Facts fades = plain;
   fades.has_fades = true;
-  fades.has_badges = true;
   Facts badges = plain;
-  badges.has_badges = true;
-  Facts keyed = badges;
+  badges.volume = 0.5;
+  badges.speed_text = "2x";
+  Facts keyed = plain;
   keyed.volume_keyed = true;
   Facts no_media = plain;
   no_media.media_id.clear();
@@ -156,11 +156,9 @@ TEST(PlainClips, WhichClipsArePainted) {
       {"not placed", unplaced, video, 12, false},
       {"beat ticks from 24 px", beats, video, 30, false},
       {"beat ticks hidden up to 24 px", beats, video, 24, true},
-      {"fade curves on sound from 24 px", fades, audio, 30, false},
-      {"fade curves hidden up to 24 px", fades, audio, 20, true},
-      {"a fade on a picture shows only its badge", fades, video, 50, true},
-      {"badges from 50 px", badges, video, 50.5, false},
-      {"badges hidden up to 50 px", badges, video, 50, true},
+      {"fade curves on sound are painted too", fades, audio, 300, true},
+      {"a fade on a picture shows only its badge", fades, video, 300, true},
+      {"badges are painted too", badges, audio, 300, true},
       {"volume envelope on sound from 40 px", keyed, audio, 40.5, false},
       {"volume envelope hidden up to 40 px", keyed, audio, 40, true},
   };
@@ -169,14 +167,16 @@ TEST(PlainClips, WhichClipsArePainted) {
   }
 }
 
+QVariantMap beats() { return {{"beat_ticks", QVariantList{3, 6}}}; }
+
 class PlainWindow : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::app();
-    // Ten 10-tick clips, 20 ticks apart, on a picture lane, each with a
-    // speed badge (shown from 50 px); at zoom 2 they are 20 px wide.
+    // Ten 10-tick clips, 20 ticks apart, on a picture lane, each with beat
+    // ticks (shown from 24 px); at zoom 2 they are 20 px wide.
     QVariantList rows;
-    for (int i = 0; i < 10; ++i) rows << media_clip(QString::number(i), i * 20, 10, {{"speed_text", "2x"}});
+    for (int i = 0; i < 10; ++i) rows << media_clip(QString::number(i), i * 20, 10, beats());
     source.sync(rows);
     window.set_source(QVariant::fromValue(static_cast<QObject*>(&source)));
     window.set_track_kind(0);
@@ -195,7 +195,7 @@ class PlainWindow : public ::testing::Test {
   QAbstractItemModelTester tester{&window, QAbstractItemModelTester::FailureReportingMode::Warning};
 };
 
-TEST_F(PlainWindow, ClipsArePaintedUntilTheZoomShowsTheirBadges) {
+TEST_F(PlainWindow, ClipsArePaintedUntilTheZoomShowsTheirBeats) {
   // View 0 .. 50 ticks, window -50 .. 100.
   EXPECT_TRUE(window.keys().isEmpty());
   EXPECT_EQ(painted(), (QStringList{"0", "1", "2", "3", "4", "5"}));
@@ -208,8 +208,8 @@ TEST_F(PlainWindow, ClipsArePaintedUntilTheZoomShowsTheirBadges) {
   EXPECT_TRUE(first.has_audio);
 
   EXPECT_EQ(first.name, "Clip 1");
-  // At zoom 5.5 the clips are 55 px wide and show their badge: items, and
-  // nothing painted.
+  // At zoom 5.5 the clips are 55 px wide and show their beat ticks: items,
+  // and nothing painted.
   QSignalSpy painted_changed(&window, &ClipWindowModel::painted_changed);
   window.set_zoom(5.5);  // view 0 .. 18 ticks, window -18 .. 36
   EXPECT_TRUE(painted().isEmpty());
@@ -232,22 +232,24 @@ TEST_F(PlainWindow, WholeAndPinnedClipsGetItemsAndTheLaneFindsPaintedOnes) {
 }
 
 TEST_F(PlainWindow, AnEditThatAddsDetailGivesTheClipItsItem) {
+  QVariantList rows;
+  for (int i = 0; i < 10; ++i) rows << media_clip(QString::number(i), i * 20, 10, {{"speed_text", "2x"}});
+  source.sync(rows);
   window.set_zoom(3.0);  // 30 px: beat ticks and sound fades would show
   EXPECT_TRUE(window.keys().isEmpty());
-  QVariantList rows;
-  for (int i = 0; i < 10; ++i) {
-    rows << media_clip(QString::number(i), i * 20, 10,
-                       i == 1 ? QVariantMap{{"beat_ticks", QVariantList{3, 6}}} : QVariantMap{{"speed_text", "2x"}});
-  }
+  rows[1] = media_clip("1", 20, 10, beats());
   source.sync(rows);
   EXPECT_EQ(window.keys(), (QStringList{"1"}));
   EXPECT_FALSE(painted().contains("1"));
-  // A sound lane shows fade curves, a picture lane does not.
-  rows[3] = media_clip("3", 60, 10, {{"fade_out", 0.2}, {"speed_text", "2x"}});
+  // A sound lane shows its volume keyframes from 40 px, a picture lane
+  // never.
+  rows[0] = media_clip("0", 0, 10, {{"volume_keyframed", true}, {"fade_out", 0.2}});
   source.sync(rows);
   EXPECT_EQ(window.keys(), (QStringList{"1"}));
   window.set_track_kind(1);
-  EXPECT_EQ(window.keys(), (QStringList{"1", "3"}));
+  EXPECT_EQ(window.keys(), (QStringList{"1"}));
+  window.set_zoom(4.5);  // 45 px
+  EXPECT_EQ(window.keys(), (QStringList{"0", "1"}));
   // Painting off: every clip in the window has its item.
   const int in_window = window.count() + window.painted_count();
   window.set_paint_plain(false);

@@ -14,8 +14,8 @@
 // away from it.
 //
 // With `paint_plain`, a clip on a picture or sound lane that shows nothing
-// but its body, tiles, name and length at its width (no badge, curve, beat or
-// envelope) gets no item at all: it leaves the rows for the `painted` list,
+// but its body, tiles, sound fades, name band, badges and length at its
+// width (no beat ticks or volume envelope) gets no item at all: it leaves the rows for the `painted` list,
 // which the lane's PlainClipLayer draws in one item. A clip named in `whole`
 // (selected, under the pointer) always gets its item, so everything a clip
 // does on the pointer stays with the clip item.
@@ -71,6 +71,12 @@ class ClipWindowModel : public QAbstractListModel {
     double speed = 1.0;
     bool has_audio = false;
     QString name, duration_text;
+    // What the badges show.
+    double volume = 1.0;
+    bool volume_keyed = false, has_fades = false;
+    QString speed_text;
+    // The sound fades (seconds) and the clip's length in seconds.
+    double fade_in = 0.0, fade_out = 0.0, duration_seconds = 0.0;
     bool operator==(const Painted&) const = default;
   };
   // The fields of a source row the window and the painting read.
@@ -78,17 +84,16 @@ class ClipWindowModel : public QAbstractListModel {
     QString key;
     bool placed = false;  // start and duration are finite numbers
     double start = 0.0, duration = 0.0;
-    QString media_id, kind, name, duration_text;
-    double source_start_s = 0.0, speed = 1.0;
+    QString media_id, kind, name, duration_text, speed_text;
+    double source_start_s = 0.0, speed = 1.0, volume = 1.0;
+    double fade_in = 0.0, fade_out = 0.0, duration_seconds = 0.0;
     bool has_audio = false, has_beats = false, has_fades = false;
     bool volume_keyed = false;
-    // Any sound or speed badge (a changed, faded or keyed volume, a speed).
-    bool has_badges = false;
   };
-  // Whether a clip `width` px wide shows only its body, tiles, name and
-  // length, so that a painting can stand for its item. The clip item shows
-  // beat ticks and sound fade curves from 24 px, the volume envelope from
-  // 40 px and its badges from 50 px.
+  // Whether a clip `width` px wide shows only its body, tiles, fade curves,
+  // name band, badges and length, so that a painting can stand for its item.
+  // The clip item shows beat ticks from 24 px and the volume envelope from
+  // 40 px.
   static bool paints_plain(const RowFacts& row, int track_kind, double width);
 
   explicit ClipWindowModel(QObject* parent = nullptr);

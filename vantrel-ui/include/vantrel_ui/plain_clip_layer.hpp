@@ -7,9 +7,10 @@
 // selected or under the pointer; so what is drawn here is what such a clip
 // item would draw: the rounded body in the track's colour, and over it, cut
 // to the body, the filmstrip, the sound band with its waveform (a picture
-// with sound) or the waveform (a sound lane), and from 40 px the dark band
-// along the top with the name (cut short with an ellipsis) and from 90 px the
-// length at its right.
+// with sound) or the waveform and from 24 px the fade curves (a sound lane),
+// and from 40 px the dark band
+// along the top with the name (cut short with an ellipsis), from 50 px the
+// sound and speed badges and from 90 px the length at its right.
 //
 // Tiles are asked from the strip renderer for the clips in view only, and for
 // the 256-px chunks of each that the view reaches (with one chunk of margin),
@@ -18,6 +19,7 @@
 // UI thread (the scene-graph node is built while the UI thread waits).
 
 #include <QColor>
+#include <QPainter>
 #include <QHash>
 #include <QImage>
 #include <QPointer>
@@ -28,6 +30,9 @@
 #include <QVector>
 
 #include <QtQml/qqmlregistration.h>
+
+#include <functional>
+#include <optional>
 
 #include "vantrel_ui/clip_window_model.hpp"
 
@@ -49,9 +54,11 @@ class PlainClipLayer : public QQuickItem {
   // Raised when the renderer has new tiles, or a medium changed (a relink).
   Q_PROPERTY(int revision READ revision WRITE set_revision NOTIFY look_changed)
   Q_PROPERTY(int epoch READ epoch WRITE set_epoch NOTIFY look_changed)
-  // The colour of the name and the length.
+  // The colour of the name, the length and the badges' content, and the
+  // theme colour the badges are filled with.
   Q_PROPERTY(QColor text_color READ text_color WRITE set_text_color NOTIFY look_changed)
-  // The texts the last layout drew, in order (for tests).
+  Q_PROPERTY(QColor highlight READ highlight WRITE set_highlight NOTIFY look_changed)
+  // The texts the last layout drew, in order, then the badges (for tests).
   Q_PROPERTY(QStringList texts READ texts NOTIFY laid_out)
   // How many clip bodies and tiles the last layout drew (for tests).
   Q_PROPERTY(int body_count READ body_count NOTIFY laid_out)
@@ -95,6 +102,8 @@ class PlainClipLayer : public QQuickItem {
   void set_epoch(int v);
   QColor text_color() const { return text_color_; }
   void set_text_color(const QColor& c);
+  QColor highlight() const { return highlight_; }
+  void set_highlight(const QColor& c);
   QStringList texts() const;
   int body_count() const { return static_cast<int>(bodies_.size()); }
   int tile_count() const;
@@ -133,9 +142,22 @@ class PlainClipLayer : public QQuickItem {
   void relayout();
   // The painted clips in view; all of them when the view's width is not known.
   QVector<InView> in_view() const;
-  // `text` in the name's font and colour, starting at x, y (pictures made
-  // once).
+  // A text's width as a text item measures it (remembered: it is asked for
+  // every clip at every zoom step).
+  double width_of(const QString& text, const QFont& font);
+  // `text` in the name's font and colour, starting at x, y.
   Text text_at(const QString& text, double x, double y);
+  // A clip's sound and speed badges ending at `right`, or nothing when it
+  // has none.
+  std::optional<Text> badges_at(const ClipWindowModel::Painted& clip, double right, double y);
+  // A band-high picture `width` px wide drawn by `draw`, starting at x, y;
+  // made once per `key` and fraction of a pixel, which the picture carries so
+  // that what it shows falls where an item would put it.
+  Text picture_at(const QString& key, double width, const std::function<void(QPainter&)>& draw, double x,
+                  double y, const QString& label, double height = 14.0);
+  // A sound fade `length` px long over a clip at x .. x + width: the shaded
+  // triangle above the ramp and the ramp, at the clip's start or end.
+  Text fade_at(bool out, double length, double x, double width, double y);
   void lay_tiles(const QVariantList& rows, const QRectF& clip, double x, double y, double height, Fit fit,
                  QVector<Tile>& out) const;
 
@@ -159,8 +181,12 @@ class PlainClipLayer : public QQuickItem {
   QVector<Tile> wave_;
   QVector<QRectF> name_bands_;
   QVector<Text> texts_;
+  QVector<Text> fades_;
+  QVector<Text> badges_;
   QColor text_color_ = QColor(0xE6, 0xE6, 0xE6);
+  QColor highlight_ = QColor(0x3D, 0x8B, 0xFD);
   QHash<QString, QImage> text_images_;
+  QHash<QString, double> widths_;
   QHash<QString, Asked> asked_;
   bool look_dirty_ = true;
 };

@@ -258,9 +258,9 @@ TestCase {
     function narrow_lane() {
         TimelineState.zoom = 0.5
         const media = { media_id: "7", has_audio: true }
-        // v3 is 100 px wide and shows a speed badge: it has its item.
+        // v3 is 100 px wide and shows beat ticks: it has its item.
         project([track("t1", 0, [clip_row("v1", 0, 40, media), clip_row("v2", 100, 40, media),
-                                 clip_row("v3", 200, 200, { media_id: "7", speed_text: "2x" })])])
+                                 clip_row("v3", 200, 200, { media_id: "7", beat_ticks: [10, 20] })])])
         const h = make_host()
         return { host: h, lane: items_named(h, "track_lane")[0] }
     }
