@@ -217,12 +217,12 @@ PlainClipLayer::Text PlainClipLayer::picture_at(const QString& key, double width
                                                 const QString& label, double height) {
   const double left = std::floor(x);
   const double fraction = std::round((x - left) * 16.0) / 16.0;
-  const QString full = QStringLiteral("%1|%2|%3").arg(fraction).arg(height).arg(key);
+  const double ratio = QQuickItem::window() ? QQuickItem::window()->effectiveDevicePixelRatio() : 1.0;
+  const QString full = QStringLiteral("%1|%2|%3|%4").arg(fraction).arg(height).arg(ratio).arg(key);
   auto it = text_images_.constFind(full);
   if (it == text_images_.constEnd()) {
     // The names of a long timeline, at most; a new look starts afresh.
     if (text_images_.size() > 4096) text_images_.clear();
-    const double ratio = QQuickItem::window() ? QQuickItem::window()->effectiveDevicePixelRatio() : 1.0;
     const double w = std::ceil(fraction + width);
     QImage image(std::max(1, static_cast<int>(std::ceil(w * ratio))),
                  static_cast<int>(std::ceil(height * ratio)), QImage::Format_ARGB32_Premultiplied);
