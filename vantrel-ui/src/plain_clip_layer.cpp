@@ -610,49 +610,51 @@ QSGNode* PlainClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     if (!t) t = win->createTextureFromImage(image);
     return t;
   };
-  auto sync_tiles = [&](QSGNode* group, const QVector<Tile>& tiles) {
+  // Every picture node: a part of a picture over a rectangle.
+  auto sync_images = [&](QSGNode* group, qsizetype count, auto tile_at, QSGTexture::Filtering filtering) {
     sync_children<QSGImageNode>(
-        group, static_cast<int>(tiles.size()), [&] { return win->createImageNode(); },
+        group, static_cast<int>(count), [&] { return win->createImageNode(); },
         [&](QSGImageNode* n, int i) {
-          const Tile& t = tiles[i];
+          const Tile t = tile_at(i);
           n->setTexture(texture_of(t.image));
-          n->setFiltering(QSGTexture::Linear);
+          n->setFiltering(filtering);
           n->setRect(t.target);
           n->setSourceRect(t.source);
         });
   };
+  auto sync_tiles = [&](QSGNode* group, const QVector<Tile>& tiles) {
+    sync_images(group, tiles.size(), [&](int i) { return tiles[i]; }, QSGTexture::Linear);
+  };
+  // Texts, badges and fades at their own size, pixel for pixel.
+  auto sync_pictures = [&](QSGNode* group, const QVector<Text>& pictures) {
+    sync_images(
+        group, pictures.size(),
+        [&](int i) {
+          const Text& t = pictures[i];
+          const QSizeF size(t.image.size());
+          return Tile{QRectF(t.at, size / t.image.devicePixelRatio()), QRectF(QPointF(0, 0), size), t.image};
+        },
+        QSGTexture::Nearest);
+  };
+  auto sync_rects = [&](QSGNode* group, const QVector<QRectF>& rects, const QColor& color) {
+    sync_children<QSGRectangleNode>(
+        group, static_cast<int>(rects.size()), [&] { return win->createRectangleNode(); },
+        [&](QSGRectangleNode* n, int i) {
+          n->setRect(rects[i]);
+          n->setColor(color);
+        });
+  };
   root->film->setOpacity(dimmed_ ? kDimmedOpacity : 1.0);
   sync_tiles(root->film, film_);
-  sync_children<QSGRectangleNode>(
-      root->bands, static_cast<int>(bands_.size()), [&] { return win->createRectangleNode(); },
-      [&](QSGRectangleNode* n, int i) {
-        n->setRect(bands_[i]);
-        n->setColor(kBandShade);
-      });
+  sync_rects(root->bands, bands_, kBandShade);
   root->band_tiles->setOpacity(dimmed_ ? kDimmedOpacity : kBandOpacity);
   sync_tiles(root->band_tiles, band_tiles_);
   root->wave->setOpacity(dimmed_ ? kDimmedOpacity : 1.0);
   sync_tiles(root->wave, wave_);
-  sync_children<QSGRectangleNode>(
-      root->name_bands, static_cast<int>(name_bands_.size()), [&] { return win->createRectangleNode(); },
-      [&](QSGRectangleNode* n, int i) {
-        n->setRect(name_bands_[i]);
-        n->setColor(dimmed_ ? kNameBandDimmed : kNameBand);
-      });
-  auto sync_pictures = [&](QSGNode* group, const QVector<Text>& pictures) {
-    sync_children<QSGImageNode>(
-        group, static_cast<int>(pictures.size()), [&] { return win->createImageNode(); },
-        [&](QSGImageNode* n, int i) {
-          const Text& t = pictures[i];
-          n->setTexture(texture_of(t.image));
-          n->setFiltering(QSGTexture::Nearest);
-          n->setRect(QRectF(t.at, QSizeF(t.image.size()) / t.image.devicePixelRatio()));
-          n->setSourceRect(QRectF(QPointF(0, 0), QSizeF(t.image.size())));
-        });
-  };
   // A switched-off track's fade curves are at 0.4, everything else at 0.35.
   root->fades->setOpacity(dimmed_ ? 0.4 : 1.0);
   sync_pictures(root->fades, fades_);
+  sync_rects(root->name_bands, name_bands_, dimmed_ ? kNameBandDimmed : kNameBand);
   root->texts->setOpacity(dimmed_ ? kDimmedOpacity : 1.0);
   sync_pictures(root->texts, texts_);
   sync_pictures(root->badges, badges_);
