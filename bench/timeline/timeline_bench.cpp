@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
       auto [ui, frame] = next_frame(t0);
       zoom.ui_ms.push_back(ui);
       zoom.frame_ms.push_back(frame);
-      if (kTrace) std::printf("  %s zoom %8.3f  frame %8.2f ms\n", what, ts->zoom(), frame);
+      if (kTrace) std::printf("  %s zoom %8.3f  UI thread %8.2f ms  frame %8.2f ms\n", what, ts->zoom(), ui, frame);
     }
     report(what, zoom);
   };
