@@ -7,8 +7,9 @@ import Vantrel
 // model is updated in place by id, so a new snapshot keeps every clip (and a
 // gesture on it) that survives it.
 //
-// Clips that show no more than their body, tiles, name band, badges and length
-// are drawn by one layer instead (a timeline has thousands). The pointer turns
+// Clips that show no more than their body, tiles, sound fades, name band,
+// badges and length are drawn by one layer instead (a timeline has
+// thousands). The pointer turns
 // such a clip into a timeline clip as it comes over it, so hovering, pressing
 // and dragging it work as on any clip; a press that arrives without a hover
 // first is handed to the clip made for it, and the gesture goes on through
