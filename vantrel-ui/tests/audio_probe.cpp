@@ -7,7 +7,7 @@ namespace vantrel_ui::testing {
 AudioProbe::AudioProbe(UiGlobals* g) : globals_(g) { reset(); }
 
 void AudioProbe::reset() {
-  calls_.clear();
+  clear();
   UiGlobals* g = globals_.data();
   if (!g) return;
   shell::install_properties_query_handlers(*g);
@@ -29,14 +29,6 @@ void AudioProbe::reset() {
   ci->detect_beats_handler.set([this](const QString& id) { record("detect_beats", {id}); });
   ci->clear_beats_handler.set([this](const QString& id) { record("clear_beats", {id}); });
   ci->duck_under_voice_handler.set([this](const QString& id) { record("duck_under_voice", {id}); });
-}
-
-void AudioProbe::record(const QString& name, QVariantList args) { calls_[name].push_back(args); }
-int AudioProbe::count(const QString& name) const { return static_cast<int>(calls_.value(name).size()); }
-QVariantList AudioProbe::calls(const QString& name) const { return calls_.value(name); }
-QVariantList AudioProbe::last(const QString& name) const {
-  const QVariantList all = calls_.value(name);
-  return all.isEmpty() ? QVariantList() : all.last().toList();
 }
 
 }  // namespace vantrel_ui::testing

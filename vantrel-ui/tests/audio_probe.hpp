@@ -10,9 +10,11 @@
 #include <QPointer>
 #include <QVariant>
 
+#include "call_log.hpp"
+
 namespace vantrel_ui::testing {
 
-class AudioProbe : public QObject {
+class AudioProbe : public CallLog {
   Q_OBJECT
  public:
   explicit AudioProbe(UiGlobals* globals);
@@ -20,14 +22,9 @@ class AudioProbe : public QObject {
   // (Re)installs every handler and forgets the calls; call after
   // Probe.fresh_globals() in a test's init().
   Q_INVOKABLE void reset();
-  Q_INVOKABLE int count(const QString& name) const;
-  Q_INVOKABLE QVariantList calls(const QString& name) const;
-  Q_INVOKABLE QVariantList last(const QString& name) const;
 
  private:
-  void record(const QString& name, QVariantList args);
   QPointer<UiGlobals> globals_;
-  QHash<QString, QVariantList> calls_;
 };
 
 }  // namespace vantrel_ui::testing

@@ -32,7 +32,7 @@ QStringList ids_of(const QVariant& v) {
 ClipProbe::ClipProbe(UiGlobals* g) : globals_(g) { reset(); }
 
 void ClipProbe::reset() {
-  calls_.clear();
+  clear();
   links_.clear();
   clip_tracks_.clear();
   tile_image_ = QVariant();
@@ -43,14 +43,6 @@ void ClipProbe::reset() {
   drop_answer_ = records::drop_result();
   candidates_.clear();
   install();
-}
-
-void ClipProbe::record(const QString& name, QVariantList args) { calls_[name].push_back(args); }
-int ClipProbe::count(const QString& name) const { return static_cast<int>(calls_.value(name).size()); }
-QVariantList ClipProbe::calls(const QString& name) const { return calls_.value(name); }
-QVariantList ClipProbe::last(const QString& name) const {
-  const QVariantList all = calls_.value(name);
-  return all.isEmpty() ? QVariantList() : all.last().toList();
 }
 
 QVariant ClipProbe::picture(const QString&, const QString& colour, int width, int height) {

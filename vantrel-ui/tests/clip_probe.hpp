@@ -11,9 +11,11 @@
 #include <QPointer>
 #include <QVariant>
 
+#include "call_log.hpp"
+
 namespace vantrel_ui::testing {
 
-class ClipProbe : public QObject {
+class ClipProbe : public CallLog {
   Q_OBJECT
   // clip id -> the ids of its link group (itself included), in order.
   Q_PROPERTY(QVariantMap links MEMBER links_)
@@ -34,9 +36,6 @@ class ClipProbe : public QObject {
   // (Re)installs every handler and forgets calls and answers; call after
   // Probe.fresh_globals() in a test's init().
   Q_INVOKABLE void reset();
-  Q_INVOKABLE int count(const QString& name) const;
-  Q_INVOKABLE QVariantList calls(const QString& name) const;
-  Q_INVOKABLE QVariantList last(const QString& name) const;
   // A solid picture, as a tile carries it.
   Q_INVOKABLE QVariant picture(const QString& name, const QString& colour, int width, int height);
   // Sets `StripRenderer.strip_revision` forward, as a delivery would.
@@ -44,13 +43,11 @@ class ClipProbe : public QObject {
 
  private:
   void install();
-  void record(const QString& name, QVariantList args);
   QVariantMap selection_of(const QVariantList& ids, const QString& primary) const;
   QVariantList tiles(const QString& kind, const QString& media_id, qint64 duration,
                      double px_per_tick, int first, int last, const QVariant& image);
 
   QPointer<UiGlobals> globals_;
-  QHash<QString, QVariantList> calls_;
   QVariantMap links_;
   QVariantMap clip_tracks_;
   QVariant tile_image_;

@@ -7,7 +7,7 @@ namespace vantrel_ui::testing {
 InspectorProbe::InspectorProbe(UiGlobals* globals) : globals_(globals) { reset(); }
 
 void InspectorProbe::reset() {
-  calls_.clear();
+  clear();
   transform_ = records::transform_at();
   placement_ = records::placement();
   UiGlobals* g = globals_.data();
@@ -55,17 +55,6 @@ void InspectorProbe::reset() {
       [this](const QString& id, int index, const QString& effect, const QString& param, double value) {
         record("set_effect_param", {id, index, effect, param, value});
       });
-}
-
-void InspectorProbe::record(const QString& name, QVariantList args) { calls_[name].push_back(args); }
-
-int InspectorProbe::count(const QString& name) const { return static_cast<int>(calls_.value(name).size()); }
-
-QVariantList InspectorProbe::calls(const QString& name) const { return calls_.value(name); }
-
-QVariantList InspectorProbe::last(const QString& name) const {
-  const QVariantList all = calls_.value(name);
-  return all.isEmpty() ? QVariantList() : all.last().toList();
 }
 
 }  // namespace vantrel_ui::testing

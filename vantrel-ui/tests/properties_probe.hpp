@@ -10,9 +10,11 @@
 #include <QPointer>
 #include <QVariant>
 
+#include "call_log.hpp"
+
 namespace vantrel_ui::testing {
 
-class InspectorProbe : public QObject {
+class InspectorProbe : public CallLog {
   Q_OBJECT
   // The answer of ClipInspector.transform_at (fields as its record).
   Q_PROPERTY(QVariantMap transform MEMBER transform_)
@@ -25,16 +27,11 @@ class InspectorProbe : public QObject {
   // (Re)installs every handler and forgets calls and answers; call after
   // Probe.fresh_globals() in a test's init().
   Q_INVOKABLE void reset();
-  Q_INVOKABLE int count(const QString& name) const;
-  Q_INVOKABLE QVariantList calls(const QString& name) const;
-  Q_INVOKABLE QVariantList last(const QString& name) const;
 
  private:
-  void record(const QString& name, QVariantList args);
   QPointer<UiGlobals> globals_;
   QVariantMap transform_;
   QVariantMap placement_;
-  QHash<QString, QVariantList> calls_;
 };
 
 }  // namespace vantrel_ui::testing

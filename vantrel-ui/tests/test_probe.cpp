@@ -242,19 +242,6 @@ void Probe::publish_frame(int width, int height, const QColor& colour) {
 
 void Probe::publish_no_frame() { globals_->preview_state()->set_frame(QImage()); }
 
-void Probe::record(const QString& name, QVariantList args) { calls_[name].push_back(args); }
-
-int Probe::count(const QString& name) const { return static_cast<int>(calls_.value(name).size()); }
-
-QVariantList Probe::calls(const QString& name) const { return calls_.value(name); }
-
-QVariantList Probe::last(const QString& name) const {
-  const QVariantList all = calls_.value(name);
-  return all.isEmpty() ? QVariantList() : all.last().toList();
-}
-
-void Probe::clear() { calls_.clear(); }
-
 void Probe::fresh_globals() {
   globals_->reset_to_defaults();
   end_tick_ = 0;
@@ -265,7 +252,7 @@ void Probe::fresh_globals() {
   reset_timeline_answers();
   answers_.clear();
   globals_->preview_state()->set_frame(QImage());
-  calls_.clear();
+  clear();
 }
 
 void Probe::apply_project(const QVariantMap& record) { globals_->session()->apply_project(record); }

@@ -9,9 +9,11 @@
 #include <QPointer>
 #include <QVariant>
 
+#include "call_log.hpp"
+
 namespace vantrel_ui::testing {
 
-class Probe : public QObject {
+class Probe : public CallLog {
   Q_OBJECT
   Q_PROPERTY(qint64 end_tick MEMBER end_tick_)
   Q_PROPERTY(qint64 clock_tick MEMBER clock_tick_)
@@ -33,11 +35,6 @@ class Probe : public QObject {
  public:
   explicit Probe(UiGlobals* globals);
 
-  Q_INVOKABLE int count(const QString& name) const;
-  // The argument lists of every invocation of `name`, oldest first.
-  Q_INVOKABLE QVariantList calls(const QString& name) const;
-  Q_INVOKABLE QVariantList last(const QString& name) const;
-  Q_INVOKABLE void clear();
   // Fresh globals for the next test case: every global back to its defaults
   // (the probe's handlers stay installed), the probe's answers back to theirs
   // and its record of calls emptied. Call it first in a test's init().
@@ -61,14 +58,12 @@ class Probe : public QObject {
   Q_INVOKABLE QString temp_file(const QString& name);
 
  private:
-  void record(const QString& name, QVariantList args);
   void record_text_inspector();
   void install_timeline_handlers(UiGlobals* globals);
   void reset_timeline_answers();
   void install_preview_answers();
   QPointer<UiGlobals> globals_;
   QTemporaryDir temp_dir_;
-  QHash<QString, QVariantList> calls_;
   qint64 end_tick_ = 0;
   qint64 clock_tick_ = 0;
   bool nudge_valid_ = false;
