@@ -173,6 +173,9 @@ void PlainClipLayer::set_window(ClipWindowModel* w) {
     connections_ << connect(w, &ClipWindowModel::painted_changed, this, [this] {
       look_dirty_ = true;
       polish();
+    }) << connect(w, &ClipWindowModel::compact_changed, this, [this] {
+      look_dirty_ = true;
+      polish();
     }) << connect(w, &ClipWindowModel::view_changed, this, [this] { polish(); });
   }
   look_dirty_ = true;
@@ -192,7 +195,6 @@ VANTREL_LOOK_SETTER(set_color, const QColor&, color_)
 VANTREL_LOOK_SETTER(set_dimmed, bool, dimmed_)
 VANTREL_LOOK_SETTER(set_clip_height, double, clip_height_)
 VANTREL_LOOK_SETTER(set_corner_radius, double, corner_radius_)
-VANTREL_LOOK_SETTER(set_track_kind, int, track_kind_)
 VANTREL_LOOK_SETTER(set_rate_num, int, rate_num_)
 VANTREL_LOOK_SETTER(set_rate_den, int, rate_den_)
 VANTREL_LOOK_SETTER(set_revision, int, revision_)
@@ -200,10 +202,6 @@ VANTREL_LOOK_SETTER(set_epoch, int, epoch_)
 VANTREL_LOOK_SETTER(set_text_color, const QColor&, text_color_)
 VANTREL_LOOK_SETTER(set_highlight, const QColor&, highlight_)
 #undef VANTREL_LOOK_SETTER
-
-int PlainClipLayer::tile_count() const {
-  return static_cast<int>(film_.size() + band_tiles_.size() + wave_.size());
-}
 
 QStringList PlainClipLayer::texts() const {
   QStringList out;
@@ -457,8 +455,10 @@ void PlainClipLayer::relayout() {
   const auto& painted = window_->painted();
   const double zoom = window_->zoom();
   const double y = (height() - clip_height_) / 2.0;
-  const bool video = track_kind_ == static_cast<int>(kinds::TrackKind::Video);
-  const bool audio = track_kind_ == static_cast<int>(kinds::TrackKind::Audio);
+  // The lane's kind, as its window paints by it.
+  const int track_kind = window_->track_kind();
+  const bool video = track_kind == static_cast<int>(kinds::TrackKind::Video);
+  const bool audio = track_kind == static_cast<int>(kinds::TrackKind::Audio);
   const double band_height = std::min(clip_height_ * 0.34, 26.0);
   // The name band's top on a whole pixel, as the bodies' (see the nodes).
   const double top = std::round(y);
@@ -481,9 +481,9 @@ void PlainClipLayer::relayout() {
       Asked a = asked_.value(p.key);
       if (!(a.clip == p) || a.zoom != zoom || a.first_chunk != v.first_chunk || a.last_chunk != v.last_chunk ||
           a.revision != revision_ || a.epoch != epoch_ || a.rate_num != rate_num_ || a.rate_den != rate_den_ ||
-          a.track_kind != track_kind_) {
+          a.track_kind != track_kind) {
         const auto duration = static_cast<qint64>(p.duration);
-        a = Asked{p, zoom, v.first_chunk, v.last_chunk, revision_, epoch_, rate_num_, rate_den_, track_kind_, {}, {}};
+        a = Asked{p, zoom, v.first_chunk, v.last_chunk, revision_, epoch_, rate_num_, rate_den_, track_kind, {}, {}};
         if (video) {
           a.film = renderer->filmstrip_tile(p.media_id, p.source_start_s, duration, rate_num_, rate_den_, p.speed,
                                             zoom, v.first_chunk, v.last_chunk, revision_);

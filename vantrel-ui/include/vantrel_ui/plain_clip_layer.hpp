@@ -48,7 +48,6 @@ class PlainClipLayer : public QQuickItem {
   Q_PROPERTY(bool dimmed READ dimmed WRITE set_dimmed NOTIFY look_changed)
   Q_PROPERTY(double clip_height READ clip_height WRITE set_clip_height NOTIFY look_changed)
   Q_PROPERTY(double corner_radius READ corner_radius WRITE set_corner_radius NOTIFY look_changed)
-  Q_PROPERTY(int track_kind READ track_kind WRITE set_track_kind NOTIFY look_changed)
   Q_PROPERTY(int rate_num READ rate_num WRITE set_rate_num NOTIFY look_changed)
   Q_PROPERTY(int rate_den READ rate_den WRITE set_rate_den NOTIFY look_changed)
   // Raised when the renderer has new tiles, or a medium changed (a relink).
@@ -60,9 +59,8 @@ class PlainClipLayer : public QQuickItem {
   Q_PROPERTY(QColor highlight READ highlight WRITE set_highlight NOTIFY look_changed)
   // The texts the last layout drew, in order, then the badges (for tests).
   Q_PROPERTY(QStringList texts READ texts NOTIFY laid_out)
-  // How many clip bodies and tiles the last layout drew (for tests).
+  // How many clip bodies the last layout drew (for tests).
   Q_PROPERTY(int body_count READ body_count NOTIFY laid_out)
-  Q_PROPERTY(int tile_count READ tile_count NOTIFY laid_out)
 
  public:
   // One tile of a strip, in lane pixels, and the part of its picture shown.
@@ -90,8 +88,6 @@ class PlainClipLayer : public QQuickItem {
   void set_clip_height(double h);
   double corner_radius() const { return corner_radius_; }
   void set_corner_radius(double r);
-  int track_kind() const { return track_kind_; }
-  void set_track_kind(int k);
   int rate_num() const { return rate_num_; }
   void set_rate_num(int v);
   int rate_den() const { return rate_den_; }
@@ -106,7 +102,6 @@ class PlainClipLayer : public QQuickItem {
   void set_highlight(const QColor& c);
   QStringList texts() const;
   int body_count() const { return static_cast<int>(bodies_.size()); }
-  int tile_count() const;
 
  signals:
   void window_changed();
@@ -167,7 +162,6 @@ class PlainClipLayer : public QQuickItem {
   bool dimmed_ = false;
   double clip_height_ = 55.0;
   double corner_radius_ = 4.0;
-  int track_kind_ = 0;
   int rate_num_ = 30, rate_den_ = 1;
   int revision_ = 0, epoch_ = 0;
 

@@ -76,7 +76,6 @@ Rectangle {
         dimmed: !lane.track_enabled
         clip_height: lane.clip_height
         corner_radius: lane.corner_radius
-        track_kind: lane.track_kind
         rate_num: lane.rate_num
         rate_den: lane.rate_den
         revision: StripRenderer.strip_revision
