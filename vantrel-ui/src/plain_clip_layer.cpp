@@ -11,7 +11,6 @@
 #include <QSGNode>
 #include <QSGRectangleNode>
 #include <QSGTexture>
-#include <QSet>
 
 #include <algorithm>
 #include <array>
@@ -46,8 +45,9 @@ constexpr double kSquareWidth = 4096.0;
 // The node tree of a lane: the bodies' middles and their rounded ends, then
 // the filmstrip tiles, the band shades, the band's waveform tiles, the sound
 // lane's waveform tiles and fade curves, the name bands, the texts and the
-// badges (which carry their own dimming: only their content is faded). The pictures' textures are shared by every
-// tile showing the same picture and live as long as some tile shows it.
+// badges (which carry their own dimming: only their content is faded). The
+// pictures' textures are shared by every tile showing the same picture and
+// live as long as some tile shows it.
 class LaneNode : public QSGNode {
  public:
   LaneNode() {
@@ -57,7 +57,6 @@ class LaneNode : public QSGNode {
     // The children go first: they point at the textures.
     removeAllChildNodes();
     for (QSGNode* n : groups()) delete n;
-    qDeleteAll(textures);
     delete left_end;
     delete right_end;
   }
@@ -72,7 +71,7 @@ class LaneNode : public QSGNode {
   QSGNode* name_bands = new QSGNode;
   QSGOpacityNode* texts = new QSGOpacityNode;
   QSGNode* badges = new QSGNode;
-  QHash<qint64, QSGTexture*> textures;
+  painted::TextureShelf shelf;
   QSGTexture* left_end = nullptr;
   QSGTexture* right_end = nullptr;
   QString ends_key;
@@ -82,30 +81,6 @@ class LaneNode : public QSGNode {
     return {middles, ends, film, bands, band_tiles, wave, fades, name_bands, texts, badges};
   }
 };
-
-// Brings `group`'s children to `n` nodes made by `make`, reusing the ones it
-// has in order, and has `set` fill each. A new node is filled before it joins
-// the tree: the software renderer reads it (its texture too) on joining.
-template <class Node, class Make, class Set>
-void sync_children(QSGNode* group, int n, Make make, Set set) {
-  QSGNode* child = group->firstChild();
-  for (int i = 0; i < n; ++i) {
-    if (child) {
-      set(static_cast<Node*>(child), i);
-      child = child->nextSibling();
-      continue;
-    }
-    Node* made = make();
-    set(made, i);
-    group->appendChildNode(made);
-  }
-  while (child) {
-    QSGNode* next = child->nextSibling();
-    group->removeChildNode(child);
-    delete child;
-    child = next;
-  }
-}
 
 // The left end of a body with rounded corners, `radius` px wide and
 // `height` high; the right end is its mirror.
@@ -121,21 +96,6 @@ QImage body_end(const QColor& color, double radius, double height, double ratio)
   p.drawRoundedRect(QRectF(0, 0, 2.0 * w + 2.0, height * ratio), radius * ratio, radius * ratio);
   p.end();
   return image;
-}
-
-// A text's width as a text item measures it (its laid-out line, which can
-// reach past the advance of its last glyph).
-double natural_width(const QString& text, const QFont& font) {
-  QTextLayout layout(text, font);
-  layout.beginLayout();
-  QTextLine line = layout.createLine();
-  if (!line.isValid()) {
-    layout.endLayout();
-    return 0.0;
-  }
-  line.setLineWidth(1e6);
-  layout.endLayout();
-  return line.naturalTextWidth();
 }
 
 }  // namespace
@@ -213,32 +173,14 @@ QStringList PlainClipLayer::texts() const {
 PlainClipLayer::Text PlainClipLayer::picture_at(const QString& key, double width,
                                                 const std::function<void(QPainter&)>& draw, double x, double y,
                                                 const QString& label, double height) {
-  const double left = std::floor(x);
-  const double fraction = std::round((x - left) * 16.0) / 16.0;
   const double ratio = QQuickItem::window() ? QQuickItem::window()->effectiveDevicePixelRatio() : 1.0;
-  const QString full = QStringLiteral("%1|%2|%3|%4").arg(fraction).arg(height).arg(ratio).arg(key);
-  auto it = text_images_.constFind(full);
-  if (it == text_images_.constEnd()) {
-    // The names of a long timeline, at most; a new look starts afresh.
-    if (text_images_.size() > 4096) text_images_.clear();
-    const double w = std::ceil(fraction + width);
-    QImage image(std::max(1, static_cast<int>(std::ceil(w * ratio))),
-                 static_cast<int>(std::ceil(height * ratio)), QImage::Format_ARGB32_Premultiplied);
-    image.setDevicePixelRatio(ratio);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.translate(fraction, 0);
-    draw(p);
-    p.end();
-    it = text_images_.insert(full, image);
-  }
-  return Text{QPointF(left, y), *it, label};
+  return book_.picture_at(key, width, height, draw, x, y, label, ratio);
 }
 
 PlainClipLayer::Text PlainClipLayer::text_at(const QString& text, double x, double y) {
   QFont font = QGuiApplication::font();
   font.setPixelSize(kTextPixelSize);
-  const double width = width_of(text, font);
+  const double width = book_.width_of(text, font);
   const QColor color = text_color_;
   return picture_at(
       QStringLiteral("text|%1|%2").arg(color.name(QColor::HexArgb), text), width,
@@ -302,14 +244,6 @@ PlainClipLayer::Text PlainClipLayer::fade_at(bool out, double length, double x, 
       out ? x + width - span : x, y, out ? QStringLiteral("fade out") : QStringLiteral("fade in"), h);
 }
 
-double PlainClipLayer::width_of(const QString& text, const QFont& font) {
-  const QString key = QString::number(font.pixelSize()) + QLatin1Char('|') + text;
-  auto it = widths_.constFind(key);
-  if (it != widths_.constEnd()) return *it;
-  if (widths_.size() > 8192) widths_.clear();
-  return *widths_.insert(key, natural_width(text, font));
-}
-
 std::optional<PlainClipLayer::Text> PlainClipLayer::badges_at(const ClipWindowModel::Painted& clip, double right,
                                                               double y) {
   // As the clip item decides: at most one volume badge, then the speed.
@@ -337,7 +271,7 @@ std::optional<PlainClipLayer::Text> PlainClipLayer::badges_at(const ClipWindowMo
                                                      highlight_.name(QColor::HexArgb)).arg(dimmed_);
   QStringList labels;
   for (const Badge& b : badges) {
-    width += (width > 0.0 ? 4.0 : 0.0) + (b.icon ? 14.0 : width_of(b.label, font) + 6.0);
+    width += (width > 0.0 ? 4.0 : 0.0) + (b.icon ? 14.0 : book_.width_of(b.label, font) + 6.0);
     labels << b.label;
   }
   key += labels.join(QLatin1Char('|'));
@@ -355,7 +289,7 @@ std::optional<PlainClipLayer::Text> PlainClipLayer::badges_at(const ClipWindowMo
       [&](QPainter& p) {
         double bx = 0.0;
         for (const Badge& b : badges) {
-          const double bw = b.icon ? 14.0 : width_of(b.label, font) + 6.0;
+          const double bw = b.icon ? 14.0 : book_.width_of(b.label, font) + 6.0;
           p.setRenderHint(QPainter::Antialiasing, true);
           p.setPen(Qt::NoPen);
           p.setBrush(fill);
@@ -520,14 +454,14 @@ void PlainClipLayer::relayout() {
     if (width > 40.0) {
       name_bands_.push_back(QRectF(x, top, width, kNameBandHeight));
       const double room = width - (width > 90.0 ? 44.0 : 8.0);
-      const double natural = width_of(p.name, font);
+      const double natural = book_.width_of(p.name, font);
       const QString shown = natural <= room ? p.name : metrics.elidedText(p.name, Qt::ElideRight, std::max(0.0, room));
       if (!shown.isEmpty()) texts_.push_back(text_at(shown, x + 4.0, top));
       // The badges and the length in a row ending 4 px from the right, 4 px
       // apart.
       double right = x + width - 4.0;
       if (width > 90.0) {
-        const double w = width_of(p.duration_text, font);
+        const double w = book_.width_of(p.duration_text, font);
         if (!p.duration_text.isEmpty()) texts_.push_back(text_at(p.duration_text, right - w, top));
         right -= w + 4.0;
       }
@@ -557,14 +491,12 @@ QSGNode* PlainClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   const double radius = std::max(0.0, std::min(corner_radius_, clip_height_ / 2.0));
   const double ratio = win->effectiveDevicePixelRatio();
   const double top = bodies_.isEmpty() ? 0.0 : std::round(bodies_.front().y());
-  // Textures given up here are freed only once no node points at them: the
-  // software renderer reads a node's texture as soon as the node changes.
-  std::vector<std::unique_ptr<QSGTexture>> dropped;
+  root->shelf.begin(win);
   const QString ends_key =
       QStringLiteral("%1|%2|%3|%4").arg(fill.name(QColor::HexArgb)).arg(radius).arg(clip_height_).arg(ratio);
   if (radius > 0.0 && ends_key != root->ends_key) {
-    dropped.emplace_back(root->left_end);
-    dropped.emplace_back(root->right_end);
+    root->shelf.drop(root->left_end);
+    root->shelf.drop(root->right_end);
     const QImage left = body_end(fill, radius, clip_height_, ratio);
     root->left_end = win->createTextureFromImage(left);
     root->right_end = win->createTextureFromImage(left.mirrored(true, false));
@@ -584,7 +516,7 @@ QSGNode* PlainClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     ends.push_back({QRectF(b.x(), top, e, clip_height_), true});
     ends.push_back({QRectF(b.right() - e, top, e, clip_height_), false});
   }
-  sync_children<QSGRectangleNode>(
+  painted::sync_children<QSGRectangleNode>(
       root->middles, static_cast<int>(bodies_.size()), [&] { return win->createRectangleNode(); },
       [&](QSGRectangleNode* n, int i) {
         const QRectF& b = bodies_[i];
@@ -592,7 +524,7 @@ QSGNode* PlainClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         n->setRect(QRectF(b.x() + e, top, std::max(0.0, b.width() - 2.0 * e), clip_height_));
         n->setColor(fill);
       });
-  sync_children<QSGImageNode>(
+  painted::sync_children<QSGImageNode>(
       root->ends, static_cast<int>(ends.size()), [&] { return win->createImageNode(); },
       [&](QSGImageNode* n, int i) {
         n->setTexture(ends[i].left ? root->left_end : root->right_end);
@@ -602,42 +534,9 @@ QSGNode* PlainClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
       });
 
   // The tiles, each group at its opacity.
-  QSet<qint64> used;
-  auto texture_of = [&](const QImage& image) {
-    const qint64 key = image.cacheKey();
-    used.insert(key);
-    QSGTexture*& t = root->textures[key];
-    if (!t) t = win->createTextureFromImage(image);
-    return t;
-  };
-  // Every picture node: a part of a picture over a rectangle.
-  auto sync_images = [&](QSGNode* group, qsizetype count, auto tile_at, QSGTexture::Filtering filtering) {
-    sync_children<QSGImageNode>(
-        group, static_cast<int>(count), [&] { return win->createImageNode(); },
-        [&](QSGImageNode* n, int i) {
-          const Tile t = tile_at(i);
-          n->setTexture(texture_of(t.image));
-          n->setFiltering(filtering);
-          n->setRect(t.target);
-          n->setSourceRect(t.source);
-        });
-  };
-  auto sync_tiles = [&](QSGNode* group, const QVector<Tile>& tiles) {
-    sync_images(group, tiles.size(), [&](int i) { return tiles[i]; }, QSGTexture::Linear);
-  };
-  // Texts, badges and fades at their own size, pixel for pixel.
-  auto sync_pictures = [&](QSGNode* group, const QVector<Text>& pictures) {
-    sync_images(
-        group, pictures.size(),
-        [&](int i) {
-          const Text& t = pictures[i];
-          const QSizeF size(t.image.size());
-          return Tile{QRectF(t.at, size / t.image.devicePixelRatio()), QRectF(QPointF(0, 0), size), t.image};
-        },
-        QSGTexture::Nearest);
-  };
+  painted::TextureShelf& shelf = root->shelf;
   auto sync_rects = [&](QSGNode* group, const QVector<QRectF>& rects, const QColor& color) {
-    sync_children<QSGRectangleNode>(
+    painted::sync_children<QSGRectangleNode>(
         group, static_cast<int>(rects.size()), [&] { return win->createRectangleNode(); },
         [&](QSGRectangleNode* n, int i) {
           n->setRect(rects[i]);
@@ -645,29 +544,22 @@ QSGNode* PlainClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
         });
   };
   root->film->setOpacity(dimmed_ ? kDimmedOpacity : 1.0);
-  sync_tiles(root->film, film_);
+  shelf.sync_tiles(root->film, film_, true);
   sync_rects(root->bands, bands_, kBandShade);
   root->band_tiles->setOpacity(dimmed_ ? kDimmedOpacity : kBandOpacity);
-  sync_tiles(root->band_tiles, band_tiles_);
+  shelf.sync_tiles(root->band_tiles, band_tiles_, true);
   root->wave->setOpacity(dimmed_ ? kDimmedOpacity : 1.0);
-  sync_tiles(root->wave, wave_);
+  shelf.sync_tiles(root->wave, wave_, true);
   // A switched-off track's fade curves are at 0.4, everything else at 0.35.
   root->fades->setOpacity(dimmed_ ? 0.4 : 1.0);
-  sync_pictures(root->fades, fades_);
+  shelf.sync_pictures(root->fades, fades_);
   sync_rects(root->name_bands, name_bands_, dimmed_ ? kNameBandDimmed : kNameBand);
   root->texts->setOpacity(dimmed_ ? kDimmedOpacity : 1.0);
-  sync_pictures(root->texts, texts_);
-  sync_pictures(root->badges, badges_);
+  shelf.sync_pictures(root->texts, texts_);
+  shelf.sync_pictures(root->badges, badges_);
 
   // Pictures no tile shows any more.
-  for (auto it = root->textures.begin(); it != root->textures.end();) {
-    if (used.contains(it.key())) {
-      ++it;
-    } else {
-      dropped.emplace_back(it.value());
-      it = root->textures.erase(it);
-    }
-  }
+  shelf.end();
   return root;
 }
 

@@ -35,6 +35,7 @@
 #include <optional>
 
 #include "vantrel_ui/clip_window_model.hpp"
+#include "vantrel_ui/painted_pictures.hpp"
 
 namespace vantrel_ui {
 
@@ -64,11 +65,7 @@ class PlainClipLayer : public QQuickItem {
 
  public:
   // One tile of a strip, in lane pixels, and the part of its picture shown.
-  struct Tile {
-    QRectF target;
-    QRectF source;
-    QImage image;
-  };
+  using Tile = painted::Tile;
   enum class Fit { Cover, Stretch };
   // The part of a tile laid at `tile` that falls inside `clip`, and the part
   // of its picture that fills it: a stretched picture fills the tile, a
@@ -128,18 +125,11 @@ class PlainClipLayer : public QQuickItem {
     int index = 0, first_chunk = 0, last_chunk = 0;
     bool operator==(const InView&) const = default;
   };
-  // A text drawn at its natural size.
-  struct Text {
-    QPointF at;
-    QImage image;
-    QString text;
-  };
+  // A text or icon drawn at its natural size.
+  using Text = painted::Picture;
   void relayout();
   // The painted clips in view; all of them when the view's width is not known.
   QVector<InView> in_view() const;
-  // A text's width as a text item measures it (remembered: it is asked for
-  // every clip at every zoom step).
-  double width_of(const QString& text, const QFont& font);
   // `text` in the name's font and colour, starting at x, y.
   Text text_at(const QString& text, double x, double y);
   // A clip's sound and speed badges ending at `right`, or nothing when it
@@ -179,8 +169,7 @@ class PlainClipLayer : public QQuickItem {
   QVector<Text> badges_;
   QColor text_color_ = QColor(0xE6, 0xE6, 0xE6);
   QColor highlight_ = QColor(0x3D, 0x8B, 0xFD);
-  QHash<QString, QImage> text_images_;
-  QHash<QString, double> widths_;
+  painted::PictureBook book_;
   QHash<QString, Asked> asked_;
   bool look_dirty_ = true;
 };

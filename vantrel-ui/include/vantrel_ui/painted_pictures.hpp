@@ -1,0 +1,111 @@
+#pragma once
+// What the timeline's painting layers share: small pictures (texts, icons,
+// rounded ends) drawn once with a painter at the fraction of a pixel where an
+// item would put them, and laid out as scene-graph picture nodes whose
+// textures live as long as some node shows them.
+//
+// UI thread (the scene-graph nodes are built while the UI thread waits).
+
+#include <QFont>
+#include <QHash>
+#include <QImage>
+#include <QPainter>
+#include <QPointF>
+#include <QRectF>
+#include <QSGNode>
+#include <QString>
+#include <QVector>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QQuickWindow;
+class QSGTexture;
+
+namespace vantrel_ui::painted {
+
+// A picture laid at `at` (its top-left, on a whole pixel: the picture itself
+// carries the fraction), and what it shows (for tests).
+struct Picture {
+  QPointF at;
+  QImage image;
+  QString text;
+};
+
+// A part of a picture over a rectangle, in item pixels.
+struct Tile {
+  QRectF target;
+  QRectF source;
+  QImage image;
+};
+
+// A text's width as a text item measures it (its laid-out line, which can
+// reach past the advance of its last glyph).
+double natural_width(const QString& text, const QFont& font);
+
+// Pictures and text widths, remembered: a layer asks for the same ones at
+// every zoom step.
+class PictureBook {
+ public:
+  // A `width` x `height` picture drawn by `draw`, placed at x, y; made once
+  // per `key`, fraction of a pixel each way and device pixel ratio.
+  Picture picture_at(const QString& key, double width, double height, const std::function<void(QPainter&)>& draw,
+                     double x, double y, const QString& label, double ratio);
+  double width_of(const QString& text, const QFont& font);
+
+ private:
+  QHash<QString, QImage> images_;
+  QHash<QString, double> widths_;
+};
+
+// Brings `group`'s children to `n` nodes made by `make`, reusing the ones it
+// has in order, and has `set` fill each. A new node is filled before it joins
+// the tree: the software renderer reads it (its texture too) on joining.
+template <class Node, class Make, class Set>
+void sync_children(QSGNode* group, int n, Make make, Set set) {
+  QSGNode* child = group->firstChild();
+  for (int i = 0; i < n; ++i) {
+    if (child) {
+      set(static_cast<Node*>(child), i);
+      child = child->nextSibling();
+      continue;
+    }
+    Node* made = make();
+    set(made, i);
+    group->appendChildNode(made);
+  }
+  while (child) {
+    QSGNode* next = child->nextSibling();
+    group->removeChildNode(child);
+    delete child;
+    child = next;
+  }
+}
+
+// The textures of one node tree, one per picture shown. Between `begin` and
+// `end` a layer asks for the textures it shows; `end` gives up the others,
+// which are freed only once the nodes no longer point at them (the software
+// renderer reads a node's texture as soon as the node changes).
+class TextureShelf {
+ public:
+  ~TextureShelf();
+  void begin(QQuickWindow* window);
+  QSGTexture* texture_of(const QImage& image);
+  // Every node of `group` a tile of `tiles` at `filtering`.
+  void sync_tiles(QSGNode* group, const QVector<Tile>& tiles, bool smooth);
+  // Every node of `group` a picture of `pictures` at its own size, pixel for
+  // pixel.
+  void sync_pictures(QSGNode* group, const QVector<Picture>& pictures);
+  // Keeps `texture` (one the layer made itself) until the end of this pass.
+  void drop(QSGTexture* texture);
+  void end();
+
+ private:
+  QQuickWindow* window_ = nullptr;
+  QHash<qint64, QSGTexture*> textures_;
+  QHash<qint64, bool> used_;
+  std::vector<std::unique_ptr<QSGTexture>> dropped_;
+};
+
+}  // namespace vantrel_ui::painted
