@@ -1,11 +1,12 @@
 // The editor page's timeline, populated: the window is rendered and the texts
 // and elements are checked where the panel puts them (toolbar captions and the
 // timecode, ruler labels, markers, the in/out range, the playhead, track rows,
-// a transition block). The picture is saved beside the test binary.
+// a transition block with its name). The picture is saved beside the test binary.
 
 #include "qt_app.hpp"
 
 #include "vantrel_ui/main_window.hpp"
+#include "vantrel_ui/transition_layer.hpp"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <cmath>
+#include <functional>
 
 namespace vantrel_ui {
 namespace {
@@ -99,6 +101,15 @@ class TimelineShot : public ::testing::Test {
   }
   QQuickItem* item(const char* name, const QString& text = {}) {
     return find(window_->window()->contentItem(), QString::fromLatin1(name), text);
+  }
+  QList<QQuickItem*> all(const char* name) {
+    QList<QQuickItem*> out;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* from) {
+      if (from->objectName() == QLatin1String(name) && from->isVisible()) out << from;
+      for (QQuickItem* child : from->childItems()) walk(child);
+    };
+    walk(window_->window()->contentItem());
+    return out;
   }
   QRectF rect_of(QQuickItem* it) {
     return QRectF(it->mapToScene(QPointF(0, 0)), QSizeF(it->width(), it->height()));
@@ -207,10 +218,18 @@ TEST_F(TimelineShot, PopulatedTimelineDrawsItsPartsInPlace) {
       << "V1 clip";
   EXPECT_LE(distance(image.pixelColor(300, 662 + 204 + 50), QColor(0xC9, 0x98, 0x46)), 6)
       << "A1 clip";
-  // The transition block centred on the cut at tick 300 (x 768), 60 px wide.
-  QQuickItem* block = item("transition_block");
-  ASSERT_NE(block, nullptr);
-  const QRectF br = rect_of(block);
+  // The transition block centred on the cut at tick 300 (x 768), 60 px wide,
+  // drawn by its track's transitions layer with its name.
+  QQuickItem* layer = nullptr;
+  const QList<QQuickItem*> layers = all("painted_transitions");
+  ASSERT_EQ(layers.size(), 3);
+  for (QQuickItem* l : layers) {
+    // 60 px holds the name cut short.
+    if (l->property("texts").toStringList() == QStringList{QStringLiteral("Cross Fa\u2026")}) layer = l;
+  }
+  ASSERT_NE(layer, nullptr);
+  QRectF br = TransitionLayer::block_rect(300, 30, 2.0, layer->height());
+  br.translate(layer->mapToScene(QPointF(0, 0)));
   EXPECT_NEAR(br.center().x(), 768, 0.01);
   EXPECT_EQ(br.width(), 60);
   // The block is the translucent transition colour over whatever the clip
@@ -220,9 +239,8 @@ TEST_F(TimelineShot, PopulatedTimelineDrawsItsPartsInPlace) {
                      over(QColor::fromRgba(0xCCC84A8F),
                           image.pixelColor(static_cast<int>(br.left()) - 3, block_row))),
             10);
-  QQuickItem* fade = item("transition_label", "Cross Fade");
-  ASSERT_NE(fade, nullptr);
-  EXPECT_GT(pixels_like(image, rect_of(fade), text_primary), 3);
+  // Its name in the middle of it.
+  EXPECT_GT(pixels_like(image, br.adjusted(4, 8, -16, -8), text_primary), 3);
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSGNode>
+#include <QSGTexture>
 #include <QString>
 #include <QVector>
 
@@ -21,7 +22,6 @@
 #include <vector>
 
 class QQuickWindow;
-class QSGTexture;
 
 namespace vantrel_ui::painted {
 

@@ -8,7 +8,9 @@ import Vantrel
 // counts twice), the round "×" removes the transition. The block edits
 // nothing itself: the program answers the two callbacks with a new snapshot.
 //
-// Placed in its track's transitions row, whose x is the lanes content's.
+// Placed in its track's transitions row, whose x is the lanes content's. The
+// row draws its transitions itself and makes this item only for the one under
+// the pointer.
 Item {
     id: item
     // The TransitionRow; repeated rows set these from the track's model.
@@ -35,7 +37,27 @@ Item {
     height: block_height
 
     function window_x(area, mouse) { return area.mapToItem(null, mouse.x, mouse.y).x }
+    // Whether a point of the item falls on the remove button (which lies over
+    // the top of the strip) or on the strip.
+    function on_remove_button(px, py) {
+        return px >= remove_button.x && px < remove_button.x + remove_button.width
+            && py >= remove_button.y && py < remove_button.y + remove_button.height
+    }
+    function on_strip(px) { return px >= duration_handle.x && px < block_width }
 
+    // The duration drag; `zone` is the pointer area the press came through
+    // (the strip's own, or the track's when the press was handed over).
+    function begin_duration_drag(zone, mouse) {
+        drag_start_duration = duration
+        live_duration = duration
+        press_x = window_x(zone, mouse)
+        dragging = true
+    }
+    function duration_moved(zone, mouse) {
+        if (!dragging) return
+        live_duration = TimelineMath.transition_drag_duration(drag_start_duration, press_x,
+                                                              window_x(zone, mouse), zoom)
+    }
     // A release commits a changed duration; a cancel (grab stolen, item going
     // away) only ends the drag.
     function finish_drag(commit) {
@@ -95,18 +117,8 @@ Item {
                 preventStealing: true
                 acceptedButtons: Qt.LeftButton
                 cursorShape: Qt.SizeHorCursor
-                onPressed: (mouse) => {
-                    item.drag_start_duration = item.duration
-                    item.live_duration = item.duration
-                    item.press_x = item.window_x(handle_area, mouse)
-                    item.dragging = true
-                }
-                onPositionChanged: (mouse) => {
-                    if (!item.dragging) return
-                    item.live_duration = TimelineMath.transition_drag_duration(
-                        item.drag_start_duration, item.press_x, item.window_x(handle_area, mouse),
-                        item.zoom)
-                }
+                onPressed: (mouse) => item.begin_duration_drag(handle_area, mouse)
+                onPositionChanged: (mouse) => item.duration_moved(handle_area, mouse)
                 onReleased: item.finish_drag(true)
                 onCanceled: item.finish_drag(false)
             }

@@ -49,6 +49,25 @@ TestCase {
         }
     }
 
+    // Lanes with their transitions over them, as the panel lays them.
+    Component {
+        id: transitions_host_component
+        Rectangle {
+            id: host
+            width: 1000
+            height: 300
+            color: "#FF000000"
+            readonly property real row_pitch: 68
+            readonly property real header_width: 100
+            readonly property real lanes_content_width: 1000
+            readonly property real cull_left: 0
+            readonly property real cull_right: 1000
+            readonly property var tracks: Session.project.timeline.tracks
+            Repeater { model: host.tracks; delegate: TrackLaneRow { panel: host } }
+            Repeater { model: host.tracks; delegate: TrackTransitionsRow { panel: host } }
+        }
+    }
+
     function items_of(root, name) {
         const out = []
         const walk = (item) => {
@@ -232,5 +251,77 @@ TestCase {
         near(painted.pixel(15, 204 + 30), wave, "waveform inside a1")
         const dim = painted.pixel(15, 136 + 20)
         verify(dim.r < film.r - 0.2, "the switched-off track is dimmed: " + dim)
+    }
+
+    // Transitions are drawn by their track's row, not given items; the
+    // drawing must look like the items would: the block with its rounded
+    // corners and border, the name centred and cut short, and the remove
+    // button. Both ways are drawn and compared.
+    function test_drawn_transitions_look_like_their_items() {
+        Probe.fresh_globals()
+        ClipProbe.reset()
+        mouseMove(test, 999, 299)
+        TimelineState.zoom = 0.7
+        TimelineInteraction.lanes_width = 1000
+        ClipProbe.tile_image = ClipProbe.picture("film", String(film), 64, 55)
+        const cut = (label, clip, at, duration) => ({ label: label, clip_id: clip, transition_id: "x",
+                                                      at_tick: at, duration: duration })
+        const v = track("v", 0, "#FF4A6FA5", [clip_row("v1", 0, 100, {}), clip_row("v2", 100, 150, {}),
+                                              clip_row("v3", 250, 150, {}), clip_row("v4", 400, 300, {}),
+                                              clip_row("v5", 700, 300, {})])
+        v.transitions = [cut("Cross Fade", "v1", 100, 30), cut("Dip", "v2", 250, 5),
+                         cut("A transition with a very long name indeed", "v3", 400, 200),
+                         cut("Wipe", "v4", 700, 81)]
+        const a = track("a", 1, "#FFC99846", [clip_row("a1", 0, 151, { has_audio: true }),
+                                              clip_row("a2", 151, 300, { has_audio: true })])
+        a.transitions = [cut("Dissolve", "a1", 151, 43)]
+        Probe.apply_project({
+            media: [{ id: "7", name: "a.mp4", path: "/a.mp4", missing: false }],
+            timeline: { rate_num: 25, rate_den: 1, tracks: [v, a] } })
+        const host = createTemporaryObject(transitions_host_component, test)
+        verify(host)
+        const layers = items_of(host, "painted_transitions")
+        compare(layers.length, 2)
+        tryVerify(() => layers[0].texts.length === 4)
+        // Names cut short to their blocks (the 18-px one has room for the
+        // ellipsis only).
+        compare(layers[0].texts, ["C…", "…", "A transition with a very…", "Wipe"])
+        compare(layers[1].texts, ["Dis…"])
+        compare(items_of(host, "transition_block").length, 0)
+        waitForRendering(host)
+        const painted = grabImage(host)
+        painted.save("painted_transitions_shot.png")
+
+        for (const l of layers) l.paint = false
+        compare(items_of(host, "transition_block").length, 5)
+        wait(50)
+        waitForRendering(host)
+        for (const l of layers) compare(l.texts, [])
+        const items = grabImage(host)
+        items.save("transition_items_shot.png")
+
+        // The blocks sit on whole pixels and their names keep their fraction,
+        // as the items'. Where a block's far edge falls past the middle of a
+        // pixel the items lose its border row, which the drawing keeps: those
+        // rows differ slightly, as do the discs' smoothing; a few pixels of
+        // the names and crosses differ more.
+        let slight = 0, differ = 0, worst = ""
+        for (let y = 0; y < 300; ++y) {
+            for (let x = 0; x < 1000; ++x) {
+                const p = painted.pixel(x, y), q = items.pixel(x, y)
+                const d = Math.max(Math.abs(p.r - q.r), Math.abs(p.g - q.g), Math.abs(p.b - q.b))
+                if (d <= 0.06) continue
+                if (d <= 0.35) ++slight
+                else { ++differ; if (worst === "") worst = x + "," + y + ": " + p + " vs " + q }
+            }
+        }
+        verify(differ < 100, differ + " pixels differ, first at " + worst)
+        verify(slight < 800, slight + " pixels differ slightly")
+        // The block's colour over the clip, and its name, where the item has
+        // them.
+        const fill = Qt.color("#CB4A81")
+        const p = painted.pixel(300, 68 + 30)
+        verify(Math.abs(p.r - fill.r) < 0.03 && Math.abs(p.g - fill.g) < 0.03 && Math.abs(p.b - fill.b) < 0.03,
+               String(p))
     }
 }

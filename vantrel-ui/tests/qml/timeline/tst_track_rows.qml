@@ -59,6 +59,8 @@ TestCase {
             readonly property var timeline: Session.project.timeline
             readonly property var tracks: timeline.tracks
             readonly property real zoom: TimelineState.zoom
+            readonly property real cull_left: -TimelineInteraction.scroll_x
+            readonly property real cull_right: cull_left + lanes_view_width
 
             readonly property bool clip_dragging: TimelineInteraction.clip_drag_clip !== ""
             readonly property bool single_dragging: clip_dragging && !TimelineInteraction.clip_drag_group
@@ -379,16 +381,119 @@ TestCase {
         mouseRelease(h, 230, 100)
     }
 
-    function test_transition_layer_per_track() {
+    // A track's transitions are drawn by its row, until the pointer comes
+    // over one: the block at the cut at tick 50 (x 100), 40 ticks long, is
+    // 80 px wide (60 .. 140) and 34.1 px high (10.45 .. 44.55); its strip is
+    // 133 .. 140, its button 126 .. 139 by 11.45 .. 24.45.
+    function transition_host(extra_transitions) {
         const v = track("t1", 0, [clip_row("v1", 0, 50), clip_row("v2", 50, 50)],
                         { transitions: [{ label: "Dissolve", clip_id: "v1", transition_id: "dissolve",
-                                          at_tick: 50, duration: 10 }] })
+                                          at_tick: 50, duration: 40 }].concat(extra_transitions || []) })
         project([v])
+        mouseMove(test, 5, 5)                // the pointer is off the blocks
         const h = make_host()
-        const blocks = items_named(h, "transition_block")
-        compare(blocks.length, 1)
-        const item = blocks[0].parent
-        compare(item.x + item.width / 2, 100)   // centred on the cut at tick 50
+        const row = items_named(h, "painted_transitions")[0].parent
+        return { host: h, row: row, layer: findChild(row, "painted_transitions") }
+    }
+    function texts_become(layer, want) {
+        tryVerify(() => JSON.stringify(layer.texts) === JSON.stringify(want), 1000, JSON.stringify(want))
+    }
+    function transition_items(row) { return items_named(row, "transition_block").map(b => b.parent) }
+
+    function test_transitions_are_drawn_until_the_pointer_comes() {
+        const { host: h, row, layer } = transition_host()
+        texts_become(layer, ["Dissolve"])
+        compare(layer.painted_count, 1)
+        compare(transition_items(row).length, 0)
+        compare(layer.at(100, 25), "v1")
+        compare(layer.at(100, 5), "")          // above the block
+        compare(layer.at(150, 25), "")
+
+        mouseMove(row, 100, 25)
+        const items = transition_items(row)
+        compare(items.length, 1)
+        compare(items[0].x + items[0].width / 2, 100)   // centred on the cut
+        compare(items[0].width, 80)
+        texts_become(layer, [])
+        mouseMove(row, 130, 30)              // still over its item
+        compare(transition_items(row).length, 1)
+        mouseMove(row, 150, 25)              // gone
+        compare(transition_items(row).length, 0)
+        texts_become(layer, ["Dissolve"])
+        mouseMove(h, 5, 5)
+    }
+
+    // A press that comes without a hover first is handed to the item made for
+    // it: the strip drags the duration, the button removes, the rest of the
+    // block takes the press from the clips below; beside the block the press
+    // goes on to the lane.
+    function test_press_on_a_drawn_transition() {
+        const { host: h, row, layer } = transition_host()
+        mousePress(row, 136, 35)             // the strip, below the button
+        mouseMove(row, 141, 35)
+        mouseMove(row, 146, 35)              // 10 px: 5 ticks each side
+        const item = transition_items(row)[0]
+        verify(item.dragging)
+        compare(item.live_duration, 50)
+        mouseMove(row, 300, 200)             // far off: the item stays while the drag lasts
+        verify(transition_items(row)[0] === item)
+        mouseMove(row, 146, 35)
+        mouseRelease(row, 146, 35)
+        compare(Probe.calls("set_transition_duration"), [["v1", 50]])
+
+        mouseMove(h, 5, 5)
+        mousePress(row, 130, 15)             // the remove button
+        mouseRelease(row, 130, 15)
+        compare(Probe.calls("remove_transition"), [["v1"]])
+        mouseMove(h, 5, 5)
+        mousePress(row, 130, 15)             // pressed on it, released off it: nothing
+        mouseRelease(row, 160, 15)
+        compare(Probe.count("remove_transition"), 1)
+
+        mouseMove(h, 5, 5)
+        mousePress(row, 80, 30)              // the block: not the clip below
+        mouseRelease(row, 80, 30)
+        compare(TimelineState.selected_clip, "")
+        compare(Probe.count("set_transition_duration"), 1)
+        mouseMove(h, 5, 5)
+        mousePress(row, 40, 30)              // beside it: the clip
+        mouseRelease(row, 40, 30)
+        compare(TimelineState.selected_clip, "v1")
+    }
+
+    // The item's own gestures: a drag that ends off the item lets it go.
+    function test_hovered_transition_drags_with_its_item() {
+        const { host: h, row, layer } = transition_host()
+        mouseMove(row, 100, 25)
+        const item = transition_items(row)[0]
+        mousePress(row, 136, 35)
+        mouseMove(row, 141, 35)
+        mouseMove(row, 146, 35)
+        compare(item.live_duration, 50)
+        mouseMove(row, 400, 200)
+        mouseRelease(row, 400, 200)
+        compare(Probe.calls("set_transition_duration").length, 1)
+        mouseMove(row, 420, 30)
+        tryCompare(layer, "painted_count", 1)
+        compare(transition_items(row).length, 0)
+    }
+
+    function test_drawn_blocks_follow_the_zoom_and_view() {
+        const { host: h, row, layer } = transition_host([{ label: "Wipe", clip_id: "v9", at_tick: 2000,
+                                                          duration: 30 }])
+        // The second block lies far right of the view (1000 px): not drawn.
+        texts_become(layer, ["Dissolve"])
+        compare(layer.at(4000, 25), "v9")
+        TimelineState.zoom = 0.25
+        // Both are 18 px wide: too narrow for more than the ellipsis.
+        texts_become(layer, ["…", "…"])
+        compare(layer.at(500, 25), "v9")     // 30 ticks: 7.5 px, so the 18-px minimum
+        compare(layer.at(491.5, 25), "v9")
+        compare(layer.at(490.5, 25), "")
+        compare(layer.at(508.5, 25), "v9")
+        compare(layer.at(509.5, 25), "")
+        TimelineState.zoom = 1.5               // the second now lies at 3000 px
+        texts_become(layer, ["Dissolve"])
     }
 
     // ---- overlays -------------------------------------------------------
