@@ -24,13 +24,15 @@ double natural_width(const QString& text, const QFont& font) {
 }
 
 Picture PictureBook::picture_at(const QString& key, double width, double height,
-                                const std::function<void(QPainter&)>& draw, double x, double y,
-                                const QString& label, double ratio) {
+                                const std::function<void(QPainter&)>& draw, double x, double y, const QString& label,
+                                double ratio) {
   const double left = std::floor(x);
   const double top = std::floor(y);
-  const double fx = std::round((x - left) * 16.0) / 16.0;
-  const double fy = std::round((y - top) * 16.0) / 16.0;
-  const QString full = QStringLiteral("%1|%2|%3|%4|%5").arg(fx).arg(fy).arg(height).arg(ratio).arg(key);
+  const double fx = fraction(x);
+  const double fy = fraction(y);
+  const int x16 = static_cast<int>(fx * 16.0);
+  const int y16 = static_cast<int>(fy * 16.0);
+  const Key full{key, x16, y16, height, ratio};
   auto it = images_.constFind(full);
   if (it == images_.constEnd()) {
     // The names of a long timeline, at most; a new look starts afresh.
@@ -50,12 +52,32 @@ Picture PictureBook::picture_at(const QString& key, double width, double height,
   return Picture{QPointF(left, top), *it, label};
 }
 
+PictureBook::Shelf& PictureBook::shelf_of(const QFont& font) {
+  for (const auto& shelf : shelves_) {
+    if (shelf->font == font) return *shelf;
+  }
+  // A layer uses a font or two; a new look starts afresh.
+  if (shelves_.size() > 8) shelves_.clear();
+  shelves_.push_back(std::make_unique<Shelf>(Shelf{font, QFontMetricsF(font), {}, {}}));
+  return *shelves_.back();
+}
+
 double PictureBook::width_of(const QString& text, const QFont& font) {
-  const QString key = QStringLiteral("%1|%2|%3|").arg(font.pixelSize()).arg(font.weight()).arg(font.family()) + text;
-  auto it = widths_.constFind(key);
-  if (it != widths_.constEnd()) return *it;
-  if (widths_.size() > 8192) widths_.clear();
-  return *widths_.insert(key, natural_width(text, font));
+  QHash<QString, double>& widths = shelf_of(font).widths;
+  auto it = widths.constFind(text);
+  if (it != widths.constEnd()) return *it;
+  if (widths.size() > 8192) widths.clear();
+  return *widths.insert(text, natural_width(text, font));
+}
+
+QString PictureBook::elided(const QString& text, const QFont& font, double width) {
+  if (width_of(text, font) <= width) return text;
+  Shelf& shelf = shelf_of(font);
+  const std::pair<QString, int> key{text, static_cast<int>(std::floor(width * 16.0))};
+  auto it = shelf.elided.constFind(key);
+  if (it != shelf.elided.constEnd()) return *it;
+  if (shelf.elided.size() > 8192) shelf.elided.clear();
+  return *shelf.elided.insert(key, shelf.metrics.elidedText(text, Qt::ElideRight, std::max(0.0, width)));
 }
 
 TextureShelf::~TextureShelf() { qDeleteAll(textures_); }
@@ -77,11 +99,15 @@ void TextureShelf::sync_tiles(QSGNode* group, const QVector<Tile>& tiles, bool s
   sync_children<QSGImageNode>(
       group, static_cast<int>(tiles.size()), [&] { return window_->createImageNode(); },
       [&](QSGImageNode* n, int i) {
+        // Only what changed is set: the renderer is told of every change,
+        // and a zoom step changes thousands of nodes.
         const Tile& t = tiles[i];
-        n->setTexture(texture_of(t.image));
-        n->setFiltering(smooth ? QSGTexture::Linear : QSGTexture::Nearest);
-        n->setRect(t.target);
-        n->setSourceRect(t.source);
+        QSGTexture* texture = texture_of(t.image);
+        if (n->texture() != texture) n->setTexture(texture);
+        const auto filtering = smooth ? QSGTexture::Linear : QSGTexture::Nearest;
+        if (n->filtering() != filtering) n->setFiltering(filtering);
+        if (n->rect() != t.target) n->setRect(t.target);
+        if (n->sourceRect() != t.source) n->setSourceRect(t.source);
       });
 }
 

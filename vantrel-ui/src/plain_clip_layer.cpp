@@ -27,8 +27,11 @@ namespace vantrel_ui {
 namespace {
 
 // Tiles are asked for the clips within this many pixels of the view, as a
-// clip item asks for the 256-px chunks next to the visible ones.
+// clip item asks for the 256-px chunks next to the visible ones; only those
+// within a narrower margin are drawn (every node a zoom step moves costs the
+// renderer, and most of a wide margin is never seen before the next step).
 constexpr double kViewMargin = 256.0;
+constexpr double kDrawMargin = 64.0;
 // The sound band under a picture: its shade, and the tiles' opacity.
 const QColor kBandShade(0, 0, 0, 0x38);
 constexpr double kBandOpacity = 0.85;
@@ -178,12 +181,11 @@ PlainClipLayer::Text PlainClipLayer::picture_at(const QString& key, double width
 }
 
 PlainClipLayer::Text PlainClipLayer::text_at(const QString& text, double x, double y) {
-  QFont font = QGuiApplication::font();
-  font.setPixelSize(kTextPixelSize);
+  const QFont& font = name_font_;
   const double width = book_.width_of(text, font);
   const QColor color = text_color_;
   return picture_at(
-      QStringLiteral("text|%1|%2").arg(color.name(QColor::HexArgb), text), width,
+      text_key_ + text, width,
       [&](QPainter& p) {
         p.setFont(font);
         p.setPen(color);
@@ -264,11 +266,9 @@ std::optional<PlainClipLayer::Text> PlainClipLayer::badges_at(const ClipWindowMo
   if (!clip.speed_text.isEmpty()) badges.push_back({nullptr, clip.speed_text});
   if (badges.isEmpty()) return std::nullopt;
 
-  QFont font = QGuiApplication::font();
-  font.setPixelSize(8);
+  const QFont& font = badge_font_;
   double width = 0.0;
-  QString key = QStringLiteral("badges|%1|%2|%3|").arg(text_color_.name(QColor::HexArgb),
-                                                     highlight_.name(QColor::HexArgb)).arg(dimmed_);
+  QString key = badge_key_;
   QStringList labels;
   for (const Badge& b : badges) {
     width += (width > 0.0 ? 4.0 : 0.0) + (b.icon ? 14.0 : book_.width_of(b.label, font) + 6.0);
@@ -333,14 +333,15 @@ QVector<PlainClipLayer::InView> PlainClipLayer::in_view() const {
     const double w = painted[i].duration * zoom;
     const double count = std::ceil(w / 256.0);
     if (!(width > 0.0)) {
-      out.push_back({i, -1, static_cast<int>(std::min(count + 1, 2147483647.0))});
+      out.push_back({i, -1, static_cast<int>(std::min(count + 1, 2147483647.0)), true});
       continue;
     }
     // The chunks holding the view's edges, held within the clip's own with
     // one of margin each way (none of the clip in view: nothing asked).
-    if (x + w < left - 256.0 || x > right + 256.0) continue;
+    if (x + w < left - kViewMargin || x > right + kViewMargin) continue;
     out.push_back({i, chunk(left - x, -1.0, std::min(count + 1, 2147483647.0)),
-                   chunk(right - x, -2.0, std::min(count + 1, 2147483647.0))});
+                   chunk(right - x, -2.0, std::min(count + 1, 2147483647.0)),
+                   x + w >= left - kDrawMargin && x <= right + kDrawMargin});
   }
   return out;
 }
@@ -359,16 +360,24 @@ void PlainClipLayer::updatePolish() {
   emit laid_out();
 }
 
-void PlainClipLayer::lay_tiles(const QVariantList& rows, const QRectF& clip, double x, double y, double height,
-                                 Fit fit, QVector<Tile>& out) const {
+QVector<PlainClipLayer::StripTile> PlainClipLayer::strip_tiles(const QVariantList& rows) {
+  QVector<StripTile> out;
+  out.reserve(rows.size());
   for (const QVariant& v : rows) {
     const QVariantMap t = v.toMap();
     const QVariant image = t.value(QStringLiteral("image"));
     if (!image.canConvert<QImage>()) continue;
-    const QRectF tile(x + t.value(QStringLiteral("x")).toDouble(), y, t.value(QStringLiteral("width")).toDouble(),
-                      height);
+    out.push_back(
+        {t.value(QStringLiteral("x")).toDouble(), t.value(QStringLiteral("width")).toDouble(), image.value<QImage>()});
+  }
+  return out;
+}
+
+void PlainClipLayer::lay_tiles(const QVector<StripTile>& strip, const QRectF& clip, double x, double y, double height,
+                               Fit fit, QVector<Tile>& out) const {
+  for (const StripTile& t : strip) {
     Tile cut;
-    if (cut_tile(tile, clip, image.value<QImage>(), fit, &cut)) out.push_back(std::move(cut));
+    if (cut_tile(QRectF(x + t.x, y, t.width, height), clip, t.image, fit, &cut)) out.push_back(std::move(cut));
   }
 }
 
@@ -399,9 +408,18 @@ void PlainClipLayer::relayout() {
   QQmlEngine* engine = qmlEngine(this);
   UiGlobals* globals = engine ? UiGlobals::for_engine(engine) : nullptr;
   StripRenderer* renderer = globals ? globals->strip_renderer() : nullptr;
+  // The fonts and the keys of the texts' pictures, kept as they are while
+  // the look is: the widths and pictures are remembered by them.
   QFont font = QGuiApplication::font();
   font.setPixelSize(kTextPixelSize);
-  const QFontMetricsF metrics(font);
+  if (font != name_font_) name_font_ = font;
+  font.setPixelSize(8);
+  if (font != badge_font_) badge_font_ = font;
+  font = name_font_;
+  text_key_ = QStringLiteral("text|%1|").arg(text_color_.name(QColor::HexArgb));
+  badge_key_ = QStringLiteral("badges|%1|%2|%3|")
+                   .arg(text_color_.name(QColor::HexArgb), highlight_.name(QColor::HexArgb))
+                   .arg(dimmed_);
 
   QHash<QString, Asked> kept;
   for (const InView& v : laid_view_) {
@@ -409,7 +427,7 @@ void PlainClipLayer::relayout() {
     const double x = p.start * zoom;
     const double width = p.duration * zoom;
     const QRectF body(x, y, width, clip_height_);
-    bodies_.push_back(body);
+    if (v.drawn) bodies_.push_back(body);
 
     if (renderer && !p.media_id.isEmpty()) {
       Asked a = asked_.value(p.key);
@@ -419,15 +437,17 @@ void PlainClipLayer::relayout() {
         const auto duration = static_cast<qint64>(p.duration);
         a = Asked{p, zoom, v.first_chunk, v.last_chunk, revision_, epoch_, rate_num_, rate_den_, track_kind, {}, {}};
         if (video) {
-          a.film = renderer->filmstrip_tile(p.media_id, p.source_start_s, duration, rate_num_, rate_den_, p.speed,
-                                            zoom, v.first_chunk, v.last_chunk, revision_);
+          a.film = strip_tiles(renderer->filmstrip_tile(p.media_id, p.source_start_s, duration, rate_num_, rate_den_,
+                                                        p.speed, zoom, v.first_chunk, v.last_chunk, revision_));
         }
         if (audio || (video && p.has_audio)) {
-          a.wave = renderer->waveform_tile(p.media_id, p.source_start_s, duration, rate_num_, rate_den_, p.speed,
-                                           zoom, v.first_chunk, v.last_chunk, revision_);
+          a.wave = strip_tiles(renderer->waveform_tile(p.media_id, p.source_start_s, duration, rate_num_, rate_den_,
+                                                       p.speed, zoom, v.first_chunk, v.last_chunk, revision_));
         }
       }
-      if (video) {
+      if (!v.drawn) {
+        // Asked ahead of the view; drawn once it comes near.
+      } else if (video) {
         lay_tiles(a.film, body, x, y, clip_height_, Fit::Cover, film_);
         if (p.has_audio) {
           const QRectF band(x, y + clip_height_ - band_height, width, band_height);
@@ -439,6 +459,7 @@ void PlainClipLayer::relayout() {
       }
       kept.insert(p.key, std::move(a));
     }
+    if (!v.drawn) continue;
 
     // Sound fades from silence at the clip's edge to full level.
     if (audio && width > 24.0 && p.duration_seconds > 0.0) {
@@ -454,8 +475,7 @@ void PlainClipLayer::relayout() {
     if (width > 40.0) {
       name_bands_.push_back(QRectF(x, top, width, kNameBandHeight));
       const double room = width - (width > 90.0 ? 44.0 : 8.0);
-      const double natural = book_.width_of(p.name, font);
-      const QString shown = natural <= room ? p.name : metrics.elidedText(p.name, Qt::ElideRight, std::max(0.0, room));
+      const QString shown = book_.elided(p.name, font, room);
       if (!shown.isEmpty()) texts_.push_back(text_at(shown, x + 4.0, top));
       // The badges and the length in a row ending 4 px from the right, 4 px
       // apart.
@@ -521,16 +541,19 @@ QSGNode* PlainClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
       [&](QSGRectangleNode* n, int i) {
         const QRectF& b = bodies_[i];
         const double e = end_width(b);
-        n->setRect(QRectF(b.x() + e, top, std::max(0.0, b.width() - 2.0 * e), clip_height_));
-        n->setColor(fill);
+        const QRectF rect(b.x() + e, top, std::max(0.0, b.width() - 2.0 * e), clip_height_);
+        if (n->rect() != rect) n->setRect(rect);
+        if (n->color() != fill) n->setColor(fill);
       });
   painted::sync_children<QSGImageNode>(
       root->ends, static_cast<int>(ends.size()), [&] { return win->createImageNode(); },
       [&](QSGImageNode* n, int i) {
-        n->setTexture(ends[i].left ? root->left_end : root->right_end);
-        n->setFiltering(QSGTexture::Linear);
-        n->setRect(ends[i].rect);
-        n->setSourceRect(QRectF(QPointF(0, 0), QSizeF(n->texture()->textureSize())));
+        QSGTexture* texture = ends[i].left ? root->left_end : root->right_end;
+        if (n->texture() != texture) n->setTexture(texture);
+        if (n->filtering() != QSGTexture::Linear) n->setFiltering(QSGTexture::Linear);
+        if (n->rect() != ends[i].rect) n->setRect(ends[i].rect);
+        const QRectF source(QPointF(0, 0), QSizeF(texture->textureSize()));
+        if (n->sourceRect() != source) n->setSourceRect(source);
       });
 
   // The tiles, each group at its opacity.
@@ -539,8 +562,8 @@ QSGNode* PlainClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     painted::sync_children<QSGRectangleNode>(
         group, static_cast<int>(rects.size()), [&] { return win->createRectangleNode(); },
         [&](QSGRectangleNode* n, int i) {
-          n->setRect(rects[i]);
-          n->setColor(color);
+          if (n->rect() != rects[i]) n->setRect(rects[i]);
+          if (n->color() != color) n->setColor(color);
         });
   };
   root->film->setOpacity(dimmed_ ? kDimmedOpacity : 1.0);

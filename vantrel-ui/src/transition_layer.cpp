@@ -111,17 +111,16 @@ void TransitionLayer::reread() {
     const QHash<int, QByteArray> names = model_->roleNames();
     for (int r = 0; r < model_->rowCount(); ++r) {
       const QModelIndex at = model_->index(r, 0);
-      QVariantMap row;
+      QVariantMap record;
       for (auto it = names.cbegin(); it != names.cend(); ++it)
-        row.insert(QString::fromUtf8(it.value()), model_->data(at, it.key()));
-      rows_.push_back(row);
+        record.insert(QString::fromUtf8(it.value()), model_->data(at, it.key()));
+      rows_.push_back(row_of(record));
     }
   } else {
     // A list written in a script arrives as a script value.
-    const QVariant list = transitions_.userType() == qMetaTypeId<QJSValue>()
-                              ? transitions_.value<QJSValue>().toVariant()
-                              : transitions_;
-    for (const QVariant& v : list.toList()) rows_.push_back(v.toMap());
+    const QVariant list =
+        transitions_.userType() == qMetaTypeId<QJSValue>() ? transitions_.value<QJSValue>().toVariant() : transitions_;
+    for (const QVariant& v : list.toList()) rows_.push_back(row_of(v.toMap()));
   }
   sort_out();
 }
@@ -186,18 +185,22 @@ QStringList TransitionLayer::texts() const {
   return out;
 }
 
-bool TransitionLayer::drawn(const QVariantMap& row) const {
-  return paint_ && row.value(QStringLiteral("clip_id")).toString() != whole_;
+TransitionLayer::Row TransitionLayer::row_of(const QVariantMap& record) {
+  return Row{record.value(QStringLiteral("clip_id")).toString(), record.value(QStringLiteral("label")).toString(),
+             record.value(QStringLiteral("at_tick")).toDouble(), record.value(QStringLiteral("duration")).toDouble(),
+             record};
 }
+
+bool TransitionLayer::drawn(const Row& row) const { return paint_ && row.clip_id != whole_; }
 
 // Which transitions are drawn and which get an item; the items are listed at
 // once, so that a press can be handed to the item it makes.
 void TransitionLayer::sort_out() {
   QVariantList items;
   int painted = 0;
-  for (const QVariantMap& row : rows_) {
+  for (const Row& row : rows_) {
     if (drawn(row)) ++painted;
-    else items << row;
+    else items << row.record;
   }
   const bool changed = items != items_ || painted != painted_count_;
   items_ = items;
@@ -208,11 +211,8 @@ void TransitionLayer::sort_out() {
 
 QString TransitionLayer::at(double x, double y) const {
   for (auto it = rows_.crbegin(); it != rows_.crend(); ++it) {
-    const QVariantMap& row = *it;
-    if (!drawn(row)) continue;
-    const QRectF r = block_rect(row.value(QStringLiteral("at_tick")).toDouble(),
-                                row.value(QStringLiteral("duration")).toDouble(), zoom_, height());
-    if (r.contains(x, y)) return row.value(QStringLiteral("clip_id")).toString();
+    if (!drawn(*it)) continue;
+    if (block_rect(it->at_tick, it->duration, zoom_, height()).contains(x, y)) return it->clip_id;
   }
   return {};
 }
@@ -223,13 +223,11 @@ void TransitionLayer::updatePolish() {
   QVector<Block> blocks;
   const double left = -scroll_x_ - kViewMargin;
   const double right = -scroll_x_ + view_width_ + kViewMargin;
-  for (const QVariantMap& row : rows_) {
+  for (const Row& row : rows_) {
     if (!drawn(row)) continue;
-    const QRectF r = block_rect(row.value(QStringLiteral("at_tick")).toDouble(),
-                                row.value(QStringLiteral("duration")).toDouble(), zoom_, height());
+    const QRectF r = block_rect(row.at_tick, row.duration, zoom_, height());
     if (view_width_ > 0.0 && (r.right() < left || r.left() > right)) continue;
-    blocks.push_back({row.value(QStringLiteral("clip_id")).toString(), row.value(QStringLiteral("label")).toString(),
-                      r});
+    blocks.push_back({row.clip_id, row.label, r});
   }
   const bool same = blocks.size() == blocks_.size() &&
                     std::equal(blocks.cbegin(), blocks.cend(), blocks_.cbegin(), [](const Block& a, const Block& b) {
@@ -250,6 +248,12 @@ void TransitionLayer::relayout() {
   buttons_.clear();
   const double ratio = QQuickItem::window() ? QQuickItem::window()->effectiveDevicePixelRatio() : 1.0;
   const QFontMetricsF metrics(font_);
+  const QColor ink = text_color_;
+  const QString text_key = QStringLiteral("%1|%2|").arg(ink.name(QColor::HexArgb), font_.key());
+  const QString label_key = QStringLiteral("label|") + text_key;
+  const QString button_key = QStringLiteral("button|") + text_key;
+  double keyed_radius = -1.0;
+  QString left_key, right_key, column_key;
   for (const Block& b : blocks_) {
     const QRectF& r = b.rect;
     // Shapes sit on whole pixels, as rectangle items do; texts keep their
@@ -259,23 +263,28 @@ void TransitionLayer::relayout() {
     const double h = whole.height();
     // A rectangle's corners are never rounder than half its side.
     const double radius = std::max(0.0, std::min({radius_, whole.width() / 2.0 - 1.0, h / 2.0}));
-    const QString look = QString::number(radius);
+    if (radius != keyed_radius) {
+      keyed_radius = radius;
+      const QString look = QString::number(radius);
+      left_key = QStringLiteral("left|") + look;
+      right_key = QStringLiteral("right|") + look;
+      column_key = QStringLiteral("column|") + look;
+    }
 
     // The rounded ends as pictures, and the pixels between them as one
     // column of the block stretched.
     frames_ << book_.picture_at(
-        QStringLiteral("left|") + look, radius, h,
-        [&](QPainter& p) { draw_block(p, 0.0, radius + kReach, h, radius); }, whole.x(), whole.y(), QString(),
-        ratio);
+        left_key, radius, h, [&](QPainter& p) { draw_block(p, 0.0, radius + kReach, h, radius); },
+        whole.x(), whole.y(), QString(), ratio);
     frames_ << book_.picture_at(
-        QStringLiteral("right|") + look, radius, h,
-        [&](QPainter& p) { draw_block(p, -kReach, kReach + radius, h, radius); }, whole.right() - radius,
-        whole.y(), QString(), ratio);
+        right_key, radius, h,
+        [&](QPainter& p) { draw_block(p, -kReach, kReach + radius, h, radius); }, whole.right() - radius, whole.y(),
+        QString(), ratio);
     const double from = whole.x() + radius;
     const double to = whole.right() - radius;
     if (to > from) {
       const painted::Picture column = book_.picture_at(
-          QStringLiteral("column|") + look, 1.0, h,
+          column_key, 1.0, h,
           [&](QPainter& p) { draw_block(p, -kReach, 2.0 * kReach + 1.0, h, radius); }, 0.0, whole.y(), QString(),
           ratio);
       const QSizeF size(column.image.size());
@@ -284,14 +293,11 @@ void TransitionLayer::relayout() {
     }
 
     // The name, centred and cut short to the block's width.
-    const QColor ink = text_color_;
-    const QString font_key = font_.key();
-    const double natural = book_.width_of(b.label, font_);
-    const QString shown = natural <= r.width() ? b.label : metrics.elidedText(b.label, Qt::ElideRight, r.width());
+    const QString shown = book_.elided(b.label, font_, r.width());
     if (!shown.isEmpty()) {
-      const double width = shown == b.label ? natural : book_.width_of(shown, font_);
+      const double width = book_.width_of(shown, font_);
       labels_ << book_.picture_at(
-          QStringLiteral("label|%1|%2|").arg(ink.name(QColor::HexArgb), font_key) + shown, width, r.height(),
+          label_key + shown, width, r.height(),
           [&](QPainter& p) {
             p.setFont(font_);
             p.setPen(ink);
@@ -302,20 +308,21 @@ void TransitionLayer::relayout() {
           r.x() + (r.width() - width) / 2.0, r.y(), shown, ratio);
     }
 
-    // The remove button: a dark disc with a cross.
+    // The remove button: a dark disc with a cross, in one picture laid from
+    // the whole pixel at the button's left. The disc sits on whole pixels (a
+    // pixel further each way where the button's place rounds up), the cross
+    // keeps its fraction.
     const QPointF button(r.right() - kButtonInset, r.y() + 1.0);
+    const QPointF disc(std::round(button.x()) - std::floor(button.x()) - painted::PictureBook::fraction(button.x()),
+                       std::round(button.y()) - std::floor(button.y()) - painted::PictureBook::fraction(button.y()));
     buttons_ << book_.picture_at(
-        QStringLiteral("disc"), kButtonSize, kButtonSize,
+        button_key + QString::number(disc.x()) + QLatin1Char('|') + QString::number(disc.y()), kButtonSize + 1.0,
+        kButtonSize + 1.0,
         [&](QPainter& p) {
           p.setRenderHint(QPainter::Antialiasing);
           p.setPen(Qt::NoPen);
           p.setBrush(kButton);
-          p.drawEllipse(QRectF(0, 0, kButtonSize, kButtonSize));
-        },
-        std::round(button.x()), std::round(button.y()), QString(), ratio);
-    buttons_ << book_.picture_at(
-        QStringLiteral("cross|%1|%2").arg(ink.name(QColor::HexArgb), font_key), kButtonSize, kButtonSize,
-        [&](QPainter& p) {
+          p.drawEllipse(QRectF(disc, QSizeF(kButtonSize, kButtonSize)));
           p.setFont(font_);
           p.setPen(ink);
           const double line = std::ceil(metrics.height());

@@ -7,6 +7,7 @@
 // UI thread (the scene-graph nodes are built while the UI thread waits).
 
 #include <QFont>
+#include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
 #include <QPainter>
@@ -17,6 +18,7 @@
 #include <QString>
 #include <QVector>
 
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -45,18 +47,39 @@ struct Tile {
 double natural_width(const QString& text, const QFont& font);
 
 // Pictures and text widths, remembered: a layer asks for the same ones at
-// every zoom step.
+// every zoom step, for every clip in view, so a question that was asked
+// before costs a lookup only.
 class PictureBook {
  public:
   // A `width` x `height` picture drawn by `draw`, placed at x, y; made once
   // per `key`, fraction of a pixel each way and device pixel ratio.
   Picture picture_at(const QString& key, double width, double height, const std::function<void(QPainter&)>& draw,
                      double x, double y, const QString& label, double ratio);
+  // The fraction of a pixel a picture placed at `v` carries, in sixteenths.
+  static double fraction(double v) { return std::round((v - std::floor(v)) * 16.0) / 16.0; }
+  // Fonts are told apart cheaply when the caller keeps its font objects.
   double width_of(const QString& text, const QFont& font);
+  // `text` cut short with an ellipsis to fit `width`, as a text item cuts it.
+  QString elided(const QString& text, const QFont& font, double width);
 
  private:
-  QHash<QString, QImage> images_;
-  QHash<QString, double> widths_;
+  struct Key {
+    QString key;
+    int fx = 0, fy = 0;  // sixteenths of a pixel
+    double height = 0.0, ratio = 1.0;
+    bool operator==(const Key&) const = default;
+  };
+  friend size_t qHash(const Key& k, size_t seed) { return qHashMulti(seed, k.key, k.fx, k.fy, k.height, k.ratio); }
+  QHash<Key, QImage> images_;
+  // What is remembered of one font.
+  struct Shelf {
+    QFont font;
+    QFontMetricsF metrics;
+    QHash<QString, double> widths;
+    QHash<std::pair<QString, int>, QString> elided;  // by text and sixteenths of a pixel
+  };
+  Shelf& shelf_of(const QFont& font);
+  std::vector<std::unique_ptr<Shelf>> shelves_;
 };
 
 // Brings `group`'s children to `n` nodes made by `make`, reusing the ones it

@@ -19,9 +19,9 @@
 // UI thread (the scene-graph node is built while the UI thread waits).
 
 #include <QColor>
-#include <QPainter>
 #include <QHash>
 #include <QImage>
+#include <QPainter>
 #include <QPointer>
 #include <QQuickItem>
 #include <QRectF>
@@ -110,6 +110,13 @@ class PlainClipLayer : public QQuickItem {
   QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
  private:
+  // A tile of a strip as the renderer gives it: its place from the clip's
+  // left edge, its width and its picture.
+  struct StripTile {
+    double x = 0.0, width = 0.0;
+    QImage image;
+  };
+  static QVector<StripTile> strip_tiles(const QVariantList& rows);
   // The strips of one clip as last asked, kept while the numbers they were
   // asked with hold.
   struct Asked {
@@ -117,12 +124,13 @@ class PlainClipLayer : public QQuickItem {
     double zoom = 0.0;
     int first_chunk = 0, last_chunk = 0;
     int revision = -1, epoch = -1, rate_num = 0, rate_den = 0, track_kind = -1;
-    QVariantList film, wave;
+    QVector<StripTile> film, wave;
   };
-  // A painted clip in view (its place in `painted`) and the chunks of it the
-  // view reaches.
+  // A painted clip near the view (its place in `painted`), the chunks of it
+  // the view reaches, and whether it is near enough to be drawn.
   struct InView {
     int index = 0, first_chunk = 0, last_chunk = 0;
+    bool drawn = true;
     bool operator==(const InView&) const = default;
   };
   // A text or icon drawn at its natural size.
@@ -138,12 +146,12 @@ class PlainClipLayer : public QQuickItem {
   // A band-high picture `width` px wide drawn by `draw`, starting at x, y;
   // made once per `key` and fraction of a pixel, which the picture carries so
   // that what it shows falls where an item would put it.
-  Text picture_at(const QString& key, double width, const std::function<void(QPainter&)>& draw, double x,
-                  double y, const QString& label, double height = 14.0);
+  Text picture_at(const QString& key, double width, const std::function<void(QPainter&)>& draw, double x, double y,
+                  const QString& label, double height = 14.0);
   // A sound fade `length` px long over a clip at x .. x + width: the shaded
   // triangle above the ramp and the ramp, at the clip's start or end.
   Text fade_at(bool out, double length, double x, double width, double y);
-  void lay_tiles(const QVariantList& rows, const QRectF& clip, double x, double y, double height, Fit fit,
+  void lay_tiles(const QVector<StripTile>& strip, const QRectF& clip, double x, double y, double height, Fit fit,
                  QVector<Tile>& out) const;
 
   QPointer<ClipWindowModel> window_;
@@ -170,6 +178,8 @@ class PlainClipLayer : public QQuickItem {
   QColor text_color_ = QColor(0xE6, 0xE6, 0xE6);
   QColor highlight_ = QColor(0x3D, 0x8B, 0xFD);
   painted::PictureBook book_;
+  QFont name_font_, badge_font_;
+  QString text_key_, badge_key_;
   QHash<QString, Asked> asked_;
   bool look_dirty_ = true;
 };

@@ -102,7 +102,14 @@ class TransitionLayer : public QQuickItem {
   QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
 
  private:
-  bool drawn(const QVariantMap& row) const;
+  // A record as read, with the fields the drawing asks for at every step.
+  struct Row {
+    QString clip_id, label;
+    double at_tick = 0.0, duration = 0.0;
+    QVariantMap record;
+  };
+  static Row row_of(const QVariantMap& record);
+  bool drawn(const Row& row) const;
   // Reads the records again from the model or list.
   void reread();
   void sort_out();
@@ -112,7 +119,7 @@ class TransitionLayer : public QQuickItem {
   QVariant transitions_;
   QPointer<QAbstractItemModel> model_;
   QList<QMetaObject::Connection> connections_;
-  QVector<QVariantMap> rows_;
+  QVector<Row> rows_;
   double zoom_ = 1.0;
   double scroll_x_ = 0.0;
   double view_width_ = 0.0;

@@ -298,7 +298,28 @@ TestCase {
         mouseMove(h, 5, 5)
     }
 
-    // A press that comes without a hover first: the lane hands it to the
+    // Pictures are asked for clips up to 256 px beyond the view, so they are
+    // ready when a scroll brings them in; only clips within 64 px of it are
+    // drawn.
+    function test_clips_near_the_view_are_asked_for_and_drawn_when_close() {
+        TimelineState.zoom = 1
+        project([track("t1", 0, [clip_row("v1", 0, 100, { media_id: "7" }),
+                                 clip_row("v2", 1150, 100, { media_id: "8" }),
+                                 clip_row("v3", 1500, 100, { media_id: "9" })])])
+        const h = make_host()
+        const layer = findChild(items_named(h, "track_lane")[0], "plain_clips")
+        tryCompare(layer, "body_count", 1)
+        compare(layer.texts, ["Clip v1"])
+        const asked = () => ClipProbe.calls("filmstrip_tile").map(c => c[0]).filter((m, i, all) => all.indexOf(m) === i)
+        compare(asked().sort(), ["7", "8"])
+        TimelineInteraction.scroll_x = -300    // the view is 300 .. 1300 px
+        tryVerify(() => layer.texts[0] === "Clip v2")
+        compare(layer.body_count, 1)           // v1 ends 200 px left of it now
+        compare(asked().sort(), ["7", "8", "9"])
+        TimelineInteraction.scroll_x = 0
+    }
+
+
     // clip item it makes for it, and the gesture goes on through the lane.
     function test_press_on_a_painted_clip_selects_moves_and_trims_it() {
         const { host: h, lane } = narrow_lane()
