@@ -39,6 +39,16 @@ void RulerTickModel::refresh(double origin, double width, double zoom, int rate_
 
 void RulerTickModel::update(const QVector<Row>& marks) {
   const int old_count = count();
+  // Changed rows are told in runs, one signal for each run of neighbours
+  // with the roles any of them changed: a zoom step moves every mark, and a
+  // signal per mark costs the views more than the marks themselves.
+  int run_first = -1, run_last = -1;
+  QList<int> run_roles;
+  auto flush = [&] {
+    if (run_first >= 0) emit dataChanged(index(run_first), index(run_last), run_roles);
+    run_first = run_last = -1;
+    run_roles.clear();
+  };
   auto set_row = [&](int i, const Row& r) {
     Row& old = rows_[i];
     QList<int> changed;
@@ -47,7 +57,15 @@ void RulerTickModel::update(const QVector<Row>& marks) {
     if (old.major != r.major) changed << MajorRole;
     if (old.shown != r.shown) changed << ShownRole;
     old = r;
-    if (!changed.isEmpty()) emit dataChanged(index(i), index(i), changed);
+    if (changed.isEmpty()) {
+      flush();
+      return;
+    }
+    if (run_first < 0) run_first = i;
+    run_last = i;
+    for (int role : changed) {
+      if (!run_roles.contains(role)) run_roles << role;
+    }
   };
   // Rows are rewritten where they are and never dropped: a row that is not
   // needed now is hidden and waits for the next scale. Creating and destroying
@@ -57,7 +75,9 @@ void RulerTickModel::update(const QVector<Row>& marks) {
   for (int i = 0; i < common; ++i) set_row(i, marks[i]);
   for (int i = common; i < count(); ++i) {
     if (rows_[i].shown) set_row(i, Row{rows_[i].offset, rows_[i].label, rows_[i].major, false});
+    else flush();
   }
+  flush();
   if (n > count()) {
     beginInsertRows({}, count(), n - 1);
     for (int i = count(); i < n; ++i) rows_.push_back(marks[i]);

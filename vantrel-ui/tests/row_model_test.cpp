@@ -4,12 +4,15 @@
 
 #include "qt_app.hpp"
 
+#include "vantrel_ui/ruler_tick_model.hpp"
 #include "vantrel_ui/ui_globals.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
+
+#include <algorithm>
 
 namespace vantrel_ui {
 namespace {
@@ -159,6 +162,41 @@ TEST(SessionSnapshots, ModelsAndRowsKeepTheirIdentityAcrossSnapshots) {
   // Fields the snapshot leaves out keep their empty-project values.
   EXPECT_EQ(second.value("timeline").toMap().value("canvas_width").toDouble(), 1920.0);
   EXPECT_EQ(second.value("timeline").toMap().value("rate_num").toInt(), 30);
+}
+
+// The ruler's marks move at every zoom step: the views are told in runs of
+// neighbouring changed rows, each with the roles any of its rows changed, and
+// every row reads its new values.
+TEST(RulerTicks, ChangedRowsAreToldInRuns) {
+  testing::app();
+  RulerTickModel m;
+  using Row = RulerTickModel::Row;
+  m.update({Row{0, "0s", true}, Row{10, ""}, Row{20, ""}, Row{30, "1s", true}, Row{40, ""}});
+  QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+
+  // Every mark moves, one gets a label: one signal over all of them.
+  m.update({Row{0, "0s", true}, Row{12, ""}, Row{24, "1s", true}, Row{36, ""}, Row{48, ""}});
+  ASSERT_EQ(changed.size(), 1);
+  EXPECT_EQ(changed[0][0].toModelIndex().row(), 1);
+  EXPECT_EQ(changed[0][1].toModelIndex().row(), 4);
+  auto roles = changed[0][2].value<QList<int>>();
+  std::sort(roles.begin(), roles.end());
+  EXPECT_EQ(roles, (QList<int>{RulerTickModel::OffsetRole, RulerTickModel::LabelRole, RulerTickModel::MajorRole}));
+  EXPECT_EQ(m.data(m.index(2), RulerTickModel::LabelRole).toString(), "1s");
+  EXPECT_EQ(m.data(m.index(4), RulerTickModel::OffsetRole).toDouble(), 48.0);
+
+  // A row that stays splits the runs; fewer marks hide the rest in one run.
+  changed.clear();
+  m.update({Row{1, "0s", true}, Row{12, ""}, Row{25, "1s", true}});
+  ASSERT_EQ(changed.size(), 2);
+  EXPECT_EQ(changed[0][0].toModelIndex().row(), 0);
+  EXPECT_EQ(changed[0][1].toModelIndex().row(), 0);
+  EXPECT_EQ(changed[1][0].toModelIndex().row(), 2);
+  EXPECT_EQ(changed[1][1].toModelIndex().row(), 4);
+  EXPECT_EQ(m.count(), 5);
+  EXPECT_FALSE(m.data(m.index(4), RulerTickModel::ShownRole).toBool());
+  EXPECT_TRUE(m.data(m.index(2), RulerTickModel::ShownRole).toBool());
 }
 
 }  // namespace
