@@ -191,7 +191,10 @@ PlainClipLayer::Text PlainClipLayer::text_at(const QString& text, double x, doub
         p.setPen(color);
         p.drawText(QRectF(0, 0, std::ceil(width) + 1.0, kNameBandHeight), Qt::AlignLeft | Qt::AlignVCenter, text);
       },
-      x, y, text);
+      // On the nearest whole pixel: a picture made once then serves every
+      // zoom step (and every clip showing the same text), where one made at
+      // each fraction of a pixel would be drawn again at almost every step.
+      std::round(x), y, text);
 }
 
 namespace {

@@ -213,33 +213,48 @@ TestCase {
         for (const lane of lanes) compare(findChild(lane, "plain_clips").body_count, 0)
         const items = grabImage(host)
 
-        // Every pixel of the lanes but the rows the clips' top and bottom
-        // edges cross (they lie on half pixels: 2.5 and 57.5 px into a lane,
-        // where this renderer rounds shapes and pictures differently). The
-        // fade ramps and the badges' icons are smoothed a little differently
-        // from the items' shapes: a few pixels along them may differ slightly,
-        // and in the name bands (the icons) a few more.
-        let slight = 0, in_bands = 0, worst = ""
+        // Every pixel of the lanes outside the name bands but the rows the
+        // clips' top and bottom edges cross (they lie on half pixels: 2.5 and
+        // 57.5 px into a lane, where this renderer rounds shapes and pictures
+        // differently). The fade ramps are smoothed a little differently from
+        // the items' shapes: a few pixels along them may differ slightly.
+        let slight = 0, worst = ""
         for (let y = 68; y < 264; ++y) {
             const in_lane = (y - 68) % 68
             if (in_lane === 2 || in_lane === 57) continue
-            const band = in_lane > 2 && in_lane < 17
+            if (in_lane > 2 && in_lane < 17) continue       // the name bands: below
             for (let x = 0; x < 640; ++x) {
                 const a = painted.pixel(x, y), b = items.pixel(x, y)
                 const d = Math.max(Math.abs(a.r - b.r), Math.abs(a.g - b.g), Math.abs(a.b - b.b))
                 if (d <= 0.06) continue
-                if (band) {
-                    ++in_bands
-                } else if (d <= 0.35) {
-                    ++slight
-                } else if (worst === "") {
-                    worst = x + "," + y + ": " + a + " vs " + b
-                }
+                if (d <= 0.35) ++slight
+                else if (worst === "") worst = x + "," + y + ": " + a + " vs " + b
             }
         }
         compare(worst, "", "a pixel differs")
         verify(slight < 250, slight + " pixels differ slightly")
-        verify(in_bands < 150, in_bands + " pixels differ in the name bands")
+        // The painted names sit on whole pixels, up to half a pixel from
+        // where a text item puts them, so the name bands are compared by what
+        // they hold, 80-px block by block: the sum of each colour, which such a
+        // shift keeps and a missing or wrong name, badge or band changes.
+        for (let lane = 0; lane < 3; ++lane) {
+            for (let x0 = 0; x0 < 640; x0 += 80) {
+                const sums = [[0, 0, 0], [0, 0, 0]]
+                for (let y = 68 * (lane + 1) + 3; y < 68 * (lane + 1) + 17; ++y) {
+                    for (let x = x0; x < x0 + 80; ++x) {
+                        const a = painted.pixel(x, y), b = items.pixel(x, y)
+                        sums[0][0] += a.r; sums[0][1] += a.g; sums[0][2] += a.b
+                        sums[1][0] += b.r; sums[1][1] += b.g; sums[1][2] += b.b
+                    }
+                }
+                // (A shift moves at most about one unit; the shortest text,
+                // a length such as "8s", holds about nine.)
+                for (let c = 0; c < 3; ++c) {
+                    verify(Math.abs(sums[0][c] - sums[1][c]) <= 3,
+                           "name band of lane " + lane + " at " + x0 + ": " + sums[0][c] + " vs " + sums[1][c])
+                }
+            }
+        }
         // And the picture shows what the clips are made of.
         const near = (c, want, tag) => {
             verify(Math.abs(c.r - want.r) < 0.08 && Math.abs(c.g - want.g) < 0.08
