@@ -13,7 +13,6 @@
 #include <QSGTexture>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -51,38 +50,28 @@ constexpr double kSquareWidth = 4096.0;
 // badges (which carry their own dimming: only their content is faded). The
 // pictures' textures are shared by every tile showing the same picture and
 // live as long as some tile shows it.
-class LaneNode : public QSGNode {
+class LaneNode : public painted::GroupedNode {
  public:
-  LaneNode() {
-    for (QSGNode* n : groups()) appendChildNode(n);
-  }
   ~LaneNode() override {
-    // The children go first: they point at the textures.
-    removeAllChildNodes();
-    for (QSGNode* n : groups()) delete n;
+    drop_groups();
     delete left_end;
     delete right_end;
   }
 
-  QSGNode* middles = new QSGNode;
-  QSGNode* ends = new QSGNode;
-  QSGOpacityNode* film = new QSGOpacityNode;
-  QSGNode* bands = new QSGNode;
-  QSGOpacityNode* band_tiles = new QSGOpacityNode;
-  QSGOpacityNode* wave = new QSGOpacityNode;
-  QSGOpacityNode* fades = new QSGOpacityNode;
-  QSGNode* name_bands = new QSGNode;
-  QSGOpacityNode* texts = new QSGOpacityNode;
-  QSGNode* badges = new QSGNode;
+  QSGNode* middles = group();
+  QSGNode* ends = group();
+  QSGOpacityNode* film = group<QSGOpacityNode>();
+  QSGNode* bands = group();
+  QSGOpacityNode* band_tiles = group<QSGOpacityNode>();
+  QSGOpacityNode* wave = group<QSGOpacityNode>();
+  QSGOpacityNode* fades = group<QSGOpacityNode>();
+  QSGNode* name_bands = group();
+  QSGOpacityNode* texts = group<QSGOpacityNode>();
+  QSGNode* badges = group();
   painted::TextureShelf shelf;
   QSGTexture* left_end = nullptr;
   QSGTexture* right_end = nullptr;
   QString ends_key;
-
- private:
-  std::array<QSGNode*, 10> groups() const {
-    return {middles, ends, film, bands, band_tiles, wave, fades, name_bands, texts, badges};
-  }
 };
 
 // The left end of a body with rounded corners, `radius` px wide and

@@ -7,7 +7,6 @@
 #include <QSGNode>
 
 #include <algorithm>
-#include <array>
 #include <cmath>
 
 namespace vantrel_ui {
@@ -31,25 +30,15 @@ constexpr double kReach = 8.0;
 
 // The node tree: the blocks' rounded ends, their middles, the names and the
 // remove buttons.
-class TransitionNode : public QSGNode {
+class TransitionNode : public painted::GroupedNode {
  public:
-  TransitionNode() {
-    for (QSGNode* n : groups()) appendChildNode(n);
-  }
-  ~TransitionNode() override {
-    // The children go first: they point at the shelf's textures.
-    removeAllChildNodes();
-    for (QSGNode* n : groups()) delete n;
-  }
+  ~TransitionNode() override { drop_groups(); }
 
-  QSGNode* ends = new QSGNode;
-  QSGNode* middles = new QSGNode;
-  QSGNode* labels = new QSGNode;
-  QSGNode* buttons = new QSGNode;
+  QSGNode* ends = group();
+  QSGNode* middles = group();
+  QSGNode* labels = group();
+  QSGNode* buttons = group();
   painted::TextureShelf shelf;
-
- private:
-  std::array<QSGNode*, 4> groups() const { return {ends, middles, labels, buttons}; }
 };
 
 // A block `width` x `height` with rounded corners and a 1-px border inside

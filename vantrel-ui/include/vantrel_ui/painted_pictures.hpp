@@ -106,6 +106,33 @@ void sync_children(QSGNode* group, int n, Make make, Set set) {
   }
 }
 
+// The root of a painting layer's node tree: fixed groups, drawn in the order
+// they are made, whose children are the layer's nodes, and the textures of
+// the pictures they show.
+class GroupedNode : public QSGNode {
+ public:
+  ~GroupedNode() override { drop_groups(); }
+
+ protected:
+  template <class Node = QSGNode>
+  Node* group() {
+    auto* n = new Node;
+    groups_.push_back(n);
+    appendChildNode(n);
+    return n;
+  }
+  // The groups and their nodes go before anything they point at (a layer
+  // deleting textures of its own calls this first).
+  void drop_groups() {
+    removeAllChildNodes();
+    qDeleteAll(groups_);
+    groups_.clear();
+  }
+
+ private:
+  QVector<QSGNode*> groups_;
+};
+
 // The textures of one node tree, one per picture shown. Between `begin` and
 // `end` a layer asks for the textures it shows; `end` gives up the others,
 // which are freed only once the nodes no longer point at them (the software
