@@ -24,7 +24,7 @@ const QColor kButton(0, 0, 0, 0x88);
 constexpr double kButtonSize = 13.0;
 // The button's place: this far left of the block's right edge, 1 px down.
 constexpr double kButtonInset = 14.0;
-// How far a block's straight edges reach past the pieces of it a picture
+// How far a block's straight edges reach past the part of it a picture
 // shows, so that only the rounded end it is drawn for shows in it.
 constexpr double kReach = 8.0;
 

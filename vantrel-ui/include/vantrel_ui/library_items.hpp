@@ -1,5 +1,5 @@
 #pragma once
-// Bridge pieces of the library panel: the grid arithmetic for the markup, the
+// Bridge parts of the library panel: the grid arithmetic for the markup, the
 // media thumbnail painter and the tinted icon.
 
 #include <QColor>

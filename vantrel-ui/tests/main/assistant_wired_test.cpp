@@ -33,7 +33,7 @@ namespace fs = std::filesystem;
 namespace ve = vantrel_engine;
 using json = nlohmann::json;
 
-// The model asks for one tool call, then answers in two streamed pieces.
+// The model asks for one tool call, then answers in two streamed fragments.
 std::vector<fake_server::Response> add_track_script() {
   const std::string call = fake_server::data(
       json{{"choices",
@@ -126,7 +126,7 @@ TEST_F(AssistantWired, PromptPreviewApplyAndUndo) {
   EXPECT_EQ(text(0), "add a track");
   EXPECT_EQ(kind(1), "action");
   EXPECT_TRUE(text(1).startsWith("added video track")) << text(1).toStdString();
-  // Both streamed pieces landed in one answer row.
+  // Both streamed fragments landed in one answer row.
   EXPECT_EQ(kind(2), "assistant");
   EXPECT_EQ(text(2), "Added track B.");
   ASSERT_EQ(a.plan_actions().size(), 1);

@@ -206,7 +206,7 @@ TEST_F(Posted, AssistantPanelUpdates) {
   AssistantState& a = *globals.assistant_state();
   auto apply = [&](pw::PanelUpdate u) { posted::apply_panel_update(a, u); };
   apply({pw::PanelUpdate::Row{"user", "cut the intro"}});
-  for (const char* piece : {"Cutting ", "the ", "intro."}) apply({pw::PanelUpdate::AnswerFragment{piece}});
+  for (const char* fragment : {"Cutting ", "the ", "intro."}) apply({pw::PanelUpdate::AnswerFragment{fragment}});
   apply({pw::PanelUpdate::Row{"action", "Trimmed clip 3"}});
   apply({pw::PanelUpdate::AnswerFragment{"Done."}});
   const QVariantList rows = a.messages()->to_list();
