@@ -13,6 +13,7 @@ extern "C" {
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 namespace vantrel_decoder::video {
 
@@ -95,6 +96,16 @@ Result<ffmpeg::FramePtr, DecodeError> resample_to_yuv420p(const AVFrame* src, in
   if (rows != height) return Err{DecodeError::decode(rows < 0 ? rows : AVERROR(EINVAL))};
   dst->pts = src->pts != AV_NOPTS_VALUE ? src->pts : src->best_effort_timestamp;
   return dst;
+}
+
+// Why a scale cannot make a picture of width x height: sides that are zero,
+// odd, or beyond 65536; nothing when it can.
+std::optional<DecodeError> target_refused(std::uint32_t width, std::uint32_t height) {
+  if (width == 0 || height == 0 || width % 2 != 0 || height % 2 != 0) {
+    return DecodeError::unsupported("scale_yuv420p target must be non-zero and even");
+  }
+  if (width > 65536 || height > 65536) return DecodeError::unsupported("scale_yuv420p size out of range");
+  return std::nullopt;
 }
 
 // Area-averaging scale of 4:2:0 planes to a new YUV420P frame, through
@@ -203,12 +214,9 @@ Result<VideoFrame, DecodeError> scale_yuv420p(const VideoFrame& frame, std::uint
     return Err{DecodeError::unsupported("scale_yuv420p requires YUV420P input")};
   }
   if (width == frame.width && height == frame.height) return frame;
-  if (width == 0 || height == 0 || width % 2 != 0 || height % 2 != 0) {
-    return Err{DecodeError::unsupported("scale_yuv420p target must be non-zero and even")};
-  }
+  if (auto refused = target_refused(width, height)) return Err{*refused};
   if (frame.planes.size() < 3) return Err{DecodeError::unsupported("YUV420P frame missing planes")};
-  if (frame.width == 0 || frame.height == 0 || frame.width > 65536 || frame.height > 65536 ||
-      width > 65536 || height > 65536) {
+  if (frame.width == 0 || frame.height == 0 || frame.width > 65536 || frame.height > 65536) {
     return Err{DecodeError::unsupported("scale_yuv420p size out of range")};
   }
 
@@ -249,9 +257,7 @@ Result<VideoFrame, DecodeError> scale_picture_yuv420p(const AVFrame* picture, st
   if (sw <= 0 || sh <= 0 || sw % 2 != 0 || sh % 2 != 0 || sw > 65536 || sh > 65536) {
     return Err{DecodeError::unsupported("scale_picture_yuv420p needs an even picture of at most 65536 pixels a side")};
   }
-  if (width == 0 || height == 0 || width % 2 != 0 || height % 2 != 0 || width > 65536 || height > 65536) {
-    return Err{DecodeError::unsupported("scale_yuv420p target must be non-zero and even")};
-  }
+  if (auto refused = target_refused(width, height)) return Err{*refused};
   for (int p = 0; p < 3; ++p) {
     if (!picture->data[p] || picture->linesize[p] < (p == 0 ? sw : sw / 2)) {
       return Err{DecodeError::unsupported("decoded frame is missing planes")};
