@@ -270,9 +270,7 @@ void ClipWindowModel::refilter() {
       // than lost.
       if (f.placed && !timeline::meets_window(window_, f.start, f.duration)) continue;
       if (paint_plain_ && !whole_.contains(f.key) && paints_plain(f, track_kind_, f.duration * zoom_)) {
-        painted.push_back({f.key, f.start, f.duration, f.media_id, f.source_start_s, f.speed, f.has_audio, f.name,
-                           f.duration_text, f.volume, f.volume_keyed, f.has_fades, f.speed_text, f.fade_in,
-                           f.fade_out, f.duration_seconds});
+        painted.push_back(f);
         continue;
       }
       wanted.push_back({f.key, r});

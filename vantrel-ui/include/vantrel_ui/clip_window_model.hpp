@@ -15,8 +15,9 @@
 //
 // With `paint_plain`, a clip on a picture or sound lane that shows nothing
 // but its body, tiles, sound fades, name band, badges and length at its
-// width (no beat ticks or volume envelope) gets no item at all: it leaves the rows for the `painted` list,
-// which the lane's PlainClipLayer draws in one item. A clip named in `whole`
+// width (no beat ticks or volume envelope) gets no item at all: it leaves
+// the rows for the `painted` list, which the lane's PlainClipLayer draws in
+// one item. A clip named in `whole`
 // (selected, under the pointer) always gets its item, so everything a clip
 // does on the pointer stays with the clip item.
 //
@@ -61,35 +62,21 @@ class ClipWindowModel : public QAbstractListModel {
   Q_PROPERTY(int count READ count NOTIFY count_changed)
 
  public:
-  // What a painted clip is drawn from.
-  struct Painted {
-    QString key;
-    double start = 0.0;     // ticks
-    double duration = 0.0;  // ticks
-    QString media_id;
-    double source_start_s = 0.0;
-    double speed = 1.0;
-    bool has_audio = false;
-    QString name, duration_text;
-    // What the badges show.
-    double volume = 1.0;
-    bool volume_keyed = false, has_fades = false;
-    QString speed_text;
-    // The sound fades (seconds) and the clip's length in seconds.
-    double fade_in = 0.0, fade_out = 0.0, duration_seconds = 0.0;
-    bool operator==(const Painted&) const = default;
-  };
   // The fields of a source row the window and the painting read.
   struct RowFacts {
     QString key;
     bool placed = false;  // start and duration are finite numbers
-    double start = 0.0, duration = 0.0;
+    double start = 0.0, duration = 0.0;  // ticks
     QString media_id, kind, name, duration_text, speed_text;
     double source_start_s = 0.0, speed = 1.0, volume = 1.0;
+    // The sound fades (seconds) and the clip's length in seconds.
     double fade_in = 0.0, fade_out = 0.0, duration_seconds = 0.0;
     bool has_audio = false, has_beats = false, has_fades = false;
     bool volume_keyed = false;
+    bool operator==(const RowFacts&) const = default;
   };
+  // A painted clip is drawn from its row's facts.
+  using Painted = RowFacts;
   // Whether a clip `width` px wide shows only its body, tiles, fade curves,
   // name band, badges and length, so that a painting can stand for its item.
   // The clip item shows beat ticks from 24 px and the volume envelope from
