@@ -1,10 +1,8 @@
 #include "vantrel_ui/plain_clip_layer.hpp"
 
-#include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPainterPath>
-#include <QTextLayout>
 #include <QQmlEngine>
 #include <QQuickWindow>
 #include <QSGImageNode>
@@ -14,8 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <memory>
-#include <vector>
 
 #include "vantrel_ui/globals/kinds.hpp"
 #include "vantrel_ui/library_items.hpp"
