@@ -13,9 +13,9 @@ namespace vantrel_ui {
 
 namespace {
 
-// Blocks are laid out this far beyond the view each way, so that a scroll
-// step rarely brings a new one in.
-constexpr double kViewMargin = 256.0;
+// Blocks are drawn this far beyond the view each way, as clips are: a small
+// scroll step brings none in, and a zoom step moves few that are not seen.
+constexpr double kViewMargin = 64.0;
 constexpr double kMinWidth = 18.0;
 constexpr double kHeightShare = 0.62;
 const QColor kFill(0xC8, 0x4A, 0x8F, 0xCC);
