@@ -31,11 +31,13 @@ Item {
 
     Repeater {
         model: envelope.host.row.volume_keyframes
+        // The keyframes arrive as a row model (roles `tick` and `value`) from
+        // a snapshot, or as a plain list of records.
         delegate: Rectangle {
             objectName: "volume_dot"
-            required property var modelData
-            x: (Number(modelData.tick) - envelope.host.base_start) * envelope.host.px_per_tick - 3
-            y: (1 - Math.min(1, Math.max(0, Number(modelData.value) * 0.5))) * envelope.host.clip_height - 3
+            readonly property var key: model.tick !== undefined ? model : modelData
+            x: (Number(key.tick) - envelope.host.base_start) * envelope.host.px_per_tick - 3
+            y: (1 - Math.min(1, Math.max(0, Number(key.value) * 0.5))) * envelope.host.clip_height - 3
             width: 6
             height: 6
             radius: 3

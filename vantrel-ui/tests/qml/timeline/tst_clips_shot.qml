@@ -244,6 +244,31 @@ TestCase {
         near(at(398, 20), body, "between right grip and outline")
     }
 
+    // From a snapshot the keyframes reach the envelope as a row model: one dot
+    // per keyframe all the same, following an edit of the list in place.
+    function test_envelope_dots_from_a_snapshot() {
+        Probe.fresh_globals()
+        ClipProbe.reset()
+        TimelineState.zoom = 2.0
+        TimelineInteraction.lanes_width = 1000
+        const project = (keys) => ({
+            media: [{ id: "7", name: "a.mp4", path: "/a.mp4", missing: false }],
+            timeline: { rate_num: 25, rate_den: 1, tracks: [
+                track("a", 1, "#FFC99846", [clip_row("k1", 100, 200, {
+                    has_audio: true, volume_keyframed: true, volume_path: "M 0.0 500.0 L 1000.0 500.0",
+                    volume_keyframes: keys })]),
+            ] } })
+        Probe.apply_project(project([{ tick: 100, value: 1.0 }, { tick: 150, value: 0.5 }, { tick: 250, value: 2.0 }]))
+        const host = createTemporaryObject(host_component, test)
+        verify(host)
+        wait(0)
+        const dots = () => items_of(host, "volume_dot").filter(d => d.visible).map(d => [d.x, d.y])
+        compare(dots(), [[-3, 24.5], [97, 38.25], [297, -3]])
+        Probe.apply_project(project([{ tick: 100, value: 1.0 }, { tick: 200, value: 0 }]))
+        wait(0)
+        compare(dots(), [[-3, 24.5], [197, 52]])
+    }
+
     // Plain clips are painted by their lane rather than given items; the
     // painting must look like the items would: bodies with their rounded
     // ends, filmstrips, the sound band, waveforms and fades, the name band
