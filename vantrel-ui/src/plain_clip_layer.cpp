@@ -165,12 +165,12 @@ PlainClipLayer::Text PlainClipLayer::picture_at(const QString& key, double width
   return book_.picture_at(key, width, height, draw, x, y, label, ratio);
 }
 
-PlainClipLayer::Text PlainClipLayer::text_at(const QString& text, double x, double y) {
+PlainClipLayer::Text PlainClipLayer::text_at(const QString& text, double x, double y, bool quiet) {
   const QFont& font = name_font_;
   const double width = book_.width_of(text, font);
-  const QColor color = text_color_;
+  const QColor color = quiet ? quiet_color_ : text_color_;
   return picture_at(
-      text_key_ + text, width,
+      (quiet ? quiet_key_ : text_key_) + text, width,
       [&](QPainter& p) {
         p.setFont(font);
         p.setPen(color);
@@ -211,6 +211,15 @@ const char* const kKeysIcon = "M0.5 7.5 L3 3 L6 6 L9.5 2";
 
 }  // namespace
 
+QString PlainClipLayer::percent_text(double volume) {
+  // The gain is stored in single precision; an exact half goes to the even
+  // neighbour (0.125 is 12%, 1.125 is 112%).
+  const double v = static_cast<double>(static_cast<float>(volume)) * 100.0;
+  double r = std::round(v);
+  if (std::abs(r - v) == 0.5 && std::fmod(r, 2.0) != 0.0) r -= std::copysign(1.0, v);
+  return QString::number(static_cast<long long>(r)) + QLatin1Char('%');
+}
+
 PlainClipLayer::Text PlainClipLayer::fade_at(bool out, double length, double x, double width, double y) {
   // Beyond the clip the curve is cut, as the clip item cuts it.
   const double span = std::min(length, width);
@@ -248,7 +257,7 @@ std::optional<PlainClipLayer::Text> PlainClipLayer::badges_at(const ClipWindowMo
   };
   QVector<Badge> badges;
   if (muted) badges.push_back({kMutedIcon, QStringLiteral("muted")});
-  if (adjusted) badges.push_back({nullptr, QString::number(std::round(v * 100.0), 'f', 0) + QLatin1Char('%')});
+  if (adjusted) badges.push_back({nullptr, percent_text(v)});
   if (faded) badges.push_back({kFadeIcon, QStringLiteral("faded")});
   if (keyed) badges.push_back({kKeysIcon, QStringLiteral("keyed")});
   if (!clip.speed_text.isEmpty()) badges.push_back({nullptr, clip.speed_text});
@@ -405,6 +414,9 @@ void PlainClipLayer::relayout() {
   if (font != badge_font_) badge_font_ = font;
   font = name_font_;
   text_key_ = QStringLiteral("text|%1|").arg(text_color_.name(QColor::HexArgb));
+  quiet_color_ = text_color_;
+  quiet_color_.setAlpha(191);
+  quiet_key_ = QStringLiteral("text|%1|").arg(quiet_color_.name(QColor::HexArgb));
   badge_key_ = QStringLiteral("badges|%1|%2|%3|")
                    .arg(text_color_.name(QColor::HexArgb), highlight_.name(QColor::HexArgb))
                    .arg(dimmed_);
@@ -470,7 +482,7 @@ void PlainClipLayer::relayout() {
       double right = x + width - 4.0;
       if (width > 90.0) {
         const double w = book_.width_of(p.duration_text, font);
-        if (!p.duration_text.isEmpty()) texts_.push_back(text_at(p.duration_text, right - w, top));
+        if (!p.duration_text.isEmpty()) texts_.push_back(text_at(p.duration_text, right - w, top, true));
         right -= w + 4.0;
       }
       if (width > 50.0) {

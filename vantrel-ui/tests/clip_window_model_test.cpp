@@ -279,5 +279,18 @@ TEST(PlainTiles, ATileIsCutToTheClipWithTheMatchingPartOfItsPicture) {
   EXPECT_FALSE(PlainClipLayer::cut_tile({100, 5, 64, 50}, {100, 5, 20, 50}, QImage(), Fit::Cover, &t));
 }
 
+TEST(PlainBadges, AVolumeIsWrittenAsAWholePercentHalvesToEven) {
+  const struct {
+    double volume;
+    const char* text;
+  } cases[] = {
+      {1.5, "150%"},   {0.25, "25%"},   {2.0, "200%"},    {0.999, "100%"}, {1.004, "100%"},
+      {0.125, "12%"},  {1.125, "112%"}, {0.375, "38%"},   {0.004, "0%"},   {-0.004, "0%"},
+      // Stored in single precision, just below 1.005.
+      {1.005, "100%"}, {-0.125, "-12%"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PlainClipLayer::percent_text(c.volume), QString::fromLatin1(c.text)) << c.volume;
+}
+
 }  // namespace
 }  // namespace vantrel_ui

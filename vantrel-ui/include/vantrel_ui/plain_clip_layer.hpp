@@ -72,6 +72,8 @@ class PlainClipLayer : public QQuickItem {
   // covering one fills it at its own aspect, centred and cut. No tile when
   // nothing of it is inside or the picture is empty.
   static bool cut_tile(const QRectF& tile, const QRectF& clip, const QImage& image, Fit fit, Tile* out);
+  // A volume gain as the badge writes it: a whole percentage, "150%".
+  static QString percent_text(double volume);
 
   explicit PlainClipLayer(QQuickItem* parent = nullptr);
 
@@ -138,8 +140,9 @@ class PlainClipLayer : public QQuickItem {
   void relayout();
   // The painted clips in view; all of them when the view's width is not known.
   QVector<InView> in_view() const;
-  // `text` in the name's font and colour, starting at x, y.
-  Text text_at(const QString& text, double x, double y);
+  // `text` in the name's font and colour, starting at x, y; a quiet text
+  // (the length) has the colour at alpha 191.
+  Text text_at(const QString& text, double x, double y, bool quiet = false);
   // A clip's sound and speed badges ending at `right`, or nothing when it
   // has none.
   std::optional<Text> badges_at(const ClipWindowModel::Painted& clip, double right, double y);
@@ -179,7 +182,8 @@ class PlainClipLayer : public QQuickItem {
   QColor highlight_ = QColor(0x3D, 0x8B, 0xFD);
   painted::PictureBook book_;
   QFont name_font_, badge_font_;
-  QString text_key_, badge_key_;
+  QString text_key_, quiet_key_, badge_key_;
+  QColor quiet_color_;
   QHash<QString, Asked> asked_;
   bool look_dirty_ = true;
 };

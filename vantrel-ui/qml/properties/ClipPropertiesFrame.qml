@@ -3,14 +3,17 @@ import Vantrel
 
 // The frame every clip inspector shares: a sideways-scrolling strip of tabs on
 // top, the inspector's own content below it. The first tab is the one with
-// content; the rest stay dimmed.
+// content; the rest stay dimmed. A click anywhere on the strip switches
+// nothing: it hands the keyboard back to the window, so the shortcuts work
+// again after typing in a value box.
 Item {
     id: frame
     property var tab_labels: []
     property int current_tab: 0
     default property alias content: body.data
 
-    Rectangle {
+    // Its top corners follow the panel's, which clips to a rectangle.
+    TopRoundedRect {
         id: strip
         objectName: "inspector_tab_strip"
         width: frame.width
@@ -26,6 +29,14 @@ Item {
             flickableDirection: Flickable.HorizontalFlick
             boundsBehavior: Flickable.StopAtBounds
 
+            // Under the tabs, across the whole strip at any scroll offset:
+            // the dimmed tabs let their clicks through to it.
+            MouseArea {
+                objectName: "tab_strip_area"
+                width: Math.max(frame.width, tab_row.implicitWidth)
+                height: 50
+                onClicked: AppState.request_focus()
+            }
             Row {
                 id: tab_row
                 leftPadding: Theme.palette.spacing_large

@@ -3,7 +3,9 @@ import Vantrel
 
 // What the inspector shows with nothing selected: the open project's name,
 // path, media count, timeline, canvas and rate, as label/value rows that
-// scroll when the panel is short.
+// scroll when the panel is short, over a footer bar with a "Modify" button
+// that does nothing (the project's settings are changed elsewhere): it has no
+// pointer area, no hover and no focus.
 Item {
     id: pane
     property var rows: []
@@ -20,7 +22,7 @@ Item {
         id: body
         y: header.height
         width: pane.width
-        height: Math.max(0, pane.height - header.height)
+        height: Math.max(0, pane.height - header.height - footer.height)
         clip: true
 
         Flickable {
@@ -36,7 +38,7 @@ Item {
                 x: Theme.palette.spacing_large
                 y: Theme.palette.spacing_large
                 width: view.width - 2 * Theme.palette.spacing_large
-                spacing: Theme.palette.spacing_small
+                spacing: Theme.palette.spacing_huge
 
                 Repeater {
                     model: pane.rows
@@ -49,5 +51,32 @@ Item {
             }
         }
         FadingScrollBar { flickable: view }
+    }
+
+    Rectangle {
+        id: footer
+        objectName: "ProjectInfoFooter"
+        y: Math.max(header.height, pane.height - height)
+        width: pane.width
+        height: 40
+        color: Theme.palette.border
+
+        Rectangle {
+            objectName: "modify_button"
+            x: footer.width - Theme.palette.spacing_medium - width
+            y: Theme.palette.spacing_medium
+            width: 70
+            height: 20
+            radius: 5
+            color: "#FF666666"
+            Label {
+                objectName: "modify_label"
+                x: (parent.width - width) / 2
+                y: (parent.height - height) / 2
+                text: "Modify"
+                text_style: null
+                color: WidgetPalette.foreground
+            }
+        }
     }
 }

@@ -9,7 +9,7 @@ Item {
     property var entry: ({ label: "", value: "" })
     readonly property real label_width: 120
 
-    implicitHeight: Math.max(caption.implicitHeight, value_text.implicitHeight) + Theme.palette.spacing_small
+    implicitHeight: Math.max(caption.implicitHeight, value_text.implicitHeight)
 
     Label {
         id: caption
@@ -23,7 +23,7 @@ Item {
     Label {
         id: value_text
         objectName: "info_value"
-        x: row.label_width + Theme.palette.spacing_small
+        x: row.label_width + Theme.palette.spacing_large
         width: Math.max(0, row.width - x)
         text: row.entry ? String(row.entry.value) : ""
         wrapMode: Text.WrapAnywhere

@@ -3,7 +3,8 @@ import Vantrel
 
 // One tab of the clip inspector's strip. Only the current tab is live; the
 // others are dimmed and let the pointer through, since this inspector has
-// nothing to show under them.
+// nothing to show under them. A click on the live tab switches nothing: it
+// hands the keyboard back to the window.
 Item {
     id: tab
     property string label
@@ -24,5 +25,11 @@ Item {
         verticalAlignment: Text.AlignVCenter
         wrapMode: Text.NoWrap
         clip: true
+    }
+    MouseArea {
+        objectName: "tab_area"
+        anchors.fill: parent
+        enabled: tab.active
+        onClicked: AppState.request_focus()
     }
 }

@@ -365,18 +365,21 @@ Item {
             bottomPadding: Theme.palette.spacing_large
             spacing: Theme.palette.spacing_large
 
-            // Row 1: the kinds of text; only "Basic" is available.
+            // Row 1: the kinds of text, sharing the row equally 1 px apart;
+            // only "Basic" is available.
             Row {
+                id: style_tabs
                 x: pane.row_x
-                spacing: Theme.palette.spacing_small
+                width: pane.row_width
+                spacing: 1
                 Repeater {
                     model: ["Basic", "Bubble", "Effects"]
                     Rectangle {
                         required property var modelData
                         required property int index
                         objectName: "style_tab_" + modelData.toLowerCase()
-                        width: tab_label.implicitWidth + 2 * Theme.palette.spacing_medium
-                        height: 28
+                        width: Math.max(0, (style_tabs.width - 2 * style_tabs.spacing) / 3)
+                        height: 30
                         radius: Theme.palette.radius_medium
                         color: index === 0 ? "#ff4a4a4a" : "#10ffffff"
                         opacity: index === 0 ? 1.0 : 0.45
@@ -400,6 +403,7 @@ Item {
             // Row 3: the text.
             TextContentEditor {
                 id: text_editor
+                objectName: "content_box"
                 x: pane.row_x
                 width: pane.row_width
                 onEdited: (text) => pane.edit_content(text)
@@ -480,7 +484,7 @@ Item {
                     id: letter_field
                     objectName: "letter_spacing_field"
                     caption: "C"
-                    width: Math.max(0, (pane.row_width - 96 - 2 * Theme.palette.spacing_medium) / 2)
+                    width: 92
                     value: Number(pane.stored.letter_spacing) || 0
                     onEdit_began: pane.begin_gesture()
                     onCommitted: (v) => pane.set_letter_spacing(v)
@@ -648,10 +652,13 @@ Item {
 
             // Blend.
             Divider { x: pane.row_x; width: pane.row_width }
+            // Blending is always on: its box is drawn on, and like the rest of
+            // this header takes no input.
             TextSectionHeader {
                 objectName: "blend_header"
                 x: pane.row_x; width: pane.row_width
                 title: "Blend ^"
+                on: true
                 interactive: false
                 show_reset: true
             }

@@ -21,9 +21,13 @@ Rectangle {
 
     height: 96
     radius: Theme.palette.radius_medium
-    color: "#ff1a1a1a"
+    // A little lighter, and outlined, while the text has the keyboard; both
+    // ease over 120 ms, from wherever a change in flight has got to.
+    color: input.activeFocus ? "#ff202020" : "#ff1a1a1a"
     border.width: input.activeFocus ? 1 : 0
     border.color: Theme.palette.highlight
+    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
+    Behavior on border.width { NumberAnimation { duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
 
     MouseArea {
         anchors.fill: parent
@@ -34,7 +38,7 @@ Rectangle {
         id: view
         objectName: "content_scroll"
         anchors.fill: parent
-        anchors.margins: Theme.palette.spacing_small
+        anchors.margins: Theme.palette.spacing_medium
         content_width: width
         content_height: Math.max(input.implicitHeight, height)
 
@@ -64,8 +68,8 @@ Rectangle {
     }
     Label {
         objectName: "content_placeholder"
-        x: Theme.palette.spacing_small
-        y: Theme.palette.spacing_small
+        x: Theme.palette.spacing_medium
+        y: Theme.palette.spacing_medium
         text: input.text === "" && input.preeditText === "" ? "Default text" : ""
         color: Theme.palette.text_muted
     }

@@ -24,16 +24,23 @@ Item {
 
     height: 28
     activeFocusOnTab: true
-    Accessible.role: Accessible.Slider
-    Accessible.name: "Font size"
-    Accessible.onDecreaseAction: step(-1, true)
-    Accessible.onIncreaseAction: step(1, true)
 
     function set_size(v) {
         const next = TextStyleRules.clamp_font_size(v)
         if (Math.abs(next - value) < 1e-6) return false
         value = next
         slider.live(value)
+        return true
+    }
+    // A value set from outside the slider (assistive technology): one whole
+    // gesture, kept in range. A value within 1e-6 of the size (before it is
+    // kept in range) changes nothing; one beyond the range stores the bound.
+    function set_value(v) {
+        if (!isFinite(v) || Math.abs(value - v) < 1e-6) return false
+        slider.began()
+        value = TextStyleRules.clamp_font_size(v)
+        slider.live(value)
+        slider.settled(value)
         return true
     }
     function step(d, settle) {
@@ -59,8 +66,12 @@ Item {
         radius: 2
         color: Theme.palette.highlight
     }
+    // The halo behind the thumb grows while hovered or focused and more while
+    // dragged, easing over 120 ms and staying centred on the thumb.
     Rectangle {
-        readonly property real size: slider.dragging ? 26 : (slider.thumb_hovered || slider.activeFocus) ? 22 : 0
+        objectName: "font_size_halo"
+        property real size: slider.dragging ? 26 : (slider.thumb_hovered || slider.activeFocus) ? 22 : 0
+        Behavior on size { NumberAnimation { duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
         x: slider.thumb_x + 7 - size / 2
         y: 14 - size / 2
         width: size
@@ -110,6 +121,30 @@ Item {
             if (!slider.dragging) return
             slider.dragging = false
             slider.cancelled()
+        }
+    }
+    // The one accessible element of the slider. Assistive technology reads
+    // and sets the value by writing `value` here. Such a write would cut a
+    // binding, so `value` is kept up to date by hand; the write goes through
+    // `set_value`, and `value` shows the size again.
+    onValueChanged: access.value = value
+    Item {
+        id: access
+        objectName: "font_size_access"
+        anchors.fill: parent
+        property real value: slider.value
+        readonly property real minimumValue: TextStyleRules.font_size_min
+        readonly property real maximumValue: TextStyleRules.font_size_max
+        readonly property real stepSize: 1
+        Accessible.role: Accessible.Slider
+        Accessible.name: "Font size"
+        Accessible.onDecreaseAction: slider.step(-1, true)
+        Accessible.onIncreaseAction: slider.step(1, true)
+        onValueChanged: {
+            if (value === slider.value) return
+            const wanted = value
+            value = slider.value
+            slider.set_value(wanted)
         }
     }
     Keys.onPressed: (event) => {

@@ -1,15 +1,14 @@
 import QtQuick
 import Vantrel
 
-// The Glow section's content: two sample tiles and fixed "Intensity" and
-// "Range" values. Glow is not available yet, so it is drawn faded and takes
-// no input.
+// The Glow section's content: two square sample tiles (the first ringed as
+// the current choice) and fixed "Intensity" and "Range" values. Glow is not
+// available yet, so everything is drawn faded and takes no input.
 Item {
     id: glow
     objectName: "glow_section"
     height: rows.implicitHeight
     implicitHeight: rows.implicitHeight
-    opacity: 0.55
 
     Column {
         id: rows
@@ -17,16 +16,22 @@ Item {
         spacing: Theme.palette.spacing_large
 
         Row {
-            spacing: Theme.palette.spacing_small
-            opacity: 0.45
+            spacing: Theme.palette.spacing_medium
             Repeater {
                 model: 2
                 Rectangle {
-                    width: 78; height: 50
+                    required property int index
+                    objectName: "glow_tile"
+                    width: 78; height: 78
+                    opacity: 0.45
                     radius: Theme.palette.radius_medium
-                    color: "#10ffffff"
+                    color: "#0affffff"
+                    border.width: index === 0 ? 2 : 0
+                    border.color: Theme.palette.highlight
                     Label {
-                        anchors.centerIn: parent
+                        anchors.fill: parent
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
                         text: "Aa"
                         color: Theme.palette.text_secondary
                         text_style: Theme.palette.text_title
@@ -38,20 +43,25 @@ Item {
             model: [{ label: "Intensity", value: "30" }, { label: "Range", value: "20" }]
             Row {
                 required property var modelData
-                spacing: Theme.palette.spacing_small
+                spacing: Theme.palette.spacing_medium
+                opacity: 0.55
                 ChipButton { text: modelData.label }
                 Rectangle {
-                    width: Math.max(0, glow.width - 96 - Theme.palette.spacing_small)
+                    objectName: "glow_value_box"
+                    width: Math.max(0, glow.width - 96 - Theme.palette.spacing_medium)
                     height: 28
+                    opacity: 0.45
                     radius: Theme.palette.radius_small
                     color: "#ff1a1a1a"
                     Label {
-                        anchors.fill: parent
-                        anchors.rightMargin: Theme.palette.spacing_small
-                        horizontalAlignment: Text.AlignRight
+                        objectName: "glow_value"
+                        x: Theme.palette.spacing_small
+                        width: Math.max(0, parent.width - 2 * Theme.palette.spacing_small)
+                        height: 28
                         verticalAlignment: Text.AlignVCenter
+                        elide: Text.ElideRight
                         text: modelData.value
-                        color: Theme.palette.text_muted
+                        color: Theme.palette.text_secondary
                     }
                 }
             }

@@ -10,6 +10,6 @@ Row {
     ChipButton { id: chip }
     Row {
         id: holder
-        spacing: Theme.palette.spacing_small
+        spacing: Theme.palette.spacing_medium
     }
 }

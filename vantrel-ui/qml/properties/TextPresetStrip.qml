@@ -10,11 +10,11 @@ PanelScrollView {
         { inner: "#ff303030", text: "/", ink: "" },
         { inner: "#ff111111", text: "Aa", ink: "#ffffffff" },
         { inner: "#ff3f3f3f", text: "Aa", ink: "#ffffffff" },
-        { inner: "#ff4b6d8b", text: "Aa", ink: "#fff2f2f2" },
-        { inner: "#ff1d1d1d", text: "Aa", ink: "#ff57f1ff" },
-        { inner: "#fff5f5f5", text: "Aa", ink: "#ff3b3bff" },
-        { inner: "#fffff5e7", text: "Aa", ink: "#ffffbc2b" },
-        { inner: "#ff151515", text: "Aa", ink: "#ff66ef00" },
+        { inner: "#ff8b6d4b", text: "Aa", ink: "#fff2f2f2" },
+        { inner: "#ff1d1d1d", text: "Aa", ink: "#fffff157" },
+        { inner: "#fff5f5f5", text: "Aa", ink: "#ffff3b3b" },
+        { inner: "#ffe7f5ff", text: "Aa", ink: "#ff2bbcff" },
+        { inner: "#ff151515", text: "Aa", ink: "#ff00ef66" },
     ]
     height: 50 + Theme.palette.scrollbar_width
     content_width: tile_row.implicitWidth
@@ -22,12 +22,13 @@ PanelScrollView {
 
     Row {
         id: tile_row
-        spacing: Theme.palette.spacing_small
+        spacing: Theme.palette.spacing_medium
         Repeater {
             model: strip.tiles
             Rectangle {
                 required property var modelData
                 required property int index
+                objectName: "preset_tile_frame"
                 width: 50; height: 50
                 opacity: 0.65
                 radius: Theme.palette.radius_medium
@@ -35,6 +36,7 @@ PanelScrollView {
                 border.width: index === 0 ? 2 : 0
                 border.color: Theme.palette.highlight
                 Rectangle {
+                    objectName: "preset_tile_inner"
                     anchors.fill: parent
                     anchors.margins: 4
                     radius: Theme.palette.radius_small
@@ -42,6 +44,7 @@ PanelScrollView {
                 }
                 InertArea { objectName: "preset_tile" }
                 Text {
+                    objectName: "preset_tile_text"
                     anchors.fill: parent
                     horizontalAlignment: Text.AlignHCenter
                     verticalAlignment: Text.AlignVCenter

@@ -159,7 +159,7 @@ Item {
                 objectName: "keyframe_flash"
                 active: section.keyframe_flash
                 x: title.implicitWidth + Theme.palette.spacing_small
-                y: 3
+                y: 0
                 sourceComponent: KeyframeAddedFlash {}
             }
             ChipAction {

@@ -22,6 +22,19 @@ Rectangle {
     readonly property color highlight: Theme.palette.highlight
     readonly property color badge_fill: Qt.rgba(highlight.r, highlight.g, highlight.b, host.dimmed ? 0.2 : 0.33)
     readonly property real content_opacity: host.dimmed ? 0.35 : 1.0
+    readonly property color text_ink: Theme.palette.text_primary
+    // The duration reads quieter than the name: the text colour at alpha 191.
+    readonly property color duration_ink: Qt.rgba(text_ink.r, text_ink.g, text_ink.b, 0.75)
+
+    // The volume as a whole percentage: the stored single-precision gain
+    // times 100, an exact half going to the even neighbour (0.125 is "12%",
+    // 1.125 "112%"), as the painted lanes write it.
+    function percent_text(volume) {
+        const v = Math.fround(volume) * 100
+        let r = Math.round(v)
+        if (r - v === 0.5 && r % 2 !== 0) r -= 1
+        return r + "%"
+    }
 
     x: 0
     y: 0
@@ -81,7 +94,7 @@ Rectangle {
                     active: band.host.volume_adjusted && band.room_for_badges
                     visible: active
                     sourceComponent: text_badge
-                    property string label: Math.round(band.host.volume * 100) + "%"
+                    property string label: band.percent_text(band.host.volume)
                 }
                 Loader {
                     objectName: "fade_badge"
@@ -122,7 +135,7 @@ Rectangle {
                     height: 14
                     text: band.row.duration_text ? String(band.row.duration_text) : ""
                     font.pixelSize: 9
-                    color: Theme.palette.text_primary
+                    color: band.duration_ink
                     verticalAlignment: Text.AlignVCenter
                 }
             }

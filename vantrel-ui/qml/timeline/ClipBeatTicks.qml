@@ -1,27 +1,28 @@
 import QtQuick
 import Vantrel
 
-// Beat positions inside a clip: a thin light tick from the bottom edge at
-// every beat tick the row carries.
+// Beat positions inside a clip: a short golden tick near the bottom edge,
+// centred on every beat tick the row carries.
 Item {
-    id: key_layer
+    id: tick_layer
     property var host
     x: 0
     y: 0
     width: host.clip_width
     height: host.clip_height
-    opacity: host.dimmed ? 0.4 : 1.0
+    opacity: host.dimmed ? 0.4 : 0.95
 
     Repeater {
-        model: key_layer.host.row.beat_ticks
+        model: tick_layer.host.row.beat_ticks
         delegate: Rectangle {
             objectName: "beat_tick"
             required property var modelData
-            x: (Number(modelData) - key_layer.host.base_start) * key_layer.host.px_per_tick
-            y: key_layer.height - height
-            width: 1
-            height: key_layer.height * 0.3
-            color: "#B3FFFFFF"
+            x: (Number(modelData) - tick_layer.host.base_start) * tick_layer.host.px_per_tick - 1
+            y: tick_layer.host.clip_height - 9
+            width: 2
+            height: 8
+            radius: 1
+            color: "#FFFFD34D"
         }
     }
 }

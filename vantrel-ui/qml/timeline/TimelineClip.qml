@@ -451,28 +451,33 @@ Rectangle {
             sourceComponent: Item {
                 width: body.clip_width
                 height: body.clip_height
-                // Trim grips: a bright bar on an edge while the clip is selected or the
-                // edge is hovered.
+                // Trim grips: a short bar 2 px inside an edge, half the
+                // clip's height and centred, while the clip is selected or
+                // the edge is hovered. They keep their colour when dimmed.
                 Loader {
                     objectName: "left_grip"
                     active: body.selected || left_trim_zone.containsMouse
                     sourceComponent: Rectangle {
-                        x: 0
-                        width: Math.min(3, body.clip_width)
-                        height: body.clip_height
-                        color: "#CCFFFFFF"
-                        opacity: body.dimmed ? 0.4 : 1.0
+                        objectName: "trim_grip"
+                        x: 2
+                        y: (body.clip_height - height) / 2
+                        width: 2
+                        height: body.clip_height * 0.5
+                        radius: 1
+                        color: Theme.palette.text_primary
                     }
                 }
                 Loader {
                     objectName: "right_grip"
                     active: body.selected || right_trim_zone.containsMouse
                     sourceComponent: Rectangle {
-                        x: body.clip_width - width
-                        width: Math.min(3, body.clip_width)
-                        height: body.clip_height
-                        color: "#CCFFFFFF"
-                        opacity: body.dimmed ? 0.4 : 1.0
+                        objectName: "trim_grip"
+                        x: body.clip_width - 4
+                        y: (body.clip_height - height) / 2
+                        width: 2
+                        height: body.clip_height * 0.5
+                        radius: 1
+                        color: Theme.palette.text_primary
                     }
                 }
                 Loader {
@@ -484,12 +489,15 @@ Rectangle {
                     objectName: "selection_outline"
                     active: body.selected
                     sourceComponent: Rectangle {
+                        readonly property color ink: Theme.palette.text_primary
                         width: body.clip_width
                         height: body.clip_height
                         color: "transparent"
                         radius: body.radius
-                        border.width: 2
-                        border.color: Theme.palette.highlight
+                        border.width: 1
+                        // Dimmed: the text colour with its alpha set (not
+                        // multiplied) to 0.35.
+                        border.color: body.dimmed ? Qt.rgba(ink.r, ink.g, ink.b, 0.35) : ink
                     }
                 }
                 Loader {

@@ -363,6 +363,30 @@ TestCase {
         verify(content.key_scope.activeFocus)
     }
 
+    // After typing in a value box of the clip inspector, a click on its tab
+    // strip (the live tab, or the strip beside the tabs) gives the keys back
+    // to the window, so the shortcuts work again.
+    function test_tab_strip_click_returns_keys_after_typing() {
+        AppState.show_home = false
+        Probe.clip_lookup = { clip: { id: "c1", name: "Title" }, track_kind: Kinds.Text, found: true }
+        TimelineState.selected_track = "t1"
+        TimelineState.selected_clip = "c1"
+        wait(0)
+        const inspector = host("TextInspectorHost")
+        verify(inspector && inspector.item)
+        const input = find(find(inspector.item, "letter_spacing_field"), "number_input")
+        const strip = find(inspector.item, "inspector_tab_strip")
+        verify(input && strip)
+        for (const x of [30, strip.width - 3]) {
+            input.forceActiveFocus()
+            keyClick(Qt.Key_5)
+            verify(input.activeFocus)
+            mouseClick(strip, x, 25)
+            wait(0)
+            verify(content.key_scope.activeFocus, "after a click at " + x)
+        }
+    }
+
     Component {
         id: lanes_component
         Repeater {

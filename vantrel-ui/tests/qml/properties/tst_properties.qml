@@ -215,6 +215,102 @@ TestCase {
 
     // Typed numbers cross through one strict parser: refused text gives
     // undefined (the field reverts), accepted text is clamped.
+    // The footer: a 40-px bar along the bottom holding the inert "Modify"
+    // button 10 px from the right; the rows 30 px apart, values 16 px after
+    // their 120-px caption column.
+    function test_project_information_footer_and_rows() {
+        Theme.theme = 0
+        publish_sample_project()
+        const panel = make_panel()
+        const info = pane(panel, "ProjectInfoPane")
+        const footer = findChild(info, "ProjectInfoFooter")
+        compare([footer.x, footer.y, footer.width, footer.height], [0, 360, 300, 40])
+        compare(findChild(info, "ProjectInfoView").height, 310)
+        const button = findChild(info, "modify_button")
+        compare([button.x, button.y, button.width, button.height], [220, 10, 70, 20])
+        compare(button.radius, 5)
+        compare(findChild(button, "modify_label").text, "Modify")
+        waitForRendering(panel)
+        const image = grabImage(panel)
+        compare(image.pixel(100, 380), Qt.color(Theme.palette.border))
+        compare(image.pixel(225, 380), Qt.color("#FF666666"))
+
+        const labels = [], values = []
+        const walk = (node) => {
+            if (node.objectName === "info_label") labels.push(node)
+            if (node.objectName === "info_value") values.push(node)
+            for (let i = 0; i < node.children.length; ++i) walk(node.children[i])
+        }
+        walk(info)
+        const top = (item) => item.mapToItem(info, 0, 0).y
+        compare(top(labels[0]), 50 + 16)
+        for (let i = 1; i < labels.length; ++i) {
+            const above = Math.max(labels[i - 1].height, values[i - 1].height)
+            compare(top(labels[i]) - top(labels[i - 1]), above + 30, labels[i].text)
+            compare(values[i].x - labels[i].x, 120 + 16)
+        }
+
+        // A press on the button does nothing, not even hand the focus back.
+        const before = AppState.interaction_counter
+        mouseClick(button, 35, 10)
+        compare(AppState.interaction_counter, before)
+        verify(pane(panel, "ProjectInfoPane"))
+    }
+
+    Component {
+        id: wide_panel_component
+        PropertiesPanel { width: 900; height: 400 }
+    }
+
+    // Any click on a clip inspector's tab strip hands the keyboard back and
+    // switches nothing: on the live tab, on a dimmed tab (which lets it
+    // through) and on the strip after the last tab. The strip's top corners
+    // follow the panel's rounded ones.
+    function test_tab_strip_clicks_hand_focus_back_data() {
+        return [
+            { tag: "text", kind: Kinds.Text, host: "TextInspectorHost" },
+            { tag: "video", kind: Kinds.Video, host: "VideoInspectorHost" },
+            { tag: "audio", kind: Kinds.Audio, host: "AudioInspectorHost" },
+        ]
+    }
+    function test_tab_strip_clicks_hand_focus_back(data) {
+        Theme.theme = 0
+        Probe.clip_lookup = { clip: { id: "c1", name: "Intro" }, track_kind: data.kind, found: true }
+        TimelineState.selected_track = "t1"
+        TimelineState.selected_clip = "c1"
+        const panel = createTemporaryObject(wide_panel_component, test)
+        const strip = findChild(pane(panel, data.host), "inspector_tab_strip")
+        verify(strip)
+        const tabs = []
+        const walk = (node) => {
+            if (node.hasOwnProperty("selected") && node.hasOwnProperty("label")) tabs.push(node)
+            for (let i = 0; i < node.children.length; ++i) walk(node.children[i])
+        }
+        walk(strip)
+        verify(tabs.length >= 2)
+        const click = (item, x, y) => {
+            const before = AppState.interaction_counter
+            mouseClick(item, x, y)
+            compare(AppState.interaction_counter, before + 1)
+        }
+        click(tabs[0], tabs[0].width / 2, 25)
+        click(tabs[1], tabs[1].width / 2, 25)
+        click(strip, strip.width - 4, 25)
+        compare(tabs[0].selected, true)
+        compare(tabs[1].selected, false)
+        // Saturating at the top of the int range.
+        AppState.interaction_counter = 2147483647
+        mouseClick(tabs[0], tabs[0].width / 2, 25)
+        compare(AppState.interaction_counter, 2147483647)
+
+        waitForRendering(panel)
+        const image = grabImage(panel)
+        const header = Qt.color(Theme.palette.border)
+        compare(String(image.pixel(4, 25)), String(header))
+        verify(String(image.pixel(0, 0)) !== String(header), "top-left corner is rounded: " + image.pixel(0, 0))
+        verify(String(image.pixel(899, 0)) !== String(header), "top-right corner is rounded: " + image.pixel(899, 0))
+    }
+
     function test_number_helpers_data() {
         return [
             { tag: "plain", text: "12.5", value: 12.5 },

@@ -321,6 +321,165 @@ TestCase {
         compare(pane.content, "Hello there")
         compare(Probe.count("set_generator"), 0)
     }
+    // ---- Look of the rows.
+
+    function left_of(item, pane) { return item.mapToItem(pane, 0, 0).x }
+    function frames_named(root, name) {
+        const out = []
+        const walk = (node) => {
+            if (node.objectName === name) out.push(node)
+            for (let i = 0; i < node.children.length; ++i) walk(node.children[i])
+        }
+        walk(root)
+        return out
+    }
+
+    // Sizes and gaps of the style rows: the style tabs share the row 1 px
+    // apart, chips and fields stand 10 apart after their 96-px caption, the
+    // text sits 10 px inside its box.
+    function test_style_row_geometry() {
+        const pane = make_pane(text_clip("c1", {}))
+        const column = find(pane, "text_inspector_column")
+        const left_of = (item) => item.mapToItem(column, 0, 0).x
+        const tabs = ["basic", "bubble", "effects"].map(n => find(pane, "style_tab_" + n))
+        const third = (pane.row_width - 2) / 3
+        for (let i = 0; i < 3; ++i) {
+            fuzzyCompare(tabs[i].width, third, 1e-6)
+            compare(tabs[i].height, 30)
+            fuzzyCompare(left_of(tabs[i]) - pane.row_x, i * (third + 1), 1e-6)
+        }
+        const x0 = pane.row_x
+        compare([left_of(find(pane, "bold_box")) - x0, left_of(find(pane, "underline_box")) - x0,
+                 left_of(find(pane, "italic_box")) - x0], [106, 148, 190])
+        compare(left_of(find(pane, "align_bottom_box")) - x0, 316)
+        const letter = find(pane, "letter_spacing_field"), line = find(pane, "line_spacing_field")
+        compare([left_of(letter) - x0, letter.width, left_of(line) - x0, line.width], [106, 92, 208, 92])
+        const box = find(pane, "content_box")
+        const scroll = find(box, "content_scroll")
+        compare([scroll.x, scroll.y, scroll.width], [10, 10, box.width - 20])
+        const placeholder = find(box, "content_placeholder")
+        compare([placeholder.x, placeholder.y], [10, 10])
+    }
+
+    // Preset tiles 10 apart, with their colours as red, green and blue.
+    function test_preset_tiles() {
+        const pane = make_pane(text_clip("c1", {}))
+        const strip = find(pane, "preset_strip")
+        const tiles = frames_named(strip, "preset_tile_frame")
+        const want = [
+            ["#ff303030", ""], ["#ff111111", "#ffffffff"], ["#ff3f3f3f", "#ffffffff"], ["#ff8b6d4b", "#fff2f2f2"],
+            ["#ff1d1d1d", "#fffff157"], ["#fff5f5f5", "#ffff3b3b"], ["#ffe7f5ff", "#ff2bbcff"], ["#ff151515", "#ff00ef66"],
+        ]
+        compare(tiles.length, 8)
+        for (let i = 0; i < 8; ++i) {
+            compare(tiles[i].x, 60 * i)
+            compare(tiles[i].border.width, i === 0 ? 2 : 0)
+            verify(Qt.colorEqual(find(tiles[i], "preset_tile_inner").color, want[i][0]), "inner of tile " + (i + 1))
+            const ink = want[i][1] === "" ? Theme.palette.text_muted : want[i][1]
+            verify(Qt.colorEqual(find(tiles[i], "preset_tile_text").color, ink), "text of tile " + (i + 1))
+        }
+    }
+
+    // The Glow tiles are square, 10 apart, the first ringed; the fixed values
+    // read from the left in the secondary colour.
+    function test_glow_tiles_and_values() {
+        const pane = make_pane(text_clip("c1", {}))
+        const glow = find(pane, "glow_section")
+        const tiles = frames_named(glow, "glow_tile")
+        compare(tiles.map(t => [t.x, t.width, t.height, t.border.width]), [[0, 78, 78, 2], [88, 78, 78, 0]])
+        compare(tiles[0].border.color, Theme.palette.highlight)
+        const values = frames_named(glow, "glow_value")
+        compare(values.map(v => v.text), ["30", "20"])
+        for (const v of values) {
+            compare(v.horizontalAlignment, Text.AlignLeft)
+            compare(v.x, 8)
+            compare(v.color, Theme.palette.text_secondary)
+        }
+        const box = frames_named(glow, "glow_value_box")[0]
+        compare(left_of(box, glow), 106)
+    }
+
+    // Blending cannot be switched off: its box is drawn on, and takes no click.
+    function test_blend_box_is_drawn_on() {
+        const pane = make_pane(text_clip("c1", {}))
+        const header = section_header(pane, "blend")
+        const square = find(header, "section_square")
+        verify(square.visible)
+        compare(square.color, Theme.palette.highlight)
+        compare(square.border.color, Theme.palette.highlight)
+        reveal(pane, header)
+        const before = AppState.interaction_counter
+        mouseClick(square, 5, 5)
+        compare(AppState.interaction_counter, before)
+        compare(Probe.count("set_generator"), 0)
+        compare(square.color, Theme.palette.highlight)
+        // The Glow box, not available, stays off.
+        compare(find(section_header(pane, "glow"), "section_square").color, Qt.color("#14ffffff"))
+    }
+
+    // Focusing the text eases the box lighter and outlines it over 120 ms;
+    // leaving it eases back.
+    function test_content_box_focus_eases() {
+        const pane = make_pane(text_clip("c1", {}))
+        const box = find(pane, "content_box")
+        verify(Qt.colorEqual(box.color, "#ff1a1a1a"))
+        compare(box.border.width, 0)
+        find(box, "content_input").forceActiveFocus()
+        verify(box.border.width < 1, "the border grows, it does not jump: " + box.border.width)
+        tryVerify(() => Qt.colorEqual(box.color, "#ff202020") && box.border.width === 1, 1000)
+        find(pane, "font_size_slider").forceActiveFocus()
+        verify(box.border.width > 0, "the border fades, it does not vanish: " + box.border.width)
+        tryVerify(() => Qt.colorEqual(box.color, "#ff1a1a1a") && box.border.width === 0, 1000)
+    }
+
+    // Assistive technology sets the size by writing the slider's value: a
+    // whole gesture, kept in range, nothing for a value within 1e-6.
+    function test_font_size_set_by_assistive_technology_data() {
+        return [
+            { tag: "new size", size: 48, set: 50, sent: 50, previews: 1 },
+            { tag: "same size", size: 12, set: 12, sent: null, previews: 0 },
+            { tag: "within 1e-6", size: 12, set: 12.0000001, sent: null, previews: 0 },
+            { tag: "above the range stores the bound", size: 240, set: 300, sent: null, previews: 1, shown: 240 },
+            { tag: "below the range", size: 48, set: 2, sent: 8, previews: 1 },
+            { tag: "not a number", size: 48, set: NaN, sent: null, previews: 0 },
+        ]
+    }
+    function test_font_size_set_by_assistive_technology(data) {
+        const pane = make_pane(text_clip("c1", { size: data.size }))
+        const slider = find(pane, "font_size_slider")
+        const access = find(slider, "font_size_access")
+        compare(access.Accessible.role, Accessible.Slider)
+        access.value = data.set
+        compare(Probe.count("preview_generator"), data.previews)
+        if (data.previews > 0) compare(Probe.last("preview_generator")[2].size, data.shown || data.sent)
+        if (data.sent === null) {
+            compare(Probe.count("set_generator"), 0)
+        } else {
+            compare(Probe.count("set_generator"), 1)
+            compare(Probe.last("set_generator")[2].size, data.sent)
+        }
+        // The accessible value shows the size, and follows it afterwards.
+        compare(access.value, slider.value)
+        slider.value = 100
+        compare(access.value, 100)
+    }
+
+    // The halo behind the thumb eases to 22 px on focus and to 26 px while
+    // dragged.
+    function test_font_size_halo_eases() {
+        const pane = make_pane(text_clip("c1", { size: 48 }))
+        const slider = find(pane, "font_size_slider")
+        const halo = find(slider, "font_size_halo")
+        compare(halo.size, 0)
+        slider.forceActiveFocus()
+        verify(halo.size < 22, "the halo grows, it does not jump: " + halo.size)
+        tryCompare(halo, "size", 22, 1000)
+        fuzzyCompare(halo.x + halo.size / 2, slider.thumb_x + 7, 1e-6)
+        slider.dragging = true
+        tryCompare(halo, "size", 26, 1000)
+        slider.dragging = false
+    }
+
     function test_placeholder_shows_for_empty_text() {
         const pane = make_pane(text_clip("c1", {}, ""))
         compare(find(pane, "content_placeholder").text, "Default text")

@@ -216,6 +216,25 @@ TestCase {
         compare(findChild(s, "keyframe_flash").active, false)
         Session.advance_keyframe_commit_epoch()
         compare(findChild(s, "keyframe_flash").active, true)
+        // As tall as the header row: a 26-px chip, the diamond in a 7 x 26
+        // column, 8 px in, and the words 4 px after it.
+        const chip = findChild(s, "keyframe_flash").item
+        compare([chip.y, chip.height], [0, 26])
+        const diamond = findChild(chip, "flash_diamond")
+        compare([diamond.x + 8, diamond.width, diamond.height], [8, 7, 26])
+        const words = findChild(chip, "flash_text")
+        compare(words.mapToItem(chip, 0, 0).x, 8 + 7 + 4)
+        compare(chip.width, 8 + 7 + 4 + words.implicitWidth + 8)
+        waitForRendering(s)
+        const image = grabImage(s)
+        const o = chip.mapToItem(s, 0, 0)
+        const mark = image.pixel(o.x + 8 + 3, o.y + 13)
+        const hl = Theme.palette.highlight
+        verify(Math.abs(mark.r - hl.r) < 0.1 && Math.abs(mark.g - hl.g) < 0.1 && Math.abs(mark.b - hl.b) < 0.1,
+               "the diamond's middle: " + mark)
+        const bg = image.pixel(o.x + 2, o.y + 13), above = image.pixel(o.x + 8 + 3, o.y + 7)
+        verify(Math.abs(above.r - bg.r) < 0.05 && Math.abs(above.g - bg.g) < 0.05 && Math.abs(above.b - bg.b) < 0.05,
+               "nothing of the diamond 6 px above its middle: " + above + " vs " + bg)
         tryCompare(findChild(s, "keyframe_flash"), "active", false, 4000)
     }
 

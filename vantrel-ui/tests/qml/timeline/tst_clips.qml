@@ -120,6 +120,102 @@ TestCase {
 
     // ---- selection and moves --------------------------------------------
 
+    // ---- marks over the body --------------------------------------------
+
+    function items_named(root, name) {
+        const out = []
+        const walk = (item) => {
+            for (let i = 0; i < item.children.length; ++i) {
+                const k = item.children[i]
+                if (k.objectName === name && k.visible) out.push(k)
+                walk(k)
+            }
+        }
+        walk(root)
+        return out.sort((a, b) => a.x - b.x)
+    }
+
+    // Grips are short bars 2 px inside the edges, half the clip's height and
+    // centred; on a very narrow clip they land where those numbers put them.
+    function test_selection_grips_and_outline_data() {
+        return [
+            { tag: "200 px", duration: 100, left: 2, right: 196 },
+            { tag: "5 px: right grip left of the left one", duration: 2.5, left: 2, right: 1 },
+            { tag: "3 px: right grip left of the origin", duration: 1.5, left: 2, right: -1 },
+        ]
+    }
+    function test_selection_grips_and_outline(data) {
+        TimelineState.selected_clips = ["c1"]
+        const c = make_clip({ duration: data.duration })
+        const grips = items_named(c, "trim_grip")
+        compare(grips.length, 2)
+        const xs = grips.map(g => g.x).sort((a, b) => a - b)
+        compare(xs, [Math.min(data.left, data.right), Math.max(data.left, data.right)])
+        for (const g of grips) {
+            compare(g.width, 2)
+            compare(g.height, 27.5)
+            compare(g.y, 13.75)
+            compare(g.radius, 1)
+            compare(g.color, Theme.palette.text_primary)
+        }
+        const outline = part(c, "selection_outline").item
+        compare(outline.border.width, 1)
+        compare(outline.border.color, Theme.palette.text_primary)
+        compare(outline.width, c.clip_width)
+    }
+
+    function test_dimmed_outline_fades_but_grips_do_not() {
+        TimelineState.selected_clips = ["c1"]
+        const c = make_clip({}, { track_enabled: false })
+        verify(c.dimmed)
+        const ink = Theme.palette.text_primary
+        const border = part(c, "selection_outline").item.border.color
+        compare(Math.round(border.a * 255), 0x59)
+        compare([border.r, border.g, border.b], [ink.r, ink.g, ink.b])
+        for (const g of items_named(c, "trim_grip")) {
+            compare(g.color, ink)
+            compare(g.opacity, 1)
+        }
+    }
+
+    // One dot per volume keyframe, centred on its tick and on the height the
+    // line gives its value; values beyond 0..2 sit on the edges.
+    function test_volume_envelope_dots() {
+        const c = make_clip({ has_audio: true, volume_keyframed: true, volume_path: "M 0.0 500.0 L 1000.0 500.0",
+                              volume_keyframes: [{ tick: 50, value: 1.0 }, { tick: 100, value: 0.5 },
+                                                 { tick: 140, value: 3.0 }, { tick: 200, value: -1 }] },
+                            { track_kind: Kinds.Audio })
+        verify(shown(c, "volume_envelope"))
+        const dots = items_named(c, "volume_dot")
+        compare(dots.map(d => [d.x, d.y]), [[-3, 24.5], [97, 38.25], [177, -3], [297, 52]])
+        for (const d of dots) {
+            compare([d.width, d.height, d.radius, d.border.width], [6, 6, 3, 1])
+            compare(d.color, Theme.palette.highlight)
+            compare(d.border.color, Qt.color("#FFFFFFFF"))
+        }
+        const layer = part(c, "volume_envelope").item
+        compare(layer.opacity, 0.9)
+        c.track_enabled = false
+        compare(layer.opacity, 0.4)
+        // A video clip with the same keyframes shows no envelope.
+        const v = make_clip({ has_audio: true, volume_keyframed: true, volume_keyframes: [{ tick: 50, value: 1 }] })
+        verify(!shown(v, "volume_envelope"))
+    }
+
+    function test_beat_ticks() {
+        const c = make_clip({ beat_ticks: [50, 80, 149] })
+        const ticks = items_named(c, "beat_tick")
+        compare(ticks.map(t => t.x), [-1, 59, 197])
+        for (const t of ticks) {
+            compare([t.y, t.width, t.height, t.radius], [55 - 9, 2, 8, 1])
+            compare(t.color, Qt.color("#FFFFD34D"))
+        }
+        const layer = part(c, "beat_ticks").item
+        compare(layer.opacity, 0.95)
+        c.track_enabled = false
+        compare(layer.opacity, 0.4)
+    }
+
     function test_plain_press_selects_and_starts_a_move() {
         const c = make_clip()
         mousePress(c, 100, 30)
@@ -419,6 +515,10 @@ TestCase {
         return [
             { tag: "muted", extra: { volume: 0 }, on: ["muted_badge"], text: null },
             { tag: "volume", extra: { volume: 0.5 }, on: ["volume_badge"], text: "50%" },
+            // Exact halves go to the even neighbour.
+            { tag: "volume 12.5 %", extra: { volume: 0.125 }, on: ["volume_badge"], text: "12%" },
+            { tag: "volume 112.5 %", extra: { volume: 1.125 }, on: ["volume_badge"], text: "112%" },
+            { tag: "volume 37.5 %", extra: { volume: 0.375 }, on: ["volume_badge"], text: "38%" },
             { tag: "fade", extra: { fade_in: 1 }, on: ["fade_badge"], text: null },
             { tag: "volume keyframes win", extra: { volume: 0, volume_keyframed: true },
               on: ["volume_keys_badge"], text: null },
@@ -439,7 +539,10 @@ TestCase {
             const label = findChild(part(row, data.on[0]), "badge_label")
             compare(label.text, data.text)
         }
-        compare(findChild(row, "duration_label").text, "4s")
+        const duration = findChild(row, "duration_label")
+        compare(duration.text, "4s")
+        // The length is the text colour at alpha 191.
+        compare(Math.round(duration.color.a * 255), 191)
         compare(findChild(row, "clip_name").text, "Beach")
     }
 

@@ -156,6 +156,119 @@ TestCase {
         verify(top.r < film.r - 0.1, "badge band darkens the film: " + top)
     }
 
+    Component {
+        id: marked_host_component
+        Rectangle {
+            property alias clip: marked
+            width: 440
+            height: 100
+            color: "#FF000000"
+            TimelineClip {
+                id: marked
+                // On whole pixels: 20 px in, 2 px down.
+                x: 20
+                track_height: 60
+                clip_height: 56
+                track_kind: Kinds.Audio
+                track_id: "a"
+                track_color: "#FF303030"
+            }
+        }
+    }
+
+    // A selected sound clip with a keyframed volume and beats, drawn for
+    // real: the white envelope line with its dots, the golden beat ticks
+    // clear of the bottom edge, the 1-px outline and the short grips 2 px
+    // inside the edges.
+    function test_selected_keyed_clip_with_beats() {
+        Probe.fresh_globals()
+        ClipProbe.reset()
+        TimelineState.zoom = 2.0
+        TimelineState.selected_clips = ["k1"]
+        const host = createTemporaryObject(marked_host_component, test)
+        verify(host)
+        // 400 px wide; the line is flat at 1.0 (y 28) up to x 100, falls to
+        // 0.5 at x 200 (y 42) and rises to 2.0 at x 300 (y 0).
+        host.clip.row = clip_row("k1", 0, 200, {
+            base_start: 0, has_audio: true, volume_keyframed: true,
+            volume_path: "M 0.0 500.0 L 250.0 500.0 L 500.0 750.0 L 750.0 0.0 L 1000.0 0.0",
+            volume_keyframes: [{ tick: 50, value: 1.0 }, { tick: 100, value: 0.5 }, { tick: 150, value: 2.0 }],
+            beat_ticks: [25, 175] })
+        host.clip.x = 20
+        wait(0)
+        waitForRendering(host)
+        const shot = grabImage(host)
+        shot.save("marked_clip_shot.png")
+        const body = Qt.color("#FF303030")
+        const mix = (a, b, t) => Qt.rgba(a.r * t + b.r * (1 - t), a.g * t + b.g * (1 - t), a.b * t + b.b * (1 - t), 1)
+        const near = (c, want, tag) => {
+            verify(Math.abs(c.r - want.r) < 0.06 && Math.abs(c.g - want.g) < 0.06
+                   && Math.abs(c.b - want.b) < 0.06, tag + ": " + c + " vs " + want)
+        }
+        const at = (x, y) => shot.pixel(20 + x, 2 + y)
+        const white = Qt.color("#FFFFFFFF")
+
+        // The envelope line is white (grey, not gold) at 90 %.
+        const line = [at(50, 27), at(50, 28)].sort((a, b) => b.b - a.b)[0]
+        verify(line.b > 0.6 && Math.abs(line.r - line.b) < 0.06, "white volume line: " + line)
+        // A round dot at each keyframe, drawn over the line at 90 %: the
+        // highlight inside, a white ring, nothing a few pixels away.
+        const under = at(94, 28)
+        near(at(100, 28), mix(Theme.palette.highlight, under, 0.9), "dot at 1.0")
+        near(at(97, 28), mix(white, under, 0.9), "white ring of the dot")
+        near(at(94, 24), body, "above and beside the dot")
+        const hl = Theme.palette.highlight, low = at(200, 42)
+        verify(Math.abs(low.r - hl.r) < 0.15 && Math.abs(low.g - hl.g) < 0.15 && Math.abs(low.b - hl.b) < 0.15,
+               "dot at 0.5: " + low)
+        // Beat ticks: 2 x 8 px of gold, centred on the beat, from y 47 to 55,
+        // leaving the bottom row and the row above the tick clear.
+        near(at(49, 50), mix(Qt.color("#FFFFD34D"), body, 0.95), "beat tick")
+        near(at(50, 50), mix(Qt.color("#FFFFD34D"), body, 0.95), "beat tick")
+        near(at(350, 51), mix(Qt.color("#FFFFD34D"), body, 0.95), "second beat tick")
+        near(at(47, 50), body, "left of the tick")
+        near(at(49, 55), Theme.palette.text_primary, "the outline under the tick, a row clear of it")
+        near(at(49, 45), body, "above the tick")
+        // The outline: 1 px of the text colour along every edge.
+        near(at(150, 0), Theme.palette.text_primary, "outline, top")
+        verify(at(150, 1).r < 0.4, "the outline is one pixel wide: " + at(150, 1))
+        near(at(0, 20), Theme.palette.text_primary, "outline, left")
+        near(at(399, 20), Theme.palette.text_primary, "outline, right")
+        // Grips: columns 2-3 and 396-397 from y 14 to 42; the columns
+        // between them and the outline show the body.
+        near(at(1, 20), body, "between outline and left grip")
+        near(at(2, 20), Theme.palette.text_primary, "left grip")
+        near(at(3, 40), Theme.palette.text_primary, "left grip, low end")
+        near(at(4, 20), body, "right of the left grip")
+        near(at(3, 46), body, "below the left grip")
+        near(at(396, 20), Theme.palette.text_primary, "right grip")
+        near(at(398, 20), body, "between right grip and outline")
+    }
+
+    // From a snapshot the keyframes reach the envelope as a row model: one dot
+    // per keyframe all the same, following an edit of the list in place.
+    function test_envelope_dots_from_a_snapshot() {
+        Probe.fresh_globals()
+        ClipProbe.reset()
+        TimelineState.zoom = 2.0
+        TimelineInteraction.lanes_width = 1000
+        const project = (keys) => ({
+            media: [{ id: "7", name: "a.mp4", path: "/a.mp4", missing: false }],
+            timeline: { rate_num: 25, rate_den: 1, tracks: [
+                track("a", 1, "#FFC99846", [clip_row("k1", 100, 200, {
+                    has_audio: true, volume_keyframed: true, volume_path: "M 0.0 500.0 L 1000.0 500.0",
+                    volume_keyframes: keys })]),
+            ] } })
+        Probe.apply_project(project([{ tick: 100, value: 1.0 }, { tick: 150, value: 0.5 }, { tick: 250, value: 2.0 }]))
+        const host = createTemporaryObject(host_component, test)
+        verify(host)
+        wait(0)
+        const dots = () => items_of(host, "volume_dot").filter(d => d.visible).map(d => [d.x, d.y])
+        compare(dots(), [[-3, 24.5], [97, 38.25], [297, -3]])
+        Probe.apply_project(project([{ tick: 100, value: 1.0 }, { tick: 200, value: 0 }]))
+        wait(0)
+        compare(dots(), [[-3, 24.5], [197, 52]])
+    }
+
     // Plain clips are painted by their lane rather than given items; the
     // painting must look like the items would: bodies with their rounded
     // ends, filmstrips, the sound band, waveforms and fades, the name band
