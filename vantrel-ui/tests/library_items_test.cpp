@@ -26,9 +26,8 @@ QImage render(QQuickPaintedItem& item, int w, int h) {
   return out;
 }
 
-TEST(MediaThumbnail, CoversTheTileAndCropsTheOverflow) {
-  testing::app();
-  // A wide frame: red and blue bands at the sides, green in the middle half.
+// A wide frame: red and blue bands at the sides, green in the middle half.
+QImage banded_frame() {
   QImage frame(200, 100, QImage::Format_RGB32);
   frame.fill(Qt::green);
   for (int y = 0; y < 100; ++y)
@@ -36,6 +35,12 @@ TEST(MediaThumbnail, CoversTheTileAndCropsTheOverflow) {
       frame.setPixel(x, y, qRgb(255, 0, 0));
       frame.setPixel(150 + x, y, qRgb(0, 0, 255));
     }
+  return frame;
+}
+
+TEST(MediaThumbnail, CoversTheTileAndCropsTheOverflow) {
+  testing::app();
+  const QImage frame = banded_frame();
   MediaThumbnail thumb;
   thumb.set_image(QVariant::fromValue(frame));
   const QImage out = render(thumb, 100, 100);
@@ -57,13 +62,7 @@ TEST(MediaThumbnail, CoversTheTileAndCropsTheOverflow) {
 // blended.
 TEST(MediaThumbnail, RoundedCornersKeepThePictureInsideTheTile) {
   testing::app();
-  QImage frame(200, 100, QImage::Format_RGB32);
-  frame.fill(Qt::green);
-  for (int y = 0; y < 100; ++y)
-    for (int x = 0; x < 50; ++x) {
-      frame.setPixel(x, y, qRgb(255, 0, 0));
-      frame.setPixel(150 + x, y, qRgb(0, 0, 255));
-    }
+  const QImage frame = banded_frame();
   MediaThumbnail thumb;
   thumb.set_image(QVariant::fromValue(frame));
   thumb.set_radius(4);
