@@ -9,6 +9,9 @@
 #include <QSGImageNode>
 #include <QtQml/qqml.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace vantrel_ui {
 
 namespace grid = library_grid;
@@ -53,6 +56,14 @@ void MediaThumbnail::set_stretch(bool stretch) {
   update();
 }
 
+void MediaThumbnail::set_radius(double radius) {
+  const double next = std::isfinite(radius) ? std::max(radius, 0.0) : 0.0;
+  if (next == radius_) return;
+  radius_ = next;
+  emit radius_changed();
+  update();
+}
+
 QRectF cover_source_rect(const QSizeF& image, const QSizeF& box) {
   if (image.isEmpty() || box.isEmpty()) return {};
   const double scale = std::max(box.width() / image.width(), box.height() / image.height());
@@ -64,12 +75,25 @@ QRectF cover_source_rect(const QSizeF& image, const QSizeF& box) {
 void MediaThumbnail::paint(QPainter* painter) {
   if (image_.isNull() || width() <= 0 || height() <= 0) return;
   painter->setRenderHint(QPainter::SmoothPixmapTransform);
-  if (stretch_) {
-    painter->drawImage(QRectF(0, 0, width(), height()), image_);
+  const QRectF box(0, 0, width(), height());
+  const QRectF source = stretch_ ? QRectF(QPointF(0, 0), QSizeF(image_.size()))
+                                 : cover_source_rect(QSizeF(image_.size()), size());
+  if (radius_ <= 0) {
+    painter->drawImage(box, image_, source);
     return;
   }
-  painter->drawImage(QRectF(0, 0, width(), height()), image_,
-                     cover_source_rect(QSizeF(image_.size()), size()));
+  // The picture as a brush mapped from `source` onto the box, filling a
+  // rounded rectangle: the corners are cut with antialiased edges, which a
+  // clip path would leave jagged.
+  QTransform to_box;
+  to_box.scale(box.width() / source.width(), box.height() / source.height());
+  to_box.translate(-source.x(), -source.y());
+  QBrush brush(image_);
+  brush.setTransform(to_box);
+  painter->setRenderHint(QPainter::Antialiasing);
+  painter->setPen(Qt::NoPen);
+  painter->setBrush(brush);
+  painter->drawRoundedRect(box, radius_, radius_);
 }
 
 TileImage::TileImage(QQuickItem* parent) : QQuickItem(parent) { setFlag(ItemHasContents, true); }

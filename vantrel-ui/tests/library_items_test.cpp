@@ -11,6 +11,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 
+#include <cmath>
+
 namespace vantrel_ui {
 namespace {
 
@@ -24,9 +26,8 @@ QImage render(QQuickPaintedItem& item, int w, int h) {
   return out;
 }
 
-TEST(MediaThumbnail, CoversTheTileAndCropsTheOverflow) {
-  testing::app();
-  // A wide frame: red and blue bands at the sides, green in the middle half.
+// A wide frame: red and blue bands at the sides, green in the middle half.
+QImage banded_frame() {
   QImage frame(200, 100, QImage::Format_RGB32);
   frame.fill(Qt::green);
   for (int y = 0; y < 100; ++y)
@@ -34,6 +35,12 @@ TEST(MediaThumbnail, CoversTheTileAndCropsTheOverflow) {
       frame.setPixel(x, y, qRgb(255, 0, 0));
       frame.setPixel(150 + x, y, qRgb(0, 0, 255));
     }
+  return frame;
+}
+
+TEST(MediaThumbnail, CoversTheTileAndCropsTheOverflow) {
+  testing::app();
+  const QImage frame = banded_frame();
   MediaThumbnail thumb;
   thumb.set_image(QVariant::fromValue(frame));
   const QImage out = render(thumb, 100, 100);
@@ -48,6 +55,38 @@ TEST(MediaThumbnail, CoversTheTileAndCropsTheOverflow) {
   EXPECT_EQ(layout.image_width(QVariant::fromValue(frame)), 200);
   EXPECT_EQ(layout.image_width(QVariant()), 0);
   EXPECT_EQ(layout.image_width(QVariant(QStringLiteral("not an image"))), 0);
+}
+
+// A tile with rounded corners: nothing of the picture outside the corner
+// arcs, all of it (still cropped to cover) inside, the edges between
+// blended.
+TEST(MediaThumbnail, RoundedCornersKeepThePictureInsideTheTile) {
+  testing::app();
+  const QImage frame = banded_frame();
+  MediaThumbnail thumb;
+  thumb.set_image(QVariant::fromValue(frame));
+  thumb.set_radius(4);
+  const QImage out = render(thumb, 100, 100);
+  for (const QPoint p : {QPoint(0, 0), QPoint(99, 0), QPoint(0, 99), QPoint(99, 99)})
+    EXPECT_EQ(qAlpha(out.pixel(p)), 0) << "corner " << p.x() << "," << p.y();
+  for (const QPoint p : {QPoint(4, 4), QPoint(50, 0), QPoint(0, 50), QPoint(50, 50), QPoint(95, 95), QPoint(97, 50)})
+    EXPECT_EQ(QColor(out.pixel(p)), QColor(Qt::green)) << p.x() << "," << p.y();
+  // On the arc: partly covered.
+  const int edge = qAlpha(out.pixel(1, 1));
+  EXPECT_GT(edge, 0);
+  EXPECT_LT(edge, 255);
+
+  // Stretched, the whole picture shows: red left, blue right, corners cut.
+  thumb.set_stretch(true);
+  const QImage stretched = render(thumb, 100, 100);
+  EXPECT_EQ(QColor(stretched.pixel(10, 50)), QColor(Qt::red));
+  EXPECT_EQ(QColor(stretched.pixel(90, 50)), QColor(Qt::blue));
+  EXPECT_EQ(qAlpha(stretched.pixel(0, 0)), 0);
+
+  // A radius that is not a number draws square corners.
+  thumb.set_radius(std::nan(""));
+  EXPECT_EQ(thumb.radius(), 0);
+  EXPECT_EQ(QColor(render(thumb, 100, 100).pixel(0, 0)), QColor(Qt::red));
 }
 
 TEST(TileImage, DrawsTheCoveringOrTheWholePicture) {

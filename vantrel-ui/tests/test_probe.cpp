@@ -1,9 +1,11 @@
 #include "test_probe.hpp"
 
+#include <QAccessible>
 #include <QColor>
 #include <QFile>
 #include <QImage>
 #include <QJSValue>
+#include <QQuickItem>
 
 #include <algorithm>
 #include <cmath>
@@ -270,6 +272,34 @@ QString Probe::temp_file(const QString& name) {
   if (file.open(QIODevice::WriteOnly)) file.write("x");
   return path;
 }
+namespace {
+QAccessibleValueInterface* value_node(QObject* object) {
+  if (!object) return nullptr;
+  if (QAccessibleInterface* node = QAccessible::queryAccessibleInterface(object)) {
+    if (QAccessibleValueInterface* value = node->valueInterface()) return value;
+  }
+  if (auto* item = qobject_cast<QQuickItem*>(object)) {
+    for (QQuickItem* child : item->childItems()) {
+      if (QAccessibleValueInterface* value = value_node(child)) return value;
+    }
+  }
+  return nullptr;
+}
+}  // namespace
+
+QVariantMap Probe::accessible_value(QObject* item) const {
+  QAccessibleValueInterface* node = value_node(item);
+  if (!node) return {};
+  return {{"value", node->currentValue()},
+          {"minimum", node->minimumValue()},
+          {"maximum", node->maximumValue()},
+          {"step", node->minimumStepSize()}};
+}
+
+void Probe::accessible_set_value(QObject* item, const QVariant& value) const {
+  if (QAccessibleValueInterface* node = value_node(item)) node->setCurrentValue(value);
+}
+
 void Probe::store_maximized(bool maximized) { globals_->window_chrome()->store_maximized(maximized); }
 
 }  // namespace vantrel_ui::testing

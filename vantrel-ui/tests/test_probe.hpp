@@ -56,6 +56,13 @@ class Probe : public CallLog {
   // Creates a small file named `name` in a folder that lives as long as the
   // probe and returns its absolute path.
   Q_INVOKABLE QString temp_file(const QString& name);
+  // What an assistive-technology client reads of the first node with a value
+  // at `item` or below it: {value, minimum, maximum, step}, or an empty
+  // record when there is none.
+  Q_INVOKABLE QVariantMap accessible_value(QObject* item) const;
+  // Sets that node's value as a client does (its value interface), with a
+  // text or a number.
+  Q_INVOKABLE void accessible_set_value(QObject* item, const QVariant& value) const;
 
  private:
   void record_text_inspector();

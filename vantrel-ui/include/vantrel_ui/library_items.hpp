@@ -35,26 +35,32 @@ class LibraryLayout : public QObject {
 
 // A picture carried in a row as a QImage (a media thumbnail, a timeline strip
 // tile), scaled to cover the item and cropped to its aspect ratio, or
-// stretched to fill it.
+// stretched to fill it. With a radius its corners are rounded (antialiased),
+// so it keeps within a rounded tile.
 class MediaThumbnail : public QQuickPaintedItem {
   Q_OBJECT
   QML_ELEMENT
   Q_PROPERTY(QVariant image READ image WRITE set_image NOTIFY image_changed)
   Q_PROPERTY(bool stretch READ stretch WRITE set_stretch NOTIFY stretch_changed)
+  Q_PROPERTY(double radius READ radius WRITE set_radius NOTIFY radius_changed)
  public:
   explicit MediaThumbnail(QQuickItem* parent = nullptr);
   QVariant image() const { return QVariant::fromValue(image_); }
   void set_image(const QVariant& value);
   bool stretch() const { return stretch_; }
   void set_stretch(bool stretch);
+  double radius() const { return radius_; }
+  void set_radius(double radius);
   void paint(QPainter* painter) override;
  signals:
   void image_changed();
   void stretch_changed();
+  void radius_changed();
 
  private:
   QImage image_;
   bool stretch_ = false;
+  double radius_ = 0;
 };
 
 // The part of an image that covers a box of the given size: the image scaled

@@ -162,7 +162,9 @@ Rectangle {
             readonly property real inner_height: Math.max(0, height - 2 * Theme.palette.spacing_small)
             readonly property bool overflows: prompt_height > inner_height
             radius: Theme.palette.radius_medium
-            color: composer_input.activeFocus ? Theme.palette.control_hover : Theme.palette.control
+            // A sunken well; dimmed, with its button, while a request runs.
+            color: Theme.palette.surface
+            opacity: panel.busy ? 0.55 : 1.0
             Behavior on color {
                 ColorAnimation { duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] }
             }
@@ -183,85 +185,91 @@ Rectangle {
                 color: Theme.palette.text_muted
                 text_style: Theme.palette.text_body
             }
-            Flickable {
-                id: composer_view
+            // The text area: the flickable and, over its right edge, the
+            // scroll bar that shows while a long request scrolls.
+            Item {
+                id: composer_text_area
+                objectName: "assistant_composer_text_area"
                 x: Theme.palette.spacing_medium
                 width: Math.max(0, composer_box.width - 2 * Theme.palette.spacing_medium
                                    - (Theme.palette.spacing_small + 28))
-                readonly property bool overflows: composer_box.overflows
-                height: overflows ? composer_box.inner_height : composer_box.prompt_height
-                y: overflows ? Theme.palette.spacing_small
-                             : (composer_box.inner_height - composer_box.prompt_height) / 2 + Theme.palette.spacing_small
-                contentWidth: width
-                contentHeight: composer_input.contentHeight
-                boundsBehavior: Flickable.StopAtBounds
-                clip: true
+                height: composer_box.overflows ? composer_box.inner_height : composer_box.prompt_height
+                y: composer_box.overflows ? Theme.palette.spacing_small
+                                          : (composer_box.inner_height - composer_box.prompt_height) / 2
+                                            + Theme.palette.spacing_small
 
-                TextEdit {
-                    id: composer_input
-                    objectName: "assistant_composer_input"
-                    width: composer_view.width
-                    text: AssistantState.prompt_text
-                    // While a request runs the composer takes no input.
-                    enabled: !panel.busy
-                    onTextChanged: if (text !== AssistantState.prompt_text) AssistantState.prompt_text = text
-                    wrapMode: TextEdit.Wrap
-                    textFormat: TextEdit.PlainText
-                    color: Theme.palette.text_primary
-                    selectionColor: Theme.palette.highlight_tint
-                    selectedTextColor: Theme.palette.text_primary
-                    font.pixelSize: Theme.palette.text_body.size
-                    cursorDelegate: Rectangle { width: 1; color: Theme.palette.text_primary }
+                Flickable {
+                    id: composer_view
+                    objectName: "assistant_composer_view"
+                    anchors.fill: parent
+                    readonly property bool overflows: composer_box.overflows
+                    contentWidth: width
+                    contentHeight: composer_input.contentHeight
+                    boundsBehavior: Flickable.StopAtBounds
+                    clip: true
 
-                    // Keeps the caret at least 8 px below the top and 24 px
-                    // above the bottom of the visible part.
-                    onCursorRectangleChanged: {
-                        if (!composer_view.overflows) return
-                        const y = cursorRectangle.y
-                        const visible_h = composer_view.height
-                        const lowest = Math.max(0, contentHeight - visible_h)
-                        let top = composer_view.contentY
-                        if (y - top < 8) top = Math.max(0, Math.min(lowest, y - 8))
-                        else if (y - top > visible_h - 24) top = Math.max(0, Math.min(lowest, y + 24 - visible_h))
-                        composer_view.contentY = top
-                    }
+                    TextEdit {
+                        id: composer_input
+                        objectName: "assistant_composer_input"
+                        width: composer_view.width
+                        text: AssistantState.prompt_text
+                        // While a request runs the composer takes no input.
+                        enabled: !panel.busy
+                        onTextChanged: if (text !== AssistantState.prompt_text) AssistantState.prompt_text = text
+                        wrapMode: TextEdit.Wrap
+                        textFormat: TextEdit.PlainText
+                        color: Theme.palette.text_primary
+                        selectionColor: Theme.palette.highlight_tint
+                        selectedTextColor: Theme.palette.text_primary
+                        font.pixelSize: Theme.palette.text_body.size
+                        cursorDelegate: Rectangle { width: 1; color: Theme.palette.text_primary }
 
-                    Keys.onPressed: (event) => {
-                        const command = event.modifiers & (Qt.ControlModifier | Qt.MetaModifier)
-                        const shift = event.modifiers & Qt.ShiftModifier
-                        if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && !shift) {
-                            // Return is taken even when nothing is sent, so an
-                            // empty composer never gets a stray line break.
-                            panel.send(composer_input.text)
-                            event.accepted = true
-                        } else if (command && event.key === Qt.Key_Z) {
-                            if (shift) EditorActions.redo()
-                            else EditorActions.undo()
-                            event.accepted = true
-                        } else if (command && event.key === Qt.Key_Y) {
-                            EditorActions.redo()
-                            event.accepted = true
+                        // Keeps the caret at least 8 px below the top and 24 px
+                        // above the bottom of the visible part.
+                        onCursorRectangleChanged: {
+                            if (!composer_view.overflows) return
+                            const y = cursorRectangle.y
+                            const visible_h = composer_view.height
+                            const lowest = Math.max(0, contentHeight - visible_h)
+                            let top = composer_view.contentY
+                            if (y - top < 8) top = Math.max(0, Math.min(lowest, y - 8))
+                            else if (y - top > visible_h - 24) top = Math.max(0, Math.min(lowest, y + 24 - visible_h))
+                            composer_view.contentY = top
+                        }
+
+                        Keys.onPressed: (event) => {
+                            const command = event.modifiers & (Qt.ControlModifier | Qt.MetaModifier)
+                            const shift = event.modifiers & Qt.ShiftModifier
+                            if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && !shift) {
+                                // Return is taken even when nothing is sent, so an
+                                // empty composer never gets a stray line break.
+                                panel.send(composer_input.text)
+                                event.accepted = true
+                            } else if (command && event.key === Qt.Key_Z) {
+                                if (shift) EditorActions.redo()
+                                else EditorActions.undo()
+                                event.accepted = true
+                            } else if (command && event.key === Qt.Key_Y) {
+                                EditorActions.redo()
+                                event.accepted = true
+                            }
                         }
                     }
                 }
+                FadingScrollBar {
+                    objectName: "assistant_composer_scroll_bar"
+                    flickable: composer_view
+                }
             }
-        }
 
-        Image {
-            id: composer_button
-            objectName: panel.busy ? "ComposerStopButton" : "ComposerSendButton"
-            x: composer_box.width - Theme.palette.spacing_medium - 28
-            y: composer_box.overflows ? composer_box.height - Theme.palette.spacing_small - 28
-                                      : (composer_box.height - 28) / 2
-            width: 28
-            height: 28
-            sourceSize: Qt.size(56, 56)
-            source: panel.busy ? "qrc:/qt/qml/Vantrel/icons/stop.svg" : "qrc:/qt/qml/Vantrel/icons/send.svg"
-            opacity: panel.busy || composer_input.text.trim() !== "" ? 1.0 : 0.35
-            MouseArea {
-                objectName: "composer_button_touch"
-                anchors.fill: parent
-                cursorShape: Qt.PointingHandCursor
+            ComposerButton {
+                objectName: panel.busy ? "ComposerStopButton" : "ComposerSendButton"
+                x: composer_box.width - Theme.palette.spacing_medium - 28
+                y: composer_box.overflows ? composer_box.height - Theme.palette.spacing_small - 28
+                                          : (composer_box.height - 28) / 2
+                stop: panel.busy
+                // Blank text cannot be sent, so it does not light the button.
+                ready: composer_input.text.trim() !== ""
                 onClicked: panel.busy ? panel.stop() : panel.send(composer_input.text)
             }
         }
@@ -275,6 +283,7 @@ Rectangle {
 
             Rectangle {
                 id: check_box
+                objectName: "assistant_preview_box"
                 y: (toggle_row.height - 12) / 2
                 width: 12
                 height: 12
@@ -283,25 +292,35 @@ Rectangle {
                 border.color: AssistantState.preview_before_applying ? Theme.palette.highlight
                                                                      : Theme.palette.overlay_strong
                 color: AssistantState.preview_before_applying ? Theme.palette.highlight : "transparent"
-                Text {
-                    visible: AssistantState.preview_before_applying
-                    anchors.centerIn: parent
-                    text: "✓"
-                    color: Theme.palette.on_accent
-                    font.pixelSize: 10
+                Loader {
+                    active: AssistantState.preview_before_applying
+                    sourceComponent: Label {
+                        objectName: "assistant_preview_check"
+                        width: 12
+                        height: 12
+                        text: "\u2713"
+                        text_style: Theme.palette.text_small
+                        // Dark on every theme's bright highlight fill.
+                        color: "#ff0a0a0a"
+                        horizontalAlignment: Text.AlignHCenter
+                        verticalAlignment: Text.AlignVCenter
+                    }
                 }
             }
-            Text {
+            Label {
                 id: toggle_label
+                objectName: "assistant_preview_label"
                 x: check_box.width + Theme.palette.spacing_small
                 height: toggle_row.height
                 verticalAlignment: Text.AlignVCenter
                 text: "Preview before applying"
-                color: Theme.palette.text_secondary
-                font.pixelSize: Theme.palette.text_small.size
+                text_style: Theme.palette.text_small
+                color: toggle_touch.containsMouse ? Theme.palette.text_primary : Theme.palette.text_secondary
             }
             MouseArea {
+                id: toggle_touch
                 anchors.fill: parent
+                hoverEnabled: true
                 cursorShape: Qt.PointingHandCursor
                 onClicked: {
                     AssistantState.preview_before_applying = !AssistantState.preview_before_applying

@@ -73,7 +73,6 @@ Column {
             objectName: "test_button"
             text: SettingsState.testing_connection ? "Testing\u2026" : "Test connection"
             active: page.can_test
-            opacity: page.can_test ? 1.0 : 0.35
             onClicked: SettingsState.test_connection()
         }
         Label {

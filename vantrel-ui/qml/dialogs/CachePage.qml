@@ -52,7 +52,7 @@ Column {
             height: 20
             text: SettingsState.cache_size
             text_style: Theme.palette.text_small
-            color: Theme.palette.text_primary
+            color: Theme.palette.text_secondary
             verticalAlignment: Text.AlignVCenter
         }
     }

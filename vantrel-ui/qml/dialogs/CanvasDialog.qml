@@ -52,6 +52,14 @@ Rectangle {
 
     MouseArea { anchors.fill: parent; objectName: "backdrop_touch" }
 
+    CardShadow {
+        x: card.x
+        y: card.y
+        width: card.width
+        height: card.height
+        corner_radius: card.radius
+    }
+
     Rectangle {
         id: card
         objectName: "canvas_card"
@@ -97,7 +105,7 @@ Rectangle {
                 height: 32
                 spacing: Theme.palette.spacing_small
                 FieldLabel { height: 32; text: "Ratio" }
-                ComboBox {
+                ChoiceBox {
                     id: ratio_choice
                     objectName: "ratio_choice"
                     width: Math.max(160, dialog.row_width - 96 - parent.spacing)
@@ -105,8 +113,13 @@ Rectangle {
                     model: dialog.ratio_labels
                     // Opens on the project's own ratio and follows it while
                     // open, so the box never claims a shape the canvas lacks.
+                    // A pick sends the ratio and hands the box back to the
+                    // project, which shows it once the program has applied it.
                     currentIndex: dialog.project_aspect
-                    onActivated: (index) => dialog.pick_ratio(index)
+                    onActivated: (index) => {
+                        dialog.pick_ratio(index)
+                        currentIndex = Qt.binding(() => dialog.project_aspect)
+                    }
                 }
             }
             Row {
@@ -160,11 +173,21 @@ Rectangle {
                         width: 268
                         height: 108
                         closePolicy: Popup.CloseOnPressOutside
-                        background: Rectangle {
-                            color: Theme.palette.surface_alt
-                            border.width: 1
-                            border.color: "#1fffffff"
-                            radius: Theme.palette.radius_medium
+                        background: Item {
+                            CardShadow {
+                                anchors.fill: parent
+                                verticalOffset: 6
+                                radius: 24
+                                corner_radius: Theme.palette.radius_medium
+                            }
+                            Rectangle {
+                                objectName: "palette_panel"
+                                anchors.fill: parent
+                                color: Theme.palette.surface_alt
+                                border.width: 1
+                                border.color: "#1fffffff"
+                                radius: Theme.palette.radius_medium
+                            }
                         }
                         contentItem: Column {
                             objectName: "palette_grid"

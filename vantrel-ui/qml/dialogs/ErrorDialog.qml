@@ -9,10 +9,20 @@ Rectangle {
     color: "#a0000000"
     MouseArea { anchors.fill: parent }
 
+    CardShadow {
+        x: panel.x
+        y: panel.y
+        width: panel.width
+        height: panel.height
+        corner_radius: panel.radius
+    }
+
     Rectangle {
         id: panel
         objectName: "error_panel"
-        width: Math.min(420, dialog.width - 2 * Theme.palette.padding_dialog)
+        // Centred and never narrowed: a smaller window leaves it overflowing
+        // both sides alike.
+        width: 440
         height: column.implicitHeight + 2 * Theme.palette.padding_dialog
         x: (dialog.width - width) / 2
         y: (dialog.height - height) / 2
@@ -37,7 +47,7 @@ Rectangle {
                 text: Session.error_message
                 wrapMode: Text.Wrap
                 color: Theme.palette.text_secondary
-                text_style: Theme.palette.text_body
+                text_style: Theme.palette.text_small
             }
             DialogButton {
                 objectName: "error_ok"

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls
 import Vantrel
 
 // Where the export goes and how it is encoded, its progress and its result.
@@ -70,6 +69,14 @@ Rectangle {
 
     // A press outside the panel is taken here and does nothing.
     MouseArea { anchors.fill: parent; objectName: "backdrop_touch" }
+
+    CardShadow {
+        x: panel.x
+        y: panel.y
+        width: panel.width
+        height: panel.height
+        corner_radius: panel.radius
+    }
 
     Rectangle {
         id: panel
@@ -161,7 +168,6 @@ Rectangle {
                     objectName: "browse_button"
                     text: "Browse\u2026"
                     active: dialog.idle
-                    opacity: dialog.idle ? 1.0 : 0.35
                     onClicked: ExportState.browse()
                 }
             }
@@ -169,7 +175,7 @@ Rectangle {
                 spacing: Theme.palette.spacing_small
                 height: 32
                 FieldLabel { height: 32; text: "Resolution" }
-                ComboBox {
+                ChoiceBox {
                     id: resolution_box
                     objectName: "resolution_box"
                     width: dialog.row_width - 96 - parent.spacing
@@ -182,7 +188,7 @@ Rectangle {
                 spacing: Theme.palette.spacing_small
                 height: 32
                 FieldLabel { height: 32; text: "Frame rate" }
-                ComboBox {
+                ChoiceBox {
                     id: frame_rate_box
                     objectName: "frame_rate_box"
                     width: dialog.row_width - 96 - parent.spacing
@@ -195,7 +201,7 @@ Rectangle {
                 spacing: Theme.palette.spacing_small
                 height: 32
                 FieldLabel { height: 32; text: "Quality" }
-                ComboBox {
+                ChoiceBox {
                     id: quality_box
                     objectName: "quality_box"
                     width: dialog.row_width - 96 - parent.spacing

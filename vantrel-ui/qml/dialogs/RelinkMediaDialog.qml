@@ -21,6 +21,14 @@ Rectangle {
 
     MouseArea { anchors.fill: parent; objectName: "backdrop_touch" }
 
+    CardShadow {
+        x: card.x
+        y: card.y
+        width: card.width
+        height: card.height
+        corner_radius: card.radius
+    }
+
     Rectangle {
         id: card
         objectName: "relink_card"
@@ -98,7 +106,6 @@ Rectangle {
                     objectName: "locate_folder"
                     text: "Locate folder"
                     active: Session.missing_media_count > 0
-                    opacity: active ? 1.0 : 0.35
                     onClicked: Session.relink_folder()
                 }
                 DialogButton {

@@ -22,6 +22,14 @@ Rectangle {
 
     MouseArea { anchors.fill: parent; onClicked: dialog.cancel() }
 
+    CardShadow {
+        x: card.x
+        y: card.y
+        width: card.width
+        height: card.height
+        corner_radius: card.radius
+    }
+
     Rectangle {
         id: card
         objectName: "remove_media_card"

@@ -23,6 +23,14 @@ Rectangle {
 
     MouseArea { anchors.fill: parent; objectName: "backdrop_touch" }
 
+    CardShadow {
+        x: card.x
+        y: card.y
+        width: card.width
+        height: card.height
+        corner_radius: card.radius
+    }
+
     Rectangle {
         id: card
         objectName: "settings_card"
@@ -30,7 +38,7 @@ Rectangle {
         height: 540
         x: (dialog.width - width) / 2
         y: (dialog.height - height) / 2
-        color: Theme.palette.surface_raised
+        color: Theme.palette.surface_alt
         border.width: 1
         border.color: "#14ffffff"
         radius: Theme.palette.radius_large

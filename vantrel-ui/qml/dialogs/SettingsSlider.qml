@@ -21,6 +21,13 @@ Item {
     readonly property real span: maximum - minimum
     readonly property real fraction: span > 0 ? Math.max(0, Math.min(1, (value - minimum) / span)) : 0
     readonly property real thumb_x: fraction * Math.max(0, width - 14)
+    readonly property real thumb_y: (height - 14) / 2
+    // The pointer lies on the thumb's 14 x 14 square (edges included).
+    readonly property bool thumb_hovered: touch.containsMouse
+        && touch.mouseX >= thumb_x && touch.mouseX <= thumb_x + 14
+        && touch.mouseY >= thumb_y && touch.mouseY <= thumb_y + 14
+    // Pressed 26, thumb hovered or focused 22, else 0.
+    readonly property real halo_size: thumb_pressed ? 26 : (thumb_hovered || keys.activeFocus) ? 22 : 0
     height: 20
     opacity: enabled ? 1.0 : 0.4
 
@@ -34,10 +41,28 @@ Item {
     function increment() { set_value(value + step) }
     function decrement() { set_value(value - step) }
 
-    Accessible.role: Accessible.Slider
-    Accessible.name: String(value)
-    Accessible.onIncreaseAction: increment()
-    Accessible.onDecreaseAction: decrement()
+    // What assistive technology sees and drives: the value, its bounds and
+    // step, increment, decrement and set-value. A client sets a value by
+    // writing `value` here; the write goes through set_value like every other
+    // change, and this node goes back to showing the slider's value.
+    Item {
+        id: access
+        objectName: "slider_access"
+        anchors.fill: parent
+        property real value: slider.value
+        readonly property real minimumValue: slider.minimum
+        readonly property real maximumValue: slider.maximum
+        readonly property real stepSize: Math.min(slider.step, slider.span / 100)
+        onValueChanged: {
+            if (Math.abs(value - slider.value) < 0.000001) return
+            const wanted = value
+            value = Qt.binding(() => slider.value)
+            slider.set_value(wanted)
+        }
+        Accessible.role: Accessible.Slider
+        Accessible.onIncreaseAction: slider.increment()
+        Accessible.onDecreaseAction: slider.decrement()
+    }
 
     Rectangle {
         objectName: "slider_track"
@@ -58,21 +83,24 @@ Item {
         color: Theme.palette.highlight
     }
     Rectangle {
-        property real size: slider.thumb_pressed ? 26 : (touch.containsMouse || keys.activeFocus) ? 22 : 0
+        objectName: "slider_halo"
+        property real size: slider.halo_size
         x: slider.thumb_x + (14 - size) / 2
-        y: (slider.height - size) / 2
+        y: slider.thumb_y + (14 - size) / 2
         width: size
         height: size
         radius: size / 2
         color: "#ffffffff"
         opacity: 0.15
-        Behavior on size { NumberAnimation { duration: 120 } }
+        Behavior on size {
+            NumberAnimation { duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] }
+        }
     }
     Rectangle {
         id: thumb
         objectName: "slider_thumb"
         x: slider.thumb_x
-        y: (slider.height - 14) / 2
+        y: slider.thumb_y
         width: 14
         height: 14
         radius: 7

@@ -14,7 +14,8 @@ Rectangle {
     signal edited(string text)
 
     height: 28
-    color: "#00000000"
+    // The same dark well in every theme.
+    color: "#ff111111"
     radius: Theme.palette.radius_small
     border.width: 1
     border.color: input.activeFocus ? Theme.palette.highlight : "#14ffffff"

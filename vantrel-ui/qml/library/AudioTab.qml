@@ -10,11 +10,15 @@ Item {
     readonly property bool has_audio: !!audio_items && audio_items.count > 0
 
     ImportButton { id: header; width: tab.width; height: implicitHeight }
+    // The note sits in the middle of the area below the button, 24 px from
+    // every edge of it; an area too low for it keeps the note 24 px under
+    // the button.
     Column {
         objectName: "audio_empty_state"
+        readonly property real area_height: Math.max(0, tab.height - header.height)
         visible: !tab.has_audio
         x: Theme.palette.padding_dialog
-        y: header.height + Theme.palette.padding_dialog
+        y: header.height + Math.max(Theme.palette.padding_dialog, (area_height - height) / 2)
         width: Math.max(0, tab.width - 2 * Theme.palette.padding_dialog)
         spacing: Theme.palette.spacing_small
         Label {

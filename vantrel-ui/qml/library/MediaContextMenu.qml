@@ -14,11 +14,21 @@ Popup {
     modal: false
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
 
-    background: Rectangle {
-        color: Theme.palette.surface_alt
-        border.width: 1
-        border.color: "#1fffffff"
-        radius: Theme.palette.radius_medium
+    background: Item {
+        CardShadow {
+            anchors.fill: parent
+            verticalOffset: 6
+            radius: 24
+            corner_radius: Theme.palette.radius_medium
+        }
+        Rectangle {
+            objectName: "menu_panel"
+            anchors.fill: parent
+            color: Theme.palette.surface_alt
+            border.width: 1
+            border.color: "#1fffffff"
+            radius: Theme.palette.radius_medium
+        }
     }
     contentItem: Item {
         Rectangle {

@@ -35,6 +35,7 @@ Rectangle {
             active: LibraryLayout.image_width(card.media ? card.media.thumbnail : undefined) > 0
             sourceComponent: MediaThumbnail {
                 image: card.media ? card.media.thumbnail : undefined
+                radius: card.radius
             }
         }
         MouseArea {
@@ -73,12 +74,23 @@ Rectangle {
                 text_style: Theme.palette.text_label
             }
         }
-        Rectangle {
+        // The caption strip follows the tile's rounded bottom corners: its
+        // shape reaches above the strip by one radius, cut off there, so only
+        // the bottom corners are rounded.
+        Item {
             objectName: "caption_strip"
             y: card.height - 22
             width: card.width
             height: 22
-            color: "#a0000000"
+            clip: true
+            Rectangle {
+                objectName: "caption_fill"
+                y: -card.radius
+                width: parent.width
+                height: parent.height + card.radius
+                radius: card.radius
+                color: "#a0000000"
+            }
             Label {
                 objectName: "media_caption"
                 x: 4

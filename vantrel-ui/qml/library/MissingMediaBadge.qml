@@ -10,15 +10,17 @@ Rectangle {
     width: caption.implicitWidth + 8
     height: caption.implicitHeight + 4
     radius: 3
-    color: Theme.palette.danger
+    // A translucent red, the same in every theme; the word in the theme's
+    // text colour.
+    color: "#e0c83a3a"
 
     Label {
         id: caption
+        objectName: "missing_caption"
         x: 4
         y: 2
         text: "Missing"
         text_style: Theme.palette.text_label
-        color: "#ffffff"
     }
     MouseArea {
         anchors.fill: parent

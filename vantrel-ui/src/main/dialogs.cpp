@@ -1,6 +1,7 @@
 #include "vantrel_ui/main/dialogs.hpp"
 
 #include "vantrel_ui/globals.hpp"
+#include "vantrel_ui/platform/dialog_folders.hpp"
 #include "vantrel_ui/platform/folders.hpp"
 
 #include <vantrel_common/log.hpp>
@@ -100,6 +101,14 @@ void relink_folder_dialog(Dialogs& dialogs, EditorCommands& editor) {
                });
 }
 
+std::string dialog_kind(const FileDialogSpec& spec) {
+  std::string kind = spec.kind == FileDialogSpec::Kind::OpenFile   ? "open"
+                     : spec.kind == FileDialogSpec::Kind::SaveFile ? "save"
+                                                                   : "folder";
+  for (const auto& f : spec.filters) kind += "|" + f.name;
+  return kind;
+}
+
 namespace {
 
 QString filter_text(const FileFilter& f) {
@@ -109,6 +118,7 @@ QString filter_text(const FileFilter& f) {
 }
 
 fs::path to_path(const QString& local) { return fs::path(QFile::encodeName(local).toStdString()); }
+QString to_local(const fs::path& path) { return QFile::decodeName(QByteArray::fromStdString(path.native())); }
 
 class QtDialogs final : public Dialogs {
  public:
@@ -132,16 +142,24 @@ class QtDialogs final : public Dialogs {
         dialog->setOption(QFileDialog::ShowDirsOnly, true);
         break;
     }
-    if (spec.start_folder) dialog->setDirectory(QString::fromStdString(spec.start_folder->string()));
+    // Without a folder of its own the dialog opens where the user last was in
+    // this kind of dialog, else in the documents folder: the toolkit's dialog
+    // would open in the working folder of the process.
+    const std::string kind = dialog_kind(spec);
+    dialog->setDirectory(to_local(spec.start_folder ? *spec.start_folder : folders_->start_for(kind)));
     if (spec.file_name) dialog->selectFile(QString::fromStdString(*spec.file_name));
     auto shared = std::make_shared<std::function<void(std::optional<fs::path>)>>(std::move(done));
     auto answered = std::make_shared<bool>(false);
-    QObject::connect(dialog, &QFileDialog::finished, dialog, [dialog, shared, answered](int result) {
+    const bool picks_folder = spec.kind == FileDialogSpec::Kind::PickFolder;
+    QObject::connect(dialog, &QFileDialog::finished, dialog,
+                     [dialog, shared, answered, folders = folders_, kind, picks_folder](int result) {
       if (*answered) return;
       *answered = true;
       const QStringList files = dialog->selectedFiles();
       if (result == QDialog::Accepted && !files.isEmpty()) {
-        (*shared)(to_path(files.first()));
+        const fs::path chosen = to_path(files.first());
+        folders->remember(kind, chosen, picks_folder);
+        (*shared)(chosen);
       } else {
         (*shared)(std::nullopt);
       }
@@ -174,7 +192,7 @@ class QtDialogs final : public Dialogs {
   }
 
   void reveal(const fs::path& path) override {
-    const QString local = QFile::decodeName(QByteArray::fromStdString(path.native()));
+    const QString local = to_local(path);
     // The file manager's own interface selects the file; without one, open
     // the folder. The program is started directly with the path as one
     // argument: no shell ever reads it.
@@ -189,10 +207,14 @@ class QtDialogs final : public Dialogs {
     std::error_code ec;
     const fs::path folder = fs::is_directory(path, ec) ? path : path.parent_path();
     if (!QProcess::startDetached(QStringLiteral("xdg-open"),
-                                 {QFile::decodeName(QByteArray::fromStdString(folder.native()))})) {
+                                 {to_local(folder)})) {
       VLOG_ERROR(kTarget, "failed to reveal export in file browser: xdg-open could not be started");
     }
   }
+
+ private:
+  // Shared with the open dialogs, which may answer after this object is gone.
+  std::shared_ptr<platform::DialogFolders> folders_ = std::make_shared<platform::DialogFolders>();
 };
 
 }  // namespace

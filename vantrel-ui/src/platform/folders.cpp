@@ -65,25 +65,35 @@ std::optional<fs::path> local_cache_dir() {
   return std::nullopt;
 }
 
-std::optional<fs::path> videos_dir() {
+namespace {
+
+// One of the user's folders: `name` (XDG_VIDEOS_DIR, …) of user-dirs.dirs,
+// else `fallback` in the profile when it exists.
+std::optional<fs::path> user_dir(std::string_view name, std::string_view fallback) {
   const auto home = profile_dir();
   if (!home) return std::nullopt;
   fs::path config = absolute_env("XDG_CONFIG_HOME").value_or(*home / ".config");
   std::ifstream dirs(config / "user-dirs.dirs");
   std::string line;
+  const std::string key = std::string(name) + "=\"";
   while (std::getline(dirs, line)) {
-    const std::string key = "XDG_VIDEOS_DIR=\"";
     if (line.rfind(key, 0) != 0 || line.size() < key.size() + 1 || line.back() != '"') continue;
     std::string value = line.substr(key.size(), line.size() - key.size() - 1);
     if (value.rfind("$HOME", 0) == 0) value = home->string() + value.substr(5);
     fs::path p(value);
-    // A videos folder equal to the home folder means "not set".
+    // A folder equal to the home folder means "not set".
     if (p.is_absolute() && p != *home) return p;
   }
   std::error_code ec;
-  if (fs::is_directory(*home / "Videos", ec)) return *home / "Videos";
+  if (fs::is_directory(*home / fallback, ec)) return *home / fallback;
   return std::nullopt;
 }
+
+}  // namespace
+
+std::optional<fs::path> videos_dir() { return user_dir("XDG_VIDEOS_DIR", "Videos"); }
+
+std::optional<fs::path> documents_dir() { return user_dir("XDG_DOCUMENTS_DIR", "Documents"); }
 
 fs::path temp_dir() {
   std::error_code ec;

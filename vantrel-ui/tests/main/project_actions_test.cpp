@@ -121,6 +121,26 @@ TEST(Dialogs, ProjectExtension) {
   for (const auto& c : cases) EXPECT_EQ(with_project_extension(c.chosen), fs::path(c.want)) << c.chosen;
 }
 
+// Which dialogs share the folder they open in: importing and relinking one
+// file look in the same places; opening and saving projects, exporting and
+// picking a folder each keep their own.
+TEST(Dialogs, KindsOfDialogForTheirStartingFolder) {
+  FakeDialogs dialogs;
+  FakeEditor editor;
+  import_media_dialog(dialogs, editor);
+  relink_media_dialog(dialogs, editor, "3");
+  open_project_dialog(dialogs, editor);
+  save_project_dialog(dialogs, editor, "film");
+  relink_folder_dialog(dialogs, editor);
+  export_path_dialog(dialogs, "", {});
+  ASSERT_EQ(dialogs.files.size(), 6u);
+  std::vector<std::string> kinds;
+  for (const auto& f : dialogs.files) kinds.push_back(dialog_kind(f.spec));
+  EXPECT_EQ(kinds[0], kinds[1]);
+  for (std::size_t i = 1; i < kinds.size(); ++i)
+    for (std::size_t j = i + 1; j < kinds.size(); ++j) EXPECT_NE(kinds[i], kinds[j]) << i << " " << j;
+}
+
 TEST(Dialogs, MediaDialogsAndTheirCommands) {
   FakeDialogs dialogs;
   FakeEditor editor;

@@ -1,3 +1,4 @@
+#include "vantrel_ui/platform/dialog_folders.hpp"
 #include "vantrel_ui/platform/folders.hpp"
 
 #include "temp_dir.hpp"
@@ -74,4 +75,38 @@ TEST(Folders, SessionTagsTellRunningProcesses) {
   const auto dash = session_tag().find('-');
   EXPECT_FALSE(session_alive(session_tag().substr(0, dash) + "-1"));
   for (const char* bad : {"", "-", "12", "x-1", "1-x", "-5-1", "0-0"}) EXPECT_FALSE(session_alive(bad)) << bad;
+}
+
+// A dialog with no folder of its own opens where the user last chose
+// something in that kind of dialog, else in the documents folder (the user's
+// own, then ~/Documents), else the profile; kinds do not share a memory.
+TEST(DialogFolders, LastPlaceOfTheKindElseDocuments) {
+  TempDir home;
+  Env h("HOME", home.path.c_str());
+  Env cfg("XDG_CONFIG_HOME", nullptr);
+  DialogFolders folders;
+  // No documents folder yet: the profile.
+  EXPECT_EQ(folders.start_for("open project"), home.path);
+  std::filesystem::create_directories(home / "Documents");
+  EXPECT_EQ(documents_dir(), home.path / "Documents");
+  EXPECT_EQ(folders.start_for("open project"), home.path / "Documents");
+  std::filesystem::create_directories(home / ".config");
+  std::filesystem::create_directories(home / "Dokumente");
+  std::ofstream(home / ".config/user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n";
+  EXPECT_EQ(folders.start_for("open project"), home.path / "Dokumente");
+
+  std::filesystem::create_directories(home / "films/raw");
+  folders.remember("import media", home / "films/raw/a.mp4", false);
+  folders.remember("relink folder", home / "films", true);
+  EXPECT_EQ(folders.start_for("import media"), home.path / "films/raw");
+  EXPECT_EQ(folders.start_for("relink folder"), home.path / "films");
+  EXPECT_EQ(folders.start_for("open project"), home.path / "Dokumente");
+  // A later choice moves it; a relative or empty answer is not a place.
+  folders.remember("import media", home / "films/b.mov", false);
+  folders.remember("import media", "c.mov", false);
+  folders.remember("import media", "", true);
+  EXPECT_EQ(folders.start_for("import media"), home.path / "films");
+  // The remembered folder went away: back to the documents folder.
+  std::filesystem::remove_all(home / "films");
+  EXPECT_EQ(folders.start_for("import media"), home.path / "Dokumente");
 }

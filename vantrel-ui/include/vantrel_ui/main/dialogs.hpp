@@ -58,6 +58,12 @@ class Dialogs {
   virtual void reveal(const fs::path& path) = 0;
 };
 
+// What makes two file dialogs the same kind for the folder they open in:
+// what they choose (a file to open, a file to save, a folder) and their
+// filters' names, so the media import and relink dialogs share a place and
+// the project and export dialogs each keep their own.
+std::string dialog_kind(const FileDialogSpec& spec);
+
 // The filters of the media dialogs: "Media", "Video", "Audio", "Images".
 const std::vector<FileFilter>& media_filters();
 const FileFilter& project_filter();

@@ -22,6 +22,9 @@ std::optional<fs::path> profile_dir();
 // The user's videos folder (XDG_VIDEOS_DIR of user-dirs.dirs), else ~/Videos
 // when it exists.
 std::optional<fs::path> videos_dir();
+// The user's documents folder (XDG_DOCUMENTS_DIR of user-dirs.dirs), else
+// ~/Documents when it exists.
+std::optional<fs::path> documents_dir();
 fs::path temp_dir();
 
 // "Vantrel" in the roaming data folder, else in the profile, else in the

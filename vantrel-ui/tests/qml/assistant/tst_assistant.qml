@@ -231,6 +231,130 @@ TestCase {
         compare(box.height, 110)
     }
 
+    function distance(a, b) {
+        const x = Qt.color(a), y = Qt.color(b)
+        return Math.round(255 * (Math.abs(x.r - y.r) + Math.abs(x.g - y.g) + Math.abs(x.b - y.b)))
+    }
+    // The pixel of `item` that differs most from `background` (a stroke).
+    function ink(image, item, background) {
+        let best = background, most = -1
+        for (let y = 0; y < item.height; ++y)
+            for (let x = 0; x < item.width; ++x) {
+                const p = item.mapToItem(panel, x, y)
+                const c = image.pixel(p.x, p.y)
+                if (distance(c, background) > most) { most = distance(c, background); best = c }
+            }
+        return best
+    }
+
+    // A request longer than the composer scrolls under the shared bar, which
+    // sits over the text's right edge and follows the scrolling; a short one
+    // shows no bar.
+    function test_composer_scroll_bar() {
+        const bar = at("assistant_composer_scroll_bar")
+        const area = at("assistant_composer_text_area")
+        const view = at("assistant_composer_view")
+        verify(!bar.visible)
+        const lines = []
+        for (let i = 1; i <= 20; ++i) lines.push("line " + i)
+        AssistantState.prompt_text = lines.join("\n")
+        wait(0)
+        verify(view.contentHeight > view.height)
+        verify(bar.visible)
+        compare(bar.x, area.width - Theme.palette.scrollbar_width)
+        compare(bar.height, area.height)
+        tryCompare(bar, "opacity", 1)
+        const thumb = find(bar, "scroll_thumb")
+        const top = thumb.y
+        view.contentY = view.contentHeight - view.height
+        verify(thumb.y > top)
+        compare(thumb.y + thumb.height, bar.height)
+        AssistantState.prompt_text = "short"
+        wait(0)
+        verify(!bar.visible)
+    }
+
+    // The send disc is the theme's highlight while there is text, the unlit
+    // control colour at 0.55 without; its arrow is tinted to stand out on it.
+    // The stop disc is a faint fill that brightens under the pointer.
+    function test_send_and_stop_discs_take_the_theme_data() {
+        return [ { tag: "graphite", theme: 0 }, { tag: "ember", theme: 1 }, { tag: "dark blue", theme: 2 } ]
+    }
+    function test_send_and_stop_discs_take_the_theme(data) {
+        Theme.theme = data.theme
+        let button = at("ComposerSendButton")
+        let disc = find(button, "composer_button_disc")
+        const icon = () => find(at(AssistantState.busy ? "ComposerStopButton" : "ComposerSendButton"),
+                                "composer_button_icon")
+        // Empty: unlit and inert.
+        compare(button.opacity, 0.55)
+        compare(disc.color, Qt.color(Theme.palette.border_strong))
+        verify(!find(button, "composer_button_touch").enabled)
+        mouseClick(button, 14, 14)
+        compare(Probe.count("send_prompt"), 0)
+        // Text lights it.
+        AssistantState.prompt_text = "add a title"
+        wait(50)
+        compare(button.opacity, 1)
+        compare(disc.color, Qt.color(Theme.palette.highlight))
+        compare(icon().color, Qt.color(Theme.palette.on_accent))
+        let image = grabImage(panel)
+        let p = button.mapToItem(panel, 3, 14)
+        compare(image.pixel(p.x, p.y), Qt.color(Theme.palette.highlight))
+        verify(distance(ink(image, icon(), Theme.palette.highlight), Theme.palette.on_accent) < 90, "arrow tinted")
+        // Running: the stop disc.
+        AssistantState.busy = true
+        wait(0)
+        button = at("ComposerStopButton")
+        disc = find(button, "composer_button_disc")
+        compare(disc.color, Qt.color(Theme.palette.overlay_faint))
+        compare(icon().color, Qt.color(Theme.palette.text_primary))
+        mouseMove(button, 14, 14)
+        tryCompare(disc, "color", Qt.color(Theme.palette.overlay_light))
+        mouseMove(panel, 5, 5)
+        tryCompare(disc, "color", Qt.color(Theme.palette.overlay_faint))
+    }
+
+    // A running request dims the composer (box and button) to 0.55; the box is
+    // the sunken colour whether or not it has the focus.
+    function test_composer_is_sunken_and_dims_while_running() {
+        const box = at("assistant_composer")
+        at("assistant_composer_input").forceActiveFocus()
+        wait(150)
+        const image = grabImage(panel)
+        const p = box.mapToItem(panel, 3, box.height / 2)
+        compare(image.pixel(p.x, p.y), Qt.color(Theme.palette.surface))
+        compare(box.opacity, 1)
+        AssistantState.busy = true
+        compare(box.opacity, 0.55)
+        verify(!at("assistant_composer_input").enabled)
+        AssistantState.busy = false
+        compare(box.opacity, 1)
+    }
+
+    // The label brightens while the pointer is over the toggle; the check
+    // mark is the same dark mark in every theme, covering the 12-px box.
+    function test_preview_toggle_look_data() {
+        return [ { tag: "graphite", theme: 0 }, { tag: "ember", theme: 1 }, { tag: "dark blue", theme: 2 } ]
+    }
+    function test_preview_toggle_look(data) {
+        Theme.theme = data.theme
+        const label = at("assistant_preview_label")
+        compare(label.color, Qt.color(Theme.palette.text_secondary))
+        mouseMove(at("assistant_preview_toggle"), 4, 4)
+        tryCompare(label, "color", Qt.color(Theme.palette.text_primary))
+        mouseMove(panel, 5, 5)
+        tryCompare(label, "color", Qt.color(Theme.palette.text_secondary))
+        AssistantState.preview_before_applying = true
+        const check = at("assistant_preview_check")
+        compare(check.color, Qt.color("#ff0a0a0a"))
+        compare(check.font.pixelSize, 11)
+        compare(check.mapToItem(at("assistant_preview_box"), 0, 0), Qt.point(0, 0))
+        compare([check.width, check.height], [12, 12])
+        AssistantState.preview_before_applying = false
+        tryVerify(() => find(panel, "assistant_preview_check") === null)
+    }
+
     function test_preview_toggle_flips_the_flag() {
         verify(AssistantState.preview_before_applying)
         mouseClick(at("assistant_preview_toggle"))

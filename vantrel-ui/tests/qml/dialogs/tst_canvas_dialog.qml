@@ -68,16 +68,61 @@ TestCase {
         compare(find(d, "size_summary").text, data.text)
     }
 
-    function test_a_ratio_pick_keeps_the_background() {
+    // A pick from the list and one with the keys, as the user makes them: each
+    // sends the new ratio with the project's background, and afterwards the
+    // box still shows whatever the project holds (the program's answer, a
+    // later undo), never the pick the project did not take.
+    function test_a_ratio_pick_keeps_the_background_and_the_box_follows_the_project_data() {
+        return [ { tag: "pointer", keys: false }, { tag: "keys", keys: true } ]
+    }
+    function test_a_ratio_pick_keeps_the_background_and_the_box_follows_the_project(data) {
         set_canvas(1, "#ff3b3b", 1920, 1080)
         const d = createTemporaryObject(canvas_component, test)
         const box = find(d, "ratio_choice")
-        box.currentIndex = 2
-        box.activated(2)
+        if (data.keys) {
+            box.forceActiveFocus()
+            keyClick(Qt.Key_Down)
+        } else {
+            mouseClick(box)
+            tryCompare(box.popup, "opened", true)
+            tryVerify(() => find(box.popup.contentItem, "choice_row_2") !== null)
+            mouseClick(find(box.popup.contentItem, "choice_row_2"))
+            tryCompare(box.popup, "visible", false)
+        }
         compare(Probe.last("apply_canvas"), [2, "#ffff3b3b"])
-        box.currentIndex = 0
-        box.activated(0)
-        compare(Probe.last("apply_canvas"), [0, "#ffff3b3b"])
+        compare(Probe.count("apply_canvas"), 1)
+        // The program has not published the change yet: the box shows the
+        // project's ratio.
+        compare(box.currentText, "16:9 \u00B7 Wide")
+        set_canvas(2, "#ff3b3b", 1080, 1920)
+        compare(box.currentText, "9:16 \u00B7 Vertical")
+        // An undo puts the old ratio back.
+        set_canvas(1, "#ff3b3b", 1920, 1080)
+        compare(box.currentText, "16:9 \u00B7 Wide")
+        set_canvas(5, "#ff3b3b", 2520, 1080)
+        compare(box.currentText, "21:9 \u00B7 Cinematic")
+    }
+
+    // The ratio box is drawn in the theme's colours, and the palette popup
+    // casts the popups' shadow.
+    function test_ratio_box_and_palette_take_the_theme() {
+        Theme.theme = 2
+        set_canvas(0, "#000000", 1920, 1080)
+        const d = createTemporaryObject(canvas_component, test)
+        wait(50)
+        const image = grabImage(d)
+        const box = find(d, "ratio_choice")
+        const p = box.mapToItem(d, 4, box.height / 2)
+        compare(image.pixel(p.x, p.y), Qt.color(Theme.palette.control))
+        mouseClick(find(d, "background_picker"))
+        tryCompare(d.palette_popup, "opened", true)
+        const shadow = find(d.palette_popup.background, "card_shadow")
+        compare(shadow.verticalOffset, 6)
+        compare(shadow.radius, 24)
+        compare(shadow.color, Qt.color("#80000000"))
+        compare(shadow.corner_radius, Theme.palette.radius_medium)
+        compare(shadow.width, d.palette_popup.width)
+        compare(shadow.height, d.palette_popup.height)
     }
 
     function test_a_swatch_keeps_the_project_aspect_and_closes_the_palette() {

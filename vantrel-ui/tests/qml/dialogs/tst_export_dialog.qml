@@ -150,6 +150,76 @@ TestCase {
         compare(box.width, 328)
     }
 
+    // Sum of the channel differences: 0 for equal colours.
+    function distance(a, b) {
+        const x = Qt.color(a), y = Qt.color(b)
+        return Math.round(255 * (Math.abs(x.r - y.r) + Math.abs(x.g - y.g) + Math.abs(x.b - y.b)))
+    }
+    // The pixel of `area` (an item) that differs most from `background`: a
+    // stem of its text.
+    function ink(image, root, area, background) {
+        let best = background, most = -1
+        for (let y = 2; y < area.height - 2; ++y) {
+            for (let x = 2; x < Math.min(area.width - 2, 60); ++x) {
+                const p = area.mapToItem(root, x, y)
+                const c = image.pixel(p.x, p.y)
+                const d = distance(c, background)
+                if (d > most) { most = d; best = c }
+            }
+        }
+        return best
+    }
+
+    // The three choice boxes and the list they open are drawn in the theme's
+    // colours: dark boxes with light text, and a dark panel in which the
+    // current entry is marked in the highlight colour.
+    function test_choice_boxes_take_the_theme_data() {
+        return [ { tag: "graphite", theme: 0 }, { tag: "ember", theme: 1 }, { tag: "dark blue", theme: 2 } ]
+    }
+    function test_choice_boxes_take_the_theme(data) {
+        Theme.theme = data.theme
+        const d = createTemporaryObject(export_component, test)
+        wait(50)
+        let image = grabImage(d)
+        for (const name of ["resolution_box", "frame_rate_box", "quality_box"]) {
+            const box = find(d, name)
+            const f = box.mapToItem(d, 4, box.height / 2)
+            compare(distance(image.pixel(f.x, f.y), Theme.palette.control), 0, name + " fill")
+            const text = find(box, "choice_text")
+            verify(distance(ink(image, d, text, Theme.palette.control), Theme.palette.text_primary) < 60,
+                   name + " text")
+        }
+        const box = find(d, "frame_rate_box")
+        mouseClick(box)
+        tryCompare(box.popup, "opened", true)
+        wait(50)
+        image = grabImage(d)
+        const panel = find(box.popup.background, "choice_panel")
+        const current = find(box.popup.contentItem, "choice_row_0")
+        const other = find(box.popup.contentItem, "choice_row_3")
+        verify(current && other)
+        const o = other.mapToItem(d, other.width - 4, other.height / 2)
+        compare(distance(image.pixel(o.x, o.y), Theme.palette.surface_alt), 0, "panel behind a row")
+        verify(distance(ink(image, d, other, Theme.palette.surface_alt), Theme.palette.text_primary) < 60, "row text")
+        const c = current.mapToItem(d, current.width - 4, current.height / 2)
+        const hl = Theme.palette.highlight, under = Theme.palette.surface_alt
+        const marked = Qt.rgba(under.r + (hl.r - under.r) * 0.12, under.g + (hl.g - under.g) * 0.12,
+                               under.b + (hl.b - under.b) * 0.12, 1)
+        verify(distance(image.pixel(c.x, c.y), marked) <= 6, "current row tint")
+        verify(distance(ink(image, d, current, marked), hl) < 80, "current row text")
+        // A pick through the list is the toolkit's: it becomes the current entry.
+        mouseClick(other)
+        tryCompare(box.popup, "visible", false)
+        compare(box.currentText, "30 fps")
+        box.popup.close()
+        // The list's panel casts the popups' shadow.
+        const shadow = find(box.popup.background, "card_shadow")
+        compare(shadow.verticalOffset, 6)
+        compare(shadow.radius, 24)
+        compare(shadow.corner_radius, Theme.palette.radius_medium)
+        compare(Qt.rect(shadow.x, shadow.y, shadow.width, shadow.height), Qt.rect(0, 0, panel.width, panel.height))
+    }
+
     function test_close_resets_the_job_but_keeps_the_destination() {
         ExportState.destination = "/tmp/a.mp4"
         ExportState.failed = true
@@ -227,7 +297,9 @@ TestCase {
         const image = grabImage(d)
         image.save("error_dialog.png")
         const panel = find(d, "error_panel")
-        verify(panel.width <= 420)
+        compare(panel.width, 440)
+        compare(panel.x, (800 - 440) / 2)
+        compare(find(d, "error_message").font.pixelSize, 11)
         compare(find(d, "error_title").text, "Something went wrong")
         // The message lies inside the panel, the filled "OK" at its lower right.
         const message = find(d, "error_message")
@@ -251,7 +323,7 @@ TestCase {
         const confirm = find(d, "remove_media_confirm")
         compare(confirm.text, "Delete anyway")
         const p = confirm.mapToItem(d, 3, 3)
-        compare(image.pixel(p.x, p.y), Qt.color(Theme.palette.danger))
+        compare(image.pixel(p.x, p.y), Qt.color("#ffc83a3a"))
         const cancel = find(d, "remove_media_cancel")
         verify(cancel.mapToItem(d, 0, 0).x < confirm.mapToItem(d, 0, 0).x)
     }
@@ -269,8 +341,7 @@ TestCase {
         verify(start.danger)
         // Drawn red (the lighter red of hover: the pointer is still on it).
         const p = start.mapToItem(d, 3, 3)
-        compare(String(image.pixel(p.x, p.y)), String(start.color))
-        verify(start.color.r > 0.9 && start.color.g < 0.6)
+        compare(image.pixel(p.x, p.y), Qt.color("#ffd6453f"))
         verify(find(d, "replace_prompt").visible)
     }
 }

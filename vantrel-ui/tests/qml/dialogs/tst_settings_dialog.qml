@@ -277,13 +277,108 @@ TestCase {
         compare(s.value, 5)
     }
 
+    // Assistive technology reads the value, its bounds and step (the smaller
+    // of the step and a hundredth of the range), and sets values through the
+    // slider's own rule: clamped, reported once, numbers only.
+    function test_slider_accessibility_data() {
+        return [
+            { tag: "interval", min: 5, max: 300, step: 5, value: 30, reported_step: 2.95 },
+            { tag: "cache limit", min: 1, max: 256, step: 1, value: 8, reported_step: 1 },
+        ]
+    }
+    function test_slider_accessibility(data) {
+        const s = createTemporaryObject(slider_component, test,
+                                        { minimum: data.min, maximum: data.max, step: data.step, value: data.value })
+        const fired = []
+        s.changed.connect((v) => fired.push(v))
+        let node = Probe.accessible_value(s)
+        compare(Number(node.value), data.value)
+        compare(Number(node.minimum), data.min)
+        compare(Number(node.maximum), data.max)
+        fuzzyCompare(Number(node.step), data.reported_step, 1e-9)
+        Probe.accessible_set_value(s, "20")
+        compare(s.value, 20)
+        compare(fired, [20])
+        compare(Number(Probe.accessible_value(s).value), 20)
+        // Out of range clamps; text that is not a number changes nothing.
+        Probe.accessible_set_value(s, 100000)
+        compare(s.value, data.max)
+        Probe.accessible_set_value(s, "twelve")
+        Probe.accessible_set_value(s, "nan")
+        Probe.accessible_set_value(s, "inf")
+        compare(s.value, data.max)
+        compare(fired, [20, data.max])
+        // The node keeps showing the slider's value after a set.
+        s.set_value(data.min)
+        compare(Number(Probe.accessible_value(s).value), data.min)
+    }
+
+    // The halo grows over the thumb only: hovering elsewhere on the slider
+    // leaves it at 0, the thumb gives 22, a press 26.
+    function test_slider_halo_follows_the_thumb() {
+        const s = createTemporaryObject(slider_component, test, { value: 5 })
+        const halo = find(s, "slider_halo")
+        const thumb = find(s, "slider_thumb")
+        mouseMove(s, s.width - 20, s.height / 2)
+        compare(s.halo_size, 0)
+        mouseMove(s, thumb.x + 13, thumb.y + 13)
+        compare(s.halo_size, 22)
+        tryCompare(halo, "width", 22)
+        // Centred on the thumb.
+        compare(halo.x + halo.width / 2, thumb.x + 7)
+        compare(halo.y + halo.height / 2, thumb.y + 7)
+        mouseMove(s, thumb.x + 15, thumb.y + 7)
+        compare(s.halo_size, 0)
+        mousePress(s, thumb.x + 7, thumb.y + 7)
+        compare(s.halo_size, 26)
+        mouseRelease(s, thumb.x + 7, thumb.y + 7)
+    }
+
     function test_the_page_area_scrolls_when_it_overflows() {
-        const small = createTemporaryObject(settings_component, test)
-        const flick = find(small, "content_flick")
-        open_page(small, 0)
-        // The provider page fits in 408 px: no bar.
+        const d = createTemporaryObject(settings_component, test)
+        const flick = find(d, "content_flick")
+        const bar = find(d, "content_scroll_bar")
+        open_page(d, 0)
+        // The provider page fits in the dialog's page area: no bar.
         verify(flick.contentHeight <= flick.height)
-        verify(!find(small, "content_scroll_bar").visible)
+        verify(!bar.visible)
+        // A page area smaller than the page: the bar shows and the wheel
+        // scrolls the page, as far as its end and no further.
+        find(d, "content_area").height = 120
+        verify(flick.contentHeight > flick.height)
+        verify(bar.visible)
+        verify(flick.interactive)
+        compare(flick.contentY, 0)
+        mouseWheel(flick, flick.width / 2, 60, 0, -120)
+        tryVerify(() => flick.contentY > 0)
+        for (let i = 0; i < 30; ++i) mouseWheel(flick, flick.width / 2, 60, 0, -120)
+        tryCompare(flick, "contentY", flick.contentHeight - flick.height)
+        // Another page starts at its top.
+        open_page(d, 3)
+        compare(flick.contentY, 0)
+    }
+
+    // The card has the colour of every other dialog card; text fields are the
+    // same dark well in every theme; the cache size is secondary text.
+    function test_card_field_and_size_colours_data() {
+        return [ { tag: "graphite", theme: 0 }, { tag: "ember", theme: 1 }, { tag: "dark blue", theme: 2 } ]
+    }
+    function test_card_field_and_size_colours(data) {
+        Theme.theme = data.theme
+        SettingsState.cache_size = "1.2 GB"
+        const d = createTemporaryObject(settings_component, test)
+        wait(50)
+        const image = grabImage(d)
+        const card = find(d, "settings_card")
+        compare(card.color, Theme.palette.surface_alt)
+        const c = card.mapToItem(d, card.width / 2, card.height - 8)
+        compare(image.pixel(c.x, c.y), Qt.color(Theme.palette.surface_alt))
+        const field = find(page(d), "endpoint_field")
+        verify(field)
+        const f = field.mapToItem(d, field.width - 4, field.height / 2)
+        compare(image.pixel(f.x, f.y), Qt.color("#ff111111"))
+        const p = open_page(d, 3)
+        compare(find(p, "cache_size").color, Theme.palette.text_secondary)
     }
 
     function test_screenshot() {

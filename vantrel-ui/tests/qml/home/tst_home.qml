@@ -227,9 +227,22 @@ TestCase {
         compare(b.glyph, "\u2750")
     }
 
+    // With the system's own window controls none of the three buttons shows
+    // or answers: a click where the close button was is the title bar's.
     function test_window_buttons_absent_with_native_controls() {
         AppState.native_window_buttons = true
-        verify(!at("HomeCloseButton").visible || !at("title_bar_buttons").visible)
+        for (const name of ["HomeMinimizeButton", "HomeMaximizeButton", "HomeCloseButton"])
+            verify(!at(name).visible, name)
+        Probe.clear()
+        for (const x of [22, 66, 110])
+            mouseClick(page, page.width - x, 20)
+        compare(Probe.count("minimize"), 0)
+        compare(Probe.count("toggle_maximize"), 0)
+        compare(Probe.count("close"), 0)
+        // Back to drawn controls: all three return.
+        AppState.native_window_buttons = false
+        for (const name of ["HomeMinimizeButton", "HomeMaximizeButton", "HomeCloseButton"])
+            verify(at(name).visible, name)
     }
 
     function test_title_bar_drag_threshold_and_double_click() {

@@ -347,6 +347,70 @@ TestCase {
         tryVerify(() => findChild(card, "missing_badge") === null)
     }
 
+    // The menu's panel casts the popups' shadow: 6 px down, blur 24, over the
+    // whole 184 x 36 panel, with its corners.
+    function test_context_menu_casts_a_shadow() {
+        publish([row(3)])
+        const menu = open_menu(wait_for("media_card_3"))
+        const shadow = findChild(menu.background, "card_shadow")
+        verify(shadow)
+        compare(Qt.rect(shadow.x, shadow.y, shadow.width, shadow.height), Qt.rect(0, 0, 184, 36))
+        compare(shadow.verticalOffset, 6)
+        compare(shadow.radius, 24)
+        compare(shadow.color, Qt.color("#80000000"))
+        compare(shadow.corner_radius, Theme.palette.radius_medium)
+        menu.close()
+    }
+
+    // The pill is the same translucent red in every theme; its word takes the
+    // theme's text colour.
+    function test_missing_pill_colours_data() {
+        return [ { tag: "graphite", theme: 0 }, { tag: "ember", theme: 1 }, { tag: "dark blue", theme: 2 } ]
+    }
+    function test_missing_pill_colours(data) {
+        Theme.theme = data.theme
+        publish([row(5, { missing: true })])
+        const card = wait_for("media_card_5")
+        const badge = findChild(card, "missing_badge")
+        compare(badge.color, Qt.color("#e0c83a3a"))
+        compare(findChild(badge, "missing_caption").color, Qt.color(Theme.palette.text_primary))
+        wait(50)
+        const image = grabImage(panel)
+        const r = scene_rect(badge)
+        // Over the tile's own background.
+        const under = Qt.color(Theme.palette.background), a = 0xe0 / 255
+        const expected = Qt.rgba(0xc8 / 255 * a + under.r * (1 - a), 0x3a / 255 * a + under.g * (1 - a),
+                                 0x3a / 255 * a + under.b * (1 - a), 1)
+        const got = image.pixel(r.x + 1, r.y + r.h / 2)
+        verify(Math.abs(got.r - expected.r) < 0.01 && Math.abs(got.g - expected.g) < 0.01
+               && Math.abs(got.b - expected.b) < 0.01, "pill fill " + got + " vs " + expected)
+    }
+
+    // The note of an empty Audio tab sits in the middle of the area under the
+    // import button; a low area keeps it 24 px under the button.
+    function test_audio_empty_state_is_centred_data() {
+        return [ { tag: "tall", height: 520 }, { tag: "short", height: 120 } ]
+    }
+    function test_audio_empty_state_is_centred(data) {
+        panel.height = data.height
+        LibraryState.active_tab = "audio"
+        const empty = wait_for("audio_empty_state")
+        const tab = find("audio_tab")
+        // The import row is 42 high (the 26-px button with 8 above and below).
+        const top = 42
+        const area = tab.height - top
+        verify(empty.height > 20)
+        const gap = empty.y - top
+        if (area - empty.height >= 48) {
+            fuzzyCompare(gap, (area - empty.height) / 2, 0.5)
+            fuzzyCompare(area - gap - empty.height, gap, 1)
+        } else {
+            compare(gap, 24)
+        }
+        compare(empty.x, 24)
+        compare(empty.width, tab.width - 48)
+    }
+
     function test_import_buttons_ask_for_files_data() {
         return [{ tag: "media", tab: "media" }, { tag: "audio", tab: "audio" }]
     }
@@ -458,13 +522,17 @@ TestCase {
         if (data.tab === "media") {
             const card = scene_rect(find("media_card_1"))
             compare(image.pixel(card.x + 50, card.y + 40), Qt.color("#ff000000"))
-            const badge = scene_rect(find("missing_badge"))
-            compare(image.pixel(badge.x + 1, badge.y + badge.h / 2), Qt.color("#ffff6b6b"))
             const caption = scene_rect(findChild(find("media_card_1"), "media_caption"))
             verify(ink(caption, image.pixel(caption.x + caption.w - 1, caption.y)) > 10, "file name drawn")
         } else if (data.tab === "audio") {
             const card = scene_rect(find("audio_card_3"))
             compare(image.pixel(card.x + 50, card.y + 40), Qt.color("#ff2a46c8"))
+            // The caption strip darkens the tile's foot but keeps within its
+            // rounded corners: the corner pixels show what lies around it.
+            const outside = image.pixel(card.x - 2, card.y + card.h - 1)
+            verify(!Qt.colorEqual(image.pixel(card.x + 50, card.y + card.h - 1), outside), "strip drawn")
+            compare(image.pixel(card.x, card.y + card.h - 1), outside)
+            compare(image.pixel(card.x + card.w - 1, card.y + card.h - 1), outside)
         } else if (data.tab === "text" || data.tab === "stickers") {
             const tile = find(data.tab === "text" ? "preset_text" : "preset_rect")
             const r = scene_rect(findChild(tile, "swatch"))
