@@ -252,7 +252,11 @@ TestCase {
             { tag: "left clamps to 49", rect: [0, 0, 1, 1], edge: "left", v: 80, sent: [0.49, 0, 0, 0] },
             { tag: "unchanged sends nothing", rect: [0.1, 0, 0.9, 1], edge: "left", v: 10, sent: null },
             { tag: "tiny change sends nothing", rect: [0, 0, 1, 1], edge: "top", v: 0.00005, sent: null },
-            { tag: "stored edge beyond range is brought in", rect: [0.6, 0, 0.3, 1], edge: "top", v: 5, sent: [0.49, 0.05, 0.1, 0] },
+            // A stored edge beyond the slider's range is the clip's own: an
+            // edit of another edge sends it back unchanged.
+            { tag: "stored 60 % left stays", rect: [0.6, 0, 0.3, 1], edge: "top", v: 5, sent: [0.6, 0.05, 0.1, 0] },
+            { tag: "stored 70 % bottom stays", rect: [0, 0, 1, 0.3], edge: "left", v: 20, sent: [0.2, 0, 0, 0.7] },
+            { tag: "the edited edge alone is clamped", rect: [0.6, 0, 0.3, 1], edge: "right", v: 80, sent: [0.6, 0, 0.49, 0] },
         ]
     }
     function test_crop_commits(data) {
@@ -269,6 +273,13 @@ TestCase {
         compare(call.slice(5), [false, false])
     }
 
+    function test_flip_keeps_a_stored_crop_beyond_the_slider_range() {
+        const s = createTemporaryObject(crop_component, test, { clip: clip_record({ crop_x: 0.6, crop_w: 0.3 }) })
+        mouseClick(findChild(s, "flip_v"))
+        const call = InspectorProbe.last("set_crop")
+        for (let i = 0; i < 4; ++i) fuzzyCompare(call[1 + i], [0.6, 0, 0.1, 0][i], 1e-6)
+        compare(call.slice(5), [false, true])
+    }
     function test_flip_sends_the_crop_with_one_flag_inverted() {
         const s = createTemporaryObject(crop_component, test, { clip: clip_record({ flip_v: true, crop_x: 0.1, crop_w: 0.9 }) })
         const toggle = findChild(s, "flip_h")
