@@ -462,12 +462,14 @@ TestCase {
         if (data.ramp) compare(findChild(s, "effective_speed").text, data.text)
     }
 
-    // A speed point follows the pointer and keeps to the model's 0.05 to 100.
+    // A speed point follows the pointer within the curve area (0.05 at the
+    // bottom to 4 at the top); what is sent is what the handle showed.
     function test_speed_point_drag_data() {
         return [
-            { tag: "down past the bottom", dy: 400, sent: 0.05 },
-            { tag: "up past the top", dy: -300, sent: 4 * (1 - (78 - 6 - 300 + 6) / 104) },
-            { tag: "far up", dy: -5000, sent: 100 },
+            { tag: "within the area", dy: -26, sent: 2, y: 52 - 6 },
+            { tag: "down past the bottom", dy: 400, sent: 0.05, y: 104 * (1 - 0.05 / 4) - 6 },
+            { tag: "up past the top", dy: -300, sent: 4, y: -6 },
+            { tag: "far up", dy: -5000, sent: 4, y: -6 },
         ]
     }
     function test_speed_point_drag(data) {
@@ -479,11 +481,19 @@ TestCase {
         const touch = findChild(handle, "speed_point_touch")
         mousePress(touch, 6, 6)
         mouseMove(touch, 6, 6 + data.dy)
+        const shown = handle.shown_value
+        fuzzyCompare(handle.y, data.y, 1e-3)
+        // Further up while already at the top changes nothing.
+        if (data.y === -6) {
+            mouseMove(touch, 6, 6 + data.dy - 200)
+            compare(handle.shown_value, shown)
+        }
         mouseRelease(touch, 6, 6 + data.dy)
         const call = InspectorProbe.last("set_speed_point")
         compare(call[0], "c1")
         compare(call[1], 0)
         fuzzyCompare(call[2], data.sent, 1e-4)
+        fuzzyCompare(call[2], shown, 1e-6)
     }
 
     function test_speed_point_click_sends_nothing() {
