@@ -169,6 +169,8 @@ std::optional<std::string> run(WorkerConfig config, Receiver<WorkerCommand> comm
                     std::move(config.data_dir), ExportSlot{}};
   WorkerState state{engine, ctx, std::nullopt, SessionFlags{}, AutosaveRecord{}};
   state.coalesce_projections = true;
+  // The UI learns this worker's media epoch before any thumbnail is asked for.
+  forget_session(state);
   publish_projection(state);
   EngineTarget target(state);
   run_loop(commands, target);
