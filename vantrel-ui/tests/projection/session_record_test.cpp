@@ -160,7 +160,7 @@ TEST(SessionRecord, TracksMediaMarkersAndTransitions) {
 
   ASSERT_EQ(r.timeline.markers.size(), 1u);
   EXPECT_EQ(r.timeline.markers[0],
-            (pj::MarkerRow{"8", "end", {0xA7, 0x7B, 0xF5, 255}, std::numeric_limits<int32_t>::max()}));
+            (pj::MarkerRow{"8", "end", {0xA7, 0x7B, 0xF5, 255}, int64_t{1} << 40}));  // whole, not cut to 32 bits
   EXPECT_EQ(r.timeline.aspect, 3);
   EXPECT_EQ(r.timeline.background, (pj::Colour{10, 20, 30, 255}));
 }
