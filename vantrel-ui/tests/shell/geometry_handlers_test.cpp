@@ -14,34 +14,44 @@ namespace {
 
 namespace vm = vantrel_models;
 
+// A full-canvas solid colour clip at 30 fps.
+vm::Clip solid(std::uint64_t id, std::int64_t start, std::int64_t duration) {
+  vm::Clip c;
+  c.id = vm::ClipId{id};
+  c.content = vm::ClipSource::Generated{vm::Generator{vm::Generator::SolidColor{{1, 2, 3, 255}}}};
+  c.timeline = {{start, {30, 1}}, {duration, {30, 1}}};
+  return c;
+}
+
+// Shows a project of one video track (id 2) holding `clips` in `g`, through
+// the projection the program uses, and installs the handlers under test.
+void show(UiGlobals& g, const std::vector<vm::Clip>& clips) {
+  vm::Project p;
+  p.id = 1;
+  p.timeline.frame_rate = {30, 1};
+  vm::Track v;
+  v.id = vm::TrackId{2};
+  v.kind = vm::TrackKind::Video;
+  projection::GeneratorSizes sizes;
+  for (const vm::Clip& c : clips) {
+    v.clips.insert(c);
+    p.timeline.clip_index[c.id] = v.id;
+    sizes[c.id] = {1920, 1080};
+  }
+  p.timeline.order.push_back(v.id);
+  p.timeline.tracks[v.id] = v;
+  shell::apply_session_record(*g.session(), projection::to_session_record(p, sizes, {}), {});
+  shell::install_properties_query_handlers(g);
+  shell::install_geometry_handlers(g);
+}
+
 class Geometry : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::app();
-    vm::Project p;
-    p.id = 1;
-    p.timeline.frame_rate = {30, 1};
-    vm::Track v;
-    v.id = vm::TrackId{2};
-    v.kind = vm::TrackKind::Video;
-    auto clip = [](std::uint64_t id, std::int64_t start, std::int64_t duration) {
-      vm::Clip c;
-      c.id = vm::ClipId{id};
-      c.content = vm::ClipSource::Generated{vm::Generator{vm::Generator::SolidColor{{1, 2, 3, 255}}}};
-      c.timeline = {{start, {30, 1}}, {duration, {30, 1}}};
-      return c;
-    };
-    vm::Clip a = clip(10, 0, 60);
+    vm::Clip a = solid(10, 0, 60);
     a.transform.opacity = vm::ScalarParam::keyframed({{0, 1.0f, {}}, {30, 0.5f, {}}});
-    v.clips.insert(a);
-    v.clips.insert(clip(11, 90, 30));
-    for (const auto& [cid, c] : v.clips) p.timeline.clip_index[cid] = v.id;
-    p.timeline.order.push_back(v.id);
-    p.timeline.tracks[v.id] = v;
-    projection::GeneratorSizes sizes{{vm::ClipId{10}, {1920, 1080}}, {vm::ClipId{11}, {1920, 1080}}};
-    shell::apply_session_record(*g.session(), projection::to_session_record(p, sizes, {}), {});
-    shell::install_properties_query_handlers(g);
-    shell::install_geometry_handlers(g);
+    show(g, {a, solid(11, 90, 30)});
   }
   QVariantMap clip_row(const char* id) {
     return g.clip_inspector()->clip_rows("", id).value("clip").toMap();
@@ -98,30 +108,9 @@ TEST(GeometryLong, TicksBeyondThirtyTwoBitsStayWhole) {
   testing::app();
   UiGlobals g;
   const std::int64_t k = std::int64_t{1} << 33;
-  vm::Project p;
-  p.id = 1;
-  p.timeline.frame_rate = {30, 1};
-  vm::Track v;
-  v.id = vm::TrackId{2};
-  v.kind = vm::TrackKind::Video;
-  auto clip = [](std::uint64_t id, std::int64_t start, std::int64_t duration) {
-    vm::Clip c;
-    c.id = vm::ClipId{id};
-    c.content = vm::ClipSource::Generated{vm::Generator{vm::Generator::SolidColor{{1, 2, 3, 255}}}};
-    c.timeline = {{start, {30, 1}}, {duration, {30, 1}}};
-    return c;
-  };
-  vm::Clip a = clip(20, k, 300);
+  vm::Clip a = solid(20, k, 300);
   a.transform.opacity = vm::ScalarParam::keyframed({{0, 1.0f, {}}, {100, 0.5f, {}}});
-  v.clips.insert(a);
-  v.clips.insert(clip(21, k + 400, 300));
-  for (const auto& [cid, c] : v.clips) p.timeline.clip_index[cid] = v.id;
-  p.timeline.order.push_back(v.id);
-  p.timeline.tracks[v.id] = v;
-  projection::GeneratorSizes sizes{{vm::ClipId{20}, {1920, 1080}}, {vm::ClipId{21}, {1920, 1080}}};
-  shell::apply_session_record(*g.session(), projection::to_session_record(p, sizes, {}), {});
-  shell::install_properties_query_handlers(g);
-  shell::install_geometry_handlers(g);
+  show(g, {a, solid(21, k + 400, 300)});
 
   EXPECT_EQ(g.timeline_math()->timeline_end_tick().value("end_tick").toLongLong(), k + 700);
 
