@@ -243,7 +243,9 @@ TEST_F(WorkersWired, APresetLandsWhereThePreviewShowedIt) {
     }
     EXPECT_EQ(found_lane, d.value("lane").toInt());
     EXPECT_EQ(found_start, d.value("start").toLongLong());
-    if (!c.new_track) EXPECT_EQ(found_track, d.value("track_id").toString());
+    if (!c.new_track) {
+      EXPECT_EQ(found_track, d.value("track_id").toString());
+    }
   }
 }
 
