@@ -164,8 +164,8 @@ void ClipProbe::install() {
     return group_answer_;
   });
   snap->lane_at_handler.set([this](qint64 duration, qint64 tick, int lane, qint64 playhead,
-                                   qint64 threshold, bool is_audio, bool magnet) {
-    record("lane_at", {duration, tick, lane, playhead, threshold, is_audio, magnet});
+                                   qint64 threshold, int track_kind, bool magnet) {
+    record("lane_at", {duration, tick, lane, playhead, threshold, track_kind, magnet});
     return drop_answer_;
   });
   snap->snap_candidates_handler.set([this](const QVariant& ids) {

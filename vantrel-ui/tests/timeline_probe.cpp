@@ -106,8 +106,8 @@ void Probe::install_timeline_handlers(UiGlobals* g) {
     return group_preview_;
   });
   snap->lane_at_handler.set([this](qint64 duration, qint64 tick, int lane, qint64 playhead,
-                                   qint64 threshold, bool is_audio, bool magnet) {
-    record("lane_at", {duration, tick, lane, playhead, threshold, is_audio, magnet});
+                                   qint64 threshold, int track_kind, bool magnet) {
+    record("lane_at", {duration, tick, lane, playhead, threshold, track_kind, magnet});
     return drop_target_;
   });
   g->model_lookup()->rows_matching_handler.set([this](qint64 first, qint64 last, double top,

@@ -125,7 +125,7 @@ Rectangle {
         const timeline = project && project.timeline ? project.timeline : ({})
         AppState.library_drag_media_id = media_id
         AppState.library_drag_generator_key = ""
-        AppState.library_drag_is_audio = audio_only
+        AppState.library_drag_track_kind = audio_only ? Kinds.Audio : Kinds.Video
         AppState.library_drag_duration_ticks = LibraryLayout.media_drag_ticks(
             media.duration_ticks || 0, is_image, timeline.rate_num || 0, timeline.rate_den || 0)
         AppState.library_drag_width = width

@@ -11,6 +11,8 @@ Rectangle {
     property bool round: false
     property real default_seconds: 3
     property color swatch_color: "#3a6fc8"
+    // The kind of track the generated clip goes on (Kinds.TrackKind).
+    property int track_kind: Kinds.Sticker
 
     width: 100
     height: 100
@@ -58,8 +60,7 @@ Rectangle {
             const timeline = Session.project && Session.project.timeline ? Session.project.timeline : ({})
             AppState.library_drag_media_id = ""
             AppState.library_drag_generator_key = tile.key
-            // Text and shapes land on picture tracks.
-            AppState.library_drag_is_audio = false
+            AppState.library_drag_track_kind = tile.track_kind
             AppState.library_drag_duration_ticks = LibraryLayout.seconds_to_ticks(
                 tile.default_seconds, timeline.rate_num || 0, timeline.rate_den || 0)
             AppState.library_drag_width = tile.width

@@ -15,6 +15,7 @@ TileGrid {
         round: modelData.round
         default_seconds: modelData.seconds
         swatch_color: modelData.swatch
+        track_kind: Kinds.Text
         x: grid.tile_x(index)
         y: grid.tile_y(index)
     }

@@ -19,8 +19,9 @@ Item {
 
     implicitHeight: 24 + 4 * 28 + 26 + 5 * Theme.palette.spacing_large
 
-    // An edge as a slider may send it: 0 to 0.49 (a stored edge beyond that,
-    // or not a number, is brought into range so the kept area stays valid).
+    // An edge as its slider may set it: 0 to 0.49 (not a number counts as the
+    // most). Only the edge the user moves is brought into that range: the
+    // others go back as the clip stores them, whatever the model accepted.
     function edge(v) {
         if (isNaN(v)) return 0.49
         return Math.max(0, Math.min(0.49, v))
@@ -29,7 +30,6 @@ Item {
         const target = edit_clip_id !== "" ? edit_clip_id : clip_id
         edit_clip_id = ""
         if (target !== clip_id) return
-        left = edge(left); top = edge(top); right = edge(right); bottom = edge(bottom)
         const same = (a, b) => Math.abs(a - b) < 1e-6
         if (same(left, crop_left) && same(top, crop_top) && same(right, crop_right) && same(bottom, crop_bottom)
                 && fh === flip_h && fv === flip_v)

@@ -2,8 +2,9 @@ import QtQuick
 import Vantrel
 
 // One keyframe of the speed curve: dragged up or down to change its factor,
-// sent when the pointer is released. The drag keeps to the factors the model
-// accepts (0.05 to 100).
+// sent when the pointer is released. The drag keeps to what the curve area
+// can show (0.05, the smallest factor the model accepts, to 4 at its top), so
+// the factor sent is always the one the handle shows.
 Rectangle {
     id: handle
     property var point: ({})
@@ -16,10 +17,10 @@ Rectangle {
     signal released_at(int index, real value)
 
     readonly property real min_factor: 0.05
-    readonly property real max_factor: 100
+    readonly property real max_factor: 4
 
     x: area_width * (Number(point.tick) || 0) / 1000 - 6
-    y: (1 - Math.min(shown_value, 4) / 4) * 104 - 6
+    y: (1 - Math.min(shown_value, max_factor) / max_factor) * 104 - 6
     width: 12
     height: 12
     radius: 6
@@ -34,9 +35,9 @@ Rectangle {
         preventStealing: true
         onPositionChanged: (mouse) => {
             if (!pressed) return
-            const top = (1 - Math.min(handle.shown_value, 4) / 4) * 104 - 6
-            const p = top + mouse.y
-            const v = 4 * (1 - p / 104)
+            // The pointer in the curve area; the handle follows it within the area.
+            const p = handle.y + mouse.y
+            const v = handle.max_factor * (1 - p / 104)
             handle.drag_value = Math.max(handle.min_factor, Math.min(handle.max_factor, v))
             handle.dragging = true
         }

@@ -10,7 +10,8 @@ import Vantrel
 // field and commits text and style together through
 // `ClipInspector.set_generator`, only when they differ from the clip. What the
 // controls show is read from the stored clip, so a change shows once the
-// program has applied it. Text typed for one clip stays with that clip: a
+// program has applied it, and the text box follows each new version of the
+// clip while the user is not typing in it. Text typed for one clip stays with that clip: a
 // gesture captures the clip it began on and commits there, and text still
 // being typed when the selection moves is committed to its own clip before
 // the editor shows the next one.
@@ -321,8 +322,16 @@ Item {
                 preview_clip_id = ""
             }
             show_clip(clip)
-        } else if (!font_slider.dragging && gesture === null) {
-            follow_stored_size()
+        } else {
+            if (!font_slider.dragging && gesture === null) follow_stored_size()
+            // A new version of the shown clip (an undo, an applied plan): the
+            // box shows its text unless the user is typing there, so a later
+            // style edit carries the clip's text, not what was typed before.
+            if (!text_editor.input.activeFocus && text_of(clip) !== content) {
+                text_editor.show_text(text_of(clip))
+                content = text_of(clip)
+                content_clip_id = id
+            }
         }
         last_shown = { id: id, text: text_of(clip), style: style_of(clip) }
     }

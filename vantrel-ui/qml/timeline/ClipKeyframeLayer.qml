@@ -63,7 +63,7 @@ Item {
             id: marker
             objectName: "keyframe_marker"
             required property var modelData
-            readonly property int tick: Number(modelData)
+            readonly property real tick: Number(modelData)
             readonly property bool dragging: key_layer.host.keyframe_drag_tick === tick
             property real press_x: 0
 

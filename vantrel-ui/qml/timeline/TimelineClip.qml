@@ -105,7 +105,7 @@ Rectangle {
 
     // Keyframe retiming: the dragged tick, the pointer's travel, and the tick
     // it would land on (inside the clip, halves away from zero).
-    property int keyframe_drag_tick: -1
+    property real keyframe_drag_tick: -1
     property real keyframe_drag_offset: 0
     readonly property int keyframe_drag_target: {
         // Without a drag the zoom is not read (thousands of clips follow it).

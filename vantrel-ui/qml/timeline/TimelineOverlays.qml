@@ -37,11 +37,11 @@ Item {
     }
 
     // The lane a library drop lands on, for its landing box: the lane of the
-    // target track when that track exists, is not locked and takes the item's
-    // kind of media; -1 otherwise (a new track, a refused lane), so a box is
+    // target track when that track exists, is not locked and is of the item's
+    // track kind; -1 otherwise (a new track, a refused lane), so a box is
     // never drawn on a lane that would not take the item, nor below the last
     // lane.
-    function drop_box_lane(target, tracks, is_audio) {
+    function drop_box_lane(target, tracks, track_kind) {
         if (!target || !tracks) return -1
         const id = target.track_id !== undefined ? String(target.track_id) : ""
         if (id === "") return -1
@@ -50,14 +50,17 @@ Item {
             const t = tracks.get ? tracks.get(i) : tracks[i]
             if (String(t.id) !== id) continue
             if (t.locked) return -1
-            const audio_lane = Number(t.kind) === Kinds.Audio
-            if (audio_lane !== !!is_audio) return -1
+            if (Number(t.kind) !== Number(track_kind)) return -1
             return i
         }
         return -1
     }
     readonly property int drop_lane: panel && panel.overlay6_shown
-        ? drop_box_lane(drop, panel.tracks, AppState.library_drag_is_audio) : -1
+        ? drop_box_lane(drop, panel.tracks, AppState.library_drag_track_kind) : -1
+    // A drop that makes a track of its own: shown as a new track is during a
+    // move, a line in the gap at its row and a half-height box on it.
+    readonly property bool drop_new_track: !!panel && panel.overlay6_shown && !!drop
+        && (drop.track_id === undefined || String(drop.track_id) === "")
 
     // 1: move landing box on an existing lane.
     Loader {
@@ -134,6 +137,32 @@ Item {
             y: overlays.lane_top(overlays.drop_lane)
             width: Number(AppState.library_drag_duration_ticks) * overlays.zoom
             height: overlays.box_height
+            color: overlays.with_alpha(overlays.mark, 0.3)
+            border.width: 1
+            border.color: overlays.mark
+            radius: Theme.palette.clip_radius
+        }
+    }
+    // 6b: the new track a library drop makes, and the item on it.
+    Loader {
+        objectName: "drop_new_track_line"
+        active: overlays.drop_new_track
+        sourceComponent: Rectangle {
+            x: 0
+            y: overlays.lane_top(overlays.drop.lane) - overlays.gap * 0.5 - 1
+            width: overlays.full_width
+            height: 2
+            color: overlays.mark
+        }
+    }
+    Loader {
+        objectName: "drop_new_track_landing"
+        active: overlays.drop_new_track
+        sourceComponent: Rectangle {
+            x: Number(overlays.drop.start) * overlays.zoom
+            y: overlays.lane_top(overlays.drop.lane) - overlays.gap * 0.5 - overlays.box_height * 0.25
+            width: Number(AppState.library_drag_duration_ticks) * overlays.zoom
+            height: overlays.box_height * 0.5
             color: overlays.with_alpha(overlays.mark, 0.3)
             border.width: 1
             border.color: overlays.mark

@@ -139,7 +139,7 @@ Rectangle {
     readonly property var drop_target: library_drag_over && Session.project
         ? TimelineSnap.lane_at(AppState.library_drag_duration_ticks, drop_tick, drop_lane,
                                TimelineState.playhead, snap_threshold,
-                               AppState.library_drag_is_audio, TimelineState.magnet_enabled)
+                               AppState.library_drag_track_kind, TimelineState.magnet_enabled)
         : no_drop
     // Where the library drag last was while it lasted: the drop uses it once
     // the drag has ended.

@@ -154,7 +154,7 @@ Item {
             readonly property string marker_id: model.id === undefined || model.id === null ? "" : String(model.id)
             readonly property string name: model.name ? String(model.name) : ""
             readonly property color color: model.color
-            readonly property int tick: model.tick
+            readonly property real tick: Number(model.tick) || 0
             objectName: "ruler_marker"
             x: ruler.scale * tick
             y: 0

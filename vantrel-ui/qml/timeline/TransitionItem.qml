@@ -16,17 +16,17 @@ Item {
     // The TransitionRow; repeated rows set these from the track's model.
     required property string label
     required property string clip_id
-    required property int at_tick
-    required property int duration
+    required property real at_tick
+    required property real duration
     property real lane_height: Theme.palette.track_height - 5
 
     property bool dragging: false
-    property int drag_start_duration: 0
+    property real drag_start_duration: 0
     property real press_x: 0
-    property int live_duration: 0
+    property real live_duration: 0
 
     readonly property real zoom: TimelineState.zoom
-    readonly property int shown_duration: dragging ? live_duration : duration
+    readonly property real shown_duration: dragging ? live_duration : duration
     readonly property real junction_x: at_tick * zoom
     readonly property real block_width: Math.max(shown_duration * zoom, 18)
     readonly property real block_height: 0.62 * lane_height

@@ -30,11 +30,11 @@ bool inside(Point p, const ClipPlacement& pl) {
   return std::fabs(c * dx + s * dy) <= pl.width / 2 && std::fabs(c * dy - s * dx) <= pl.height / 2;
 }
 
-bool covers_tick(const ClipRow& clip, std::int32_t tick) {
+bool covers_tick(const ClipRow& clip, std::int64_t tick) {
   return clip.start <= tick && tick < timeline::sat_add(clip.start, clip.duration);
 }
 
-void set_transform(ClipRow& row, std::int32_t tick) {
+void set_transform(ClipRow& row, std::int64_t tick) {
   const vm::TransformSample s = properties::transform_at(row, tick);
   row.transform.position_x = s.position_x;
   row.transform.position_y = s.position_y;
@@ -69,7 +69,7 @@ struct DragContext {
   ClipRow row;
   Mapping map;
 };
-std::optional<DragContext> drag_context(const TimelineRecord& tl, const std::string& clip_id, std::int32_t tick,
+std::optional<DragContext> drag_context(const TimelineRecord& tl, const std::string& clip_id, std::int64_t tick,
                                         const Viewport& viewport) {
   auto row = find_clip_transform(tl, clip_id, tick);
   if (!row) return std::nullopt;
@@ -132,7 +132,7 @@ ClipPlacement clip_placement(const ClipRow& clip, float canvas_width, float canv
 }
 
 std::optional<ClipRow> find_clip_transform(const TimelineRecord& timeline, const std::string& clip_id,
-                                           std::int32_t tick) {
+                                           std::int64_t tick) {
   for (const auto& track : timeline.tracks) {
     for (const ClipRow& clip : track.clips) {
       if (clip.id != clip_id) continue;
@@ -152,7 +152,7 @@ std::optional<Point> anchor_in_view(float canvas_width, float canvas_height, con
   return map->to_view(anchor_on_canvas(clip, clip_placement(clip, canvas_width, canvas_height)));
 }
 
-PickedClip pick_clip_at(const TimelineRecord& timeline, std::int32_t tick, Point pointer, const Viewport& viewport) {
+PickedClip pick_clip_at(const TimelineRecord& timeline, std::int64_t tick, Point pointer, const Viewport& viewport) {
   const auto map = map_viewport(timeline.canvas_width, timeline.canvas_height, viewport);
   if (!map) return {};
   const Point p = map->to_canvas(pointer);
@@ -171,7 +171,7 @@ PickedClip pick_clip_at(const TimelineRecord& timeline, std::int32_t tick, Point
 namespace {
 
 // The first clip with the id, when eligible and on screen at the tick.
-std::optional<ClipRow> visible_clip(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick) {
+std::optional<ClipRow> visible_clip(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick) {
   if (clip_id.empty()) return std::nullopt;
   for (const auto& track : timeline.tracks) {
     for (const ClipRow& clip : track.clips) {
@@ -187,7 +187,7 @@ std::optional<ClipRow> visible_clip(const TimelineRecord& timeline, const std::s
 
 }  // namespace
 
-bool clip_box_contains(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick, Point pointer,
+bool clip_box_contains(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, Point pointer,
                        const Viewport& viewport) {
   const auto row = visible_clip(timeline, clip_id, tick);
   const auto map = map_viewport(timeline.canvas_width, timeline.canvas_height, viewport);
@@ -195,7 +195,7 @@ bool clip_box_contains(const TimelineRecord& timeline, const std::string& clip_i
   return inside(map->to_canvas(pointer), clip_placement(*row, timeline.canvas_width, timeline.canvas_height));
 }
 
-GizmoBounds gizmo_bounds(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick,
+GizmoBounds gizmo_bounds(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick,
                          const Viewport& viewport, const GizmoResult* live) {
   auto row = visible_clip(timeline, clip_id, tick);
   const auto map = map_viewport(timeline.canvas_width, timeline.canvas_height, viewport);
@@ -234,7 +234,7 @@ GizmoBounds gizmo_bounds(const TimelineRecord& timeline, const std::string& clip
   return b;
 }
 
-GizmoResult gizmo_move(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick, Point press,
+GizmoResult gizmo_move(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, Point press,
                        Point current, const Viewport& viewport, float snap_distance) {
   const auto ctx = drag_context(timeline, clip_id, tick, viewport);
   if (!ctx) return {};
@@ -264,7 +264,7 @@ GizmoResult gizmo_move(const TimelineRecord& timeline, const std::string& clip_i
   return r;
 }
 
-GizmoResult scale_by_corner(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick,
+GizmoResult scale_by_corner(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick,
                             Point press, Point current, const Viewport& viewport) {
   const auto ctx = drag_context(timeline, clip_id, tick, viewport);
   if (!ctx) return {};
@@ -279,7 +279,7 @@ GizmoResult scale_by_corner(const TimelineRecord& timeline, const std::string& c
   return r;
 }
 
-GizmoResult move_anchor(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick,
+GizmoResult move_anchor(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick,
                         Point current, const Viewport& viewport) {
   const auto ctx = drag_context(timeline, clip_id, tick, viewport);
   if (!ctx) return {};
@@ -307,7 +307,7 @@ float normalise_degrees(float degrees) {
   return d;
 }
 
-GizmoResult gizmo_rotate(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick, Point press,
+GizmoResult gizmo_rotate(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, Point press,
                          Point current, const Viewport& viewport, float snap_tolerance_degrees) {
   const auto ctx = drag_context(timeline, clip_id, tick, viewport);
   if (!ctx) return {};

@@ -88,13 +88,15 @@ class QtUiPort final : public pw::UiPort {
 
   PostError bump_keyframe_commit_epoch() override { return outcome(posted::post_keyframe_epoch(session_)); }
 
-  PostError evict_media_caches(std::optional<vantrel_models::MediaId> media) override {
-    return outcome(renderer_.post_raw([media, tiles = tiles_] {
+  PostError evict_media_caches(std::optional<vantrel_models::MediaId> media, std::uint64_t epoch) override {
+    return outcome(renderer_.post_raw([media, epoch, tiles = tiles_] {
+      posted::ThumbnailCache& cache = posted::ThumbnailCache::instance();
       if (media) {
-        posted::ThumbnailCache::instance().evict(media->value);
+        cache.evict(media->value);
       } else {
-        posted::ThumbnailCache::instance().clear();
+        cache.clear();
       }
+      cache.set_epoch(epoch);
       if (tiles) tiles->evict(media);
     }));
   }
@@ -111,9 +113,9 @@ class QtUiPort final : public pw::UiPort {
 class QtThumbnailPort final : public thumbnails::ThumbnailPort {
  public:
   explicit QtThumbnailPort(UiGlobals& g) : session_(g.session()->as_weak()) {}
-  PostError deliver(vantrel_models::MediaId media, thumbnails::Thumbnail picture) override {
-    return outcome(
-        posted::post_thumbnail(session_, media.value, std::move(picture.rgba), picture.width, picture.height));
+  PostError deliver(vantrel_models::MediaId media, std::uint64_t epoch, thumbnails::Thumbnail picture) override {
+    return outcome(posted::post_thumbnail(session_, media.value, epoch, std::move(picture.rgba), picture.width,
+                                          picture.height));
   }
 
  private:

@@ -5,10 +5,17 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+
+#include "vantrel_common/log.hpp"
 
 namespace vantrel_ui::posted {
 
 namespace pw = vantrel_ai::worker;
+
+namespace {
+constexpr std::string_view kTarget = "vantrel_ui";
+}  // namespace
 
 QImage to_image(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height) {
   const std::uint64_t need = static_cast<std::uint64_t>(width) * height * 4;
@@ -97,11 +104,17 @@ const QImage* ThumbnailCache::find(std::uint64_t media_id) const {
   return it == images_.end() ? nullptr : &it->second;
 }
 
-void apply_thumbnail(Session* session, ThumbnailCache& cache, std::uint64_t media_id, QImage image) {
+bool apply_thumbnail(Session* session, ThumbnailCache& cache, std::uint64_t media_id, std::uint64_t epoch,
+                     QImage image) {
+  if (epoch != cache.epoch()) {
+    VLOG_DEBUG(kTarget, "dropped a thumbnail of a project no longer open", {"media_id", media_id},
+               {"epoch", epoch}, {"open_epoch", cache.epoch()});
+    return false;
+  }
   cache.put(media_id, image);
-  if (!session) return;
+  if (!session) return true;
   auto* media = qobject_cast<RowModel*>(session->project().value("media").value<QObject*>());
-  if (!media) return;
+  if (!media) return true;
   const QString id = QString::number(media_id);
   QVariantList rows = media->to_list();
   bool touched = false;
@@ -113,15 +126,17 @@ void apply_thumbnail(Session* session, ThumbnailCache& cache, std::uint64_t medi
     touched = true;
   }
   if (touched) media->sync(rows);
+  return true;
 }
 
-PostResult post_thumbnail(const WeakHandle<Session>& session, std::uint64_t media_id, std::vector<std::uint8_t> rgba,
-                          std::uint32_t width, std::uint32_t height) {
+PostResult post_thumbnail(const WeakHandle<Session>& session, std::uint64_t media_id, std::uint64_t epoch,
+                          std::vector<std::uint8_t> rgba, std::uint32_t width, std::uint32_t height) {
   // The cache is filled even when the Session is gone, so the row built by the
   // next projection shows the picture: the closure goes through the loop, not
   // through the handle.
-  return session.post_raw([session, media_id, rgba = std::move(rgba), width, height]() {
-    apply_thumbnail(session.upgrade(), ThumbnailCache::instance(), media_id, to_image(rgba, width, height));
+  return session.post_raw([session, media_id, epoch, rgba = std::move(rgba), width, height]() {
+    (void)apply_thumbnail(session.upgrade(), ThumbnailCache::instance(), media_id, epoch,
+                          to_image(rgba, width, height));
   });
 }
 

@@ -169,6 +169,8 @@ std::optional<std::string> run(WorkerConfig config, Receiver<WorkerCommand> comm
                     std::move(config.data_dir), ExportSlot{}};
   WorkerState state{engine, ctx, std::nullopt, SessionFlags{}, AutosaveRecord{}};
   state.coalesce_projections = true;
+  // The UI learns this worker's media epoch before any thumbnail is asked for.
+  forget_session(state);
   publish_projection(state);
   EngineTarget target(state);
   run_loop(commands, target);
@@ -212,32 +214,6 @@ void PreviewWorker::shutdown() {
   sender_.reset();
   if (thread_ && thread_->joinable()) thread_->join();
   thread_.reset();
-}
-
-void PreviewWorker::set_speed_curve_preset(const std::string& clip_id, const std::string& preset) const {
-  auto is_space = [](unsigned char ch) { return std::isspace(ch) != 0; };
-  std::size_t a = 0, b = preset.size();
-  while (a < b && is_space(static_cast<unsigned char>(preset[a]))) ++a;
-  while (b > a && is_space(static_cast<unsigned char>(preset[b - 1]))) --b;
-  const std::string name = preset.substr(a, b - a);
-  std::optional<std::vector<vm::Keyframe<float>>> points;
-  if (!(name.empty() || name == "none" || name == "normal")) {
-    auto curve = vm::speed_curve_preset(name);
-    if (!curve || !curve->keyframes()) {
-      VLOG_WARN(kTarget, "set-speed-curve ignored: unknown preset", {"preset", name});
-      return;
-    }
-    points = *curve->keyframes();
-  }
-  send(WorkerCommand::SetSpeedCurve{clip_id, std::move(points)});
-}
-
-void PreviewWorker::set_speed_curve_point(const std::string& clip_id, std::int32_t index, float value) const {
-  if (index < 0) {
-    VLOG_WARN(kTarget, "set-speed-curve-point ignored: negative index", {"index", index});
-    return;
-  }
-  send(WorkerCommand::SetSpeedCurvePoint{clip_id, static_cast<std::uint64_t>(index), value});
 }
 
 // ---- assistant round trips ----

@@ -1,5 +1,6 @@
 // Import, open, save, new session, relink, delete media, autosave and restore.
 #include <algorithm>
+#include <atomic>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -29,15 +30,11 @@ bool queryable(const fs::path& path) {
 
 void send_forget(WorkerState& w, std::optional<vm::MediaId> media) {
   if (w.ctx.strips) (void)w.ctx.strips->try_send(strips::StripRequest{strips::StripRequest::Forget{media}});
-  if (auto e = w.ui().evict_media_caches(media)) VLOG_ERROR(kTarget, "failed to evict media caches: " + *e);
+  if (auto e = w.ui().evict_media_caches(media, w.media_epoch)) {
+    VLOG_ERROR(kTarget, "failed to evict media caches: " + *e);
+  }
 }
 
-// The open project was replaced: nothing cached for the old one may show up in
-// the new one, where the same media ids can name other files.
-void forget_session(WorkerState& w) {
-  w.clipboard.reset();
-  send_forget(w, std::nullopt);
-}
 
 void announce_existing_media(WorkerState& w) {
   std::vector<vm::MediaId> ids;
@@ -48,13 +45,27 @@ void announce_existing_media(WorkerState& w) {
 }
 
 vm::MediaId relinked_media(const ve::ActionOutcome& o) { return o.as<ve::ActionOutcome::Relinked>().media; }
+
+// Epochs are never reused within the process, so no two workers (nor two
+// projects of one) share one.
+std::uint64_t next_media_epoch() {
+  static std::atomic<std::uint64_t> last{0};
+  return ++last;
+}
 }  // namespace
+
+void forget_session(WorkerState& w) {
+  w.clipboard.reset();
+  w.media_epoch = next_media_epoch();
+  send_forget(w, std::nullopt);
+}
 
 void announce_media(WorkerState& w, vm::MediaId media) {
   const vm::MediaSource* source = w.engine.project().media_source(media);
   if (!source) return;
   if (w.ctx.thumbnails) {
-    (void)w.ctx.thumbnails->try_send(thumbnails::ThumbnailRequest{source->path, media, thumbnails::kind_of(*source)});
+    (void)w.ctx.thumbnails->try_send(
+        thumbnails::ThumbnailRequest{source->path, media, thumbnails::kind_of(*source), w.media_epoch});
   }
   if (w.ctx.strips) (void)w.ctx.strips->try_send(strips::StripRequest{strips::StripRequest::Register{media, source->path}});
 }
@@ -254,7 +265,9 @@ void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
     return;
   }
   auto evict = [&] {
-    if (auto e = w.ui().evict_media_caches(*media)) VLOG_ERROR(kTarget, "failed to evict thumbnail on delete: " + *e);
+    if (auto e = w.ui().evict_media_caches(*media, w.media_epoch)) {
+      VLOG_ERROR(kTarget, "failed to evict thumbnail on delete: " + *e);
+    }
   };
   if (!c.remove_clips) {
     auto r = apply_project(w.engine, ve::ProjectAction::RemoveMedia{*media});

@@ -103,7 +103,7 @@ std::vector<KeyframeRow> keyframe_rows(const vm::Param<T>& param, std::int64_t o
       row.y2 = k.e.points[3];
     }
     row.easing = easing_index(k.e);
-    row.tick = sat32(add_sat(offset, k.t));
+    row.tick = add_sat(offset, k.t);
     split(k.v, row);
     rows.push_back(row);
   }
@@ -247,8 +247,8 @@ TransitionRow transition_row(const vm::Transition& t, const vm::Clip& left) {
   row.label = def ? std::string(def->name) : t.transition_id;
   row.clip_id = id_text(left.id);
   row.transition_id = t.transition_id;
-  row.at_tick = sat32(add_sat(left.timeline.start.value, left.timeline.duration.value));
-  row.duration = sat32(t.duration);
+  row.at_tick = add_sat(left.timeline.start.value, left.timeline.duration.value);
+  row.duration = t.duration;
   return row;
 }
 
@@ -331,7 +331,7 @@ std::string speed_badge(const vm::Clip& clip) {
   if (clip.speed.num == clip.speed.den && !clip.reversed && !curve) return {};
   std::vector<std::string> parts;
   if (curve) {
-    parts.push_back("~" + short_number(clip.speed_curve_area() * speed) + "x");
+    parts.push_back(fmt::format("~{}x", short_number(clip.speed_curve_area() * speed)));
   } else if (std::abs(speed - 1.0) > 1.1920929e-7) {
     parts.push_back(short_number(speed) + "x");
   }
@@ -347,7 +347,7 @@ std::string speed_badge(const vm::Clip& clip) {
 ClipRow clip_row(const vm::Clip& clip, const vm::Project& project, const GeneratorSizes& generator_sizes) {
   ClipRow row;
   const std::int64_t start = clip.timeline.start.value;
-  for (std::int64_t b : clip.beat_positions()) row.beat_ticks.push_back(sat32(b));
+  for (std::int64_t b : clip.beat_positions()) row.beat_ticks.push_back(b);
   for (const auto& e : clip.effects) row.effects.push_back(effect_row(e));
   row.anchor_keyframes = keyframe_rows(clip.transform.anchor_point, start, vector_value);
   row.opacity_keyframes = keyframe_rows(clip.transform.opacity, start, scalar_value);
@@ -361,10 +361,10 @@ ClipRow clip_row(const vm::Clip& clip, const vm::Project& project, const Generat
   const auto& range = clip.timeline;
   row.duration_rate_den = range.duration.rate.den;
   row.duration_rate_num = range.duration.rate.num;
-  row.duration = sat32(range.duration.value);
+  row.duration = range.duration.value;
   row.start_rate_den = range.start.rate.den;
   row.start_rate_num = range.start.rate.num;
-  row.start = sat32(range.start.value);
+  row.start = range.start.value;
   row.duration_text = clip_duration_text(range);
   row.id = id_text(clip.id);
   if (clip.link) row.link_id = id_text(*clip.link);
@@ -517,7 +517,7 @@ ProjectRows to_session_record(const vm::Project& project, const GeneratorSizes& 
   t.rate_den = timeline.frame_rate.den;
   t.rate_num = timeline.frame_rate.num;
   for (const auto& m : timeline.markers) {
-    t.markers.push_back({id_text(m.id), m.name, marker_colour(m.color), sat32(m.tick.value)});
+    t.markers.push_back({id_text(m.id), m.name, marker_colour(m.color), m.tick.value});
   }
   t.tracks = std::move(tracks);
   t.aspect = static_cast<std::int32_t>(timeline.canvas.aspect);

@@ -6,8 +6,8 @@ namespace vantrel_ui::properties {
 
 namespace vm = vantrel_models;
 
-std::int32_t clamp_into_clip(const ClipRow& clip, std::int32_t tick) {
-  const std::int32_t last = timeline::sat_add(clip.start, static_cast<std::int64_t>(std::max(clip.duration, 1)) - 1);
+std::int64_t clamp_into_clip(const ClipRow& clip, std::int64_t tick) {
+  const std::int64_t last = timeline::sat_add(clip.start, std::max<std::int64_t>(clip.duration, 1) - 1);
   return std::clamp(tick, clip.start, std::max(clip.start, last));
 }
 
@@ -72,7 +72,7 @@ vm::Vec2Param vec2_from_rows(const std::vector<KeyframeRow>& rows, vm::Vec2 cons
   return from_rows<vm::Vec2>(rows, constant, [](const KeyframeRow& r) { return vm::Vec2{r.x, r.y}; });
 }
 
-vm::TransformSample transform_at(const ClipRow& clip, std::int32_t tick) {
+vm::TransformSample transform_at(const ClipRow& clip, std::int64_t tick) {
   const double t = clamp_into_clip(clip, tick);
   const auto& tf = clip.transform;
   const vm::Vec2 pos = vec2_from_rows(clip.position_keys, {tf.position_x, tf.position_y}).value_at(t);
@@ -88,12 +88,12 @@ vm::TransformSample transform_at(const ClipRow& clip, std::int32_t tick) {
   return s;
 }
 
-float volume_at(const ClipRow& clip, std::int32_t tick) {
+float volume_at(const ClipRow& clip, std::int64_t tick) {
   return scalar_from_rows(clip.volume_keys, clip.volume).value_at(clamp_into_clip(clip, tick));
 }
 
-std::vector<std::int32_t> keyframe_ticks(const ClipRow& clip) {
-  std::vector<std::int32_t> ticks;
+std::vector<std::int64_t> keyframe_ticks(const ClipRow& clip) {
+  std::vector<std::int64_t> ticks;
   for (const auto* rows : {&clip.position_keys, &clip.anchor_keys, &clip.scale_keys, &clip.rotation_keys,
                            &clip.opacity_keys}) {
     for (const KeyframeRow& r : *rows) ticks.push_back(r.tick);

@@ -33,6 +33,7 @@ using convert::utf8;
 
 namespace {
 
+// The timecode text is made from 32-bit ticks.
 std::int32_t tick32(qint64 v) { return tl::sat32(v); }
 
 QString text(const std::string& s) { return QString::fromStdString(s); }
@@ -44,7 +45,7 @@ std::vector<tl::KeyframeRow> keys_of(const QVariant& v) {
     tl::KeyframeRow row;
     row.controls = {k.value("x1").toFloat(), k.value("x2").toFloat(), k.value("y1").toFloat(), k.value("y2").toFloat()};
     row.easing = k.value("easing").toInt();
-    row.tick = tick32(k.value("tick").toLongLong());
+    row.tick = k.value("tick").toLongLong();
     row.x = k.value("value").toFloat();
     row.y = k.value("second_value").toFloat();
     out.push_back(row);
@@ -77,13 +78,13 @@ tl::ClipRow clip_of(const QVariant& value) {
   const bool has_media = !m.value("media_id").toString().isEmpty();
   c.media_path = has_media ? utf8(m.value("media_id").toString()) : std::string();
   c.kind = utf8(m.value("kind").toString());
-  c.start = tick32(m.value("start").toLongLong());
+  c.start = m.value("start").toLongLong();
   c.start_rate = {m.value("start_rate_num").toInt(), m.value("start_rate_den").toInt()};
-  c.duration = tick32(m.value("duration").toLongLong());
+  c.duration = m.value("duration").toLongLong();
   c.duration_rate = {m.value("duration_rate_num").toInt(), m.value("duration_rate_den").toInt()};
-  c.head_room = m.value("head_room").toInt();
-  c.tail_room = m.value("tail_room").toInt();
-  for (const QVariant& b : list_of(m.value("beat_ticks"))) c.beats.push_back(tick32(b.toLongLong()));
+  c.head_room = m.value("head_room").toLongLong();
+  c.tail_room = m.value("tail_room").toLongLong();
+  for (const QVariant& b : list_of(m.value("beat_ticks"))) c.beats.push_back(b.toLongLong());
   c.position_keys = keys_of(m.value("position_keyframes"));
   c.anchor_keys = keys_of(m.value("anchor_keyframes"));
   c.scale_keys = keys_of(m.value("scale_keyframes"));
@@ -229,7 +230,7 @@ void install_geometry_handlers(UiGlobals& globals) {
     return selection(tl::reconcile_selection(record(), convert::texts_of(ids), utf8(primary)));
   });
   lookup->rows_matching_handler.set([record](qint64 first, qint64 last, double top, double bottom, bool linked) {
-    return selection(tl::select_in_rect(record(), tick32(first), tick32(last), static_cast<float>(top),
+    return selection(tl::select_in_rect(record(), first, last, static_cast<float>(top),
                                         static_cast<float>(bottom), linked));
   });
   lookup->update_row_handler.set([record](const QString& track, const QString& clip, bool linked) {
@@ -244,8 +245,8 @@ void install_geometry_handlers(UiGlobals& globals) {
       [record](const QVariant& ids) { return ghosts(snap::selection_ghosts(record(), convert::texts_of(ids))); });
   snaps->snap_tick_handler.set([record](const QString& track, const QString& clip, qint64 delta, int lane,
                                         qint64 playhead, qint64 threshold, bool magnet) {
-    const auto m = snap::resolve_move(record(), utf8(track), utf8(clip), tick32(delta), lane, tick32(playhead),
-                                      tick32(threshold), magnet);
+    const auto m = snap::resolve_move(record(), utf8(track), utf8(clip), delta, lane, playhead,
+                                      threshold, magnet);
     QVariantMap r = records::clip_move_result();
     r["track_id"] = text(m.track_id);
     r["insert_tick"] = qint64{m.insert_tick};
@@ -262,8 +263,8 @@ void install_geometry_handlers(UiGlobals& globals) {
   });
   snaps->snap_move_handler.set([record](const QString& track, const QString& clip, qint64 delta, qint64 playhead,
                                         qint64 threshold, bool from_start, bool linkage, bool magnet) {
-    const auto t = snap::resolve_trim(record(), utf8(track), utf8(clip), from_start, tick32(delta),
-                                      tick32(playhead), tick32(threshold), linkage, magnet);
+    const auto t = snap::resolve_trim(record(), utf8(track), utf8(clip), from_start, delta,
+                                      playhead, threshold, linkage, magnet);
     QVariantMap r = records::trim_result();
     r["linked"] = ghosts(t.linked);
     r["duration"] = qint64{t.duration};
@@ -277,7 +278,7 @@ void install_geometry_handlers(UiGlobals& globals) {
   snaps->group_drop_targets_handler.set([record](const QVariant& ids, const QString& track, const QString& clip,
                                                  qint64 delta, int lane, qint64 playhead, qint64 threshold) {
     const auto gm = snap::resolve_group_move(record(), convert::texts_of(ids), utf8(track), utf8(clip),
-                                             tick32(delta), lane, tick32(playhead), tick32(threshold));
+                                             delta, lane, playhead, threshold);
     QVariantMap r = records::group_move_result();
     r["ghosts"] = ghosts(gm.ghosts);
     QVariantList moves;
@@ -294,9 +295,11 @@ void install_geometry_handlers(UiGlobals& globals) {
     return r;
   });
   snaps->lane_at_handler.set([record](qint64 duration, qint64 pointer_tick, int lane, qint64 playhead,
-                                      qint64 threshold, bool is_audio, bool magnet) {
-    const auto d = snap::resolve_drop(record(), is_audio ? tl::kAudio : tl::kVideo, tick32(duration),
-                                      tick32(pointer_tick), lane, tick32(playhead), tick32(threshold), magnet);
+                                      qint64 threshold, int track_kind, bool magnet) {
+    const auto kind = track_kind >= tl::kVideo && track_kind <= tl::kAdjustment ? static_cast<std::uint8_t>(track_kind)
+                                                                                : std::uint8_t{tl::kVideo};
+    const auto d = snap::resolve_drop(record(), kind, duration,
+                                      pointer_tick, lane, playhead, threshold, magnet);
     QVariantMap r = records::drop_result();
     r["track_id"] = text(d.track_id);
     r["insert_tick"] = qint64{d.insert_tick};
@@ -309,8 +312,8 @@ void install_geometry_handlers(UiGlobals& globals) {
   });
   snaps->snap_span_handler.set([record](const QString& skip_track, const QString& skip_clip, qint64 start,
                                         qint64 length, qint64 threshold, qint64 playhead) {
-    const auto s = snap::snap_span(record().tracks, utf8(skip_track), utf8(skip_clip), tick32(start), tick32(length),
-                                   tick32(threshold), tick32(playhead));
+    const auto s = snap::snap_span(record().tracks, utf8(skip_track), utf8(skip_clip), start, length,
+                                   threshold, playhead);
     QVariantMap r = records::span_snap();
     r["target"] = qint64{s.target};
     r["start"] = qint64{s.start};
@@ -321,13 +324,13 @@ void install_geometry_handlers(UiGlobals& globals) {
   ClipInspector* ci = globals.clip_inspector();
   ci->param_value_at_handler.set([](const QVariant& clip, qint64 tick) {
     const tl::ClipRow row = clip_of(clip);
-    QVariantMap r = info_record(wiring::keyframe_info(projection_keys(row.volume_keys), tick32(tick)));
-    r["value"] = static_cast<double>(properties::volume_at(row, tick32(tick)));
+    QVariantMap r = info_record(wiring::keyframe_info(projection_keys(row.volume_keys), tick));
+    r["value"] = static_cast<double>(properties::volume_at(row, tick));
     return r;
   });
   ci->transform_at_handler.set([](const QVariant& clip, qint64 tick) {
     const tl::ClipRow row = clip_of(clip);
-    const auto t = properties::transform_at(row, tick32(tick));
+    const auto t = properties::transform_at(row, tick);
     QVariantMap r = records::transform_at();
     r["anchor_x"] = t.anchor_x;
     r["anchor_y"] = t.anchor_y;
@@ -336,7 +339,7 @@ void install_geometry_handlers(UiGlobals& globals) {
     r["position_y"] = t.position_y;
     r["rotation"] = t.rotation;
     r["scale"] = t.scale;
-    const std::int32_t at = tick32(tick);
+    const std::int64_t at = tick;
     r["anchor_keys"] = info_record(wiring::keyframe_info(projection_keys(row.anchor_keys), at));
     r["opacity_keys"] = info_record(wiring::keyframe_info(projection_keys(row.opacity_keys), at));
     r["position_keys"] = info_record(wiring::keyframe_info(projection_keys(row.position_keys), at));
@@ -347,31 +350,31 @@ void install_geometry_handlers(UiGlobals& globals) {
   TransformGizmo* gz = globals.transform_gizmo();
   gz->gizmo_handles_handler.set([record](qint64 tick, double x, double y, double w, double h, double zoom,
                                          double pan_x, double pan_y) {
-    const auto hit = gizmo::pick_clip_at(record(), tick32(tick), point(x, y), viewport(w, h, zoom, pan_x, pan_y));
+    const auto hit = gizmo::pick_clip_at(record(), tick, point(x, y), viewport(w, h, zoom, pan_x, pan_y));
     return QVariantMap{{"clip_id", text(hit.clip_id)}, {"track_id", text(hit.track_id)}};
   });
   gz->gizmo_contains_handler.set([record](const QString& clip, qint64 tick, double x, double y, double w, double h,
                                           double zoom, double pan_x, double pan_y) {
-    return gizmo::clip_box_contains(record(), utf8(clip), tick32(tick), point(x, y), viewport(w, h, zoom, pan_x, pan_y));
+    return gizmo::clip_box_contains(record(), utf8(clip), tick, point(x, y), viewport(w, h, zoom, pan_x, pan_y));
   });
   gz->gizmo_move_handler.set([record](const QString& clip, qint64 tick, double px, double py, double x, double y,
                                       double w, double h, double zoom, double pan_x, double pan_y, double snap) {
-    return gizmo_record(gizmo::gizmo_move(record(), utf8(clip), tick32(tick), point(px, py), point(x, y),
+    return gizmo_record(gizmo::gizmo_move(record(), utf8(clip), tick, point(px, py), point(x, y),
                                           viewport(w, h, zoom, pan_x, pan_y), static_cast<float>(snap)));
   });
   gz->gizmo_scale_handler.set([record](const QString& clip, qint64 tick, double px, double py, double x, double y,
                                        double w, double h, double zoom, double pan_x, double pan_y) {
-    return gizmo_record(gizmo::scale_by_corner(record(), utf8(clip), tick32(tick), point(px, py), point(x, y),
+    return gizmo_record(gizmo::scale_by_corner(record(), utf8(clip), tick, point(px, py), point(x, y),
                                                viewport(w, h, zoom, pan_x, pan_y)));
   });
   gz->gizmo_rotate_handler.set([record](const QString& clip, qint64 tick, double px, double py, double x, double y,
                                         double w, double h, double zoom, double pan_x, double pan_y, double snap) {
-    return gizmo_record(gizmo::gizmo_rotate(record(), utf8(clip), tick32(tick), point(px, py), point(x, y),
+    return gizmo_record(gizmo::gizmo_rotate(record(), utf8(clip), tick, point(px, py), point(x, y),
                                             viewport(w, h, zoom, pan_x, pan_y), static_cast<float>(snap)));
   });
   gz->gizmo_anchor_handler.set([record](const QString& clip, qint64 tick, double, double, double x, double y,
                                         double w, double h, double zoom, double pan_x, double pan_y) {
-    return gizmo_record(gizmo::move_anchor(record(), utf8(clip), tick32(tick), point(x, y),
+    return gizmo_record(gizmo::move_anchor(record(), utf8(clip), tick, point(x, y),
                                            viewport(w, h, zoom, pan_x, pan_y)));
   });
   gz->gizmo_bounds_handler.set([record](const QString& clip, qint64 tick, double w, double h, double zoom,
@@ -386,7 +389,7 @@ void install_geometry_handlers(UiGlobals& globals) {
     override_values.scale = m.value("scale").toFloat();
     override_values.opacity = m.value("opacity").toFloat();
     override_values.valid = true;
-    const auto b = gizmo::gizmo_bounds(record(), utf8(clip), tick32(tick), viewport(w, h, zoom, pan_x, pan_y),
+    const auto b = gizmo::gizmo_bounds(record(), utf8(clip), tick, viewport(w, h, zoom, pan_x, pan_y),
                                        live_present ? &override_values : nullptr);
     QVariantMap r = records::gizmo_bounds();
     r["anchor_x"] = b.anchor_x;
@@ -409,7 +412,7 @@ void install_geometry_handlers(UiGlobals& globals) {
     const float W = std::max(1.0f, std::round(t.canvas_width));
     const float H = std::max(1.0f, std::round(t.canvas_height));
     tl::ClipRow row = clip_of(clip);
-    const auto at = properties::transform_at(row, tick32(tick));
+    const auto at = properties::transform_at(row, tick);
     row.transform = {at.anchor_x, at.anchor_y, at.opacity, at.position_x, at.position_y,
                      static_cast<float>(rotation), static_cast<float>(scale)};
     const auto box = gizmo::clip_placement(row, W, H);
@@ -424,7 +427,7 @@ void install_geometry_handlers(UiGlobals& globals) {
 
   globals.keyframe_actions()->keyframe_ticks_handler.set([](const QVariant& clip) {
     QVariantList out;
-    for (std::int32_t t : properties::keyframe_ticks(clip_of(clip))) out.push_back(qint64{t});
+    for (std::int64_t t : properties::keyframe_ticks(clip_of(clip))) out.push_back(qint64{t});
     return out;
   });
 }

@@ -108,14 +108,18 @@ void install_settings_handlers(UiGlobals& globals, SettingsWiring wiring) {
     const w::SettingsDialogValues dialog = read_dialog(*g);
     const vs::Settings next = w::settings_from_dialog(std::move(base), dialog);
     auto saved = vs::save(shared->settings_path, next);
+    // The choices hold in the open program either way; a file that could not
+    // be written is said at once, or they would be gone at the next start
+    // without a word.
+    if (shared->start_autosave_timer) shared->start_autosave_timer(next.autosave_enabled, next.autosave_interval_secs);
+    g->assistant_state()->set_provider_configured(next.ai_configured());
     if (!saved) {
       std::string error = saved.error();
       if (next.api_key) error = w::redacted(std::move(error), *next.api_key);
       VLOG_ERROR(kTarget, fmt::format("failed to save settings: {}", error));
-      return;
+      g->session()->set_error_message(qtext(fmt::format(
+          "Couldn't save the settings: {}. They apply until the program closes.", error)));
     }
-    if (shared->start_autosave_timer) shared->start_autosave_timer(next.autosave_enabled, next.autosave_interval_secs);
-    g->assistant_state()->set_provider_configured(next.ai_configured());
   });
 
   state->test_connection_handler.set([weak, shared] {

@@ -20,7 +20,7 @@ QColor colour(const pj::Colour& c) { return QColor(c[0], c[1], c[2], c[3]); }
 
 QVariantMap keyframe_record(const pj::KeyframeRow& k) {
   return {{"x1", k.x1},       {"x2", k.x2},     {"y1", k.y1},       {"y2", k.y2},
-          {"easing", k.easing}, {"tick", k.tick}, {"value", k.value}, {"second_value", k.second_value}};
+          {"easing", k.easing}, {"tick", qint64{k.tick}}, {"value", k.value}, {"second_value", k.second_value}};
 }
 
 QVariantList keyframe_list(const std::vector<pj::KeyframeRow>& rows) {
@@ -68,8 +68,8 @@ QVariantMap track_record(const pj::TrackRow& t) {
     transitions.push_back(QVariantMap{{"label", text(x.label)},
                                       {"clip_id", text(x.clip_id)},
                                       {"transition_id", text(x.transition_id)},
-                                      {"at_tick", x.at_tick},
-                                      {"duration", x.duration}});
+                                      {"at_tick", qint64{x.at_tick}},
+                                      {"duration", qint64{x.duration}}});
   }
   return {{"clips", clips},
           {"transitions", transitions},
@@ -114,7 +114,7 @@ QVariantMap text_style_record(const pj::TextStyleRow& s) {
 
 QVariantMap clip_record(const pj::ClipRow& c) {
   QVariantList beats;
-  for (auto b : c.beat_ticks) beats.push_back(b);
+  for (auto b : c.beat_ticks) beats.push_back(qint64{b});
   QVariantList effects;
   for (const auto& e : c.effects) effects.push_back(effect_record(e));
   QVariantList samples;
@@ -131,10 +131,10 @@ QVariantMap clip_record(const pj::ClipRow& c) {
                 {"speed_samples", samples},
                 {"duration_rate_den", c.duration_rate_den},
                 {"duration_rate_num", c.duration_rate_num},
-                {"duration", c.duration},
+                {"duration", qint64{c.duration}},
                 {"start_rate_den", c.start_rate_den},
                 {"start_rate_num", c.start_rate_num},
-                {"start", c.start},
+                {"start", qint64{c.start}},
                 {"duration_text", text(c.duration_text)},
                 {"kind", text(c.kind)},
                 {"id", text(c.id)},
@@ -166,7 +166,7 @@ QVariantMap clip_record(const pj::ClipRow& c) {
                 // Drags add to the base copies; the plain fields keep the stored place.
                 {"base_start_rate_den", c.start_rate_den},
                 {"base_start_rate_num", c.start_rate_num},
-                {"base_start", c.start},
+                {"base_start", qint64{c.start}},
                 {"anchor_x", c.anchor_x},
                 {"anchor_y", c.anchor_y},
                 {"opacity", c.opacity},
@@ -194,7 +194,7 @@ QVariantMap project_record(const pj::ProjectRows& rows, const ThumbnailLookup& t
   QVariantList markers;
   for (const auto& mk : t.markers) {
     markers.push_back(
-        QVariantMap{{"id", text(mk.id)}, {"name", text(mk.name)}, {"color", colour(mk.color)}, {"tick", mk.tick}});
+        QVariantMap{{"id", text(mk.id)}, {"name", text(mk.name)}, {"color", colour(mk.color)}, {"tick", qint64{mk.tick}}});
   }
   QVariantList tracks;
   for (const auto& tr : t.tracks) tracks.push_back(track_record(tr));

@@ -15,16 +15,16 @@ namespace {
 struct Best {
   bool taken = false;
   std::int64_t distance = 0;
-  std::int32_t target = 0;
-  std::int32_t start = 0;
+  std::int64_t target = 0;
+  std::int64_t start = 0;
 
   // Start test then end test for one candidate T.
-  void offer(std::int32_t t, std::int32_t s, std::int32_t e, std::int32_t length, std::int32_t threshold) {
+  void offer(std::int64_t t, std::int64_t s, std::int64_t e, std::int64_t length, std::int64_t threshold) {
     consider(std::llabs(static_cast<std::int64_t>(s) - t), t, t, threshold);
     consider(std::llabs(static_cast<std::int64_t>(e) - t), t, sat_add(t, -static_cast<std::int64_t>(length)),
              threshold);
   }
-  void consider(std::int64_t d, std::int32_t t, std::int32_t new_start, std::int32_t threshold) {
+  void consider(std::int64_t d, std::int64_t t, std::int64_t new_start, std::int64_t threshold) {
     if (d <= threshold && (!taken || d < distance)) {
       taken = true;
       distance = d;
@@ -58,10 +58,10 @@ bool by_lane_then_start(const ClipRef& a, const ClipRef& b) {
 }  // namespace
 
 SpanSnap snap_span(const std::vector<TrackRow>& tracks, const std::string& skip_track_id,
-                   const std::string& skip_clip_id, std::int32_t start, std::int32_t length, std::int32_t threshold,
-                   std::int32_t playhead) {
+                   const std::string& skip_clip_id, std::int64_t start, std::int64_t length, std::int64_t threshold,
+                   std::int64_t playhead) {
   if (threshold <= 0) return {start, start, false};
-  const std::int32_t end = sat_add(start, length);
+  const std::int64_t end = sat_add(start, length);
   Best best;
   best.offer(0, start, end, length, threshold);
   best.offer(playhead, start, end, length, threshold);
@@ -70,16 +70,16 @@ SpanSnap snap_span(const std::vector<TrackRow>& tracks, const std::string& skip_
       if (track.id == skip_track_id && clip.id == skip_clip_id) continue;
       best.offer(clip.start, start, end, length, threshold);
       best.offer(sat_add(clip.start, clip.duration), start, end, length, threshold);
-      for (std::int32_t beat : clip.beats) best.offer(beat, start, end, length, threshold);
+      for (std::int64_t beat : clip.beats) best.offer(beat, start, end, length, threshold);
     }
   }
   if (!best.taken) return {start, start, false};
   return {best.target, best.start, true};
 }
 
-bool span_is_free(const std::vector<ClipRow>& clips, std::int32_t start, std::int32_t length,
+bool span_is_free(const std::vector<ClipRow>& clips, std::int64_t start, std::int64_t length,
                   const std::optional<std::string>& excluded) {
-  const std::int32_t end = sat_add(start, length);
+  const std::int64_t end = sat_add(start, length);
   for (const ClipRow& c : clips) {
     if (excluded && c.id == *excluded) continue;
     if (c.start < end && start < sat_add(c.start, c.duration)) return false;
@@ -96,14 +96,14 @@ std::optional<ClipBounds> clip_bounds(const std::vector<TrackRow>& tracks, const
   ClipBounds b;
   b.start = clip->start;
   b.duration = clip->duration;
-  b.head_room = std::max(0, clip->head_room);
-  b.tail_room = std::max(0, clip->tail_room);
+  b.head_room = std::max<std::int64_t>(0, clip->head_room);
+  b.tail_room = std::max<std::int64_t>(0, clip->tail_room);
   b.prev_end = 0;
   b.next_start = kNoNext;
-  const std::int32_t end = sat_add(clip->start, clip->duration);
+  const std::int64_t end = sat_add(clip->start, clip->duration);
   for (const ClipRow& other : track->clips) {
     if (&other == clip) continue;
-    const std::int32_t other_end = sat_add(other.start, other.duration);
+    const std::int64_t other_end = sat_add(other.start, other.duration);
     if (other_end <= clip->start) b.prev_end = std::max(b.prev_end, other_end);
     if (other.start >= end) b.next_start = std::min(b.next_start, other.start);
   }
@@ -116,13 +116,13 @@ bool is_main_track(const std::vector<TrackRow>& tracks, const std::string& track
 }
 
 MagneticInsert magnetic_insert(const std::vector<ClipRow>& clips, const std::optional<std::string>& excluded,
-                               std::int32_t proposed_start) {
+                               std::int64_t proposed_start) {
   struct Pair {
-    std::int32_t start, end;
+    std::int64_t start, end;
   };
   std::vector<Pair> pairs;
   bool found = false;
-  std::int32_t x = 0, w = 0;
+  std::int64_t x = 0, w = 0;
   for (const ClipRow& c : clips) {
     if (excluded && c.id == *excluded) {
       found = true;
@@ -144,30 +144,30 @@ MagneticInsert magnetic_insert(const std::vector<ClipRow>& clips, const std::opt
     }
   }
   // Once the dragged clip is taken out, what starts after it moves up by its length.
-  auto shifted = [&](std::int32_t v, std::int32_t pair_start) {
+  auto shifted = [&](std::int64_t v, std::int64_t pair_start) {
     return found && pair_start > x ? sat_add(v, -static_cast<std::int64_t>(w)) : v;
   };
-  std::int32_t max_end = pairs.front().end, max_shifted_end = shifted(pairs.front().end, pairs.front().start);
+  std::int64_t max_end = pairs.front().end, max_shifted_end = shifted(pairs.front().end, pairs.front().start);
   std::size_t before = 0;
   for (const Pair& p : pairs) {
     max_end = std::max(max_end, p.end);
     max_shifted_end = std::max(max_shifted_end, shifted(p.end, p.start));
     if (p.start < x) ++before;
   }
-  const std::int32_t new_start = slot < pairs.size() ? shifted(pairs[slot].start, pairs[slot].start) : max_shifted_end;
+  const std::int64_t new_start = slot < pairs.size() ? shifted(pairs[slot].start, pairs[slot].start) : max_shifted_end;
   if (found && slot == before) return {x, new_start, true};
   return {slot < pairs.size() ? pairs[slot].start : max_end, new_start, false};
 }
 
 ClipMoveResult resolve_move(const TimelineRecord& timeline, const std::string& track_id, const std::string& clip_id,
-                            std::int32_t delta, std::int32_t target_lane, std::int32_t playhead,
-                            std::int32_t threshold, bool magnet) {
+                            std::int64_t delta, std::int32_t target_lane, std::int64_t playhead,
+                            std::int64_t threshold, bool magnet) {
   ClipMoveResult out;
   const auto& tracks = timeline.tracks;
   const TrackRow* source = find_track(tracks, track_id);
   const ClipRow* clip = source ? find_clip(*source, clip_id) : nullptr;
   if (!clip) return out;
-  const std::int32_t proposed = std::max(0, sat_add(clip->start, delta));
+  const std::int64_t proposed = std::max<std::int64_t>(0, sat_add(clip->start, delta));
   const std::uint8_t kind = source->kind;
   out.duration = clip->duration;
   out.valid = true;
@@ -187,13 +187,13 @@ ClipMoveResult resolve_move(const TimelineRecord& timeline, const std::string& t
   }
 
   const SpanSnap snapped = snap_span(tracks, track_id, clip_id, proposed, clip->duration, threshold, playhead);
-  const std::int32_t r = std::max(0, snapped.start);
-  const auto count = static_cast<std::int32_t>(tracks.size());
+  const std::int64_t r = std::max<std::int64_t>(0, snapped.start);
+  const auto count = static_cast<std::int64_t>(tracks.size());
   if (target_lane >= 0 && target_lane < count) {
     const TrackRow& target = tracks[static_cast<std::size_t>(target_lane)];
     if (target.kind == kind && !target.locked) {
       const auto excl = &target == source ? std::optional(clip_id) : std::nullopt;
-      std::optional<std::int32_t> landing;
+      std::optional<std::int64_t> landing;
       bool used_snap = snapped.snapped;
       if (span_is_free(target.clips, r, clip->duration, excl)) {
         landing = r;
@@ -215,7 +215,7 @@ ClipMoveResult resolve_move(const TimelineRecord& timeline, const std::string& t
   out.start = r;
   out.snapped = snapped.snapped;
   out.snap_target = snapped.snapped ? snapped.target : 0;
-  out.lane = std::clamp(target_lane, 0, count);
+  out.lane = static_cast<std::int32_t>(std::clamp<std::int64_t>(target_lane, 0, count));
   out.new_track = true;
   out.unchanged = false;
   return out;
@@ -243,14 +243,14 @@ Limits trim_limits(const ClipBounds& b, bool start_edge, bool magnet_main) {
 }  // namespace
 
 TrimResult resolve_trim(const TimelineRecord& timeline, const std::string& track_id, const std::string& clip_id,
-                        bool start_edge, std::int32_t delta, std::int32_t playhead, std::int32_t threshold,
+                        bool start_edge, std::int64_t delta, std::int64_t playhead, std::int64_t threshold,
                         bool linked, bool magnet) {
   TrimResult out;
   const auto& tracks = timeline.tracks;
   const auto bounds = clip_bounds(tracks, track_id, clip_id);
   if (!bounds) return out;
-  const std::int32_t end = sat_add(bounds->start, bounds->duration);
-  const std::int32_t edge = start_edge ? bounds->start : end;
+  const std::int64_t end = sat_add(bounds->start, bounds->duration);
+  const std::int64_t edge = start_edge ? bounds->start : end;
 
   Limits lim = trim_limits(*bounds, start_edge, magnet && is_main_track(tracks, track_id));
   const ClipRow* own = find_clip(*find_track(tracks, track_id), clip_id);
@@ -276,13 +276,13 @@ TrimResult resolve_trim(const TimelineRecord& timeline, const std::string& track
     applied = std::clamp(wanted, lim.lower, lim.upper);
     kept_snap = snapped.snapped && applied == wanted;
   }
-  const std::int32_t new_edge = sat_add(edge, applied);
+  const std::int64_t new_edge = sat_add(edge, applied);
   if (start_edge) {
     out.start = new_edge;
-    out.duration = timeline::sat32(static_cast<std::int64_t>(end) - new_edge);
+    out.duration = sat_add(end, -new_edge);
   } else {
     out.start = bounds->start;
-    out.duration = timeline::sat32(static_cast<std::int64_t>(new_edge) - bounds->start);
+    out.duration = sat_add(new_edge, -bounds->start);
   }
   for (const ClipRef& p : partners) {
     if (start_edge) {
@@ -300,8 +300,8 @@ TrimResult resolve_trim(const TimelineRecord& timeline, const std::string& track
 
 GroupMoveResult resolve_group_move(const TimelineRecord& timeline, const std::vector<std::string>& selection,
                                    const std::string& anchor_track_id, const std::string& anchor_clip_id,
-                                   std::int32_t delta, std::int32_t target_lane, std::int32_t playhead,
-                                   std::int32_t threshold) {
+                                   std::int64_t delta, std::int32_t target_lane, std::int64_t playhead,
+                                   std::int64_t threshold) {
   const auto& tracks = timeline.tracks;
   const std::unordered_set<std::string> chosen(selection.begin(), selection.end());
   const std::vector<ClipRef> all = timeline::flatten_clips(timeline);
@@ -326,10 +326,10 @@ GroupMoveResult resolve_group_move(const TimelineRecord& timeline, const std::ve
   const std::int64_t plain = std::max<std::int64_t>(delta, -min_start);
 
   std::optional<std::int64_t> snapped_delta;
-  std::int32_t snap_target = 0;
+  std::int64_t snap_target = 0;
   if (threshold >= 1) {
-    const std::int32_t s = sat_add(anchor->start, plain);
-    const std::int32_t e = sat_add(s, anchor->duration);
+    const std::int64_t s = sat_add(anchor->start, plain);
+    const std::int64_t e = sat_add(s, anchor->duration);
     Best best;
     best.offer(0, s, e, anchor->duration, threshold);
     best.offer(playhead, s, e, anchor->duration, threshold);
@@ -353,8 +353,8 @@ GroupMoveResult resolve_group_move(const TimelineRecord& timeline, const std::ve
       if (lane < 0 || lane >= static_cast<std::int64_t>(tracks.size())) return false;
       const TrackRow& t = tracks[static_cast<std::size_t>(lane)];
       if (t.kind != r.kind || t.locked) return false;
-      const std::int32_t start = sat_add(r.start, d);
-      const std::int32_t end = sat_add(start, r.duration);
+      const std::int64_t start = sat_add(r.start, d);
+      const std::int64_t end = sat_add(start, r.duration);
       for (const ClipRow& c : t.clips) {
         if (chosen.count(c.id)) continue;
         if (c.start < end && start < sat_add(c.start, c.duration)) return false;
@@ -385,8 +385,8 @@ GroupMoveResult resolve_group_move(const TimelineRecord& timeline, const std::ve
       out.moves.push_back({r.clip_id, has_row ? tracks[lane].id : std::string(), sat_add(r.start, p.delta)});
       out.ghosts.push_back({has_row ? tracks[lane].colour : r.colour, r.duration, r.lane, sat_add(r.start, p.delta)});
     }
-    out.delta = timeline::sat32(p.delta);
-    out.lane_offset = timeline::sat32(p.lanes);
+    out.delta = p.delta;
+    out.lane_offset = static_cast<std::int32_t>(p.lanes);
     out.snapped = p.snapped;
     out.snap_target = p.snapped ? snap_target : 0;
     out.unchanged = p.delta == 0 && p.lanes == 0;
@@ -396,18 +396,34 @@ GroupMoveResult resolve_group_move(const TimelineRecord& timeline, const std::ve
   return {};
 }
 
-DropResult resolve_drop(const TimelineRecord& timeline, std::uint8_t track_kind, std::int32_t length,
-                        std::int32_t proposed_start, std::int32_t target_lane, std::int32_t playhead,
-                        std::int32_t threshold, bool magnet) {
+namespace {
+// The earliest start at or after `desired` where `length` ticks overlap no
+// clip of `clips`.
+std::int64_t first_fit(const std::vector<ClipRow>& clips, std::int64_t desired, std::int64_t length) {
+  std::vector<const ClipRow*> sorted;
+  for (const ClipRow& c : clips) sorted.push_back(&c);
+  std::stable_sort(sorted.begin(), sorted.end(), [](const ClipRow* a, const ClipRow* b) { return a->start < b->start; });
+  std::int64_t p = desired;
+  for (const ClipRow* c : sorted) {
+    if (sat_add(p, length) <= c->start) break;
+    p = std::max(p, sat_add(c->start, c->duration));
+  }
+  return p;
+}
+}  // namespace
+
+DropResult resolve_drop(const TimelineRecord& timeline, std::uint8_t track_kind, std::int64_t length,
+                        std::int64_t proposed_start, std::int32_t target_lane, std::int64_t playhead,
+                        std::int64_t threshold, bool magnet) {
   const auto& tracks = timeline.tracks;
-  const bool usable = target_lane >= 0 && target_lane < static_cast<std::int32_t>(tracks.size()) &&
+  const bool usable = target_lane >= 0 && target_lane < static_cast<std::int64_t>(tracks.size()) &&
                       tracks[static_cast<std::size_t>(target_lane)].kind == track_kind &&
                       !tracks[static_cast<std::size_t>(target_lane)].locked;
   DropResult out;
   out.lane = target_lane;
   if (track_kind == timeline::kVideo && magnet && usable && timeline::main_track_lane(tracks) == target_lane) {
     const TrackRow& main = tracks[static_cast<std::size_t>(target_lane)];
-    const auto ins = magnetic_insert(main.clips, std::nullopt, std::max(0, proposed_start));
+    const auto ins = magnetic_insert(main.clips, std::nullopt, std::max<std::int64_t>(0, proposed_start));
     out.track_id = main.id;
     out.insert_tick = ins.insert_tick;
     out.start = ins.start;
@@ -415,9 +431,21 @@ DropResult resolve_drop(const TimelineRecord& timeline, std::uint8_t track_kind,
     return out;
   }
   const SpanSnap s = snap_span(tracks, {}, {}, proposed_start, length, threshold, playhead);
-  if (usable) out.track_id = tracks[static_cast<std::size_t>(target_lane)].id;
-  out.start = std::max(0, s.start);
+  out.start = std::max<std::int64_t>(0, s.start);
   out.snapped = s.snapped && s.target >= 0;
+  if (usable) {
+    // The item goes into the first gap that holds it from there on, as the
+    // worker places it; a landing moved off the snap is no longer snapped.
+    const TrackRow& target = tracks[static_cast<std::size_t>(target_lane)];
+    out.track_id = target.id;
+    const std::int64_t fit = first_fit(target.clips, out.start, length);
+    if (fit != out.start) out.snapped = false;
+    out.start = fit;
+  } else {
+    // A track of the item's kind is made at this row (above the lane under
+    // the pointer, or below the last one).
+    out.lane = static_cast<std::int32_t>(std::clamp<std::int64_t>(target_lane, 0, static_cast<std::int64_t>(tracks.size())));
+  }
   out.snap_target = out.snapped ? s.target : 0;
   return out;
 }

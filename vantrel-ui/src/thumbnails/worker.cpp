@@ -79,7 +79,7 @@ void run(vantrel_common::Receiver<ThumbnailRequest>& requests, ThumbnailPort& po
     }
     VLOG_INFO(kTarget, "thumbnail ready", {"media_id", request->media_id.value}, {"width", made->width},
               {"height", made->height}, {"kind", kind_name(request->kind)});
-    if (auto e = port.deliver(request->media_id, std::move(made).value())) {
+    if (auto e = port.deliver(request->media_id, request->epoch, std::move(made).value())) {
       VLOG_ERROR(kTarget, "failed to deliver thumbnail to UI: " + *e, {"media_id", request->media_id.value});
     }
   }

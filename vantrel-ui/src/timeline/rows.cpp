@@ -11,7 +11,13 @@ std::int32_t sat32(std::int64_t v) {
                                                             std::numeric_limits<std::int32_t>::max()));
 }
 
-std::int32_t sat_add(std::int64_t a, std::int64_t b) { return sat32(a + b); }
+std::int64_t sat_add(std::int64_t a, std::int64_t b) {
+  std::int64_t sum = 0;
+  if (__builtin_add_overflow(a, b, &sum)) {
+    return b > 0 ? std::numeric_limits<std::int64_t>::max() : std::numeric_limits<std::int64_t>::min();
+  }
+  return sum;
+}
 
 std::vector<ClipRef> flatten_clips(const TimelineRecord& timeline) {
   std::vector<ClipRef> out;
@@ -63,7 +69,7 @@ EndTick end_tick(const TimelineRecord& timeline) {
     for (const ClipRow& clip : track.clips) {
       std::int64_t clip_end = 0;
       if (clip.start_rate == timeline.rate && clip.duration_rate == timeline.rate) {
-        clip_end = static_cast<std::int64_t>(clip.start) + clip.duration;
+        clip_end = sat_add(clip.start, clip.duration);
       } else if (auto e = converted_end(clip, timeline.rate)) {
         clip_end = *e;
       } else {
@@ -72,7 +78,7 @@ EndTick end_tick(const TimelineRecord& timeline) {
       end = std::max(end, clip_end);
     }
   }
-  return EndTick{timeline.rate.den, timeline.rate.num, sat32(end)};
+  return EndTick{timeline.rate.den, timeline.rate.num, end};
 }
 
 }  // namespace vantrel_ui::timeline

@@ -92,7 +92,7 @@ SelectionState reconcile_selection(const TimelineRecord& timeline, const std::ve
   return with_first_primary(clips, std::move(kept));
 }
 
-SelectionState select_in_rect(const TimelineRecord& timeline, std::int32_t first_tick, std::int32_t last_tick,
+SelectionState select_in_rect(const TimelineRecord& timeline, std::int64_t first_tick, std::int64_t last_tick,
                               float top_lane, float bottom_lane, bool linked) {
   const std::vector<ClipRef> clips = flatten_clips(timeline);
   std::vector<ClipRef> matches;

@@ -2,7 +2,7 @@
 
 namespace vantrel_ui::wiring {
 
-KeyframeInfo keyframe_info(const std::vector<projection::KeyframeRow>& keys, std::int32_t tick) {
+KeyframeInfo keyframe_info(const std::vector<projection::KeyframeRow>& keys, std::int64_t tick) {
   KeyframeInfo info;
   info.has_keyframes = !keys.empty();
   for (const auto& k : keys) {

@@ -184,16 +184,23 @@ TEST_F(Posted, ThumbnailsReachTheCacheAndEveryRowOfTheirMedia) {
   project.insert("media", QVariantList{QVariantMap{{"id", "7"}, {"name", "a"}}, QVariantMap{{"id", "8"}, {"name", "b"}}});
   s.apply_project(project);
   posted::ThumbnailCache cache;
+  cache.set_epoch(4);
   QImage image(2, 2, QImage::Format_RGBA8888);
   image.fill(Qt::red);
-  posted::apply_thumbnail(&s, cache, 7, image);
+  // Asked for under another project's epoch: neither the cache nor a row.
+  EXPECT_FALSE(posted::apply_thumbnail(&s, cache, 7, 3, image));
+  EXPECT_EQ(cache.find(7), nullptr);
+  auto* rows = qobject_cast<RowModel*>(s.project().value("media").value<QObject*>());
+  ASSERT_NE(rows, nullptr);
+  EXPECT_TRUE(rows->get(0).value("thumbnail").value<QImage>().isNull());
+  EXPECT_TRUE(posted::apply_thumbnail(&s, cache, 7, 4, image));
   auto* media = qobject_cast<RowModel*>(s.project().value("media").value<QObject*>());
   ASSERT_NE(media, nullptr);
   EXPECT_EQ(media->get(0).value("thumbnail").value<QImage>(), image);
   EXPECT_FALSE(media->get(1).contains("thumbnail") && !media->get(1).value("thumbnail").value<QImage>().isNull());
   // Media not in the project: only the cache.
-  posted::apply_thumbnail(&s, cache, 99, image);
-  posted::apply_thumbnail(nullptr, cache, 100, image);
+  posted::apply_thumbnail(&s, cache, 99, 4, image);
+  posted::apply_thumbnail(nullptr, cache, 100, 4, image);
   EXPECT_NE(cache.find(99), nullptr);
   EXPECT_NE(cache.find(100), nullptr);
   cache.evict(99);

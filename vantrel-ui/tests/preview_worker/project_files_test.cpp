@@ -101,12 +101,18 @@ TEST(WorkerFiles, OpenAnnouncesPresentMediaAndStartsAFreshSession) {
   ASSERT_TRUE(f.w.clipboard);
   drain(media.strips);
 
+  const std::uint64_t epoch_before = f.w.media_epoch;
   pw::dispatch(f.w, C::Open{file});
   EXPECT_EQ(f.port->snapshot().epochs, 1);
   EXPECT_FALSE(f.w.clipboard);  // ids of the old project mean nothing in this one
   auto thumbs = drain(media.thumbs);
   ASSERT_EQ(thumbs.size(), 1u);
   EXPECT_EQ(thumbs[0].media_id, present);
+  // The pictures are asked for under a new epoch, which the UI learns as it
+  // empties its caches: a late picture of the old project is told apart.
+  EXPECT_NE(thumbs[0].epoch, epoch_before);
+  EXPECT_EQ(thumbs[0].epoch, f.w.media_epoch);
+  EXPECT_EQ(f.port->snapshot().eviction_epochs.back(), f.w.media_epoch);
   auto strips = drain(media.strips);
   ASSERT_EQ(strips.size(), 2u);  // forget everything, then register what is present
   EXPECT_FALSE(std::get<vantrel_ui::strips::StripRequest::Forget>(strips[0].value).media_id);

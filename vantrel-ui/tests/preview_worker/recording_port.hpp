@@ -21,6 +21,7 @@ struct Record {
   int epochs = 0;
   int keyframe_epochs = 0;
   std::vector<std::optional<vm::MediaId>> evictions;
+  std::vector<std::uint64_t> eviction_epochs;  // the media epoch each eviction carried
   std::vector<std::size_t> mixes;  // clips per handed mix
   std::vector<std::string> order;  // call names in order
 };
@@ -61,8 +62,11 @@ class RecordingPort final : public UiPort {
   PostError bump_keyframe_commit_epoch() override {
     return add("keyframe_epoch", [&] { ++r_.keyframe_epochs; });
   }
-  PostError evict_media_caches(std::optional<vm::MediaId> media) override {
-    return add("evict", [&] { r_.evictions.push_back(media); });
+  PostError evict_media_caches(std::optional<vm::MediaId> media, std::uint64_t epoch) override {
+    return add("evict", [&] {
+      r_.evictions.push_back(media);
+      r_.eviction_epochs.push_back(epoch);
+    });
   }
 
   Record snapshot() const {

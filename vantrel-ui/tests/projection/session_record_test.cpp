@@ -160,7 +160,7 @@ TEST(SessionRecord, TracksMediaMarkersAndTransitions) {
 
   ASSERT_EQ(r.timeline.markers.size(), 1u);
   EXPECT_EQ(r.timeline.markers[0],
-            (pj::MarkerRow{"8", "end", {0xA7, 0x7B, 0xF5, 255}, std::numeric_limits<int32_t>::max()}));
+            (pj::MarkerRow{"8", "end", {0xA7, 0x7B, 0xF5, 255}, int64_t{1} << 40}));  // whole, not cut to 32 bits
   EXPECT_EQ(r.timeline.aspect, 3);
   EXPECT_EQ(r.timeline.background, (pj::Colour{10, 20, 30, 255}));
 }
@@ -344,7 +344,9 @@ TEST(ClipRow, HeadAndTailRoom) {
     // Converting the room back never gives more source than the clip has spare.
     const int64_t spare_head = c.source.start.value;
     auto back = vm::rescale_ticks(pj::head_room(clip, p), {30, 1}, c.media_rate);
-    if (c.media_rate != vm::Rational{30, 1}) EXPECT_LE(*back, std::max<int64_t>(spare_head - 1, 0)) << c.what;
+    if (c.media_rate != vm::Rational{30, 1}) {
+      EXPECT_LE(*back, std::max<int64_t>(spare_head - 1, 0)) << c.what;
+    }
   }
   vm::Project p = project_at_30();
   vm::MediaSource still = media(1, "/logo.png", {25, 1}, 125);

@@ -90,7 +90,7 @@ TEST(KeyframeTicks, SortedOnceAndWithoutVolume) {
   c.scale_keys = {key(10, 1)};
   c.opacity_keys = {key(50, 1)};
   c.volume_keys = {key(70, 1)};
-  EXPECT_EQ(keyframe_ticks(c), (std::vector<std::int32_t>{10, 30, 50}));
+  EXPECT_EQ(keyframe_ticks(c), (std::vector<std::int64_t>{10, 30, 50}));
 }
 
 TEST(SpeedCurve, FortyNineSamplesAcrossTheClip) {

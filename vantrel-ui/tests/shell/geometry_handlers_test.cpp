@@ -14,34 +14,44 @@ namespace {
 
 namespace vm = vantrel_models;
 
+// A full-canvas solid colour clip at 30 fps.
+vm::Clip solid(std::uint64_t id, std::int64_t start, std::int64_t duration) {
+  vm::Clip c;
+  c.id = vm::ClipId{id};
+  c.content = vm::ClipSource::Generated{vm::Generator{vm::Generator::SolidColor{{1, 2, 3, 255}}}};
+  c.timeline = {{start, {30, 1}}, {duration, {30, 1}}};
+  return c;
+}
+
+// Shows a project of one video track (id 2) holding `clips` in `g`, through
+// the projection the program uses, and installs the handlers under test.
+void show(UiGlobals& g, const std::vector<vm::Clip>& clips) {
+  vm::Project p;
+  p.id = 1;
+  p.timeline.frame_rate = {30, 1};
+  vm::Track v;
+  v.id = vm::TrackId{2};
+  v.kind = vm::TrackKind::Video;
+  projection::GeneratorSizes sizes;
+  for (const vm::Clip& c : clips) {
+    v.clips.insert(c);
+    p.timeline.clip_index[c.id] = v.id;
+    sizes[c.id] = {1920, 1080};
+  }
+  p.timeline.order.push_back(v.id);
+  p.timeline.tracks[v.id] = v;
+  shell::apply_session_record(*g.session(), projection::to_session_record(p, sizes, {}), {});
+  shell::install_properties_query_handlers(g);
+  shell::install_geometry_handlers(g);
+}
+
 class Geometry : public ::testing::Test {
  protected:
   void SetUp() override {
     testing::app();
-    vm::Project p;
-    p.id = 1;
-    p.timeline.frame_rate = {30, 1};
-    vm::Track v;
-    v.id = vm::TrackId{2};
-    v.kind = vm::TrackKind::Video;
-    auto clip = [](std::uint64_t id, std::int64_t start, std::int64_t duration) {
-      vm::Clip c;
-      c.id = vm::ClipId{id};
-      c.content = vm::ClipSource::Generated{vm::Generator{vm::Generator::SolidColor{{1, 2, 3, 255}}}};
-      c.timeline = {{start, {30, 1}}, {duration, {30, 1}}};
-      return c;
-    };
-    vm::Clip a = clip(10, 0, 60);
+    vm::Clip a = solid(10, 0, 60);
     a.transform.opacity = vm::ScalarParam::keyframed({{0, 1.0f, {}}, {30, 0.5f, {}}});
-    v.clips.insert(a);
-    v.clips.insert(clip(11, 90, 30));
-    for (const auto& [cid, c] : v.clips) p.timeline.clip_index[cid] = v.id;
-    p.timeline.order.push_back(v.id);
-    p.timeline.tracks[v.id] = v;
-    projection::GeneratorSizes sizes{{vm::ClipId{10}, {1920, 1080}}, {vm::ClipId{11}, {1920, 1080}}};
-    shell::apply_session_record(*g.session(), projection::to_session_record(p, sizes, {}), {});
-    shell::install_properties_query_handlers(g);
-    shell::install_geometry_handlers(g);
+    show(g, {a, solid(11, 90, 30)});
   }
   QVariantMap clip_row(const char* id) {
     return g.clip_inspector()->clip_rows("", id).value("clip").toMap();
@@ -88,6 +98,50 @@ TEST_F(Geometry, InspectorValuesAndGizmo) {
   EXPECT_EQ(hit.value("clip_id").toString(), "10");
   EXPECT_TRUE(g.transform_gizmo()->gizmo_contains("10", 10, 320, 180, 640, 360, 1, 0, 0));
   EXPECT_TRUE(g.transform_gizmo()->gizmo_bounds("10", 10, 640, 360, 1, 0, 0, false, {}).value("valid").toBool());
+}
+
+// A project whose clips lie beyond 2^31 ticks (2^33 at 30 fps is about nine
+// years, but a file can say so): every tick the helpers take and give stays
+// whole across the border, so snapping, a drop, the gizmo and the keyframe
+// sample all see the clips where they are.
+TEST(GeometryLong, TicksBeyondThirtyTwoBitsStayWhole) {
+  testing::app();
+  UiGlobals g;
+  const std::int64_t k = std::int64_t{1} << 33;
+  vm::Clip a = solid(20, k, 300);
+  a.transform.opacity = vm::ScalarParam::keyframed({{0, 1.0f, {}}, {100, 0.5f, {}}});
+  show(g, {a, solid(21, k + 400, 300)});
+
+  EXPECT_EQ(g.timeline_math()->timeline_end_tick().value("end_tick").toLongLong(), k + 700);
+
+  const QVariantMap span = g.timeline_snap()->snap_span("", "", k + 303, 10, 5, 0);
+  EXPECT_TRUE(span.value("snapped").toBool());
+  EXPECT_EQ(span.value("target").toLongLong(), k + 300);
+
+  // The second clip dragged to 3 ticks after the first one's end snaps to it.
+  const QVariantMap move = g.timeline_snap()->snap_tick("2", "21", -97, 0, 0, 5, false);
+  EXPECT_TRUE(move.value("valid").toBool());
+  EXPECT_TRUE(move.value("snapped").toBool());
+  EXPECT_EQ(move.value("start").toLongLong(), k + 300);
+  EXPECT_EQ(move.value("snap_target").toLongLong(), k + 300);
+
+  // An item dropped over the first clip goes into the gap after it.
+  const QVariantMap drop = g.timeline_snap()->lane_at(30, k + 250, 0, 0, 5, 0, false);
+  EXPECT_EQ(drop.value("track_id").toString(), "2");
+  EXPECT_EQ(drop.value("start").toLongLong(), k + 300);
+
+  // The gizmo finds the clip at its own time, not at a clipped one.
+  const QVariantMap hit = g.transform_gizmo()->gizmo_handles(k + 10, 320, 180, 640, 360, 1, 0, 0);
+  EXPECT_EQ(hit.value("clip_id").toString(), "20");
+  EXPECT_EQ(g.transform_gizmo()->gizmo_handles(std::numeric_limits<std::int32_t>::max(), 320, 180, 640, 360, 1, 0, 0)
+                .value("clip_id")
+                .toString(),
+            "");
+  const QVariantMap row = g.clip_inspector()->clip_rows("", "20").value("clip").toMap();
+  EXPECT_EQ(row.value("start").toLongLong(), k);
+  const QVariantMap t = g.clip_inspector()->transform_at(row, k + 100);
+  EXPECT_NEAR(t.value("opacity").toDouble(), 0.5, 1e-6);
+  EXPECT_EQ(t.value("opacity_keys").toMap().value("prev_tick").toLongLong(), k);
 }
 
 }  // namespace

@@ -291,11 +291,15 @@ TEST_F(SettingsHandlers, SaveWritesAndApplies) {
   EXPECT_EQ(saved.value().theme, vs::ThemeChoice::DarkBlue);
   EXPECT_EQ(timer_calls, (std::vector<std::pair<bool, std::uint64_t>>{{true, 5}}));
   EXPECT_FALSE(g.assistant_state()->provider_configured());
+  EXPECT_EQ(g.session()->error_message(), "");
   // The dialog keeps what was typed.
   EXPECT_EQ(st->autosave_interval(), 3);
 }
 
-TEST_F(SettingsHandlers, AFailedSaveAppliesNothingAndLeavesTheFile) {
+// A settings file that cannot be parsed is never overwritten; the user is
+// told, the key stays out of every message, and the choices hold until the
+// program closes.
+TEST_F(SettingsHandlers, AnUnreadableFileIsLeftAloneAndTheFailureShown) {
   install();
   std::ofstream(dir_ / "config.toml") << "api_key = \"sk-secret\"\nbase_url = [unterminated\n";
   const std::string before = read_file(dir_ / "config.toml");
@@ -305,11 +309,45 @@ TEST_F(SettingsHandlers, AFailedSaveAppliesNothingAndLeavesTheFile) {
   g.settings_state()->set_ai_model("m");
   g.assistant_state()->set_provider_configured(false);
   g.settings_state()->save();
-  EXPECT_TRUE(timer_calls.empty());
-  EXPECT_FALSE(g.assistant_state()->provider_configured());
   EXPECT_EQ(read_file(dir_ / "config.toml"), before);
   EXPECT_TRUE(capture.contains("failed to save settings: ")) << ::testing::PrintToString(capture.lines());
   for (const auto& line : capture.lines()) EXPECT_EQ(line.find("sk-secret"), std::string::npos) << line;
+  const std::string shown = g.session()->error_message().toStdString();
+  EXPECT_NE(shown.find("Couldn't save the settings: could not parse "), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("sk-secret"), std::string::npos) << shown;
+  EXPECT_TRUE(g.assistant_state()->provider_configured());
+}
+
+// The folder of the settings file is a plain file, so nothing can be written
+// (a read-only folder does not stop the superuser the tests may run as).
+TEST_F(SettingsHandlers, AFileThatCannotBeWrittenIsShownAndTheValuesStay) {
+  std::ofstream(dir_ / "blocked") << "not a folder";
+  shell::SettingsWiring w;
+  w.settings_path = dir_ / "blocked" / "config.toml";
+  w.cache_folder = dir_ / "cache";
+  w.start_autosave_timer = [this](bool on, std::uint64_t secs) { timer_calls.emplace_back(on, secs); };
+  shell::install_settings_handlers(g, std::move(w));
+  SettingsState* st = g.settings_state();
+  st->set_ai_base_url("https://z");
+  st->set_ai_model("m");
+  st->set_ai_api_key("sk-1");
+  st->set_autosave_enabled(true);
+  st->set_autosave_interval(30);
+  g.theme()->set_theme(1);
+  g.assistant_state()->set_provider_configured(false);
+  vantrel_common::log::Capture capture;
+  st->save();
+  EXPECT_FALSE(fs::is_directory(dir_ / "blocked"));
+  EXPECT_TRUE(capture.contains("failed to save settings: ")) << ::testing::PrintToString(capture.lines());
+  const std::string shown = g.session()->error_message().toStdString();
+  EXPECT_EQ(shown.rfind("Couldn't save the settings: could not ", 0), 0u) << shown;
+  EXPECT_NE(shown.find("blocked"), std::string::npos) << shown;
+  // What was chosen is live in the open program.
+  EXPECT_EQ(timer_calls, (std::vector<std::pair<bool, std::uint64_t>>{{true, 30}}));
+  EXPECT_TRUE(g.assistant_state()->provider_configured());
+  EXPECT_EQ(st->ai_api_key(), "sk-1");
+  EXPECT_EQ(st->autosave_interval(), 30);
+  EXPECT_EQ(g.theme()->theme(), 1);
 }
 
 TEST_F(SettingsHandlers, ConnectionTestOutcomes) {

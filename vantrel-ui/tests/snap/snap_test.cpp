@@ -279,9 +279,11 @@ TEST(ResolveGroupMove, MixedKindsOnlyMoveInTime) {
   EXPECT_EQ(r.ghosts[0], (GhostRow{0xff000000u, 50, 2, 105}));
 }
 
+// The landing the preview shows is where the worker puts the item: on a lane
+// of its kind in the first gap that holds it, else on a new track at the row.
 TEST(ResolveDrop, KindsLanesAndMagnet) {
   TimelineRecord tl;
-  tl.tracks = {track("t", kText, {}), track("lk", kVideo, {}, true),
+  tl.tracks = {track("t", kText, {clip("x", 40, 20)}), track("lk", kVideo, {}, true),
                track("main", kVideo, {clip("a", 0, 100), clip("b", 100, 100)})};
   struct Case {
     const char* name;
@@ -290,13 +292,16 @@ TEST(ResolveDrop, KindsLanesAndMagnet) {
     bool magnet;
     DropResult want;
   } cases[] = {
-      {"text onto the text lane", kText, 50, 0, false, {"t", 0, 50, 0, 0, false, false}},
-      {"text onto a video lane", kText, 50, 2, false, {"", 0, 50, 0, 2, false, false}},
+      {"text onto the text lane, after the clip it would overlap", kText, 50, 0, false, {"t", 0, 60, 0, 0, false, false}},
+      {"a landing moved off its snap is not snapped", kText, 38, 0, false, {"t", 0, 60, 0, 0, false, false}},
+      {"text onto the main lane: a new track there", kText, 50, 2, true, {"", 0, 50, 0, 2, false, false}},
+      {"sticker onto the text lane: a new track there", kSticker, 300, 0, false, {"", 0, 300, 0, 0, false, false}},
       {"locked lane", kVideo, 50, 1, false, {"", 0, 50, 0, 1, false, false}},
-      {"snaps even without a lane", kVideo, 198, 9, false, {"", 0, 200, 200, 9, true, false}},
-      {"negative start lands at 0", kVideo, -40, 2, false, {"main", 0, 0, 0, 2, false, false}},
+      {"below the last lane: a new track at the bottom", kVideo, 198, 9, false, {"", 0, 200, 200, 3, true, false}},
+      {"above the first lane: a new track at the top", kText, 300, -2, false, {"", 0, 300, 0, 0, false, false}},
+      {"negative start on a full span lands after it", kVideo, -40, 2, false, {"main", 0, 200, 0, 2, false, false}},
       {"magnetic insert on the main track", kVideo, 60, 2, true, {"main", 100, 100, 0, 2, false, true}},
-      {"no magnetic insert for text", kText, 60, 0, true, {"t", 0, 60, 0, 0, false, false}},
+      {"no magnetic insert for text", kText, 60, 0, true, {"t", 0, 60, 60, 0, true, false}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(resolve_drop(tl, c.kind, 30, c.start, c.lane, 999, 5, c.magnet), c.want) << c.name;

@@ -14,7 +14,7 @@ const std::string kMedia = VANTREL_TEST_MEDIA_DIR;
 struct Port final : th::ThumbnailPort {
   std::mutex m;
   std::vector<std::pair<vm::MediaId, th::Thumbnail>> got;
-  vantrel_ui::preview_worker::PostError deliver(vm::MediaId id, th::Thumbnail t) override {
+  vantrel_ui::preview_worker::PostError deliver(vm::MediaId id, std::uint64_t, th::Thumbnail t) override {
     std::lock_guard l(m);
     got.emplace_back(id, std::move(t));
     return std::nullopt;

@@ -5,7 +5,7 @@
 using namespace vantrel_ui::timeline;
 
 namespace {
-ClipRow clip(std::int32_t start, std::int32_t duration, Rate start_rate, Rate duration_rate) {
+ClipRow clip(std::int64_t start, std::int64_t duration, Rate start_rate, Rate duration_rate) {
   ClipRow c;
   c.start = start;
   c.duration = duration;
@@ -24,9 +24,11 @@ TEST(TimelineEnd, LargestClipEndWithExactConversion) {
   // 25 frames at 24/1 last 1.0417 s = 31.25 ticks at 30: rounded up to 32, plus start 40.
   tl.tracks.push_back({"t2", 0, kAudio, false, {clip(40, 25, {30, 1}, {24, 1})}});
   EXPECT_EQ(end_tick(tl).end_tick, 72);
-  // Beyond the 32-bit range the end saturates.
+  // Beyond the 32-bit range the end is whole; at the 64-bit limit it saturates.
   tl.tracks[0].clips.push_back(clip(2'000'000'000, 2'000'000'000, {30, 1}, {30, 1}));
-  EXPECT_EQ(end_tick(tl).end_tick, std::numeric_limits<std::int32_t>::max());
+  EXPECT_EQ(end_tick(tl).end_tick, 4'000'000'000);
+  tl.tracks[0].clips.push_back(clip(std::numeric_limits<std::int64_t>::max() - 5, 10, {30, 1}, {30, 1}));
+  EXPECT_EQ(end_tick(tl).end_tick, std::numeric_limits<std::int64_t>::max());
 }
 
 TEST(TimelineEnd, ZeroOrNegativeRatePartsNeverDivide) {

@@ -82,7 +82,7 @@ ClipPlacement clip_placement(const ClipRow& clip, float canvas_width, float canv
 // The first eligible clip with this id (tracks and clips in order), its
 // transform fields set to the values at `tick` (clamped into the clip).
 std::optional<ClipRow> find_clip_transform(const TimelineRecord& timeline, const std::string& clip_id,
-                                           std::int32_t tick);
+                                           std::int64_t tick);
 
 // The anchor point of a clip row in view pixels.
 std::optional<Point> anchor_in_view(float canvas_width, float canvas_height, const ClipRow& clip,
@@ -90,21 +90,21 @@ std::optional<Point> anchor_in_view(float canvas_width, float canvas_height, con
 
 // The first clip (lane 0 first) whose box holds the pointer; nothing outside
 // the canvas.
-PickedClip pick_clip_at(const TimelineRecord& timeline, std::int32_t tick, Point pointer, const Viewport& viewport);
+PickedClip pick_clip_at(const TimelineRecord& timeline, std::int64_t tick, Point pointer, const Viewport& viewport);
 // Whether the clip's box holds the pointer (no canvas-bounds test).
-bool clip_box_contains(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick, Point pointer,
+bool clip_box_contains(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, Point pointer,
                        const Viewport& viewport);
 // The gizmo of the clip; `live` replaces anchor, position, rotation and scale.
-GizmoBounds gizmo_bounds(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick,
+GizmoBounds gizmo_bounds(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick,
                          const Viewport& viewport, const GizmoResult* live);
 
-GizmoResult gizmo_move(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick, Point press,
+GizmoResult gizmo_move(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, Point press,
                        Point current, const Viewport& viewport, float snap_distance);
-GizmoResult scale_by_corner(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick,
+GizmoResult scale_by_corner(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick,
                             Point press, Point current, const Viewport& viewport);
-GizmoResult move_anchor(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick,
+GizmoResult move_anchor(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick,
                         Point current, const Viewport& viewport);
-GizmoResult gizmo_rotate(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick, Point press,
+GizmoResult gizmo_rotate(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, Point press,
                          Point current, const Viewport& viewport, float snap_tolerance_degrees);
 
 // θ − round(θ / 360) × 360, with −180 read as 180.

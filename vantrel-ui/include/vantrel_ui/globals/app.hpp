@@ -27,7 +27,8 @@ class AppState : public GlobalBase {
   VANTREL_PROPERTY(QString, library_drag_media_id)
   VANTREL_PROPERTY(double, library_drag_height, 0.0)
   VANTREL_PROPERTY(double, library_drag_width, 0.0)
-  VANTREL_PROPERTY(bool, library_drag_is_audio, false)
+  // The kind of track the dragged item lands on (kinds::TrackKind).
+  VANTREL_PROPERTY(int, library_drag_track_kind, 0)
   VANTREL_PROPERTY(QString, library_drag_generator_key)
   VANTREL_PROPERTY(bool, library_drag_over_timeline, false)
   VANTREL_PROPERTY(double, library_drag_grab_x, 0.0)

@@ -91,9 +91,9 @@ class TimelineSnap : public GlobalBase {
                            records::group_move_result())
   VANTREL_CALLBACK_DEFAULT(QVariantMap, lane_at,
                            (qint64 duration_ticks, qint64 pointer_tick,
-                            int lane, qint64 playhead, qint64 threshold, bool is_audio, bool magnet),
+                            int lane, qint64 playhead, qint64 threshold, int track_kind, bool magnet),
                            (duration_ticks, pointer_tick, lane, playhead, threshold,
-                            is_audio, magnet),
+                            track_kind, magnet),
                            records::drop_result())
   VANTREL_CALLBACK_DEFAULT(QVariantMap, snap_span,
                            (const QString& skip_track_id,

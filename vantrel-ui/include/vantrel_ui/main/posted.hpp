@@ -74,15 +74,23 @@ class ThumbnailCache {
   void put(std::uint64_t media_id, QImage image) { images_[media_id] = std::move(image); }
   void evict(std::uint64_t media_id) { images_.erase(media_id); }
   void clear() { images_.clear(); }
+  // The open project's media epoch, set where the preview worker empties the
+  // cache for a new project; pictures asked for under another are dropped.
+  std::uint64_t epoch() const { return epoch_; }
+  void set_epoch(std::uint64_t epoch) { epoch_ = epoch; }
 
  private:
   std::unordered_map<std::uint64_t, QImage> images_;
+  std::uint64_t epoch_ = 0;
 };
 // Stores the image and replaces the thumbnail of every media-pool row of
-// that id (`thumbnail` field; rows keyed by `id`).
-void apply_thumbnail(Session* session, ThumbnailCache& cache, std::uint64_t media_id, QImage image);
-PostResult post_thumbnail(const WeakHandle<Session>& session, std::uint64_t media_id, std::vector<std::uint8_t> rgba,
-                          std::uint32_t width, std::uint32_t height);
+// that id (`thumbnail` field; rows keyed by `id`). A picture asked for under
+// another media epoch than the cache's (a project since replaced, whose media
+// ids the open one may reuse) is dropped; false then.
+bool apply_thumbnail(Session* session, ThumbnailCache& cache, std::uint64_t media_id, std::uint64_t epoch,
+                     QImage image);
+PostResult post_thumbnail(const WeakHandle<Session>& session, std::uint64_t media_id, std::uint64_t epoch,
+                          std::vector<std::uint8_t> rgba, std::uint32_t width, std::uint32_t height);
 PostResult post_evict_thumbnail(const std::shared_ptr<UiLoop>& loop, std::uint64_t media_id);
 
 // ---- Main window ---------------------------------------------------------

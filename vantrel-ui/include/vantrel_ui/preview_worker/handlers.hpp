@@ -95,6 +95,10 @@ struct WorkerState {
   // plan's own "Undo" runs only while the revision is still this one, so it
   // can never step back a later edit.
   std::optional<std::uint64_t> agent_plan_revision{};
+  // Raised each time the open project is replaced (open, new, restore): the
+  // media workers' results carry the epoch they were asked under, so a late
+  // one of an earlier project is told apart from the open project's.
+  std::uint64_t media_epoch = 0;
 
   // The timeline rate every command tick is read at, taken afresh each time.
   vm::Rational rate() const { return engine.project().timeline.frame_rate; }
@@ -218,6 +222,10 @@ void set_transform_preview(ve::Engine& engine, const std::string& clip_id, const
 // ---- project files, autosave ----
 
 void announce_media(WorkerState& w, vm::MediaId media);
+// The open project is replaced (and at start): the clipboard is emptied, a
+// fresh media epoch begins, and the media caches of the UI and the strip
+// worker are dropped, since the next project's media ids can name other files.
+void forget_session(WorkerState& w);
 void handle_import(WorkerState& w, const WorkerCommand::Import& c);
 void handle_open(WorkerState& w, const WorkerCommand::Open& c);
 void handle_save(WorkerState& w, const WorkerCommand::Save& c);

@@ -92,7 +92,9 @@ class UiPort {
   virtual PostError bump_keyframe_commit_epoch() = 0;
   // Drops the UI-side caches keyed by media id (thumbnail, waveform and
   // filmstrip tiles): of one media item, or of every item when none is given.
-  virtual PostError evict_media_caches(std::optional<vm::MediaId> media) = 0;
+  // `epoch` is the open project's media epoch: thumbnails asked for under
+  // another one are dropped from then on.
+  virtual PostError evict_media_caches(std::optional<vm::MediaId> media, std::uint64_t epoch) = 0;
 };
 
 }  // namespace vantrel_ui::preview_worker

@@ -125,12 +125,6 @@ class PreviewWorker {
   // every other sender is gone too).
   void shutdown();
 
-  // Preset name to SetSpeedCurve: "", "none", "normal" clear the ramp; an
-  // unknown name is logged and nothing is sent.
-  void set_speed_curve_preset(const std::string& clip_id, const std::string& preset) const;
-  // A negative index is logged and nothing is sent.
-  void set_speed_curve_point(const std::string& clip_id, std::int32_t index, float value) const;
-
  private:
   PreviewWorker() = default;
   std::optional<vantrel_common::Sender<WorkerCommand>> sender_;

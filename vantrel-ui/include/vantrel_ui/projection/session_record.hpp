@@ -32,7 +32,7 @@ struct KeyframeRow {
   // The easing of the segment starting here: 0 linear, 1 in, 2 out, 3 in-out, 4 bezier.
   std::int32_t easing = 0;
   // A timeline tick for transform and volume keys; 0..1000 for speed points.
-  std::int32_t tick = 0;
+  std::int64_t tick = 0;
   float value = 0;         // x of a two-value parameter
   float second_value = 0;  // y of a two-value parameter, else 0
   bool operator==(const KeyframeRow&) const = default;
@@ -80,13 +80,15 @@ struct TextStyleRow {
 };
 
 struct ClipRow {
-  std::vector<std::int32_t> beat_ticks;  // timeline ticks
+  std::vector<std::int64_t> beat_ticks;  // timeline ticks
   std::vector<ClipEffectRow> effects;
   std::vector<KeyframeRow> anchor_keyframes, opacity_keyframes, position_keyframes, rotation_keyframes,
       scale_keyframes, speed_points, volume_keyframes;
   std::vector<float> speed_samples;  // 49 samples of the speed curve, empty when it is the constant 1
-  std::int32_t duration_rate_den = 0, duration_rate_num = 0, duration = 0;
-  std::int32_t start_rate_den = 0, start_rate_num = 0, start = 0;
+  std::int32_t duration_rate_den = 0, duration_rate_num = 0;
+  std::int64_t duration = 0;
+  std::int32_t start_rate_den = 0, start_rate_num = 0;
+  std::int64_t start = 0;
   std::string duration_text;  // "4.5s", "1:05", "1:00:05"
   std::string kind;           // "text", "solid", "rect", "ellipse" or empty
   std::string id;
@@ -121,8 +123,8 @@ struct TransitionRow {
   std::string label;
   std::string clip_id;  // the left clip
   std::string transition_id;
-  std::int32_t at_tick = 0;  // the junction
-  std::int32_t duration = 0;
+  std::int64_t at_tick = 0;  // the junction
+  std::int64_t duration = 0;
   bool operator==(const TransitionRow&) const = default;
 };
 
@@ -141,7 +143,7 @@ struct MarkerRow {
   std::string id;
   std::string name;
   Colour color{0, 0, 0, 255};
-  std::int32_t tick = 0;
+  std::int64_t tick = 0;
   bool operator==(const MarkerRow&) const = default;
 };
 

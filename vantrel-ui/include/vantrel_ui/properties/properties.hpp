@@ -24,16 +24,16 @@ using timeline::ClipRow;
 using timeline::KeyframeRow;
 
 // clamp(tick, start, start + max(duration, 1) - 1).
-std::int32_t clamp_into_clip(const ClipRow& clip, std::int32_t tick);
+std::int64_t clamp_into_clip(const ClipRow& clip, std::int64_t tick);
 
 // The transform at the tick clamped into the clip, rebuilt from the row's
 // keyframe rows (or its constants when a list is empty).
-vantrel_models::TransformSample transform_at(const ClipRow& clip, std::int32_t tick);
-float volume_at(const ClipRow& clip, std::int32_t tick);
+vantrel_models::TransformSample transform_at(const ClipRow& clip, std::int64_t tick);
+float volume_at(const ClipRow& clip, std::int64_t tick);
 
 // The ticks of every keyframe of the five transform parameters (not the
 // volume), ascending, each once.
-std::vector<std::int32_t> keyframe_ticks(const ClipRow& clip);
+std::vector<std::int64_t> keyframe_ticks(const ClipRow& clip);
 
 // A parameter rebuilt from its rows: easing index 1..4 as given, any other as
 // linear; no rows give the constant.

@@ -15,6 +15,7 @@
 #include "vantrel_ui/timeline/rows.hpp"
 
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,8 +27,8 @@ using timeline::TimelineRecord;
 using timeline::TrackRow;
 
 struct SpanSnap {
-  std::int32_t target = 0;  // the tick snapped to (the start when not snapped)
-  std::int32_t start = 0;   // new start of the span
+  std::int64_t target = 0;  // the tick snapped to (the start when not snapped)
+  std::int64_t start = 0;   // new start of the span
   bool snapped = false;
   bool operator==(const SpanSnap&) const = default;
 };
@@ -35,26 +36,26 @@ struct SpanSnap {
 // The box the panel draws for a clip during a drag.
 struct GhostRow {
   std::uint32_t colour = 0;
-  std::int32_t duration = 0;
+  std::int64_t duration = 0;
   std::int32_t lane = 0;
-  std::int32_t start = 0;
+  std::int64_t start = 0;
   bool operator==(const GhostRow&) const = default;
 };
 
 struct MoveRow {
   std::string clip_id;
   std::string track_id;
-  std::int32_t start = 0;
+  std::int64_t start = 0;
   bool operator==(const MoveRow&) const = default;
 };
 
 // `TimelineSnap.snap_tick`.
 struct ClipMoveResult {
   std::string track_id;  // empty: no existing track fits; a new lane is meant
-  std::int32_t insert_tick = 0;  // magnetic insert: where in the current layout
-  std::int32_t duration = 0;
-  std::int32_t start = 0;
-  std::int32_t snap_target = 0;  // 0 when not snapped
+  std::int64_t insert_tick = 0;  // magnetic insert: where in the current layout
+  std::int64_t duration = 0;
+  std::int64_t start = 0;
+  std::int64_t snap_target = 0;  // 0 when not snapped
   std::int32_t lane = 0;
   bool snapped = false;
   bool insert = false;     // magnetic insert into the main track
@@ -67,9 +68,9 @@ struct ClipMoveResult {
 // `TimelineSnap.snap_move` (an edge trim).
 struct TrimResult {
   std::vector<GhostRow> linked;
-  std::int32_t duration = 0;
-  std::int32_t start = 0;
-  std::int32_t snap_target = 0;
+  std::int64_t duration = 0;
+  std::int64_t start = 0;
+  std::int64_t snap_target = 0;
   bool snapped = false;
   bool unchanged = true;
   bool valid = false;
@@ -80,9 +81,9 @@ struct TrimResult {
 struct GroupMoveResult {
   std::vector<GhostRow> ghosts;
   std::vector<MoveRow> moves;
-  std::int32_t delta = 0;
+  std::int64_t delta = 0;
   std::int32_t lane_offset = 0;
-  std::int32_t snap_target = 0;
+  std::int64_t snap_target = 0;
   bool snapped = false;
   bool unchanged = true;
   bool valid = false;
@@ -92,9 +93,9 @@ struct GroupMoveResult {
 // `TimelineSnap.lane_at` (a library drop).
 struct DropResult {
   std::string track_id;  // empty when the lane holds no suitable track
-  std::int32_t insert_tick = 0;
-  std::int32_t start = 0;
-  std::int32_t snap_target = 0;
+  std::int64_t insert_tick = 0;
+  std::int64_t start = 0;
+  std::int64_t snap_target = 0;
   std::int32_t lane = 0;
   bool snapped = false;
   bool insert = false;
@@ -104,60 +105,60 @@ struct DropResult {
 // The common snapping rule. The clip whose track id and clip id both equal
 // (skip_track_id, skip_clip_id) is no candidate. length 0 snaps one tick.
 SpanSnap snap_span(const std::vector<TrackRow>& tracks, const std::string& skip_track_id,
-                   const std::string& skip_clip_id, std::int32_t start, std::int32_t length,
-                   std::int32_t threshold, std::int32_t playhead);
+                   const std::string& skip_clip_id, std::int64_t start, std::int64_t length,
+                   std::int64_t threshold, std::int64_t playhead);
 
 // True when [start, start + length) overlaps no clip of `clips` other than
 // `excluded` (touching clips do not overlap).
-bool span_is_free(const std::vector<ClipRow>& clips, std::int32_t start, std::int32_t length,
+bool span_is_free(const std::vector<ClipRow>& clips, std::int64_t start, std::int64_t length,
                   const std::optional<std::string>& excluded);
 
 struct ClipBounds {
-  std::int32_t start = 0;
-  std::int32_t duration = 0;
-  std::int32_t head_room = 0;      // floored at 0
-  std::int32_t tail_room = 0;      // floored at 0
-  std::int32_t prev_end = 0;       // nearest other end at or before the start (0: none)
-  std::int32_t next_start = 0;     // nearest other start at or after the end (kNoNext: none)
+  std::int64_t start = 0;
+  std::int64_t duration = 0;
+  std::int64_t head_room = 0;      // floored at 0
+  std::int64_t tail_room = 0;      // floored at 0
+  std::int64_t prev_end = 0;       // nearest other end at or before the start (0: none)
+  std::int64_t next_start = 0;     // nearest other start at or after the end (kNoNext: none)
   bool operator==(const ClipBounds&) const = default;
 };
-inline constexpr std::int32_t kNoNext = 1'073'741'823;
+inline constexpr std::int64_t kNoNext = std::numeric_limits<std::int64_t>::max();
 std::optional<ClipBounds> clip_bounds(const std::vector<TrackRow>& tracks, const std::string& track_id,
                                       const std::string& clip_id);
 
 bool is_main_track(const std::vector<TrackRow>& tracks, const std::string& track_id);
 
 struct MagneticInsert {
-  std::int32_t insert_tick = 0;  // where the clip goes in the track's current layout
-  std::int32_t start = 0;        // its start once the track is packed again
+  std::int64_t insert_tick = 0;  // where the clip goes in the track's current layout
+  std::int64_t start = 0;        // its start once the track is packed again
   bool same_slot = false;        // the excluded clip goes back into its own slot
   bool operator==(const MagneticInsert&) const = default;
 };
 MagneticInsert magnetic_insert(const std::vector<ClipRow>& clips, const std::optional<std::string>& excluded,
-                               std::int32_t proposed_start);
+                               std::int64_t proposed_start);
 
 // One clip dragged by `delta` ticks towards `target_lane`.
 ClipMoveResult resolve_move(const TimelineRecord& timeline, const std::string& track_id,
-                            const std::string& clip_id, std::int32_t delta, std::int32_t target_lane,
-                            std::int32_t playhead, std::int32_t threshold, bool magnet);
+                            const std::string& clip_id, std::int64_t delta, std::int32_t target_lane,
+                            std::int64_t playhead, std::int64_t threshold, bool magnet);
 
 // An edge of a clip dragged by `delta` ticks. When the clip's own limits cross
 // (only overlapping or zero-length rows produce that) the edge stays put.
 TrimResult resolve_trim(const TimelineRecord& timeline, const std::string& track_id, const std::string& clip_id,
-                        bool start_edge, std::int32_t delta, std::int32_t playhead, std::int32_t threshold,
+                        bool start_edge, std::int64_t delta, std::int64_t playhead, std::int64_t threshold,
                         bool linked, bool magnet);
 
 // The selection dragged by the clip under the pointer (the anchor).
 GroupMoveResult resolve_group_move(const TimelineRecord& timeline, const std::vector<std::string>& selection,
                                    const std::string& anchor_track_id, const std::string& anchor_clip_id,
-                                   std::int32_t delta, std::int32_t target_lane, std::int32_t playhead,
-                                   std::int32_t threshold);
+                                   std::int64_t delta, std::int32_t target_lane, std::int64_t playhead,
+                                   std::int64_t threshold);
 
 // A new item of `track_kind` (TrackKindIndex) and `length` ticks dropped at
 // `proposed_start` over `target_lane`.
-DropResult resolve_drop(const TimelineRecord& timeline, std::uint8_t track_kind, std::int32_t length,
-                        std::int32_t proposed_start, std::int32_t target_lane, std::int32_t playhead,
-                        std::int32_t threshold, bool magnet);
+DropResult resolve_drop(const TimelineRecord& timeline, std::uint8_t track_kind, std::int64_t length,
+                        std::int64_t proposed_start, std::int32_t target_lane, std::int64_t playhead,
+                        std::int64_t threshold, bool magnet);
 
 // The boxes of the selected clips, sorted by lane then start.
 std::vector<GhostRow> selection_ghosts(const TimelineRecord& timeline, const std::vector<std::string>& selection);

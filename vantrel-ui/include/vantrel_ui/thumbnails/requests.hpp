@@ -22,6 +22,9 @@ struct ThumbnailRequest {
   std::filesystem::path path;
   vantrel_models::MediaId media_id;
   ThumbnailKind kind = ThumbnailKind::Video;
+  // The open project's media epoch when the picture was asked for: a picture
+  // of a project that has since been replaced is never shown.
+  std::uint64_t epoch = 0;
 };
 
 }  // namespace vantrel_ui::thumbnails

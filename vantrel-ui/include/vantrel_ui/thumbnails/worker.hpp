@@ -36,7 +36,9 @@ struct Thumbnail {
 class ThumbnailPort {
  public:
   virtual ~ThumbnailPort() = default;
-  virtual preview_worker::PostError deliver(vm::MediaId media, Thumbnail picture) = 0;
+  // `epoch` is the request's: the UI side drops it when another project has
+  // been opened since.
+  virtual preview_worker::PostError deliver(vm::MediaId media, std::uint64_t epoch, Thumbnail picture) = 0;
 };
 
 inline constexpr std::uint32_t kCardSize = 200;

@@ -6,8 +6,9 @@
 // compute from them. Nothing here touches a model or a thread; every function
 // is a pure function of its arguments.
 //
-// Ticks exchanged with the UI are signed 32-bit integers; sums of ticks
-// saturate at the 32-bit limits (sat_add). A span is the half-open interval
+// Ticks exchanged with the UI are signed 64-bit integers, as in the project
+// (a long project passes 2^31 ticks); sums of ticks saturate at the 64-bit
+// limits (sat_add). A span is the half-open interval
 // [start, start + duration). The lane index is a track row's position in
 // `tracks`, lane 0 first.
 
@@ -37,7 +38,7 @@ enum TrackKindIndex : std::uint8_t {
 struct KeyframeRow {
   std::array<float, 4> controls{};
   std::int32_t easing = 0;
-  std::int32_t tick = 0;
+  std::int64_t tick = 0;
   float x = 0.0f;
   float y = 0.0f;
   bool operator==(const KeyframeRow&) const = default;
@@ -66,13 +67,13 @@ struct ClipRow {
   std::string link_group;  // empty when the clip is not linked
   std::string media_path;  // empty for generated clips
   std::string kind;        // generated clips: "text", "rect", "ellipse", "solid", ...
-  std::int32_t start = 0;
+  std::int64_t start = 0;
   Rate start_rate;
-  std::int32_t duration = 0;
+  std::int64_t duration = 0;
   Rate duration_rate;
-  std::int32_t head_room = 0;  // how far the start may move earlier
-  std::int32_t tail_room = 0;  // how far the end may move later
-  std::vector<std::int32_t> beats;  // timeline ticks
+  std::int64_t head_room = 0;  // how far the start may move earlier
+  std::int64_t tail_room = 0;  // how far the end may move later
+  std::vector<std::int64_t> beats;  // timeline ticks
   // Keyframe rows (absolute ticks) and the constant used when a list is empty.
   std::vector<KeyframeRow> position_keys, anchor_keys, scale_keys, rotation_keys, opacity_keys,
       volume_keys;
@@ -98,8 +99,9 @@ struct TimelineRecord {
   float canvas_height = 1080.0f;
 };
 
-// a + b saturated into the 32-bit range.
-std::int32_t sat_add(std::int64_t a, std::int64_t b);
+// a + b saturated into the 64-bit range.
+std::int64_t sat_add(std::int64_t a, std::int64_t b);
+// v saturated into the 32-bit range (for what is not a tick).
 std::int32_t sat32(std::int64_t v);
 
 // One clip of the flattened list: tracks in model order, clips in model order.
@@ -109,11 +111,11 @@ struct ClipRef {
   std::string link_group;
   std::int32_t lane = 0;
   std::uint32_t colour = 0;
-  std::int32_t start = 0;
-  std::int32_t duration = 0;
+  std::int64_t start = 0;
+  std::int64_t duration = 0;
   std::uint8_t kind = kVideo;
   bool locked = false;
-  std::int32_t end() const { return sat_add(start, duration); }
+  std::int64_t end() const { return sat_add(start, duration); }
 };
 std::vector<ClipRef> flatten_clips(const TimelineRecord& timeline);
 
@@ -124,7 +126,7 @@ int main_track_lane(const std::vector<TrackRow>& tracks);
 struct EndTick {
   std::int32_t rate_den = 0;
   std::int32_t rate_num = 0;
-  std::int32_t end_tick = 0;
+  std::int64_t end_tick = 0;
   bool operator==(const EndTick&) const = default;
 };
 

@@ -35,7 +35,7 @@ SelectionState reconcile_selection(const TimelineRecord& timeline, const std::ve
                                    const std::string& primary_clip_id);
 // `ModelLookup.rows_matching`: a marquee over ticks [first_tick, last_tick)
 // and lanes (top_lane, bottom_lane). Locked tracks are never selected.
-SelectionState select_in_rect(const TimelineRecord& timeline, std::int32_t first_tick, std::int32_t last_tick,
+SelectionState select_in_rect(const TimelineRecord& timeline, std::int64_t first_tick, std::int64_t last_tick,
                               float top_lane, float bottom_lane, bool linked);
 
 }  // namespace vantrel_ui::timeline

@@ -14,14 +14,14 @@ namespace vantrel_ui::wiring {
 
 struct KeyframeInfo {
   std::int32_t easing = 0;      // of the keyframe at the tick; 0 when there is none
-  std::int32_t next_tick = -1;  // first keyframe after the tick, -1 for none
-  std::int32_t prev_tick = -1;  // last keyframe before the tick, -1 for none
+  std::int64_t next_tick = -1;  // first keyframe after the tick, -1 for none
+  std::int64_t prev_tick = -1;  // last keyframe before the tick, -1 for none
   bool has_keyframes = false;
   bool at_tick = false;
   bool operator==(const KeyframeInfo&) const = default;
 };
 
 // One pass over the rows in their order.
-KeyframeInfo keyframe_info(const std::vector<projection::KeyframeRow>& keys, std::int32_t tick);
+KeyframeInfo keyframe_info(const std::vector<projection::KeyframeRow>& keys, std::int64_t tick);
 
 }  // namespace vantrel_ui::wiring

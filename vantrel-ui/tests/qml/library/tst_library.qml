@@ -173,9 +173,9 @@ TestCase {
     // coordinates and the release ends the drag.
     function test_media_drag_data() {
         return [
-            { tag: "video", extra: {}, ticks: 240, audio: false },
-            { tag: "still image", extra: { is_image: true, duration_ticks: 0, duration_text: "" }, ticks: 120, audio: false },
-            { tag: "sound", extra: { audio_only: true, width: 0, height: 0 }, ticks: 240, audio: true },
+            { tag: "video", extra: {}, ticks: 240, kind: Kinds.Video },
+            { tag: "still image", extra: { is_image: true, duration_ticks: 0, duration_text: "" }, ticks: 120, kind: Kinds.Video },
+            { tag: "sound", extra: { audio_only: true, width: 0, height: 0 }, ticks: 240, kind: Kinds.Audio },
         ]
     }
     function test_media_drag(data) {
@@ -185,7 +185,7 @@ TestCase {
         verify(AppState.library_drag_active)
         compare(AppState.library_drag_media_id, "7")
         compare(AppState.library_drag_generator_key, "")
-        compare(AppState.library_drag_is_audio, data.audio)
+        compare(AppState.library_drag_track_kind, data.kind)
         compare(AppState.library_drag_duration_ticks, data.ticks)
         compare([AppState.library_drag_grab_x, AppState.library_drag_grab_y], [30, 40])
         compare([AppState.library_drag_width, AppState.library_drag_height], [100, 100])
@@ -228,10 +228,10 @@ TestCase {
 
     function test_preset_drag_data() {
         return [
-            { tag: "text", tab: "text", key: "text", ticks: 72 },
-            { tag: "solid", tab: "stickers", key: "solid", ticks: 120 },
-            { tag: "rect", tab: "stickers", key: "rect", ticks: 120 },
-            { tag: "ellipse", tab: "stickers", key: "ellipse", ticks: 120 },
+            { tag: "text", tab: "text", key: "text", ticks: 72, kind: Kinds.Text },
+            { tag: "solid", tab: "stickers", key: "solid", ticks: 120, kind: Kinds.Sticker },
+            { tag: "rect", tab: "stickers", key: "rect", ticks: 120, kind: Kinds.Sticker },
+            { tag: "ellipse", tab: "stickers", key: "ellipse", ticks: 120, kind: Kinds.Sticker },
         ]
     }
     function test_preset_drag(data) {
@@ -241,7 +241,8 @@ TestCase {
         verify(AppState.library_drag_active)
         compare(AppState.library_drag_generator_key, data.key)
         compare(AppState.library_drag_media_id, "")
-        compare(AppState.library_drag_is_audio, false)
+        // A preset lands on a track of its own kind, never on a video lane.
+        compare(AppState.library_drag_track_kind, data.kind)
         compare(AppState.library_drag_duration_ticks, data.ticks)
         mouseRelease(tile, 50, 50)
         verify(!AppState.library_drag_active)

@@ -316,9 +316,13 @@ TestCase {
     }
     function test_a_new_snapshot_of_the_same_clip_keeps_the_typing() {
         const pane = make_pane(text_clip("c1", {}, "Hello"))
-        pane.edit_content("Hello there")
+        const input = find(pane, "content_input")
+        input.forceActiveFocus()
+        input.selectAll()
+        keyClick(Qt.Key_T)
         pane.clip = text_clip("c1", { bold: true }, "Hello")
-        compare(pane.content, "Hello there")
+        compare(pane.content, "t")
+        compare(input.text, "t")
         compare(Probe.count("set_generator"), 0)
     }
     // ---- Look of the rows.
@@ -480,6 +484,38 @@ TestCase {
         slider.dragging = false
     }
 
+    // Typed text committed, then undone: the box shows the clip's text again
+    // and a style click sends that text, not the undone one.
+    function test_undo_then_a_style_click_sends_the_clip_text() {
+        const pane = make_pane(text_clip("c1", {}, "Hello"))
+        const input = find(pane, "content_input")
+        input.forceActiveFocus()
+        input.selectAll()
+        keyClick(Qt.Key_A)
+        find(pane, "font_size_input").forceActiveFocus()
+        compare(Probe.last("set_generator").slice(0, 2), ["c1", "a"])
+        pane.clip = text_clip("c1", {}, "a")        // the program applied it
+        pane.clip = text_clip("c1", {}, "Hello")    // and undid it
+        compare(input.text, "Hello")
+        mouseClick(find(pane, "bold_box"))
+        compare(Probe.count("set_generator"), 2)
+        const [id, text, sent] = Probe.last("set_generator")
+        compare(text, "Hello")
+        compare(sent.bold, true)
+    }
+    // Another change of the text (an applied assistant plan) shows up in the
+    // box, and a style click keeps it.
+    function test_a_changed_text_shows_and_goes_with_a_style_click() {
+        const pane = make_pane(text_clip("c1", {}, "Hello"))
+        pane.clip = text_clip("c1", { italic: true }, "Goodbye")
+        compare(find(pane, "content_input").text, "Goodbye")
+        compare(Probe.count("set_generator"), 0)
+        mouseClick(find(pane, "underline_box"))
+        const [id, text, sent] = Probe.last("set_generator")
+        compare(text, "Goodbye")
+        compare(sent.italic, true)
+        compare(sent.underline, true)
+    }
     function test_placeholder_shows_for_empty_text() {
         const pane = make_pane(text_clip("c1", {}, ""))
         compare(find(pane, "content_placeholder").text, "Default text")

@@ -271,7 +271,11 @@ TestCase {
             { tag: "left clamps to 49", rect: [0, 0, 1, 1], edge: "left", v: 80, sent: [0.49, 0, 0, 0] },
             { tag: "unchanged sends nothing", rect: [0.1, 0, 0.9, 1], edge: "left", v: 10, sent: null },
             { tag: "tiny change sends nothing", rect: [0, 0, 1, 1], edge: "top", v: 0.00005, sent: null },
-            { tag: "stored edge beyond range is brought in", rect: [0.6, 0, 0.3, 1], edge: "top", v: 5, sent: [0.49, 0.05, 0.1, 0] },
+            // A stored edge beyond the slider's range is the clip's own: an
+            // edit of another edge sends it back unchanged.
+            { tag: "stored 60 % left stays", rect: [0.6, 0, 0.3, 1], edge: "top", v: 5, sent: [0.6, 0.05, 0.1, 0] },
+            { tag: "stored 70 % bottom stays", rect: [0, 0, 1, 0.3], edge: "left", v: 20, sent: [0.2, 0, 0, 0.7] },
+            { tag: "the edited edge alone is clamped", rect: [0.6, 0, 0.3, 1], edge: "right", v: 80, sent: [0.6, 0, 0.49, 0] },
         ]
     }
     function test_crop_commits(data) {
@@ -288,6 +292,13 @@ TestCase {
         compare(call.slice(5), [false, false])
     }
 
+    function test_flip_keeps_a_stored_crop_beyond_the_slider_range() {
+        const s = createTemporaryObject(crop_component, test, { clip: clip_record({ crop_x: 0.6, crop_w: 0.3 }) })
+        mouseClick(findChild(s, "flip_v"))
+        const call = InspectorProbe.last("set_crop")
+        for (let i = 0; i < 4; ++i) fuzzyCompare(call[1 + i], [0.6, 0, 0.1, 0][i], 1e-6)
+        compare(call.slice(5), [false, true])
+    }
     function test_flip_sends_the_crop_with_one_flag_inverted() {
         const s = createTemporaryObject(crop_component, test, { clip: clip_record({ flip_v: true, crop_x: 0.1, crop_w: 0.9 }) })
         const toggle = findChild(s, "flip_h")
@@ -470,12 +481,14 @@ TestCase {
         if (data.ramp) compare(findChild(s, "effective_speed").text, data.text)
     }
 
-    // A speed point follows the pointer and keeps to the model's 0.05 to 100.
+    // A speed point follows the pointer within the curve area (0.05 at the
+    // bottom to 4 at the top); what is sent is what the handle showed.
     function test_speed_point_drag_data() {
         return [
-            { tag: "down past the bottom", dy: 400, sent: 0.05 },
-            { tag: "up past the top", dy: -300, sent: 4 * (1 - (78 - 6 - 300 + 6) / 104) },
-            { tag: "far up", dy: -5000, sent: 100 },
+            { tag: "within the area", dy: -26, sent: 2, y: 52 - 6 },
+            { tag: "down past the bottom", dy: 400, sent: 0.05, y: 104 * (1 - 0.05 / 4) - 6 },
+            { tag: "up past the top", dy: -300, sent: 4, y: -6 },
+            { tag: "far up", dy: -5000, sent: 4, y: -6 },
         ]
     }
     function test_speed_point_drag(data) {
@@ -487,11 +500,19 @@ TestCase {
         const touch = findChild(handle, "speed_point_touch")
         mousePress(touch, 6, 6)
         mouseMove(touch, 6, 6 + data.dy)
+        const shown = handle.shown_value
+        fuzzyCompare(handle.y, data.y, 1e-3)
+        // Further up while already at the top changes nothing.
+        if (data.y === -6) {
+            mouseMove(touch, 6, 6 + data.dy - 200)
+            compare(handle.shown_value, shown)
+        }
         mouseRelease(touch, 6, 6 + data.dy)
         const call = InspectorProbe.last("set_speed_point")
         compare(call[0], "c1")
         compare(call[1], 0)
         fuzzyCompare(call[2], data.sent, 1e-4)
+        fuzzyCompare(call[2], shown, 1e-6)
     }
 
     function test_speed_point_click_sends_nothing() {

@@ -383,16 +383,17 @@ TestCase {
 
     function test_library_drop_over_the_lanes_only_data() {
         return [
-            { tag: "media over the lanes", over: "lanes", key: "", media: "m7", sent: "drop_media" },
-            { tag: "preset over the lanes", over: "lanes", key: "text", media: "", sent: "drop_generator" },
-            { tag: "released over the ruler", over: "ruler", key: "", media: "m7", sent: "" },
-            { tag: "released over the headers", over: "headers", key: "", media: "m7", sent: "" },
+            { tag: "media over the lanes", over: "lanes", key: "", media: "m7", kind: Kinds.Audio, sent: "drop_media" },
+            { tag: "preset over the lanes", over: "lanes", key: "text", media: "", kind: Kinds.Text, sent: "drop_generator" },
+            { tag: "released over the ruler", over: "ruler", key: "", media: "m7", kind: Kinds.Video, sent: "" },
+            { tag: "released over the headers", over: "headers", key: "", media: "m7", kind: Kinds.Video, sent: "" },
         ]
     }
     function test_library_drop_over_the_lanes_only(data) {
         Probe.drop_target = { track_id: "2", start: 90, lane: 1, insert: false, snapped: false }
         AppState.library_drag_media_id = data.media
         AppState.library_drag_generator_key = data.key
+        AppState.library_drag_track_kind = data.kind
         AppState.library_drag_duration_ticks = 150
         const where = data.over === "lanes" ? window_of(lanes(), 400, 110)
                     : data.over === "ruler" ? window_of(find(panel, "timeline_ruler"), 400, 15)
@@ -410,8 +411,11 @@ TestCase {
             compare(a[0], 150)
             compare(a[1], Math.round(400 / 3))
             compare(a[2], 0)                           // y 110 lies in the first track's row
+            compare(a[5], Kinds.Audio)
         } else if (data.sent === "drop_generator") {
             compare(Probe.last("drop_generator"), ["text", "2", 90, 150, 1])
+            // The target is asked for the dragged item's own kind of track.
+            compare(Probe.last("lane_at")[5], Kinds.Text)
         } else {
             compare(Probe.count("drop_media") + Probe.count("drop_generator"), 0)
             compare(Probe.count("lane_at"), 0)

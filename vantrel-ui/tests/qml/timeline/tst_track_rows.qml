@@ -84,7 +84,7 @@ TestCase {
             property bool library_drag_over: false
             readonly property var drop_target: library_drag_over
                 ? TimelineSnap.lane_at(AppState.library_drag_duration_ticks, 0, 0, 0, 5,
-                                       AppState.library_drag_is_audio, TimelineState.magnet_enabled)
+                                       AppState.library_drag_track_kind, TimelineState.magnet_enabled)
                 : ({ insert: false, snapped: false })
 
             readonly property bool overlay1_shown: single_dragging && !!move_preview.valid
@@ -631,18 +631,20 @@ TestCase {
 
     function test_library_drop_landing_data() {
         return [
-            { tag: "video item on a video lane", audio: false, target: "t1", lane: 0, box: true, y: 68 },
-            { tag: "audio item on an audio lane", audio: true, target: "t2", lane: 1, box: true, y: 136 },
-            { tag: "audio item on a video lane", audio: true, target: "t1", lane: 0, box: false },
-            { tag: "locked lane", audio: false, target: "t3", lane: 2, box: false },
-            { tag: "new track below the last lane", audio: false, target: "", lane: 7, box: false },
-            { tag: "unknown track", audio: false, target: "t9", lane: 9, box: false },
+            { tag: "video item on a video lane", kind: Kinds.Video, target: "t1", lane: 0, box: true, y: 68 },
+            { tag: "audio item on an audio lane", kind: Kinds.Audio, target: "t2", lane: 1, box: true, y: 136 },
+            { tag: "text item on a text lane", kind: Kinds.Text, target: "t4", lane: 3, box: true, y: 272 },
+            { tag: "audio item on a video lane", kind: Kinds.Audio, target: "t1", lane: 0, box: false },
+            { tag: "text item on a video lane", kind: Kinds.Text, target: "t1", lane: 0, box: false },
+            { tag: "sticker on a text lane", kind: Kinds.Sticker, target: "t4", lane: 3, box: false },
+            { tag: "locked lane", kind: Kinds.Video, target: "t3", lane: 2, box: false },
+            { tag: "unknown track", kind: Kinds.Video, target: "t9", lane: 9, box: false },
         ]
     }
     function test_library_drop_landing(data) {
-        project([track("t1", 0, []), track("t2", 1, []), track("t3", 0, [], { locked: true })])
+        project([track("t1", 0, []), track("t2", 1, []), track("t3", 0, [], { locked: true }), track("t4", 2, [])])
         AppState.library_drag_active = true
-        AppState.library_drag_is_audio = data.audio
+        AppState.library_drag_track_kind = data.kind
         AppState.library_drag_duration_ticks = 40
         ClipProbe.drop_answer = { track_id: data.target, start: 30, lane: data.lane, insert: false,
                                   snapped: false, insert_tick: 0, snap_target: 0 }
@@ -655,9 +657,39 @@ TestCase {
             compare(box.x, 60)
             compare(box.width, 80)
         }
+        verify(!overlay(h, "drop_new_track_line"))
         verify(overlay(h, "drop_badge"))
         h.library_drag_over = false
         verify(!overlay(h, "drop_landing"))
+    }
+    // A drop that makes a track shows that track at its row: a line in the
+    // gap and a half-height box of the item's length.
+    function test_library_drop_onto_a_new_track_data() {
+        return [
+            { tag: "above the first lane", lane: 0 },
+            { tag: "between lanes", lane: 1 },
+            { tag: "below the last lane", lane: 2 },
+        ]
+    }
+    function test_library_drop_onto_a_new_track(data) {
+        project([track("t1", 0, []), track("t2", 1, [])])
+        AppState.library_drag_active = true
+        AppState.library_drag_track_kind = Kinds.Text
+        AppState.library_drag_duration_ticks = 40
+        ClipProbe.drop_answer = { track_id: "", start: 30, lane: data.lane, insert: false,
+                                  snapped: false, insert_tick: 0, snap_target: 0 }
+        const h = make_host()
+        h.library_drag_over = true
+        verify(!overlay(h, "drop_landing"))
+        const gap = Theme.palette.lane_gap
+        const line = overlay(h, "drop_new_track_line")
+        compare(line.y, (data.lane + 1) * 68 - gap * 0.5 - 1)
+        const landing = overlay(h, "drop_new_track_landing")
+        compare(landing.x, 60)
+        compare(landing.width, 80)
+        compare(landing.y + landing.height / 2, (data.lane + 1) * 68 - gap * 0.5)
+        h.library_drag_over = false
+        verify(!overlay(h, "drop_new_track_line"))
     }
 
     function test_library_drop_insert_and_snap() {
