@@ -10,7 +10,6 @@
 namespace vantrel_ui::testing {
 
 Probe::Probe(UiGlobals* g) : globals_(g) {
-  clip_lookup_ = records::clip_lookup();
   selection_ = records::selection_result();
   // The program's own answers to the pure questions (geometry, gizmo, view
   // limits, inspector queries); what follows records the commands.
@@ -98,8 +97,6 @@ Probe::Probe(UiGlobals* g) : globals_(g) {
   g->timeline_math()->format_timecode_handler.set([](qint64 tick, int, int, bool) {
     return QString::number(tick);
   });
-  g->clip_inspector()->clip_rows_handler.set(
-      [this](const QString&, const QString&) { return clip_lookup_; });
   g->model_lookup()->row_index_handler.set([this](const QVariant& ids, const QString& primary) {
     record("row_index", {ids, primary});
     return selection_;
@@ -137,12 +134,6 @@ void Probe::record_text_inspector() {
   ci->remove_param_keyframe_handler.set([this](const QString& id, const QString& param, qint64 tick) {
     record("remove_param_keyframe", {id, param, tick});
   });
-  ci->transform_at_handler.set([this](const QVariant&, qint64) {
-    return answers_.value("transform_at", records::transform_at()).toMap();
-  });
-  ci->clip_placement_handler.set([this](const QVariant&, qint64, double, double, double, double) {
-    return answers_.value("clip_placement", records::placement()).toMap();
-  });
 }
 
 void Probe::publish_frame(int width, int height, const QColor& colour) {
@@ -157,10 +148,8 @@ void Probe::fresh_globals() {
   globals_->reset_to_defaults();
   end_tick_ = 0;
   clock_tick_ = 0;
-  clip_lookup_ = records::clip_lookup();
   selection_ = records::selection_result();
   reset_timeline_answers();
-  answers_.clear();
   globals_->preview_state()->set_frame(QImage());
   clear();
 }

@@ -14,7 +14,6 @@ void Probe::reset_timeline_answers() {
   trim_preview_ = records::trim_result();
   group_preview_ = records::group_move_result();
   drop_target_ = records::drop_result();
-  has_links_ = false;
 }
 
 void Probe::install_timeline_handlers(UiGlobals* g) {
@@ -48,12 +47,6 @@ void Probe::install_timeline_handlers(UiGlobals* g) {
     record("rows_matching", {first, last, top, bottom, linked});
     return selection_;
   });
-  g->model_lookup()->selection_has_links_handler.set(
-      [this](const QVariant& ids) {
-        record("selection_has_links", {ids});
-        return has_links_;
-      });
-
   g->timeline_state()->remove_marker_handler.set(
       [this](const QString& id) { record("remove_marker", {id}); });
   EffectsState* fx = g->effects_state();
