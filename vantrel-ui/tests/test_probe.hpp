@@ -2,10 +2,10 @@
 // Test stand-in for the program side of the UI globals. The program's own
 // handlers answer the pure questions (the gizmo and the view limits, clip,
 // link and keyframe lookups, transforms, the ruler's marks, the seek's
-// snapping); the probe's handlers record the commands the markup sends. A few
+// snapping, the rubber band's selection); the probe's handlers record the commands the markup sends. A few
 // questions still answer with what the test sets: the timeline's end and its
-// timecodes, the selection after a snapshot, and the move, trim, drop and
-// marquee previews (timeline_probe.cpp).
+// timecodes, the selection after a snapshot, and the move, trim and drop
+// previews (timeline_probe.cpp).
 
 #include "vantrel_ui/ui_globals.hpp"
 

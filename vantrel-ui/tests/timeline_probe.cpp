@@ -1,7 +1,7 @@
 // The program's side of the timeline panel for the markup tests: the edit
-// callbacks record their arguments; the move, trim, drop and marquee
-// questions answer with what the test set. The ruler's marks and the seek's
-// snapping are the program's own (installed by the probe).
+// callbacks record their arguments; the move, trim and drop questions answer
+// with what the test set. The ruler's marks, the seek's snapping and the
+// rubber band's selection are the program's own (installed by the probe).
 
 #include "test_probe.hpp"
 
@@ -41,11 +41,6 @@ void Probe::install_timeline_handlers(UiGlobals* g) {
                                    qint64 threshold, bool is_audio, bool magnet) {
     record("lane_at", {duration, tick, lane, playhead, threshold, is_audio, magnet});
     return drop_target_;
-  });
-  g->model_lookup()->rows_matching_handler.set([this](qint64 first, qint64 last, double top,
-                                                      double bottom, bool linked) {
-    record("rows_matching", {first, last, top, bottom, linked});
-    return selection_;
   });
   g->timeline_state()->remove_marker_handler.set(
       [this](const QString& id) { record("remove_marker", {id}); });
