@@ -242,27 +242,28 @@ TestCase {
         AppState.library_drag_active = false
     }
 
+    // Clip 10 on lane 0 over ticks 0 .. 300, clip 20 on lane 1 over 90 .. 120;
+    // at zoom 3 a tick is 3 px, and lane 0 starts 68 px down.
     function test_rubber_band_selects_beyond_three_pixels_and_a_click_clears() {
-        Probe.selection = { clip_id: "10", track_id: "1", clip_ids: ["10"] }
+        Probe.apply_project(project([track("1", [{ id: "10", name: "A", start: 0, duration: 300 }]),
+                                     track("2", [{ id: "20", name: "B", start: 90, duration: 30 }]),
+                                     track("3")]))
         mousePress(lanes(), 300, 150)
         mouseMove(lanes(), 303, 153)
         verify(!TimelineInteraction.marquee_active)
-        compare(Probe.count("rows_matching"), 0)
+        compare(TimelineState.selected_clips, [])
+        // Ticks 100 .. 101 of lane 1: clip 20.
         mouseMove(lanes(), 303.5, 153)
         verify(TimelineInteraction.marquee_active)
-        compare(Probe.count("rows_matching"), 1)
-        // Ticks from the band's x, lanes from its y (lane 0 starts at 68).
-        const a = Probe.last("rows_matching")
-        compare(a[0], 100); compare(a[1], 101)
-        fuzzyCompare(a[2], 150 / 68 - 1, 1e-6)
-        compare(a[4], true)
+        compare(TimelineState.selected_clip, "20")
+        compare(TimelineState.selected_track, "2")
+        compare(TimelineState.selected_clips, ["20"])
+        verify(find(panel, "marquee").visible)
+        // Back to lane 0 and tick 6: both clips, the top lane's first.
+        mouseMove(lanes(), 20, 10)
+        compare(TimelineState.selected_clips, ["10", "20"])
         compare(TimelineState.selected_clip, "10")
         compare(TimelineState.selected_track, "1")
-        compare(TimelineState.selected_clips, ["10"])
-        verify(find(panel, "marquee").visible)
-        mouseMove(lanes(), 20, 10)
-        compare(Probe.count("rows_matching"), 2)
-        compare(Probe.last("rows_matching")[2], 10 / 68 - 1)
         mouseRelease(lanes(), 20, 10)
         verify(!TimelineInteraction.marquee_active)
         compare(TimelineState.selected_clip, "10")      // a finished band keeps its selection
@@ -284,8 +285,7 @@ TestCase {
         // The band lives in content coordinates: the scroll is added back.
         compare(TimelineInteraction.marquee_start_x, 300)
         compare(TimelineInteraction.marquee_end_x, 330)
-        compare(Probe.last("rows_matching")[0], 100)
-        compare(Probe.last("rows_matching")[1], 110)
+        compare(TimelineState.selected_clips, [])   // ticks 100 .. 110 of the empty lane 1
         mouseRelease(lanes(), 30, 150)
         verify(!TimelineInteraction.marquee_active)
     }
