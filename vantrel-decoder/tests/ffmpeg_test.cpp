@@ -9,6 +9,8 @@
 #include <fstream>
 #include <string>
 
+#include "test_media.hpp"
+
 namespace fs = std::filesystem;
 using vantrel_decoder::DecodeError;
 namespace ff = vantrel_decoder::ffmpeg;
@@ -17,18 +19,7 @@ namespace {
 
 std::string media(const char* name) { return std::string(VANTREL_TEST_MEDIA_DIR) + "/" + name; }
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    std::string templ = (fs::temp_directory_path() / "vantrel-ffmpeg-XXXXXX").string();
-    path = ::mkdtemp(templ.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ec);
-    fs::remove_all(path, ec);
-  }
-};
+using vantrel_test::TempDir;
 
 }  // namespace
 

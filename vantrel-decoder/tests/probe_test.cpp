@@ -44,15 +44,15 @@ TEST(Probe, ReadsKindSizeRateAndLength) {
 }
 
 TEST(Probe, CapitalExtensionIsStillAndFailures) {
-  const fs::path dir = fs::path(VANTREL_TEST_MEDIA_DIR) / "probe-test";
-  fs::create_directories(dir);
-  fs::copy_file(media("still.png"), dir / "SHOT.PNG", fs::copy_options::overwrite_existing);
+  const vantrel_test::TempDir temp;
+  const fs::path& dir = temp.path;
+  fs::copy_file(media("still.png"), dir / "SHOT.PNG");
   auto upper = probe_media(dir / "SHOT.PNG");
   ASSERT_TRUE(upper.ok());
   EXPECT_TRUE(upper->is_still);
   // What a file is comes from its content: a video named like a picture is a
   // video, a picture named like text is a picture.
-  fs::copy_file(media("long_40s.mp4"), dir / "clip.jpg", fs::copy_options::overwrite_existing);
+  fs::copy_file(media("long_40s.mp4"), dir / "clip.jpg");
   auto fake = probe_media(dir / "clip.jpg");
   ASSERT_TRUE(fake.ok());
   EXPECT_FALSE(fake->is_still);

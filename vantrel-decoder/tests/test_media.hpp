@@ -1,14 +1,37 @@
 #pragma once
 // Helpers shared by the decoder's tests.
 
+#include <stdlib.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
 #include "vantrel_decoder/video/frame.hpp"
 
 namespace vantrel_test {
 
 inline std::string media(const std::string& name) { return std::string(VANTREL_TEST_MEDIA_DIR) + "/" + name; }
+
+// A fresh folder under the system's temporary folder, removed with what it
+// holds at the end (made writable again first). Files a test makes go here,
+// never into the shared media folder that other tests and runs read.
+struct TempDir {
+  std::filesystem::path path;
+  TempDir() {
+    std::string templ = (std::filesystem::temp_directory_path() / "vantrel-decoder-XXXXXX").string();
+    path = ::mkdtemp(templ.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::permissions(path, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
+    std::filesystem::remove_all(path, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  std::filesystem::path operator/(const std::string& name) const { return path / name; }
+};
 
 // FNV-1a over the visible bytes of every plane (row padding excluded).
 inline std::uint64_t visible_hash(const vantrel_decoder::video::VideoFrame& f) {

@@ -329,9 +329,8 @@ TEST(EngineMends, FailedRollbackReturnsToTheStateBeforeTheGroup) {
 }
 
 TEST(Engine, SaveWritesTheFileAndMarksTheProjectSaved) {
-  const fs::path folder = fs::temp_directory_path() / "vantrel-engine-save";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+  const TempDir temp;
+  const fs::path& folder = temp.path();
   Session s;
   const fs::path file = folder / "p.vantrel";
   const uint64_t revision = s.engine.revision();
@@ -355,13 +354,11 @@ TEST(Engine, SaveWritesTheFileAndMarksTheProjectSaved) {
   EXPECT_EQ(s.engine.project_path(), file);
   EXPECT_EQ(s.engine.saved_revision(), saved);
   EXPECT_TRUE(s.engine.has_unsaved_changes());
-  fs::remove_all(folder);
 }
 
 TEST(EngineMends, DryRunWritesNoFile) {
-  const fs::path folder = fs::temp_directory_path() / "vantrel-engine-dry-run";
-  fs::remove_all(folder);
-  fs::create_directories(folder);
+  const TempDir temp;
+  const fs::path& folder = temp.path();
   Session s;
   const uint64_t saved = s.engine.saved_revision();
   auto outcome = s.engine.dry_run(Action::Project{ProjectAction::Save{folder / "p.vantrel"}});
@@ -379,7 +376,6 @@ TEST(EngineMends, DryRunWritesNoFile) {
   ASSERT_TRUE(s.engine.dry_run(Action::RemoveClip{s.b}));
   EXPECT_EQ(s.project().clip(s.b), nullptr);
   EXPECT_TRUE(fs::is_empty(folder));
-  fs::remove_all(folder);
 }
 
 }  // namespace

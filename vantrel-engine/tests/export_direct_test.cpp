@@ -16,6 +16,8 @@ extern "C" {
 #include <vantrel_engine/composite.hpp>
 #include <vantrel_engine/export.hpp>
 
+#include "test_support.hpp"
+
 namespace vm = vantrel_models;
 namespace vc = vantrel_compositor;
 namespace fs = std::filesystem;
@@ -225,20 +227,17 @@ TEST(PlainFrames, SourcesThatPassThroughAndSourcesThatDoNot) {
         EXPECT_LT(csum / static_cast<double>(yuv.size() - luma), 7.0);
       }
     }
-    const fs::path out = fs::temp_directory_path() / (std::string("vantrel-direct-") + c.file + ".mp4");
-    auto stats = export_::export_project(f.project, out, false, {}, always);
+    const vantrel_engine::testing::TempDir dir;
+    auto stats = export_::export_project(f.project, dir / "out.mp4", false, {}, always);
     ASSERT_TRUE(stats) << stats.error().to_string();
     EXPECT_EQ(stats->frames, static_cast<std::uint64_t>(f.c().timeline.duration.value));
-    fs::remove(out);
   }
 }
 
 // A frame that cannot be made half-way through stops the export with that
 // failure, from the frame thread to the caller, and leaves nothing behind.
 TEST(PipelinedExport, AFailureHalfWayLeavesNoFile) {
-  const fs::path dir = fs::temp_directory_path() / "vantrel-direct-failure";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const vantrel_engine::testing::TempDir dir;
   const fs::path doomed = dir / "doomed.mp4";
   fs::copy_file(media("unrotated_320x240.mp4"), doomed);
   OneClip f("unrotated_320x240.mp4");
@@ -257,6 +256,5 @@ TEST(PipelinedExport, AFailureHalfWayLeavesNoFile) {
   ASSERT_FALSE(result);
   EXPECT_TRUE(result.error().is<EngineError::Io>()) << result.error().to_string();  // as the compositor's path says it
   EXPECT_EQ(reached, static_cast<std::uint64_t>(end));  // every frame before the missing clip was encoded
-  EXPECT_TRUE(fs::is_empty(dir));
-  fs::remove_all(dir);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
 }

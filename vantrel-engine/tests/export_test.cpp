@@ -15,6 +15,8 @@ extern "C" {
 #include <vantrel_engine/export.hpp>
 #include <vantrel_models/persist.hpp>
 
+#include "test_support.hpp"
+
 namespace vm = vantrel_models;
 namespace fs = std::filesystem;
 using namespace vantrel_engine;
@@ -24,19 +26,7 @@ namespace {
 
 fs::path media(const char* name) { return fs::path(VANTREL_TEST_MEDIA_DIR) / name; }
 
-class TempDir {
- public:
-  TempDir() {
-    std::string t = (fs::temp_directory_path() / "vantrel-export-XXXXXX").string();
-    path_ = ::mkdtemp(t.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  fs::path operator/(const char* n) const { return path_ / n; }
-  std::size_t entries() const { return std::distance(fs::directory_iterator(path_), fs::directory_iterator()); }
-
- private:
-  fs::path path_;
-};
+using vantrel_engine::testing::TempDir;
 
 vm::Track make_track(vm::TrackKind kind) {
   vm::Track t;

@@ -11,6 +11,8 @@
 #include <vantrel_engine/composite.hpp>
 #include <vantrel_engine/import.hpp>
 
+#include "test_support.hpp"
+
 namespace vm = vantrel_models;
 namespace vc = vantrel_compositor;
 namespace fs = std::filesystem;
@@ -109,14 +111,12 @@ TEST(LayerDecode, LayersDecodedTogetherHoldWhatEachDecodesAlone) {
 }
 
 TEST(LayerDecode, AFileGoneFailsTheFrameAsItWouldAlone) {
-  const fs::path dir = fs::temp_directory_path() / "vantrel-layer-decode";
-  fs::remove_all(dir);
-  fs::create_directories(dir);
+  const vantrel_engine::testing::TempDir dir;
   fs::copy_file(media("long_gop_bframes.mp4"), dir / "gone.mp4");
   Layered f;
   f.layer(f.add_media(media("long_gop_bframes.mp4")), 0, 20);
   f.layer(f.add_media(dir / "gone.mp4"), 0, 20);
-  fs::remove_all(dir);
+  fs::remove(dir / "gone.mp4");
   DecoderPool pool;
   generator_raster::TextContext text;
   CompositeInputs in;
@@ -132,8 +132,7 @@ TEST(LayerDecode, FramesAtTheCacheSizeAreTheFullPictureScaled) {
   // the decoder's picture (a plain 1080p-high file), made upright first (a
   // turned one), or as decoded (720p). Decoded and then read back from the
   // cache, it is the full-size frame scaled.
-  const fs::path dir = fs::temp_directory_path() / "vantrel-layer-decode-cache";
-  fs::remove_all(dir);
+  const vantrel_engine::testing::TempDir dir;
   for (const char* name : {"portrait_1080x1920.mp4", "portrait_rotated.mp4", "h264_aac_720p.mp4"}) {
     SCOPED_TRACE(name);
     auto cache = vantrel_cache::diskcache::FrameCache::open(dir / name, 1 << 30);
@@ -168,5 +167,4 @@ TEST(LayerDecode, FramesAtTheCacheSizeAreTheFullPictureScaled) {
     }
     EXPECT_GT(cache->stats().entries, 0u);
   }
-  fs::remove_all(dir);
 }

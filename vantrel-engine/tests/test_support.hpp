@@ -2,7 +2,10 @@
 // A small editing session shared by the engine tests.
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
 
 #include <vantrel_engine/engine.hpp>
@@ -40,5 +43,30 @@ vm::Generator text_generator(std::string content);
 
 // The project as its file holds it.
 std::string saved_text(const Engine& engine);
+
+// A fresh folder under the system's temporary folder, removed with what it
+// holds at the end: tests that run at once (two ctest runs, other build trees
+// on the machine) never share one.
+class TempDir {
+ public:
+  TempDir() {
+    std::string t = (std::filesystem::temp_directory_path() / "vantrel-engine-XXXXXX").string();
+    path_ = ::mkdtemp(t.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(const std::string& name) const { return path_ / name; }
+  std::size_t entries() const {
+    return std::distance(std::filesystem::directory_iterator(path_), std::filesystem::directory_iterator());
+  }
+
+ private:
+  std::filesystem::path path_;
+};
 
 }  // namespace vantrel_engine::testing

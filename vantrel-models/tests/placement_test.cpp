@@ -1,5 +1,7 @@
 #include "fixture.hpp"
 
+#include <stdlib.h>
+
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -393,7 +395,10 @@ TEST(Media, InsertRemoveInUse) {
 
 TEST(Media, FindByPathComponentsAndCanonicalForms) {
   namespace fs = std::filesystem;
-  const fs::path dir = fs::temp_directory_path() / ("vantrel-models-find-" + std::to_string(MediaId::next().value));
+  // A folder of this run's own: a name made from an id counter is the same in
+  // every run, so runs at once would remove each other's file.
+  std::string name = (fs::temp_directory_path() / "vantrel-models-find-XXXXXX").string();
+  const fs::path dir = ::mkdtemp(name.data());
   fs::create_directories(dir / "sub");
   const fs::path file = dir / "clip.mp4";
   std::ofstream(file) << "x";

@@ -14,22 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "../test_media.hpp"
+
 namespace sound_test {
 
 inline std::string media(const char* name) { return std::string(VANTREL_TEST_MEDIA_DIR) + "/" + name; }
 
-struct TempDir {
-  std::filesystem::path path;
-  TempDir() {
-    std::string templ = (std::filesystem::temp_directory_path() / "vantrel-sound-XXXXXX").string();
-    path = ::mkdtemp(templ.data());
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::filesystem::path operator/(const std::string& name) const { return path / name; }
-};
+using vantrel_test::TempDir;
 
 // An IEEE-float WAV file (values beyond -1..1 survive, unlike 16-bit PCM).
 inline void write_wav(const std::filesystem::path& path, uint32_t rate, uint16_t channels,

@@ -12,9 +12,13 @@
 #include "vantrel_ui/strips/worker.hpp"
 #include "vantrel_ui/thumbnails/worker.hpp"
 
+#include <vantrel_common/log.hpp>
+
 namespace vantrel_ui::main {
 
 namespace {
+
+constexpr std::string_view kTarget = "vantrel_ui";
 
 // What the factories hand each other between the start-up steps.
 struct Made {
@@ -61,6 +65,8 @@ void make_workers(WorkerFactories& factories) {
     auto worker = preview_worker::PreviewWorker::spawn(std::move(config));
     if (!worker) return vantrel_common::Err{worker.error()};
     auto handle = std::make_shared<preview_worker::PreviewWorker>(std::move(worker).value());
+    VLOG_DEBUG(kTarget, "preview worker spawned (empty session)", {"duration_ticks", handle->ready().duration_ticks},
+               {"tl_rate", handle->ready().rate_text()});
     shell.commands = shell::worker_commands(handle->sender());
     shell.editor = shell.commands;
     shell.session_port = std::make_shared<preview_worker::AgentSession>(handle->sender());

@@ -161,7 +161,7 @@ std::optional<std::string> run(WorkerConfig config, Receiver<WorkerCommand> comm
 
   WorkerReady report{engine.project().timeline.duration().value, engine.project().timeline.frame_rate};
   VLOG_DEBUG(kTarget, "preview worker ready (empty project)", {"duration_ticks", report.duration_ticks},
-             {"tl_rate", std::to_string(report.tl_rate.num) + "/" + std::to_string(report.tl_rate.den)});
+             {"tl_rate", report.rate_text()});
   if (!ready.send(ReadyMessage(report))) return std::string("sending on a disconnected channel");
   { auto gone = std::move(ready); }
 

@@ -91,6 +91,8 @@ class EngineTarget final : public LoopTarget {
 struct WorkerReady {
   std::int64_t duration_ticks = 0;
   vm::Rational tl_rate;
+  // The rate as the log fields give it, e.g. "24/1".
+  std::string rate_text() const { return std::to_string(tl_rate.num) + "/" + std::to_string(tl_rate.den); }
 };
 
 struct WorkerConfig {

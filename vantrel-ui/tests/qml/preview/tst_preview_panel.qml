@@ -663,7 +663,6 @@ TestCase {
         mouseMove(area, 350, 300, -1, Qt.LeftButton)
         waitForRendering(panel)
         const image = grabImage(panel)
-        image.save("/tmp/vantrel_preview_panel.png")
         // Viewport origin in the panel: (10, 50).
         const at = (x, y) => image.pixel(10 + x, 50 + y)
         compare(at(600, 450), Qt.color("#ff0000"), "picture")
