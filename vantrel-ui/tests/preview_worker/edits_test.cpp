@@ -22,6 +22,23 @@ TEST(WorkerIds, DecimalTextWithAnOptionalPlus) {
   for (const auto& c : cases) EXPECT_EQ(pw::parse_id_value(c.text), c.want) << c.text;
 }
 
+// Frame requests and live transforms are taken by the loop's drains; one that
+// reaches the dispatcher all the same is logged and refused in every build.
+TEST(WorkerDispatch, DrainedCommandsThatReachTheDispatcherAreLoggedAndRefused) {
+  WorkerFixture f;
+  const auto clip = f.solid(f.track(vm::TrackKind::Video), 0, 30);
+  pw::ClipTransform moved;
+  moved.position_x = 0.25f;
+  Capture cap;
+  pw::dispatch(f.w, C::RequestFrame{10});
+  pw::dispatch(f.w, C::PreviewTransform{WorkerFixture::id(clip), moved, 10});
+  EXPECT_TRUE(cap.contains("internal error: entered unreachable code: frames are handled by the drain below"));
+  EXPECT_TRUE(cap.contains("internal error: entered unreachable code: overrides are handled by the drain below"));
+  EXPECT_TRUE(f.port->snapshot().frames.empty());
+  EXPECT_FALSE(f.engine.transform_override().has_value());
+  EXPECT_EQ(f.published(), 0u);
+}
+
 TEST(WorkerDrops, EmptySpaceCreatesANumberedLaneAndOneUndoRemovesBoth) {
   WorkerFixture f;
   f.track(vm::TrackKind::Video, "V1");
