@@ -5,9 +5,14 @@ set(VANTREL_TEST_MEDIA_DIR ${CMAKE_BINARY_DIR}/test-media)
 find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 
-# Warnings on everywhere, never as errors.
+# Warnings on for every project target (and the moc and QML compiler output
+# built into them); with VANTREL_WERROR, as CI builds, a warning fails the
+# build. A false warning is silenced where it arises, with a comment saying
+# why, never here.
+option(VANTREL_WERROR "Treat compiler warnings in project code as errors" OFF)
 add_library(vantrel_warnings INTERFACE)
-target_compile_options(vantrel_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter)
+target_compile_options(vantrel_warnings INTERFACE -Wall -Wextra -Wno-unused-parameter
+  $<$<BOOL:${VANTREL_WERROR}>:-Werror>)
 
 if(VANTREL_BUILD_TESTS)
   find_package(GTest REQUIRED)

@@ -344,7 +344,9 @@ TEST(ClipRow, HeadAndTailRoom) {
     // Converting the room back never gives more source than the clip has spare.
     const int64_t spare_head = c.source.start.value;
     auto back = vm::rescale_ticks(pj::head_room(clip, p), {30, 1}, c.media_rate);
-    if (c.media_rate != vm::Rational{30, 1}) EXPECT_LE(*back, std::max<int64_t>(spare_head - 1, 0)) << c.what;
+    if (c.media_rate != vm::Rational{30, 1}) {
+      EXPECT_LE(*back, std::max<int64_t>(spare_head - 1, 0)) << c.what;
+    }
   }
   vm::Project p = project_at_30();
   vm::MediaSource still = media(1, "/logo.png", {25, 1}, 125);

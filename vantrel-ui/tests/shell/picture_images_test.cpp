@@ -44,7 +44,9 @@ TEST(PictureImages, ImageOutlivesItsPictureAndAReusedAddressIsANewPicture) {
   // A later picture at any address, even the old one, gets its own image.
   auto b = picture(2, 2, 90);
   const QImage next = images.image_of(b);
-  if (b.get() == address) EXPECT_NE(next.cacheKey(), kept.cacheKey());
+  if (b.get() == address) {
+    EXPECT_NE(next.cacheKey(), kept.cacheKey());
+  }
   EXPECT_EQ(QColor(next.pixel(0, 0)), QColor(90, 255, 255));
 }
 
