@@ -6,7 +6,7 @@
 
 #include "vantrel_ui/frame_view.hpp"
 #include "vantrel_ui/globals/preview.hpp"
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

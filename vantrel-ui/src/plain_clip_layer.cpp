@@ -15,7 +15,7 @@
 
 #include "vantrel_ui/globals/kinds.hpp"
 #include "vantrel_ui/library_items.hpp"
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 namespace vantrel_ui {
 

@@ -1,7 +1,7 @@
 #include "vantrel_ui/ruler_tick_model.hpp"
 
 #include "vantrel_ui/ruler/ruler.hpp"
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <QQmlEngine>
 

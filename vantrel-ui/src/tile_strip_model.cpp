@@ -2,7 +2,7 @@
 
 #include <QQmlEngine>
 
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 namespace vantrel_ui {
 

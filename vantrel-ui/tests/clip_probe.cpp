@@ -1,7 +1,7 @@
 #include "clip_probe.hpp"
 
-#include "vantrel_ui/records.hpp"
-#include "vantrel_ui/row_model.hpp"
+#include "vantrel_ui/bridge/base/records.hpp"
+#include "vantrel_ui/bridge/base/row_model.hpp"
 
 #include <QColor>
 #include <QDir>

@@ -5,7 +5,7 @@
 // keyframe ticks from the row's lists) or with what the test set (snap
 // results, tile pictures).
 
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <QObject>
 #include <QPointer>

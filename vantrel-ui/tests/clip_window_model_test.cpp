@@ -6,7 +6,7 @@
 
 #include "vantrel_ui/clip_window_model.hpp"
 #include "vantrel_ui/plain_clip_layer.hpp"
-#include "vantrel_ui/row_model.hpp"
+#include "vantrel_ui/bridge/base/row_model.hpp"
 
 #include <gtest/gtest.h>
 

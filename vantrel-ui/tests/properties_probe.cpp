@@ -1,6 +1,6 @@
 #include "properties_probe.hpp"
 
-#include "vantrel_ui/records.hpp"
+#include "vantrel_ui/bridge/base/records.hpp"
 
 namespace vantrel_ui::testing {
 

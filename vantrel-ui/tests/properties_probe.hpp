@@ -3,7 +3,7 @@
 // callbacks of ClipInspector and EffectsState record their arguments, and the
 // pure transform_at and clip_placement answer with what the test set.
 
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <QHash>
 #include <QObject>

@@ -2,7 +2,7 @@
 // Test stand-in for the program side of the UI globals: installs handlers that
 // record every invocation and answer with values the test sets.
 
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <QTemporaryDir>
 #include <QObject>

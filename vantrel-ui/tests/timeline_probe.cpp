@@ -4,7 +4,7 @@
 
 #include "test_probe.hpp"
 
-#include "vantrel_ui/row_model.hpp"
+#include "vantrel_ui/bridge/base/row_model.hpp"
 #include "vantrel_ui/ruler/ruler.hpp"
 
 #include <QVariant>

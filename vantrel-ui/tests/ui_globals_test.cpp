@@ -3,7 +3,7 @@
 
 #include "qt_app.hpp"
 
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 
 #include "qt_app.hpp"
 
-#include "vantrel_ui/main_window.hpp"
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/main_window.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <gtest/gtest.h>
 

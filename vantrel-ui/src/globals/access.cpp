@@ -2,8 +2,8 @@
 // accessors of each global in globals/list.hpp.
 #include "vantrel_ui/globals.hpp"
 
-#include "vantrel_ui/main_window.hpp"
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/main_window.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <QJSEngine>
 #include <QQmlEngine>

@@ -5,7 +5,7 @@
 #include "vantrel_ui/main/posted.hpp"
 #include "vantrel_ui/platform/folders.hpp"
 #include "vantrel_ui/recent/recent.hpp"
-#include "vantrel_ui/row_model.hpp"
+#include "vantrel_ui/bridge/base/row_model.hpp"
 #include "vantrel_ui/shell/handlers.hpp"
 
 #include <vantrel_common/log.hpp>

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "vantrel_ui/projection/session_record.hpp"
-#include "vantrel_ui/row_model.hpp"
+#include "vantrel_ui/bridge/base/row_model.hpp"
 #include "vantrel_ui/shell/editor_commands.hpp"
 
 namespace vantrel_ui::shell::convert {

@@ -6,8 +6,8 @@
 #include <QPointer>
 #include <QVariantList>
 
-#include "vantrel_ui/row_model.hpp"
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/row_model.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 #include "vantrel_ui/wiring/session_io.hpp"
 
 namespace vantrel_ui::shell {

@@ -5,7 +5,7 @@
 
 #include <QEvent>
 
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 namespace vantrel_ui::shell {
 

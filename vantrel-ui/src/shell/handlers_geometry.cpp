@@ -16,13 +16,13 @@
 #include "convert.hpp"
 #include "vantrel_ui/gizmo/gizmo.hpp"
 #include "vantrel_ui/properties/properties.hpp"
-#include "vantrel_ui/records.hpp"
+#include "vantrel_ui/bridge/base/records.hpp"
 #include "vantrel_ui/ruler/ruler.hpp"
 #include "vantrel_ui/snap/snap.hpp"
 #include "vantrel_ui/timecode/timecode.hpp"
 #include "vantrel_ui/timeline/rows.hpp"
 #include "vantrel_ui/timeline/selection.hpp"
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 #include "vantrel_ui/wiring/properties.hpp"
 
 namespace vantrel_ui::shell {

@@ -6,7 +6,7 @@
 #include <QPointer>
 #include <QTimer>
 
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 namespace vantrel_ui::shell {
 

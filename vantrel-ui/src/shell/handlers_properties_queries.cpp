@@ -7,9 +7,9 @@
 #include <QPointer>
 #include <QVariantList>
 
-#include "vantrel_ui/records.hpp"
-#include "vantrel_ui/row_model.hpp"
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/records.hpp"
+#include "vantrel_ui/bridge/base/row_model.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 namespace vantrel_ui::shell {
 

@@ -15,7 +15,7 @@
 
 #include "vantrel_ai/providers/openai_compat.hpp"
 #include "vantrel_common/log.hpp"
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 namespace vantrel_ui::shell {
 

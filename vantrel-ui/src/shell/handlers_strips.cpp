@@ -9,7 +9,7 @@
 #include "convert.hpp"
 #include "vantrel_ui/shell/picture_images.hpp"
 #include "vantrel_ui/strips/worker.hpp"
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 namespace vantrel_ui::shell {
 

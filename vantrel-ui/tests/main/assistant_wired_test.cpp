@@ -12,12 +12,12 @@
 #include "vantrel_ui/main/posted.hpp"
 #include "vantrel_ui/main/shell.hpp"
 #include "vantrel_ui/preview_worker/worker.hpp"
-#include "vantrel_ui/row_model.hpp"
+#include "vantrel_ui/bridge/base/row_model.hpp"
 #include "vantrel_ui/shell/handlers.hpp"
 #include "vantrel_ui/shell/worker_commands.hpp"
 #include "vantrel_ui/strips/worker.hpp"
-#include "vantrel_ui/ui_globals.hpp"
-#include "vantrel_ui/ui_thread.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_thread.hpp"
 
 #include <QTest>
 

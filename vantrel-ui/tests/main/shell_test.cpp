@@ -6,8 +6,8 @@
 
 #include "../platform/temp_dir.hpp"
 #include "../qt_app.hpp"
-#include "vantrel_ui/row_model.hpp"
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/row_model.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <gtest/gtest.h>
 

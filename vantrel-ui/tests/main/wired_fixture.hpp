@@ -6,11 +6,11 @@
 #include "../qt_app.hpp"
 
 #include "vantrel_ui/globals.hpp"
-#include "vantrel_ui/row_model.hpp"
+#include "vantrel_ui/bridge/base/row_model.hpp"
 #include "vantrel_ui/shell/editor_commands.hpp"
 #include "vantrel_ui/strips/worker.hpp"
-#include "vantrel_ui/ui_globals.hpp"
-#include "vantrel_ui/ui_thread.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_thread.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>

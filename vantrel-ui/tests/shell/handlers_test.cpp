@@ -6,7 +6,7 @@
 
 #include "vantrel_ui/shell/handlers.hpp"
 #include "vantrel_ui/shell/session_record.hpp"
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <gtest/gtest.h>
 

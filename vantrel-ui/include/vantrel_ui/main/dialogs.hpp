@@ -5,7 +5,7 @@
 // choice, send editor commands or write a UI property; a cancel does nothing.
 
 #include "vantrel_ui/main/editor_commands.hpp"
-#include "vantrel_ui/ui_thread.hpp"
+#include "vantrel_ui/bridge/base/ui_thread.hpp"
 
 #include <filesystem>
 #include <functional>

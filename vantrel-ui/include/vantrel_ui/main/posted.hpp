@@ -9,8 +9,8 @@
 // The thumbnail cache lives on the UI thread alone.
 
 #include "vantrel_ui/globals.hpp"
-#include "vantrel_ui/main_window.hpp"
-#include "vantrel_ui/ui_thread.hpp"
+#include "vantrel_ui/bridge/base/main_window.hpp"
+#include "vantrel_ui/bridge/base/ui_thread.hpp"
 
 #include <vantrel_ai/worker.hpp>
 #include <vantrel_common/result.hpp>

@@ -23,7 +23,7 @@
 #include "vantrel_ui/main/dialogs.hpp"
 #include "vantrel_ui/main/editor_commands.hpp"
 #include "vantrel_ui/main/project_actions.hpp"
-#include "vantrel_ui/main_window.hpp"
+#include "vantrel_ui/bridge/base/main_window.hpp"
 #include "vantrel_ui/shell/editor_commands.hpp"
 #include "vantrel_ui/strips/worker.hpp"
 

@@ -1,4 +1,4 @@
-#include "vantrel_ui/row_model.hpp"
+#include "vantrel_ui/bridge/base/row_model.hpp"
 
 #include <QSet>
 

@@ -1,4 +1,4 @@
-#include "vantrel_ui/ui_thread.hpp"
+#include "vantrel_ui/bridge/base/ui_thread.hpp"
 
 #include "vantrel_ui/callback.hpp"
 

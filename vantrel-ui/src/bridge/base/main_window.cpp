@@ -1,4 +1,4 @@
-#include "vantrel_ui/main_window.hpp"
+#include "vantrel_ui/bridge/base/main_window.hpp"
 
 #include <vantrel_common/log.hpp>
 

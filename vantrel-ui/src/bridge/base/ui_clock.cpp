@@ -1,4 +1,4 @@
-#include "vantrel_ui/ui_clock.hpp"
+#include "vantrel_ui/bridge/base/ui_clock.hpp"
 
 #include <QElapsedTimer>
 

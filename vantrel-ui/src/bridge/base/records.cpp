@@ -1,4 +1,4 @@
-#include "vantrel_ui/records.hpp"
+#include "vantrel_ui/bridge/base/records.hpp"
 
 #include <QColor>
 #include <QVariantList>

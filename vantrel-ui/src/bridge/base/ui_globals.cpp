@@ -1,4 +1,4 @@
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <QMetaProperty>
 #include <QQmlEngine>

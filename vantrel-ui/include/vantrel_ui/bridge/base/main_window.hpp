@@ -3,8 +3,8 @@
 // its event loop, and hands out weak handles through which other threads post
 // closures to the UI thread.
 
-#include "vantrel_ui/ui_globals.hpp"
-#include "vantrel_ui/ui_thread.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_thread.hpp"
 
 #include <vantrel_common/result.hpp>
 
