@@ -4,8 +4,8 @@
 
 #include "qt_app.hpp"
 
-#include "vantrel_ui/clip_window_model.hpp"
-#include "vantrel_ui/plain_clip_layer.hpp"
+#include "vantrel_ui/bridge/timeline/clip_window_model.hpp"
+#include "vantrel_ui/bridge/timeline/plain_clip_layer.hpp"
 #include "vantrel_ui/bridge/base/row_model.hpp"
 
 #include <gtest/gtest.h>

@@ -4,7 +4,7 @@
 
 #include "qt_app.hpp"
 
-#include "vantrel_ui/ruler_tick_model.hpp"
+#include "vantrel_ui/bridge/timeline/ruler_tick_model.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <gtest/gtest.h>

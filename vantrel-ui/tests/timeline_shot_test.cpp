@@ -6,7 +6,7 @@
 #include "qt_app.hpp"
 
 #include "vantrel_ui/bridge/base/main_window.hpp"
-#include "vantrel_ui/transition_layer.hpp"
+#include "vantrel_ui/bridge/timeline/transition_layer.hpp"
 
 #include <gtest/gtest.h>
 

@@ -25,7 +25,7 @@
 
 #include <QtQml/qqmlregistration.h>
 
-#include "vantrel_ui/painted_pictures.hpp"
+#include "vantrel_ui/bridge/timeline/painted_pictures.hpp"
 
 namespace vantrel_ui {
 

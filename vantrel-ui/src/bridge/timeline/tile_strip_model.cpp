@@ -1,4 +1,4 @@
-#include "vantrel_ui/tile_strip_model.hpp"
+#include "vantrel_ui/bridge/timeline/tile_strip_model.hpp"
 
 #include <QQmlEngine>
 

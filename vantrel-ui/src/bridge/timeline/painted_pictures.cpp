@@ -1,4 +1,4 @@
-#include "vantrel_ui/painted_pictures.hpp"
+#include "vantrel_ui/bridge/timeline/painted_pictures.hpp"
 
 #include <QQuickWindow>
 #include <QSGImageNode>

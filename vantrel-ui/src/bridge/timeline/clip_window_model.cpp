@@ -1,4 +1,4 @@
-#include "vantrel_ui/clip_window_model.hpp"
+#include "vantrel_ui/bridge/timeline/clip_window_model.hpp"
 
 #include <QSet>
 

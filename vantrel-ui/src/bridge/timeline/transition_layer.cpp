@@ -1,4 +1,4 @@
-#include "vantrel_ui/transition_layer.hpp"
+#include "vantrel_ui/bridge/timeline/transition_layer.hpp"
 
 #include <QFontMetricsF>
 #include <QJSValue>

@@ -34,8 +34,8 @@
 #include <functional>
 #include <optional>
 
-#include "vantrel_ui/clip_window_model.hpp"
-#include "vantrel_ui/painted_pictures.hpp"
+#include "vantrel_ui/bridge/timeline/clip_window_model.hpp"
+#include "vantrel_ui/bridge/timeline/painted_pictures.hpp"
 
 namespace vantrel_ui {
 

@@ -1,4 +1,4 @@
-#include "vantrel_ui/plain_clip_layer.hpp"
+#include "vantrel_ui/bridge/timeline/plain_clip_layer.hpp"
 
 #include <QGuiApplication>
 #include <QPainter>

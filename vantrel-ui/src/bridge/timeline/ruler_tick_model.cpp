@@ -1,4 +1,4 @@
-#include "vantrel_ui/ruler_tick_model.hpp"
+#include "vantrel_ui/bridge/timeline/ruler_tick_model.hpp"
 
 #include "vantrel_ui/ruler/ruler.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
