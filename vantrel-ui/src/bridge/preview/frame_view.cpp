@@ -1,4 +1,4 @@
-#include "vantrel_ui/frame_view.hpp"
+#include "vantrel_ui/bridge/preview/frame_view.hpp"
 
 #include "vantrel_ui/globals/preview.hpp"
 
