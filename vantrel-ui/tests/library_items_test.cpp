@@ -3,7 +3,7 @@
 
 #include "qt_app.hpp"
 
-#include "vantrel_ui/library_items.hpp"
+#include "vantrel_ui/bridge/library/library_items.hpp"
 
 #include <gtest/gtest.h>
 

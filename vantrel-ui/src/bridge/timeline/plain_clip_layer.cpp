@@ -14,7 +14,7 @@
 #include <cmath>
 
 #include "vantrel_ui/globals/kinds.hpp"
-#include "vantrel_ui/library_items.hpp"
+#include "vantrel_ui/bridge/library/library_items.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 namespace vantrel_ui {

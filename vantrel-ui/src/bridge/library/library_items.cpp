@@ -1,4 +1,4 @@
-#include "vantrel_ui/library_items.hpp"
+#include "vantrel_ui/bridge/library/library_items.hpp"
 
 #include "vantrel_ui/library_grid/grid.hpp"
 
