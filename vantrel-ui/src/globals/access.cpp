@@ -1,6 +1,6 @@
 // What every global shares: its base, and the QML singleton and window
 // accessors of each global in globals/list.hpp.
-#include "vantrel_ui/globals.hpp"
+#include "vantrel_ui/globals/all.hpp"
 
 #include "vantrel_ui/bridge/base/main_window.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"

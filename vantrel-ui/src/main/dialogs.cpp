@@ -1,6 +1,6 @@
 #include "vantrel_ui/main/dialogs.hpp"
 
-#include "vantrel_ui/globals.hpp"
+#include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/platform/folders.hpp"
 
 #include <vantrel_common/log.hpp>

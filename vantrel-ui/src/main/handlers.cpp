@@ -3,7 +3,7 @@
 
 #include "vantrel_ui/main/shell.hpp"
 
-#include "vantrel_ui/globals.hpp"
+#include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/main/posted.hpp"
 #include "vantrel_ui/recent/recent.hpp"
 #include "vantrel_ui/shell/handlers.hpp"

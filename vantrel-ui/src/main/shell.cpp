@@ -1,7 +1,7 @@
 #include "vantrel_ui/main/shell.hpp"
 
 #include "vantrel_ui/autosave/autosave.hpp"
-#include "vantrel_ui/globals.hpp"
+#include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/main/posted.hpp"
 #include "vantrel_ui/platform/folders.hpp"
 #include "vantrel_ui/recent/recent.hpp"

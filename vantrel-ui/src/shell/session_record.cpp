@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "vantrel_ui/globals.hpp"
+#include "vantrel_ui/globals/all.hpp"
 
 namespace vantrel_ui::shell {
 

@@ -7,7 +7,7 @@
 #include "../../../vantrel-ai/tests/fake_server.hpp"
 #include "wired_fixture.hpp"
 #include "vantrel_settings/settings.hpp"
-#include "vantrel_ui/globals.hpp"
+#include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/main/ports.hpp"
 #include "vantrel_ui/main/posted.hpp"
 #include "vantrel_ui/main/shell.hpp"

@@ -5,7 +5,7 @@
 
 #include "../qt_app.hpp"
 
-#include "vantrel_ui/globals.hpp"
+#include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/bridge/base/row_model.hpp"
 #include "vantrel_ui/shell/editor_commands.hpp"
 #include "vantrel_ui/strips/worker.hpp"

@@ -5,7 +5,7 @@
 // blocks a worker on the UI thread.
 
 #include "vantrel_ui/audio/output.hpp"
-#include "vantrel_ui/globals.hpp"
+#include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/preview_worker/port.hpp"
 #include "vantrel_ui/strips/worker.hpp"
 #include "vantrel_ui/thumbnails/worker.hpp"

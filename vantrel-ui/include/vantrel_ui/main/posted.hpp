@@ -8,7 +8,7 @@
 //
 // The thumbnail cache lives on the UI thread alone.
 
-#include "vantrel_ui/globals.hpp"
+#include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/bridge/base/main_window.hpp"
 #include "vantrel_ui/bridge/base/ui_thread.hpp"
 

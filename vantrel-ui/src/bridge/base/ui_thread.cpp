@@ -1,6 +1,6 @@
 #include "vantrel_ui/bridge/base/ui_thread.hpp"
 
-#include "vantrel_ui/callback.hpp"
+#include "vantrel_ui/globals/callback.hpp"
 
 #include <QMetaObject>
 

@@ -4,7 +4,7 @@
 // singletons of the engine the object is attached to; the program reaches them
 // through the window (`Session::get(window)` and so on).
 
-#include "vantrel_ui/globals.hpp"
+#include "vantrel_ui/globals/all.hpp"
 
 #include <QObject>
 

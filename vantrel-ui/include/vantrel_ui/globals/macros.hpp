@@ -4,7 +4,7 @@
 // callback gets a handler slot (`<name>_handler`) and an invokable that the
 // markup calls.
 
-#include "vantrel_ui/callback.hpp"
+#include "vantrel_ui/globals/callback.hpp"
 
 #define VANTREL_PROPERTY(T, name, ...)                                     \
   Q_PROPERTY(T name READ name WRITE set_##name NOTIFY name##_changed)      \
