@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "vantrel_models/generator.hpp"
-#include "vantrel_ui/main/editor_commands.hpp"
+#include "vantrel_ui/bridge/startup/editor_commands.hpp"
 #include "vantrel_models/param.hpp"
 #include "vantrel_ui/wiring/session_io.hpp"
 

@@ -2,7 +2,7 @@
 // (vantrel_ui::main::program_main); exits with 0, or with 1 after writing the
 // error to the standard error stream.
 
-#include "vantrel_ui/main/shell.hpp"
+#include "vantrel_ui/bridge/startup/shell.hpp"
 
 #include <QApplication>
 #include <QtQml/QQmlExtensionPlugin>

@@ -3,7 +3,7 @@
 // the workers' ports can post into them), a scratch folder, the UI thread's
 // strip tiles, and readers of the session record's rows.
 
-#include "../qt_app.hpp"
+#include "../../qt_app.hpp"
 
 #include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/bridge/base/row_model.hpp"

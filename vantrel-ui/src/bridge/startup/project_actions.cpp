@@ -1,4 +1,4 @@
-#include "vantrel_ui/main/project_actions.hpp"
+#include "vantrel_ui/bridge/startup/project_actions.hpp"
 
 #include "vantrel_ui/autosave/autosave.hpp"
 

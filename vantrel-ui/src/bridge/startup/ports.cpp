@@ -1,6 +1,6 @@
-#include "vantrel_ui/main/ports.hpp"
+#include "vantrel_ui/bridge/startup/ports.hpp"
 
-#include "vantrel_ui/main/posted.hpp"
+#include "vantrel_ui/bridge/startup/posted.hpp"
 #include "vantrel_ui/projection/session_record.hpp"
 #include "vantrel_ui/shell/session_record.hpp"
 

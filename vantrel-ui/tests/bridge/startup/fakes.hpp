@@ -2,8 +2,8 @@
 // Fakes of the shell's outside world: the dialogs (answered by the test) and
 // the preview worker's commands (recorded as text).
 
-#include "vantrel_ui/main/dialogs.hpp"
-#include "vantrel_ui/main/editor_commands.hpp"
+#include "vantrel_ui/bridge/startup/dialogs.hpp"
+#include "vantrel_ui/bridge/startup/editor_commands.hpp"
 
 #include <deque>
 #include <string>

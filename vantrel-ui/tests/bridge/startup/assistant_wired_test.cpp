@@ -4,13 +4,13 @@
 // plan into the globals; applying the plan changes the project the UI sees;
 // the applied entry's "Undo" takes it back, or says why it cannot.
 
-#include "../../../vantrel-ai/tests/fake_server.hpp"
+#include "../../../../vantrel-ai/tests/fake_server.hpp"
 #include "wired_fixture.hpp"
 #include "vantrel_settings/settings.hpp"
 #include "vantrel_ui/globals/all.hpp"
-#include "vantrel_ui/main/ports.hpp"
-#include "vantrel_ui/main/posted.hpp"
-#include "vantrel_ui/main/shell.hpp"
+#include "vantrel_ui/bridge/startup/ports.hpp"
+#include "vantrel_ui/bridge/startup/posted.hpp"
+#include "vantrel_ui/bridge/startup/shell.hpp"
 #include "vantrel_ui/preview_worker/worker.hpp"
 #include "vantrel_ui/bridge/base/row_model.hpp"
 #include "vantrel_ui/shell/handlers.hpp"

@@ -1,4 +1,4 @@
-#include "vantrel_ui/main/dialogs.hpp"
+#include "vantrel_ui/bridge/startup/dialogs.hpp"
 
 #include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/platform/folders.hpp"

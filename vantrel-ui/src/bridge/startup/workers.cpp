@@ -2,10 +2,10 @@
 // and strip workers first, then the audio output, then the preview worker,
 // which is handed the other workers' request senders and the audio output.
 
-#include "vantrel_ui/main/shell.hpp"
+#include "vantrel_ui/bridge/startup/shell.hpp"
 
 #include "vantrel_ui/audio/output.hpp"
-#include "vantrel_ui/main/ports.hpp"
+#include "vantrel_ui/bridge/startup/ports.hpp"
 #include "vantrel_ui/platform/folders.hpp"
 #include "vantrel_ui/preview_worker/worker.hpp"
 #include "vantrel_ui/shell/worker_commands.hpp"

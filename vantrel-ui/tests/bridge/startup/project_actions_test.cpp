@@ -2,10 +2,10 @@
 // two stages, the autosave timer keeps its floor, and the recovery prompt
 // tells a crash from a quit with unsaved work.
 
-#include "vantrel_ui/main/project_actions.hpp"
+#include "vantrel_ui/bridge/startup/project_actions.hpp"
 
-#include "../platform/temp_dir.hpp"
-#include "../qt_app.hpp"
+#include "../../platform/temp_dir.hpp"
+#include "../../qt_app.hpp"
 #include "fakes.hpp"
 #include "vantrel_ui/autosave/autosave.hpp"
 

@@ -20,9 +20,9 @@
 //     callback's handler, in the order of the registration table; a feature
 //     adds one `install_<feature>_handlers(Shell&)` call there.
 
-#include "vantrel_ui/main/dialogs.hpp"
-#include "vantrel_ui/main/editor_commands.hpp"
-#include "vantrel_ui/main/project_actions.hpp"
+#include "vantrel_ui/bridge/startup/dialogs.hpp"
+#include "vantrel_ui/bridge/startup/editor_commands.hpp"
+#include "vantrel_ui/bridge/startup/project_actions.hpp"
 #include "vantrel_ui/bridge/base/main_window.hpp"
 #include "vantrel_ui/shell/editor_commands.hpp"
 #include "vantrel_ui/strips/worker.hpp"

@@ -6,7 +6,7 @@
 #include "wired_fixture.hpp"
 
 #include "vantrel_ui/globals/all.hpp"
-#include "vantrel_ui/main/ports.hpp"
+#include "vantrel_ui/bridge/startup/ports.hpp"
 #include "vantrel_ui/preview_worker/worker.hpp"
 #include "vantrel_ui/bridge/base/row_model.hpp"
 #include "vantrel_ui/shell/handlers.hpp"

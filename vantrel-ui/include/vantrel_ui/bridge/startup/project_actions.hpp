@@ -8,8 +8,8 @@
 // The autosave before the replacement lets the worker store or drop the slot
 // of the project being left, so the slot stays until the user has answered.
 
-#include "vantrel_ui/main/dialogs.hpp"
-#include "vantrel_ui/main/editor_commands.hpp"
+#include "vantrel_ui/bridge/startup/dialogs.hpp"
+#include "vantrel_ui/bridge/startup/editor_commands.hpp"
 
 #include <QObject>
 #include <QTimer>

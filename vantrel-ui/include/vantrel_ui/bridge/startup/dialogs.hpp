@@ -4,7 +4,7 @@
 // running meanwhile. The dialog tasks below start one dialog each and, on a
 // choice, send editor commands or write a UI property; a cancel does nothing.
 
-#include "vantrel_ui/main/editor_commands.hpp"
+#include "vantrel_ui/bridge/startup/editor_commands.hpp"
 #include "vantrel_ui/bridge/base/ui_thread.hpp"
 
 #include <filesystem>

@@ -1,11 +1,11 @@
 // Start-up runs its steps in order and stops at the first failure; the
 // values start-up derives from the settings; results posted to the UI.
 
-#include "vantrel_ui/main/posted.hpp"
-#include "vantrel_ui/main/shell.hpp"
+#include "vantrel_ui/bridge/startup/posted.hpp"
+#include "vantrel_ui/bridge/startup/shell.hpp"
 
-#include "../platform/temp_dir.hpp"
-#include "../qt_app.hpp"
+#include "../../platform/temp_dir.hpp"
+#include "../../qt_app.hpp"
 #include "vantrel_ui/bridge/base/row_model.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 

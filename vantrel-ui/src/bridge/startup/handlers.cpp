@@ -1,10 +1,10 @@
 // Every UI callback gets its handler here, in the order of the start-up
 // registration table. A feature adds one install call to install_handlers.
 
-#include "vantrel_ui/main/shell.hpp"
+#include "vantrel_ui/bridge/startup/shell.hpp"
 
 #include "vantrel_ui/globals/all.hpp"
-#include "vantrel_ui/main/posted.hpp"
+#include "vantrel_ui/bridge/startup/posted.hpp"
 #include "vantrel_ui/recent/recent.hpp"
 #include "vantrel_ui/shell/handlers.hpp"
 

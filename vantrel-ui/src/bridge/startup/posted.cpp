@@ -1,4 +1,4 @@
-#include "vantrel_ui/main/posted.hpp"
+#include "vantrel_ui/bridge/startup/posted.hpp"
 
 #include "vantrel_ui/recent/recent.hpp"
 #include "vantrel_ui/bridge/base/row_model.hpp"

@@ -1,8 +1,8 @@
-#include "vantrel_ui/main/shell.hpp"
+#include "vantrel_ui/bridge/startup/shell.hpp"
 
 #include "vantrel_ui/autosave/autosave.hpp"
 #include "vantrel_ui/globals/all.hpp"
-#include "vantrel_ui/main/posted.hpp"
+#include "vantrel_ui/bridge/startup/posted.hpp"
 #include "vantrel_ui/platform/folders.hpp"
 #include "vantrel_ui/recent/recent.hpp"
 #include "vantrel_ui/bridge/base/row_model.hpp"
