@@ -1,6 +1,6 @@
 #include "vantrel_ui/bridge/properties/text_style_rules.hpp"
 
-#include "../../shell/convert.hpp"
+#include "../handlers/convert.hpp"
 #include "vantrel_ui/text_style/text_style.hpp"
 
 #include <QColor>

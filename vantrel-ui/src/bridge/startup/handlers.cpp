@@ -6,7 +6,7 @@
 #include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/bridge/startup/posted.hpp"
 #include "vantrel_ui/recent/recent.hpp"
-#include "vantrel_ui/shell/handlers.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
 
 namespace vantrel_ui::main {
 

@@ -2,7 +2,7 @@
 
 #include "vantrel_ui/bridge/startup/posted.hpp"
 #include "vantrel_ui/projection/session_record.hpp"
-#include "vantrel_ui/shell/session_record.hpp"
+#include "vantrel_ui/bridge/handlers/session_record.hpp"
 
 #include <charconv>
 

@@ -6,7 +6,7 @@
 #include "vantrel_ui/platform/folders.hpp"
 #include "vantrel_ui/recent/recent.hpp"
 #include "vantrel_ui/bridge/base/row_model.hpp"
-#include "vantrel_ui/shell/handlers.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
 
 #include <vantrel_common/log.hpp>
 #include <vantrel_common/thread.hpp>

@@ -8,7 +8,7 @@
 #include "vantrel_ui/bridge/startup/ports.hpp"
 #include "vantrel_ui/platform/folders.hpp"
 #include "vantrel_ui/preview_worker/worker.hpp"
-#include "vantrel_ui/shell/worker_commands.hpp"
+#include "vantrel_ui/bridge/handlers/worker_commands.hpp"
 #include "vantrel_ui/strips/worker.hpp"
 #include "vantrel_ui/thumbnails/worker.hpp"
 

@@ -7,7 +7,7 @@
 
 #include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/bridge/base/row_model.hpp"
-#include "vantrel_ui/shell/editor_commands.hpp"
+#include "vantrel_ui/bridge/handlers/editor_commands.hpp"
 #include "vantrel_ui/strips/worker.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 #include "vantrel_ui/bridge/base/ui_thread.hpp"

@@ -24,7 +24,7 @@
 #include "vantrel_ui/bridge/startup/editor_commands.hpp"
 #include "vantrel_ui/bridge/startup/project_actions.hpp"
 #include "vantrel_ui/bridge/base/main_window.hpp"
-#include "vantrel_ui/shell/editor_commands.hpp"
+#include "vantrel_ui/bridge/handlers/editor_commands.hpp"
 #include "vantrel_ui/strips/worker.hpp"
 
 #include <vantrel_ai/worker.hpp>

@@ -2,7 +2,7 @@
 // clip, whether another track can be the voice for ducking, which options match
 // a typed query.
 
-#include "vantrel_ui/shell/handlers.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
 
 #include <QPointer>
 #include <QVariantList>

@@ -2,10 +2,10 @@
 // callbacks, and the session record they read, driven through the UI globals
 // the way the markup drives them.
 
-#include "../qt_app.hpp"
+#include "../../qt_app.hpp"
 
-#include "vantrel_ui/shell/handlers.hpp"
-#include "vantrel_ui/shell/session_record.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
+#include "vantrel_ui/bridge/handlers/session_record.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <gtest/gtest.h>

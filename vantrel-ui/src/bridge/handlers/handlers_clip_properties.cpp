@@ -1,7 +1,7 @@
 // The clip inspectors' edits. Each turns its values into at most one editor
 // command; the outcome comes back as the next project snapshot.
 
-#include "vantrel_ui/shell/handlers.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
 
 #include <QPointer>
 

@@ -1,4 +1,4 @@
-#include "vantrel_ui/shell/picture_images.hpp"
+#include "vantrel_ui/bridge/handlers/picture_images.hpp"
 
 #include <algorithm>
 

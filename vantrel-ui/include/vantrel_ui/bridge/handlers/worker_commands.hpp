@@ -9,7 +9,7 @@
 
 #include "vantrel_common/channel.hpp"
 #include "vantrel_ui/preview_worker/commands.hpp"
-#include "vantrel_ui/shell/editor_commands.hpp"
+#include "vantrel_ui/bridge/handlers/editor_commands.hpp"
 
 namespace vantrel_ui::shell {
 

@@ -24,7 +24,7 @@
 #include "vantrel_common/channel.hpp"
 #include "vantrel_settings/settings.hpp"
 #include "vantrel_ui/audio/output.hpp"
-#include "vantrel_ui/shell/editor_commands.hpp"
+#include "vantrel_ui/bridge/handlers/editor_commands.hpp"
 #include "vantrel_ui/strips/worker.hpp"
 #include "vantrel_ui/wiring/settings.hpp"
 

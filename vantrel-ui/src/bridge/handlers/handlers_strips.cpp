@@ -1,13 +1,13 @@
 // The timeline clips' waveform and filmstrip strips: answered at once from
 // the UI thread's tile cache, which asks the strip worker for what it lacks.
 
-#include "vantrel_ui/shell/handlers.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
 
 #include <QImage>
 #include <QVariantList>
 
 #include "convert.hpp"
-#include "vantrel_ui/shell/picture_images.hpp"
+#include "vantrel_ui/bridge/handlers/picture_images.hpp"
 #include "vantrel_ui/strips/worker.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 

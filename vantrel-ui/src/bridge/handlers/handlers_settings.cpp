@@ -1,7 +1,7 @@
 // The settings dialog's callbacks: save and apply at once, test the assistant's
 // endpoint, measure the frame cache, show the settings file and the cache.
 
-#include "vantrel_ui/shell/handlers.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
 
 #include "vantrel_ui/platform/folders.hpp"
 

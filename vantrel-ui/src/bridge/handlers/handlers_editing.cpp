@@ -2,7 +2,7 @@
 // editor command for the preview worker. Ids travel as the UI's text; the
 // worker parses and checks them.
 
-#include "vantrel_ui/shell/handlers.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
 
 #include <QPointer>
 

@@ -1,6 +1,6 @@
 // The strip pictures handed to the clips as images: one image per live
 // picture, its pixels intact, a new one for a new picture.
-#include "vantrel_ui/shell/picture_images.hpp"
+#include "vantrel_ui/bridge/handlers/picture_images.hpp"
 
 #include <gtest/gtest.h>
 

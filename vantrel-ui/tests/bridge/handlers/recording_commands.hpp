@@ -3,7 +3,7 @@
 // line of text ("name(arg, arg, ...)"), so a table can state what a callback
 // must send.
 
-#include "vantrel_ui/shell/editor_commands.hpp"
+#include "vantrel_ui/bridge/handlers/editor_commands.hpp"
 
 #include <fmt/format.h>
 

@@ -1,4 +1,4 @@
-#include "vantrel_ui/shell/worker_commands.hpp"
+#include "vantrel_ui/bridge/handlers/worker_commands.hpp"
 
 namespace vantrel_ui::shell {
 

@@ -3,7 +3,7 @@
 // helper and answers with the record the panel reads. Nothing is sent and
 // nothing is kept.
 
-#include "vantrel_ui/shell/handlers.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
 
 #include <QColor>
 #include <QPointer>

@@ -2,10 +2,10 @@
 // globals the way the markup invokes it, and what reaches the worker's command
 // sink is compared with the commands the gesture must send.
 
-#include "../qt_app.hpp"
+#include "../../qt_app.hpp"
 #include "recording_commands.hpp"
 
-#include "vantrel_ui/shell/handlers.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <gtest/gtest.h>

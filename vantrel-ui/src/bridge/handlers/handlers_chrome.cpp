@@ -1,7 +1,7 @@
 // The custom title bar's window controls and the close rule: closing from the
 // editor autosaves and returns home; only the home screen ends the program.
 
-#include "vantrel_ui/shell/handlers.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
 
 #include <QEvent>
 

@@ -1,7 +1,7 @@
 // The transport's callbacks: the playhead clock for the playback timer, and
 // play, pause and end of playback driving the sound.
 
-#include "vantrel_ui/shell/handlers.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
 
 #include <QPointer>
 #include <QTimer>

@@ -15,7 +15,7 @@
 
 #include "vantrel_ui/projection/session_record.hpp"
 #include "vantrel_ui/bridge/base/row_model.hpp"
-#include "vantrel_ui/shell/editor_commands.hpp"
+#include "vantrel_ui/bridge/handlers/editor_commands.hpp"
 
 namespace vantrel_ui::shell::convert {
 

@@ -3,7 +3,7 @@
 // about unsaved changes first.) Native dialogs run on threads of their own so
 // the UI never waits for the user.
 
-#include "vantrel_ui/shell/handlers.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
 
 #include <QPointer>
 

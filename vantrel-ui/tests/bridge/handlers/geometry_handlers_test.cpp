@@ -1,10 +1,10 @@
 // The pure callbacks answered from the session's record: a small timeline is
 // shown, and each callback must read it the way the panels pass it.
 
-#include "../qt_app.hpp"
+#include "../../qt_app.hpp"
 
-#include "vantrel_ui/shell/handlers.hpp"
-#include "vantrel_ui/shell/session_record.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
+#include "vantrel_ui/bridge/handlers/session_record.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <gtest/gtest.h>

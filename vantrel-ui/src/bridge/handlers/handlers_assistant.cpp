@@ -1,7 +1,7 @@
 // The assistant panel's callbacks: prompts with the editor's context, plans
 // applied, discarded or undone, the running prompt stopped, the conversation reset.
 
-#include "vantrel_ui/shell/handlers.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
 
 #include <QPointer>
 #include <QVariantList>
