@@ -165,7 +165,7 @@ TEST(TextStylePresets, TwentyFourDistinctOpaqueColours) {
 // back in the clip row unchanged, so an edit that starts from the row keeps
 // what it did not touch.
 #include "vantrel_ui/projection/session_record.hpp"
-#include "vantrel_ui/wiring/editing.hpp"
+#include "vantrel_ui/handler_rules/editing.hpp"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "vantrel_ui/bridge/base/row_model.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
-#include "vantrel_ui/wiring/session_io.hpp"
+#include "vantrel_ui/handler_rules/session_io.hpp"
 
 namespace vantrel_ui::shell {
 

@@ -9,7 +9,7 @@
 #include "convert.hpp"
 #include "vantrel_common/log.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
-#include "vantrel_ui/wiring/editing.hpp"
+#include "vantrel_ui/handler_rules/editing.hpp"
 
 namespace vantrel_ui::shell {
 

@@ -23,7 +23,7 @@
 #include "vantrel_ui/timeline/rows.hpp"
 #include "vantrel_ui/timeline/selection.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
-#include "vantrel_ui/wiring/properties.hpp"
+#include "vantrel_ui/handler_rules/properties.hpp"
 
 namespace vantrel_ui::shell {
 

@@ -12,7 +12,7 @@
 #include "convert.hpp"
 #include "vantrel_common/log.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
-#include "vantrel_ui/wiring/session_io.hpp"
+#include "vantrel_ui/handler_rules/session_io.hpp"
 
 namespace vantrel_ui::shell {
 

@@ -17,7 +17,7 @@
 #include "vantrel_models/generator.hpp"
 #include "vantrel_ui/bridge/startup/editor_commands.hpp"
 #include "vantrel_models/param.hpp"
-#include "vantrel_ui/wiring/session_io.hpp"
+#include "vantrel_ui/handler_rules/session_io.hpp"
 
 namespace vantrel_ui::shell {
 

@@ -26,7 +26,7 @@
 #include "vantrel_ui/audio/output.hpp"
 #include "vantrel_ui/bridge/handlers/editor_commands.hpp"
 #include "vantrel_ui/strips/worker.hpp"
-#include "vantrel_ui/wiring/settings.hpp"
+#include "vantrel_ui/handler_rules/settings.hpp"
 
 namespace vantrel_ui {
 class UiGlobals;

@@ -1,4 +1,4 @@
-#include "vantrel_ui/wiring/properties.hpp"
+#include "vantrel_ui/handler_rules/properties.hpp"
 
 namespace vantrel_ui::wiring {
 

@@ -1,4 +1,4 @@
-#include "vantrel_ui/wiring/settings.hpp"
+#include "vantrel_ui/handler_rules/settings.hpp"
 
 #include <algorithm>
 #include <cctype>

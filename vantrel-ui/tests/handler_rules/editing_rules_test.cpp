@@ -1,6 +1,6 @@
-#include "vantrel_ui/wiring/editing.hpp"
-#include "vantrel_ui/wiring/properties.hpp"
-#include "vantrel_ui/wiring/session_io.hpp"
+#include "vantrel_ui/handler_rules/editing.hpp"
+#include "vantrel_ui/handler_rules/properties.hpp"
+#include "vantrel_ui/handler_rules/session_io.hpp"
 
 #include <gtest/gtest.h>
 

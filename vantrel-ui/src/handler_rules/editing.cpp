@@ -1,4 +1,4 @@
-#include "vantrel_ui/wiring/editing.hpp"
+#include "vantrel_ui/handler_rules/editing.hpp"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "vantrel_ui/wiring/session_io.hpp"
+#include "vantrel_ui/handler_rules/session_io.hpp"
 
 #include <algorithm>
 #include <limits>
