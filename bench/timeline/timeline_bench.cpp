@@ -5,7 +5,7 @@
 //   ./build-bench/bench/timeline_bench            (offscreen unless a display is named)
 
 #include "vantrel_ui/bridge/base/main_window.hpp"
-#include "vantrel_ui/bridge/handlers/session_record.hpp"
+#include "vantrel_ui/bridge/handlers/session_records.hpp"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

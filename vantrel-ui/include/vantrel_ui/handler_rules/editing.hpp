@@ -14,7 +14,7 @@
 
 #include "vantrel_models/generator.hpp"
 #include "vantrel_models/param.hpp"
-#include "vantrel_ui/projection/session_record.hpp"
+#include "vantrel_ui/projection/session_rows.hpp"
 
 namespace vantrel_ui::wiring {
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "vantrel_ui/projection/session_record.hpp"
+#include "vantrel_ui/projection/session_rows.hpp"
 
 namespace vantrel_ui::wiring {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "vantrel_ui/projection/session_record.hpp"
+#include "vantrel_ui/projection/session_rows.hpp"
 #include "vantrel_ui/bridge/base/row_model.hpp"
 #include "vantrel_ui/bridge/handlers/editor_commands.hpp"
 

@@ -1,8 +1,8 @@
 #include "vantrel_ui/bridge/startup/ports.hpp"
 
 #include "vantrel_ui/bridge/startup/posted.hpp"
-#include "vantrel_ui/projection/session_record.hpp"
-#include "vantrel_ui/bridge/handlers/session_record.hpp"
+#include "vantrel_ui/projection/session_rows.hpp"
+#include "vantrel_ui/bridge/handlers/session_records.hpp"
 
 #include <charconv>
 

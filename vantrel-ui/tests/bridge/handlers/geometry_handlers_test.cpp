@@ -4,7 +4,7 @@
 #include "../../qt_app.hpp"
 
 #include "vantrel_ui/bridge/handlers/handlers.hpp"
-#include "vantrel_ui/bridge/handlers/session_record.hpp"
+#include "vantrel_ui/bridge/handlers/session_records.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include <functional>
 #include <string>
 
-#include "vantrel_ui/projection/session_record.hpp"
+#include "vantrel_ui/projection/session_rows.hpp"
 
 namespace vantrel_ui {
 class Session;

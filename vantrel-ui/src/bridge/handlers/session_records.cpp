@@ -1,4 +1,4 @@
-#include "vantrel_ui/bridge/handlers/session_record.hpp"
+#include "vantrel_ui/bridge/handlers/session_records.hpp"
 
 #include <QColor>
 #include <QVariantList>

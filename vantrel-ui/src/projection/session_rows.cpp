@@ -1,4 +1,4 @@
-#include "vantrel_ui/projection/session_record.hpp"
+#include "vantrel_ui/projection/session_rows.hpp"
 
 #include <algorithm>
 #include <cmath>
