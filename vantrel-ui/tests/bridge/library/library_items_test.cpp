@@ -1,7 +1,7 @@
 // The library's painted items: a media thumbnail fills its tile cropped to
 // the tile's shape, and an icon is drawn in one colour keeping its alpha.
 
-#include "qt_app.hpp"
+#include "../../qt_app.hpp"
 
 #include "vantrel_ui/bridge/library/library_items.hpp"
 

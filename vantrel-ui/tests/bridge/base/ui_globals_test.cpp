@@ -1,7 +1,7 @@
 // The UI globals: their defaults, the callback rules, the counters and the
 // palettes.
 
-#include "qt_app.hpp"
+#include "../../qt_app.hpp"
 
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 

@@ -1,7 +1,7 @@
 // Reaching the UI thread from workers: weak handles upgrade only on their own
 // thread and only while their object lives; posting fails once the loop is gone.
 
-#include "qt_app.hpp"
+#include "../../qt_app.hpp"
 
 #include "vantrel_ui/bridge/base/main_window.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"

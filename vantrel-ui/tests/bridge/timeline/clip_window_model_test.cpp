@@ -2,7 +2,7 @@
 // that stay keep their place, pinned clips stay wherever they are, and the
 // source's own changes (a clip moved out of view, removed, added) follow.
 
-#include "qt_app.hpp"
+#include "../../qt_app.hpp"
 
 #include "vantrel_ui/bridge/timeline/clip_window_model.hpp"
 #include "vantrel_ui/bridge/timeline/plain_clip_layer.hpp"

@@ -2,7 +2,7 @@
 // survives keeps its place in the model (and with it its delegate, a drag in
 // progress or a text being edited), and only what changed is reported.
 
-#include "qt_app.hpp"
+#include "../../qt_app.hpp"
 
 #include "vantrel_ui/bridge/timeline/ruler_tick_model.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
