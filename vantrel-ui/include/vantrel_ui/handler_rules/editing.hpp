@@ -1,4 +1,8 @@
 #pragma once
+// handler_rules: the Qt-free rules the callback handlers (bridge/handlers)
+// apply, one header per concern (editing, properties, session files,
+// settings), each checked by table tests without a UI.
+//
 // How the editor's gestures become the values of editing commands: the rules
 // the UI-side handlers apply before they send, kept apart from the UI toolkit so
 // they can be checked on their own.

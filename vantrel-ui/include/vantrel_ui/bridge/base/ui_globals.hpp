@@ -1,4 +1,10 @@
 #pragma once
+// bridge/base: what every feature of the bridge shares: the shared-globals
+// object (this header), the window, the typed records, the in-place list
+// model, the UI clock and the posting of closures to the UI thread. All of it
+// belongs to the UI thread; only a WeakHandle (ui_thread.hpp) may be used
+// from other threads, to post.
+//
 // The shared-globals object: one instance of every UI global per window,
 // created together with their defaults. The markup reaches them as QML
 // singletons of the engine the object is attached to; the program reaches them

@@ -1,4 +1,9 @@
 #pragma once
+// bridge/handlers: the handlers of the UI globals' callbacks, one source per
+// feature, the adapter that turns them into worker commands, and the session
+// records the markup reads. The Qt-free rules they apply are in
+// handler_rules/.
+//
 // The program's handlers of the UI globals' callbacks, installed once per
 // feature by the shell's start-up after the preview worker has started and
 // before the event loop runs. Each install function gives every handler its own

@@ -1,6 +1,7 @@
 #pragma once
-// Bridge parts of the library panel: the grid arithmetic for the markup, the
-// media thumbnail painter and the tinted icon.
+// bridge/library: the library panel's Qt items: the grid arithmetic for the
+// markup, the media thumbnail painter and the tinted icon. UI thread; the
+// thumbnail is painted while the UI thread waits for the scene graph.
 
 #include <QColor>
 #include <QImage>

@@ -1,4 +1,7 @@
 #pragma once
+// bridge/preview: the preview's Qt items. UI thread; the texture is made while
+// the UI thread waits for the scene graph.
+//
 // Draws the preview worker's latest frame as one textured quad, fitted into the
 // item with its aspect ratio kept and centred. The item reads the frame straight
 // from PreviewState (an implicitly shared QImage), so a new frame costs one

@@ -1,4 +1,6 @@
 #pragma once
+// bridge/properties: the inspector's Qt items.
+//
 // The text inspector's rules for the markup: font size mapping and clamps,
 // the case and spacing rules, the slider rows of the stroke, background and
 // shadow sections, the preset colours and the equality of two text style

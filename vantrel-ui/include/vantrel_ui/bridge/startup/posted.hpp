@@ -38,7 +38,7 @@ QImage to_image(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std:
 // ---- Session -------------------------------------------------------------
 
 // (The project snapshot itself is applied by the preview worker's port; see
-// ports.hpp and shell/session_record.hpp.)
+// ports.hpp and bridge/handlers/session_records.hpp.)
 PostResult post_session_error(const WeakHandle<Session>& session, std::string message);
 // Invokes `Session.save_completed` with ok, then `after` (the project
 // actions waiting for a save).

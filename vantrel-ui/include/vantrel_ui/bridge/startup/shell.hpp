@@ -1,4 +1,10 @@
 #pragma once
+// bridge/startup: the program's start and end (this header), the executable's
+// entry point, the workers and ports made at start-up, the results posted to
+// the UI thread, the file dialogs and the project actions. Everything here
+// runs on the main thread, which becomes the UI thread, unless a function
+// says it may be called from a worker.
+//
 // The program from start to end: start-up in a fixed order, the event loop,
 // and the release of everything in a fixed order. Runs on the main thread,
 // which becomes the UI thread. Log target "vantrel_ui".
@@ -14,9 +20,9 @@
 // channel closes.
 //
 // Other parts of the program plug in at two places, each a single function:
-//   make_workers(WorkerFactories&)  (src/main/workers.cpp) - how the
+//   make_workers(WorkerFactories&)  (src/bridge/startup/workers.cpp) - how the
 //     thumbnail, strip and preview workers and the audio output are made;
-//   install_handlers(Shell&)        (src/main/handlers.cpp) - every UI
+//   install_handlers(Shell&)        (src/bridge/startup/handlers.cpp) - every UI
 //     callback's handler, in the order of the registration table; a feature
 //     adds one `install_<feature>_handlers(Shell&)` call there.
 

@@ -1,4 +1,9 @@
 #pragma once
+// bridge/timeline: the timeline's Qt items: the clip window of each lane (this
+// header), the layers that paint its plain clips and its transitions with the
+// pictures they share, the tile strips and the ruler's marks. UI thread; the
+// painting layers build their scene-graph nodes while the UI thread waits.
+//
 // The clips of one track that lie near the visible part of the lanes, as a
 // list model over the track's clip rows: a lane repeats its clip items over
 // this instead of over every clip, so a long timeline costs items for what
