@@ -9,7 +9,7 @@ find_package(nlohmann_json REQUIRED)
 
 # Folders under src/ (and include/vantrel_ui/, tests/) that belong to the Qt
 # bridge, not to the workers.
-set(vantrel_ui_bridge_dirs globals qml shell main)
+set(vantrel_ui_bridge_dirs bridge globals qml)
 
 file(GLOB vantrel_ui_src_entries LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_LIST_DIR}/src
   ${CMAKE_CURRENT_LIST_DIR}/src/*)

@@ -5,8 +5,8 @@
 //
 //   ./build/bench/clips_bench            (offscreen unless a display is named)
 
-#include "vantrel_ui/row_model.hpp"
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/row_model.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <QGuiApplication>
 #include <QElapsedTimer>

@@ -4,9 +4,9 @@
 // swap. Prints the median and the 95th percentile of each; the budget for the
 // first two together is 2 ms.
 
-#include "vantrel_ui/frame_view.hpp"
+#include "vantrel_ui/bridge/preview/frame_view.hpp"
 #include "vantrel_ui/globals/preview.hpp"
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

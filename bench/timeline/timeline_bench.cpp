@@ -4,8 +4,8 @@
 //
 //   ./build-bench/bench/timeline_bench            (offscreen unless a display is named)
 
-#include "vantrel_ui/main_window.hpp"
-#include "vantrel_ui/shell/session_record.hpp"
+#include "vantrel_ui/bridge/base/main_window.hpp"
+#include "vantrel_ui/bridge/handlers/session_records.hpp"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>

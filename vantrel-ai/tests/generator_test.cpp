@@ -121,7 +121,7 @@ TEST(Generator, TextContentHasAGenerousLimit) {
   ASSERT_TRUE(ok.ok()) << ok.error().message;
 
   const std::string over(kMaxTextContentBytes + 1, 'a');
-  for (const std::string text : {R"({"type": "text", "content": ")" + over + "\"}", R"(["text", ")" + over + "\"]"}) {
+  for (const std::string& text : {R"({"type": "text", "content": ")" + over + "\"}", R"(["text", ")" + over + "\"]"}) {
     auto read = WireGenerator::deserialize(json(text));
     ASSERT_FALSE(read.ok());
     EXPECT_EQ(read.error().message, "invalid length 65537, expected `content` of at most 65536 bytes");

@@ -127,7 +127,9 @@ TEST(FrameCacheBudget, AReopenedCacheKeepsItsFramesAfterItsBlobsShrank) {
   const auto st = again.stats();
   EXPECT_GT(st.entries, 0u);
   for (int i = 0; i < 100; ++i) {
-    if (auto got = again.get(key, i)) EXPECT_EQ(*got, std::vector<std::uint8_t>(4096, static_cast<std::uint8_t>(i))) << i;
+    if (auto got = again.get(key, i)) {
+      EXPECT_EQ(*got, std::vector<std::uint8_t>(4096, static_cast<std::uint8_t>(i))) << i;
+    }
   }
   EXPECT_TRUE(again.get(key, 99).has_value());
 }

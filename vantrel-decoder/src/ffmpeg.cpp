@@ -7,13 +7,12 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <chrono>
 #include <mutex>
 #include <new>
 #include <thread>
+
+#include "vantrel_common/files.hpp"
 
 namespace vantrel_decoder::ffmpeg {
 
@@ -123,9 +122,10 @@ Result<FormatContextPtr, DecodeError> open_input(const std::string& path) {
   // FFmpeg would read the path only up to the NUL: another file than the one named.
   if (path.find('\0') != std::string::npos) return Err{DecodeError::unsupported("path contains a NUL character")};
 
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return Err{DecodeError::open(AVERROR(errno))};
-  if (!S_ISREG(st.st_mode)) return Err{DecodeError::unsupported("not a regular file")};
+  std::error_code ec;
+  const auto file = vantrel_common::files::status(path, ec);
+  if (!file) return Err{DecodeError::open(AVERROR(ec.value()))};
+  if (file->kind != vantrel_common::files::Kind::Regular) return Err{DecodeError::unsupported("not a regular file")};
 
   // The "file:" prefix keeps a name such as "http:clip.mp4" or "concat:a|b"
   // a plain local path; the whitelist holds for anything the demuxer opens

@@ -4,8 +4,7 @@
 #include <cctype>
 #include <limits>
 
-#include <sys/stat.h>
-
+#include "vantrel_common/files.hpp"
 #include "vantrel_decoder/ffmpeg.hpp"
 #include "vantrel_decoder/video/keyframe_indexer.hpp"
 #include "vantrel_decoder/video/scale.hpp"
@@ -63,8 +62,9 @@ bool is_picture_format(const AVFormatContext* fmt) {
 }
 
 std::int64_t size_of_file(const std::filesystem::path& path) {
-  struct stat st {};
-  return ::stat(path.c_str(), &st) == 0 ? static_cast<std::int64_t>(st.st_size) : -1;
+  std::error_code ec;
+  const auto info = vantrel_common::files::status(path, ec);
+  return info ? static_cast<std::int64_t>(info->size) : -1;
 }
 
 // True when the container's length cannot be taken at its word: it says

@@ -55,7 +55,9 @@ TEST(VideoFrameFromAv, LayoutsRangeAndTimestamps) {
     EXPECT_EQ(f->pts, 9);
     EXPECT_EQ(f->planes[0].stride, std::uint64_t(pic->linesize[0]));
     EXPECT_EQ(f->planes[0].data.size(), f->planes[0].stride * 36);
-    if (c.planes > 1) EXPECT_EQ(f->planes[1].data.size(), f->planes[1].stride * 18);
+    if (c.planes > 1) {
+      EXPECT_EQ(f->planes[1].data.size(), f->planes[1].stride * 18);
+    }
   }
 }
 

@@ -1,9 +1,6 @@
 #include <vantrel_engine/import.hpp>
 
-#include <sys/stat.h>
-
-#include <cerrno>
-
+#include <vantrel_common/files.hpp>
 #include <vantrel_common/log.hpp>
 #include <vantrel_decoder/probe.hpp>
 #include <vantrel_engine/frame.hpp>
@@ -50,8 +47,8 @@ EngineResult<vantrel_models::MediaSource> import_media(const fs::path& path, con
 EngineResult<void> register_project_media(const dc::FrameCache* cache, const vantrel_models::Project& project,
                                           bool strict) {
   for (const auto& [id, media] : project.media_iter()) {
-    struct stat st {};
-    if (::stat(media.path.c_str(), &st) != 0) {
+    std::error_code missing;
+    if (!vantrel_common::files::status(media.path, missing)) {
       if (strict) return engine_error(EngineError(EngineError::MediaNotFound{media.path.string()}));
       continue;
     }

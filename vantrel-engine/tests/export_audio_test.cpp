@@ -226,6 +226,7 @@ TEST(ExportAudioMix, StretchedClipsKeepTheirPlaceLengthAndPitch) {
   EXPECT_FLOAT_EQ(plan2->entries[0].span.whole->pitch_ratio(), 0.5f);
   const auto mix2 = render_all(*plan2, 4 * 48000);
   std::vector<float> steady2(sound_test::left_of(mix2));
+  ASSERT_GT(steady2.size(), 96000u);
   steady2.erase(steady2.begin(), steady2.begin() + 96000);
   EXPECT_NEAR(sound_test::peak_hz(steady2, 48000), 220.0, 2.2);
 }

@@ -1,6 +1,7 @@
 #include "vantrel_engine/generator_raster.hpp"
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 
 #include <cmath>
 
@@ -341,7 +342,7 @@ TEST(RasterCache, KeepsTheLast24) {
   auto s = style(40);
   auto first = text(ctx, "t0", s);
   EXPECT_TRUE(ctx.has_font_system());
-  for (int i = 1; i < 24; ++i) text(ctx, "t" + std::to_string(i), s);
+  for (int i = 1; i < 24; ++i) text(ctx, fmt::format("t{}", i), s);
   EXPECT_EQ(ctx.cache().size(), 24u);
   // A hit returns the same shared pixels and makes t0 the most recent.
   auto again = text(ctx, "t0", s);

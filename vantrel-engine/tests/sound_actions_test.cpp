@@ -104,7 +104,9 @@ TEST(Duck, LowersMusicWhileTheVoiceSpeaks) {
   // 0.5 x 0.34; those before and after the speech hold 0.5.
   bool ducked = false;
   for (auto [tick, value] : keys) {
-    if (tick < 29 || tick > 61) EXPECT_NEAR(value, 0.5f, 0.01f) << tick;
+    if (tick < 29 || tick > 61) {
+      EXPECT_NEAR(value, 0.5f, 0.01f) << tick;
+    }
     if (std::fabs(value - 0.17f) < 0.01f) ducked = true;
   }
   EXPECT_TRUE(ducked);
@@ -210,8 +212,12 @@ TEST(Duck, OverlappingVoicesDuckByTheLouder) {
   // Keyframes are checked rather than values between them: the soft voice
   // alone puts none below full gain, the loud one takes the music to silence.
   for (auto [tick, value] : keys_of(s.clip(mc))) {
-    if (tick < 30 || tick > 62) EXPECT_NEAR(value, 1.0f, 0.03f) << tick;
-    if (tick >= 34 && tick <= 59) EXPECT_NEAR(value, 0.0f, 0.03f) << tick;
+    if (tick < 30 || tick > 62) {
+      EXPECT_NEAR(value, 1.0f, 0.03f) << tick;
+    }
+    if (tick >= 34 && tick <= 59) {
+      EXPECT_NEAR(value, 0.0f, 0.03f) << tick;
+    }
   }
 }
 

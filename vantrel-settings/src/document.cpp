@@ -330,7 +330,7 @@ Table ensure_table(Document& doc, std::string_view name) {
       // Only sub-table headers made it; give it a header of its own just above
       // the first of them, so keys can be added to its section.
       const auto pos = d.line_start(t.source().begin.line);
-      d.splice(pos, pos, "[" + key_text(name) + "]" + std::string(d.newline()));
+      d.splice(pos, pos, fmt::format("[{}]{}", key_text(name), d.newline()));
     }
   } else {
     std::vector<std::string> carried;

@@ -1,6 +1,6 @@
 #include "audio_probe.hpp"
 
-#include "vantrel_ui/shell/handlers.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
 
 namespace vantrel_ui::testing {
 

@@ -4,7 +4,7 @@
 // lookup, the volume at the playhead, whether another track is a voice track)
 // are answered by the program's own handlers over the session record.
 
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <QObject>
 #include <QPointer>

@@ -1,8 +1,8 @@
 #include "clip_probe.hpp"
 
-#include "vantrel_ui/records.hpp"
-#include "vantrel_ui/row_model.hpp"
-#include "vantrel_ui/shell/handlers.hpp"
+#include "vantrel_ui/bridge/base/records.hpp"
+#include "vantrel_ui/bridge/base/row_model.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
 
 #include <QColor>
 #include <QDir>

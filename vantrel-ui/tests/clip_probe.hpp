@@ -4,7 +4,7 @@
 // fade, keyframe, tile, track-flag and snap callbacks record their arguments
 // and answer with what the test set (snap results, tile pictures).
 
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <QObject>
 #include <QPointer>

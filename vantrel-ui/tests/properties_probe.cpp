@@ -1,6 +1,7 @@
 #include "properties_probe.hpp"
 
-#include "vantrel_ui/shell/handlers.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
+#include "vantrel_ui/bridge/base/records.hpp"
 
 namespace vantrel_ui::testing {
 

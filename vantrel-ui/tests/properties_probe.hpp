@@ -3,7 +3,7 @@
 // callbacks of ClipInspector and EffectsState record their arguments; the
 // program's own handlers answer transform_at and clip_placement.
 
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <QHash>
 #include <QObject>

@@ -6,7 +6,7 @@
 #include "properties_probe.hpp"
 #include "test_probe.hpp"
 
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <QQmlEngine>
 #include <QtQml/QQmlExtensionPlugin>

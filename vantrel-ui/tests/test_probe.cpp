@@ -7,7 +7,7 @@
 #include <QJSValue>
 #include <QQuickItem>
 
-#include "vantrel_ui/shell/handlers.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
 
 namespace vantrel_ui::testing {
 

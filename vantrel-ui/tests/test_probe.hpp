@@ -7,7 +7,7 @@
 // timecodes, the selection after a snapshot, and the move, trim and drop
 // previews (timeline_probe.cpp).
 
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <QTemporaryDir>
 #include <QObject>

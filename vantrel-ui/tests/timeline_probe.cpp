@@ -5,6 +5,7 @@
 
 #include "test_probe.hpp"
 
+
 #include <QVariant>
 
 namespace vantrel_ui::testing {

@@ -5,8 +5,8 @@
 
 #include "qt_app.hpp"
 
-#include "vantrel_ui/main_window.hpp"
-#include "vantrel_ui/transition_layer.hpp"
+#include "vantrel_ui/bridge/base/main_window.hpp"
+#include "vantrel_ui/bridge/timeline/transition_layer.hpp"
 
 #include <gtest/gtest.h>
 

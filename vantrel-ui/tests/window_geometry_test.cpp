@@ -3,7 +3,7 @@
 
 #include "qt_app.hpp"
 
-#include "vantrel_ui/main_window.hpp"
+#include "vantrel_ui/bridge/base/main_window.hpp"
 
 #include <gtest/gtest.h>
 

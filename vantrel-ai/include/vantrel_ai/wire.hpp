@@ -144,7 +144,7 @@ struct WireGenerator {
     WireShape shape{};
     std::array<std::uint8_t, 4> rgba{};
     std::optional<float> width;   // reference pixels (a 1080th of the canvas height)
-    std::optional<float> height;
+    std::optional<float> height{};
     bool operator==(const Shape&) const = default;
   };
 
@@ -201,24 +201,24 @@ struct SetGenerator {
 
 struct SetClipTransform {
   std::uint64_t clip{};
-  std::optional<double> position_x;
-  std::optional<double> position_y;
-  std::optional<double> anchor_x;
-  std::optional<double> anchor_y;
-  std::optional<double> scale;
-  std::optional<double> rotation;
-  std::optional<double> opacity;
+  std::optional<double> position_x{};
+  std::optional<double> position_y{};
+  std::optional<double> anchor_x{};
+  std::optional<double> anchor_y{};
+  std::optional<double> scale{};
+  std::optional<double> rotation{};
+  std::optional<double> opacity{};
   VANTREL_WIRE_RECORD(SetClipTransform)
 };
 
 struct SetClipCrop {
   std::uint64_t clip{};
-  std::optional<double> left;
-  std::optional<double> top;
-  std::optional<double> right;
-  std::optional<double> bottom;
-  std::optional<bool> flip_h;
-  std::optional<bool> flip_v;
+  std::optional<double> left{};
+  std::optional<double> top{};
+  std::optional<double> right{};
+  std::optional<double> bottom{};
+  std::optional<bool> flip_h{};
+  std::optional<bool> flip_v{};
   VANTREL_WIRE_RECORD(SetClipCrop)
 };
 
@@ -263,9 +263,9 @@ struct SetParamKeyframe {
   std::uint64_t clip{};
   WireClipParam param{};
   double at{};
-  std::optional<double> value;
+  std::optional<double> value{};
   std::optional<std::array<double, 2>> position;
-  std::optional<WireEasing> easing;
+  std::optional<WireEasing> easing{};
   VANTREL_WIRE_RECORD(SetParamKeyframe)
 };
 
@@ -279,21 +279,21 @@ struct RemoveParamKeyframe {
 struct SetParamConstant {
   std::uint64_t clip{};
   WireClipParam param{};
-  std::optional<double> value;
+  std::optional<double> value{};
   std::optional<std::array<double, 2>> position;
   VANTREL_WIRE_RECORD(SetParamConstant)
 };
 
 struct SetClipSpeed {
   std::uint64_t clip{};
-  std::optional<double> speed;
-  std::optional<bool> reversed;
+  std::optional<double> speed{};
+  std::optional<bool> reversed{};
   VANTREL_WIRE_RECORD(SetClipSpeed)
 };
 
 struct SetSpeedCurve {
   std::uint64_t clip{};
-  std::optional<std::string> preset;
+  std::optional<std::string> preset{};
   VANTREL_WIRE_RECORD(SetSpeedCurve)
 };
 
@@ -305,9 +305,9 @@ struct SetClipPitch {
 
 struct SetClipAudio {
   std::uint64_t clip{};
-  std::optional<double> volume;
-  std::optional<double> fade_in;
-  std::optional<double> fade_out;
+  std::optional<double> volume{};
+  std::optional<double> fade_in{};
+  std::optional<double> fade_out{};
   VANTREL_WIRE_RECORD(SetClipAudio)
 };
 
@@ -320,9 +320,9 @@ struct SetDenoise {
 struct Duck {
   std::vector<std::uint64_t> voice;
   std::vector<std::uint64_t> music;
-  std::optional<double> amount;
-  std::optional<double> attack;
-  std::optional<double> release;
+  std::optional<double> amount{};
+  std::optional<double> attack{};
+  std::optional<double> release{};
   VANTREL_WIRE_RECORD(Duck)
 };
 
@@ -407,8 +407,8 @@ struct LinkClips {
 
 struct AddMarker {
   double at{};
-  std::optional<std::string> name;
-  std::optional<WireMarkerColor> color;
+  std::optional<std::string> name{};
+  std::optional<WireMarkerColor> color{};
   VANTREL_WIRE_RECORD(AddMarker)
 };
 
@@ -419,14 +419,14 @@ struct RemoveMarker {
 
 struct SetMarker {
   std::uint64_t marker{};
-  std::optional<double> at;
-  std::optional<std::string> name;
-  std::optional<WireMarkerColor> color;
+  std::optional<double> at{};
+  std::optional<std::string> name{};
+  std::optional<WireMarkerColor> color{};
   VANTREL_WIRE_RECORD(SetMarker)
 };
 
 struct SetCanvas {
-  std::optional<WireCanvasAspect> aspect;
+  std::optional<WireCanvasAspect> aspect{};
   std::optional<std::array<std::uint8_t, 3>> background;
   VANTREL_WIRE_RECORD(SetCanvas)
 };

@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include <fmt/format.h>
+
 namespace vantrel_ai::wire {
 
 namespace detail {
@@ -37,8 +39,8 @@ std::optional<float> read_size(const JsonValue& v, std::string_view name) {
       found += size < 0 ? "-inf" : "inf";
     }
     found += "`";
-    persist::fail_invalid_value(found, "`" + std::string(name) + "` greater than 0 and at most " +
-                                           std::to_string(static_cast<int>(kMaxShapeSize)));
+    persist::fail_invalid_value(
+        found, fmt::format("`{}` greater than 0 and at most {}", name, static_cast<int>(kMaxShapeSize)));
   }
   return size;
 }

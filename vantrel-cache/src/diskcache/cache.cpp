@@ -1,15 +1,7 @@
 #include "vantrel_cache/diskcache/cache.hpp"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
@@ -23,6 +15,7 @@
 #include <unordered_map>
 
 #include "vantrel_common/channel.hpp"
+#include "vantrel_common/files.hpp"
 #include "vantrel_common/log.hpp"
 #include "vantrel_common/thread.hpp"
 
@@ -31,6 +24,7 @@ namespace vantrel_cache::diskcache {
 using vantrel_common::Err;
 using vantrel_common::Result;
 namespace fs = std::filesystem;
+namespace files = vantrel_common::files;
 
 namespace {
 
@@ -48,11 +42,7 @@ std::int64_t now_ns() {
       .count();
 }
 
-std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
-
-bool is_storage_full(const std::error_code& ec) {
-  return ec == std::errc::no_space_on_device || ec.value() == EDQUOT;
-}
+bool is_storage_full(const std::error_code& ec) { return files::is_storage_full(ec); }
 
 struct Request {
   std::uint64_t key = 0;
@@ -64,10 +54,9 @@ struct CachedSource {
   SourceManifest manifest;
   fs::path blob_path;
   fs::path idx_path;
-  int blob_fd = -1;
+  files::File blob;
   std::uint64_t live_bytes = 0;
-  const std::uint8_t* map = nullptr;
-  std::uint64_t mapped_len = 0;
+  files::MappedFile map;
   // Regions below write_cursor that hold no indexed frame and that the manifest
   // on disk no longer names either, so new frames may be written there.
   std::map<std::uint64_t, std::uint64_t> free;  // offset -> length, coalesced
@@ -78,15 +67,8 @@ struct CachedSource {
   CachedSource() = default;
   CachedSource(const CachedSource&) = delete;
   CachedSource& operator=(const CachedSource&) = delete;
-  ~CachedSource() {
-    unmap();
-    if (blob_fd >= 0) ::close(blob_fd);
-  }
-  void unmap() {
-    if (map) ::munmap(const_cast<std::uint8_t*>(map), mapped_len);
-    map = nullptr;
-    mapped_len = 0;
-  }
+  ~CachedSource() { unmap(); }
+  void unmap() { map = files::MappedFile(); }
 };
 
 // Returns a region to the source's free list, merged with its neighbours.
@@ -131,7 +113,7 @@ void trim_tail(CachedSource& src) {
     src.free.erase(last);
   }
   if (end == src.manifest.write_cursor) return;
-  if (::ftruncate(src.blob_fd, static_cast<off_t>(end)) != 0) {
+  if (src.blob.resize(end)) {
     add_free(src, end, src.manifest.write_cursor - end);  // kept for reuse instead
     return;
   }
@@ -175,7 +157,7 @@ struct Shared {
 struct FrameCache::Inner {
   fs::path folder;
   bool enabled = false;
-  int lock_fd = -1;
+  files::File lock_file;
   std::shared_ptr<Shared> shared;
   std::optional<vantrel_common::Sender<Request>> sender;
   std::thread writer;
@@ -273,24 +255,11 @@ void evict_to_budget(CacheState& s) {
   commit_sources(s, touched);
 }
 
-std::error_code copy_range(int fd, std::uint64_t from, std::uint64_t to, std::uint64_t length,
+std::error_code copy_range(const files::File& file, std::uint64_t from, std::uint64_t to, std::uint64_t length,
                            std::vector<std::uint8_t>& buf) {
   buf.resize(length);
-  std::size_t done = 0;
-  while (done < buf.size()) {
-    const ssize_t n = ::pread(fd, buf.data() + done, buf.size() - done, static_cast<off_t>(from + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? last_error() : std::make_error_code(std::errc::io_error);
-    done += static_cast<std::size_t>(n);
-  }
-  done = 0;
-  while (done < buf.size()) {
-    const ssize_t n = ::pwrite(fd, buf.data() + done, buf.size() - done, static_cast<off_t>(to + done));
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? last_error() : std::make_error_code(std::errc::io_error);
-    done += static_cast<std::size_t>(n);
-  }
-  return {};
+  if (const std::error_code ec = file.read_at(from, buf.data(), buf.size())) return ec;
+  return file.write_at(to, buf.data(), buf.size());
 }
 
 // Shrinks a blob by at least `wanted` bytes where it can, without ever making
@@ -313,7 +282,7 @@ std::uint64_t shrink_source(CachedSource& src, std::uint64_t wanted) {
     if (gained + moved >= wanted) break;
     const auto hole = take_free(src, e->length, offset);
     if (!hole) break;
-    if (const std::error_code ec = copy_range(src.blob_fd, offset, *hole, e->length, buf)) {
+    if (const std::error_code ec = copy_range(src.blob, offset, *hole, e->length, buf)) {
       add_free(src, *hole, e->length);
       VLOG_WARN(kTarget, "frame-cache compaction failed", {"error", ec.message()});
       break;
@@ -364,19 +333,18 @@ void reclaim_disk(CacheState& s) {
 
 // Free space the cache leaves to everything else on the file system: 2 % of
 // its size, at least 1 MiB and at most 256 MiB.
-std::uint64_t reserve_for(const struct statvfs& fsinfo) {
-  const std::uint64_t size = static_cast<std::uint64_t>(fsinfo.f_blocks) * fsinfo.f_frsize;
-  return std::clamp<std::uint64_t>(size / 50, kMinReserveBytes, kMaxReserveBytes);
+std::uint64_t reserve_for(const files::Space& space) {
+  return std::clamp<std::uint64_t>(space.capacity / 50, kMinReserveBytes, kMaxReserveBytes);
 }
 
 // Whether `growth` more bytes leave the reserve free; true when the file
 // system cannot be asked.
 bool room_for(const fs::path& folder, std::uint64_t growth, std::uint64_t* available = nullptr) {
-  struct statvfs fsinfo {};
-  if (::statvfs(folder.c_str(), &fsinfo) != 0) return true;
-  const std::uint64_t avail = static_cast<std::uint64_t>(fsinfo.f_bavail) * fsinfo.f_frsize;
+  const std::optional<files::Space> space = files::space(folder);
+  if (!space) return true;
+  const std::uint64_t avail = space->available;
   if (available) *available = avail;
-  return avail >= growth && avail - growth >= reserve_for(fsinfo);
+  return avail >= growth && avail - growth >= reserve_for(*space);
 }
 
 void handle_request(Shared& sh, Request req) {
@@ -405,30 +373,14 @@ void handle_request(Shared& sh, Request req) {
     }
   }
   const std::uint64_t offset = hole ? *hole : src.manifest.write_cursor;
-  std::size_t done = 0;
-  std::error_code ec;
-  while (done < req.bytes.size()) {
-    const ssize_t n = ::pwrite(src.blob_fd, req.bytes.data() + done, req.bytes.size() - done,
-                               static_cast<off_t>(offset + done));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ec = last_error();
-      break;
-    }
-    if (n == 0) {
-      ec = std::make_error_code(std::errc::io_error);
-      break;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (ec) {
+  if (const std::error_code ec = src.blob.write_at(offset, req.bytes.data(), req.bytes.size())) {
     if (hole) {
       add_free(src, *hole, length64);
-    } else if (::ftruncate(src.blob_fd, static_cast<off_t>(offset)) != 0) {
+    } else if (src.blob.resize(offset)) {
       // The part written is dead space no manifest names; it can be reused.
-      struct stat st {};
-      if (::fstat(src.blob_fd, &st) == 0 && static_cast<std::uint64_t>(st.st_size) > offset) {
-        src.manifest.write_cursor = static_cast<std::uint64_t>(st.st_size);
+      std::error_code info_ec;
+      if (const auto info = src.blob.info(info_ec); info && info->size > offset) {
+        src.manifest.write_cursor = info->size;
         add_free(src, offset, src.manifest.write_cursor - offset);
       }
     }
@@ -488,10 +440,7 @@ void FrameCache::Inner::join_writer() {
     std::lock_guard<std::mutex> guard(shared->lock);
     shared->state.sources.clear();
   }
-  if (lock_fd >= 0) {
-    ::close(lock_fd);  // releases the folder lock
-    lock_fd = -1;
-  }
+  lock_file = files::File();  // releases the folder lock
 }
 
 Result<FrameCache, CacheError> FrameCache::open(const fs::path& folder, std::uint64_t budget_bytes) {
@@ -507,11 +456,10 @@ Result<FrameCache, CacheError> FrameCache::open(const fs::path& folder, std::uin
   s.budget_bytes = budget_bytes;
 
   const fs::path lock_path = folder / "cache.lock";
-  inner->lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (inner->lock_fd < 0 || ::flock(inner->lock_fd, LOCK_EX | LOCK_NB) != 0) {
-    const std::error_code lock_error = last_error();
-    if (inner->lock_fd >= 0) ::close(inner->lock_fd);
-    inner->lock_fd = -1;
+  std::error_code lock_error;
+  inner->lock_file = files::File::open_or_create(lock_path, lock_error);
+  if (lock_error || (lock_error = inner->lock_file.try_lock())) {
+    inner->lock_file = files::File();
     VLOG_WARN(kTarget, "frame cache folder is in use by another process; running without the disk cache",
               {"folder", folder.string()}, {"error", lock_error.message()});
     return FrameCache(std::move(inner));
@@ -560,11 +508,12 @@ Result<std::uint64_t, CacheError> FrameCache::register_source(SourceFingerprint 
   } else {
     src->manifest = SourceManifest{std::move(fingerprint), std::move(spec), 0, {}};
   }
-  src->blob_fd = ::open(src->blob_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
-  if (src->blob_fd < 0) return Err{CacheError(last_error())};
-  struct stat st {};
-  if (::fstat(src->blob_fd, &st) != 0) return Err{CacheError(last_error())};
-  const auto blob_len = static_cast<std::uint64_t>(st.st_size);
+  std::error_code blob_ec;
+  src->blob = files::File::open_or_create(src->blob_path, blob_ec);
+  if (blob_ec) return Err{CacheError(blob_ec)};
+  const std::optional<files::Info> blob_info = src->blob.info(blob_ec);
+  if (!blob_info) return Err{CacheError(blob_ec)};
+  const std::uint64_t blob_len = blob_info->size;
   // A blob shorter than the index says was cut or replaced: none of its
   // entries can be trusted.
   bool fits = src->manifest.write_cursor <= blob_len;
@@ -576,8 +525,8 @@ Result<std::uint64_t, CacheError> FrameCache::register_source(SourceFingerprint 
   if (src->manifest.index.empty() && blob_len > 0) {
     // Nothing in the blob can be used. An old manifest may still name its
     // bytes, so it goes before they are given back and written over.
-    if (::unlink(src->idx_path.c_str()) == 0 || errno == ENOENT) {
-      if (::ftruncate(src->blob_fd, 0) == 0) src->manifest.write_cursor = 0;
+    if (!files::remove_file(src->idx_path)) {
+      if (!src->blob.resize(0)) src->manifest.write_cursor = 0;
     }
   } else {
     // The gaps between the frames the manifest names are free for new frames.
@@ -611,27 +560,26 @@ std::optional<std::vector<std::uint8_t>> FrameCache::get(std::uint64_t key, std:
 
   // The blob's real length is checked on every read: reading a map past the
   // end of a file that shrank under it would kill the process (SIGBUS).
-  struct stat st {};
-  if (::fstat(src.blob_fd, &st) != 0) return std::nullopt;
-  const auto file_len = static_cast<std::uint64_t>(st.st_size);
-  if (file_len < src.mapped_len) src.unmap();
-  if (!src.map || src.mapped_len < src.manifest.write_cursor) {
+  std::error_code ec;
+  const std::optional<files::Info> blob_info = src.blob.info(ec);
+  if (!blob_info) return std::nullopt;
+  const std::uint64_t file_len = blob_info->size;
+  if (file_len < src.map.size()) src.unmap();
+  if (!src.map || src.map.size() < src.manifest.write_cursor) {
     if (file_len != 0) {
-      void* m = ::mmap(nullptr, file_len, PROT_READ, MAP_SHARED, src.blob_fd, 0);
-      if (m == MAP_FAILED) return std::nullopt;
-      src.unmap();
-      src.map = static_cast<const std::uint8_t*>(m);
-      src.mapped_len = file_len;
+      files::MappedFile m = files::MappedFile::map(src.blob, file_len, ec);
+      if (!m) return std::nullopt;
+      src.map = std::move(m);
     }
   }
   const CacheEntry& e = entry->second;
   std::uint64_t end;
   if (!src.map || __builtin_add_overflow(e.offset, static_cast<std::uint64_t>(e.length), &end) ||
-      end > src.mapped_len || end > file_len) {
+      end > src.map.size() || end > file_len) {
     return std::nullopt;
   }
   entry->second.stamp = s.use_clock;
-  return std::vector<std::uint8_t>(src.map + e.offset, src.map + end);
+  return std::vector<std::uint8_t>(src.map.data() + e.offset, src.map.data() + end);
 }
 
 void FrameCache::put(std::uint64_t key, std::int64_t pts, std::vector<std::uint8_t> bytes) const {
@@ -683,11 +631,9 @@ void FrameCache::wait_idle() const {
 
 Result<fs::path, CacheError> make_private_temp_folder(const std::string& prefix) {
   std::error_code ec;
-  const fs::path base = fs::temp_directory_path(ec);
-  if (ec) return Err{CacheError(ec)};
-  std::string templ = (base / (prefix + "-XXXXXX")).string();
-  if (!::mkdtemp(templ.data())) return Err{CacheError(last_error())};  // mode 0700
-  return fs::path(templ);
+  std::optional<fs::path> folder = files::create_private_temp_folder(prefix, ec);
+  if (!folder) return Err{CacheError(ec)};
+  return std::move(*folder);
 }
 
 }  // namespace vantrel_cache::diskcache

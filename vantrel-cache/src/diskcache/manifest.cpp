@@ -1,12 +1,9 @@
 #include "vantrel_cache/diskcache/manifest.hpp"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
+
+#include "vantrel_common/files.hpp"
 
 namespace vantrel_cache::diskcache {
 
@@ -61,8 +58,6 @@ class Reader {
   const std::vector<std::uint8_t>& b_;
   std::size_t pos_ = 0;
 };
-
-std::error_code last_error() { return std::error_code(errno, std::generic_category()); }
 
 }  // namespace
 
@@ -137,13 +132,14 @@ std::string utf8_lossy(std::string_view text) {
 }
 
 Result<SourceFingerprint, std::error_code> SourceFingerprint::of_path(const std::filesystem::path& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return Err{last_error()};
+  std::error_code ec;
+  const auto info = vantrel_common::files::status(path, ec);
+  if (!info) return Err{ec};
   SourceFingerprint fp;
   fp.path = utf8_lossy(path.native());
-  fp.len = static_cast<std::uint64_t>(st.st_size);
-  if (st.st_mtim.tv_sec >= 0) {
-    fp.mtime_ns = static_cast<u128>(st.st_mtim.tv_sec) * 1000000000u + static_cast<u128>(st.st_mtim.tv_nsec);
+  fp.len = info->size;
+  if (info->mtime_sec >= 0) {
+    fp.mtime_ns = static_cast<u128>(info->mtime_sec) * 1000000000u + static_cast<u128>(info->mtime_nsec);
   }
   return fp;
 }
@@ -222,41 +218,21 @@ Result<SourceManifest, ManifestDecodeError> decode_manifest(const std::vector<st
 std::error_code write_manifest(const std::filesystem::path& manifest_file, const SourceManifest& manifest) {
   const std::vector<std::uint8_t> bytes = encode_manifest(manifest);
   const std::filesystem::path tmp = temp_manifest_path(manifest_file);
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return last_error();
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const std::error_code ec = last_error();
-      ::close(fd);
-      return ec;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) return last_error();
-  if (::rename(tmp.c_str(), manifest_file.c_str()) != 0) return last_error();
-  return {};
+  return vantrel_common::files::replace_with(
+      manifest_file, tmp, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+      /*durable=*/false);
 }
 
 Result<std::optional<SourceManifest>, std::error_code> read_manifest(const std::filesystem::path& manifest_file) {
-  const int fd = ::open(manifest_file.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::optional<SourceManifest>();
-  std::vector<std::uint8_t> bytes;
-  std::uint8_t buf[65536];
-  for (;;) {
-    const ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const std::error_code ec = last_error();
-      ::close(fd);
-      return Err{ec};
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), buf, buf + n);
-  }
-  ::close(fd);
+  std::error_code ec;
+  vantrel_common::files::File file = vantrel_common::files::File::open_regular(manifest_file, ec);
+  // A folder in its place is an error; a file that cannot be opened, or is a
+  // pipe or a device, is no manifest.
+  if (ec == std::errc::is_a_directory) return Err{ec};
+  if (ec) return std::optional<SourceManifest>();
+  std::string text;
+  if ((ec = file.read_to_end(text))) return Err{ec};
+  const std::vector<std::uint8_t> bytes(text.begin(), text.end());
   auto decoded = decode_manifest(bytes);
   if (!decoded) return std::optional<SourceManifest>();
   return std::optional<SourceManifest>(std::move(*decoded));

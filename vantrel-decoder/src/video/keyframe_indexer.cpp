@@ -1,13 +1,11 @@
 #include "vantrel_decoder/video/keyframe_indexer.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <list>
 #include <mutex>
 #include <numeric>
 
+#include "vantrel_common/files.hpp"
 #include "vantrel_common/log.hpp"
 #include "vantrel_decoder/ffmpeg.hpp"
 
@@ -51,8 +49,8 @@ std::vector<std::int64_t> normalise_keyframes(std::vector<std::int64_t> timestam
 }
 
 vantrel_common::Result<KeyframeIndex, DecodeError> build_keyframe_index(const std::string& path) {
-  struct stat st_before {};
-  const bool sized = ::stat(path.c_str(), &st_before) == 0;
+  std::error_code size_ec;
+  const auto before = vantrel_common::files::status(path, size_ec);
   auto opened = ffmpeg::open_input(path);
   if (!opened) return Err{opened.error()};
   AVFormatContext* fmt = opened->get();
@@ -61,7 +59,7 @@ vantrel_common::Result<KeyframeIndex, DecodeError> build_keyframe_index(const st
   for (unsigned i = 0; i < fmt->nb_streams; ++i) {
     if (static_cast<int>(i) != stream) fmt->streams[i]->discard = AVDISCARD_ALL;
   }
-  const std::int64_t size_limit = sized ? static_cast<std::int64_t>(st_before.st_size) : -1;
+  const std::int64_t size_limit = before ? static_cast<std::int64_t>(before->size) : -1;
 
   struct Key {
     std::int64_t pts, dts, pos;
@@ -156,10 +154,11 @@ IndexCache& index_cache() {
 
 vantrel_common::Result<std::shared_ptr<const KeyframeIndex>, DecodeError> shared_keyframe_index(
     const std::string& path) {
-  struct stat st {};
-  if (::stat(path.c_str(), &st) != 0) return Err{DecodeError::open(AVERROR(errno))};
-  const std::int64_t size = static_cast<std::int64_t>(st.st_size);
-  const std::int64_t mtime_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  std::error_code ec;
+  const auto info = vantrel_common::files::status(path, ec);
+  if (!info) return Err{DecodeError::open(AVERROR(ec.value()))};
+  const std::int64_t size = static_cast<std::int64_t>(info->size);
+  const std::int64_t mtime_ns = info->mtime_sec * 1000000000 + info->mtime_nsec;
 
   std::shared_ptr<CachedIndex> entry;
   {

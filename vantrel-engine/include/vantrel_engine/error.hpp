@@ -17,6 +17,12 @@
 
 namespace vantrel_engine {
 
+// GCC 12 warns, wrongly, that moving an EngineError may read an uninitialised
+// string: once the variant's move is inlined for every alternative, it no
+// longer ties each to the index that selects it. Silenced for this type's
+// implicit copies and moves only, which is where GCC places them.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 struct EngineError {
   // A failure of the project model or of reading a project file.
   using Project = vantrel_models::ProjectError;
@@ -82,6 +88,7 @@ struct EngineError {
 
   bool operator==(const EngineError&) const = default;
 };
+#pragma GCC diagnostic pop
 
 template <class T>
 using EngineResult = vantrel_common::Result<T, EngineError>;

@@ -1,10 +1,6 @@
 // Project file text on disk: reading with a size limit, atomic replacement on
 // save, and the schema steps that run before the project record is read.
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cerrno>
 #include <cstring>
 
@@ -12,6 +8,7 @@
 #include "vantrel_models/persist_read.hpp"
 #include "vantrel_models/schema_json.hpp"
 
+#include <vantrel_common/files.hpp>
 #include <vantrel_common/temp_file.hpp>
 
 namespace vantrel_models::persist {
@@ -40,12 +37,12 @@ vantrel_common::Result<void, IoError> write_file_atomically(const std::filesyste
   if (ec) return Err{os_error(ec.value())};
   // A file that exists keeps its permissions; a new one gets the usual ones.
   mode_t mode = 0;
-  struct stat st {};
-  if (::stat(target.c_str(), &st) == 0) {
-    if (S_ISDIR(st.st_mode)) return Err{os_error(EISDIR)};
-    if (!S_ISREG(st.st_mode)) return Err{IoError{std::make_error_code(std::errc::invalid_argument),
-                                                 "not a regular file: " + target.string()}};
-    mode = st.st_mode & 07777;
+  if (const auto info = vantrel_common::files::status(target, ec)) {
+    if (info->kind == vantrel_common::files::Kind::Directory) return Err{os_error(EISDIR)};
+    if (info->kind != vantrel_common::files::Kind::Regular) {
+      return Err{IoError{std::make_error_code(std::errc::invalid_argument), "not a regular file: " + target.string()}};
+    }
+    mode = static_cast<mode_t>(info->permissions);
   } else {
     mode = temp_file::new_file_mode();
   }
@@ -64,38 +61,25 @@ vantrel_common::Result<void, IoError> write_file_atomically(const std::filesyste
 }
 
 ProjectResult<std::string> read_project_text(const std::filesystem::path& path) {
-  // Non-blocking, so that opening a FIFO without a writer does not wait for one.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-  if (fd < 0) return invalid_file(os_error(errno).message);
-  struct Closer {
-    int fd;
-    ~Closer() { ::close(fd); }
-  } closer{fd};
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) return invalid_file(os_error(errno).message);
-  if (S_ISDIR(st.st_mode)) return invalid_file(os_error(EISDIR).message);
+  namespace files = vantrel_common::files;
   // A device or a pipe is no project file, and reading one may never end.
-  if (!S_ISREG(st.st_mode)) return invalid_file("not a regular file");
+  std::error_code ec;
+  files::File file = files::File::open_regular(path, ec);
+  if (files::is_not_regular(ec)) return invalid_file("not a regular file");
+  if (ec) return invalid_file(os_error(ec.value()).message);
+  const auto info = file.info(ec);
+  if (!info) return invalid_file(os_error(ec.value()).message);
   auto too_large = [] {
     return invalid_file("file is larger than " + std::to_string(kMaxProjectFileBytes >> 20) + " MiB");
   };
-  if (S_ISREG(st.st_mode) && static_cast<uint64_t>(st.st_size) > kMaxProjectFileBytes) return too_large();
+  if (info->size > kMaxProjectFileBytes) return too_large();
 
   std::string text;
-  if (S_ISREG(st.st_mode)) text.reserve(static_cast<size_t>(st.st_size));
-  // Read at most one byte beyond the limit: the file may grow, or not be a
-  // regular file at all.
-  char buf[65536];
-  for (;;) {
-    ssize_t n = ::read(fd, buf, sizeof buf);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return invalid_file(os_error(errno).message);
-    }
-    if (n == 0) break;
-    text.append(buf, static_cast<size_t>(n));
-    if (text.size() > kMaxProjectFileBytes) return too_large();
-  }
+  text.reserve(static_cast<size_t>(info->size));
+  // The file may grow while it is read: the limit holds for what is read.
+  ec = file.read_to_end(text, kMaxProjectFileBytes);
+  if (text.size() > kMaxProjectFileBytes) return too_large();
+  if (ec) return invalid_file(os_error(ec.value()).message);
   return text;
 }
 

@@ -1,9 +1,9 @@
 // What every global shares: its base, and the QML singleton and window
 // accessors of each global in globals/list.hpp.
-#include "vantrel_ui/globals.hpp"
+#include "vantrel_ui/globals/all.hpp"
 
-#include "vantrel_ui/main_window.hpp"
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/main_window.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <QJSEngine>
 #include <QQmlEngine>

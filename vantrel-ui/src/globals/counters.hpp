@@ -2,7 +2,7 @@
 // Small helpers the globals share: weak handles bound to the window's loop and
 // counters that saturate or wrap instead of overflowing.
 
-#include "vantrel_ui/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <limits>
 

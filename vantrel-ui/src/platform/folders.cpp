@@ -1,16 +1,10 @@
 #include "vantrel_ui/platform/folders.hpp"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
-#include <sstream>
 #include <system_error>
+
+#include "vantrel_common/files.hpp"
 
 namespace vantrel_ui::platform {
 
@@ -24,33 +18,10 @@ std::optional<fs::path> absolute_env(const char* name) {
   return p;
 }
 
-// The start time of a process in clock ticks since boot (field 22 of its stat).
-std::optional<unsigned long long> start_time_of(long pid) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-  std::string line;
-  if (!in || !std::getline(in, line)) return std::nullopt;
-  // The command name (field 2) may hold spaces and parentheses: count from
-  // the last ')'.
-  const auto close = line.rfind(')');
-  if (close == std::string::npos) return std::nullopt;
-  std::istringstream rest(line.substr(close + 1));
-  std::string field;
-  for (int i = 3; i <= 22; ++i) {
-    if (!(rest >> field)) return std::nullopt;
-  }
-  try {
-    return std::stoull(field);
-  } catch (...) {
-    return std::nullopt;
-  }
-}
-
 }  // namespace
 
 std::optional<fs::path> profile_dir() {
-  if (auto home = absolute_env("HOME")) return home;
-  if (const passwd* pw = ::getpwuid(::getuid()); pw && pw->pw_dir && *pw->pw_dir) return fs::path(pw->pw_dir);
-  return std::nullopt;
+  return vantrel_common::files::home_folder();
 }
 
 std::optional<fs::path> roaming_data_dir() {
@@ -174,49 +145,22 @@ std::string display_text(const fs::path& path) { return lossy_utf8(path.native()
 std::optional<std::string> atomic_write(const fs::path& path, std::string_view bytes) {
   fs::path tmp = path;
   tmp += ".tmp-" + session_tag();
-  const int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return std::string(std::strerror(errno));
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const std::string err = std::strerror(errno);
-      ::close(fd);
-      ::unlink(tmp.c_str());
-      return err;
-    }
-    done += static_cast<std::size_t>(n);
-  }
-  if (::fsync(fd) != 0 || ::close(fd) != 0) {
-    const std::string err = std::strerror(errno);
-    ::unlink(tmp.c_str());
-    return err;
-  }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    const std::string err = std::strerror(errno);
-    ::unlink(tmp.c_str());
-    return err;
-  }
-  // The rename itself reaches the disk with the folder.
-  if (const int dir = ::open(path.parent_path().empty() ? "." : path.parent_path().c_str(), O_RDONLY | O_CLOEXEC);
-      dir >= 0) {
-    ::fsync(dir);
-    ::close(dir);
+  if (const std::error_code ec = vantrel_common::files::replace_with(path, tmp, bytes, /*durable=*/true)) {
+    return ec.message();
   }
   return std::nullopt;
 }
 
 const std::string& session_tag() {
   static const std::string tag = [] {
-    const long pid = static_cast<long>(::getpid());
-    return std::to_string(pid) + "-" + std::to_string(start_time_of(pid).value_or(0));
+    const long pid = vantrel_common::files::current_process();
+    return std::to_string(pid) + "-" + std::to_string(vantrel_common::files::process_start_time(pid).value_or(0));
   }();
   return tag;
 }
 
 std::optional<std::string> session_tag_of(long pid) {
-  const auto start = start_time_of(pid);
+  const auto start = vantrel_common::files::process_start_time(pid);
   if (!start) return std::nullopt;
   return std::to_string(pid) + "-" + std::to_string(*start);
 }
@@ -237,8 +181,8 @@ bool session_alive(std::string_view tag) {
     return false;
   }
   if (pid <= 0) return false;
-  if (const auto s = start_time_of(pid)) return *s == start;
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 && start == 0;
+  if (const auto s = vantrel_common::files::process_start_time(pid)) return *s == start;
+  return vantrel_common::files::process_exists(pid) && start == 0;
 }
 
 }  // namespace vantrel_ui::platform

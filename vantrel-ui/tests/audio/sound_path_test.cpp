@@ -3,6 +3,7 @@
 // own media services, deliver the same samples for the same frames.
 
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <atomic>
@@ -77,7 +78,7 @@ struct Project {
   }
   // `duration` ticks of source from `source_start`, at timeline tick `start`.
   vm::ClipId clip(vm::MediaId m, int64_t source_start, int64_t start, int64_t duration) {
-    const vm::TrackId on = track("A" + std::to_string(++tracks));
+    const vm::TrackId on = track(fmt::format("A{}", ++tracks));
     return apply(Action::AddClip{on, m, {{source_start, {30, 1}}, {duration, {30, 1}}}, {start, {30, 1}}})
         .as<ve::ActionOutcome::Edited>()
         .change.as<ve::TimelineChange::Created>()

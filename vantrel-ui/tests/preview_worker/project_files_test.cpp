@@ -1,5 +1,6 @@
 // Save, open, new session, relink, delete media, autosave and restore.
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 
 #include <fstream>
 
@@ -276,7 +277,7 @@ TEST(WorkerFiles, ASuccessfulRelinkForgetsTheOldFileBeforeAnnouncingTheNew) {
   auto media = attach(f);
   const auto m = f.media(2, 64, true, "gone.mp4");
   const fs::path found = fs::path(VANTREL_TEST_MEDIA_DIR) / "worker_tiny.mp4";
-  pw::dispatch(f.w, C::Relink{"+" + WorkerFixture::id(m), found});
+  pw::dispatch(f.w, C::Relink{fmt::format("+{}", WorkerFixture::id(m)), found});
   ASSERT_EQ(f.project().media_source(m)->path, found);
   auto strips = drain(media.strips);
   ASSERT_EQ(strips.size(), 2u);

@@ -1,6 +1,7 @@
 // Clip property edits, transforms and keyframes, canvas, markers, history, the
 // assistant's plan replay and publishing.
 #include <gtest/gtest.h>
+#include <fmt/format.h>
 
 #include <cmath>
 #include <functional>
@@ -418,7 +419,7 @@ TEST(WorkerAssistant, APlanIsUndoneOnlyWhileItIsTheNewestStep) {
     for (std::size_t i = 0; i < c.plan_steps; ++i) {
       wire::AddTrack add;
       add.kind = wire::WireTrackKind::sticker;
-      add.name = "P" + std::to_string(i);
+      add.name = fmt::format("P{}", i);
       plan.push_back({{CreatedEntity::Kind::Track, 900000 + i}, {wire::WireCommand{add}}});
     }
     ASSERT_TRUE(pw::handle_apply_agent_plan(f.w, plan).ok());

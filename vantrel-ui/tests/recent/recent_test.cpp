@@ -3,6 +3,7 @@
 #include "../platform/temp_dir.hpp"
 
 #include <vantrel_common/log.hpp>
+#include <fmt/format.h>
 
 #include <gtest/gtest.h>
 
@@ -40,7 +41,7 @@ TEST(RecentList, FileFormat) {
 TEST(RecentList, LoadKeepsExistingEntriesUpToTen) {
   TempDir dir;
   std::vector<fs::path> twelve;
-  for (int i = 0; i < 12; ++i) twelve.push_back(touch(dir / ("p" + std::to_string(i) + ".vantrel")));
+  for (int i = 0; i < 12; ++i) twelve.push_back(touch(dir / fmt::format("p{}.vantrel", i)));
   std::vector<fs::path> with_gone = twelve;
   with_gone.insert(with_gone.begin() + 2, dir / "gone.vantrel");
   std::ofstream(dir / "recent.json") << write_path_list(with_gone);
@@ -65,7 +66,7 @@ TEST(RecentList, PushMovesToTheFrontOnceAndKeepsTen) {
   TempDir dir;
   const auto file = dir / "data/recent.json";  // the folder is created on write
   std::vector<fs::path> paths;
-  for (int i = 0; i < 12; ++i) paths.push_back(touch(dir / ("p" + std::to_string(i) + ".vantrel")));
+  for (int i = 0; i < 12; ++i) paths.push_back(touch(dir / fmt::format("p{}.vantrel", i)));
   for (const auto& p : paths) ASSERT_TRUE(push_recent(file, p));
   auto list = load_recent(file);
   ASSERT_EQ(list.size(), 10u);

@@ -164,8 +164,8 @@ TEST(TextStylePresets, TwentyFourDistinctOpaqueColours) {
 // ---- The style's trip through the program: what the inspector sends comes
 // back in the clip row unchanged, so an edit that starts from the row keeps
 // what it did not touch.
-#include "vantrel_ui/projection/session_record.hpp"
-#include "vantrel_ui/wiring/editing.hpp"
+#include "vantrel_ui/projection/session_rows.hpp"
+#include "vantrel_ui/handler_rules/editing.hpp"
 
 namespace {
 

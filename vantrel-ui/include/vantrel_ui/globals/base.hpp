@@ -7,11 +7,11 @@
 // the callbacks. Everything here is touched on the UI thread only; other
 // threads hold a WeakHandle (see ui_thread.hpp) and post closures.
 
-#include "vantrel_ui/global_macros.hpp"
+#include "vantrel_ui/globals/macros.hpp"
 #include "vantrel_ui/globals/kinds.hpp"
-#include "vantrel_ui/records.hpp"
-#include "vantrel_ui/row_model.hpp"
-#include "vantrel_ui/ui_thread.hpp"
+#include "vantrel_ui/bridge/base/records.hpp"
+#include "vantrel_ui/bridge/base/row_model.hpp"
+#include "vantrel_ui/bridge/base/ui_thread.hpp"
 
 #include <QColor>
 #include <QImage>

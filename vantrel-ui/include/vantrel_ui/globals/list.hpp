@@ -3,7 +3,7 @@
 // shared-globals object creates, exposes and resets every global from this
 // list, and each global's `create`/`get` is defined from it. Adding a global:
 // declare it in its feature's header (globals/<feature>.hpp, included by
-// globals.hpp) and add one line here; its members are declared with the
+// globals/all.hpp) and add one line here; its members are declared with the
 // VANTREL_PROPERTY / VANTREL_CALLBACK macros and need nothing else.
 
 #define VANTREL_UI_GLOBALS(X)                     \

@@ -82,7 +82,7 @@ struct WorkerCommand {
     std::int64_t start_tick = 0, duration_ticks = 0, lane_pos = 0;
   };
   struct MoveClip {                                                                            // 4
-    std::string clip_id, to_track;
+    std::string clip_id, to_track{};
     std::int64_t lane_pos = 0, start_tick = 0;
     bool insert = false;
   };
@@ -120,7 +120,7 @@ struct WorkerCommand {
     std::uint32_t index = 0;
     std::string param;
     float value = 0;
-    std::string effect_id;
+    std::string effect_id{};
   };
   struct AddTransition { std::string clip_id, transition_id; };                                // 24
   struct RemoveTransition { std::string clip_id; };                                            // 25

@@ -1,0 +1,352 @@
+// The file-system layer on POSIX systems, behind files.hpp; temporary files
+// (temp_file.hpp) are in temp_file.cpp beside it. Every system file call the
+// program makes lives in this folder, which another system replaces.
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "vantrel_common/files.hpp"
+#include "vantrel_common/temp_file.hpp"
+
+namespace vantrel_common::files {
+
+namespace {
+
+std::error_code errno_code(int err) { return std::error_code(err, std::generic_category()); }
+std::error_code last_error() { return errno_code(errno); }
+
+Info info_of(const struct stat& st) {
+  Info info;
+  if (S_ISREG(st.st_mode)) {
+    info.kind = Kind::Regular;
+  } else if (S_ISDIR(st.st_mode)) {
+    info.kind = Kind::Directory;
+  } else if (S_ISLNK(st.st_mode)) {
+    info.kind = Kind::Link;
+  }
+  info.size = static_cast<std::uint64_t>(st.st_size);
+  info.mtime_sec = static_cast<std::int64_t>(st.st_mtim.tv_sec);
+  info.mtime_nsec = static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+  info.permissions = static_cast<std::uint32_t>(st.st_mode & 07777);
+  info.device = static_cast<std::uint64_t>(st.st_dev);
+  info.inode = static_cast<std::uint64_t>(st.st_ino);
+  return info;
+}
+
+class NotRegularCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "vantrel-files"; }
+  std::string message(int) const override { return "not a regular file"; }
+};
+
+const NotRegularCategory& not_regular_category() {
+  static const NotRegularCategory category;
+  return category;
+}
+
+}  // namespace
+
+std::optional<Info> status(const fs::path& path, std::error_code& ec) {
+  ec.clear();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    ec = last_error();
+    return std::nullopt;
+  }
+  return info_of(st);
+}
+
+std::optional<Info> link_status(const fs::path& path, std::error_code& ec) {
+  ec.clear();
+  struct stat st {};
+  if (::lstat(path.c_str(), &st) != 0) {
+    ec = last_error();
+    return std::nullopt;
+  }
+  return info_of(st);
+}
+
+std::error_code not_regular_error() { return std::error_code(1, not_regular_category()); }
+bool is_not_regular(const std::error_code& ec) { return ec.category() == not_regular_category(); }
+
+bool is_storage_full(const std::error_code& ec) {
+  return ec == std::errc::no_space_on_device || (ec.category() == std::generic_category() && ec.value() == EDQUOT);
+}
+
+File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    if (handle_ >= 0) ::close(handle_);
+    handle_ = other.handle_;
+    other.handle_ = -1;
+  }
+  return *this;
+}
+
+File::~File() {
+  if (handle_ >= 0) ::close(handle_);
+}
+
+File File::open_regular(const fs::path& path, std::error_code& ec) {
+  ec.clear();
+  // Non-blocking, so that a FIFO in the file's place cannot hold the caller.
+  File file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+  if (!file.valid()) {
+    ec = last_error();
+    return {};
+  }
+  struct stat st {};
+  if (::fstat(file.handle_, &st) != 0) {
+    ec = last_error();
+    return {};
+  }
+  if (S_ISDIR(st.st_mode)) {
+    ec = errno_code(EISDIR);
+    return {};
+  }
+  // A device or a pipe is no file of ours, and reading one may never end.
+  if (!S_ISREG(st.st_mode)) {
+    ec = not_regular_error();
+    return {};
+  }
+  return file;
+}
+
+File File::open_or_create(const fs::path& path, std::error_code& ec) {
+  ec.clear();
+  File file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
+  if (!file.valid()) ec = last_error();
+  return file;
+}
+
+File File::create(const fs::path& path, std::error_code& ec) {
+  ec.clear();
+  File file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+  if (!file.valid()) ec = last_error();
+  return file;
+}
+
+std::optional<Info> File::info(std::error_code& ec) const {
+  ec.clear();
+  struct stat st {};
+  if (::fstat(handle_, &st) != 0) {
+    ec = last_error();
+    return std::nullopt;
+  }
+  return info_of(st);
+}
+
+std::error_code File::read_to_end(std::string& out, std::uint64_t limit) {
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(handle_, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    if (n == 0) return {};
+    out.append(buf, static_cast<std::size_t>(n));
+    if (out.size() > limit) return std::make_error_code(std::errc::file_too_large);
+  }
+}
+
+std::error_code File::write_all(std::string_view bytes) { return temp_file::write_all(handle_, bytes); }
+
+std::error_code File::read_at(std::uint64_t offset, void* data, std::size_t size) const {
+  auto* to = static_cast<char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pread(handle_, to + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? last_error() : std::make_error_code(std::errc::io_error);
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+std::error_code File::write_at(std::uint64_t offset, const void* data, std::size_t size) const {
+  const auto* from = static_cast<const char*>(data);
+  std::size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::pwrite(handle_, from + done, size - done, static_cast<off_t>(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? last_error() : std::make_error_code(std::errc::io_error);
+    done += static_cast<std::size_t>(n);
+  }
+  return {};
+}
+
+std::error_code File::resize(std::uint64_t size) const {
+  return ::ftruncate(handle_, static_cast<off_t>(size)) == 0 ? std::error_code() : last_error();
+}
+
+std::error_code File::sync() const { return ::fsync(handle_) == 0 ? std::error_code() : last_error(); }
+
+std::error_code File::try_lock() const {
+  return ::flock(handle_, LOCK_EX | LOCK_NB) == 0 ? std::error_code() : last_error();
+}
+
+std::error_code File::close() {
+  if (handle_ < 0) return errno_code(EBADF);
+  const int rc = ::close(handle_);
+  handle_ = -1;
+  return rc == 0 ? std::error_code() : last_error();
+}
+
+MappedFile::MappedFile(MappedFile&& other) noexcept : data_(other.data_), size_(other.size_) {
+  other.data_ = nullptr;
+  other.size_ = 0;
+}
+
+MappedFile& MappedFile::operator=(MappedFile&& other) noexcept {
+  if (this != &other) {
+    if (data_) ::munmap(const_cast<std::uint8_t*>(data_), size_);
+    data_ = other.data_;
+    size_ = other.size_;
+    other.data_ = nullptr;
+    other.size_ = 0;
+  }
+  return *this;
+}
+
+MappedFile::~MappedFile() {
+  if (data_) ::munmap(const_cast<std::uint8_t*>(data_), size_);
+}
+
+MappedFile MappedFile::map(const File& file, std::uint64_t size, std::error_code& ec) {
+  ec.clear();
+  MappedFile mapped;
+  if (size == 0) return mapped;
+  void* m = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, file.handle_, 0);
+  if (m == MAP_FAILED) {
+    ec = last_error();
+    return mapped;
+  }
+  mapped.data_ = static_cast<const std::uint8_t*>(m);
+  mapped.size_ = size;
+  return mapped;
+}
+
+std::error_code remove_file(const fs::path& path) {
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT ? std::error_code() : last_error();
+}
+
+std::error_code replace(const fs::path& from, const fs::path& to) {
+  return ::rename(from.c_str(), to.c_str()) == 0 ? std::error_code() : last_error();
+}
+
+void sync_folder(const fs::path& folder) {
+  const int dfd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd >= 0) {
+    ::fsync(dfd);
+    ::close(dfd);
+  }
+}
+
+std::error_code replace_with(const fs::path& path, const fs::path& temporary, std::string_view bytes,
+                             bool durable) {
+  std::error_code ec;
+  File file = File::create(temporary, ec);
+  if (ec) return ec;
+  if ((ec = file.write_all(bytes)) || (durable && (ec = file.sync())) || (ec = file.close()) ||
+      (ec = replace(temporary, path))) {
+    ::unlink(temporary.c_str());
+    return ec;
+  }
+  if (durable) sync_folder(path.parent_path());
+  return {};
+}
+
+std::optional<Space> space(const fs::path& folder) {
+  struct statvfs fsinfo {};
+  if (::statvfs(folder.c_str(), &fsinfo) != 0) return std::nullopt;
+  return Space{static_cast<std::uint64_t>(fsinfo.f_blocks) * fsinfo.f_frsize,
+               static_cast<std::uint64_t>(fsinfo.f_bavail) * fsinfo.f_frsize};
+}
+
+std::error_code create_private_folders(const fs::path& folder) {
+  fs::path current;
+  for (const auto& part : folder) {
+    current /= part;
+    struct stat st {};
+    if (::stat(current.c_str(), &st) == 0) {
+      if (S_ISDIR(st.st_mode)) continue;
+      return errno_code(ENOTDIR);
+    }
+    if (errno != ENOENT) return last_error();
+    if (::mkdir(current.c_str(), 0700) != 0) {
+      if (errno == EEXIST && ::stat(current.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) continue;
+      return last_error();
+    }
+    // The umask may have taken bits away, never added; make the mode exact.
+    ::chmod(current.c_str(), 0700);
+  }
+  return {};
+}
+
+std::optional<fs::path> create_private_temp_folder(const std::string& prefix, std::error_code& ec) {
+  ec.clear();
+  const fs::path base = fs::temp_directory_path(ec);
+  if (ec) return std::nullopt;
+  std::string templ = (base / (prefix + "-XXXXXX")).string();
+  if (!::mkdtemp(templ.data())) {  // mode 0700
+    ec = last_error();
+    return std::nullopt;
+  }
+  return fs::path(templ);
+}
+
+std::optional<fs::path> home_folder() {
+  if (const char* home = std::getenv("HOME"); home && *home && fs::path(home).is_absolute()) {
+    return fs::path(home);
+  }
+  const long size = ::sysconf(_SC_GETPW_R_SIZE_MAX);
+  std::vector<char> buffer(size > 0 ? static_cast<std::size_t>(size) : 16384);
+  struct passwd pw {};
+  struct passwd* found = nullptr;
+  if (::getpwuid_r(::getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found && found->pw_dir &&
+      *found->pw_dir && fs::path(found->pw_dir).is_absolute()) {
+    return fs::path(found->pw_dir);
+  }
+  return std::nullopt;
+}
+
+long current_process() { return static_cast<long>(::getpid()); }
+
+// Field 22 of the process's stat: its start in clock ticks since boot.
+std::optional<unsigned long long> process_start_time(long pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!in || !std::getline(in, line)) return std::nullopt;
+  // The command name (field 2) may hold spaces and parentheses: count from
+  // the last ')'.
+  const auto close = line.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream rest(line.substr(close + 1));
+  std::string field;
+  for (int i = 3; i <= 22; ++i) {
+    if (!(rest >> field)) return std::nullopt;
+  }
+  try {
+    return std::stoull(field);
+  } catch (...) {
+    return std::nullopt;
+  }
+}
+
+bool process_exists(long pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
+
+}  // namespace vantrel_common::files

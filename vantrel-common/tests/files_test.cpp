@@ -1,0 +1,137 @@
+#include "vantrel_common/files.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+namespace fs = std::filesystem;
+namespace files = vantrel_common::files;
+
+struct Folder {
+  fs::path path;
+  Folder() {
+    std::string t = (fs::temp_directory_path() / "vantrel-files-XXXXXX").string();
+    path = ::mkdtemp(t.data());
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(path, ec);
+  }
+};
+
+void write_text(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// What open_regular makes of each kind of thing a path may name: only regular
+// files (through links too) open, and nothing blocks on a pipe without a writer.
+TEST(Files, OpenRegularRefusesWhatIsNoRegularFile) {
+  Folder dir;
+  write_text(dir.path / "plain", "abc");
+  fs::create_directory(dir.path / "folder");
+  ASSERT_EQ(::mkfifo((dir.path / "pipe").c_str(), 0600), 0);
+  fs::create_symlink("plain", dir.path / "link");
+  fs::create_symlink("nothing", dir.path / "dangling");
+  struct Case {
+    const char* name;
+    bool opens;
+    std::error_code error;
+  } cases[] = {
+      {"plain", true, {}},
+      {"link", true, {}},
+      {"folder", false, std::make_error_code(std::errc::is_a_directory)},
+      {"pipe", false, files::not_regular_error()},
+      {"/dev/null", false, files::not_regular_error()},
+      {"missing", false, std::make_error_code(std::errc::no_such_file_or_directory)},
+      {"dangling", false, std::make_error_code(std::errc::no_such_file_or_directory)},
+  };
+  for (const auto& c : cases) {
+    const fs::path p = c.name[0] == '/' ? fs::path(c.name) : dir.path / c.name;
+    std::error_code ec;
+    files::File f = files::File::open_regular(p, ec);
+    EXPECT_EQ(f.valid(), c.opens) << c.name;
+    EXPECT_EQ(ec, c.error) << c.name << ": " << ec.message();
+    if (c.opens) {
+      std::string text;
+      EXPECT_FALSE(f.read_to_end(text));
+      EXPECT_EQ(text, "abc") << c.name;
+    }
+  }
+}
+
+TEST(Files, ReadToEndStopsPastItsLimit) {
+  Folder dir;
+  write_text(dir.path / "big", std::string(200000, 'x'));
+  std::error_code ec;
+  files::File f = files::File::open_regular(dir.path / "big", ec);
+  std::string text;
+  EXPECT_EQ(f.read_to_end(text, 1000), std::errc::file_too_large);
+  EXPECT_GT(text.size(), 1000u);
+  EXPECT_LT(text.size(), 200000u);
+}
+
+TEST(Files, StatusTellsLinksAndIdentity) {
+  Folder dir;
+  write_text(dir.path / "plain", "12345");
+  fs::create_symlink("plain", dir.path / "link");
+  std::error_code ec;
+  const auto through = files::status(dir.path / "link", ec);
+  const auto link = files::link_status(dir.path / "link", ec);
+  const auto plain = files::status(dir.path / "plain", ec);
+  ASSERT_TRUE(through && link && plain);
+  EXPECT_EQ(through->kind, files::Kind::Regular);
+  EXPECT_EQ(through->size, 5u);
+  EXPECT_EQ(link->kind, files::Kind::Link);
+  EXPECT_TRUE(through->same_file(*plain));
+  EXPECT_FALSE(link->same_file(*plain));
+  EXPECT_FALSE(files::status(dir.path / "missing", ec));
+  EXPECT_EQ(ec, std::errc::no_such_file_or_directory);
+}
+
+TEST(Files, ReplaceWithLeavesTheOldFileAndNoTemporaryWhenItFails) {
+  Folder dir;
+  const fs::path target = dir.path / "out";
+  write_text(target, "old");
+  EXPECT_FALSE(files::replace_with(target, dir.path / "out.tmp", "new", true));
+  EXPECT_EQ(read_text(target), "new");
+  EXPECT_FALSE(fs::exists(dir.path / "out.tmp"));
+
+  // A folder in the target's place: the rename fails and the temporary goes.
+  fs::create_directory(dir.path / "taken");
+  fs::create_directory(dir.path / "taken" / "inside");
+  EXPECT_TRUE(files::replace_with(dir.path / "taken", dir.path / "taken.tmp", "new", false));
+  EXPECT_FALSE(fs::exists(dir.path / "taken.tmp"));
+  EXPECT_TRUE(fs::is_directory(dir.path / "taken" / "inside"));
+}
+
+TEST(Files, PrivateFoldersAreOwnerOnlyAndStopAtAFile) {
+  Folder dir;
+  EXPECT_FALSE(files::create_private_folders(dir.path / "a" / "b"));
+  struct stat st {};
+  ASSERT_EQ(::stat((dir.path / "a" / "b").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  write_text(dir.path / "file", "");
+  EXPECT_EQ(files::create_private_folders(dir.path / "file" / "c"), std::errc::not_a_directory);
+}
+
+// Zero and negative ids name process groups to the system, never one process.
+TEST(Files, ProcessesAreToldApart) {
+  const long self = files::current_process();
+  EXPECT_EQ(self, static_cast<long>(::getpid()));
+  EXPECT_TRUE(files::process_exists(self));
+  EXPECT_TRUE(files::process_start_time(self).has_value());
+  EXPECT_FALSE(files::process_exists(0));
+  EXPECT_FALSE(files::process_exists(-1));
+}
+
+}  // namespace

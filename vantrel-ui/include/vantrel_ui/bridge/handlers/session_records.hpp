@@ -1,0 +1,51 @@
+#pragma once
+// The project rows of one snapshot as the records the markup reads from
+// `Session.project` (field names as the panels use them), and the step that
+// stores them in the session.
+//
+// Threads: UI thread only.
+
+#include <QImage>
+#include <QVariantMap>
+
+#include <functional>
+#include <string>
+
+#include "vantrel_ui/projection/session_rows.hpp"
+
+namespace vantrel_ui {
+class Session;
+}
+
+namespace vantrel_ui::shell {
+
+// The thumbnail the UI thread holds for a media id (decimal text), or a null image.
+using ThumbnailLookup = std::function<QImage(const std::string& media_id)>;
+
+QVariantMap project_record(const projection::ProjectRows& rows, const ThumbnailLookup& thumbnails);
+QVariantMap clip_record(const projection::ClipRow& row);
+QVariantMap text_style_record(const projection::TextStyleRow& style);
+
+// What only the preview worker knows about the open project, carried with
+// each snapshot.
+struct SessionFacts {
+  bool can_undo = false;
+  bool can_redo = false;
+  bool dirty = false;
+  bool has_path = false;
+  std::string file_stem;  // the project file's name without extension; empty without a file
+  std::string path;
+  std::size_t missing_media = 0;
+};
+
+// The UI thread's step for each posted snapshot: the record, the history and
+// file facts, then the revision that tells the panels a new snapshot is in.
+void apply_projection(Session& session, const projection::ProjectRows& rows, const SessionFacts& facts,
+                      const ThumbnailLookup& thumbnails);
+
+// Replaces `Session.project` with the record of `rows`; rows that survive are
+// updated in place in the session's models.
+void apply_session_record(Session& session, const projection::ProjectRows& rows,
+                          const ThumbnailLookup& thumbnails);
+
+}  // namespace vantrel_ui::shell

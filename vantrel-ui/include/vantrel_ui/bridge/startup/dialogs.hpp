@@ -1,0 +1,89 @@
+#pragma once
+// Native dialogs and the file browser, behind a small interface: the program
+// asks, the platform answers later on the UI thread, and the event loop keeps
+// running meanwhile. The dialog tasks below start one dialog each and, on a
+// choice, send editor commands or write a UI property; a cancel does nothing.
+
+#include "vantrel_ui/bridge/startup/editor_commands.hpp"
+#include "vantrel_ui/bridge/base/ui_thread.hpp"
+
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel_ui {
+class ExportState;
+}
+
+namespace vantrel_ui::main {
+
+namespace fs = std::filesystem;
+
+struct FileFilter {
+  std::string name;
+  std::vector<std::string> extensions;  // without the dot
+  bool operator==(const FileFilter&) const = default;
+};
+
+struct FileDialogSpec {
+  enum class Kind { OpenFile, SaveFile, PickFolder };
+  Kind kind = Kind::OpenFile;
+  std::vector<FileFilter> filters;  // in this order
+  std::optional<fs::path> start_folder;
+  std::optional<std::string> file_name;
+  bool operator==(const FileDialogSpec&) const = default;
+};
+
+enum class Level { Info, Warning };
+
+struct MessageSpec {
+  Level level = Level::Warning;
+  std::string title;
+  std::string text;
+  std::vector<std::string> buttons;  // the first accepts
+  bool operator==(const MessageSpec&) const = default;
+};
+
+class Dialogs {
+ public:
+  virtual ~Dialogs() = default;
+  // `done` runs once on the UI thread with the chosen path, or nothing on a cancel.
+  virtual void file(const FileDialogSpec& spec, std::function<void(std::optional<fs::path>)> done) = 0;
+  // `done` runs once with the index of the chosen button, or nothing when the
+  // dialog was closed without one.
+  virtual void message(const MessageSpec& spec, std::function<void(std::optional<int>)> done) = 0;
+  // Shows the file selected in the file browser (or its folder).
+  virtual void reveal(const fs::path& path) = 0;
+};
+
+// What makes two file dialogs the same kind for the folder they open in:
+// what they choose (a file to open, a file to save, a folder) and their
+// filters' names, so the media import and relink dialogs share a place and
+// the project and export dialogs each keep their own.
+std::string dialog_kind(const FileDialogSpec& spec);
+
+// The filters of the media dialogs: "Media", "Video", "Audio", "Images".
+const std::vector<FileFilter>& media_filters();
+const FileFilter& project_filter();
+
+// The save dialog's answer with the project extension: film.mp4, film and
+// film.VANTREL all become film.vantrel; a name without a stem becomes
+// Untitled.vantrel.
+fs::path with_project_extension(const fs::path& chosen);
+
+void open_project_dialog(Dialogs& dialogs, EditorCommands& editor);
+void save_project_dialog(Dialogs& dialogs, EditorCommands& editor, const std::string& project_name,
+                         std::function<void(bool chosen)> after = {});
+void import_media_dialog(Dialogs& dialogs, EditorCommands& editor);
+void export_path_dialog(Dialogs& dialogs, const std::string& destination, WeakHandle<ExportState> export_state);
+void relink_media_dialog(Dialogs& dialogs, EditorCommands& editor, const std::string& media_id);
+void relink_folder_dialog(Dialogs& dialogs, EditorCommands& editor);
+
+// The platform's dialogs: the toolkit's file and message dialogs, opened
+// without blocking the event loop; the file browser through its D-Bus
+// interface, else the folder opened with xdg-open (started directly, no shell).
+std::unique_ptr<Dialogs> platform_dialogs();
+
+}  // namespace vantrel_ui::main

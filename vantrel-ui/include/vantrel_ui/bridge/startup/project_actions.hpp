@@ -1,0 +1,91 @@
+#pragma once
+// The project actions of the home screen and the File menu (new, open, open
+// recent), the two-stage close, the autosave timer and the crash-recovery
+// offer. All run on the UI thread.
+//
+// No unsaved work is lost silently: a new or opened project that would
+// replace one with unsaved changes first asks "Save", "Discard" or "Cancel".
+// The autosave before the replacement lets the worker store or drop the slot
+// of the project being left, so the slot stays until the user has answered.
+
+#include "vantrel_ui/bridge/startup/dialogs.hpp"
+#include "vantrel_ui/bridge/startup/editor_commands.hpp"
+
+#include <QObject>
+#include <QTimer>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+namespace vantrel_ui::main {
+
+// What the actions read of the open project (from `Session`).
+struct SessionView {
+  std::function<bool()> unsaved;      // Session.dirty
+  std::function<bool()> has_path;     // Session.has_path
+  std::function<std::string()> name;  // Session.title
+};
+
+struct ProjectRequest {
+  struct New {};
+  struct OpenDialog {};
+  struct OpenPath {
+    std::filesystem::path path;
+  };
+  std::variant<New, OpenDialog, OpenPath> value;
+};
+
+inline constexpr const char* kUnsavedTitle = "Save changes?";
+// The question before unsaved work would be replaced.
+std::string unsaved_question(const std::string& name);
+
+class ProjectActions {
+ public:
+  ProjectActions(Dialogs& dialogs, EditorCommands& editor, SessionView session);
+
+  // `PreviewWorker::project_action`, asking first when the open project has
+  // unsaved changes.
+  void project_action(ProjectRequest request);
+  // A save attempt ended (`Session.save_completed`): a request waiting for
+  // its save goes on after a success and is dropped after a failure.
+  void save_finished(bool ok);
+  // The `Session.save_project` handler: in place when the project has a file
+  // and `save_as` is clear, else through the save dialog.
+  void save_project(bool save_as);
+
+ private:
+  void carry_out(const ProjectRequest& request);
+
+  Dialogs& dialogs_;
+  EditorCommands& editor_;
+  SessionView session_;
+  std::optional<ProjectRequest> waiting_for_save_;
+};
+
+// The repeating autosave: every max(interval, 5) whole seconds while enabled.
+class AutosaveTimer {
+ public:
+  explicit AutosaveTimer(EditorCommands& editor);
+  void start(bool enabled, std::uint64_t interval_secs);
+  bool running() const { return timer_.isActive(); }
+  std::chrono::milliseconds interval() const { return std::chrono::milliseconds(timer_.interval()); }
+
+ private:
+  EditorCommands& editor_;
+  QTimer timer_;
+};
+std::chrono::seconds autosave_interval(std::uint64_t interval_secs);
+
+// The recovery offer, once, 300 ms after start: the newest slot left behind
+// by an earlier run, with a prompt that says whether that run crashed or
+// quit with unsaved work. A slot that cannot be read is offered for
+// discarding only.
+void offer_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder);
+
+}  // namespace vantrel_ui::main

@@ -1,0 +1,178 @@
+#pragma once
+// bridge/startup: the program's start and end (this header), the executable's
+// entry point, the workers and ports made at start-up, the results posted to
+// the UI thread, the file dialogs and the project actions. Everything here
+// runs on the main thread, which becomes the UI thread, unless a function
+// says it may be called from a worker.
+//
+// The program from start to end: start-up in a fixed order, the event loop,
+// and the release of everything in a fixed order. Runs on the main thread,
+// which becomes the UI thread. Log target "vantrel_ui".
+//
+// Start-up, each step only after the ones before it succeeded:
+//   logging, UI back end, main window, window chrome (posted), window
+//   controls, thumbnail worker, strip worker, audio output, settings, cache
+//   folder, preview worker, assistant worker, UI callbacks and initial values
+//   (with the recent list, the close handlers, the autosave timer and the
+//   recovery offer), font-list thread, then the event loop.
+// A failing step ends start-up with its error; what was made is released in
+// reverse order. No worker thread is joined: each leaves its loop when its
+// channel closes.
+//
+// Other parts of the program plug in at two places, each a single function:
+//   make_workers(WorkerFactories&)  (src/bridge/startup/workers.cpp) - how the
+//     thumbnail, strip and preview workers and the audio output are made;
+//   install_handlers(Shell&)        (src/bridge/startup/handlers.cpp) - every UI
+//     callback's handler, in the order of the registration table; a feature
+//     adds one `install_<feature>_handlers(Shell&)` call there.
+
+#include "vantrel_ui/bridge/startup/dialogs.hpp"
+#include "vantrel_ui/bridge/startup/editor_commands.hpp"
+#include "vantrel_ui/bridge/startup/project_actions.hpp"
+#include "vantrel_ui/bridge/base/main_window.hpp"
+#include "vantrel_ui/bridge/handlers/editor_commands.hpp"
+#include "vantrel_ui/strips/worker.hpp"
+
+#include <vantrel_ai/worker.hpp>
+#include <vantrel_common/channel.hpp>
+#include <vantrel_common/result.hpp>
+#include <vantrel_engine/engine.hpp>
+#include <vantrel_settings/settings.hpp>
+
+#include <QVariantList>
+
+#include <atomic>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace vantrel_ui::main {
+
+namespace fs = std::filesystem;
+using StepResult = vantrel_common::Result<void, std::string>;
+
+// ---- Values start-up derives --------------------------------------------------
+
+// The settings file's values, or the defaults when it cannot be read or
+// parsed (the file is left as it is).
+vantrel_settings::Settings read_settings(const fs::path& path);
+
+struct StartupValues {
+  fs::path cache_dir;                   // the settings' folder, else the default
+  std::uint64_t cache_budget_bytes = 0; // max(MB, 1) x 1,048,576
+  double cache_limit_gb = 0;            // MB / 1024, for the settings dialog
+};
+StartupValues startup_values(const vantrel_settings::Settings& settings, const fs::path& default_cache_dir);
+vantrel_engine::EngineOptions engine_options(const StartupValues& values);
+
+// {id, label} rows of the effect and transition catalogues, in their order.
+QVariantList effect_rows();
+QVariantList transition_rows();
+
+// Sizes for the settings dialog: "1023 B", "2 KB", "1 MB", "1.5 GB".
+std::string format_size(std::uint64_t bytes);
+// Total size of the files below a folder; links are counted, not followed;
+// what cannot be read counts 0.
+std::uint64_t dir_size(const fs::path& folder);
+
+// ---- The assistant worker -----------------------------------------------------
+
+struct AgentWorkerHandle {
+  vantrel_common::Sender<vantrel_ai::worker::AgentRequest> requests;
+  std::shared_ptr<std::atomic<bool>> stop;
+};
+// Starts the thread "vantrel-agent"; it reports through `panel` and reaches
+// the session through `session`, and ends when every request sender is gone.
+vantrel_common::Result<AgentWorkerHandle, std::string> spawn_agent_worker(
+    std::shared_ptr<vantrel_ai::worker::SessionPort> session, std::shared_ptr<vantrel_ai::worker::PanelPort> panel,
+    fs::path settings_path);
+
+// ---- What start-up holds ------------------------------------------------------
+
+struct Shell {
+  std::unique_ptr<MainWindow> window;
+  std::unique_ptr<Dialogs> dialogs;
+  vantrel_settings::Settings settings;
+  fs::path settings_path;
+  fs::path cache_dir;
+  fs::path autosave_dir;
+  StartupValues values;
+
+  // The workers' handles, kept alive until the release steps; their types
+  // belong to the workers (see make_workers).
+  std::shared_ptr<void> thumbnails, strips, audio, preview;
+  // The preview worker's commands as the shell sends them, and its session
+  // as the assistant reaches it.
+  std::shared_ptr<EditorCommands> editor;
+  // Every editor command the UI callbacks send; none without a preview worker.
+  std::shared_ptr<shell::EditorCommands> commands;
+  // The UI thread's strip tiles, and the strip worker's requests when it runs.
+  std::shared_ptr<strips::TileCache> strip_tiles = std::make_shared<strips::TileCache>();
+  std::optional<vantrel_common::Sender<strips::StripRequest>> strip_requests;
+  std::shared_ptr<vantrel_ai::worker::SessionPort> session_port;
+  std::optional<AgentWorkerHandle> agent;
+
+  std::unique_ptr<ProjectActions> actions;
+  std::unique_ptr<AutosaveTimer> autosave_timer;
+  std::vector<fs::path> recent;  // as read at start-up and pushed since
+
+  UiGlobals& globals() const { return window->globals(); }
+};
+
+// How the worker threads and the audio output are made; filled by
+// make_workers. A factory left empty is skipped.
+struct WorkerFactories {
+  std::function<StepResult(Shell&)> thumbnails;
+  std::function<StepResult(Shell&)> strips;
+  std::function<void(Shell&)> audio;
+  // Blocks until the worker's engine exists; sets shell.preview, shell.editor
+  // and shell.session_port.
+  std::function<StepResult(Shell&, const vantrel_engine::EngineOptions&)> preview;
+};
+void make_workers(WorkerFactories& factories);
+
+// The window's controls and its close rule, installed as soon as the window
+// exists (the close rule looks the editor up when the user closes).
+void install_window_controls(Shell& shell);
+// Gives every other UI callback its handler.
+void install_handlers(Shell& shell);
+// The shell's own handlers: window controls and close, project actions,
+// save, import, relink, export browse and reveal, settings reveals.
+void install_shell_handlers(Shell& shell);
+
+// ---- The steps ----------------------------------------------------------------
+
+// The steps of start-up and the release, as a seam for tests.
+class ShellParts {
+ public:
+  virtual ~ShellParts() = default;
+  virtual void install_logging() = 0;
+  virtual StepResult select_backend() = 0;
+  virtual StepResult create_window(Shell& shell) = 0;
+  virtual StepResult post_window_chrome(Shell& shell) = 0;
+  virtual void install_window_controls(Shell& shell) = 0;
+  virtual StepResult spawn_thumbnails(Shell& shell) = 0;
+  virtual StepResult spawn_strips(Shell& shell) = 0;
+  virtual void start_audio(Shell& shell) = 0;
+  virtual void read_settings(Shell& shell) = 0;
+  virtual void choose_cache_folder(Shell& shell) = 0;
+  virtual StepResult spawn_preview(Shell& shell) = 0;
+  virtual StepResult spawn_assistant(Shell& shell) = 0;
+  virtual void install_callbacks(Shell& shell) = 0;
+  virtual StepResult spawn_font_list(Shell& shell) = 0;
+  virtual StepResult run(Shell& shell) = 0;
+  // Releases what the shell holds, in the fixed order (a missing part is skipped).
+  virtual void release(Shell& shell) = 0;
+};
+
+StepResult program_main(ShellParts& parts);
+// The real program's parts.
+std::unique_ptr<ShellParts> application_parts();
+
+// 0 after success; otherwise "Error: <text>" and a line break on `err`, and 1.
+int exit_status(const StepResult& result, std::FILE* err);
+
+}  // namespace vantrel_ui::main

@@ -1,0 +1,91 @@
+// The custom title bar's window controls and the close rule: closing from the
+// editor autosaves and returns home; only the home screen ends the program.
+
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
+
+#include <QEvent>
+
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
+
+namespace vantrel_ui::shell {
+
+namespace {
+
+class CloseFilter : public QObject {
+ public:
+  CloseFilter(QObject* parent, std::function<void()> on_close) : QObject(parent), on_close_(std::move(on_close)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::Close) return QObject::eventFilter(watched, event);
+    event->ignore();
+    on_close_();
+    return true;
+  }
+
+ private:
+  std::function<void()> on_close_;
+};
+
+}  // namespace
+
+void request_close(UiGlobals& globals, const ChromeWiring& wiring) {
+  AppState* app = globals.app_state();
+  if (!app->show_home()) {
+    if (wiring.autosave) wiring.autosave();
+    app->set_show_home(true);
+    return;
+  }
+  if (wiring.quit) wiring.quit();
+}
+
+void install_chrome_handlers(UiGlobals& globals, ChromeWiring wiring) {
+  auto shared = std::make_shared<ChromeWiring>(std::move(wiring));
+  WindowChrome* chrome = globals.window_chrome();
+  QPointer<UiGlobals> weak(&globals);
+
+  chrome->drag_window_handler.set([shared] {
+    if (QWindow* w = shared->window.data()) w->startSystemMove();
+  });
+  chrome->minimize_handler.set([shared] {
+    if (QWindow* w = shared->window.data()) w->showMinimized();
+  });
+  chrome->set_maximized_handler.set([shared, weak](bool maximized) {
+    QWindow* w = shared->window.data();
+    UiGlobals* g = weak.data();
+    if (!w || !g) return;
+    if (maximized) {
+      w->showMaximized();
+    } else {
+      w->showNormal();
+    }
+    g->window_chrome()->store_maximized(maximized);
+  });
+  chrome->toggle_maximize_handler.set([shared, weak] {
+    QWindow* w = shared->window.data();
+    UiGlobals* g = weak.data();
+    if (!w || !g) return;
+    // The window's own state, not the flag: it may have been maximised by
+    // other means, and the flag is brought back in line here.
+    const bool maximized = (w->windowStates() & Qt::WindowMaximized) != 0;
+    if (maximized) {
+      w->showNormal();
+    } else {
+      w->showMaximized();
+    }
+    g->window_chrome()->store_maximized(!maximized);
+  });
+  chrome->close_handler.set([shared, weak] {
+    if (UiGlobals* g = weak.data()) request_close(*g, *shared);
+  });
+
+  if (QWindow* w = shared->window.data()) {
+    // The platform's close never hides the window by itself; the close rule decides.
+    auto* filter = new CloseFilter(&globals, [shared, weak] {
+      if (UiGlobals* g = weak.data()) request_close(*g, *shared);
+    });
+    w->installEventFilter(filter);
+  }
+}
+
+}  // namespace vantrel_ui::shell

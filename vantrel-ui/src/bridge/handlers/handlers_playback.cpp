@@ -1,0 +1,48 @@
+// The transport's callbacks: the playhead clock for the playback timer, and
+// play, pause and end of playback driving the sound.
+
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
+
+#include <QPointer>
+#include <QTimer>
+
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
+
+namespace vantrel_ui::shell {
+
+void install_playback_handlers(UiGlobals& globals, std::shared_ptr<audio::AudioOutput> output) {
+  PlaybackState* state = globals.playback_state();
+  QPointer<UiGlobals> weak(&globals);
+
+  state->current_tick_handler.set([output](qint64 start_tick, int start_ms, int now_ms, int rate_num, int rate_den,
+                                           int speed_num, int speed_den) {
+    audio::PlayheadQuery q;
+    q.ui_start_tick = start_tick;
+    q.ui_start_ms = start_ms;
+    q.now_ms = now_ms;
+    q.rate_num = rate_num;
+    q.rate_den = rate_den;
+    q.speed_num = speed_num;
+    q.speed_den = speed_den;
+    return output->current_tick(q);
+  });
+  state->play_handler.set([output](qint64 tick, int speed_num, int speed_den) {
+    // Only normal speed has sound; shuttle playback follows the wall clock.
+    if (speed_num == 1 && speed_den == 1) {
+      output->play(tick);
+    } else {
+      output->stop();
+    }
+  });
+  state->pause_handler.set([output] { output->stop(); });
+  state->playback_ended_handler.set([output, weak] {
+    output->stop();
+    // The flag falls on a later turn of the loop, after the timer that reported
+    // the end has finished its own step.
+    QTimer::singleShot(0, [weak] {
+      if (UiGlobals* g = weak.data()) g->timeline_state()->set_playing(false);
+    });
+  });
+}
+
+}  // namespace vantrel_ui::shell

@@ -1,0 +1,174 @@
+// The settings dialog's callbacks: save and apply at once, test the assistant's
+// endpoint, measure the frame cache, show the settings file and the cache.
+
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
+
+#include "vantrel_ui/platform/folders.hpp"
+
+#include <QPointer>
+#include <QString>
+
+#include <fmt/format.h>
+
+#include <system_error>
+#include <thread>
+
+#include "vantrel_ai/providers/openai_compat.hpp"
+#include "vantrel_common/log.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
+
+namespace vantrel_ui::shell {
+
+namespace vs = vantrel_settings;
+namespace w = wiring;
+
+namespace {
+
+constexpr const char* kTarget = "vantrel_ui";
+
+std::string utf8(const QString& s) { return s.toStdString(); }
+QString qtext(const std::string& s) { return QString::fromStdString(s); }
+
+w::SettingsDialogValues read_dialog(UiGlobals& g) {
+  SettingsState* s = g.settings_state();
+  w::SettingsDialogValues v;
+  v.base_url = utf8(s->ai_base_url());
+  v.model = utf8(s->ai_model());
+  v.api_key = utf8(s->ai_api_key());
+  v.api_key_env = utf8(s->ai_api_key_env());
+  v.autosave_enabled = s->autosave_enabled();
+  v.autosave_interval = s->autosave_interval();
+  v.cache_limit_gb = static_cast<float>(s->cache_limit_gb());
+  v.theme = g.theme()->theme();
+  return v;
+}
+
+// Runs `body` on a thread of its own; false when no thread could be started.
+bool start_detached(std::function<void()> body) {
+  try {
+    std::thread(std::move(body)).detach();
+    return true;
+  } catch (const std::system_error& e) {
+    VLOG_ERROR(kTarget, fmt::format("failed to start a background job: {}", e.what()));
+    return false;
+  }
+}
+
+// The text of a connection test; the key never reaches the message, and it is
+// not sent at all where it would travel unencrypted to another machine.
+vantrel_ai::worker::ConnectionResult run_connection_test(const ConnectionTestFn& test, const std::string& url,
+                                                         const std::string& model,
+                                                         const std::optional<std::string>& key,
+                                                         const std::optional<std::string>& key_env) {
+  namespace oc = vantrel_ai::providers::openai_compat;
+  auto resolved = oc::resolve_api_key(key, key_env);
+  if (!resolved) return {false, resolved.error()};
+  const std::optional<std::string>& secret = resolved.value();
+  if (secret && !secret->empty()) {
+    if (auto host = w::cleartext_key_host(url)) {
+      return {false, fmt::format("The API key was not sent: {} uses plain http, so the key would travel "
+                                 "unencrypted to {}. Use an https address.",
+                                 w::trimmed(url), *host)};
+    }
+  }
+  auto result = test ? test(url, model, key, key_env) : vantrel_ai::worker::test_provider_job(url, model, key, key_env);
+  if (secret) result.message = w::redacted(std::move(result.message), *secret);
+  return result;
+}
+
+}  // namespace
+
+void fill_settings_dialog(UiGlobals& g, const vs::Settings& settings, const std::filesystem::path& settings_path,
+                          const std::filesystem::path& cache_folder) {
+  const w::SettingsDialogValues v = w::dialog_values(settings);
+  SettingsState* s = g.settings_state();
+  s->set_config_path(qtext(platform::display_text(settings_path)));
+  s->set_ai_base_url(qtext(v.base_url));
+  s->set_ai_model(qtext(v.model));
+  s->set_ai_api_key(qtext(v.api_key));
+  s->set_ai_api_key_env(qtext(v.api_key_env));
+  s->set_autosave_enabled(v.autosave_enabled);
+  s->set_autosave_interval(v.autosave_interval);
+  s->set_cache_limit_gb(v.cache_limit_gb);
+  s->set_cache_location(qtext(platform::display_text(cache_folder)));
+  g.theme()->set_theme(v.theme);
+}
+
+void install_settings_handlers(UiGlobals& globals, SettingsWiring wiring) {
+  auto shared = std::make_shared<SettingsWiring>(std::move(wiring));
+  SettingsState* state = globals.settings_state();
+  QPointer<UiGlobals> weak(&globals);
+
+  state->save_handler.set([weak, shared] {
+    UiGlobals* g = weak.data();
+    if (!g) return;
+    // A file that cannot be read yields the defaults here; the save below then
+    // refuses to overwrite it and reports why.
+    vs::Settings base = vs::load(shared->settings_path).value_or(vs::Settings{});
+    const w::SettingsDialogValues dialog = read_dialog(*g);
+    const vs::Settings next = w::settings_from_dialog(std::move(base), dialog);
+    auto saved = vs::save(shared->settings_path, next);
+    // The choices hold in the open program either way; a file that could not
+    // be written is said at once, or they would be gone at the next start
+    // without a word.
+    if (shared->start_autosave_timer) shared->start_autosave_timer(next.autosave_enabled, next.autosave_interval_secs);
+    g->assistant_state()->set_provider_configured(next.ai_configured());
+    if (!saved) {
+      std::string error = saved.error();
+      if (next.api_key) error = w::redacted(std::move(error), *next.api_key);
+      VLOG_ERROR(kTarget, fmt::format("failed to save settings: {}", error));
+      g->session()->set_error_message(qtext(fmt::format(
+          "Couldn't save the settings: {}. They apply until the program closes.", error)));
+    }
+  });
+
+  state->test_connection_handler.set([weak, shared] {
+    UiGlobals* g = weak.data();
+    if (!g) return;
+    SettingsState* s = g->settings_state();
+    auto optional_text = [](const QString& text) -> std::optional<std::string> {
+      std::string t = w::trimmed(utf8(text));
+      if (t.empty()) return std::nullopt;
+      return t;
+    };
+    std::string url = w::trimmed(utf8(s->ai_base_url()));
+    std::string model = w::trimmed(utf8(s->ai_model()));
+    std::optional<std::string> key = optional_text(s->ai_api_key());
+    std::optional<std::string> key_env = optional_text(s->ai_api_key_env());
+    s->set_testing_connection(true);
+    s->set_connection_message(QString());
+    WeakHandle<UiGlobals> handle(g, g->loop());
+    ConnectionTestFn test = shared->connection_test;
+    const bool started = start_detached([handle, test, url, model, key, key_env] {
+      const auto result = run_connection_test(test, url, model, key, key_env);
+      (void)handle.post([result](UiGlobals& ui) {
+        SettingsState* st = ui.settings_state();
+        st->set_testing_connection(false);
+        st->set_connection_ok(result.ok);
+        st->set_connection_message(qtext(result.message));
+      });
+    });
+    if (!started) s->set_testing_connection(false);
+  });
+
+  state->measure_cache_handler.set([weak, shared] {
+    UiGlobals* g = weak.data();
+    if (!g) return;
+    g->settings_state()->set_cache_size(QString::fromUtf8("\u2026"));
+    WeakHandle<UiGlobals> handle(g, g->loop());
+    const std::filesystem::path folder = shared->cache_folder;
+    start_detached([handle, folder] {
+      const std::string text = w::cache_size_text(w::folder_size(folder));
+      (void)handle.post([text](UiGlobals& ui) { ui.settings_state()->set_cache_size(qtext(text)); });
+    });
+  });
+
+  state->reveal_config_handler.set([shared] {
+    if (shared->reveal) shared->reveal(w::config_reveal_target(shared->settings_path));
+  });
+  state->reveal_cache_handler.set([shared] {
+    if (shared->reveal) shared->reveal(shared->cache_folder);
+  });
+}
+
+}  // namespace vantrel_ui::shell

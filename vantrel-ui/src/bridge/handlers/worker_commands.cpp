@@ -1,0 +1,175 @@
+#include "vantrel_ui/bridge/handlers/worker_commands.hpp"
+
+namespace vantrel_ui::shell {
+
+namespace {
+
+namespace pw = preview_worker;
+namespace vm = vantrel_models;
+using WC = pw::WorkerCommand;
+
+pw::ClipTransform flat(const vm::TransformSample& t) {
+  return pw::ClipTransform{t.position_x, t.position_y, t.anchor_x, t.anchor_y, t.scale, t.rotation, t.opacity};
+}
+
+class WorkerCommands final : public EditorCommands {
+ public:
+  explicit WorkerCommands(vantrel_common::Sender<WC> sender) : sender_(std::move(sender)) {}
+
+  void request_frame(std::int64_t tick) override { send(WC::RequestFrame{tick}); }
+  void drop_media(std::string media_id, std::string track_id, std::int64_t start, std::int64_t row,
+                  bool insert) override {
+    send(WC::DropMedia{std::move(media_id), std::move(track_id), start, row, insert});
+  }
+  void drop_generator(std::string track_id, vm::Generator content, std::int64_t start, std::int64_t duration,
+                      std::int64_t row) override {
+    send(WC::DropGenerator{std::move(content), std::move(track_id), start, duration, row});
+  }
+  void move_clip(std::string clip_id, std::string track_id, std::int64_t row, std::int64_t start,
+                 bool insert) override {
+    send(WC::MoveClip{std::move(clip_id), std::move(track_id), row, start, insert});
+  }
+  void move_clip_group(std::vector<MoveEntry> moves) override {
+    WC::MoveClipGroup c;
+    for (auto& [clip, track, start] : moves) c.moves.push_back({std::move(clip), std::move(track), start});
+    send(std::move(c));
+  }
+  void trim_clip(std::string clip_id, std::int64_t start, std::int64_t duration) override {
+    send(WC::TrimClip{std::move(clip_id), start, duration});
+  }
+  void delete_clips(std::vector<std::string> ids) override { send(WC::DeleteClips{std::move(ids)}); }
+  void split_clip(std::string clip_id, std::int64_t tick) override { send(WC::SplitClip{std::move(clip_id), tick}); }
+  void copy(std::vector<std::string> ids) override { send(WC::Copy{std::move(ids)}); }
+  void paste(std::int64_t tick) override { send(WC::Paste{tick}); }
+  void duplicate(std::vector<std::string> ids) override { send(WC::Duplicate{std::move(ids)}); }
+  void unlink(std::vector<std::string> ids) override { send(WC::Unlink{std::move(ids)}); }
+  void undo() override { send(WC::Undo{}); }
+  void redo() override { send(WC::Redo{}); }
+  void set_magnet(bool on) override { send(WC::SetMagnet{on}); }
+  void set_linkage(bool on) override { send(WC::SetLinkage{on}); }
+  void set_track_flag(std::string track_id, bool value, std::uint8_t code) override {
+    send(WC::SetTrackFlag{std::move(track_id), static_cast<pw::TrackFlag>(code), value});
+  }
+  void add_marker(std::string label, std::string colour, std::int64_t tick) override {
+    send(WC::AddMarker{std::move(label), std::move(colour), tick});
+  }
+  void remove_marker(std::string id) override { send(WC::RemoveMarker{std::move(id)}); }
+  void set_canvas(std::uint32_t aspect, std::uint8_t r, std::uint8_t g, std::uint8_t b) override {
+    send(WC::SetCanvas{aspect, {r, g, b}});
+  }
+  void preview_transform(std::string clip_id, std::int64_t tick, vm::TransformSample t) override {
+    send(WC::PreviewTransform{std::move(clip_id), flat(t), tick});
+  }
+  void set_transform(std::string clip_id, std::int64_t tick, vm::TransformSample t) override {
+    send(WC::SetTransform{std::move(clip_id), flat(t), tick});
+  }
+  void clear_transform_preview(std::int64_t tick) override { send(WC::ClearTransformPreview{tick}); }
+  void set_generator(std::string clip_id, vm::Generator content) override {
+    send(WC::SetGenerator{std::move(clip_id), std::move(content)});
+  }
+  void preview_generator(std::string clip_id, vm::Generator content, std::int64_t tick) override {
+    send(WC::PreviewGenerator{std::move(clip_id), std::move(content), tick});
+  }
+  void clear_generator_preview(std::int64_t tick) override { send(WC::ClearGeneratorPreview{tick}); }
+  void set_shape_size(std::string clip_id, float w, float h) override {
+    send(WC::SetShapeSize{std::move(clip_id), w, h});
+  }
+  void preview_shape_size(std::string clip_id, float w, float h, std::int64_t tick) override {
+    send(WC::PreviewShapeSize{std::move(clip_id), w, h, tick});
+  }
+  void set_clip_speed(std::string clip_id, std::int32_t num, std::int32_t den, bool reversed) override {
+    send(WC::SetClipSpeed{std::move(clip_id), num, den, reversed});
+  }
+  void set_clip_pitch(std::string clip_id, bool preserve) override {
+    send(WC::SetClipPitch{std::move(clip_id), preserve});
+  }
+  void set_denoise(std::string clip_id, bool denoise) override { send(WC::SetDenoise{std::move(clip_id), denoise}); }
+  void set_speed_curve(std::string clip_id, std::optional<vm::ScalarParam> curve) override {
+    WC::SetSpeedCurve c{std::move(clip_id), std::nullopt};
+    if (curve && curve->keyframes()) c.points = *curve->keyframes();
+    send(std::move(c));
+  }
+  void set_speed_curve_point(std::string clip_id, std::uint32_t index, float value) override {
+    send(WC::SetSpeedCurvePoint{std::move(clip_id), index, value});
+  }
+  void set_clip_audio(std::string clip_id, std::optional<float> volume, float in, float out) override {
+    send(WC::SetClipAudio{std::move(clip_id), volume, in, out});
+  }
+  void duck_under_voice(std::string music_id) override { send(WC::DuckUnderVoice{std::move(music_id)}); }
+  void detect_beats(std::string clip_id) override { send(WC::DetectBeats{std::move(clip_id)}); }
+  void clear_beats(std::string clip_id) override { send(WC::ClearBeats{std::move(clip_id)}); }
+  void set_clip_crop(std::string clip_id, vm::CropRect r, bool flip_h, bool flip_v) override {
+    send(WC::SetClipCrop{std::move(clip_id), r.x, r.y, r.w, r.h, flip_h, flip_v});
+  }
+  void fit_fill(std::string clip_id, bool fill, std::int64_t tick) override {
+    send(WC::FitFill{std::move(clip_id), fill, tick});
+  }
+  void set_param_keyframe(std::string clip_id, vm::ClipParam param, std::int64_t tick, vm::ParamValue value,
+                          vm::Easing easing) override {
+    send(WC::SetParamKeyframe{std::move(clip_id), param, tick, value, easing});
+  }
+  void remove_param_keyframe(std::string clip_id, vm::ClipParam param, std::int64_t tick) override {
+    send(WC::RemoveParamKeyframe{std::move(clip_id), param, tick});
+  }
+  void retime_keyframes(std::string clip_id, std::int64_t from, std::int64_t to) override {
+    send(WC::RetimeKeyframes{std::move(clip_id), from, to});
+  }
+  void remove_keyframes(std::string clip_id, std::int64_t tick) override {
+    send(WC::RemoveKeyframes{std::move(clip_id), tick});
+  }
+  void add_effect(std::string clip_id, std::string effect_id) override {
+    send(WC::AddEffect{std::move(clip_id), std::move(effect_id)});
+  }
+  void remove_effect(std::string clip_id, std::uint32_t index, std::string effect_id) override {
+    send(WC::RemoveEffect{std::move(clip_id), index, std::move(effect_id)});
+  }
+  void set_effect_param(std::string clip_id, std::uint32_t index, std::string effect_id, std::string param,
+                        float value) override {
+    send(WC::SetEffectParam{std::move(clip_id), index, std::move(param), value, std::move(effect_id)});
+  }
+  void add_transition(std::string clip_id, std::string transition_id) override {
+    send(WC::AddTransition{std::move(clip_id), std::move(transition_id)});
+  }
+  void remove_transition(std::string clip_id) override { send(WC::RemoveTransition{std::move(clip_id)}); }
+  void set_transition_duration(std::string clip_id, std::int64_t duration) override {
+    send(WC::SetTransitionDuration{std::move(clip_id), duration});
+  }
+  void new_session() override { send(WC::NewSession{}); }
+  void autosave() override { send(WC::Autosave{}); }
+  void open(const std::filesystem::path& path) override { send(WC::Open{path}); }
+  void save(const std::optional<std::filesystem::path>& path) override { send(WC::Save{path}); }
+  void restore_autosave(const std::filesystem::path& slot, const std::optional<std::string>& source) override {
+    WC::RestoreAutosave c{slot, std::nullopt};
+    if (source) c.source = std::filesystem::path(*source);  // stored in the native form
+    send(std::move(c));
+  }
+  void import_media(const std::filesystem::path& path) override { send(WC::Import{path}); }
+  void relink(const std::string& media_id, const std::filesystem::path& path) override {
+    send(WC::Relink{media_id, path});
+  }
+  void relink_folder(const std::filesystem::path& folder) override { send(WC::RelinkFolder{folder}); }
+  void delete_media(std::string media_id, bool remove_clips) override {
+    send(WC::DeleteMedia{std::move(media_id), remove_clips});
+  }
+  void export_video(wiring::ExportSettings s) override {
+    WC::Export c;
+    c.path = std::move(s.path);
+    c.target_height = s.target_height;
+    if (s.frame_rate) c.frame_rate = static_cast<std::int32_t>(*s.frame_rate);
+    c.crf = s.quality;
+    send(std::move(c));
+  }
+  void cancel_export() override { send(WC::CancelExport{}); }
+
+ private:
+  void send(WC command) { (void)sender_.send(std::move(command)); }
+  vantrel_common::Sender<WC> sender_;
+};
+
+}  // namespace
+
+std::shared_ptr<EditorCommands> worker_commands(vantrel_common::Sender<pw::WorkerCommand> sender) {
+  return std::make_shared<WorkerCommands>(std::move(sender));
+}
+
+}  // namespace vantrel_ui::shell

@@ -1,0 +1,83 @@
+#include "vantrel_ui/bridge/preview/frame_view.hpp"
+
+#include "vantrel_ui/globals/preview.hpp"
+
+#include <QQuickWindow>
+#include <QSGImageNode>
+#include <QSGTexture>
+
+#include <cmath>
+
+namespace vantrel_ui {
+
+FrameView::FrameView(QQuickItem* parent) : QQuickItem(parent) {
+  setFlag(ItemHasContents, true);
+}
+
+QObject* FrameView::source() const { return source_.data(); }
+
+void FrameView::set_source(QObject* source) {
+  auto* state = qobject_cast<PreviewState*>(source);
+  if (state == source_.data()) return;
+  disconnect(connection_);
+  source_ = state;
+  if (state != nullptr) {
+    connection_ = connect(state, &PreviewState::frame_changed, this, &FrameView::take_frame);
+  }
+  emit source_changed();
+  take_frame();
+}
+
+void FrameView::take_frame() {
+  // Only the shared handle is copied here; the pixels stay where the worker put them.
+  frame_ = source_ ? source_->frame() : QImage();
+  ++frames_taken_;
+  texture_stale_ = true;
+  update();
+  emit frame_shown();
+}
+
+void FrameView::geometryChange(const QRectF& now, const QRectF& before) {
+  QQuickItem::geometryChange(now, before);
+  if (now.size() != before.size()) {
+    geometry_stale_ = true;
+    update();
+  }
+}
+
+QRectF FrameView::contain_rect(const QSizeF& frame, const QSizeF& box) {
+  if (!(frame.width() > 0) || !(frame.height() > 0) || !(box.width() > 0) || !(box.height() > 0)) {
+    return {};
+  }
+  const double s = std::min(box.width() / frame.width(), box.height() / frame.height());
+  const double w = frame.width() * s;
+  const double h = frame.height() * s;
+  return {(box.width() - w) * 0.5, (box.height() - h) * 0.5, w, h};
+}
+
+QSGNode* FrameView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
+  auto* node = static_cast<QSGImageNode*>(old);
+  const QRectF target = contain_rect(frame_.size(), size());
+  if (frame_.isNull() || target.isEmpty() || window() == nullptr) {
+    delete node;
+    return nullptr;
+  }
+  if (node == nullptr) {
+    node = window()->createImageNode();
+    node->setOwnsTexture(true);
+    node->setFiltering(QSGTexture::Linear);
+    texture_stale_ = true;
+  }
+  if (texture_stale_) {
+    // Premultiplied 32-bit frames upload without a conversion pass.
+    QSGTexture* texture = window()->createTextureFromImage(frame_);
+    node->setTexture(texture);  // the node deletes the previous texture it owns
+    texture_stale_ = false;
+  }
+  node->setRect(target);
+  node->setSourceRect(QRectF(QPointF(0, 0), QSizeF(frame_.size())));
+  geometry_stale_ = false;
+  return node;
+}
+
+}  // namespace vantrel_ui

@@ -1,0 +1,91 @@
+// Every UI callback gets its handler here, in the order of the start-up
+// registration table. A feature adds one install call to install_handlers.
+
+#include "vantrel_ui/bridge/startup/shell.hpp"
+
+#include "vantrel_ui/globals/all.hpp"
+#include "vantrel_ui/bridge/startup/posted.hpp"
+#include "vantrel_ui/recent/recent.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
+
+#include <QCoreApplication>
+#include <QQuickWindow>
+
+namespace vantrel_ui::main {
+
+void install_shell_handlers(Shell& shell) {
+  UiGlobals& g = shell.globals();
+  Session* session = g.session();
+  Dialogs* dialogs = shell.dialogs.get();
+  std::shared_ptr<EditorCommands> editor = shell.editor;
+
+  shell.actions = std::make_unique<ProjectActions>(
+      *dialogs, *editor,
+      SessionView{[session] { return session->dirty(); }, [session] { return session->has_path(); },
+                  [session] { return session->title().toStdString(); }});
+  ProjectActions* actions = shell.actions.get();
+
+  session->new_project_handler.set([actions] { actions->project_action({ProjectRequest::New{}}); });
+  session->open_project_handler.set([actions] { actions->project_action({ProjectRequest::OpenDialog{}}); });
+  session->open_recent_handler.set([actions](const QString& text) {
+    actions->project_action({ProjectRequest::OpenPath{recent::resolve(posted::shown_recent_list(), text.toStdString())}});
+  });
+  session->save_project_handler.set([actions](bool save_as) { actions->save_project(save_as); });
+  session->save_completed_handler.set([actions](bool ok) { actions->save_finished(ok); });
+  session->import_media_handler.set([dialogs, editor] { import_media_dialog(*dialogs, *editor); });
+  session->relink_media_handler.set(
+      [dialogs, editor](const QString& media_id) { relink_media_dialog(*dialogs, *editor, media_id.toStdString()); });
+  session->relink_folder_handler.set([dialogs, editor] { relink_folder_dialog(*dialogs, *editor); });
+}
+
+void install_window_controls(Shell& shell) {
+  // The close rule needs the editor, which is made later: it is looked up
+  // when the user closes.
+  shell::install_chrome_handlers(shell.globals(), {shell.window->window(),
+                                                   [&shell] {
+                                                     if (shell.editor) shell.editor->autosave();
+                                                   },
+                                                   [] { QCoreApplication::quit(); }});
+}
+
+void install_handlers(Shell& shell) {
+  UiGlobals& g = shell.globals();
+  Dialogs* dialogs = shell.dialogs.get();
+  auto reveal = [dialogs](const fs::path& path) { dialogs->reveal(path); };
+  auto output = std::static_pointer_cast<audio::AudioOutput>(shell.audio);
+
+  if (const auto& commands = shell.commands) {
+    shell::install_editing_handlers(g, commands, output);
+    shell::install_clip_properties_handlers(g, commands);
+    shell::install_effect_handlers(g, commands);
+    shell::install_project_handlers(g, commands);
+    shell::DialogLaunchers launchers;
+    launchers.export_path = [dialogs, exports = g.export_state()->as_weak()](
+                                const std::string& destination) -> std::optional<std::string> {
+      export_path_dialog(*dialogs, destination, exports);
+      return std::nullopt;
+    };
+    shell::install_export_handlers(g, commands, std::move(launchers), reveal);
+  }
+  if (shell.strip_requests) shell::install_strip_handlers(g, shell.strip_tiles, *shell.strip_requests);
+  if (output) shell::install_playback_handlers(g, output);
+  shell::install_properties_query_handlers(g);
+  shell::install_geometry_handlers(g);
+
+  shell::SettingsWiring settings;
+  settings.settings_path = shell.settings_path;
+  settings.cache_folder = shell.cache_dir;
+  settings.start_autosave_timer = [timer = shell.autosave_timer.get()](bool enabled, std::uint64_t secs) {
+    if (timer) timer->start(enabled, secs);
+  };
+  settings.reveal = reveal;
+  shell::fill_settings_dialog(g, shell.settings, shell.settings_path, shell.cache_dir);
+  shell::install_settings_handlers(g, std::move(settings));
+
+  if (shell.agent) shell::install_assistant_handlers(g, {shell.agent->requests, shell.agent->stop});
+
+  // Last: the project actions ask about unsaved changes before replacing the project.
+  install_shell_handlers(shell);
+}
+
+}  // namespace vantrel_ui::main

@@ -1,0 +1,165 @@
+#include "vantrel_ui/bridge/startup/ports.hpp"
+
+#include "vantrel_ui/bridge/startup/posted.hpp"
+#include "vantrel_ui/projection/session_rows.hpp"
+#include "vantrel_ui/bridge/handlers/session_records.hpp"
+
+#include <charconv>
+
+namespace vantrel_ui::main {
+
+namespace {
+
+namespace pw = preview_worker;
+using pw::PostError;
+
+PostError outcome(const posted::PostResult& r) {
+  if (r) return std::nullopt;
+  return r.error();
+}
+
+QImage thumbnail_of(const std::string& media_id) {
+  std::uint64_t id = 0;
+  const char* end = media_id.data() + media_id.size();
+  if (std::from_chars(media_id.data(), end, id).ptr != end) return QImage();
+  const QImage* image = posted::ThumbnailCache::instance().find(id);
+  return image ? *image : QImage();
+}
+
+class QtUiPort final : public pw::UiPort {
+ public:
+  QtUiPort(UiGlobals& g, std::shared_ptr<audio::AudioOutput> audio, std::shared_ptr<strips::TileCache> tiles)
+      : session_(g.session()->as_weak()),
+        preview_(g.preview_state()->as_weak()),
+        exports_(g.export_state()->as_weak()),
+        renderer_(g.strip_renderer()->as_weak()),
+        audio_(std::move(audio)),
+        tiles_(std::move(tiles)) {}
+
+  void set_mix(std::vector<audio::AudioMixClip> clips, vantrel_models::Rational frame_rate) override {
+    if (audio_) audio_->set_mix(std::move(clips), frame_rate);
+  }
+
+  PostError publish_projection(std::shared_ptr<const pw::ProjectProjection> p) override {
+    if (!p) return std::nullopt;
+    // The rows are made here, on the worker, so the UI thread only swaps them in.
+    projection::MissingMedia missing(p->missing_media.begin(), p->missing_media.end());
+    auto rows = std::make_shared<projection::ProjectRows>(
+        projection::to_session_record(p->project, p->generator_sizes, missing));
+    shell::SessionFacts facts;
+    facts.can_undo = p->can_undo;
+    facts.can_redo = p->can_redo;
+    facts.dirty = p->dirty;
+    facts.has_path = p->has_path;
+    facts.file_stem = p->title;
+    facts.path = p->path;
+    facts.missing_media = p->missing_media.size();
+    return outcome(session_.post([rows, facts](Session& s) { shell::apply_projection(s, *rows, facts, thumbnail_of); }));
+  }
+
+  PostError show_preview_frame(pw::PreviewFrame frame) override {
+    return outcome(posted::post_preview_frame(preview_, std::move(frame.rgba), frame.width, frame.height));
+  }
+
+  PostError publish_recent_projects(std::vector<std::filesystem::path> recent) override {
+    return outcome(posted::post_recent_projects(session_, std::move(recent)));
+  }
+
+  PostError notify_save_completed(bool success) override {
+    return outcome(posted::post_save_finished(session_, success));
+  }
+
+  PostError publish_export_state(pw::ExportStatus status) override {
+    posted::ExportStatus shown;
+    shown.message = std::move(status.message);
+    shown.frames_done = status.frames_done;
+    shown.frames_total = status.frames_total;
+    shown.running = status.running;
+    shown.succeeded = status.finished && !status.failed;
+    shown.failed = status.failed;
+    return outcome(posted::post_export_status(exports_, std::move(shown)));
+  }
+
+  PostError publish_session_error(std::string message) override {
+    return outcome(posted::post_session_error(session_, std::move(message)));
+  }
+
+  PostError bump_session_epoch() override { return outcome(posted::post_session_epoch(session_)); }
+
+  PostError bump_keyframe_commit_epoch() override { return outcome(posted::post_keyframe_epoch(session_)); }
+
+  PostError evict_media_caches(std::optional<vantrel_models::MediaId> media, std::uint64_t epoch) override {
+    return outcome(renderer_.post_raw([media, epoch, tiles = tiles_] {
+      posted::ThumbnailCache& cache = posted::ThumbnailCache::instance();
+      if (media) {
+        cache.evict(media->value);
+      } else {
+        cache.clear();
+      }
+      cache.set_epoch(epoch);
+      if (tiles) tiles->evict(media);
+    }));
+  }
+
+ private:
+  WeakHandle<Session> session_;
+  WeakHandle<PreviewState> preview_;
+  WeakHandle<ExportState> exports_;
+  WeakHandle<StripRenderer> renderer_;
+  std::shared_ptr<audio::AudioOutput> audio_;
+  std::shared_ptr<strips::TileCache> tiles_;
+};
+
+class QtThumbnailPort final : public thumbnails::ThumbnailPort {
+ public:
+  explicit QtThumbnailPort(UiGlobals& g) : session_(g.session()->as_weak()) {}
+  PostError deliver(vantrel_models::MediaId media, std::uint64_t epoch, thumbnails::Thumbnail picture) override {
+    return outcome(posted::post_thumbnail(session_, media.value, epoch, std::move(picture.rgba), picture.width,
+                                          picture.height));
+  }
+
+ private:
+  WeakHandle<Session> session_;
+};
+
+class QtStripPort final : public strips::StripPort {
+ public:
+  QtStripPort(UiGlobals& g, std::shared_ptr<strips::TileCache> tiles)
+      : renderer_(g.strip_renderer()->as_weak()), tiles_(std::move(tiles)) {}
+
+  PostError deliver_waveform_tiles(vantrel_models::MediaId media, std::int32_t level,
+                                   std::vector<strips::WaveformTile> tiles) override {
+    return outcome(renderer_.post([cache = tiles_, media, level, tiles = std::move(tiles)](StripRenderer& r) mutable {
+      cache->apply_waveform(media, level, std::move(tiles));
+      r.advance_strip_revision();
+    }));
+  }
+
+  PostError deliver_filmstrip_frames(vantrel_models::MediaId media, std::vector<strips::FilmstripFrame> frames) override {
+    return outcome(renderer_.post([cache = tiles_, media, frames = std::move(frames)](StripRenderer& r) mutable {
+      cache->apply_filmstrip(media, std::move(frames));
+      r.advance_strip_revision();
+    }));
+  }
+
+ private:
+  WeakHandle<StripRenderer> renderer_;
+  std::shared_ptr<strips::TileCache> tiles_;
+};
+
+}  // namespace
+
+std::shared_ptr<preview_worker::UiPort> ui_port(UiGlobals& globals, std::shared_ptr<audio::AudioOutput> audio,
+                                                std::shared_ptr<strips::TileCache> tiles) {
+  return std::make_shared<QtUiPort>(globals, std::move(audio), std::move(tiles));
+}
+
+std::shared_ptr<thumbnails::ThumbnailPort> thumbnail_port(UiGlobals& globals) {
+  return std::make_shared<QtThumbnailPort>(globals);
+}
+
+std::shared_ptr<strips::StripPort> strip_port(UiGlobals& globals, std::shared_ptr<strips::TileCache> tiles) {
+  return std::make_shared<QtStripPort>(globals, std::move(tiles));
+}
+
+}  // namespace vantrel_ui::main

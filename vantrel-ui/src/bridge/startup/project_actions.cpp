@@ -1,0 +1,128 @@
+#include "vantrel_ui/bridge/startup/project_actions.hpp"
+
+#include "vantrel_ui/autosave/autosave.hpp"
+
+#include <vantrel_common/log.hpp>
+
+#include <algorithm>
+
+namespace vantrel_ui::main {
+
+namespace {
+constexpr std::string_view kTarget = "vantrel_ui";
+enum UnsavedAnswer { kSave = 0, kDiscard = 1, kCancel = 2 };
+}  // namespace
+
+std::string unsaved_question(const std::string& name) {
+  return "\xE2\x80\x9C" + (name.empty() ? std::string("Untitled") : name) +
+         "\xE2\x80\x9D has unsaved changes. Save them before continuing?";
+}
+
+ProjectActions::ProjectActions(Dialogs& dialogs, EditorCommands& editor, SessionView session)
+    : dialogs_(dialogs), editor_(editor), session_(std::move(session)) {}
+
+void ProjectActions::carry_out(const ProjectRequest& request) {
+  std::visit(
+      [&](const auto& r) {
+        using R = std::decay_t<decltype(r)>;
+        if constexpr (std::is_same_v<R, ProjectRequest::New>) {
+          editor_.autosave();
+          editor_.new_session();
+        } else if constexpr (std::is_same_v<R, ProjectRequest::OpenDialog>) {
+          open_project_dialog(dialogs_, editor_);
+        } else {
+          editor_.autosave();
+          editor_.open(r.path);
+        }
+      },
+      request.value);
+}
+
+void ProjectActions::project_action(ProjectRequest request) {
+  if (!session_.unsaved || !session_.unsaved()) {
+    carry_out(request);
+    return;
+  }
+  MessageSpec spec{Level::Warning, kUnsavedTitle, unsaved_question(session_.name ? session_.name() : ""),
+                   {"Save", "Discard", "Cancel"}};
+  dialogs_.message(spec, [this, request = std::move(request)](std::optional<int> answer) {
+    if (!answer || *answer == kCancel) return;  // nothing changes; the slot stays
+    if (*answer == kDiscard) {
+      carry_out(request);
+      return;
+    }
+    // Save first; the request goes on once the save has succeeded.
+    waiting_for_save_ = request;
+    if (session_.has_path && session_.has_path()) {
+      editor_.save(std::nullopt);
+    } else {
+      save_project_dialog(dialogs_, editor_, session_.name ? session_.name() : "", [this](bool chosen) {
+        if (!chosen) waiting_for_save_.reset();
+      });
+    }
+  });
+}
+
+void ProjectActions::save_finished(bool ok) {
+  if (!waiting_for_save_) return;
+  ProjectRequest request = std::move(*waiting_for_save_);
+  waiting_for_save_.reset();
+  if (ok) carry_out(request);
+}
+
+void ProjectActions::save_project(bool save_as) {
+  if (!save_as && session_.has_path && session_.has_path()) {
+    editor_.save(std::nullopt);
+    return;
+  }
+  save_project_dialog(dialogs_, editor_, session_.name ? session_.name() : "");
+}
+
+std::chrono::seconds autosave_interval(std::uint64_t interval_secs) {
+  // The timer counts milliseconds in an int: a day is plenty as the longest.
+  return std::chrono::seconds(std::clamp<std::uint64_t>(interval_secs, 5, 86'400));
+}
+
+AutosaveTimer::AutosaveTimer(EditorCommands& editor) : editor_(editor) {
+  timer_.setSingleShot(false);
+  QObject::connect(&timer_, &QTimer::timeout, [this] { editor_.autosave(); });
+}
+
+void AutosaveTimer::start(bool enabled, std::uint64_t interval_secs) {
+  if (!enabled) {
+    timer_.stop();
+    return;
+  }
+  timer_.start(std::chrono::milliseconds(autosave_interval(interval_secs)));
+}
+
+void offer_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder) {
+  const auto found = autosave::find_recovery_candidate(autosave_folder);
+  if (!found) return;
+  const std::string name = autosave::display_name(found->source);
+  const std::string quoted = "\xE2\x80\x9C" + name + "\xE2\x80\x9D";
+  const std::filesystem::path slot = found->slot;
+  if (const auto broken = autosave::slot_load_error(slot)) {
+    VLOG_WARN(kTarget, "autosave slot cannot be read", {"slot", slot.string()}, {"error", *broken});
+    dialogs.message({Level::Warning, "Discard unreadable autosave?",
+                     "Unsaved work for " + quoted + " was kept, but it cannot be read (" + *broken +
+                         "). Discard it?",
+                     {"Discard", "Keep"}},
+                    [slot](std::optional<int> answer) {
+                      if (answer == 0) autosave::remove_slot(slot);
+                    });
+    return;
+  }
+  const std::string text =
+      found->why == autosave::Leftover::UnsavedAtQuit
+          ? "Vantrel was closed while " + quoted + " had unsaved changes. Restore them?"
+          : "Vantrel didn't shut down cleanly, and unsaved work for " + quoted + " was recovered. Restore it?";
+  const std::optional<std::string> source = found->source;
+  dialogs.message({Level::Warning, "Restore unsaved work?", text, {"Restore", "Discard"}},
+                  [&editor, slot, source](std::optional<int> answer) {
+                    if (answer == 0) editor.restore_autosave(slot, source);
+                    else if (answer == 1) autosave::remove_slot(slot);
+                  });
+}
+
+}  // namespace vantrel_ui::main

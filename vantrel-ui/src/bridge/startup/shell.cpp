@@ -1,0 +1,327 @@
+#include "vantrel_ui/bridge/startup/shell.hpp"
+
+#include "vantrel_ui/autosave/autosave.hpp"
+#include "vantrel_ui/globals/all.hpp"
+#include "vantrel_ui/bridge/startup/posted.hpp"
+#include "vantrel_ui/platform/folders.hpp"
+#include "vantrel_ui/recent/recent.hpp"
+#include "vantrel_ui/bridge/base/row_model.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
+
+#include <vantrel_common/log.hpp>
+#include <vantrel_common/thread.hpp>
+#include <vantrel_engine/generator_raster.hpp>
+#include <vantrel_models/effects.hpp>
+
+#include <QQuickWindow>
+#include <QTimer>
+
+#include <cmath>
+#include <cstdio>
+#include <system_error>
+
+namespace vantrel_ui::main {
+
+namespace {
+constexpr std::string_view kTarget = "vantrel_ui";
+}
+
+// ---- Values ------------------------------------------------------------------
+
+vantrel_settings::Settings read_settings(const fs::path& path) {
+  auto loaded = vantrel_settings::load(path);
+  if (!loaded) return vantrel_settings::Settings{};
+  return std::move(loaded).value();
+}
+
+StartupValues startup_values(const vantrel_settings::Settings& settings, const fs::path& default_cache_dir) {
+  StartupValues v;
+  v.cache_dir = settings.cache_dir.value_or(default_cache_dir);
+  const std::uint64_t mb = std::max<std::uint64_t>(settings.cache_budget_mb, 1);
+  // A budget too large to count in bytes is as good as no limit.
+  v.cache_budget_bytes = mb > UINT64_MAX / 1'048'576 ? UINT64_MAX : mb * 1'048'576;
+  v.cache_limit_gb = static_cast<double>(settings.cache_budget_mb) / 1024.0;
+  return v;
+}
+
+vantrel_engine::EngineOptions engine_options(const StartupValues& values) {
+  vantrel_engine::EngineOptions o;
+  o.cache_dir = values.cache_dir;
+  o.cache_budget_bytes = values.cache_budget_bytes;
+  return o;
+}
+
+QVariantList effect_rows() {
+  QVariantList rows;
+  for (const auto& e : vantrel_models::effect_catalogue()) {
+    rows.append(QVariantMap{{"id", QString::fromUtf8(e.id.data(), static_cast<int>(e.id.size()))},
+                            {"label", QString::fromUtf8(e.name.data(), static_cast<int>(e.name.size()))}});
+  }
+  return rows;
+}
+
+QVariantList transition_rows() {
+  QVariantList rows;
+  for (const auto& t : vantrel_models::transition_catalogue()) {
+    rows.append(QVariantMap{{"id", QString::fromUtf8(t.id.data(), static_cast<int>(t.id.size()))},
+                            {"label", QString::fromUtf8(t.name.data(), static_cast<int>(t.name.size()))}});
+  }
+  return rows;
+}
+
+std::string format_size(std::uint64_t bytes) {
+  char buf[48];
+  const double b = static_cast<double>(bytes);
+  if (bytes < 1024) {
+    std::snprintf(buf, sizeof buf, "%llu B", static_cast<unsigned long long>(bytes));
+  } else if (bytes < 1'048'576) {
+    std::snprintf(buf, sizeof buf, "%.0f KB", b / 1024.0);
+  } else if (bytes < 1'073'741'824) {
+    std::snprintf(buf, sizeof buf, "%.0f MB", b / 1'048'576.0);
+  } else {
+    std::snprintf(buf, sizeof buf, "%.1f GB", b / 1'073'741'824.0);
+  }
+  return buf;
+}
+
+std::uint64_t dir_size(const fs::path& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return 0;
+  std::uint64_t total = 0;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    std::error_code e2;
+    const auto st = it->symlink_status(e2);
+    if (e2) continue;
+    if (fs::is_directory(st)) {
+      total += dir_size(it->path());
+    } else if (fs::is_regular_file(st)) {
+      const auto size = it->file_size(e2);
+      if (!e2) total += size;
+    } else if (fs::is_symlink(st)) {
+      // A link counts with its own size; its target is not followed.
+      std::error_code e3;
+      const auto target = fs::read_symlink(it->path(), e3);
+      if (!e3) total += target.native().size();
+    }
+  }
+  return total;
+}
+
+// ---- Assistant worker -----------------------------------------------------------
+
+vantrel_common::Result<AgentWorkerHandle, std::string> spawn_agent_worker(
+    std::shared_ptr<vantrel_ai::worker::SessionPort> session, std::shared_ptr<vantrel_ai::worker::PanelPort> panel,
+    fs::path settings_path) {
+  auto [tx, rx] = vantrel_common::unbounded_channel<vantrel_ai::worker::AgentRequest>();
+  auto stop = std::make_shared<std::atomic<bool>>(false);
+  try {
+    std::thread t = vantrel_common::spawn_named(
+        "vantrel-agent", [session, panel, rx = std::move(rx), stop, settings_path]() mutable {
+          vantrel_ai::worker::agent_worker(*session, *panel, std::move(rx), stop,
+                                           vantrel_ai::worker::WorkerConfig{settings_path});
+        });
+    // Never joined: the thread leaves its loop when the last sender is gone.
+    t.detach();
+  } catch (const std::system_error& e) {
+    return vantrel_common::Err{std::string(e.what())};
+  }
+  return AgentWorkerHandle{std::move(tx), std::move(stop)};
+}
+
+// ---- The program ------------------------------------------------------------------
+
+StepResult program_main(ShellParts& parts) {
+  Shell shell;
+  parts.install_logging();
+  auto fail = [&](std::string error) -> StepResult {
+    parts.release(shell);
+    return vantrel_common::Err{std::move(error)};
+  };
+  if (auto r = parts.select_backend(); !r) return fail(r.error());
+  if (auto r = parts.create_window(shell); !r) return fail(r.error());
+  if (auto r = parts.post_window_chrome(shell); !r) return fail(r.error());
+  parts.install_window_controls(shell);
+  if (auto r = parts.spawn_thumbnails(shell); !r) return fail(r.error());
+  if (auto r = parts.spawn_strips(shell); !r) return fail(r.error());
+  parts.start_audio(shell);
+  parts.read_settings(shell);
+  parts.choose_cache_folder(shell);
+  if (auto r = parts.spawn_preview(shell); !r) return fail(r.error());
+  if (auto r = parts.spawn_assistant(shell); !r) return fail(r.error());
+  parts.install_callbacks(shell);
+  if (auto r = parts.spawn_font_list(shell); !r) return fail(r.error());
+  StepResult ran = parts.run(shell);
+  parts.release(shell);
+  return ran;
+}
+
+int exit_status(const StepResult& result, std::FILE* err) {
+  if (result) return 0;
+  std::fprintf(err, "Error: %s\n", result.error().c_str());
+  std::fflush(err);
+  return 1;
+}
+
+namespace {
+
+// Commands that go nowhere: the shell without a preview worker.
+class NoEditor final : public EditorCommands {
+ public:
+  void autosave() override {}
+  void new_session() override { warn(); }
+  void open(const fs::path&) override { warn(); }
+  void save(const std::optional<fs::path>&) override { warn(); }
+  void restore_autosave(const fs::path&, const std::optional<std::string>&) override { warn(); }
+  void import_media(const fs::path&) override { warn(); }
+  void relink(const std::string&, const fs::path&) override { warn(); }
+  void relink_folder(const fs::path&) override { warn(); }
+
+ private:
+  static void warn() { VLOG_WARN(kTarget, "no editor worker: the command is dropped"); }
+};
+
+class NoSession final : public vantrel_ai::worker::SessionPort {
+ public:
+  std::optional<vantrel_models::Project> snapshot_project() override { return std::nullopt; }
+  std::optional<vantrel_common::Result<void, std::string>> apply_agent_plan(
+      std::vector<vantrel_ai::validate::AppliedCommand>) override {
+    return std::nullopt;
+  }
+};
+
+class ApplicationParts final : public ShellParts {
+ public:
+  ApplicationParts() { make_workers(factories_); }
+
+  void install_logging() override { vantrel_common::log::install(vantrel_common::log::options_from_environment()); }
+
+  // The toolkit draws through its GPU abstraction with that abstraction's own
+  // default selection (its environment variables are honoured).
+  StepResult select_backend() override { return {}; }
+
+  StepResult create_window(Shell& shell) override {
+    auto window = MainWindow::create();
+    if (!window) return vantrel_common::Err{window.error()};
+    shell.window = std::move(window).value();
+    AppState* app = shell.globals().app_state();
+    app->set_root_window_flag(false);
+    app->set_native_window_buttons(false);
+    shell.dialogs = platform_dialogs();
+    return {};
+  }
+
+  StepResult post_window_chrome(Shell& shell) override {
+    if (auto r = posted::post_window_chrome(shell.window->as_weak()); !r) {
+      return vantrel_common::Err{"failed to apply window chrome: " + r.error()};
+    }
+    return {};
+  }
+
+  void install_window_controls(Shell& shell) override { main::install_window_controls(shell); }
+
+  StepResult spawn_thumbnails(Shell& shell) override {
+    return factories_.thumbnails ? factories_.thumbnails(shell) : StepResult{};
+  }
+  StepResult spawn_strips(Shell& shell) override { return factories_.strips ? factories_.strips(shell) : StepResult{}; }
+  void start_audio(Shell& shell) override {
+    if (factories_.audio) factories_.audio(shell);
+  }
+
+  void read_settings(Shell& shell) override {
+    shell.settings_path = vantrel_settings::config_path();
+    // Half-written copies left by a save that was cut short.
+    vantrel_settings::remove_stale_temporaries(shell.settings_path);
+    shell.settings = main::read_settings(shell.settings_path);
+  }
+
+  void choose_cache_folder(Shell& shell) override {
+    shell.values = startup_values(shell.settings, platform::app_cache_dir());
+    shell.cache_dir = shell.values.cache_dir;
+    shell.autosave_dir = autosave::autosave_dir();
+  }
+
+  StepResult spawn_preview(Shell& shell) override {
+    if (factories_.preview) {
+      if (auto r = factories_.preview(shell, engine_options(shell.values)); !r) return r;
+    }
+    if (!shell.editor) shell.editor = std::make_shared<NoEditor>();
+    if (!shell.session_port) shell.session_port = std::make_shared<NoSession>();
+    return {};
+  }
+
+  StepResult spawn_assistant(Shell& shell) override {
+    AssistantState* assistant = shell.globals().assistant_state();
+    assistant->messages()->sync({});
+    auto panel = std::make_shared<posted::AssistantPanel>(assistant->as_weak());
+    auto handle = spawn_agent_worker(shell.session_port, panel, shell.settings_path);
+    if (!handle) return vantrel_common::Err{handle.error()};
+    shell.agent = std::move(handle).value();
+    return {};
+  }
+
+  void install_callbacks(Shell& shell) override {
+    UiGlobals& g = shell.globals();
+    // This run's marker: a slot left by a run whose marker stayed was left by a crash.
+    autosave::mark_session_running(shell.autosave_dir);
+    shell.recent = recent::load_recent(recent::recent_path());
+    posted::apply_recent_projects(*g.session(), shell.recent);
+
+    shell.autosave_timer = std::make_unique<AutosaveTimer>(*shell.editor);
+    shell.autosave_timer->start(shell.settings.autosave_enabled, shell.settings.autosave_interval_secs);
+    QTimer::singleShot(300, shell.window.get(), [dialogs = shell.dialogs.get(), editor = shell.editor,
+                                                 folder = shell.autosave_dir] {
+      offer_recovery(*dialogs, *editor, folder);
+    });
+
+    g.export_state()->set_destination(QString::fromStdString(platform::default_export_path()));
+    g.effects_state()->effects()->sync(effect_rows());
+    g.effects_state()->transitions()->sync(transition_rows());
+
+    install_handlers(shell);
+  }
+
+  StepResult spawn_font_list(Shell& shell) override {
+    try {
+      std::thread([window = shell.window->as_weak()] {
+        (void)posted::post_font_families(window, vantrel_engine::generator_raster::font_families());
+      }).detach();
+    } catch (const std::system_error&) {
+      return vantrel_common::Err{std::string("failed to spawn thread")};
+    }
+    return {};
+  }
+
+  StepResult run(Shell& shell) override {
+    auto ran = shell.window->run();
+    if (ran) autosave::mark_session_ended(shell.autosave_dir);
+    return ran;
+  }
+
+  void release(Shell& shell) override {
+    shell.cache_dir.clear();
+    shell.settings_path.clear();
+    shell.autosave_timer.reset();
+    shell.actions.reset();
+    shell.agent.reset();  // the sender goes: the assistant thread leaves its loop
+    shell.session_port.reset();
+    shell.editor.reset();
+    shell.preview.reset();
+    shell.settings = {};
+    shell.audio.reset();
+    shell.strips.reset();
+    shell.thumbnails.reset();
+    shell.dialogs.reset();
+    shell.window.reset();  // last: the globals and every handler go with it
+  }
+
+ private:
+  WorkerFactories factories_;
+};
+
+}  // namespace
+
+std::unique_ptr<ShellParts> application_parts() { return std::make_unique<ApplicationParts>(); }
+
+}  // namespace vantrel_ui::main

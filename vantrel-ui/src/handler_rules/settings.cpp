@@ -1,0 +1,117 @@
+#include "vantrel_ui/handler_rules/settings.hpp"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
+#include <fmt/format.h>
+
+namespace vantrel_ui::wiring {
+
+namespace vs = vantrel_settings;
+
+std::string trimmed(std::string_view text) {
+  auto space = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  while (!text.empty() && space(text.front())) text.remove_prefix(1);
+  while (!text.empty() && space(text.back())) text.remove_suffix(1);
+  return std::string(text);
+}
+
+SettingsDialogValues dialog_values(const vs::Settings& s) {
+  SettingsDialogValues v;
+  v.base_url = s.base_url;
+  v.model = s.model;
+  v.api_key = s.api_key.value_or(std::string());
+  v.api_key_env = s.api_key_env.value_or(std::string());
+  v.autosave_enabled = s.autosave_enabled;
+  v.autosave_interval = static_cast<std::int32_t>(
+      std::min<std::uint64_t>(s.autosave_interval_secs, std::numeric_limits<std::int32_t>::max()));
+  v.cache_limit_gb = static_cast<float>(s.cache_budget_mb) * 0.0009765625f;
+  v.theme = static_cast<std::int32_t>(s.theme);
+  return v;
+}
+
+vs::Settings settings_from_dialog(vs::Settings s, const SettingsDialogValues& d) {
+  auto optional_text = [](const std::string& text) -> std::optional<std::string> {
+    std::string t = trimmed(text);
+    if (t.empty()) return std::nullopt;
+    return t;
+  };
+  s.base_url = trimmed(d.base_url);
+  s.model = trimmed(d.model);
+  s.api_key = optional_text(d.api_key);
+  s.api_key_env = optional_text(d.api_key_env);
+  s.theme = d.theme == 0 ? vs::ThemeChoice::Default : d.theme == 1 ? vs::ThemeChoice::Ember : vs::ThemeChoice::DarkBlue;
+  s.autosave_enabled = d.autosave_enabled;
+  s.autosave_interval_secs = static_cast<std::uint64_t>(std::max<std::int32_t>(d.autosave_interval, 5));
+  const double gb = std::isnan(d.cache_limit_gb) ? 0.0 : std::max(static_cast<double>(d.cache_limit_gb), 0.0);
+  const double mb = std::round(gb * 1024.0);
+  constexpr double kMax = 18446744073709551615.0;
+  s.cache_budget_mb = mb >= kMax ? std::numeric_limits<std::uint64_t>::max() : static_cast<std::uint64_t>(mb);
+  return s;
+}
+
+std::string cache_size_text(std::uint64_t bytes) {
+  const double n = static_cast<double>(bytes);
+  if (bytes < 1024) return fmt::format("{} B", bytes);
+  if (bytes < 1048576) return fmt::format("{:.0f} KB", n / 1024.0);
+  if (bytes < 1073741824) return fmt::format("{:.0f} MB", n / 1048576.0);
+  return fmt::format("{:.1f} GB", n / 1073741824.0);
+}
+
+std::uint64_t folder_size(const std::filesystem::path& folder) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  std::uint64_t total = 0;
+  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
+  if (ec) return 0;
+  for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    std::error_code entry_ec;
+    if (it->is_regular_file(entry_ec) && !it->is_symlink(entry_ec)) {
+      const auto size = it->file_size(entry_ec);
+      if (!entry_ec) total += size;
+    }
+  }
+  return total;
+}
+
+std::optional<std::string> cleartext_key_host(std::string_view url) {
+  std::string lower = trimmed(url);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  constexpr std::string_view kHttp = "http://";
+  if (lower.rfind(kHttp, 0) != 0) return std::nullopt;
+  std::string_view rest = std::string_view(lower).substr(kHttp.size());
+  rest = rest.substr(0, rest.find_first_of("/?#"));
+  if (auto at = rest.rfind('@'); at != std::string_view::npos) rest = rest.substr(at + 1);
+  std::string host;
+  if (!rest.empty() && rest.front() == '[') {
+    host = std::string(rest.substr(1, rest.find(']') == std::string_view::npos ? rest.size() - 1 : rest.find(']') - 1));
+  } else {
+    host = std::string(rest.substr(0, rest.find(':')));
+  }
+  const bool loopback = host == "localhost" || host.ends_with(".localhost") || host == "::1" ||
+                        host.rfind("127.", 0) == 0;
+  if (loopback) return std::nullopt;
+  return host;
+}
+
+std::string redacted(std::string text, std::string_view secret) {
+  if (secret.empty()) return text;
+  constexpr std::string_view kMask = "\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2\xE2\x80\xA2";  // ••••
+  for (std::size_t at = text.find(secret); at != std::string::npos; at = text.find(secret, at + kMask.size())) {
+    text.replace(at, secret.size(), kMask);
+  }
+  return text;
+}
+
+std::filesystem::path config_reveal_target(const std::filesystem::path& config) {
+  std::error_code ec;
+  if (std::filesystem::exists(config, ec)) return config;
+  const auto parent = config.parent_path();
+  return parent.empty() ? config : parent;
+}
+
+}  // namespace vantrel_ui::wiring

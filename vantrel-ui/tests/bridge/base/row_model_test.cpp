@@ -1,0 +1,203 @@
+// Snapshots update list models in place: rows are matched by id, so a row that
+// survives keeps its place in the model (and with it its delegate, a drag in
+// progress or a text being edited), and only what changed is reported.
+
+#include "../../qt_app.hpp"
+
+#include "vantrel_ui/bridge/timeline/ruler_tick_model.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+#include <algorithm>
+
+namespace vantrel_ui {
+namespace {
+
+QVariantMap row(const QString& id, const QString& name, int start = 0) {
+  return {{"id", id}, {"name", name}, {"start", start}};
+}
+
+QVariantList ids_of(const RowModel& m) {
+  QVariantList out;
+  for (int i = 0; i < m.count(); ++i) out << m.get(i).value("id");
+  return out;
+}
+
+struct Spies {
+  explicit Spies(RowModel* m)
+      : inserted(m, &QAbstractItemModel::rowsInserted),
+        removed(m, &QAbstractItemModel::rowsRemoved),
+        moved(m, &QAbstractItemModel::rowsMoved),
+        changed(m, &QAbstractItemModel::dataChanged),
+        reset(m, &QAbstractItemModel::modelReset) {}
+  QSignalSpy inserted, removed, moved, changed, reset;
+};
+
+class RowModelSync : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::app(); }
+  RowModel model;
+  QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+};
+
+TEST_F(RowModelSync, UnchangedSnapshotReportsNothing) {
+  model.sync({row("1", "a"), row("2", "b")});
+  Spies spies(&model);
+  model.sync({row("1", "a"), row("2", "b")});
+  EXPECT_EQ(spies.inserted.count() + spies.removed.count() + spies.moved.count(), 0);
+  EXPECT_EQ(spies.changed.count(), 0);
+  EXPECT_EQ(spies.reset.count(), 0);
+}
+
+TEST_F(RowModelSync, ChangedFieldIsReportedForItsRowAndRoleOnly) {
+  model.sync({row("1", "a", 0), row("2", "b", 10), row("3", "c", 20)});
+  Spies spies(&model);
+  model.sync({row("1", "a", 0), row("2", "b", 15), row("3", "c", 20)});
+  ASSERT_EQ(spies.changed.count(), 1);
+  const auto args = spies.changed.first();
+  EXPECT_EQ(args.at(0).toModelIndex().row(), 1);
+  const auto roles = args.at(2).value<QList<int>>();
+  ASSERT_EQ(roles.size(), 1);
+  EXPECT_EQ(model.roleNames().value(roles.first()), "start");
+  EXPECT_EQ(spies.inserted.count() + spies.removed.count() + spies.moved.count(), 0);
+  EXPECT_EQ(model.get(1).value("start").toInt(), 15);
+}
+
+TEST_F(RowModelSync, InsertRemoveAndReorderTouchOnlyTheRowsConcerned) {
+  model.sync({row("1", "a"), row("2", "b"), row("3", "c")});
+  Spies spies(&model);
+  // "2" goes, "4" arrives between, "3" and "1" swap places.
+  model.sync({row("3", "c"), row("4", "d"), row("1", "a")});
+  EXPECT_EQ(ids_of(model), (QVariantList{"3", "4", "1"}));
+  EXPECT_EQ(spies.removed.count(), 1);
+  EXPECT_EQ(spies.inserted.count(), 1);
+  EXPECT_GE(spies.moved.count(), 1);
+  EXPECT_EQ(spies.reset.count(), 0);
+  EXPECT_EQ(spies.changed.count(), 0);  // no surviving row changed
+}
+
+TEST_F(RowModelSync, NestedRowListsKeepTheirModelAcrossSnapshots) {
+  auto track = [](const QString& id, QVariantList clips) {
+    return QVariantMap{{"id", id}, {"name", "V" + id}, {"clips", clips}};
+  };
+  model.sync({track("1", {row("10", "x", 0), row("11", "y", 50)})});
+  auto* clips = qobject_cast<RowModel*>(model.get(0).value("clips").value<QObject*>());
+  ASSERT_NE(clips, nullptr);
+  Spies outer(&model);
+  Spies inner(clips);
+  model.sync({track("1", {row("10", "x", 5), row("11", "y", 50)})});
+  EXPECT_EQ(model.get(0).value("clips").value<QObject*>(), clips);
+  EXPECT_EQ(outer.changed.count(), 0);  // the track row itself did not change
+  EXPECT_EQ(inner.changed.count(), 1);
+  EXPECT_EQ(inner.removed.count() + inner.inserted.count(), 0);
+  EXPECT_EQ(clips->get(0).value("start").toInt(), 5);
+  // to_list gives the plain records back.
+  const QVariantList plain = model.to_list();
+  EXPECT_EQ(plain.first().toMap().value("clips").toList().size(), 2);
+}
+
+TEST_F(RowModelSync, RowsWithoutIdsAreMatchedByPosition) {
+  auto entry = [](const QString& kind, const QString& text) {
+    return QVariantMap{{"kind", kind}, {"text", text}};
+  };
+  model.sync({entry("user", "cut the intro")});
+  Spies spies(&model);
+  model.sync({entry("user", "cut the intro"), entry("assistant", "Done")});
+  EXPECT_EQ(spies.changed.count(), 0);
+  EXPECT_EQ(spies.inserted.count(), 1);
+  EXPECT_EQ(model.count(), 2);
+  model.sync({});
+  EXPECT_EQ(model.count(), 0);
+}
+
+TEST_F(RowModelSync, DuplicateIdsFallBackToPositions) {
+  model.sync({row("1", "a"), row("1", "b"), row("2", "c")});
+  EXPECT_EQ(model.count(), 3);
+  EXPECT_EQ(model.get(1).value("name").toString(), "b");
+  model.sync({row("2", "c")});
+  EXPECT_EQ(model.count(), 1);
+  EXPECT_EQ(model.index_of("2"), 0);
+}
+
+TEST_F(RowModelSync, TransitionsAreMatchedByTheirClipId) {
+  auto transition = [](const QString& clip, int at) {
+    return QVariantMap{{"clip_id", clip}, {"label", "Fade"}, {"at_tick", at}};
+  };
+  model.sync({transition("5", 10), transition("6", 40)});
+  Spies spies(&model);
+  model.sync({transition("6", 45)});
+  EXPECT_EQ(spies.removed.count(), 1);
+  EXPECT_EQ(spies.inserted.count(), 0);
+  EXPECT_EQ(model.get(0).value("at_tick").toInt(), 45);
+}
+
+TEST(SessionSnapshots, ModelsAndRowsKeepTheirIdentityAcrossSnapshots) {
+  testing::app();
+  UiGlobals g;
+  Session* s = g.session();
+  auto project = [](int clip_start) {
+    QVariantMap clip{{"id", "7"}, {"name", "clip"}, {"start", clip_start}};
+    QVariantMap track{{"id", "1"}, {"name", "V1"}, {"clips", QVariantList{clip}}};
+    QVariantMap timeline{{"tracks", QVariantList{track}}, {"rate_num", 30}, {"rate_den", 1}};
+    return QVariantMap{{"project_id", "9"}, {"timeline", timeline}};
+  };
+  s->apply_project(project(0));
+  const QVariantMap first = s->project();
+  auto* tracks = qobject_cast<RowModel*>(first.value("timeline").toMap().value("tracks").value<QObject*>());
+  ASSERT_NE(tracks, nullptr);
+  QObject* clips = tracks->get(0).value("clips").value<QObject*>();
+  ASSERT_NE(clips, nullptr);
+
+  QSignalSpy project_spy(s, &Session::project_changed);
+  s->apply_project(project(24));
+  EXPECT_EQ(project_spy.count(), 1);  // every snapshot is announced
+  const QVariantMap second = s->project();
+  EXPECT_EQ(second.value("timeline").toMap().value("tracks").value<QObject*>(), tracks);
+  EXPECT_EQ(tracks->get(0).value("clips").value<QObject*>(), clips);
+  EXPECT_EQ(qobject_cast<RowModel*>(clips)->get(0).value("start").toInt(), 24);
+  // Fields the snapshot leaves out keep their empty-project values.
+  EXPECT_EQ(second.value("timeline").toMap().value("canvas_width").toDouble(), 1920.0);
+  EXPECT_EQ(second.value("timeline").toMap().value("rate_num").toInt(), 30);
+}
+
+// The ruler's marks move at every zoom step: the views are told in runs of
+// neighbouring changed rows, each with the roles any of its rows changed, and
+// every row reads its new values.
+TEST(RulerTicks, ChangedRowsAreToldInRuns) {
+  testing::app();
+  RulerTickModel m;
+  using Row = RulerTickModel::Row;
+  m.update({Row{0, "0s", true}, Row{10, ""}, Row{20, ""}, Row{30, "1s", true}, Row{40, ""}});
+  QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+  QSignalSpy changed(&m, &QAbstractItemModel::dataChanged);
+
+  // Every mark moves, one gets a label: one signal over all of them.
+  m.update({Row{0, "0s", true}, Row{12, ""}, Row{24, "1s", true}, Row{36, ""}, Row{48, ""}});
+  ASSERT_EQ(changed.size(), 1);
+  EXPECT_EQ(changed[0][0].toModelIndex().row(), 1);
+  EXPECT_EQ(changed[0][1].toModelIndex().row(), 4);
+  auto roles = changed[0][2].value<QList<int>>();
+  std::sort(roles.begin(), roles.end());
+  EXPECT_EQ(roles, (QList<int>{RulerTickModel::OffsetRole, RulerTickModel::LabelRole, RulerTickModel::MajorRole}));
+  EXPECT_EQ(m.data(m.index(2), RulerTickModel::LabelRole).toString(), "1s");
+  EXPECT_EQ(m.data(m.index(4), RulerTickModel::OffsetRole).toDouble(), 48.0);
+
+  // A row that stays splits the runs; fewer marks hide the rest in one run.
+  changed.clear();
+  m.update({Row{1, "0s", true}, Row{12, ""}, Row{25, "1s", true}});
+  ASSERT_EQ(changed.size(), 2);
+  EXPECT_EQ(changed[0][0].toModelIndex().row(), 0);
+  EXPECT_EQ(changed[0][1].toModelIndex().row(), 0);
+  EXPECT_EQ(changed[1][0].toModelIndex().row(), 2);
+  EXPECT_EQ(changed[1][1].toModelIndex().row(), 4);
+  EXPECT_EQ(m.count(), 5);
+  EXPECT_FALSE(m.data(m.index(4), RulerTickModel::ShownRole).toBool());
+  EXPECT_TRUE(m.data(m.index(2), RulerTickModel::ShownRole).toBool());
+}
+
+}  // namespace
+}  // namespace vantrel_ui

@@ -1,0 +1,187 @@
+// The assistant end to end, wired as start-up wires it: the panel's globals,
+// their handlers, the assistant worker talking to a scripted chat server, and
+// the preview worker holding the session. A prompt streams its answer and a
+// plan into the globals; applying the plan changes the project the UI sees;
+// the applied entry's "Undo" takes it back, or says why it cannot.
+
+#include "../../../../vantrel-ai/tests/fake_server.hpp"
+#include "wired_fixture.hpp"
+#include "vantrel_settings/settings.hpp"
+#include "vantrel_ui/globals/all.hpp"
+#include "vantrel_ui/bridge/startup/ports.hpp"
+#include "vantrel_ui/bridge/startup/posted.hpp"
+#include "vantrel_ui/bridge/startup/shell.hpp"
+#include "vantrel_ui/preview_worker/worker.hpp"
+#include "vantrel_ui/bridge/base/row_model.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
+#include "vantrel_ui/bridge/handlers/worker_commands.hpp"
+#include "vantrel_ui/strips/worker.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_thread.hpp"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <filesystem>
+
+namespace vantrel_ui {
+namespace {
+
+namespace fs = std::filesystem;
+namespace ve = vantrel_engine;
+using json = nlohmann::json;
+
+// The model asks for one tool call, then answers in two streamed fragments.
+std::vector<fake_server::Response> add_track_script() {
+  const std::string call = fake_server::data(
+      json{{"choices",
+            json::array({json{{"delta",
+                               json{{"tool_calls",
+                                     json::array({json{{"index", 0},
+                                                       {"id", "c"},
+                                                       {"function", json{{"name", "add_track"},
+                                                                         {"arguments", json{{"kind", "video"}, {"name", "B"}}.dump()}}}}})}}}}})}}
+          .dump());
+  return {fake_server::stream({call, "data: [DONE]\n"}),
+          fake_server::stream({fake_server::text_chunk("Added "), fake_server::text_chunk("track B."), "data: [DONE]\n"},
+                              20)};
+}
+
+class AssistantWired : public testing::WiredFixture {
+ protected:
+  AssistantWired() : WiredFixture("vantrel-assistant-wired") {}
+
+  void SetUp() override {
+    WiredFixture::SetUp();
+
+    preview_worker::WorkerConfig config;
+    config.engine.cache_dir = dir / "cache";
+    config.ui = main::ui_port(g, nullptr, tiles);
+    config.data_dir = dir / "data";
+    // The session's engine without media resources: the assistant edits
+    // tracks, no picture is needed.
+    config.make_engine = [](ve::EngineOptions o) { return ve::EngineResult<ve::Engine>(ve::Engine(o)); };
+    auto worker = preview_worker::PreviewWorker::spawn(std::move(config));
+    ASSERT_TRUE(worker) << worker.error();
+    preview.emplace(std::move(worker).value());
+    commands = shell::worker_commands(preview->sender());
+    shell::install_editing_handlers(g, commands, nullptr);
+  }
+
+  // The assistant as start-up starts it, against the given chat server.
+  void start_assistant(const std::string& base_url) {
+    vantrel_settings::Settings settings;
+    settings.base_url = base_url;
+    settings.model = "m";
+    ASSERT_TRUE(vantrel_settings::save(dir / "config.toml", settings).ok());
+    AssistantState* a = g.assistant_state();
+    a->messages()->sync({});
+    auto panel = std::make_shared<posted::AssistantPanel>(a->as_weak());
+    auto session = std::make_shared<preview_worker::AgentSession>(preview->sender());
+    auto handle = main::spawn_agent_worker(session, panel, dir / "config.toml");
+    ASSERT_TRUE(handle) << handle.error();
+    agent.emplace(std::move(handle).value());
+    shell::install_assistant_handlers(g, {agent->requests, agent->stop});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a->config_path() == QString::fromStdString((dir / "config.toml").string()); },
+                                10000));
+  }
+
+  void TearDown() override {
+    // Every handler holds a sender: the globals go first, then the agent's
+    // own, so the assistant thread leaves and lets the preview worker end.
+    drop_ui();
+    agent.reset();
+    if (preview) preview->shutdown();
+  }
+
+  QVariantList rows() { return g.assistant_state()->messages()->to_list(); }
+  QString kind(int i) { return rows().value(i).toMap().value("kind").toString(); }
+  QString text(int i) { return rows().value(i).toMap().value("text").toString(); }
+  QString last_kind() { return kind(static_cast<int>(rows().size()) - 1); }
+  QString last_text() { return text(static_cast<int>(rows().size()) - 1); }
+
+  // The click on the applied entry's "Undo", as the panel makes it.
+  void click_undo() {
+    g.assistant_state()->set_plan_applied(false);
+    g.assistant_state()->undo_plan();
+  }
+
+  std::optional<preview_worker::PreviewWorker> preview;
+  std::optional<main::AgentWorkerHandle> agent;
+};
+
+TEST_F(AssistantWired, PromptPreviewApplyAndUndo) {
+  fake_server::Server server(add_track_script());
+  start_assistant(server.base_url());
+  AssistantState& a = *g.assistant_state();
+  ASSERT_TRUE(a.preview_before_applying());  // on by default: a plan card first
+  const auto before = track_rows().size();
+
+  a.send_prompt("add a track");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return a.plan_pending() && !a.busy(); }, 20000));
+  ASSERT_EQ(rows().size(), 3);
+  EXPECT_EQ(kind(0), "user");
+  EXPECT_EQ(text(0), "add a track");
+  EXPECT_EQ(kind(1), "action");
+  EXPECT_TRUE(text(1).startsWith("added video track")) << text(1).toStdString();
+  // Both streamed fragments landed in one answer row.
+  EXPECT_EQ(kind(2), "assistant");
+  EXPECT_EQ(text(2), "Added track B.");
+  ASSERT_EQ(a.plan_actions().size(), 1);
+  EXPECT_EQ(a.plan_actions().at(0).toString(), text(1));
+  EXPECT_EQ(track_rows().size(), before);  // only previewed so far
+  EXPECT_FALSE(a.plan_applied());
+
+  a.apply_plan();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return a.plan_applied() && track_rows().size() == before + 1; }, 20000));
+  EXPECT_FALSE(a.plan_pending());
+  EXPECT_EQ(last_kind(), "applied");
+  EXPECT_EQ(last_text(), "Applied 1 edit as one undo step.");
+  EXPECT_EQ(track_rows().back().toMap().value("name").toString(), "B");
+  EXPECT_TRUE(g.session()->can_undo());
+
+  const auto entries = rows().size();
+  click_undo();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return track_rows().size() == before; }, 20000));
+  // A successful undo says nothing more in the conversation.
+  QTest::qWait(300);
+  EXPECT_EQ(rows().size(), entries);
+  EXPECT_FALSE(a.plan_applied());
+}
+
+// A later edit makes the plan's "Undo" refuse: the user reads why, and both
+// the plan and the later edit stay.
+TEST_F(AssistantWired, UndoAfterALaterEditIsRefusedWithAMessage) {
+  fake_server::Server server(add_track_script());
+  start_assistant(server.base_url());
+  AssistantState& a = *g.assistant_state();
+  a.set_preview_before_applying(false);
+  const auto before = track_rows().size();
+
+  a.send_prompt("add a track");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return a.plan_applied() && !a.busy() && track_rows().size() == before + 1; }, 20000));
+  const QString track = track_rows().back().toMap().value("id").toString();
+
+  g.session()->set_track_flag(track, "muted", true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return track_rows().back().toMap().value("muted").toBool(); }, 20000));
+
+  const auto entries = rows().size();
+  click_undo();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rows().size() == entries + 1; }, 20000));
+  EXPECT_EQ(last_kind(), "error");
+  EXPECT_EQ(last_text(), "Could not undo the plan: later edits were made after it. Nothing was changed.");
+  QTest::qWait(200);
+  ASSERT_EQ(track_rows().size(), before + 1);
+  EXPECT_EQ(track_rows().back().toMap().value("id").toString(), track);
+  EXPECT_TRUE(track_rows().back().toMap().value("muted").toBool());
+
+  // The editor's own undo still steps back the later edit alone.
+  g.session()->undo();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !track_rows().back().toMap().value("muted").toBool(); }, 20000));
+  EXPECT_EQ(track_rows().size(), before + 1);
+}
+
+}  // namespace
+}  // namespace vantrel_ui

@@ -1,0 +1,64 @@
+#pragma once
+// Fakes of the shell's outside world: the dialogs (answered by the test) and
+// the preview worker's commands (recorded as text).
+
+#include "vantrel_ui/bridge/startup/dialogs.hpp"
+#include "vantrel_ui/bridge/startup/editor_commands.hpp"
+
+#include <deque>
+#include <string>
+#include <vector>
+
+namespace vantrel_ui::testing {
+
+using namespace vantrel_ui::main;
+
+struct FakeEditor final : EditorCommands {
+  std::vector<std::string> sent;
+  void autosave() override { sent.push_back("autosave"); }
+  void new_session() override { sent.push_back("new"); }
+  void open(const fs::path& p) override { sent.push_back("open:" + p.string()); }
+  void save(const std::optional<fs::path>& p) override { sent.push_back("save:" + (p ? p->string() : "")); }
+  void restore_autosave(const fs::path& slot, const std::optional<std::string>& source) override {
+    sent.push_back("restore:" + slot.filename().string() + ":" + source.value_or("null"));
+  }
+  void import_media(const fs::path& p) override { sent.push_back("import:" + p.string()); }
+  void relink(const std::string& id, const fs::path& p) override { sent.push_back("relink:" + id + ":" + p.string()); }
+  void relink_folder(const fs::path& p) override { sent.push_back("relink_folder:" + p.string()); }
+};
+
+// Dialogs that wait: each request is kept until the test answers it.
+struct FakeDialogs final : Dialogs {
+  struct FileAsk {
+    FileDialogSpec spec;
+    std::function<void(std::optional<fs::path>)> done;
+  };
+  struct MessageAsk {
+    MessageSpec spec;
+    std::function<void(std::optional<int>)> done;
+  };
+  std::deque<FileAsk> files;
+  std::deque<MessageAsk> messages;
+  std::vector<fs::path> revealed;
+
+  void file(const FileDialogSpec& spec, std::function<void(std::optional<fs::path>)> done) override {
+    files.push_back({spec, std::move(done)});
+  }
+  void message(const MessageSpec& spec, std::function<void(std::optional<int>)> done) override {
+    messages.push_back({spec, std::move(done)});
+  }
+  void reveal(const fs::path& path) override { revealed.push_back(path); }
+
+  void answer_file(std::optional<fs::path> p) {
+    auto ask = std::move(files.front());
+    files.pop_front();
+    ask.done(std::move(p));
+  }
+  void answer_message(std::optional<int> button) {
+    auto ask = std::move(messages.front());
+    messages.pop_front();
+    ask.done(button);
+  }
+};
+
+}  // namespace vantrel_ui::testing

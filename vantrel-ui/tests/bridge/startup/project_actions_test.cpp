@@ -1,0 +1,274 @@
+// The project actions never drop unsaved work silently, the window closes in
+// two stages, the autosave timer keeps its floor, and the recovery prompt
+// tells a crash from a quit with unsaved work.
+
+#include "vantrel_ui/bridge/startup/project_actions.hpp"
+
+#include "../../platform/temp_dir.hpp"
+#include "../../qt_app.hpp"
+#include "fakes.hpp"
+#include "vantrel_ui/autosave/autosave.hpp"
+
+#include <vantrel_models/persist.hpp>
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace vantrel_ui::main {
+namespace {
+
+using testing::FakeDialogs;
+using testing::FakeEditor;
+using Sent = std::vector<std::string>;
+
+struct Actions {
+  FakeDialogs dialogs;
+  FakeEditor editor;
+  bool unsaved = false;
+  bool has_path = false;
+  std::string name;
+  ProjectActions actions{dialogs, editor,
+                         SessionView{[this] { return unsaved; }, [this] { return has_path; }, [this] { return name; }}};
+};
+
+TEST(ProjectActions, CleanProjectsAreReplacedAtOnce) {
+  Actions a;
+  a.actions.project_action({ProjectRequest::New{}});
+  a.actions.project_action({ProjectRequest::OpenPath{"/p/b.vantrel"}});
+  EXPECT_EQ(a.editor.sent, (Sent{"autosave", "new", "autosave", "open:/p/b.vantrel"}));
+  EXPECT_TRUE(a.dialogs.messages.empty());
+}
+
+TEST(ProjectActions, UnsavedWorkAsksFirst) {
+  struct Case {
+    const char* name;
+    ProjectRequest request;
+    bool has_path;
+    std::optional<int> answer;  // 0 Save, 1 Discard, 2 Cancel
+    std::optional<std::optional<fs::path>> save_dialog;  // answer of the save dialog, when one opens
+    std::optional<bool> save_ok;                          // the save's outcome, when one was sent
+    Sent want;
+  } cases[] = {
+      {"cancel keeps everything", {ProjectRequest::New{}}, true, 2, {}, {}, {}},
+      {"closing the question keeps everything", {ProjectRequest::New{}}, true, std::nullopt, {}, {}, {}},
+      {"discard goes on", {ProjectRequest::New{}}, true, 1, {}, {}, {"autosave", "new"}},
+      {"save in place, then go on", {ProjectRequest::OpenPath{"/p/b.vantrel"}}, true, 0, {}, true,
+       {"save:", "autosave", "open:/p/b.vantrel"}},
+      {"a failed save stops", {ProjectRequest::New{}}, true, 0, {}, false, {"save:"}},
+      {"save through the dialog, then go on", {ProjectRequest::New{}}, false, 0, fs::path("/films/cut"), true,
+       {"save:/films/cut.vantrel", "autosave", "new"}},
+      {"save dialog cancelled stops", {ProjectRequest::New{}}, false, 0, std::optional<fs::path>(), true, {}},
+  };
+  for (const auto& c : cases) {
+    Actions a;
+    a.unsaved = true;
+    a.has_path = c.has_path;
+    a.name = "Trip";
+    a.actions.project_action(c.request);
+    ASSERT_EQ(a.dialogs.messages.size(), 1u) << c.name;
+    EXPECT_EQ(a.dialogs.messages.front().spec.buttons, (std::vector<std::string>{"Save", "Discard", "Cancel"}));
+    EXPECT_NE(a.dialogs.messages.front().spec.text.find("\xE2\x80\x9CTrip\xE2\x80\x9D"), std::string::npos);
+    EXPECT_TRUE(a.editor.sent.empty()) << c.name << ": nothing before the answer";
+    a.dialogs.answer_message(c.answer);
+    if (c.save_dialog) {
+      ASSERT_EQ(a.dialogs.files.size(), 1u) << c.name;
+      EXPECT_EQ(a.dialogs.files.front().spec.file_name, "Trip.vantrel");
+      a.dialogs.answer_file(*c.save_dialog);
+    }
+    if (c.save_ok) a.actions.save_finished(*c.save_ok);
+    EXPECT_EQ(a.editor.sent, c.want) << c.name;
+    // A later save (of anything) does not bring a dropped request back.
+    a.actions.save_finished(true);
+    EXPECT_EQ(a.editor.sent, c.want) << c.name;
+  }
+}
+
+TEST(ProjectActions, OpenDialogSendsNothingUntilAFileIsChosen) {
+  Actions a;
+  a.actions.project_action({ProjectRequest::OpenDialog{}});
+  ASSERT_EQ(a.dialogs.files.size(), 1u);
+  EXPECT_EQ(a.dialogs.files.front().spec.filters, (std::vector<FileFilter>{{"Vantrel project", {"vantrel"}}}));
+  a.dialogs.answer_file(std::nullopt);
+  EXPECT_TRUE(a.editor.sent.empty());  // not even the autosave
+  a.actions.project_action({ProjectRequest::OpenDialog{}});
+  a.dialogs.answer_file(fs::path("/p/a.vantrel"));
+  EXPECT_EQ(a.editor.sent, (Sent{"autosave", "open:/p/a.vantrel"}));
+}
+
+TEST(ProjectActions, SaveInPlaceOrThroughTheDialog) {
+  Actions a;
+  a.has_path = true;
+  a.actions.save_project(false);
+  EXPECT_EQ(a.editor.sent, (Sent{"save:"}));
+  a.actions.save_project(true);  // save as
+  ASSERT_EQ(a.dialogs.files.size(), 1u);
+  EXPECT_EQ(a.dialogs.files.front().spec.file_name, "Untitled.vantrel");
+  a.dialogs.answer_file(fs::path("/f/film.mp4"));
+  EXPECT_EQ(a.editor.sent.back(), "save:/f/film.vantrel");
+}
+
+TEST(Dialogs, ProjectExtension) {
+  struct Case {
+    const char* chosen;
+    const char* want;
+  } cases[] = {{"/f/film.vantrel", "/f/film.vantrel"},
+               {"/f/film.mp4", "/f/film.vantrel"},
+               {"/f/film", "/f/film.vantrel"},
+               {"/f/film.VANTREL", "/f/film.vantrel"},
+               {"/f/a.b.c", "/f/a.b.vantrel"},
+               {"/f/", "/f/Untitled.vantrel"}};
+  for (const auto& c : cases) EXPECT_EQ(with_project_extension(c.chosen), fs::path(c.want)) << c.chosen;
+}
+
+// Which dialogs share the folder they open in: importing and relinking one
+// file look in the same places; opening and saving projects, exporting and
+// picking a folder each keep their own.
+TEST(Dialogs, KindsOfDialogForTheirStartingFolder) {
+  FakeDialogs dialogs;
+  FakeEditor editor;
+  import_media_dialog(dialogs, editor);
+  relink_media_dialog(dialogs, editor, "3");
+  open_project_dialog(dialogs, editor);
+  save_project_dialog(dialogs, editor, "film");
+  relink_folder_dialog(dialogs, editor);
+  export_path_dialog(dialogs, "", {});
+  ASSERT_EQ(dialogs.files.size(), 6u);
+  std::vector<std::string> kinds;
+  for (const auto& f : dialogs.files) kinds.push_back(dialog_kind(f.spec));
+  EXPECT_EQ(kinds[0], kinds[1]);
+  for (std::size_t i = 1; i < kinds.size(); ++i)
+    for (std::size_t j = i + 1; j < kinds.size(); ++j) EXPECT_NE(kinds[i], kinds[j]) << i << " " << j;
+}
+
+TEST(Dialogs, MediaDialogsAndTheirCommands) {
+  FakeDialogs dialogs;
+  FakeEditor editor;
+  import_media_dialog(dialogs, editor);
+  EXPECT_EQ(dialogs.files.front().spec.filters.size(), 4u);
+  EXPECT_EQ(dialogs.files.front().spec.filters[0].extensions.size(), 15u);
+  dialogs.answer_file(fs::path("/m/a.mov"));
+  relink_media_dialog(dialogs, editor, "42");
+  dialogs.answer_file(fs::path("/m/b.webp"));
+  relink_folder_dialog(dialogs, editor);
+  EXPECT_EQ(dialogs.files.front().spec.kind, FileDialogSpec::Kind::PickFolder);
+  dialogs.answer_file(std::nullopt);
+  EXPECT_EQ(editor.sent, (Sent{"import:/m/a.mov", "relink:42:/m/b.webp"}));
+}
+
+TEST(Dialogs, ExportDestinationStartsWhereTheCurrentOneIs) {
+  vantrel_ui::testing::TempDir dir;
+  FakeDialogs dialogs;
+  export_path_dialog(dialogs, (dir / "a.mp4").string(), {});
+  EXPECT_EQ(dialogs.files.front().spec.start_folder, dir.path);
+  EXPECT_EQ(dialogs.files.front().spec.file_name, "a.mp4");
+  dialogs.answer_file(fs::path("/x/y.mp4"));  // the export state is gone: dropped
+  export_path_dialog(dialogs, "/gone/folder/a.mp4", {});
+  EXPECT_EQ(dialogs.files.front().spec.start_folder, std::nullopt);
+  EXPECT_EQ(dialogs.files.front().spec.file_name, "a.mp4");
+  dialogs.answer_file(std::nullopt);
+  export_path_dialog(dialogs, "", {});
+  EXPECT_EQ(dialogs.files.front().spec.file_name, "untitled.mp4");
+}
+
+TEST(AutosaveTimer, FloorOfFiveSecondsAndSwitch) {
+  vantrel_ui::testing::app();
+  FakeEditor editor;
+  AutosaveTimer timer(editor);
+  struct Case {
+    std::uint64_t secs;
+    long want;
+  } cases[] = {{0, 5}, {1, 5}, {5, 5}, {6, 6}, {300, 300}};
+  for (const auto& c : cases) {
+    timer.start(true, c.secs);
+    EXPECT_TRUE(timer.running());
+    EXPECT_EQ(timer.interval(), std::chrono::seconds(c.want)) << c.secs;
+  }
+  timer.start(false, 30);
+  EXPECT_FALSE(timer.running());
+  timer.start(true, 30);
+  EXPECT_TRUE(timer.running());
+  // An interval beyond what the timer can count is held at a day.
+  EXPECT_EQ(autosave_interval(UINT64_MAX), std::chrono::seconds(86'400));
+}
+
+// ---- The recovery prompt ----------------------------------------------------
+
+struct Leftovers {
+  vantrel_ui::testing::TempDir dir;
+  fs::path folder = dir / "autosave";
+  Leftovers() { fs::create_directories(folder); }
+  fs::path slot(const std::string& name, const std::string& meta, bool readable = true) {
+    const fs::path p = folder / name;
+    if (readable) {
+      EXPECT_TRUE(vantrel_models::persist::save_project(vantrel_models::Project::new_("r", 30, 1), p));
+    } else {
+      std::ofstream(p) << "{ torn";
+    }
+    std::ofstream(autosave::sidecar_path(p)) << meta;
+    return p;
+  }
+};
+const std::string kGone = "999999-1";
+
+TEST(RecoveryPrompt, CrashRestoreDiscardOrLater) {
+  for (std::optional<int> answer : {std::optional<int>(0), std::optional<int>(1), std::optional<int>()}) {
+    Leftovers l;
+    const auto slot = l.slot("unsaved-" + kGone + ".vantrel", R"({"session":")" + kGone + R"(","source":null})");
+    std::ofstream(autosave::session_marker(l.folder, kGone));
+    FakeDialogs dialogs;
+    FakeEditor editor;
+    offer_recovery(dialogs, editor, l.folder);
+    ASSERT_EQ(dialogs.messages.size(), 1u);
+    const auto& spec = dialogs.messages.front().spec;
+    EXPECT_EQ(spec.title, "Restore unsaved work?");
+    EXPECT_EQ(spec.text,
+              "Vantrel didn't shut down cleanly, and unsaved work for \xE2\x80\x9C" "an unsaved project"
+              "\xE2\x80\x9D was recovered. Restore it?");
+    EXPECT_EQ(spec.buttons, (std::vector<std::string>{"Restore", "Discard"}));
+    dialogs.answer_message(answer);
+    if (answer == 0) {
+      EXPECT_EQ(editor.sent, (Sent{"restore:" + slot.filename().string() + ":null"}));
+      EXPECT_TRUE(fs::exists(slot));  // the worker removes it once the work is saved
+    } else {
+      EXPECT_TRUE(editor.sent.empty());
+      EXPECT_EQ(fs::exists(slot), !answer.has_value());
+      EXPECT_EQ(fs::exists(autosave::sidecar_path(slot)), !answer.has_value());
+    }
+  }
+}
+
+TEST(RecoveryPrompt, QuitWithUnsavedWorkIsToldApart) {
+  Leftovers l;
+  l.slot("0123456789abcdef.vantrel", R"({"session":")" + kGone + R"(","source":"/gone/Trip.vantrel"})");
+  FakeDialogs dialogs;
+  FakeEditor editor;
+  offer_recovery(dialogs, editor, l.folder);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages.front().spec.text,
+            "Vantrel was closed while \xE2\x80\x9CTrip\xE2\x80\x9D had unsaved changes. Restore them?");
+  dialogs.answer_message(0);
+  EXPECT_EQ(editor.sent, (Sent{"restore:0123456789abcdef.vantrel:/gone/Trip.vantrel"}));
+}
+
+TEST(RecoveryPrompt, AnUnreadableSlotIsOnlyOfferedForDiscarding) {
+  Leftovers l;
+  const auto slot = l.slot("unsaved-" + kGone + ".vantrel", R"({"session":")" + kGone + R"(","source":null})", false);
+  FakeDialogs dialogs;
+  FakeEditor editor;
+  offer_recovery(dialogs, editor, l.folder);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_EQ(dialogs.messages.front().spec.buttons, (std::vector<std::string>{"Discard", "Keep"}));
+  EXPECT_NE(dialogs.messages.front().spec.text.find("cannot be read"), std::string::npos);
+  dialogs.answer_message(1);  // keep: asked again next time, never restored
+  EXPECT_TRUE(fs::exists(slot));
+  offer_recovery(dialogs, editor, l.folder);
+  dialogs.answer_message(0);
+  EXPECT_FALSE(fs::exists(slot));
+  EXPECT_TRUE(editor.sent.empty());
+  offer_recovery(dialogs, editor, l.folder);
+  EXPECT_TRUE(dialogs.messages.empty());
+}
+
+}  // namespace
+}  // namespace vantrel_ui::main

@@ -1,0 +1,244 @@
+// Start-up runs its steps in order and stops at the first failure; the
+// values start-up derives from the settings; results posted to the UI.
+
+#include "vantrel_ui/bridge/startup/posted.hpp"
+#include "vantrel_ui/bridge/startup/shell.hpp"
+
+#include "../../platform/temp_dir.hpp"
+#include "../../qt_app.hpp"
+#include "vantrel_ui/bridge/base/row_model.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+
+namespace vantrel_ui::main {
+namespace {
+
+using Steps = std::vector<std::string>;
+
+// Records each step; fails the one named `fail_at`.
+class FakeParts final : public ShellParts {
+ public:
+  explicit FakeParts(std::string fail_at = {}) : fail_at_(std::move(fail_at)) {}
+  Steps steps;
+
+  void install_logging() override { steps.push_back("logging"); }
+  StepResult select_backend() override { return step("backend"); }
+  StepResult create_window(Shell&) override { return step("window"); }
+  StepResult post_window_chrome(Shell&) override { return step("chrome"); }
+  void install_window_controls(Shell&) override { steps.push_back("controls"); }
+  StepResult spawn_thumbnails(Shell&) override { return step("thumbnails"); }
+  StepResult spawn_strips(Shell&) override { return step("strips"); }
+  void start_audio(Shell&) override { steps.push_back("audio"); }
+  void read_settings(Shell&) override { steps.push_back("settings"); }
+  void choose_cache_folder(Shell&) override { steps.push_back("cache"); }
+  StepResult spawn_preview(Shell&) override { return step("preview"); }
+  StepResult spawn_assistant(Shell&) override { return step("assistant"); }
+  void install_callbacks(Shell&) override { steps.push_back("callbacks"); }
+  StepResult spawn_font_list(Shell&) override { return step("fonts"); }
+  StepResult run(Shell&) override { return step("run"); }
+  void release(Shell&) override { steps.push_back("release"); }
+
+ private:
+  StepResult step(const std::string& name) {
+    steps.push_back(name);
+    if (name == fail_at_) return vantrel_common::Err{name + " failed"};
+    return {};
+  }
+  std::string fail_at_;
+};
+
+const Steps kAll{"logging", "backend", "window", "chrome", "controls", "thumbnails", "strips", "audio", "settings",
+                 "cache", "preview", "assistant", "callbacks", "fonts", "run", "release"};
+
+TEST(Startup, StepsInOrderAndReleaseAfterTheLoop) {
+  FakeParts parts;
+  EXPECT_TRUE(program_main(parts));
+  EXPECT_EQ(parts.steps, kAll);
+}
+
+TEST(Startup, AFailedStepEndsStartUpAndReleasesWhatWasMade) {
+  for (const char* failing : {"backend", "window", "chrome", "thumbnails", "strips", "preview", "assistant", "fonts",
+                              "run"}) {
+    FakeParts parts(failing);
+    const auto result = program_main(parts);
+    ASSERT_FALSE(result) << failing;
+    EXPECT_EQ(result.error(), std::string(failing) + " failed");
+    Steps want(kAll.begin(), std::find(kAll.begin(), kAll.end(), failing) + 1);
+    want.push_back("release");
+    EXPECT_EQ(parts.steps, want) << failing;
+  }
+}
+
+TEST(Startup, ExitStatus) {
+  char buf[128] = {};
+  std::FILE* f = fmemopen(buf, sizeof buf, "w");
+  EXPECT_EQ(exit_status(StepResult{}, f), 0);
+  EXPECT_EQ(exit_status(vantrel_common::Err{std::string("failed to apply window chrome: closed")}, f), 1);
+  std::fclose(f);
+  EXPECT_STREQ(buf, "Error: failed to apply window chrome: closed\n");
+}
+
+TEST(Startup, ValuesFromTheSettings) {
+  vantrel_ui::testing::TempDir dir;
+  std::ofstream(dir / "config.toml") << "this is [not toml";
+  const auto settings = read_settings(dir / "config.toml");
+  EXPECT_EQ(settings, vantrel_settings::Settings{});  // defaults, file untouched
+  std::ifstream in(dir / "config.toml");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "this is [not toml");
+
+  auto v = startup_values(settings, "/cache/default");
+  EXPECT_EQ(v.cache_dir, fs::path("/cache/default"));
+  EXPECT_DOUBLE_EQ(v.cache_limit_gb, 50.0);
+  EXPECT_EQ(v.cache_budget_bytes, 51200ull * 1048576ull);
+  vantrel_settings::Settings zero;
+  zero.cache_budget_mb = 0;
+  zero.cache_dir = "/elsewhere";
+  v = startup_values(zero, "/cache/default");
+  EXPECT_EQ(v.cache_budget_bytes, 1048576u);  // 0 MB gives the engine 1 MiB
+  EXPECT_DOUBLE_EQ(v.cache_limit_gb, 0.0);
+  EXPECT_EQ(v.cache_dir, fs::path("/elsewhere"));
+  EXPECT_EQ(engine_options(v).cache_budget_bytes, 1048576u);
+  EXPECT_EQ(engine_options(v).history_depth, vantrel_engine::EngineOptions{}.history_depth);
+}
+
+TEST(Startup, CatalogueRows) {
+  const auto effects = effect_rows();
+  ASSERT_EQ(effects.size(), 10);
+  EXPECT_EQ(effects.front().toMap().value("label").toString(), "Gaussian Blur");
+  EXPECT_EQ(effects.back().toMap().value("id").toString(), "mirror");
+  const auto transitions = transition_rows();
+  ASSERT_EQ(transitions.size(), 8);
+  EXPECT_EQ(transitions.front().toMap().value("label").toString(), "Cross Fade");
+  EXPECT_EQ(transitions.back().toMap().value("id").toString(), "slide");
+}
+
+TEST(CacheSize, FormatAndWalk) {
+  struct Case {
+    std::uint64_t bytes;
+    const char* want;
+  } cases[] = {{0, "0 B"},          {1023, "1023 B"},           {1600, "2 KB"},
+               {1048576, "1 MB"},   {1610612736, "1.5 GB"},     {1024, "1 KB"}};
+  for (const auto& c : cases) EXPECT_EQ(format_size(c.bytes), c.want) << c.bytes;
+
+  vantrel_ui::testing::TempDir dir;
+  fs::create_directories(dir / "a/b");
+  std::ofstream(dir / "a/b/f") << std::string(1000, 'x');
+  std::ofstream(dir / "g") << std::string(24, 'x');
+  vantrel_ui::testing::TempDir outside;
+  std::ofstream(outside / "big") << std::string(100000, 'x');
+  fs::create_directory_symlink(outside.path, dir / "link");  // counted as a link, not followed
+  const auto size = dir_size(dir.path);
+  EXPECT_GE(size, 1024u);
+  EXPECT_LT(size, 1024u + 4096u);
+  EXPECT_EQ(dir_size(dir / "missing"), 0u);
+}
+
+// ---- Posted results ---------------------------------------------------------
+
+class Posted : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::app(); }
+  UiGlobals globals;
+};
+
+TEST_F(Posted, ExportStatus) {
+  ExportState& e = *globals.export_state();
+  struct Case {
+    std::uint64_t done, total;
+    double progress;
+    int shown_done;
+  } cases[] = {{5, 10, 0.5, 5}, {0, 0, 0.0, 0}, {20, 10, 1.0, 20}, {5'000'000'000ull, 10'000'000'000ull, 0.5, 2147483647}};
+  for (const auto& c : cases) {
+    posted::apply_export_status(e, {"Exporting", c.done, c.total, true, false, false});
+    EXPECT_DOUBLE_EQ(e.progress(), c.progress) << c.done;
+    EXPECT_EQ(e.frames_done(), c.shown_done);
+    EXPECT_TRUE(e.running());
+  }
+  posted::apply_export_status(e, {"Done", 10, 10, false, true, false});
+  EXPECT_TRUE(e.finished());
+  EXPECT_EQ(e.status_message(), "Done");
+}
+
+TEST_F(Posted, TheSessionEpochWraps) {
+  Session& s = *globals.session();
+  s.set_session_epoch(2147483647);
+  s.advance_session_epoch();
+  EXPECT_EQ(s.session_epoch(), -2147483647 - 1);
+}
+
+TEST_F(Posted, RecentRowsAndTheStoredPathsBehindThem) {
+  Session& s = *globals.session();
+  posted::apply_recent_projects(s, {"/f/Trip.final.vantrel", "/f/x\xFF.vantrel"});
+  ASSERT_EQ(s.recent_projects()->count(), 2);
+  EXPECT_EQ(s.recent_projects()->get(0).value("name").toString(), "Trip.final");
+  EXPECT_EQ(posted::shown_recent_list().size(), 2u);
+}
+
+TEST_F(Posted, ThumbnailsReachTheCacheAndEveryRowOfTheirMedia) {
+  Session& s = *globals.session();
+  QVariantMap project = records::empty_project();
+  project.insert("media", QVariantList{QVariantMap{{"id", "7"}, {"name", "a"}}, QVariantMap{{"id", "8"}, {"name", "b"}}});
+  s.apply_project(project);
+  posted::ThumbnailCache cache;
+  cache.set_epoch(4);
+  QImage image(2, 2, QImage::Format_RGBA8888);
+  image.fill(Qt::red);
+  // Asked for under another project's epoch: neither the cache nor a row.
+  EXPECT_FALSE(posted::apply_thumbnail(&s, cache, 7, 3, image));
+  EXPECT_EQ(cache.find(7), nullptr);
+  auto* rows = qobject_cast<RowModel*>(s.project().value("media").value<QObject*>());
+  ASSERT_NE(rows, nullptr);
+  EXPECT_TRUE(rows->get(0).value("thumbnail").value<QImage>().isNull());
+  EXPECT_TRUE(posted::apply_thumbnail(&s, cache, 7, 4, image));
+  auto* media = qobject_cast<RowModel*>(s.project().value("media").value<QObject*>());
+  ASSERT_NE(media, nullptr);
+  EXPECT_EQ(media->get(0).value("thumbnail").value<QImage>(), image);
+  EXPECT_FALSE(media->get(1).contains("thumbnail") && !media->get(1).value("thumbnail").value<QImage>().isNull());
+  // Media not in the project: only the cache.
+  posted::apply_thumbnail(&s, cache, 99, 4, image);
+  posted::apply_thumbnail(nullptr, cache, 100, 4, image);
+  EXPECT_NE(cache.find(99), nullptr);
+  EXPECT_NE(cache.find(100), nullptr);
+  cache.evict(99);
+  EXPECT_EQ(cache.find(99), nullptr);
+  EXPECT_TRUE(posted::to_image({1, 2, 3}, 2, 2).isNull());  // short payload
+}
+
+TEST_F(Posted, AssistantPanelUpdates) {
+  namespace pw = vantrel_ai::worker;
+  AssistantState& a = *globals.assistant_state();
+  auto apply = [&](pw::PanelUpdate u) { posted::apply_panel_update(a, u); };
+  apply({pw::PanelUpdate::Row{"user", "cut the intro"}});
+  for (const char* fragment : {"Cutting ", "the ", "intro."}) apply({pw::PanelUpdate::AnswerFragment{fragment}});
+  apply({pw::PanelUpdate::Row{"action", "Trimmed clip 3"}});
+  apply({pw::PanelUpdate::AnswerFragment{"Done."}});
+  const QVariantList rows = a.messages()->to_list();
+  ASSERT_EQ(rows.size(), 4);
+  EXPECT_EQ(rows[1].toMap().value("text").toString(), "Cutting the intro.");
+  EXPECT_EQ(rows[3].toMap().value("kind").toString(), "assistant");
+  EXPECT_EQ(rows[3].toMap().value("text").toString(), "Done.");
+
+  apply({pw::PanelUpdate::PlanState{{"Trim clip 3"}, true}});
+  EXPECT_TRUE(a.plan_pending());
+  EXPECT_EQ(a.plan_actions(), QVariantList{"Trim clip 3"});
+  apply({pw::PanelUpdate::PlanState{{"other"}, false}});
+  EXPECT_FALSE(a.plan_pending());
+  EXPECT_EQ(a.plan_actions(), QVariantList{"Trim clip 3"});  // the texts are dropped
+  apply({pw::PanelUpdate::PlanApplied{}});
+  EXPECT_TRUE(a.plan_applied());
+  apply({pw::PanelUpdate::RequestStarted{}});
+  EXPECT_TRUE(a.busy());
+  EXPECT_FALSE(a.plan_applied());
+  apply({pw::PanelUpdate::RequestEnded{}});
+  EXPECT_FALSE(a.busy());
+  apply({pw::PanelUpdate::StartState{"/h/.vantrel/config.toml", false}});
+  EXPECT_FALSE(a.provider_configured());
+  EXPECT_EQ(a.config_path(), "/h/.vantrel/config.toml");
+}
+
+}  // namespace
+}  // namespace vantrel_ui::main

@@ -1,0 +1,71 @@
+#pragma once
+// What the wired tests share: UI globals with a UI event loop of their own (so
+// the workers' ports can post into them), a scratch folder, the UI thread's
+// strip tiles, and readers of the session record's rows.
+
+#include "../../qt_app.hpp"
+
+#include "vantrel_ui/globals/all.hpp"
+#include "vantrel_ui/bridge/base/row_model.hpp"
+#include "vantrel_ui/bridge/handlers/editor_commands.hpp"
+#include "vantrel_ui/strips/worker.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/ui_thread.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+namespace vantrel_ui::testing {
+
+class WiredFixture : public ::testing::Test {
+ protected:
+  explicit WiredFixture(const std::string& name)
+      : dir(std::filesystem::temp_directory_path() / (name + "-" + std::to_string(::getpid()))) {
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+  }
+  ~WiredFixture() override {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  void SetUp() override {
+    app();
+    loop = UiLoop::create(&receiver);
+    g.set_loop(loop);
+  }
+
+  // Every handler holds a worker's sender: the commands and the globals go
+  // first, so the workers' channels can close and their threads end.
+  void drop_ui() {
+    commands.reset();
+    globals.reset();
+    loop->close();
+  }
+
+  static QVariantList rows_of(const QVariant& model) {
+    auto* rows = qobject_cast<RowModel*>(model.value<QObject*>());
+    return rows ? rows->to_list() : QVariantList{};
+  }
+  QVariantList media_rows() { return rows_of(g.session()->project().value("media")); }
+  QVariantList track_rows() { return rows_of(g.session()->project().value("timeline").toMap().value("tracks")); }
+  QVariantList clip_rows() {
+    QVariantList out;
+    for (const QVariant& t : track_rows()) out += t.toMap().value("clips").toList();
+    return out;
+  }
+
+  QObject receiver;
+  std::shared_ptr<UiLoop> loop;
+  std::unique_ptr<UiGlobals> globals = std::make_unique<UiGlobals>();
+  UiGlobals& g = *globals;
+  std::filesystem::path dir;
+  std::shared_ptr<strips::TileCache> tiles = std::make_shared<strips::TileCache>();
+  std::shared_ptr<shell::EditorCommands> commands;
+};
+
+}  // namespace vantrel_ui::testing

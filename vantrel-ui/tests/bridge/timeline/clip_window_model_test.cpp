@@ -1,0 +1,296 @@
+// A lane's clips near the view: rows come and go as the window moves, rows
+// that stay keep their place, pinned clips stay wherever they are, and the
+// source's own changes (a clip moved out of view, removed, added) follow.
+
+#include "../../qt_app.hpp"
+
+#include "vantrel_ui/bridge/timeline/clip_window_model.hpp"
+#include "vantrel_ui/bridge/timeline/plain_clip_layer.hpp"
+#include "vantrel_ui/bridge/base/row_model.hpp"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QSignalSpy>
+
+namespace vantrel_ui {
+namespace {
+
+QVariantMap clip(const QString& id, int start, int duration) {
+  return {{"id", id}, {"name", "Clip " + id}, {"base_start", start}, {"duration", duration}};
+}
+
+class ClipWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::app();
+    // Ten 90-tick clips, 100 ticks apart: 0, 100, ... 900.
+    QVariantList rows;
+    for (int i = 0; i < 10; ++i) rows << clip(QString::number(i), i * 100, 90);
+    source.sync(rows);
+    window.set_source(QVariant::fromValue(static_cast<QObject*>(&source)));
+    // At 1 px per tick a 100-px view spans 100 ticks: the window is the view
+    // and 100 ticks either side.
+    window.set_zoom(1.0);
+    window.set_view_width(100.0);
+  }
+  QStringList ids() const { return window.keys(); }
+
+  RowModel source;
+  ClipWindowModel window;
+  QAbstractItemModelTester tester{&window, QAbstractItemModelTester::FailureReportingMode::Warning};
+};
+
+TEST_F(ClipWindow, ShowsTheClipsThatMeetTheWindowIncludingPartlyCoveredOnes) {
+  // Window -100 .. 200: clip 2 starts on the right edge.
+  EXPECT_EQ(window.first_tick(), -100.0);
+  EXPECT_EQ(window.last_tick(), 200.0);
+  EXPECT_EQ(ids(), (QStringList{"0", "1", "2"}));
+  // Every field of the source reads through.
+  const QHash<int, QByteArray> roles = window.roleNames();
+  EXPECT_EQ(window.data(window.index(1), roles.key("name")).toString(), "Clip 1");
+  EXPECT_EQ(window.data(window.index(2), roles.key("base_start")).toInt(), 200);
+}
+
+TEST_F(ClipWindow, ScrollingBringsClipsInAndLetsFarOnesGoKeepingTheRest) {
+  QSignalSpy inserted(&window, &QAbstractItemModel::rowsInserted);
+  QSignalSpy removed(&window, &QAbstractItemModel::rowsRemoved);
+  QSignalSpy reset(&window, &QAbstractItemModel::modelReset);
+  window.set_scroll_x(-20.0);  // within the slack: nothing moves
+  EXPECT_EQ(ids(), (QStringList{"0", "1", "2"}));
+  EXPECT_EQ(inserted.count(), 0);
+  window.set_scroll_x(-450.0);  // view 450 .. 550, window 350 .. 650
+  EXPECT_EQ(ids(), (QStringList{"3", "4", "5", "6"}));
+  EXPECT_EQ(reset.count(), 0);
+  window.set_scroll_x(-500.0);  // right margin 50 < 75: window 400 .. 700
+  EXPECT_EQ(ids(), (QStringList{"3", "4", "5", "6", "7"}));
+  // Only the new clip was inserted; the others kept their rows.
+  EXPECT_EQ(inserted.count(), 2);
+  EXPECT_GE(removed.count(), 1);
+}
+
+TEST_F(ClipWindow, PinnedClipsStayOutsideTheWindow) {
+  window.set_pinned({"1"});  // being dragged
+  window.set_scroll_x(-800.0);
+  EXPECT_EQ(ids(), (QStringList{"1", "7", "8", "9"}));
+  window.set_pinned({""});  // released
+  EXPECT_EQ(ids(), (QStringList{"7", "8", "9"}));
+}
+
+TEST_F(ClipWindow, FollowsTheSourceMovesAdditionsAndRemovals) {
+  QSignalSpy changed(&window, &QAbstractItemModel::dataChanged);
+  QVariantList rows;
+  for (int i = 0; i < 10; ++i) rows << clip(QString::number(i), i * 100, 90);
+  // Clip 1 moves far away, clip 9 moves into view, clip 0 is renamed, a new
+  // clip lands in view and clip 2 is removed.
+  rows[1] = clip("1", 5000, 90);
+  rows[9] = clip("9", 150, 20);
+  rows[0] = QVariantMap{{"id", "0"}, {"name", "Renamed"}, {"base_start", 0}, {"duration", 90}};
+  rows.removeAt(2);
+  rows.insert(1, clip("new", 50, 10));
+  source.sync(rows);
+  EXPECT_EQ(ids(), (QStringList{"0", "new", "9"}));
+  EXPECT_GE(changed.count(), 1);
+  const int name = window.roleNames().key("name");
+  EXPECT_EQ(window.data(window.index(0), name).toString(), "Renamed");
+}
+
+TEST_F(ClipWindow, WithoutAViewEveryClipIsShown) {
+  window.set_view_width(0.0);
+  EXPECT_EQ(window.count(), 10);
+  window.set_source(QVariant());
+  EXPECT_EQ(window.count(), 0);
+}
+
+// ---- clips painted instead of given an item ------------------------------
+
+QVariantMap media_clip(const QString& id, int start, int duration, const QVariantMap& extra = {}) {
+  QVariantMap r = clip(id, start, duration);
+  r.insert("media_id", "7");
+  r.insert("kind", "video");
+  r.insert("has_audio", true);
+  r.insert("source_start_seconds", 1.5);
+  r.insert("speed", 2.0);
+  r.insert("beat_ticks", QVariantList{});
+  r.insert("fade_in", 0.0);
+  r.insert("fade_out", 0.0);
+  for (auto it = extra.constBegin(); it != extra.constEnd(); ++it) r.insert(it.key(), it.value());
+  return r;
+}
+
+TEST(PlainClips, WhichClipsArePainted) {
+  testing::app();
+  using Facts = ClipWindowModel::RowFacts;
+  Facts plain;
+  plain.placed = true;
+  plain.media_id = "7";
+  Facts beats = plain;
+  beats.has_beats = true;
+  Facts fades = plain;
+  fades.has_fades = true;
+  Facts badges = plain;
+  badges.volume = 0.5;
+  badges.speed_text = "2x";
+  Facts keyed = plain;
+  keyed.volume_keyed = true;
+  Facts no_media = plain;
+  no_media.media_id.clear();
+  Facts solid = plain;
+  solid.kind = "solid";
+  Facts unplaced = plain;
+  unplaced.placed = false;
+  constexpr int video = 0, audio = 1, text = 2;
+  struct Case {
+    const char* tag;
+    Facts row;
+    int kind;
+    double width;
+    bool painted;
+  } cases[] = {
+      {"narrow picture", plain, video, 12, true},
+      {"picture with its name band and length", plain, video, 300, true},
+      {"sound", plain, audio, 300, true},
+      {"text lane", plain, text, 12, false},
+      {"no medium (generated)", no_media, video, 12, false},
+      {"solid fill", solid, video, 12, false},
+      {"not placed", unplaced, video, 12, false},
+      {"beat ticks from 24 px", beats, video, 30, false},
+      {"beat ticks hidden up to 24 px", beats, video, 24, true},
+      {"fade curves on sound are painted too", fades, audio, 300, true},
+      {"a fade on a picture shows only its badge", fades, video, 300, true},
+      {"badges are painted too", badges, audio, 300, true},
+      {"volume envelope on sound from 40 px", keyed, audio, 40.5, false},
+      {"volume envelope hidden up to 40 px", keyed, audio, 40, true},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(ClipWindowModel::paints_plain(c.row, c.kind, c.width), c.painted) << c.tag;
+  }
+}
+
+QVariantMap beats() { return {{"beat_ticks", QVariantList{3, 6}}}; }
+
+class PlainWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    testing::app();
+    // Ten 10-tick clips, 20 ticks apart, on a picture lane, each with beat
+    // ticks (shown from 24 px); at zoom 2 they are 20 px wide.
+    QVariantList rows;
+    for (int i = 0; i < 10; ++i) rows << media_clip(QString::number(i), i * 20, 10, beats());
+    source.sync(rows);
+    window.set_source(QVariant::fromValue(static_cast<QObject*>(&source)));
+    window.set_track_kind(0);
+    window.set_paint_plain(true);
+    window.set_zoom(2.0);
+    window.set_view_width(100.0);
+  }
+  QStringList painted() const {
+    QStringList out;
+    for (const auto& p : window.painted()) out << p.key;
+    return out;
+  }
+
+  RowModel source;
+  ClipWindowModel window;
+  QAbstractItemModelTester tester{&window, QAbstractItemModelTester::FailureReportingMode::Warning};
+};
+
+TEST_F(PlainWindow, ClipsArePaintedUntilTheZoomShowsTheirBeats) {
+  // View 0 .. 50 ticks, window -50 .. 100.
+  EXPECT_TRUE(window.keys().isEmpty());
+  EXPECT_EQ(painted(), (QStringList{"0", "1", "2", "3", "4", "5"}));
+  const auto& first = window.painted()[1];
+  EXPECT_EQ(first.start, 20.0);
+  EXPECT_EQ(first.duration, 10.0);
+  EXPECT_EQ(first.media_id, "7");
+  EXPECT_EQ(first.source_start_s, 1.5);
+  EXPECT_EQ(first.speed, 2.0);
+  EXPECT_TRUE(first.has_audio);
+
+  EXPECT_EQ(first.name, "Clip 1");
+  // At zoom 5.5 the clips are 55 px wide and show their beat ticks: items,
+  // and nothing painted.
+  QSignalSpy painted_changed(&window, &ClipWindowModel::painted_changed);
+  window.set_zoom(5.5);  // view 0 .. 18 ticks, window -18 .. 36
+  EXPECT_TRUE(painted().isEmpty());
+  EXPECT_EQ(window.keys(), (QStringList{"0", "1"}));
+  EXPECT_EQ(painted_changed.count(), 1);
+  window.set_zoom(2.0);
+  EXPECT_TRUE(window.keys().isEmpty());
+}
+
+TEST_F(PlainWindow, WholeAndPinnedClipsGetItemsAndTheLaneFindsPaintedOnes) {
+  window.set_whole({"2"});  // under the pointer
+  window.set_pinned({"9"});  // being dragged, far from the view
+  EXPECT_EQ(window.keys(), (QStringList{"2", "9"}));
+  EXPECT_EQ(painted(), (QStringList{"0", "1", "3", "4", "5"}));
+  // Clip 1 covers 40 .. 60 px; 60 is clip 1's end and the gap's start.
+  EXPECT_EQ(window.painted_at(40.0), "1");
+  EXPECT_EQ(window.painted_at(59.9), "1");
+  EXPECT_EQ(window.painted_at(60.0), "");
+  EXPECT_EQ(window.painted_at(85.0), "") << "clip 2 has its item";
+}
+
+TEST_F(PlainWindow, AnEditThatAddsDetailGivesTheClipItsItem) {
+  QVariantList rows;
+  for (int i = 0; i < 10; ++i) rows << media_clip(QString::number(i), i * 20, 10, {{"speed_text", "2x"}});
+  source.sync(rows);
+  window.set_zoom(3.0);  // 30 px: beat ticks and sound fades would show
+  EXPECT_TRUE(window.keys().isEmpty());
+  rows[1] = media_clip("1", 20, 10, beats());
+  source.sync(rows);
+  EXPECT_EQ(window.keys(), (QStringList{"1"}));
+  EXPECT_FALSE(painted().contains("1"));
+  // A sound lane shows its volume keyframes from 40 px, a picture lane
+  // never.
+  rows[0] = media_clip("0", 0, 10, {{"volume_keyframed", true}, {"fade_out", 0.2}});
+  source.sync(rows);
+  EXPECT_EQ(window.keys(), (QStringList{"1"}));
+  window.set_track_kind(1);
+  EXPECT_EQ(window.keys(), (QStringList{"1"}));
+  window.set_zoom(4.5);  // 45 px
+  EXPECT_EQ(window.keys(), (QStringList{"0", "1"}));
+  // Painting off: every clip in the window has its item.
+  const int in_window = window.count() + window.painted_count();
+  window.set_paint_plain(false);
+  EXPECT_EQ(window.painted_count(), 0);
+  EXPECT_EQ(window.count(), in_window);
+}
+
+TEST(PlainTiles, ATileIsCutToTheClipWithTheMatchingPartOfItsPicture) {
+  QImage wide(200, 100, QImage::Format_ARGB32);  // twice as wide as high
+  wide.fill(Qt::red);
+  using Fit = PlainClipLayer::Fit;
+  PlainClipLayer::Tile t;
+  // A 64 x 50 tile over a 20-px clip, stretched: the left 20/64 of the picture.
+  ASSERT_TRUE(PlainClipLayer::cut_tile({100, 5, 64, 50}, {100, 5, 20, 50}, wide, Fit::Stretch, &t));
+  EXPECT_EQ(t.target, QRectF(100, 5, 20, 50));
+  EXPECT_DOUBLE_EQ(t.source.x(), 0.0);
+  EXPECT_DOUBLE_EQ(t.source.width(), 200.0 * 20 / 64);
+  EXPECT_DOUBLE_EQ(t.source.height(), 100.0);
+  // Covering: the 64 x 50 box takes a 128 x 100 middle of the picture, and
+  // the tile starting 10 px left of the clip shows from 10/64 of it.
+  ASSERT_TRUE(PlainClipLayer::cut_tile({90, 5, 64, 50}, {100, 5, 20, 50}, wide, Fit::Cover, &t));
+  EXPECT_EQ(t.target, QRectF(100, 5, 20, 50));
+  EXPECT_DOUBLE_EQ(t.source.x(), 36.0 + 128.0 * 10 / 64);
+  EXPECT_DOUBLE_EQ(t.source.width(), 128.0 * 20 / 64);
+  // Outside the clip, or without a picture: nothing.
+  EXPECT_FALSE(PlainClipLayer::cut_tile({130, 5, 64, 50}, {100, 5, 20, 50}, wide, Fit::Cover, &t));
+  EXPECT_FALSE(PlainClipLayer::cut_tile({100, 5, 64, 50}, {100, 5, 20, 50}, QImage(), Fit::Cover, &t));
+}
+
+TEST(PlainBadges, AVolumeIsWrittenAsAWholePercentHalvesToEven) {
+  const struct {
+    double volume;
+    const char* text;
+  } cases[] = {
+      {1.5, "150%"},   {0.25, "25%"},   {2.0, "200%"},    {0.999, "100%"}, {1.004, "100%"},
+      {0.125, "12%"},  {1.125, "112%"}, {0.375, "38%"},   {0.004, "0%"},   {-0.004, "0%"},
+      // Stored in single precision, just below 1.005.
+      {1.005, "100%"}, {-0.125, "-12%"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(PlainClipLayer::percent_text(c.volume), QString::fromLatin1(c.text)) << c.volume;
+}
+
+}  // namespace
+}  // namespace vantrel_ui
