@@ -151,7 +151,6 @@ void Probe::fresh_globals() {
   end_tick_ = 0;
   clock_tick_ = 0;
   selection_ = records::selection_result();
-  reset_timeline_answers();
   globals_->preview_state()->set_frame(QImage());
   clear();
 }
