@@ -2,11 +2,11 @@
 // Test stand-in for the program side of the UI globals. The program's own
 // handlers answer the pure questions (the gizmo and the view limits, clip,
 // link and keyframe lookups, transforms, the ruler's marks, the seek's
-// snapping, the rubber band's selection, where a moved, trimmed or dropped
-// clip lands); the probe's handlers record the commands the markup sends. A
-// few questions still answer with what the test sets: the timeline's end
-// (`end_tick`), its timecodes (the tick itself, as text) and the selection
-// after a snapshot (`selection`).
+// snapping, the rubber band's selection and the selection kept after a
+// snapshot, where a moved, trimmed or dropped clip lands); the probe's
+// handlers record the commands the markup sends. Two questions still answer
+// with what the test sets: the timeline's end (`end_tick`) and its timecodes
+// (the tick itself, as text).
 
 #include "vantrel_ui/ui_globals.hpp"
 
@@ -23,7 +23,6 @@ class Probe : public CallLog {
   Q_OBJECT
   Q_PROPERTY(qint64 end_tick MEMBER end_tick_)
   Q_PROPERTY(qint64 clock_tick MEMBER clock_tick_)
-  Q_PROPERTY(QVariantMap selection MEMBER selection_)
  public:
   explicit Probe(UiGlobals* globals);
 
@@ -64,7 +63,6 @@ class Probe : public CallLog {
   QTemporaryDir temp_dir_;
   qint64 end_tick_ = 0;
   qint64 clock_tick_ = 0;
-  QVariantMap selection_;
 };
 
 }  // namespace vantrel_ui::testing

@@ -69,7 +69,6 @@ TestCase {
         AppState.library_drag_active = false
         AppState.library_drag_generator_key = ""
         AppState.library_drag_media_id = ""
-        Probe.selection = { clip_id: "", track_id: "", clip_ids: [] }
         Probe.end_tick = 300
         Probe.apply_project(three_tracks())
         panel = createTemporaryObject(panel_component, test)
