@@ -392,7 +392,7 @@ TestCase {
     // to the window, so the shortcuts work again.
     function test_tab_strip_click_returns_keys_after_typing() {
         AppState.show_home = false
-        Probe.clip_lookup = { clip: { id: "c1", name: "Title" }, track_kind: Kinds.Text, found: true }
+        Probe.apply_project({ timeline: { tracks: [{ id: "t1", kind: Kinds.Text, clips: [{ id: "c1", name: "Title" }] }] } })
         TimelineState.selected_track = "t1"
         TimelineState.selected_clip = "c1"
         wait(0)

@@ -278,7 +278,7 @@ TestCase {
     }
     function test_tab_strip_clicks_hand_focus_back(data) {
         Theme.theme = 0
-        Probe.clip_lookup = { clip: { id: "c1", name: "Intro" }, track_kind: data.kind, found: true }
+        publish_clip({ id: "c1", name: "Intro" }, data.kind)
         TimelineState.selected_track = "t1"
         TimelineState.selected_clip = "c1"
         const panel = createTemporaryObject(wide_panel_component, test)
