@@ -7,27 +7,11 @@
 #include <QColor>
 #include <QDir>
 #include <QImage>
-#include <QJSValue>
 #include <QUrl>
 
 #include <algorithm>
 
 namespace vantrel_ui::testing {
-namespace {
-
-QVariantList list_of(const QVariant& v) {
-  if (auto* model = qobject_cast<RowModel*>(v.value<QObject*>())) return model->to_list();
-  if (v.canConvert<QJSValue>()) return v.value<QJSValue>().toVariant().toList();
-  return v.toList();
-}
-
-QStringList ids_of(const QVariant& v) {
-  QStringList out;
-  for (const QVariant& x : list_of(v)) out << x.toString();
-  return out;
-}
-
-}  // namespace
 
 ClipProbe::ClipProbe(UiGlobals* g) : globals_(g) { reset(); }
 
@@ -35,11 +19,6 @@ void ClipProbe::reset() {
   clear();
   tile_image_ = QVariant();
   waveform_image_ = QVariant();
-  move_answer_ = records::clip_move_result();
-  trim_answer_ = records::trim_result();
-  group_answer_ = records::group_move_result();
-  drop_answer_ = records::drop_result();
-  candidates_.clear();
   install();
 }
 
@@ -97,33 +76,6 @@ void ClipProbe::install() {
   Session* s = g->session();
   s->set_track_flag_handler.set([this](const QString& track, const QString& flag, bool value) {
     record("set_track_flag", {track, flag, value});
-  });
-  TimelineSnap* snap = g->timeline_snap();
-  snap->snap_tick_handler.set([this](const QString& track, const QString& clip, qint64 delta, int lane,
-                                     qint64 playhead, qint64 threshold, bool magnet) {
-    record("snap_tick", {track, clip, delta, lane, playhead, threshold, magnet});
-    return move_answer_;
-  });
-  snap->snap_move_handler.set([this](const QString& track, const QString& clip, qint64 delta,
-                                     qint64 playhead, qint64 threshold, bool from_start, bool linkage,
-                                     bool magnet) {
-    record("snap_move", {track, clip, delta, playhead, threshold, from_start, linkage, magnet});
-    return trim_answer_;
-  });
-  snap->group_drop_targets_handler.set([this](const QVariant& ids, const QString& track,
-                                              const QString& clip, qint64 delta, int lane,
-                                              qint64 playhead, qint64 threshold) {
-    record("group_drop_targets", {ids_of(ids), track, clip, delta, lane, playhead, threshold});
-    return group_answer_;
-  });
-  snap->lane_at_handler.set([this](qint64 duration, qint64 tick, int lane, qint64 playhead,
-                                   qint64 threshold, int track_kind, bool magnet) {
-    record("lane_at", {duration, tick, lane, playhead, threshold, track_kind, magnet});
-    return drop_answer_;
-  });
-  snap->snap_candidates_handler.set([this](const QVariant& ids) {
-    record("snap_candidates", {ids_of(ids)});
-    return candidates_;
   });
 }
 

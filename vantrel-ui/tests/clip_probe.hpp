@@ -1,8 +1,8 @@
 #pragma once
 // Test stand-in for the program side of the timeline's clips and rows: the
-// program's own handlers answer the selection and keyframe questions; the
-// fade, keyframe, tile, track-flag and snap callbacks record their arguments
-// and answer with what the test set (snap results, tile pictures).
+// program's own handlers answer the selection, keyframe and snap questions;
+// the fade, keyframe, tile and track-flag callbacks record their arguments,
+// and the strip tiles answer with the pictures the test set.
 
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 
@@ -19,12 +19,6 @@ class ClipProbe : public CallLog {
   // The picture of every tile (a QImage); empty for tiles not rendered yet.
   Q_PROPERTY(QVariant tile_image MEMBER tile_image_)
   Q_PROPERTY(QVariant waveform_image MEMBER waveform_image_)
-  // Answers of the snap helpers (fields as their records).
-  Q_PROPERTY(QVariantMap move_answer MEMBER move_answer_)
-  Q_PROPERTY(QVariantMap trim_answer MEMBER trim_answer_)
-  Q_PROPERTY(QVariantMap group_answer MEMBER group_answer_)
-  Q_PROPERTY(QVariantMap drop_answer MEMBER drop_answer_)
-  Q_PROPERTY(QVariantList candidates MEMBER candidates_)
  public:
   explicit ClipProbe(UiGlobals* globals);
 
@@ -44,11 +38,6 @@ class ClipProbe : public CallLog {
   QPointer<UiGlobals> globals_;
   QVariant tile_image_;
   QVariant waveform_image_;
-  QVariantMap move_answer_;
-  QVariantMap trim_answer_;
-  QVariantMap group_answer_;
-  QVariantMap drop_answer_;
-  QVariantList candidates_;
 };
 
 }  // namespace vantrel_ui::testing

@@ -12,7 +12,6 @@
 namespace vantrel_ui::testing {
 
 Probe::Probe(UiGlobals* g) : globals_(g) {
-  selection_ = records::selection_result();
   // The program's own answers to the pure questions (geometry, gizmo, view
   // limits, inspector queries); what follows records the commands.
   shell::install_properties_query_handlers(*g);
@@ -99,10 +98,6 @@ Probe::Probe(UiGlobals* g) : globals_(g) {
   g->timeline_math()->format_timecode_handler.set([](qint64 tick, int, int, bool) {
     return QString::number(tick);
   });
-  g->model_lookup()->row_index_handler.set([this](const QVariant& ids, const QString& primary) {
-    record("row_index", {ids, primary});
-    return selection_;
-  });
   install_timeline_handlers(g);
   install_preview_recorders();
 }
@@ -150,8 +145,6 @@ void Probe::fresh_globals() {
   globals_->reset_to_defaults();
   end_tick_ = 0;
   clock_tick_ = 0;
-  selection_ = records::selection_result();
-  reset_timeline_answers();
   globals_->preview_state()->set_frame(QImage());
   clear();
 }

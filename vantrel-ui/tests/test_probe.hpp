@@ -2,10 +2,11 @@
 // Test stand-in for the program side of the UI globals. The program's own
 // handlers answer the pure questions (the gizmo and the view limits, clip,
 // link and keyframe lookups, transforms, the ruler's marks, the seek's
-// snapping, the rubber band's selection); the probe's handlers record the commands the markup sends. A few
-// questions still answer with what the test sets: the timeline's end and its
-// timecodes, the selection after a snapshot, and the move, trim and drop
-// previews (timeline_probe.cpp).
+// snapping, the rubber band's selection and the selection kept after a
+// snapshot, where a moved, trimmed or dropped clip lands); the probe's
+// handlers record the commands the markup sends. Two questions still answer
+// with what the test sets: the timeline's end (`end_tick`) and its timecodes
+// (the tick itself, as text).
 
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 
@@ -22,12 +23,6 @@ class Probe : public CallLog {
   Q_OBJECT
   Q_PROPERTY(qint64 end_tick MEMBER end_tick_)
   Q_PROPERTY(qint64 clock_tick MEMBER clock_tick_)
-  Q_PROPERTY(QVariantMap selection MEMBER selection_)
-  // Answers of the timeline's helpers (timeline_probe.cpp).
-  Q_PROPERTY(QVariantMap move_preview MEMBER move_preview_)
-  Q_PROPERTY(QVariantMap trim_preview MEMBER trim_preview_)
-  Q_PROPERTY(QVariantMap group_preview MEMBER group_preview_)
-  Q_PROPERTY(QVariantMap drop_target MEMBER drop_target_)
  public:
   explicit Probe(UiGlobals* globals);
 
@@ -63,17 +58,11 @@ class Probe : public CallLog {
  private:
   void record_text_inspector();
   void install_timeline_handlers(UiGlobals* globals);
-  void reset_timeline_answers();
   void install_preview_recorders();
   QPointer<UiGlobals> globals_;
   QTemporaryDir temp_dir_;
   qint64 end_tick_ = 0;
   qint64 clock_tick_ = 0;
-  QVariantMap selection_;
-  QVariantMap move_preview_;
-  QVariantMap trim_preview_;
-  QVariantMap group_preview_;
-  QVariantMap drop_target_;
 };
 
 }  // namespace vantrel_ui::testing

@@ -1,7 +1,8 @@
 // The program's side of the timeline panel for the markup tests: the edit
-// callbacks record their arguments; the move, trim and drop questions answer
-// with what the test set. The ruler's marks, the seek's snapping and the
-// rubber band's selection are the program's own (installed by the probe).
+// callbacks record their arguments. Every question the panel asks (where a
+// moved, trimmed or dropped clip lands, the ruler's marks, the seek's
+// snapping, the rubber band's selection) is answered by the program's own
+// handlers, which the probe installs.
 
 #include "test_probe.hpp"
 
@@ -10,39 +11,7 @@
 
 namespace vantrel_ui::testing {
 
-void Probe::reset_timeline_answers() {
-  move_preview_ = records::clip_move_result();
-  trim_preview_ = records::trim_result();
-  group_preview_ = records::group_move_result();
-  drop_target_ = records::drop_result();
-}
-
 void Probe::install_timeline_handlers(UiGlobals* g) {
-  reset_timeline_answers();
-
-  TimelineSnap* snap = g->timeline_snap();
-  snap->snap_tick_handler.set([this](const QString& track, const QString& clip, qint64 delta,
-                                     int lane, qint64 playhead, qint64 threshold, bool magnet) {
-    record("snap_tick", {track, clip, delta, lane, playhead, threshold, magnet});
-    return move_preview_;
-  });
-  snap->snap_move_handler.set([this](const QString& track, const QString& clip, qint64 delta,
-                                     qint64 playhead, qint64 threshold, bool from_start,
-                                     bool linkage, bool magnet) {
-    record("snap_move", {track, clip, delta, playhead, threshold, from_start, linkage, magnet});
-    return trim_preview_;
-  });
-  snap->group_drop_targets_handler.set([this](const QVariant& ids, const QString& track,
-                                              const QString& clip, qint64 delta, int lane,
-                                              qint64 playhead, qint64 threshold) {
-    record("group_drop_targets", {ids, track, clip, delta, lane, playhead, threshold});
-    return group_preview_;
-  });
-  snap->lane_at_handler.set([this](qint64 duration, qint64 tick, int lane, qint64 playhead,
-                                   qint64 threshold, int track_kind, bool magnet) {
-    record("lane_at", {duration, tick, lane, playhead, threshold, track_kind, magnet});
-    return drop_target_;
-  });
   g->timeline_state()->remove_marker_handler.set(
       [this](const QString& id) { record("remove_marker", {id}); });
   EffectsState* fx = g->effects_state();

@@ -137,7 +137,11 @@ ViewState zoom_at_point(float content_width, float content_height, const Viewpor
 }
 
 bool is_eligible(const timeline::TrackRow& track, const ClipRow& clip) {
-  if (track.kind == timeline::kAudio) return false;
+  return !track.locked && drawn_in_picture(track, clip);
+}
+
+bool drawn_in_picture(const timeline::TrackRow& track, const ClipRow& clip) {
+  if (track.kind == timeline::kAudio || !track.enabled) return false;
   if (!clip.media_path.empty()) return true;
   return clip.kind == "ellipse" || clip.kind == "solid" || clip.kind == "text" || clip.kind == "rect";
 }
@@ -210,13 +214,16 @@ PickedClip pick_clip_at(const TimelineRecord& timeline, std::int64_t tick, Point
 
 namespace {
 
-// The first clip with the id, when eligible and on screen at the tick.
-std::optional<ClipRow> visible_clip(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick) {
+// The first clip with the id, when eligible (or, with `locked_too`, drawn in
+// the picture) and on screen at the tick.
+std::optional<ClipRow> visible_clip(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick,
+                                    bool locked_too = false) {
   if (clip_id.empty()) return std::nullopt;
   for (const auto& track : timeline.tracks) {
     for (const ClipRow& clip : track.clips) {
       if (clip.id != clip_id) continue;
-      if (!is_eligible(track, clip) || !covers_tick(clip, tick)) return std::nullopt;
+      const bool usable = locked_too ? drawn_in_picture(track, clip) : is_eligible(track, clip);
+      if (!usable || !covers_tick(clip, tick)) return std::nullopt;
       ClipRow row = clip;
       set_transform(row, tick);
       return row;
@@ -237,7 +244,9 @@ bool clip_box_contains(const TimelineRecord& timeline, const std::string& clip_i
 
 GizmoBounds gizmo_bounds(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick,
                          const Viewport& viewport, const GizmoResult* live) {
-  auto row = visible_clip(timeline, clip_id, tick);
+  // The frame still shows on a clip of a locked track, so the user sees what
+  // is selected, though nothing can move it.
+  auto row = visible_clip(timeline, clip_id, tick, true);
   const auto map = map_viewport(timeline.canvas_width, timeline.canvas_height, viewport);
   if (!row || !map) return {};
   if (live) {

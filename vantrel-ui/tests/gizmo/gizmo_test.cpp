@@ -72,6 +72,54 @@ TEST(GizmoPick, BoxesEligibilityAndCanvasBounds) {
   EXPECT_EQ(pick_clip_at(audio, 10, {500, 250}, kView), PickedClip{});
 }
 
+// Four rows of the same rect over the same spot, top row first; each case
+// locks or disables some of them. The click, the drags and the arrow-key
+// nudge reach only the topmost clip on a track that is enabled and not
+// locked; the frame is still drawn on a locked track, never on a disabled one.
+TEST(GizmoPick, SkipsLockedAndDisabledTracks) {
+  auto base = fixture();
+  const ClipRow rect = base.tracks[0].clips[0];
+  auto row = [&](std::string id) {
+    ClipRow c = rect;
+    c.id = id;
+    return c;
+  };
+  struct Case {
+    const char* name;
+    bool locked[3];
+    bool enabled[3];
+    PickedClip want;
+  } cases[] = {
+      {"all usable", {false, false, false}, {true, true, true}, {"a", "ta"}},
+      {"top locked", {true, false, false}, {true, true, true}, {"b", "tb"}},
+      {"top disabled", {false, false, false}, {false, true, true}, {"b", "tb"}},
+      {"locked then disabled", {true, false, false}, {true, false, true}, {"c", "tc"}},
+      {"none usable", {true, true, false}, {true, true, false}, {}},
+  };
+  for (const auto& c : cases) {
+    TimelineRecord tl = base;
+    tl.tracks.clear();
+    const char* ids[3] = {"a", "b", "c"};
+    for (int i = 0; i < 3; ++i) {
+      TrackRow t{std::string("t") + ids[i], 0, kVideo, c.locked[i], {row(ids[i])}};
+      t.enabled = c.enabled[i];
+      tl.tracks.push_back(t);
+    }
+    EXPECT_EQ(pick_clip_at(tl, 10, {500, 250}, kView), c.want) << c.name;
+    for (int i = 0; i < 3; ++i) {
+      const bool usable = !c.locked[i] && c.enabled[i];
+      SCOPED_TRACE(std::string(c.name) + " clip " + ids[i]);
+      EXPECT_EQ(nudge_transform(tl, ids[i], 10, 5, 0).valid, usable);
+      EXPECT_EQ(gizmo_move(tl, ids[i], 10, {500, 250}, {520, 250}, kView, 0).valid, usable);
+      EXPECT_EQ(scale_by_corner(tl, ids[i], 10, {600, 300}, {700, 350}, kView).valid, usable);
+      EXPECT_EQ(gizmo_rotate(tl, ids[i], 10, {600, 250}, {500, 350}, kView, 0).valid, usable);
+      EXPECT_EQ(move_anchor(tl, ids[i], 10, {520, 250}, kView).valid, usable);
+      EXPECT_EQ(clip_box_contains(tl, ids[i], 10, {500, 250}, kView), usable);
+      EXPECT_EQ(gizmo_bounds(tl, ids[i], 10, kView, nullptr).valid, c.enabled[i]);
+    }
+  }
+}
+
 TEST(GizmoBounds, CornersAnchorAndRotationHandle) {
   auto tl = fixture();
   auto b = gizmo_bounds(tl, "r", 0, kView, nullptr);

@@ -95,7 +95,9 @@ struct PickedClip {
 };
 
 // Media clips, and generated clips of kind "ellipse", "solid", "text" or
-// "rect", on tracks other than audio.
+// "rect", on enabled tracks other than audio: what the picture shows.
+bool drawn_in_picture(const timeline::TrackRow& track, const ClipRow& clip);
+// What the gizmo may change: drawn in the picture and not on a locked track.
 bool is_eligible(const timeline::TrackRow& track, const ClipRow& clip);
 
 // The clip's box on the canvas from the row's transform fields.
@@ -116,7 +118,7 @@ PickedClip pick_clip_at(const TimelineRecord& timeline, std::int64_t tick, Point
 // Whether the clip's box holds the pointer (no canvas-bounds test).
 bool clip_box_contains(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, Point pointer,
                        const Viewport& viewport);
-// The gizmo of the clip; `live` replaces anchor, position, rotation and scale.
+// The gizmo of the clip (drawn on a locked track too); `live` replaces anchor, position, rotation and scale.
 GizmoBounds gizmo_bounds(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick,
                          const Viewport& viewport, const GizmoResult* live);
 

@@ -90,6 +90,7 @@ struct TrackRow {
   std::uint8_t kind = kVideo;
   bool locked = false;
   std::vector<ClipRow> clips;
+  bool enabled = true;  // a disabled track is hidden from the picture
 };
 
 struct TimelineRecord {

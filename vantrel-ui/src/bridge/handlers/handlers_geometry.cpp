@@ -121,6 +121,7 @@ tl::TimelineRecord timeline_of(const QVariantMap& t) {
     track.colour = m.value("color").value<QColor>().rgba();
     track.kind = static_cast<std::uint8_t>(m.value("kind").toInt());
     track.locked = m.value("locked").toBool();
+    track.enabled = m.value("enabled", true).toBool();
     for (const QVariant& cv : list_of(m.value("clips"))) track.clips.push_back(clip_of(cv));
     r.tracks.push_back(std::move(track));
   }

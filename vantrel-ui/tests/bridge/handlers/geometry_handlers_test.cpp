@@ -25,13 +25,15 @@ vm::Clip solid(std::uint64_t id, std::int64_t start, std::int64_t duration) {
 
 // Shows a project of one video track (id 2) holding `clips` in `g`, through
 // the projection the program uses, and installs the handlers under test.
-void show(UiGlobals& g, const std::vector<vm::Clip>& clips) {
+void show(UiGlobals& g, const std::vector<vm::Clip>& clips, bool enabled = true, bool locked = false) {
   vm::Project p;
   p.id = 1;
   p.timeline.frame_rate = {30, 1};
   vm::Track v;
   v.id = vm::TrackId{2};
   v.kind = vm::TrackKind::Video;
+  v.enabled = enabled;
+  v.locked = locked;
   projection::GeneratorSizes sizes;
   for (const vm::Clip& c : clips) {
     v.clips.insert(c);
@@ -98,6 +100,27 @@ TEST_F(Geometry, InspectorValuesAndGizmo) {
   EXPECT_EQ(hit.value("clip_id").toString(), "10");
   EXPECT_TRUE(g.transform_gizmo()->gizmo_contains("10", 10, 320, 180, 640, 360, 1, 0, 0));
   EXPECT_TRUE(g.transform_gizmo()->gizmo_bounds("10", 10, 640, 360, 1, 0, 0, false, {}).value("valid").toBool());
+}
+
+// The track's state reaches the gizmo from the session's record: a locked
+// track keeps its frame but takes no click and no nudge; a disabled one shows
+// nothing to work on.
+TEST(GeometryTrackState, LockedAndDisabledTracksRefuseTheGizmo) {
+  testing::app();
+  struct Case {
+    bool enabled, locked;
+    bool usable, framed;
+  } cases[] = {{true, false, true, true}, {true, true, false, true}, {false, false, false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "enabled " << c.enabled << " locked " << c.locked);
+    UiGlobals g;
+    show(g, {solid(10, 0, 60)}, c.enabled, c.locked);
+    TransformGizmo* gz = g.transform_gizmo();
+    EXPECT_EQ(gz->gizmo_handles(10, 320, 180, 640, 360, 1, 0, 0).value("clip_id").toString(),
+              c.usable ? "10" : "");
+    EXPECT_EQ(gz->nudge_transform("10", 10, 1, 0).value("valid").toBool(), c.usable);
+    EXPECT_EQ(gz->gizmo_bounds("10", 10, 640, 360, 1, 0, 0, false, {}).value("valid").toBool(), c.framed);
+  }
 }
 
 // A project whose clips lie beyond 2^31 ticks (2^33 at 30 fps is about nine

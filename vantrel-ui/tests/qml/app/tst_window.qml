@@ -228,7 +228,8 @@ TestCase {
     function test_inspector_shows_exactly_one_pane_data() {
         return [
             { tag: "no selection", clip: "", kind: -1, pane: "ProjectInfoPane" },
-            { tag: "gone", clip: "7", kind: -1, pane: "ClipNotFoundPane" },
+            // Until the snapshot drops it from the selection.
+            { tag: "gone", clip: "7", kind: -1, pane: "ClipNotFoundPane", after: "ProjectInfoPane" },
             { tag: "text", clip: "7", kind: 2, pane: "TextInspectorHost" },
             { tag: "audio", clip: "7", kind: 1, pane: "AudioInspectorHost" },
             { tag: "video", clip: "7", kind: 0, pane: "VideoInspectorHost" },
@@ -236,18 +237,22 @@ TestCase {
         ]
     }
     function test_inspector_shows_exactly_one_pane(data) {
-        Probe.selection = { clip_id: data.clip, track_id: "", clip_ids: data.clip ? [data.clip] : [] }
         AppState.show_home = false
         TimelineState.selected_clip = data.clip
+        TimelineState.selected_track = data.clip && data.kind >= 0 ? "t" : ""
         TimelineState.selected_clips = data.clip ? [data.clip] : []
         // Clip 7 on a track of the row's kind; none when the kind is -1.
         Probe.apply_project(data.kind < 0 ? {} : { timeline: { tracks: [{ id: "t", kind: data.kind,
                                                                           clips: [{ id: "7" }] }] } })
-        Probe.advance_revision()  // a snapshot re-evaluates the lookup
+        const panes = ["ProjectInfoPane", "ClipNotFoundPane", "TextInspectorHost",
+                       "VideoInspectorHost", "AudioInspectorHost"]
         wait(0)
-        for (const p of ["ProjectInfoPane", "ClipNotFoundPane", "TextInspectorHost",
-                         "VideoInspectorHost", "AudioInspectorHost"])
+        for (const p of panes)
             compare(host(p).active, p === data.pane, p)
+        Probe.advance_revision()  // the snapshot reconciles the selection
+        wait(0)
+        for (const p of panes)
+            compare(host(p).active, p === (data.after || data.pane), p)
     }
 
     function test_assistant_host_follows_its_flag_and_keeps_the_composer_text() {
@@ -342,17 +347,34 @@ TestCase {
         verify(!PreviewState.transform_commit_pending)
     }
 
+    // Clip 5 is gone from the project: the selection keeps what remains, and
+    // a gone primary clip gives way to the remaining one highest in the rows.
     function test_snapshot_reconciles_the_selection() {
+        Probe.apply_project({ timeline: { tracks: [{ id: "1", kind: 0, clips: [{ id: "7" }] },
+                                                   { id: "2", kind: 0, clips: [{ id: "6" }] }] } })
+        const ids = () => {
+            const l = TimelineState.selected_clips
+            const out = []
+            for (let i = 0; i < l.length; ++i) out.push(String(l[i]))
+            return out.join(",")
+        }
         TimelineState.selected_clip = "5"
         TimelineState.selected_track = "1"
         TimelineState.selected_clips = ["5", "6"]
-        Probe.selection = { clip_id: "6", track_id: "2", clip_ids: ["6"] }
         Probe.advance_revision()
         wait(0)
-        compare(Probe.count("row_index"), 1)
         compare(TimelineState.selected_clip, "6")
         compare(TimelineState.selected_track, "2")
-        compare(TimelineState.selected_clips.length, 1)
+        compare(ids(), "6")
+        // A primary clip still there stays the primary one.
+        TimelineState.selected_clip = "7"
+        TimelineState.selected_track = "1"
+        TimelineState.selected_clips = ["5", "6", "7"]
+        Probe.advance_revision()
+        wait(0)
+        compare(TimelineState.selected_clip, "7")
+        compare(TimelineState.selected_track, "1")
+        compare(ids(), "6,7")
     }
 
     function test_focus_request_returns_keys_to_the_window() {

@@ -41,6 +41,12 @@ TestCase {
         return project([track("1", [{ id: "10", name: "A", start: 0, duration: 300 }]),
                         track("2"), track("3")])
     }
+    // Clip 10 on track 1 and clip 11 on track 2; track 3, the last video
+    // track, is the main track and empty.
+    function two_clips() {
+        return project([track("1", [{ id: "10", name: "A", start: 0, duration: 300 }]),
+                        track("2", [{ id: "11", name: "B", start: 400, duration: 60 }]), track("3")])
+    }
     function lanes() { return find(panel, "lanes_area") }
     function window_of(item, x, y) { return item.mapToItem(null, x, y) }
 
@@ -63,11 +69,6 @@ TestCase {
         AppState.library_drag_active = false
         AppState.library_drag_generator_key = ""
         AppState.library_drag_media_id = ""
-        Probe.move_preview = { valid: false }
-        Probe.trim_preview = { valid: false }
-        Probe.group_preview = { valid: false }
-        Probe.drop_target = { track_id: "", start: 0, lane: 0, insert: false, snapped: false }
-        Probe.selection = { clip_id: "", track_id: "", clip_ids: [] }
         Probe.end_tick = 300
         Probe.apply_project(three_tracks())
         panel = createTemporaryObject(panel_component, test)
@@ -290,70 +291,102 @@ TestCase {
         verify(!TimelineInteraction.marquee_active)
     }
 
+    // Clip 11 (at 400 on lane 1) dragged 31 px, 10 ticks at zoom 3, and by
+    // `dy` towards another lane: where the program lands it.
     function test_drag_target_lane_data() {
         return [
-            { tag: "37 px down stays", dy: 37, lane: 1 },
-            { tag: "38 px down is the next lane", dy: 38, lane: 2 },
-            { tag: "30 px up stays", dy: -30, lane: 1 },
-            { tag: "30.5 px up is the lane above", dy: -30.5, lane: 0 },
+            { tag: "37 px down stays", dy: 37, lane: 1, track: "2", start: 410, insert: false },
+            { tag: "38 px down is the main track", dy: 38, lane: 2, track: "3", start: 0, insert: true },
+            { tag: "30 px up stays", dy: -30, lane: 1, track: "2", start: 410, insert: false },
+            { tag: "30.5 px up is the lane above", dy: -30.5, lane: 0, track: "1", start: 410, insert: false },
         ]
     }
     function test_drag_target_lane(data) {
+        Probe.apply_project(two_clips())
         const ti = TimelineInteraction
         ti.clip_drag_lane = 1
         ti.clip_drag_track = "2"
-        ti.clip_drag_clip = "20"
+        ti.clip_drag_clip = "11"
         ti.clip_drag_dx = 31
         ti.clip_drag_dy = data.dy
-        const a = Probe.last("snap_tick")
-        compare(a[0], "2"); compare(a[1], "20")
-        compare(a[2], 10)                              // 31 px at zoom 3
-        compare(a[3], data.lane)
-        compare(a[5], 3)                               // 10 px in ticks
-        compare(a[6], true)                            // magnet
+        const p = panel.move_preview
+        verify(p.valid)
+        compare(p.lane, data.lane)
+        compare(p.track_id, data.track)
+        // The magnet packs a clip dropped on the empty main track to its front.
+        compare(p.start, data.start)
+        compare(p.insert, data.insert)
         ti.clip_drag_clip = ""
     }
 
-    function test_previews_are_asked_only_during_their_gesture() {
-        TimelineState.playhead = 5
-        TimelineInteraction.clip_drag_dx = 30
-        TimelineInteraction.trim_delta = 30
-        compare(Probe.count("snap_tick") + Probe.count("snap_move") + Probe.count("group_drop_targets"), 0)
+    function test_previews_answer_only_during_their_gesture() {
+        Probe.apply_project(two_clips())
+        const ti = TimelineInteraction
+        TimelineState.playhead = 8
+        ti.clip_drag_dx = 30
+        ti.trim_delta = 30
+        verify(!panel.move_preview.valid)
+        verify(!panel.trim_preview.valid)
+        verify(!panel.group_preview.valid)
+        // The start edge trimmed by 30 px, 10 ticks: with snapping off the
+        // playhead 2 ticks away does not pull it.
         TimelineState.snap_enabled = false
-        TimelineInteraction.trim_track = "1"
-        TimelineInteraction.trim_from_start = true
-        TimelineInteraction.trim_clip = "10"
-        const a = Probe.last("snap_move")
-        compare(a, ["1", "10", 10, 5, 0, true, true, true])
-        TimelineInteraction.trim_clip = ""
+        ti.trim_track = "1"
+        ti.trim_from_start = true
+        ti.trim_clip = "10"
+        let t = panel.trim_preview
+        verify(t.valid)
+        compare(t.start, 10)
+        compare(t.duration, 290)
+        verify(!t.snapped)
+        // With snapping on (10 px, 3 ticks at zoom 3) it lands on the playhead.
+        TimelineState.snap_enabled = true
+        t = panel.trim_preview
+        compare(t.start, 8)
+        compare(t.duration, 292)
+        verify(t.snapped)
+        compare(t.snap_target, 8)
+        verify(!panel.move_preview.valid)
+        ti.trim_clip = ""
+        verify(!panel.trim_preview.valid)
+        // A group drag moves the whole selection by the 10 ticks; the single
+        // clip's preview stays empty.
+        TimelineState.playhead = 0
         TimelineState.selected_clips = ["10", "11"]
-        TimelineInteraction.clip_drag_group = true
-        TimelineInteraction.clip_drag_track = "1"
-        TimelineInteraction.clip_drag_clip = "10"
-        compare(Probe.count("snap_tick"), 0)
-        compare(Probe.last("group_drop_targets")[0], ["10", "11"])
-        TimelineInteraction.clip_drag_clip = ""
+        ti.clip_drag_group = true
+        ti.clip_drag_track = "1"
+        ti.clip_drag_clip = "10"
+        verify(!panel.move_preview.valid)
+        const g = panel.group_preview
+        verify(g.valid)
+        compare(g.delta, 10)
+        compare(g.moves.length, 2)
+        compare([g.moves[0].clip_id, g.moves[0].track_id, g.moves[0].start], ["10", "1", 10])
+        compare([g.moves[1].clip_id, g.moves[1].track_id, g.moves[1].start], ["11", "2", 410])
+        ti.clip_drag_clip = ""
     }
 
+    // Clip 10 (0 .. 300 on track 1) released after a drag of dx, dy pixels
+    // (3 px a tick, 68 px a lane).
     function test_a_released_move_commits_once_and_clears_the_drag_data() {
         return [
-            { tag: "valid", preview: { valid: true, unchanged: false, track_id: "2", start: 120, lane: 1, insert: false }, sent: 1 },
-            { tag: "unchanged", preview: { valid: true, unchanged: true, track_id: "1", start: 0, lane: 0, insert: false }, sent: 0 },
-            { tag: "nowhere to land", preview: { valid: false, unchanged: false }, sent: 0 },
-            { tag: "new track", preview: { valid: true, unchanged: false, track_id: "", start: 60, lane: 1, insert: false, new_track: true }, sent: 1 },
+            { tag: "to the next track", clip: "10", dx: 360, dy: 68, sent: ["10", "2", 120, 1, false] },
+            { tag: "back where it was", clip: "10", dx: 1, dy: 0, sent: null },
+            { tag: "a clip no longer there", clip: "99", dx: 360, dy: 0, sent: null },
+            { tag: "below the last track", clip: "10", dx: 360, dy: 204, sent: ["10", "", 120, 3, false] },
+            { tag: "onto the main track", clip: "10", dx: 360, dy: 136, sent: ["10", "3", 0, 2, true] },
         ]
     }
     function test_a_released_move_commits_once_and_clears_the_drag(data) {
-        Probe.move_preview = data.preview
         const ti = TimelineInteraction
         ti.clip_drag_track = "1"
-        ti.clip_drag_clip = "10"
-        ti.clip_drag_dx = 360
+        ti.clip_drag_clip = data.clip
+        ti.clip_drag_dx = data.dx
+        ti.clip_drag_dy = data.dy
         ti.clip_drag_commit = true
-        compare(Probe.count("move_clip"), data.sent)
+        compare(Probe.count("move_clip"), data.sent ? 1 : 0)
         if (data.sent)
-            compare(Probe.last("move_clip"), ["10", data.preview.track_id, data.preview.start,
-                                              data.preview.lane, false])
+            compare(Probe.last("move_clip"), data.sent)
         compare(ti.clip_drag_clip, "")
         compare(ti.clip_drag_track, "")
         compare(ti.clip_drag_dx, 0)
@@ -361,17 +394,30 @@ TestCase {
     }
 
     function test_group_move_and_trim_commits() {
-        Probe.group_preview = { valid: true, unchanged: false, moves: [{ clip_id: "10", track_id: "1", start: 30 }] }
+        Probe.apply_project(two_clips())
         const ti = TimelineInteraction
         TimelineState.selected_clips = ["10", "11"]
         ti.clip_drag_group = true
+        ti.clip_drag_track = "1"
         ti.clip_drag_clip = "10"
+        ti.clip_drag_dx = 90
         ti.clip_drag_commit = true
         compare(Probe.count("move_clip_group"), 1)
         compare(Probe.count("move_clip"), 0)
+        const moves = Probe.last("move_clip_group")[0]
+        compare(moves.length, 2)
+        compare([moves[0].clip_id, moves[0].track_id, moves[0].start], ["10", "1", 30])
+        compare([moves[1].clip_id, moves[1].track_id, moves[1].start], ["11", "2", 430])
         verify(!ti.clip_drag_group)
-        Probe.trim_preview = { valid: true, unchanged: false, start: 15, duration: 285 }
+        // A group released where it started sends nothing.
+        ti.clip_drag_group = true
+        ti.clip_drag_track = "1"
+        ti.clip_drag_clip = "10"
+        ti.clip_drag_commit = true
+        compare(Probe.count("move_clip_group"), 1)
+        // The start edge trimmed by 45 px, 15 ticks.
         ti.trim_track = "1"
+        ti.trim_from_start = true
         ti.trim_clip = "10"
         ti.trim_delta = 45
         ti.trim_commit = true
@@ -383,14 +429,21 @@ TestCase {
 
     function test_library_drop_over_the_lanes_only_data() {
         return [
-            { tag: "media over the lanes", over: "lanes", key: "", media: "m7", kind: Kinds.Audio, sent: "drop_media" },
-            { tag: "preset over the lanes", over: "lanes", key: "text", media: "", kind: Kinds.Text, sent: "drop_generator" },
-            { tag: "released over the ruler", over: "ruler", key: "", media: "m7", kind: Kinds.Video, sent: "" },
-            { tag: "released over the headers", over: "headers", key: "", media: "m7", kind: Kinds.Video, sent: "" },
+            // The pointer is at tick 133 (400 px at zoom 3) over lane 0, the
+            // video track holding clip 10 (0 .. 300). An item of another kind
+            // makes a new track at that row; a video item goes into the first
+            // gap that holds it.
+            { tag: "audio media over the lanes", over: "lanes", key: "", media: "m7", kind: Kinds.Audio,
+              sent: ["drop_media", ["m7", "", 133, 0, false]] },
+            { tag: "video media over the lanes", over: "lanes", key: "", media: "m7", kind: Kinds.Video,
+              sent: ["drop_media", ["m7", "1", 300, 0, false]] },
+            { tag: "preset over the lanes", over: "lanes", key: "text", media: "", kind: Kinds.Text,
+              sent: ["drop_generator", ["text", "", 133, 150, 0]] },
+            { tag: "released over the ruler", over: "ruler", key: "", media: "m7", kind: Kinds.Video, sent: null },
+            { tag: "released over the headers", over: "headers", key: "", media: "m7", kind: Kinds.Video, sent: null },
         ]
     }
     function test_library_drop_over_the_lanes_only(data) {
-        Probe.drop_target = { track_id: "2", start: 90, lane: 1, insert: false, snapped: false }
         AppState.library_drag_media_id = data.media
         AppState.library_drag_generator_key = data.key
         AppState.library_drag_track_kind = data.kind
@@ -404,57 +457,58 @@ TestCase {
         compare(panel.library_drag_over, data.over === "lanes")
         compare(AppState.library_drag_over_timeline, data.over === "lanes")
         AppState.library_drag_active = false
-        if (data.sent === "drop_media") {
-            compare(Probe.last("drop_media"), ["m7", "2", 90, 1, false])
-            // The target was asked for the tick and lane under the pointer.
-            const a = Probe.last("lane_at")
-            compare(a[0], 150)
-            compare(a[1], Math.round(400 / 3))
-            compare(a[2], 0)                           // y 110 lies in the first track's row
-            compare(a[5], Kinds.Audio)
-        } else if (data.sent === "drop_generator") {
-            compare(Probe.last("drop_generator"), ["text", "2", 90, 150, 1])
-            // The target is asked for the dragged item's own kind of track.
-            compare(Probe.last("lane_at")[5], Kinds.Text)
-        } else {
-            compare(Probe.count("drop_media") + Probe.count("drop_generator"), 0)
-            compare(Probe.count("lane_at"), 0)
-        }
+        compare(Probe.count("drop_media") + Probe.count("drop_generator"), data.sent ? 1 : 0)
+        if (data.sent)
+            compare(Probe.last(data.sent[0]), data.sent[1])
     }
 
+    // Each gesture over two_clips(): clip 10 (0 .. 300) on track 1, clip 11
+    // (400 .. 460) on track 2, the empty main track 3. 3 px a tick, 68 px a
+    // lane; the snap reach is 3 ticks. The library pointer is at tick 133.
     function test_drag_feedback_conditions_data() {
         return [
-            { tag: "move, no target", set: { single: true, move: { valid: false } }, shown: ["overlay12"] },
-            { tag: "move, ordinary", set: { single: true, move: { valid: true } }, shown: ["overlay1", "overlay12", "badge3"] },
-            { tag: "move, snapped", set: { single: true, move: { valid: true, snapped: true } }, shown: ["overlay1", "overlay8", "overlay12", "badge3"] },
-            { tag: "move, new track", set: { single: true, move: { valid: true, new_track: true } }, shown: ["overlay2", "overlay3", "overlay12", "badge3"] },
-            { tag: "move, insertion", set: { single: true, move: { valid: true, insert: true } }, shown: ["overlay4", "overlay12", "badge3"] },
-            { tag: "group", set: { group: true, groupp: { valid: true, snapped: true } }, shown: ["overlay9", "list_layer1", "list_layer2", "badge1"] },
-            { tag: "group, no target", set: { group: true, groupp: { valid: false } }, shown: ["list_layer2"] },
-            { tag: "trim", set: { trim: true, trimp: { valid: true } }, shown: ["overlay10", "list_layer3", "badge2"] },
-            { tag: "trim, snapped", set: { trim: true, trimp: { valid: true, snapped: true } }, shown: ["overlay10", "overlay11", "list_layer3", "badge2"] },
-            { tag: "library drop", set: { drop: { insert: false, snapped: false } }, shown: ["overlay6", "badge4"] },
-            { tag: "library drop, snapped", set: { drop: { insert: false, snapped: true } }, shown: ["overlay6", "overlay7", "badge4"] },
-            { tag: "library insertion", set: { drop: { insert: true, snapped: false } }, shown: ["overlay5", "badge4"] },
+            { tag: "move, no target", set: { single: true, clip: "99", dx: 360 }, shown: ["overlay12"] },
+            { tag: "move, ordinary", set: { single: true, dx: 360 }, shown: ["overlay1", "overlay12", "badge3"] },
+            // 101 ticks puts its end 1 tick past clip 11's start.
+            { tag: "move, snapped", set: { single: true, dx: 303 }, shown: ["overlay1", "overlay8", "overlay12", "badge3"] },
+            { tag: "move, new track", set: { single: true, dx: 360, dy: 204 }, shown: ["overlay2", "overlay3", "overlay12", "badge3"] },
+            { tag: "move, insertion", set: { single: true, dx: 360, dy: 136 }, shown: ["overlay4", "overlay12", "badge3"] },
+            { tag: "group", set: { group: true, dx: 303, playhead: 100 }, shown: ["overlay9", "list_layer1", "list_layer2", "badge1"] },
+            { tag: "group, no target", set: { group: true, clip: "99", dx: 303 }, shown: ["list_layer2"] },
+            { tag: "trim", set: { trim: true, delta: -30 }, shown: ["overlay10", "list_layer3", "badge2"] },
+            { tag: "trim, snapped", set: { trim: true, from_start: true, delta: 303, playhead: 100 }, shown: ["overlay10", "overlay11", "list_layer3", "badge2"] },
+            { tag: "library drop", set: { drop: true, drop_y: 110 }, shown: ["overlay6", "badge4"] },
+            // Lane 1 is free at 133; the playhead 1 tick later draws it.
+            { tag: "library drop, snapped", set: { drop: true, drop_y: 178, playhead: 134 }, shown: ["overlay6", "overlay7", "badge4"] },
+            { tag: "library insertion", set: { drop: true, drop_y: 246 }, shown: ["overlay5", "badge4"] },
             { tag: "rubber band", set: { marquee: true }, shown: ["overlay13"] },
             { tag: "nothing", set: {}, shown: [] },
         ]
     }
     function test_drag_feedback_conditions(data) {
+        Probe.apply_project(two_clips())
         const s = data.set
-        if (s.move) Probe.move_preview = s.move
-        if (s.groupp) Probe.group_preview = s.groupp
-        if (s.trimp) Probe.trim_preview = s.trimp
-        if (s.drop) Probe.drop_target = s.drop
         const ti = TimelineInteraction
+        if (s.playhead !== undefined) TimelineState.playhead = s.playhead
         if (s.single || s.group) {
+            TimelineState.selected_clips = ["10", "11"]
             ti.clip_drag_group = !!s.group
             ti.clip_drag_track = "1"
-            ti.clip_drag_clip = "10"
+            ti.clip_drag_dx = s.dx
+            ti.clip_drag_dy = s.dy || 0
+            ti.clip_drag_clip = s.clip || "10"
         }
-        if (s.trim) { ti.trim_track = "1"; ti.trim_clip = "10" }
+        if (s.trim) {
+            ti.trim_track = "1"
+            ti.trim_from_start = !!s.from_start
+            ti.trim_delta = s.delta
+            ti.trim_clip = "10"
+        }
         if (s.drop) {
-            const p = window_of(lanes(), 400, 110)
+            AppState.library_drag_media_id = "m7"
+            AppState.library_drag_track_kind = Kinds.Video
+            AppState.library_drag_duration_ticks = 30
+            const p = window_of(lanes(), 400, s.drop_y)
             AppState.library_drag_x = p.x
             AppState.library_drag_y = p.y
             AppState.library_drag_active = true

@@ -66,24 +66,35 @@ TestCase {
             readonly property bool single_dragging: clip_dragging && !TimelineInteraction.clip_drag_group
             readonly property bool group_dragging: clip_dragging && TimelineInteraction.clip_drag_group
             readonly property bool trimming: TimelineInteraction.trim_clip !== ""
+            readonly property int drag_lane: TimelineMath.drag_target_lane(
+                TimelineInteraction.clip_drag_lane, TimelineInteraction.clip_drag_dy,
+                Theme.palette.track_height, row_pitch)
             readonly property var move_preview: single_dragging
                 ? TimelineSnap.snap_tick(TimelineInteraction.clip_drag_track, TimelineInteraction.clip_drag_clip,
-                                         Math.round(TimelineInteraction.clip_drag_dx / zoom), 0,
+                                         Math.round(TimelineInteraction.clip_drag_dx / zoom), drag_lane,
                                          TimelineState.playhead, 5, TimelineState.magnet_enabled)
                 : ({ valid: false })
             readonly property var group_preview: group_dragging
                 ? TimelineSnap.group_drop_targets(TimelineState.selected_clips, TimelineInteraction.clip_drag_track,
-                                                  TimelineInteraction.clip_drag_clip, 0, 0, 0, 5)
+                                                  TimelineInteraction.clip_drag_clip,
+                                                  Math.round(TimelineInteraction.clip_drag_dx / zoom), drag_lane,
+                                                  TimelineState.playhead, 5)
                 : ({ valid: false })
             readonly property var trim_preview: trimming
                 ? TimelineSnap.snap_move(TimelineInteraction.trim_track, TimelineInteraction.trim_clip,
-                                         Math.round(TimelineInteraction.trim_delta / zoom), 0, 5,
+                                         Math.round(TimelineInteraction.trim_delta / zoom),
+                                         TimelineState.playhead, 5,
                                          TimelineInteraction.trim_from_start, TimelineState.linkage_enabled,
                                          TimelineState.magnet_enabled)
                 : ({ valid: false })
+            // The tick and lane under the library pointer (the real panel
+            // reads them off the pointer).
             property bool library_drag_over: false
+            property real drop_tick: 0
+            property int drop_lane: 0
             readonly property var drop_target: library_drag_over
-                ? TimelineSnap.lane_at(AppState.library_drag_duration_ticks, 0, 0, 0, 5,
+                ? TimelineSnap.lane_at(AppState.library_drag_duration_ticks, drop_tick, drop_lane,
+                                       TimelineState.playhead, 5,
                                        AppState.library_drag_track_kind, TimelineState.magnet_enabled)
                 : ({ insert: false, snapped: false })
 
@@ -518,19 +529,21 @@ TestCase {
 
     // ---- overlays -------------------------------------------------------
 
-    function drag_first_clip(h, dx) {
-        const c = items_named(h, "timeline_clip")[0]
+    // Presses clip `id` and drags it by (dx, dy) px (2 px a tick, 68 px a lane).
+    function drag_clip(h, id, dx, dy) {
+        const c = items_named(h, "timeline_clip").find(x => x.clip_id === id)
         mousePress(c, 20, 30)
-        mouseMove(c, 20 + dx, 30)
+        mouseMove(c, 20 + dx, 30 + dy)
         return c
     }
 
+    // v1 dragged 31 ticks to 41 and one lane down: the playhead at 40 draws it.
     function test_move_landing_box_and_snap_line() {
         project([track("t1", 0, [clip_row("v1", 10, 50)]), track("t2", 0, [])])
-        ClipProbe.move_answer = { track_id: "t2", start: 40, duration: 50, lane: 1, snap_target: 40,
-                                  snapped: true, insert: false, new_track: false, unchanged: false, valid: true }
+        TimelineState.magnet_enabled = false
+        TimelineState.playhead = 40
         const h = make_host()
-        const c = drag_first_clip(h, 60)
+        const c = drag_clip(h, "v1", 62, 68)
         const box = overlay(h, "move_landing")
         verify(box)
         compare(box.x, 80)
@@ -542,20 +555,19 @@ TestCase {
         compare(line.x, 80)
         compare(line.height, 400)
         const ghost = overlay(h, "move_ghost")
-        compare(ghost.x, 60 + 20)
-        compare(ghost.y, 68)
+        compare(ghost.x, 62 + 20)
+        compare(ghost.y, 68 + 68)
         compare(findChild(ghost, "move_ghost_label").text, "Clip v1")
         verify(overlay(h, "move_badge"))
         verify(!overlay(h, "new_track_line"))
         mouseRelease(c, 80, 30)
     }
 
+    // Dragged a lane above the first: a new track is made there.
     function test_move_to_a_new_track_shows_the_gap() {
         project([track("t1", 0, [clip_row("v1", 10, 50)])])
-        ClipProbe.move_answer = { track_id: "", start: 10, duration: 50, lane: 0, valid: true,
-                                  new_track: true, insert: false, snapped: false }
         const h = make_host()
-        const c = drag_first_clip(h, 0)
+        const c = drag_clip(h, "v1", 0, -68)
         verify(!overlay(h, "move_landing"))
         const line = overlay(h, "new_track_line")
         compare(line.y, 63)
@@ -564,35 +576,34 @@ TestCase {
         const half = overlay(h, "new_track_landing")
         compare(half.y, 50.25)
         compare(half.height, 27.5)
-        mouseRelease(c, 20, 30)
+        mouseRelease(c, 20, -38)
     }
 
+    // On the main track with the magnet on, v1 dragged past the middle of v2
+    // goes in after it: the bar stands at v2's end, tick 200.
     function test_magnetic_insert_shows_the_bar() {
-        project([track("t1", 0, [clip_row("v1", 10, 50)])])
-        ClipProbe.move_answer = { track_id: "t1", start: 100, insert_tick: 100, duration: 50, lane: 0,
-                                  valid: true, insert: true }
+        project([track("t1", 0, [clip_row("v1", 10, 50), clip_row("v2", 100, 100)])])
         TimelineState.magnet_enabled = true
         const h = make_host()
-        const c = drag_first_clip(h, 100)
+        const c = drag_clip(h, "v1", 300, 0)
         verify(!overlay(h, "move_landing"))
         const bar = overlay(h, "move_insert_marker")
-        compare(bar.x, 198.5)
+        compare(bar.x, 398.5)
         compare(bar.y, 66)
         compare(bar.height, 59)
-        mouseRelease(c, 120, 30)
+        mouseRelease(c, 320, 30)
     }
 
+    // v1's end dragged 11 ticks in, to 49: the playhead at 50 draws it, and
+    // the linked a1 is trimmed alike.
     function test_trim_preview_with_linked_partner() {
         project([track("t1", 0, [clip_row("v1", 10, 50, { link_id: "g" })]),
                  track("t2", 1, [clip_row("a1", 10, 50, { link_id: "g" })])])
-        ClipProbe.trim_answer = { start: 10, duration: 40, snap_target: 50, snapped: true, valid: true,
-                                  unchanged: false,
-                                  linked: [{ color: "#FFC99846", start: 10, duration: 40, lane: 1 }] }
+        TimelineState.playhead = 50
         const h = make_host()
         const c = items_named(h, "timeline_clip").find(x => x.clip_id === "v1")
         mousePress(c, 97, 30)
-        mouseMove(c, 77, 30)
-        compare(ClipProbe.last("snap_move").slice(0, 3), ["t1", "v1", -10])
+        mouseMove(c, 75, 30)
         const ghost = overlay(h, "trim_ghost")
         compare(ghost.x, 20)
         compare(ghost.width, 80)
@@ -603,18 +614,13 @@ TestCase {
         compare(overlay(h, "trim_snap_line").x, 100)
         const badge = overlay(h, "trim_badge")
         compare(findChild(badge, "badge_caption").text, "00:00:01:15  -10")  // 40 ticks at 25 fps
-        mouseRelease(c, 77, 30)
+        mouseRelease(c, 75, 30)
     }
 
+    // The selection dragged 10 px, 5 ticks: v1 would start at 15.
     function test_group_move_layers() {
         project([track("t1", 0, [clip_row("v1", 10, 50)]), track("t2", 0, [clip_row("v2", 100, 50)])])
         TimelineState.selected_clips = ["v1", "v2"]
-        ClipProbe.candidates = [{ color: "#FF4A6FA5", start: 10, duration: 50, lane: 0 },
-                                { color: "#FF4A6FA5", start: 100, duration: 50, lane: 1 }]
-        ClipProbe.group_answer = { valid: true, snapped: false, delta: 5, unchanged: false,
-                                   ghosts: [{ color: "#FF4A6FA5", start: 15, duration: 50, lane: 0 },
-                                            { color: "#FF4A6FA5", start: 105, duration: 50, lane: 1 }],
-                                   moves: [] }
         const h = make_host()
         const c = items_named(h, "timeline_clip").find(x => x.clip_id === "v1")
         mousePress(c, 20, 30)
@@ -622,22 +628,28 @@ TestCase {
         verify(TimelineInteraction.clip_drag_group)
         verify(findChild(h, "group_landing_layer").active)
         verify(findChild(h, "group_ghost_layer").active)
+        const g = h.group_preview
+        compare(g.delta, 5)
+        compare(g.ghosts.map(r => [r.start, r.lane]), [[15, 0], [105, 1]])
         verify(!overlay(h, "move_ghost"))
         verify(overlay(h, "group_move_badge"))
         compare(findChild(overlay(h, "group_move_badge"), "badge_caption").text, "00:00:00:15")
         mouseRelease(c, 30, 30)
     }
 
+    // An item dropped at tick 30: a lane of its own kind that is not locked
+    // takes it (a box on that lane); any other lane gets a new track at its
+    // row (the line in the gap), below the last one for a lane past the end.
     function test_library_drop_landing_data() {
         return [
-            { tag: "video item on a video lane", kind: Kinds.Video, target: "t1", lane: 0, box: true, y: 68 },
-            { tag: "audio item on an audio lane", kind: Kinds.Audio, target: "t2", lane: 1, box: true, y: 136 },
-            { tag: "text item on a text lane", kind: Kinds.Text, target: "t4", lane: 3, box: true, y: 272 },
-            { tag: "audio item on a video lane", kind: Kinds.Audio, target: "t1", lane: 0, box: false },
-            { tag: "text item on a video lane", kind: Kinds.Text, target: "t1", lane: 0, box: false },
-            { tag: "sticker on a text lane", kind: Kinds.Sticker, target: "t4", lane: 3, box: false },
-            { tag: "locked lane", kind: Kinds.Video, target: "t3", lane: 2, box: false },
-            { tag: "unknown track", kind: Kinds.Video, target: "t9", lane: 9, box: false },
+            { tag: "video item on a video lane", kind: Kinds.Video, lane: 0, box: true, y: 68 },
+            { tag: "audio item on an audio lane", kind: Kinds.Audio, lane: 1, box: true, y: 136 },
+            { tag: "text item on a text lane", kind: Kinds.Text, lane: 3, box: true, y: 272 },
+            { tag: "audio item on a video lane", kind: Kinds.Audio, lane: 0, box: false, new_lane: 0 },
+            { tag: "text item on a video lane", kind: Kinds.Text, lane: 0, box: false, new_lane: 0 },
+            { tag: "sticker on a text lane", kind: Kinds.Sticker, lane: 3, box: false, new_lane: 3 },
+            { tag: "locked lane", kind: Kinds.Video, lane: 2, box: false, new_lane: 2 },
+            { tag: "past the last lane", kind: Kinds.Video, lane: 9, box: false, new_lane: 4 },
         ]
     }
     function test_library_drop_landing(data) {
@@ -645,9 +657,9 @@ TestCase {
         AppState.library_drag_active = true
         AppState.library_drag_track_kind = data.kind
         AppState.library_drag_duration_ticks = 40
-        ClipProbe.drop_answer = { track_id: data.target, start: 30, lane: data.lane, insert: false,
-                                  snapped: false, insert_tick: 0, snap_target: 0 }
         const h = make_host()
+        h.drop_tick = 30
+        h.drop_lane = data.lane
         h.library_drag_over = true
         const box = overlay(h, "drop_landing")
         compare(!!box, data.box)
@@ -656,7 +668,10 @@ TestCase {
             compare(box.x, 60)
             compare(box.width, 80)
         }
-        verify(!overlay(h, "drop_new_track_line"))
+        const line = overlay(h, "drop_new_track_line")
+        compare(!!line, !data.box)
+        if (!data.box)
+            compare(line.y, (data.new_lane + 1) * 68 - Theme.palette.lane_gap * 0.5 - 1)
         verify(overlay(h, "drop_badge"))
         h.library_drag_over = false
         verify(!overlay(h, "drop_landing"))
@@ -675,9 +690,9 @@ TestCase {
         AppState.library_drag_active = true
         AppState.library_drag_track_kind = Kinds.Text
         AppState.library_drag_duration_ticks = 40
-        ClipProbe.drop_answer = { track_id: "", start: 30, lane: data.lane, insert: false,
-                                  snapped: false, insert_tick: 0, snap_target: 0 }
         const h = make_host()
+        h.drop_tick = 30
+        h.drop_lane = data.lane
         h.library_drag_over = true
         verify(!overlay(h, "drop_landing"))
         const gap = Theme.palette.lane_gap
@@ -691,15 +706,31 @@ TestCase {
         verify(!overlay(h, "drop_new_track_line"))
     }
 
-    function test_library_drop_insert_and_snap() {
-        project([track("t1", 0, [])])
+    // On the main track with the magnet on, an item dropped at tick 60 goes
+    // in before c2 (its middle is at 100): the bar at 50, no snapping.
+    function test_library_drop_insert() {
+        project([track("t1", 0, [clip_row("c1", 0, 50), clip_row("c2", 50, 100)])])
         AppState.library_drag_duration_ticks = 40
-        ClipProbe.drop_answer = { track_id: "t1", start: 30, lane: 0, insert: true, insert_tick: 50,
-                                  snapped: true, snap_target: 50 }
+        TimelineState.magnet_enabled = true
         const h = make_host()
+        h.drop_tick = 60
         h.library_drag_over = true
         verify(!overlay(h, "drop_landing"))
         compare(overlay(h, "drop_insert_marker").x, 98.5)
+        verify(!overlay(h, "drop_snap_line"))
+        compare(findChild(overlay(h, "drop_badge"), "badge_caption").text, "00:00:02:00")
+    }
+    // Without the magnet an item dropped at tick 52 snaps to c1's end.
+    function test_library_drop_snap() {
+        project([track("t1", 0, [clip_row("c1", 0, 50)])])
+        AppState.library_drag_duration_ticks = 40
+        TimelineState.magnet_enabled = false
+        const h = make_host()
+        h.drop_tick = 52
+        h.library_drag_over = true
+        verify(!overlay(h, "drop_insert_marker"))
+        const box = overlay(h, "drop_landing")
+        compare(box.x, 100)
         compare(overlay(h, "drop_snap_line").x, 100)
         compare(findChild(overlay(h, "drop_badge"), "badge_caption").text, "00:00:02:00")
     }
