@@ -159,6 +159,13 @@ class Journey : public ::testing::Test {
     ASSERT_TRUE(app().click("toolbar_fit"));
   }
 
+  // A new project with `file` imported and placed at the timeline's start.
+  void start_with_clip(const fs::path& file) {
+    ASSERT_NO_FATAL_FAILURE(start_new_project());
+    ASSERT_NO_FATAL_FAILURE(import_clip(file));
+    ASSERT_NO_FATAL_FAILURE(drop_clip_on_timeline());
+  }
+
   std::vector<json> projection_clips() {
     const json project = app().global("Session", "project");
     if (!project.is_object() || !project.contains("timeline")) return {};
@@ -199,15 +206,13 @@ class Journey : public ::testing::Test {
 // (a) New project, import, drop, seek, see the frame, scale in the inspector,
 // split, undo, redo.
 TEST_F(Journey, EditsAClipFromImportToRedo) {
-  start_new_project();
-  import_clip(clip_);
-  drop_clip_on_timeline();
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
 
   // At the start the preview shows the red half.
   ASSERT_TRUE(app().wait_for([&] { return near(preview_centre(), kRed); }))
       << "preview at 0 s shows " << describe(preview_centre());
   // Three quarters in: the blue half.
-  seek_to(0.75);
+  ASSERT_NO_FATAL_FAILURE(seek_to(0.75));
   ASSERT_TRUE(app().wait_for([&] { return playhead_seconds() > 2.2; }))
       << "the playhead is at " << app().text("toolbar_timecode");
   const double split_at = playhead_seconds();
@@ -231,23 +236,30 @@ TEST_F(Journey, EditsAClipFromImportToRedo) {
   ASSERT_TRUE(app().wait_for([&] { return dark(preview_corner()) && near(preview_centre(), kBlue); }))
       << "preview after scaling: corner " << describe(preview_corner()) << ", centre " << describe(preview_centre());
 
-  // Split at the playhead: two clips; undo: one; redo: two again.
+  // Split at the playhead: two clips meeting there, both scaled; undo: the
+  // one whole clip; redo: the two again.
+  const json playhead = app().global("TimelineState", "playhead");
+  const auto whole = projection_clips();
   ASSERT_TRUE(app().click("toolbar_split"));
   ASSERT_TRUE(app().wait_for([&] { return clip_count() == 2; })) << "Split did not make two clips";
+  const auto halves = projection_clips();
+  EXPECT_EQ(halves[0]["duration"], playhead);
+  EXPECT_EQ(halves[1]["start"], playhead);
+  EXPECT_EQ(halves[1].value("scale", 0.0), 0.5);
   ASSERT_TRUE(app().click("toolbar_undo"));
   ASSERT_TRUE(app().wait_for([&] { return clip_count() == 1; })) << "Undo did not join the clips";
+  EXPECT_EQ(projection_clips()[0]["duration"], whole[0]["duration"]);
   ASSERT_TRUE(app().click("toolbar_redo"));
   ASSERT_TRUE(app().wait_for([&] { return clip_count() == 2; })) << "Redo did not split again";
+  EXPECT_EQ(projection_clips()[1]["start"], playhead);
 }
 
 // (c) Save, close to home, reopen from the recent list.
 TEST_F(Journey, SavedProjectReopensFromTheRecentList) {
-  start_new_project();
-  import_clip(clip_);
-  drop_clip_on_timeline();
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
   const fs::path project = root_ / "projects" / "Holiday.vantrel";
   fs::create_directories(project.parent_path());
-  save_as(project);
+  ASSERT_NO_FATAL_FAILURE(save_as(project));
   EXPECT_EQ(saved_clips(read_json(project)).size(), 1u) << read_file(project);
 
   ASSERT_TRUE(app().click("top_bar_close"));
@@ -272,9 +284,7 @@ TEST_F(Journey, WorkIsRestoredAfterAKill) {
   // The shortest autosave interval the settings allow.
   fs::create_directories(app().home() / ".vantrel");
   std::ofstream(app().home() / ".vantrel" / "config.toml") << "[general]\nautosave_interval_secs = 5\n";
-  start_new_project();
-  import_clip(clip_);
-  drop_clip_on_timeline();
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
   const fs::path autosave = app().home() / ".local/share/Vantrel/autosave";
   auto slot_written = [&] {
     std::error_code ec;
@@ -302,11 +312,9 @@ TEST_F(Journey, WorkIsRestoredAfterAKill) {
 // (e) A project whose media moved: the relink dialog opens, and relinking by
 // folder brings the clip back.
 TEST_F(Journey, MovedMediaIsRelinkedByFolder) {
-  start_new_project();
-  import_clip(clip_);
-  drop_clip_on_timeline();
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
   const fs::path project = root_ / "Moving.vantrel";
-  save_as(project);
+  ASSERT_NO_FATAL_FAILURE(save_as(project));
   ASSERT_TRUE(app().click("top_bar_close"));
   ASSERT_TRUE(app().wait_shown("RecentList"));
 
@@ -341,12 +349,10 @@ TEST_F(Journey, MovedMediaIsRelinkedByFolder) {
 
 // (b) Export to a new file; ffprobe reads what was written.
 TEST_F(Journey, ExportsAFileFfprobeReads) {
-  start_new_project();
-  import_clip(clip_);
-  drop_clip_on_timeline();
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
   const fs::path out = root_ / "exports" / "first.mp4";
   fs::create_directories(out.parent_path());
-  choose_export_destination(out);
+  ASSERT_NO_FATAL_FAILURE(choose_export_destination(out));
   ASSERT_EQ(app().text("ExportStartButton"), "Export");
   ASSERT_TRUE(app().click("ExportStartButton"));
   ASSERT_TRUE(app().wait_shown("ExportCloseButton", 120s)) << "the export did not end";
@@ -374,15 +380,13 @@ TEST_F(Journey, ACancelledReplaceKeepsTheOldFile) {
   // A long clip, so the export is still running when it is cancelled.
   const fs::path long_clip = root_ / "media" / "long_clip.mp4";
   ASSERT_NO_FATAL_FAILURE(make_clip(long_clip, 30));
-  start_new_project();
-  import_clip(long_clip);
-  drop_clip_on_timeline();
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(long_clip));
   const fs::path out = root_ / "exports" / "kept.mp4";
   fs::create_directories(out.parent_path());
   const std::string before = "an earlier export the user keeps";
   std::ofstream(out, std::ios::binary) << before;
 
-  choose_export_destination(out);
+  ASSERT_NO_FATAL_FAILURE(choose_export_destination(out));
   ASSERT_TRUE(app().click("ExportStartButton"));
   ASSERT_TRUE(app().wait_shown("replace_prompt")) << "no warning that the file exists";
   EXPECT_EQ(app().text("replace_prompt"), "\u201C" "kept.mp4" "\u201D already exists. Exporting will replace it.");
@@ -403,9 +407,7 @@ TEST_F(Journey, PreviewZoomsPansAndNudges) {
   GTEST_SKIP() << "waits for the preview viewport and nudge helpers (TransformGizmo zoom_at_point, pan_by, "
                   "clamp_pan and nudge_transform, issue 43 point 1, branch wip/wiring); today Ctrl+wheel "
                   "does not zoom";
-  start_new_project();
-  import_clip(clip_);
-  drop_clip_on_timeline();
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
   ASSERT_TRUE(app().wait_text("zoom_button_text", "100%"));
   const Rect fitted = app().rect("preview_frame");
 

@@ -63,12 +63,6 @@ std::string tail_of(const fs::path& file, std::size_t lines) {
 
 fs::path program_path() { return VANTREL_PROGRAM; }
 
-bool tool_present(const std::string& name) {
-  int status = 1;
-  run_command({"sh", "-c", "command -v \"$0\"", name}, &status);
-  return status == 0;
-}
-
 std::string run_command(const std::vector<std::string>& argv, int* status) {
   int out[2];
   if (pipe(out) != 0) return {};

@@ -111,9 +111,8 @@ class RunningApp {
   int starts_ = 0;
 };
 
-// The built program's path and a tool's presence on PATH.
+// The built program's path.
 fs::path program_path();
-bool tool_present(const std::string& name);
 // Runs a command (no shell) and returns its standard output; exit code in `status`.
 std::string run_command(const std::vector<std::string>& argv, int* status = nullptr);
 
