@@ -2,6 +2,7 @@
 
 #include "vantrel_ui/records.hpp"
 #include "vantrel_ui/row_model.hpp"
+#include "vantrel_ui/shell/handlers.hpp"
 
 #include <QColor>
 #include <QDir>
@@ -10,7 +11,6 @@
 #include <QUrl>
 
 #include <algorithm>
-#include <set>
 
 namespace vantrel_ui::testing {
 namespace {
@@ -33,8 +33,6 @@ ClipProbe::ClipProbe(UiGlobals* g) : globals_(g) { reset(); }
 
 void ClipProbe::reset() {
   clear();
-  links_.clear();
-  clip_tracks_.clear();
   tile_image_ = QVariant();
   waveform_image_ = QVariant();
   move_answer_ = records::clip_move_result();
@@ -52,12 +50,6 @@ QVariant ClipProbe::picture(const QString&, const QString& colour, int width, in
 }
 
 void ClipProbe::deliver_tiles() { globals_->strip_renderer()->advance_strip_revision(); }
-
-QVariantMap ClipProbe::selection_of(const QVariantList& ids, const QString& primary) const {
-  return {{"clip_id", primary},
-          {"track_id", primary.isEmpty() ? QString() : clip_tracks_.value(primary).toString()},
-          {"clip_ids", ids}};
-}
 
 // Tiles of `w` px laid from the clip's start over the visible chunks with one
 // tile of margin, as the program lays them (no source offset here).
@@ -79,52 +71,13 @@ QVariantList ClipProbe::tiles(const QString& kind, const QString& media_id, qint
 
 void ClipProbe::install() {
   UiGlobals* g = globals_;
-  ModelLookup* lookup = g->model_lookup();
-  lookup->contains_id_handler.set(
-      [](const QVariant& ids, const QString& id) { return ids_of(ids).contains(id); });
-  lookup->update_row_handler.set([this](const QString& track, const QString& clip, bool linked) {
-    record("update_row", {track, clip, linked});
-    QVariantList group{clip};
-    if (linked && links_.contains(clip)) group = links_.value(clip).toList();
-    return selection_of(group, clip);
-  });
-  lookup->replace_row_handler.set(
-      [this](const QVariant& ids, const QString& track, const QString& clip, bool linked) {
-        record("replace_row", {ids_of(ids), track, clip, linked});
-        QStringList group{clip};
-        if (linked && links_.contains(clip)) group = ids_of(links_.value(clip));
-        QStringList now = ids_of(ids);
-        QVariantList out;
-        if (now.contains(clip)) {
-          for (const QString& id : now)
-            if (!group.contains(id)) out << id;
-          return selection_of(out, out.isEmpty() ? QString() : out.first().toString());
-        }
-        for (const QString& id : now) out << id;
-        for (const QString& id : group)
-          if (!now.contains(id)) out << id;
-        return selection_of(out, clip);
-      });
-  lookup->row_index_handler.set([this](const QVariant& ids, const QString& primary) {
-    record("row_index", {ids_of(ids), primary});
-    return selection_of(list_of(ids), primary);
-  });
+  // The program's own answers to the pure questions (selection by link
+  // group, keyframe ticks); what follows records the commands.
+  shell::install_properties_query_handlers(*g);
+  shell::install_geometry_handlers(*g);
   g->clip_inspector()->set_clip_fades_handler.set(
       [this](const QString& clip, double in, double out) { record("set_clip_fades", {clip, in, out}); });
   KeyframeActions* keys = g->keyframe_actions();
-  keys->keyframe_ticks_handler.set([this](const QVariant& clip) {
-    record("keyframe_ticks", {});
-    const QVariantMap row = clip.canConvert<QJSValue>() ? clip.value<QJSValue>().toVariant().toMap()
-                                                        : clip.toMap();
-    std::set<qint64> ticks;
-    for (const char* f : {"position_keyframes", "anchor_keyframes", "scale_keyframes",
-                          "rotation_keyframes", "opacity_keyframes"}) {
-      for (const QVariant& k : list_of(row.value(f))) ticks.insert(k.toMap().value("tick").toLongLong());
-    }
-    QVariantList out;
-    for (qint64 t : ticks) out << t;
-    return out;
-  });
   keys->remove_keyframes_handler.set(
       [this](const QString& clip, qint64 tick) { record("remove_keyframes", {clip, tick}); });
   keys->retime_keyframes_handler.set([this](const QString& clip, qint64 from, qint64 to) {

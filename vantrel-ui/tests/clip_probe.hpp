@@ -1,9 +1,8 @@
 #pragma once
 // Test stand-in for the program side of the timeline's clips and rows: the
-// selection, keyframe, fade, tile, track-flag and snap callbacks record their
-// arguments and answer the way the program does (selection by link group,
-// keyframe ticks from the row's lists) or with what the test set (snap
-// results, tile pictures).
+// program's own handlers answer the selection and keyframe questions; the
+// fade, keyframe, tile, track-flag and snap callbacks record their arguments
+// and answer with what the test set (snap results, tile pictures).
 
 #include "vantrel_ui/ui_globals.hpp"
 
@@ -17,10 +16,6 @@ namespace vantrel_ui::testing {
 
 class ClipProbe : public CallLog {
   Q_OBJECT
-  // clip id -> the ids of its link group (itself included), in order.
-  Q_PROPERTY(QVariantMap links MEMBER links_)
-  // clip id -> its track id, for the primary's track in selection answers.
-  Q_PROPERTY(QVariantMap clip_tracks MEMBER clip_tracks_)
   // The picture of every tile (a QImage); empty for tiles not rendered yet.
   Q_PROPERTY(QVariant tile_image MEMBER tile_image_)
   Q_PROPERTY(QVariant waveform_image MEMBER waveform_image_)
@@ -43,13 +38,10 @@ class ClipProbe : public CallLog {
 
  private:
   void install();
-  QVariantMap selection_of(const QVariantList& ids, const QString& primary) const;
   QVariantList tiles(const QString& kind, const QString& media_id, qint64 duration,
                      double px_per_tick, int first, int last, const QVariant& image);
 
   QPointer<UiGlobals> globals_;
-  QVariantMap links_;
-  QVariantMap clip_tracks_;
   QVariant tile_image_;
   QVariant waveform_image_;
   QVariantMap move_answer_;

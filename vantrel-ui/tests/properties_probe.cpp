@@ -1,6 +1,6 @@
 #include "properties_probe.hpp"
 
-#include "vantrel_ui/records.hpp"
+#include "vantrel_ui/shell/handlers.hpp"
 
 namespace vantrel_ui::testing {
 
@@ -8,20 +8,13 @@ InspectorProbe::InspectorProbe(UiGlobals* globals) : globals_(globals) { reset()
 
 void InspectorProbe::reset() {
   clear();
-  transform_ = records::transform_at();
-  placement_ = records::placement();
   UiGlobals* g = globals_.data();
   if (!g) return;
+  // The program's own answers to the inspector's questions (the transform
+  // at the playhead, the position that keeps a re-anchored clip in place).
+  shell::install_properties_query_handlers(*g);
+  shell::install_geometry_handlers(*g);
   ClipInspector* ci = g->clip_inspector();
-  ci->transform_at_handler.set([this](const QVariant&, qint64 tick) {
-    record("transform_at", {tick});
-    return transform_;
-  });
-  ci->clip_placement_handler.set(
-      [this](const QVariant&, qint64 tick, double ax, double ay, double scale, double rotation) {
-        record("clip_placement", {tick, ax, ay, scale, rotation});
-        return placement_;
-      });
   ci->fit_fill_handler.set(
       [this](const QString& id, bool fill, qint64 tick) { record("fit_fill", {id, fill, tick}); });
   ci->set_param_keyframe_handler.set([this](const QString& id, const QString& param, qint64 tick, double value,

@@ -1,7 +1,7 @@
 #pragma once
 // Test stand-in for the program side of the clip inspectors: the edit
-// callbacks of ClipInspector and EffectsState record their arguments, and the
-// pure transform_at and clip_placement answer with what the test set.
+// callbacks of ClipInspector and EffectsState record their arguments; the
+// program's own handlers answer transform_at and clip_placement.
 
 #include "vantrel_ui/ui_globals.hpp"
 
@@ -16,10 +16,6 @@ namespace vantrel_ui::testing {
 
 class InspectorProbe : public CallLog {
   Q_OBJECT
-  // The answer of ClipInspector.transform_at (fields as its record).
-  Q_PROPERTY(QVariantMap transform MEMBER transform_)
-  // The answer of ClipInspector.clip_placement ({x, y}).
-  Q_PROPERTY(QVariantMap placement MEMBER placement_)
 
  public:
   explicit InspectorProbe(UiGlobals* globals);
@@ -30,8 +26,6 @@ class InspectorProbe : public CallLog {
 
  private:
   QPointer<UiGlobals> globals_;
-  QVariantMap transform_;
-  QVariantMap placement_;
 };
 
 }  // namespace vantrel_ui::testing

@@ -5,14 +5,16 @@
 #include <QImage>
 #include <QJSValue>
 
-#include <algorithm>
-#include <cmath>
+#include "vantrel_ui/shell/handlers.hpp"
 
 namespace vantrel_ui::testing {
 
 Probe::Probe(UiGlobals* g) : globals_(g) {
-  clip_lookup_ = records::clip_lookup();
   selection_ = records::selection_result();
+  // The program's own answers to the pure questions (geometry, gizmo, view
+  // limits, inspector queries); what follows records the commands.
+  shell::install_properties_query_handlers(*g);
+  shell::install_geometry_handlers(*g);
   Session* s = g->session();
   s->undo_handler.set([this] { record("undo", {}); });
   s->import_media_handler.set([this] { record("import_media", {}); });
@@ -89,115 +91,21 @@ Probe::Probe(UiGlobals* g) : globals_(g) {
   g->assistant_state()->apply_plan_handler.set([this] { record("apply_plan", {}); });
   g->assistant_state()->discard_plan_handler.set([this] { record("discard_plan", {}); });
   g->assistant_state()->undo_plan_handler.set([this] { record("undo_plan", {}); });
-  g->transform_gizmo()->nudge_transform_handler.set(
-      [this](const QString& clip, qint64 tick, double dx, double dy) {
-        record("nudge_transform", {clip, tick, dx, dy});
-        QVariantMap r = records::gizmo_transform();
-        r["valid"] = nudge_valid_;
-        r["position_x"] = 100.0 + dx;
-        r["position_y"] = 50.0 + dy;
-        r["scale"] = 1.0;
-        r["opacity"] = 1.0;
-        return r;
-      });
   g->timeline_math()->timeline_end_tick_handler.set([this] {
     return QVariantMap{{"rate_den", 1}, {"rate_num", 24}, {"end_tick", end_tick_}};
   });
   g->timeline_math()->format_timecode_handler.set([](qint64 tick, int, int, bool) {
     return QString::number(tick);
   });
-  g->clip_inspector()->clip_rows_handler.set(
-      [this](const QString&, const QString&) { return clip_lookup_; });
   g->model_lookup()->row_index_handler.set([this](const QVariant& ids, const QString& primary) {
     record("row_index", {ids, primary});
     return selection_;
   });
   install_timeline_handlers(g);
-  install_preview_answers();
+  install_preview_recorders();
 }
 
-namespace {
-
-// The program's viewport limits, as the shell answers them: zoom within 0.1 to
-// 8, and on each axis a pan of at most half the overhang of the zoomed canvas.
-double fit_of(double cw, double ch, double vw, double vh) {
-  if (!(cw > 0) || !(ch > 0) || !(vw > 0) || !(vh > 0)) return 1.0;
-  return std::min(vw / cw, vh / ch);
-}
-double limit_zoom(double z) { return std::isfinite(z) ? std::clamp(z, 0.1, 8.0) : 1.0; }
-QVariantMap clamped_view(double cw, double ch, double vw, double vh, double zoom, double px,
-                         double py) {
-  const double z = limit_zoom(zoom);
-  const double s = z * fit_of(cw, ch, vw, vh);
-  const double lx = std::max(0.0, (s * cw - vw) / 2);
-  const double ly = std::max(0.0, (s * ch - vh) / 2);
-  return QVariantMap{{"pan_x", std::clamp(px, -lx, lx)}, {"pan_y", std::clamp(py, -ly, ly)},
-                     {"zoom", z}};
-}
-
-}  // namespace
-
-void Probe::install_preview_answers() {
-  TransformGizmo* g = globals_->transform_gizmo();
-  g->clamp_pan_handler.set(
-      [this](double cw, double ch, double vw, double vh, double z, double px, double py) {
-        record("clamp_pan", {cw, ch, vw, vh, z, px, py});
-        return clamped_view(cw, ch, vw, vh, z, px, py);
-      });
-  g->pan_by_handler.set([this](double cw, double ch, double vw, double vh, double z, double px,
-                               double py, double dx, double dy) {
-    record("pan_by", {cw, ch, vw, vh, z, px, py, dx, dy});
-    return clamped_view(cw, ch, vw, vh, z, px + dx, py + dy);
-  });
-  g->zoom_at_point_handler.set([this](double cw, double ch, double vw, double vh, double z,
-                                      double px, double py, double x, double y, double want) {
-    record("zoom_at_point", {cw, ch, vw, vh, z, px, py, x, y, want});
-    const double nz = limit_zoom(want);
-    const double r = z > 0 ? nz / z : 1.0;
-    const double tx = x - vw / 2;
-    const double ty = y - vh / 2;
-    return clamped_view(cw, ch, vw, vh, nz, tx - r * (tx - px), ty - r * (ty - py));
-  });
-  g->gizmo_handles_handler.set([this](qint64 t, double x, double y, double vw, double vh,
-                                      double z, double px, double py) {
-    record("gizmo_handles", {t, x, y, vw, vh, z, px, py});
-    return answers_.value("gizmo_handles", records::clip_hit()).toMap();
-  });
-  const auto drag = [this](const char* name) {
-    return [this, name](const QString& clip, qint64 t, double ax, double ay, double x, double y,
-                        double vw, double vh, double z, double px, double py) {
-      record(name, {clip, t, ax, ay, x, y, vw, vh, z, px, py});
-      return answers_.value(name, records::gizmo_transform()).toMap();
-    };
-  };
-  const auto snapping_drag = [this](const char* name) {
-    return [this, name](const QString& clip, qint64 t, double ax, double ay, double x, double y,
-                        double vw, double vh, double z, double px, double py, double snap) {
-      record(name, {clip, t, ax, ay, x, y, vw, vh, z, px, py, snap});
-      return answers_.value(name, records::gizmo_transform()).toMap();
-    };
-  };
-  g->gizmo_scale_handler.set(drag("gizmo_scale"));
-  g->gizmo_anchor_handler.set(drag("gizmo_anchor"));
-  g->gizmo_move_handler.set(snapping_drag("gizmo_move"));
-  g->gizmo_rotate_handler.set(snapping_drag("gizmo_rotate"));
-  g->gizmo_bounds_handler.set([this](const QString& clip, qint64 t, double vw, double vh,
-                                     double z, double px, double py, bool live,
-                                     const QVariant& transform) {
-    record("gizmo_bounds", {clip, t, vw, vh, z, px, py, live, transform});
-    if (clip.isEmpty()) return records::gizmo_bounds();
-    return answers_.value("gizmo_bounds", records::gizmo_bounds()).toMap();
-  });
-  g->gizmo_contains_handler.set([this](const QString& clip, qint64 t, double x, double y,
-                                       double vw, double vh, double z, double px, double py) {
-    record("gizmo_contains", {clip, t, x, y, vw, vh, z, px, py});
-    return answers_.value("gizmo_contains", false).toBool();
-  });
-  globals_->model_lookup()->update_row_handler.set(
-      [this](const QString& track, const QString& clip, bool linked) {
-        record("update_row", {track, clip, linked});
-        return answers_.value("update_row", records::selection_result()).toMap();
-      });
+void Probe::install_preview_recorders() {
   Session* s = globals_->session();
   s->preview_transform_handler.set([this](const QString& c, double px, double py, double ax,
                                           double ay, double sc, double rot, double op, qint64 t) {
@@ -226,12 +134,6 @@ void Probe::record_text_inspector() {
   ci->remove_param_keyframe_handler.set([this](const QString& id, const QString& param, qint64 tick) {
     record("remove_param_keyframe", {id, param, tick});
   });
-  ci->transform_at_handler.set([this](const QVariant&, qint64) {
-    return answers_.value("transform_at", records::transform_at()).toMap();
-  });
-  ci->clip_placement_handler.set([this](const QVariant&, qint64, double, double, double, double) {
-    return answers_.value("clip_placement", records::placement()).toMap();
-  });
 }
 
 void Probe::publish_frame(int width, int height, const QColor& colour) {
@@ -246,11 +148,8 @@ void Probe::fresh_globals() {
   globals_->reset_to_defaults();
   end_tick_ = 0;
   clock_tick_ = 0;
-  nudge_valid_ = false;
-  clip_lookup_ = records::clip_lookup();
   selection_ = records::selection_result();
   reset_timeline_answers();
-  answers_.clear();
   globals_->preview_state()->set_frame(QImage());
   clear();
 }

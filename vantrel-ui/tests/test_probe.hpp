@@ -17,21 +17,12 @@ class Probe : public CallLog {
   Q_OBJECT
   Q_PROPERTY(qint64 end_tick MEMBER end_tick_)
   Q_PROPERTY(qint64 clock_tick MEMBER clock_tick_)
-  Q_PROPERTY(bool nudge_valid MEMBER nudge_valid_)
-  Q_PROPERTY(QVariantMap clip_lookup MEMBER clip_lookup_)
   Q_PROPERTY(QVariantMap selection MEMBER selection_)
   // Answers of the timeline's helpers (timeline_probe.cpp).
-  Q_PROPERTY(QVariantList ticks MEMBER ticks_)
   Q_PROPERTY(QVariantMap move_preview MEMBER move_preview_)
   Q_PROPERTY(QVariantMap trim_preview MEMBER trim_preview_)
   Q_PROPERTY(QVariantMap group_preview MEMBER group_preview_)
   Q_PROPERTY(QVariantMap drop_target MEMBER drop_target_)
-  Q_PROPERTY(bool has_links MEMBER has_links_)
-  // Answers of the preview's geometry callbacks, by callback name: a record for
-  // gizmo_handles, gizmo_move, gizmo_scale, gizmo_rotate, gizmo_anchor,
-  // gizmo_bounds and update_row, a bool for gizmo_contains. A missing name
-  // answers the all-zero record.
-  Q_PROPERTY(QVariantMap answers MEMBER answers_)
  public:
   explicit Probe(UiGlobals* globals);
 
@@ -61,21 +52,16 @@ class Probe : public CallLog {
   void record_text_inspector();
   void install_timeline_handlers(UiGlobals* globals);
   void reset_timeline_answers();
-  void install_preview_answers();
+  void install_preview_recorders();
   QPointer<UiGlobals> globals_;
   QTemporaryDir temp_dir_;
   qint64 end_tick_ = 0;
   qint64 clock_tick_ = 0;
-  bool nudge_valid_ = false;
-  QVariantMap clip_lookup_;
   QVariantMap selection_;
-  QVariantList ticks_;
   QVariantMap move_preview_;
   QVariantMap trim_preview_;
   QVariantMap group_preview_;
   QVariantMap drop_target_;
-  bool has_links_ = false;
-  QVariantMap answers_;
 };
 
 }  // namespace vantrel_ui::testing

@@ -4,36 +4,67 @@
 // slot's default result. A handler may invoke any other callback, but must not
 // replace the handler of the slot that is running: that is a programming error
 // and stops the UI thread.
+//
+// Every slot is made with its owner and its name and enters the owner's list,
+// so a check can walk every callback of a global and ask whether the program
+// gave it a handler.
 
 #include <QtGlobal>
 
 #include <functional>
 #include <type_traits>
 #include <utility>
+#include <vector>
 
 namespace vantrel_ui {
 
 [[noreturn]] void fatal_handler_replaced();
 
+class CallbackSlot {
+ public:
+  virtual bool installed() const = 0;
+
+ protected:
+  ~CallbackSlot() = default;
+};
+
+// What holds callback slots: the list of them, in declaration order. The slots
+// are members of the owner, so they live exactly as long as the list.
+class CallbackOwner {
+ public:
+  struct Entry {
+    const char* name;
+    const CallbackSlot* slot;
+  };
+  const std::vector<Entry>& callbacks() const { return callbacks_; }
+  void add_callback(const char* name, const CallbackSlot* slot) { callbacks_.push_back({name, slot}); }
+
+ private:
+  std::vector<Entry> callbacks_;
+};
+
 template <class Sig>
 class Callback;
 
 template <class R, class... A>
-class Callback<R(A...)> {
+class Callback<R(A...)> final : public CallbackSlot {
  public:
   using Handler = std::function<R(A...)>;
 
-  Callback() = default;
+  Callback(CallbackOwner& owner, const char* name) { owner.add_callback(name, this); }
   template <class D = R>
     requires(!std::is_void_v<D>)
-  explicit Callback(D default_result) : default_(std::move(default_result)) {}
+  Callback(CallbackOwner& owner, const char* name, D default_result) : default_(std::move(default_result)) {
+    owner.add_callback(name, this);
+  }
   Callback(const Callback&) = delete;
   Callback& operator=(const Callback&) = delete;
+  ~Callback() = default;
 
   // Installs the handler, releasing the previous one.
   void set(Handler handler) { handler_ = std::move(handler); }
   void clear() { handler_ = nullptr; }
-  bool installed() const { return static_cast<bool>(handler_); }
+  bool installed() const override { return static_cast<bool>(handler_); }
 
   R invoke(A... args) {
     // The handler is taken out for the call, so that a handler installed while

@@ -23,11 +23,11 @@
 // A callback with no result, or with a result whose default is the type's own.
 #define VANTREL_CALLBACK(R, name, PARAMS, ARGS)                            \
  public:                                                                   \
-  ::vantrel_ui::Callback<R PARAMS> name##_handler;                         \
+  ::vantrel_ui::Callback<R PARAMS> name##_handler{*this, #name};          \
   Q_INVOKABLE R name PARAMS { return name##_handler.invoke ARGS; }
 
 // A callback whose result without a handler is the given default record.
 #define VANTREL_CALLBACK_DEFAULT(R, name, PARAMS, ARGS, DEFAULT)           \
  public:                                                                   \
-  ::vantrel_ui::Callback<R PARAMS> name##_handler{DEFAULT};                \
+  ::vantrel_ui::Callback<R PARAMS> name##_handler{*this, #name, DEFAULT}; \
   Q_INVOKABLE R name PARAMS { return name##_handler.invoke ARGS; }

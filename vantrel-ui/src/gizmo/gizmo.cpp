@@ -96,6 +96,46 @@ std::optional<Mapping> map_viewport(float canvas_width, float canvas_height, con
   return m;
 }
 
+namespace {
+
+constexpr float kMinZoom = 0.1f;
+constexpr float kMaxZoom = 8.0f;
+
+float limit_zoom(float zoom) { return std::isfinite(zoom) ? std::clamp(zoom, kMinZoom, kMaxZoom) : 1.0f; }
+
+// The pan limits of a zoom, and the pan clamped to them.
+ViewState clamped(float content_width, float content_height, const Viewport& viewport, float zoom, float pan_x,
+                  float pan_y) {
+  float fit = 1.0f;
+  if (content_width > 0.0f && content_height > 0.0f && viewport.view_width > 0.0f && viewport.view_height > 0.0f) {
+    fit = std::min(viewport.view_width / content_width, viewport.view_height / content_height);
+  }
+  const float limit_x = std::max(0.0f, (zoom * content_width * fit - viewport.view_width) * 0.5f);
+  const float limit_y = std::max(0.0f, (zoom * content_height * fit - viewport.view_height) * 0.5f);
+  return {std::clamp(pan_x, -limit_x, limit_x), std::clamp(pan_y, -limit_y, limit_y), zoom};
+}
+
+}  // namespace
+
+ViewState clamp_pan(float content_width, float content_height, const Viewport& viewport) {
+  return clamped(content_width, content_height, viewport, limit_zoom(viewport.zoom), viewport.pan_x, viewport.pan_y);
+}
+
+ViewState pan_by(float content_width, float content_height, const Viewport& viewport, float dx, float dy) {
+  return clamped(content_width, content_height, viewport, limit_zoom(viewport.zoom), viewport.pan_x + dx,
+                 viewport.pan_y + dy);
+}
+
+ViewState zoom_at_point(float content_width, float content_height, const Viewport& viewport, Point point,
+                        float new_zoom) {
+  const float zoom = limit_zoom(new_zoom);
+  const float ratio = viewport.zoom > 0.0f ? zoom / viewport.zoom : 1.0f;
+  const float tx = point.x - viewport.view_width * 0.5f;
+  const float ty = point.y - viewport.view_height * 0.5f;
+  return clamped(content_width, content_height, viewport, zoom, tx - ratio * (tx - viewport.pan_x),
+                 ty - ratio * (ty - viewport.pan_y));
+}
+
 bool is_eligible(const timeline::TrackRow& track, const ClipRow& clip) {
   if (track.kind == timeline::kAudio) return false;
   if (!clip.media_path.empty()) return true;
@@ -298,6 +338,17 @@ GizmoResult move_anchor(const TimelineRecord& timeline, const std::string& clip_
   const auto& t = ctx->row.transform;
   r.changed = r.position_x != t.position_x || r.position_y != t.position_y || r.anchor_x != t.anchor_x ||
               r.anchor_y != t.anchor_y;
+  return r;
+}
+
+GizmoResult nudge_transform(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick, float dx,
+                            float dy) {
+  const auto row = find_clip_transform(timeline, clip_id, tick);
+  if (!row) return {};
+  GizmoResult r = copy_of(*row);
+  r.position_x += dx / canvas_side(timeline.canvas_width);
+  r.position_y += dy / canvas_side(timeline.canvas_height);
+  r.changed = dx != 0.0f || dy != 0.0f;
   return r;
 }
 

@@ -8,6 +8,9 @@
 #include "vantrel_ui/recent/recent.hpp"
 #include "vantrel_ui/shell/handlers.hpp"
 
+#include <QCoreApplication>
+#include <QQuickWindow>
+
 namespace vantrel_ui::main {
 
 void install_shell_handlers(Shell& shell) {
@@ -33,6 +36,16 @@ void install_shell_handlers(Shell& shell) {
   session->relink_media_handler.set(
       [dialogs, editor](const QString& media_id) { relink_media_dialog(*dialogs, *editor, media_id.toStdString()); });
   session->relink_folder_handler.set([dialogs, editor] { relink_folder_dialog(*dialogs, *editor); });
+}
+
+void install_window_controls(Shell& shell) {
+  // The close rule needs the editor, which is made later: it is looked up
+  // when the user closes.
+  shell::install_chrome_handlers(shell.globals(), {shell.window->window(),
+                                                   [&shell] {
+                                                     if (shell.editor) shell.editor->autosave();
+                                                   },
+                                                   [] { QCoreApplication::quit(); }});
 }
 
 void install_handlers(Shell& shell) {

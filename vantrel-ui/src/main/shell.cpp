@@ -13,7 +13,6 @@
 #include <vantrel_engine/generator_raster.hpp>
 #include <vantrel_models/effects.hpp>
 
-#include <QCoreApplication>
 #include <QQuickWindow>
 #include <QTimer>
 
@@ -220,15 +219,7 @@ class ApplicationParts final : public ShellParts {
     return {};
   }
 
-  void install_window_controls(Shell& shell) override {
-    // The close rule needs the editor, which is made later: it is looked up
-    // when the user closes.
-    shell::install_chrome_handlers(shell.globals(),
-                                   {shell.window->window(), [&shell] {
-                                      if (shell.editor) shell.editor->autosave();
-                                    },
-                                    [] { QCoreApplication::quit(); }});
-  }
+  void install_window_controls(Shell& shell) override { main::install_window_controls(shell); }
 
   StepResult spawn_thumbnails(Shell& shell) override {
     return factories_.thumbnails ? factories_.thumbnails(shell) : StepResult{};

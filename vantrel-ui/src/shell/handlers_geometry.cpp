@@ -168,6 +168,14 @@ gizmo::Viewport viewport(double w, double h, double zoom, double pan_x, double p
 
 gizmo::Point point(double x, double y) { return {static_cast<float>(x), static_cast<float>(y)}; }
 
+QVariantMap view_record(const gizmo::ViewState& v) {
+  QVariantMap r = records::viewport_state();
+  r["pan_x"] = static_cast<double>(v.pan_x);
+  r["pan_y"] = static_cast<double>(v.pan_y);
+  r["zoom"] = static_cast<double>(v.zoom);
+  return r;
+}
+
 QVariantMap gizmo_record(const gizmo::GizmoResult& g) {
   QVariantMap r = records::gizmo_transform();
   r["anchor_x"] = g.anchor_x;
@@ -345,6 +353,25 @@ void install_geometry_handlers(UiGlobals& globals) {
     return r;
   });
   TransformGizmo* gz = globals.transform_gizmo();
+  gz->clamp_pan_handler.set([](double cw, double ch, double w, double h, double zoom, double pan_x, double pan_y) {
+    return view_record(gizmo::clamp_pan(static_cast<float>(cw), static_cast<float>(ch),
+                                        viewport(w, h, zoom, pan_x, pan_y)));
+  });
+  gz->pan_by_handler.set([](double cw, double ch, double w, double h, double zoom, double pan_x, double pan_y,
+                            double dx, double dy) {
+    return view_record(gizmo::pan_by(static_cast<float>(cw), static_cast<float>(ch), viewport(w, h, zoom, pan_x, pan_y),
+                                     static_cast<float>(dx), static_cast<float>(dy)));
+  });
+  gz->zoom_at_point_handler.set([](double cw, double ch, double w, double h, double zoom, double pan_x, double pan_y,
+                                   double x, double y, double new_zoom) {
+    return view_record(gizmo::zoom_at_point(static_cast<float>(cw), static_cast<float>(ch),
+                                            viewport(w, h, zoom, pan_x, pan_y), point(x, y),
+                                            static_cast<float>(new_zoom)));
+  });
+  gz->nudge_transform_handler.set([record](const QString& clip, qint64 tick, double dx, double dy) {
+    return gizmo_record(
+        gizmo::nudge_transform(record(), utf8(clip), tick32(tick), static_cast<float>(dx), static_cast<float>(dy)));
+  });
   gz->gizmo_handles_handler.set([record](qint64 tick, double x, double y, double w, double h, double zoom,
                                          double pan_x, double pan_y) {
     const auto hit = gizmo::pick_clip_at(record(), tick32(tick), point(x, y), viewport(w, h, zoom, pan_x, pan_y));

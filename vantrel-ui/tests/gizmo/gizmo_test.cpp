@@ -161,3 +161,102 @@ TEST(GizmoAnchor, TheBoxStaysWhereItIs) {
   EXPECT_NEAR(b.corner_x[0], 400, 1e-3);
   EXPECT_NEAR(b.corner_y[2], 300, 1e-3);
 }
+
+TEST(GizmoView, ClampPanAndZoomLimits) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* name;
+    float content_w, content_h;
+    Viewport view;
+    ViewState want;
+  } cases[] = {
+      // A 1920 x 1080 canvas fills a 960 x 540 view exactly at zoom 1.
+      {"fitted", 1920, 1080, {960, 540, 1, 300, -200}, {0, 0, 1}},
+      {"zoom 2 limits", 1920, 1080, {960, 540, 2, 1000, -1000}, {480, -270, 2}},
+      {"zoom 2 within", 1920, 1080, {960, 540, 2, -100, 50}, {-100, 50, 2}},
+      {"zoom above 8", 1920, 1080, {960, 540, 20, 0, 0}, {0, 0, 8}},
+      {"zoom below 0.1", 1920, 1080, {960, 540, 0.01f, 0, 0}, {0, 0, 0.1f}},
+      {"zoom infinite", 1920, 1080, {960, 540, kInf, 50, 50}, {0, 0, 1}},
+      {"zoom not a number", 1920, 1080, {960, 540, kNaN, 50, 50}, {0, 0, 1}},
+      // A tall canvas letterboxed sideways: only the vertical axis overhangs at zoom 2.
+      {"pillarboxed", 1080, 1920, {960, 540, 2, 500, 500}, {0, 270, 2}},
+      // No view size: a fit of 1, so the canvas overhangs by itself.
+      {"no view", 200, 100, {0, 0, 1, 500, -500}, {100, -50, 1}},
+      {"no content", 0, 100, {960, 540, 2, 5000, 0}, {0, 0, 2}},
+  };
+  for (const auto& c : cases) {
+    const ViewState got = clamp_pan(c.content_w, c.content_h, c.view);
+    EXPECT_FLOAT_EQ(got.pan_x, c.want.pan_x) << c.name;
+    EXPECT_FLOAT_EQ(got.pan_y, c.want.pan_y) << c.name;
+    EXPECT_FLOAT_EQ(got.zoom, c.want.zoom) << c.name;
+  }
+}
+
+TEST(GizmoView, PanByAddsTheDeltaBeforeClamping) {
+  struct Case {
+    float zoom, pan_x, pan_y, dx, dy;
+    ViewState want;
+  } cases[] = {
+      {2, 0, 0, 100, -40, {100, -40, 2}},
+      {2, 400, -250, 100, -40, {480, -270, 2}},
+      {2, 480, 0, -1000, 0, {-480, 0, 2}},
+      {1, 0, 0, 100, 100, {0, 0, 1}},  // nothing overhangs at zoom 1
+      {20, 0, 0, 10000, 0, {3360, 0, 8}},
+  };
+  for (const auto& c : cases) {
+    const ViewState got = pan_by(1920, 1080, {960, 540, c.zoom, c.pan_x, c.pan_y}, c.dx, c.dy);
+    EXPECT_EQ(got, c.want) << c.zoom << " " << c.pan_x << "+" << c.dx;
+  }
+}
+
+TEST(GizmoView, ZoomAtPointKeepsThePointUnderThePointer) {
+  const Viewport view{960, 540, 2, 100, -50};
+  // At the view's centre the pan scales by the ratio.
+  EXPECT_EQ(zoom_at_point(1920, 1080, view, {480, 270}, 4), (ViewState{200, -100, 4}));
+  // Off centre: the canvas point under (700, 100) stays there.
+  const ViewState z = zoom_at_point(1920, 1080, view, {700, 100}, 3);
+  const auto before = map_viewport(1920, 1080, view);
+  const auto after = map_viewport(1920, 1080, {960, 540, z.zoom, z.pan_x, z.pan_y});
+  ASSERT_TRUE(before && after);
+  const Point under = before->to_canvas({700, 100});
+  const Point back = after->to_view(under);
+  EXPECT_NEAR(back.x, 700, 1e-3);
+  EXPECT_NEAR(back.y, 100, 1e-3);
+  // The new zoom is limited, and the pan clamped with the limited zoom.
+  EXPECT_EQ(zoom_at_point(1920, 1080, view, {480, 270}, 50), (ViewState{400, -200, 8}));
+  EXPECT_EQ(zoom_at_point(1920, 1080, view, {0, 0}, 0.5f), (ViewState{0, 0, 0.5f}));
+  // A current zoom of 0 keeps the pan, clamped for the new zoom.
+  EXPECT_EQ(zoom_at_point(1920, 1080, {960, 540, 0, 1000, 100}, {10, 10}, 2), (ViewState{480, 100, 2}));
+  EXPECT_EQ(zoom_at_point(1920, 1080, view, {480, 270}, std::numeric_limits<float>::quiet_NaN()),
+            (ViewState{0, 0, 1}));
+}
+
+TEST(GizmoNudge, MovesThePositionByCanvasPixels) {
+  auto tl = fixture();
+  tl.tracks[0].clips[0].transform.rotation = 30;
+  tl.tracks[0].clips[0].transform.scale = 1.5f;
+  auto r = nudge_transform(tl, "r", 10, 10, -1);
+  ASSERT_TRUE(r.valid);
+  EXPECT_TRUE(r.changed);
+  EXPECT_FLOAT_EQ(r.position_x, 10.0f / 1000.0f);
+  EXPECT_FLOAT_EQ(r.position_y, -1.0f / 500.0f);
+  EXPECT_FLOAT_EQ(r.rotation, 30);
+  EXPECT_FLOAT_EQ(r.scale, 1.5f);
+  EXPECT_FLOAT_EQ(r.anchor_x, 0.5f);
+  EXPECT_FLOAT_EQ(r.opacity, 1);
+  EXPECT_FALSE(r.snapped_x || r.snapped_y);
+  EXPECT_EQ(r.guide_x, 0);
+  // A nudge by nothing is the clip's own transform, not moved.
+  r = nudge_transform(tl, "r", 10, 0, 0);
+  EXPECT_TRUE(r.valid);
+  EXPECT_FALSE(r.changed);
+  EXPECT_FLOAT_EQ(r.position_x, 0);
+  // The clip need not be on screen at the tick; a missing or ineligible clip is not valid.
+  EXPECT_TRUE(nudge_transform(tl, "r", 500, 1, 0).valid);
+  EXPECT_EQ(nudge_transform(tl, "zz", 10, 1, 0), GizmoResult{});
+  EXPECT_EQ(nudge_transform(fixture("particles"), "r", 10, 1, 0), GizmoResult{});
+  // A fractional canvas size counts in whole pixels.
+  tl.canvas_width = 999.6f;
+  EXPECT_FLOAT_EQ(nudge_transform(tl, "r", 10, 10, 0).position_x, 10.0f / 1000.0f);
+}

@@ -1,8 +1,9 @@
 #pragma once
-// Geometry of the preview's transform gizmo (`TransformGizmo` pure callbacks
+// Geometry of the preview's viewport and transform gizmo (`TransformGizmo`
+// pure callbacks `clamp_pan`, `pan_by`, `zoom_at_point`, `nudge_transform`,
 // `gizmo_handles`, `gizmo_contains`, `gizmo_bounds`, `gizmo_move`,
-// `gizmo_scale`, `gizmo_rotate`, `gizmo_anchor`, and what the handlers of
-// `nudge_transform` and `ClipInspector.clip_placement` share). Pure; any thread.
+// `gizmo_scale`, `gizmo_rotate`, `gizmo_anchor`, and what the handler of
+// `ClipInspector.clip_placement` shares). Pure; any thread.
 //
 // The viewport maps the canvas into the preview area: the canvas is fitted into
 // the view, multiplied by the zoom and centred, then moved by the pan. A canvas
@@ -40,6 +41,27 @@ struct Mapping {
 };
 // Nothing when the viewport gives no positive scale.
 std::optional<Mapping> map_viewport(float canvas_width, float canvas_height, const Viewport& viewport);
+
+// The view the preview shows after a pan or zoom (`ViewportState`).
+struct ViewState {
+  float pan_x = 0.0f, pan_y = 0.0f;
+  float zoom = 1.0f;
+  bool operator==(const ViewState&) const = default;
+};
+
+// The limits every change of the preview's view goes through. The zoom is
+// kept within 0.1 .. 8 (not finite: 1); on each axis the pan may push the
+// zoomed canvas at most half its overhang out of the view, so a canvas smaller
+// than the view stays centred. The content size is the canvas size as the UI
+// has it; any size of 0 or less gives a fit of 1.
+ViewState clamp_pan(float content_width, float content_height, const Viewport& viewport);
+// The pan moved by (dx, dy), then clamped.
+ViewState pan_by(float content_width, float content_height, const Viewport& viewport, float dx, float dy);
+// Zooms to `new_zoom` (limited) keeping the canvas point under `point` where
+// it is, then clamps the pan for the new zoom. A current zoom of 0 or less
+// leaves the pan as it was before clamping.
+ViewState zoom_at_point(float content_width, float content_height, const Viewport& viewport, Point point,
+                        float new_zoom);
 
 // `GizmoTransform`: the transform a drag proposes. All zero when not valid.
 struct GizmoResult {
@@ -106,6 +128,12 @@ GizmoResult move_anchor(const TimelineRecord& timeline, const std::string& clip_
                         Point current, const Viewport& viewport);
 GizmoResult gizmo_rotate(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick, Point press,
                          Point current, const Viewport& viewport, float snap_tolerance_degrees);
+
+// The clip's transform with its position moved by (dx, dy) canvas pixels; the
+// clip need not be on screen at `tick`. Not valid when there is no such
+// eligible clip; `changed` when either delta is not 0.
+GizmoResult nudge_transform(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick, float dx,
+                            float dy);
 
 // θ − round(θ / 360) × 360, with −180 read as 180.
 float normalise_degrees(float degrees);

@@ -31,8 +31,9 @@ namespace vantrel_ui {
 class UiGlobals;
 class MainWindow;
 
-// What every global shares: the weak link back to its UiGlobals.
-class GlobalBase : public QObject {
+// What every global shares: the weak link back to its UiGlobals, and the list
+// of its callback slots.
+class GlobalBase : public QObject, public CallbackOwner {
   Q_OBJECT
  public:
   explicit GlobalBase(UiGlobals* globals);

@@ -103,9 +103,9 @@ class EffectsState : public GlobalBase {
   // Commands about one effect carry its index and its id as the UI saw them,
   // so the program can refuse a command whose effect has moved or gone. A
   // negative index is refused here.
-  ::vantrel_ui::Callback<void(const QString&, int, const QString&)> remove_effect_handler;
-  ::vantrel_ui::Callback<void(const QString&, int, const QString&, const QString&, double)>
-      set_effect_param_handler;
+  ::vantrel_ui::Callback<void(const QString&, int, const QString&)> remove_effect_handler{*this, "remove_effect"};
+  ::vantrel_ui::Callback<void(const QString&, int, const QString&, const QString&, double)> set_effect_param_handler{
+      *this, "set_effect_param"};
   Q_INVOKABLE void remove_effect(const QString& clip_id, int index, const QString& effect_id);
   Q_INVOKABLE void set_effect_param(const QString& clip_id, int index, const QString& effect_id,
                                     const QString& param_id, double value);

@@ -128,7 +128,10 @@ struct WorkerFactories {
 };
 void make_workers(WorkerFactories& factories);
 
-// Gives every UI callback its handler.
+// The window's controls and its close rule, installed as soon as the window
+// exists (the close rule looks the editor up when the user closes).
+void install_window_controls(Shell& shell);
+// Gives every other UI callback its handler.
 void install_handlers(Shell& shell);
 // The shell's own handlers: window controls and close, project actions,
 // save, import, relink, export browse and reveal, settings reveals.

@@ -105,7 +105,7 @@ TestCase {
         ]
     }
     function test_split_needs_the_playhead_strictly_inside_the_clip(data) {
-        Probe.clip_lookup = { found: true, track_kind: 0, clip: { id: "4", start: 10, duration: 20 } }
+        Probe.apply_project({ timeline: { tracks: [{ id: "1", kind: 0, clips: [{ id: "4", start: 10, duration: 20 }] }] } })
         TimelineState.selected_clip = "4"
         TimelineState.playhead = data.at
         EditorActions.split_at_playhead()

@@ -103,20 +103,22 @@ TestCase {
 
     function test_arrows_nudge_the_selected_clip() {
         Probe.end_tick = 300
+        // A 1000 x 500 canvas: a pixel is 0.001 of its width, 0.002 of its height.
+        Probe.apply_project({ timeline: { canvas_width: 1000, canvas_height: 500, tracks: [
+            { id: "v", kind: 0, clips: [{ id: "8", kind: "rect", start: 0, duration: 50,
+                                          content_width: 100, content_height: 100, position_x: 0.1,
+                                          position_y: 0, anchor_x: 0.5, anchor_y: 0.5, scale: 2,
+                                          rotation: 30, opacity: 0.5 }] },
+            { id: "a", kind: 1, clips: [{ id: "9", media_id: "m", start: 0, duration: 50 }] } ] } })
         TimelineState.selected_clip = "8"
         TimelineState.playhead = 12
-        Probe.nudge_valid = true
         keyClick(Qt.Key_Right, Qt.ShiftModifier)
-        compare(Probe.last("nudge_transform"), ["8", 12, 10, 0])
-        const t = Probe.last("set_transform")
-        compare(t[0], "8")
-        compare(t[1], 110)
-        compare(t[8], 12)
+        compare(Probe.last("set_transform"), ["8", 0.11, 0, 0.5, 0.5, 2, 30, 0.5, 12])
         compare(TimelineState.playhead, 12)  // the playhead did not step
         keyClick(Qt.Key_Up)
-        compare(Probe.last("nudge_transform"), ["8", 12, 0, -1])
-        // A clip that cannot be moved lets Left step the playhead.
-        Probe.nudge_valid = false
+        compare(Probe.last("set_transform"), ["8", 0.1, -0.002, 0.5, 0.5, 2, 30, 0.5, 12])
+        // A clip that cannot be moved on the canvas lets Left step the playhead.
+        TimelineState.selected_clip = "9"
         keyClick(Qt.Key_Left)
         compare(TimelineState.playhead, 11)
         compare(Probe.count("set_transform"), 2)

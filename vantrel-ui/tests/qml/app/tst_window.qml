@@ -227,20 +227,22 @@ TestCase {
 
     function test_inspector_shows_exactly_one_pane_data() {
         return [
-            { tag: "no selection", clip: "", lookup: { found: false, track_kind: 0 }, pane: "ProjectInfoPane" },
-            { tag: "gone", clip: "7", lookup: { found: false, track_kind: 0 }, pane: "ClipNotFoundPane" },
-            { tag: "text", clip: "7", lookup: { found: true, track_kind: 2, clip: {} }, pane: "TextInspectorHost" },
-            { tag: "audio", clip: "7", lookup: { found: true, track_kind: 1, clip: {} }, pane: "AudioInspectorHost" },
-            { tag: "video", clip: "7", lookup: { found: true, track_kind: 0, clip: {} }, pane: "VideoInspectorHost" },
-            { tag: "sticker", clip: "7", lookup: { found: true, track_kind: 3, clip: {} }, pane: "VideoInspectorHost" },
+            { tag: "no selection", clip: "", kind: -1, pane: "ProjectInfoPane" },
+            { tag: "gone", clip: "7", kind: -1, pane: "ClipNotFoundPane" },
+            { tag: "text", clip: "7", kind: 2, pane: "TextInspectorHost" },
+            { tag: "audio", clip: "7", kind: 1, pane: "AudioInspectorHost" },
+            { tag: "video", clip: "7", kind: 0, pane: "VideoInspectorHost" },
+            { tag: "sticker", clip: "7", kind: 3, pane: "VideoInspectorHost" },
         ]
     }
     function test_inspector_shows_exactly_one_pane(data) {
-        Probe.clip_lookup = data.lookup
         Probe.selection = { clip_id: data.clip, track_id: "", clip_ids: data.clip ? [data.clip] : [] }
         AppState.show_home = false
         TimelineState.selected_clip = data.clip
         TimelineState.selected_clips = data.clip ? [data.clip] : []
+        // Clip 7 on a track of the row's kind; none when the kind is -1.
+        Probe.apply_project(data.kind < 0 ? {} : { timeline: { tracks: [{ id: "t", kind: data.kind,
+                                                                          clips: [{ id: "7" }] }] } })
         Probe.advance_revision()  // a snapshot re-evaluates the lookup
         wait(0)
         for (const p of ["ProjectInfoPane", "ClipNotFoundPane", "TextInspectorHost",

@@ -20,13 +20,6 @@ TestCase {
         PreviewPanel { width: 820; height: 714 }
     }
 
-    // A 200 x 100 box with its anchor in the middle and the rotation handle
-    // 26 px under the bottom edge.
-    readonly property var box: ({
-        valid: true, corner_x0: 100, corner_y0: 100, corner_x1: 300, corner_y1: 100,
-        corner_x2: 300, corner_y2: 200, corner_x3: 100, corner_y3: 200,
-        anchor_x: 200, anchor_y: 150, handle_x: 200, handle_y: 226 })
-
     function init() {
         Probe.fresh_globals()
         Theme.theme = 0
@@ -51,12 +44,45 @@ TestCase {
         for (const k in fields) r[k] = fields[k]
         return r
     }
+    // An 800 x 600 canvas fills the 800 x 600 viewport at a scale of 1, so
+    // canvas and view pixels agree. c1 is a 200 x 100 rectangle on t1 from
+    // (100, 100) to (300, 200), anchored in its middle (200, 150), its
+    // rotation handle 26 px under its bottom edge at (200, 226). c2 is a
+    // 100 x 100 rectangle on t2 from (450, 400) to (550, 500), linked to the
+    // sound clip a2.
+    function rect_clip(id, left, top, w, h, fields) {
+        const r = { id: id, kind: "rect", start: 0, duration: 100, content_width: w, content_height: h,
+                    position_x: (left + w / 2 - 400) / 800, position_y: (top + h / 2 - 300) / 600,
+                    anchor_x: 0.5, anchor_y: 0.5, scale: 1, rotation: 0, opacity: 1 }
+        for (const k in fields) r[k] = fields[k]
+        return r
+    }
+    function stage_project(c1_fields, canvas_w, canvas_h) {
+        return { timeline: {
+            canvas_width: canvas_w === undefined ? 800 : canvas_w,
+            canvas_height: canvas_h === undefined ? 600 : canvas_h,
+            tracks: [
+                { id: "t1", kind: 0, clips: [rect_clip("c1", 100, 100, 200, 100, c1_fields)] },
+                { id: "t2", kind: 0, clips: [rect_clip("c2", 450, 400, 100, 100, { link_id: "g" })] },
+                { id: "t3", kind: 1, clips: [{ id: "a2", link_id: "g", media_id: "m1", start: 0,
+                                               duration: 100 }] },
+            ] } }
+    }
+    function make_stage(c1_fields, canvas_w, canvas_h) {
+        Probe.apply_project(stage_project(c1_fields, canvas_w, canvas_h))
+        const panel = createTemporaryObject(panel_component, test)
+        verify(panel)
+        return panel
+    }
     function select_box(panel) {
-        Probe.answers = { gizmo_bounds: test.box }
         TimelineState.selected_clip = "c1"
         TimelineState.selected_track = "t1"
         TimelineState.selected_clips = ["c1"]
         tryCompare(panel.gizmo, "valid", true)
+    }
+    function box_of(panel) {
+        const g = panel.gizmo
+        return [g.corner_x0, g.corner_y0, g.corner_x2, g.corner_y2]
     }
 
     // --- fit and frame placement -------------------------------------------
@@ -131,11 +157,11 @@ TestCase {
         const panel = make_panel()
         const area = part(panel, "preview_canvas_area")
         mouseWheel(area, 400, 300, 0, 100, Qt.NoButton, Qt.ControlModifier)
-        fuzzyCompare(PreviewState.zoom, Math.pow(1.0015, 100), 1e-9)
+        fuzzyCompare(PreviewState.zoom, Math.pow(1.0015, 100), 1e-6)
         // The canvas centre was under the pointer, so it stays centred.
-        fuzzyCompare(PreviewState.pan_x, 0, 1e-9)
+        fuzzyCompare(PreviewState.pan_x, 0, 1e-6)
         mouseWheel(area, 400, 300, 0, -100, Qt.NoButton, Qt.ControlModifier)
-        fuzzyCompare(PreviewState.zoom, 1, 1e-9)
+        fuzzyCompare(PreviewState.zoom, 1, 1e-6)
         for (let i = 0; i < 30; ++i)
             mouseWheel(area, 100, 100, 0, 400, Qt.NoButton, Qt.ControlModifier)
         compare(PreviewState.zoom, 8)
@@ -200,38 +226,44 @@ TestCase {
         const panel = make_panel()
         PreviewState.zoom = 2
         panel.pinch_started()
-        panel.pinch_updated(400, 300, 1.5)
-        fuzzyCompare(PreviewState.zoom, 3, 1e-9)
-        panel.pinch_updated(400, 300, 10)
+        panel.pinch_updated(600, 300, 1.5)
+        fuzzyCompare(PreviewState.zoom, 3, 1e-6)
+        // The canvas point under the gesture's centre, 200 px right of the
+        // view's centre, stays there.
+        fuzzyCompare(PreviewState.pan_x, 200 - 1.5 * 200, 1e-3)
+        compare(PreviewState.pan_y, 0)
+        panel.pinch_updated(600, 300, 10)
         compare(PreviewState.zoom, 8)
-        const call = Probe.last("zoom_at_point")
-        compare(call[7], 400)
-        compare(call[8], 300)
-        compare(call[9], 20)
+        fuzzyCompare(PreviewState.pan_x, 200 - 8 / 3 * (200 + 100), 1e-3)
     }
 
     // --- transform box -----------------------------------------------------
 
-    function test_gizmo_asks_for_the_selected_clip_with_the_live_override() {
-        const panel = make_panel()
+    function test_gizmo_frames_the_selected_clip_and_follows_a_live_override() {
+        const panel = make_stage()
         compare(panel.gizmo.valid, false)
         verify(!part(panel, "preview_gizmo").visible)
         select_box(panel)
         verify(part(panel, "preview_gizmo").visible)
-        let call = Probe.last("gizmo_bounds")
-        compare(call[0], "c1")
-        compare(call[2], 800)
-        compare(call[3], 600)
-        compare(call[7], false)
-        // An override of another clip, or an invalid one, is not used.
-        PreviewState.transform_override = make_transform({})
+        compare(box_of(panel), [100, 100, 300, 200])
+        compare([panel.gizmo.anchor_x, panel.gizmo.anchor_y], [200, 150])
+        compare([panel.gizmo.handle_x, panel.gizmo.handle_y], [200, 226])
+        // An override of another clip, or an invalid one, is not used; the
+        // selected clip's draws the box twice as large about its anchor.
+        PreviewState.transform_override = make_transform({ position_x: -0.25, position_y: -0.25, scale: 2 })
         PreviewState.transform_override_clip = "c9"
         PreviewState.transform_override_active = true
-        compare(Probe.last("gizmo_bounds")[7], false)
+        compare(box_of(panel), [100, 100, 300, 200])
         PreviewState.transform_override_clip = "c1"
-        compare(Probe.last("gizmo_bounds")[7], true)
-        PreviewState.transform_override = make_transform({ valid: false })
-        compare(Probe.last("gizmo_bounds")[7], false)
+        compare(box_of(panel), [0, 50, 400, 250])
+        PreviewState.transform_override = make_transform({ valid: false, scale: 2 })
+        compare(box_of(panel), [100, 100, 300, 200])
+        // A zoomed and panned view moves the box with the canvas.
+        PreviewState.zoom = 2
+        PreviewState.pan_x = 30
+        compare(box_of(panel), [-170, -100, 230, 100])
+        PreviewState.zoom = 1
+        PreviewState.pan_x = 0
         // Corner handles and rings sit on their points, at a fixed size.
         const corner = part(panel, "gizmo_corner_2")
         compare(corner.x, 295)
@@ -241,21 +273,24 @@ TestCase {
         compare(ring.x, 194)
         compare(ring.y, 220)
         compare(ring.width, 12)
+        // A clip not on screen at the playhead has no box.
+        TimelineState.playhead = 100
+        compare(panel.gizmo.valid, false)
     }
 
     function test_no_canvas_size_never_reaches_the_gizmo() {
-        const panel = make_panel(0, 0)
-        Probe.answers = { gizmo_bounds: test.box, gizmo_handles: { clip_id: "c2", track_id: "t" } }
+        const panel = make_stage({}, 0, 0)
         TimelineState.selected_clip = "c1"
         compare(panel.gizmo.valid, false)
-        compare(Probe.count("gizmo_bounds"), 0)
         const area = part(panel, "preview_canvas_area")
-        mousePress(area, 150, 150)
-        mouseMove(area, 170, 150, -1, Qt.LeftButton)
-        mouseRelease(area, 170, 150)
-        compare(Probe.count("gizmo_handles"), 0)
-        compare(Probe.count("clamp_pan"), 0)
+        mousePress(area, 500, 450)
+        mouseMove(area, 520, 450, -1, Qt.LeftButton)
+        mouseRelease(area, 520, 450)
+        compare(TimelineState.selected_clip, "c1")
         compare(panel.drag_mode, 0)
+        mouseWheel(area, 400, 300, 0, 100, Qt.NoButton, Qt.ControlModifier)
+        compare(PreviewState.zoom, 1)
+        compare(Probe.count("preview_transform"), 0)
     }
 
     function test_hit_handle_data() {
@@ -271,49 +306,45 @@ TestCase {
         ]
     }
     function test_hit_handle(data) {
-        const panel = make_panel()
+        const panel = make_stage()
         select_box(panel)
         compare(panel.hit_handle(data.x, data.y), data.handle)
     }
 
-    function test_rotation_and_anchor_win_over_a_near_corner() {
-        const panel = make_panel()
-        const near = Object.assign({}, test.box)
-        near.handle_x = 104
-        near.handle_y = 104
-        Probe.answers = { gizmo_bounds: near }
-        TimelineState.selected_clip = "c1"
-        compare(panel.hit_handle(101, 101), 5)
-        near.handle_y = 400
-        near.anchor_x = 295
-        near.anchor_y = 195
-        Probe.answers = { gizmo_bounds: near }
-        PreviewState.zoom = 1.0001 // asks again
-        compare(panel.hit_handle(298, 198), 6)
+    function test_rotation_and_anchor_win_over_a_near_point_data() {
+        return [
+            // The anchor on the top-left corner, at (100, 150).
+            { tag: "anchor over a corner", fields: { anchor_x: 0, anchor_y: 0, position_x: -0.375 },
+              x: 101, y: 151, handle: 6 },
+            // The anchor 26 px under the bottom edge, where the handle is.
+            { tag: "rotation over the anchor", fields: { anchor_y: 1.26 }, x: 200, y: 151, handle: 5 },
+        ]
+    }
+    function test_rotation_and_anchor_win_over_a_near_point(data) {
+        const panel = make_stage(data.fields)
+        select_box(panel)
+        compare(panel.hit_handle(data.x, data.y), data.handle)
     }
 
     function test_corner_drag_previews_then_commits_one_edit() {
-        const panel = make_panel()
+        const panel = make_stage({ opacity: 0.75 })
         select_box(panel)
         TimelineState.playhead = 12
         const area = part(panel, "preview_canvas_area")
-        Probe.answers = { gizmo_bounds: test.box,
-                          gizmo_scale: make_transform({ position_x: 0.1, position_y: -0.2, anchor_x: 0.4,
-                                                   anchor_y: 0.6, scale: 1.5, rotation: 10,
-                                                   opacity: 0.75 }) }
         mousePress(area, 300, 200)
         compare(panel.drag_mode, 2)
         compare(panel.drag_handle, 3)
         compare(area.cursorShape, Qt.SizeFDiagCursor)
-        mouseMove(area, 340, 230, -1, Qt.LeftButton)
-        compare(Probe.last("gizmo_scale"), ["c1", 12, 300, 200, 340, 230, 800, 600, 1, 0, 0])
-        compare(Probe.last("preview_transform"), ["c1", 0.1, -0.2, 0.4, 0.6, 1.5, 10, 0.75, 12])
+        // Twice as far from the anchor: twice the scale.
+        mouseMove(area, 400, 250, -1, Qt.LeftButton)
+        compare(Probe.last("preview_transform"), ["c1", -0.25, -0.25, 0.5, 0.5, 2, 0, 0.75, 12])
         verify(PreviewState.transform_override_active)
         compare(PreviewState.transform_override_clip, "c1")
-        compare(PreviewState.transform_override.scale, 1.5)
-        mouseRelease(area, 340, 230)
+        compare(PreviewState.transform_override.scale, 2)
+        compare(box_of(panel), [0, 50, 400, 250])
+        mouseRelease(area, 400, 250)
         compare(Probe.count("set_transform"), 1)
-        compare(Probe.last("set_transform"), ["c1", 0.1, -0.2, 0.4, 0.6, 1.5, 10, 0.75, 12])
+        compare(Probe.last("set_transform"), ["c1", -0.25, -0.25, 0.5, 0.5, 2, 0, 0.75, 12])
         compare(Probe.count("clear_transform_preview"), 0)
         // The committed values stay shown until the edited project comes back.
         verify(PreviewState.transform_override_active)
@@ -323,10 +354,9 @@ TestCase {
     }
 
     function test_a_refused_commit_releases_the_override() {
-        const panel = make_panel()
+        const panel = make_stage()
         select_box(panel)
         const area = part(panel, "preview_canvas_area")
-        Probe.answers = { gizmo_bounds: test.box, gizmo_scale: make_transform({ scale: 2 }) }
         mousePress(area, 100, 100)
         mouseMove(area, 60, 60, -1, Qt.LeftButton)
         mouseRelease(area, 60, 60)
@@ -338,10 +368,9 @@ TestCase {
     }
 
     function test_closing_the_panel_mid_drag_releases_the_override() {
-        const panel = make_panel()
+        const panel = make_stage()
         select_box(panel)
         const area = part(panel, "preview_canvas_area")
-        Probe.answers = { gizmo_bounds: test.box, gizmo_scale: make_transform({ scale: 2 }) }
         mousePress(area, 100, 100)
         mouseMove(area, 60, 60, -1, Qt.LeftButton)
         verify(PreviewState.transform_override_active)
@@ -354,52 +383,45 @@ TestCase {
 
     function test_drag_endings_without_an_edit_data() {
         return [
-            { tag: "press and release", moves: 0, answer: { changed: true }, cancel: false,
-              clears: 0 },
-            { tag: "back where it began", moves: 2, answer: { changed: false }, cancel: false,
+            { tag: "press and release", moves: [], cancel: false, gone: false, clears: 0 },
+            { tag: "back where it began", moves: [[210, 150], [200, 150]], cancel: false, gone: false,
               clears: 1 },
-            { tag: "cancelled", moves: 2, answer: { changed: true }, cancel: true, clears: 1 },
-            { tag: "never valid", moves: 2, answer: { valid: false }, cancel: false, clears: 0 },
+            { tag: "cancelled", moves: [[210, 150], [211, 150]], cancel: true, gone: false, clears: 1 },
+            { tag: "the clip is gone", moves: [[210, 150], [211, 150]], cancel: false, gone: true,
+              clears: 0 },
         ]
     }
     function test_drag_endings_without_an_edit(data) {
-        const panel = make_panel()
+        const panel = make_stage()
         select_box(panel)
         const area = part(panel, "preview_canvas_area")
-        Probe.answers = { gizmo_bounds: test.box, gizmo_anchor: make_transform(data.answer) }
         mousePress(area, 200, 150)
         compare(panel.drag_mode, 4)
-        for (let i = 0; i < data.moves; ++i) mouseMove(area, 210 + i, 150, -1, Qt.LeftButton)
+        if (data.gone) Probe.apply_project({ timeline: { canvas_width: 800, canvas_height: 600 } })
+        for (const m of data.moves) mouseMove(area, m[0], m[1], -1, Qt.LeftButton)
+        const last = data.moves.length ? data.moves[data.moves.length - 1] : [200, 150]
         if (data.cancel) panel.commit_transform(false)
-        else mouseRelease(area, 211, 150)
+        else mouseRelease(area, last[0], last[1])
         compare(Probe.count("set_transform"), 0)
         compare(Probe.count("clear_transform_preview"), data.clears)
         verify(!PreviewState.transform_override_active)
         verify(!PreviewState.transform_commit_pending)
         compare(panel.drag_mode, 0)
-        if (data.cancel) mouseRelease(area, 211, 150)
+        if (data.cancel) mouseRelease(area, last[0], last[1])
     }
 
     function test_press_on_an_unselected_clip_selects_and_moves_it() {
-        const panel = make_panel()
+        const panel = make_stage()
         TimelineState.linkage_enabled = true
-        Probe.answers = {
-            gizmo_handles: { clip_id: "c2", track_id: "t2" },
-            update_row: { clip_id: "c2", track_id: "t2", clip_ids: ["c2", "a2"] },
-            gizmo_bounds: test.box,
-            gizmo_move: make_transform({ snapped_x: true, guide_x: 400, guide_y: 300, position_x: 0.25 }),
-        }
         const area = part(panel, "preview_canvas_area")
-        mousePress(area, 500, 400)
-        compare(Probe.last("update_row"), ["t2", "c2", true])
+        mousePress(area, 500, 450)
         compare(TimelineState.selected_clip, "c2")
         compare(TimelineState.selected_track, "t2")
         compare(TimelineState.selected_clips, ["c2", "a2"])
         compare(panel.drag_mode, 1)
-        mouseMove(area, 520, 400, -1, Qt.LeftButton)
-        const call = Probe.last("gizmo_move")
-        compare(call[0], "c2")
-        compare(call[11], 6)
+        // 3 px right of the canvas centre line: the move snaps onto it.
+        mouseMove(area, 403, 470, -1, Qt.LeftButton)
+        compare(Probe.last("preview_transform").slice(0, 3), ["c2", 0, 0.25 + 20 / 600])
         // Snapped on x only: the vertical guide through the canvas centre.
         const vertical = part(panel, "preview_guide_vertical")
         verify(vertical.visible)
@@ -407,57 +429,69 @@ TestCase {
         compare(vertical.height, 600)
         verify(!part(panel, "preview_guide_horizontal").visible)
         verify(!part(panel, "preview_rotation_readout").visible)
-        mouseRelease(area, 520, 400)
+        mouseRelease(area, 403, 470)
         verify(!vertical.visible)
-        compare(Probe.last("set_transform")[0], "c2")
+        compare(Probe.last("set_transform").slice(0, 3), ["c2", 0, 0.25 + 20 / 600])
     }
 
     function test_press_off_every_clip_data() {
+        // At zoom 0.5 the canvas spans (200, 150) to (600, 450) of the view,
+        // and c1, moved half a canvas left, reaches out of it: its box spans
+        // (150, 200) to (250, 250).
         return [
-            { tag: "nothing selected", selected: "", contains: true, mode: 0, cleared: true },
-            { tag: "inside the selected box", selected: "c1", contains: true, mode: 1,
+            { tag: "nothing selected", selected: "", x: 700, y: 50, mode: 0, cleared: true },
+            { tag: "inside the selected box, off the canvas", selected: "c1", x: 175, y: 225, mode: 1,
               cleared: false },
-            { tag: "outside the selected box", selected: "c1", contains: false, mode: 0,
-              cleared: true },
+            { tag: "outside the selected box", selected: "c1", x: 700, y: 50, mode: 0, cleared: true },
         ]
     }
     function test_press_off_every_clip(data) {
-        const panel = make_panel()
-        Probe.answers = { gizmo_contains: data.contains }
+        const panel = make_stage({ position_x: -0.5 })
+        PreviewState.zoom = 0.5
         TimelineState.selected_clip = data.selected
         TimelineState.selected_clips = data.selected === "" ? [] : [data.selected]
         const area = part(panel, "preview_canvas_area")
-        mousePress(area, 600, 500)
+        mousePress(area, data.x, data.y)
         compare(panel.drag_mode, data.mode)
         compare(TimelineState.selected_clip, data.cleared ? "" : data.selected)
         if (data.mode === 1) compare(panel.drag_clip_id, data.selected)
-        mouseRelease(area, 600, 500)
+        mouseRelease(area, data.x, data.y)
     }
 
     function test_rotation_readout_data() {
+        // The pointer lands on whole pixels, so the angle is what it sweeps
+        // from there; within 3 degrees of a quarter turn it snaps.
         return [
-            { tag: "44.5", rotation: 44.5, text: "45\u00B0" },
-            { tag: "-90.2", rotation: -90.2, text: "-90\u00B0" },
-            { tag: "-0.5", rotation: -0.5, text: "-1\u00B0" },
-            { tag: "180", rotation: 180, text: "180\u00B0" },
+            { tag: "44 degrees", degrees: 44.2, text: "44\u00B0", snapped: false },
+            { tag: "-31 degrees", degrees: -30.6, text: "-31\u00B0", snapped: false },
+            { tag: "92 snaps to 90", degrees: 92, text: "90\u00B0", snapped: true },
+            { tag: "half a turn", degrees: 180, text: "180\u00B0", snapped: true },
         ]
     }
     function test_rotation_readout(data) {
-        const panel = make_panel()
+        const panel = make_stage()
         select_box(panel)
-        Probe.answers = { gizmo_bounds: test.box, gizmo_rotate: make_transform({ rotation: data.rotation }) }
         const area = part(panel, "preview_canvas_area")
+        // From the handle, 76 px under the anchor, around the anchor.
         mousePress(area, 200, 226)
         compare(panel.drag_mode, 3)
         const readout = part(panel, "preview_rotation_readout")
         verify(!readout.visible)
-        mouseMove(area, 180, 230, -1, Qt.LeftButton)
-        compare(Probe.last("gizmo_rotate")[11], 3)
+        const a = (90 + data.degrees) * Math.PI / 180
+        const x = Math.round(200 + 76 * Math.cos(a))
+        const y = Math.round(150 + 76 * Math.sin(a))
+        mouseMove(area, x, y, -1, Qt.LeftButton)
+        const swept = Math.atan2(y - 150, x - 200) * 180 / Math.PI - 90
+        let rotation = data.snapped ? Math.round(swept / 90) * 90 : swept
+        if (rotation <= -180) rotation += 360
+        fuzzyCompare(PreviewState.transform_override.rotation, rotation, 0.01)
         verify(readout.visible)
         compare(part(panel, "preview_rotation_text").text, data.text)
-        compare(readout.x + readout.width / 2, 200)
-        compare(readout.y, 238)
-        mouseRelease(area, 180, 230)
+        // The read-out hangs under the handle, which turns with the clip.
+        const r = rotation * Math.PI / 180
+        fuzzyCompare(readout.x + readout.width / 2, 200 - 76 * Math.sin(r), 0.5)
+        fuzzyCompare(readout.y, 150 + 76 * Math.cos(r) + 12, 0.5)
+        mouseRelease(area, x, y)
         verify(!readout.visible)
     }
 
@@ -619,31 +653,30 @@ TestCase {
     // --- the panel as drawn ------------------------------------------------
 
     function test_screenshot_of_frame_gizmo_and_guides() {
-        const panel = make_panel()
-        Probe.publish_frame(1920, 1080, "#ff0000")
+        const panel = make_stage()
+        Probe.publish_frame(800, 600, "#ff0000")
         select_box(panel)
-        Probe.answers = { gizmo_bounds: test.box, gizmo_contains: true,
-                          gizmo_move: make_transform({ snapped_x: true, snapped_y: true,
-                                                  guide_x: 400, guide_y: 300 }) }
         const area = part(panel, "preview_canvas_area")
+        // Dragged by (200, 150): c1's anchor lands on the canvas centre and
+        // snaps on both axes; the box spans (300, 250) to (500, 350).
         mousePress(area, 150, 150)
-        mouseMove(area, 160, 150, -1, Qt.LeftButton)
+        mouseMove(area, 350, 300, -1, Qt.LeftButton)
         waitForRendering(panel)
         const image = grabImage(panel)
         image.save("/tmp/vantrel_preview_panel.png")
-        // Viewport origin in the panel: (10, 50). The frame fills y 75..525.
+        // Viewport origin in the panel: (10, 50).
         const at = (x, y) => image.pixel(10 + x, 50 + y)
         compare(at(600, 450), Qt.color("#ff0000"), "picture")
-        compare(at(600, 20), Qt.color(Theme.palette.surface_alt), "letterbox band")
         compare(image.pixel(5, 25), Qt.color(Theme.palette.border), "header")
-        compare(at(300, 100), Qt.color("#ffffff"), "corner handle 1")
-        compare(at(200, 226), Qt.color("#ff0000"), "inside the rotation ring")
-        const ring = at(205, 226)
+        compare(at(500, 250), Qt.color("#ffffff"), "corner handle 1")
+        // The ring's centre is on the vertical guide: look beside it.
+        compare(at(397, 376), Qt.color("#ff0000"), "inside the rotation ring")
+        const ring = at(395, 376)
         verify(ring.r > 0.9 && ring.g > 0.9 && ring.b > 0.9, "the rotation ring " + ring)
         const guide_v = at(400, 450)
         verify(guide_v.b > 0.9 && guide_v.r < 0.4, "vertical guide " + guide_v)
         const guide_h = at(650, 300)
         verify(guide_h.b > 0.9 && guide_h.r < 0.4, "horizontal guide " + guide_h)
-        mouseRelease(area, 160, 150)
+        mouseRelease(area, 350, 300)
     }
 }

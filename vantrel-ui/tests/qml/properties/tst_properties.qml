@@ -41,6 +41,11 @@ TestCase {
         compare(Probe.last("set_param_keyframe"), ["7", "opacity", 4294967296, 0.5, 0, data.value])
     }
 
+    // The published project holds `clip` on track t1 of `kind`, or no clip.
+    function publish_clip(clip, kind) {
+        Probe.apply_project(clip ? { timeline: { tracks: [{ id: "t1", kind: kind, clips: [clip] }] } } : {})
+    }
+
     // The pane follows the selected clip's track kind, by name.
     function test_pane_for_track_kind_data() {
         return [
@@ -51,7 +56,7 @@ TestCase {
         ]
     }
     function test_pane_for_track_kind(data) {
-        Probe.clip_lookup = { clip: { id: "7" }, track_kind: data.kind, found: true }
+        publish_clip({ id: "7" }, data.kind)
         TimelineState.selected_track = "1"
         TimelineState.selected_clip = "7"
         const panel = createTemporaryQmlObject("import QtQuick; import Vantrel; PropertiesPanel { width: 300; height: 300 }", test)
@@ -101,7 +106,7 @@ TestCase {
         ]
     }
     function test_one_pane_per_selection(data) {
-        Probe.clip_lookup = { clip: { id: data.clip }, track_kind: data.kind, found: data.found }
+        publish_clip(data.found ? { id: data.clip } : null, data.kind)
         TimelineState.selected_track = data.track
         TimelineState.selected_clip = data.clip
         const panel = make_panel()
@@ -128,7 +133,7 @@ TestCase {
         ]
     }
     function test_clip_inspector_tabs(data) {
-        Probe.clip_lookup = { clip: { id: "c1", name: "Intro" }, track_kind: data.kind, found: true }
+        publish_clip({ id: "c1", name: "Intro" }, data.kind)
         TimelineState.selected_track = "t1"
         TimelineState.selected_clip = "c1"
         const panel = make_panel()
@@ -153,24 +158,22 @@ TestCase {
     // holds); a clip of another kind replaces it; a clip that leaves the
     // published project shows the not-found pane until it is back.
     function test_inspector_follows_the_selection() {
-        Probe.clip_lookup = { clip: { id: "c1" }, track_kind: Kinds.Video, found: true }
+        Probe.apply_project({ timeline: { tracks: [{ id: "t1", kind: Kinds.Video, clips: [{ id: "c1" }] },
+                                                   { id: "t2", kind: Kinds.Sticker, clips: [{ id: "c2" }] }] } })
         TimelineState.selected_track = "t1"
         TimelineState.selected_clip = "c1"
         const panel = make_panel()
         const first = pane(panel, "VideoInspectorHost")
         verify(first)
-        Probe.clip_lookup = { clip: { id: "c2" }, track_kind: Kinds.Sticker, found: true }
         TimelineState.selected_clip = "c2"
         compare(pane(panel, "VideoInspectorHost"), first)
         compare(panel.clip.id, "c2")
 
-        Probe.clip_lookup = { clip: {}, track_kind: 0, found: false }
-        Probe.apply_project({})
+        publish_clip(null)
         verify(pane(panel, "ClipNotFoundPane"))
         compare(texts_of(pane(panel, "ClipNotFoundPane"), "clip_not_found_text"), ["Selected clip not found"])
 
-        Probe.clip_lookup = { clip: { id: "c2" }, track_kind: Kinds.Audio, found: true }
-        Probe.apply_project({})
+        publish_clip({ id: "c2" }, Kinds.Audio)
         verify(pane(panel, "AudioInspectorHost"))
         TimelineState.selected_clip = ""
         verify(pane(panel, "ProjectInfoPane"))

@@ -85,7 +85,6 @@ TestCase {
     }
 
     function test_clip_not_found_pane() {
-        Probe.clip_lookup = { clip: {}, track_kind: 0, found: false }
         TimelineState.selected_track = "t1"
         TimelineState.selected_clip = "c9"
         const panel = createTemporaryObject(panel_component, test)
@@ -99,16 +98,15 @@ TestCase {
     }
 
     function test_video_inspector() {
-        InspectorProbe.transform = {
-            anchor_x: 0.5, anchor_y: 0.5, opacity: 1, position_x: 0, position_y: 0, rotation: 0, scale: 1,
-            anchor_keys: {}, opacity_keys: {}, position_keys: {}, rotation_keys: {},
-            scale_keys: { easing: 2, next_tick: -1, prev_tick: 0, has_keyframes: true, at_tick: true } }
-        Probe.apply_project({ timeline: { canvas_width: 1920, canvas_height: 1080 } })
-        Probe.clip_lookup = { track_kind: Kinds.Video, found: true, clip: {
+        // A scale keyframe under the playhead, eased.
+        const clip = {
             id: "c1", kind: "", media_id: "m1", start: 0, duration: 100, crop_x: 0, crop_y: 0, crop_w: 1,
             crop_h: 1, flip_h: true, flip_v: false, speed: 2, reversed: false, speed_text: "2x",
             preserve_pitch: true, has_speed_ramp: false, speed_samples: [], speed_points: [],
-            effects: [{ effect_id: "blur", label: "Blur", params: [{ label: "Radius", param_id: "r", min: 0, max: 10, value: 5 }] }] } }
+            scale_keyframes: [{ tick: 0, value: 1, easing: 2 }],
+            effects: [{ effect_id: "blur", label: "Blur", params: [{ label: "Radius", param_id: "r", min: 0, max: 10, value: 5 }] }] }
+        Probe.apply_project({ timeline: { canvas_width: 1920, canvas_height: 1080,
+                                          tracks: [{ id: "t1", kind: Kinds.Video, clips: [clip] }] } })
         TimelineState.selected_track = "t1"
         TimelineState.selected_clip = "c1"
         const panel = createTemporaryObject(panel_component, test)

@@ -724,7 +724,8 @@ TestCase {
         ]
     }
     function test_scale_and_opacity_conversions(data) {
-        const pane = make_pane(text_clip("c1", {}))
+        // At half opacity, so that a typed 150 % is a change too.
+        const pane = make_pane(placed_text_clip("c1", { opacity: 0.5 }))
         const slider = find(pane, data.slider)
         slider.changed(data.typed)
         compare(Probe.count("preview_transform"), 1)
@@ -734,12 +735,11 @@ TestCase {
         fuzzyCompare(Probe.last("set_transform")[data.index], data.value, 1e-9)
     }
 
-    function sample(extra) {
-        const keys = { easing: 0, next_tick: 0, prev_tick: 0, has_keyframes: false, at_tick: false }
-        const t = { position_x: 0.5, position_y: 0.5, anchor_x: 0.5, anchor_y: 0.5, scale: 1, rotation: 0, opacity: 1,
-                    anchor_keys: keys, opacity_keys: keys, position_keys: keys, rotation_keys: keys, scale_keys: keys }
-        for (const k in extra) t[k] = extra[k]
-        return t
+    // A text clip with transform values of its own.
+    function placed_text_clip(id, fields) {
+        const c = text_clip(id, {})
+        for (const k in fields) c[k] = fields[k]
+        return c
     }
     // The pane shows a live transform only when it is of its own clip.
     function test_live_transform_of_this_clip_only_data() {
@@ -750,8 +750,7 @@ TestCase {
         ]
     }
     function test_live_transform_of_this_clip_only(data) {
-        Probe.answers = { transform_at: sample({ opacity: 0.4 }) }
-        const pane = make_pane(text_clip("c7", {}))
+        const pane = make_pane(placed_text_clip("c7", { opacity: 0.4 }))
         PreviewState.transform_override = { position_x: 0, position_y: 0, anchor_x: 0, anchor_y: 0, scale: 1,
                                              rotation: 0, opacity: 0.9, guide_x: 0, guide_y: 0, changed: true,
                                              snapped_x: false, snapped_y: false, valid: data.valid }
@@ -787,10 +786,9 @@ TestCase {
         ]
     }
     function test_keyframe_button(data) {
-        Probe.answers = { transform_at: sample({ scale: 1.5, scale_keys: { easing: 0, next_tick: 0, prev_tick: 0,
-                                                                           has_keyframes: data.at, at_tick: data.at } }) }
         TimelineState.playhead = 12
-        const pane = make_pane(text_clip("c1", {}))
+        const pane = make_pane(placed_text_clip("c1", data.at ? { scale_keyframes: [{ tick: 12, value: 1.5 }] }
+                                                              : { scale: 1.5 }))
         find(pane, "scale_slider").toggle_keyframe()
         if (data.at) {
             compare(Probe.last("remove_param_keyframe"), ["c1", "scale", 12])
@@ -801,18 +799,18 @@ TestCase {
         }
     }
     // A new anchor keeps the clip in place: the position comes from the
-    // placement the program computes, committed with the anchor.
+    // placement the program computes, committed with the anchor. A text of
+    // no size of its own is laid out on the whole canvas, so moving the
+    // anchor from the middle to 20 % moves the position 30 % of the canvas.
     function test_anchor_keeps_the_clip_in_place() {
-        Probe.answers = { transform_at: sample({}), clip_placement: { x: 0.3, y: 0.6 } }
-        const pane = make_pane(text_clip("c1", {}))
+        const pane = make_pane(placed_text_clip("c1", { position_x: 0.5, position_y: 0.5 }))
         find(pane, "anchor_row").x_committed(20)
         const call = Probe.last("set_transform")
-        compare(call.slice(0, 8), ["c1", 0.3, 0.6, 0.2, 0.5, 1, 0, 1])
+        compare(call.slice(0, 8), ["c1", 0.2, 0.5, 0.2, 0.5, 1, 0, 1])
     }
     // A commit at the value the clip has sends no edit and ends the preview.
     function test_transform_commit_at_the_stored_value_ends_the_preview() {
-        Probe.answers = { transform_at: sample({ opacity: 0.4 }) }
-        const pane = make_pane(text_clip("c1", {}))
+        const pane = make_pane(placed_text_clip("c1", { opacity: 0.4 }))
         const slider = find(pane, "opacity_slider")
         slider.changed(60)
         verify(PreviewState.transform_override_active)

@@ -31,19 +31,6 @@ TestCase {
         for (const k in extra) base[k] = extra[k]
         return base
     }
-    function keys(extra) {
-        const k = { easing: 0, next_tick: -1, prev_tick: -1, has_keyframes: false, at_tick: false }
-        for (const f in extra) k[f] = extra[f]
-        return k
-    }
-    function make_transform(extra) {
-        const t = { anchor_x: 0.5, anchor_y: 0.5, opacity: 1, position_x: 0, position_y: 0, rotation: 0, scale: 1,
-                    anchor_keys: keys({}), opacity_keys: keys({}), position_keys: keys({}),
-                    rotation_keys: keys({}), scale_keys: keys({}) }
-        for (const f in extra) t[f] = extra[f]
-        return t
-    }
-
     Component { id: inspector_component; VideoClipProperties { width: 420; height: 900 } }
     Component { id: transform_component; TransformSection { width: 380 } }
     Component { id: crop_component; CropFlipSection { width: 380 } }
@@ -78,7 +65,8 @@ TestCase {
     }
 
     function test_panel_hosts_the_video_inspector() {
-        Probe.clip_lookup = { clip: clip_record({}), track_kind: Kinds.Video, found: true }
+        Probe.apply_project({ timeline: { canvas_width: 1920, canvas_height: 1080,
+                                          tracks: [{ id: "t1", kind: Kinds.Video, clips: [clip_record({})] }] } })
         TimelineState.selected_track = "t1"
         TimelineState.selected_clip = "c1"
         const panel = createTemporaryQmlObject("import QtQuick; import Vantrel; PropertiesPanel { width: 400; height: 700 }", test)
@@ -106,9 +94,8 @@ TestCase {
         ]
     }
     function test_transform_row_conversion(data) {
-        InspectorProbe.transform = make_transform({ opacity: 0.5 })
         TimelineState.playhead = 120
-        const s = createTemporaryObject(transform_component, test, { clip: clip_record({}) })
+        const s = createTemporaryObject(transform_component, test, { clip: clip_record({ opacity: 0.5 }) })
         findChild(s, "transform_" + data.row).committed(data.v)
         compare(Probe.count("set_transform"), 1)
         const call = Probe.last("set_transform")
@@ -119,7 +106,6 @@ TestCase {
     }
 
     function test_transform_drag_previews_then_commits_once() {
-        InspectorProbe.transform = make_transform({})
         const s = createTemporaryObject(transform_component, test, { clip: clip_record({}) })
         const row = findChild(s, "transform_scale")
         row.edit_began()
@@ -137,7 +123,6 @@ TestCase {
     }
 
     function test_transform_release_at_the_start_sends_no_edit() {
-        InspectorProbe.transform = make_transform({})
         TimelineState.playhead = 30
         const s = createTemporaryObject(transform_component, test, { clip: clip_record({}) })
         const row = findChild(s, "transform_scale")
@@ -151,7 +136,6 @@ TestCase {
     }
 
     function test_transform_unchanged_commit_leaves_another_clips_preview() {
-        InspectorProbe.transform = make_transform({})
         PreviewState.transform_override_clip = "other"
         PreviewState.transform_override_active = true
         const s = createTemporaryObject(transform_component, test, { clip: clip_record({}) })
@@ -160,24 +144,24 @@ TestCase {
         verify(!PreviewState.transform_override_active)
     }
 
+    // The box of a 1920 x 1080 picture at scale 2 is 3840 x 2160; moving its
+    // anchor a quarter of that to the left, turned by 10 degrees, moves the
+    // position the same way, so the picture stays where it is.
     function test_anchor_sends_the_compensating_position() {
-        InspectorProbe.transform = make_transform({ scale: 2, rotation: 10 })
-        InspectorProbe.placement = { x: 0.125, y: -0.25 }
-        const s = createTemporaryObject(transform_component, test, { clip: clip_record({}) })
+        const s = createTemporaryObject(transform_component, test, { clip: clip_record({ scale: 2, rotation: 10 }) })
         findChild(s, "transform_anchor_x").committed(25)
-        const placement = InspectorProbe.last("clip_placement")
-        fuzzyCompare(placement[1], 0.25, 1e-6)
-        compare(placement[3], 2)
-        compare(placement[4], 10)
+        const a = 10 * Math.PI / 180
         const call = Probe.last("set_transform")
-        compare(call.slice(0, 5), ["c1", 0.125, -0.25, 0.25, 0.5])
+        compare(call[0], "c1")
+        fuzzyCompare(call[1], -960 * Math.cos(a) / 1920, 1e-5)
+        fuzzyCompare(call[2], -960 * Math.sin(a) / 1080, 1e-5)
+        compare(call.slice(3, 7), [0.25, 0.5, 2, 10])
     }
 
     function test_keyframe_toggle_and_easing() {
-        InspectorProbe.transform = make_transform({ scale: 1.5, position_x: 0.1, position_y: 0.2,
-                                               scale_keys: keys({ has_keyframes: true, at_tick: true }) })
         TimelineState.playhead = 40
-        const s = createTemporaryObject(transform_component, test, { clip: clip_record({}) })
+        const s = createTemporaryObject(transform_component, test, { clip: clip_record({
+            position_x: 0.1, position_y: 0.2, scale_keyframes: [{ tick: 40, value: 1.5 }] }) })
         findChild(s, "transform_scale").toggle_keyframe()
         compare(InspectorProbe.last("remove_param_keyframe"), ["c1", "scale", 40])
         findChild(s, "transform_rotation").toggle_keyframe()
@@ -191,7 +175,6 @@ TestCase {
     }
 
     function test_keyframes_only_inside_the_clip() {
-        InspectorProbe.transform = make_transform({})
         const s = createTemporaryObject(transform_component, test, { clip: clip_record({ start: 100, duration: 50 }) })
         const row = findChild(s, "transform_scale")
         TimelineState.playhead = 99
@@ -221,7 +204,6 @@ TestCase {
 
     // An edit begun on one clip never lands on the next one shown.
     function test_transform_commit_after_the_clip_changed_is_dropped() {
-        InspectorProbe.transform = make_transform({})
         const s = createTemporaryObject(transform_component, test, { clip: clip_record({}) })
         const row = findChild(s, "transform_scale")
         row.edit_began()

@@ -107,7 +107,7 @@ TestCase {
         verify(!part(locked, "left_trim_zone").enabled)
         mousePress(locked, 100, 20)
         mouseRelease(locked, 100, 20)
-        compare(ClipProbe.count("update_row"), 0)
+        compare(TimelineState.selected_clips, [])
         compare(TimelineInteraction.clip_drag_clip, "")
     }
 
@@ -123,7 +123,6 @@ TestCase {
     function test_plain_press_selects_and_starts_a_move() {
         const c = make_clip()
         mousePress(c, 100, 30)
-        compare(ClipProbe.last("update_row"), ["t1", "c1", true])
         compare(TimelineState.selected_clips, ["c1"])
         compare(TimelineState.selected_clip, "c1")
         compare(TimelineInteraction.clip_drag_clip, "c1")
@@ -142,8 +141,15 @@ TestCase {
         verify(TimelineInteraction.clip_drag_commit)
     }
 
+    // c1 on t1 and its sound a1 on t2, linked.
+    function linked_project() {
+        Probe.apply_project({ timeline: { rate_num: 25, rate_den: 1, tracks: [
+            { id: "t1", kind: 0, clips: [row_of({ link_id: "g" })] },
+            { id: "t2", kind: 1, clips: [row_of({ id: "a1", link_id: "g" })] } ] } })
+    }
+
     function test_linked_press_selects_the_group() {
-        ClipProbe.links = { c1: ["c1", "a1"] }
+        linked_project()
         const c = make_clip()
         mousePress(c, 100, 30)
         compare(TimelineState.selected_clips, ["c1", "a1"])
@@ -156,7 +162,6 @@ TestCase {
         TimelineState.selected_clip = "x"
         const c = make_clip()
         mousePress(c, 100, 30)
-        compare(ClipProbe.count("update_row"), 0)
         compare(TimelineState.selected_clips, ["x", "c1", "y"])
         compare(TimelineState.selected_clip, "c1")
         compare(TimelineState.selected_track, "t1")
@@ -183,7 +188,7 @@ TestCase {
         mousePress(c, 100, 30, Qt.RightButton)
         mouseRelease(c, 100, 30, Qt.RightButton)
         compare(AppState.interaction_counter, 0)
-        compare(ClipProbe.count("update_row"), 0)
+        compare(TimelineState.selected_clips, [])
     }
 
     function test_cancelled_move_clears_without_commit() {
@@ -231,7 +236,7 @@ TestCase {
         ]
     }
     function test_trim_edges(data) {
-        ClipProbe.links = { c1: ["c1", "a1"] }
+        linked_project()
         TimelineState.selected_clips = ["x", "y"]
         const c = make_clip()
         mousePress(c, data.x, 30)

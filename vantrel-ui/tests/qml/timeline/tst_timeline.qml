@@ -32,8 +32,6 @@ TestCase {
 
     function test_helpers_without_handlers_answer_their_defaults_data() {
         return [
-            // (The test probe answers TimelineSnap.snap_span; the gizmo's pan has no handler.)
-            { tag: "clamp_pan", call: () => TransformGizmo.clamp_pan(1920, 1080, 800, 450, 1, 10, 10), field: "pan_x", value: 0 },
             { tag: "lane_at", call: () => TimelineSnap.lane_at(10, 0, 0, 0, 10, false, true), field: "lane", value: 0 },
             { tag: "row_index", call: () => ModelLookup.row_index([], ""), field: "clip_id", value: "" },
         ]

@@ -61,7 +61,6 @@ TestCase {
         TimelineState.snap_enabled = false
         TimelineInteraction.scroll_x = 0
         TimelineInteraction.scroll_y = 0
-        Probe.ticks = []
         Probe.end_tick = 1000
         Probe.apply_project(project())
         panel = createTemporaryObject(panel_component, test)
@@ -92,12 +91,6 @@ TestCase {
         mouseRelease(ruler, data.x, 15)
         compare(TimelineState.playhead, data.tick)
         compare(AppState.interaction_counter, before + 1)
-        // The seek asks for snapping with no clip left out, length 0 and
-        // extra candidate 0, at 10 px in ticks (or 0 while snapping is off).
-        const a = Probe.last("snap_span")
-        compare(a[0], ""); compare(a[1], ""); compare(a[3], 0)
-        compare(a[4], data.snap ? 3 : 0)
-        compare(a[5], 0)
     }
 
     function test_left_drag_keeps_seeking_other_buttons_seek_once() {
@@ -149,53 +142,34 @@ TestCase {
         }
     }
 
+    // At 30 fps and zoom 3 the program puts a label every second (90 px) and
+    // a dot every 5 frames (15 px) between them.
     function test_ticks_are_drawn_where_the_program_puts_them() {
-        Probe.ticks = [
-            { label: "00:00", x: 0, major: true },
-            { label: "", x: 15, major: false },
-            { label: "00:01", x: 300, major: true },
-            { label: "", x: 313, major: false },
-        ]
-        TimelineInteraction.scroll_x = -1   // asks again
-        TimelineInteraction.scroll_x = 0
-        const args = Probe.last("ruler_ticks")
-        compare(args[0], 0)                 // origin: the scroll offset
-        compare(args[1], ruler.width)
-        compare(args[2], 3)                 // zoom
-        compare(args[3], 30); compare(args[4], 1)
         const labels = find_all(ruler, "ruler_tick_label", [])
         const dots = find_all(ruler, "ruler_tick_dot", [])
-        compare(labels.length, 2)
-        compare(dots.length, 2)
+        verify(labels.length > 2)
+        compare(labels[0].text, "00:00")
         // A label is centred on its tick and on the ruler's middle line; a dot
         // is 2 x 2 around the tick on the middle line.
         const second = labels.find(l => l.text === "00:01")
         const p = second.mapToItem(ruler, 0, 0)
-        fuzzyCompare(p.x + second.width / 2, 300, 0.01)
+        fuzzyCompare(p.x + second.width / 2, 90, 0.01)
         fuzzyCompare(p.y + second.height / 2, 15, 0.01)
         compare(second.font.family, Theme.palette.mono_font_family)
-        const dot = dots.find(d => d.mapToItem(ruler, 0, 0).x > 300)
-        compare(dot.mapToItem(ruler, 0, 0).x, 312)
+        const dot = dots.find(d => d.mapToItem(ruler, 0, 0).x > 90)
+        compare(dot.mapToItem(ruler, 0, 0).x, 104)
         compare(dot.mapToItem(ruler, 0, 0).y, 14)
         compare(dot.width, 2)
-        // Scrolling moves the marks with the strip; tick 0 left the view.
-        Probe.ticks = [
-            { label: "", x: 5, major: false },
-            { label: "00:01", x: 290, major: true },
-            { label: "", x: 303, major: false },
-        ]
+        // Scrolling moves the marks with the strip.
         TimelineInteraction.scroll_x = -10
         const after = find_all(ruler, "ruler_tick_label", [])
-        compare(after.length, 1)
-        compare(after[0].text, "00:01")
-        fuzzyCompare(after[0].mapToItem(ruler, 0, 0).x + after[0].width / 2, 290, 0.01)
-        compare(find_all(ruler, "ruler_tick_dot", []).length, 2)
-        // Fewer marks: the items left over are hidden, not destroyed.
+        const moved = after.find(l => l.text === "00:01")
+        fuzzyCompare(moved.mapToItem(ruler, 0, 0).x + moved.width / 2, 80, 0.01)
+        // Fewer marks closer in: the items left over are hidden, not destroyed.
         const items = find(ruler, "ruler_ticks").count
-        Probe.ticks = [{ label: "", x: 7, major: false }]
-        TimelineInteraction.scroll_x = -20
-        compare(find_all(ruler, "ruler_tick_dot", []).length, 1)
-        compare(find_all(ruler, "ruler_tick_label", []).length, 0)
+        const shown = find_all(ruler, "ruler_tick_dot", []).length
+        TimelineState.zoom = 40
+        verify(find_all(ruler, "ruler_tick_dot", []).length < shown)
         compare(find(ruler, "ruler_ticks").count, items)
     }
 

@@ -31,12 +31,17 @@ TestCase {
     }
     function button(name) { return find(panel, "toolbar_" + name) }
     function click(name) { mouseClick(button(name)) }
-    function project() {
+    // Clip 10 over ticks 10 .. 30, linked to the sound clip 12 when `linked`.
+    function project(linked) {
         return {
             timeline: {
                 rate_num: 30, rate_den: 1,
                 tracks: [{ id: "1", name: "V1", color: "#FF4A6FA5", kind: 0,
-                           clips: [{ id: "10", name: "A", start: 0, duration: 2700 }],
+                           clips: [{ id: "10", name: "A", start: 10, duration: 20, link_id: linked ? "g" : "" },
+                                   { id: "11", name: "B", start: 100, duration: 2600 }],
+                           transitions: [] },
+                         { id: "2", name: "A1", color: "#FFC99846", kind: 1,
+                           clips: [{ id: "12", name: "A", start: 10, duration: 20, link_id: linked ? "g" : "" }],
                            transitions: [] }],
                 markers: []
             }
@@ -57,8 +62,6 @@ TestCase {
         TimelineState.selected_track = ""
         TimelineState.selected_clips = []
         TimelineInteraction.scroll_x = 0
-        Probe.has_links = false
-        Probe.clip_lookup = { found: false, track_kind: 0, clip: {} }
         Probe.end_tick = 2700
         Probe.apply_project(project())
         panel = createTemporaryObject(panel_component, test)
@@ -102,7 +105,6 @@ TestCase {
         ]
     }
     function test_split_only_strictly_inside_the_selected_clip(data) {
-        Probe.clip_lookup = { found: true, track_kind: 0, clip: { id: "10", start: 10, duration: 20 } }
         TimelineState.selected_track = "1"
         TimelineState.selected_clip = "10"
         TimelineState.playhead = data.at
@@ -128,8 +130,8 @@ TestCase {
     function test_unlink_when_the_selection_holds_links() {
         TimelineState.selected_clips = ["10"]
         TimelineState.selected_clip = "10"
-        Probe.has_links = true
-        Probe.apply_project(project())   // the answer is read again with the snapshot
+        verify(!button("unlink").enabled)
+        Probe.apply_project(project(true))   // the answer is read again with the snapshot
         verify(button("unlink").enabled)
         mouseClick(button("unlink"))
         compare(Probe.count("unlink_clips"), 1)

@@ -207,7 +207,6 @@ TestCase {
         ]
     }
     function test_locking_deselects_every_clip_on_the_track(data) {
-        ClipProbe.clip_tracks = { a1: "t2", v1: "t1", v2: "t1" }
         project([track("t1", 0, [clip_row("v1", 0, 50), clip_row("v2", 100, 50)]),
                  track("t2", 1, [clip_row("a1", 0, 50)])])
         TimelineState.selected_clips = data.selected
@@ -584,8 +583,8 @@ TestCase {
     }
 
     function test_trim_preview_with_linked_partner() {
-        project([track("t1", 0, [clip_row("v1", 10, 50)]), track("t2", 1, [clip_row("a1", 10, 50)])])
-        ClipProbe.links = { v1: ["v1", "a1"] }
+        project([track("t1", 0, [clip_row("v1", 10, 50, { link_id: "g" })]),
+                 track("t2", 1, [clip_row("a1", 10, 50, { link_id: "g" })])])
         ClipProbe.trim_answer = { start: 10, duration: 40, snap_target: 50, snapped: true, valid: true,
                                   unchanged: false,
                                   linked: [{ color: "#FFC99846", start: 10, duration: 40, lane: 1 }] }
@@ -603,7 +602,7 @@ TestCase {
         compare(partners.length, 1)
         compare(overlay(h, "trim_snap_line").x, 100)
         const badge = overlay(h, "trim_badge")
-        compare(findChild(badge, "badge_caption").text, "40  -10")
+        compare(findChild(badge, "badge_caption").text, "00:00:01:15  -10")  // 40 ticks at 25 fps
         mouseRelease(c, 77, 30)
     }
 
@@ -625,7 +624,7 @@ TestCase {
         verify(findChild(h, "group_ghost_layer").active)
         verify(!overlay(h, "move_ghost"))
         verify(overlay(h, "group_move_badge"))
-        compare(findChild(overlay(h, "group_move_badge"), "badge_caption").text, "15")
+        compare(findChild(overlay(h, "group_move_badge"), "badge_caption").text, "00:00:00:15")
         mouseRelease(c, 30, 30)
     }
 
@@ -670,7 +669,7 @@ TestCase {
         verify(!overlay(h, "drop_landing"))
         compare(overlay(h, "drop_insert_marker").x, 98.5)
         compare(overlay(h, "drop_snap_line").x, 100)
-        compare(findChild(overlay(h, "drop_badge"), "badge_caption").text, "50")
+        compare(findChild(overlay(h, "drop_badge"), "badge_caption").text, "00:00:02:00")
     }
 
     function test_marquee() {
