@@ -404,9 +404,6 @@ TEST_F(Journey, ACancelledReplaceKeepsTheOldFile) {
 // (f) Over the preview: Ctrl+wheel zooms, a right drag pans, an arrow key
 // nudges the selected clip.
 TEST_F(Journey, PreviewZoomsPansAndNudges) {
-  GTEST_SKIP() << "waits for the preview viewport and nudge helpers (TransformGizmo zoom_at_point, pan_by, "
-                  "clamp_pan and nudge_transform, issue 43 point 1, branch wip/wiring); today Ctrl+wheel "
-                  "does not zoom";
   ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
   ASSERT_TRUE(app().wait_text("zoom_button_text", "100%"));
   const Rect fitted = app().rect("preview_frame");
