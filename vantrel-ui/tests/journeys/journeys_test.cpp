@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
@@ -203,7 +204,7 @@ class Journey : public ::testing::Test {
   std::unique_ptr<RunningApp> app_;
 };
 
-// (a) New project, import, drop, seek, see the frame, scale in the inspector,
+// New project, import, drop, seek, see the frame, scale in the inspector,
 // split, undo, redo.
 TEST_F(Journey, EditsAClipFromImportToRedo) {
   ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
@@ -254,7 +255,7 @@ TEST_F(Journey, EditsAClipFromImportToRedo) {
   EXPECT_EQ(projection_clips()[1]["start"], playhead);
 }
 
-// (c) Save, close to home, reopen from the recent list.
+// Save, close to home, reopen from the recent list.
 TEST_F(Journey, SavedProjectReopensFromTheRecentList) {
   ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
   const fs::path project = root_ / "projects" / "Holiday.vantrel";
@@ -279,7 +280,7 @@ TEST_F(Journey, SavedProjectReopensFromTheRecentList) {
       << "preview of the reopened project shows " << describe(preview_centre());
 }
 
-// (d) Killed after an autosave, started again, the work is restored.
+// Killed after an autosave, started again, the work is restored.
 TEST_F(Journey, WorkIsRestoredAfterAKill) {
   // The shortest autosave interval the settings allow.
   fs::create_directories(app().home() / ".vantrel");
@@ -309,7 +310,7 @@ TEST_F(Journey, WorkIsRestoredAfterAKill) {
       << "preview of the restored work shows " << describe(preview_centre());
 }
 
-// (e) A project whose media moved: the relink dialog opens, and relinking by
+// A project whose media moved: the relink dialog opens, and relinking by
 // folder brings the clip back.
 TEST_F(Journey, MovedMediaIsRelinkedByFolder) {
   ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
@@ -347,7 +348,7 @@ TEST_F(Journey, MovedMediaIsRelinkedByFolder) {
   ASSERT_TRUE(app().wait_for([&] { return saved_media_path() == moved.string(); })) << read_file(project);
 }
 
-// (b) Export to a new file; ffprobe reads what was written.
+// Export to a new file; ffprobe reads what was written.
 TEST_F(Journey, ExportsAFileFfprobeReads) {
   ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
   const fs::path out = root_ / "exports" / "first.mp4";
@@ -374,7 +375,7 @@ TEST_F(Journey, ExportsAFileFfprobeReads) {
   EXPECT_NEAR(std::stod(probe["format"].value("duration", "0")), 4.0, 0.1);
 }
 
-// (b) Export over an existing file: the dialog warns, Replace starts the
+// Export over an existing file: the dialog warns, Replace starts the
 // export, cancelling it leaves the file as it was.
 TEST_F(Journey, ACancelledReplaceKeepsTheOldFile) {
   // A long clip, so the export is still running when it is cancelled.
@@ -401,7 +402,7 @@ TEST_F(Journey, ACancelledReplaceKeepsTheOldFile) {
   EXPECT_EQ(read_file(out), before) << "cancelling changed the existing file";
 }
 
-// (f) Over the preview: Ctrl+wheel zooms, a right drag pans, an arrow key
+// Over the preview: Ctrl+wheel zooms, a right drag pans, an arrow key
 // nudges the selected clip.
 TEST_F(Journey, PreviewZoomsPansAndNudges) {
   ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
@@ -411,12 +412,19 @@ TEST_F(Journey, PreviewZoomsPansAndNudges) {
   ASSERT_TRUE(app().wheel("preview_canvas_area", 120, {"ctrl"}));
   ASSERT_TRUE(app().wait_for([&] { return app().text("zoom_button_text") != "100%"; }))
       << "Ctrl+wheel did not zoom";
+  // The picture grows by the zoom the badge shows.
+  const double zoom = app().global("PreviewState", "zoom").get<double>();
+  EXPECT_GT(zoom, 1.05);
+  EXPECT_EQ(app().text("zoom_button_text"), std::to_string(static_cast<int>(std::lround(zoom * 100))) + "%");
   const Rect zoomed = app().rect("preview_frame");
-  EXPECT_GT(zoomed.w, fitted.w * 1.05);
+  EXPECT_NEAR(zoomed.w, fitted.w * zoom, 1.0);
 
+  // A short right drag moves the picture with the pointer.
+  const double drag = app().rect("preview_canvas_area").w * 0.1;
   ASSERT_TRUE(app().drag("preview_canvas_area", {0.5, 0.5}, "preview_canvas_area", {0.6, 0.5}, "right"));
-  ASSERT_TRUE(app().wait_for([&] { return app().rect("preview_frame").x > zoomed.x + 10; }))
-      << "the right drag did not pan: x " << zoomed.x << " -> " << app().rect("preview_frame").x;
+  ASSERT_TRUE(app().wait_for([&] { return app().rect("preview_frame").x > zoomed.x + 1; }))
+      << "the right drag did not pan";
+  EXPECT_NEAR(app().rect("preview_frame").x - zoomed.x, drag, 1.5);
 
   // Select the clip, then Right nudges it one pixel of the canvas.
   ASSERT_TRUE(app().click("track_lane", {0.1, 0.5}));
