@@ -182,6 +182,47 @@ TEST(Provider, ReportsBadAnswers) {
   }
 }
 
+// A refused answer shows the text it refused cut to about 500 bytes with an
+// ellipsis, however large it was: it goes to the panel and the log.
+TEST(Provider, RefusedTextsAreCutInTheError) {
+  const std::string prefix = "unexpected response from the AI provider: ";
+  const std::string deep = std::string(60000, '[') + std::string(60000, ']');
+  const std::string unclosed = "{\"text\": \"" + std::string(120000, 'a');
+  const std::string bad_chunk = "{" + std::string(120000, 'b');
+  auto call_with = [](const std::string& arguments) {
+    using json = nlohmann::json;
+    const json call{{"index", 0}, {"function", json{{"name", "add_track"}, {"arguments", arguments}}}};
+    const json chunk{{"choices", json::array({json{{"delta", json{{"tool_calls", json::array({call})}}}}})}};
+    return fake_server::stream({fake_server::data(chunk.dump())});
+  };
+  struct Case {
+    const char* name;
+    fake_server::Response response;
+    std::string start;  // what the text begins with
+    std::string end;    // what it ends with
+  } cases[] = {
+      {"arguments nested 60,000 levels", call_with(deep),
+       prefix + "tool call 'add_track' has unparseable arguments: nesting deeper than 512 levels: ",
+       ": " + deep.substr(0, 500) + "\xE2\x80\xA6"},
+      {"arguments with a string that never closes", call_with(unclosed),
+       prefix + "tool call 'add_track' has unparseable arguments: ", ": " + unclosed.substr(0, 500) + "\xE2\x80\xA6"},
+      {"a chunk that is not JSON", fake_server::stream({"data: " + bad_chunk + "\n"}), prefix + "bad SSE chunk: ",
+       ": " + bad_chunk.substr(0, 500) + "\xE2\x80\xA6"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Server server({c.response});
+    auto t = run_turn(server);
+    ASSERT_FALSE(t.result.ok());
+    const std::string text = t.result.error().to_string();
+    EXPECT_EQ(text.rfind(c.start, 0), 0u) << text.substr(0, 200);
+    ASSERT_GE(text.size(), c.end.size());
+    EXPECT_EQ(text.substr(text.size() - c.end.size()), c.end) << text.substr(0, 200);
+    // The reason in between is cut too (a parser quotes what it read last).
+    EXPECT_LE(text.size(), c.start.size() + 2 * (500 + 3) + 2) << text.substr(0, 200);
+  }
+}
+
 TEST(Provider, LongLineIsRefusedWithoutBufferingIt) {
   // 9 MiB without a line feed, sent in fragments.
   std::vector<std::string> fragments{"data: \""};

@@ -2,6 +2,7 @@
 #include "project_fixture.hpp"
 
 #include "vantrel_ai/worker.hpp"
+#include "vantrel_common/log.hpp"
 #include "vantrel_common/thread.hpp"
 #include "vantrel_settings/settings.hpp"
 
@@ -335,9 +336,11 @@ TEST(Worker, ConnectionTestWithUnsetKeyVariableMakesNoRequest) {
 }
 
 // Arguments nested far beyond what anything downstream could walk: the
-// worker's turn fails with a message, and the worker stays usable.
+// worker's turn fails with a message whose quote of them is cut short in the
+// panel and in the log, and the worker stays usable.
 TEST(Worker, DeeplyNestedArgumentsEndTheTurnWithAnError) {
-  const std::string args = R"({"kind":"video","name":"B","x":)" + std::string(100000, '[') + std::string(100000, ']') + "}";
+  vantrel_common::log::Capture capture;
+  const std::string args = R"({"kind":"video","name":"B","x":)" + std::string(60000, '[') + std::string(60000, ']') + "}";
   const std::string chunk = fake_server::data(
       json{{"choices", json::array({json{{"delta", json{{"tool_calls", json::array({json{
                                      {"index", 0}, {"id", "c"}, {"function", json{{"name", "add_track"}, {"arguments", args}}}}})}}}}})}}
@@ -349,9 +352,17 @@ TEST(Worker, DeeplyNestedArgumentsEndTheTurnWithAnError) {
   ASSERT_TRUE(h.panel.wait_idle(1));
   auto lines = h.panel.lines();
   const bool reported = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-    return l.find("nesting deeper than 512 levels") != std::string::npos && l.size() < 400000;
+    return l.find("nesting deeper than 512 levels") != std::string::npos;
   });
   EXPECT_TRUE(reported);
+  // About 500 bytes of the arguments with an ellipsis, not all 120 KB.
+  const std::string quoted = ": " + args.substr(0, 500) + "\xE2\x80\xA6";
+  for (const auto& l : lines) {
+    if (l.find("nesting deeper") == std::string::npos) continue;
+    EXPECT_LT(l.size(), 1000u);
+    EXPECT_NE(l.find(quoted), std::string::npos) << l.substr(0, 200);
+  }
+  for (const auto& l : capture.lines()) EXPECT_LT(l.size(), 2000u) << l.substr(0, 200);
   EXPECT_EQ(h.track_count(), before);
   h.prompt("again", false);
   ASSERT_TRUE(h.panel.wait_idle(2));

@@ -6,6 +6,10 @@ namespace {
 std::string describe(const EngineError::Project& e) { return e.to_string(); }
 std::string describe(const EngineError::Io& e) { return e.message; }
 std::string describe(const EngineError::MediaNotFound& e) { return "media file not found: " + e.path; }
+std::string describe(const EngineError::NameNotText&) {
+  return "its name is not valid UTF-8 text, which a project file cannot hold; rename the file (or the folder it is "
+         "in) and try again";
+}
 std::string describe(const EngineError::Preview& e) { return "preview: " + e.message; }
 std::string describe(const EngineError::Export& e) { return "export: " + e.message; }
 std::string describe(const EngineError::ExportCancelled&) { return "export cancelled"; }

@@ -7,6 +7,7 @@
 #include <vantrel_common/log.hpp>
 #include <vantrel_decoder/probe.hpp>
 #include <vantrel_engine/frame.hpp>
+#include <vantrel_models/persist_json.hpp>
 
 namespace vantrel_engine::import {
 
@@ -22,6 +23,11 @@ dc::FrameSpec spec_for(std::uint32_t width, std::uint32_t height) {
   return dc::FrameSpec{w, h, "yuv420p"};
 }
 }  // namespace
+
+EngineResult<void> check_storable_path(const fs::path& path) {
+  if (vantrel_models::persist::is_valid_utf8(path.native())) return {};
+  return engine_error(EngineError(EngineError::NameNotText{path.string()}));
+}
 
 EngineResult<vantrel_models::MediaSource> import_media(const fs::path& path, const dc::FrameCache* cache) {
   auto probe = vantrel_decoder::probe_media(path);

@@ -101,15 +101,19 @@ TEST(ProjectActions, ImportRegistersVideoAtTheCacheSize) {
   EXPECT_FALSE(f.registered_spec(media("tone_stereo_44100.mp3")));
 }
 
-TEST(ProjectActions, ImportKnowsFilesByContentAndKeepsNamesAsBytes) {
+TEST(ProjectActions, ImportKnowsFilesByContentAndRefusesNamesThatAreNotText) {
   Fixture f;
-  // A name that is not valid text imports; the project keeps its exact bytes.
+  // A project file holds its paths as UTF-8 text: a name that is not would
+  // make every save fail, so it never enters the pool.
   const fs::path odd = media("name-\xff\xfe.ts");
-  const vm::MediaId clip = f.import(odd);
-  const auto& pool = f.engine->project().media;
-  EXPECT_EQ(pool.at(clip).path.native(), fs::canonical(odd).native());
-  EXPECT_EQ(pool.at(clip).duration.value, 90);
-  EXPECT_TRUE(pool.at(clip).has_audio);
+  const std::string refused =
+      "its name is not valid UTF-8 text, which a project file cannot hold; rename the file (or the folder it is in) "
+      "and try again";
+  EXPECT_EQ(apply_error(*f.engine, Action::Project{ProjectAction::Import{odd}}), refused);
+  const vm::MediaId kept = f.import(media("long_40s.mp4"));
+  EXPECT_EQ(apply_error(*f.engine, Action::Project{ProjectAction::Relink{odd, kept}}), refused);
+  EXPECT_EQ(f.engine->project().media.size(), 1u);
+  EXPECT_EQ(f.engine->project().media.at(kept).path, fs::canonical(media("long_40s.mp4")));
   // A picture named like text is a picture.
   const vm::MediaId still = f.import(media("still_png.txt"));
   EXPECT_TRUE(f.engine->project().media.at(still).is_image);

@@ -394,7 +394,8 @@ vantrel_common::Result<TurnReply, ProviderError> OpenAiCompatProvider::stream_tu
     try {
       chunk = json::parse(payload);
     } catch (const std::exception& e) {
-      t.failure = ProviderError::bad_response("bad SSE chunk: " + parser_message(e) + ": " + std::string(payload));
+      t.failure = ProviderError::bad_response("bad SSE chunk: " + cut_error_body(parser_message(e), kChatErrorBodyCut) +
+                                              ": " + cut_error_body(payload, kChatErrorBodyCut));
       return false;
     }
     if (!chunk.is_object()) return true;
@@ -485,17 +486,21 @@ vantrel_common::Result<TurnReply, ProviderError> OpenAiCompatProvider::stream_tu
     std::string_view trimmed = p.arguments;
     while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.front()))) trimmed.remove_prefix(1);
     if (!trimmed.empty()) {
+      // The refused text goes to the panel and the log, cut like an error
+      // body: a model can send arguments of any size.
+      auto refused = [&](const std::string& why) {
+        return Err{ProviderError::bad_response("tool call '" + call.name + "' has unparseable arguments: " + why + ": " +
+                                               cut_error_body(p.arguments, kChatErrorBodyCut))};
+      };
       // Everything after this point may walk the value recursively (writing
       // it back out, copying it), so nesting is bounded before it is built.
       if (nesting_depth(p.arguments) > kMaxArgumentNesting) {
-        return Err{ProviderError::bad_response("tool call '" + call.name + "' has unparseable arguments: nesting deeper than " +
-                                               std::to_string(kMaxArgumentNesting) + " levels: " + p.arguments)};
+        return refused("nesting deeper than " + std::to_string(kMaxArgumentNesting) + " levels");
       }
       try {
         call.arguments = json::parse(p.arguments);
       } catch (const std::exception& e) {
-        return Err{ProviderError::bad_response("tool call '" + call.name + "' has unparseable arguments: " +
-                                               parser_message(e) + ": " + p.arguments)};
+        return refused(cut_error_body(parser_message(e), kChatErrorBodyCut));
       }
     }
     reply.tool_calls.push_back(std::move(call));

@@ -31,6 +31,12 @@ struct EngineError {
     std::string path;
     bool operator==(const MediaNotFound&) const = default;
   };
+  // A file whose name a project file cannot store (not valid UTF-8), refused
+  // where it would enter the project; the text tells the user to rename it.
+  struct NameNotText {
+    std::string path;
+    bool operator==(const NameNotText&) const = default;
+  };
   // "preview: {}"
   struct Preview {
     std::string message;
@@ -57,7 +63,8 @@ struct EngineError {
   // Components that wrap their own error types add them here, each with a
   // display overload in error.cpp.
   using Variant =
-      std::variant<Project, Io, MediaNotFound, Preview, Export, ExportCancelled, Decode, Probe, Cache, Encoder>;
+      std::variant<Project, Io, MediaNotFound, NameNotText, Preview, Export, ExportCancelled, Decode, Probe, Cache,
+                   Encoder>;
   Variant detail;
 
   EngineError() = default;

@@ -11,6 +11,12 @@
 
 namespace vantrel_engine::import {
 
+// Whether a project file can store the path: its text fields are UTF-8, so a
+// name that is not (a file made with another system's encoding) fails with
+// NameNotText, whose text asks the user to rename the file. Checked where a
+// path enters the project, so that a project can always be saved.
+EngineResult<void> check_storable_path(const std::filesystem::path& path);
+
 // Probes the file, registers video with the cache (when one is given) and
 // builds its media record with a fresh id.
 EngineResult<vantrel_models::MediaSource> import_media(const std::filesystem::path& path,

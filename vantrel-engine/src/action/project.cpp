@@ -63,6 +63,10 @@ EngineResult<Created<vm::MediaId>> import(EditContext& ctx, const fs::path& path
   std::error_code ec;
   const fs::path canonical = fs::canonical(path, ec);
   if (ec) return io_error(ec);
+  // The path kept is the canonical one, which a link can take elsewhere.
+  if (auto storable = import::check_storable_path(canonical); !storable) {
+    return vantrel_common::Err<EngineError>{std::move(storable).error()};
+  }
   auto source = import::import_media(canonical, cache_of(ctx));
   if (!source) return vantrel_common::Err<EngineError>{std::move(source).error()};
   const vm::MediaId id = ctx.project.insert_media(std::move(*source));
@@ -93,6 +97,9 @@ EngineResult<void> relink_media(EditContext& ctx, const fs::path& path, vm::Medi
   std::error_code ec;
   const fs::path canonical = fs::canonical(path, ec);
   if (ec) return io_error(ec);
+  if (auto storable = import::check_storable_path(canonical); !storable) {
+    return vantrel_common::Err<EngineError>{std::move(storable).error()};
+  }
   auto source = import::import_media(canonical, cache_of(ctx));
   if (!source) return vantrel_common::Err<EngineError>{std::move(source).error()};
   auto found = ctx.project.media.find(media);

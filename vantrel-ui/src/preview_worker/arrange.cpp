@@ -223,19 +223,45 @@ void handle_trim_clip(WorkerState& w, const WorkerCommand::TrimClip& c) {
   };
   const std::int64_t s1 = std::max<std::int64_t>(c.start_tick, 0);
   const std::int64_t d1 = std::max<std::int64_t>(c.duration_ticks, 1);
-  const std::int64_t dstart = s1 - trimmed->timeline.start.value;
-  const std::int64_t dlen = d1 - trimmed->timeline.duration.value;
-  std::vector<Target> targets{{*clip, s1, d1}};
+  // Every clip of the trim moves its start by `dstart` and its length by `dlen`.
+  std::int64_t dstart = s1 - trimmed->timeline.start.value;
+  std::int64_t dlen = d1 - trimmed->timeline.duration.value;
+  const bool end_kept = dlen == -dstart;  // a left-edge trim
+  std::vector<Target> targets{{*clip, trimmed->timeline.start.value, trimmed->timeline.duration.value}};
   if (w.flags.linkage) {
     for (vm::ClipId id : linked_targets(w.engine, *clip)) {
       if (id == *clip) continue;
       const vm::Clip* p = w.engine.project().clip(id);
       if (!p) continue;
-      // A partner that starts earlier than the trimmed clip's new start would
-      // be pushed before the timeline's origin; it stops at 0.
-      targets.push_back({id, std::max<std::int64_t>(p->timeline.start.value + dstart, 0),
-                         std::max<std::int64_t>(p->timeline.duration.value + dlen, 1)});
+      targets.push_back({id, p->timeline.start.value, p->timeline.duration.value});
     }
+  }
+  // A partner that would start before 0 or lose all its length limits the
+  // trim of every clip, so that each edge the trim leaves alone stays where
+  // it is. Dragging the left edge of a clip at 30..90 to 0 with a partner at
+  // 10..70:
+  //
+  //   before   clip        |30=========90|     partner  |10======70|
+  //   asked    clip |0=================90|     partner would start at -20
+  //   done     clip    |20=============90|     partner |0=======70|
+  std::int64_t lowest_start = targets.front().start, shortest = targets.front().length;
+  for (const auto& t : targets) {
+    lowest_start = std::min(lowest_start, t.start);
+    shortest = std::min(shortest, t.length);
+  }
+  if (dstart < -lowest_start) {
+    const std::int64_t cut = -lowest_start - dstart;
+    dstart += cut;
+    dlen -= cut;
+  }
+  if (dlen < 1 - shortest) {
+    const std::int64_t cut = (1 - shortest) - dlen;
+    if (end_kept) dstart -= cut;
+    dlen += cut;
+  }
+  for (auto& t : targets) {
+    t.start += dstart;
+    t.length += dlen;
   }
   const auto main = main_lane(w.engine.project());
   bool ripple = false;

@@ -1,4 +1,3 @@
-#include <cassert>
 #include <cmath>
 
 #include "vantrel_common/log.hpp"
@@ -15,6 +14,13 @@ struct Overloaded : Ts... {
 };
 template <class... Ts>
 Overloaded(Ts...) -> Overloaded<Ts...>;
+
+// The loop's drains take these commands before they reach the dispatcher; one
+// that gets here anyway is a fault of the loop, refused and logged in every
+// build rather than acted on.
+void refuse_drained(const char* why) {
+  VLOG_ERROR(kTarget, std::string("internal error: entered unreachable code: ") + why);
+}
 }  // namespace
 
 vm::TransformSample ClipTransform::to_sample() const {
@@ -68,8 +74,8 @@ void dispatch(WorkerState& w, WorkerCommand command) {
   using C = WorkerCommand;
   std::visit(
       Overloaded{
-          [&](C::RequestFrame&) { assert(false && "frames are handled by the drain below"); },
-          [&](C::PreviewTransform&) { assert(false && "overrides are handled by the drain below"); },
+          [&](C::RequestFrame&) { refuse_drained("frames are handled by the drain below"); },
+          [&](C::PreviewTransform&) { refuse_drained("overrides are handled by the drain below"); },
           [&](C::Import& c) { handle_import(w, c); },
           [&](C::DropMedia& c) { handle_drop_media(w, c); },
           [&](C::DropGenerator& c) { handle_drop_generator(w, c); },

@@ -53,8 +53,8 @@ void export_job(JobEnv env) {
     status = ExportStatus{fmt::format("Saved {}\u00d7{}, {} frames to {}", s.width, s.height, s.frames, env.path.string()),
                           s.frames, s.frames, false, true, false};
   } else if (result.error().is<ve::EngineError::ExportCancelled>()) {
-    std::error_code ec;
-    fs::remove(env.path, ec);
+    // The engine wrote to a temporary file that it has already removed; the
+    // destination, when there was one, was never touched and stays as it was.
     VLOG_INFO(kTarget, "export job cancelled", {"path", env.path.string()});
     status = failed_status("Export cancelled");
   } else {

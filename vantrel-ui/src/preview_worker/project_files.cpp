@@ -188,6 +188,16 @@ std::optional<std::string> relink_mismatch(const vm::MediaSource& missing, const
 }
 
 void handle_relink_folder(WorkerState& w, const WorkerCommand::RelinkFolder& c) {
+  // Every file found here would be refused for the folder's name alone: say
+  // so once, about the folder.
+  std::error_code ec;
+  if (const fs::path folder = fs::canonical(c.folder, ec); !ec) {
+    if (auto storable = ve::import::check_storable_path(folder); !storable) {
+      VLOG_ERROR(kTarget, "folder relink refused: " + storable.error().to_string(), {"folder", c.folder.string()});
+      publish_session_error(w.ui(), "Couldn't relink from " + c.folder.string() + ": " + storable.error().to_string());
+      return;
+    }
+  }
   std::vector<std::pair<vm::MediaId, fs::path>> candidates;
   for (const auto& [id, media] : w.engine.project().media_iter()) {
     if (queryable(media.path)) continue;

@@ -22,6 +22,23 @@ TEST(WorkerIds, DecimalTextWithAnOptionalPlus) {
   for (const auto& c : cases) EXPECT_EQ(pw::parse_id_value(c.text), c.want) << c.text;
 }
 
+// Frame requests and live transforms are taken by the loop's drains; one that
+// reaches the dispatcher all the same is logged and refused in every build.
+TEST(WorkerDispatch, DrainedCommandsThatReachTheDispatcherAreLoggedAndRefused) {
+  WorkerFixture f;
+  const auto clip = f.solid(f.track(vm::TrackKind::Video), 0, 30);
+  pw::ClipTransform moved;
+  moved.position_x = 0.25f;
+  Capture cap;
+  pw::dispatch(f.w, C::RequestFrame{10});
+  pw::dispatch(f.w, C::PreviewTransform{WorkerFixture::id(clip), moved, 10});
+  EXPECT_TRUE(cap.contains("internal error: entered unreachable code: frames are handled by the drain below"));
+  EXPECT_TRUE(cap.contains("internal error: entered unreachable code: overrides are handled by the drain below"));
+  EXPECT_TRUE(f.port->snapshot().frames.empty());
+  EXPECT_FALSE(f.engine.transform_override().has_value());
+  EXPECT_EQ(f.published(), 0u);
+}
+
 TEST(WorkerDrops, EmptySpaceCreatesANumberedLaneAndOneUndoRemovesBoth) {
   WorkerFixture f;
   f.track(vm::TrackKind::Video, "V1");
@@ -175,19 +192,40 @@ TEST(WorkerTrims, LinkedRightEdgeTrimRipplesEveryLaneUnderTheMagnet) {
   EXPECT_EQ(f.start(sound_after), 150);
 }
 
-TEST(WorkerTrims, ALinkedPartnerNeverStartsBeforeTheOrigin) {
-  WorkerFixture f;
-  f.w.flags.magnet = false;
-  const auto a = f.track(vm::TrackKind::Video);
-  const auto b = f.track(vm::TrackKind::Video);
-  const auto m = f.media(10);
-  const auto left = f.media_clip(a, m, 60, 60, 60);
-  const auto partner = f.media_clip(b, m, 10, 60, 60);
-  f.link({left, partner});
-  // the clip's start moves 30 ticks left; the partner would go to -20
-  pw::dispatch(f.w, C::TrimClip{WorkerFixture::id(left), 30, 90});
-  EXPECT_EQ(f.start(left), 30);
-  EXPECT_EQ(f.start(partner), 0);
+// A linked partner limits the trim of both clips: no partner starts before 0
+// or loses its last tick, and the edge the trim leaves alone stays where it is
+// on every clip (a left-edge drag near 0 never moves an end).
+TEST(WorkerTrims, ALinkedPartnerLimitsTheTrimAndKeepsTheOtherEdge) {
+  using Span = std::pair<std::int64_t, std::int64_t>;  // start, length
+  struct Case {
+    const char* name;
+    Span clip, partner;
+    bool linkage;
+    Span trim;  // as sent: start, duration
+    Span want_clip, want_partner;
+  } cases[] = {
+      {"left edge to 0, the partner 10 ticks from 0", {30, 60}, {10, 60}, true, {0, 90}, {20, 70}, {0, 70}},
+      {"left edge out, the partner already at 0", {30, 60}, {0, 60}, true, {10, 80}, {30, 60}, {0, 60}},
+      {"left edge in past the partner's length", {0, 90}, {0, 20}, true, {50, 40}, {19, 71}, {19, 1}},
+      {"right edge in past the partner's length", {0, 90}, {0, 20}, true, {0, 10}, {0, 71}, {0, 1}},
+      {"left edge within reach moves both starts", {30, 60}, {10, 60}, true, {25, 65}, {25, 65}, {5, 65}},
+      {"without linkage the partner stays", {30, 60}, {10, 60}, false, {0, 90}, {0, 90}, {10, 60}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkerFixture f;
+    f.w.flags.magnet = false;
+    f.w.flags.linkage = c.linkage;
+    const auto a = f.track(vm::TrackKind::Video);
+    const auto b = f.track(vm::TrackKind::Video);
+    const auto m = f.media(10);
+    const auto clip = f.media_clip(a, m, c.clip.first, c.clip.second, 60);
+    const auto partner = f.media_clip(b, m, c.partner.first, c.partner.second, 60);
+    f.link({clip, partner});
+    pw::dispatch(f.w, C::TrimClip{WorkerFixture::id(clip), c.trim.first, c.trim.second});
+    EXPECT_EQ((Span{f.start(clip), f.length(clip)}), c.want_clip);
+    EXPECT_EQ((Span{f.start(partner), f.length(partner)}), c.want_partner);
+  }
 }
 
 TEST(WorkerTrims, ZeroLengthAndNegativeStartAreClamped) {

@@ -282,3 +282,97 @@ TEST(WorkerFiles, ASuccessfulRelinkForgetsTheOldFileBeforeAnnouncingTheNew) {
   EXPECT_EQ(f.port->snapshot().evictions, (std::vector<std::optional<vm::MediaId>>{m}));
   EXPECT_FALSE(f.port->last_projection()->missing_media.contains(m));
 }
+
+// A project file stores paths as UTF-8 text, so a file whose name is not UTF-8
+// is refused where it would enter the project, with a message that asks for
+// a rename; the project keeps saving.
+TEST(WorkerFiles, ANameThatIsNotUtf8IsRefusedWhereItEntersAndTheProjectStillSaves) {
+  const fs::path tiny = fs::path(VANTREL_TEST_MEDIA_DIR) / "worker_tiny.mp4";
+  WorkerFixture f;
+  const auto missing = f.media(2, 64, true, "gone.mp4");
+  const fs::path bad_file = f.dir / "clip-\xff.mp4";
+  fs::copy_file(tiny, bad_file);
+  const fs::path bad_folder = f.dir / "take-\xfe";
+  fs::create_directories(bad_folder);
+  fs::copy_file(tiny, bad_folder / "gone.mp4");
+  fs::create_symlink(bad_file, f.dir / "plain-link.mp4");
+  struct Case {
+    const char* name;
+    C command;
+    std::string message;  // how the error shown begins
+  } cases[] = {
+      {"import", C::Import{bad_file}, "Couldn't import "},
+      {"import through a link with a plain name", C::Import{f.dir / "plain-link.mp4"}, "Couldn't import "},
+      {"relink", C::Relink{WorkerFixture::id(missing), bad_file}, "Couldn't relink to "},
+      {"relink by folder", C::RelinkFolder{bad_folder}, "Couldn't relink from "},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const vm::Project before = f.project();
+    const std::size_t errors = f.port->snapshot().errors.size();
+    pw::dispatch(f.w, std::move(c.command));
+    const auto rec = f.port->snapshot();
+    ASSERT_EQ(rec.errors.size(), errors + 1);
+    EXPECT_EQ(rec.errors.back().rfind(c.message, 0), 0u) << rec.errors.back();
+    EXPECT_NE(rec.errors.back().find("not valid UTF-8"), std::string::npos) << rec.errors.back();
+    EXPECT_NE(rec.errors.back().find("rename the file"), std::string::npos) << rec.errors.back();
+    EXPECT_EQ(f.project(), before);
+    pw::dispatch(f.w, C::Save{f.dir / "p.vantrel"});
+    EXPECT_EQ(f.port->snapshot().saves.back(), true);
+  }
+  // Names in any script are text and come in.
+  const fs::path good = f.dir / "d\xc3\xa9j\xc3\xa0-vu \xe6\x98\xa0\xe5\x83\x8f.mp4";
+  fs::copy_file(tiny, good);
+  pw::dispatch(f.w, C::Import{good});
+  EXPECT_EQ(f.project().media.size(), 2u);
+  pw::dispatch(f.w, C::Save{f.dir / "p.vantrel"});
+  EXPECT_EQ(f.port->snapshot().saves.back(), true);
+}
+
+// What a project file can hold is UTF-8 text throughout: a path that is not
+// never opens, so every project that opened or was restored saves again.
+TEST(WorkerFiles, AnOpenedOrRestoredProjectCanAlwaysBeSaved) {
+  WorkerFixture source;
+  source.media(2, 64, true, "PATH.mp4");
+  const fs::path written = source.dir / "template.vantrel";
+  ASSERT_TRUE(vm::persist::save_project(source.project(), written));
+  std::ifstream in(written, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const auto at = text.find("PATH.mp4");
+  ASSERT_NE(at, std::string::npos);
+  struct Case {
+    const char* name;
+    std::string stored;  // in place of the media's file name, as the file holds it
+    bool opens;
+  } cases[] = {
+      {"raw bytes that are not UTF-8", "clip-\xff.mp4", false},
+      {"an escaped character", "clip-\\u00ff.mp4", true},
+      {"an escaped pair of surrogates", "clip-\\ud83c\\udfac.mp4", true},
+      {"an escaped lone surrogate", "clip-\\udcff.mp4", false},
+      {"an escaped control character", "clip-\\u0001.mp4", true},
+      {"text in another script", "\xe6\x98\xa0\xe5\x83\x8f.mp4", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkerFixture f;
+    std::string edited = text;
+    edited.replace(at, std::string_view("PATH.mp4").size(), c.stored);
+    const fs::path file = f.dir / "p.vantrel";
+    std::ofstream(file, std::ios::binary) << edited;
+    const fs::path slot = vantrel_ui::autosave::slot_path(f.ctx.data_dir / "autosave", file);
+    fs::create_directories(slot.parent_path());
+    fs::copy_file(file, slot);
+
+    pw::dispatch(f.w, C::Open{file});
+    EXPECT_EQ(f.project().media.size(), c.opens ? 1u : 0u);
+    pw::dispatch(f.w, C::Save{f.dir / "opened.vantrel"});
+    EXPECT_EQ(f.port->snapshot().saves.back(), true);
+
+    pw::dispatch(f.w, C::NewSession{});
+    pw::dispatch(f.w, C::RestoreAutosave{slot, file});
+    EXPECT_EQ(f.project().media.size(), c.opens ? 1u : 0u);
+    pw::dispatch(f.w, C::Save{f.dir / "restored.vantrel"});
+    EXPECT_EQ(f.port->snapshot().saves.back(), true);
+    EXPECT_EQ(f.port->snapshot().errors.size(), c.opens ? 0u : 2u);
+  }
+}

@@ -29,6 +29,9 @@ class RecordingPort final : public UiPort {
  public:
   // When set, every post fails with this text.
   std::optional<std::string> fail_with;
+  // When set, called with each export state once it is recorded, on the
+  // thread that published it (a test acting as the user on a progress report).
+  std::function<void(const ExportStatus&)> on_export;
 
   void set_mix(std::vector<audio::AudioMixClip> clips, vm::Rational) override {
     std::lock_guard l(m_);
@@ -50,7 +53,10 @@ class RecordingPort final : public UiPort {
     return add("save", [&] { r_.saves.push_back(ok); });
   }
   PostError publish_export_state(ExportStatus s) override {
-    return add("export", [&] { r_.exports.push_back(std::move(s)); });
+    const ExportStatus status = s;
+    auto e = add("export", [&] { r_.exports.push_back(std::move(s)); });
+    if (!e && on_export) on_export(status);
+    return e;
   }
   PostError publish_session_error(std::string m) override {
     return add("error", [&] { r_.errors.push_back(std::move(m)); });

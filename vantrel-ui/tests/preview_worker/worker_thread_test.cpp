@@ -2,7 +2,11 @@
 // the assistant's round trips and the export job.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <fstream>
+
 #include "vantrel_common/log.hpp"
+#include "vantrel_common/temp_file.hpp"
 #include "vantrel_ui/preview_worker/worker.hpp"
 #include "worker_fixture.hpp"
 
@@ -144,6 +148,57 @@ TEST(PreviewWorkerThread, TheRealEngineEditsRendersAndExportsATinyClip) {
   EXPECT_EQ(last.frames_done, last.frames_total);
   EXPECT_TRUE(fs::exists(out));
   EXPECT_TRUE(s.port->snapshot().exports.front().running);
+}
+
+// An export over a file the user agreed to replace: a cancel from the first
+// progress report, and a failure, leave that file byte for byte as it was and
+// no temporary file beside it.
+TEST(PreviewWorkerThread, ACancelledOrFailedExportLeavesTheReplacedFileAsItWas) {
+  for (const bool cancel : {true, false}) {
+    SCOPED_TRACE(cancel ? "cancelled" : "failed");
+    Session s(true);
+    ASSERT_TRUE(s.worker);
+    const fs::path source = s.dir / "source.mp4";
+    fs::copy_file(kMedia + "/worker_tiny.mp4", source);
+    s.send(C::Import{source});
+    auto p = s.sync();
+    ASSERT_EQ(p.media.size(), 1u);
+    s.send(C::DropMedia{std::to_string(p.media.begin()->first.value), "", 0, 0, false});
+    ASSERT_EQ(s.sync().timeline.order.size(), 1u);
+
+    const fs::path out = s.dir / "earlier.mp4";
+    const std::string before = "an export the user made earlier\n" + std::string(4096, '\x5a');
+    std::ofstream(out, std::ios::binary) << before;
+    std::atomic<bool> cancelled{false};
+    if (cancel) {
+      // Waits until the worker has taken the cancel, so the job sees it at its
+      // next frame however fast it runs.
+      s.port->on_export = [&](const pw::ExportStatus& status) {
+        if (!status.running || status.frames_total == 0 || cancelled.exchange(true)) return;
+        s.send(C::CancelExport{});
+        s.sync();
+      };
+    } else {
+      fs::remove(source);  // the frames cannot be read
+    }
+    s.send(C::Export{out, std::nullopt, std::nullopt, 30});
+    ASSERT_TRUE(s.wait([](const Record& r) { return r.exports.size() > 1 && !r.exports.back().running; }));
+    s.port->on_export = nullptr;
+    const auto last = s.port->snapshot().exports.back();
+    EXPECT_TRUE(last.failed);
+    if (cancel) {
+      EXPECT_TRUE(cancelled.load());
+      EXPECT_EQ(last.message, "Export cancelled");
+    } else {
+      EXPECT_EQ(last.message.rfind("Export failed: ", 0), 0u) << last.message;
+    }
+    std::ifstream in(out, std::ios::binary);
+    const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(after, before);
+    for (const auto& entry : fs::directory_iterator(s.dir)) {
+      EXPECT_FALSE(vantrel_common::temp_file::is_temporary_name(entry.path().filename().native())) << entry.path();
+    }
+  }
 }
 
 TEST(PreviewWorkerThread, AnEmptyTimelineFailsToExport) {
