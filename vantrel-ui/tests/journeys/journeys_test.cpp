@@ -397,8 +397,6 @@ TEST_F(Journey, ACancelledReplaceKeepsTheOldFile) {
   ASSERT_TRUE(app().click("ExportAbortButton"));
   ASSERT_TRUE(app().wait_shown("ExportCloseButton", 120s)) << "the cancelled export did not end";
   EXPECT_EQ(app().text("ExportCloseButton"), "Close") << "the export finished before it was cancelled";
-  GTEST_SKIP() << "waits for the fix that keeps an existing file when an export over it is cancelled "
-                  "(issue 42 point 1, branch wip/faults-core); today the file is left empty";
   EXPECT_EQ(read_file(out), before) << "cancelling changed the existing file";
 }
 
