@@ -8,8 +8,8 @@ find_package(SDL2 REQUIRED)
 find_package(nlohmann_json REQUIRED)
 
 # Folders under src/ (and include/vantrel_ui/, tests/) that belong to the Qt
-# bridge, not to the workers.
-set(vantrel_ui_bridge_dirs bridge globals qml)
+# bridge, not to the workers; tests/journeys drives the whole built program.
+set(vantrel_ui_bridge_dirs bridge globals qml journeys)
 
 file(GLOB vantrel_ui_src_entries LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_LIST_DIR}/src
   ${CMAKE_CURRENT_LIST_DIR}/src/*)

@@ -3,6 +3,7 @@
 // error to the standard error stream.
 
 #include "vantrel_ui/bridge/startup/shell.hpp"
+#include "vantrel_ui/bridge/startup/test_driver.hpp"
 
 #include <QApplication>
 #include <QtQml/QQmlExtensionPlugin>
@@ -16,6 +17,17 @@ int main(int argc, char** argv) {
   // beside the markup.
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vantrel"));
+  // End-to-end tests drive the program through a local socket, and only
+  // when started with this flag.
+  std::unique_ptr<vantrel_ui::main::TestDriver> driver;
+  const QStringList args = QApplication::arguments();
+  if (const qsizetype at = args.indexOf(QStringLiteral("--test-driver")); at >= 0 && at + 1 < args.size()) {
+    driver = vantrel_ui::main::TestDriver::start(args[at + 1]);
+    if (!driver) {
+      std::fprintf(stderr, "Error: the test driver could not connect\n");
+      return 1;
+    }
+  }
   auto parts = vantrel_ui::main::application_parts();
   return vantrel_ui::main::exit_status(vantrel_ui::main::program_main(*parts), stderr);
 }

@@ -1,0 +1,440 @@
+// The main journeys through the built program, each from a fresh home folder:
+// the program runs with its real workers on a virtual display and is driven
+// through its test driver by real mouse and key events. Each journey checks
+// what the program shows, the project it saves and the files it writes.
+//
+// The clip every journey imports is made here: 4 s at 30 fps, 640 x 360, a
+// plain red picture for its first 2 s and a plain blue one for the rest, with
+// a tone, so the preview's colour tells which part of it is shown.
+
+#include "running_app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <unistd.h>
+
+namespace journeys {
+namespace {
+
+constexpr Colour kRed{200, 30, 30};
+constexpr Colour kBlue{30, 60, 200};
+
+// Near a colour, with room for the trip through the video's YUV and the
+// preview's scaling.
+bool near(const Colour& c, const Colour& want, double tolerance = 30) {
+  return std::abs(c.r - want.r) < tolerance && std::abs(c.g - want.g) < tolerance && std::abs(c.b - want.b) < tolerance;
+}
+
+bool dark(const Colour& c) { return c.r < 30 && c.g < 30 && c.b < 30; }
+
+std::string describe(const Colour& c) {
+  char text[64];
+  std::snprintf(text, sizeof text, "(%.0f, %.0f, %.0f)", c.r, c.g, c.b);
+  return text;
+}
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+json read_json(const fs::path& p) { return json::parse(read_file(p), nullptr, false); }
+
+// Seconds of the first "HH:MM:SS:FF" in `text` at `fps`; -1 when there is none.
+double timecode_seconds(const std::string& text, double fps = 30) {
+  std::smatch m;
+  if (!std::regex_search(text, m, std::regex(R"((\d\d):(\d\d):(\d\d)[:;](\d\d))"))) return -1;
+  return std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]) + std::stoi(m[4]) / fps;
+}
+
+// Every clip of a saved project, whose tracks and clips are [id, record] pairs.
+std::vector<json> saved_clips(const json& project) {
+  std::vector<json> out;
+  if (!project.is_object() || !project.contains("timeline")) return out;
+  for (const auto& track : project["timeline"].value("tracks", json::array())) {
+    for (const auto& clip : track.at(1).value("clips", json::array())) out.push_back(clip.at(1));
+  }
+  return out;
+}
+
+// Every clip of the program's projection of its project.
+std::vector<json> clips_of(const json& tracks) {
+  std::vector<json> out;
+  if (!tracks.is_array()) return out;
+  for (const auto& t : tracks) {
+    if (t.contains("clips") && t["clips"].is_array()) {
+      for (const auto& c : t["clips"]) out.push_back(c);
+    }
+  }
+  return out;
+}
+
+class Journey : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root_ = fs::temp_directory_path() / ("vantrel-journey-" + std::string(info->name()) + "-" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "media");
+    shot_ = fs::path(VANTREL_JOURNEY_SHOT_DIR) / (std::string(info->name()) + "-failure.png");
+    clip_ = root_ / "media" / "journey_clip.mp4";
+    ASSERT_NO_FATAL_FAILURE(make_clip(clip_, 2));
+    display_ = std::make_unique<VirtualDisplay>();
+    ASSERT_FALSE(display_->name().empty()) << "no virtual display (is Xvfb installed? run scripts/setup.sh)";
+    app_ = std::make_unique<RunningApp>(*display_, root_ / "home");
+  }
+
+  void TearDown() override {
+    if (HasFailure() && app_) std::cerr << app_->diagnostics(shot_);
+    app_.reset();
+    display_.reset();
+    if (!HasFailure()) fs::remove_all(root_);
+  }
+
+  RunningApp& app() { return *app_; }
+
+  // `seconds` of plain red, then as long of plain blue, 640 x 360 at 30 fps,
+  // with a tone; the same bytes on every run.
+  void make_clip(const fs::path& file, int seconds) {
+    const std::string d = std::to_string(seconds);
+    int status = 1;
+    const std::string out = run_command(
+        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+         "color=c=0xC81E1E:s=640x360:r=30:d=" + d + "[a];color=c=0x1E3CC8:s=640x360:r=30:d=" + d +
+             "[b];[a][b]concat=n=2:v=1:a=0",
+         "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + std::to_string(2 * seconds), "-c:v",
+         "libx264", "-preset", "ultrafast", "-threads", "1", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+         "-fflags", "+bitexact", file.string()},
+        &status);
+    ASSERT_EQ(status, 0) << "ffmpeg could not make " << file << ": " << out;
+  }
+
+  // The export dialog, with its destination chosen through Browse.
+  void choose_export_destination(const fs::path& out) {
+    ASSERT_TRUE(app().click("top_bar_export_button"));
+    ASSERT_TRUE(app().wait_shown("ExportDialog"));
+    ASSERT_TRUE(app().click("ExportDialog/browse_button"));
+    ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Browse";
+    ASSERT_TRUE(app().choose_file(out));
+    // Over an existing file the file dialog asks first.
+    ASSERT_TRUE(app().wait_for([&] {
+      return app().text("ExportDialog/destination_text") == out.string() ||
+             app().message_text().find("already exists") != std::string::npos;
+    })) << "the destination was not taken";
+    if (!app().message_text().empty()) {
+      ASSERT_TRUE(app().press_button("Yes"));
+    }
+    ASSERT_TRUE(app().wait_text("ExportDialog/destination_text", out.string()));
+  }
+
+  // The home screen, then an empty editor.
+  void start_new_project() {
+    ASSERT_TRUE(app().start()) << app().diagnostics();
+    ASSERT_TRUE(app().wait_shown("NewProjectCard"));
+    ASSERT_TRUE(app().click("NewProjectCard"));
+    ASSERT_TRUE(app().wait_shown("lanes_area")) << "the editor did not open";
+  }
+
+  // Import through the file dialog; the media's card shows its name.
+  void import_clip(const fs::path& file) {
+    ASSERT_TRUE(app().click("import_button"));
+    ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Import";
+    ASSERT_TRUE(app().choose_file(file));
+    ASSERT_TRUE(app().wait_for([&] { return app().text("media_card_*/media_caption") == file.filename().string(); }))
+        << "the imported clip's card did not show its name";
+  }
+
+  // Drag the first media card to the start of the first lane; the clip lands
+  // in the projection and the timeline's length becomes the clip's.
+  void drop_clip_on_timeline() {
+    // Held by its left edge and let go at the lanes' left edge: the clip
+    // starts at 0.
+    ASSERT_TRUE(app().drag("media_card_*", {0.03, 0.5}, "lanes_area", {0.003, 0.08}));
+    ASSERT_TRUE(app().wait_for([&] { return clip_count() == 1; })) << "the dropped clip did not land";
+    ASSERT_TRUE(app().click("toolbar_fit"));
+  }
+
+  // A new project with `file` imported and placed at the timeline's start.
+  void start_with_clip(const fs::path& file) {
+    ASSERT_NO_FATAL_FAILURE(start_new_project());
+    ASSERT_NO_FATAL_FAILURE(import_clip(file));
+    ASSERT_NO_FATAL_FAILURE(drop_clip_on_timeline());
+  }
+
+  std::vector<json> projection_clips() {
+    const json project = app().global("Session", "project");
+    if (!project.is_object() || !project.contains("timeline")) return {};
+    return clips_of(project["timeline"]["tracks"]);
+  }
+  std::size_t clip_count() { return projection_clips().size(); }
+
+  // The playhead's time as the toolbar shows it, read at the timeline's rate.
+  double playhead_seconds() {
+    const json t = app().global("Session", "project")["timeline"];
+    const double fps = t.value("rate_num", 0.0) / std::max(1.0, t.value("rate_den", 1.0));
+    return timecode_seconds(app().text("toolbar_timecode"), fps);
+  }
+
+  // Seek by clicking the ruler at a fraction of its width.
+  void seek_to(double fraction) { ASSERT_TRUE(app().click("ruler_pointer_area", {fraction, 0.5})); }
+
+  // Inside the middle half of the preview's picture, clear of the selection's
+  // anchor mark at its centre.
+  Colour preview_centre() { return app().colour("preview_frame", {0.3, 0.3, 0.45, 0.45}); }
+  Colour preview_corner() { return app().colour("preview_frame", {0.02, 0.02, 0.12, 0.12}); }
+
+  void save_as(const fs::path& file) {
+    ASSERT_TRUE(app().key("Ctrl+Shift+S"));
+    ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Save As";
+    ASSERT_TRUE(app().choose_file(file));
+    ASSERT_TRUE(app().wait_for([&] { return fs::exists(file) && app().global("Session", "dirty") == false; }))
+        << "the project was not saved to " << file;
+  }
+
+  fs::path root_;
+  fs::path shot_;
+  fs::path clip_;
+  std::unique_ptr<VirtualDisplay> display_;
+  std::unique_ptr<RunningApp> app_;
+};
+
+// New project, import, drop, seek, see the frame, scale in the inspector,
+// split, undo, redo.
+TEST_F(Journey, EditsAClipFromImportToRedo) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+
+  // At the start the preview shows the red half.
+  ASSERT_TRUE(app().wait_for([&] { return near(preview_centre(), kRed); }))
+      << "preview at 0 s shows " << describe(preview_centre());
+  // Three quarters in: the blue half.
+  ASSERT_NO_FATAL_FAILURE(seek_to(0.75));
+  ASSERT_TRUE(app().wait_for([&] { return playhead_seconds() > 2.2; }))
+      << "the playhead is at " << app().text("toolbar_timecode");
+  const double split_at = playhead_seconds();
+  EXPECT_LT(split_at, 4.0);
+  ASSERT_TRUE(app().wait_for([&] { return near(preview_centre(), kBlue); }))
+      << "preview after the seek shows " << describe(preview_centre());
+
+  // Select the clip and set its scale to 50 in the inspector: the picture
+  // shrinks to the middle of the frame, the corners go dark.
+  ASSERT_TRUE(app().click("track_lane", {0.1, 0.5}));
+  ASSERT_TRUE(app().wait_shown("transform_scale/value_input")) << "the inspector shows no scale";
+  ASSERT_TRUE(near(preview_corner(), kBlue)) << describe(preview_corner());
+  ASSERT_TRUE(app().double_click("transform_scale/value_input"));
+  ASSERT_TRUE(app().key("Ctrl+A"));
+  ASSERT_TRUE(app().type("50"));
+  ASSERT_TRUE(app().key("Return"));
+  ASSERT_TRUE(app().wait_for([&] {
+    const auto clips = projection_clips();
+    return clips.size() == 1 && clips[0].value("scale", 0.0) == 0.5;
+  })) << "the scale did not reach the project";
+  ASSERT_TRUE(app().wait_for([&] { return dark(preview_corner()) && near(preview_centre(), kBlue); }))
+      << "preview after scaling: corner " << describe(preview_corner()) << ", centre " << describe(preview_centre());
+
+  // Split at the playhead: two clips meeting there, both scaled; undo: the
+  // one whole clip; redo: the two again.
+  const json playhead = app().global("TimelineState", "playhead");
+  const auto whole = projection_clips();
+  ASSERT_TRUE(app().click("toolbar_split"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 2; })) << "Split did not make two clips";
+  const auto halves = projection_clips();
+  EXPECT_EQ(halves[0]["duration"], playhead);
+  EXPECT_EQ(halves[1]["start"], playhead);
+  EXPECT_EQ(halves[1].value("scale", 0.0), 0.5);
+  ASSERT_TRUE(app().click("toolbar_undo"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 1; })) << "Undo did not join the clips";
+  EXPECT_EQ(projection_clips()[0]["duration"], whole[0]["duration"]);
+  ASSERT_TRUE(app().click("toolbar_redo"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 2; })) << "Redo did not split again";
+  EXPECT_EQ(projection_clips()[1]["start"], playhead);
+}
+
+// Save, close to home, reopen from the recent list.
+TEST_F(Journey, SavedProjectReopensFromTheRecentList) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const fs::path project = root_ / "projects" / "Holiday.vantrel";
+  fs::create_directories(project.parent_path());
+  ASSERT_NO_FATAL_FAILURE(save_as(project));
+  EXPECT_EQ(saved_clips(read_json(project)).size(), 1u) << read_file(project);
+
+  ASSERT_TRUE(app().click("top_bar_close"));
+  ASSERT_TRUE(app().wait_shown("RecentList")) << "closing the editor did not show the recent list";
+  EXPECT_EQ(app().text("RecentCountLabel"), "1");
+  ASSERT_TRUE(app().wait_for([&] { return app().text("RecentList/name_label") == "Holiday"; }))
+      << "the recent list shows " << app().text("RecentList/name_label");
+  EXPECT_EQ(app().text("RecentList/path_label"), project.string());
+
+  ASSERT_TRUE(app().click("RecentList/name_label"));
+  ASSERT_TRUE(app().wait_shown("lanes_area")) << "the recent project did not open";
+  ASSERT_TRUE(app().wait_for([&] { return app().text("top_bar_title").find("Holiday") != std::string::npos; }))
+      << "title: " << app().text("top_bar_title");
+  EXPECT_TRUE(app().wait_for([&] { return clip_count() == 1; })) << "the reopened project has no clip";
+  EXPECT_EQ(app().text("media_card_*/media_caption"), clip_.filename().string());
+  EXPECT_TRUE(app().wait_for([&] { return near(preview_centre(), kRed); }))
+      << "preview of the reopened project shows " << describe(preview_centre());
+}
+
+// Killed after an autosave, started again, the work is restored.
+TEST_F(Journey, WorkIsRestoredAfterAKill) {
+  // The shortest autosave interval the settings allow.
+  fs::create_directories(app().home() / ".vantrel");
+  std::ofstream(app().home() / ".vantrel" / "config.toml") << "[general]\nautosave_interval_secs = 5\n";
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const fs::path autosave = app().home() / ".local/share/Vantrel/autosave";
+  auto slot_written = [&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(autosave, ec)) {
+      if (e.path().extension() == ".vantrel") {
+        if (saved_clips(read_json(e.path())).size() == 1) return true;
+      }
+    }
+    return false;
+  };
+  ASSERT_TRUE(app().wait_for(slot_written, 60s)) << "no autosave with the clip in " << autosave;
+  app().kill_now(SIGKILL);
+
+  ASSERT_TRUE(app().start()) << app().diagnostics();
+  ASSERT_TRUE(app().wait_message()) << "no offer to restore after the kill";
+  EXPECT_NE(app().message_text().find("didn't shut down cleanly"), std::string::npos) << app().message_text();
+  ASSERT_TRUE(app().press_button("Restore"));
+  ASSERT_TRUE(app().wait_shown("lanes_area")) << "restoring did not open the editor";
+  EXPECT_TRUE(app().wait_for([&] { return clip_count() == 1; })) << "the restored work has no clip";
+  EXPECT_EQ(app().text("media_card_*/media_caption"), clip_.filename().string());
+  EXPECT_TRUE(app().wait_for([&] { return near(preview_centre(), kRed); }))
+      << "preview of the restored work shows " << describe(preview_centre());
+}
+
+// A project whose media moved: the relink dialog opens, and relinking by
+// folder brings the clip back.
+TEST_F(Journey, MovedMediaIsRelinkedByFolder) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const fs::path project = root_ / "Moving.vantrel";
+  ASSERT_NO_FATAL_FAILURE(save_as(project));
+  ASSERT_TRUE(app().click("top_bar_close"));
+  ASSERT_TRUE(app().wait_shown("RecentList"));
+
+  const fs::path moved = root_ / "moved" / clip_.filename();
+  fs::create_directories(moved.parent_path());
+  fs::rename(clip_, moved);
+
+  ASSERT_TRUE(app().click("RecentList/name_label"));
+  ASSERT_TRUE(app().wait_shown("RelinkMediaDialog")) << "the relink dialog did not open";
+  EXPECT_EQ(app().text("RelinkMediaDialog/missing_name"), clip_.filename().string());
+  EXPECT_EQ(app().text("RelinkMediaDialog/missing_path"), clip_.string());
+  EXPECT_TRUE(app().shown("media_card_*/missing_badge")) << "the media card shows no Missing badge";
+
+  ASSERT_TRUE(app().click("RelinkMediaDialog/locate_folder"));
+  ASSERT_TRUE(app().wait_file_dialog()) << "no folder dialog after Locate folder";
+  ASSERT_TRUE(app().choose_file(moved.parent_path()));
+  ASSERT_TRUE(app().wait_for([&] { return !app().shown("RelinkMediaDialog"); })) << "the relink dialog stayed open";
+  EXPECT_TRUE(app().wait_for([&] { return app().global("Session", "missing_media_count") == 0; }));
+  EXPECT_FALSE(app().shown("media_card_*/missing_badge"));
+  EXPECT_TRUE(app().wait_for([&] { return near(preview_centre(), kRed); }))
+      << "preview after relinking shows " << describe(preview_centre());
+
+  // Saved again, the project names the new place.
+  ASSERT_TRUE(app().key("Ctrl+S"));
+  auto saved_media_path = [&] {
+    const json saved = read_json(project);
+    if (!saved.is_object() || saved.value("media", json::array()).size() != 1) return std::string();
+    return saved["media"][0].at(1).value("path", std::string());
+  };
+  ASSERT_TRUE(app().wait_for([&] { return saved_media_path() == moved.string(); })) << read_file(project);
+}
+
+// Export to a new file; ffprobe reads what was written.
+TEST_F(Journey, ExportsAFileFfprobeReads) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const fs::path out = root_ / "exports" / "first.mp4";
+  fs::create_directories(out.parent_path());
+  ASSERT_NO_FATAL_FAILURE(choose_export_destination(out));
+  ASSERT_EQ(app().text("ExportStartButton"), "Export");
+  ASSERT_TRUE(app().click("ExportStartButton"));
+  ASSERT_TRUE(app().wait_shown("ExportCloseButton", 120s)) << "the export did not end";
+  ASSERT_EQ(app().text("ExportCloseButton"), "Done") << app().text("ExportResultText/result_text");
+
+  int status = 1;
+  const json probe = json::parse(run_command({"ffprobe", "-v", "error", "-print_format", "json", "-show_format",
+                                              "-show_streams", out.string()},
+                                             &status),
+                                 nullptr, false);
+  ASSERT_EQ(status, 0);
+  ASSERT_TRUE(probe.contains("streams"));
+  std::vector<std::string> codecs;
+  for (const auto& st : probe["streams"]) codecs.push_back(st.value("codec_name", ""));
+  EXPECT_EQ(codecs, (std::vector<std::string>{"h264", "aac"}));
+  // The canvas took the first clip's size.
+  EXPECT_EQ(probe["streams"][0].value("width", 0), 640);
+  EXPECT_EQ(probe["streams"][0].value("height", 0), 360);
+  EXPECT_NEAR(std::stod(probe["format"].value("duration", "0")), 4.0, 0.1);
+}
+
+// Export over an existing file: the dialog warns, Replace starts the
+// export, cancelling it leaves the file as it was.
+TEST_F(Journey, ACancelledReplaceKeepsTheOldFile) {
+  // A long clip, so the export is still running when it is cancelled.
+  const fs::path long_clip = root_ / "media" / "long_clip.mp4";
+  ASSERT_NO_FATAL_FAILURE(make_clip(long_clip, 30));
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(long_clip));
+  const fs::path out = root_ / "exports" / "kept.mp4";
+  fs::create_directories(out.parent_path());
+  const std::string before = "an earlier export the user keeps";
+  std::ofstream(out, std::ios::binary) << before;
+
+  ASSERT_NO_FATAL_FAILURE(choose_export_destination(out));
+  ASSERT_TRUE(app().click("ExportStartButton"));
+  ASSERT_TRUE(app().wait_shown("replace_prompt")) << "no warning that the file exists";
+  EXPECT_EQ(app().text("replace_prompt"), "\u201C" "kept.mp4" "\u201D already exists. Exporting will replace it.");
+  ASSERT_EQ(app().text("ExportStartButton"), "Replace");
+  ASSERT_TRUE(app().click("ExportStartButton"));
+  ASSERT_TRUE(app().wait_shown("ExportAbortButton")) << "the replacing export did not start";
+  ASSERT_TRUE(app().click("ExportAbortButton"));
+  ASSERT_TRUE(app().wait_shown("ExportCloseButton", 120s)) << "the cancelled export did not end";
+  EXPECT_EQ(app().text("ExportCloseButton"), "Close") << "the export finished before it was cancelled";
+  EXPECT_EQ(read_file(out), before) << "cancelling changed the existing file";
+}
+
+// Over the preview: Ctrl+wheel zooms, a right drag pans, an arrow key
+// nudges the selected clip.
+TEST_F(Journey, PreviewZoomsPansAndNudges) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  ASSERT_TRUE(app().wait_text("zoom_button_text", "100%"));
+  const Rect fitted = app().rect("preview_frame");
+
+  ASSERT_TRUE(app().wheel("preview_canvas_area", 120, {"ctrl"}));
+  ASSERT_TRUE(app().wait_for([&] { return app().text("zoom_button_text") != "100%"; }))
+      << "Ctrl+wheel did not zoom";
+  // The picture grows by the zoom the badge shows.
+  const double zoom = app().global("PreviewState", "zoom").get<double>();
+  EXPECT_GT(zoom, 1.05);
+  EXPECT_EQ(app().text("zoom_button_text"), std::to_string(static_cast<int>(std::lround(zoom * 100))) + "%");
+  const Rect zoomed = app().rect("preview_frame");
+  EXPECT_NEAR(zoomed.w, fitted.w * zoom, 1.0);
+
+  // A short right drag moves the picture with the pointer.
+  const double drag = app().rect("preview_canvas_area").w * 0.1;
+  ASSERT_TRUE(app().drag("preview_canvas_area", {0.5, 0.5}, "preview_canvas_area", {0.6, 0.5}, "right"));
+  ASSERT_TRUE(app().wait_for([&] { return app().rect("preview_frame").x > zoomed.x + 1; }))
+      << "the right drag did not pan";
+  EXPECT_NEAR(app().rect("preview_frame").x - zoomed.x, drag, 1.5);
+
+  // Select the clip, then Right nudges it one pixel of the canvas.
+  ASSERT_TRUE(app().click("track_lane", {0.1, 0.5}));
+  ASSERT_TRUE(app().wait_shown("transform_position_x/value_input"));
+  ASSERT_TRUE(app().key("Right"));
+  ASSERT_TRUE(app().wait_for([&] {
+    const auto clips = projection_clips();
+    return clips.size() == 1 && clips[0].value("position_x", 0.0) > 0;
+  })) << "Right did not nudge the selected clip";
+  EXPECT_TRUE(app().wait_text("transform_position_x/value_input", "1"))
+      << "the inspector shows " << app().text("transform_position_x/value_input");
+}
+
+}  // namespace
+}  // namespace journeys

@@ -1,0 +1,119 @@
+#pragma once
+// The built program, started for a journey: its own virtual display, a fresh
+// home folder, and a driver connection (the program's `--test-driver` flag)
+// through which the journey clicks, types and reads what the program shows.
+
+#include <nlohmann/json.hpp>
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace journeys {
+
+namespace fs = std::filesystem;
+using json = nlohmann::json;
+using namespace std::chrono_literals;
+
+// A virtual X display on a free number, ended with the object.
+class VirtualDisplay {
+ public:
+  VirtualDisplay();
+  ~VirtualDisplay();
+  VirtualDisplay(const VirtualDisplay&) = delete;
+  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+  const std::string& name() const { return name_; }  // ":N", empty when it failed
+
+ private:
+  pid_t pid_ = -1;
+  std::string name_;
+};
+
+struct Rect {
+  double x = 0, y = 0, w = 0, h = 0;
+};
+
+struct Colour {
+  double r = 0, g = 0, b = 0;
+};
+
+class RunningApp {
+ public:
+  // `home` holds the program's home, data, cache and config folders; it is
+  // kept between starts so a second start sees what the first left.
+  RunningApp(const VirtualDisplay& display, fs::path home);
+  ~RunningApp();
+  RunningApp(const RunningApp&) = delete;
+  RunningApp& operator=(const RunningApp&) = delete;
+
+  // Starts the program and waits for its driver to connect; false (with
+  // why()) when it does not.
+  bool start();
+  // Sends a signal and waits until the program has ended.
+  void kill_now(int signal);
+  bool running();
+
+  // One request; its reply, or {"ok": false, "error": ...}.
+  json call(json request);
+
+  // ---- What the program shows --------------------------------------------
+  bool shown(const std::string& path);
+  std::string text(const std::string& path);
+  json prop(const std::string& path, const std::string& name);
+  Rect rect(const std::string& path);
+  json global(const std::string& global, const std::string& name);
+  Colour colour(const std::string& path, std::vector<double> rect = {});
+  json widgets();
+  // A text shown by an open message box, or "".
+  std::string message_text();
+
+  // ---- What the user does --------------------------------------------------
+  // `at` is a fraction of the item's size ({0.5, 0.5} is its centre).
+  bool click(const std::string& path, std::vector<double> at = {}, const std::string& button = "left",
+             std::vector<std::string> mods = {});
+  bool double_click(const std::string& path, std::vector<double> at = {});
+  // Press on one item, move in steps, release on another.
+  bool drag(const std::string& from, std::vector<double> from_at, const std::string& to, std::vector<double> to_at,
+            const std::string& button = "left", int steps = 8);
+  bool wheel(const std::string& path, int dy, std::vector<std::string> mods = {}, std::vector<double> at = {});
+  bool key(const std::string& key);
+  bool type(const std::string& text);
+  bool press_button(const std::string& text);  // in an open message box or dialog
+  bool choose_file(const fs::path& path);      // in the open file dialog
+
+  // Polls `condition` until it holds or `timeout` passes.
+  bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s);
+  bool wait_shown(const std::string& path, std::chrono::milliseconds timeout = 30s);
+  bool wait_text(const std::string& path, const std::string& expected, std::chrono::milliseconds timeout = 30s);
+  bool wait_file_dialog(std::chrono::milliseconds timeout = 30s);
+  bool wait_message(std::chrono::milliseconds timeout = 30s);
+
+  // What went wrong: the last error and the end of the program's log; a
+  // screenshot is written to `shot` when the program still runs.
+  std::string diagnostics(const fs::path& shot = {});
+  const fs::path& home() const { return home_; }
+
+ private:
+  bool ok(json reply);
+  bool read_line(std::string& line, std::chrono::milliseconds timeout);
+
+  const VirtualDisplay& display_;
+  fs::path home_;
+  pid_t pid_ = -1;
+  int listener_ = -1;
+  int conn_ = -1;
+  std::string buffer_;
+  std::string why_;
+  int starts_ = 0;
+};
+
+// The built program's path.
+fs::path program_path();
+// Runs a command (no shell) and returns its standard output; exit code in `status`.
+std::string run_command(const std::vector<std::string>& argv, int* status = nullptr);
+
+}  // namespace journeys
