@@ -5,8 +5,7 @@
 #include <gtest/gtest.h>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
 }
 
 #include <cmath>
@@ -17,6 +16,8 @@ extern "C" {
 
 #include <vantrel_decoder/probe.hpp>
 #include <vantrel_engine/export.hpp>
+
+#include "test_support.hpp"
 
 namespace vm = vantrel_models;
 namespace fs = std::filesystem;
@@ -95,57 +96,27 @@ struct Picture {
 
 std::vector<Picture> decode_all(const fs::path& path) {
   std::vector<Picture> out;
-  AVFormatContext* fmt = nullptr;
-  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return out;
-  avformat_find_stream_info(fmt, nullptr);
-  const int vidx = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  if (vidx < 0) {
-    avformat_close_input(&fmt);
-    return out;
-  }
-  auto* par = fmt->streams[vidx]->codecpar;
-  const AVCodec* dec = avcodec_find_decoder(par->codec_id);
-  AVCodecContext* ctx = avcodec_alloc_context3(dec);
-  avcodec_parameters_to_context(ctx, par);
-  avcodec_open2(ctx, dec, nullptr);
-  AVPacket* pkt = av_packet_alloc();
-  AVFrame* f = av_frame_alloc();
-  auto drain = [&] {
-    while (avcodec_receive_frame(ctx, f) == 0) {
-      if (f->format != AV_PIX_FMT_YUV420P) continue;
-      Picture p;
-      p.width = f->width;
-      p.height = f->height;
-      auto copy = [&](int plane, int w, int h, std::vector<std::uint8_t>& to) {
-        to.resize(static_cast<std::size_t>(w) * h);
-        double sum = 0;
-        for (int r = 0; r < h; ++r)
-          for (int x = 0; x < w; ++x) {
-            const std::uint8_t s = f->data[plane][r * f->linesize[plane] + x];
-            to[static_cast<std::size_t>(r) * w + x] = s;
-            sum += s;
-          }
-        p.mean[plane] = sum / (static_cast<double>(w) * h);
-      };
-      copy(0, f->width, f->height, p.y);
-      copy(1, f->width / 2, f->height / 2, p.u);
-      copy(2, f->width / 2, f->height / 2, p.v);
-      out.push_back(std::move(p));
-    }
-  };
-  while (av_read_frame(fmt, pkt) >= 0) {
-    if (pkt->stream_index == vidx) {
-      avcodec_send_packet(ctx, pkt);
-      drain();
-    }
-    av_packet_unref(pkt);
-  }
-  avcodec_send_packet(ctx, nullptr);
-  drain();
-  av_frame_free(&f);
-  av_packet_free(&pkt);
-  avcodec_free_context(&ctx);
-  avformat_close_input(&fmt);
+  vantrel_engine::testing::for_each_picture(path, [&](const AVFrame& f) {
+    if (f.format != AV_PIX_FMT_YUV420P) return;
+    Picture p;
+    p.width = f.width;
+    p.height = f.height;
+    auto copy = [&](int plane, int w, int h, std::vector<std::uint8_t>& to) {
+      to.resize(static_cast<std::size_t>(w) * h);
+      double sum = 0;
+      for (int r = 0; r < h; ++r)
+        for (int x = 0; x < w; ++x) {
+          const std::uint8_t s = f.data[plane][r * f.linesize[plane] + x];
+          to[static_cast<std::size_t>(r) * w + x] = s;
+          sum += s;
+        }
+      p.mean[plane] = sum / (static_cast<double>(w) * h);
+    };
+    copy(0, f.width, f.height, p.y);
+    copy(1, f.width / 2, f.height / 2, p.u);
+    copy(2, f.width / 2, f.height / 2, p.v);
+    out.push_back(std::move(p));
+  });
   return out;
 }
 

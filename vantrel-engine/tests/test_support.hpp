@@ -3,9 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 
 #include <vantrel_engine/engine.hpp>
+
+struct AVFrame;
 
 namespace vantrel_engine::testing {
 
@@ -40,5 +44,9 @@ vm::Generator text_generator(std::string content);
 
 // The project as its file holds it.
 std::string saved_text(const Engine& engine);
+
+// Every picture of the file's best video stream, in the order the decoder
+// gives them; false when the file or its stream cannot be opened.
+bool for_each_picture(const std::filesystem::path& file, const std::function<void(const AVFrame&)>& picture);
 
 }  // namespace vantrel_engine::testing
