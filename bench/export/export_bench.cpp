@@ -3,14 +3,20 @@
 //    `ffmpeg -c:v libx264 -crf 18 -preset medium -c:a aac -b:a 192k` (run just
 //    before and just after, their mean taken): wall and processor time, ratio
 //    and peak resident memory of each;
-//  - the same export with a second, picture-in-picture layer and a title;
+//  - two composites, each exported by this program and by an ffmpeg filter
+//    graph doing the same, every run a fresh process so wall time, processor
+//    time and peak memory are each process's own: picture-in-picture with a
+//    title, and three tracks (two halves of the clip joined by a one-second
+//    cross-fade, the clip scaled to 0.4 at 70 % opacity over them, a title);
 //  - the conversion of a composited 1080p canvas to YUV: the GPU pass, the
 //    processor's conversion of the read-back canvas, and libswscale's;
 //  - preview: median latency at random ticks with a cold cache (a fresh engine
 //    and cache folder) and a warm one, and sequential frames per second, on a
 //    three-layer 1080p timeline (preview at 1280x720).
 // Usage: export_bench [seconds] [only]   (default 60; `only` is one of plain,
-// pip, conversion, preview: that measurement alone, e.g. under a profiler)
+// pip, three, conversion, preview: that measurement alone, e.g. under a
+// profiler; `export-pip` and `export-three` run this program's export of that
+// composite alone, as the composite measurements do in a child process)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -69,6 +75,21 @@ vm::Track make_track(vm::TrackKind kind) {
   return t;
 }
 
+// The composite title, shared by both sides (ffmpeg reads it from a file).
+constexpr const char* kTitle = "Vantrel benchmark\nsecond line\nthird line";
+
+void add_title(vm::Project& p, int seconds) {
+  const auto t = p.timeline.push_track(make_track(vm::TrackKind::Text));
+  vm::Generator::Text title;
+  title.content = kTitle;
+  title.style.font = "DejaVu Sans";
+  title.style.size = 90.0f;
+  title.style.fill = {255, 255, 255, 255};
+  title.style.align_h = vm::TextAlignH::Center;
+  title.style.stroke = vm::TextStroke{{0, 0, 0, 255}, 4.0f};
+  (void)p.add_generated_clip(t, title, vm::TimeRange{{0, {30, 1}}, {seconds * 30LL, {30, 1}}});
+}
+
 vm::Project clip_project(const fs::path& clip, int seconds, bool extra_layers) {
   vm::Project p = vm::Project::new_("bench", 30, 1);
   auto probe = vantrel_decoder::probe_media(clip);
@@ -92,17 +113,168 @@ vm::Project clip_project(const fs::path& clip, int seconds, bool extra_layers) {
       s.position_y = 0.3f;
       p.timeline.clip(*c)->transform.set_sample(s);
     }
-    const auto t = p.timeline.push_track(make_track(vm::TrackKind::Text));
-    vm::Generator::Text title;
-    title.content = "Vantrel benchmark\nsecond line\nthird line";
-    title.style.font = "DejaVu Sans";
-    title.style.size = 90.0f;
-    title.style.fill = {255, 255, 255, 255};
-    title.style.align_h = vm::TextAlignH::Center;
-    title.style.stroke = vm::TextStroke{{0, 0, 0, 255}, 4.0f};
-    (void)p.add_generated_clip(t, title, vm::TimeRange{{0, {30, 1}}, {seconds * 30LL, {30, 1}}});
+    add_title(p, seconds);
   }
   return p;
+}
+
+
+// Three tracks: the clip's two halves joined by a one-second cross-fade, the
+// whole clip scaled to 0.4 at 70 % opacity in the upper right, and a title.
+vm::Project three_track_project(const fs::path& clip, int seconds) {
+  vm::Project p = vm::Project::new_("bench", 30, 1);
+  auto probe = vantrel_decoder::probe_media(clip);
+  if (!probe) std::exit(1);
+  const auto mid = p.insert_media(vantrel_decoder::new_media_source(*probe, clip));
+  const vm::Rational r = p.media_source(mid)->frame_rate;
+  const std::int64_t n = static_cast<std::int64_t>(seconds) * r.num / r.den;
+  const std::int64_t half = n / 2;
+  const auto base = p.timeline.push_track(make_track(vm::TrackKind::Video));
+  auto a = p.add_media_clip(base, mid, vm::TimeRange{{0, r}, {half, r}}, {0, {30, 1}});
+  auto b = p.add_media_clip(base, mid, vm::TimeRange{{half, r}, {n - half, r}}, {half, {30, 1}});
+  if (!a.ok() || !b.ok() || !p.add_transition(*a, "crossfade").ok() || !p.set_transition_duration(*a, 30).ok()) {
+    std::fprintf(stderr, "could not build the three-track timeline\n");
+    std::exit(1);
+  }
+  const auto over = p.timeline.push_track(make_track(vm::TrackKind::Video));
+  auto c = p.add_media_clip(over, mid, vm::TimeRange{{0, r}, {n, r}}, {0, {30, 1}});
+  if (!c.ok()) std::exit(1);
+  vm::TransformSample s;
+  s.scale = 0.4f;
+  s.position_x = 0.25f;
+  s.position_y = -0.25f;
+  s.opacity = 0.7f;
+  p.timeline.clip(*c)->transform.set_sample(s);
+  add_title(p, seconds);
+  return p;
+}
+
+// What a finished child process cost: each figure its own, read by wait4.
+struct ChildCost {
+  bool ok = false;
+  double wall = 0, cpu = 0;
+  long peak_kb = 0;
+};
+
+// Runs shell commands from a process forked while this one is still small.
+// A child keeps the peak memory of the process it was forked from through
+// its exec, so children forked from this process once it has exported
+// would all report at least its peak.
+class Launcher {
+ public:
+  Launcher() {
+    int to[2], from[2];
+    if (pipe(to) != 0 || pipe(from) != 0) std::exit(1);
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(to[1]);
+      close(from[0]);
+      serve(to[0], from[1]);
+      _exit(0);
+    }
+    close(to[0]);
+    close(from[1]);
+    out_ = to[1];
+    in_ = from[0];
+  }
+  ~Launcher() {
+    close(out_);
+    close(in_);
+    waitpid(pid_, nullptr, 0);
+  }
+  Launcher(const Launcher&) = delete;
+  Launcher& operator=(const Launcher&) = delete;
+
+  ChildCost run(const std::string& cmd) {
+    const std::uint32_t len = static_cast<std::uint32_t>(cmd.size());
+    ChildCost c;
+    if (!write_all(out_, &len, sizeof len) || !write_all(out_, cmd.data(), len) || !read_all(in_, &c, sizeof c)) {
+      std::fprintf(stderr, "the launcher stopped\n");
+      std::exit(1);
+    }
+    return c;
+  }
+
+ private:
+  static bool write_all(int fd, const void* p, std::size_t n) {
+    const char* b = static_cast<const char*>(p);
+    while (n > 0) {
+      const ssize_t w = write(fd, b, n);
+      if (w <= 0) return false;
+      b += w;
+      n -= static_cast<std::size_t>(w);
+    }
+    return true;
+  }
+  static bool read_all(int fd, void* p, std::size_t n) {
+    char* b = static_cast<char*>(p);
+    while (n > 0) {
+      const ssize_t r = read(fd, b, n);
+      if (r <= 0) return false;
+      b += r;
+      n -= static_cast<std::size_t>(r);
+    }
+    return true;
+  }
+  static void serve(int in, int out) {
+    for (;;) {
+      std::uint32_t len = 0;
+      if (!read_all(in, &len, sizeof len)) return;
+      std::string cmd(len, '\0');
+      if (!read_all(in, cmd.data(), len)) return;
+      const auto t0 = Clock::now();
+      const pid_t pid = fork();
+      if (pid == 0) {
+        execl("/bin/sh", "sh", "-c", cmd.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+      }
+      int status = 0;
+      rusage u{};
+      ChildCost c;
+      if (pid > 0 && wait4(pid, &status, 0, &u) == pid) {
+        c.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+        c.wall = seconds_since(t0);
+        c.cpu = static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+                static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+        c.peak_kb = u.ru_maxrss;
+      }
+      if (!write_all(out, &c, sizeof c)) return;
+    }
+  }
+
+  pid_t pid_ = -1;
+  int out_ = -1, in_ = -1;
+};
+
+// The ffmpeg filter graphs that make the two composites. Every clip of the
+// timeline is an input of its own, as each is decoded on its own here.
+std::string ffmpeg_graph(const std::string& which, const fs::path& clip, const fs::path& title_file, int seconds,
+                         const fs::path& out) {
+  const std::string c = clip.string();
+  const std::string title = "drawtext=fontfile=/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf:textfile=" +
+                            title_file.string() +
+                            ":fontsize=90:fontcolor=white:borderw=4:bordercolor=black:line_spacing=8:"
+                            "x=(w-text_w)/2:y=(h-text_h)/2";
+  const std::string enc = " -c:v libx264 -crf 18 -preset medium -pix_fmt yuv420p -c:a aac -b:a 192k ";
+  if (which == "pip") {
+    return "ffmpeg -hide_banner -loglevel error -y -i " + c + " -i " + c +
+           " -filter_complex \"[1:v]scale=iw*0.35:ih*0.35[p];[0:v][p]overlay=x=W*0.8-w/2:y=H*0.8-h/2," + title +
+           "[v]\" -map \"[v]\" -map 0:a -shortest" + enc + out.string();
+  }
+  const double half = (seconds * 30 / 2) / 30.0;
+  char graph[1024];
+  std::snprintf(graph, sizeof graph,
+                "[0:v]trim=end=%.4f,setpts=PTS-STARTPTS,tpad=stop_mode=clone:stop_duration=0.5[a];"
+                "[1:v]trim=duration=%.4f,setpts=PTS-STARTPTS,tpad=start_mode=clone:start_duration=0.5[b];"
+                "[a][b]xfade=transition=fade:duration=1:offset=%.4f[x];"
+                "[2:v]scale=iw*0.4:ih*0.4,format=yuva420p,lut=a=val*0.7[o];"
+                "[x][o]overlay=x=W*0.75-w/2:y=H*0.25-h/2,",
+                half, seconds - half, half - 0.5);
+  char inputs[256];
+  std::snprintf(inputs, sizeof inputs, " -t %.4f -i %s -ss %.4f -i %s -i %s", half, c.c_str(), half, c.c_str(),
+                c.c_str());
+  return std::string("ffmpeg -hide_banner -loglevel error -y") + inputs + " -filter_complex \"" + graph + title +
+         "[v]\" -map \"[v]\" -map 2:a -t " + std::to_string(seconds) + enc + out.string();
 }
 
 double median(std::vector<double> v) {
@@ -165,6 +337,8 @@ void conversion_bench() {
 int main(int argc, char** argv) {
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
   const std::string only = argc > 2 ? argv[2] : "";
+  // Forked before this process grows; see Launcher.
+  Launcher launcher;
   const auto runs = [&only](const char* name) { return only.empty() || only == name; };
   const fs::path dir = fs::temp_directory_path() / "vantrel-bench-export";
   fs::create_directories(dir);
@@ -174,6 +348,15 @@ int main(int argc, char** argv) {
     run("ffmpeg -hide_banner -loglevel error -y -f lavfi -i testsrc2=size=1920x1080:rate=30:duration=" +
         std::to_string(seconds) + " -f lavfi -i sine=frequency=440:duration=" + std::to_string(seconds) +
         " -c:v libx264 -preset veryfast -pix_fmt yuv420p -c:a aac " + clip.string());
+  }
+
+  const auto always = [](std::uint64_t, std::uint64_t) { return true; };
+  if (only == "export-pip" || only == "export-three") {
+    const bool pip = only == "export-pip";
+    const auto project = pip ? clip_project(clip, seconds, true) : three_track_project(clip, seconds);
+    auto r = export_::export_project(project, dir / (pip ? "vantrel_pip.mp4" : "vantrel_three.mp4"), false, {}, always);
+    if (!r) std::fprintf(stderr, "export failed: %s\n", r.error().to_string().c_str());
+    return r ? 0 : 1;
   }
 
   // ffmpeg, in a child process so its peak memory is its own. It runs just
@@ -193,7 +376,6 @@ int main(int argc, char** argv) {
     std::printf("ffmpeg: %.2f s (processor %.1f s)\n", s, cpu_seconds(RUSAGE_CHILDREN) - c0);
     return s;
   };
-  const auto always = [](std::uint64_t, std::uint64_t) { return true; };
   std::optional<double> ffmpeg_before;
   const auto reference_around = [&](auto&& work) {
     const double before = ffmpeg_before ? *ffmpeg_before : ffmpeg();
@@ -226,24 +408,39 @@ int main(int argc, char** argv) {
                 ours_kb / 1024.0, ffmpeg_kb / 1024.0, static_cast<double>(ours_kb) / ffmpeg_kb);
   }
 
-  const auto layered = clip_project(clip, seconds, true);
-  if (runs("pip")) {
-    double pip_s = 0, pip_cpu = 0;
-    bool ok = true;
-    const double ffmpeg_s = reference_around([&] {
-      const auto t0 = Clock::now();
-      const double c0 = cpu_seconds(RUSAGE_SELF);
-      auto pip = export_::export_project(layered, dir / "vantrel_pip.mp4", false, {}, always);
-      pip_s = seconds_since(t0);
-      pip_cpu = cpu_seconds(RUSAGE_SELF) - c0;
-      if (!pip) std::fprintf(stderr, "export failed: %s\n", pip.error().to_string().c_str());
-      ok = pip.ok();
-    });
-    if (!ok) return 1;
-    std::printf("with picture-in-picture and a title: %.2f s (processor %.1f s), ffmpeg %.2f s, ratio %.3f "
-                "(goal <= 1.6)\n",
-                pip_s, pip_cpu, ffmpeg_s, pip_s / ffmpeg_s);
+  // Each composite by an ffmpeg filter graph just before and just after this
+  // program's export, every run a process of its own; the graph's figures are
+  // the mean of its two runs.
+  {
+    std::FILE* f = std::fopen((dir / "title.txt").c_str(), "w");
+    if (!f) return 1;
+    std::fputs(kTitle, f);
+    std::fclose(f);
   }
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const auto composite = [&](const char* which, const char* label) {
+    const std::string graph = ffmpeg_graph(which, clip, dir / "title.txt", seconds, dir / "ffmpeg_graph.mp4");
+    const ChildCost before = launcher.run(graph);
+    const ChildCost ours = launcher.run(self + " " + std::to_string(seconds) + " export-" + which);
+    const ChildCost after = launcher.run(graph);
+    if (!before.ok || !ours.ok || !after.ok) {
+      std::fprintf(stderr, "%s: a run failed (ffmpeg %d/%d, vantrel %d)\n", label, before.ok, after.ok, ours.ok);
+      return false;
+    }
+    const double wall = (before.wall + after.wall) / 2, cpu = (before.cpu + after.cpu) / 2;
+    const double kb = (before.peak_kb + after.peak_kb) / 2.0;
+    std::printf("%s, %d s 1080p30:\n"
+                "  vantrel      wall %6.2f s  processor %6.1f s  peak memory %6.1f MiB\n"
+                "  ffmpeg graph wall %6.2f s  processor %6.1f s  peak memory %6.1f MiB  (runs: %.2f s/%.1f s, %.2f "
+                "s/%.1f s)\n"
+                "  ratio        wall %6.3f (goal <= 1.0)  processor %6.3f (goal <= 1.10)  peak memory %6.3f (goal "
+                "<= 1.10)\n",
+                label, seconds, ours.wall, ours.cpu, ours.peak_kb / 1024.0, wall, cpu, kb / 1024.0, before.wall,
+                before.cpu, after.wall, after.cpu, ours.wall / wall, ours.cpu / cpu, ours.peak_kb / kb);
+    return true;
+  };
+  if (runs("pip") && !composite("pip", "picture-in-picture and a title")) return 1;
+  if (runs("three") && !composite("three", "three tracks: cross-fade, 0.4-scaled overlay at 70 % and a title")) return 1;
 
   if (runs("conversion")) conversion_bench();
   if (!runs("preview")) return 0;
@@ -259,7 +456,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "engine: %s\n", engine.error().to_string().c_str());
     return 1;
   }
-  engine->replace_project(layered);
+  engine->replace_project(clip_project(clip, seconds, true));
   const std::int64_t ticks = seconds * 30LL;
   std::mt19937 rng(7);
   std::vector<std::int64_t> picks(30);

@@ -114,7 +114,8 @@ TEST(VideoDecoder, RandomAccessMatchesSequentialDecoding) {
     VideoDecoder d = open_ok(name);
     std::mt19937 rng(42);
     const std::int64_t lo = all.begin()->first, hi = all.rbegin()->first;
-    std::vector<std::int64_t> targets = {hi, lo, lo + 1, std::next(all.begin(), 5)->first, hi - 1};
+    // Each target twice in a row as well: the second answer is the held picture.
+    std::vector<std::int64_t> targets = {hi, hi, lo, lo + 1, lo + 1, std::next(all.begin(), 5)->first, hi - 1, hi - 1};
     std::uniform_int_distribution<std::int64_t> pick(lo, hi);
     for (int i = 0; i < 25; ++i) targets.push_back(pick(rng));
     for (std::int64_t t : targets) {
@@ -129,7 +130,7 @@ TEST(VideoDecoder, RandomAccessMatchesSequentialDecoding) {
   }
 }
 
-TEST(VideoDecoder, ForwardWithinAGroupDecodesOnAndRepeatsSeek) {
+TEST(VideoDecoder, ForwardWithinAGroupDecodesOnAndRepeatsAreHeld) {
   VideoDecoder d = open_ok("long_gop_bframes.mp4");
   vantrel_common::log::Capture capture(vantrel_common::log::Filter::parse("debug").value());
   auto count_seeks = [&] {
@@ -148,6 +149,19 @@ TEST(VideoDecoder, ForwardWithinAGroupDecodesOnAndRepeatsSeek) {
   auto c = d.frame_at(11 * step);  // the same picture again seeks
   ASSERT_TRUE(c.ok() && c->has_value());
   EXPECT_EQ((*c)->pts, 11 * step);
+  EXPECT_EQ(count_seeks(), 2);
+  // Asked for the same target again (a held frame), the picture comes back
+  // without a seek, and decoding goes on from it.
+  auto held = d.frame_at(11 * step);
+  ASSERT_TRUE(held.ok() && held->has_value());
+  EXPECT_EQ((*held)->pts, 11 * step);
+  EXPECT_EQ(visible_hash(**held), visible_hash(**c));
+  auto raw = d.picture_at(11 * step);
+  ASSERT_TRUE(raw.ok() && *raw);
+  EXPECT_EQ((*raw)->pts, 11 * step);
+  auto on = d.frame_at(12 * step);
+  ASSERT_TRUE(on.ok() && on->has_value());
+  EXPECT_EQ((*on)->pts, 12 * step);
   EXPECT_EQ(count_seeks(), 2);
   auto next_group = d.frame_at(d.keyframe_index().keyframes[1] + 3 * step);
   ASSERT_TRUE(next_group.ok() && next_group->has_value());

@@ -76,35 +76,14 @@ Probed probe_file(const fs::path& path) {
   out.height = par->height;
   out.colorspace = par->color_space;
   out.range = par->color_range;
-  const AVCodec* dec = avcodec_find_decoder(par->codec_id);
-  AVCodecContext* ctx = avcodec_alloc_context3(dec);
-  avcodec_parameters_to_context(ctx, par);
-  avcodec_open2(ctx, dec, nullptr);
-  AVPacket* pkt = av_packet_alloc();
-  AVFrame* f = av_frame_alloc();
-  auto drain = [&] {
-    while (avcodec_receive_frame(ctx, f) == 0) {
-      if (out.frames++ == 0) {
-        double s = 0;
-        for (int y = 0; y < f->height; ++y)
-          for (int x = 0; x < f->width; ++x) s += f->data[0][y * f->linesize[0] + x];
-        out.first_luma = s / (f->width * f->height);
-      }
-    }
-  };
-  while (av_read_frame(fmt, pkt) >= 0) {
-    if (pkt->stream_index == vidx) {
-      avcodec_send_packet(ctx, pkt);
-      drain();
-    }
-    av_packet_unref(pkt);
-  }
-  avcodec_send_packet(ctx, nullptr);
-  drain();
-  av_frame_free(&f);
-  av_packet_free(&pkt);
-  avcodec_free_context(&ctx);
   avformat_close_input(&fmt);
+  vantrel_engine::testing::for_each_picture(path, [&](const AVFrame& f) {
+    if (out.frames++ != 0) return;
+    double s = 0;
+    for (int y = 0; y < f.height; ++y)
+      for (int x = 0; x < f.width; ++x) s += f.data[0][y * f.linesize[0] + x];
+    out.first_luma = s / (f.width * f.height);
+  });
   return out;
 }
 

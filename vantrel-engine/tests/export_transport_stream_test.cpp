@@ -4,8 +4,7 @@
 #include <gtest/gtest.h>
 
 extern "C" {
-#include <libavcodec/avcodec.h>
-#include <libavformat/avformat.h>
+#include <libavutil/frame.h>
 }
 
 #include <array>
@@ -14,6 +13,8 @@ extern "C" {
 
 #include <vantrel_decoder/probe.hpp>
 #include <vantrel_engine/export.hpp>
+
+#include "test_support.hpp"
 
 namespace vm = vantrel_models;
 namespace fs = std::filesystem;
@@ -28,46 +29,22 @@ using Thumb = std::array<double, kW * kH>;
 // its middle 4:3 area (a wider canvas shows a 4:3 source between bars).
 std::vector<Thumb> luma_thumbs(const fs::path& path) {
   std::vector<Thumb> out;
-  AVFormatContext* fmt = nullptr;
-  if (avformat_open_input(&fmt, path.c_str(), nullptr, nullptr) < 0) return out;
-  avformat_find_stream_info(fmt, nullptr);
-  const int vidx = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
-  const AVCodec* dec = avcodec_find_decoder(fmt->streams[vidx]->codecpar->codec_id);
-  AVCodecContext* ctx = avcodec_alloc_context3(dec);
-  avcodec_parameters_to_context(ctx, fmt->streams[vidx]->codecpar);
-  avcodec_open2(ctx, dec, nullptr);
-  AVPacket* pkt = av_packet_alloc();
-  AVFrame* f = av_frame_alloc();
-  auto drain = [&] {
-    while (avcodec_receive_frame(ctx, f) == 0) {
-      int cw = f->width, ch = f->height;
-      if (cw * 3 > ch * 4) cw = ch * 4 / 3;
-      else ch = cw * 3 / 4;
-      const int x0 = (f->width - cw) / 2, y0 = (f->height - ch) / 2;
-      Thumb t{};
-      for (int y = 0; y < ch; ++y) {
-        for (int x = 0; x < cw; ++x) {
-          t[(y * kH / ch) * kW + x * kW / cw] += f->data[0][(y0 + y) * f->linesize[0] + x0 + x];
-        }
+  vantrel_engine::testing::for_each_picture(path, [&](const AVFrame& pic) {
+    const AVFrame* f = &pic;
+    int cw = f->width, ch = f->height;
+    if (cw * 3 > ch * 4) cw = ch * 4 / 3;
+    else ch = cw * 3 / 4;
+    const int x0 = (f->width - cw) / 2, y0 = (f->height - ch) / 2;
+    Thumb t{};
+    for (int y = 0; y < ch; ++y) {
+      for (int x = 0; x < cw; ++x) {
+        t[(y * kH / ch) * kW + x * kW / cw] += f->data[0][(y0 + y) * f->linesize[0] + x0 + x];
       }
-      const double per_cell = double(cw) * ch / (kW * kH);
-      for (double& v : t) v /= per_cell;
-      out.push_back(t);
     }
-  };
-  while (av_read_frame(fmt, pkt) >= 0) {
-    if (pkt->stream_index == vidx) {
-      avcodec_send_packet(ctx, pkt);
-      drain();
-    }
-    av_packet_unref(pkt);
-  }
-  avcodec_send_packet(ctx, nullptr);
-  drain();
-  av_frame_free(&f);
-  av_packet_free(&pkt);
-  avcodec_free_context(&ctx);
-  avformat_close_input(&fmt);
+    const double per_cell = double(cw) * ch / (kW * kH);
+    for (double& v : t) v /= per_cell;
+    out.push_back(t);
+  });
   return out;
 }
 

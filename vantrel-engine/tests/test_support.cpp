@@ -1,5 +1,10 @@
 #include "test_support.hpp"
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+}
+
 #include <vantrel_models/persist.hpp>
 
 namespace vantrel_engine::testing {
@@ -73,5 +78,39 @@ vm::Generator text_generator(std::string content) {
 }
 
 std::string saved_text(const Engine& engine) { return vm::persist::project_to_text(engine.project()); }
+
+bool for_each_picture(const std::filesystem::path& file, const std::function<void(const AVFrame&)>& picture) {
+  AVFormatContext* fmt = nullptr;
+  if (avformat_open_input(&fmt, file.c_str(), nullptr, nullptr) < 0) return false;
+  avformat_find_stream_info(fmt, nullptr);
+  const int vidx = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  const AVCodec* dec = vidx >= 0 ? avcodec_find_decoder(fmt->streams[vidx]->codecpar->codec_id) : nullptr;
+  if (!dec) {
+    avformat_close_input(&fmt);
+    return false;
+  }
+  AVCodecContext* ctx = avcodec_alloc_context3(dec);
+  avcodec_parameters_to_context(ctx, fmt->streams[vidx]->codecpar);
+  avcodec_open2(ctx, dec, nullptr);
+  AVPacket* pkt = av_packet_alloc();
+  AVFrame* f = av_frame_alloc();
+  auto drain = [&] {
+    while (avcodec_receive_frame(ctx, f) == 0) picture(*f);
+  };
+  while (av_read_frame(fmt, pkt) >= 0) {
+    if (pkt->stream_index == vidx) {
+      avcodec_send_packet(ctx, pkt);
+      drain();
+    }
+    av_packet_unref(pkt);
+  }
+  avcodec_send_packet(ctx, nullptr);
+  drain();
+  av_frame_free(&f);
+  av_packet_free(&pkt);
+  avcodec_free_context(&ctx);
+  avformat_close_input(&fmt);
+  return true;
+}
 
 }  // namespace vantrel_engine::testing

@@ -5,10 +5,13 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <iterator>
 #include <string>
 
 #include <vantrel_engine/engine.hpp>
+
+struct AVFrame;
 
 namespace vantrel_engine::testing {
 
@@ -68,5 +71,9 @@ class TempDir {
  private:
   std::filesystem::path path_;
 };
+
+// Every picture of the file's best video stream, in the order the decoder
+// gives them; false when the file or its stream cannot be opened.
+bool for_each_picture(const std::filesystem::path& file, const std::function<void(const AVFrame&)>& picture);
 
 }  // namespace vantrel_engine::testing

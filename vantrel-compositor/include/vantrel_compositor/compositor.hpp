@@ -116,8 +116,11 @@ class Compositor {
   // `on_clear`: the layer is the first drawn on a target just cleared.
   // `origin`: the canvas point at the target's top-left corner, for a target
   // that covers only part of the canvas.
+  // `window` (x, y, width, height; even) draws only that part of a picture
+  // layer that covers the whole canvas, uploading only that part.
   void draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height,
-                  const Layer& layer, float opacity, bool on_clear = false, std::array<float, 2> origin = {0.f, 0.f});
+                  const Layer& layer, float opacity, bool on_clear = false, std::array<float, 2> origin = {0.f, 0.f},
+                  const std::array<std::uint32_t, 4>* window = nullptr);
   gpu::TextureView run_effects(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, std::uint32_t width,
                                std::uint32_t height, const std::vector<LayerEffect>& effects,
                                const ScratchTextures& scratch);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <tuple>
 #include <utility>
 
 #include "vantrel_common/log.hpp"
@@ -430,21 +431,29 @@ void Compositor::ensure_scratch(const gpu::GpuContext& ctx, std::uint32_t width,
 
 void Compositor::draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, std::uint32_t width,
                             std::uint32_t height, const Layer& layer, float opacity, bool on_clear,
-                            std::array<float, 2> origin) {
+                            std::array<float, 2> origin, const std::array<std::uint32_t, 4>* window) {
   const auto& dev = ctx.device;
   if (const auto* yuv = layer.content.get<LayerContent::Yuv420p>()) {
-    const std::uint32_t w = yuv->width, h = yuv->height, cw = w / 2, ch = h / 2;
+    std::uint32_t x0 = 0, y0 = 0, w = yuv->width, h = yuv->height;
+    LayerPlacement placement = layer.placement;
+    if (window) {
+      std::tie(x0, y0, w, h) = std::tuple((*window)[0], (*window)[1], (*window)[2], (*window)[3]);
+      placement.center = {x0 + w * 0.5f, y0 + h * 0.5f};
+      placement.size = {static_cast<float>(w), static_cast<float>(h)};
+    }
+    const std::uint32_t cw = w / 2, ch = h / 2;
     auto ty = pool_.acquire(ctx, TextureFormat::R8Unorm, w, h);
     // Rows are read at their stride: no packed copy of the plane first.
-    ctx.queue.write_texture(ty, yuv->y, yuv->y_stride, h);
+    ctx.queue.write_texture(ty, std::span<const std::uint8_t>(yuv->y).subspan(std::size_t(y0) * yuv->y_stride + x0),
+                            yuv->y_stride, h);
     // The chroma planes go up as one two-channel texture: software rendering
     // samples it once where it would sample two planes, with the same filter
     // weights for both channels.
     auto tuv = pool_.acquire(ctx, TextureFormat::Rg8Unorm, cw, ch);
     chroma_scratch_.resize(std::size_t(cw) * ch * 2);
     for (std::uint32_t r = 0; r < ch; ++r) {
-      const std::uint8_t* u = yuv->u.data() + std::size_t(r) * yuv->u_stride;
-      const std::uint8_t* v = yuv->v.data() + std::size_t(r) * yuv->v_stride;
+      const std::uint8_t* u = yuv->u.data() + std::size_t(r + y0 / 2) * yuv->u_stride + x0 / 2;
+      const std::uint8_t* v = yuv->v.data() + std::size_t(r + y0 / 2) * yuv->v_stride + x0 / 2;
       std::uint8_t* out = chroma_scratch_.data() + std::size_t(r) * cw * 2;
       for (std::uint32_t x = 0; x < cw; ++x) {
         out[2 * x] = u[x];
@@ -452,9 +461,9 @@ void Compositor::draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, s
       }
     }
     ctx.queue.write_texture(tuv, chroma_scratch_, cw * 2, ch);
-    const ColorMatrix matrix = yuv->matrix.value_or(default_color_matrix(w, h));
+    const ColorMatrix matrix = yuv->matrix.value_or(default_color_matrix(yuv->width, yuv->height));
     const float flags = (yuv->full_range ? 1.f : 0.f) + (matrix == ColorMatrix::Bt709 ? 2.f : 0.f);
-    auto u = uniform_buffer(ctx, "yuv_placement", as_bytes(placement_uniform(width, height, moved(layer.placement, origin), opacity, flags)));
+    auto u = uniform_buffer(ctx, "yuv_placement", as_bytes(placement_uniform(width, height, moved(placement, origin), opacity, flags)));
     auto bg = dev.create_bind_group({"yuv_bind",
                                      yuv_bind_,
                                      {{0, ty.create_view()}, {1, tuv.create_view()}, {3, sampler_}, {4, u}}});
@@ -788,7 +797,15 @@ std::optional<Result<YuvFrame>> Compositor::render_yuv_over_picture(const gpu::G
     auto encoder = ctx.device.create_command_encoder("box_encoder");
     {
       auto pass = encoder.begin_render_pass({"box_pass", t.view, background_color(canvas)});
-      draw_layer(pass, ctx, bw, bh, base, 1.f, true, origin);
+      // Only the part of the picture under the box goes up, with a chroma
+      // sample to spare each way so that filtering at the box's edges reads
+      // the same neighbours as over the whole picture.
+      const auto x0 = static_cast<std::uint32_t>(std::max<std::int64_t>(b.x0 - 2, 0));
+      const auto y0 = static_cast<std::uint32_t>(std::max<std::int64_t>(b.y0 - 2, 0));
+      const auto x1 = static_cast<std::uint32_t>(std::min<std::int64_t>(b.x1 + 2, W));
+      const auto y1 = static_cast<std::uint32_t>(std::min<std::int64_t>(b.y1 + 2, H));
+      const std::array<std::uint32_t, 4> window{x0, y0, x1 - x0, y1 - y0};
+      draw_layer(pass, ctx, bw, bh, base, 1.f, true, origin, &window);
       for (std::size_t i = 1; i < layers.size(); ++i) {
         if (layer_box[i].meets(b)) draw_layer(pass, ctx, bw, bh, layers[i], layers[i].placement.opacity, false, origin);
       }

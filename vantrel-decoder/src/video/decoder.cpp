@@ -117,9 +117,7 @@ Result<std::int64_t, DecodeError> VideoDecoder::position_for(std::int64_t target
 }
 
 Result<std::optional<VideoFrame>, DecodeError> VideoDecoder::frame_at(std::int64_t target) {
-  auto to = position_for(target);
-  if (!to) return Err{to.error()};
-  auto picture = decode_until(*to);
+  auto picture = picture_for(target);
   if (!picture) return Err{picture.error()};
   if (!*picture) return std::optional<VideoFrame>();
   auto frame = to_video_frame(picture->get());
@@ -129,9 +127,7 @@ Result<std::optional<VideoFrame>, DecodeError> VideoDecoder::frame_at(std::int64
 
 Result<std::optional<VideoFrame>, DecodeError> VideoDecoder::frame_at(std::int64_t target, std::uint32_t width,
                                                                       std::uint32_t height) {
-  auto to = position_for(target);
-  if (!to) return Err{to.error()};
-  auto picture = decode_until(*to);
+  auto picture = picture_for(target);
   if (!picture) return Err{picture.error()};
   if (!*picture) return std::optional<VideoFrame>();
   const AVFrame* p = picture->get();
@@ -152,9 +148,7 @@ Result<std::optional<VideoFrame>, DecodeError> VideoDecoder::frame_at(std::int64
 }
 
 Result<ffmpeg::FramePtr, DecodeError> VideoDecoder::picture_at(std::int64_t target) {
-  auto to = position_for(target);
-  if (!to) return Err{to.error()};
-  auto picture = decode_until(*to);
+  auto picture = picture_for(target);
   if (!picture || !*picture || !is_hw_pixel_format((*picture)->format)) return picture;
   ffmpeg::FramePtr in_memory = ffmpeg::make_frame();
   if (!in_memory) return Err{DecodeError::decode(AVERROR(ENOMEM))};
@@ -165,11 +159,30 @@ Result<ffmpeg::FramePtr, DecodeError> VideoDecoder::picture_at(std::int64_t targ
   return in_memory;
 }
 
+Result<ffmpeg::FramePtr, DecodeError> VideoDecoder::picture_for(std::int64_t target) {
+  if (last_picture_ && last_target_ == target) {
+    ffmpeg::FramePtr again(av_frame_clone(last_picture_.get()));
+    if (!again) return Err{DecodeError::decode(AVERROR(ENOMEM))};
+    return again;
+  }
+  last_picture_.reset();
+  auto to = position_for(target);
+  if (!to) return Err{to.error()};
+  auto picture = decode_until(*to);
+  if (picture && *picture) {
+    // Another reference to the decoder's buffer, not a copy.
+    last_picture_.reset(av_frame_clone(picture->get()));
+    last_target_ = target;
+  }
+  return picture;
+}
+
 Result<void, DecodeError> VideoDecoder::seek_to_keyframe(std::int64_t target) {
   const std::size_t k = keyframes_at_or_before(target);
   if (k == 0) return Err{DecodeError::unsupported("target is before the first keyframe")};
   const detail::KeyPacket key = detail::key_packet(*index_, k - 1);
   last_pts_.reset();
+  last_picture_.reset();
   if (auto sought = feed_->seek_to_key(key, detail::key_packet(*index_, 0)); !sought) return Err{sought.error()};
   const std::int64_t micros = av_rescale_q(key.pts, AVRational{index_->tb_num, index_->tb_den}, AVRational{1, 1000000});
   VLOG_DEBUG(kTarget, "seeked to keyframe", {"target_micros", micros}, {"target_ticks", target});

@@ -75,6 +75,9 @@ class VideoDecoder {
   vantrel_common::Result<std::int64_t, DecodeError> position_for(std::int64_t target);
   // The first picture at or after `target`, or null at the end of the stream.
   vantrel_common::Result<ffmpeg::FramePtr, DecodeError> decode_until(std::int64_t target);
+  // position_for and decode_until, or the last picture again when `target`
+  // is the one asked for last.
+  vantrel_common::Result<ffmpeg::FramePtr, DecodeError> picture_for(std::int64_t target);
   // A picture, or null at the end of the stream.
   vantrel_common::Result<ffmpeg::FramePtr, DecodeError> receive_frame();
   vantrel_common::Result<VideoFrame, DecodeError> to_video_frame(const AVFrame* picture);
@@ -90,6 +93,12 @@ class VideoDecoder {
   ffmpeg::SwsContextPtr scaler_;
   ffmpeg::BufferRefPtr hw_device_;
   std::optional<std::int64_t> last_pts_;
+  // The last picture handed out and the target it was asked for: a picture
+  // held on screen (the edge frame through a transition) is asked for again
+  // and again, and is not the next one to decode, so finding it again would
+  // mean decoding from its keyframe each time.
+  ffmpeg::FramePtr last_picture_;
+  std::int64_t last_target_ = 0;
   // Reads the stream into the codec; holds a refused packet until it is taken.
   std::unique_ptr<detail::PacketFeed> feed_;
   bool full_range_ = false;
