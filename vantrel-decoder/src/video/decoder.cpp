@@ -146,16 +146,17 @@ Result<ffmpeg::FramePtr, DecodeError> VideoDecoder::decode_at(std::int64_t targe
   // not a key picture, or damage met on the way): its packet does not decode
   // on its own, as when the stream header repeated in front of it is broken.
   // Decoding on from the keyframe before, with the header read there, gives
-  // what reading in order gives. A picture lost without the codec saying so
-  // is counted as damage.
+  // what reading in order gives. A keyframe picture lost without the codec
+  // saying so, and found that way, is counted as damage.
   VLOG_DEBUG(kTarget, "keyframe damaged after a seek; decoding from the one before", {"keyframe_ticks", watch.pts});
   const bool lost_unreported = !watch.at_key && feed_->damaged() == damaged_before;
   // A flush keeps what the codec read from the broken header: start afresh.
   if (auto reopened = open_codec(kind_); !reopened) return Err{reopened.error()};
   feed_->use_codec(codec_.get());
   if (auto sought = seek_to_key(key - 1); !sought) return Err{sought.error()};
-  auto again = decode_until(to->target);
-  if (again && lost_unreported) feed_->count_damaged();
+  KeyWatch redone{watch.pts};
+  auto again = decode_until(to->target, &redone);
+  if (again && lost_unreported && redone.at_key) feed_->count_damaged();
   return again;
 }
 
@@ -208,7 +209,7 @@ Result<void, DecodeError> VideoDecoder::seek_to_key(std::size_t i) {
   last_seen_ts_.reset();
   if (auto sought = feed_->seek_to_key(key, detail::key_packet(*index_, 0)); !sought) return Err{sought.error()};
   const std::int64_t micros = av_rescale_q(key.pts, AVRational{index_->tb_num, index_->tb_den}, AVRational{1, 1000000});
-  VLOG_DEBUG(kTarget, "seeked to keyframe", {"target_micros", micros});
+  VLOG_DEBUG(kTarget, "seeked to keyframe", {"target_micros", micros}, {"key_ticks", key.pts});
   return {};
 }
 
@@ -233,7 +234,8 @@ Result<ffmpeg::FramePtr, DecodeError> VideoDecoder::decode_until(std::int64_t ta
     if (watch && !watch->reached && ts >= watch->pts) {
       watch->reached = true;
       watch->at_key = ts == watch->pts;
-      watch->clean = watch->at_key && picture->key_frame && feed_->damaged() == damaged_before;
+      const bool intra = picture->key_frame || picture->pict_type == AV_PICTURE_TYPE_I;
+      watch->clean = watch->at_key && intra && feed_->damaged() == damaged_before;
     }
     if (ts < target) continue;  // freed at once
     last_pts_ = ts;

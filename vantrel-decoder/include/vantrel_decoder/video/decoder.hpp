@@ -90,7 +90,7 @@ class VideoDecoder {
     std::int64_t pts = 0;
     bool reached = false;  // a picture at or after `pts` came out
     bool at_key = false;   // it was at `pts`
-    bool clean = false;    // and a key picture, with nothing damaged on the way
+    bool clean = false;    // and an intra picture, with nothing damaged on the way
   };
   // The first picture at or after `target`, or null at the end of the stream;
   // fills `watch` on the way.
