@@ -80,7 +80,8 @@ TEST(MediaRobustness, EveryPictureTheFfmpegCommandDecodesComesOutInOrder) {
   // 90 pictures), several groups in 192-byte packets, MPEG-2, a copy with a
   // broken packet and an AVI whose headers lost their lengths.
   for (const std::string name : {"one_gop_bframes.ts", "gops_bframes.m2ts", "mpeg2_bframes.ts",
-                                 "damaged_packets.mp4", "damaged_header.avi", "cut_faststart.mp4"}) {
+                                 "damaged_packets.mp4", "damaged_header.avi", "cut_faststart.mp4",
+                                 "damaged_keyframe_header.avi"}) {
     SCOPED_TRACE(name);
     auto d = VideoDecoder::open(media(name), HwAccel::Software);
     ASSERT_TRUE(d.ok()) << d.error().to_string();
@@ -115,6 +116,8 @@ TEST(MediaRobustness, RandomSeeksInATransportStreamMatchDecodingInOrder) {
       EXPECT_EQ((*f)->pts, expected->first) << "target " << t;
       EXPECT_EQ(visible_hash(**f), expected->second) << "target " << t;
     }
+    // Every keyframe came out where it was sought: nothing was taken for damage.
+    EXPECT_EQ(d->damaged_packets(), 0u);
   }
 }
 
@@ -144,6 +147,55 @@ TEST(MediaRobustness, DamagedPacketsAreSkippedCountedAndLoggedOnce) {
     EXPECT_EQ(d->damaged_packets(), 0u);
   }
   EXPECT_EQ(lines_with(capture, "skipped damaged packets"), 2);
+}
+
+TEST(MediaRobustness, AKeyframeBehindABrokenStreamHeaderComesOutReadInOrderAndSoughtTo) {
+  // The header repeated before the keyframe at 59 is broken: the keyframe
+  // decodes only with the header from before it.
+  const std::string name = "damaged_keyframe_header.avi";
+  std::vector<std::int64_t> expected;
+  {
+    std::ifstream in(media(name) + ".pts");
+    for (std::int64_t pts; in >> pts;) expected.push_back(pts);
+  }
+  ASSERT_NE(std::find(expected.begin(), expected.end(), 59), expected.end());
+
+  auto seq = VideoDecoder::open(media(name), HwAccel::Software);
+  ASSERT_TRUE(seq.ok()) << seq.error().to_string();
+  ASSERT_EQ(seq->keyframe_index().keyframes.size(), 2u);
+  ASSERT_EQ(seq->keyframe_index().keyframes[1], 59);
+  const auto in_order = decode_in_order(*seq);
+  const std::map<std::int64_t, std::uint64_t> all(in_order.begin(), in_order.end());
+  for (std::int64_t pts : expected) EXPECT_TRUE(all.count(pts)) << "picture " << pts << " lost read in order";
+
+  // Each picture alone, from a fresh decoder (a seek to 59 lands on the broken
+  // header), and from the picture before it.
+  struct Case {
+    std::int64_t from;  // decoded first; -1: nothing
+    std::int64_t target;
+  };
+  for (const Case c : {Case{-1, 59}, Case{-1, 58}, Case{-1, 60}, Case{-1, 61}, Case{58, 59}, Case{30, 59},
+                       Case{0, 59}, Case{59, 61}, Case{61, 59}, Case{90, 59}}) {
+    SCOPED_TRACE(testing::Message() << "from " << c.from << " to " << c.target);
+    auto d = VideoDecoder::open(media(name), HwAccel::Software);
+    ASSERT_TRUE(d.ok());
+    if (c.from >= 0) {
+      ASSERT_TRUE(d->frame_at(c.from).ok());
+    }
+    auto f = d->frame_at(c.target);
+    ASSERT_TRUE(f.ok()) << f.error().to_string();
+    ASSERT_TRUE(f->has_value());
+    const auto want = all.lower_bound(c.target);
+    ASSERT_NE(want, all.end());
+    EXPECT_EQ((*f)->pts, want->first);
+    EXPECT_EQ(visible_hash(**f), want->second);
+  }
+
+  // Sought to straight, the keyframe's own packet fails: that is damage, and said so.
+  auto d = VideoDecoder::open(media(name), HwAccel::Software);
+  ASSERT_TRUE(d.ok());
+  ASSERT_TRUE(d->frame_at(59).ok());
+  EXPECT_GE(d->damaged_packets(), 1u);
 }
 
 TEST(MediaRobustness, EverySampleTheFfmpegCommandDecodesComesOut) {

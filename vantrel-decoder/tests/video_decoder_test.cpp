@@ -168,6 +168,50 @@ TEST(VideoDecoder, ForwardWithinAGroupDecodesOnAndRepeatsAreHeld) {
   EXPECT_EQ(count_seeks(), 3);
 }
 
+TEST(VideoDecoder, ReadingInOrderDecodesOnAcrossAKeyframeAndAJumpSeeks) {
+  VideoDecoder d = open_ok("long_gop_bframes.mp4");
+  const auto& keys = d.keyframe_index().keyframes;
+  ASSERT_GE(keys.size(), 3u);
+  const std::int64_t step = keys[1] / 120;
+  VideoDecoder fresh = open_ok("long_gop_bframes.mp4");
+  auto sought = fresh.frame_at(keys[1]);
+  ASSERT_TRUE(sought.ok() && sought->has_value());
+
+  vantrel_common::log::Capture capture(vantrel_common::log::Filter::parse("debug").value());
+  auto count_seeks = [&] {
+    int n = 0;
+    for (const auto& l : capture.lines()) n += l.find("seeked to keyframe") != std::string::npos;
+    return n;
+  };
+  struct Step {
+    std::int64_t target;
+    int seeks;  // in all so far
+  };
+  for (const Step s : {Step{keys[1] - 2 * step, 1}, Step{keys[1] - step, 1},
+                       Step{keys[1], 1},                          // in order across the keyframe
+                       Step{keys[1] + step, 1}, Step{0, 2},       // back
+                       Step{keys[2] + step, 3},                   // over a whole group
+                       Step{keys[2] + 50 * step, 3}, Step{keys[2] + 51 * step, 3}}) {
+    SCOPED_TRACE(s.target);
+    auto f = d.frame_at(s.target);
+    ASSERT_TRUE(f.ok() && f->has_value());
+    EXPECT_EQ((*f)->pts, s.target);
+    EXPECT_EQ(count_seeks(), s.seeks);
+    if (s.target == keys[1]) {
+      EXPECT_EQ(visible_hash(**f), visible_hash(**sought));
+    }
+  }
+  // Near the next group but not reading in order: a seek is cheaper.
+  auto a = d.frame_at(keys[1] + 10 * step);
+  ASSERT_TRUE(a.ok() && a->has_value());
+  EXPECT_EQ(count_seeks(), 4);
+  auto b = d.frame_at(keys[2] - 20 * step);
+  ASSERT_TRUE(b.ok() && b->has_value());
+  auto c = d.frame_at(keys[2] + 3 * step);
+  ASSERT_TRUE(c.ok() && c->has_value());
+  EXPECT_EQ(count_seeks(), 5);
+}
+
 TEST(VideoDecoder, PastTheEndGivesNothingAndRecovers) {
   VideoDecoder d = open_ok("long_gop_bframes.mp4");
   auto end = d.frame_at(std::numeric_limits<std::int64_t>::max() / 4);

@@ -71,6 +71,11 @@ ff -f lavfi -i "$(pattern 320x240 25 2)" -f lavfi -i "$(tone 550 44100 2)" -c:v 
 zero4() { printf '\x00\x00\x00\x00' | dd of="$1" bs=1 seek="$2" conv=notrunc status=none; }
 for off in $(grep -obUaP "avih" damaged_header.avi | cut -d: -f1); do zero4 damaged_header.avi $(( off + 8 + 16 )); done
 for off in $(grep -obUaP "strh" damaged_header.avi | cut -d: -f1); do zero4 damaged_header.avi $(( off + 8 + 32 )); done
+# MPEG-4 with the stream header repeated before each keyframe: the one before the
+# keyframe at 59 (byte 20 of that packet) is broken, so the keyframe decodes only
+# with the intact header from before it, never straight after a seek.
+ff -f lavfi -i "$(pattern 320x240 25 4)" -c:v mpeg4 -q:v 5 -g 59 damaged_keyframe_header.avi
+flip_byte damaged_keyframe_header.avi v 59 20
 # A picture whose name does not say so, and a clip whose name is not valid UTF-8.
 cp still.png still_png.txt
 cp one_gop_bframes.ts "$(printf 'name-\xff\xfe.ts')"
@@ -89,6 +94,10 @@ count_decoded() {
   echo "$v $a" > "$1.counts"
 }
 for f in one_gop_bframes.ts gops_bframes.m2ts mpeg2_bframes.ts damaged_packets.mp4 truncated_half.mp3 \
-         damaged_header.avi cut_faststart.mp4; do
+         damaged_header.avi cut_faststart.mp4 damaged_keyframe_header.avi; do
   count_decoded "$f"
 done
+# The presentation time of each picture the ffmpeg command decodes, one a line,
+# in <file>.pts: which pictures must come out, not only how many.
+ffmpeg -nostdin -v quiet -i damaged_keyframe_header.avi -map 0:v:0 -f framemd5 - |
+  awk -F, '!/^#/ {print $2 + 0}' > damaged_keyframe_header.avi.pts

@@ -49,29 +49,7 @@ Result<VideoDecoder, DecodeError> VideoDecoder::open(const std::string& path, Hw
   for (unsigned i = 0; i < fmt->nb_streams; ++i) {
     if (static_cast<int>(i) != d.stream_index_) fmt->streams[i]->discard = AVDISCARD_ALL;
   }
-  const std::uint32_t width = static_cast<std::uint32_t>(std::max(stream->codecpar->width, 0));
-  const std::uint32_t height = static_cast<std::uint32_t>(std::max(stream->codecpar->height, 0));
-
-  d.codec_.reset(avcodec_alloc_context3(nullptr));
-  if (!d.codec_) return Err{DecodeError::open(AVERROR(ENOMEM))};
-  if (int rc = avcodec_parameters_to_context(d.codec_.get(), stream->codecpar); rc < 0) {
-    return Err{DecodeError::open(rc)};
-  }
-  d.codec_->pkt_timebase = stream->time_base;
-
-  auto kind = select_hw_device(d.codec_.get(), preference);
-  if (!kind) return Err{kind.error()};
-  d.kind_ = *kind;
-  if (!d.codec_->hw_device_ctx) {
-    const ThreadSetting threads = decode_thread_count(width, height);
-    d.codec_->thread_count = threads.count;
-    d.codec_->thread_type = threads.type;
-  }
-  d.hw_device_ = ref_hw_device(d.codec_.get());
-
-  const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
-  if (!decoder) return Err{DecodeError::open(AVERROR_DECODER_NOT_FOUND)};
-  if (int rc = avcodec_open2(d.codec_.get(), decoder, nullptr); rc < 0) return Err{DecodeError::open(rc)};
+  if (auto opened_codec = d.open_codec(preference); !opened_codec) return Err{opened_codec.error()};
   if (d.codec_->width == 0 || d.codec_->height == 0) {
     return Err{DecodeError::unsupported("zero video dimensions")};
   }
@@ -83,10 +61,45 @@ Result<VideoDecoder, DecodeError> VideoDecoder::open(const std::string& path, Hw
   auto index = shared_keyframe_index(path);
   if (!index) return Err{index.error()};
   d.index_ = std::move(*index);
+  // The mean picture length, which tells reading in order from a short seek.
+  const KeyframeIndex& ix = *d.index_;
+  if (ix.packets != 0 && ix.end_ticks != KeyframeIndex::kNoTime && ix.end_ticks > ix.keyframes.front()) {
+    d.picture_ticks_ = (ix.end_ticks - ix.keyframes.front()) / static_cast<std::int64_t>(ix.packets);
+  }
 
   d.transfer_ = ffmpeg::make_frame();
   d.feed_ = std::make_unique<detail::PacketFeed>(d.format_.get(), d.codec_.get(), d.stream_index_);
   return d;
+}
+
+Result<void, DecodeError> VideoDecoder::open_codec(HwAccel preference) {
+  // The old context goes first: it may hold the device reference.
+  codec_.reset();
+  hw_device_.reset();
+  const AVStream* stream = format_->streams[stream_index_];
+  const std::uint32_t width = static_cast<std::uint32_t>(std::max(stream->codecpar->width, 0));
+  const std::uint32_t height = static_cast<std::uint32_t>(std::max(stream->codecpar->height, 0));
+  codec_.reset(avcodec_alloc_context3(nullptr));
+  if (!codec_) return Err{DecodeError::open(AVERROR(ENOMEM))};
+  if (int rc = avcodec_parameters_to_context(codec_.get(), stream->codecpar); rc < 0) {
+    return Err{DecodeError::open(rc)};
+  }
+  codec_->pkt_timebase = stream->time_base;
+
+  auto kind = select_hw_device(codec_.get(), preference);
+  if (!kind) return Err{kind.error()};
+  kind_ = *kind;
+  if (!codec_->hw_device_ctx) {
+    const ThreadSetting threads = decode_thread_count(width, height);
+    codec_->thread_count = threads.count;
+    codec_->thread_type = threads.type;
+  }
+  hw_device_ = ref_hw_device(codec_.get());
+
+  const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
+  if (!decoder) return Err{DecodeError::open(AVERROR_DECODER_NOT_FOUND)};
+  if (int rc = avcodec_open2(codec_.get(), decoder, nullptr); rc < 0) return Err{DecodeError::open(rc)};
+  return {};
 }
 
 std::uint64_t VideoDecoder::damaged_packets() const noexcept { return feed_ ? feed_->damaged() : 0; }
@@ -96,7 +109,7 @@ std::size_t VideoDecoder::keyframes_at_or_before(std::int64_t target) const {
   return static_cast<std::size_t>(std::upper_bound(keys.begin(), keys.end(), target) - keys.begin());
 }
 
-Result<std::int64_t, DecodeError> VideoDecoder::position_for(std::int64_t target) {
+Result<VideoDecoder::Position, DecodeError> VideoDecoder::position_for(std::int64_t target) {
   // Footage whose stream starts before its first keyframe (a camera file cut
   // mid-group) shows the first decodable picture from the start on.
   const KeyframeIndex& index = *index_;
@@ -104,16 +117,47 @@ Result<std::int64_t, DecodeError> VideoDecoder::position_for(std::int64_t target
   if (target < first && target >= std::min(index.start_ticks, first)) target = first;
 
   const std::size_t k = keyframes_at_or_before(target);
-  bool decode_on = false;
-  if (last_pts_ && target > *last_pts_ && k >= 1) {
+  if (k == 0) return Err{DecodeError::unsupported("target is before the first keyframe")};
+  if (last_pts_ && target > *last_pts_) {
     const std::int64_t key = index.keyframes[k - 1];
-    const bool before_next = k >= index.keyframes.size() || *last_pts_ < index.keyframes[k];
-    decode_on = *last_pts_ >= key && before_next;
+    // Within the group of pictures decoded last: decode on.
+    if (*last_pts_ >= key) return Position{target, std::nullopt};
+    // Reading in order into the next group: decode on across its keyframe
+    // rather than seek to it. Cheaper, and a keyframe whose repeated stream
+    // header is broken still decodes with the header read before it.
+    if (keyframes_at_or_before(*last_pts_) == k - 1 && key - *last_pts_ <= 2 * picture_ticks_) {
+      return Position{target, std::nullopt};
+    }
   }
-  if (!decode_on) {
-    if (auto sought = seek_to_keyframe(target); !sought) return Err{sought.error()};
-  }
-  return target;
+  if (auto sought = seek_to_key(k - 1); !sought) return Err{sought.error()};
+  return Position{target, k - 1};
+}
+
+Result<ffmpeg::FramePtr, DecodeError> VideoDecoder::decode_at(std::int64_t target) {
+  auto to = position_for(target);
+  if (!to) return Err{to.error()};
+  if (!to->sought_key || *to->sought_key == 0) return decode_until(to->target);
+  const std::size_t key = *to->sought_key;
+  const std::uint64_t damaged_before = feed_->damaged();
+  KeyWatch watch{index_->keyframes[key]};
+  auto picture = decode_until(to->target, &watch);
+  if (!picture || watch.clean) return picture;
+  // The keyframe's own picture did not come out of the seek whole (missing,
+  // not a key picture, or damage met on the way): its packet does not decode
+  // on its own, as when the stream header repeated in front of it is broken.
+  // Decoding on from the keyframe before, with the header read there, gives
+  // what reading in order gives. A keyframe picture lost without the codec
+  // saying so, and found that way, is counted as damage.
+  VLOG_DEBUG(kTarget, "keyframe damaged after a seek; decoding from the one before", {"keyframe_ticks", watch.pts});
+  const bool lost_unreported = !watch.at_key && feed_->damaged() == damaged_before;
+  // A flush keeps what the codec read from the broken header: start afresh.
+  if (auto reopened = open_codec(kind_); !reopened) return Err{reopened.error()};
+  feed_->use_codec(codec_.get());
+  if (auto sought = seek_to_key(key - 1); !sought) return Err{sought.error()};
+  KeyWatch redone{watch.pts};
+  auto again = decode_until(to->target, &redone);
+  if (again && lost_unreported && redone.at_key) feed_->count_damaged();
+  return again;
 }
 
 Result<std::optional<VideoFrame>, DecodeError> VideoDecoder::frame_at(std::int64_t target) {
@@ -166,9 +210,7 @@ Result<ffmpeg::FramePtr, DecodeError> VideoDecoder::picture_for(std::int64_t tar
     return again;
   }
   last_picture_.reset();
-  auto to = position_for(target);
-  if (!to) return Err{to.error()};
-  auto picture = decode_until(*to);
+  auto picture = decode_at(target);
   if (picture && *picture) {
     // Another reference to the decoder's buffer, not a copy.
     last_picture_.reset(av_frame_clone(picture->get()));
@@ -177,20 +219,20 @@ Result<ffmpeg::FramePtr, DecodeError> VideoDecoder::picture_for(std::int64_t tar
   return picture;
 }
 
-Result<void, DecodeError> VideoDecoder::seek_to_keyframe(std::int64_t target) {
-  const std::size_t k = keyframes_at_or_before(target);
-  if (k == 0) return Err{DecodeError::unsupported("target is before the first keyframe")};
-  const detail::KeyPacket key = detail::key_packet(*index_, k - 1);
+Result<void, DecodeError> VideoDecoder::seek_to_key(std::size_t i) {
+  const detail::KeyPacket key = detail::key_packet(*index_, i);
   last_pts_.reset();
+  last_seen_ts_.reset();
   last_picture_.reset();
   if (auto sought = feed_->seek_to_key(key, detail::key_packet(*index_, 0)); !sought) return Err{sought.error()};
   const std::int64_t micros = av_rescale_q(key.pts, AVRational{index_->tb_num, index_->tb_den}, AVRational{1, 1000000});
-  VLOG_DEBUG(kTarget, "seeked to keyframe", {"target_micros", micros}, {"target_ticks", target});
+  VLOG_DEBUG(kTarget, "seeked to keyframe", {"target_micros", micros}, {"key_ticks", key.pts});
   return {};
 }
 
-Result<ffmpeg::FramePtr, DecodeError> VideoDecoder::decode_until(std::int64_t target) {
+Result<ffmpeg::FramePtr, DecodeError> VideoDecoder::decode_until(std::int64_t target, KeyWatch* watch) {
   feed_->skip_unreferenced_before(target);
+  const std::uint64_t damaged_before = feed_->damaged();
   for (;;) {
     auto received = receive_frame();
     if (!received) return Err{received.error()};
@@ -198,7 +240,21 @@ Result<ffmpeg::FramePtr, DecodeError> VideoDecoder::decode_until(std::int64_t ta
     if (!picture) return picture;
     std::int64_t ts = picture->best_effort_timestamp != AV_NOPTS_VALUE ? picture->best_effort_timestamp
                                                                          : picture->pts;
-    if (ts == AV_NOPTS_VALUE || ts < target) continue;  // freed at once
+    // A picture the codec hands out without a time (the last of a stream
+    // whose damage made the codec hold pictures back) follows the one before.
+    if (ts == AV_NOPTS_VALUE && last_seen_ts_ && picture_ticks_ > 0) {
+      ts = *last_seen_ts_ + picture_ticks_;
+      picture->best_effort_timestamp = ts;
+    }
+    if (ts == AV_NOPTS_VALUE) continue;
+    last_seen_ts_ = ts;
+    if (watch && !watch->reached && ts >= watch->pts) {
+      watch->reached = true;
+      watch->at_key = ts == watch->pts;
+      const bool intra = picture->key_frame || picture->pict_type == AV_PICTURE_TYPE_I;
+      watch->clean = watch->at_key && intra && feed_->damaged() == damaged_before;
+    }
+    if (ts < target) continue;  // freed at once
     last_pts_ = ts;
     return picture;
   }

@@ -49,6 +49,13 @@ class PacketFeed {
 
   // Forget the codec's state and any held packet (after a seek made elsewhere).
   void restart();
+  // Feeds `codec` from now on, in place of the one it was made with (which
+  // may then be closed); the damage counted so far is kept.
+  void use_codec(AVCodecContext* codec) noexcept {
+    codec_ = codec;
+    held_.reset();
+    end_of_input_ = false;
+  }
 
   // Pictures shown before `pts` that no other picture is decoded from are
   // not decoded at all (a seek decodes on from the keyframe to its target and
@@ -59,6 +66,8 @@ class PacketFeed {
   bool has_held_packet() const noexcept { return static_cast<bool>(held_); }
   // Packets and pictures lost to damage since the feed was made.
   std::uint64_t damaged() const noexcept { return damaged_; }
+  // Counts a packet found damaged by the caller (one the codec took silently).
+  void count_damaged() noexcept { ++damaged_; }
 
  private:
   enum class Landing { AtKey, Late, End };

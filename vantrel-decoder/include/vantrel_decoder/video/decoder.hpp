@@ -1,6 +1,7 @@
 #pragma once
 // Random access to the pictures of one video file: the first picture at or after
-// a stream time, decoding on within a group of pictures and seeking otherwise.
+// a stream time, decoding on within a group of pictures (and into the next one
+// when reading in order) and seeking otherwise.
 // A seek lands on the keyframe's own packet in every container (transport
 // streams are searched by decoding time, MP4 and Matroska by presentation
 // time), and a damaged packet costs that packet, not the rest of the stream.
@@ -69,14 +70,34 @@ class VideoDecoder {
  private:
   VideoDecoder() = default;
 
-  vantrel_common::Result<void, DecodeError> seek_to_keyframe(std::int64_t target);
-  // Seeks unless decoding on from the last picture reaches `target`; returns
-  // the target to decode up to.
-  vantrel_common::Result<std::int64_t, DecodeError> position_for(std::int64_t target);
-  // The first picture at or after `target`, or null at the end of the stream.
-  vantrel_common::Result<ffmpeg::FramePtr, DecodeError> decode_until(std::int64_t target);
-  // position_for and decode_until, or the last picture again when `target`
-  // is the one asked for last.
+  // Makes the codec context (again): a fresh state, with the hardware kind
+  // chosen by `preference`.
+  vantrel_common::Result<void, DecodeError> open_codec(HwAccel preference);
+  // Positions the feed on keyframe number `i` (0-based) of the index.
+  vantrel_common::Result<void, DecodeError> seek_to_key(std::size_t i);
+  struct Position {
+    std::int64_t target = 0;                 // the target to decode up to
+    std::optional<std::size_t> sought_key;  // the keyframe sought to; nothing when decoding on
+  };
+  // Seeks unless decoding on from the last picture reaches `target`.
+  vantrel_common::Result<Position, DecodeError> position_for(std::int64_t target);
+  // The picture frame_at and picture_at hand out, as decoded. After a seek
+  // whose keyframe picture does not come out whole, decodes from the keyframe
+  // before.
+  vantrel_common::Result<ffmpeg::FramePtr, DecodeError> decode_at(std::int64_t target);
+  // How the first picture at or after a keyframe's time came out.
+  struct KeyWatch {
+    std::int64_t pts = 0;
+    bool reached = false;  // a picture at or after `pts` came out
+    bool at_key = false;   // it was at `pts`
+    bool clean = false;    // and an intra picture, with nothing damaged on the way
+  };
+  // The first picture at or after `target`, or null at the end of the stream;
+  // fills `watch` on the way.
+  vantrel_common::Result<ffmpeg::FramePtr, DecodeError> decode_until(std::int64_t target,
+                                                                     KeyWatch* watch = nullptr);
+  // decode_at, or the last picture again when `target` is the one asked for
+  // last.
   vantrel_common::Result<ffmpeg::FramePtr, DecodeError> picture_for(std::int64_t target);
   // A picture, or null at the end of the stream.
   vantrel_common::Result<ffmpeg::FramePtr, DecodeError> receive_frame();
@@ -99,6 +120,10 @@ class VideoDecoder {
   // mean decoding from its keyframe each time.
   ffmpeg::FramePtr last_picture_;
   std::int64_t last_target_ = 0;
+  // The time of the last picture decoded since the seek, handed out or not.
+  std::optional<std::int64_t> last_seen_ts_;
+  // Mean length of a picture in stream ticks (0: unknown).
+  std::int64_t picture_ticks_ = 0;
   // Reads the stream into the codec; holds a refused packet until it is taken.
   std::unique_ptr<detail::PacketFeed> feed_;
   bool full_range_ = false;
