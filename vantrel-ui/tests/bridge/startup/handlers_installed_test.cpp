@@ -4,8 +4,8 @@
 // globals' list is then asked whether it holds a handler. A missing handler
 // fails with the global's and the callback's name.
 
-#include "../qt_app.hpp"
-#include "../shell/recording_commands.hpp"
+#include "../../qt_app.hpp"
+#include "../handlers/recording_commands.hpp"
 #include "fakes.hpp"
 
 #include "vantrel_ui/audio/device.hpp"

@@ -4,8 +4,8 @@
 
 #include "vantrel_ui/bridge/startup/shell.hpp"
 
-#include "../platform/temp_dir.hpp"
-#include "../qt_app.hpp"
+#include "../../platform/temp_dir.hpp"
+#include "../../qt_app.hpp"
 #include "vantrel_ui/bridge/base/main_window.hpp"
 #include "vantrel_ui/preview_worker/worker.hpp"
 
