@@ -92,7 +92,7 @@ QVariantMap project() {
     rows.timeline.markers.push_back(
         pj::MarkerRow{std::to_string(m + 1), "M" + std::to_string(m + 1), {0x00, 0xE5, 0xC7, 0xFF}, m * 500});
   }
-  return vantrel_ui::shell::project_record(rows, [](const std::string&) { return QImage(); });
+  return vantrel_ui::handlers::project_record(rows, [](const std::string&) { return QImage(); });
 }
 
 // CPU time of the calling thread, in ms: what the UI thread itself spends, not

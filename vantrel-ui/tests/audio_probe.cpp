@@ -10,8 +10,8 @@ void AudioProbe::reset() {
   clear();
   UiGlobals* g = globals_.data();
   if (!g) return;
-  shell::install_properties_query_handlers(*g);
-  shell::install_geometry_handlers(*g);
+  handlers::install_properties_query_handlers(*g);
+  handlers::install_geometry_handlers(*g);
   ClipInspector* ci = g->clip_inspector();
   ci->set_clip_audio_handler.set([this](const QString& id, double gain, double fade_in, double fade_out) {
     record("set_clip_audio", {id, gain, fade_in, fade_out});

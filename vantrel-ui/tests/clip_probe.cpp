@@ -52,8 +52,8 @@ void ClipProbe::install() {
   UiGlobals* g = globals_;
   // The program's own answers to the pure questions (selection by link
   // group, keyframe ticks); what follows records the commands.
-  shell::install_properties_query_handlers(*g);
-  shell::install_geometry_handlers(*g);
+  handlers::install_properties_query_handlers(*g);
+  handlers::install_geometry_handlers(*g);
   g->clip_inspector()->set_clip_fades_handler.set(
       [this](const QString& clip, double in, double out) { record("set_clip_fades", {clip, in, out}); });
   KeyframeActions* keys = g->keyframe_actions();

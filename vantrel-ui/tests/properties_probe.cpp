@@ -13,8 +13,8 @@ void InspectorProbe::reset() {
   if (!g) return;
   // The program's own answers to the inspector's questions (the transform
   // at the playhead, the position that keeps a re-anchored clip in place).
-  shell::install_properties_query_handlers(*g);
-  shell::install_geometry_handlers(*g);
+  handlers::install_properties_query_handlers(*g);
+  handlers::install_geometry_handlers(*g);
   ClipInspector* ci = g->clip_inspector();
   ci->fit_fill_handler.set(
       [this](const QString& id, bool fill, qint64 tick) { record("fit_fill", {id, fill, tick}); });

@@ -14,8 +14,8 @@ namespace vantrel_ui::testing {
 Probe::Probe(UiGlobals* g) : globals_(g) {
   // The program's own answers to the pure questions (geometry, gizmo, view
   // limits, inspector queries); what follows records the commands.
-  shell::install_properties_query_handlers(*g);
-  shell::install_geometry_handlers(*g);
+  handlers::install_properties_query_handlers(*g);
+  handlers::install_geometry_handlers(*g);
   Session* s = g->session();
   s->undo_handler.set([this] { record("undo", {}); });
   s->import_media_handler.set([this] { record("import_media", {}); });

@@ -5,7 +5,7 @@
 
 #include "vantrel_models/clip.hpp"
 
-namespace vantrel_ui::wiring {
+namespace vantrel_ui::handler_rules {
 
 namespace vm = vantrel_models;
 
@@ -125,4 +125,4 @@ std::optional<std::uint32_t> effect_index(std::int32_t index) {
   return static_cast<std::uint32_t>(index);
 }
 
-}  // namespace vantrel_ui::wiring
+}  // namespace vantrel_ui::handler_rules

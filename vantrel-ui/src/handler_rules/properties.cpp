@@ -1,6 +1,6 @@
 #include "vantrel_ui/handler_rules/properties.hpp"
 
-namespace vantrel_ui::wiring {
+namespace vantrel_ui::handler_rules {
 
 KeyframeInfo keyframe_info(const std::vector<projection::KeyframeRow>& keys, std::int64_t tick) {
   KeyframeInfo info;
@@ -18,4 +18,4 @@ KeyframeInfo keyframe_info(const std::vector<projection::KeyframeRow>& keys, std
   return info;
 }
 
-}  // namespace vantrel_ui::wiring
+}  // namespace vantrel_ui::handler_rules

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <limits>
 
-namespace vantrel_ui::wiring {
+namespace vantrel_ui::handler_rules {
 
 std::optional<std::uint64_t> parse_id(std::string_view text) {
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
@@ -42,4 +42,4 @@ ExportSettings export_settings(const std::string& destination, std::int32_t heig
   return s;
 }
 
-}  // namespace vantrel_ui::wiring
+}  // namespace vantrel_ui::handler_rules

@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-namespace vantrel_ui::wiring {
+namespace vantrel_ui::handler_rules {
 
 namespace vs = vantrel_settings;
 
@@ -114,4 +114,4 @@ std::filesystem::path config_reveal_target(const std::filesystem::path& config) 
   return parent.empty() ? config : parent;
 }
 
-}  // namespace vantrel_ui::wiring
+}  // namespace vantrel_ui::handler_rules

@@ -8,7 +8,7 @@
 #include <limits>
 
 namespace vm = vantrel_models;
-namespace w = vantrel_ui::wiring;
+namespace w = vantrel_ui::handler_rules;
 namespace pj = vantrel_ui::projection;
 
 TEST(EditingRules, TrackFlagNames) {

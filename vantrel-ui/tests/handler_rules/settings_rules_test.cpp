@@ -6,7 +6,7 @@
 #include <limits>
 
 namespace vs = vantrel_settings;
-namespace w = vantrel_ui::wiring;
+namespace w = vantrel_ui::handler_rules;
 namespace fs = std::filesystem;
 
 TEST(SettingsRules, DialogValuesFromTheFile) {

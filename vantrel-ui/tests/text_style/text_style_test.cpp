@@ -175,7 +175,7 @@ namespace pj = vantrel_ui::projection;
 pj::TextStyleRow round_trip(const pj::TextStyleRow& sent) {
   vm::Generator::Text text;
   text.content = "Title";
-  text.style = vantrel_ui::wiring::text_style_from(sent);
+  text.style = vantrel_ui::handler_rules::text_style_from(sent);
   vm::Clip clip;
   clip.id = vm::ClipId{1};
   clip.content = vm::ClipSource::Generated{vm::Generator{std::move(text)}};

@@ -20,7 +20,7 @@
 #include "vantrel_models/param.hpp"
 #include "vantrel_ui/projection/session_rows.hpp"
 
-namespace vantrel_ui::wiring {
+namespace vantrel_ui::handler_rules {
 
 // Track flag names as the track headers send them: "enabled" 0, "muted" 1,
 // "locked" 2, "duck-source" 3 (exact, case-sensitive); any other name has none.
@@ -66,4 +66,4 @@ std::optional<std::optional<vantrel_models::ScalarParam>> speed_preset_curve(std
 // The effect index a command may carry: a negative index names no effect.
 std::optional<std::uint32_t> effect_index(std::int32_t index);
 
-}  // namespace vantrel_ui::wiring
+}  // namespace vantrel_ui::handler_rules

@@ -10,7 +10,7 @@
 
 #include "vantrel_ui/projection/session_rows.hpp"
 
-namespace vantrel_ui::wiring {
+namespace vantrel_ui::handler_rules {
 
 struct KeyframeInfo {
   std::int32_t easing = 0;      // of the keyframe at the tick; 0 when there is none
@@ -24,4 +24,4 @@ struct KeyframeInfo {
 // One pass over the rows in their order.
 KeyframeInfo keyframe_info(const std::vector<projection::KeyframeRow>& keys, std::int64_t tick);
 
-}  // namespace vantrel_ui::wiring
+}  // namespace vantrel_ui::handler_rules

@@ -13,7 +13,7 @@
 
 #include "vantrel_ai/agent.hpp"
 
-namespace vantrel_ui::wiring {
+namespace vantrel_ui::handler_rules {
 
 // A clip id as the UI carries it: decimal, an optional leading "+", at least
 // one digit, nothing else, no overflow.
@@ -39,4 +39,4 @@ struct ExportSettings {
 ExportSettings export_settings(const std::string& destination, std::int32_t height, std::int32_t frame_rate,
                                std::int32_t quality);
 
-}  // namespace vantrel_ui::wiring
+}  // namespace vantrel_ui::handler_rules

@@ -14,7 +14,7 @@
 
 #include "vantrel_settings/settings.hpp"
 
-namespace vantrel_ui::wiring {
+namespace vantrel_ui::handler_rules {
 
 // What the dialog shows (SettingsState and Theme.theme).
 struct SettingsDialogValues {
@@ -62,4 +62,4 @@ std::string redacted(std::string text, std::string_view secret);
 // else its folder (the path itself when it has none).
 std::filesystem::path config_reveal_target(const std::filesystem::path& config);
 
-}  // namespace vantrel_ui::wiring
+}  // namespace vantrel_ui::handler_rules

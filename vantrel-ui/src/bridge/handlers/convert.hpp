@@ -17,7 +17,7 @@
 #include "vantrel_ui/bridge/base/row_model.hpp"
 #include "vantrel_ui/bridge/handlers/editor_commands.hpp"
 
-namespace vantrel_ui::shell::convert {
+namespace vantrel_ui::handlers::convert {
 
 inline std::string utf8(const QString& s) { return s.toStdString(); }
 
@@ -88,4 +88,4 @@ inline projection::TextStyleRow style_of(const QVariant& value) {
   return r;
 }
 
-}  // namespace vantrel_ui::shell::convert
+}  // namespace vantrel_ui::handlers::convert

@@ -10,7 +10,7 @@
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 #include "vantrel_ui/handler_rules/session_io.hpp"
 
-namespace vantrel_ui::shell {
+namespace vantrel_ui::handlers {
 
 namespace ai = vantrel_ai::worker;
 
@@ -43,7 +43,7 @@ void install_assistant_handlers(UiGlobals& globals, AssistantWiring wiring) {
     ai::AgentRequest::Prompt prompt;
     prompt.text = text.toStdString();
     prompt.dry_run = g->assistant_state()->preview_before_applying();
-    prompt.editor = wiring::editor_view(id_texts(t->property("selected_clips")), t->playhead(), t->in_point(),
+    prompt.editor = handler_rules::editor_view(id_texts(t->property("selected_clips")), t->playhead(), t->in_point(),
                                         t->out_point(), timeline.value("rate_num").toInt(),
                                         timeline.value("rate_den").toInt());
     (void)shared->requests.send(ai::AgentRequest{std::move(prompt)});
@@ -65,4 +65,4 @@ void install_assistant_handlers(UiGlobals& globals, AssistantWiring wiring) {
   });
 }
 
-}  // namespace vantrel_ui::shell
+}  // namespace vantrel_ui::handlers

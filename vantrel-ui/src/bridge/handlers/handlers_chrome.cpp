@@ -7,7 +7,7 @@
 
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 
-namespace vantrel_ui::shell {
+namespace vantrel_ui::handlers {
 
 namespace {
 
@@ -88,4 +88,4 @@ void install_chrome_handlers(UiGlobals& globals, ChromeWiring wiring) {
   }
 }
 
-}  // namespace vantrel_ui::shell
+}  // namespace vantrel_ui::handlers

@@ -11,7 +11,7 @@
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 #include "vantrel_ui/handler_rules/editing.hpp"
 
-namespace vantrel_ui::shell {
+namespace vantrel_ui::handlers {
 
 namespace vm = vantrel_models;
 using convert::utf8;
@@ -24,7 +24,7 @@ constexpr const char* kWorkerTarget = "vantrel_ui::preview_worker";
 vm::Generator text_content(const QString& text, const QVariant& style) {
   vm::Generator::Text t;
   t.content = utf8(text);
-  t.style = wiring::text_style_from(convert::style_of(style));
+  t.style = handler_rules::text_style_from(convert::style_of(style));
   return vm::Generator{std::move(t)};
 }
 
@@ -86,9 +86,9 @@ void install_clip_properties_handlers(UiGlobals& globals, std::shared_ptr<Editor
   ci->set_pitch_handler.set([c](const QString& id, bool keep) { c->set_clip_pitch(utf8(id), keep); });
   ci->set_denoise_handler.set([c](const QString& id, bool on) { c->set_denoise(utf8(id), on); });
   ci->apply_speed_preset_handler.set([c](const QString& id, const QString& preset) {
-    auto curve = wiring::speed_preset_curve(utf8(preset));
+    auto curve = handler_rules::speed_preset_curve(utf8(preset));
     if (!curve) {
-      VLOG_WARN(kWorkerTarget, "set-speed-curve ignored: unknown preset", {"preset", wiring::trimmed(utf8(preset))});
+      VLOG_WARN(kWorkerTarget, "set-speed-curve ignored: unknown preset", {"preset", handler_rules::trimmed(utf8(preset))});
       return;
     }
     c->set_speed_curve(utf8(id), std::move(*curve));
@@ -107,7 +107,7 @@ void install_clip_properties_handlers(UiGlobals& globals, std::shared_ptr<Editor
   ci->set_crop_handler.set(
       [c](const QString& id, double left, double top, double right, double bottom, bool flip_h, bool flip_v) {
         c->set_clip_crop(utf8(id),
-                         wiring::crop_from_edges(static_cast<float>(left), static_cast<float>(top),
+                         handler_rules::crop_from_edges(static_cast<float>(left), static_cast<float>(top),
                                                  static_cast<float>(right), static_cast<float>(bottom)),
                          flip_h, flip_v);
       });
@@ -116,7 +116,7 @@ void install_clip_properties_handlers(UiGlobals& globals, std::shared_ptr<Editor
       [c, weak](const QString& id, const QString& param, qint64 tick, double value, double second,
                 kinds::KeyframeEasing easing_kind) {
         const int easing = static_cast<int>(easing_kind);
-        auto code = wiring::param_code(utf8(param), static_cast<float>(value), static_cast<float>(second));
+        auto code = handler_rules::param_code(utf8(param), static_cast<float>(value), static_cast<float>(second));
         if (!code) {
           VLOG_ERROR(kTarget, "ignoring keyframe on unknown param", {"param", utf8(param)});
           return;
@@ -125,12 +125,12 @@ void install_clip_properties_handlers(UiGlobals& globals, std::shared_ptr<Editor
         // inspector has no control points of its own to send.
         std::optional<std::array<float, 4>> kept;
         if (easing == 4) {
-          if (UiGlobals* g = weak.data()) kept = wiring::bezier_at(keyframes_of(*g, id, param), tick);
+          if (UiGlobals* g = weak.data()) kept = handler_rules::bezier_at(keyframes_of(*g, id, param), tick);
         }
-        c->set_param_keyframe(utf8(id), code->first, tick, code->second, wiring::keyframe_easing(easing, kept));
+        c->set_param_keyframe(utf8(id), code->first, tick, code->second, handler_rules::keyframe_easing(easing, kept));
       });
   ci->remove_param_keyframe_handler.set([c](const QString& id, const QString& param, qint64 tick) {
-    auto code = wiring::param_code(utf8(param), 0.0f, 0.0f);
+    auto code = handler_rules::param_code(utf8(param), 0.0f, 0.0f);
     if (!code) {
       VLOG_ERROR(kTarget, "ignoring keyframe removal on unknown param", {"param", utf8(param)});
       return;
@@ -160,7 +160,7 @@ void install_effect_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands>
   e->remove_effect_handler.set([c](const QString& id, int index, const QString& effect) {
     // A negative index names no effect; reading it as the first would remove
     // an effect the user did not point at.
-    const auto at = wiring::effect_index(index);
+    const auto at = handler_rules::effect_index(index);
     if (!at) {
       VLOG_ERROR(kTarget, "remove-effect ignored: negative effect index", {"index", index});
       return;
@@ -169,7 +169,7 @@ void install_effect_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands>
   });
   e->set_effect_param_handler.set(
       [c](const QString& id, int index, const QString& effect, const QString& param, double value) {
-        const auto at = wiring::effect_index(index);
+        const auto at = handler_rules::effect_index(index);
         if (!at) {
           VLOG_ERROR(kTarget, "set-effect-param ignored: negative effect index", {"index", index});
           return;
@@ -188,4 +188,4 @@ void install_effect_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands>
       [c](const QString& id, qint64 from, qint64 to) { c->retime_keyframes(utf8(id), from, to); });
 }
 
-}  // namespace vantrel_ui::shell
+}  // namespace vantrel_ui::handlers

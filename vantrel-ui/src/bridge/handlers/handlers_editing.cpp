@@ -11,7 +11,7 @@
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 #include "vantrel_ui/handler_rules/editing.hpp"
 
-namespace vantrel_ui::shell {
+namespace vantrel_ui::handlers {
 
 namespace vm = vantrel_models;
 using convert::utf8;
@@ -46,7 +46,7 @@ void install_editing_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands
   });
   s->drop_generator_handler.set(
       [c](const QString& key, const QString& track_id, qint64 start, qint64 duration, int row) {
-        auto content = wiring::generator_for_key(utf8(key));
+        auto content = handler_rules::generator_for_key(utf8(key));
         if (!content) {
           VLOG_WARN(kTarget, "ignoring drop of unknown generator key", {"generator", utf8(key)});
           return;
@@ -79,7 +79,7 @@ void install_editing_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands
   s->set_magnet_handler.set([c](bool on) { c->set_magnet(on); });
   s->set_linkage_handler.set([c](bool on) { c->set_linkage(on); });
   s->set_track_flag_handler.set([c](const QString& track_id, const QString& flag, bool value) {
-    const auto code = wiring::track_flag_code(utf8(flag));
+    const auto code = handler_rules::track_flag_code(utf8(flag));
     if (!code) {
       VLOG_ERROR(kTarget, "ignoring unknown track flag", {"flag", utf8(flag)});
       return;
@@ -106,4 +106,4 @@ void install_editing_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands
   });
 }
 
-}  // namespace vantrel_ui::shell
+}  // namespace vantrel_ui::handlers

@@ -25,7 +25,7 @@
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 #include "vantrel_ui/handler_rules/properties.hpp"
 
-namespace vantrel_ui::shell {
+namespace vantrel_ui::handlers {
 
 namespace tl = timeline;
 using convert::list_of;
@@ -153,7 +153,7 @@ QVariantList ghosts(const std::vector<snap::GhostRow>& rows) {
   return out;
 }
 
-QVariantMap info_record(const wiring::KeyframeInfo& i) {
+QVariantMap info_record(const handler_rules::KeyframeInfo& i) {
   QVariantMap r = records::keyframe_info();
   r["easing"] = i.easing;
   r["next_tick"] = qint64{i.next_tick};
@@ -333,7 +333,7 @@ void install_geometry_handlers(UiGlobals& globals) {
   ClipInspector* ci = globals.clip_inspector();
   ci->param_value_at_handler.set([](const QVariant& clip, qint64 tick) {
     const tl::ClipRow row = clip_of(clip);
-    QVariantMap r = info_record(wiring::keyframe_info(projection_keys(row.volume_keys), tick));
+    QVariantMap r = info_record(handler_rules::keyframe_info(projection_keys(row.volume_keys), tick));
     r["value"] = static_cast<double>(properties::volume_at(row, tick));
     return r;
   });
@@ -349,11 +349,11 @@ void install_geometry_handlers(UiGlobals& globals) {
     r["rotation"] = t.rotation;
     r["scale"] = t.scale;
     const std::int64_t at = tick;
-    r["anchor_keys"] = info_record(wiring::keyframe_info(projection_keys(row.anchor_keys), at));
-    r["opacity_keys"] = info_record(wiring::keyframe_info(projection_keys(row.opacity_keys), at));
-    r["position_keys"] = info_record(wiring::keyframe_info(projection_keys(row.position_keys), at));
-    r["rotation_keys"] = info_record(wiring::keyframe_info(projection_keys(row.rotation_keys), at));
-    r["scale_keys"] = info_record(wiring::keyframe_info(projection_keys(row.scale_keys), at));
+    r["anchor_keys"] = info_record(handler_rules::keyframe_info(projection_keys(row.anchor_keys), at));
+    r["opacity_keys"] = info_record(handler_rules::keyframe_info(projection_keys(row.opacity_keys), at));
+    r["position_keys"] = info_record(handler_rules::keyframe_info(projection_keys(row.position_keys), at));
+    r["rotation_keys"] = info_record(handler_rules::keyframe_info(projection_keys(row.rotation_keys), at));
+    r["scale_keys"] = info_record(handler_rules::keyframe_info(projection_keys(row.scale_keys), at));
     return r;
   });
   TransformGizmo* gz = globals.transform_gizmo();
@@ -460,4 +460,4 @@ void install_geometry_handlers(UiGlobals& globals) {
   });
 }
 
-}  // namespace vantrel_ui::shell
+}  // namespace vantrel_ui::handlers

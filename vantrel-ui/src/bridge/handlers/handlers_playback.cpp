@@ -8,7 +8,7 @@
 
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 
-namespace vantrel_ui::shell {
+namespace vantrel_ui::handlers {
 
 void install_playback_handlers(UiGlobals& globals, std::shared_ptr<audio::AudioOutput> output) {
   PlaybackState* state = globals.playback_state();
@@ -45,4 +45,4 @@ void install_playback_handlers(UiGlobals& globals, std::shared_ptr<audio::AudioO
   });
 }
 
-}  // namespace vantrel_ui::shell
+}  // namespace vantrel_ui::handlers

@@ -14,7 +14,7 @@
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 #include "vantrel_ui/handler_rules/session_io.hpp"
 
-namespace vantrel_ui::shell {
+namespace vantrel_ui::handlers {
 
 using convert::utf8;
 
@@ -46,7 +46,7 @@ void install_export_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands>
     }
   });
   e->start_handler.set([c](const QString& destination, int height, int frame_rate, int quality) {
-    c->export_video(wiring::export_settings(utf8(destination), height, frame_rate, quality));
+    c->export_video(handler_rules::export_settings(utf8(destination), height, frame_rate, quality));
   });
   e->cancel_handler.set([c] { c->cancel_export(); });
   e->reveal_handler.set([weak, reveal] {
@@ -56,4 +56,4 @@ void install_export_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands>
   });
 }
 
-}  // namespace vantrel_ui::shell
+}  // namespace vantrel_ui::handlers

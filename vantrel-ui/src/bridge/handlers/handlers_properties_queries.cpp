@@ -11,7 +11,7 @@
 #include "vantrel_ui/bridge/base/row_model.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 
-namespace vantrel_ui::shell {
+namespace vantrel_ui::handlers {
 
 namespace {
 
@@ -75,4 +75,4 @@ void install_properties_query_handlers(UiGlobals& globals) {
   });
 }
 
-}  // namespace vantrel_ui::shell
+}  // namespace vantrel_ui::handlers

@@ -17,10 +17,10 @@
 #include "vantrel_common/log.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 
-namespace vantrel_ui::shell {
+namespace vantrel_ui::handlers {
 
 namespace vs = vantrel_settings;
-namespace w = wiring;
+namespace w = handler_rules;
 
 namespace {
 
@@ -171,4 +171,4 @@ void install_settings_handlers(UiGlobals& globals, SettingsWiring wiring) {
   });
 }
 
-}  // namespace vantrel_ui::shell
+}  // namespace vantrel_ui::handlers

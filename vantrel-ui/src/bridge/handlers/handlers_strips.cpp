@@ -11,7 +11,7 @@
 #include "vantrel_ui/strips/worker.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 
-namespace vantrel_ui::shell {
+namespace vantrel_ui::handlers {
 
 namespace {
 
@@ -61,4 +61,4 @@ void install_strip_handlers(UiGlobals& globals, std::shared_ptr<strips::TileCach
   });
 }
 
-}  // namespace vantrel_ui::shell
+}  // namespace vantrel_ui::handlers

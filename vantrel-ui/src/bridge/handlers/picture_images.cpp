@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace vantrel_ui::shell {
+namespace vantrel_ui::handlers {
 
 QImage PictureImages::image_of(const std::shared_ptr<const strips::Picture>& picture) {
   if (!picture || picture->width == 0 || picture->height == 0 ||
@@ -30,4 +30,4 @@ void PictureImages::prune() {
   prune_at_ = std::max(256, static_cast<int>(images_.size()) * 2);
 }
 
-}  // namespace vantrel_ui::shell
+}  // namespace vantrel_ui::handlers

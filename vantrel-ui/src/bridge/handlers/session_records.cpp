@@ -8,7 +8,7 @@
 
 #include "vantrel_ui/globals/all.hpp"
 
-namespace vantrel_ui::shell {
+namespace vantrel_ui::handlers {
 
 namespace pj = projection;
 
@@ -234,4 +234,4 @@ void apply_projection(Session& session, const pj::ProjectRows& rows, const Sessi
   session.advance_revision();
 }
 
-}  // namespace vantrel_ui::shell
+}  // namespace vantrel_ui::handlers

@@ -1,6 +1,6 @@
 #include "vantrel_ui/bridge/handlers/worker_commands.hpp"
 
-namespace vantrel_ui::shell {
+namespace vantrel_ui::handlers {
 
 namespace {
 
@@ -151,7 +151,7 @@ class WorkerCommands final : public EditorCommands {
   void delete_media(std::string media_id, bool remove_clips) override {
     send(WC::DeleteMedia{std::move(media_id), remove_clips});
   }
-  void export_video(wiring::ExportSettings s) override {
+  void export_video(handler_rules::ExportSettings s) override {
     WC::Export c;
     c.path = std::move(s.path);
     c.target_height = s.target_height;
@@ -172,4 +172,4 @@ std::shared_ptr<EditorCommands> worker_commands(vantrel_common::Sender<pw::Worke
   return std::make_shared<WorkerCommands>(std::move(sender));
 }
 
-}  // namespace vantrel_ui::shell
+}  // namespace vantrel_ui::handlers

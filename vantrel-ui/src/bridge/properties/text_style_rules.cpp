@@ -88,7 +88,7 @@ bool TextStyleRules::same_colour(const QVariant& a, const QVariant& b) const {
 }
 
 bool TextStyleRules::same_style(const QVariant& a, const QVariant& b) const {
-  return shell::convert::style_of(a) == shell::convert::style_of(b);
+  return handlers::convert::style_of(a) == handlers::convert::style_of(b);
 }
 
 }  // namespace vantrel_ui

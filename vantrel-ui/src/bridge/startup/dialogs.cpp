@@ -17,7 +17,7 @@
 #include <memory>
 #include <system_error>
 
-namespace vantrel_ui::main {
+namespace vantrel_ui::startup {
 
 namespace {
 constexpr std::string_view kTarget = "vantrel_ui";
@@ -221,4 +221,4 @@ class QtDialogs final : public Dialogs {
 
 std::unique_ptr<Dialogs> platform_dialogs() { return std::make_unique<QtDialogs>(); }
 
-}  // namespace vantrel_ui::main
+}  // namespace vantrel_ui::startup

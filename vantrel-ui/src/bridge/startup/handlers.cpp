@@ -11,7 +11,7 @@
 #include <QCoreApplication>
 #include <QQuickWindow>
 
-namespace vantrel_ui::main {
+namespace vantrel_ui::startup {
 
 void install_shell_handlers(Shell& shell) {
   UiGlobals& g = shell.globals();
@@ -41,7 +41,7 @@ void install_shell_handlers(Shell& shell) {
 void install_window_controls(Shell& shell) {
   // The close rule needs the editor, which is made later: it is looked up
   // when the user closes.
-  shell::install_chrome_handlers(shell.globals(), {shell.window->window(),
+  handlers::install_chrome_handlers(shell.globals(), {shell.window->window(),
                                                    [&shell] {
                                                      if (shell.editor) shell.editor->autosave();
                                                    },
@@ -55,37 +55,37 @@ void install_handlers(Shell& shell) {
   auto output = std::static_pointer_cast<audio::AudioOutput>(shell.audio);
 
   if (const auto& commands = shell.commands) {
-    shell::install_editing_handlers(g, commands, output);
-    shell::install_clip_properties_handlers(g, commands);
-    shell::install_effect_handlers(g, commands);
-    shell::install_project_handlers(g, commands);
-    shell::DialogLaunchers launchers;
+    handlers::install_editing_handlers(g, commands, output);
+    handlers::install_clip_properties_handlers(g, commands);
+    handlers::install_effect_handlers(g, commands);
+    handlers::install_project_handlers(g, commands);
+    handlers::DialogLaunchers launchers;
     launchers.export_path = [dialogs, exports = g.export_state()->as_weak()](
                                 const std::string& destination) -> std::optional<std::string> {
       export_path_dialog(*dialogs, destination, exports);
       return std::nullopt;
     };
-    shell::install_export_handlers(g, commands, std::move(launchers), reveal);
+    handlers::install_export_handlers(g, commands, std::move(launchers), reveal);
   }
-  if (shell.strip_requests) shell::install_strip_handlers(g, shell.strip_tiles, *shell.strip_requests);
-  if (output) shell::install_playback_handlers(g, output);
-  shell::install_properties_query_handlers(g);
-  shell::install_geometry_handlers(g);
+  if (shell.strip_requests) handlers::install_strip_handlers(g, shell.strip_tiles, *shell.strip_requests);
+  if (output) handlers::install_playback_handlers(g, output);
+  handlers::install_properties_query_handlers(g);
+  handlers::install_geometry_handlers(g);
 
-  shell::SettingsWiring settings;
+  handlers::SettingsWiring settings;
   settings.settings_path = shell.settings_path;
   settings.cache_folder = shell.cache_dir;
   settings.start_autosave_timer = [timer = shell.autosave_timer.get()](bool enabled, std::uint64_t secs) {
     if (timer) timer->start(enabled, secs);
   };
   settings.reveal = reveal;
-  shell::fill_settings_dialog(g, shell.settings, shell.settings_path, shell.cache_dir);
-  shell::install_settings_handlers(g, std::move(settings));
+  handlers::fill_settings_dialog(g, shell.settings, shell.settings_path, shell.cache_dir);
+  handlers::install_settings_handlers(g, std::move(settings));
 
-  if (shell.agent) shell::install_assistant_handlers(g, {shell.agent->requests, shell.agent->stop});
+  if (shell.agent) handlers::install_assistant_handlers(g, {shell.agent->requests, shell.agent->stop});
 
   // Last: the project actions ask about unsaved changes before replacing the project.
   install_shell_handlers(shell);
 }
 
-}  // namespace vantrel_ui::main
+}  // namespace vantrel_ui::startup

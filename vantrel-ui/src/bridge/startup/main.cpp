@@ -1,5 +1,5 @@
 // The editor's executable: the program's start-up, event loop and shut-down
-// (vantrel_ui::main::program_main); exits with 0, or with 1 after writing the
+// (vantrel_ui::startup::program_main); exits with 0, or with 1 after writing the
 // error to the standard error stream.
 
 #include "vantrel_ui/bridge/startup/shell.hpp"
@@ -19,15 +19,15 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Vantrel"));
   // End-to-end tests drive the program through a local socket, and only
   // when started with this flag.
-  std::unique_ptr<vantrel_ui::main::TestDriver> driver;
+  std::unique_ptr<vantrel_ui::startup::TestDriver> driver;
   const QStringList args = QApplication::arguments();
   if (const qsizetype at = args.indexOf(QStringLiteral("--test-driver")); at >= 0 && at + 1 < args.size()) {
-    driver = vantrel_ui::main::TestDriver::start(args[at + 1]);
+    driver = vantrel_ui::startup::TestDriver::start(args[at + 1]);
     if (!driver) {
       std::fprintf(stderr, "Error: the test driver could not connect\n");
       return 1;
     }
   }
-  auto parts = vantrel_ui::main::application_parts();
-  return vantrel_ui::main::exit_status(vantrel_ui::main::program_main(*parts), stderr);
+  auto parts = vantrel_ui::startup::application_parts();
+  return vantrel_ui::startup::exit_status(vantrel_ui::startup::program_main(*parts), stderr);
 }

@@ -6,7 +6,7 @@
 
 #include <charconv>
 
-namespace vantrel_ui::main {
+namespace vantrel_ui::startup {
 
 namespace {
 
@@ -46,7 +46,7 @@ class QtUiPort final : public pw::UiPort {
     projection::MissingMedia missing(p->missing_media.begin(), p->missing_media.end());
     auto rows = std::make_shared<projection::ProjectRows>(
         projection::to_session_record(p->project, p->generator_sizes, missing));
-    shell::SessionFacts facts;
+    handlers::SessionFacts facts;
     facts.can_undo = p->can_undo;
     facts.can_redo = p->can_redo;
     facts.dirty = p->dirty;
@@ -54,7 +54,7 @@ class QtUiPort final : public pw::UiPort {
     facts.file_stem = p->title;
     facts.path = p->path;
     facts.missing_media = p->missing_media.size();
-    return outcome(session_.post([rows, facts](Session& s) { shell::apply_projection(s, *rows, facts, thumbnail_of); }));
+    return outcome(session_.post([rows, facts](Session& s) { handlers::apply_projection(s, *rows, facts, thumbnail_of); }));
   }
 
   PostError show_preview_frame(pw::PreviewFrame frame) override {
@@ -162,4 +162,4 @@ std::shared_ptr<strips::StripPort> strip_port(UiGlobals& globals, std::shared_pt
   return std::make_shared<QtStripPort>(globals, std::move(tiles));
 }
 
-}  // namespace vantrel_ui::main
+}  // namespace vantrel_ui::startup

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 
-namespace vantrel_ui::main {
+namespace vantrel_ui::startup {
 
 namespace {
 constexpr std::string_view kTarget = "vantrel_ui";
@@ -125,4 +125,4 @@ void offer_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesys
                   });
 }
 
-}  // namespace vantrel_ui::main
+}  // namespace vantrel_ui::startup

@@ -20,7 +20,7 @@
 #include <cstdio>
 #include <system_error>
 
-namespace vantrel_ui::main {
+namespace vantrel_ui::startup {
 
 namespace {
 constexpr std::string_view kTarget = "vantrel_ui";
@@ -219,7 +219,7 @@ class ApplicationParts final : public ShellParts {
     return {};
   }
 
-  void install_window_controls(Shell& shell) override { main::install_window_controls(shell); }
+  void install_window_controls(Shell& shell) override { startup::install_window_controls(shell); }
 
   StepResult spawn_thumbnails(Shell& shell) override {
     return factories_.thumbnails ? factories_.thumbnails(shell) : StepResult{};
@@ -233,7 +233,7 @@ class ApplicationParts final : public ShellParts {
     shell.settings_path = vantrel_settings::config_path();
     // Half-written copies left by a save that was cut short.
     vantrel_settings::remove_stale_temporaries(shell.settings_path);
-    shell.settings = main::read_settings(shell.settings_path);
+    shell.settings = startup::read_settings(shell.settings_path);
   }
 
   void choose_cache_folder(Shell& shell) override {
@@ -324,4 +324,4 @@ class ApplicationParts final : public ShellParts {
 
 std::unique_ptr<ShellParts> application_parts() { return std::make_unique<ApplicationParts>(); }
 
-}  // namespace vantrel_ui::main
+}  // namespace vantrel_ui::startup

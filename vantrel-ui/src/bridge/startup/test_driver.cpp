@@ -24,7 +24,7 @@
 #include <QTimer>
 #include <QWheelEvent>
 
-namespace vantrel_ui::main {
+namespace vantrel_ui::startup {
 
 namespace {
 
@@ -351,4 +351,4 @@ void TestDriver::read_requests() {
   busy_ = false;
 }
 
-}  // namespace vantrel_ui::main
+}  // namespace vantrel_ui::startup

@@ -14,7 +14,7 @@
 
 #include <vantrel_common/log.hpp>
 
-namespace vantrel_ui::main {
+namespace vantrel_ui::startup {
 
 namespace {
 
@@ -67,7 +67,7 @@ void make_workers(WorkerFactories& factories) {
     auto handle = std::make_shared<preview_worker::PreviewWorker>(std::move(worker).value());
     VLOG_DEBUG(kTarget, "preview worker spawned (empty session)", {"duration_ticks", handle->ready().duration_ticks},
                {"tl_rate", handle->ready().rate_text()});
-    shell.commands = shell::worker_commands(handle->sender());
+    shell.commands = handlers::worker_commands(handle->sender());
     shell.editor = shell.commands;
     shell.session_port = std::make_shared<preview_worker::AgentSession>(handle->sender());
     shell.preview = handle;
@@ -75,4 +75,4 @@ void make_workers(WorkerFactories& factories) {
   };
 }
 
-}  // namespace vantrel_ui::main
+}  // namespace vantrel_ui::startup

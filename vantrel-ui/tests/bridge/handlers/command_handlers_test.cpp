@@ -34,15 +34,15 @@ class CommandHandlers : public ::testing::Test {
   void SetUp() override { testing::app(); }
 
   // Fresh globals with every command handler installed, for one gesture.
-  Sent run(const std::function<void(UiGlobals&)>& gesture, shell::DialogLaunchers dialogs = {},
+  Sent run(const std::function<void(UiGlobals&)>& gesture, handlers::DialogLaunchers dialogs = {},
            std::vector<std::filesystem::path>* revealed = nullptr) {
     UiGlobals g;
     auto commands = std::make_shared<testing::RecordingCommands>();
-    shell::install_editing_handlers(g, commands, nullptr);
-    shell::install_clip_properties_handlers(g, commands);
-    shell::install_effect_handlers(g, commands);
-    shell::install_project_handlers(g, commands);
-    shell::install_export_handlers(g, commands, dialogs, [revealed](const std::filesystem::path& p) {
+    handlers::install_editing_handlers(g, commands, nullptr);
+    handlers::install_clip_properties_handlers(g, commands);
+    handlers::install_effect_handlers(g, commands);
+    handlers::install_project_handlers(g, commands);
+    handlers::install_export_handlers(g, commands, dialogs, [revealed](const std::filesystem::path& p) {
       if (revealed) revealed->push_back(p);
     });
     gesture(g);
@@ -293,7 +293,7 @@ TEST_F(CommandHandlers, Export) {
   });
   std::vector<std::filesystem::path> revealed;
   std::vector<std::string> browsed;
-  shell::DialogLaunchers launchers;
+  handlers::DialogLaunchers launchers;
   launchers.export_path = [&](const std::string& destination) -> std::optional<std::string> {
     browsed.push_back(destination);
     return std::nullopt;
@@ -314,7 +314,7 @@ TEST_F(CommandHandlers, FrameRequestsScrubOnlyWhileStopped) {
   auto output = std::make_shared<audio::AudioOutput>(audio::AudioOutput::start(host));
   UiGlobals g;
   auto commands = std::make_shared<testing::RecordingCommands>();
-  shell::install_editing_handlers(g, commands, output);
+  handlers::install_editing_handlers(g, commands, output);
   ASSERT_TRUE(output->has_device());
   const auto before = output->clock().generation.load();
   g.timeline_state()->set_playing(true);

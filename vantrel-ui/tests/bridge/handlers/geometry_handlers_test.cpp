@@ -42,9 +42,9 @@ void show(UiGlobals& g, const std::vector<vm::Clip>& clips, bool enabled = true,
   }
   p.timeline.order.push_back(v.id);
   p.timeline.tracks[v.id] = v;
-  shell::apply_session_record(*g.session(), projection::to_session_record(p, sizes, {}), {});
-  shell::install_properties_query_handlers(g);
-  shell::install_geometry_handlers(g);
+  handlers::apply_session_record(*g.session(), projection::to_session_record(p, sizes, {}), {});
+  handlers::install_properties_query_handlers(g);
+  handlers::install_geometry_handlers(g);
 }
 
 class Geometry : public ::testing::Test {

@@ -98,7 +98,7 @@ TEST_F(Shell, SessionRecordReachesTheModels) {
   const auto rows = projection::to_session_record(p, {}, {});
   QImage thumb(4, 4, QImage::Format_RGB32);
   std::vector<std::string> asked;
-  shell::apply_session_record(*g.session(), rows, [&](const std::string& id) {
+  handlers::apply_session_record(*g.session(), rows, [&](const std::string& id) {
     asked.push_back(id);
     return thumb;
   });
@@ -134,14 +134,14 @@ TEST_F(Shell, EachSnapshotSetsTheSessionFacts) {
   p.timeline.frame_rate = {30, 1};
   const auto rows = projection::to_session_record(p, {}, {});
   g.session()->set_revision(std::numeric_limits<int>::max() - 1);
-  shell::SessionFacts facts;
+  handlers::SessionFacts facts;
   facts.can_undo = true;
   facts.dirty = true;
   facts.has_path = true;
   facts.file_stem = "holiday";
   facts.path = "/p/holiday.vantrel";
   facts.missing_media = std::size_t{1} << 40;
-  shell::apply_projection(*g.session(), rows, facts, {});
+  handlers::apply_projection(*g.session(), rows, facts, {});
   Session* s = g.session();
   EXPECT_TRUE(s->can_undo());
   EXPECT_FALSE(s->can_redo());
@@ -151,7 +151,7 @@ TEST_F(Shell, EachSnapshotSetsTheSessionFacts) {
   EXPECT_EQ(s->path(), "/p/holiday.vantrel");
   EXPECT_EQ(s->missing_media_count(), std::numeric_limits<int>::max());
   EXPECT_EQ(s->revision(), std::numeric_limits<int>::max());
-  shell::apply_projection(*g.session(), rows, {}, {});
+  handlers::apply_projection(*g.session(), rows, {}, {});
   EXPECT_EQ(s->revision(), std::numeric_limits<int>::max());  // saturates
   EXPECT_EQ(s->title(), "");
   EXPECT_FALSE(s->dirty());
@@ -160,7 +160,7 @@ TEST_F(Shell, EachSnapshotSetsTheSessionFacts) {
 // ---------------------------------------------------------------- inspector queries
 
 TEST_F(Shell, InspectorQueries) {
-  shell::install_properties_query_handlers(g);
+  handlers::install_properties_query_handlers(g);
   QVariantMap clip{{"id", "7"}, {"name", "x"}};
   QVariantList tracks{
       QVariantMap{{"id", "1"}, {"kind", 0}, {"duck_source", false}, {"clips", QVariantList{}}},
@@ -205,7 +205,7 @@ TEST_F(Shell, InspectorQueries) {
 // The volume of a clip record at the playhead, as the audio section asks it:
 // the record arrives as the markup holds it, with its keyframe rows.
 TEST_F(Shell, VolumeAtThePlayhead) {
-  shell::install_geometry_handlers(g);
+  handlers::install_geometry_handlers(g);
   ClipInspector* ci = g.clip_inspector();
   const QVariantMap constant{{"start", 100}, {"duration", 50}, {"volume", 0.4}, {"volume_keyframes", QVariantList{}}};
   QVariantMap state = ci->param_value_at(constant, 120);
@@ -238,14 +238,14 @@ TEST_F(Shell, VolumeAtThePlayhead) {
 
 class SettingsHandlers : public Shell {
  protected:
-  void install(shell::ConnectionTestFn test = {}) {
-    shell::SettingsWiring w;
+  void install(handlers::ConnectionTestFn test = {}) {
+    handlers::SettingsWiring w;
     w.settings_path = dir_ / "config.toml";
     w.cache_folder = dir_ / "cache";
     w.start_autosave_timer = [this](bool on, std::uint64_t secs) { timer_calls.emplace_back(on, secs); };
     w.reveal = [this](const fs::path& p) { revealed.push_back(p); };
     w.connection_test = std::move(test);
-    shell::install_settings_handlers(g, std::move(w));
+    handlers::install_settings_handlers(g, std::move(w));
   }
   std::vector<std::pair<bool, std::uint64_t>> timer_calls;
   std::vector<fs::path> revealed;
@@ -258,7 +258,7 @@ TEST_F(SettingsHandlers, StartUpFillsTheDialog) {
   s.autosave_interval_secs = (std::uint64_t{1} << 32) + 7;
   s.cache_budget_mb = 1024;
   s.theme = vs::ThemeChoice::Ember;
-  shell::fill_settings_dialog(g, s, dir_ / "config.toml", dir_ / "cache");
+  handlers::fill_settings_dialog(g, s, dir_ / "config.toml", dir_ / "cache");
   SettingsState* st = g.settings_state();
   EXPECT_EQ(st->ai_base_url(), "https://x");
   EXPECT_EQ(st->ai_api_key(), "sk-9");
@@ -322,11 +322,11 @@ TEST_F(SettingsHandlers, AnUnreadableFileIsLeftAloneAndTheFailureShown) {
 // (a read-only folder does not stop the superuser the tests may run as).
 TEST_F(SettingsHandlers, AFileThatCannotBeWrittenIsShownAndTheValuesStay) {
   std::ofstream(dir_ / "blocked") << "not a folder";
-  shell::SettingsWiring w;
+  handlers::SettingsWiring w;
   w.settings_path = dir_ / "blocked" / "config.toml";
   w.cache_folder = dir_ / "cache";
   w.start_autosave_timer = [this](bool on, std::uint64_t secs) { timer_calls.emplace_back(on, secs); };
-  shell::install_settings_handlers(g, std::move(w));
+  handlers::install_settings_handlers(g, std::move(w));
   SettingsState* st = g.settings_state();
   st->set_ai_base_url("https://z");
   st->set_ai_model("m");
@@ -437,7 +437,7 @@ std::optional<vantrel_ai::worker::AgentRequest> next(vantrel_common::Receiver<va
 TEST_F(Shell, AssistantRequests) {
   auto [tx, rx] = vantrel_common::make_channel<vantrel_ai::worker::AgentRequest>(0);
   auto stop = std::make_shared<std::atomic<bool>>(false);
-  shell::install_assistant_handlers(g, {tx, stop});
+  handlers::install_assistant_handlers(g, {tx, stop});
   QVariantMap record = records::empty_project();
   QVariantMap timeline = record.value("timeline").toMap();
   timeline["rate_num"] = 30;
@@ -500,7 +500,7 @@ TEST_F(Shell, PlaybackClockAndEnd) {
   host.config_error = "no device here";
   auto output = std::make_shared<audio::AudioOutput>(audio::AudioOutput::start(host));
   ASSERT_FALSE(output->has_device());
-  shell::install_playback_handlers(g, output);
+  handlers::install_playback_handlers(g, output);
   PlaybackState* ps = g.playback_state();
   struct Case {
     int start, start_ms, now_ms, num, den, vn, vd, tick;
@@ -529,7 +529,7 @@ TEST_F(Shell, PlaybackClockAndEnd) {
 TEST_F(Shell, ClosingFromTheEditorGoesHomeThenQuits) {
   QWindow window;
   int autosaves = 0, quits = 0;
-  shell::install_chrome_handlers(g, {&window, [&] { ++autosaves; }, [&] { ++quits; }});
+  handlers::install_chrome_handlers(g, {&window, [&] { ++autosaves; }, [&] { ++quits; }});
   g.app_state()->set_show_home(false);
   g.window_chrome()->close();
   EXPECT_EQ(autosaves, 1);
@@ -553,7 +553,7 @@ TEST_F(Shell, MaximiseFollowsTheWindow) {
   QWindow window;
   window.resize(200, 100);
   window.show();
-  shell::install_chrome_handlers(g, {&window, {}, {}});
+  handlers::install_chrome_handlers(g, {&window, {}, {}});
   // Maximised by other means: the toggle restores and brings the flag back in line.
   window.setWindowStates(Qt::WindowMaximized);
   EXPECT_FALSE(g.window_chrome()->maximized());
@@ -570,7 +570,7 @@ TEST_F(Shell, MaximiseFollowsTheWindow) {
 
 TEST_F(Shell, ChromeWithoutAWindowDoesNothing) {
   auto window = std::make_unique<QWindow>();
-  shell::install_chrome_handlers(g, {window.get(), {}, {}});
+  handlers::install_chrome_handlers(g, {window.get(), {}, {}});
   window.reset();
   g.window_chrome()->toggle_maximize();
   g.window_chrome()->set_maximized(true);

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace st = vantrel_ui::strips;
-namespace sh = vantrel_ui::shell;
+namespace sh = vantrel_ui::handlers;
 
 namespace {
 

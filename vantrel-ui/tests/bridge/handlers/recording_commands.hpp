@@ -12,7 +12,7 @@
 
 namespace vantrel_ui::testing {
 
-class RecordingCommands final : public shell::EditorCommands {
+class RecordingCommands final : public handlers::EditorCommands {
  public:
   std::vector<std::string> sent;
 
@@ -65,7 +65,7 @@ class RecordingCommands final : public shell::EditorCommands {
   void move_clip(std::string c, std::string t, std::int64_t row, std::int64_t start, bool insert) override {
     sent.push_back(fmt::format("move_clip({},{},row={},start={},{})", c, t, row, start, flag(insert)));
   }
-  void move_clip_group(std::vector<shell::MoveEntry> moves) override {
+  void move_clip_group(std::vector<handlers::MoveEntry> moves) override {
     std::vector<std::string> parts;
     for (auto& [c, t, s] : moves) parts.push_back(fmt::format("{}>{}@{}", c, t, s));
     sent.push_back("move_clip_group(" + list(parts) + ")");
@@ -182,7 +182,7 @@ class RecordingCommands final : public shell::EditorCommands {
     sent.push_back(fmt::format("save({})", p ? p->string() : "current"));
   }
   void delete_media(std::string m, bool r) override { sent.push_back(fmt::format("delete_media({},{})", m, flag(r))); }
-  void export_video(wiring::ExportSettings s) override {
+  void export_video(handler_rules::ExportSettings s) override {
     sent.push_back(fmt::format("export({},{},{},{})", s.path.string(),
                                s.target_height ? std::to_string(*s.target_height) : "canvas",
                                s.frame_rate ? std::to_string(*s.frame_rate) : "timeline", s.quality));

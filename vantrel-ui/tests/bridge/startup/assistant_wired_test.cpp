@@ -58,7 +58,7 @@ class AssistantWired : public testing::WiredFixture {
 
     preview_worker::WorkerConfig config;
     config.engine.cache_dir = dir / "cache";
-    config.ui = main::ui_port(g, nullptr, tiles);
+    config.ui = startup::ui_port(g, nullptr, tiles);
     config.data_dir = dir / "data";
     // The session's engine without media resources: the assistant edits
     // tracks, no picture is needed.
@@ -66,8 +66,8 @@ class AssistantWired : public testing::WiredFixture {
     auto worker = preview_worker::PreviewWorker::spawn(std::move(config));
     ASSERT_TRUE(worker) << worker.error();
     preview.emplace(std::move(worker).value());
-    commands = shell::worker_commands(preview->sender());
-    shell::install_editing_handlers(g, commands, nullptr);
+    commands = handlers::worker_commands(preview->sender());
+    handlers::install_editing_handlers(g, commands, nullptr);
   }
 
   // The assistant as start-up starts it, against the given chat server.
@@ -80,10 +80,10 @@ class AssistantWired : public testing::WiredFixture {
     a->messages()->sync({});
     auto panel = std::make_shared<posted::AssistantPanel>(a->as_weak());
     auto session = std::make_shared<preview_worker::AgentSession>(preview->sender());
-    auto handle = main::spawn_agent_worker(session, panel, dir / "config.toml");
+    auto handle = startup::spawn_agent_worker(session, panel, dir / "config.toml");
     ASSERT_TRUE(handle) << handle.error();
     agent.emplace(std::move(handle).value());
-    shell::install_assistant_handlers(g, {agent->requests, agent->stop});
+    handlers::install_assistant_handlers(g, {agent->requests, agent->stop});
     ASSERT_TRUE(QTest::qWaitFor([&] { return a->config_path() == QString::fromStdString((dir / "config.toml").string()); },
                                 10000));
   }
@@ -109,7 +109,7 @@ class AssistantWired : public testing::WiredFixture {
   }
 
   std::optional<preview_worker::PreviewWorker> preview;
-  std::optional<main::AgentWorkerHandle> agent;
+  std::optional<startup::AgentWorkerHandle> agent;
 };
 
 TEST_F(AssistantWired, PromptPreviewApplyAndUndo) {

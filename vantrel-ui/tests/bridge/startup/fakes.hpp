@@ -11,7 +11,7 @@
 
 namespace vantrel_ui::testing {
 
-using namespace vantrel_ui::main;
+using namespace vantrel_ui::startup;
 
 struct FakeEditor final : EditorCommands {
   std::vector<std::string> sent;

@@ -104,11 +104,11 @@ class HandlersInstalled : public ::testing::Test {
     shell.strip_requests.emplace(std::move(strip_tx));
     strip_queue.emplace(std::move(strip_rx));
     auto [agent_tx, agent_rx] = vantrel_common::unbounded_channel<vantrel_ai::worker::AgentRequest>();
-    shell.agent = main::AgentWorkerHandle{std::move(agent_tx), std::make_shared<std::atomic<bool>>(false)};
+    shell.agent = startup::AgentWorkerHandle{std::move(agent_tx), std::make_shared<std::atomic<bool>>(false)};
     agent_queue.emplace(std::move(agent_rx));
 
-    main::install_window_controls(shell);
-    main::install_handlers(shell);
+    startup::install_window_controls(shell);
+    startup::install_handlers(shell);
   }
 
   void TearDown() override {
@@ -125,7 +125,7 @@ class HandlersInstalled : public ::testing::Test {
 
   fs::path dir;
   audio::FakeAudioHost host;
-  main::Shell shell;
+  startup::Shell shell;
   std::optional<vantrel_common::Receiver<strips::StripRequest>> strip_queue;
   std::optional<vantrel_common::Receiver<vantrel_ai::worker::AgentRequest>> agent_queue;
 };

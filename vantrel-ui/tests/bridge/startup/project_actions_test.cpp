@@ -15,7 +15,7 @@
 
 #include <fstream>
 
-namespace vantrel_ui::main {
+namespace vantrel_ui::startup {
 namespace {
 
 using testing::FakeDialogs;
@@ -271,4 +271,4 @@ TEST(RecoveryPrompt, AnUnreadableSlotIsOnlyOfferedForDiscarding) {
 }
 
 }  // namespace
-}  // namespace vantrel_ui::main
+}  // namespace vantrel_ui::startup

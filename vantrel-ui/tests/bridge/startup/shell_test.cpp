@@ -14,7 +14,7 @@
 #include <cstdio>
 #include <fstream>
 
-namespace vantrel_ui::main {
+namespace vantrel_ui::startup {
 namespace {
 
 using Steps = std::vector<std::string>;
@@ -241,4 +241,4 @@ TEST_F(Posted, AssistantPanelUpdates) {
 }
 
 }  // namespace
-}  // namespace vantrel_ui::main
+}  // namespace vantrel_ui::startup

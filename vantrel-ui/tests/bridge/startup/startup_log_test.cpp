@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-namespace vantrel_ui::main {
+namespace vantrel_ui::startup {
 namespace {
 
 namespace log = vantrel_common::log;
@@ -85,4 +85,4 @@ TEST(StartupLog, PreviewWorkerLinesUnderEachFilter) {
 }
 
 }  // namespace
-}  // namespace vantrel_ui::main
+}  // namespace vantrel_ui::startup

@@ -65,7 +65,7 @@ class WiredFixture : public ::testing::Test {
   UiGlobals& g = *globals;
   std::filesystem::path dir;
   std::shared_ptr<strips::TileCache> tiles = std::make_shared<strips::TileCache>();
-  std::shared_ptr<shell::EditorCommands> commands;
+  std::shared_ptr<handlers::EditorCommands> commands;
 };
 
 }  // namespace vantrel_ui::testing

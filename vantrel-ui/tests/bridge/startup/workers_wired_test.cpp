@@ -59,17 +59,17 @@ class WorkersWired : public testing::WiredFixture {
   void SetUp() override {
     WiredFixture::SetUp();
 
-    tap = std::make_shared<ThumbnailTap>(main::thumbnail_port(g));
+    tap = std::make_shared<ThumbnailTap>(startup::thumbnail_port(g));
     auto thumbs = thumbnails::ThumbnailWorker::spawn(tap);
     ASSERT_TRUE(thumbs) << thumbs.error();
     thumbnail_worker.emplace(std::move(thumbs).value());
-    auto strip = strips::StripWorker::spawn(main::strip_port(g, tiles));
+    auto strip = strips::StripWorker::spawn(startup::strip_port(g, tiles));
     ASSERT_TRUE(strip) << strip.error();
     strip_worker.emplace(std::move(strip).value());
 
     preview_worker::WorkerConfig config;
     config.engine.cache_dir = dir / "cache";
-    config.ui = main::ui_port(g, nullptr, tiles);
+    config.ui = startup::ui_port(g, nullptr, tiles);
     config.thumbnails = thumbnail_worker->sender();
     config.strips = strip_worker->sender();
     config.data_dir = dir / "data";
@@ -77,10 +77,10 @@ class WorkersWired : public testing::WiredFixture {
     ASSERT_TRUE(worker) << worker.error();
     preview.emplace(std::move(worker).value());
 
-    commands = shell::worker_commands(preview->sender());
-    shell::install_editing_handlers(g, commands, nullptr);
-    shell::install_strip_handlers(g, tiles, strip_worker->sender());
-    shell::install_geometry_handlers(g);
+    commands = handlers::worker_commands(preview->sender());
+    handlers::install_editing_handlers(g, commands, nullptr);
+    handlers::install_strip_handlers(g, tiles, strip_worker->sender());
+    handlers::install_geometry_handlers(g);
   }
 
   void TearDown() override {

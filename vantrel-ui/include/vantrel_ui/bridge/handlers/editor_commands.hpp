@@ -19,13 +19,13 @@
 #include "vantrel_models/param.hpp"
 #include "vantrel_ui/handler_rules/session_io.hpp"
 
-namespace vantrel_ui::shell {
+namespace vantrel_ui::handlers {
 
 // One clip of a group move: clip id, target track id, new start tick.
 using MoveEntry = std::tuple<std::string, std::string, std::int64_t>;
 
 // The project-file commands the shell itself sends come from the base.
-class EditorCommands : public main::EditorCommands {
+class EditorCommands : public startup::EditorCommands {
  public:
 
   // Timeline edits.
@@ -96,8 +96,8 @@ class EditorCommands : public main::EditorCommands {
 
   // Projects, media and export.
   virtual void delete_media(std::string media_id, bool remove_clips) = 0;
-  virtual void export_video(wiring::ExportSettings settings) = 0;
+  virtual void export_video(handler_rules::ExportSettings settings) = 0;
   virtual void cancel_export() = 0;
 };
 
-}  // namespace vantrel_ui::shell
+}  // namespace vantrel_ui::handlers

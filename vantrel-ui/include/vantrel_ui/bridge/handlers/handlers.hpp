@@ -37,7 +37,7 @@ namespace vantrel_ui {
 class UiGlobals;
 }
 
-namespace vantrel_ui::shell {
+namespace vantrel_ui::handlers {
 
 // Shows a file or folder in the desktop's file browser; never waits.
 using RevealFn = std::function<void(const std::filesystem::path&)>;
@@ -145,4 +145,4 @@ void request_close(UiGlobals& globals, const ChromeWiring& wiring);
 // request (keyboard, task bar) with the same rule, keeping the window shown.
 void install_chrome_handlers(UiGlobals& globals, ChromeWiring wiring);
 
-}  // namespace vantrel_ui::shell
+}  // namespace vantrel_ui::handlers

@@ -12,7 +12,7 @@
 
 #include "vantrel_ui/strips/worker.hpp"
 
-namespace vantrel_ui::shell {
+namespace vantrel_ui::handlers {
 
 class PictureImages {
  public:
@@ -34,4 +34,4 @@ class PictureImages {
   int prune_at_ = 256;
 };
 
-}  // namespace vantrel_ui::shell
+}  // namespace vantrel_ui::handlers

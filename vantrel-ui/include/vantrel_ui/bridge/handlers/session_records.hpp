@@ -17,7 +17,7 @@ namespace vantrel_ui {
 class Session;
 }
 
-namespace vantrel_ui::shell {
+namespace vantrel_ui::handlers {
 
 // The thumbnail the UI thread holds for a media id (decimal text), or a null image.
 using ThumbnailLookup = std::function<QImage(const std::string& media_id)>;
@@ -48,4 +48,4 @@ void apply_projection(Session& session, const projection::ProjectRows& rows, con
 void apply_session_record(Session& session, const projection::ProjectRows& rows,
                           const ThumbnailLookup& thumbnails);
 
-}  // namespace vantrel_ui::shell
+}  // namespace vantrel_ui::handlers

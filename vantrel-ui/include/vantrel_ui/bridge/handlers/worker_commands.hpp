@@ -11,9 +11,9 @@
 #include "vantrel_ui/preview_worker/commands.hpp"
 #include "vantrel_ui/bridge/handlers/editor_commands.hpp"
 
-namespace vantrel_ui::shell {
+namespace vantrel_ui::handlers {
 
 std::shared_ptr<EditorCommands> worker_commands(
     vantrel_common::Sender<preview_worker::WorkerCommand> sender);
 
-}  // namespace vantrel_ui::shell
+}  // namespace vantrel_ui::handlers

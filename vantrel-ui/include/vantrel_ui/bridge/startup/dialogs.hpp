@@ -17,7 +17,7 @@ namespace vantrel_ui {
 class ExportState;
 }
 
-namespace vantrel_ui::main {
+namespace vantrel_ui::startup {
 
 namespace fs = std::filesystem;
 
@@ -86,4 +86,4 @@ void relink_folder_dialog(Dialogs& dialogs, EditorCommands& editor);
 // interface, else the folder opened with xdg-open (started directly, no shell).
 std::unique_ptr<Dialogs> platform_dialogs();
 
-}  // namespace vantrel_ui::main
+}  // namespace vantrel_ui::startup

@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-namespace vantrel_ui::main {
+namespace vantrel_ui::startup {
 
 class EditorCommands {
  public:
@@ -24,4 +24,4 @@ class EditorCommands {
   virtual void relink_folder(const std::filesystem::path& folder) = 0;
 };
 
-}  // namespace vantrel_ui::main
+}  // namespace vantrel_ui::startup

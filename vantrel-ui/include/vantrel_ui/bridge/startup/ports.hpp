@@ -12,7 +12,7 @@
 
 #include <memory>
 
-namespace vantrel_ui::main {
+namespace vantrel_ui::startup {
 
 // The preview worker's port. `audio` (may be empty) takes the timeline's
 // sound at once, off the UI thread; `tiles` is the UI thread's strip cache,
@@ -28,4 +28,4 @@ std::shared_ptr<thumbnails::ThumbnailPort> thumbnail_port(UiGlobals& globals);
 // told to ask again (StripRenderer.strip_revision).
 std::shared_ptr<strips::StripPort> strip_port(UiGlobals& globals, std::shared_ptr<strips::TileCache> tiles);
 
-}  // namespace vantrel_ui::main
+}  // namespace vantrel_ui::startup

@@ -23,7 +23,7 @@
 #include <variant>
 #include <vector>
 
-namespace vantrel_ui::main {
+namespace vantrel_ui::startup {
 
 // What the actions read of the open project (from `Session`).
 struct SessionView {
@@ -88,4 +88,4 @@ std::chrono::seconds autosave_interval(std::uint64_t interval_secs);
 // discarding only.
 void offer_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder);
 
-}  // namespace vantrel_ui::main
+}  // namespace vantrel_ui::startup

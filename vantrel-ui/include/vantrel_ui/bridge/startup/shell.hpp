@@ -49,7 +49,7 @@
 #include <thread>
 #include <vector>
 
-namespace vantrel_ui::main {
+namespace vantrel_ui::startup {
 
 namespace fs = std::filesystem;
 using StepResult = vantrel_common::Result<void, std::string>;
@@ -108,7 +108,7 @@ struct Shell {
   // as the assistant reaches it.
   std::shared_ptr<EditorCommands> editor;
   // Every editor command the UI callbacks send; none without a preview worker.
-  std::shared_ptr<shell::EditorCommands> commands;
+  std::shared_ptr<handlers::EditorCommands> commands;
   // The UI thread's strip tiles, and the strip worker's requests when it runs.
   std::shared_ptr<strips::TileCache> strip_tiles = std::make_shared<strips::TileCache>();
   std::optional<vantrel_common::Sender<strips::StripRequest>> strip_requests;
@@ -175,4 +175,4 @@ std::unique_ptr<ShellParts> application_parts();
 // 0 after success; otherwise "Error: <text>" and a line break on `err`, and 1.
 int exit_status(const StepResult& result, std::FILE* err);
 
-}  // namespace vantrel_ui::main
+}  // namespace vantrel_ui::startup

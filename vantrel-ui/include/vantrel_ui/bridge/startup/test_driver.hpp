@@ -35,7 +35,7 @@
 
 class QLocalSocket;
 
-namespace vantrel_ui::main {
+namespace vantrel_ui::startup {
 
 class TestDriver : public QObject {
   Q_OBJECT
@@ -53,4 +53,4 @@ class TestDriver : public QObject {
   bool busy_ = false;
 };
 
-}  // namespace vantrel_ui::main
+}  // namespace vantrel_ui::startup
