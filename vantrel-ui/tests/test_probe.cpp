@@ -13,7 +13,8 @@ namespace vantrel_ui::testing {
 
 Probe::Probe(UiGlobals* g) : globals_(g) {
   // The program's own answers to the pure questions (geometry, gizmo, view
-  // limits, inspector queries); what follows records the commands.
+  // limits, the timeline's end and its timecodes, inspector
+  // queries); what follows records the commands.
   handlers::install_properties_query_handlers(*g);
   handlers::install_geometry_handlers(*g);
   Session* s = g->session();
@@ -92,12 +93,6 @@ Probe::Probe(UiGlobals* g) : globals_(g) {
   g->assistant_state()->apply_plan_handler.set([this] { record("apply_plan", {}); });
   g->assistant_state()->discard_plan_handler.set([this] { record("discard_plan", {}); });
   g->assistant_state()->undo_plan_handler.set([this] { record("undo_plan", {}); });
-  g->timeline_math()->timeline_end_tick_handler.set([this] {
-    return QVariantMap{{"rate_den", 1}, {"rate_num", 24}, {"end_tick", end_tick_}};
-  });
-  g->timeline_math()->format_timecode_handler.set([](qint64 tick, int, int, bool) {
-    return QString::number(tick);
-  });
   install_timeline_handlers(g);
   install_preview_recorders();
 }
@@ -143,7 +138,6 @@ void Probe::publish_no_frame() { globals_->preview_state()->set_frame(QImage());
 
 void Probe::fresh_globals() {
   globals_->reset_to_defaults();
-  end_tick_ = 0;
   clock_tick_ = 0;
   globals_->preview_state()->set_frame(QImage());
   clear();

@@ -3,10 +3,10 @@
 // handlers answer the pure questions (the gizmo and the view limits, clip,
 // link and keyframe lookups, transforms, the ruler's marks, the seek's
 // snapping, the rubber band's selection and the selection kept after a
-// snapshot, where a moved, trimmed or dropped clip lands); the probe's
-// handlers record the commands the markup sends. Two questions still answer
-// with what the test sets: the timeline's end (`end_tick`) and its timecodes
-// (the tick itself, as text).
+// snapshot, where a moved, trimmed or dropped clip lands, the timeline's end
+// and its timecodes); the probe's handlers record the commands the markup
+// sends. The only answer the test sets is the playback clock
+// (`clock_tick`), which stands in for the audio worker's clock.
 
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 
@@ -21,7 +21,6 @@ namespace vantrel_ui::testing {
 
 class Probe : public CallLog {
   Q_OBJECT
-  Q_PROPERTY(qint64 end_tick MEMBER end_tick_)
   Q_PROPERTY(qint64 clock_tick MEMBER clock_tick_)
  public:
   explicit Probe(UiGlobals* globals);
@@ -61,7 +60,6 @@ class Probe : public CallLog {
   void install_preview_recorders();
   QPointer<UiGlobals> globals_;
   QTemporaryDir temp_dir_;
-  qint64 end_tick_ = 0;
   qint64 clock_tick_ = 0;
 };
 

@@ -6,6 +6,7 @@
 #include "qt_app.hpp"
 
 #include "vantrel_ui/bridge/base/main_window.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
 #include "vantrel_ui/bridge/timeline/transition_layer.hpp"
 
 #include <gtest/gtest.h>
@@ -23,7 +24,8 @@ namespace vantrel_ui {
 namespace {
 
 QVariantMap clip(const char* id, const char* name, int start, int duration) {
-  return {{"id", id}, {"name", name}, {"start", start}, {"duration", duration}};
+  return {{"id", id},           {"name", name},         {"start", start},      {"duration", duration},
+          {"start_rate_num", 30}, {"start_rate_den", 1}, {"duration_rate_num", 30}, {"duration_rate_den", 1}};
 }
 
 QVariantMap track(const char* id, const char* name, int kind, QRgb color, QVariantList clips,
@@ -58,11 +60,6 @@ QVariantMap populated_project() {
                                    {"markers", markers}}}};
 }
 
-QString timecode_30(int tick) {
-  const int f = tick % 30, s = tick / 30;
-  return QString::asprintf("%02d:%02d:%02d:%02d", s / 3600, (s / 60) % 60, s % 60, f);
-}
-
 class TimelineShot : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -71,12 +68,8 @@ class TimelineShot : public ::testing::Test {
     ASSERT_TRUE(created.ok()) << created.error();
     window_ = std::move(created.value());
     UiGlobals& g = window_->globals();
-    // The ruler's marks are its own module's (no handler is installed for them).
-    g.timeline_math()->timeline_end_tick_handler.set([] {
-      return QVariantMap{{"rate_den", 1}, {"rate_num", 30}, {"end_tick", 600}};
-    });
-    g.timeline_math()->format_timecode_handler.set(
-        [](qint64 tick, int, int, bool) { return timecode_30(static_cast<int>(tick)); });
+    // The program's own answers for the timeline's end and its timecodes.
+    handlers::install_geometry_handlers(g);
 
     g.app_state()->set_show_home(false);
     g.app_state()->set_assistant_visible(false);

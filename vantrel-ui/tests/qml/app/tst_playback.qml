@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Vantrel
 import VantrelTest
+import "../fixtures/timeline_end.js" as TimelineEnd
 
 // The editor actions and the playback timer that follows a running playback.
 TestCase {
@@ -22,7 +23,7 @@ TestCase {
         Probe.fresh_globals()
         AppState.show_home = false
         TimelineInteraction.lanes_width = 600
-        Probe.end_tick = 300
+        Probe.apply_project(TimelineEnd.project_ending_at(300))
         content = createTemporaryObject(content_component, test)
         wait(0)
         Probe.clear()
@@ -30,7 +31,7 @@ TestCase {
     function cleanup() { TimelineState.playing = false }
 
     function test_empty_timeline_ignores_transport_but_pause_still_stops() {
-        Probe.end_tick = 0
+        Probe.apply_project(TimelineEnd.project_ending_at(0))
         EditorActions.toggle_play()
         EditorActions.shuttle_forward()
         EditorActions.shuttle_reverse()
@@ -115,8 +116,7 @@ TestCase {
     function test_zoom_keeps_the_anchor_and_its_limits() {
         // A timeline far wider than the lanes, so that the panel's scroll
         // bounds leave every offset below alone.
-        Probe.end_tick = 1000000
-        Probe.apply_project({})
+        Probe.apply_project(TimelineEnd.project_ending_at(1000000))
         const lanes = TimelineInteraction.lanes_width
         TimelineState.playhead = 100  // at x 300, inside the lanes
         EditorActions.zoom_keeping_focus(6)
@@ -202,7 +202,7 @@ TestCase {
         Probe.clock_tick = 100
         EditorActions.toggle_play()
         tryCompare(TimelineState, "playhead", 100)
-        Probe.end_tick = 0  // the timeline emptied while playing: no range to loop in
+        Probe.apply_project(TimelineEnd.project_ending_at(0))  // the timeline emptied while playing: no range to loop in
         tryCompare(TimelineState, "playing", false)
         compare(TimelineState.playhead, 0)
         compare(Probe.count("playback_ended"), 1)

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Vantrel
 import VantrelTest
+import "../fixtures/timeline_end.js" as TimelineEnd
 
 // The window's shortcut handler, driven by key presses.
 TestCase {
@@ -67,7 +68,7 @@ TestCase {
     }
 
     function test_transport_and_range_keys() {
-        Probe.end_tick = 300
+        Probe.apply_project(TimelineEnd.project_ending_at(300))
         keyClick(Qt.Key_Space)
         verify(TimelineState.playing)
         compare(Probe.last("play"), [0, 1, 1])
@@ -90,7 +91,7 @@ TestCase {
     }
 
     function test_arrows_step_the_playhead_without_a_movable_clip() {
-        Probe.end_tick = 5
+        Probe.apply_project(TimelineEnd.project_ending_at(5))
         keyClick(Qt.Key_Left)
         compare(TimelineState.playhead, 0)
         keyClick(Qt.Key_Right)
@@ -102,14 +103,15 @@ TestCase {
     }
 
     function test_arrows_nudge_the_selected_clip() {
-        Probe.end_tick = 300
         // A 1000 x 500 canvas: a pixel is 0.001 of its width, 0.002 of its height.
-        Probe.apply_project({ timeline: { canvas_width: 1000, canvas_height: 500, tracks: [
-            { id: "v", kind: 0, clips: [{ id: "8", kind: "rect", start: 0, duration: 50,
+        // Both clips end at 50 (24 fps), past the playhead.
+        const at_24 = { start_rate_num: 24, start_rate_den: 1, duration_rate_num: 24, duration_rate_den: 1 }
+        Probe.apply_project({ timeline: { canvas_width: 1000, canvas_height: 500, rate_num: 24, rate_den: 1, tracks: [
+            { id: "v", kind: 0, clips: [Object.assign({ id: "8", kind: "rect", start: 0, duration: 50,
                                           content_width: 100, content_height: 100, position_x: 0.1,
                                           position_y: 0, anchor_x: 0.5, anchor_y: 0.5, scale: 2,
-                                          rotation: 30, opacity: 0.5 }] },
-            { id: "a", kind: 1, clips: [{ id: "9", media_id: "m", start: 0, duration: 50 }] } ] } })
+                                          rotation: 30, opacity: 0.5 }, at_24)] },
+            { id: "a", kind: 1, clips: [Object.assign({ id: "9", media_id: "m", start: 0, duration: 50 }, at_24)] } ] } })
         TimelineState.selected_clip = "8"
         TimelineState.playhead = 12
         keyClick(Qt.Key_Right, Qt.ShiftModifier)

@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Vantrel
 import VantrelTest
+import "../fixtures/timeline_end.js" as TimelineEnd
 
 // The player panel: canvas fit, view limits, the transform box with its drags
 // and commands, the transport bar, and the panel header and resize handles.
@@ -498,11 +499,12 @@ TestCase {
     // --- transport bar -----------------------------------------------------
 
     function test_transport_texts_follow_playhead_and_end() {
-        Probe.end_tick = 96
         const panel = make_panel()
+        Probe.apply_project(TimelineEnd.project_ending_at(96))
         TimelineState.playhead = 42
-        compare(part(panel, "playhead_time_text").text, "42")
-        compare(part(panel, "duration_text").text, "96")
+        // 24 fps: tick 42 is 1 s and 18 frames, the end at 96 is 4 s.
+        compare(part(panel, "playhead_time_text").text, "00:00:01:18")
+        compare(part(panel, "duration_text").text, "00:00:04:00")
         compare(part(panel, "time_separator_text").text, "/")
         compare(part(panel, "playhead_time_text").color, WidgetPalette.foreground)
         verify(part(panel, "play_pause_icon").source.toString().endsWith("play.svg"))

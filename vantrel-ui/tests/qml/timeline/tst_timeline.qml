@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Vantrel
 import VantrelTest
+import "../fixtures/timeline_end.js" as TimelineEnd
 
 // The timeline's globals at the border: ticks cross as 64-bit integers both
 // ways, and the helpers answer for the project the program holds, without
@@ -14,10 +15,13 @@ TestCase {
 
     function test_ticks_cross_exactly_data() {
         return [
-            { tag: "zero", tick: 0 },
-            { tag: "int maximum", tick: 2147483647 },
-            { tag: "past 32 bits", tick: 4294967296 + 7 },
-            { tag: "2^48 + 1", tick: 281474976710657 },
+            // 24 fps: 2147483647 = 24 * 89478485 + 7, and 89478485 s is
+            // 24855 h 8 min 5 s. Past what 32 bits hold, the timecode stays at
+            // the largest one it writes.
+            { tag: "zero", tick: 0, timecode: "00:00:00:00" },
+            { tag: "int maximum", tick: 2147483647, timecode: "24855:08:05:07" },
+            { tag: "past 32 bits", tick: 4294967296 + 7, timecode: "24855:08:05:07" },
+            { tag: "2^48 + 1", tick: 281474976710657, timecode: "24855:08:05:07" },
         ]
     }
     function test_ticks_cross_exactly(data) {
@@ -25,9 +29,9 @@ TestCase {
         compare(TimelineState.playhead, data.tick)
         TimelineState.in_point = data.tick
         compare(TimelineState.in_point, data.tick)
-        Probe.end_tick = data.tick
+        Probe.apply_project(TimelineEnd.project_ending_at(data.tick))
         compare(Number(TimelineMath.timeline_end_tick().end_tick), data.tick)
-        compare(TimelineMath.format_timecode(data.tick, 24, 1, false), String(data.tick))
+        compare(TimelineMath.format_timecode(data.tick, 24, 1, false), data.timecode)
     }
 
     function test_helpers_without_handlers_answer_their_defaults_data() {

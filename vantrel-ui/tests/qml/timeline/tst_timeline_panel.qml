@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Vantrel
 import VantrelTest
+import "../fixtures/timeline_end.js" as TimelineEnd
 
 // The timeline panel: its bands and columns, the scroll bounds, the wheel,
 // auto-scroll that carries what is dragged, the rubber band, drag previews and
@@ -34,12 +35,20 @@ TestCase {
                  locked: false, muted: false, duck_source: false, clips: clips || [],
                  transitions: [] }
     }
+    // Every clip is timed at the timeline's 30 fps.
     function project(tracks) {
+        for (const t of tracks) {
+            t.clips = t.clips.map(c => Object.assign({ start_rate_num: 30, start_rate_den: 1,
+                                                       duration_rate_num: 30, duration_rate_den: 1 }, c))
+        }
         return { timeline: { rate_num: 30, rate_den: 1, tracks: tracks, markers: [] } }
     }
-    function three_tracks() {
+    // Clip 10 over ticks 0 .. 300; with `end`, a last clip on track 3 makes
+    // the timeline end there instead.
+    function three_tracks(end) {
         return project([track("1", [{ id: "10", name: "A", start: 0, duration: 300 }]),
-                        track("2"), track("3")])
+                        track("2"),
+                        track("3", end ? [{ id: "20", name: "Z", start: end - 1000, duration: 1000 }] : [])])
     }
     // Clip 10 on track 1 and clip 11 on track 2; track 3, the last video
     // track, is the main track and empty.
@@ -69,7 +78,6 @@ TestCase {
         AppState.library_drag_active = false
         AppState.library_drag_generator_key = ""
         AppState.library_drag_media_id = ""
-        Probe.end_tick = 300
         Probe.apply_project(three_tracks())
         panel = createTemporaryObject(panel_component, test)
         wait(0)
@@ -114,7 +122,6 @@ TestCase {
         compare(panel.min_scroll_x, 840 - 1350)
         compare(panel.rows_height, 4 * 60 + 3 * 8)
         compare(panel.min_scroll_y, 0)                   // 264 fit in the 330-px body
-        Probe.end_tick = 0
         Probe.apply_project(project([]))
         compare(panel.content_width, 450)
         compare(panel.min_scroll_x, 0)
@@ -123,7 +130,6 @@ TestCase {
 
     function test_shrinking_content_pulls_the_view_back() {
         TimelineInteraction.scroll_x = -500
-        Probe.end_tick = 0
         Probe.apply_project(project([]))
         compare(TimelineInteraction.scroll_x, 0)
         // Many tracks: the vertical bound follows, and scrolling the headers
@@ -163,8 +169,7 @@ TestCase {
     }
 
     function test_ctrl_wheel_zooms_around_the_pointer_within_limits() {
-        Probe.end_tick = 100000
-        Probe.apply_project(three_tracks())
+        Probe.apply_project(three_tracks(100000))
         TimelineInteraction.scroll_x = -300
         TimelineState.zoom = 2
         const tick_under = (200 + 300) / 2           // 250
@@ -182,8 +187,7 @@ TestCase {
     }
 
     function test_autoscroll_carries_the_dragged_clip() {
-        Probe.end_tick = 100000
-        Probe.apply_project(three_tracks())
+        Probe.apply_project(three_tracks(100000))
         const ti = TimelineInteraction
         const right = window_of(lanes(), lanes().width - 8, 100)   // 8 px inside the right edge
         ti.clip_drag_track = "1"
@@ -230,8 +234,7 @@ TestCase {
     }
 
     function test_library_drag_scrolls_near_the_left_edge() {
-        Probe.end_tick = 100000
-        Probe.apply_project(three_tracks())
+        Probe.apply_project(three_tracks(100000))
         TimelineInteraction.scroll_x = -1000
         const p = window_of(lanes(), 4, 100)
         AppState.library_drag_x = p.x
@@ -274,8 +277,7 @@ TestCase {
     }
 
     function test_rubber_band_in_scrolled_content() {
-        Probe.end_tick = 100000
-        Probe.apply_project(three_tracks())
+        Probe.apply_project(three_tracks(100000))
         TimelineInteraction.scroll_x = -300
         // Lane 1 (track 2) is empty: the press starts a band there. (Lane 0
         // holds clip 10 under this point, where a press moves the clip.)

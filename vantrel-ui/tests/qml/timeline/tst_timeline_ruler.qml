@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Vantrel
 import VantrelTest
+import "../fixtures/timeline_end.js" as TimelineEnd
 
 // The time ruler: seeking by press and drag with snapping, the in/out range,
 // the tick rows as the program gives them, and markers (shown where their tick
@@ -38,14 +39,18 @@ TestCase {
         return out
     }
 
-    // One video track with a clip over ticks 50 .. 200 at 30 fps.
+    // One video track with a clip over ticks 50 .. 200 at 30 fps, and one
+    // over 900 .. 1000 that ends the timeline.
     function project(markers) {
+        const at_30 = (clip) => Object.assign({ start_rate_num: 30, start_rate_den: 1,
+                                                duration_rate_num: 30, duration_rate_den: 1 }, clip)
         return {
             timeline: {
                 rate_num: 30, rate_den: 1,
                 tracks: [{ id: "1", name: "V1", color: "#FF4A6FA5", kind: 0, enabled: true,
                            locked: false, muted: false, duck_source: false,
-                           clips: [{ id: "10", name: "A", start: 50, duration: 150 }],
+                           clips: [at_30({ id: "10", name: "A", start: 50, duration: 150 }),
+                                   at_30({ id: "11", name: "B", start: 900, duration: 100 })],
                            transitions: [] }],
                 markers: markers || []
             }
@@ -61,7 +66,6 @@ TestCase {
         TimelineState.snap_enabled = false
         TimelineInteraction.scroll_x = 0
         TimelineInteraction.scroll_y = 0
-        Probe.end_tick = 1000
         Probe.apply_project(project())
         panel = createTemporaryObject(panel_component, test)
         ruler = find(panel, "timeline_ruler")

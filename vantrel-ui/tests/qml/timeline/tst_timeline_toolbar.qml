@@ -2,6 +2,7 @@ import QtQuick
 import QtTest
 import Vantrel
 import VantrelTest
+import "../fixtures/timeline_end.js" as TimelineEnd
 
 // The timeline toolbar: which buttons can act, what each click sends, the
 // toggles, the zoom slider and its buttons (zoom kept within 0.05 .. 40), Fit
@@ -31,17 +32,20 @@ TestCase {
     }
     function button(name) { return find(panel, "toolbar_" + name) }
     function click(name) { mouseClick(button(name)) }
-    // Clip 10 over ticks 10 .. 30, linked to the sound clip 12 when `linked`.
+    // Clip 10 over ticks 10 .. 30, linked to the sound clip 12 when `linked`;
+    // the timeline ends with clip 11 at 2700, 90 s at 30 fps.
     function project(linked) {
+        const at_30 = (clip) => Object.assign({ start_rate_num: 30, start_rate_den: 1,
+                                                duration_rate_num: 30, duration_rate_den: 1 }, clip)
         return {
             timeline: {
                 rate_num: 30, rate_den: 1,
                 tracks: [{ id: "1", name: "V1", color: "#FF4A6FA5", kind: 0,
-                           clips: [{ id: "10", name: "A", start: 10, duration: 20, link_id: linked ? "g" : "" },
-                                   { id: "11", name: "B", start: 100, duration: 2600 }],
+                           clips: [at_30({ id: "10", name: "A", start: 10, duration: 20, link_id: linked ? "g" : "" }),
+                                   at_30({ id: "11", name: "B", start: 100, duration: 2600 })],
                            transitions: [] },
                          { id: "2", name: "A1", color: "#FFC99846", kind: 1,
-                           clips: [{ id: "12", name: "A", start: 10, duration: 20, link_id: linked ? "g" : "" }],
+                           clips: [at_30({ id: "12", name: "A", start: 10, duration: 20, link_id: linked ? "g" : "" })],
                            transitions: [] }],
                 markers: []
             }
@@ -62,7 +66,6 @@ TestCase {
         TimelineState.selected_track = ""
         TimelineState.selected_clips = []
         TimelineInteraction.scroll_x = 0
-        Probe.end_tick = 2700
         Probe.apply_project(project())
         panel = createTemporaryObject(panel_component, test)
         wait(0)
@@ -217,8 +220,7 @@ TestCase {
     }
 
     function test_fit_on_an_empty_timeline_resets_the_zoom() {
-        Probe.end_tick = 0
-        Probe.apply_project(project())
+        Probe.apply_project(TimelineEnd.project_ending_at(0, 30))
         TimelineState.zoom = 12
         click("fit")
         compare(TimelineState.zoom, 3)
@@ -226,8 +228,8 @@ TestCase {
 
     function test_timecode_readout_shows_playhead_and_end() {
         TimelineState.playhead = 132
-        // The test's formatter writes the tick; the program's writes timecode.
-        compare(find(panel, "toolbar_timecode").text, "132 / 2700")
+        // 30 fps: tick 132 is 4 s and 12 frames, the end at 2700 is 90 s.
+        compare(find(panel, "toolbar_timecode").text, "00:00:04:12 / 00:01:30:00")
         compare(find(panel, "toolbar_timecode").font.family, Theme.palette.mono_font_family)
     }
 
