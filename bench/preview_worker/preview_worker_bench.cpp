@@ -90,7 +90,7 @@ struct Port final : pw::UiPort {
   pw::PostError publish_session_error(std::string) override { return std::nullopt; }
   pw::PostError bump_session_epoch() override { return std::nullopt; }
   pw::PostError bump_keyframe_commit_epoch() override { return std::nullopt; }
-  pw::PostError evict_media_caches(std::optional<vm::MediaId>) override { return std::nullopt; }
+  pw::PostError evict_media_caches(std::optional<vm::MediaId>, std::uint64_t) override { return std::nullopt; }
 };
 
 vm::Project big_project(std::vector<vm::ClipId>& first_clips) {
