@@ -36,6 +36,8 @@ using vantrel_encoder::ExportStats;
 
 namespace {
 constexpr const char* kTarget = "vantrel_engine::export";
+// Decoding threads of each decoder of an export's own pool.
+constexpr unsigned kExportDecodeThreads = 2;
 using i128 = __int128;
 
 Err<EngineError> export_error(std::string text) { return engine_error(EngineError::Export{std::move(text)}); }
@@ -577,7 +579,10 @@ EngineResult<ExportStats> export_project(const vm::Project& project, const fs::p
   // idle between its passes and while the frame is read back and converted;
   // two frames at once keep them busy. One where there are few cores to share.
   const unsigned render_threads = std::thread::hardware_concurrency() >= 4 ? 2 : 1;
-  DecoderPool pool = DecoderPool::with_hw_accel(vantrel_decoder::video::HwAccel::Auto);
+  // The encoder takes a frame far more slowly than two threads decode one,
+  // and every further frame thread of a decoder holds a picture of its own:
+  // with a decoder per video layer, the usual count costs memory and buys no speed.
+  DecoderPool pool = DecoderPool::with_hw_accel(vantrel_decoder::video::HwAccel::Auto, kExportDecodeThreads);
   return export_with(project, pool, gpu_source, render_threads, path, cpu_yuv, options, progress);
 }
 
