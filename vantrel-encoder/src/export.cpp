@@ -96,6 +96,10 @@ Result<void, ExportError> drain_encoder_packets(AVCodecContext* enc, AVFormatCon
     if (rc == AVERROR_EOF || rc == AVERROR(EAGAIN)) return {};
     if (rc < 0) return Err{ExportError::encode(rc)};
     pkt->stream_index = stream_index;
+    // A picture lasts one frame (the encoder's time base is the frame
+    // period). Encoders that reorder pictures leave the length unset, and the
+    // container would then end its shown part before the last picture.
+    if (enc->codec_type == AVMEDIA_TYPE_VIDEO && pkt->duration <= 0) pkt->duration = 1;
     av_packet_rescale_ts(pkt.get(), encoder_tb, stream_tb);
     if (pkt->size == 0) {
       av_packet_unref(pkt.get());

@@ -402,3 +402,22 @@ TEST(ExporterWrite, DecodedPicturesAndPlanesInOrder) {
   EXPECT_EQ(std::count(got.key.begin(), got.key.end(), true), 1);
   EXPECT_EQ(probe(dir / "mixed.mp4").range, AVCOL_RANGE_MPEG);
 }
+
+// The last picture is shown for a frame's length like every other, whatever
+// order the encoder gives the pictures out in: a file that ended with a
+// picture of no length would lose it to players that honour its edit list.
+TEST(ExporterWrite, EveryPictureIsInTheFileWhateverTheCount) {
+  for (const int n : {1, 2, 5, 6, 7, 8, 9, 10, 11, 16}) {
+    TempDir dir;
+    auto ex = Exporter::open(dir / "n.mp4", small(64, 36));
+    ASSERT_TRUE(ex) << ex.error().text();
+    for (int i = 0; i < n; ++i) {
+      const auto planes = solid(64, 36, static_cast<std::uint8_t>(16 + 12 * i), 128, 128);
+      ASSERT_TRUE(ex->push_frame(64, 36, planes.y, planes.u, planes.v));
+    }
+    ASSERT_TRUE(Exporter::finish(std::move(*ex)));
+    const auto got = pictures_of(dir / "n.mp4");
+    ASSERT_EQ(got.luma.size(), static_cast<std::size_t>(n)) << n << " frames";
+    EXPECT_NEAR(got.luma.back(), 16 + 12 * (n - 1), 3) << n << " frames";
+  }
+}
