@@ -375,6 +375,41 @@ Result<void, ExportError> Exporter::push_frame(std::uint32_t width, std::uint32_
   return s.send_video(s.input.get());
 }
 
+Result<void, ExportError> Exporter::push_frame(std::uint32_t width, std::uint32_t height,
+                                               std::span<const std::uint8_t> y, std::span<const std::uint8_t> u,
+                                               std::span<const std::uint8_t> v, std::shared_ptr<const void> owner) {
+  State& s = *s_;
+  const std::size_t w = width, h = height;
+  if (width == 0 || height == 0 || y.size() != w * h || u.size() != (w / 2) * (h / 2) ||
+      v.size() != (w / 2) * (h / 2)) {
+    return Err{ExportError::unsupported("yuv plane sizes mismatch for " + std::to_string(width) + "x" +
+                                        std::to_string(height))};
+  }
+  FramePtr frame(av_frame_alloc());
+  if (!frame) return Err{ExportError::encode(AVERROR(ENOMEM))};
+  frame->format = AV_PIX_FMT_YUV420P;
+  frame->width = static_cast<int>(width);
+  frame->height = static_cast<int>(height);
+  // A read-only buffer over each plane, each holding the owner: the encoder
+  // keeps a reference for as long as it reads the pixels.
+  const std::span<const std::uint8_t> planes[3] = {y, u, v};
+  const int strides[3] = {static_cast<int>(width), static_cast<int>(width / 2), static_cast<int>(width / 2)};
+  for (int p = 0; p < 3; ++p) {
+    auto* held = new std::shared_ptr<const void>(owner);
+    auto* data = const_cast<std::uint8_t*>(planes[p].data());
+    frame->buf[p] = av_buffer_create(
+        data, planes[p].size(), [](void* opaque, std::uint8_t*) { delete static_cast<std::shared_ptr<const void>*>(opaque); },
+        held, AV_BUFFER_FLAG_READONLY);
+    if (!frame->buf[p]) {
+      delete held;
+      return Err{ExportError::encode(AVERROR(ENOMEM))};
+    }
+    frame->data[p] = data;
+    frame->linesize[p] = strides[p];
+  }
+  return s.send_video(frame.get());
+}
+
 Result<void, ExportError> Exporter::push_picture(const AVFrame* picture) {
   State& s = *s_;
   if (!picture || picture->format != AV_PIX_FMT_YUV420P || picture->width <= 0 || picture->height <= 0) {

@@ -514,9 +514,10 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
       }
       made.yuv = last.yuv;
     }
+    // A composited frame is encoded from its own planes, not copied first.
     const auto r = made.picture ? exporter.push_picture(made.picture.get())
                                 : exporter.push_frame(made.yuv->width, made.yuv->height, made.yuv->y, made.yuv->u,
-                                                      made.yuv->v);
+                                                      made.yuv->v, made.yuv);
     if (!r) return encoder_error(r.error());
     // Kept for a frame that repeats it; the decoder reuses the buffer of a
     // picture once its last reference goes.
