@@ -23,6 +23,7 @@ extern "C" {
 #include <vantrel_common/log.hpp>
 #include <vantrel_common/temp_file.hpp>
 #include <vantrel_engine/export_audio.hpp>
+#include <vantrel_engine/frame.hpp>
 
 namespace vantrel_engine::export_ {
 
@@ -458,7 +459,9 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
       if (!resolved.put(std::move(item)) || failed) return;
     }
   };
-  auto render_frames = [&project, &gpu_source, &resolved, &frames, cpu_yuv] {
+  // Composited frames come back here once the encoder is done with them.
+  frame::YuvFramePool made_frames;
+  auto render_frames = [&project, &gpu_source, &resolved, &frames, &made_frames, cpu_yuv] {
     const auto canvas = preview::export_canvas(project);
     std::optional<preview::GpuSide> gpu;
     auto make = [&](ResolvedFrame& r) -> EngineResult<MadeFrame> {
@@ -469,9 +472,11 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
         if (!side) return Err{std::move(side).error()};
         gpu = *side;
       }
-      auto frame = preview::render_export_layers(*gpu, canvas, *r.layers, cpu_yuv);
-      if (!frame) return Err{std::move(frame).error()};
-      return MadeFrame{nullptr, std::make_shared<const preview::YuvFrame>(std::move(frame).value())};
+      auto frame = made_frames.take();
+      if (auto done = preview::render_export_layers(*gpu, canvas, *r.layers, cpu_yuv, *frame); !done) {
+        return Err{std::move(done).error()};
+      }
+      return MadeFrame{nullptr, made_frames.share(std::move(frame))};
     };
     for (;;) {
       auto taken = resolved.take();
