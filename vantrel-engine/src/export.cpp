@@ -414,8 +414,11 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
   // frames before, each with its own GPU side; the frames are put back in
   // order for the encoder. Each thread stops at the first failure, which it
   // hands on, or when the side after it stops.
+  // Made frames wait for the encoder in a queue with a place for each
+  // compositing thread and one to spare: x264 keeps dozens of frames of its
+  // own ahead, so more made frames waiting buy no speed, only memory.
   ResolvedQueue resolved(2);
-  InOrder frames(3 + render_threads);
+  InOrder frames(1 + render_threads);
   auto resolve_frames = [&project, &pool, &resolved, &T, animated, step_num, step_den, cpu_yuv] {
     generator_raster::TextContext text;
     composite::CompositeInputs in;
