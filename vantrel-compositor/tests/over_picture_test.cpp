@@ -199,7 +199,8 @@ TEST(OverPicture, AFrameFilledAgainHoldsNothingOfTheFrameBefore) {
   } cases[] = {
       {"over a picture", kCanvas, {base(), video(picture(64, 36, 9), at_box(91, 51, 61, 35)), title(20, 70, 50, 13)}},
       {"another picture under other boxes", kCanvas,
-       {video(picture(kW, kH, 40), LayerPlacement::full_canvas(kW, kH)), solid({20, 200, 90, 255}, at_box(4, 4, 30, 20))}},
+       {video(picture(kW, kH, 40), LayerPlacement::full_canvas(kW, kH)),
+        solid({20, 200, 90, 255}, at_box(4, 4, 30, 20))}},
       {"the whole canvas", kCanvas, {base(), solid({9, 9, 9, 128}, at_box(0, 0, 150, 90))}},
       {"a smaller canvas", small, {solid({0, 0, 255, 255}, at_box(8, 6, 20, 10))}},
       {"the whole canvas converted on the GPU", kCanvas, {solid({30, 60, 90, 255}, at_box(0, 0, 100, 60))},

@@ -394,12 +394,11 @@ Result<void, ExportError> Exporter::push_frame(std::uint32_t width, std::uint32_
   // keeps a reference for as long as it reads the pixels.
   const std::span<const std::uint8_t> planes[3] = {y, u, v};
   const int strides[3] = {static_cast<int>(width), static_cast<int>(width / 2), static_cast<int>(width / 2)};
+  const auto let_go = [](void* opaque, std::uint8_t*) { delete static_cast<std::shared_ptr<const void>*>(opaque); };
   for (int p = 0; p < 3; ++p) {
     auto* held = new std::shared_ptr<const void>(owner);
     auto* data = const_cast<std::uint8_t*>(planes[p].data());
-    frame->buf[p] = av_buffer_create(
-        data, planes[p].size(), [](void* opaque, std::uint8_t*) { delete static_cast<std::shared_ptr<const void>*>(opaque); },
-        held, AV_BUFFER_FLAG_READONLY);
+    frame->buf[p] = av_buffer_create(data, planes[p].size(), let_go, held, AV_BUFFER_FLAG_READONLY);
     if (!frame->buf[p]) {
       delete held;
       return Err{ExportError::encode(AVERROR(ENOMEM))};
