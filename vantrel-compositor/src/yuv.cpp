@@ -107,13 +107,19 @@ void rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t row_bytes
 
 std::vector<std::uint8_t> pack_plane(std::span<const std::uint8_t> src, std::uint32_t width, std::uint32_t rows,
                                      std::uint32_t stride) {
-  std::vector<std::uint8_t> out(std::size_t(width) * rows);
-  if (width == 0) return out;
+  std::vector<std::uint8_t> out;
+  pack_plane(src, width, rows, stride, out);
+  return out;
+}
+
+void pack_plane(std::span<const std::uint8_t> src, std::uint32_t width, std::uint32_t rows, std::uint32_t stride,
+                std::vector<std::uint8_t>& out) {
+  out.resize(std::size_t(width) * rows);
+  if (width == 0) return;
   assert(rows == 0 || src.size() >= std::size_t(rows - 1) * stride + width);
   for (std::uint32_t r = 0; r < rows; ++r) {
     std::memcpy(out.data() + std::size_t(r) * width, src.data() + std::size_t(r) * stride, width);
   }
-  return out;
 }
 
 }  // namespace vantrel_compositor::yuv

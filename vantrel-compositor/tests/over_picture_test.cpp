@@ -185,4 +185,43 @@ TEST(OverPicture, FramesThatDrawTheWholeCanvas) {
   }
 }
 
+// One frame filled again and again, as the export reuses the frames the
+// encoder is done with: each time every byte is the fresh frame's, whichever
+// way it was made and whatever size and contents the frame had before.
+TEST(OverPicture, AFrameFilledAgainHoldsNothingOfTheFrameBefore) {
+  auto& g = gpu();
+  const CanvasSpec small{64, 36, {200, 10, 10}};
+  struct Case {
+    const char* name;
+    CanvasSpec canvas;
+    std::vector<Layer> layers;
+    Compositor::YuvConversion where = Compositor::YuvConversion::Processor;
+  } cases[] = {
+      {"over a picture", kCanvas, {base(), video(picture(64, 36, 9), at_box(91, 51, 61, 35)), title(20, 70, 50, 13)}},
+      {"another picture under other boxes", kCanvas,
+       {video(picture(kW, kH, 40), LayerPlacement::full_canvas(kW, kH)),
+        solid({20, 200, 90, 255}, at_box(4, 4, 30, 20))}},
+      {"the whole canvas", kCanvas, {base(), solid({9, 9, 9, 128}, at_box(0, 0, 150, 90))}},
+      {"a smaller canvas", small, {solid({0, 0, 255, 255}, at_box(8, 6, 20, 10))}},
+      {"the whole canvas converted on the GPU", kCanvas, {solid({30, 60, 90, 255}, at_box(0, 0, 100, 60))},
+       Compositor::YuvConversion::Gpu},
+      {"over a picture again", kCanvas, {base(), title(30, 64, 60, 14)}},
+      {"nothing but the background", small, {}},
+  };
+  YuvFrame reused;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    g.comp.set_yuv_conversion(c.where);
+    auto fresh = g.comp.render_yuv(g.ctx, c.canvas, c.layers);
+    ASSERT_TRUE(fresh.ok()) << fresh.error().to_string();
+    auto filled = g.comp.render_yuv(g.ctx, c.canvas, c.layers, reused);
+    g.comp.set_yuv_conversion(Compositor::YuvConversion::Processor);
+    ASSERT_TRUE(filled.ok()) << filled.error().to_string();
+    EXPECT_EQ(reused.width, c.canvas.width);
+    EXPECT_EQ(reused.height, c.canvas.height);
+    EXPECT_EQ(reused.matrix, fresh->matrix);
+    EXPECT_EQ(planes(reused), planes(*fresh));
+  }
+}
+
 }  // namespace vt

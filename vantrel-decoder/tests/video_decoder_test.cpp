@@ -338,6 +338,33 @@ TEST(VideoDecoder, ThreadCountFromTheEnvironment) {
   EXPECT_TRUE(f.ok() && f->has_value());
 }
 
+TEST(VideoDecoder, AThreadCapLowersTheCountAndKeepsThePictures) {
+  // Every picture decoded in order, with frame threads or without, is the
+  // picture decoding with the usual count gives.
+  const auto expected = decode_all("long_gop_bframes.mp4");
+  ASSERT_FALSE(expected.empty());
+  ::setenv("VANTREL_DECODE_THREADS", "6", 1);
+  struct Case {
+    unsigned cap;
+    int threads;
+  };
+  for (const Case c : {Case{0, 6}, Case{2, 2}, Case{1, 1}, Case{9, 6}}) {
+    auto d = VideoDecoder::open(media("long_gop_bframes.mp4"), HwAccel::Software, c.cap);
+    ASSERT_TRUE(d.ok()) << d.error().to_string();
+    EXPECT_EQ(d->thread_count(), c.threads) << "cap " << c.cap;
+    std::size_t seen = 0;
+    for (const auto& [pts, hash] : expected) {
+      auto f = d->frame_at(pts);
+      ASSERT_TRUE(f.ok() && f->has_value()) << "cap " << c.cap << " pts " << pts;
+      EXPECT_EQ((*f)->pts, pts);
+      EXPECT_EQ(visible_hash(**f), hash) << "cap " << c.cap << " pts " << pts;
+      ++seen;
+    }
+    EXPECT_EQ(seen, expected.size());
+  }
+  ::unsetenv("VANTREL_DECODE_THREADS");
+}
+
 TEST(VideoDecoder, FrameAtASizeIsTheFullPictureScaled) {
   // Plain 4:2:0 pictures (limited and full range) are scaled straight from the
   // decoder's buffer, the others after being made upright, square-pixelled,

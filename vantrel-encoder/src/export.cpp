@@ -96,6 +96,10 @@ Result<void, ExportError> drain_encoder_packets(AVCodecContext* enc, AVFormatCon
     if (rc == AVERROR_EOF || rc == AVERROR(EAGAIN)) return {};
     if (rc < 0) return Err{ExportError::encode(rc)};
     pkt->stream_index = stream_index;
+    // A picture lasts one frame (the encoder's time base is the frame
+    // period). Encoders that reorder pictures leave the length unset, and the
+    // container would then end its shown part before the last picture.
+    if (enc->codec_type == AVMEDIA_TYPE_VIDEO && pkt->duration <= 0) pkt->duration = 1;
     av_packet_rescale_ts(pkt.get(), encoder_tb, stream_tb);
     if (pkt->size == 0) {
       av_packet_unref(pkt.get());
@@ -369,6 +373,40 @@ Result<void, ExportError> Exporter::push_frame(std::uint32_t width, std::uint32_
   }
   if (auto r = h264::copy_yuv_planes(s.input.get(), width, height, y, u, v); !r) return r;
   return s.send_video(s.input.get());
+}
+
+Result<void, ExportError> Exporter::push_frame(std::uint32_t width, std::uint32_t height,
+                                               std::span<const std::uint8_t> y, std::span<const std::uint8_t> u,
+                                               std::span<const std::uint8_t> v, std::shared_ptr<const void> owner) {
+  State& s = *s_;
+  const std::size_t w = width, h = height;
+  if (width == 0 || height == 0 || y.size() != w * h || u.size() != (w / 2) * (h / 2) ||
+      v.size() != (w / 2) * (h / 2)) {
+    return Err{ExportError::unsupported("yuv plane sizes mismatch for " + std::to_string(width) + "x" +
+                                        std::to_string(height))};
+  }
+  FramePtr frame(av_frame_alloc());
+  if (!frame) return Err{ExportError::encode(AVERROR(ENOMEM))};
+  frame->format = AV_PIX_FMT_YUV420P;
+  frame->width = static_cast<int>(width);
+  frame->height = static_cast<int>(height);
+  // A read-only buffer over each plane, each holding the owner: the encoder
+  // keeps a reference for as long as it reads the pixels.
+  const std::span<const std::uint8_t> planes[3] = {y, u, v};
+  const int strides[3] = {static_cast<int>(width), static_cast<int>(width / 2), static_cast<int>(width / 2)};
+  const auto let_go = [](void* opaque, std::uint8_t*) { delete static_cast<std::shared_ptr<const void>*>(opaque); };
+  for (int p = 0; p < 3; ++p) {
+    auto* held = new std::shared_ptr<const void>(owner);
+    auto* data = const_cast<std::uint8_t*>(planes[p].data());
+    frame->buf[p] = av_buffer_create(data, planes[p].size(), let_go, held, AV_BUFFER_FLAG_READONLY);
+    if (!frame->buf[p]) {
+      delete held;
+      return Err{ExportError::encode(AVERROR(ENOMEM))};
+    }
+    frame->data[p] = data;
+    frame->linesize[p] = strides[p];
+  }
+  return s.send_video(frame.get());
 }
 
 Result<void, ExportError> Exporter::push_picture(const AVFrame* picture) {

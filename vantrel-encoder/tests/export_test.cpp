@@ -309,6 +309,7 @@ namespace {
 struct Pictures {
   std::vector<bool> key;
   std::vector<double> luma;
+  std::vector<double> u, v;  // the means of the chroma planes
 };
 Pictures pictures_of(const fs::path& path) {
   Pictures out;
@@ -328,6 +329,13 @@ Pictures pictures_of(const fs::path& path) {
       for (int y = 0; y < frame->height; ++y)
         for (int x = 0; x < frame->width; ++x) s += frame->data[0][y * frame->linesize[0] + x];
       out.luma.push_back(s / (frame->width * frame->height));
+      for (int p = 1; p <= 2; ++p) {
+        const int cw = frame->width / 2, ch = frame->height / 2;
+        double c = 0;
+        for (int y = 0; y < ch; ++y)
+          for (int x = 0; x < cw; ++x) c += frame->data[p][y * frame->linesize[p] + x];
+        (p == 1 ? out.u : out.v).push_back(c / (cw * ch));
+      }
     }
   };
   while (av_read_frame(fmt, pkt) >= 0) {
@@ -401,4 +409,71 @@ TEST(ExporterWrite, DecodedPicturesAndPlanesInOrder) {
   for (std::size_t i = 0; i < lumas.size(); ++i) EXPECT_NEAR(got.luma[i], lumas[i], 3) << i;
   EXPECT_EQ(std::count(got.key.begin(), got.key.end(), true), 1);
   EXPECT_EQ(probe(dir / "mixed.mp4").range, AVCOL_RANGE_MPEG);
+}
+
+// Planes encoded where they are: each frame keeps its own pixels though the
+// caller lets go of them at once, the planes are not written to, every owner
+// is let go by the time the file is finished, and bad sizes are refused
+// before anything is held.
+TEST(ExporterWrite, PlanesEncodedInPlaceKeepTheirPixelsAndAreLetGo) {
+  TempDir dir;
+  auto ex = Exporter::open(dir / "shared.mp4", small(64, 36));
+  ASSERT_TRUE(ex) << ex.error().text();
+  struct Case {
+    std::uint8_t y, u, v;
+  };
+  const std::vector<Case> cases = {{40, 100, 160}, {200, 160, 100}, {120, 128, 128}, {80, 90, 200}, {160, 200, 90}};
+  std::vector<std::weak_ptr<const Picture>> owners;
+  for (const Case& c : cases) {
+    auto pic = std::make_shared<const Picture>(solid(64, 36, c.y, c.u, c.v));
+    owners.push_back(pic);
+    ASSERT_TRUE(ex->push_frame(64, 36, pic->y, pic->u, pic->v, pic));
+    EXPECT_EQ(pic->y.front(), c.y);
+    EXPECT_EQ(pic->v.back(), c.v);
+  }
+  // The same planes twice in a row, as a repeated frame is.
+  auto again = std::make_shared<const Picture>(solid(64, 36, 60, 128, 128));
+  ASSERT_TRUE(ex->push_frame(64, 36, again->y, again->u, again->v, again));
+  ASSERT_TRUE(ex->push_frame(64, 36, again->y, again->u, again->v, again));
+  std::weak_ptr<const Picture> again_owner = again;
+  again.reset();
+
+  auto bad = std::make_shared<const Picture>(solid(64, 34, 10, 128, 128));
+  auto refused = ex->push_frame(64, 36, bad->y, bad->u, bad->v, bad);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text(), "unsupported: yuv plane sizes mismatch for 64x36");
+  EXPECT_EQ(bad.use_count(), 1);
+
+  ASSERT_TRUE(Exporter::finish(std::move(*ex)));
+  for (const auto& o : owners) EXPECT_TRUE(o.expired());
+  EXPECT_TRUE(again_owner.expired());
+
+  const auto got = pictures_of(dir / "shared.mp4");
+  EXPECT_EQ(got.key.size(), cases.size() + 2);
+  ASSERT_EQ(got.luma.size(), cases.size() + 2);
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    EXPECT_NEAR(got.luma[i], cases[i].y, 2) << i;
+    EXPECT_NEAR(got.u[i], cases[i].u, 2) << i;
+    EXPECT_NEAR(got.v[i], cases[i].v, 2) << i;
+  }
+  EXPECT_NEAR(got.luma[cases.size()], 60, 2);
+  EXPECT_NEAR(got.luma[cases.size() + 1], 60, 2);
+}
+// The last picture is shown for a frame's length like every other, whatever
+// order the encoder gives the pictures out in: a file that ended with a
+// picture of no length would lose it to players that honour its edit list.
+TEST(ExporterWrite, EveryPictureIsInTheFileWhateverTheCount) {
+  for (const int n : {1, 2, 5, 6, 7, 8, 9, 10, 11, 16}) {
+    TempDir dir;
+    auto ex = Exporter::open(dir / "n.mp4", small(64, 36));
+    ASSERT_TRUE(ex) << ex.error().text();
+    for (int i = 0; i < n; ++i) {
+      const auto planes = solid(64, 36, static_cast<std::uint8_t>(16 + 12 * i), 128, 128);
+      ASSERT_TRUE(ex->push_frame(64, 36, planes.y, planes.u, planes.v));
+    }
+    ASSERT_TRUE(Exporter::finish(std::move(*ex)));
+    const auto got = pictures_of(dir / "n.mp4");
+    ASSERT_EQ(got.luma.size(), static_cast<std::size_t>(n)) << n << " frames";
+    EXPECT_NEAR(got.luma.back(), 16 + 12 * (n - 1), 3) << n << " frames";
+  }
 }

@@ -6,9 +6,10 @@
 
 namespace vantrel_engine::decoder_pool {
 
-DecoderPool DecoderPool::with_hw_accel(HwAccel accel) {
+DecoderPool DecoderPool::with_hw_accel(HwAccel accel, unsigned max_decode_threads) {
   DecoderPool pool;
   pool.hw_accel_ = accel;
+  pool.max_decode_threads_ = max_decode_threads;
   return pool;
 }
 
@@ -35,7 +36,7 @@ EngineResult<DecoderPool::Lease> DecoderPool::get_or_open(vantrel_models::ClipId
 
   auto found = decoders_.find(clip);
   if (found == decoders_.end() || found->second.path != path) {
-    auto opened = VideoDecoder::open(path.string(), hw_accel_);
+    auto opened = VideoDecoder::open(path.string(), hw_accel_, max_decode_threads_);
     if (!opened) return engine_error(EngineError(opened.error()));
     DecoderEntry entry{std::make_unique<VideoDecoder>(std::move(*opened)), path, std::move(*index), 0};
     found = decoders_.insert_or_assign(clip, std::move(entry)).first;

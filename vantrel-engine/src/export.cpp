@@ -23,6 +23,7 @@ extern "C" {
 #include <vantrel_common/log.hpp>
 #include <vantrel_common/temp_file.hpp>
 #include <vantrel_engine/export_audio.hpp>
+#include <vantrel_engine/frame.hpp>
 
 namespace vantrel_engine::export_ {
 
@@ -36,6 +37,8 @@ using vantrel_encoder::ExportStats;
 
 namespace {
 constexpr const char* kTarget = "vantrel_engine::export";
+// Decoding threads of each decoder of an export's own pool.
+constexpr unsigned kExportDecodeThreads = 2;
 using i128 = __int128;
 
 Err<EngineError> export_error(std::string text) { return engine_error(EngineError::Export{std::move(text)}); }
@@ -411,8 +414,11 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
   // frames before, each with its own GPU side; the frames are put back in
   // order for the encoder. Each thread stops at the first failure, which it
   // hands on, or when the side after it stops.
+  // Made frames wait for the encoder in a queue with a place for each
+  // compositing thread and one to spare: x264 keeps dozens of frames of its
+  // own ahead, so more made frames waiting buy no speed, only memory.
   ResolvedQueue resolved(2);
-  InOrder frames(3 + render_threads);
+  InOrder frames(1 + render_threads);
   auto resolve_frames = [&project, &pool, &resolved, &T, animated, step_num, step_den, cpu_yuv] {
     generator_raster::TextContext text;
     composite::CompositeInputs in;
@@ -456,7 +462,9 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
       if (!resolved.put(std::move(item)) || failed) return;
     }
   };
-  auto render_frames = [&project, &gpu_source, &resolved, &frames, cpu_yuv] {
+  // Composited frames come back here once the encoder is done with them.
+  frame::YuvFramePool made_frames;
+  auto render_frames = [&project, &gpu_source, &resolved, &frames, &made_frames, cpu_yuv] {
     const auto canvas = preview::export_canvas(project);
     std::optional<preview::GpuSide> gpu;
     auto make = [&](ResolvedFrame& r) -> EngineResult<MadeFrame> {
@@ -467,9 +475,11 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
         if (!side) return Err{std::move(side).error()};
         gpu = *side;
       }
-      auto frame = preview::render_export_layers(*gpu, canvas, *r.layers, cpu_yuv);
-      if (!frame) return Err{std::move(frame).error()};
-      return MadeFrame{nullptr, std::make_shared<const preview::YuvFrame>(std::move(frame).value())};
+      auto frame = made_frames.take();
+      if (auto done = preview::render_export_layers(*gpu, canvas, *r.layers, cpu_yuv, *frame); !done) {
+        return Err{std::move(done).error()};
+      }
+      return MadeFrame{nullptr, made_frames.share(std::move(frame))};
     };
     for (;;) {
       auto taken = resolved.take();
@@ -512,9 +522,10 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
       }
       made.yuv = last.yuv;
     }
+    // A composited frame is encoded from its own planes, not copied first.
     const auto r = made.picture ? exporter.push_picture(made.picture.get())
                                 : exporter.push_frame(made.yuv->width, made.yuv->height, made.yuv->y, made.yuv->u,
-                                                      made.yuv->v);
+                                                      made.yuv->v, made.yuv);
     if (!r) return encoder_error(r.error());
     // Kept for a frame that repeats it; the decoder reuses the buffer of a
     // picture once its last reference goes.
@@ -577,7 +588,10 @@ EngineResult<ExportStats> export_project(const vm::Project& project, const fs::p
   // idle between its passes and while the frame is read back and converted;
   // two frames at once keep them busy. One where there are few cores to share.
   const unsigned render_threads = std::thread::hardware_concurrency() >= 4 ? 2 : 1;
-  DecoderPool pool = DecoderPool::with_hw_accel(vantrel_decoder::video::HwAccel::Auto);
+  // The encoder takes a frame far more slowly than two threads decode one,
+  // and every further frame thread of a decoder holds a picture of its own:
+  // with a decoder per video layer, the usual count costs memory and buys no speed.
+  DecoderPool pool = DecoderPool::with_hw_accel(vantrel_decoder::video::HwAccel::Auto, kExportDecodeThreads);
   return export_with(project, pool, gpu_source, render_threads, path, cpu_yuv, options, progress);
 }
 

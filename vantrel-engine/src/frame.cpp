@@ -217,4 +217,35 @@ EngineResult<RgbaPixels> video_frame_to_rgba(const VideoFrame& f) {
   return preview_error("RGBA frame has no plane");
 }
 
+std::unique_ptr<YuvFramePool::YuvFrame> YuvFramePool::take() {
+  {
+    std::lock_guard lock(free_->mutex);
+    if (!free_->frames.empty()) {
+      auto frame = std::move(free_->frames.back());
+      free_->frames.pop_back();
+      return frame;
+    }
+  }
+  return std::make_unique<YuvFrame>();
+}
+
+std::shared_ptr<const YuvFramePool::YuvFrame> YuvFramePool::share(std::unique_ptr<YuvFrame> frame) {
+  // The deleter holds the free list, not the pool, so a frame let go after
+  // the pool is gone is still put somewhere that frees it.
+  return std::shared_ptr<const YuvFrame>(frame.release(), [free = free_](const YuvFrame* done) {
+    std::unique_ptr<YuvFrame> back(const_cast<YuvFrame*>(done));
+    std::lock_guard lock(free->mutex);
+    try {
+      free->frames.push_back(std::move(back));
+    } catch (const std::bad_alloc&) {
+      // Not kept: `back` frees it.
+    }
+  });
+}
+
+std::size_t YuvFramePool::free_count() const {
+  std::lock_guard lock(free_->mutex);
+  return free_->frames.size();
+}
+
 }  // namespace vantrel_engine::frame

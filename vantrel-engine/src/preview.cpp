@@ -113,15 +113,25 @@ EngineResult<YuvFrame> composite_export_frame(const vm::Project& project, const 
 
 EngineResult<YuvFrame> render_export_layers(const GpuSide& gpu, const composite::CanvasSpec& canvas,
                                             const std::vector<composite::Layer>& layers, bool cpu_yuv) {
-  if (layers.empty()) return solid_yuv_frame(canvas.width, canvas.height, canvas.background);
+  YuvFrame frame;
+  if (auto r = render_export_layers(gpu, canvas, layers, cpu_yuv, frame); !r) return Err{std::move(r).error()};
+  return frame;
+}
+
+EngineResult<void> render_export_layers(const GpuSide& gpu, const composite::CanvasSpec& canvas,
+                                        const std::vector<composite::Layer>& layers, bool cpu_yuv, YuvFrame& out) {
+  if (layers.empty()) {
+    out = solid_yuv_frame(canvas.width, canvas.height, canvas.background);
+    return {};
+  }
   if (cpu_yuv) {
     auto rgba = gpu.compositor->render_rgba(*gpu.gpu, canvas, layers);
     if (!rgba) return compositor_error(rgba.error());
-    return vc::yuv::legacy_rgba_to_yuv420p(rgba->pixels, rgba->width, rgba->height);
+    out = vc::yuv::legacy_rgba_to_yuv420p(rgba->pixels, rgba->width, rgba->height);
+    return {};
   }
-  auto yuv = gpu.compositor->render_yuv(*gpu.gpu, canvas, layers);
-  if (!yuv) return compositor_error(yuv.error());
-  return std::move(yuv).value();
+  if (auto r = gpu.compositor->render_yuv(*gpu.gpu, canvas, layers, out); !r) return compositor_error(r.error());
+  return {};
 }
 
 }  // namespace vantrel_engine::preview

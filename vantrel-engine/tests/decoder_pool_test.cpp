@@ -120,3 +120,16 @@ TEST(DecoderPoolTest, RetainClosesDecodersOfRemovedClips) {
   pool.clear();
   EXPECT_FALSE(pool.has_keyframe_index(MediaId{4}));
 }
+
+TEST(DecoderPoolTest, APoolWithAThreadCapOpensItsDecodersWithinIt) {
+  ::setenv("VANTREL_DECODE_THREADS", "4", 1);
+  DecoderPool capped = DecoderPool::with_hw_accel(vantrel_decoder::video::HwAccel::Software, 2);
+  DecoderPool usual;
+  auto a = capped.get_or_open(ClipId{1}, MediaId{1}, media("long_gop_bframes.mp4"));
+  auto b = usual.get_or_open(ClipId{1}, MediaId{1}, media("long_gop_bframes.mp4"));
+  ::unsetenv("VANTREL_DECODE_THREADS");
+  ASSERT_TRUE(a.ok() && b.ok());
+  EXPECT_EQ(capped.max_decode_threads(), 2u);
+  EXPECT_EQ(a->decoder.thread_count(), 2);
+  EXPECT_EQ(b->decoder.thread_count(), 4);
+}

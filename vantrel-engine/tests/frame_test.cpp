@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <thread>
+
 using namespace vantrel_engine;
 using namespace vantrel_engine::frame;
 using vantrel_decoder::video::Plane;
@@ -144,4 +147,42 @@ TEST(FramePacking, YuvToRgbaBothRangesAndMatrices) {
       EXPECT_EQ(out->pixels[px * 4 + 3], 255);
     }
   }
+}
+
+// A frame comes back only when its last holder lets go, comes back whole (the
+// same planes, ready to be filled again), and one let go after the pool has
+// gone is freed rather than lost or touched through the dead pool.
+TEST(YuvFramePool, AFrameComesBackOnlyOnceNothingHoldsIt) {
+  auto pool = std::make_unique<YuvFramePool>();
+  auto first = pool->take();
+  first->y.assign(64, 7);
+  const std::uint8_t* planes = first->y.data();
+  const YuvFramePool::YuvFrame* address = first.get();
+  auto shared = pool->share(std::move(first));
+  auto encoder_copy = shared;  // the encoder's reference, and the repeat's
+  EXPECT_EQ(pool->free_count(), 0u);
+  auto other = pool->take();  // nothing free yet: a new frame
+  EXPECT_NE(other.get(), address);
+  EXPECT_TRUE(other->y.empty());
+  shared.reset();
+  EXPECT_EQ(pool->free_count(), 0u);
+  encoder_copy.reset();
+  ASSERT_EQ(pool->free_count(), 1u);
+  auto again = pool->take();
+  EXPECT_EQ(again.get(), address);
+  EXPECT_EQ(again->y.data(), planes);
+  EXPECT_EQ(pool->free_count(), 0u);
+
+  // Frames let go on other threads, some after the pool is gone.
+  std::vector<std::shared_ptr<const YuvFramePool::YuvFrame>> out;
+  for (int i = 0; i < 8; ++i) out.push_back(pool->share(pool->take()));
+  std::vector<std::shared_ptr<const YuvFramePool::YuvFrame>> half(std::make_move_iterator(out.begin()),
+                                                                  std::make_move_iterator(out.begin() + 4));
+  out.erase(out.begin(), out.begin() + 4);
+  std::thread early([half = std::move(half)]() mutable { half.clear(); });
+  early.join();
+  EXPECT_EQ(pool->free_count(), 4u);
+  pool.reset();
+  std::thread late([rest = std::move(out)]() mutable { rest.clear(); });
+  late.join();
 }

@@ -96,6 +96,11 @@ class Compositor {
   // on its way to the encoder.
   Result<YuvFrame> render_yuv(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
                               const std::vector<Layer>& layers);
+  // The same frame into `out`, every byte of it written afresh; planes that
+  // are large enough are kept (a frame the encoder is done with, used again
+  // instead of fresh pages).
+  Result<void> render_yuv(const gpu::GpuContext& ctx, const CanvasSpec& canvas, const std::vector<Layer>& layers,
+                          YuvFrame& out);
 
   // Where render_yuv converts the canvas: a compute pass and three read-backs
   // on the GPU, or one read-back of the RGBA canvas converted on the processor.
@@ -136,8 +141,8 @@ class Compositor {
   void ensure_scratch(const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height);
   // render_yuv for a frame over an untouched full-canvas video: nothing when the
   // frame does not qualify or the layers above it cover too much of the canvas.
-  std::optional<Result<YuvFrame>> render_yuv_over_picture(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
-                                                          const std::vector<Layer>& layers);
+  std::optional<Result<void>> render_yuv_over_picture(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
+                                                      const std::vector<Layer>& layers, YuvFrame& out);
   void draw_transition(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, const CanvasSpec& canvas,
                        const Layer& layer, bool clear_first);
   void draw_adjustment(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, const CanvasSpec& canvas,

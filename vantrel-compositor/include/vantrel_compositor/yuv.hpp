@@ -34,6 +34,9 @@ void rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t row_bytes
 // packed buffer. The source must hold (rows - 1) × stride + width bytes.
 std::vector<std::uint8_t> pack_plane(std::span<const std::uint8_t> src, std::uint32_t width, std::uint32_t rows,
                                      std::uint32_t stride);
+// The same into `out`, which keeps its buffer when it is large enough.
+void pack_plane(std::span<const std::uint8_t> src, std::uint32_t width, std::uint32_t rows, std::uint32_t stride,
+                std::vector<std::uint8_t>& out);
 
 // Integer coefficients (×256) of the studio-range RGB-to-YUV conversion, shared
 // by the CPU path and the GPU pass so both follow one matrix.

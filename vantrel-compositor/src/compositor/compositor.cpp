@@ -715,9 +715,8 @@ std::optional<PixelBox> quad_box(const LayerPlacement& p, std::uint32_t width, s
 
 }  // namespace
 
-std::optional<Result<YuvFrame>> Compositor::render_yuv_over_picture(const gpu::GpuContext& ctx,
-                                                                    const CanvasSpec& canvas,
-                                                                    const std::vector<Layer>& layers) {
+std::optional<Result<void>> Compositor::render_yuv_over_picture(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
+                                                                const std::vector<Layer>& layers, YuvFrame& out) {
   // The bottom layer must be a video picture shown exactly as decoded: the
   // size of the canvas, in its place, whole, opaque, in the matrix and range
   // the canvas is converted to. Outside the layers above it the frame is then
@@ -779,13 +778,12 @@ std::optional<Result<YuvFrame>> Compositor::render_yuv_over_picture(const gpu::G
 
   pool_.begin_frame();
   const std::uint32_t cw = W / 2, ch = H / 2;
-  YuvFrame out;
   out.width = W;
   out.height = H;
   out.matrix = matrix;
-  out.y = yuv::pack_plane(picture->y, W, H, picture->y_stride);
-  out.u = yuv::pack_plane(picture->u, cw, ch, picture->u_stride);
-  out.v = yuv::pack_plane(picture->v, cw, ch, picture->v_stride);
+  yuv::pack_plane(picture->y, W, H, picture->y_stride, out.y);
+  yuv::pack_plane(picture->u, cw, ch, picture->u_stride, out.u);
+  yuv::pack_plane(picture->v, cw, ch, picture->v_stride, out.v);
   for (const auto& b : boxes) {
     const auto bw = static_cast<std::uint32_t>(b.x1 - b.x0), bh = static_cast<std::uint32_t>(b.y1 - b.y0);
     if (!box_target_ || box_target_->width != bw || box_target_->height != bh) {
@@ -812,7 +810,7 @@ std::optional<Result<YuvFrame>> Compositor::render_yuv_over_picture(const gpu::G
     }
     encoder.copy_texture_to_buffer(t.texture, t.readback, 0, t.padded_row_bytes, bw, bh);
     ctx.queue.submit({encoder.finish()});
-    if (!wait_for_map(ctx, t.readback)) return Result<YuvFrame>{vantrel_common::Err{CompositorError::buffer_map()}};
+    if (!wait_for_map(ctx, t.readback)) return Result<void>{vantrel_common::Err{CompositorError::buffer_map()}};
     yuv::rgba_to_yuv420p(t.readback.mapped_range(), t.padded_row_bytes, bw, bh, matrix, box_yuv_);
     t.readback.unmap();
     for (std::uint32_t r = 0; r < bh; ++r) {
@@ -824,11 +822,18 @@ std::optional<Result<YuvFrame>> Compositor::render_yuv_over_picture(const gpu::G
       std::memcpy(out.v.data() + at, box_yuv_.v.data() + std::size_t(r) * (bw / 2), bw / 2);
     }
   }
-  return Result<YuvFrame>{std::move(out)};
+  return Result<void>{};
 }
 
 Result<YuvFrame> Compositor::render_yuv(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
                                         const std::vector<Layer>& layers) {
+  YuvFrame frame;
+  if (auto r = render_yuv(ctx, canvas, layers, frame); !r) return vantrel_common::Err{r.error()};
+  return frame;
+}
+
+Result<void> Compositor::render_yuv(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
+                                    const std::vector<Layer>& layers, YuvFrame& out) {
   if (auto r = validate_layers(canvas.width, canvas.height, layers); !r) return vantrel_common::Err{r.error()};
   const std::uint64_t samples = std::uint64_t(canvas.width) * canvas.height;
   // One 32-bit word per luma sample must fit one storage binding.
@@ -836,16 +841,15 @@ Result<YuvFrame> Compositor::render_yuv(const gpu::GpuContext& ctx, const Canvas
     return vantrel_common::Err{CompositorError::invalid_canvas(canvas.width, canvas.height)};
   }
   gpu::CurrentScope scope(ctx.device);
-  if (auto over = render_yuv_over_picture(ctx, canvas, layers)) return std::move(*over);
+  if (auto over = render_yuv_over_picture(ctx, canvas, layers, out)) return std::move(*over);
   ensure_target(ctx, canvas.width, canvas.height);
   const std::uint32_t w = canvas.width, h = canvas.height, cw = w / 2, ch = h / 2;
   if (yuv_conversion_ == YuvConversion::Processor) {
     if (auto r = draw_and_read_back(ctx, canvas, layers); !r) return vantrel_common::Err{r.error()};
     const auto& t = *target_;
-    YuvFrame frame;
-    yuv::rgba_to_yuv420p(t.readback.mapped_range(), t.padded_row_bytes, w, h, default_color_matrix(w, h), frame);
+    yuv::rgba_to_yuv420p(t.readback.mapped_range(), t.padded_row_bytes, w, h, default_color_matrix(w, h), out);
     t.readback.unmap();
-    return frame;
+    return {};
   }
   if (!yuv_buffers_ || yuv_buffers_->width != w || yuv_buffers_->height != h) {
     const std::uint64_t chroma = std::max<std::uint64_t>(std::uint64_t(cw) * ch, 1);
@@ -888,20 +892,19 @@ Result<YuvFrame> Compositor::render_yuv(const gpu::GpuContext& ctx, const Canvas
   }
   ctx.queue.submit({encoder.finish()});
 
-  YuvFrame frame;
-  frame.width = w;
-  frame.height = h;
-  frame.matrix = matrix;
   auto y = read_storage_plane(ctx, y_out, bufs.y_read, samples);
   if (!y) return vantrel_common::Err{y.error()};
   auto u = read_storage_plane(ctx, u_out, bufs.uv_read, std::size_t(cw) * ch);
   if (!u) return vantrel_common::Err{u.error()};
   auto v = read_storage_plane(ctx, v_out, bufs.uv_read, std::size_t(cw) * ch);
   if (!v) return vantrel_common::Err{v.error()};
-  frame.y = std::move(y).value();
-  frame.u = std::move(u).value();
-  frame.v = std::move(v).value();
-  return frame;
+  out.width = w;
+  out.height = h;
+  out.matrix = matrix;
+  out.y = std::move(y).value();
+  out.u = std::move(u).value();
+  out.v = std::move(v).value();
+  return {};
 }
 
 }  // namespace vantrel_compositor::compositor

@@ -35,11 +35,17 @@ VideoDecoder::~VideoDecoder() {
 }
 
 Result<VideoDecoder, DecodeError> VideoDecoder::open(const std::string& path, HwAccel preference) {
+  return open(path, preference, 0);
+}
+
+Result<VideoDecoder, DecodeError> VideoDecoder::open(const std::string& path, HwAccel preference,
+                                                     unsigned max_threads) {
   auto opened = ffmpeg::open_input(path);
   if (!opened) return Err{opened.error()};
 
   VideoDecoder d;
   d.path_ = path;
+  d.max_threads_ = max_threads;
   d.format_ = std::move(*opened);
   AVFormatContext* fmt = d.format_.get();
   d.stream_index_ = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -90,7 +96,11 @@ Result<void, DecodeError> VideoDecoder::open_codec(HwAccel preference) {
   if (!kind) return Err{kind.error()};
   kind_ = *kind;
   if (!codec_->hw_device_ctx) {
-    const ThreadSetting threads = decode_thread_count(width, height);
+    ThreadSetting threads = decode_thread_count(width, height);
+    if (max_threads_ != 0 && threads.count > static_cast<int>(max_threads_)) {
+      threads.count = static_cast<int>(max_threads_);
+      threads.type = threads.count > 1 ? FF_THREAD_FRAME : 0;
+    }
     codec_->thread_count = threads.count;
     codec_->thread_type = threads.type;
   }

@@ -83,6 +83,15 @@ class Exporter {
                                                        std::span<const std::uint8_t> u,
                                                        std::span<const std::uint8_t> v);
 
+  // The same planes encoded where they are, without a copy: `owner` keeps them
+  // alive and unchanged until the encoder no longer reads them, when the
+  // exporter lets go of it (at the latest when it is finished or dropped).
+  vantrel_common::Result<void, ExportError> push_frame(std::uint32_t width, std::uint32_t height,
+                                                       std::span<const std::uint8_t> y,
+                                                       std::span<const std::uint8_t> u,
+                                                       std::span<const std::uint8_t> v,
+                                                       std::shared_ptr<const void> owner);
+
   // A decoded 8-bit YUV 4:2:0 picture in memory, encoded from its own buffers
   // (shared, not copied, and not written to); scaled first when it does not
   // have the encoded size. Its pixels are taken as the export's colours: the

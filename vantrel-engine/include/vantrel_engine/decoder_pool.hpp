@@ -29,8 +29,9 @@ class DecoderPool {
 
   // Software decoding: the editing engine's pool.
   DecoderPool() = default;
-  // A pool whose decoders use the given hardware preference (the export thread's, Auto).
-  static DecoderPool with_hw_accel(HwAccel accel);
+  // A pool whose decoders use the given hardware preference (the export thread's, Auto)
+  // and, when `max_decode_threads` is not 0, at most that many decoding threads each.
+  static DecoderPool with_hw_accel(HwAccel accel, unsigned max_decode_threads = 0);
 
   struct Lease {
     VideoDecoder& decoder;
@@ -59,6 +60,7 @@ class DecoderPool {
   void clear();
 
   HwAccel hw_accel() const { return hw_accel_; }
+  unsigned max_decode_threads() const { return max_decode_threads_; }
   std::size_t decoder_count() const { return decoders_.size(); }
   bool has_decoder(vantrel_models::ClipId clip) const { return decoders_.count(clip) != 0; }
   bool has_keyframe_index(vantrel_models::MediaId media) const { return keyframe_indexes_.count(media) != 0; }
@@ -84,6 +86,7 @@ class DecoderPool {
   std::unordered_map<vantrel_models::MediaId, StillEntry> stills_;
   std::uint64_t use_counter_ = 0;
   HwAccel hw_accel_ = HwAccel::Software;
+  unsigned max_decode_threads_ = 0;  // 0: the decoder's own count
 };
 
 }  // namespace vantrel_engine::decoder_pool

@@ -4,6 +4,8 @@
 // YUV planes of a compositor layer, and RGBA for the CPU path.
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -47,5 +49,28 @@ EngineResult<std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>>> sp
 // Integer conversion of a three-plane Yuv420p frame with the matrix the
 // compositor reads a picture of its size with: BT.709 for HD, BT.601 below.
 EngineResult<RgbaPixels> yuv420p_to_rgba(const VideoFrame& frame);
+
+// Composited frames whose planes serve frame after frame: a 1080p frame is
+// 3 MiB, and fresh pages for each cost the kernel clearing them. A frame comes
+// back only once the last holder of its shared form has let go of it; the
+// pool may go before the frames it handed out.
+class YuvFramePool {
+ public:
+  using YuvFrame = vantrel_compositor::compositor::YuvFrame;
+
+  // A frame to fill: one given back, its contents stale, or a new empty one.
+  std::unique_ptr<YuvFrame> take();
+  // The filled frame, shared; it returns to the pool when the last copy goes.
+  std::shared_ptr<const YuvFrame> share(std::unique_ptr<YuvFrame> frame);
+  // Frames given back and not yet taken again.
+  std::size_t free_count() const;
+
+ private:
+  struct Free {
+    std::mutex mutex;
+    std::vector<std::unique_ptr<YuvFrame>> frames;
+  };
+  std::shared_ptr<Free> free_ = std::make_shared<Free>();
+};
 
 }  // namespace vantrel_engine::frame

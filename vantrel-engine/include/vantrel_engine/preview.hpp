@@ -41,6 +41,9 @@ EngineResult<YuvFrame> composite_export_frame(const vantrel_models::Project& pro
 // the GPU side while another resolves the next frame's layers.
 EngineResult<YuvFrame> render_export_layers(const GpuSide& gpu, const composite::CanvasSpec& canvas,
                                             const std::vector<composite::Layer>& layers, bool cpu_yuv);
+// The same into `out`, whose planes are kept when they are large enough.
+EngineResult<void> render_export_layers(const GpuSide& gpu, const composite::CanvasSpec& canvas,
+                                        const std::vector<composite::Layer>& layers, bool cpu_yuv, YuvFrame& out);
 
 // A frame of one colour in studio range, converted with the matrix the
 // compositor uses for a picture of this size.

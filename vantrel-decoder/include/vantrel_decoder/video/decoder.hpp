@@ -28,6 +28,11 @@ class PacketFeed;
 class VideoDecoder {
  public:
   static vantrel_common::Result<VideoDecoder, DecodeError> open(const std::string& path, HwAccel preference);
+  // The same with at most `max_threads` decoding threads (0: no cap beyond
+  // decode_thread_count's). Each frame thread holds a picture of its own, so a
+  // caller that needs pictures no faster than it can use them saves memory.
+  static vantrel_common::Result<VideoDecoder, DecodeError> open(const std::string& path, HwAccel preference,
+                                                                unsigned max_threads);
 
   VideoDecoder(VideoDecoder&&) noexcept;
   VideoDecoder& operator=(VideoDecoder&&) noexcept;
@@ -128,6 +133,7 @@ class VideoDecoder {
   std::unique_ptr<detail::PacketFeed> feed_;
   bool full_range_ = false;
   HwAccel kind_ = HwAccel::Software;
+  unsigned max_threads_ = 0;  // 0: no cap
   DisplayGeometry geometry_;
 };
 
