@@ -5,10 +5,7 @@
 #include <QPainterPath>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QSGImageNode>
 #include <QSGNode>
-#include <QSGRectangleNode>
-#include <QSGTexture>
 
 #include <algorithm>
 #include <cmath>
