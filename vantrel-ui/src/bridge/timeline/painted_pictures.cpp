@@ -247,12 +247,23 @@ void DrawList::pictures(const QVector<Picture>& pictures, double opacity) {
   tiles(tiles_of(pictures), false, opacity);
 }
 
-QSGNode* update_node(QSGNode* old, QQuickWindow* window, const DrawList& list, const QRectF& bounds) {
+QRectF DrawList::bounds() const {
+  QRectF all;
+  for (const Run& run : runs) {
+    for (const QRectF& r : run.rects) all |= r;
+    for (const Tile& t : run.tiles) all |= t.target;
+  }
+  return all;
+}
+
+QSGNode* update_node(QSGNode* old, QQuickWindow* window, const DrawList& list) {
   if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
     auto* node = static_cast<PainterNode*>(old);
     if (!node) node = new PainterNode(window);
     node->list = list;
-    node->bounds = bounds;
+    // The renderer repaints and flushes what this covers (and what it
+    // covered before): what is drawn, wherever the item's own edges are.
+    node->bounds = list.bounds();
     node->markDirty(QSGNode::DirtyMaterial);
     return node;
   }

@@ -514,7 +514,7 @@ QSGNode* PlainClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   list.fill(name_bands_, dimmed_ ? kNameBandDimmed : kNameBand);
   list.pictures(texts_, dimmed_ ? kDimmedOpacity : 1.0);
   list.pictures(badges_);
-  return painted::update_node(old, win, list, QRectF(0, 0, width(), height()));
+  return painted::update_node(old, win, list);
 }
 
 }  // namespace vantrel_ui

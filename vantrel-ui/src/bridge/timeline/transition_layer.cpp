@@ -322,7 +322,7 @@ QSGNode* TransitionLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   list.tiles(middles_, false);
   list.pictures(labels_);
   list.pictures(buttons_);
-  return painted::update_node(old, win, list, QRectF(0, 0, width(), height()));
+  return painted::update_node(old, win, list);
 }
 
 }  // namespace vantrel_ui

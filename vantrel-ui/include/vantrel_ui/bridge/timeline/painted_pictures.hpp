@@ -143,10 +143,12 @@ struct DrawList {
   void tiles(const QVector<Tile>& tiles, bool smooth, double opacity = 1.0);
   // Pictures at their own size, pixel for pixel.
   void pictures(const QVector<Picture>& pictures, double opacity = 1.0);
+  // What all of it covers.
+  QRectF bounds() const;
 };
 
-// The node showing `list` in an item `bounds` covers, made from `old` (what
-// it returned for the item last time, or nothing).
+// The node showing `list` (in item pixels), made from `old` (what it
+// returned for the item last time, or nothing).
 //
 // The software scene graph draws each node on its own and keeps, for each,
 // the region it dirties and the region it hides; with the thousands of
@@ -155,6 +157,6 @@ struct DrawList {
 // painter calls the rectangle and picture nodes would have made, so the
 // pixels are the same. Elsewhere a geometry node per run of rectangles (per
 // stretch of pictures from one texture), under a group per run.
-QSGNode* update_node(QSGNode* old, QQuickWindow* window, const DrawList& list, const QRectF& bounds);
+QSGNode* update_node(QSGNode* old, QQuickWindow* window, const DrawList& list);
 
 }  // namespace vantrel_ui::painted
