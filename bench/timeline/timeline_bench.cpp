@@ -1,22 +1,40 @@
-// The editor page with a 20-track, 2,000-clip timeline: how long the UI thread
-// takes per frame while the lanes scroll sideways and down and while the zoom
-// sweeps its range. Prints the mean, the 95th percentile and the worst frame.
+// The editor page with a 20-track, 2,000-clip timeline: how long each frame
+// takes while the lanes scroll sideways and down and while the zoom sweeps its
+// range, from the change to the swap, drawing included. Prints the mean, the
+// 95th percentile and the worst frame of the UI thread's share and of the
+// whole frame (its wall time, and the processor time of every thread of the
+// process: the UI thread, the render thread and the rasteriser's threads).
 //
-//   ./build-bench/bench/timeline_bench            (offscreen unless a display is named)
+//   ./build-bench/bench/timeline_bench            (offscreen: the software scene graph,
+//                                                   drawn on the UI thread)
+//   QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1600x1000x24" ./build-bench/bench/timeline_bench
+//                                                  (a window: the scene graph's own render
+//                                                   loop and back end, printed first)
 
 #include "vantrel_ui/bridge/base/main_window.hpp"
 #include "vantrel_ui/bridge/handlers/session_records.hpp"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
+#include <QOpenGLContext>
+#include <QOpenGLFunctions>
 #include <QQuickWindow>
+#include <QSGRendererInterface>
+#include <QThread>
+#include <QTimer>
 #include <QtQml/QQmlExtensionPlugin>
 
+#include <pthread.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -64,7 +82,7 @@ QVariantMap project() {
       pj::ClipRow clip;
       clip.id = std::to_string(id);
       clip.name = "Clip " + std::to_string(id);
-      clip.media_id = t % 2 ? "2" : "1";
+      clip.media_id = std::string(t % 2 ? "2" : "1");
       clip.has_audio = true;
       clip.start = start;
       clip.start_rate_num = 30;
@@ -95,20 +113,41 @@ QVariantMap project() {
   return vantrel_ui::handlers::project_record(rows, [](const std::string&) { return QImage(); });
 }
 
-// CPU time of the calling thread, in ms: what the UI thread itself spends, not
-// counting the time it waits for the processor on a busy machine.
-double thread_ms() {
+double clock_ms(clockid_t clock) {
   timespec ts{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  clock_gettime(clock, &ts);
   return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
+}
+// CPU time of the UI thread, in ms (readable from any thread): what it spends
+// itself, not counting the time it waits for the processor on a busy machine.
+clockid_t ui_clock;
+double thread_ms() { return clock_ms(ui_clock); }
+// CPU time of every thread of the process, and the time on the wall.
+double process_ms() { return clock_ms(CLOCK_PROCESS_CPUTIME_ID); }
+double wall_ms() {
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 constexpr int kEndTick = kClipsPerTrack * (kClipLength + kGap) + 14;
 
+// One frame's figures, in ms from the change that asked for it.
+struct Frame {
+  double ui = 0;     // UI-thread CPU to the end of synchronisation
+  double cpu = 0;    // CPU of the whole process to the swap
+  double wall = 0;   // wall time to the swap
+};
+
 struct Figures {
   std::vector<double> bind_ms;
   std::vector<double> ui_ms;
-  std::vector<double> frame_ms;
+  std::vector<double> cpu_ms;
+  std::vector<double> wall_ms;
+  void add(double bind, const Frame& f) {
+    bind_ms.push_back(bind);
+    ui_ms.push_back(f.ui);
+    cpu_ms.push_back(f.cpu);
+    wall_ms.push_back(f.wall);
+  }
 };
 
 void report(const char* what, Figures f) {
@@ -117,19 +156,21 @@ void report(const char* what, Figures f) {
     double sum = 0;
     for (double x : v) sum += x;
     const double p95 = v[std::min(v.size() - 1, static_cast<std::size_t>(v.size() * 0.95))];
-    std::printf("%-8s %-10s frames %4zu  mean %6.2f ms  p95 %6.2f ms  max %6.2f ms\n", what, part,
+    std::printf("%-8s %-11s frames %4zu  mean %6.2f ms  p95 %6.2f ms  max %6.2f ms\n", what, part,
                 v.size(), sum / static_cast<double>(v.size()), p95, v.back());
   };
   line("bindings", f.bind_ms);
   what = "";
   line("UI thread", f.ui_ms);
-  line("frame", f.frame_ms);
+  line("frame CPU", f.cpu_ms);
+  line("frame wall", f.wall_ms);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  pthread_getcpuclockid(pthread_self(), &ui_clock);
   QGuiApplication app(argc, argv);
   auto created = vantrel_ui::MainWindow::create();
   if (!created.ok()) {
@@ -151,50 +192,82 @@ int main(int argc, char** argv) {
   w->resize(1600, 1000);
   w->show();
 
-  QElapsedTimer clock;
-  clock.start();
   g.session()->apply_project(project());
-  double synced_at = 0;
-  int frames = 0;
-  QObject::connect(w, &QQuickWindow::afterSynchronizing, w, [&] { synced_at = thread_ms(); },
+  // The scene graph's own signals mark the frame: synchronisation ends on
+  // the render thread (or the UI thread, when the loop has none) while the UI
+  // thread waits, and the swap follows the drawing.
+  std::atomic<int> frames{0};
+  std::atomic<double> synced_ui{0}, swapped_wall{0}, swapped_cpu{0};
+  std::atomic<bool> render_thread{false};
+  std::once_flag described;
+  QByteArray backend;
+  QObject::connect(w, &QQuickWindow::afterSynchronizing, w, [&] { synced_ui = thread_ms(); },
                    Qt::DirectConnection);
-  QObject::connect(w, &QQuickWindow::frameSwapped, w, [&] { ++frames; }, Qt::DirectConnection);
-  auto next_frame = [&](double started) -> std::pair<double, double> {
+  QObject::connect(w, &QQuickWindow::beforeRendering, w, [&] {
+    std::call_once(described, [&] {
+      render_thread = QThread::currentThread() != app.thread();
+      if (QOpenGLContext* gl = QOpenGLContext::currentContext()) {
+        const auto* text = gl->functions()->glGetString(GL_RENDERER);
+        backend = text ? QByteArray(reinterpret_cast<const char*>(text)) : QByteArray("?");
+      }
+    });
+  }, Qt::DirectConnection);
+  QObject::connect(w, &QQuickWindow::frameSwapped, w, [&] {
+    swapped_wall = wall_ms();
+    swapped_cpu = process_ms();
+    ++frames;
+  }, Qt::DirectConnection);
+  // A swap on the render thread wakes the UI thread, which waits for it
+  // without spinning (its spinning would count as the frame's processor time).
+  QObject* waker = new QObject(&app);
+  QObject::connect(w, &QQuickWindow::frameSwapped, waker, [] {}, Qt::QueuedConnection);
+  QTimer guard_timer;
+  guard_timer.setInterval(100);
+  guard_timer.start();
+  auto next_frame = [&](double started_ui, double started_cpu, double started_wall) -> Frame {
     const int before = frames;
     w->requestUpdate();
     QElapsedTimer guard;
     guard.start();
     while (frames == before && guard.elapsed() < 2000) {
-      QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+      QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
       // processEvents leaves deleteLater() to the event loop proper, which
       // deletes items a model let go of on every turn; without this, every
       // item removed while scrolling would stay alive (and be marked by every
       // script collection) for the whole run.
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
-    return {synced_at - started, thread_ms() - started};
+    return {synced_ui - started_ui, swapped_cpu - started_cpu, swapped_wall - started_wall};
   };
-  const double load_start = thread_ms();
-  auto [load_ui, load_frame] = next_frame(load_start);
-  std::printf("timeline_bench: %d tracks, %d clips, end tick %d, window 1600x1000 (%s)\n", kTracks,
-              kTracks * kClipsPerTrack, kEndTick, qPrintable(QGuiApplication::platformName()));
-  std::printf("%-22s first frame after the snapshot: %.1f ms\n", "load", load_frame);
-  (void)load_ui;
+  auto start = [&] { return std::array<double, 3>{thread_ms(), process_ms(), wall_ms()}; };
+  auto frame_from = [&](const std::array<double, 3>& t) { return next_frame(t[0], t[1], t[2]); };
+  const Frame load = frame_from(start());
+  const char* api = "other";
+  switch (w->rendererInterface()->graphicsApi()) {
+    case QSGRendererInterface::Software: api = "software"; break;
+    case QSGRendererInterface::OpenGL: api = "OpenGL"; break;
+    case QSGRendererInterface::Vulkan: api = "Vulkan"; break;
+    default: break;
+  }
+  std::printf("timeline_bench: %d tracks, %d clips, end tick %d, window 1600x1000\n", kTracks,
+              kTracks * kClipsPerTrack, kEndTick);
+  std::printf("platform %s, scene graph %s%s%s, drawn on %s\n", qPrintable(QGuiApplication::platformName()),
+              api, backend.isEmpty() ? "" : " on ", backend.constData(),
+              render_thread ? "a render thread (threaded loop)" : "the UI thread");
+  std::printf("%-22s first frame after the snapshot: %.1f ms wall, %.1f ms CPU\n", "load", load.wall, load.cpu);
 
   vantrel_ui::TimelineInteraction* ti = g.timeline_interaction();
   vantrel_ui::TimelineState* ts = g.timeline_state();
   ts->set_zoom(3.0);
-  next_frame(thread_ms());
+  frame_from(start());
 
   Figures scroll;
   for (int i = 1; i <= 300; ++i) {
-    const double t0 = thread_ms();
+    const auto t0 = start();
     ti->set_scroll_x(-std::fmod(i * 97.0, 20000.0));
     ti->set_scroll_y(-std::fmod(i * 13.0, 900.0));
-    scroll.bind_ms.push_back(thread_ms() - t0);
-    auto [ui, frame] = next_frame(t0);
-    scroll.ui_ms.push_back(ui);
-    scroll.frame_ms.push_back(frame);
+    const double bind = thread_ms() - t0[0];
+    scroll.add(bind, frame_from(t0));
   }
   report("scroll", scroll);
 
@@ -209,13 +282,15 @@ int main(int argc, char** argv) {
       if (0.05 * std::pow(800.0, p / 100.0) == ts->zoom()) {
         continue;
       }
-      const double t0 = thread_ms();
+      const auto t0 = start();
       ts->set_zoom(0.05 * std::pow(800.0, p / 100.0));
-      zoom.bind_ms.push_back(thread_ms() - t0);
-      auto [ui, frame] = next_frame(t0);
-      zoom.ui_ms.push_back(ui);
-      zoom.frame_ms.push_back(frame);
-      if (kTrace) std::printf("  %s zoom %8.3f  UI thread %8.2f ms  frame %8.2f ms\n", what, ts->zoom(), ui, frame);
+      const double bind = thread_ms() - t0[0];
+      const Frame f = frame_from(t0);
+      zoom.add(bind, f);
+      if (kTrace) {
+        std::printf("  %s zoom %8.3f  UI thread %8.2f ms  frame CPU %8.2f ms  wall %8.2f ms\n", what, ts->zoom(),
+                    f.ui, f.cpu, f.wall);
+      }
     }
     report(what, zoom);
   };
@@ -230,7 +305,11 @@ int main(int argc, char** argv) {
   sweep("zoom", steps);
   sweep("notches", notches);
   sweep("jumps", jumps);
-  std::printf("(UI-thread CPU time per frame. bindings: the change itself; UI thread: to the end of\n"
-              " synchronisation; frame: to the swap, which on this platform includes drawing)\n");
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  std::printf("peak memory %.1f MiB\n", static_cast<double>(usage.ru_maxrss) / 1024.0);
+  std::printf("(per frame, from the change. bindings: the change itself, UI-thread CPU; UI thread: its CPU\n"
+              " to the end of synchronisation; frame CPU: every thread's CPU to the swap; frame wall: the\n"
+              " time on the wall to the swap, drawing included: what the user waits for)\n");
   return 0;
 }

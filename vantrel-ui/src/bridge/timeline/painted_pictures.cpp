@@ -1,8 +1,12 @@
 #include "vantrel_ui/bridge/timeline/painted_pictures.hpp"
 
 #include <QQuickWindow>
+#include <QSGFlatColorMaterial>
+#include <QSGGeometryNode>
 #include <QSGImageNode>
+#include <QSGRendererInterface>
 #include <QSGTexture>
+#include <QSGTextureMaterial>
 #include <QTextLayout>
 
 #include <algorithm>
@@ -91,38 +95,236 @@ QSGTexture* TextureShelf::texture_of(const QImage& image) {
   const qint64 key = image.cacheKey();
   used_.insert(key, true);
   QSGTexture*& t = textures_[key];
-  if (!t) t = window_->createTextureFromImage(image);
+  if (!t) t = window_->createTextureFromImage(image, QQuickWindow::TextureCanUseAtlas);
   return t;
 }
 
-void TextureShelf::sync_tiles(QSGNode* group, const QVector<Tile>& tiles, bool smooth) {
-  sync_children<QSGImageNode>(
-      group, static_cast<int>(tiles.size()), [&] { return window_->createImageNode(); },
-      [&](QSGImageNode* n, int i) {
-        // Only what changed is set: the renderer is told of every change,
-        // and a zoom step changes thousands of nodes.
-        const Tile& t = tiles[i];
-        QSGTexture* texture = texture_of(t.image);
-        if (n->texture() != texture) n->setTexture(texture);
-        const auto filtering = smooth ? QSGTexture::Linear : QSGTexture::Nearest;
-        if (n->filtering() != filtering) n->setFiltering(filtering);
-        if (n->rect() != t.target) n->setRect(t.target);
-        if (n->sourceRect() != t.source) n->setSourceRect(t.source);
-      });
-}
+namespace {
 
-void TextureShelf::sync_pictures(QSGNode* group, const QVector<Picture>& pictures) {
+QVector<Tile> tiles_of(const QVector<Picture>& pictures) {
   QVector<Tile> tiles;
   tiles.reserve(pictures.size());
   for (const Picture& p : pictures) {
     const QSizeF size(p.image.size());
     tiles.push_back(Tile{QRectF(p.at, size / p.image.devicePixelRatio()), QRectF(QPointF(0, 0), size), p.image});
   }
-  sync_tiles(group, tiles, false);
+  return tiles;
 }
 
-void TextureShelf::drop(QSGTexture* texture) {
-  if (texture) dropped_.emplace_back(texture);
+// Rectangles of one colour, or parts of one texture, as one geometry node:
+// the batching renderer compares every blended node with the ones after it,
+// so a zoomed-out lane's thousands of small nodes cost it more than their
+// drawing. The triangles are those the rectangle and image nodes would have
+// made (two per rectangle, the same corners and texture coordinates), so the
+// pixels are the same.
+class QuadsNode : public QSGGeometryNode {
+ public:
+  explicit QuadsNode(bool textured)
+      : geometry_(textured ? QSGGeometry::defaultAttributes_TexturedPoint2D()
+                           : QSGGeometry::defaultAttributes_Point2D(),
+                  0) {
+    geometry_.setDrawingMode(QSGGeometry::DrawTriangles);
+    setGeometry(&geometry_);
+    if (textured) {
+      setMaterial(&blended_);
+      setOpaqueMaterial(&opaque_);
+    } else {
+      setMaterial(&flat_);
+    }
+  }
+  void set_color(const QColor& color) {
+    if (flat_.color() == color) return;
+    flat_.setColor(color);
+    markDirty(DirtyMaterial);
+  }
+  void set_texture(QSGTexture* texture, bool smooth) {
+    const auto filtering = smooth ? QSGTexture::Linear : QSGTexture::Nearest;
+    if (opaque_.texture() == texture && opaque_.filtering() == filtering) return;
+    for (QSGOpaqueTextureMaterial* m : {static_cast<QSGOpaqueTextureMaterial*>(&opaque_),
+                                        static_cast<QSGOpaqueTextureMaterial*>(&blended_)}) {
+      m->setTexture(texture);
+      m->setFiltering(filtering);
+    }
+    markDirty(DirtyMaterial);
+  }
+  // The corners of each rectangle as a triangle strip gives them (top left,
+  // bottom left, top right, bottom right), laid out as two triangles.
+  template <class Vertex, class Fill>
+  void set_quads(int count, Fill fill) {
+    if (geometry_.vertexCount() != 6 * count) geometry_.allocate(6 * count);
+    auto* v = static_cast<Vertex*>(geometry_.vertexData());
+    for (int i = 0; i < count; ++i) {
+      Vertex corners[4];
+      fill(i, corners);
+      Vertex* q = v + 6 * i;
+      q[0] = corners[0];
+      q[1] = corners[1];
+      q[2] = corners[2];
+      q[3] = corners[2];
+      q[4] = corners[1];
+      q[5] = corners[3];
+    }
+    markDirty(DirtyGeometry);
+  }
+
+ private:
+  QSGGeometry geometry_;
+  QSGFlatColorMaterial flat_;
+  QSGOpaqueTextureMaterial opaque_;
+  QSGTextureMaterial blended_;
+};
+
+// A group of nodes per run of the list.
+class ListNode : public QSGNode {
+ public:
+  ~ListNode() override {
+    // The nodes go before the textures they show.
+    removeAllChildNodes();
+    qDeleteAll(groups);
+  }
+  std::vector<QSGOpacityNode*> groups;
+  TextureShelf shelf;
+};
+
+// The whole list, painted with the software scene graph's painter.
+class PainterNode : public QSGRenderNode {
+ public:
+  explicit PainterNode(QQuickWindow* window) : window_(window) {}
+  StateFlags changedStates() const override { return {}; }
+  RenderingFlags flags() const override { return BoundedRectRendering; }
+  QRectF rect() const override { return bounds; }
+  void render(const RenderState* state) override {
+    auto* p = static_cast<QPainter*>(
+        window_->rendererInterface()->getResource(window_, QSGRendererInterface::PainterResource));
+    if (!p) return;
+    // The clip is in window pixels: it goes before the transform.
+    const QRegion* clip = state->clipRegion();
+    if (clip && !clip->isEmpty()) p->setClipRegion(*clip, Qt::ReplaceClip);
+    p->setTransform(matrix()->toTransform());
+    const double inherited = inheritedOpacity();
+    // As the software rectangle node fills (with the renderer's
+    // antialiasing) and its picture node draws (filtered as asked, without
+    // antialiasing).
+    for (const DrawList::Run& run : list.runs) {
+      p->setOpacity(inherited * run.opacity);
+      if (run.fill) {
+        for (const QRectF& r : run.rects) p->fillRect(r, run.color);
+        continue;
+      }
+      p->save();
+      p->setRenderHint(QPainter::SmoothPixmapTransform, run.smooth);
+      p->setRenderHint(QPainter::Antialiasing, false);
+      for (const Tile& t : run.tiles) p->drawImage(t.target, t.image, t.source);
+      p->restore();
+    }
+  }
+  DrawList list;
+  QRectF bounds;
+
+ private:
+  QQuickWindow* window_;
+};
+
+}  // namespace
+
+void DrawList::fill(const QVector<QRectF>& rects, const QColor& color) {
+  Run run;
+  run.fill = true;
+  run.color = color;
+  run.rects = rects;
+  runs.push_back(std::move(run));
+}
+
+void DrawList::tiles(const QVector<Tile>& tiles, bool smooth, double opacity) {
+  Run run;
+  run.tiles = tiles;
+  run.smooth = smooth;
+  run.opacity = opacity;
+  runs.push_back(std::move(run));
+}
+
+void DrawList::pictures(const QVector<Picture>& pictures, double opacity) {
+  tiles(tiles_of(pictures), false, opacity);
+}
+
+QRectF DrawList::bounds() const {
+  QRectF all;
+  for (const Run& run : runs) {
+    for (const QRectF& r : run.rects) all |= r;
+    for (const Tile& t : run.tiles) all |= t.target;
+  }
+  return all;
+}
+
+QSGNode* update_node(QSGNode* old, QQuickWindow* window, const DrawList& list) {
+  if (window->rendererInterface()->graphicsApi() == QSGRendererInterface::Software) {
+    auto* node = static_cast<PainterNode*>(old);
+    if (!node) node = new PainterNode(window);
+    node->list = list;
+    // The renderer repaints and flushes what this covers (and what it
+    // covered before): what is drawn, wherever the item's own edges are.
+    node->bounds = list.bounds();
+    node->markDirty(QSGNode::DirtyMaterial);
+    return node;
+  }
+  auto* root = static_cast<ListNode*>(old);
+  if (!root) root = new ListNode;
+  while (root->groups.size() < list.runs.size()) {
+    root->groups.push_back(new QSGOpacityNode);
+    root->appendChildNode(root->groups.back());
+  }
+  root->shelf.begin(window);
+  for (std::size_t i = 0; i < root->groups.size(); ++i) {
+    QSGOpacityNode* group = root->groups[i];
+    if (i >= list.runs.size()) {
+      sync_children<QSGNode>(group, 0, [] { return nullptr; }, [](QSGNode*, int) {});
+      continue;
+    }
+    const DrawList::Run& run = list.runs[i];
+    if (group->opacity() != run.opacity) group->setOpacity(run.opacity);
+    if (run.fill) {
+      QSGGeometry corners(QSGGeometry::defaultAttributes_Point2D(), 4);
+      const int n = run.rects.isEmpty() ? 0 : 1;
+      sync_children<QuadsNode>(group, n, [] { return new QuadsNode(false); }, [&](QuadsNode* node, int) {
+        node->set_color(run.color);
+        node->set_quads<QSGGeometry::Point2D>(static_cast<int>(run.rects.size()), [&](int k, auto* c) {
+          QSGGeometry::updateRectGeometry(&corners, run.rects[k]);
+          std::copy_n(corners.vertexDataAsPoint2D(), 4, c);
+        });
+      });
+      continue;
+    }
+    // One node per stretch of tiles from one texture, in order (they may
+    // overlap); small pictures share an atlas, so a run is mostly one node.
+    struct Stretch {
+      QSGTexture* texture;
+      int first, count;
+    };
+    QVector<Stretch> stretches;
+    for (int k = 0; k < run.tiles.size(); ++k) {
+      QSGTexture* texture = root->shelf.texture_of(run.tiles[k].image);
+      if (!stretches.isEmpty() && stretches.back().texture == texture) {
+        ++stretches.back().count;
+      } else {
+        stretches.push_back({texture, k, 1});
+      }
+    }
+    QSGGeometry corners(QSGGeometry::defaultAttributes_TexturedPoint2D(), 4);
+    sync_children<QuadsNode>(
+        group, static_cast<int>(stretches.size()), [] { return new QuadsNode(true); },
+        [&](QuadsNode* node, int k) {
+          const Stretch& st = stretches[k];
+          node->set_texture(st.texture, run.smooth);
+          node->set_quads<QSGGeometry::TexturedPoint2D>(st.count, [&](int m, auto* c) {
+            const Tile& t = run.tiles[st.first + m];
+            QSGImageNode::rebuildGeometry(&corners, st.texture, t.target, t.source, QSGImageNode::NoTransform);
+            std::copy_n(corners.vertexDataAsTexturedPoint2D(), 4, c);
+          });
+        });
+  }
+  // Pictures no node shows any more.
+  root->shelf.end();
+  return root;
 }
 
 void TextureShelf::end() {

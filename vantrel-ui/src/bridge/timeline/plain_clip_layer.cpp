@@ -5,10 +5,7 @@
 #include <QPainterPath>
 #include <QQmlEngine>
 #include <QQuickWindow>
-#include <QSGImageNode>
 #include <QSGNode>
-#include <QSGRectangleNode>
-#include <QSGTexture>
 
 #include <algorithm>
 #include <cmath>
@@ -39,36 +36,6 @@ const QColor kNameBandDimmed(0, 0, 0, 0x20);
 constexpr int kTextPixelSize = 9;
 // A clip this wide or wider has square corners.
 constexpr double kSquareWidth = 4096.0;
-
-// The node tree of a lane: the bodies' middles and their rounded ends, then
-// the filmstrip tiles, the band shades, the band's waveform tiles, the sound
-// lane's waveform tiles and fade curves, the name bands, the texts and the
-// badges (which carry their own dimming: only their content is faded). The
-// pictures' textures are shared by every tile showing the same picture and
-// live as long as some tile shows it.
-class LaneNode : public painted::GroupedNode {
- public:
-  ~LaneNode() override {
-    drop_groups();
-    delete left_end;
-    delete right_end;
-  }
-
-  QSGNode* middles = group();
-  QSGNode* ends = group();
-  QSGOpacityNode* film = group<QSGOpacityNode>();
-  QSGNode* bands = group();
-  QSGOpacityNode* band_tiles = group<QSGOpacityNode>();
-  QSGOpacityNode* wave = group<QSGOpacityNode>();
-  QSGOpacityNode* fades = group<QSGOpacityNode>();
-  QSGNode* name_bands = group();
-  QSGOpacityNode* texts = group<QSGOpacityNode>();
-  QSGNode* badges = group();
-  painted::TextureShelf shelf;
-  QSGTexture* left_end = nullptr;
-  QSGTexture* right_end = nullptr;
-  QString ends_key;
-};
 
 // The left end of a body with rounded corners, `radius` px wide and
 // `height` high; the right end is its mirror.
@@ -499,8 +466,6 @@ QSGNode* PlainClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     delete old;
     return nullptr;
   }
-  auto* root = static_cast<LaneNode*>(old);
-  if (!root) root = new LaneNode;
 
   // The bodies: a middle and two rounded ends each, the ends drawn from
   // pictures made once per look. A body narrower than its two corners gets
@@ -511,79 +476,45 @@ QSGNode* PlainClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   const double radius = std::max(0.0, std::min(corner_radius_, clip_height_ / 2.0));
   const double ratio = win->effectiveDevicePixelRatio();
   const double top = bodies_.isEmpty() ? 0.0 : std::round(bodies_.front().y());
-  root->shelf.begin(win);
   const QString ends_key =
       QStringLiteral("%1|%2|%3|%4").arg(fill.name(QColor::HexArgb)).arg(radius).arg(clip_height_).arg(ratio);
-  if (radius > 0.0 && ends_key != root->ends_key) {
-    root->shelf.drop(root->left_end);
-    root->shelf.drop(root->right_end);
-    const QImage left = body_end(fill, radius, clip_height_, ratio);
-    root->left_end = win->createTextureFromImage(left);
-    root->right_end = win->createTextureFromImage(left.mirrored(true, false));
-    root->ends_key = ends_key;
+  if (radius > 0.0 && ends_key != ends_key_) {
+    left_end_ = body_end(fill, radius, clip_height_, ratio);
+    right_end_ = left_end_.mirrored(true, false);
+    ends_key_ = ends_key;
   }
   auto end_width = [&](const QRectF& b) {
     return radius > 0.0 && b.width() < kSquareWidth ? std::min(radius, b.width() / 2.0) : 0.0;
   };
-  struct End {
-    QRectF rect;
-    bool left;
-  };
-  QVector<End> ends;
+  QVector<QRectF> middles;
+  QVector<Tile> ends;
+  middles.reserve(bodies_.size());
   for (const QRectF& b : bodies_) {
     const double e = end_width(b);
+    middles.push_back(QRectF(b.x() + e, top, std::max(0.0, b.width() - 2.0 * e), clip_height_));
     if (e <= 0.0) continue;
-    ends.push_back({QRectF(b.x(), top, e, clip_height_), true});
-    ends.push_back({QRectF(b.right() - e, top, e, clip_height_), false});
+    const QRectF source(QPointF(0, 0), QSizeF(left_end_.size()));
+    ends.push_back(Tile{QRectF(b.x(), top, e, clip_height_), source, left_end_});
+    ends.push_back(Tile{QRectF(b.right() - e, top, e, clip_height_), source, right_end_});
   }
-  painted::sync_children<QSGRectangleNode>(
-      root->middles, static_cast<int>(bodies_.size()), [&] { return win->createRectangleNode(); },
-      [&](QSGRectangleNode* n, int i) {
-        const QRectF& b = bodies_[i];
-        const double e = end_width(b);
-        const QRectF rect(b.x() + e, top, std::max(0.0, b.width() - 2.0 * e), clip_height_);
-        if (n->rect() != rect) n->setRect(rect);
-        if (n->color() != fill) n->setColor(fill);
-      });
-  painted::sync_children<QSGImageNode>(
-      root->ends, static_cast<int>(ends.size()), [&] { return win->createImageNode(); },
-      [&](QSGImageNode* n, int i) {
-        QSGTexture* texture = ends[i].left ? root->left_end : root->right_end;
-        if (n->texture() != texture) n->setTexture(texture);
-        if (n->filtering() != QSGTexture::Linear) n->setFiltering(QSGTexture::Linear);
-        if (n->rect() != ends[i].rect) n->setRect(ends[i].rect);
-        const QRectF source(QPointF(0, 0), QSizeF(texture->textureSize()));
-        if (n->sourceRect() != source) n->setSourceRect(source);
-      });
 
-  // The tiles, each group at its opacity.
-  painted::TextureShelf& shelf = root->shelf;
-  auto sync_rects = [&](QSGNode* group, const QVector<QRectF>& rects, const QColor& color) {
-    painted::sync_children<QSGRectangleNode>(
-        group, static_cast<int>(rects.size()), [&] { return win->createRectangleNode(); },
-        [&](QSGRectangleNode* n, int i) {
-          if (n->rect() != rects[i]) n->setRect(rects[i]);
-          if (n->color() != color) n->setColor(color);
-        });
-  };
-  root->film->setOpacity(dimmed_ ? kDimmedOpacity : 1.0);
-  shelf.sync_tiles(root->film, film_, true);
-  sync_rects(root->bands, bands_, kBandShade);
-  root->band_tiles->setOpacity(dimmed_ ? kDimmedOpacity : kBandOpacity);
-  shelf.sync_tiles(root->band_tiles, band_tiles_, true);
-  root->wave->setOpacity(dimmed_ ? kDimmedOpacity : 1.0);
-  shelf.sync_tiles(root->wave, wave_, true);
+  // Then the filmstrip tiles, the band shades, the band's waveform tiles,
+  // the sound lane's waveform tiles and fade curves, the name bands, the
+  // texts and the badges (which carry their own dimming: only their content
+  // is faded), each run at its opacity.
+  painted::DrawList list;
+  list.fill(middles, fill);
+  list.tiles(ends, true);
+  list.tiles(film_, true, dimmed_ ? kDimmedOpacity : 1.0);
+  list.fill(bands_, kBandShade);
+  list.tiles(band_tiles_, true, dimmed_ ? kDimmedOpacity : kBandOpacity);
+  list.tiles(wave_, true, dimmed_ ? kDimmedOpacity : 1.0);
   // A switched-off track's fade curves are at 0.4, everything else at 0.35.
-  root->fades->setOpacity(dimmed_ ? 0.4 : 1.0);
-  shelf.sync_pictures(root->fades, fades_);
-  sync_rects(root->name_bands, name_bands_, dimmed_ ? kNameBandDimmed : kNameBand);
-  root->texts->setOpacity(dimmed_ ? kDimmedOpacity : 1.0);
-  shelf.sync_pictures(root->texts, texts_);
-  shelf.sync_pictures(root->badges, badges_);
-
-  // Pictures no tile shows any more.
-  shelf.end();
-  return root;
+  list.pictures(fades_, dimmed_ ? 0.4 : 1.0);
+  list.fill(name_bands_, dimmed_ ? kNameBandDimmed : kNameBand);
+  list.pictures(texts_, dimmed_ ? kDimmedOpacity : 1.0);
+  list.pictures(badges_);
+  return painted::update_node(old, win, list);
 }
 
 }  // namespace vantrel_ui

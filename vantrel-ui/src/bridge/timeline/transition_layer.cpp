@@ -28,19 +28,6 @@ constexpr double kButtonInset = 14.0;
 // shows, so that only the rounded end it is drawn for shows in it.
 constexpr double kReach = 8.0;
 
-// The node tree: the blocks' rounded ends, their middles, the names and the
-// remove buttons.
-class TransitionNode : public painted::GroupedNode {
- public:
-  ~TransitionNode() override { drop_groups(); }
-
-  QSGNode* ends = group();
-  QSGNode* middles = group();
-  QSGNode* labels = group();
-  QSGNode* buttons = group();
-  painted::TextureShelf shelf;
-};
-
 // A block `width` x `height` with rounded corners and a 1-px border inside
 // its edge, at `left`.
 void draw_block(QPainter& p, double left, double width, double height, double radius) {
@@ -328,16 +315,14 @@ QSGNode* TransitionLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     delete old;
     return nullptr;
   }
-  auto* root = static_cast<TransitionNode*>(old);
-  if (!root) root = new TransitionNode;
-  painted::TextureShelf& shelf = root->shelf;
-  shelf.begin(win);
-  shelf.sync_pictures(root->ends, frames_);
-  shelf.sync_tiles(root->middles, middles_, false);
-  shelf.sync_pictures(root->labels, labels_);
-  shelf.sync_pictures(root->buttons, buttons_);
-  shelf.end();
-  return root;
+  // The blocks' rounded ends, their middles, the names and the remove
+  // buttons.
+  painted::DrawList list;
+  list.pictures(frames_);
+  list.tiles(middles_, false);
+  list.pictures(labels_);
+  list.pictures(buttons_);
+  return painted::update_node(old, win, list);
 }
 
 }  // namespace vantrel_ui

@@ -269,6 +269,35 @@ TestCase {
         compare(dots(), [[-3, 24.5], [197, 52]])
     }
 
+    // A zoom step brings many painted clips into view at once (here from 9
+    // to 60): every one of them is drawn, not only those in view before.
+    function test_zooming_out_draws_every_clip_it_brings_into_view() {
+        Probe.fresh_globals()
+        ClipProbe.reset()
+        TimelineState.zoom = 5
+        TimelineInteraction.lanes_width = 1000
+        const clips = []
+        for (let i = 0; i < 60; ++i) clips.push(clip_row("c" + i, 25 * i, 20, {}))
+        Probe.apply_project({
+            media: [{ id: "7", name: "a.mp4", path: "/a.mp4", missing: false }],
+            timeline: { rate_num: 25, rate_den: 1, tracks: [track("v", 0, "#FF4A6FA5", clips)] } })
+        const host = createTemporaryObject(host_component, test)
+        verify(host)
+        const layer = findChild(items_of(host, "track_lane")[0], "plain_clips")
+        waitForRendering(host)
+        verify(layer.body_count < 12, layer.body_count + " clips drawn")
+        TimelineState.zoom = 0.5
+        tryCompare(layer, "body_count", 60)
+        waitForRendering(host)
+        const shot = grabImage(host)
+        const body = Qt.color("#FF4A6FA5")
+        for (let i = 0; i < 60; ++i) {
+            const c = shot.pixel(Math.floor((25 * i + 10) * 0.5), 68 + 30)
+            verify(Math.abs(c.r - body.r) < 0.02 && Math.abs(c.g - body.g) < 0.02 && Math.abs(c.b - body.b) < 0.02,
+                   "clip " + i + ": " + c)
+        }
+    }
+
     // Plain clips are painted by their lane rather than given items; the
     // painting must look like the items would: bodies with their rounded
     // ends, filmstrips, the sound band, waveforms and fades, the name band

@@ -1,11 +1,13 @@
 #pragma once
 // What the timeline's painting layers share: small pictures (texts, icons,
 // rounded ends) drawn once with a painter at the fraction of a pixel where an
-// item would put them, and laid out as scene-graph picture nodes whose
-// textures live as long as some node shows them.
+// item would put them, and what a layer draws (runs of filled rectangles and
+// of pictures) shown as scene-graph nodes whose textures live as long as some
+// node shows them, or, with the software scene graph, painted by one node.
 //
 // UI thread (the scene-graph nodes are built while the UI thread waits).
 
+#include <QColor>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QHash>
@@ -14,6 +16,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSGNode>
+#include <QSGRenderNode>
 #include <QSGTexture>
 #include <QString>
 #include <QVector>
@@ -106,33 +109,6 @@ void sync_children(QSGNode* group, int n, Make make, Set set) {
   }
 }
 
-// The root of a painting layer's node tree: fixed groups, drawn in the order
-// they are made, whose children are the layer's nodes, and the textures of
-// the pictures they show.
-class GroupedNode : public QSGNode {
- public:
-  ~GroupedNode() override { drop_groups(); }
-
- protected:
-  template <class Node = QSGNode>
-  Node* group() {
-    auto* n = new Node;
-    groups_.push_back(n);
-    appendChildNode(n);
-    return n;
-  }
-  // The groups and their nodes go before anything they point at (a layer
-  // deleting textures of its own calls this first).
-  void drop_groups() {
-    removeAllChildNodes();
-    qDeleteAll(groups_);
-    groups_.clear();
-  }
-
- private:
-  QVector<QSGNode*> groups_;
-};
-
 // The textures of one node tree, one per picture shown. Between `begin` and
 // `end` a layer asks for the textures it shows; `end` gives up the others,
 // which are freed only once the nodes no longer point at them (the software
@@ -142,13 +118,6 @@ class TextureShelf {
   ~TextureShelf();
   void begin(QQuickWindow* window);
   QSGTexture* texture_of(const QImage& image);
-  // Every node of `group` a tile of `tiles` at `filtering`.
-  void sync_tiles(QSGNode* group, const QVector<Tile>& tiles, bool smooth);
-  // Every node of `group` a picture of `pictures` at its own size, pixel for
-  // pixel.
-  void sync_pictures(QSGNode* group, const QVector<Picture>& pictures);
-  // Keeps `texture` (one the layer made itself) until the end of this pass.
-  void drop(QSGTexture* texture);
   void end();
 
  private:
@@ -157,5 +126,37 @@ class TextureShelf {
   QHash<qint64, bool> used_;
   std::vector<std::unique_ptr<QSGTexture>> dropped_;
 };
+
+// What a layer draws, in order: runs of rectangles filled with one colour and
+// runs of pictures, each run at its own opacity.
+struct DrawList {
+  struct Run {
+    bool fill = false;
+    QColor color;           // a fill's colour
+    QVector<QRectF> rects;  // a fill's rectangles
+    QVector<Tile> tiles;    // the pictures
+    bool smooth = false;    // pictures scaled with filtering
+    double opacity = 1.0;
+  };
+  std::vector<Run> runs;
+  void fill(const QVector<QRectF>& rects, const QColor& color);
+  void tiles(const QVector<Tile>& tiles, bool smooth, double opacity = 1.0);
+  // Pictures at their own size, pixel for pixel.
+  void pictures(const QVector<Picture>& pictures, double opacity = 1.0);
+  // What all of it covers.
+  QRectF bounds() const;
+};
+
+// The node showing `list` (in item pixels), made from `old` (what it
+// returned for the item last time, or nothing).
+//
+// The software scene graph draws each node on its own and keeps, for each,
+// the region it dirties and the region it hides; with the thousands of
+// rectangles and pictures of a zoomed-out timeline, that bookkeeping costs
+// many times the drawing. There one node paints the whole list, with the
+// painter calls the rectangle and picture nodes would have made, so the
+// pixels are the same. Elsewhere a geometry node per run of rectangles (per
+// stretch of pictures from one texture), under a group per run.
+QSGNode* update_node(QSGNode* old, QQuickWindow* window, const DrawList& list);
 
 }  // namespace vantrel_ui::painted

@@ -186,6 +186,9 @@ class PlainClipLayer : public QQuickItem {
   QColor quiet_color_;
   QHash<QString, Asked> asked_;
   bool look_dirty_ = true;
+  // The pictures of a body's rounded ends, and the look they were drawn for.
+  QImage left_end_, right_end_;
+  QString ends_key_;
 };
 
 }  // namespace vantrel_ui
