@@ -461,20 +461,28 @@ int main(int argc, char** argv) {
   std::mt19937 rng(7);
   std::vector<std::int64_t> picks(30);
   for (auto& t : picks) t = std::uniform_int_distribution<std::int64_t>(0, ticks - 1)(rng);
+  // Wall and processor time (every thread of this process) of each tick.
+  struct Ticks {
+    double wall_ms, cpu_ms;
+  };
   auto preview_ms = [&] {
-    std::vector<double> ms;
+    std::vector<double> ms, cpu;
     for (auto t : picks) {
+      const double c0 = cpu_seconds(RUSAGE_SELF);
       const auto s = Clock::now();
       if (!engine->preview_frame({t, {30, 1}})) std::fprintf(stderr, "preview failed at tick %lld\n", static_cast<long long>(t));
       ms.push_back(seconds_since(s) * 1000.0);
+      cpu.push_back((cpu_seconds(RUSAGE_SELF) - c0) * 1000.0);
     }
-    return median(ms);
+    return Ticks{median(ms), median(cpu)};
   };
-  const double cold = preview_ms();
+  const Ticks cold = preview_ms();
   if (const auto* cache = engine->media()->frame_cache()) cache->wait_idle();
-  const double warm = preview_ms();
-  std::printf("preview at random ticks: cold cache median %.1f ms (goal < 120 ms), warm cache median %.1f ms (goal < 40 ms)\n",
-              cold, warm);
+  const Ticks warm = preview_ms();
+  std::printf("preview at random ticks: cold cache median %.1f ms (goal <= 40 ms), warm cache median %.1f ms (goal < 40 ms)\n",
+              cold.wall_ms, warm.wall_ms);
+  std::printf("  processor time per tick: cold cache median %.1f ms, warm cache median %.1f ms; peak memory %.1f MiB\n",
+              cold.cpu_ms, warm.cpu_ms, peak_rss_kb(RUSAGE_SELF) / 1024.0);
   const int n = static_cast<int>(std::min<std::int64_t>(90, ticks));
   const auto t0 = Clock::now();
   int failed = 0;

@@ -117,6 +117,75 @@ bool seeks_by_decoding_time(const AVFormatContext* format) {
   return in->read_seek == nullptr && in->read_seek2 == nullptr;
 }
 
+int h264_nal_length_size(std::span<const std::uint8_t> extradata) {
+  if (extradata.empty()) return 0;
+  if (extradata[0] == 1) return extradata.size() >= 7 ? (extradata[4] & 3) + 1 : -1;
+  const bool start_code = extradata.size() >= 3 && extradata[0] == 0 && extradata[1] == 0 &&
+                          (extradata[2] == 1 || (extradata.size() >= 4 && extradata[2] == 0 && extradata[3] == 1));
+  return start_code ? 0 : -1;
+}
+
+namespace {
+
+// One NAL unit's header byte, as the skip of non-reference pictures reads it.
+enum class NalKind { Unreferenced, UnreferencedSlice, Other };
+
+NalKind nal_kind(std::uint8_t header) {
+  const int forbidden = header >> 7, ref_idc = (header >> 5) & 3, type = header & 0x1f;
+  if (forbidden != 0 || ref_idc != 0) return NalKind::Other;
+  if (type == 1) return NalKind::UnreferencedSlice;
+  return type == 9 || type == 12 ? NalKind::Unreferenced : NalKind::Other;
+}
+
+}  // namespace
+
+bool h264_packet_is_unreferenced(std::span<const std::uint8_t> packet, int nal_length_size) {
+  bool slice = false;
+  auto take = [&slice](std::uint8_t header) {
+    const NalKind k = nal_kind(header);
+    slice = slice || k == NalKind::UnreferencedSlice;
+    return k != NalKind::Other;
+  };
+  const std::size_t n = packet.size();
+  if (nal_length_size >= 1 && nal_length_size <= 4) {
+    const auto width = static_cast<std::size_t>(nal_length_size);
+    std::size_t at = 0;
+    while (at < n) {
+      if (n - at < width) return false;
+      std::size_t length = 0;
+      for (std::size_t i = 0; i < width; ++i) length = (length << 8) | packet[at + i];
+      at += width;
+      if (length == 0 || length > n - at || !take(packet[at])) return false;
+      at += length;
+    }
+    return slice;
+  }
+  if (nal_length_size != 0) return false;
+  // Start codes: 00 00 01, with any zero bytes before it. Every unit begins
+  // after one, and the packet begins with one.
+  std::size_t at = 0;
+  bool first = true;
+  while (at < n) {
+    std::size_t zeros = 0;
+    while (at < n && packet[at] == 0) {
+      ++zeros;
+      ++at;
+    }
+    if (at == n) break;  // trailing zero bytes
+    if (zeros < 2 || packet[at] != 1) {
+      if (first) return false;
+      // Inside a unit: look for the next start code.
+      ++at;
+      continue;
+    }
+    ++at;
+    if (at == n || !take(packet[at])) return false;
+    first = false;
+    ++at;
+  }
+  return slice;
+}
+
 Result<FormatContextPtr, DecodeError> open_input(const std::string& path) {
   ensure_initialised();
   // FFmpeg would read the path only up to the NUL: another file than the one named.

@@ -11,7 +11,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -81,6 +83,20 @@ bool is_damage(int av_code);
 // search (transport and program streams, raw streams) rather than by its own
 // index of presentation times (MP4, Matroska, AVI).
 bool seeks_by_decoding_time(const AVFormatContext* format);
+
+// How an H.264 stream's packets hold their NAL units, from the stream's
+// extradata: behind a big-endian length of 1 to 4 bytes, as its avcC record
+// says (MP4, Matroska), or behind start codes, 0 (transport streams, raw
+// files, no extradata). -1 when the extradata is neither.
+int h264_nal_length_size(std::span<const std::uint8_t> extradata);
+
+// True when an H.264 packet holds a non-reference picture and nothing else the
+// codec reads while it skips such pictures: every NAL unit has nal_ref_idc 0
+// and is a non-IDR slice, an access unit delimiter or filler, and there is at
+// least one slice (supplemental information, which the codec still reads
+// then, keeps the packet). Framed as `nal_length_size` says; a packet that
+// does not split cleanly into NAL units that way is not one.
+bool h264_packet_is_unreferenced(std::span<const std::uint8_t> packet, int nal_length_size);
 
 // Opens a local media file for demuxing and reads its stream information.
 //

@@ -1,6 +1,7 @@
 #include "feed.hpp"
 
 #include <limits>
+#include <span>
 
 namespace vantrel_decoder::video::detail {
 
@@ -30,6 +31,17 @@ Order order_of(const AVPacket* p, const KeyPacket& key) {
 
 }  // namespace
 
+PacketFeed::PacketFeed(AVFormatContext* format, AVCodecContext* codec, int stream_index)
+    : format_(format), codec_(codec), stream_(stream_index) {
+  const AVCodecParameters* par = format->streams[stream_index]->codecpar;
+  // Fields coded as pictures of their own can pair a reference field with a
+  // non-reference one; the codec then keeps state across the pair.
+  if (par->codec_id == AV_CODEC_ID_H264 && par->field_order == AV_FIELD_PROGRESSIVE) {
+    nal_length_size_ = ffmpeg::h264_nal_length_size(
+        std::span<const std::uint8_t>(par->extradata, par->extradata ? static_cast<std::size_t>(par->extradata_size) : 0));
+  }
+}
+
 KeyPacket key_packet(const KeyframeIndex& index, std::size_t i) {
   KeyPacket k;
   k.pts = index.keyframes[i];
@@ -53,10 +65,15 @@ Result<void, DecodeError> PacketFeed::send_flush() {
 }
 
 Result<bool, DecodeError> PacketFeed::send(ffmpeg::PacketPtr pkt) {
+  const bool skipping = skip_before_ && pkt->pts != AV_NOPTS_VALUE && pkt->pts < *skip_before_;
+  if (skipping && nal_length_size_ >= 0 && !av_packet_get_side_data(pkt.get(), AV_PKT_DATA_NEW_EXTRADATA, nullptr) &&
+      ffmpeg::h264_packet_is_unreferenced(std::span<const std::uint8_t>(pkt->data, static_cast<std::size_t>(pkt->size)),
+                                          nal_length_size_)) {
+    return true;  // what the codec would pass over, never handed to it
+  }
   // Read by the codec for each packet it takes (frame threads get their copy
   // of it with the packet).
-  codec_->skip_frame = skip_before_ && pkt->pts != AV_NOPTS_VALUE && pkt->pts < *skip_before_ ? AVDISCARD_NONREF
-                                                                                           : AVDISCARD_DEFAULT;
+  codec_->skip_frame = skipping ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
   const int rc = avcodec_send_packet(codec_, pkt.get());
   if (rc == AVERROR(EAGAIN)) {
     held_ = std::move(pkt);

@@ -27,8 +27,7 @@ KeyPacket key_packet(const KeyframeIndex& index, std::size_t i);
 class PacketFeed {
  public:
   PacketFeed() = default;
-  PacketFeed(AVFormatContext* format, AVCodecContext* codec, int stream_index)
-      : format_(format), codec_(codec), stream_(stream_index) {}
+  PacketFeed(AVFormatContext* format, AVCodecContext* codec, int stream_index);
 
   // The next decoded picture, or null at the end of the stream. A packet the
   // codec rejects as broken, or a picture it fails to finish, is counted and
@@ -60,6 +59,11 @@ class PacketFeed {
   // Pictures shown before `pts` that no other picture is decoded from are
   // not decoded at all (a seek decodes on from the keyframe to its target and
   // throws those pictures away). Nothing: every picture is decoded.
+  // Where the packet alone shows that the codec would pass over all of it
+  // (H.264, progressive), it is not sent at all: with frame threads every
+  // packet sent holds one of the codec's threads until its turn comes, so a
+  // skipped picture would leave a thread idle that a reference picture on
+  // the way to the target could use.
   void skip_unreferenced_before(std::optional<std::int64_t> pts) noexcept { skip_before_ = pts; }
 
   bool end_of_input() const noexcept { return end_of_input_; }
@@ -72,8 +76,9 @@ class PacketFeed {
  private:
   enum class Landing { AtKey, Late, End };
   vantrel_common::Result<Landing, DecodeError> scan_to(const KeyPacket& key);
-  // Sends `pkt`: true when the codec took it or holds it back, false when it
-  // was rejected as damaged (counted).
+  // Sends `pkt`: true when the codec took it or holds it back (or it was
+  // withheld, see skip_unreferenced_before), false when it was rejected as
+  // damaged (counted).
   vantrel_common::Result<bool, DecodeError> send(ffmpeg::PacketPtr pkt);
   vantrel_common::Result<void, DecodeError> send_flush();
 
@@ -84,6 +89,9 @@ class PacketFeed {
   bool end_of_input_ = false;
   std::uint64_t damaged_ = 0;
   std::optional<std::int64_t> skip_before_;
+  // How the stream's packets hold H.264 NAL units (see h264_nal_length_size);
+  // -1: packets are never withheld from the codec.
+  int nal_length_size_ = -1;
 };
 
 }  // namespace vantrel_decoder::video::detail
