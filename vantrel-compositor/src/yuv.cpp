@@ -63,8 +63,6 @@ compositor::YuvFrame legacy_rgba_to_yuv420p(std::span<const std::uint8_t> rgba, 
 
 void rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t row_bytes, std::uint32_t width,
                      std::uint32_t height, ColorMatrix matrix, compositor::YuvFrame& out) {
-  assert(height == 0 || rgba.size() >= std::size_t(height - 1) * row_bytes + std::size_t(width) * 4);
-  const auto k = rgb_to_yuv_coefficients(matrix);
   const std::uint32_t cw = width / 2, ch = height / 2;
   out.width = width;
   out.height = height;
@@ -72,6 +70,14 @@ void rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t row_bytes
   out.y.resize(std::size_t(width) * height);
   out.u.resize(std::size_t(cw) * ch);
   out.v.resize(std::size_t(cw) * ch);
+  rgba_to_yuv420p(rgba, row_bytes, width, height, matrix, PlanesOut{out.y.data(), width, out.u.data(), out.v.data(), cw});
+}
+
+void rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t row_bytes, std::uint32_t width,
+                     std::uint32_t height, ColorMatrix matrix, const PlanesOut& out) {
+  assert(height == 0 || rgba.size() >= std::size_t(height - 1) * row_bytes + std::size_t(width) * 4);
+  const auto k = rgb_to_yuv_coefficients(matrix);
+  const std::uint32_t cw = width / 2, ch = height / 2;
   // The GPU pass works in floats, but on whole numbers (and quarters of them
   // for chroma) that floats hold exactly, and it truncates non-negative
   // values: the same as these integer sums and floor shifts. Its clamps to
@@ -80,7 +86,7 @@ void rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t row_bytes
   // read-back canvas is written by other cores and read here only once.
   auto luma_row = [&](std::uint32_t y) {
     const std::uint8_t* src = rgba.data() + std::size_t(y) * row_bytes;
-    std::uint8_t* dst = out.y.data() + std::size_t(y) * width;
+    std::uint8_t* dst = out.y + std::size_t(y) * out.y_stride;
     for (std::uint32_t x = 0; x < width; ++x) {
       const int r = src[4 * x], g = src[4 * x + 1], b = src[4 * x + 2];
       dst[x] = static_cast<std::uint8_t>(((k.yr * r + k.yg * g + k.yb * b + 128) >> 8) + 16);
@@ -91,8 +97,8 @@ void rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t row_bytes
     luma_row(2 * cy + 1);
     const std::uint8_t* r0 = rgba.data() + std::size_t(2 * cy) * row_bytes;
     const std::uint8_t* r1 = r0 + row_bytes;
-    std::uint8_t* du = out.u.data() + std::size_t(cy) * cw;
-    std::uint8_t* dv = out.v.data() + std::size_t(cy) * cw;
+    std::uint8_t* du = out.u + std::size_t(cy) * out.chroma_stride;
+    std::uint8_t* dv = out.v + std::size_t(cy) * out.chroma_stride;
     for (std::uint32_t cx = 0; cx < cw; ++cx) {
       const std::size_t i = std::size_t(cx) * 8;
       const int r = r0[i] + r0[i + 4] + r1[i] + r1[i + 4];

@@ -117,7 +117,8 @@ class Compositor {
   // `origin`: the canvas point at the target's top-left corner, for a target
   // that covers only part of the canvas.
   // `window` (x, y, width, height; even) draws only that part of a picture
-  // layer that covers the whole canvas, uploading only that part.
+  // layer that covers the whole canvas, uploading only that part and the
+  // samples next to it that filtering reads.
   void draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height,
                   const Layer& layer, float opacity, bool on_clear = false, std::array<float, 2> origin = {0.f, 0.f},
                   const std::array<std::uint32_t, 4>* window = nullptr);
@@ -166,10 +167,9 @@ class Compositor {
     gpu::Buffer y_read, uv_read;
   };
   std::optional<YuvBuffers> yuv_buffers_;
-  // The target of the boxes drawn over an untouched picture, and their
-  // conversion, kept while the box size stays the same.
+  // The target of the boxes drawn over an untouched picture, kept while it
+  // is large enough for them.
   std::optional<CompositeTarget> box_target_;
-  YuvFrame box_yuv_;
   YuvConversion yuv_conversion_ = YuvConversion::Processor;
   LayerTexturePool pool_;
 };

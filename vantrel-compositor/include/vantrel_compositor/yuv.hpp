@@ -30,6 +30,18 @@ compositor::YuvFrame legacy_rgba_to_yuv420p(std::span<const std::uint8_t> rgba, 
 void rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t row_bytes, std::uint32_t width,
                      std::uint32_t height, compositor::ColorMatrix matrix, compositor::YuvFrame& out);
 
+// Where rgba_to_yuv420p writes into planes of a larger picture: luma rows
+// `y_stride` bytes apart, chroma rows `chroma_stride` apart.
+struct PlanesOut {
+  std::uint8_t* y;
+  std::size_t y_stride;
+  std::uint8_t* u;
+  std::uint8_t* v;
+  std::size_t chroma_stride;
+};
+void rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t row_bytes, std::uint32_t width,
+                     std::uint32_t height, compositor::ColorMatrix matrix, const PlanesOut& out);
+
 // Copies `rows` rows of `width` bytes, read `stride` bytes apart, into a tightly
 // packed buffer. The source must hold (rows - 1) × stride + width bytes.
 std::vector<std::uint8_t> pack_plane(std::span<const std::uint8_t> src, std::uint32_t width, std::uint32_t rows,

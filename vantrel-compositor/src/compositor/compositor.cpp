@@ -437,9 +437,19 @@ void Compositor::draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, s
     std::uint32_t x0 = 0, y0 = 0, w = yuv->width, h = yuv->height;
     LayerPlacement placement = layer.placement;
     if (window) {
-      std::tie(x0, y0, w, h) = std::tuple((*window)[0], (*window)[1], (*window)[2], (*window)[3]);
-      placement.center = {x0 + w * 0.5f, y0 + h * 0.5f};
-      placement.size = {static_cast<float>(w), static_cast<float>(h)};
+      const auto [wx, wy, ww, wh] = *window;
+      // The part uploaded has a chroma sample to spare each way, so that
+      // filtering at the window's edges reads the same neighbours as over the
+      // whole picture.
+      x0 = wx > 2 ? wx - 2 : 0;
+      y0 = wy > 2 ? wy - 2 : 0;
+      w = std::min(wx + ww + 2, yuv->width) - x0;
+      h = std::min(wy + wh + 2, yuv->height) - y0;
+      placement.center = {wx + ww * 0.5f, wy + wh * 0.5f};
+      placement.size = {static_cast<float>(ww), static_cast<float>(wh)};
+      const float fw = static_cast<float>(w), fh = static_cast<float>(h);
+      placement.uv_rect = {static_cast<float>(wx - x0) / fw, static_cast<float>(wy - y0) / fh,
+                           static_cast<float>(wx + ww - x0) / fw, static_cast<float>(wy + wh - y0) / fh};
     }
     const std::uint32_t cw = w / 2, ch = h / 2;
     auto ty = pool_.acquire(ctx, TextureFormat::R8Unorm, w, h);
@@ -713,6 +723,53 @@ std::optional<PixelBox> quad_box(const LayerPlacement& p, std::uint32_t width, s
   return b;
 }
 
+// The parts of `box` outside `cut`: up to four boxes, with even edges when
+// both have them.
+void subtract(const PixelBox& box, const PixelBox& cut, std::vector<PixelBox>& out) {
+  if (!box.meets(cut)) {
+    out.push_back(box);
+    return;
+  }
+  if (box.y0 < cut.y0) out.push_back({box.x0, box.y0, box.x1, cut.y0});
+  if (cut.y1 < box.y1) out.push_back({box.x0, cut.y1, box.x1, box.y1});
+  const std::int64_t y0 = std::max(box.y0, cut.y0), y1 = std::min(box.y1, cut.y1);
+  if (box.x0 < cut.x0) out.push_back({box.x0, y0, cut.x0, y1});
+  if (cut.x1 < box.x1) out.push_back({cut.x1, y0, box.x1, y1});
+}
+
+// Boxes that together cover every pixel of the given ones, each pixel once:
+// two layers that overlap a little (a title across a corner of a picture in
+// picture) cost their own areas, not the box around both.
+std::vector<PixelBox> disjoint_cover(std::span<const PixelBox> boxes) {
+  std::vector<PixelBox> pieces, rest, next;
+  for (const auto& b : boxes) {
+    if (b.empty()) continue;
+    rest.assign(1, b);
+    for (const auto& p : pieces) {
+      next.clear();
+      for (const auto& r : rest) subtract(r, p, next);
+      rest.swap(next);
+    }
+    pieces.insert(pieces.end(), rest.begin(), rest.end());
+  }
+  return pieces;
+}
+
+// A video picture shown exactly as decoded: the size of the canvas, in its
+// place, whole, in studio range and the canvas's matrix. Opacity and effects
+// are the caller's to check.
+const LayerContent::Yuv420p* canvas_picture(const Layer& l, std::uint32_t W, std::uint32_t H, ColorMatrix matrix) {
+  const auto* picture = l.content.get<LayerContent::Yuv420p>();
+  if (!picture || picture->width != W || picture->height != H || picture->full_range) return nullptr;
+  if (picture->matrix.value_or(matrix) != matrix) return nullptr;
+  const auto whole = LayerPlacement::full_canvas(W, H);
+  if (l.placement.center != whole.center || l.placement.size != whole.size || l.placement.angle != 0.f ||
+      l.placement.uv_rect != whole.uv_rect) {
+    return nullptr;
+  }
+  return picture;
+}
+
 }  // namespace
 
 std::optional<Result<YuvFrame>> Compositor::render_yuv_over_picture(const gpu::GpuContext& ctx,
@@ -726,19 +783,12 @@ std::optional<Result<YuvFrame>> Compositor::render_yuv_over_picture(const gpu::G
   // touch are drawn, read back and converted.
   if (layers.size() < 2) return std::nullopt;
   const std::uint32_t W = canvas.width, H = canvas.height;
-  const Layer& base = layers.front();
-  const auto* picture = base.content.get<LayerContent::Yuv420p>();
-  if (!picture || !base.effects.empty() || base.placement.opacity != 1.f) return std::nullopt;
-  if (W % 2 != 0 || H % 2 != 0 || picture->width != W || picture->height != H || picture->full_range) {
-    return std::nullopt;
-  }
+  if (W % 2 != 0 || H % 2 != 0) return std::nullopt;
   const ColorMatrix matrix = default_color_matrix(W, H);
-  if (picture->matrix.value_or(matrix) != matrix) return std::nullopt;
-  const auto whole = LayerPlacement::full_canvas(W, H);
-  if (base.placement.center != whole.center || base.placement.size != whole.size || base.placement.angle != 0.f ||
-      base.placement.uv_rect != whole.uv_rect) {
-    return std::nullopt;
-  }
+  const Layer& base = layers.front();
+  if (!base.effects.empty() || base.placement.opacity != 1.f) return std::nullopt;
+  const LayerContent::Yuv420p* picture = canvas_picture(base, W, H, matrix);
+  if (!picture) return std::nullopt;
 
   // The layers above: plain quads only, each with the box it can touch.
   std::vector<PixelBox> layer_box(layers.size());
@@ -755,25 +805,9 @@ std::optional<Result<YuvFrame>> Compositor::render_yuv_over_picture(const gpu::G
     if (!box) return std::nullopt;
     layer_box[i] = *box;
   }
-  // Overlapping boxes are drawn as one.
-  std::vector<PixelBox> boxes;
-  for (std::size_t i = 1; i < layers.size(); ++i) {
-    if (!layer_box[i].empty()) boxes.push_back(layer_box[i]);
-  }
-  for (bool merged = true; merged;) {
-    merged = false;
-    for (std::size_t a = 0; a < boxes.size() && !merged; ++a) {
-      for (std::size_t b = a + 1; b < boxes.size() && !merged; ++b) {
-        if (!boxes[a].meets(boxes[b])) continue;
-        boxes[a] = {std::min(boxes[a].x0, boxes[b].x0), std::min(boxes[a].y0, boxes[b].y0),
-                    std::max(boxes[a].x1, boxes[b].x1), std::max(boxes[a].y1, boxes[b].y1)};
-        boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(b));
-        merged = true;
-      }
-    }
-  }
+  const std::vector<PixelBox> pieces = disjoint_cover(std::span<const PixelBox>(layer_box).subspan(1));
   std::int64_t covered = 0;
-  for (const auto& b : boxes) covered += b.area();
+  for (const auto& b : pieces) covered += b.area();
   // Over most of the canvas the whole frame costs about as much, in one pass.
   if (covered * 2 > std::int64_t(W) * H) return std::nullopt;
 
@@ -786,44 +820,58 @@ std::optional<Result<YuvFrame>> Compositor::render_yuv_over_picture(const gpu::G
   out.y = yuv::pack_plane(picture->y, W, H, picture->y_stride);
   out.u = yuv::pack_plane(picture->u, cw, ch, picture->u_stride);
   out.v = yuv::pack_plane(picture->v, cw, ch, picture->v_stride);
-  for (const auto& b : boxes) {
-    const auto bw = static_cast<std::uint32_t>(b.x1 - b.x0), bh = static_cast<std::uint32_t>(b.y1 - b.y0);
-    if (!box_target_ || box_target_->width != bw || box_target_->height != bh) {
-      box_target_.reset();
-      box_target_ = make_target(ctx, bw, bh);
+  if (pieces.empty()) return Result<YuvFrame>{std::move(out)};
+
+  // One target around all the boxes, kept while it is large enough; the
+  // boxes are drawn in one pass at their places in it and read back once.
+  PixelBox all = pieces.front();
+  for (const auto& b : pieces) {
+    all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
+  }
+  const auto need_w = static_cast<std::uint32_t>(all.x1 - all.x0), need_h = static_cast<std::uint32_t>(all.y1 - all.y0);
+  if (!box_target_ || box_target_->width < need_w || box_target_->height < need_h) {
+    const std::uint32_t tw = std::max(need_w, box_target_ ? box_target_->width : 0u);
+    const std::uint32_t th = std::max(need_h, box_target_ ? box_target_->height : 0u);
+    box_target_.reset();
+    box_target_ = make_target(ctx, tw, th);
+  }
+  const auto& t = *box_target_;
+  const std::array<float, 2> origin{static_cast<float>(all.x0), static_cast<float>(all.y0)};
+  auto encoder = ctx.device.create_command_encoder("box_encoder");
+  {
+    // Every box is wholly drawn by the picture under it: nothing to clear.
+    auto pass = encoder.begin_render_pass({"box_pass", t.view, std::nullopt});
+    for (const auto& b : pieces) {
+      const std::array<std::uint32_t, 4> window{static_cast<std::uint32_t>(b.x0), static_cast<std::uint32_t>(b.y0),
+                                                static_cast<std::uint32_t>(b.x1 - b.x0),
+                                                static_cast<std::uint32_t>(b.y1 - b.y0)};
+      draw_layer(pass, ctx, t.width, t.height, base, 1.f, true, origin, &window);
     }
-    const auto& t = *box_target_;
-    const std::array<float, 2> origin{static_cast<float>(b.x0), static_cast<float>(b.y0)};
-    auto encoder = ctx.device.create_command_encoder("box_encoder");
-    {
-      auto pass = encoder.begin_render_pass({"box_pass", t.view, background_color(canvas)});
-      // Only the part of the picture under the box goes up, with a chroma
-      // sample to spare each way so that filtering at the box's edges reads
-      // the same neighbours as over the whole picture.
-      const auto x0 = static_cast<std::uint32_t>(std::max<std::int64_t>(b.x0 - 2, 0));
-      const auto y0 = static_cast<std::uint32_t>(std::max<std::int64_t>(b.y0 - 2, 0));
-      const auto x1 = static_cast<std::uint32_t>(std::min<std::int64_t>(b.x1 + 2, W));
-      const auto y1 = static_cast<std::uint32_t>(std::min<std::int64_t>(b.y1 + 2, H));
-      const std::array<std::uint32_t, 4> window{x0, y0, x1 - x0, y1 - y0};
-      draw_layer(pass, ctx, bw, bh, base, 1.f, true, origin, &window);
-      for (std::size_t i = 1; i < layers.size(); ++i) {
-        if (layer_box[i].meets(b)) draw_layer(pass, ctx, bw, bh, layers[i], layers[i].placement.opacity, false, origin);
+    for (std::size_t i = 1; i < layers.size(); ++i) {
+      if (!layer_box[i].empty()) {
+        draw_layer(pass, ctx, t.width, t.height, layers[i], layers[i].placement.opacity, false, origin);
       }
     }
-    encoder.copy_texture_to_buffer(t.texture, t.readback, 0, t.padded_row_bytes, bw, bh);
-    ctx.queue.submit({encoder.finish()});
-    if (!wait_for_map(ctx, t.readback)) return Result<YuvFrame>{vantrel_common::Err{CompositorError::buffer_map()}};
-    yuv::rgba_to_yuv420p(t.readback.mapped_range(), t.padded_row_bytes, bw, bh, matrix, box_yuv_);
-    t.readback.unmap();
-    for (std::uint32_t r = 0; r < bh; ++r) {
-      std::memcpy(out.y.data() + (std::size_t(b.y0) + r) * W + b.x0, box_yuv_.y.data() + std::size_t(r) * bw, bw);
-    }
-    for (std::uint32_t r = 0; r < bh / 2; ++r) {
-      const std::size_t at = (std::size_t(b.y0 / 2) + r) * cw + std::size_t(b.x0 / 2);
-      std::memcpy(out.u.data() + at, box_yuv_.u.data() + std::size_t(r) * (bw / 2), bw / 2);
-      std::memcpy(out.v.data() + at, box_yuv_.v.data() + std::size_t(r) * (bw / 2), bw / 2);
-    }
   }
+  auto offset_of = [&](const PixelBox& b) {
+    return std::uint64_t(b.y0 - all.y0) * t.padded_row_bytes + std::uint64_t(b.x0 - all.x0) * 4;
+  };
+  for (const auto& b : pieces) {
+    encoder.copy_texture_to_buffer(t.texture, t.readback, offset_of(b), t.padded_row_bytes,
+                                   static_cast<std::uint32_t>(b.x1 - b.x0), static_cast<std::uint32_t>(b.y1 - b.y0),
+                                   static_cast<std::uint32_t>(b.x0 - all.x0), static_cast<std::uint32_t>(b.y0 - all.y0));
+  }
+  ctx.queue.submit({encoder.finish()});
+  if (!wait_for_map(ctx, t.readback)) return Result<YuvFrame>{vantrel_common::Err{CompositorError::buffer_map()}};
+  const auto bytes = t.readback.mapped_range();
+  for (const auto& b : pieces) {
+    const auto x0 = std::size_t(b.x0), y0 = std::size_t(b.y0);
+    yuv::rgba_to_yuv420p(bytes.subspan(offset_of(b)), t.padded_row_bytes, static_cast<std::uint32_t>(b.x1 - b.x0),
+                         static_cast<std::uint32_t>(b.y1 - b.y0), matrix,
+                         yuv::PlanesOut{out.y.data() + y0 * W + x0, W, out.u.data() + (y0 / 2) * cw + x0 / 2,
+                                        out.v.data() + (y0 / 2) * cw + x0 / 2, cw});
+  }
+  t.readback.unmap();
   return Result<YuvFrame>{std::move(out)};
 }
 
