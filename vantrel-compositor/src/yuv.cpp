@@ -1,7 +1,10 @@
 #include "vantrel_compositor/yuv.hpp"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <optional>
+#include <tuple>
 
 namespace vantrel_compositor::yuv {
 
@@ -109,6 +112,68 @@ void rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t row_bytes
     }
   }
   if (height % 2 != 0) luma_row(height - 1);  // the last row of an odd height has no chroma of its own
+}
+
+void picture_to_rgba(const compositor::LayerContent::Yuv420p& picture, ColorMatrix matrix, std::uint32_t x,
+                     std::uint32_t y, std::uint32_t width, std::uint32_t rows, std::uint8_t* out,
+                     std::size_t row_bytes) {
+  assert(x + width <= picture.width && y + rows <= picture.height);
+  const std::uint32_t cw = picture.width / 2, ch = picture.height / 2;
+  if (cw == 0 || ch == 0 || width == 0) return;
+  // The GPU's studio-range conversion, its integer coefficients (x256).
+  const bool bt709 = matrix == ColorMatrix::Bt709;
+  const float rv = bt709 ? 459.f : 409.f, gu = bt709 ? 55.f : 100.f, gv = bt709 ? 136.f : 208.f,
+              bu = bt709 ? 541.f : 516.f;
+  // A pixel's chroma lies a quarter of a chroma sample from the sample it
+  // shares with its neighbour, towards the sample before it (even column or
+  // row) or after it (odd). The linear filter weighs the two in 1/256ths and
+  // rounds each step, first along the row, then between the rows.
+  auto lerp = [](int a, int b, int w) { return a + (((b - a) * w + 128) >> 8); };
+  auto pair_of = [](std::uint32_t i, std::uint32_t n) {
+    const std::uint32_t c = i / 2;
+    return i % 2 == 0 ? std::tuple{c == 0 ? 0u : c - 1, c, 192} : std::tuple{c, std::min(c + 1, n - 1), 64};
+  };
+  // The row-filtered chroma of two chroma rows, for the pixels of one row.
+  std::vector<int> top_u(width), top_v(width), bottom_u(width), bottom_v(width);
+  auto filter_row = [&](std::uint32_t cy, std::vector<int>& fu, std::vector<int>& fv) {
+    const std::uint8_t* u = picture.u.data() + std::size_t(cy) * picture.u_stride;
+    const std::uint8_t* v = picture.v.data() + std::size_t(cy) * picture.v_stride;
+    for (std::uint32_t i = 0; i < width; ++i) {
+      const auto [a, b, w] = pair_of(x + i, cw);
+      fu[i] = lerp(u[a], u[b], w);
+      fv[i] = lerp(v[a], v[b], w);
+    }
+  };
+  std::optional<std::uint32_t> top_row, bottom_row;
+  for (std::uint32_t r = 0; r < rows; ++r) {
+    const std::uint32_t py = y + r;
+    const auto [c0, c1, wy] = pair_of(py, ch);
+    // Neighbouring pixel rows share chroma rows: each is filtered once.
+    if (top_row != c0) {
+      if (bottom_row == c0) {
+        top_u.swap(bottom_u);
+        top_v.swap(bottom_v);
+        bottom_row.reset();
+      } else {
+        filter_row(c0, top_u, top_v);
+      }
+      top_row = c0;
+    }
+    if (bottom_row != c1) {
+      filter_row(c1, bottom_u, bottom_v);
+      bottom_row = c1;
+    }
+    const std::uint8_t* yrow = picture.y.data() + std::size_t(py) * picture.y_stride + x;
+    std::uint8_t* dst = out + std::size_t(r) * row_bytes;
+    for (std::uint32_t i = 0; i < width; ++i) {
+      const float u = static_cast<float>(lerp(top_u[i], bottom_u[i], wy) - 128);
+      const float v = static_cast<float>(lerp(top_v[i], bottom_v[i], wy) - 128);
+      const float l = 298.f * (static_cast<float>(yrow[i]) - 16.f) + 128.f;
+      const float rgb[3] = {(l + rv * v) / 256.f, (l - gu * u - gv * v) / 256.f, (l + bu * u) / 256.f};
+      for (int c = 0; c < 3; ++c) dst[4 * i + c] = static_cast<std::uint8_t>(std::clamp(rgb[c], 0.f, 255.f) + 0.5f);
+      dst[4 * i + 3] = 255;
+    }
+  }
 }
 
 std::vector<std::uint8_t> pack_plane(std::span<const std::uint8_t> src, std::uint32_t width, std::uint32_t rows,

@@ -5,6 +5,7 @@
 // canvas path.
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "gpu_test_support.hpp"
 #include "vantrel_compositor/yuv.hpp"
@@ -185,4 +186,42 @@ TEST(OverPicture, FramesThatDrawTheWholeCanvas) {
   }
 }
 
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+// The picture under a box is converted on the processor instead of drawn: each
+// pixel as the GPU draws the picture over the whole canvas, within a level.
+TEST(OverPicture, PictureConvertedAsTheGpuDrawsIt) {
+  struct Case {
+    const char* name;
+    std::uint32_t x, y, w, h;
+    std::optional<ColorMatrix> matrix;
+  } cases[] = {
+      {"whole picture", 0, 0, kW, kH, std::nullopt},
+      {"inside, odd corner", 33, 17, 41, 23, std::nullopt},
+      {"to the right and bottom edges", 100, 50, kW - 100, kH - 50, std::nullopt},
+      {"in BT.709", 10, 12, 60, 40, ColorMatrix::Bt709},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto p = picture(kW, kH, 11);
+    p.matrix = c.matrix;
+    const ColorMatrix matrix = c.matrix.value_or(compositor::default_color_matrix(kW, kH));
+    std::vector<std::uint8_t> got(std::size_t(c.w) * c.h * 4);
+    yuv::picture_to_rgba(p, matrix, c.x, c.y, c.w, c.h, got.data(), std::size_t(c.w) * 4);
+    const auto drawn = render(kCanvas, {video(std::move(p), LayerPlacement::full_canvas(kW, kH))});
+    int worst = 0;
+    for (std::uint32_t y = 0; y < c.h; ++y)
+      for (std::uint32_t x = 0; x < c.w; ++x)
+        for (int ch = 0; ch < 4; ++ch) {
+          const int want = drawn.pixels[((std::size_t(c.y) + y) * kW + c.x + x) * 4 + ch];
+          worst = std::max(worst, std::abs(int(got[(std::size_t(y) * c.w + x) * 4 + ch]) - want));
+        }
+    EXPECT_LE(worst, 1);
+  }
+}
+
+}  // namespace
 }  // namespace vt

@@ -116,12 +116,8 @@ class Compositor {
   // `on_clear`: the layer is the first drawn on a target just cleared.
   // `origin`: the canvas point at the target's top-left corner, for a target
   // that covers only part of the canvas.
-  // `window` (x, y, width, height; even) draws only that part of a picture
-  // layer that covers the whole canvas, uploading only that part and the
-  // samples next to it that filtering reads.
   void draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height,
-                  const Layer& layer, float opacity, bool on_clear = false, std::array<float, 2> origin = {0.f, 0.f},
-                  const std::array<std::uint32_t, 4>* window = nullptr);
+                  const Layer& layer, float opacity, bool on_clear = false, std::array<float, 2> origin = {0.f, 0.f});
   gpu::TextureView run_effects(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, std::uint32_t width,
                                std::uint32_t height, const std::vector<LayerEffect>& effects,
                                const ScratchTextures& scratch);
@@ -170,6 +166,7 @@ class Compositor {
   // The target of the boxes drawn over an untouched picture, kept while it
   // is large enough for them.
   std::optional<CompositeTarget> box_target_;
+  std::vector<std::uint8_t> box_rgba_;  // the picture under a box, on its way to the target
   YuvConversion yuv_conversion_ = YuvConversion::Processor;
   LayerTexturePool pool_;
 };

@@ -285,6 +285,9 @@ class Queue {
   // Writes mip 0 of the texture from bytes whose rows are bytes_per_row apart.
   void write_texture(const Texture& texture, std::span<const std::uint8_t> data, std::uint32_t bytes_per_row,
                      std::uint32_t rows) const;
+  // Writes width × rows texels of mip 0 from texel (x, y) on.
+  void write_texture_part(const Texture& texture, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                          std::uint32_t rows, std::span<const std::uint8_t> data, std::uint32_t bytes_per_row) const;
   void submit(std::vector<CommandBuffer> buffers) const;
   std::shared_ptr<detail::DeviceState> state_;
 };

@@ -42,6 +42,16 @@ struct PlanesOut {
 void rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t row_bytes, std::uint32_t width,
                      std::uint32_t height, compositor::ColorMatrix matrix, const PlanesOut& out);
 
+// The RGBA a studio-range picture is drawn as where it covers the canvas
+// texel for texel: the `width` × `rows` pixels from (x, y) on, rows
+// `row_bytes` apart, opaque. Chroma is filtered as the linear sampler of
+// software rendering reads it between the half-size chroma samples (clamped
+// at the edges), and the colour follows the GPU's conversion, so the two agree
+// within a level.
+void picture_to_rgba(const compositor::LayerContent::Yuv420p& picture, compositor::ColorMatrix matrix,
+                     std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t rows, std::uint8_t* out,
+                     std::size_t row_bytes);
+
 // Copies `rows` rows of `width` bytes, read `stride` bytes apart, into a tightly
 // packed buffer. The source must hold (rows - 1) × stride + width bytes.
 std::vector<std::uint8_t> pack_plane(std::span<const std::uint8_t> src, std::uint32_t width, std::uint32_t rows,

@@ -279,7 +279,8 @@ CompositeTarget make_target(const gpu::GpuContext& ctx, std::uint32_t width, std
   CompositeTarget t;
   t.texture = ctx.device.create_texture(
       {"composite_target", width, height, TextureFormat::Rgba8Unorm,
-       TextureUsage::CopySrc | TextureUsage::TextureBinding | TextureUsage::RenderAttachment});
+       TextureUsage::CopySrc | TextureUsage::CopyDst | TextureUsage::TextureBinding |
+           TextureUsage::RenderAttachment});
   t.view = t.texture.create_view();
   t.padded_row_bytes = 256u * ((width + 63u) / 64u);
   t.readback = ctx.device.create_buffer(
@@ -431,39 +432,23 @@ void Compositor::ensure_scratch(const gpu::GpuContext& ctx, std::uint32_t width,
 
 void Compositor::draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, std::uint32_t width,
                             std::uint32_t height, const Layer& layer, float opacity, bool on_clear,
-                            std::array<float, 2> origin, const std::array<std::uint32_t, 4>* window) {
+                            std::array<float, 2> origin) {
   const auto& dev = ctx.device;
   if (const auto* yuv = layer.content.get<LayerContent::Yuv420p>()) {
-    std::uint32_t x0 = 0, y0 = 0, w = yuv->width, h = yuv->height;
-    LayerPlacement placement = layer.placement;
-    if (window) {
-      const auto [wx, wy, ww, wh] = *window;
-      // The part uploaded has a chroma sample to spare each way, so that
-      // filtering at the window's edges reads the same neighbours as over the
-      // whole picture.
-      x0 = wx > 2 ? wx - 2 : 0;
-      y0 = wy > 2 ? wy - 2 : 0;
-      w = std::min(wx + ww + 2, yuv->width) - x0;
-      h = std::min(wy + wh + 2, yuv->height) - y0;
-      placement.center = {wx + ww * 0.5f, wy + wh * 0.5f};
-      placement.size = {static_cast<float>(ww), static_cast<float>(wh)};
-      const float fw = static_cast<float>(w), fh = static_cast<float>(h);
-      placement.uv_rect = {static_cast<float>(wx - x0) / fw, static_cast<float>(wy - y0) / fh,
-                           static_cast<float>(wx + ww - x0) / fw, static_cast<float>(wy + wh - y0) / fh};
-    }
+    const std::uint32_t w = yuv->width, h = yuv->height;
+    const LayerPlacement& placement = layer.placement;
     const std::uint32_t cw = w / 2, ch = h / 2;
     auto ty = pool_.acquire(ctx, TextureFormat::R8Unorm, w, h);
     // Rows are read at their stride: no packed copy of the plane first.
-    ctx.queue.write_texture(ty, std::span<const std::uint8_t>(yuv->y).subspan(std::size_t(y0) * yuv->y_stride + x0),
-                            yuv->y_stride, h);
+    ctx.queue.write_texture(ty, yuv->y, yuv->y_stride, h);
     // The chroma planes go up as one two-channel texture: software rendering
     // samples it once where it would sample two planes, with the same filter
     // weights for both channels.
     auto tuv = pool_.acquire(ctx, TextureFormat::Rg8Unorm, cw, ch);
     chroma_scratch_.resize(std::size_t(cw) * ch * 2);
     for (std::uint32_t r = 0; r < ch; ++r) {
-      const std::uint8_t* u = yuv->u.data() + std::size_t(r + y0 / 2) * yuv->u_stride + x0 / 2;
-      const std::uint8_t* v = yuv->v.data() + std::size_t(r + y0 / 2) * yuv->v_stride + x0 / 2;
+      const std::uint8_t* u = yuv->u.data() + std::size_t(r) * yuv->u_stride;
+      const std::uint8_t* v = yuv->v.data() + std::size_t(r) * yuv->v_stride;
       std::uint8_t* out = chroma_scratch_.data() + std::size_t(r) * cw * 2;
       for (std::uint32_t x = 0; x < cw; ++x) {
         out[2 * x] = u[x];
@@ -837,16 +822,20 @@ std::optional<Result<YuvFrame>> Compositor::render_yuv_over_picture(const gpu::G
   }
   const auto& t = *box_target_;
   const std::array<float, 2> origin{static_cast<float>(all.x0), static_cast<float>(all.y0)};
+  // The picture under each box goes into the target as the colours the GPU
+  // would draw it in: converting them here costs a fraction of drawing them
+  // with software rendering.
+  for (const auto& b : pieces) {
+    const auto bw = static_cast<std::uint32_t>(b.x1 - b.x0), bh = static_cast<std::uint32_t>(b.y1 - b.y0);
+    box_rgba_.resize(std::size_t(bw) * bh * 4);
+    yuv::picture_to_rgba(*picture, matrix, static_cast<std::uint32_t>(b.x0), static_cast<std::uint32_t>(b.y0), bw, bh,
+                         box_rgba_.data(), std::size_t(bw) * 4);
+    ctx.queue.write_texture_part(t.texture, static_cast<std::uint32_t>(b.x0 - all.x0),
+                                 static_cast<std::uint32_t>(b.y0 - all.y0), bw, bh, box_rgba_, bw * 4);
+  }
   auto encoder = ctx.device.create_command_encoder("box_encoder");
   {
-    // Every box is wholly drawn by the picture under it: nothing to clear.
     auto pass = encoder.begin_render_pass({"box_pass", t.view, std::nullopt});
-    for (const auto& b : pieces) {
-      const std::array<std::uint32_t, 4> window{static_cast<std::uint32_t>(b.x0), static_cast<std::uint32_t>(b.y0),
-                                                static_cast<std::uint32_t>(b.x1 - b.x0),
-                                                static_cast<std::uint32_t>(b.y1 - b.y0)};
-      draw_layer(pass, ctx, t.width, t.height, base, 1.f, true, origin, &window);
-    }
     for (std::size_t i = 1; i < layers.size(); ++i) {
       if (!layer_box[i].empty()) {
         draw_layer(pass, ctx, t.width, t.height, layers[i], layers[i].placement.opacity, false, origin);
