@@ -113,11 +113,10 @@ class Compositor {
   // are mapped in the target's read-back buffer; the caller unmaps it.
   Result<void> draw_and_read_back(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
                                   const std::vector<Layer>& layers);
-  // `on_clear`: the layer is the first drawn on a target just cleared.
   // `origin`: the canvas point at the target's top-left corner, for a target
   // that covers only part of the canvas.
   void draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height,
-                  const Layer& layer, float opacity, bool on_clear = false, std::array<float, 2> origin = {0.f, 0.f});
+                  const Layer& layer, float opacity, std::array<float, 2> origin = {0.f, 0.f});
   gpu::TextureView run_effects(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, std::uint32_t width,
                                std::uint32_t height, const std::vector<LayerEffect>& effects,
                                const ScratchTextures& scratch);
@@ -147,8 +146,8 @@ class Compositor {
   std::optional<CompositeTarget> target_;
   std::optional<ScratchTextures> scratch_;
   gpu::RenderPipeline solid_pipeline_, blit_pipeline_, yuv_pipeline_, composite_pipeline_;
-  // Draws a video picture without blending: for one drawn first on a cleared
-  // target at full opacity, where blending would give the picture itself.
+  // Draws a video picture without blending: for one at full opacity, where
+  // blending would give the picture itself.
   gpu::RenderPipeline yuv_replace_pipeline_;
   std::vector<std::uint8_t> chroma_scratch_;  // U and V side by side, for upload
   gpu::ComputePipeline rgba_to_yuv_pipeline_;

@@ -431,7 +431,7 @@ void Compositor::ensure_scratch(const gpu::GpuContext& ctx, std::uint32_t width,
 // --- drawing -------------------------------------------------------------------
 
 void Compositor::draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, std::uint32_t width,
-                            std::uint32_t height, const Layer& layer, float opacity, bool on_clear,
+                            std::uint32_t height, const Layer& layer, float opacity,
                             std::array<float, 2> origin) {
   const auto& dev = ctx.device;
   if (const auto* yuv = layer.content.get<LayerContent::Yuv420p>()) {
@@ -462,10 +462,10 @@ void Compositor::draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, s
     auto bg = dev.create_bind_group({"yuv_bind",
                                      yuv_bind_,
                                      {{0, ty.create_view()}, {1, tuv.create_view()}, {3, sampler_}, {4, u}}});
-    // A picture has no transparent pixels: at full opacity over a cleared
-    // target, blending would give back the picture itself. Software
-    // rendering saves reading the target under a whole frame.
-    pass.set_pipeline(on_clear && opacity == 1.f ? yuv_replace_pipeline_ : yuv_pipeline_);
+    // A picture has no transparent pixels: at full opacity, blending would
+    // give back the picture itself whatever lies under it. Software
+    // rendering saves reading the target under it.
+    pass.set_pipeline(opacity == 1.f ? yuv_replace_pipeline_ : yuv_pipeline_);
     pass.set_bind_group(0, bg);
     pass.draw(6);
   } else if (const auto* rgba = layer.content.get<LayerContent::Rgba>()) {
@@ -630,10 +630,8 @@ Result<void> Compositor::encode_passes(gpu::CommandEncoder& encoder, const gpu::
       std::optional<gpu::Color> clear;
       if (uncleared) clear = background_color(canvas);
       auto pass = encoder.begin_render_pass({"composite_pass", target_->view, clear});
-      bool on_clear = uncleared;
       do {
-        draw_layer(pass, ctx, canvas.width, canvas.height, layers[i], layers[i].placement.opacity, on_clear);
-        on_clear = false;
+        draw_layer(pass, ctx, canvas.width, canvas.height, layers[i], layers[i].placement.opacity);
         ++i;
       } while (i < layers.size() && plain(layers[i]));
       uncleared = false;
@@ -838,7 +836,7 @@ std::optional<Result<YuvFrame>> Compositor::render_yuv_over_picture(const gpu::G
     auto pass = encoder.begin_render_pass({"box_pass", t.view, std::nullopt});
     for (std::size_t i = 1; i < layers.size(); ++i) {
       if (!layer_box[i].empty()) {
-        draw_layer(pass, ctx, t.width, t.height, layers[i], layers[i].placement.opacity, false, origin);
+        draw_layer(pass, ctx, t.width, t.height, layers[i], layers[i].placement.opacity, origin);
       }
     }
   }
