@@ -1,7 +1,9 @@
 #include "vantrel_compositor/yuv.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cassert>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <tuple>
@@ -114,65 +116,157 @@ void rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t row_bytes
   if (height % 2 != 0) luma_row(height - 1);  // the last row of an odd height has no chroma of its own
 }
 
+namespace {
+
+// The linear filter of software rendering between two 8-bit samples, `w`
+// 256ths of the way from a to b, rounded.
+inline int lerp(int a, int b, int w) { return a + (((b - a) * w + 128) >> 8); }
+
+// One of the pair of texels a sample falls between, and the weight of the second.
+struct Tap {
+  std::uint32_t a = 0, b = 0;
+  int w = 0;
+};
+
+// Where a texture coordinate falls on a side of `size` texels: in 1/256ths of
+// a texel from the first texel's centre, rounded, clamped to the edge.
+Tap tap_at(float coord, std::uint32_t size) {
+  const std::int64_t s = std::llround(coord * static_cast<float>(size) * 256.f) - 128;
+  const std::int64_t i = s >> 8;
+  const auto clamp = [&](std::int64_t v) { return static_cast<std::uint32_t>(std::clamp<std::int64_t>(v, 0, size - 1)); };
+  return Tap{clamp(i), clamp(i + 1), static_cast<int>(s & 255)};
+}
+
+// A row of the filter along the row: each output sample from its pair.
+void filter_row(const std::uint8_t* row, const std::vector<Tap>& taps, std::vector<int>& out) {
+  for (std::size_t i = 0; i < taps.size(); ++i) out[i] = lerp(row[taps[i].a], row[taps[i].b], taps[i].w);
+}
+
+static_assert(std::endian::native == std::endian::little, "pixels are packed as little-endian words");
+
+// Studio-range samples to RGBA as the GPU's conversion gives them: its float
+// sums are of whole numbers over 256, so these integer sums and shifts are
+// the same to the last bit.
+struct StudioToRgb {
+  int rv, gu, gv, bu;
+  explicit StudioToRgb(ColorMatrix matrix)
+      : rv(matrix == ColorMatrix::Bt709 ? 459 : 409),
+        gu(matrix == ColorMatrix::Bt709 ? 55 : 100),
+        gv(matrix == ColorMatrix::Bt709 ? 136 : 208),
+        bu(matrix == ColorMatrix::Bt709 ? 541 : 516) {}
+  // Whole pixels of four bytes at a time, in a loop the compiler vectorises.
+  void row(const int* y, const int* u, const int* v, std::size_t n, std::uint8_t* dst, std::uint32_t* packed) const {
+    for (std::size_t i = 0; i < n; ++i) {
+      const int l = 298 * (y[i] - 16) + 256;
+      const int cu = u[i] - 128, cv = v[i] - 128;
+      const auto r = static_cast<std::uint32_t>(std::clamp((l + rv * cv) >> 8, 0, 255));
+      const auto g = static_cast<std::uint32_t>(std::clamp((l - gu * cu - gv * cv) >> 8, 0, 255));
+      const auto b = static_cast<std::uint32_t>(std::clamp((l + bu * cu) >> 8, 0, 255));
+      packed[i] = r | (g << 8) | (b << 16) | 0xff000000u;  // R, G, B, A in memory order (little-endian)
+    }
+    std::memcpy(dst, packed, n * 4);
+  }
+};
+
+// Rows of a plane filtered along the row, kept while the next output row
+// reads the same source rows.
+class FilteredRows {
+ public:
+  FilteredRows(const std::vector<std::uint8_t>& plane, std::uint32_t stride, const std::vector<Tap>& taps)
+      : plane_(plane), stride_(stride), taps_(taps), first_(taps.size()), second_(taps.size()) {}
+  // The samples of one output row, between source rows t.a and t.b.
+  void blend(const Tap& t, std::vector<int>& out) {
+    if (first_row_ != t.a) {
+      if (second_row_ == t.a) {
+        first_.swap(second_);
+        std::swap(first_row_, second_row_);
+      } else {
+        filter_row(plane_.data() + std::size_t(t.a) * stride_, taps_, first_);
+        first_row_ = t.a;
+      }
+    }
+    if (second_row_ != t.b) {
+      filter_row(plane_.data() + std::size_t(t.b) * stride_, taps_, second_);
+      second_row_ = t.b;
+    }
+    for (std::size_t i = 0; i < out.size(); ++i) out[i] = lerp(first_[i], second_[i], t.w);
+  }
+
+ private:
+  const std::vector<std::uint8_t>& plane_;
+  std::uint32_t stride_;
+  const std::vector<Tap>& taps_;
+  std::vector<int> first_, second_;
+  std::optional<std::uint32_t> first_row_, second_row_;
+};
+
+}  // namespace
+
 void picture_to_rgba(const compositor::LayerContent::Yuv420p& picture, ColorMatrix matrix, std::uint32_t x,
                      std::uint32_t y, std::uint32_t width, std::uint32_t rows, std::uint8_t* out,
                      std::size_t row_bytes) {
   assert(x + width <= picture.width && y + rows <= picture.height);
   const std::uint32_t cw = picture.width / 2, ch = picture.height / 2;
   if (cw == 0 || ch == 0 || width == 0) return;
-  // The GPU's studio-range conversion, its integer coefficients (x256).
-  const bool bt709 = matrix == ColorMatrix::Bt709;
-  const float rv = bt709 ? 459.f : 409.f, gu = bt709 ? 55.f : 100.f, gv = bt709 ? 136.f : 208.f,
-              bu = bt709 ? 541.f : 516.f;
   // A pixel's chroma lies a quarter of a chroma sample from the sample it
   // shares with its neighbour, towards the sample before it (even column or
-  // row) or after it (odd). The linear filter weighs the two in 1/256ths and
-  // rounds each step, first along the row, then between the rows.
-  auto lerp = [](int a, int b, int w) { return a + (((b - a) * w + 128) >> 8); };
+  // row) or after it (odd).
   auto pair_of = [](std::uint32_t i, std::uint32_t n) {
     const std::uint32_t c = i / 2;
-    return i % 2 == 0 ? std::tuple{c == 0 ? 0u : c - 1, c, 192} : std::tuple{c, std::min(c + 1, n - 1), 64};
+    return i % 2 == 0 ? Tap{c == 0 ? 0u : c - 1, c, 192} : Tap{c, std::min(c + 1, n - 1), 64};
   };
-  // The row-filtered chroma of two chroma rows, for the pixels of one row.
-  std::vector<int> top_u(width), top_v(width), bottom_u(width), bottom_v(width);
-  auto filter_row = [&](std::uint32_t cy, std::vector<int>& fu, std::vector<int>& fv) {
-    const std::uint8_t* u = picture.u.data() + std::size_t(cy) * picture.u_stride;
-    const std::uint8_t* v = picture.v.data() + std::size_t(cy) * picture.v_stride;
-    for (std::uint32_t i = 0; i < width; ++i) {
-      const auto [a, b, w] = pair_of(x + i, cw);
-      fu[i] = lerp(u[a], u[b], w);
-      fv[i] = lerp(v[a], v[b], w);
-    }
-  };
-  std::optional<std::uint32_t> top_row, bottom_row;
+  std::vector<Tap> taps(width);
+  for (std::uint32_t i = 0; i < width; ++i) taps[i] = pair_of(x + i, cw);
+  FilteredRows u_rows(picture.u, picture.u_stride, taps), v_rows(picture.v, picture.v_stride, taps);
+  std::vector<int> Y(width), U(width), V(width);
+  std::vector<std::uint32_t> packed(width);
+  const StudioToRgb rgb(matrix);
   for (std::uint32_t r = 0; r < rows; ++r) {
-    const std::uint32_t py = y + r;
-    const auto [c0, c1, wy] = pair_of(py, ch);
-    // Neighbouring pixel rows share chroma rows: each is filtered once.
-    if (top_row != c0) {
-      if (bottom_row == c0) {
-        top_u.swap(bottom_u);
-        top_v.swap(bottom_v);
-        bottom_row.reset();
-      } else {
-        filter_row(c0, top_u, top_v);
-      }
-      top_row = c0;
-    }
-    if (bottom_row != c1) {
-      filter_row(c1, bottom_u, bottom_v);
-      bottom_row = c1;
-    }
-    const std::uint8_t* yrow = picture.y.data() + std::size_t(py) * picture.y_stride + x;
-    std::uint8_t* dst = out + std::size_t(r) * row_bytes;
-    for (std::uint32_t i = 0; i < width; ++i) {
-      const float u = static_cast<float>(lerp(top_u[i], bottom_u[i], wy) - 128);
-      const float v = static_cast<float>(lerp(top_v[i], bottom_v[i], wy) - 128);
-      const float l = 298.f * (static_cast<float>(yrow[i]) - 16.f) + 128.f;
-      const float rgb[3] = {(l + rv * v) / 256.f, (l - gu * u - gv * v) / 256.f, (l + bu * u) / 256.f};
-      for (int c = 0; c < 3; ++c) dst[4 * i + c] = static_cast<std::uint8_t>(std::clamp(rgb[c], 0.f, 255.f) + 0.5f);
-      dst[4 * i + 3] = 255;
-    }
+    const Tap t = pair_of(y + r, ch);
+    u_rows.blend(t, U);
+    v_rows.blend(t, V);
+    const std::uint8_t* yrow = picture.y.data() + std::size_t(y + r) * picture.y_stride + x;
+    for (std::uint32_t i = 0; i < width; ++i) Y[i] = yrow[i];
+    rgb.row(Y.data(), U.data(), V.data(), width, out + std::size_t(r) * row_bytes, packed.data());
+  }
+}
+
+void scaled_picture_to_rgba(const compositor::LayerContent::Yuv420p& picture, ColorMatrix matrix,
+                            std::array<float, 4> quad, std::array<float, 4> uv, std::uint32_t x, std::uint32_t y,
+                            std::uint32_t width, std::uint32_t rows, std::uint8_t* out, std::size_t row_bytes) {
+  const std::uint32_t W = picture.width, H = picture.height, cw = W / 2, ch = H / 2;
+  if (cw == 0 || ch == 0 || width == 0 || rows == 0) return;
+  const float left = quad[0], top = quad[1], right = quad[2], bottom = quad[3];
+  if (!(right > left) || !(bottom > top)) return;
+  // Pixels whose centres lie in the quad, its left and top edges included.
+  const auto first = [](float edge) { return static_cast<std::int64_t>(std::ceil(edge - 0.5f)); };
+  const std::int64_t x0 = std::max<std::int64_t>(x, first(left)), x1 = std::min<std::int64_t>(x + width, first(right));
+  const std::int64_t y0 = std::max<std::int64_t>(y, first(top)), y1 = std::min<std::int64_t>(y + rows, first(bottom));
+  if (x0 >= x1 || y0 >= y1) return;
+  // The texture coordinate at a pixel's centre, as interpolated across the quad.
+  auto coord = [](float centre, float from, float to, float c0, float c1) {
+    return c0 + (centre - from) / (to - from) * (c1 - c0);
+  };
+  const auto n = static_cast<std::size_t>(x1 - x0);
+  std::vector<Tap> luma_x(n), chroma_x(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const float u = coord(static_cast<float>(x0 + std::int64_t(i)) + 0.5f, left, right, uv[0], uv[2]);
+    luma_x[i] = tap_at(u, W);
+    chroma_x[i] = tap_at(u, cw);
+  }
+  FilteredRows y_rows(picture.y, picture.y_stride, luma_x), u_rows(picture.u, picture.u_stride, chroma_x),
+      v_rows(picture.v, picture.v_stride, chroma_x);
+  std::vector<int> Y(n), U(n), V(n);
+  std::vector<std::uint32_t> packed(n);
+  const StudioToRgb rgb(matrix);
+  for (std::int64_t py = y0; py < y1; ++py) {
+    const float v = coord(static_cast<float>(py) + 0.5f, top, bottom, uv[1], uv[3]);
+    y_rows.blend(tap_at(v, H), Y);
+    const Tap cy = tap_at(v, ch);
+    u_rows.blend(cy, U);
+    v_rows.blend(cy, V);
+    rgb.row(Y.data(), U.data(), V.data(), n, out + std::size_t(py - y) * row_bytes + std::size_t(x0 - x) * 4,
+            packed.data());
   }
 }
 

@@ -225,3 +225,41 @@ TEST(OverPicture, PictureConvertedAsTheGpuDrawsIt) {
 
 }  // namespace
 }  // namespace vt
+
+namespace vt {
+namespace {
+
+// A picture in picture is scaled on the processor as software rendering draws
+// it: every pixel of the canvas, its edges included, within a level.
+TEST(OverPicture, ScaledPictureAsTheGpuDrawsIt) {
+  struct Case {
+    const char* name;
+    float x0, y0, w, h;
+    std::array<float, 4> uv;
+  } cases[] = {
+      {"shrunk", 91, 51, 61, 35, {0, 0, 1, 1}},
+      {"enlarged", 10, 8, 130, 70, {0, 0, 1, 1}},
+      {"a fraction of a pixel on the far edges", 40, 20, 25.6f, 14.4f, {0, 0, 1, 1}},
+      {"flipped", 20, 30, 64, 36, {1, 1, 0, 0}},
+      {"cropped", 50, 10, 70, 50, {0.1f, 0.2f, 0.8f, 0.9f}},
+      {"partly off the canvas", 130, 70, 64, 36, {0, 0, 1, 1}},
+  };
+  const Layer under = full_solid({30, 60, 90, 255}, kW, kH);
+  const auto background = render(kCanvas, {under});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto p = picture(64, 36, 13);
+    auto place = at_box(c.x0, c.y0, c.w, c.h);
+    place.uv_rect = c.uv;
+    const auto drawn = render(kCanvas, {under, video(p, place)});
+    auto got = background.pixels;
+    yuv::scaled_picture_to_rgba(p, compositor::default_color_matrix(64, 36), {c.x0, c.y0, c.x0 + c.w, c.y0 + c.h},
+                                c.uv, 0, 0, kW, kH, got.data(), std::size_t(kW) * 4);
+    int worst = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(int(got[i]) - int(drawn.pixels[i])));
+    EXPECT_LE(worst, 1);
+  }
+}
+
+}  // namespace
+}  // namespace vt

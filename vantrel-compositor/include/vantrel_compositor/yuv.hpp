@@ -2,6 +2,7 @@
 // Plane work on the processor: the RGBA-to-YUV420P conversion used for export
 // frames when the GPU conversion is not wanted, and the packing of strided planes.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -51,6 +52,17 @@ void rgba_to_yuv420p(std::span<const std::uint8_t> rgba, std::uint32_t row_bytes
 void picture_to_rgba(const compositor::LayerContent::Yuv420p& picture, compositor::ColorMatrix matrix,
                      std::uint32_t x, std::uint32_t y, std::uint32_t width, std::uint32_t rows, std::uint8_t* out,
                      std::size_t row_bytes);
+
+// An opaque, studio-range picture scaled onto the canvas as software
+// rendering draws it, unturned, between the edges `quad` (left, top, right,
+// bottom; canvas pixels) and showing the part `uv` (u0, v0, u1, v1) of it:
+// the pixels of the canvas box (x, y, width, rows) whose centres lie in the
+// quad are written at their place in `out` (the box's top-left first, rows
+// `row_bytes` apart); the others are left as they are. Each channel within a
+// level of the GPU's.
+void scaled_picture_to_rgba(const compositor::LayerContent::Yuv420p& picture, compositor::ColorMatrix matrix,
+                            std::array<float, 4> quad, std::array<float, 4> uv, std::uint32_t x, std::uint32_t y,
+                            std::uint32_t width, std::uint32_t rows, std::uint8_t* out, std::size_t row_bytes);
 
 // Copies `rows` rows of `width` bytes, read `stride` bytes apart, into a tightly
 // packed buffer. The source must hold (rows - 1) × stride + width bytes.

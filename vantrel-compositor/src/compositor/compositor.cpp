@@ -753,6 +753,28 @@ const LayerContent::Yuv420p* canvas_picture(const Layer& l, std::uint32_t W, std
   return picture;
 }
 
+// The edges (left, top, right, bottom) of a layer the processor draws as the
+// GPU would: an opaque, unturned picture in studio range, its edges clear of
+// pixel centres so that both cover the same pixels. Nothing for any other.
+std::optional<std::array<float, 4>> processor_quad(const Layer& l) {
+  const auto* picture = l.content.get<LayerContent::Yuv420p>();
+  const auto& p = l.placement;
+  if (!picture || !l.effects.empty() || picture->full_range || picture->width < 2 || picture->height < 2 ||
+      p.opacity != 1.f || p.angle != 0.f || !(p.size[0] > 0.f) || !(p.size[1] > 0.f)) {
+    return std::nullopt;
+  }
+  for (const float c : p.uv_rect) {
+    if (!std::isfinite(c)) return std::nullopt;
+  }
+  const std::array<float, 4> quad{p.center[0] - p.size[0] / 2, p.center[1] - p.size[1] / 2,
+                                  p.center[0] + p.size[0] / 2, p.center[1] + p.size[1] / 2};
+  for (const float e : quad) {
+    const float from_centre = std::abs(e - 0.5f - std::round(e - 0.5f));
+    if (!std::isfinite(e) || std::abs(e) > 1e6f || from_centre < 1.f / 32) return std::nullopt;
+  }
+  return quad;
+}
+
 }  // namespace
 
 std::optional<Result<YuvFrame>> Compositor::render_yuv_over_picture(const gpu::GpuContext& ctx,
@@ -805,6 +827,43 @@ std::optional<Result<YuvFrame>> Compositor::render_yuv_over_picture(const gpu::G
   out.v = yuv::pack_plane(picture->v, cw, ch, picture->v_stride);
   if (pieces.empty()) return Result<YuvFrame>{std::move(out)};
 
+  // The picture under each box, and the opaque pictures in picture right
+  // above it, are drawn on the processor in the colours the GPU would draw
+  // them in: a fraction of the cost of drawing them with software rendering.
+  std::vector<std::array<float, 4>> on_processor;
+  for (std::size_t i = 1; i < layers.size(); ++i) {
+    const auto quad = processor_quad(layers[i]);
+    if (!quad) break;
+    on_processor.push_back(*quad);
+  }
+  const std::size_t first_on_gpu = 1 + on_processor.size();
+  auto draw_on_processor = [&](const PixelBox& b) {
+    const auto bx = static_cast<std::uint32_t>(b.x0), by = static_cast<std::uint32_t>(b.y0);
+    const auto bw = static_cast<std::uint32_t>(b.x1 - b.x0), bh = static_cast<std::uint32_t>(b.y1 - b.y0);
+    box_rgba_.resize(std::size_t(bw) * bh * 4);
+    yuv::picture_to_rgba(*picture, matrix, bx, by, bw, bh, box_rgba_.data(), std::size_t(bw) * 4);
+    for (std::size_t i = 1; i < first_on_gpu; ++i) {
+      if (!layer_box[i].meets(b)) continue;
+      const auto& p = *layers[i].content.get<LayerContent::Yuv420p>();
+      yuv::scaled_picture_to_rgba(p, p.matrix.value_or(default_color_matrix(p.width, p.height)), on_processor[i - 1],
+                                  layers[i].placement.uv_rect, bx, by, bw, bh, box_rgba_.data(), std::size_t(bw) * 4);
+    }
+  };
+  auto convert = [&](const PixelBox& b, std::span<const std::uint8_t> rgba, std::uint32_t row_bytes) {
+    const auto x0 = std::size_t(b.x0), y0 = std::size_t(b.y0);
+    yuv::rgba_to_yuv420p(rgba, row_bytes, static_cast<std::uint32_t>(b.x1 - b.x0),
+                         static_cast<std::uint32_t>(b.y1 - b.y0), matrix,
+                         yuv::PlanesOut{out.y.data() + y0 * W + x0, W, out.u.data() + (y0 / 2) * cw + x0 / 2,
+                                        out.v.data() + (y0 / 2) * cw + x0 / 2, cw});
+  };
+  if (first_on_gpu == layers.size()) {
+    for (const auto& b : pieces) {
+      draw_on_processor(b);
+      convert(b, box_rgba_, static_cast<std::uint32_t>(b.x1 - b.x0) * 4);
+    }
+    return Result<YuvFrame>{std::move(out)};
+  }
+
   // One target around all the boxes, kept while it is large enough; the
   // boxes are drawn in one pass at their places in it and read back once.
   PixelBox all = pieces.front();
@@ -820,21 +879,16 @@ std::optional<Result<YuvFrame>> Compositor::render_yuv_over_picture(const gpu::G
   }
   const auto& t = *box_target_;
   const std::array<float, 2> origin{static_cast<float>(all.x0), static_cast<float>(all.y0)};
-  // The picture under each box goes into the target as the colours the GPU
-  // would draw it in: converting them here costs a fraction of drawing them
-  // with software rendering.
   for (const auto& b : pieces) {
+    draw_on_processor(b);
     const auto bw = static_cast<std::uint32_t>(b.x1 - b.x0), bh = static_cast<std::uint32_t>(b.y1 - b.y0);
-    box_rgba_.resize(std::size_t(bw) * bh * 4);
-    yuv::picture_to_rgba(*picture, matrix, static_cast<std::uint32_t>(b.x0), static_cast<std::uint32_t>(b.y0), bw, bh,
-                         box_rgba_.data(), std::size_t(bw) * 4);
     ctx.queue.write_texture_part(t.texture, static_cast<std::uint32_t>(b.x0 - all.x0),
                                  static_cast<std::uint32_t>(b.y0 - all.y0), bw, bh, box_rgba_, bw * 4);
   }
   auto encoder = ctx.device.create_command_encoder("box_encoder");
   {
     auto pass = encoder.begin_render_pass({"box_pass", t.view, std::nullopt});
-    for (std::size_t i = 1; i < layers.size(); ++i) {
+    for (std::size_t i = first_on_gpu; i < layers.size(); ++i) {
       if (!layer_box[i].empty()) {
         draw_layer(pass, ctx, t.width, t.height, layers[i], layers[i].placement.opacity, origin);
       }
@@ -851,13 +905,7 @@ std::optional<Result<YuvFrame>> Compositor::render_yuv_over_picture(const gpu::G
   ctx.queue.submit({encoder.finish()});
   if (!wait_for_map(ctx, t.readback)) return Result<YuvFrame>{vantrel_common::Err{CompositorError::buffer_map()}};
   const auto bytes = t.readback.mapped_range();
-  for (const auto& b : pieces) {
-    const auto x0 = std::size_t(b.x0), y0 = std::size_t(b.y0);
-    yuv::rgba_to_yuv420p(bytes.subspan(offset_of(b)), t.padded_row_bytes, static_cast<std::uint32_t>(b.x1 - b.x0),
-                         static_cast<std::uint32_t>(b.y1 - b.y0), matrix,
-                         yuv::PlanesOut{out.y.data() + y0 * W + x0, W, out.u.data() + (y0 / 2) * cw + x0 / 2,
-                                        out.v.data() + (y0 / 2) * cw + x0 / 2, cw});
-  }
+  for (const auto& b : pieces) convert(b, bytes.subspan(offset_of(b)), t.padded_row_bytes);
   t.readback.unmap();
   return Result<YuvFrame>{std::move(out)};
 }
