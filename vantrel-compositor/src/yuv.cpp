@@ -200,7 +200,34 @@ class FilteredRows {
   std::optional<std::uint32_t> first_row_, second_row_;
 };
 
+// The product of two 8-bit fractions of 255, rounded as 8-bit blending does.
+inline int mul255(int a, int b) {
+  const int t = a * b + 128;
+  return (t + (t >> 8)) >> 8;
+}
+
+// `n` opaque pixels blended at alpha `a` (0-255) over `dst`.
+void blend_row(const std::uint8_t* src, int a, std::size_t n, std::uint8_t* dst) {
+  for (std::size_t i = 0; i < 4 * n; ++i) {
+    if (i % 4 == 3) continue;  // the target stays opaque
+    dst[i] = static_cast<std::uint8_t>(std::min(255, mul255(src[i], a) + mul255(dst[i], 255 - a)));
+  }
+}
+
 }  // namespace
+
+void blend_over(const std::uint8_t* src, float opacity, std::size_t n, std::uint8_t* dst) {
+  // The alpha the fragment carries, to the nearest 255th.
+  std::array<std::uint8_t, 256> alpha{};
+  for (int a = 0; a < 256; ++a) alpha[std::size_t(a)] = static_cast<std::uint8_t>(std::lround(static_cast<float>(a) * opacity));
+  for (std::size_t i = 0; i < n; ++i) {
+    const int a = alpha[src[4 * i + 3]];
+    if (a == 0) continue;
+    for (int c = 0; c < 3; ++c) {
+      dst[4 * i + c] = static_cast<std::uint8_t>(std::min(255, mul255(src[4 * i + c], a) + mul255(dst[4 * i + c], 255 - a)));
+    }
+  }
+}
 
 void picture_to_rgba(const compositor::LayerContent::Yuv420p& picture, ColorMatrix matrix, std::uint32_t x,
                      std::uint32_t y, std::uint32_t width, std::uint32_t rows, std::uint8_t* out,
@@ -232,8 +259,9 @@ void picture_to_rgba(const compositor::LayerContent::Yuv420p& picture, ColorMatr
 }
 
 void scaled_picture_to_rgba(const compositor::LayerContent::Yuv420p& picture, ColorMatrix matrix,
-                            std::array<float, 4> quad, std::array<float, 4> uv, std::uint32_t x, std::uint32_t y,
-                            std::uint32_t width, std::uint32_t rows, std::uint8_t* out, std::size_t row_bytes) {
+                            std::array<float, 4> quad, std::array<float, 4> uv, float opacity, std::uint32_t x,
+                            std::uint32_t y, std::uint32_t width, std::uint32_t rows, std::uint8_t* out,
+                            std::size_t row_bytes) {
   const std::uint32_t W = picture.width, H = picture.height, cw = W / 2, ch = H / 2;
   if (cw == 0 || ch == 0 || width == 0 || rows == 0) return;
   const float left = quad[0], top = quad[1], right = quad[2], bottom = quad[3];
@@ -258,6 +286,9 @@ void scaled_picture_to_rgba(const compositor::LayerContent::Yuv420p& picture, Co
       v_rows(picture.v, picture.v_stride, chroma_x);
   std::vector<int> Y(n), U(n), V(n);
   std::vector<std::uint32_t> packed(n);
+  std::vector<std::uint8_t> blended;
+  const int alpha = static_cast<int>(std::clamp(opacity, 0.f, 1.f) * 255.f);
+  if (alpha < 255) blended.resize(n * 4);
   const StudioToRgb rgb(matrix);
   for (std::int64_t py = y0; py < y1; ++py) {
     const float v = coord(static_cast<float>(py) + 0.5f, top, bottom, uv[1], uv[3]);
@@ -265,8 +296,13 @@ void scaled_picture_to_rgba(const compositor::LayerContent::Yuv420p& picture, Co
     const Tap cy = tap_at(v, ch);
     u_rows.blend(cy, U);
     v_rows.blend(cy, V);
-    rgb.row(Y.data(), U.data(), V.data(), n, out + std::size_t(py - y) * row_bytes + std::size_t(x0 - x) * 4,
-            packed.data());
+    std::uint8_t* dst = out + std::size_t(py - y) * row_bytes + std::size_t(x0 - x) * 4;
+    if (alpha == 255) {
+      rgb.row(Y.data(), U.data(), V.data(), n, dst, packed.data());
+    } else {
+      rgb.row(Y.data(), U.data(), V.data(), n, blended.data(), packed.data());
+      blend_row(blended.data(), alpha, n, dst);
+    }
   }
 }
 

@@ -229,13 +229,15 @@ TEST(OverPicture, PictureConvertedAsTheGpuDrawsIt) {
 namespace vt {
 namespace {
 
-// A picture in picture is scaled on the processor as software rendering draws
-// it: every pixel of the canvas, its edges included, within a level.
+// A picture in picture is scaled (and blended) on the processor as software
+// rendering draws it: every pixel of the canvas, its edges included, within a
+// level.
 TEST(OverPicture, ScaledPictureAsTheGpuDrawsIt) {
   struct Case {
     const char* name;
     float x0, y0, w, h;
     std::array<float, 4> uv;
+    float opacity = 1.f;
   } cases[] = {
       {"shrunk", 91, 51, 61, 35, {0, 0, 1, 1}},
       {"enlarged", 10, 8, 130, 70, {0, 0, 1, 1}},
@@ -243,6 +245,8 @@ TEST(OverPicture, ScaledPictureAsTheGpuDrawsIt) {
       {"flipped", 20, 30, 64, 36, {1, 1, 0, 0}},
       {"cropped", 50, 10, 70, 50, {0.1f, 0.2f, 0.8f, 0.9f}},
       {"partly off the canvas", 130, 70, 64, 36, {0, 0, 1, 1}},
+      {"see-through", 30, 20, 61, 35, {0, 0, 1, 1}, 0.7f},
+      {"half see-through", 30, 20, 61, 35, {0, 0, 1, 1}, 0.5f},
   };
   const Layer under = full_solid({30, 60, 90, 255}, kW, kH);
   const auto background = render(kCanvas, {under});
@@ -251,10 +255,37 @@ TEST(OverPicture, ScaledPictureAsTheGpuDrawsIt) {
     const auto p = picture(64, 36, 13);
     auto place = at_box(c.x0, c.y0, c.w, c.h);
     place.uv_rect = c.uv;
+    place.opacity = c.opacity;
     const auto drawn = render(kCanvas, {under, video(p, place)});
     auto got = background.pixels;
     yuv::scaled_picture_to_rgba(p, compositor::default_color_matrix(64, 36), {c.x0, c.y0, c.x0 + c.w, c.y0 + c.h},
-                                c.uv, 0, 0, kW, kH, got.data(), std::size_t(kW) * 4);
+                                c.uv, c.opacity, 0, 0, kW, kH, got.data(), std::size_t(kW) * 4);
+    int worst = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(int(got[i]) - int(drawn.pixels[i])));
+    EXPECT_LE(worst, 1);
+  }
+}
+
+// A title is blended on the processor as the GPU blends it: straight alpha,
+// every level of it, at full and partial opacity.
+TEST(OverPicture, TitleBlendedAsTheGpuBlendsIt) {
+  const Layer under = video(picture(kW, kH, 3), LayerPlacement::full_canvas(kW, kH));
+  const auto background = render(kCanvas, {under});
+  for (const float opacity : {1.f, 0.7f, 0.5f}) {
+    SCOPED_TRACE(opacity);
+    Layer over;
+    over.content = LayerContent::Rgba{
+        pixels(kW, kH,
+               [](std::uint32_t x, std::uint32_t y) -> std::array<std::uint8_t, 4> {
+                 return {std::uint8_t(x * 7 + y), std::uint8_t(y * 13 + x * 3), std::uint8_t(x * y),
+                         std::uint8_t((x * 5 + y * 11) % 256)};
+               }),
+        kW, kH};
+    over.placement = LayerPlacement::full_canvas(kW, kH);
+    over.placement.opacity = opacity;
+    const auto drawn = render(kCanvas, {under, over});
+    auto got = background.pixels;
+    yuv::blend_over(over.content.get<LayerContent::Rgba>()->pixels->data(), opacity, std::size_t(kW) * kH, got.data());
     int worst = 0;
     for (std::size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(int(got[i]) - int(drawn.pixels[i])));
     EXPECT_LE(worst, 1);

@@ -58,11 +58,16 @@ void picture_to_rgba(const compositor::LayerContent::Yuv420p& picture, composito
 // bottom; canvas pixels) and showing the part `uv` (u0, v0, u1, v1) of it:
 // the pixels of the canvas box (x, y, width, rows) whose centres lie in the
 // quad are written at their place in `out` (the box's top-left first, rows
-// `row_bytes` apart); the others are left as they are. Each channel within a
-// level of the GPU's.
+// `row_bytes` apart), blended over what is there at `opacity` below one; the
+// others are left as they are. Each channel within a level of the GPU's.
 void scaled_picture_to_rgba(const compositor::LayerContent::Yuv420p& picture, compositor::ColorMatrix matrix,
-                            std::array<float, 4> quad, std::array<float, 4> uv, std::uint32_t x, std::uint32_t y,
-                            std::uint32_t width, std::uint32_t rows, std::uint8_t* out, std::size_t row_bytes);
+                            std::array<float, 4> quad, std::array<float, 4> uv, float opacity, std::uint32_t x,
+                            std::uint32_t y, std::uint32_t width, std::uint32_t rows, std::uint8_t* out,
+                            std::size_t row_bytes);
+
+// Blends `n` straight-alpha RGBA pixels at `opacity` over opaque RGBA ones as
+// the GPU's blending of an 8-bit target does, each channel within a level.
+void blend_over(const std::uint8_t* src, float opacity, std::size_t n, std::uint8_t* dst);
 
 // Copies `rows` rows of `width` bytes, read `stride` bytes apart, into a tightly
 // packed buffer. The source must hold (rows - 1) × stride + width bytes.

@@ -754,13 +754,23 @@ const LayerContent::Yuv420p* canvas_picture(const Layer& l, std::uint32_t W, std
 }
 
 // The edges (left, top, right, bottom) of a layer the processor draws as the
-// GPU would: an opaque, unturned picture in studio range, its edges clear of
-// pixel centres so that both cover the same pixels. Nothing for any other.
-std::optional<std::array<float, 4>> processor_quad(const Layer& l) {
-  const auto* picture = l.content.get<LayerContent::Yuv420p>();
+// GPU would: an unturned picture in studio range, its edges clear of pixel
+// centres so that both cover the same pixels, or a canvas-sized RGBA picture
+// (a title) laid texel for texel on the canvas. Nothing for any other.
+std::optional<std::array<float, 4>> processor_quad(const Layer& l, std::uint32_t W, std::uint32_t H) {
   const auto& p = l.placement;
-  if (!picture || !l.effects.empty() || picture->full_range || picture->width < 2 || picture->height < 2 ||
-      p.opacity != 1.f || p.angle != 0.f || !(p.size[0] > 0.f) || !(p.size[1] > 0.f)) {
+  if (!l.effects.empty() || !(p.opacity >= 0.f && p.opacity <= 1.f)) return std::nullopt;
+  if (const auto* rgba = l.content.get<LayerContent::Rgba>()) {
+    const auto whole = LayerPlacement::full_canvas(W, H);
+    if (rgba->width != W || rgba->height != H || !rgba->pixels || p.center != whole.center || p.size != whole.size ||
+        p.angle != 0.f || p.uv_rect != whole.uv_rect) {
+      return std::nullopt;
+    }
+    return std::array<float, 4>{0.f, 0.f, static_cast<float>(W), static_cast<float>(H)};
+  }
+  const auto* picture = l.content.get<LayerContent::Yuv420p>();
+  if (!picture || picture->full_range || picture->width < 2 || picture->height < 2 || p.angle != 0.f ||
+      !(p.size[0] > 0.f) || !(p.size[1] > 0.f)) {
     return std::nullopt;
   }
   for (const float c : p.uv_rect) {
@@ -827,12 +837,13 @@ std::optional<Result<YuvFrame>> Compositor::render_yuv_over_picture(const gpu::G
   out.v = yuv::pack_plane(picture->v, cw, ch, picture->v_stride);
   if (pieces.empty()) return Result<YuvFrame>{std::move(out)};
 
-  // The picture under each box, and the opaque pictures in picture right
-  // above it, are drawn on the processor in the colours the GPU would draw
-  // them in: a fraction of the cost of drawing them with software rendering.
+  // The picture under each box, and the plain layers right above it (pictures
+  // in picture, titles), are drawn on the processor in the colours the GPU
+  // would draw them in: a fraction of the cost of drawing them with software
+  // rendering. Whatever lies above the first other layer is left to the GPU.
   std::vector<std::array<float, 4>> on_processor;
   for (std::size_t i = 1; i < layers.size(); ++i) {
-    const auto quad = processor_quad(layers[i]);
+    const auto quad = processor_quad(layers[i], W, H);
     if (!quad) break;
     on_processor.push_back(*quad);
   }
@@ -843,10 +854,22 @@ std::optional<Result<YuvFrame>> Compositor::render_yuv_over_picture(const gpu::G
     box_rgba_.resize(std::size_t(bw) * bh * 4);
     yuv::picture_to_rgba(*picture, matrix, bx, by, bw, bh, box_rgba_.data(), std::size_t(bw) * 4);
     for (std::size_t i = 1; i < first_on_gpu; ++i) {
-      if (!layer_box[i].meets(b)) continue;
-      const auto& p = *layers[i].content.get<LayerContent::Yuv420p>();
-      yuv::scaled_picture_to_rgba(p, p.matrix.value_or(default_color_matrix(p.width, p.height)), on_processor[i - 1],
-                                  layers[i].placement.uv_rect, bx, by, bw, bh, box_rgba_.data(), std::size_t(bw) * 4);
+      const PixelBox& lb = layer_box[i];
+      if (!lb.meets(b)) continue;
+      const float opacity = layers[i].placement.opacity;
+      if (const auto* p = layers[i].content.get<LayerContent::Yuv420p>()) {
+        yuv::scaled_picture_to_rgba(*p, p->matrix.value_or(default_color_matrix(p->width, p->height)),
+                                    on_processor[i - 1], layers[i].placement.uv_rect, opacity, bx, by, bw, bh,
+                                    box_rgba_.data(), std::size_t(bw) * 4);
+        continue;
+      }
+      // A canvas-sized picture: its pixels where the box meets its visible part.
+      const auto& rgba = *layers[i].content.get<LayerContent::Rgba>();
+      const std::int64_t x0 = std::max(b.x0, lb.x0), x1 = std::min(b.x1, lb.x1);
+      for (std::int64_t y = std::max(b.y0, lb.y0); y < std::min(b.y1, lb.y1); ++y) {
+        yuv::blend_over(rgba.pixels->data() + (std::size_t(y) * W + std::size_t(x0)) * 4, opacity, std::size_t(x1 - x0),
+                        box_rgba_.data() + (std::size_t(y - b.y0) * bw + std::size_t(x0 - b.x0)) * 4);
+      }
     }
   };
   auto convert = [&](const PixelBox& b, std::span<const std::uint8_t> rgba, std::uint32_t row_bytes) {
