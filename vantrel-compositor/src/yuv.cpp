@@ -206,10 +206,10 @@ inline int mul255(int a, int b) {
   return (t + (t >> 8)) >> 8;
 }
 
-// `n` opaque pixels blended at alpha `a` (0-255) over `dst`.
+// `n` opaque pixels blended at alpha `a` (0-255) over opaque `dst`; alpha
+// comes out as 255 again, every byte is blended alike.
 void blend_row(const std::uint8_t* src, int a, std::size_t n, std::uint8_t* dst) {
   for (std::size_t i = 0; i < 4 * n; ++i) {
-    if (i % 4 == 3) continue;  // the target stays opaque
     dst[i] = static_cast<std::uint8_t>(std::min(255, mul255(src[i], a) + mul255(dst[i], 255 - a)));
   }
 }
