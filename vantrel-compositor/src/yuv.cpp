@@ -229,6 +229,14 @@ void blend_over(const std::uint8_t* src, float opacity, std::size_t n, std::uint
   }
 }
 
+void cross_fade(const std::uint8_t* to, float progress, std::size_t n, std::uint8_t* dst) {
+  const float keep = 1.f - progress;
+  for (std::size_t i = 0; i < 4 * n; ++i) {
+    const float mixed = (static_cast<float>(dst[i]) / 255.f * keep + static_cast<float>(to[i]) / 255.f * progress) * 255.f;
+    dst[i] = static_cast<std::uint8_t>(std::clamp(mixed, 0.f, 255.f) + 0.5f);
+  }
+}
+
 void picture_to_rgba(const compositor::LayerContent::Yuv420p& picture, ColorMatrix matrix, std::uint32_t x,
                      std::uint32_t y, std::uint32_t width, std::uint32_t rows, std::uint8_t* out,
                      std::size_t row_bytes) {

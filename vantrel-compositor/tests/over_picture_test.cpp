@@ -45,6 +45,14 @@ Layer video(LayerContent::Yuv420p p, LayerPlacement placement) {
 
 Layer base() { return video(picture(kW, kH, 0), LayerPlacement::full_canvas(kW, kH)); }
 
+Layer cross_fade(float progress) {
+  Layer l;
+  l.content = LayerContent::Transition("crossfade", base(),
+                                       video(picture(kW, kH, 50), LayerPlacement::full_canvas(kW, kH)), progress);
+  l.placement = LayerPlacement{};
+  return l;
+}
+
 LayerPlacement at_box(float x0, float y0, float w, float h, float opacity = 1.f, float angle = 0.f) {
   LayerPlacement p;
   p.center = {x0 + w / 2, y0 + h / 2};
@@ -179,6 +187,7 @@ TEST(OverPicture, FramesThatDrawTheWholeCanvas) {
       {"bottom layer smaller than the canvas", {video(picture(kW - 2, kH, 0), LayerPlacement::full_canvas(kW, kH)), pip}},
       {"bottom layer a solid", {full_solid({1, 2, 3, 255}, kW, kH), pip}},
       {"most of the canvas covered", {base(), solid({9, 9, 9, 128}, at_box(0, 0, 150, 90))}},
+      {"cross-fade under a turned layer", {cross_fade(0.4f), video(picture(64, 36, 8), at_box(50, 30, 50, 28, 1.f, 0.4f))}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -289,6 +298,24 @@ TEST(OverPicture, TitleBlendedAsTheGpuBlendsIt) {
     int worst = 0;
     for (std::size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(int(got[i]) - int(drawn.pixels[i])));
     EXPECT_LE(worst, 1);
+  }
+}
+
+// A cross-fade under pictures in picture and a title is drawn on the
+// processor: every sample within a level of the whole canvas on the GPU.
+TEST(OverPicture, CrossFadeUnderPlainLayersAsTheWholeCanvas) {
+  for (const float progress : {0.f, 0.3f, 0.5f, 1.f}) {
+    SCOPED_TRACE(progress);
+    const std::vector<Layer> layers{cross_fade(progress), video(picture(64, 36, 9), at_box(91, 51, 61, 35, 0.7f)),
+                                    title(20, 70, 50, 13)};
+    const auto want = planes(whole_canvas(layers));
+    const auto have = planes(yuv_of(layers));
+    for (std::size_t p = 0; p < 3; ++p) {
+      ASSERT_EQ(have[p].size(), want[p].size());
+      int worst = 0;
+      for (std::size_t i = 0; i < want[p].size(); ++i) worst = std::max(worst, std::abs(int(have[p][i]) - int(want[p][i])));
+      EXPECT_LE(worst, 1) << "plane " << p;
+    }
   }
 }
 

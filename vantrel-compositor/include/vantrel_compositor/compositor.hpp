@@ -130,8 +130,9 @@ class Compositor {
  private:
   Compositor() = default;
   void ensure_scratch(const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height);
-  // render_yuv for a frame over an untouched full-canvas video: nothing when the
-  // frame does not qualify or the layers above it cover too much of the canvas.
+  // render_yuv for a frame over an untouched full-canvas video, or a cross-fade
+  // between two under layers drawn on the processor: nothing when the frame
+  // does not qualify or the layers above a picture cover too much of the canvas.
   std::optional<Result<YuvFrame>> render_yuv_over_picture(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
                                                           const std::vector<Layer>& layers);
   void draw_transition(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, const CanvasSpec& canvas,
@@ -166,6 +167,7 @@ class Compositor {
   // is large enough for them.
   std::optional<CompositeTarget> box_target_;
   std::vector<std::uint8_t> box_rgba_;  // the picture under a box, on its way to the target
+  std::vector<std::uint8_t> fade_rgba_;  // the second picture of a cross-fade under a box
   YuvConversion yuv_conversion_ = YuvConversion::Processor;
   LayerTexturePool pool_;
 };

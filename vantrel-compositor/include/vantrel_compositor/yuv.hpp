@@ -69,6 +69,10 @@ void scaled_picture_to_rgba(const compositor::LayerContent::Yuv420p& picture, co
 // the GPU's blending of an 8-bit target does, each channel within a level.
 void blend_over(const std::uint8_t* src, float opacity, std::size_t n, std::uint8_t* dst);
 
+// The cross-fade's mix of `n` opaque RGBA pixels: `dst` becomes `progress` of
+// the way from itself to `to`, rounded as the GPU writes an 8-bit target.
+void cross_fade(const std::uint8_t* to, float progress, std::size_t n, std::uint8_t* dst);
+
 // Copies `rows` rows of `width` bytes, read `stride` bytes apart, into a tightly
 // packed buffer. The source must hold (rows - 1) × stride + width bytes.
 std::vector<std::uint8_t> pack_plane(std::span<const std::uint8_t> src, std::uint32_t width, std::uint32_t rows,

@@ -796,14 +796,34 @@ std::optional<Result<YuvFrame>> Compositor::render_yuv_over_picture(const gpu::G
   // that picture itself, as a frame of the picture alone is when it goes to
   // the encoder without the compositor; only the boxes the layers above can
   // touch are drawn, read back and converted.
-  if (layers.size() < 2) return std::nullopt;
+  // A cross-fade between two such pictures under layers the processor draws
+  // is drawn on the processor whole, band by band, as the GPU would draw it.
+  if (layers.empty()) return std::nullopt;
   const std::uint32_t W = canvas.width, H = canvas.height;
   if (W % 2 != 0 || H % 2 != 0) return std::nullopt;
   const ColorMatrix matrix = default_color_matrix(W, H);
   const Layer& base = layers.front();
-  if (!base.effects.empty() || base.placement.opacity != 1.f) return std::nullopt;
-  const LayerContent::Yuv420p* picture = canvas_picture(base, W, H, matrix);
-  if (!picture) return std::nullopt;
+  const LayerContent::Yuv420p* picture = nullptr;
+  const LayerContent::Yuv420p *fade_from = nullptr, *fade_to = nullptr;
+  float fade = 0.f;
+  if (const auto* tr = base.content.get<LayerContent::Transition>()) {
+    // Its sides are drawn whole at full opacity, whatever their own.
+    if (tr->transition_id != "crossfade" || !tr->from || !tr->to || !tr->from->effects.empty() ||
+        !tr->to->effects.empty() || !(tr->progress >= 0.f && tr->progress <= 1.f)) {
+      return std::nullopt;
+    }
+    fade_from = canvas_picture(*tr->from, W, H, matrix);
+    fade_to = canvas_picture(*tr->to, W, H, matrix);
+    if (!fade_from || !fade_to) return std::nullopt;
+    fade = tr->progress;
+    for (std::size_t i = 1; i < layers.size(); ++i) {
+      if (!processor_quad(layers[i], W, H)) return std::nullopt;
+    }
+  } else {
+    if (layers.size() < 2 || !base.effects.empty() || base.placement.opacity != 1.f) return std::nullopt;
+    picture = canvas_picture(base, W, H, matrix);
+    if (!picture) return std::nullopt;
+  }
 
   // The layers above: plain quads only, each with the box it can touch.
   std::vector<PixelBox> layer_box(layers.size());
@@ -820,11 +840,18 @@ std::optional<Result<YuvFrame>> Compositor::render_yuv_over_picture(const gpu::G
     if (!box) return std::nullopt;
     layer_box[i] = *box;
   }
-  const std::vector<PixelBox> pieces = disjoint_cover(std::span<const PixelBox>(layer_box).subspan(1));
-  std::int64_t covered = 0;
-  for (const auto& b : pieces) covered += b.area();
-  // Over most of the canvas the whole frame costs about as much, in one pass.
-  if (covered * 2 > std::int64_t(W) * H) return std::nullopt;
+  std::vector<PixelBox> pieces;
+  if (picture) {
+    pieces = disjoint_cover(std::span<const PixelBox>(layer_box).subspan(1));
+    std::int64_t covered = 0;
+    for (const auto& b : pieces) covered += b.area();
+    // Over most of the canvas the whole frame costs about as much, in one pass.
+    if (covered * 2 > std::int64_t(W) * H) return std::nullopt;
+  } else {
+    // Bands of whole rows, so that the drawing of one stays small.
+    constexpr std::int64_t kBand = 64;
+    for (std::int64_t y = 0; y < H; y += kBand) pieces.push_back({0, y, W, std::min<std::int64_t>(y + kBand, H)});
+  }
 
   pool_.begin_frame();
   const std::uint32_t cw = W / 2, ch = H / 2;
@@ -832,9 +859,15 @@ std::optional<Result<YuvFrame>> Compositor::render_yuv_over_picture(const gpu::G
   out.width = W;
   out.height = H;
   out.matrix = matrix;
-  out.y = yuv::pack_plane(picture->y, W, H, picture->y_stride);
-  out.u = yuv::pack_plane(picture->u, cw, ch, picture->u_stride);
-  out.v = yuv::pack_plane(picture->v, cw, ch, picture->v_stride);
+  if (picture) {
+    out.y = yuv::pack_plane(picture->y, W, H, picture->y_stride);
+    out.u = yuv::pack_plane(picture->u, cw, ch, picture->u_stride);
+    out.v = yuv::pack_plane(picture->v, cw, ch, picture->v_stride);
+  } else {
+    out.y.resize(std::size_t(W) * H);
+    out.u.resize(std::size_t(cw) * ch);
+    out.v.resize(std::size_t(cw) * ch);
+  }
   if (pieces.empty()) return Result<YuvFrame>{std::move(out)};
 
   // The picture under each box, and the plain layers right above it (pictures
@@ -852,7 +885,14 @@ std::optional<Result<YuvFrame>> Compositor::render_yuv_over_picture(const gpu::G
     const auto bx = static_cast<std::uint32_t>(b.x0), by = static_cast<std::uint32_t>(b.y0);
     const auto bw = static_cast<std::uint32_t>(b.x1 - b.x0), bh = static_cast<std::uint32_t>(b.y1 - b.y0);
     box_rgba_.resize(std::size_t(bw) * bh * 4);
-    yuv::picture_to_rgba(*picture, matrix, bx, by, bw, bh, box_rgba_.data(), std::size_t(bw) * 4);
+    if (picture) {
+      yuv::picture_to_rgba(*picture, matrix, bx, by, bw, bh, box_rgba_.data(), std::size_t(bw) * 4);
+    } else {
+      fade_rgba_.resize(box_rgba_.size());
+      yuv::picture_to_rgba(*fade_from, matrix, bx, by, bw, bh, box_rgba_.data(), std::size_t(bw) * 4);
+      yuv::picture_to_rgba(*fade_to, matrix, bx, by, bw, bh, fade_rgba_.data(), std::size_t(bw) * 4);
+      yuv::cross_fade(fade_rgba_.data(), fade, box_rgba_.size() / 4, box_rgba_.data());
+    }
     for (std::size_t i = 1; i < first_on_gpu; ++i) {
       const PixelBox& lb = layer_box[i];
       if (!lb.meets(b)) continue;
