@@ -5,6 +5,7 @@
 // canvas path.
 #include <cmath>
 #include <functional>
+#include <optional>
 
 #include "gpu_test_support.hpp"
 #include "vantrel_compositor/yuv.hpp"
@@ -43,6 +44,14 @@ Layer video(LayerContent::Yuv420p p, LayerPlacement placement) {
 }
 
 Layer base() { return video(picture(kW, kH, 0), LayerPlacement::full_canvas(kW, kH)); }
+
+Layer cross_fade(float progress) {
+  Layer l;
+  l.content = LayerContent::Transition("crossfade", base(),
+                                       video(picture(kW, kH, 50), LayerPlacement::full_canvas(kW, kH)), progress);
+  l.placement = LayerPlacement{};
+  return l;
+}
 
 LayerPlacement at_box(float x0, float y0, float w, float h, float opacity = 1.f, float angle = 0.f) {
   LayerPlacement p;
@@ -178,6 +187,7 @@ TEST(OverPicture, FramesThatDrawTheWholeCanvas) {
       {"bottom layer smaller than the canvas", {video(picture(kW - 2, kH, 0), LayerPlacement::full_canvas(kW, kH)), pip}},
       {"bottom layer a solid", {full_solid({1, 2, 3, 255}, kW, kH), pip}},
       {"most of the canvas covered", {base(), solid({9, 9, 9, 128}, at_box(0, 0, 150, 90))}},
+      {"cross-fade under a turned layer", {cross_fade(0.4f), video(picture(64, 36, 8), at_box(50, 30, 50, 28, 1.f, 0.4f))}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -224,4 +234,129 @@ TEST(OverPicture, AFrameFilledAgainHoldsNothingOfTheFrameBefore) {
   }
 }
 
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+// The picture under a box is converted on the processor instead of drawn: each
+// pixel as the GPU draws the picture over the whole canvas, within a level.
+TEST(OverPicture, PictureConvertedAsTheGpuDrawsIt) {
+  struct Case {
+    const char* name;
+    std::uint32_t x, y, w, h;
+    std::optional<ColorMatrix> matrix;
+  } cases[] = {
+      {"whole picture", 0, 0, kW, kH, std::nullopt},
+      {"inside, odd corner", 33, 17, 41, 23, std::nullopt},
+      {"to the right and bottom edges", 100, 50, kW - 100, kH - 50, std::nullopt},
+      {"in BT.709", 10, 12, 60, 40, ColorMatrix::Bt709},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto p = picture(kW, kH, 11);
+    p.matrix = c.matrix;
+    const ColorMatrix matrix = c.matrix.value_or(compositor::default_color_matrix(kW, kH));
+    std::vector<std::uint8_t> got(std::size_t(c.w) * c.h * 4);
+    yuv::picture_to_rgba(p, matrix, c.x, c.y, c.w, c.h, got.data(), std::size_t(c.w) * 4);
+    const auto drawn = render(kCanvas, {video(std::move(p), LayerPlacement::full_canvas(kW, kH))});
+    int worst = 0;
+    for (std::uint32_t y = 0; y < c.h; ++y)
+      for (std::uint32_t x = 0; x < c.w; ++x)
+        for (int ch = 0; ch < 4; ++ch) {
+          const int want = drawn.pixels[((std::size_t(c.y) + y) * kW + c.x + x) * 4 + ch];
+          worst = std::max(worst, std::abs(int(got[(std::size_t(y) * c.w + x) * 4 + ch]) - want));
+        }
+    EXPECT_LE(worst, 1);
+  }
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+// A picture in picture is scaled (and blended) on the processor as software
+// rendering draws it: every pixel of the canvas, its edges included, within a
+// level.
+TEST(OverPicture, ScaledPictureAsTheGpuDrawsIt) {
+  struct Case {
+    const char* name;
+    float x0, y0, w, h;
+    std::array<float, 4> uv;
+    float opacity = 1.f;
+  } cases[] = {
+      {"shrunk", 91, 51, 61, 35, {0, 0, 1, 1}},
+      {"enlarged", 10, 8, 130, 70, {0, 0, 1, 1}},
+      {"a fraction of a pixel on the far edges", 40, 20, 25.6f, 14.4f, {0, 0, 1, 1}},
+      {"flipped", 20, 30, 64, 36, {1, 1, 0, 0}},
+      {"cropped", 50, 10, 70, 50, {0.1f, 0.2f, 0.8f, 0.9f}},
+      {"partly off the canvas", 130, 70, 64, 36, {0, 0, 1, 1}},
+      {"see-through", 30, 20, 61, 35, {0, 0, 1, 1}, 0.7f},
+      {"half see-through", 30, 20, 61, 35, {0, 0, 1, 1}, 0.5f},
+  };
+  const Layer under = full_solid({30, 60, 90, 255}, kW, kH);
+  const auto background = render(kCanvas, {under});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto p = picture(64, 36, 13);
+    auto place = at_box(c.x0, c.y0, c.w, c.h);
+    place.uv_rect = c.uv;
+    place.opacity = c.opacity;
+    const auto drawn = render(kCanvas, {under, video(p, place)});
+    auto got = background.pixels;
+    yuv::scaled_picture_to_rgba(p, compositor::default_color_matrix(64, 36), {c.x0, c.y0, c.x0 + c.w, c.y0 + c.h},
+                                c.uv, c.opacity, 0, 0, kW, kH, got.data(), std::size_t(kW) * 4);
+    int worst = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(int(got[i]) - int(drawn.pixels[i])));
+    EXPECT_LE(worst, 1);
+  }
+}
+
+// A title is blended on the processor as the GPU blends it: straight alpha,
+// every level of it, at full and partial opacity.
+TEST(OverPicture, TitleBlendedAsTheGpuBlendsIt) {
+  const Layer under = video(picture(kW, kH, 3), LayerPlacement::full_canvas(kW, kH));
+  const auto background = render(kCanvas, {under});
+  for (const float opacity : {1.f, 0.7f, 0.5f}) {
+    SCOPED_TRACE(opacity);
+    Layer over;
+    over.content = LayerContent::Rgba{
+        pixels(kW, kH,
+               [](std::uint32_t x, std::uint32_t y) -> std::array<std::uint8_t, 4> {
+                 return {std::uint8_t(x * 7 + y), std::uint8_t(y * 13 + x * 3), std::uint8_t(x * y),
+                         std::uint8_t((x * 5 + y * 11) % 256)};
+               }),
+        kW, kH};
+    over.placement = LayerPlacement::full_canvas(kW, kH);
+    over.placement.opacity = opacity;
+    const auto drawn = render(kCanvas, {under, over});
+    auto got = background.pixels;
+    yuv::blend_over(over.content.get<LayerContent::Rgba>()->pixels->data(), opacity, std::size_t(kW) * kH, got.data());
+    int worst = 0;
+    for (std::size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(int(got[i]) - int(drawn.pixels[i])));
+    EXPECT_LE(worst, 1);
+  }
+}
+
+// A cross-fade under pictures in picture and a title is drawn on the
+// processor: every sample within a level of the whole canvas on the GPU.
+TEST(OverPicture, CrossFadeUnderPlainLayersAsTheWholeCanvas) {
+  for (const float progress : {0.f, 0.3f, 0.5f, 1.f}) {
+    SCOPED_TRACE(progress);
+    const std::vector<Layer> layers{cross_fade(progress), video(picture(64, 36, 9), at_box(91, 51, 61, 35, 0.7f)),
+                                    title(20, 70, 50, 13)};
+    const auto want = planes(whole_canvas(layers));
+    const auto have = planes(yuv_of(layers));
+    for (std::size_t p = 0; p < 3; ++p) {
+      ASSERT_EQ(have[p].size(), want[p].size());
+      int worst = 0;
+      for (std::size_t i = 0; i < want[p].size(); ++i) worst = std::max(worst, std::abs(int(have[p][i]) - int(want[p][i])));
+      EXPECT_LE(worst, 1) << "plane " << p;
+    }
+  }
+}
+
+}  // namespace
 }  // namespace vt

@@ -118,14 +118,10 @@ class Compositor {
   // are mapped in the target's read-back buffer; the caller unmaps it.
   Result<void> draw_and_read_back(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
                                   const std::vector<Layer>& layers);
-  // `on_clear`: the layer is the first drawn on a target just cleared.
   // `origin`: the canvas point at the target's top-left corner, for a target
   // that covers only part of the canvas.
-  // `window` (x, y, width, height; even) draws only that part of a picture
-  // layer that covers the whole canvas, uploading only that part.
   void draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height,
-                  const Layer& layer, float opacity, bool on_clear = false, std::array<float, 2> origin = {0.f, 0.f},
-                  const std::array<std::uint32_t, 4>* window = nullptr);
+                  const Layer& layer, float opacity, std::array<float, 2> origin = {0.f, 0.f});
   gpu::TextureView run_effects(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, std::uint32_t width,
                                std::uint32_t height, const std::vector<LayerEffect>& effects,
                                const ScratchTextures& scratch);
@@ -139,8 +135,9 @@ class Compositor {
  private:
   Compositor() = default;
   void ensure_scratch(const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height);
-  // render_yuv for a frame over an untouched full-canvas video: nothing when the
-  // frame does not qualify or the layers above it cover too much of the canvas.
+  // render_yuv for a frame over an untouched full-canvas video, or a cross-fade
+  // between two under layers drawn on the processor: nothing when the frame
+  // does not qualify or the layers above a picture cover too much of the canvas.
   std::optional<Result<void>> render_yuv_over_picture(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
                                                       const std::vector<Layer>& layers, YuvFrame& out);
   void draw_transition(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, const CanvasSpec& canvas,
@@ -155,8 +152,8 @@ class Compositor {
   std::optional<CompositeTarget> target_;
   std::optional<ScratchTextures> scratch_;
   gpu::RenderPipeline solid_pipeline_, blit_pipeline_, yuv_pipeline_, composite_pipeline_;
-  // Draws a video picture without blending: for one drawn first on a cleared
-  // target at full opacity, where blending would give the picture itself.
+  // Draws a video picture without blending: for one at full opacity, where
+  // blending would give the picture itself.
   gpu::RenderPipeline yuv_replace_pipeline_;
   std::vector<std::uint8_t> chroma_scratch_;  // U and V side by side, for upload
   gpu::ComputePipeline rgba_to_yuv_pipeline_;
@@ -171,10 +168,11 @@ class Compositor {
     gpu::Buffer y_read, uv_read;
   };
   std::optional<YuvBuffers> yuv_buffers_;
-  // The target of the boxes drawn over an untouched picture, and their
-  // conversion, kept while the box size stays the same.
+  // The target of the boxes drawn over an untouched picture, kept while it
+  // is large enough for them.
   std::optional<CompositeTarget> box_target_;
-  YuvFrame box_yuv_;
+  std::vector<std::uint8_t> box_rgba_;  // the picture under a box, on its way to the target
+  std::vector<std::uint8_t> fade_rgba_;  // the second picture of a cross-fade under a box
   YuvConversion yuv_conversion_ = YuvConversion::Processor;
   LayerTexturePool pool_;
 };

@@ -264,10 +264,11 @@ class CommandEncoder {
  public:
   RenderPass begin_render_pass(const RenderPassDescriptor& desc);
   ComputePass begin_compute_pass(const std::string& label);
-  // Copies width × height texels of mip 0 from the origin into the buffer,
-  // rows bytes_per_row apart (a multiple of 256, as copies require).
+  // Copies width × height texels of mip 0, from texel (x, y) on, into the
+  // buffer, rows bytes_per_row apart (a multiple of 256, as copies require).
   void copy_texture_to_buffer(const Texture& src, const Buffer& dst, std::uint64_t offset,
-                              std::uint32_t bytes_per_row, std::uint32_t width, std::uint32_t height);
+                              std::uint32_t bytes_per_row, std::uint32_t width, std::uint32_t height,
+                              std::uint32_t x = 0, std::uint32_t y = 0);
   void copy_buffer_to_buffer(const Buffer& src, std::uint64_t src_offset, const Buffer& dst,
                              std::uint64_t dst_offset, std::uint64_t size);
   CommandBuffer finish();
@@ -284,6 +285,9 @@ class Queue {
   // Writes mip 0 of the texture from bytes whose rows are bytes_per_row apart.
   void write_texture(const Texture& texture, std::span<const std::uint8_t> data, std::uint32_t bytes_per_row,
                      std::uint32_t rows) const;
+  // Writes width × rows texels of mip 0 from texel (x, y) on.
+  void write_texture_part(const Texture& texture, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                          std::uint32_t rows, std::span<const std::uint8_t> data, std::uint32_t bytes_per_row) const;
   void submit(std::vector<CommandBuffer> buffers) const;
   std::shared_ptr<detail::DeviceState> state_;
 };

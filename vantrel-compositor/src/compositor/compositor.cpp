@@ -279,7 +279,8 @@ CompositeTarget make_target(const gpu::GpuContext& ctx, std::uint32_t width, std
   CompositeTarget t;
   t.texture = ctx.device.create_texture(
       {"composite_target", width, height, TextureFormat::Rgba8Unorm,
-       TextureUsage::CopySrc | TextureUsage::TextureBinding | TextureUsage::RenderAttachment});
+       TextureUsage::CopySrc | TextureUsage::CopyDst | TextureUsage::TextureBinding |
+           TextureUsage::RenderAttachment});
   t.view = t.texture.create_view();
   t.padded_row_bytes = 256u * ((width + 63u) / 64u);
   t.readback = ctx.device.create_buffer(
@@ -430,30 +431,24 @@ void Compositor::ensure_scratch(const gpu::GpuContext& ctx, std::uint32_t width,
 // --- drawing -------------------------------------------------------------------
 
 void Compositor::draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, std::uint32_t width,
-                            std::uint32_t height, const Layer& layer, float opacity, bool on_clear,
-                            std::array<float, 2> origin, const std::array<std::uint32_t, 4>* window) {
+                            std::uint32_t height, const Layer& layer, float opacity,
+                            std::array<float, 2> origin) {
   const auto& dev = ctx.device;
   if (const auto* yuv = layer.content.get<LayerContent::Yuv420p>()) {
-    std::uint32_t x0 = 0, y0 = 0, w = yuv->width, h = yuv->height;
-    LayerPlacement placement = layer.placement;
-    if (window) {
-      std::tie(x0, y0, w, h) = std::tuple((*window)[0], (*window)[1], (*window)[2], (*window)[3]);
-      placement.center = {x0 + w * 0.5f, y0 + h * 0.5f};
-      placement.size = {static_cast<float>(w), static_cast<float>(h)};
-    }
+    const std::uint32_t w = yuv->width, h = yuv->height;
+    const LayerPlacement& placement = layer.placement;
     const std::uint32_t cw = w / 2, ch = h / 2;
     auto ty = pool_.acquire(ctx, TextureFormat::R8Unorm, w, h);
     // Rows are read at their stride: no packed copy of the plane first.
-    ctx.queue.write_texture(ty, std::span<const std::uint8_t>(yuv->y).subspan(std::size_t(y0) * yuv->y_stride + x0),
-                            yuv->y_stride, h);
+    ctx.queue.write_texture(ty, yuv->y, yuv->y_stride, h);
     // The chroma planes go up as one two-channel texture: software rendering
     // samples it once where it would sample two planes, with the same filter
     // weights for both channels.
     auto tuv = pool_.acquire(ctx, TextureFormat::Rg8Unorm, cw, ch);
     chroma_scratch_.resize(std::size_t(cw) * ch * 2);
     for (std::uint32_t r = 0; r < ch; ++r) {
-      const std::uint8_t* u = yuv->u.data() + std::size_t(r + y0 / 2) * yuv->u_stride + x0 / 2;
-      const std::uint8_t* v = yuv->v.data() + std::size_t(r + y0 / 2) * yuv->v_stride + x0 / 2;
+      const std::uint8_t* u = yuv->u.data() + std::size_t(r) * yuv->u_stride;
+      const std::uint8_t* v = yuv->v.data() + std::size_t(r) * yuv->v_stride;
       std::uint8_t* out = chroma_scratch_.data() + std::size_t(r) * cw * 2;
       for (std::uint32_t x = 0; x < cw; ++x) {
         out[2 * x] = u[x];
@@ -467,10 +462,10 @@ void Compositor::draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, s
     auto bg = dev.create_bind_group({"yuv_bind",
                                      yuv_bind_,
                                      {{0, ty.create_view()}, {1, tuv.create_view()}, {3, sampler_}, {4, u}}});
-    // A picture has no transparent pixels: at full opacity over a cleared
-    // target, blending would give back the picture itself. Software
-    // rendering saves reading the target under a whole frame.
-    pass.set_pipeline(on_clear && opacity == 1.f ? yuv_replace_pipeline_ : yuv_pipeline_);
+    // A picture has no transparent pixels: at full opacity, blending would
+    // give back the picture itself whatever lies under it. Software
+    // rendering saves reading the target under it.
+    pass.set_pipeline(opacity == 1.f ? yuv_replace_pipeline_ : yuv_pipeline_);
     pass.set_bind_group(0, bg);
     pass.draw(6);
   } else if (const auto* rgba = layer.content.get<LayerContent::Rgba>()) {
@@ -635,10 +630,8 @@ Result<void> Compositor::encode_passes(gpu::CommandEncoder& encoder, const gpu::
       std::optional<gpu::Color> clear;
       if (uncleared) clear = background_color(canvas);
       auto pass = encoder.begin_render_pass({"composite_pass", target_->view, clear});
-      bool on_clear = uncleared;
       do {
-        draw_layer(pass, ctx, canvas.width, canvas.height, layers[i], layers[i].placement.opacity, on_clear);
-        on_clear = false;
+        draw_layer(pass, ctx, canvas.width, canvas.height, layers[i], layers[i].placement.opacity);
         ++i;
       } while (i < layers.size() && plain(layers[i]));
       uncleared = false;
@@ -713,6 +706,85 @@ std::optional<PixelBox> quad_box(const LayerPlacement& p, std::uint32_t width, s
   return b;
 }
 
+// The parts of `box` outside `cut`: up to four boxes, with even edges when
+// both have them.
+void subtract(const PixelBox& box, const PixelBox& cut, std::vector<PixelBox>& out) {
+  if (!box.meets(cut)) {
+    out.push_back(box);
+    return;
+  }
+  if (box.y0 < cut.y0) out.push_back({box.x0, box.y0, box.x1, cut.y0});
+  if (cut.y1 < box.y1) out.push_back({box.x0, cut.y1, box.x1, box.y1});
+  const std::int64_t y0 = std::max(box.y0, cut.y0), y1 = std::min(box.y1, cut.y1);
+  if (box.x0 < cut.x0) out.push_back({box.x0, y0, cut.x0, y1});
+  if (cut.x1 < box.x1) out.push_back({cut.x1, y0, box.x1, y1});
+}
+
+// Boxes that together cover every pixel of the given ones, each pixel once:
+// two layers that overlap a little (a title across a corner of a picture in
+// picture) cost their own areas, not the box around both.
+std::vector<PixelBox> disjoint_cover(std::span<const PixelBox> boxes) {
+  std::vector<PixelBox> pieces, rest, next;
+  for (const auto& b : boxes) {
+    if (b.empty()) continue;
+    rest.assign(1, b);
+    for (const auto& p : pieces) {
+      next.clear();
+      for (const auto& r : rest) subtract(r, p, next);
+      rest.swap(next);
+    }
+    pieces.insert(pieces.end(), rest.begin(), rest.end());
+  }
+  return pieces;
+}
+
+// A video picture shown exactly as decoded: the size of the canvas, in its
+// place, whole, in studio range and the canvas's matrix. Opacity and effects
+// are the caller's to check.
+const LayerContent::Yuv420p* canvas_picture(const Layer& l, std::uint32_t W, std::uint32_t H, ColorMatrix matrix) {
+  const auto* picture = l.content.get<LayerContent::Yuv420p>();
+  if (!picture || picture->width != W || picture->height != H || picture->full_range) return nullptr;
+  if (picture->matrix.value_or(matrix) != matrix) return nullptr;
+  const auto whole = LayerPlacement::full_canvas(W, H);
+  if (l.placement.center != whole.center || l.placement.size != whole.size || l.placement.angle != 0.f ||
+      l.placement.uv_rect != whole.uv_rect) {
+    return nullptr;
+  }
+  return picture;
+}
+
+// The edges (left, top, right, bottom) of a layer the processor draws as the
+// GPU would: an unturned picture in studio range, its edges clear of pixel
+// centres so that both cover the same pixels, or a canvas-sized RGBA picture
+// (a title) laid texel for texel on the canvas. Nothing for any other.
+std::optional<std::array<float, 4>> processor_quad(const Layer& l, std::uint32_t W, std::uint32_t H) {
+  const auto& p = l.placement;
+  if (!l.effects.empty() || !(p.opacity >= 0.f && p.opacity <= 1.f)) return std::nullopt;
+  if (const auto* rgba = l.content.get<LayerContent::Rgba>()) {
+    const auto whole = LayerPlacement::full_canvas(W, H);
+    if (rgba->width != W || rgba->height != H || !rgba->pixels || p.center != whole.center || p.size != whole.size ||
+        p.angle != 0.f || p.uv_rect != whole.uv_rect) {
+      return std::nullopt;
+    }
+    return std::array<float, 4>{0.f, 0.f, static_cast<float>(W), static_cast<float>(H)};
+  }
+  const auto* picture = l.content.get<LayerContent::Yuv420p>();
+  if (!picture || picture->full_range || picture->width < 2 || picture->height < 2 || p.angle != 0.f ||
+      !(p.size[0] > 0.f) || !(p.size[1] > 0.f)) {
+    return std::nullopt;
+  }
+  for (const float c : p.uv_rect) {
+    if (!std::isfinite(c)) return std::nullopt;
+  }
+  const std::array<float, 4> quad{p.center[0] - p.size[0] / 2, p.center[1] - p.size[1] / 2,
+                                  p.center[0] + p.size[0] / 2, p.center[1] + p.size[1] / 2};
+  for (const float e : quad) {
+    const float from_centre = std::abs(e - 0.5f - std::round(e - 0.5f));
+    if (!std::isfinite(e) || std::abs(e) > 1e6f || from_centre < 1.f / 32) return std::nullopt;
+  }
+  return quad;
+}
+
 }  // namespace
 
 std::optional<Result<void>> Compositor::render_yuv_over_picture(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
@@ -723,20 +795,33 @@ std::optional<Result<void>> Compositor::render_yuv_over_picture(const gpu::GpuCo
   // that picture itself, as a frame of the picture alone is when it goes to
   // the encoder without the compositor; only the boxes the layers above can
   // touch are drawn, read back and converted.
-  if (layers.size() < 2) return std::nullopt;
+  // A cross-fade between two such pictures under layers the processor draws
+  // is drawn on the processor whole, band by band, as the GPU would draw it.
+  if (layers.empty()) return std::nullopt;
   const std::uint32_t W = canvas.width, H = canvas.height;
-  const Layer& base = layers.front();
-  const auto* picture = base.content.get<LayerContent::Yuv420p>();
-  if (!picture || !base.effects.empty() || base.placement.opacity != 1.f) return std::nullopt;
-  if (W % 2 != 0 || H % 2 != 0 || picture->width != W || picture->height != H || picture->full_range) {
-    return std::nullopt;
-  }
+  if (W % 2 != 0 || H % 2 != 0) return std::nullopt;
   const ColorMatrix matrix = default_color_matrix(W, H);
-  if (picture->matrix.value_or(matrix) != matrix) return std::nullopt;
-  const auto whole = LayerPlacement::full_canvas(W, H);
-  if (base.placement.center != whole.center || base.placement.size != whole.size || base.placement.angle != 0.f ||
-      base.placement.uv_rect != whole.uv_rect) {
-    return std::nullopt;
+  const Layer& base = layers.front();
+  const LayerContent::Yuv420p* picture = nullptr;
+  const LayerContent::Yuv420p *fade_from = nullptr, *fade_to = nullptr;
+  float fade = 0.f;
+  if (const auto* tr = base.content.get<LayerContent::Transition>()) {
+    // Its sides are drawn whole at full opacity, whatever their own.
+    if (tr->transition_id != "crossfade" || !tr->from || !tr->to || !tr->from->effects.empty() ||
+        !tr->to->effects.empty() || !(tr->progress >= 0.f && tr->progress <= 1.f)) {
+      return std::nullopt;
+    }
+    fade_from = canvas_picture(*tr->from, W, H, matrix);
+    fade_to = canvas_picture(*tr->to, W, H, matrix);
+    if (!fade_from || !fade_to) return std::nullopt;
+    fade = tr->progress;
+    for (std::size_t i = 1; i < layers.size(); ++i) {
+      if (!processor_quad(layers[i], W, H)) return std::nullopt;
+    }
+  } else {
+    if (layers.size() < 2 || !base.effects.empty() || base.placement.opacity != 1.f) return std::nullopt;
+    picture = canvas_picture(base, W, H, matrix);
+    if (!picture) return std::nullopt;
   }
 
   // The layers above: plain quads only, each with the box it can touch.
@@ -754,74 +839,135 @@ std::optional<Result<void>> Compositor::render_yuv_over_picture(const gpu::GpuCo
     if (!box) return std::nullopt;
     layer_box[i] = *box;
   }
-  // Overlapping boxes are drawn as one.
-  std::vector<PixelBox> boxes;
-  for (std::size_t i = 1; i < layers.size(); ++i) {
-    if (!layer_box[i].empty()) boxes.push_back(layer_box[i]);
+  std::vector<PixelBox> pieces;
+  if (picture) {
+    pieces = disjoint_cover(std::span<const PixelBox>(layer_box).subspan(1));
+    std::int64_t covered = 0;
+    for (const auto& b : pieces) covered += b.area();
+    // Over most of the canvas the whole frame costs about as much, in one pass.
+    if (covered * 2 > std::int64_t(W) * H) return std::nullopt;
+  } else {
+    // Bands of whole rows, so that the drawing of one stays small.
+    constexpr std::int64_t kBand = 64;
+    for (std::int64_t y = 0; y < H; y += kBand) pieces.push_back({0, y, W, std::min<std::int64_t>(y + kBand, H)});
   }
-  for (bool merged = true; merged;) {
-    merged = false;
-    for (std::size_t a = 0; a < boxes.size() && !merged; ++a) {
-      for (std::size_t b = a + 1; b < boxes.size() && !merged; ++b) {
-        if (!boxes[a].meets(boxes[b])) continue;
-        boxes[a] = {std::min(boxes[a].x0, boxes[b].x0), std::min(boxes[a].y0, boxes[b].y0),
-                    std::max(boxes[a].x1, boxes[b].x1), std::max(boxes[a].y1, boxes[b].y1)};
-        boxes.erase(boxes.begin() + static_cast<std::ptrdiff_t>(b));
-        merged = true;
-      }
-    }
-  }
-  std::int64_t covered = 0;
-  for (const auto& b : boxes) covered += b.area();
-  // Over most of the canvas the whole frame costs about as much, in one pass.
-  if (covered * 2 > std::int64_t(W) * H) return std::nullopt;
 
   pool_.begin_frame();
   const std::uint32_t cw = W / 2, ch = H / 2;
   out.width = W;
   out.height = H;
   out.matrix = matrix;
-  yuv::pack_plane(picture->y, W, H, picture->y_stride, out.y);
-  yuv::pack_plane(picture->u, cw, ch, picture->u_stride, out.u);
-  yuv::pack_plane(picture->v, cw, ch, picture->v_stride, out.v);
-  for (const auto& b : boxes) {
+  if (picture) {
+    yuv::pack_plane(picture->y, W, H, picture->y_stride, out.y);
+    yuv::pack_plane(picture->u, cw, ch, picture->u_stride, out.u);
+    yuv::pack_plane(picture->v, cw, ch, picture->v_stride, out.v);
+  } else {
+    out.y.resize(std::size_t(W) * H);
+    out.u.resize(std::size_t(cw) * ch);
+    out.v.resize(std::size_t(cw) * ch);
+  }
+  if (pieces.empty()) return Result<void>{};
+
+  // The picture under each box, and the plain layers right above it (pictures
+  // in picture, titles), are drawn on the processor in the colours the GPU
+  // would draw them in: a fraction of the cost of drawing them with software
+  // rendering. Whatever lies above the first other layer is left to the GPU.
+  std::vector<std::array<float, 4>> on_processor;
+  for (std::size_t i = 1; i < layers.size(); ++i) {
+    const auto quad = processor_quad(layers[i], W, H);
+    if (!quad) break;
+    on_processor.push_back(*quad);
+  }
+  const std::size_t first_on_gpu = 1 + on_processor.size();
+  auto draw_on_processor = [&](const PixelBox& b) {
+    const auto bx = static_cast<std::uint32_t>(b.x0), by = static_cast<std::uint32_t>(b.y0);
     const auto bw = static_cast<std::uint32_t>(b.x1 - b.x0), bh = static_cast<std::uint32_t>(b.y1 - b.y0);
-    if (!box_target_ || box_target_->width != bw || box_target_->height != bh) {
-      box_target_.reset();
-      box_target_ = make_target(ctx, bw, bh);
+    box_rgba_.resize(std::size_t(bw) * bh * 4);
+    if (picture) {
+      yuv::picture_to_rgba(*picture, matrix, bx, by, bw, bh, box_rgba_.data(), std::size_t(bw) * 4);
+    } else {
+      fade_rgba_.resize(box_rgba_.size());
+      yuv::picture_to_rgba(*fade_from, matrix, bx, by, bw, bh, box_rgba_.data(), std::size_t(bw) * 4);
+      yuv::picture_to_rgba(*fade_to, matrix, bx, by, bw, bh, fade_rgba_.data(), std::size_t(bw) * 4);
+      yuv::cross_fade(fade_rgba_.data(), fade, box_rgba_.size() / 4, box_rgba_.data());
     }
-    const auto& t = *box_target_;
-    const std::array<float, 2> origin{static_cast<float>(b.x0), static_cast<float>(b.y0)};
-    auto encoder = ctx.device.create_command_encoder("box_encoder");
-    {
-      auto pass = encoder.begin_render_pass({"box_pass", t.view, background_color(canvas)});
-      // Only the part of the picture under the box goes up, with a chroma
-      // sample to spare each way so that filtering at the box's edges reads
-      // the same neighbours as over the whole picture.
-      const auto x0 = static_cast<std::uint32_t>(std::max<std::int64_t>(b.x0 - 2, 0));
-      const auto y0 = static_cast<std::uint32_t>(std::max<std::int64_t>(b.y0 - 2, 0));
-      const auto x1 = static_cast<std::uint32_t>(std::min<std::int64_t>(b.x1 + 2, W));
-      const auto y1 = static_cast<std::uint32_t>(std::min<std::int64_t>(b.y1 + 2, H));
-      const std::array<std::uint32_t, 4> window{x0, y0, x1 - x0, y1 - y0};
-      draw_layer(pass, ctx, bw, bh, base, 1.f, true, origin, &window);
-      for (std::size_t i = 1; i < layers.size(); ++i) {
-        if (layer_box[i].meets(b)) draw_layer(pass, ctx, bw, bh, layers[i], layers[i].placement.opacity, false, origin);
+    for (std::size_t i = 1; i < first_on_gpu; ++i) {
+      const PixelBox& lb = layer_box[i];
+      if (!lb.meets(b)) continue;
+      const float opacity = layers[i].placement.opacity;
+      if (const auto* p = layers[i].content.get<LayerContent::Yuv420p>()) {
+        yuv::scaled_picture_to_rgba(*p, p->matrix.value_or(default_color_matrix(p->width, p->height)),
+                                    on_processor[i - 1], layers[i].placement.uv_rect, opacity, bx, by, bw, bh,
+                                    box_rgba_.data(), std::size_t(bw) * 4);
+        continue;
+      }
+      // A canvas-sized picture: its pixels where the box meets its visible part.
+      const auto& rgba = *layers[i].content.get<LayerContent::Rgba>();
+      const std::int64_t x0 = std::max(b.x0, lb.x0), x1 = std::min(b.x1, lb.x1);
+      for (std::int64_t y = std::max(b.y0, lb.y0); y < std::min(b.y1, lb.y1); ++y) {
+        yuv::blend_over(rgba.pixels->data() + (std::size_t(y) * W + std::size_t(x0)) * 4, opacity, std::size_t(x1 - x0),
+                        box_rgba_.data() + (std::size_t(y - b.y0) * bw + std::size_t(x0 - b.x0)) * 4);
       }
     }
-    encoder.copy_texture_to_buffer(t.texture, t.readback, 0, t.padded_row_bytes, bw, bh);
-    ctx.queue.submit({encoder.finish()});
-    if (!wait_for_map(ctx, t.readback)) return Result<void>{vantrel_common::Err{CompositorError::buffer_map()}};
-    yuv::rgba_to_yuv420p(t.readback.mapped_range(), t.padded_row_bytes, bw, bh, matrix, box_yuv_);
-    t.readback.unmap();
-    for (std::uint32_t r = 0; r < bh; ++r) {
-      std::memcpy(out.y.data() + (std::size_t(b.y0) + r) * W + b.x0, box_yuv_.y.data() + std::size_t(r) * bw, bw);
+  };
+  auto convert = [&](const PixelBox& b, std::span<const std::uint8_t> rgba, std::uint32_t row_bytes) {
+    const auto x0 = std::size_t(b.x0), y0 = std::size_t(b.y0);
+    yuv::rgba_to_yuv420p(rgba, row_bytes, static_cast<std::uint32_t>(b.x1 - b.x0),
+                         static_cast<std::uint32_t>(b.y1 - b.y0), matrix,
+                         yuv::PlanesOut{out.y.data() + y0 * W + x0, W, out.u.data() + (y0 / 2) * cw + x0 / 2,
+                                        out.v.data() + (y0 / 2) * cw + x0 / 2, cw});
+  };
+  if (first_on_gpu == layers.size()) {
+    for (const auto& b : pieces) {
+      draw_on_processor(b);
+      convert(b, box_rgba_, static_cast<std::uint32_t>(b.x1 - b.x0) * 4);
     }
-    for (std::uint32_t r = 0; r < bh / 2; ++r) {
-      const std::size_t at = (std::size_t(b.y0 / 2) + r) * cw + std::size_t(b.x0 / 2);
-      std::memcpy(out.u.data() + at, box_yuv_.u.data() + std::size_t(r) * (bw / 2), bw / 2);
-      std::memcpy(out.v.data() + at, box_yuv_.v.data() + std::size_t(r) * (bw / 2), bw / 2);
+    return Result<void>{};
+  }
+
+  // One target around all the boxes, kept while it is large enough; the
+  // boxes are drawn in one pass at their places in it and read back once.
+  PixelBox all = pieces.front();
+  for (const auto& b : pieces) {
+    all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
+  }
+  const auto need_w = static_cast<std::uint32_t>(all.x1 - all.x0), need_h = static_cast<std::uint32_t>(all.y1 - all.y0);
+  if (!box_target_ || box_target_->width < need_w || box_target_->height < need_h) {
+    const std::uint32_t tw = std::max(need_w, box_target_ ? box_target_->width : 0u);
+    const std::uint32_t th = std::max(need_h, box_target_ ? box_target_->height : 0u);
+    box_target_.reset();
+    box_target_ = make_target(ctx, tw, th);
+  }
+  const auto& t = *box_target_;
+  const std::array<float, 2> origin{static_cast<float>(all.x0), static_cast<float>(all.y0)};
+  for (const auto& b : pieces) {
+    draw_on_processor(b);
+    const auto bw = static_cast<std::uint32_t>(b.x1 - b.x0), bh = static_cast<std::uint32_t>(b.y1 - b.y0);
+    ctx.queue.write_texture_part(t.texture, static_cast<std::uint32_t>(b.x0 - all.x0),
+                                 static_cast<std::uint32_t>(b.y0 - all.y0), bw, bh, box_rgba_, bw * 4);
+  }
+  auto encoder = ctx.device.create_command_encoder("box_encoder");
+  {
+    auto pass = encoder.begin_render_pass({"box_pass", t.view, std::nullopt});
+    for (std::size_t i = first_on_gpu; i < layers.size(); ++i) {
+      if (!layer_box[i].empty()) {
+        draw_layer(pass, ctx, t.width, t.height, layers[i], layers[i].placement.opacity, origin);
+      }
     }
   }
+  auto offset_of = [&](const PixelBox& b) {
+    return std::uint64_t(b.y0 - all.y0) * t.padded_row_bytes + std::uint64_t(b.x0 - all.x0) * 4;
+  };
+  for (const auto& b : pieces) {
+    encoder.copy_texture_to_buffer(t.texture, t.readback, offset_of(b), t.padded_row_bytes,
+                                   static_cast<std::uint32_t>(b.x1 - b.x0), static_cast<std::uint32_t>(b.y1 - b.y0),
+                                   static_cast<std::uint32_t>(b.x0 - all.x0), static_cast<std::uint32_t>(b.y0 - all.y0));
+  }
+  ctx.queue.submit({encoder.finish()});
+  if (!wait_for_map(ctx, t.readback)) return Result<void>{vantrel_common::Err{CompositorError::buffer_map()}};
+  const auto bytes = t.readback.mapped_range();
+  for (const auto& b : pieces) convert(b, bytes.subspan(offset_of(b)), t.padded_row_bytes);
+  t.readback.unmap();
   return Result<void>{};
 }
 

@@ -369,7 +369,7 @@ ComputePass CommandEncoder::begin_compute_pass(const std::string& label) {
 
 void CommandEncoder::copy_texture_to_buffer(const Texture& src, const Buffer& dst, std::uint64_t offset,
                                             std::uint32_t bytes_per_row, std::uint32_t width,
-                                            std::uint32_t height) {
+                                            std::uint32_t height, std::uint32_t x, std::uint32_t y) {
   auto t = src.impl_;
   auto b = dst.impl_;
   const std::uint32_t bpp = bytes_per_texel(t->format);
@@ -379,7 +379,7 @@ void CommandEncoder::copy_texture_to_buffer(const Texture& src, const Buffer& ds
   if (!(t->usage & TextureUsage::CopySrc) || !(b->usage & BufferUsage::CopyDst)) {
     throw ValidationError("texture copy needs copy-source and copy-destination usage");
   }
-  if (width > t->width || height > t->height ||
+  if (x > t->width || y > t->height || width > t->width - x || height > t->height - y ||
       offset + std::uint64_t(bytes_per_row) * (height - 1) + std::uint64_t(width) * bpp > b->size) {
     throw ValidationError("texture copy exceeds its source or destination");
   }
@@ -388,7 +388,7 @@ void CommandEncoder::copy_texture_to_buffer(const Texture& src, const Buffer& ds
     glBindBuffer(GL_PIXEL_PACK_BUFFER, b->id);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glPixelStorei(GL_PACK_ROW_LENGTH, static_cast<GLint>(bytes_per_row / bpp));
-    glReadPixels(0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), gl_format(t->format),
+    glReadPixels(static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(width), static_cast<GLsizei>(height), gl_format(t->format),
                  GL_UNSIGNED_BYTE, reinterpret_cast<void*>(static_cast<std::uintptr_t>(offset)));
     glPixelStorei(GL_PACK_ROW_LENGTH, 0);
     glBindBuffer(GL_PIXEL_PACK_BUFFER, 0);
@@ -443,6 +443,24 @@ void Queue::write_texture(const Texture& texture, std::span<const std::uint8_t> 
   glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(bytes_per_row / bpp));
   glTextureSubImage2D(t->id, 0, 0, 0, static_cast<GLsizei>(t->width), static_cast<GLsizei>(rows), gl_format(t->format),
                       GL_UNSIGNED_BYTE, data.data());
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+}
+
+void Queue::write_texture_part(const Texture& texture, std::uint32_t x, std::uint32_t y, std::uint32_t width,
+                               std::uint32_t rows, std::span<const std::uint8_t> data,
+                               std::uint32_t bytes_per_row) const {
+  auto t = texture.impl_;
+  const std::uint32_t bpp = bytes_per_texel(t->format);
+  if (!(t->usage & TextureUsage::CopyDst) || x > t->width || y > t->height || width > t->width - x ||
+      rows > t->height - y || bytes_per_row < width * bpp || bytes_per_row % bpp != 0 ||
+      (rows > 0 && data.size() < std::uint64_t(bytes_per_row) * (rows - 1) + std::uint64_t(width) * bpp)) {
+    throw ValidationError("texture write to \"" + t->label + "\" is not allowed or too short");
+  }
+  state_->make_current();
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(bytes_per_row / bpp));
+  glTextureSubImage2D(t->id, 0, static_cast<GLint>(x), static_cast<GLint>(y), static_cast<GLsizei>(width),
+                      static_cast<GLsizei>(rows), gl_format(t->format), GL_UNSIGNED_BYTE, data.data());
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
 }
 
