@@ -491,11 +491,19 @@ QSGNode* PlainClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   middles.reserve(bodies_.size());
   for (const QRectF& b : bodies_) {
     const double e = end_width(b);
-    middles.push_back(QRectF(b.x() + e, top, std::max(0.0, b.width() - 2.0 * e), clip_height_));
-    if (e <= 0.0) continue;
+    if (e <= 0.0) {
+      middles.push_back(QRectF(b.x(), top, b.width(), clip_height_));
+      continue;
+    }
+    // The ends meet the middle on whole pixels: a seam on a fraction of a
+    // pixel is covered in part by each side, and the software painter blends
+    // both parts over the lane, leaving a dark line down the body.
+    const double left = std::min(std::round(b.x() + e), b.center().x());
+    const double right = std::max(std::round(b.right() - e), left);
+    middles.push_back(QRectF(left, top, right - left, clip_height_));
     const QRectF source(QPointF(0, 0), QSizeF(left_end_.size()));
-    ends.push_back(Tile{QRectF(b.x(), top, e, clip_height_), source, left_end_});
-    ends.push_back(Tile{QRectF(b.right() - e, top, e, clip_height_), source, right_end_});
+    ends.push_back(Tile{QRectF(b.x(), top, left - b.x(), clip_height_), source, left_end_});
+    ends.push_back(Tile{QRectF(right, top, b.right() - right, clip_height_), source, right_end_});
   }
 
   // Then the filmstrip tiles, the band shades, the band's waveform tiles,
