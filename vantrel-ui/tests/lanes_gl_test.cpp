@@ -14,6 +14,7 @@
 #include "vantrel_ui/bridge/base/main_window.hpp"
 #include "vantrel_ui/bridge/handlers/handlers.hpp"
 #include "vantrel_ui/bridge/handlers/session_records.hpp"
+#include "virtual_display.hpp"
 
 #include <gtest/gtest.h>
 
@@ -281,6 +282,14 @@ int main(int argc, char** argv) {
     }
     return 0;
   }
+  // The OpenGL side draws in a real window, on a display of its own.
+  test_display::VirtualDisplay display;
+  if (display.name().empty()) {
+    std::fprintf(stderr, "no virtual display (is Xvfb installed? run scripts/setup.sh)\n");
+    return 1;
+  }
+  qputenv("DISPLAY", QByteArray::fromStdString(display.name()));
+  qputenv("QT_QPA_PLATFORM", "xcb");
   ::testing::InitGoogleTest(&argc, argv);
   return RUN_ALL_TESTS();
 }

@@ -18,6 +18,9 @@ extern char** environ;
 
 namespace journeys {
 
+using test_display::end_child;
+using test_display::reap;
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -27,27 +30,6 @@ std::vector<char*> c_args(std::vector<std::string>& args) {
   for (auto& a : args) out.push_back(a.data());
   out.push_back(nullptr);
   return out;
-}
-
-// Waits for a child to end within `timeout`; true when it did.
-bool reap(pid_t pid, std::chrono::milliseconds timeout) {
-  const auto end = Clock::now() + timeout;
-  while (Clock::now() < end) {
-    int status = 0;
-    const pid_t r = waitpid(pid, &status, WNOHANG);
-    if (r == pid || r < 0) return true;
-    std::this_thread::sleep_for(20ms);
-  }
-  return false;
-}
-
-void end_child(pid_t pid) {
-  if (pid <= 0) return;
-  ::kill(pid, SIGTERM);
-  if (!reap(pid, 5s)) {
-    ::kill(pid, SIGKILL);
-    reap(pid, 5s);
-  }
 }
 
 std::string tail_of(const fs::path& file, std::size_t lines) {
@@ -88,41 +70,6 @@ std::string run_command(const std::vector<std::string>& argv, int* status) {
   if (status) *status = rc == 0 && WIFEXITED(st) ? WEXITSTATUS(st) : -1;
   return text;
 }
-
-// ---- The display ------------------------------------------------------------------
-
-VirtualDisplay::VirtualDisplay() {
-  int fds[2];
-  if (pipe(fds) != 0) return;
-  // The server picks a free number itself and writes it to the pipe, so
-  // journeys started side by side never race for one.
-  std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
-                                "-nolisten", "tcp"};
-  auto c = c_args(args);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addclose(&actions, fds[0]);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, c.data(), environ) != 0) pid_ = -1;
-  posix_spawn_file_actions_destroy(&actions);
-  close(fds[1]);
-  std::string number;
-  const auto end = Clock::now() + 20s;
-  while (pid_ > 0 && Clock::now() < end) {
-    pollfd p{fds[0], POLLIN, 0};
-    if (poll(&p, 1, 200) <= 0) continue;
-    char ch;
-    if (read(fds[0], &ch, 1) != 1) break;
-    if (ch == '\n') {
-      name_ = ":" + number;
-      break;
-    }
-    number += ch;
-  }
-  close(fds[0]);
-}
-
-VirtualDisplay::~VirtualDisplay() { end_child(pid_); }
 
 // ---- The program ------------------------------------------------------------------
 

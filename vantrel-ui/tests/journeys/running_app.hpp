@@ -3,6 +3,8 @@
 // home folder, and a driver connection (the program's `--test-driver` flag)
 // through which the journey clicks, types and reads what the program shows.
 
+#include "../virtual_display.hpp"
+
 #include <nlohmann/json.hpp>
 
 #include <sys/types.h>
@@ -19,19 +21,7 @@ namespace fs = std::filesystem;
 using json = nlohmann::json;
 using namespace std::chrono_literals;
 
-// A virtual X display on a free number, ended with the object.
-class VirtualDisplay {
- public:
-  VirtualDisplay();
-  ~VirtualDisplay();
-  VirtualDisplay(const VirtualDisplay&) = delete;
-  VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-  const std::string& name() const { return name_; }  // ":N", empty when it failed
-
- private:
-  pid_t pid_ = -1;
-  std::string name_;
-};
+using test_display::VirtualDisplay;
 
 struct Rect {
   double x = 0, y = 0, w = 0, h = 0;
