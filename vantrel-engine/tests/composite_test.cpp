@@ -3,6 +3,8 @@
 #include <vantrel_compositor/compositor.hpp>
 #include <vantrel_engine/composite.hpp>
 
+#include "test_support.hpp"
+
 namespace vm = vantrel_models;
 namespace vc = vantrel_compositor;
 using namespace vantrel_engine;
@@ -10,12 +12,7 @@ using namespace vantrel_engine::composite;
 
 namespace {
 
-vm::Track make_track(vm::TrackKind kind) {
-  vm::Track t;
-  t.id = vm::TrackId::next();
-  t.kind = kind;
-  return t;
-}
+using vantrel_engine::testing::make_track;
 
 vm::TransformSample sample(float px = 0, float py = 0, float scale = 1, float rot = 0, float opacity = 1) {
   vm::TransformSample s;

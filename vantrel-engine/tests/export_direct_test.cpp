@@ -25,14 +25,8 @@ using namespace vantrel_engine;
 
 namespace {
 
-fs::path media(const char* name) { return fs::path(VANTREL_TEST_MEDIA_DIR) / name; }
-
-vm::Track make_track(vm::TrackKind kind) {
-  vm::Track t;
-  t.id = vm::TrackId::next();
-  t.kind = kind;
-  return t;
-}
+using vantrel_engine::testing::media;
+using vantrel_engine::testing::make_track;
 
 struct OneClip {
   vm::Project project = vm::Project::new_("t", 30, 1);

@@ -24,16 +24,10 @@ using vantrel_engine::export_::ExportOptions;
 
 namespace {
 
-fs::path media(const char* name) { return fs::path(VANTREL_TEST_MEDIA_DIR) / name; }
+using vantrel_engine::testing::media;
+using vantrel_engine::testing::make_track;
 
 using vantrel_engine::testing::TempDir;
-
-vm::Track make_track(vm::TrackKind kind) {
-  vm::Track t;
-  t.id = vm::TrackId::next();
-  t.kind = kind;
-  return t;
-}
 
 // A project at 30/1 with one solid-colour clip of `ticks` ticks.
 vm::Project solid_project(std::int64_t ticks, vm::Rgba rgba = {255, 0, 0, 255}) {

@@ -21,7 +21,7 @@ using namespace vantrel_engine::composite;
 
 namespace {
 
-fs::path media(const char* name) { return fs::path(VANTREL_TEST_MEDIA_DIR) / name; }
+using vantrel_engine::testing::media;
 
 struct Layered {
   vm::Project project = vm::Project::new_("t", 30, 1);

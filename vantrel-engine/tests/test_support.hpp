@@ -17,6 +17,17 @@ namespace vantrel_engine::testing {
 
 namespace vm = vantrel_models;
 
+// A file of the media generated for the tests.
+inline std::filesystem::path media(const char* name) { return std::filesystem::path(VANTREL_TEST_MEDIA_DIR) / name; }
+
+// An empty track of `kind` with an id of its own.
+inline vm::Track make_track(vm::TrackKind kind) {
+  vm::Track t;
+  t.id = vm::TrackId::next();
+  t.kind = kind;
+  return t;
+}
+
 inline vm::Rational rate() { return {24, 1}; }
 inline vm::RationalTime at(int64_t ticks) { return {ticks, rate()}; }
 inline vm::TimeRange span(int64_t start, int64_t duration) { return {at(start), at(duration)}; }
