@@ -11,6 +11,7 @@
 //                                                  (a window: the scene graph's own render
 //                                                   loop and back end, printed first)
 
+#include "vantrel_compositor/software_gl.hpp"
 #include "vantrel_ui/bridge/base/main_window.hpp"
 #include "vantrel_ui/bridge/handlers/session_records.hpp"
 
@@ -34,6 +35,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -169,6 +171,8 @@ void report(const char* what, Figures f) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program starts: the window's drawing threads as the user gets them.
+  vantrel_compositor::gpu::share_processors_with_software_gl();
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   pthread_getcpuclockid(pthread_self(), &ui_clock);
   QGuiApplication app(argc, argv);
@@ -251,9 +255,11 @@ int main(int argc, char** argv) {
   }
   std::printf("timeline_bench: %d tracks, %d clips, end tick %d, window 1600x1000\n", kTracks,
               kTracks * kClipsPerTrack, kEndTick);
-  std::printf("platform %s, scene graph %s%s%s, drawn on %s\n", qPrintable(QGuiApplication::platformName()),
-              api, backend.isEmpty() ? "" : " on ", backend.constData(),
-              render_thread ? "a render thread (threaded loop)" : "the UI thread");
+  const char* raster_threads = std::getenv("LP_NUM_THREADS");
+  std::printf("platform %s, scene graph %s%s%s, drawn on %s; software rasterizer threads: %s\n",
+              qPrintable(QGuiApplication::platformName()), api, backend.isEmpty() ? "" : " on ",
+              backend.constData(), render_thread ? "a render thread (threaded loop)" : "the UI thread",
+              raster_threads ? raster_threads : "its default");
   std::printf("%-22s first frame after the snapshot: %.1f ms wall, %.1f ms CPU\n", "load", load.wall, load.cpu);
 
   vantrel_ui::TimelineInteraction* ti = g.timeline_interaction();

@@ -10,9 +10,12 @@
 
 #include <cstdio>
 
+#include <vantrel_compositor/software_gl.hpp>
+
 Q_IMPORT_QML_PLUGIN(VantrelPlugin)
 
 int main(int argc, char** argv) {
+  vantrel_compositor::gpu::share_processors_with_software_gl();
   // The widget application hosts the toolkit's file and message dialogs
   // beside the markup.
   QApplication app(argc, argv);
