@@ -12,7 +12,9 @@
 //    processor's conversion of the read-back canvas, and libswscale's;
 //  - preview: median latency at random ticks with a cold cache (a fresh engine
 //    and cache folder) and a warm one, and sequential frames per second, on a
-//    three-layer 1080p timeline (preview at 1280x720).
+//    three-layer 1080p timeline (preview at 1280x720); beside the cold figure,
+//    the H.264 decoder alone reaching the same pictures from their keyframes,
+//    the floor under any cold preview built on it on this machine.
 // Usage: export_bench [seconds] [only]   (default 60; `only` is one of plain,
 // pip, three, conversion, preview: that measurement alone, e.g. under a
 // profiler; `export-pip` and `export-three` run this program's export of that
@@ -26,17 +28,23 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
 #include <libswscale/swscale.h>
 }
 
 #include <vantrel_compositor/compositor.hpp>
+#include <vantrel_compositor/software_gl.hpp>
+#include <vantrel_decoder/ffmpeg.hpp>
 #include <vantrel_decoder/probe.hpp>
+#include <vantrel_decoder/video/hwaccel.hpp>
 #include <vantrel_engine/engine.hpp>
 #include <vantrel_engine/export.hpp>
 
@@ -332,9 +340,125 @@ void conversion_bench() {
 }
 
 
+// The floor under a cold preview frame on this machine: the H.264 decoder
+// alone, with nothing of this program around it (no keyframe index, scaling,
+// cache or compositing). It is opened once with the preview decoder's
+// threads; for each tick it goes back to the keyframe before the tick's
+// picture and decodes until that picture comes out. Pictures shown before the
+// tick that nothing refers to are passed over, either as the decoder's own
+// option does (handed over, then dropped) or as the preview does (never
+// handed over). Wall and processor milliseconds, medians over the ticks.
+struct BareFloor {
+  double skip_ms = 0, skip_cpu_ms = 0, withheld_ms = 0, withheld_cpu_ms = 0;
+};
+
+std::optional<BareFloor> bare_decoder_floor(const fs::path& clip, const std::vector<std::int64_t>& ticks) {
+  namespace ff = vantrel_decoder::ffmpeg;
+  auto opened = ff::open_input(clip.string());
+  if (!opened) return std::nullopt;
+  AVFormatContext* fmt = opened->get();
+  const int vs = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (vs < 0) return std::nullopt;
+  const AVCodecParameters* par = fmt->streams[vs]->codecpar;
+  const AVCodec* codec = avcodec_find_decoder(par->codec_id);
+  if (!codec) return std::nullopt;
+
+  // Every picture's presentation time in display order, and the keyframes'.
+  std::vector<std::int64_t> shown, keys;
+  ff::PacketPtr pkt = ff::make_packet();
+  while (av_read_frame(fmt, pkt.get()) >= 0) {
+    if (pkt->stream_index == vs && pkt->pts != AV_NOPTS_VALUE) {
+      shown.push_back(pkt->pts);
+      if (pkt->flags & AV_PKT_FLAG_KEY) keys.push_back(pkt->pts);
+    }
+    av_packet_unref(pkt.get());
+  }
+  std::sort(shown.begin(), shown.end());
+  std::sort(keys.begin(), keys.end());
+  if (shown.empty() || keys.empty()) return std::nullopt;
+
+  const auto threads = vantrel_decoder::video::decode_thread_count(static_cast<std::uint32_t>(par->width),
+                                                                   static_cast<std::uint32_t>(par->height));
+  ff::CodecContextPtr ctx(avcodec_alloc_context3(codec));
+  if (!ctx || avcodec_parameters_to_context(ctx.get(), par) < 0) return std::nullopt;
+  ctx->thread_count = threads.count;
+  ctx->thread_type = threads.type;
+  ctx->pkt_timebase = fmt->streams[vs]->time_base;
+  if (avcodec_open2(ctx.get(), codec, nullptr) < 0) return std::nullopt;
+  const int framing = ff::h264_nal_length_size(
+      std::span<const std::uint8_t>(par->extradata, par->extradata ? static_cast<std::size_t>(par->extradata_size) : 0));
+  ff::FramePtr frame = ff::make_frame();
+
+  // Decodes until the picture shown at `target` comes out; false if it never does.
+  const auto decode_to = [&](std::int64_t target, bool withhold) {
+    const std::int64_t key = *std::prev(std::upper_bound(keys.begin(), keys.end(), target));
+    avcodec_flush_buffers(ctx.get());
+    // The container's search may land a keyframe early: packets before the
+    // one wanted are read past, never decoded.
+    if (avformat_seek_file(fmt, vs, std::numeric_limits<std::int64_t>::min(), key, key, 0) < 0) return false;
+    // 1 once the target came out, else the codec's answer (it wants input).
+    const auto drain = [&] {
+      for (;;) {
+        const int rc = avcodec_receive_frame(ctx.get(), frame.get());
+        if (rc < 0) return rc;
+        const bool hit = frame->best_effort_timestamp == target;
+        av_frame_unref(frame.get());
+        if (hit) return 1;
+      }
+    };
+    bool at_key = false;
+    for (;;) {
+      if (av_read_frame(fmt, pkt.get()) < 0) {
+        avcodec_send_packet(ctx.get(), nullptr);
+        return drain() == 1;
+      }
+      at_key = at_key || (pkt->stream_index == vs && pkt->pts == key);
+      const bool before = pkt->pts != AV_NOPTS_VALUE && pkt->pts < target;
+      const bool pass = pkt->stream_index != vs || !at_key ||
+                        (before && withhold && framing >= 0 &&
+                         ff::h264_packet_is_unreferenced({pkt->data, static_cast<std::size_t>(pkt->size)}, framing));
+      if (!pass) {
+        ctx->skip_frame = before ? AVDISCARD_NONREF : AVDISCARD_DEFAULT;
+        int rc = avcodec_send_packet(ctx.get(), pkt.get());
+        while (rc == AVERROR(EAGAIN)) {
+          if (drain() == 1) {
+            av_packet_unref(pkt.get());
+            return true;
+          }
+          rc = avcodec_send_packet(ctx.get(), pkt.get());
+        }
+      }
+      av_packet_unref(pkt.get());
+      if (!pass && drain() == 1) return true;
+    }
+  };
+
+  BareFloor out;
+  for (const bool withhold : {false, true}) {
+    std::vector<double> ms, cpu;
+    for (const std::int64_t t : ticks) {
+      if (t < 0 || static_cast<std::size_t>(t) >= shown.size()) continue;
+      const double c0 = cpu_seconds(RUSAGE_SELF);
+      const auto s = Clock::now();
+      if (!decode_to(shown[static_cast<std::size_t>(t)], withhold)) {
+        std::fprintf(stderr, "bare decoder: no picture at tick %lld\n", static_cast<long long>(t));
+      }
+      ms.push_back(seconds_since(s) * 1000.0);
+      cpu.push_back((cpu_seconds(RUSAGE_SELF) - c0) * 1000.0);
+    }
+    if (ms.empty()) return std::nullopt;
+    (withhold ? out.withheld_ms : out.skip_ms) = median(ms);
+    (withhold ? out.withheld_cpu_ms : out.skip_cpu_ms) = median(cpu);
+  }
+  return out;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // As the program starts: the compositor's drawing threads as an export in
+  // the program gets them.
+  vantrel_compositor::gpu::share_processors_with_software_gl();
   const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 60;
   const std::string only = argc > 2 ? argv[2] : "";
   // Forked before this process grows; see Launcher.
@@ -483,6 +607,14 @@ int main(int argc, char** argv) {
               cold.wall_ms, warm.wall_ms);
   std::printf("  processor time per tick: cold cache median %.1f ms, warm cache median %.1f ms; peak memory %.1f MiB\n",
               cold.cpu_ms, warm.cpu_ms, peak_rss_kb(RUSAGE_SELF) / 1024.0);
+  if (const auto floor = bare_decoder_floor(clip, picks)) {
+    std::printf("  the decoder alone at the same ticks (no scaling, cache or compositing): median %.1f ms, "
+                "processor %.1f ms, passing over unreferenced pictures with its own option;\n"
+                "  median %.1f ms, processor %.1f ms, with them withheld as the preview does\n",
+                floor->skip_ms, floor->skip_cpu_ms, floor->withheld_ms, floor->withheld_cpu_ms);
+  } else {
+    std::fprintf(stderr, "bare decoder: the clip did not open\n");
+  }
   const int n = static_cast<int>(std::min<std::int64_t>(90, ticks));
   const auto t0 = Clock::now();
   int failed = 0;
