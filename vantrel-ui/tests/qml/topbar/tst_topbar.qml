@@ -44,6 +44,17 @@ TestCase {
     }
     function label_of(name) { return findChild(find(name), "label").text }
 
+    // The bar's texts are in the same face as the rest of the program, not
+    // the font system's default.
+    function test_bar_labels_use_the_interface_font() {
+        compare(Theme.palette.font_family, "")
+        const label = createTemporaryQmlObject("import QtQuick; import Vantrel; BarLabel { text: \"x\" }", test)
+        verify(Qt.application.font.family !== "")
+        compare(label.font.family, Qt.application.font.family)
+        label.mono = true
+        compare(label.font.family, Theme.palette.mono_font_family)
+    }
+
     function test_window_state_starts_fresh_data() {
         return [
             { tag: "home shown", read: () => AppState.show_home, change: () => AppState.show_home = false, fresh: true },
