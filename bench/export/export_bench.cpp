@@ -14,7 +14,7 @@
 //    and cache folder) and a warm one, and sequential frames per second, on a
 //    three-layer 1080p timeline (preview at 1280x720); beside the cold figure,
 //    the H.264 decoder alone reaching the same pictures from their keyframes,
-//    the floor under any cold preview built on it on this machine.
+//    which is what a cold preview costs at the least on this machine.
 // Usage: export_bench [seconds] [only]   (default 60; `only` is one of plain,
 // pip, three, conversion, preview: that measurement alone, e.g. under a
 // profiler; `export-pip` and `export-three` run this program's export of that
@@ -340,14 +340,16 @@ void conversion_bench() {
 }
 
 
-// The floor under a cold preview frame on this machine: the H.264 decoder
-// alone, with nothing of this program around it (no keyframe index, scaling,
-// cache or compositing). It is opened once with the preview decoder's
-// threads; for each tick it goes back to the keyframe before the tick's
-// picture and decodes until that picture comes out. Pictures shown before the
-// tick that nothing refers to are passed over, either as the decoder's own
-// option does (handed over, then dropped) or as the preview does (never
-// handed over). Wall and processor milliseconds, medians over the ticks.
+// What a cold preview frame costs at the least on this machine: the H.264
+// decoder alone, with nothing of this program around it (no scaling, cache or
+// compositing). It is opened once with the preview decoder's threads; for
+// each tick it goes back to the keyframe before the tick's picture and decodes
+// until that picture comes out. Pictures shown before the tick that nothing
+// refers to are passed over, either as the decoder's own option does (handed
+// over, then dropped) or as the preview does (never handed over). Unlike the
+// preview's decoder it always goes back to the keyframe, even for a tick
+// further into the pictures it decoded last. Wall and processor
+// milliseconds, medians over the ticks.
 struct BareFloor {
   double skip_ms = 0, skip_cpu_ms = 0, withheld_ms = 0, withheld_cpu_ms = 0;
 };
