@@ -255,11 +255,14 @@ int main(int argc, char** argv) {
   }
   std::printf("timeline_bench: %d tracks, %d clips, end tick %d, window 1600x1000\n", kTracks,
               kTracks * kClipsPerTrack, kEndTick);
+  // The drawing threads matter only where OpenGL runs on the processor.
   const char* raster_threads = std::getenv("LP_NUM_THREADS");
-  std::printf("platform %s, scene graph %s%s%s, drawn on %s; software rasterizer threads: %s\n",
-              qPrintable(QGuiApplication::platformName()), api, backend.isEmpty() ? "" : " on ",
-              backend.constData(), render_thread ? "a render thread (threaded loop)" : "the UI thread",
-              raster_threads ? raster_threads : "its default");
+  const bool software_gl = backend.contains("llvmpipe");
+  std::printf("platform %s, scene graph %s%s%s, drawn on %s%s%s\n", qPrintable(QGuiApplication::platformName()),
+              api, backend.isEmpty() ? "" : " on ", backend.constData(),
+              render_thread ? "a render thread (threaded loop)" : "the UI thread",
+              software_gl ? "; drawing threads: " : "",
+              software_gl ? (raster_threads ? raster_threads : "the renderer's default") : "");
   std::printf("%-22s first frame after the snapshot: %.1f ms wall, %.1f ms CPU\n", "load", load.wall, load.cpu);
 
   vantrel_ui::TimelineInteraction* ti = g.timeline_interaction();
