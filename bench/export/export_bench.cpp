@@ -342,19 +342,20 @@ void conversion_bench() {
 
 // What a cold preview frame costs at the least on this machine: the H.264
 // decoder alone, with nothing of this program around it (no scaling, cache or
-// compositing). It is opened once with the preview decoder's threads; for
-// each tick it goes back to the keyframe before the tick's picture and decodes
-// until that picture comes out. Pictures shown before the tick that nothing
-// refers to are passed over, either as the decoder's own option does (handed
-// over, then dropped) or as the preview does (never handed over). Unlike the
+// compositing). It is opened once with the given threads; for each tick it
+// goes back to the keyframe before the tick's picture and decodes until that
+// picture comes out. Pictures shown before the tick that nothing refers to
+// are passed over, either as the decoder's own option does (handed over, then
+// dropped) or as the preview does (never handed over: `withhold`). Unlike the
 // preview's decoder it always goes back to the keyframe, even for a tick
 // further into the pictures it decoded last. Wall and processor
 // milliseconds, medians over the ticks.
-struct BareFloor {
-  double skip_ms = 0, skip_cpu_ms = 0, withheld_ms = 0, withheld_cpu_ms = 0;
+struct DecoderAlone {
+  double ms = 0, cpu_ms = 0;
 };
 
-std::optional<BareFloor> bare_decoder_floor(const fs::path& clip, const std::vector<std::int64_t>& ticks) {
+std::optional<DecoderAlone> decoder_alone(const fs::path& clip, const std::vector<std::int64_t>& ticks,
+                                          vantrel_decoder::video::ThreadSetting threads, bool withhold) {
   namespace ff = vantrel_decoder::ffmpeg;
   auto opened = ff::open_input(clip.string());
   if (!opened) return std::nullopt;
@@ -379,8 +380,6 @@ std::optional<BareFloor> bare_decoder_floor(const fs::path& clip, const std::vec
   std::sort(keys.begin(), keys.end());
   if (shown.empty() || keys.empty()) return std::nullopt;
 
-  const auto threads = vantrel_decoder::video::decode_thread_count(static_cast<std::uint32_t>(par->width),
-                                                                   static_cast<std::uint32_t>(par->height));
   ff::CodecContextPtr ctx(avcodec_alloc_context3(codec));
   if (!ctx || avcodec_parameters_to_context(ctx.get(), par) < 0) return std::nullopt;
   ctx->thread_count = threads.count;
@@ -435,24 +434,19 @@ std::optional<BareFloor> bare_decoder_floor(const fs::path& clip, const std::vec
     }
   };
 
-  BareFloor out;
-  for (const bool withhold : {false, true}) {
-    std::vector<double> ms, cpu;
-    for (const std::int64_t t : ticks) {
-      if (t < 0 || static_cast<std::size_t>(t) >= shown.size()) continue;
-      const double c0 = cpu_seconds(RUSAGE_SELF);
-      const auto s = Clock::now();
-      if (!decode_to(shown[static_cast<std::size_t>(t)], withhold)) {
-        std::fprintf(stderr, "bare decoder: no picture at tick %lld\n", static_cast<long long>(t));
-      }
-      ms.push_back(seconds_since(s) * 1000.0);
-      cpu.push_back((cpu_seconds(RUSAGE_SELF) - c0) * 1000.0);
+  std::vector<double> ms, cpu;
+  for (const std::int64_t t : ticks) {
+    if (t < 0 || static_cast<std::size_t>(t) >= shown.size()) continue;
+    const double c0 = cpu_seconds(RUSAGE_SELF);
+    const auto s = Clock::now();
+    if (!decode_to(shown[static_cast<std::size_t>(t)], withhold)) {
+      std::fprintf(stderr, "decoder alone: no picture at tick %lld\n", static_cast<long long>(t));
     }
-    if (ms.empty()) return std::nullopt;
-    (withhold ? out.withheld_ms : out.skip_ms) = median(ms);
-    (withhold ? out.withheld_cpu_ms : out.skip_cpu_ms) = median(cpu);
+    ms.push_back(seconds_since(s) * 1000.0);
+    cpu.push_back((cpu_seconds(RUSAGE_SELF) - c0) * 1000.0);
   }
-  return out;
+  if (ms.empty()) return std::nullopt;
+  return DecoderAlone{median(ms), median(cpu)};
 }
 
 }  // namespace
@@ -609,13 +603,23 @@ int main(int argc, char** argv) {
               cold.wall_ms, warm.wall_ms);
   std::printf("  processor time per tick: cold cache median %.1f ms, warm cache median %.1f ms; peak memory %.1f MiB\n",
               cold.cpu_ms, warm.cpu_ms, peak_rss_kb(RUSAGE_SELF) / 1024.0);
-  if (const auto floor = bare_decoder_floor(clip, picks)) {
-    std::printf("  the decoder alone at the same ticks (no scaling, cache or compositing): median %.1f ms, "
-                "processor %.1f ms, passing over unreferenced pictures with its own option;\n"
-                "  median %.1f ms, processor %.1f ms, with them withheld as the preview does\n",
-                floor->skip_ms, floor->skip_cpu_ms, floor->withheld_ms, floor->withheld_cpu_ms);
-  } else {
-    std::fprintf(stderr, "bare decoder: the clip did not open\n");
+  // The decoder alone with the preview's threads, then on one thread: the
+  // work itself, which no number of threads spreads perfectly.
+  {
+    const auto probe = vantrel_decoder::probe_media(clip);
+    const auto threads = vantrel_decoder::video::decode_thread_count(probe ? probe->width : 0, probe ? probe->height : 0);
+    const auto option = decoder_alone(clip, picks, threads, false);
+    const auto withheld = decoder_alone(clip, picks, threads, true);
+    const auto one = decoder_alone(clip, picks, {1, 0}, true);
+    if (option && withheld && one) {
+      std::printf("  the decoder alone at the same ticks (no scaling, cache or compositing), %d threads: median "
+                  "%.1f ms, processor %.1f ms, passing over unreferenced pictures with its own option;\n"
+                  "  median %.1f ms, processor %.1f ms, with them withheld as the preview does; on one thread "
+                  "%.1f ms (40 ms would take %.1f processors' perfect share of that)\n",
+                  threads.count, option->ms, option->cpu_ms, withheld->ms, withheld->cpu_ms, one->ms, one->ms / 40.0);
+    } else {
+      std::fprintf(stderr, "decoder alone: the clip did not open\n");
+    }
   }
   const int n = static_cast<int>(std::min<std::int64_t>(90, ticks));
   const auto t0 = Clock::now();
