@@ -13,7 +13,7 @@
 
 #include "vantrel_compositor/software_gl.hpp"
 #include "vantrel_ui/bridge/base/main_window.hpp"
-#include "vantrel_ui/bridge/handlers/session_records.hpp"
+#include "lanes_project.hpp"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -50,69 +50,11 @@ const int kTracks =
 // BENCH_TRACE=1 prints every zoom frame.
 const bool kTrace = qEnvironmentVariableIntValue("BENCH_TRACE") != 0;
 constexpr int kClipsPerTrack = 100;
-constexpr int kClipLength = 90;
-constexpr int kGap = 10;
 
-// The record built the way the program builds it from its projection rows,
-// so every field the clips read is present (places, rates, texts, media).
 // Video tracks hold clips of a picture with sound, audio tracks clips of a
 // sound, so the tile strips and their bands are part of the measure.
 QVariantMap project() {
-  namespace pj = vantrel_ui::projection;
-  pj::ProjectRows rows;
-  for (int m = 0; m < 2; ++m) {
-    pj::MediaRow media;
-    media.id = std::to_string(m + 1);
-    media.name = m == 0 ? "Picture" : "Sound";
-    media.path = m == 0 ? "/nowhere/picture.mp4" : "/nowhere/sound.wav";
-    media.duration_ticks = 3000;
-    media.has_audio = true;
-    media.audio_only = m == 1;
-    rows.media.push_back(media);
-  }
-  rows.timeline.rate_num = 30;
-  rows.timeline.rate_den = 1;
-  for (int t = 0; t < kTracks; ++t) {
-    pj::TrackRow track;
-    track.id = std::to_string(10000 + t);
-    track.name = "Track " + std::to_string(t + 1);
-    track.kind = t % 2 ? vantrel_models::TrackKind::Audio : vantrel_models::TrackKind::Video;
-    track.color = t % 2 ? pj::Colour{0xC9, 0x98, 0x46, 0xFF} : pj::Colour{0x4A, 0x6F, 0xA5, 0xFF};
-    for (int c = 0; c < kClipsPerTrack; ++c) {
-      const int id = t * kClipsPerTrack + c + 1;
-      const int start = c * (kClipLength + kGap) + (t % 3) * 7;
-      pj::ClipRow clip;
-      clip.id = std::to_string(id);
-      clip.name = "Clip " + std::to_string(id);
-      clip.media_id = std::string(t % 2 ? "2" : "1");
-      clip.has_audio = true;
-      clip.start = start;
-      clip.start_rate_num = 30;
-      clip.start_rate_den = 1;
-      clip.duration = kClipLength;
-      clip.duration_rate_num = 30;
-      clip.duration_rate_den = 1;
-      clip.duration_text = "3.0s";
-      if (c % 4 == 1) clip.volume = 0.5f;
-      if (c % 4 == 2) clip.fade_in = 0.5f;
-      track.clips.push_back(clip);
-      if (c % 10 == 9) {
-        pj::TransitionRow tr;
-        tr.label = "Cross Fade";
-        tr.clip_id = clip.id;
-        tr.transition_id = "crossfade";
-        tr.at_tick = start + kClipLength;
-        tr.duration = 20;
-        track.transitions.push_back(tr);
-      }
-    }
-    rows.timeline.tracks.push_back(track);
-  }
-  for (int m = 0; m < 20; ++m) {
-    rows.timeline.markers.push_back(
-        pj::MarkerRow{std::to_string(m + 1), "M" + std::to_string(m + 1), {0x00, 0xE5, 0xC7, 0xFF}, m * 500});
-  }
-  return vantrel_ui::handlers::project_record(rows, [](const std::string&) { return QImage(); });
+  return vantrel_ui::testing::lanes_project({kTracks, kClipsPerTrack, 10, 20});
 }
 
 double clock_ms(clockid_t clock) {
@@ -130,7 +72,7 @@ double wall_ms() {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-constexpr int kEndTick = kClipsPerTrack * (kClipLength + kGap) + 14;
+constexpr int kEndTick = kClipsPerTrack * (vantrel_ui::testing::kLaneClipLength + vantrel_ui::testing::kLaneClipGap) + 14;
 
 // One frame's figures, in ms from the change that asked for it.
 struct Frame {

@@ -13,7 +13,7 @@
 
 #include "vantrel_ui/bridge/base/main_window.hpp"
 #include "vantrel_ui/bridge/handlers/handlers.hpp"
-#include "vantrel_ui/bridge/handlers/session_records.hpp"
+#include "lanes_project.hpp"
 #include "virtual_display.hpp"
 
 #include <gtest/gtest.h>
@@ -45,65 +45,9 @@ namespace {
 // neighbours are 1.5 px apart; 0.45 comes back in from there.
 const std::vector<double> kZooms{3.0, 1.0, 0.15, 0.45};
 
-// A picture track and a sound track, twice, of 100 clips each, offset from
-// one another, with a cross fade after every fifth clip; some clips at half
-// volume (a badge), some fading in. The record is built as the program
-// builds it from its projection rows, so the lanes paint their plain clips.
-QVariantMap project() {
-  namespace pj = projection;
-  pj::ProjectRows rows;
-  for (int m = 0; m < 2; ++m) {
-    pj::MediaRow media;
-    media.id = std::to_string(m + 1);
-    media.name = m == 0 ? "Picture" : "Sound";
-    media.path = m == 0 ? "/nowhere/picture.mp4" : "/nowhere/sound.wav";
-    media.duration_ticks = 3000;
-    media.has_audio = true;
-    media.audio_only = m == 1;
-    rows.media.push_back(media);
-  }
-  rows.timeline.rate_num = 30;
-  rows.timeline.rate_den = 1;
-  for (int t = 0; t < 4; ++t) {
-    pj::TrackRow track;
-    track.id = std::to_string(100 + t);
-    track.name = "T";
-    track.name += std::to_string(t + 1);
-    track.kind = t % 2 ? vantrel_models::TrackKind::Audio : vantrel_models::TrackKind::Video;
-    track.color = t % 2 ? pj::Colour{0xC9, 0x98, 0x46, 0xFF} : pj::Colour{0x4A, 0x6F, 0xA5, 0xFF};
-    for (int c = 0; c < 100; ++c) {
-      const int id = t * 100 + c + 1;
-      const int start = c * 100 + t * 7;
-      pj::ClipRow clip;
-      clip.id = std::to_string(id);
-      clip.name = "Clip ";
-      clip.name += std::to_string(id);
-      clip.media_id = rows.media[t % 2].id;
-      clip.has_audio = true;
-      clip.start = start;
-      clip.start_rate_num = 30;
-      clip.start_rate_den = 1;
-      clip.duration = 90;
-      clip.duration_rate_num = 30;
-      clip.duration_rate_den = 1;
-      clip.duration_text = "3.0s";
-      if (c % 4 == 1) clip.volume = 0.5f;
-      if (c % 4 == 2) clip.fade_in = 0.5f;
-      track.clips.push_back(clip);
-      if (c % 5 == 4) {
-        pj::TransitionRow tr;
-        tr.label = "Cross Fade";
-        tr.clip_id = clip.id;
-        tr.transition_id = "crossfade";
-        tr.at_tick = start + 90;
-        tr.duration = 20;
-        track.transitions.push_back(tr);
-      }
-    }
-    rows.timeline.tracks.push_back(track);
-  }
-  return handlers::project_record(rows, [](const std::string&) { return QImage(); });
-}
+// A picture track and a sound track, twice, of 100 clips each, with a cross
+// fade after every fifth clip.
+QVariantMap project() { return testing::lanes_project({4, 100, 5, 0}); }
 
 QQuickItem* find(QQuickItem* from, const QString& name) {
   if (from->objectName() == name && from->isVisible()) return from;
