@@ -460,6 +460,14 @@ void PlainClipLayer::relayout() {
   asked_ = std::move(kept);
 }
 
+std::pair<double, double> PlainClipLayer::body_seams(const QRectF& body, double end) {
+  // A body narrower than a pixel keeps its own fractional edges: rounding
+  // would put a seam outside it and give an end a negative width.
+  const double left = std::clamp(std::round(body.x() + end), body.x(), body.right());
+  const double right = std::clamp(std::round(body.right() - end), left, body.right());
+  return {left, right};
+}
+
 QSGNode* PlainClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   QQuickWindow* win = QQuickItem::window();
   if (!win) {
@@ -495,11 +503,7 @@ QSGNode* PlainClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
       middles.push_back(QRectF(b.x(), top, b.width(), clip_height_));
       continue;
     }
-    // The ends meet the middle on whole pixels: a seam on a fraction of a
-    // pixel is covered in part by each side, and the software painter blends
-    // both parts over the lane, leaving a dark line down the body.
-    const double left = std::min(std::round(b.x() + e), b.center().x());
-    const double right = std::max(std::round(b.right() - e), left);
+    const auto [left, right] = body_seams(b, e);
     middles.push_back(QRectF(left, top, right - left, clip_height_));
     const QRectF source(QPointF(0, 0), QSizeF(left_end_.size()));
     ends.push_back(Tile{QRectF(b.x(), top, left - b.x(), clip_height_), source, left_end_});

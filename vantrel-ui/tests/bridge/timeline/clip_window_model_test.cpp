@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
 #include <QAbstractItemModelTester>
 #include <QSignalSpy>
 
@@ -277,6 +281,33 @@ TEST(PlainTiles, ATileIsCutToTheClipWithTheMatchingPartOfItsPicture) {
   // Outside the clip, or without a picture: nothing.
   EXPECT_FALSE(PlainClipLayer::cut_tile({130, 5, 64, 50}, {100, 5, 20, 50}, wide, Fit::Cover, &t));
   EXPECT_FALSE(PlainClipLayer::cut_tile({100, 5, 64, 50}, {100, 5, 20, 50}, QImage(), Fit::Cover, &t));
+}
+
+// The rounded ends meet the middle on whole pixels inside the body, for any
+// place and width at which a zoom puts a clip; a body under a pixel keeps
+// its own edges rather than growing an end of negative width.
+TEST(PlainBodies, EndsMeetTheMiddleOnWholePixelsInsideTheBody) {
+  for (const double width : {0.3, 0.9, 1.0, 2.5, 5.0, 7.9, 20.0}) {
+    const double end = std::min(4.0, width / 2.0);
+    for (int tenth = 0; tenth <= 10; ++tenth) {
+      const QRectF body(10.0 + tenth / 10.0, 5, width, 40);
+      const auto [left, right] = PlainClipLayer::body_seams(body, end);
+      SCOPED_TRACE(::testing::Message() << "x " << body.x() << " width " << width);
+      EXPECT_GE(left, body.x());
+      EXPECT_LE(left, right);
+      EXPECT_LE(right, body.right());
+      if (width >= 1.0) {
+        EXPECT_EQ(left, std::round(left));
+        EXPECT_EQ(right, std::round(right));
+      }
+    }
+  }
+  // A narrow body: both seams on the pixel nearest its centre.
+  EXPECT_EQ(PlainClipLayer::body_seams({10.2, 5, 5, 40}, 2.5), std::make_pair(13.0, 13.0));
+  // Under a pixel: the left end is empty and the right one the whole body.
+  const auto [left, right] = PlainClipLayer::body_seams({10.2, 5, 0.4, 40}, 0.2);
+  EXPECT_DOUBLE_EQ(left, 10.2);
+  EXPECT_DOUBLE_EQ(right, 10.2);
 }
 
 TEST(PlainBadges, AVolumeIsWrittenAsAWholePercentHalvesToEven) {

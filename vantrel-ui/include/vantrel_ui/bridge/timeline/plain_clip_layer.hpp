@@ -33,6 +33,7 @@
 
 #include <functional>
 #include <optional>
+#include <utility>
 
 #include "vantrel_ui/bridge/timeline/clip_window_model.hpp"
 #include "vantrel_ui/bridge/timeline/painted_pictures.hpp"
@@ -72,6 +73,12 @@ class PlainClipLayer : public QQuickItem {
   // covering one fills it at its own aspect, centred and cut. No tile when
   // nothing of it is inside or the picture is empty.
   static bool cut_tile(const QRectF& tile, const QRectF& clip, const QImage& image, Fit fit, Tile* out);
+  // Where a body's middle meets its rounded ends, `end` wide each, as the
+  // middle's left and right edges: on whole pixels (a seam on a fraction of a
+  // pixel is covered in part by each side, and the software painter blends
+  // both parts over the lane, leaving a dark line down the body), never
+  // outside the body, the right never left of the left.
+  static std::pair<double, double> body_seams(const QRectF& body, double end);
   // A volume gain as the badge writes it: a whole percentage, "150%".
   static QString percent_text(double volume);
 
