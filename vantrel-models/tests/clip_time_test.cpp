@@ -50,7 +50,7 @@ TEST(SpeedCurveIntegral, Cases) {
   EXPECT_NEAR(speed_curve_integral(*speed_curve_preset("ramp_up"), 1.0), 0.4 + 2.1 / 3.0, 1e-5);
   const auto single = ScalarParam::keyframed({{500, 2.0f, Easing::ease_in()}});
   for (double a : {0.0, 0.25, 0.5, 0.75, 1.0}) EXPECT_DOUBLE_EQ(speed_curve_integral(single, a), 2.0 * a);
-  // Piecewise linear 1 -> 3 over the middle half: 0.25 + 1 + 0.75.
+  // Linear from 1 to 3 over the middle half, flat on either side: 0.25 + 1 + 0.75.
   const auto mid = ScalarParam::keyframed({{250, 1.0f, {}}, {750, 3.0f, {}}});
   EXPECT_NEAR(speed_curve_integral(mid, 1.0), 0.25 + 1.0 + 0.75, 1e-6);
   EXPECT_NEAR(speed_curve_integral(mid, 0.5), 0.25 + 0.25 * 1.5, 1e-6);

@@ -724,18 +724,18 @@ void subtract(const PixelBox& box, const PixelBox& cut, std::vector<PixelBox>& o
 // two layers that overlap a little (a title across a corner of a picture in
 // picture) cost their own areas, not the box around both.
 std::vector<PixelBox> disjoint_cover(std::span<const PixelBox> boxes) {
-  std::vector<PixelBox> pieces, rest, next;
+  std::vector<PixelBox> cover, rest, next;
   for (const auto& b : boxes) {
     if (b.empty()) continue;
     rest.assign(1, b);
-    for (const auto& p : pieces) {
+    for (const auto& p : cover) {
       next.clear();
       for (const auto& r : rest) subtract(r, p, next);
       rest.swap(next);
     }
-    pieces.insert(pieces.end(), rest.begin(), rest.end());
+    cover.insert(cover.end(), rest.begin(), rest.end());
   }
-  return pieces;
+  return cover;
 }
 
 // A video picture shown exactly as decoded: the size of the canvas, in its
@@ -839,17 +839,17 @@ std::optional<Result<void>> Compositor::render_yuv_over_picture(const gpu::GpuCo
     if (!box) return std::nullopt;
     layer_box[i] = *box;
   }
-  std::vector<PixelBox> pieces;
+  std::vector<PixelBox> shown_boxes;
   if (picture) {
-    pieces = disjoint_cover(std::span<const PixelBox>(layer_box).subspan(1));
+    shown_boxes = disjoint_cover(std::span<const PixelBox>(layer_box).subspan(1));
     std::int64_t covered = 0;
-    for (const auto& b : pieces) covered += b.area();
+    for (const auto& b : shown_boxes) covered += b.area();
     // Over most of the canvas the whole frame costs about as much, in one pass.
     if (covered * 2 > std::int64_t(W) * H) return std::nullopt;
   } else {
     // Bands of whole rows, so that the drawing of one stays small.
     constexpr std::int64_t kBand = 64;
-    for (std::int64_t y = 0; y < H; y += kBand) pieces.push_back({0, y, W, std::min<std::int64_t>(y + kBand, H)});
+    for (std::int64_t y = 0; y < H; y += kBand) shown_boxes.push_back({0, y, W, std::min<std::int64_t>(y + kBand, H)});
   }
 
   pool_.begin_frame();
@@ -866,7 +866,7 @@ std::optional<Result<void>> Compositor::render_yuv_over_picture(const gpu::GpuCo
     out.u.resize(std::size_t(cw) * ch);
     out.v.resize(std::size_t(cw) * ch);
   }
-  if (pieces.empty()) return Result<void>{};
+  if (shown_boxes.empty()) return Result<void>{};
 
   // The picture under each box, and the plain layers right above it (pictures
   // in picture, titles), are drawn on the processor in the colours the GPU
@@ -918,7 +918,7 @@ std::optional<Result<void>> Compositor::render_yuv_over_picture(const gpu::GpuCo
                                         out.v.data() + (y0 / 2) * cw + x0 / 2, cw});
   };
   if (first_on_gpu == layers.size()) {
-    for (const auto& b : pieces) {
+    for (const auto& b : shown_boxes) {
       draw_on_processor(b);
       convert(b, box_rgba_, static_cast<std::uint32_t>(b.x1 - b.x0) * 4);
     }
@@ -927,8 +927,8 @@ std::optional<Result<void>> Compositor::render_yuv_over_picture(const gpu::GpuCo
 
   // One target around all the boxes, kept while it is large enough; the
   // boxes are drawn in one pass at their places in it and read back once.
-  PixelBox all = pieces.front();
-  for (const auto& b : pieces) {
+  PixelBox all = shown_boxes.front();
+  for (const auto& b : shown_boxes) {
     all = {std::min(all.x0, b.x0), std::min(all.y0, b.y0), std::max(all.x1, b.x1), std::max(all.y1, b.y1)};
   }
   const auto need_w = static_cast<std::uint32_t>(all.x1 - all.x0), need_h = static_cast<std::uint32_t>(all.y1 - all.y0);
@@ -940,7 +940,7 @@ std::optional<Result<void>> Compositor::render_yuv_over_picture(const gpu::GpuCo
   }
   const auto& t = *box_target_;
   const std::array<float, 2> origin{static_cast<float>(all.x0), static_cast<float>(all.y0)};
-  for (const auto& b : pieces) {
+  for (const auto& b : shown_boxes) {
     draw_on_processor(b);
     const auto bw = static_cast<std::uint32_t>(b.x1 - b.x0), bh = static_cast<std::uint32_t>(b.y1 - b.y0);
     ctx.queue.write_texture_part(t.texture, static_cast<std::uint32_t>(b.x0 - all.x0),
@@ -958,7 +958,7 @@ std::optional<Result<void>> Compositor::render_yuv_over_picture(const gpu::GpuCo
   auto offset_of = [&](const PixelBox& b) {
     return std::uint64_t(b.y0 - all.y0) * t.padded_row_bytes + std::uint64_t(b.x0 - all.x0) * 4;
   };
-  for (const auto& b : pieces) {
+  for (const auto& b : shown_boxes) {
     encoder.copy_texture_to_buffer(t.texture, t.readback, offset_of(b), t.padded_row_bytes,
                                    static_cast<std::uint32_t>(b.x1 - b.x0), static_cast<std::uint32_t>(b.y1 - b.y0),
                                    static_cast<std::uint32_t>(b.x0 - all.x0), static_cast<std::uint32_t>(b.y0 - all.y0));
@@ -966,7 +966,7 @@ std::optional<Result<void>> Compositor::render_yuv_over_picture(const gpu::GpuCo
   ctx.queue.submit({encoder.finish()});
   if (!wait_for_map(ctx, t.readback)) return Result<void>{vantrel_common::Err{CompositorError::buffer_map()}};
   const auto bytes = t.readback.mapped_range();
-  for (const auto& b : pieces) convert(b, bytes.subspan(offset_of(b)), t.padded_row_bytes);
+  for (const auto& b : shown_boxes) convert(b, bytes.subspan(offset_of(b)), t.padded_row_bytes);
   t.readback.unmap();
   return Result<void>{};
 }
