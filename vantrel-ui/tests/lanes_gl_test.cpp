@@ -89,19 +89,28 @@ class Lanes {
     window_->globals().timeline_state()->set_zoom(zoom);
     window_->globals().timeline_interaction()->set_scroll_x(0);
     QCoreApplication::processEvents();
-    QTest::qWait(50);
     // Clip items are the toolkit's own rectangles and texts, which the two
     // renderers place differently on fractions of a pixel: only the painted
-    // layers (and the lanes under them) are compared.
-    bodies_ = 0;
-    std::function<void(QQuickItem*)> walk = [&](QQuickItem* from) {
-      if (from->objectName() == QLatin1String("timeline_clip")) from->setVisible(false);
-      if (from->objectName() == QLatin1String("plain_clips")) bodies_ += from->property("body_count").toInt();
-      for (QQuickItem* child : from->childItems()) walk(child);
-    };
-    walk(window_->window()->contentItem());
-    QTest::qWait(50);
-    const QImage whole = window_->window()->grabWindow();
+    // layers (and the lanes under them) are compared. The grab lays the
+    // lanes out for the new zoom, which may make clip items and changes how
+    // many bodies the layers paint: both are read from the frame grabbed,
+    // grabbing again while it showed a clip item, however slow the machine.
+    QImage whole;
+    for (int attempt = 0; attempt < 10; ++attempt) {
+      bool shown = false;
+      bodies_ = 0;
+      std::function<void(QQuickItem*)> walk = [&](QQuickItem* from) {
+        if (from->objectName() == QLatin1String("timeline_clip") && from->isVisible()) {
+          from->setVisible(false);
+          shown = true;
+        }
+        if (from->objectName() == QLatin1String("plain_clips")) bodies_ += from->property("body_count").toInt();
+        for (QQuickItem* child : from->childItems()) walk(child);
+      };
+      walk(window_->window()->contentItem());
+      if (!shown && !whole.isNull()) break;
+      whole = window_->window()->grabWindow();
+    }
     QQuickItem* area = find(window_->window()->contentItem(), QStringLiteral("lanes_area"));
     if (!area) return {};
     const QRect r = QRectF(area->mapToScene(QPointF(0, 0)), QSizeF(area->width(), area->height())).toRect();
