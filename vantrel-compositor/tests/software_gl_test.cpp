@@ -2,10 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sched.h>
+
 #include <cstdlib>
 #include <optional>
 #include <string>
-#include <thread>
 
 using namespace vantrel_compositor::gpu;
 
@@ -36,11 +37,26 @@ TEST(SoftwareGl, ThreadsLeaveProcessorsToTheProgram) {
   for (const auto& c : cases) EXPECT_EQ(software_gl_threads(c.processors), c.threads) << c.processors;
 }
 
-TEST(SoftwareGl, SetsTheCountOnlyWhenTheUserHasNot) {
+TEST(SoftwareGl, SetsTheCountFromTheProcessorsItMayUseOnlyWhenTheUserHasNot) {
   SavedThreads saved;
   ::unsetenv("LP_NUM_THREADS");
+  // Held to four processors (or all it has, if fewer), as `taskset` or a
+  // container would: the count follows those, not the machine's.
+  cpu_set_t before;
+  ASSERT_EQ(sched_getaffinity(0, sizeof(before), &before), 0);
+  cpu_set_t held;
+  CPU_ZERO(&held);
+  unsigned kept = 0;
+  for (int cpu = 0; cpu < CPU_SETSIZE && kept < 4; ++cpu) {
+    if (CPU_ISSET(cpu, &before)) {
+      CPU_SET(cpu, &held);
+      ++kept;
+    }
+  }
+  ASSERT_EQ(sched_setaffinity(0, sizeof(held), &held), 0);
   share_processors_with_software_gl();
-  const auto expected = software_gl_threads(std::thread::hardware_concurrency());
+  ASSERT_EQ(sched_setaffinity(0, sizeof(before), &before), 0);
+  const auto expected = software_gl_threads(kept);
   const char* set = std::getenv("LP_NUM_THREADS");
   if (expected) {
     ASSERT_NE(set, nullptr);

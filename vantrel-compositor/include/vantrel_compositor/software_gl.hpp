@@ -19,7 +19,7 @@ namespace vantrel_compositor::gpu {
 std::optional<unsigned> software_gl_threads(unsigned processors);
 
 // Sets the rasterizer's thread count (LP_NUM_THREADS) for this process from
-// the processor count, unless the user has set it.
+// the processors it may run on, unless the user has set it.
 void share_processors_with_software_gl();
 
 }  // namespace vantrel_compositor::gpu
