@@ -216,15 +216,19 @@ void blend_row(const std::uint8_t* src, int a, std::size_t n, std::uint8_t* dst)
 
 }  // namespace
 
-void blend_over(const std::uint8_t* src, float opacity, std::size_t n, std::uint8_t* dst) {
+void blend_over(const std::uint8_t* src, std::size_t src_row_bytes, float opacity, std::size_t n, std::size_t rows,
+                std::uint8_t* dst, std::size_t dst_row_bytes) {
   // The alpha the fragment carries, to the nearest 255th.
   std::array<std::uint8_t, 256> alpha{};
   for (int a = 0; a < 256; ++a) alpha[std::size_t(a)] = static_cast<std::uint8_t>(std::lround(static_cast<float>(a) * opacity));
-  for (std::size_t i = 0; i < n; ++i) {
-    const int a = alpha[src[4 * i + 3]];
-    if (a == 0) continue;
-    for (int c = 0; c < 3; ++c) {
-      dst[4 * i + c] = static_cast<std::uint8_t>(std::min(255, mul255(src[4 * i + c], a) + mul255(dst[4 * i + c], 255 - a)));
+  for (std::size_t r = 0; r < rows; ++r, src += src_row_bytes, dst += dst_row_bytes) {
+    for (std::size_t i = 0; i < n; ++i) {
+      const int a = alpha[src[4 * i + 3]];
+      if (a == 0) continue;
+      for (int c = 0; c < 3; ++c) {
+        dst[4 * i + c] =
+            static_cast<std::uint8_t>(std::min(255, mul255(src[4 * i + c], a) + mul255(dst[4 * i + c], 255 - a)));
+      }
     }
   }
 }

@@ -333,7 +333,8 @@ TEST(OverPicture, TitleBlendedAsTheGpuBlendsIt) {
     over.placement.opacity = opacity;
     const auto drawn = render(kCanvas, {under, over});
     auto got = background.pixels;
-    yuv::blend_over(over.content.get<LayerContent::Rgba>()->pixels->data(), opacity, std::size_t(kW) * kH, got.data());
+    yuv::blend_over(over.content.get<LayerContent::Rgba>()->pixels->data(), std::size_t(kW) * 4, opacity,
+                    std::size_t(kW), std::size_t(kH), got.data(), std::size_t(kW) * 4);
     int worst = 0;
     for (std::size_t i = 0; i < got.size(); ++i) worst = std::max(worst, std::abs(int(got[i]) - int(drawn.pixels[i])));
     EXPECT_LE(worst, 1);

@@ -96,9 +96,10 @@ class Compositor {
   // on its way to the encoder.
   Result<YuvFrame> render_yuv(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
                               const std::vector<Layer>& layers);
-  // The same frame into `out`, every byte of it written afresh; planes that
-  // are large enough are kept (a frame the encoder is done with, used again
-  // instead of fresh pages).
+  // The same frame into `out`, every byte of it written afresh. Where the
+  // frame is drawn or converted on the processor, planes that are large
+  // enough are kept (a frame the encoder is done with, used again instead of
+  // fresh pages); the conversion on the graphics card replaces them.
   Result<void> render_yuv(const gpu::GpuContext& ctx, const CanvasSpec& canvas, const std::vector<Layer>& layers,
                           YuvFrame& out);
 

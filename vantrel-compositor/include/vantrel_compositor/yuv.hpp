@@ -65,9 +65,11 @@ void scaled_picture_to_rgba(const compositor::LayerContent::Yuv420p& picture, co
                             std::uint32_t y, std::uint32_t width, std::uint32_t rows, std::uint8_t* out,
                             std::size_t row_bytes);
 
-// Blends `n` straight-alpha RGBA pixels at `opacity` over opaque RGBA ones as
-// the GPU's blending of an 8-bit target does, each channel within a level.
-void blend_over(const std::uint8_t* src, float opacity, std::size_t n, std::uint8_t* dst);
+// Blends `rows` rows of `n` straight-alpha RGBA pixels at `opacity` over
+// opaque RGBA ones as the GPU's blending of an 8-bit target does, each channel
+// within a level. Rows are `src_row_bytes` and `dst_row_bytes` apart.
+void blend_over(const std::uint8_t* src, std::size_t src_row_bytes, float opacity, std::size_t n, std::size_t rows,
+                std::uint8_t* dst, std::size_t dst_row_bytes);
 
 // The cross-fade's mix of `n` opaque RGBA pixels: `dst` becomes `progress` of
 // the way from itself to `to`, rounded as the GPU writes an 8-bit target.

@@ -738,6 +738,13 @@ std::vector<PixelBox> disjoint_cover(std::span<const PixelBox> boxes) {
   return cover;
 }
 
+// Whether a placement lays its content exactly over the whole canvas,
+// unturned and uncropped.
+bool over_whole_canvas(const LayerPlacement& p, std::uint32_t W, std::uint32_t H) {
+  const auto whole = LayerPlacement::full_canvas(W, H);
+  return p.center == whole.center && p.size == whole.size && p.angle == 0.f && p.uv_rect == whole.uv_rect;
+}
+
 // A video picture shown exactly as decoded: the size of the canvas, in its
 // place, whole, in studio range and the canvas's matrix. Opacity and effects
 // are the caller's to check.
@@ -745,12 +752,7 @@ const LayerContent::Yuv420p* canvas_picture(const Layer& l, std::uint32_t W, std
   const auto* picture = l.content.get<LayerContent::Yuv420p>();
   if (!picture || picture->width != W || picture->height != H || picture->full_range) return nullptr;
   if (picture->matrix.value_or(matrix) != matrix) return nullptr;
-  const auto whole = LayerPlacement::full_canvas(W, H);
-  if (l.placement.center != whole.center || l.placement.size != whole.size || l.placement.angle != 0.f ||
-      l.placement.uv_rect != whole.uv_rect) {
-    return nullptr;
-  }
-  return picture;
+  return over_whole_canvas(l.placement, W, H) ? picture : nullptr;
 }
 
 // The edges (left, top, right, bottom) of a layer the processor draws as the
@@ -761,11 +763,7 @@ std::optional<std::array<float, 4>> processor_quad(const Layer& l, std::uint32_t
   const auto& p = l.placement;
   if (!l.effects.empty() || !(p.opacity >= 0.f && p.opacity <= 1.f)) return std::nullopt;
   if (const auto* rgba = l.content.get<LayerContent::Rgba>()) {
-    const auto whole = LayerPlacement::full_canvas(W, H);
-    if (rgba->width != W || rgba->height != H || !rgba->pixels || p.center != whole.center || p.size != whole.size ||
-        p.angle != 0.f || p.uv_rect != whole.uv_rect) {
-      return std::nullopt;
-    }
+    if (rgba->width != W || rgba->height != H || !rgba->pixels || !over_whole_canvas(p, W, H)) return std::nullopt;
     return std::array<float, 4>{0.f, 0.f, static_cast<float>(W), static_cast<float>(H)};
   }
   const auto* picture = l.content.get<LayerContent::Yuv420p>();
@@ -904,10 +902,12 @@ std::optional<Result<void>> Compositor::render_yuv_over_picture(const gpu::GpuCo
       // A canvas-sized picture: its pixels where the box meets its visible part.
       const auto& rgba = *layers[i].content.get<LayerContent::Rgba>();
       const std::int64_t x0 = std::max(b.x0, lb.x0), x1 = std::min(b.x1, lb.x1);
-      for (std::int64_t y = std::max(b.y0, lb.y0); y < std::min(b.y1, lb.y1); ++y) {
-        yuv::blend_over(rgba.pixels->data() + (std::size_t(y) * W + std::size_t(x0)) * 4, opacity, std::size_t(x1 - x0),
-                        box_rgba_.data() + (std::size_t(y - b.y0) * bw + std::size_t(x0 - b.x0)) * 4);
-      }
+      const std::int64_t y0 = std::max(b.y0, lb.y0), y1 = std::min(b.y1, lb.y1);
+      if (x1 <= x0 || y1 <= y0) continue;
+      yuv::blend_over(rgba.pixels->data() + (std::size_t(y0) * W + std::size_t(x0)) * 4, std::size_t(W) * 4, opacity,
+                      std::size_t(x1 - x0), std::size_t(y1 - y0),
+                      box_rgba_.data() + (std::size_t(y0 - b.y0) * bw + std::size_t(x0 - b.x0)) * 4,
+                      std::size_t(bw) * 4);
     }
   };
   auto convert = [&](const PixelBox& b, std::span<const std::uint8_t> rgba, std::uint32_t row_bytes) {

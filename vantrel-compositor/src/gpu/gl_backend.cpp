@@ -431,19 +431,7 @@ void Queue::write_buffer(const Buffer& buffer, std::uint64_t offset, std::span<c
 
 void Queue::write_texture(const Texture& texture, std::span<const std::uint8_t> data, std::uint32_t bytes_per_row,
                           std::uint32_t rows) const {
-  auto t = texture.impl_;
-  const std::uint32_t bpp = bytes_per_texel(t->format);
-  if (!(t->usage & TextureUsage::CopyDst) || rows > t->height || bytes_per_row < t->width * bpp ||
-      bytes_per_row % bpp != 0 ||
-      (rows > 0 && data.size() < std::uint64_t(bytes_per_row) * (rows - 1) + std::uint64_t(t->width) * bpp)) {
-    throw ValidationError("texture write to \"" + t->label + "\" is not allowed or too short");
-  }
-  state_->make_current();
-  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, static_cast<GLint>(bytes_per_row / bpp));
-  glTextureSubImage2D(t->id, 0, 0, 0, static_cast<GLsizei>(t->width), static_cast<GLsizei>(rows), gl_format(t->format),
-                      GL_UNSIGNED_BYTE, data.data());
-  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  write_texture_part(texture, 0, 0, texture.impl_->width, rows, data, bytes_per_row);
 }
 
 void Queue::write_texture_part(const Texture& texture, std::uint32_t x, std::uint32_t y, std::uint32_t width,
