@@ -97,8 +97,9 @@ Result<void, ExportError> drain_encoder_packets(AVCodecContext* enc, AVFormatCon
     if (rc < 0) return Err{ExportError::encode(rc)};
     pkt->stream_index = stream_index;
     // A picture lasts one frame (the encoder's time base is the frame
-    // period). Encoders that reorder pictures leave the length unset, and the
-    // container would then end its shown part before the last picture.
+    // period). An encoder that holds pictures back (every one here, whether
+    // it reorders them or not) leaves the length unset, and the container
+    // would then end its shown part before the last picture.
     if (enc->codec_type == AVMEDIA_TYPE_VIDEO && pkt->duration <= 0) pkt->duration = 1;
     av_packet_rescale_ts(pkt.get(), encoder_tb, stream_tb);
     if (pkt->size == 0) {
@@ -364,10 +365,7 @@ Result<void, ExportError> Exporter::push_frame(std::uint32_t width, std::uint32_
                                                std::span<const std::uint8_t> y, std::span<const std::uint8_t> u,
                                                std::span<const std::uint8_t> v) {
   State& s = *s_;
-  if (width == 0 || height == 0) {
-    return Err{ExportError::unsupported("yuv plane sizes mismatch for " + std::to_string(width) + "x" +
-                                        std::to_string(height))};
-  }
+  if (auto r = h264::check_yuv_planes(width, height, y, u, v); !r) return r;
   if (auto r = ready_frame(s.input, AV_PIX_FMT_YUV420P, static_cast<int>(width), static_cast<int>(height)); !r) {
     return r;
   }
@@ -379,12 +377,11 @@ Result<void, ExportError> Exporter::push_frame(std::uint32_t width, std::uint32_
                                                std::span<const std::uint8_t> y, std::span<const std::uint8_t> u,
                                                std::span<const std::uint8_t> v, std::shared_ptr<const void> owner) {
   State& s = *s_;
-  const std::size_t w = width, h = height;
-  if (width == 0 || height == 0 || y.size() != w * h || u.size() != (w / 2) * (h / 2) ||
-      v.size() != (w / 2) * (h / 2)) {
-    return Err{ExportError::unsupported("yuv plane sizes mismatch for " + std::to_string(width) + "x" +
-                                        std::to_string(height))};
-  }
+  if (auto r = h264::check_yuv_planes(width, height, y, u, v); !r) return r;
+  // An odd side has a chroma row or column more than the planes hold for
+  // whoever reads the frame at its own size (the scaler does): such a
+  // picture goes through the copy, whose frame has it.
+  if (width % 2 != 0 || height % 2 != 0) return push_frame(width, height, y, u, v);
   FramePtr frame(av_frame_alloc());
   if (!frame) return Err{ExportError::encode(AVERROR(ENOMEM))};
   frame->format = AV_PIX_FMT_YUV420P;

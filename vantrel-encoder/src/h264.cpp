@@ -48,22 +48,43 @@ std::vector<EncoderCandidate> list_h264_encoders(bool prefer_hardware) {
   return out;
 }
 
+vantrel_common::Result<void, ExportError> check_yuv_planes(std::uint32_t width, std::uint32_t height,
+                                                           std::span<const std::uint8_t> y,
+                                                           std::span<const std::uint8_t> u,
+                                                           std::span<const std::uint8_t> v) {
+  const std::size_t w = width, h = height, cw = w / 2, ch = h / 2;
+  if (width == 0 || height == 0 || y.size() != w * h || u.size() != cw * ch || v.size() != cw * ch) {
+    return vantrel_common::Err{
+        ExportError::unsupported("yuv plane sizes mismatch for " + std::to_string(width) + "x" + std::to_string(height))};
+  }
+  return {};
+}
+
 vantrel_common::Result<void, ExportError> copy_yuv_planes(AVFrame* frame, std::uint32_t width,
                                                           std::uint32_t height,
                                                           std::span<const std::uint8_t> y,
                                                           std::span<const std::uint8_t> u,
                                                           std::span<const std::uint8_t> v) {
+  if (auto r = check_yuv_planes(width, height, y, u, v); !r) return r;
   const std::size_t w = width, h = height, cw = w / 2, ch = h / 2;
-  if (y.size() != w * h || u.size() != cw * ch || v.size() != cw * ch) {
-    return vantrel_common::Err{
-        ExportError::unsupported("yuv plane sizes mismatch for " + std::to_string(width) + "x" + std::to_string(height))};
-  }
   for (std::size_t row = 0; row < h; ++row) {
     std::memcpy(frame->data[0] + row * frame->linesize[0], y.data() + row * w, w);
   }
-  for (std::size_t row = 0; row < ch; ++row) {
-    std::memcpy(frame->data[1] + row * frame->linesize[1], u.data() + row * cw, cw);
-    std::memcpy(frame->data[2] + row * frame->linesize[2], v.data() + row * cw, cw);
+  // An odd side has one chroma column or row more in the frame than the
+  // planes hold: it repeats the one beside it (no colour at all when there
+  // is none beside it).
+  const std::size_t fcw = (w + 1) / 2, fch = (h + 1) / 2;
+  for (std::size_t row = 0; row < fch; ++row) {
+    for (int p = 1; p <= 2; ++p) {
+      std::uint8_t* dst = frame->data[p] + row * static_cast<std::size_t>(frame->linesize[p]);
+      if (ch == 0 || cw == 0) {
+        std::memset(dst, 128, fcw);
+        continue;
+      }
+      const std::uint8_t* src = (p == 1 ? u : v).data() + std::min(row, ch - 1) * cw;
+      std::memcpy(dst, src, cw);
+      if (fcw > cw) dst[cw] = dst[cw - 1];
+    }
   }
   return {};
 }

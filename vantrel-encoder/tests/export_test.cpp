@@ -459,6 +459,24 @@ TEST(ExporterWrite, PlanesEncodedInPlaceKeepTheirPixelsAndAreLetGo) {
   EXPECT_NEAR(got.luma[cases.size()], 60, 2);
   EXPECT_NEAR(got.luma[cases.size() + 1], 60, 2);
 }
+// A picture with an odd side has one chroma row or column more than its
+// planes hold for the scaler that brings it to the export's size: it goes
+// through a copy (the caller's planes are not held) and comes out whole.
+TEST(ExporterWrite, AnOddSizedPictureIsCopiedNotReadPastItsPlanes) {
+  TempDir dir;
+  auto ex = Exporter::open(dir / "odd.mp4", small(64, 36));
+  ASSERT_TRUE(ex) << ex.error().text();
+  auto pic = std::make_shared<const Picture>(solid(63, 35, 150, 110, 140));
+  ASSERT_TRUE(ex->push_frame(63, 35, pic->y, pic->u, pic->v, pic));
+  EXPECT_EQ(pic.use_count(), 1);
+  ASSERT_TRUE(Exporter::finish(std::move(*ex)));
+  const auto got = pictures_of(dir / "odd.mp4");
+  ASSERT_EQ(got.luma.size(), 1u);
+  EXPECT_NEAR(got.luma[0], 150, 3);
+  EXPECT_NEAR(got.u[0], 110, 3);
+  EXPECT_NEAR(got.v[0], 140, 3);
+}
+
 // The last picture is shown for a frame's length like every other, whatever
 // order the encoder gives the pictures out in: a file that ended with a
 // picture of no length would lose it to players that honour its edit list.

@@ -31,6 +31,13 @@ std::vector<EncoderCandidate> list_h264_encoders(bool prefer_hardware);
 // `listed` is the encoder's own list (empty when it lists none).
 std::optional<PixelFormat> choose_pixel_format(std::span<const int> listed);
 
+// Whether tightly packed planes have the sizes of a width x height YUV420P
+// picture: Y width*height bytes, U and V (width/2)*(height/2) each.
+vantrel_common::Result<void, ExportError> check_yuv_planes(std::uint32_t width, std::uint32_t height,
+                                                           std::span<const std::uint8_t> y,
+                                                           std::span<const std::uint8_t> u,
+                                                           std::span<const std::uint8_t> v);
+
 // Copies tightly packed planes into a YUV420P frame of width x height.
 vantrel_common::Result<void, ExportError> copy_yuv_planes(AVFrame* frame, std::uint32_t width,
                                                           std::uint32_t height,
