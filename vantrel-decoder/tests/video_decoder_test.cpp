@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <map>
+#include <optional>
 #include <random>
+#include <string>
 
 #include "test_media.hpp"
 #include "vantrel_common/log.hpp"
@@ -338,12 +341,26 @@ TEST(VideoDecoder, ThreadCountFromTheEnvironment) {
   EXPECT_TRUE(f.ok() && f->has_value());
 }
 
+// The thread count the environment names, for the length of a test, then as
+// it was.
+struct DecodeThreadsEnv {
+  std::optional<std::string> old;
+  explicit DecodeThreadsEnv(const char* value) {
+    if (const char* v = std::getenv("VANTREL_DECODE_THREADS")) old = v;
+    ::setenv("VANTREL_DECODE_THREADS", value, 1);
+  }
+  ~DecodeThreadsEnv() {
+    if (old) ::setenv("VANTREL_DECODE_THREADS", old->c_str(), 1);
+    else ::unsetenv("VANTREL_DECODE_THREADS");
+  }
+};
+
 TEST(VideoDecoder, AThreadCapLowersTheCountAndKeepsThePictures) {
   // Every picture decoded in order, with frame threads or without, is the
   // picture decoding with the usual count gives.
   const auto expected = decode_all("long_gop_bframes.mp4");
   ASSERT_FALSE(expected.empty());
-  ::setenv("VANTREL_DECODE_THREADS", "6", 1);
+  const DecodeThreadsEnv six("6");
   struct Case {
     unsigned cap;
     int threads;
@@ -362,7 +379,32 @@ TEST(VideoDecoder, AThreadCapLowersTheCountAndKeepsThePictures) {
     }
     EXPECT_EQ(seen, expected.size());
   }
-  ::unsetenv("VANTREL_DECODE_THREADS");
+}
+
+// A seek far into a group of H.264 pictures passes over the pictures nothing
+// refers to without sending them, and still lands on the picture decoding in
+// order gives; a codec whose packets do not tell (MPEG-2) sends them all.
+TEST(VideoDecoder, ASeekPassesOverUnreferencedPicturesUnsent) {
+  struct Case {
+    const char* name;
+    bool withholds;
+  };
+  for (const Case c : {Case{"long_gop_bframes.mp4", true}, Case{"one_gop_bframes.ts", true},
+                       Case{"mpeg2_bframes.ts", false}}) {
+    SCOPED_TRACE(c.name);
+    const auto expected = decode_all(c.name);
+    ASSERT_GT(expected.size(), 10u);
+    const auto [last_pts, last_hash] = *std::prev(expected.end());
+    VideoDecoder d = open_ok(c.name);
+    auto f = d.frame_at(last_pts);
+    ASSERT_TRUE(f.ok() && f->has_value());
+    EXPECT_EQ(visible_hash(**f), last_hash);
+    if (c.withholds) {
+      EXPECT_GT(d.withheld_packets(), 0u);
+    } else {
+      EXPECT_EQ(d.withheld_packets(), 0u);
+    }
+  }
 }
 
 TEST(VideoDecoder, FrameAtASizeIsTheFullPictureScaled) {

@@ -113,6 +113,7 @@ Result<void, DecodeError> VideoDecoder::open_codec(HwAccel preference) {
 }
 
 std::uint64_t VideoDecoder::damaged_packets() const noexcept { return feed_ ? feed_->damaged() : 0; }
+std::uint64_t VideoDecoder::withheld_packets() const noexcept { return feed_ ? feed_->withheld() : 0; }
 
 std::size_t VideoDecoder::keyframes_at_or_before(std::int64_t target) const {
   const auto& keys = index_->keyframes;

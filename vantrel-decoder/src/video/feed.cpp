@@ -69,6 +69,7 @@ Result<bool, DecodeError> PacketFeed::send(ffmpeg::PacketPtr pkt) {
   if (skipping && nal_length_size_ >= 0 && !av_packet_get_side_data(pkt.get(), AV_PKT_DATA_NEW_EXTRADATA, nullptr) &&
       ffmpeg::h264_packet_is_unreferenced(std::span<const std::uint8_t>(pkt->data, static_cast<std::size_t>(pkt->size)),
                                           nal_length_size_)) {
+    ++withheld_;
     return true;  // what the codec would pass over, never handed to it
   }
   // Read by the codec for each packet it takes (frame threads get their copy

@@ -70,6 +70,8 @@ class PacketFeed {
   bool has_held_packet() const noexcept { return static_cast<bool>(held_); }
   // Packets and pictures lost to damage since the feed was made.
   std::uint64_t damaged() const noexcept { return damaged_; }
+  // Packets passed over without being sent to the codec since the feed was made.
+  std::uint64_t withheld() const noexcept { return withheld_; }
   // Counts a packet found damaged by the caller (one the codec took silently).
   void count_damaged() noexcept { ++damaged_; }
 
@@ -88,6 +90,7 @@ class PacketFeed {
   ffmpeg::PacketPtr held_;  // refused with EAGAIN, or the key packet after a seek
   bool end_of_input_ = false;
   std::uint64_t damaged_ = 0;
+  std::uint64_t withheld_ = 0;
   std::optional<std::int64_t> skip_before_;
   // How the stream's packets hold H.264 NAL units (see h264_nal_length_size);
   // -1: packets are never withheld from the codec.

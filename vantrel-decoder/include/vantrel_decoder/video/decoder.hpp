@@ -68,6 +68,9 @@ class VideoDecoder {
   const std::shared_ptr<const KeyframeIndex>& shared_index() const noexcept { return index_; }
   // Packets and pictures lost to damage so far; logged once when the decoder closes.
   std::uint64_t damaged_packets() const noexcept;
+  // Packets of pictures nothing refers to, passed over unsent on the way from
+  // a keyframe to a target.
+  std::uint64_t withheld_packets() const noexcept;
   HwAccel hw_accel() const noexcept { return kind_; }
   const DisplayGeometry& display_geometry() const noexcept { return geometry_; }
   int thread_count() const noexcept { return codec_ ? codec_->thread_count : 0; }
