@@ -4,6 +4,7 @@
 #include <QSGFlatColorMaterial>
 #include <QSGGeometryNode>
 #include <QSGImageNode>
+#include <QSGRenderNode>
 #include <QSGRendererInterface>
 #include <QSGTexture>
 #include <QSGTextureMaterial>
@@ -13,6 +14,50 @@
 #include <cmath>
 
 namespace vantrel_ui::painted {
+
+namespace {
+
+// Brings `group`'s children to `n` nodes made by `make`, reusing the ones it
+// has in order, and has `set` fill each. A new node is filled before it joins
+// the tree.
+template <class Node, class Make, class Set>
+void sync_children(QSGNode* group, int n, Make make, Set set) {
+  QSGNode* child = group->firstChild();
+  for (int i = 0; i < n; ++i) {
+    if (child) {
+      set(static_cast<Node*>(child), i);
+      child = child->nextSibling();
+      continue;
+    }
+    Node* made = make();
+    set(made, i);
+    group->appendChildNode(made);
+  }
+  while (child) {
+    QSGNode* next = child->nextSibling();
+    group->removeChildNode(child);
+    delete child;
+    child = next;
+  }
+}
+
+}  // namespace
+
+// The textures of one node tree, one per picture shown. Between `begin` and
+// `end` a layer asks for the textures it shows and points its nodes at them;
+// `end` frees the others, which no node points at any more.
+class TextureShelf {
+ public:
+  ~TextureShelf();
+  void begin(QQuickWindow* window);
+  QSGTexture* texture_of(const QImage& image);
+  void end();
+
+ private:
+  QQuickWindow* window_ = nullptr;
+  QHash<qint64, QSGTexture*> textures_;
+  QHash<qint64, bool> used_;
+};
 
 double natural_width(const QString& text, const QFont& font) {
   QTextLayout layout(text, font);
@@ -295,7 +340,8 @@ QSGNode* update_node(QSGNode* old, QQuickWindow* window, const DrawList& list) {
       continue;
     }
     // One node per stretch of tiles from one texture, in order (they may
-    // overlap); small pictures share an atlas, so a run is mostly one node.
+    // overlap): tiles of one picture in a row (a filmstrip's, the bodies'
+    // ends) share a node, each other picture has one of its own.
     struct Stretch {
       QSGTexture* texture;
       int first, count;
@@ -332,11 +378,10 @@ void TextureShelf::end() {
     if (used_.contains(it.key())) {
       ++it;
     } else {
-      dropped_.emplace_back(it.value());
+      delete it.value();
       it = textures_.erase(it);
     }
   }
-  dropped_.clear();
 }
 
 }  // namespace vantrel_ui::painted

@@ -494,8 +494,10 @@ QSGNode* PlainClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   auto end_width = [&](const QRectF& b) {
     return radius > 0.0 && b.width() < kSquareWidth ? std::min(radius, b.width() / 2.0) : 0.0;
   };
+  // The left ends and the right ends each a run of one picture: a node each
+  // on the graphics card's path, not one per end.
   QVector<QRectF> middles;
-  QVector<Tile> ends;
+  QVector<Tile> left_ends, right_ends;
   middles.reserve(bodies_.size());
   for (const QRectF& b : bodies_) {
     const double e = end_width(b);
@@ -506,8 +508,8 @@ QSGNode* PlainClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     const auto [left, right] = body_seams(b, e);
     middles.push_back(QRectF(left, top, right - left, clip_height_));
     const QRectF source(QPointF(0, 0), QSizeF(left_end_.size()));
-    ends.push_back(Tile{QRectF(b.x(), top, left - b.x(), clip_height_), source, left_end_});
-    ends.push_back(Tile{QRectF(right, top, b.right() - right, clip_height_), source, right_end_});
+    left_ends.push_back(Tile{QRectF(b.x(), top, left - b.x(), clip_height_), source, left_end_});
+    right_ends.push_back(Tile{QRectF(right, top, b.right() - right, clip_height_), source, right_end_});
   }
 
   // Then the filmstrip tiles, the band shades, the band's waveform tiles,
@@ -516,7 +518,8 @@ QSGNode* PlainClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   // is faded), each run at its opacity.
   painted::DrawList list;
   list.fill(middles, fill);
-  list.tiles(ends, true);
+  list.tiles(left_ends, true);
+  list.tiles(right_ends, true);
   list.tiles(film_, true, dimmed_ ? kDimmedOpacity : 1.0);
   list.fill(bands_, kBandShade);
   list.tiles(band_tiles_, true, dimmed_ ? kDimmedOpacity : kBandOpacity);

@@ -2,7 +2,6 @@ import QtQuick
 import QtTest
 import Vantrel
 import VantrelTest
-import "../fixtures/timeline_end.js" as TimelineEnd
 
 // The timeline panel: its bands and columns, the scroll bounds, the wheel,
 // auto-scroll that carries what is dragged, the rubber band, drag previews and

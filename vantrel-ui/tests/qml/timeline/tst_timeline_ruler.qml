@@ -2,7 +2,6 @@ import QtQuick
 import QtTest
 import Vantrel
 import VantrelTest
-import "../fixtures/timeline_end.js" as TimelineEnd
 
 // The time ruler: seeking by press and drag with snapping, the in/out range,
 // the tick rows as the program gives them, and markers (shown where their tick

@@ -16,8 +16,6 @@
 #include <QPointF>
 #include <QRectF>
 #include <QSGNode>
-#include <QSGRenderNode>
-#include <QSGTexture>
 #include <QString>
 #include <QVector>
 
@@ -83,48 +81,6 @@ class PictureBook {
   };
   Shelf& shelf_of(const QFont& font);
   std::vector<std::unique_ptr<Shelf>> shelves_;
-};
-
-// Brings `group`'s children to `n` nodes made by `make`, reusing the ones it
-// has in order, and has `set` fill each. A new node is filled before it joins
-// the tree: the software renderer reads it (its texture too) on joining.
-template <class Node, class Make, class Set>
-void sync_children(QSGNode* group, int n, Make make, Set set) {
-  QSGNode* child = group->firstChild();
-  for (int i = 0; i < n; ++i) {
-    if (child) {
-      set(static_cast<Node*>(child), i);
-      child = child->nextSibling();
-      continue;
-    }
-    Node* made = make();
-    set(made, i);
-    group->appendChildNode(made);
-  }
-  while (child) {
-    QSGNode* next = child->nextSibling();
-    group->removeChildNode(child);
-    delete child;
-    child = next;
-  }
-}
-
-// The textures of one node tree, one per picture shown. Between `begin` and
-// `end` a layer asks for the textures it shows; `end` gives up the others,
-// which are freed only once the nodes no longer point at them (the software
-// renderer reads a node's texture as soon as the node changes).
-class TextureShelf {
- public:
-  ~TextureShelf();
-  void begin(QQuickWindow* window);
-  QSGTexture* texture_of(const QImage& image);
-  void end();
-
- private:
-  QQuickWindow* window_ = nullptr;
-  QHash<qint64, QSGTexture*> textures_;
-  QHash<qint64, bool> used_;
-  std::vector<std::unique_ptr<QSGTexture>> dropped_;
 };
 
 // What a layer draws, in order: runs of rectangles filled with one colour and
