@@ -3,18 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include <vantrel_engine/frame.hpp>
+
+#include "test_support.hpp"
 
 using namespace vantrel_engine;
 using vantrel_models::ClipId;
 using vantrel_models::MediaId;
-namespace fs = std::filesystem;
 
-namespace {
-fs::path media(const std::string& name) { return fs::path(VANTREL_TEST_MEDIA_DIR) / name; }
-}  // namespace
+using vantrel_engine::testing::media;
 
 TEST(DecoderPoolTest, OneDecoderPerClipSharingTheMediaIndex) {
   DecoderPool pool;
