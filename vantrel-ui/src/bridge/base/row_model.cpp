@@ -44,6 +44,7 @@ int RowModel::role_for(const QString& field) {
   const int role = kFirstRole + static_cast<int>(role_of_.size());
   role_of_.insert(field, role);
   roles_.insert(role, field.toUtf8());
+  fields_.push_back(field);
   return role;
 }
 
@@ -52,26 +53,52 @@ QString RowModel::key_of(const QVariantMap& row) const {
 }
 
 QVariantMap RowModel::adopt(const QVariantMap& incoming, const QVariantMap* previous) {
-  QVariantMap out;
+  // The row shares the incoming record; only a list of records becomes (or
+  // goes on in) a child model.
+  QVariantMap out = incoming;
   for (auto it = incoming.constBegin(); it != incoming.constEnd(); ++it) {
-    const bool list_field = it->typeId() == QMetaType::QVariantList;
+    role_for(it.key());
+    if (it->typeId() != QMetaType::QVariantList) continue;
     RowModel* child = nullptr;
     if (previous) {
-      child = qobject_cast<RowModel*>(previous->value(it.key()).value<QObject*>());
+      const auto was = previous->constFind(it.key());
+      if (was != previous->constEnd()) child = qobject_cast<RowModel*>(was->value<QObject*>());
     }
-    if (list_field && (child || is_record_list(*it))) {
-      if (!child) child = new RowModel(this);
-      child->sync(it->toList());
-      out.insert(it.key(), QVariant::fromValue(static_cast<QObject*>(child)));
-    } else {
-      out.insert(it.key(), *it);
-    }
-    role_for(it.key());
+    if (!child && !is_record_list(*it)) continue;
+    if (!child) child = new RowModel(this);
+    child->sync(it->toList());
+    out.insert(it.key(), QVariant::fromValue(static_cast<QObject*>(child)));
   }
   return out;
 }
 
+void RowModel::replace_row(int i, QVariantMap next) {
+  QList<int> changed;
+  for (auto it = next.constBegin(); it != next.constEnd(); ++it) {
+    if (rows_[i].value(it.key()) != *it) changed << role_of_.value(it.key());
+  }
+  for (auto it = rows_[i].constBegin(); it != rows_[i].constEnd(); ++it) {
+    if (!next.contains(it.key())) changed << role_of_.value(it.key());
+  }
+  rows_[i] = std::move(next);
+  if (!changed.isEmpty()) emit dataChanged(index(i), index(i), changed);
+}
+
+const QHash<QString, int>& RowModel::positions() const {
+  if (positions_stale_) {
+    positions_.clear();
+    if (!key_.isEmpty()) {
+      positions_.reserve(count());
+      // The first row of a repeated key wins, as a search from the top finds it.
+      for (int i = count() - 1; i >= 0; --i) positions_.insert(key_of(rows_[i]), i);
+    }
+    positions_stale_ = false;
+  }
+  return positions_;
+}
+
 void RowModel::sync(const QVariantList& incoming) {
+  positions_stale_ = true;
   const int old_count = count();
   const QString key = key_field(incoming);
   const bool keyed = !key.isEmpty() && (key_.isEmpty() ? true : key == key_);
@@ -80,32 +107,25 @@ void RowModel::sync(const QVariantList& incoming) {
     // Positional update: change rows in place, then trim or extend the tail.
     const int n = static_cast<int>(incoming.size());
     const int common = std::min(n, count());
-    for (int i = 0; i < common; ++i) {
-      QVariantMap next = adopt(incoming[i].toMap(), &rows_[i]);
-      QList<int> changed;
-      for (auto it = next.constBegin(); it != next.constEnd(); ++it) {
-        if (rows_[i].value(it.key()) != *it) changed << role_of_.value(it.key());
-      }
-      for (auto it = rows_[i].constBegin(); it != rows_[i].constEnd(); ++it) {
-        if (!next.contains(it.key())) changed << role_of_.value(it.key());
-      }
-      rows_[i] = std::move(next);
-      if (!changed.isEmpty()) emit dataChanged(index(i), index(i), changed);
-    }
+    for (int i = 0; i < common; ++i) replace_row(i, adopt(incoming[i].toMap(), &rows_[i]));
     if (n < count()) {
       beginRemoveRows({}, n, count() - 1);
       rows_.resize(n);
+      positions_stale_ = true;
       endRemoveRows();
     } else if (n > count()) {
       beginInsertRows({}, count(), n - 1);
       for (int i = count(); i < n; ++i) rows_.push_back(adopt(incoming[i].toMap(), nullptr));
+      positions_stale_ = true;
       endInsertRows();
     }
     if (n > 0 && key_.isEmpty()) key_ = key;
+    positions_stale_ = true;
     if (old_count != count()) emit count_changed();
     return;
   }
   if (key_.isEmpty()) key_ = key;
+  positions_stale_ = true;
 
   QSet<QString> wanted;
   for (const QVariant& v : incoming) wanted.insert(v.toMap().value(key_).toString());
@@ -115,6 +135,7 @@ void RowModel::sync(const QVariantList& incoming) {
     if (!wanted.contains(key_of(rows_[i]))) {
       beginRemoveRows({}, i, i);
       rows_.remove(i);
+      positions_stale_ = true;
       endRemoveRows();
     }
   }
@@ -129,6 +150,7 @@ void RowModel::sync(const QVariantList& incoming) {
     if (at < 0) {
       beginInsertRows({}, i, i);
       rows_.insert(i, adopt(in, nullptr));
+      positions_stale_ = true;
       endInsertRows();
       continue;
     }
@@ -137,23 +159,16 @@ void RowModel::sync(const QVariantList& incoming) {
       QVariantMap moved = std::move(rows_[at]);
       rows_.remove(at);
       rows_.insert(i, std::move(moved));
+      positions_stale_ = true;
       endMoveRows();
     }
-    QVariantMap next = adopt(in, &rows_[i]);
-    QList<int> changed;
-    for (auto it = next.constBegin(); it != next.constEnd(); ++it) {
-      if (rows_[i].value(it.key()) != *it) changed << role_of_.value(it.key());
-    }
-    for (auto it = rows_[i].constBegin(); it != rows_[i].constEnd(); ++it) {
-      if (!next.contains(it.key())) changed << role_of_.value(it.key());
-    }
-    rows_[i] = std::move(next);
-    if (!changed.isEmpty()) emit dataChanged(index(i), index(i), changed);
+    replace_row(i, adopt(in, &rows_[i]));
   }
   // Old rows that repeated a key are left over at the end.
   if (count() > incoming.size()) {
     beginRemoveRows({}, static_cast<int>(incoming.size()), count() - 1);
     rows_.resize(incoming.size());
+    positions_stale_ = true;
     endRemoveRows();
   }
   if (old_count != count()) emit count_changed();
@@ -166,27 +181,94 @@ QVariantMap RowModel::get(int i) const {
 
 int RowModel::index_of(const QString& k) const {
   if (key_.isEmpty()) return -1;
-  for (int i = 0; i < count(); ++i) {
-    if (key_of(rows_[i]) == k) return i;
+  return positions().value(k, -1);
+}
+
+QVariantMap RowModel::plain(int i) const {
+  if (i < 0 || i >= count()) return {};
+  const QVariantMap& row = rows_[i];
+  QVariantMap out;
+  for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
+    if (auto* child = qobject_cast<RowModel*>(it->value<QObject*>())) {
+      out.insert(it.key(), child->to_list());
+    } else {
+      out.insert(it.key(), *it);
+    }
   }
-  return -1;
+  return out;
+}
+
+RowModel* RowModel::child(int i, const QString& field) const {
+  if (i < 0 || i >= count()) return nullptr;
+  return qobject_cast<RowModel*>(rows_[i].value(field).value<QObject*>());
 }
 
 QVariantList RowModel::to_list() const {
   QVariantList out;
   out.reserve(count());
-  for (const QVariantMap& row : rows_) {
-    QVariantMap plain;
-    for (auto it = row.constBegin(); it != row.constEnd(); ++it) {
-      if (auto* child = qobject_cast<RowModel*>(it->value<QObject*>())) {
-        plain.insert(it.key(), child->to_list());
-      } else {
-        plain.insert(it.key(), *it);
-      }
-    }
-    out.push_back(plain);
-  }
+  for (int i = 0; i < count(); ++i) out.push_back(plain(i));
   return out;
+}
+
+bool RowModel::sync_changed(const QStringList& keys, const QHash<QString, QVariantMap>& changed) {
+  if (key_.isEmpty()) return false;
+  if (keys.isEmpty()) {
+    // No rows: as the empty list goes.
+    if (!changed.isEmpty()) return false;
+    sync({});
+    return true;
+  }
+  const QHash<QString, int>& held = positions();
+  // Only a model whose keys are unique is matched by key (see sync).
+  if (held.size() != count()) return false;
+  QSet<QString> wanted;
+  wanted.reserve(keys.size());
+  for (const QString& k : keys) {
+    if (wanted.contains(k)) return false;
+    if (!held.contains(k) && !changed.contains(k)) return false;
+    wanted.insert(k);
+  }
+  for (auto it = changed.constBegin(); it != changed.constEnd(); ++it) {
+    if (!wanted.contains(it.key()) || it->value(key_).toString() != it.key()) return false;
+  }
+  positions_stale_ = true;
+  const int old_count = count();
+  // As sync: rows whose key is gone, from the bottom up; then the new order,
+  // keeping, moving or inserting each row and updating the changed ones.
+  for (int i = count() - 1; i >= 0; --i) {
+    if (!wanted.contains(key_of(rows_[i]))) {
+      beginRemoveRows({}, i, i);
+      rows_.remove(i);
+      positions_stale_ = true;
+      endRemoveRows();
+    }
+  }
+  for (int i = 0; i < keys.size(); ++i) {
+    const QString& k = keys[i];
+    const auto in = changed.constFind(k);
+    int at = -1;
+    for (int j = i; j < count(); ++j) {
+      if (key_of(rows_[j]) == k) { at = j; break; }
+    }
+    if (at < 0) {
+      beginInsertRows({}, i, i);
+      rows_.insert(i, adopt(*in, nullptr));
+      positions_stale_ = true;
+      endInsertRows();
+      continue;
+    }
+    if (at != i) {
+      beginMoveRows({}, at, at, {}, i);
+      QVariantMap moved = std::move(rows_[at]);
+      rows_.remove(at);
+      rows_.insert(i, std::move(moved));
+      positions_stale_ = true;
+      endMoveRows();
+    }
+    if (in != changed.constEnd()) replace_row(i, adopt(*in, &rows_[i]));
+  }
+  if (old_count != count()) emit count_changed();
+  return true;
 }
 
 int RowModel::rowCount(const QModelIndex& parent) const {
@@ -195,9 +277,9 @@ int RowModel::rowCount(const QModelIndex& parent) const {
 
 QVariant RowModel::data(const QModelIndex& idx, int role) const {
   if (!idx.isValid() || idx.row() >= count()) return {};
-  auto it = roles_.constFind(role);
-  if (it == roles_.constEnd()) return {};
-  return rows_[idx.row()].value(QString::fromUtf8(*it));
+  const int field = role - kFirstRole;
+  if (field < 0 || field >= fields_.size()) return {};
+  return rows_[idx.row()].value(fields_[field]);
 }
 
 QHash<int, QByteArray> RowModel::roleNames() const { return roles_; }

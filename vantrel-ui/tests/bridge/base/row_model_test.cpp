@@ -135,6 +135,106 @@ TEST_F(RowModelSync, TransitionsAreMatchedByTheirClipId) {
   EXPECT_EQ(model.get(0).value("at_tick").toInt(), 45);
 }
 
+// The signals a model gives, in order, as text: what the views see.
+struct Recorder {
+  explicit Recorder(RowModel* m) {
+    QObject::connect(m, &QAbstractItemModel::rowsInserted, [this](const QModelIndex&, int a, int b) {
+      log << QStringLiteral("insert %1-%2").arg(a).arg(b);
+    });
+    QObject::connect(m, &QAbstractItemModel::rowsRemoved, [this](const QModelIndex&, int a, int b) {
+      log << QStringLiteral("remove %1-%2").arg(a).arg(b);
+    });
+    QObject::connect(m, &QAbstractItemModel::rowsMoved,
+                     [this](const QModelIndex&, int a, int b, const QModelIndex&, int to) {
+                       log << QStringLiteral("move %1-%2 to %3").arg(a).arg(b).arg(to);
+                     });
+    QObject::connect(m, &QAbstractItemModel::dataChanged,
+                     [m, this](const QModelIndex& a, const QModelIndex& b, const QList<int>& roles) {
+                       QStringList names;
+                       for (int r : roles) names << QString::fromUtf8(m->roleNames().value(r));
+                       names.sort();
+                       log << QStringLiteral("change %1-%2 %3").arg(a.row()).arg(b.row()).arg(names.join(','));
+                     });
+    QObject::connect(m, &QAbstractItemModel::modelReset, [this] { log << QStringLiteral("reset"); });
+  }
+  QStringList log;
+};
+
+QVariantMap track(const QString& id, int start, const QVariantList& clips = {}) {
+  return {{"id", id}, {"start", start}, {"clips", clips}};
+}
+
+// A snapshot handed over as its changed rows only brings a model to what the
+// whole list would, telling the views the same, and leaves the rows it was
+// not given as they were (not even copied).
+TEST(RowModelChanges, ChangedRowsAloneGiveWhatTheWholeListGives) {
+  testing::app();
+  const QVariantList before{track("1", 0, {row("a", "x")}), track("2", 10), track("3", 20), track("4", 30)};
+  struct Case {
+    const char* what;
+    QVariantList after;
+    QStringList changed;  // the keys whose records are handed over
+  } cases[] = {
+      {"nothing changed", before, {}},
+      {"one field of one row", {before[0], track("2", 11), before[2], before[3]}, {"2"}},
+      {"a row removed, one added", {before[0], track("5", 5), before[2], before[3]}, {"5"}},
+      {"rows reordered", {before[3], before[0], before[2], before[1]}, {}},
+      {"a nested list changed", {track("1", 0, {row("a", "y"), row("b", "z")}), before[1], before[2], before[3]},
+       {"1"}},
+      {"everything gone", {}, {}},
+      {"all new", {track("7", 1), track("8", 2)}, {"7", "8"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RowModel whole, changes;
+    whole.sync(before);
+    changes.sync(before);
+    QVector<QVariantMap> kept;
+    for (int i = 0; i < changes.count(); ++i) kept << changes.get(i);
+    QStringList keys;
+    QHash<QString, QVariantMap> given;
+    for (const QVariant& v : c.after) {
+      const QVariantMap r = v.toMap();
+      keys << r.value("id").toString();
+      if (c.changed.contains(keys.back())) given.insert(keys.back(), r);
+    }
+    Recorder whole_log(&whole), changes_log(&changes);
+    QAbstractItemModelTester tester(&changes, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    whole.sync(c.after);
+    ASSERT_TRUE(changes.sync_changed(keys, given));
+    EXPECT_EQ(changes_log.log, whole_log.log);
+    EXPECT_EQ(changes.to_list(), whole.to_list());
+    EXPECT_EQ(changes.to_list(), c.after);
+    // A row that was not handed over is the row it was.
+    for (int i = 0; i < changes.count(); ++i) {
+      const QVariantMap now = changes.get(i);
+      if (given.contains(now.value("id").toString())) continue;
+      const auto was = std::find_if(kept.begin(), kept.end(),
+                                    [&](const QVariantMap& k) { return k.value("id") == now.value("id"); });
+      ASSERT_NE(was, kept.end());
+      EXPECT_TRUE(now.isSharedWith(*was)) << now.value("id").toString().toStdString();
+    }
+    EXPECT_EQ(changes.index_of("3"), keys.indexOf("3"));
+  }
+}
+
+// Changes the model cannot take as changes are refused whole, so the caller
+// syncs the whole list instead.
+TEST(RowModelChanges, WhatCannotBeMatchedIsRefusedAndChangesNothing) {
+  testing::app();
+  RowModel m;
+  m.sync({row("1", "a"), row("2", "b")});
+  const QVariantList before = m.to_list();
+  EXPECT_FALSE(m.sync_changed({"1", "1"}, {}));                      // a key twice
+  EXPECT_FALSE(m.sync_changed({"1", "2", "3"}, {}));                 // a new key without its record
+  EXPECT_FALSE(m.sync_changed({"1"}, {{"2", row("2", "c")}}));       // a record for no key
+  EXPECT_FALSE(m.sync_changed({"1", "2"}, {{"2", row("9", "c")}}));  // a record under another key
+  EXPECT_EQ(m.to_list(), before);
+  RowModel positional;
+  positional.sync({QVariantMap{{"name", "a"}}});
+  EXPECT_FALSE(positional.sync_changed({}, {}));
+}
+
 TEST(SessionSnapshots, ModelsAndRowsKeepTheirIdentityAcrossSnapshots) {
   testing::app();
   UiGlobals g;

@@ -26,14 +26,28 @@ class RowModel : public QAbstractListModel {
 
   // Brings the rows to `rows` (a list of QVariantMap) in place.
   void sync(const QVariantList& rows);
+  // The same for a new snapshot in which only the rows in `changed` are new
+  // or differ from what the model holds: `keys` are the key values of every
+  // row in the new order; a key in `changed` takes that record, as `sync`
+  // would, and every other row stays as it is, unannounced. Returns false,
+  // changing nothing, when the model is not keyed, `keys` repeats a key or a
+  // key is neither held nor in `changed`: the caller then syncs the whole list.
+  bool sync_changed(const QStringList& keys, const QHash<QString, QVariantMap>& changed);
 
   int count() const { return static_cast<int>(rows_.size()); }
   // The row as a record; nested row lists appear as their RowModel.
   Q_INVOKABLE QVariantMap get(int index) const;
   Q_INVOKABLE int index_of(const QString& key) const;
+  // Whether rows are known by a key field (index_of finds them).
+  bool keyed() const { return !key_.isEmpty(); }
   // The rows as plain records, nested models expanded (for helpers that take a
   // whole list).
   Q_INVOKABLE QVariantList to_list() const;
+  // One row as a plain record, nested models expanded; empty out of range.
+  QVariantMap plain(int index) const;
+  // The model a list field of the row holds (kept across snapshots), or null
+  // when the field holds no rows model.
+  RowModel* child(int index, const QString& field) const;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;
@@ -48,11 +62,18 @@ class RowModel : public QAbstractListModel {
   // Converts an incoming row, reusing `previous`'s child models.
   QVariantMap adopt(const QVariantMap& incoming, const QVariantMap* previous);
   QString key_of(const QVariantMap& row) const;
+  // Replaces row i by `next` and reports the fields that differ.
+  void replace_row(int i, QVariantMap next);
+  // Key to row, rebuilt on first use after the rows moved.
+  const QHash<QString, int>& positions() const;
 
   QVector<QVariantMap> rows_;
   QString key_;
+  mutable QHash<QString, int> positions_;
+  mutable bool positions_stale_ = true;
   QHash<int, QByteArray> roles_;
   QHash<QString, int> role_of_;
+  QVector<QString> fields_;  // by role, from the first
 };
 
 // True when `value` is a list whose entries are all records.
