@@ -2,6 +2,7 @@
 
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
 
 #include "vantrel_ui/globals/kinds.hpp"
@@ -31,15 +32,26 @@ void ClipWindowModel::attach(QAbstractItemModel* model) {
   connections_.clear();
   source_ = model;
   facts_stale_ = true;
+  to_source_.clear();
   sync_roles();
   if (!model) return;
   auto structural = [this] {
     facts_stale_ = true;
     refilter();
   };
-  connections_ << connect(model, &QAbstractItemModel::rowsInserted, this, structural)
-               << connect(model, &QAbstractItemModel::rowsRemoved, this, structural)
-               << connect(model, &QAbstractItemModel::rowsMoved, this, structural)
+  connections_ << connect(model, &QAbstractItemModel::rowsInserted, this,
+                          [this](const QModelIndex& parent, int first, int last) {
+                            if (!parent.isValid()) source_rows_inserted(first, last);
+                          })
+               << connect(model, &QAbstractItemModel::rowsRemoved, this,
+                          [this](const QModelIndex& parent, int first, int last) {
+                            if (!parent.isValid()) source_rows_removed(first, last);
+                          })
+               << connect(model, &QAbstractItemModel::rowsMoved, this,
+                          [this](const QModelIndex& parent, int first, int last, const QModelIndex& to_parent,
+                                 int to) {
+                            if (!parent.isValid() && !to_parent.isValid()) source_rows_moved(first, last, to);
+                          })
                << connect(model, &QAbstractItemModel::layoutChanged, this, structural)
                << connect(model, &QAbstractItemModel::modelReset, this, structural)
                << connect(model, &QAbstractItemModel::dataChanged, this,
@@ -61,11 +73,19 @@ void ClipWindowModel::attach(QAbstractItemModel* model) {
 }
 
 void ClipWindowModel::sync_roles() {
+  if (!source_) {
+    to_source_.clear();
+    from_source_.clear();
+    id_role_ = start_role_ = duration_role_ = -1;
+    return;
+  }
+  const QHash<int, QByteArray> names = source_->roleNames();
+  // A source's roles only grow (new fields): nothing new, nothing to map.
+  if (names.size() == to_source_.size() && !to_source_.isEmpty()) return;
   to_source_.clear();
   from_source_.clear();
   id_role_ = start_role_ = duration_role_ = -1;
-  if (!source_) return;
-  const QHash<int, QByteArray> names = source_->roleNames();
+  FactRoles facts;
   for (auto it = names.constBegin(); it != names.constEnd(); ++it) {
     auto own = role_of_.constFind(it.value());
     int role = 0;
@@ -78,9 +98,30 @@ void ClipWindowModel::sync_roles() {
     }
     to_source_.insert(role, it.key());
     from_source_.insert(it.key(), role);
-    if (it.value() == "id") id_role_ = it.key();
-    if (it.value() == "base_start") start_role_ = it.key();
-    if (it.value() == "duration") duration_role_ = it.key();
+    const QByteArray& name = it.value();
+    if (name == "id") id_role_ = it.key();
+    if (name == "base_start") start_role_ = it.key();
+    if (name == "duration") duration_role_ = it.key();
+    if (name == "media_id") facts.media = it.key();
+    if (name == "kind") facts.kind = it.key();
+    if (name == "source_start_seconds") facts.source_start = it.key();
+    if (name == "speed") facts.speed = it.key();
+    if (name == "has_audio") facts.audio = it.key();
+    if (name == "beat_ticks") facts.beats = it.key();
+    if (name == "fade_in") facts.fade_in = it.key();
+    if (name == "fade_out") facts.fade_out = it.key();
+    if (name == "name") facts.name = it.key();
+    if (name == "duration_text") facts.duration_text = it.key();
+    if (name == "volume") facts.volume = it.key();
+    if (name == "volume_keyframed") facts.keyed = it.key();
+    if (name == "speed_text") facts.speed_text = it.key();
+    if (name == "duration_rate_num") facts.duration_num = it.key();
+    if (name == "duration_rate_den") facts.duration_den = it.key();
+  }
+  // A field that arrived is read from every row again.
+  if (!(facts == fact_roles_)) {
+    fact_roles_ = facts;
+    facts_stale_ = true;
   }
 }
 
@@ -183,13 +224,47 @@ QString ClipWindowModel::key_at(int source_row) const {
   return id.isEmpty() ? QStringLiteral("#%1").arg(source_row) : id;
 }
 
-int ClipWindowModel::role_named(const char* name) const {
-  if (!source_) return -1;
-  const QHash<int, QByteArray> names = source_->roleNames();
-  for (auto it = names.constBegin(); it != names.constEnd(); ++it) {
-    if (it.value() == name) return it.key();
+ClipWindowModel::RowFacts ClipWindowModel::read_row(int r) const {
+  const FactRoles& roles = fact_roles_;
+  auto number = [](const QVariant& v, double fallback) {
+    bool ok = false;
+    const double n = v.toDouble(&ok);
+    return ok && std::isfinite(n) ? n : fallback;
+  };
+  const QModelIndex at = source_->index(r, 0);
+  auto field = [&](int role) { return role >= 0 ? source_->data(at, role) : QVariant(); };
+  RowFacts f;
+  f.key = key_at(r);
+  bool start_ok = false, duration_ok = false;
+  f.start = start_role_ >= 0 ? source_->data(at, start_role_).toDouble(&start_ok) : 0.0;
+  f.duration = duration_role_ >= 0 ? source_->data(at, duration_role_).toDouble(&duration_ok) : 0.0;
+  f.placed = start_ok && duration_ok && std::isfinite(f.start) && std::isfinite(f.duration);
+  f.media_id = field(roles.media).toString();
+  f.kind = field(roles.kind).toString();
+  f.source_start_s = number(field(roles.source_start), 0.0);
+  const QVariant s = field(roles.speed);
+  f.speed = s.isValid() ? number(s, 1.0) : 1.0;
+  f.has_audio = field(roles.audio).toBool();
+  const QVariant b = field(roles.beats);
+  if (auto* list = qobject_cast<QAbstractItemModel*>(b.value<QObject*>())) {
+    f.has_beats = list->rowCount() > 0;
+  } else {
+    f.has_beats = !b.toList().isEmpty();
   }
-  return -1;
+  f.fade_in = number(field(roles.fade_in), 0.0);
+  f.fade_out = number(field(roles.fade_out), 0.0);
+  f.has_fades = f.fade_in > 0.0 || f.fade_out > 0.0;
+  const double rate_num = number(field(roles.duration_num), 0.0);
+  f.duration_seconds = rate_num > 0.0 ? f.duration * number(field(roles.duration_den), 0.0) / rate_num : 0.0;
+  f.name = field(roles.name).toString();
+  f.duration_text = field(roles.duration_text).toString();
+  f.volume_keyed = field(roles.keyed).toBool();
+  // As the clip item reads it: no volume is full volume, an unreadable one
+  // none.
+  const QVariant v = field(roles.volume);
+  f.volume = v.isValid() && !v.isNull() ? number(v, 0.0) : 1.0;
+  f.speed_text = field(roles.speed_text).toString();
+  return f;
 }
 
 void ClipWindowModel::read_facts() {
@@ -197,55 +272,59 @@ void ClipWindowModel::read_facts() {
   facts_stale_ = false;
   facts_.clear();
   if (!source_) return;
-  const int media = role_named("media_id"), kind = role_named("kind"),
-            source_start = role_named("source_start_seconds"), speed = role_named("speed"),
-            audio = role_named("has_audio"), beats = role_named("beat_ticks"), fade_in = role_named("fade_in"),
-            fade_out = role_named("fade_out"), name = role_named("name"), duration_text = role_named("duration_text"),
-            volume = role_named("volume"), keyed = role_named("volume_keyframed"),
-            speed_text = role_named("speed_text"), duration_num = role_named("duration_rate_num"),
-            duration_den = role_named("duration_rate_den");
-  auto number = [](const QVariant& v, double fallback) {
-    bool ok = false;
-    const double n = v.toDouble(&ok);
-    return ok && std::isfinite(n) ? n : fallback;
-  };
   const int n = source_->rowCount();
   facts_.resize(n);
-  for (int r = 0; r < n; ++r) {
-    const QModelIndex at = source_->index(r, 0);
-    auto field = [&](int role) { return role >= 0 ? source_->data(at, role) : QVariant(); };
-    RowFacts& f = facts_[r];
-    f.key = key_at(r);
-    bool start_ok = false, duration_ok = false;
-    f.start = start_role_ >= 0 ? source_->data(at, start_role_).toDouble(&start_ok) : 0.0;
-    f.duration = duration_role_ >= 0 ? source_->data(at, duration_role_).toDouble(&duration_ok) : 0.0;
-    f.placed = start_ok && duration_ok && std::isfinite(f.start) && std::isfinite(f.duration);
-    f.media_id = field(media).toString();
-    f.kind = field(kind).toString();
-    f.source_start_s = number(field(source_start), 0.0);
-    const QVariant s = field(speed);
-    f.speed = s.isValid() ? number(s, 1.0) : 1.0;
-    f.has_audio = field(audio).toBool();
-    const QVariant b = field(beats);
-    if (auto* list = qobject_cast<QAbstractItemModel*>(b.value<QObject*>())) {
-      f.has_beats = list->rowCount() > 0;
-    } else {
-      f.has_beats = !b.toList().isEmpty();
-    }
-    f.fade_in = number(field(fade_in), 0.0);
-    f.fade_out = number(field(fade_out), 0.0);
-    f.has_fades = f.fade_in > 0.0 || f.fade_out > 0.0;
-    const double rate_num = number(field(duration_num), 0.0);
-    f.duration_seconds = rate_num > 0.0 ? f.duration * number(field(duration_den), 0.0) / rate_num : 0.0;
-    f.name = field(name).toString();
-    f.duration_text = field(duration_text).toString();
-    f.volume_keyed = field(keyed).toBool();
-    // As the clip item reads it: no volume is full volume, an unreadable one
-    // none.
-    const QVariant v = field(volume);
-    f.volume = v.isValid() && !v.isNull() ? number(v, 0.0) : 1.0;
-    f.speed_text = field(speed_text).toString();
+  for (int r = 0; r < n; ++r) facts_[r] = read_row(r);
+}
+
+void ClipWindowModel::source_rows_inserted(int first, int last) {
+  sync_roles();
+  if (!facts_stale_ && first >= 0 && first <= facts_.size() &&
+      facts_.size() + (last - first + 1) == source_->rowCount()) {
+    QVector<RowFacts> rows;
+    rows.reserve(last - first + 1);
+    for (int r = first; r <= last; ++r) rows.push_back(read_row(r));
+    facts_.insert(first, rows.size(), RowFacts{});
+    std::move(rows.begin(), rows.end(), facts_.begin() + first);
+  } else {
+    facts_stale_ = true;
   }
+  refilter();
+}
+
+void ClipWindowModel::source_rows_removed(int first, int last) {
+  if (!facts_stale_ && first >= 0 && last < facts_.size() && facts_.size() - (last - first + 1) == source_->rowCount()) {
+    facts_.remove(first, last - first + 1);
+  } else {
+    facts_stale_ = true;
+  }
+  refilter();
+}
+
+void ClipWindowModel::source_rows_moved(int first, int last, int to) {
+  const int n = last - first + 1;
+  if (!facts_stale_ && first >= 0 && last < facts_.size() && to >= 0 && to <= facts_.size() &&
+      facts_.size() == source_->rowCount()) {
+    // The rows first..last now stand before what was row `to`.
+    QVector<RowFacts> moved(facts_.begin() + first, facts_.begin() + last + 1);
+    facts_.remove(first, n);
+    const int at = to > last ? to - n : to;
+    facts_.insert(at, n, RowFacts{});
+    std::move(moved.begin(), moved.end(), facts_.begin() + at);
+  } else {
+    facts_stale_ = true;
+  }
+  refilter();
+}
+
+ClipWindowModel::Place ClipWindowModel::place_of(const RowFacts& f) const {
+  if (pinned_.contains(f.key)) return Place::Item;
+  // A row the window cannot place (no numbers) is kept: better drawn than lost.
+  if (f.placed && !timeline::meets_window(window_, f.start, f.duration)) return Place::Out;
+  if (paint_plain_ && !whole_.contains(f.key) && paints_plain(f, track_kind_, f.duration * zoom_)) {
+    return Place::Painted;
+  }
+  return Place::Item;
 }
 
 void ClipWindowModel::refilter() {
@@ -255,27 +334,27 @@ void ClipWindowModel::refilter() {
   };
   QVector<Wanted> wanted;
   QVector<Painted> painted;
+  QVector<int> painted_rows;
   if (source_) {
     sync_roles();
     read_facts();
     const int n = static_cast<int>(facts_.size());
-    wanted.reserve(n);
     for (int r = 0; r < n; ++r) {
       const RowFacts& f = facts_[r];
-      if (pinned_.contains(f.key)) {
-        wanted.push_back({f.key, r});
-        continue;
+      switch (place_of(f)) {
+        case Place::Out:
+          break;
+        case Place::Item:
+          wanted.push_back({f.key, r});
+          break;
+        case Place::Painted:
+          painted.push_back(f);
+          painted_rows.push_back(r);
+          break;
       }
-      // A row the window cannot place (no numbers) is kept: better drawn
-      // than lost.
-      if (f.placed && !timeline::meets_window(window_, f.start, f.duration)) continue;
-      if (paint_plain_ && !whole_.contains(f.key) && paints_plain(f, track_kind_, f.duration * zoom_)) {
-        painted.push_back(f);
-        continue;
-      }
-      wanted.push_back({f.key, r});
     }
   }
+  painted_rows_ = std::move(painted_rows);
   if (painted != painted_) {
     painted_ = std::move(painted);
     emit painted_changed();
@@ -334,15 +413,37 @@ void ClipWindowModel::refilter() {
 
 void ClipWindowModel::source_data_changed(const QModelIndex& top, const QModelIndex& bottom,
                                           const QList<int>& roles) {
-  facts_stale_ = true;
-  // With painting on, any field can decide between painting and an item.
-  const bool placing = roles.isEmpty() || roles.contains(start_role_) || roles.contains(duration_role_) ||
-                       roles.contains(id_role_) || start_role_ < 0 || duration_role_ < 0 || id_role_ < 0 ||
-                       paint_plain_;
-  if (placing) {
+  sync_roles();
+  if (facts_stale_ || top.row() < 0 || bottom.row() >= facts_.size()) {
+    facts_stale_ = true;
     refilter();
   } else {
-    sync_roles();
+    // Only the rows that changed are read again; the rows here change only
+    // when one of them moves between the window, an item and the painting.
+    bool replace = false, repaint = false;
+    for (int r = top.row(); r <= bottom.row(); ++r) {
+      RowFacts now = read_row(r);
+      if (now == facts_[r]) continue;
+      const Place was = place_of(facts_[r]);
+      const bool same_key = now.key == facts_[r].key;
+      facts_[r] = std::move(now);
+      if (!same_key || place_of(facts_[r]) != was) {
+        replace = true;
+      } else if (was == Place::Painted) {
+        const auto it = std::lower_bound(painted_rows_.cbegin(), painted_rows_.cend(), r);
+        if (it != painted_rows_.cend() && *it == r) {
+          painted_[static_cast<int>(it - painted_rows_.cbegin())] = facts_[r];
+          repaint = true;
+        } else {
+          replace = true;
+        }
+      }
+    }
+    if (replace) {
+      refilter();
+    } else if (repaint) {
+      emit painted_changed();
+    }
   }
   const QList<int> changed = roles.isEmpty() ? QList<int>{} : own_roles(roles);
   if (!roles.isEmpty() && changed.isEmpty()) return;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <cmath>
 #include <utility>
 
@@ -259,6 +260,82 @@ TEST_F(PlainWindow, AnEditThatAddsDetailGivesTheClipItsItem) {
   window.set_paint_plain(false);
   EXPECT_EQ(window.painted_count(), 0);
   EXPECT_EQ(window.count(), in_window);
+}
+
+// A source that counts what is read of it.
+class CountedRows : public RowModel {
+ public:
+  QVariant data(const QModelIndex& index, int role) const override {
+    ++reads;
+    return RowModel::data(index, role);
+  }
+  mutable int reads = 0;
+};
+
+QStringList keys_of(const QVector<ClipWindowModel::Painted>& painted) {
+  QStringList out;
+  for (const auto& p : painted) out << p.key;
+  return out;
+}
+
+// A new snapshot that changes, adds, removes or moves a few clips of a long
+// lane has the window read those rows only, not every row again for each
+// change; and the window ends as one made afresh over the same rows.
+TEST(ClipWindowSnapshots, OnlyTheRowsASnapshotChangesAreReadAgain) {
+  testing::app();
+  constexpr int kClips = 400;
+  QVariantList rows;
+  for (int i = 0; i < kClips; ++i) rows << media_clip(QString::number(i), i * 20, 10);
+  CountedRows source;
+  source.sync(rows);
+  ClipWindowModel window;
+  window.set_source(QVariant::fromValue(static_cast<QObject*>(&source)));
+  window.set_track_kind(0);
+  window.set_paint_plain(true);
+  window.set_zoom(2.0);
+  window.set_view_width(100.0);
+  ASSERT_FALSE(window.painted().isEmpty());
+  const int fields = media_clip("x", 0, 1).size();
+
+  struct Step {
+    const char* what;
+    std::function<void(QVariantList&)> edit;
+    int rows_read;  // at most this many rows' fields are read
+  } steps[] = {
+      {"a painted clip renamed", [](QVariantList& r) { r[2] = media_clip("2", 40, 10, {{"name", "Two"}}); }, 1},
+      {"every clip 1 tick later",
+       [](QVariantList& r) {
+         for (int i = 0; i < r.size(); ++i) {
+           QVariantMap m = r[i].toMap();
+           m["base_start"] = m["base_start"].toInt() + 1;
+           r[i] = m;
+         }
+       },
+       kClips},
+      {"a clip removed and one added", [](QVariantList& r) { r.removeAt(1); r.insert(3, media_clip("new", 70, 5)); }, 1},
+      {"a clip moved far along", [](QVariantList& r) { r.move(0, 200); }, 0},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.edit(rows);
+    source.reads = 0;
+    source.sync(rows);
+    EXPECT_LE(source.reads, (step.rows_read + 2) * (fields + 2));
+
+    ClipWindowModel fresh;
+    fresh.set_source(QVariant::fromValue(static_cast<QObject*>(&source)));
+    fresh.set_track_kind(0);
+    fresh.set_paint_plain(true);
+    fresh.set_zoom(2.0);
+    fresh.set_view_width(100.0);
+    EXPECT_EQ(window.keys(), fresh.keys());
+    EXPECT_EQ(keys_of(window.painted()), keys_of(fresh.painted()));
+    EXPECT_TRUE(window.painted() == fresh.painted());
+  }
+  const auto two = std::find_if(window.painted().cbegin(), window.painted().cend(),
+                                [](const ClipWindowModel::Painted& p) { return p.key == "2"; });
+  ASSERT_NE(two, window.painted().cend());
+  EXPECT_EQ(two->name, "Two");
 }
 
 TEST(PlainTiles, ATileIsCutToTheClipWithTheMatchingPartOfItsPicture) {

@@ -136,6 +136,11 @@ class ClipWindowModel : public QAbstractListModel {
   // Brings the rows to the source rows that meet the window or are pinned.
   void refilter();
   void source_data_changed(const QModelIndex& top, const QModelIndex& bottom, const QList<int>& roles);
+  // The facts of the source rows follow its rows as they come, go and move,
+  // so a new snapshot reads each new or changed row once.
+  void source_rows_inserted(int first, int last);
+  void source_rows_removed(int first, int last);
+  void source_rows_moved(int first, int last, int to);
   // Takes in the source's fields not known yet and maps every role to the
   // source's.
   void sync_roles();
@@ -143,7 +148,10 @@ class ClipWindowModel : public QAbstractListModel {
   QString key_at(int source_row) const;
   // Reads the source rows' facts again if the source changed since.
   void read_facts();
-  int role_named(const char* name) const;
+  RowFacts read_row(int source_row) const;
+  // Where refilter puts a row: not here, an item, or painted.
+  enum class Place { Out, Item, Painted };
+  Place place_of(const RowFacts& row) const;
 
   QPointer<QAbstractItemModel> source_;
   double scroll_x_ = 0.0;
@@ -154,7 +162,16 @@ class ClipWindowModel : public QAbstractListModel {
   int track_kind_ = -1;
   QStringList whole_;
   QVector<Painted> painted_;
+  QVector<int> painted_rows_;  // the source row of each painted clip
   QVector<RowFacts> facts_;
+  // The source's roles of the fields the facts read (-1: not there).
+  struct FactRoles {
+    int media = -1, kind = -1, source_start = -1, speed = -1, audio = -1, beats = -1, fade_in = -1,
+        fade_out = -1, name = -1, duration_text = -1, volume = -1, keyed = -1, speed_text = -1,
+        duration_num = -1, duration_den = -1;
+    bool operator==(const FactRoles&) const = default;
+  };
+  FactRoles fact_roles_;
   bool facts_stale_ = true;
   timeline::TickWindow window_;
   QHash<int, QByteArray> roles_;
