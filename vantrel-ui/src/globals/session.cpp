@@ -16,31 +16,47 @@ Session::Session(UiGlobals* g)
 }
 
 void Session::apply_project(const QVariantMap& record) {
+  const QVariantList tracks = record.value("timeline").toMap().value("tracks").toList();
+  apply_version(record, [&tracks](RowModel& model) { model.sync(tracks); }, nullptr, nullptr);
+}
+
+void Session::apply_version(const QVariantMap& record, const std::function<void(RowModel& tracks)>& update_tracks,
+                            std::unique_ptr<timeline::TimelineRecord> timeline,
+                            std::shared_ptr<const projection::ProjectRows> rows) {
   // Start from the empty record so that every field exists; lists of rows go
   // into the session's own models, which are updated in place.
   QVariantMap next = records::empty_project();
   for (auto it = record.constBegin(); it != record.constEnd(); ++it) {
     if (it.key() != QLatin1String("timeline")) next.insert(it.key(), *it);
   }
-  QVariantMap timeline = records::empty_timeline();
+  QVariantMap timeline_fields = records::empty_timeline();
   const QVariantMap incoming_timeline = record.value("timeline").toMap();
   for (auto it = incoming_timeline.constBegin(); it != incoming_timeline.constEnd(); ++it) {
-    timeline.insert(it.key(), *it);
+    if (it.key() != QLatin1String("tracks")) timeline_fields.insert(it.key(), *it);
   }
+  // The handlers asked while the models change already read the new version.
+  timeline_ = std::move(timeline);
+  shown_rows_ = std::move(rows);
   media_->sync(next.value("media").toList());
   audio_media_->sync(next.value("audio_media").toList());
-  tracks_->sync(timeline.value("tracks").toList());
-  markers_->sync(timeline.value("markers").toList());
+  update_tracks(*tracks_);
+  markers_->sync(timeline_fields.value("markers").toList());
   next.insert("media", QVariant::fromValue<QObject*>(media_));
   next.insert("audio_media", QVariant::fromValue<QObject*>(audio_media_));
-  timeline.insert("tracks", QVariant::fromValue<QObject*>(tracks_));
-  timeline.insert("markers", QVariant::fromValue<QObject*>(markers_));
-  next.insert("timeline", timeline);
+  timeline_fields.insert("tracks", QVariant::fromValue<QObject*>(tracks_));
+  timeline_fields.insert("markers", QVariant::fromValue<QObject*>(markers_));
+  next.insert("timeline", timeline_fields);
   // Every snapshot is a new record, even when only rows inside the models
   // changed: bindings that hand the record to the helpers must re-evaluate.
   project_ = std::move(next);
   emit project_changed();
 }
+
+void Session::set_timeline_record(std::unique_ptr<timeline::TimelineRecord> timeline) {
+  timeline_ = std::move(timeline);
+}
+
+std::unique_ptr<timeline::TimelineRecord> Session::take_timeline_record() { return std::move(timeline_); }
 
 void Session::advance_revision() { set_revision(increment_saturating(revision())); }
 void Session::advance_session_epoch() { set_session_epoch(increment_wrapping(session_epoch())); }

@@ -3,6 +3,15 @@
 
 #include "vantrel_ui/globals/base.hpp"
 
+#include <functional>
+#include <memory>
+
+#include "vantrel_ui/timeline/rows.hpp"
+
+namespace vantrel_ui::projection {
+struct ProjectRows;
+}
+
 namespace vantrel_ui {
 
 class Session : public GlobalBase {
@@ -78,6 +87,29 @@ class Session : public GlobalBase {
   // list of records in it is synced into a model that lives as long as the
   // session, so rows keep their identity and their delegates across snapshots.
   Q_INVOKABLE void apply_project(const QVariantMap& record);
+  // The program's way in for a new project version: `record` as for
+  // apply_project, except that its timeline's tracks are left to
+  // `update_tracks`, which brings the tracks model to the version in place.
+  // `timeline` is the timeline record built from the same version and `rows`
+  // the rows both were made from, kept to compare the next version with.
+  void apply_version(const QVariantMap& record, const std::function<void(RowModel& tracks)>& update_tracks,
+                     std::unique_ptr<timeline::TimelineRecord> timeline,
+                     std::shared_ptr<const projection::ProjectRows> rows);
+  // The open project's timeline as the handlers of the timeline's, the
+  // selection's and the gizmo's questions read it: made once per version,
+  // beside the rows of the models, and borrowed by every question. Null
+  // until made: a record from apply_project leaves it to the first handler
+  // that asks (set_timeline_record).
+  const timeline::TimelineRecord* timeline_record() const { return timeline_.get(); }
+  void set_timeline_record(std::unique_ptr<timeline::TimelineRecord> timeline);
+  // Hands the record over to be made into the next version's (what did not
+  // change is taken from it); the session holds none until the next version.
+  std::unique_ptr<timeline::TimelineRecord> take_timeline_record();
+  // The rows the program last brought the models to; null when the last
+  // record came from apply_project.
+  const std::shared_ptr<const projection::ProjectRows>& shown_rows() const { return shown_rows_; }
+  // The model of the timeline's track rows (Session.project.timeline.tracks).
+  RowModel* tracks_model() const { return tracks_; }
   // +1 saturating at the int maximum.
   Q_INVOKABLE void advance_revision();
   // +1 wrapping.
@@ -90,6 +122,8 @@ class Session : public GlobalBase {
 
  private:
   QVariantMap project_;
+  std::unique_ptr<timeline::TimelineRecord> timeline_;
+  std::shared_ptr<const projection::ProjectRows> shown_rows_;
   RowModel* media_;
   RowModel* audio_media_;
   RowModel* tracks_;

@@ -200,9 +200,20 @@ QVariantMap gizmo_record(const gizmo::GizmoResult& g) {
 
 void install_geometry_handlers(UiGlobals& globals) {
   QPointer<UiGlobals> weak(&globals);
-  auto record = [weak]() -> tl::TimelineRecord {
+  // The open project's timeline, borrowed from the session: these questions
+  // are asked on every pointer move, so none of them copies or converts the
+  // rows. A record the session took from the markup is converted once, by
+  // the first question after it.
+  auto record = [weak]() -> const tl::TimelineRecord& {
+    static const tl::TimelineRecord none;
     UiGlobals* g = weak.data();
-    return timeline_of(g ? g->session()->project().value("timeline").toMap() : QVariantMap());
+    if (!g) return none;
+    Session* session = g->session();
+    if (!session->timeline_record()) {
+      session->set_timeline_record(
+          std::make_unique<tl::TimelineRecord>(timeline_of(session->project().value("timeline").toMap())));
+    }
+    return *session->timeline_record();
   };
 
   TimelineMath* math = globals.timeline_math();
@@ -436,7 +447,7 @@ void install_geometry_handlers(UiGlobals& globals) {
   // scale or rotation) changes.
   ci->clip_placement_handler.set([record](const QVariant& clip, qint64 tick, double anchor_x, double anchor_y,
                                           double scale, double rotation) {
-    const tl::TimelineRecord t = record();
+    const tl::TimelineRecord& t = record();
     const float W = std::max(1.0f, std::round(t.canvas_width));
     const float H = std::max(1.0f, std::round(t.canvas_height));
     tl::ClipRow row = clip_of(clip);

@@ -5,12 +5,18 @@
 
 #include <algorithm>
 #include <limits>
+#include <string_view>
+#include <unordered_map>
 
 #include "vantrel_ui/globals/all.hpp"
+#include "vantrel_ui/timeline/rows.hpp"
 
 namespace vantrel_ui::handlers {
 
 namespace pj = projection;
+namespace tl = timeline;
+// Field names as literals: a record is made for every clip of a snapshot.
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -19,8 +25,8 @@ QString text(const std::string& s) { return QString::fromUtf8(s.data(), static_c
 QColor colour(const pj::Colour& c) { return QColor(c[0], c[1], c[2], c[3]); }
 
 QVariantMap keyframe_record(const pj::KeyframeRow& k) {
-  return {{"x1", k.x1},       {"x2", k.x2},     {"y1", k.y1},       {"y2", k.y2},
-          {"easing", k.easing}, {"tick", qint64{k.tick}}, {"value", k.value}, {"second_value", k.second_value}};
+  return {{u"x1"_s, k.x1},       {u"x2"_s, k.x2},     {u"y1"_s, k.y1},       {u"y2"_s, k.y2},
+          {u"easing"_s, k.easing}, {u"tick"_s, qint64{k.tick}}, {u"value"_s, k.value}, {u"second_value"_s, k.second_value}};
 }
 
 QVariantList keyframe_list(const std::vector<pj::KeyframeRow>& rows) {
@@ -59,10 +65,7 @@ QVariantMap media_record(const pj::MediaRow& m, const ThumbnailLookup& thumbnail
           {"missing", m.missing}};
 }
 
-QVariantMap track_record(const pj::TrackRow& t) {
-  QVariantList clips;
-  clips.reserve(static_cast<qsizetype>(t.clips.size()));
-  for (const auto& c : t.clips) clips.push_back(clip_record(c));
+QVariantList transition_list(const pj::TrackRow& t) {
   QVariantList transitions;
   for (const auto& x : t.transitions) {
     transitions.push_back(QVariantMap{{"label", text(x.label)},
@@ -71,8 +74,14 @@ QVariantMap track_record(const pj::TrackRow& t) {
                                       {"at_tick", qint64{x.at_tick}},
                                       {"duration", qint64{x.duration}}});
   }
+  return transitions;
+}
+
+// A track's record; its clips are `clips` (the list of their records, or the
+// rows model that already holds them).
+QVariantMap track_record(const pj::TrackRow& t, const QVariant& clips) {
   return {{"clips", clips},
-          {"transitions", transitions},
+          {"transitions", transition_list(t)},
           {"id", text(t.id)},
           {"name", text(t.name)},
           {"color", colour(t.color)},
@@ -83,110 +92,91 @@ QVariantMap track_record(const pj::TrackRow& t) {
           {"muted", t.muted}};
 }
 
-}  // namespace
-
-QVariantMap text_style_record(const pj::TextStyleRow& s) {
-  return {{"font", text(s.font)},
-          {"size", s.size},
-          {"letter_spacing", s.letter_spacing},
-          {"line_spacing", s.line_spacing},
-          {"bold", s.bold},
-          {"italic", s.italic},
-          {"underline", s.underline},
-          {"wrap", s.wrap},
-          {"case", s.text_case},
-          {"align_h", s.align_h},
-          {"align_v", s.align_v},
-          {"fill", colour(s.fill)},
-          {"stroke_on", s.stroke_on},
-          {"stroke_color", colour(s.stroke_color)},
-          {"stroke_width", s.stroke_width},
-          {"background_on", s.background_on},
-          {"background_color", colour(s.background_color)},
-          {"background_opacity", s.background_opacity},
-          {"background_radius", s.background_radius},
-          {"shadow_on", s.shadow_on},
-          {"shadow_color", colour(s.shadow_color)},
-          {"shadow_opacity", s.shadow_opacity},
-          {"shadow_blur", s.shadow_blur},
-          {"shadow_distance", s.shadow_distance}};
+QVariantList clip_list(const pj::TrackRow& t) {
+  QVariantList clips;
+  clips.reserve(static_cast<qsizetype>(t.clips.size()));
+  for (const auto& c : t.clips) clips.push_back(clip_record(c));
+  return clips;
 }
 
-QVariantMap clip_record(const pj::ClipRow& c) {
-  QVariantList beats;
-  for (auto b : c.beat_ticks) beats.push_back(qint64{b});
-  QVariantList effects;
-  for (const auto& e : c.effects) effects.push_back(effect_record(e));
-  QVariantList samples;
-  for (float s : c.speed_samples) samples.push_back(s);
-  QVariantMap m{{"beat_ticks", beats},
-                {"effects", effects},
-                {"anchor_keyframes", keyframe_list(c.anchor_keyframes)},
-                {"opacity_keyframes", keyframe_list(c.opacity_keyframes)},
-                {"position_keyframes", keyframe_list(c.position_keyframes)},
-                {"rotation_keyframes", keyframe_list(c.rotation_keyframes)},
-                {"scale_keyframes", keyframe_list(c.scale_keyframes)},
-                {"speed_points", keyframe_list(c.speed_points)},
-                {"volume_keyframes", keyframe_list(c.volume_keyframes)},
-                {"speed_samples", samples},
-                {"duration_rate_den", c.duration_rate_den},
-                {"duration_rate_num", c.duration_rate_num},
-                {"duration", qint64{c.duration}},
-                {"start_rate_den", c.start_rate_den},
-                {"start_rate_num", c.start_rate_num},
-                {"start", qint64{c.start}},
-                {"duration_text", text(c.duration_text)},
-                {"kind", text(c.kind)},
-                {"id", text(c.id)},
-                {"link_id", text(c.link_id)},
-                {"media_id", text(c.media_id)},
-                {"name", text(c.name)},
-                {"speed_text", text(c.speed_text)},
-                {"text", text(c.text)},
-                {"volume_path", text(c.volume_path)},
-                {"text_style", text_style_record(c.text_style)},
-                {"crop_x", c.crop_x},
-                {"crop_y", c.crop_y},
-                {"crop_w", c.crop_w},
-                {"crop_h", c.crop_h},
-                {"fade_in", c.fade_in},
-                {"fade_out", c.fade_out},
-                {"generator_color", colour(c.generator_color)},
-                {"head_room", c.head_room},
-                {"tail_room", c.tail_room},
-                {"content_height", c.content_height},
-                {"content_width", c.content_width},
-                {"shape_height", c.shape_height},
-                {"shape_width", c.shape_width},
-                {"source_start_seconds", c.source_start_seconds},
-                {"speed", c.speed},
-                {"speed_num", c.speed_num},
-                {"speed_den", c.speed_den},
-                {"speed_curve_mean", c.speed_curve_mean},
-                // Drags add to the base copies; the plain fields keep the stored place.
-                {"base_start_rate_den", c.start_rate_den},
-                {"base_start_rate_num", c.start_rate_num},
-                {"base_start", qint64{c.start}},
-                {"anchor_x", c.anchor_x},
-                {"anchor_y", c.anchor_y},
-                {"opacity", c.opacity},
-                {"position_x", c.position_x},
-                {"position_y", c.position_y},
-                {"rotation", c.rotation},
-                {"scale", c.scale},
-                {"volume", c.volume},
-                {"denoise", c.denoise},
-                {"flip_h", c.flip_h},
-                {"flip_v", c.flip_v},
-                {"has_audio", c.has_audio},
-                {"has_speed_ramp", c.has_speed_ramp},
-                {"volume_keyframed", c.volume_keyframed},
-                {"preserve_pitch", c.preserve_pitch},
-                {"reversed", c.reversed}};
-  return m;
+QVariantMap track_record(const pj::TrackRow& t) { return track_record(t, clip_list(t)); }
+
+// Everything of the track but its clips.
+bool same_track_fields(const pj::TrackRow& a, const pj::TrackRow& b) {
+  return a.transitions == b.transitions && a.id == b.id && a.name == b.name && a.color == b.color &&
+         a.kind == b.kind && a.duck_source == b.duck_source && a.enabled == b.enabled && a.locked == b.locked &&
+         a.muted == b.muted;
 }
 
-QVariantMap project_record(const pj::ProjectRows& rows, const ThumbnailLookup& thumbnails) {
+// How a track of the new version stands to the version the models show.
+struct TrackMatch {
+  const pj::TrackRow* was = nullptr;  // the track with its id, if it was there
+  std::size_t index = 0;              // its place then
+  bool same = false;                  // nothing of it changed
+};
+
+std::vector<TrackMatch> match_tracks(const pj::TimelineRows* was, const pj::TimelineRows& now) {
+  std::vector<TrackMatch> out(now.tracks.size());
+  if (!was) return out;
+  std::unordered_map<std::string_view, std::size_t> before;
+  before.reserve(was->tracks.size());
+  for (std::size_t i = 0; i < was->tracks.size(); ++i) before.emplace(was->tracks[i].id, i);
+  for (std::size_t i = 0; i < now.tracks.size(); ++i) {
+    const auto it = before.find(now.tracks[i].id);
+    if (it == before.end()) continue;
+    out[i] = {&was->tracks[it->second], it->second, was->tracks[it->second] == now.tracks[i]};
+  }
+  return out;
+}
+
+// The clips model of a kept track brought from `was` to `now`: only new and
+// changed clips are made into records.
+void update_clips(RowModel& model, const pj::TrackRow& was, const pj::TrackRow& now) {
+  std::unordered_map<std::string_view, const pj::ClipRow*> before;
+  before.reserve(was.clips.size());
+  for (const auto& c : was.clips) before.emplace(c.id, &c);
+  QStringList keys;
+  keys.reserve(static_cast<qsizetype>(now.clips.size()));
+  QHash<QString, QVariantMap> changed;
+  for (const auto& c : now.clips) {
+    keys.push_back(text(c.id));
+    const auto it = before.find(c.id);
+    if (it == before.end() || !(*it->second == c)) changed.insert(keys.back(), clip_record(c));
+  }
+  if (!model.sync_changed(keys, changed)) model.sync(clip_list(now));
+}
+
+// The tracks model brought from the rows it shows to `now`, touching only the
+// tracks and clips that differ. False when the model cannot be matched by
+// key; the caller then syncs the whole list.
+bool update_tracks(RowModel& model, const pj::TimelineRows& now, const std::vector<TrackMatch>& matches) {
+  QStringList keys;
+  keys.reserve(static_cast<qsizetype>(now.tracks.size()));
+  QHash<QString, QVariantMap> changed;
+  for (std::size_t i = 0; i < now.tracks.size(); ++i) {
+    const pj::TrackRow& t = now.tracks[i];
+    const QString key = text(t.id);
+    keys.push_back(key);
+    const TrackMatch& m = matches[i];
+    if (!m.was) {
+      changed.insert(key, track_record(t));
+      continue;
+    }
+    if (m.same) continue;
+    RowModel* clips = model.child(model.index_of(key), QStringLiteral("clips"));
+    if (clips) update_clips(*clips, *m.was, t);
+    if (!clips) {
+      // Its clips are no rows model yet (the track had none): the whole row.
+      changed.insert(key, track_record(t));
+    } else if (!same_track_fields(*m.was, t)) {
+      changed.insert(key, track_record(t, QVariant::fromValue<QObject*>(clips)));
+    }
+  }
+  return model.sync_changed(keys, changed);
+}
+
+// The record without its track rows, which go into the session's tracks model.
+QVariantMap project_fields(const pj::ProjectRows& rows, const ThumbnailLookup& thumbnails, const QVariant& tracks) {
   QVariantList media, audio;
   for (const auto& m : rows.media) media.push_back(media_record(m, thumbnails));
   for (const auto& m : rows.audio_media) audio.push_back(media_record(m, thumbnails));
@@ -196,8 +186,6 @@ QVariantMap project_record(const pj::ProjectRows& rows, const ThumbnailLookup& t
     markers.push_back(
         QVariantMap{{"id", text(mk.id)}, {"name", text(mk.name)}, {"color", colour(mk.color)}, {"tick", qint64{mk.tick}}});
   }
-  QVariantList tracks;
-  for (const auto& tr : t.tracks) tracks.push_back(track_record(tr));
   const QVariantMap timeline{{"timeline_id", text(t.timeline_id)},
                              {"timeline_name", text(t.timeline_name)},
                              {"rate_den", t.rate_den},
@@ -216,13 +204,233 @@ QVariantMap project_record(const pj::ProjectRows& rows, const ThumbnailLookup& t
           {"timeline", timeline}};
 }
 
-void apply_session_record(Session& session, const pj::ProjectRows& rows, const ThumbnailLookup& thumbnails) {
-  session.apply_project(project_record(rows, thumbnails));
+// ---- the timeline record the handlers borrow
+
+std::vector<tl::KeyframeRow> timeline_keys(const std::vector<pj::KeyframeRow>& rows) {
+  std::vector<tl::KeyframeRow> out;
+  out.reserve(rows.size());
+  for (const auto& k : rows) {
+    tl::KeyframeRow r;
+    r.controls = {k.x1, k.x2, k.y1, k.y2};
+    r.easing = k.easing;
+    r.tick = k.tick;
+    r.x = k.value;
+    r.y = k.second_value;
+    out.push_back(r);
+  }
+  return out;
 }
 
-void apply_projection(Session& session, const pj::ProjectRows& rows, const SessionFacts& facts,
+tl::TrackRow timeline_track(const pj::TrackRow& t) {
+  tl::TrackRow track;
+  track.id = t.id;
+  track.colour = qRgba(t.color[0], t.color[1], t.color[2], t.color[3]);
+  track.kind = static_cast<std::uint8_t>(t.kind);
+  track.locked = t.locked;
+  track.enabled = t.enabled;
+  track.clips.reserve(t.clips.size());
+  for (const auto& c : t.clips) track.clips.push_back(timeline_clip(c));
+  return track;
+}
+
+// The record of `rows`; the tracks that did not change are taken from
+// `previous`, the record of the version the models show.
+std::unique_ptr<tl::TimelineRecord> timeline_record(const pj::TimelineRows& rows, const std::vector<TrackMatch>& matches,
+                                                    tl::TimelineRecord* previous) {
+  auto out = std::make_unique<tl::TimelineRecord>();
+  out->rate = {rows.rate_num, rows.rate_den};
+  out->canvas_width = rows.canvas_width;
+  out->canvas_height = rows.canvas_height;
+  out->tracks.reserve(rows.tracks.size());
+  for (std::size_t i = 0; i < rows.tracks.size(); ++i) {
+    const TrackMatch& m = matches[i];
+    if (previous && m.same && m.index < previous->tracks.size()) {
+      out->tracks.push_back(std::move(previous->tracks[m.index]));
+    } else {
+      out->tracks.push_back(timeline_track(rows.tracks[i]));
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+QVariantMap text_style_record(const pj::TextStyleRow& s) {
+  return {{u"font"_s, text(s.font)},
+          {u"size"_s, s.size},
+          {u"letter_spacing"_s, s.letter_spacing},
+          {u"line_spacing"_s, s.line_spacing},
+          {u"bold"_s, s.bold},
+          {u"italic"_s, s.italic},
+          {u"underline"_s, s.underline},
+          {u"wrap"_s, s.wrap},
+          {u"case"_s, s.text_case},
+          {u"align_h"_s, s.align_h},
+          {u"align_v"_s, s.align_v},
+          {u"fill"_s, colour(s.fill)},
+          {u"stroke_on"_s, s.stroke_on},
+          {u"stroke_color"_s, colour(s.stroke_color)},
+          {u"stroke_width"_s, s.stroke_width},
+          {u"background_on"_s, s.background_on},
+          {u"background_color"_s, colour(s.background_color)},
+          {u"background_opacity"_s, s.background_opacity},
+          {u"background_radius"_s, s.background_radius},
+          {u"shadow_on"_s, s.shadow_on},
+          {u"shadow_color"_s, colour(s.shadow_color)},
+          {u"shadow_opacity"_s, s.shadow_opacity},
+          {u"shadow_blur"_s, s.shadow_blur},
+          {u"shadow_distance"_s, s.shadow_distance}};
+}
+
+// Clips other than text keep the default style: they share one record of it.
+QVariantMap style_record(const pj::TextStyleRow& s) {
+  static const pj::TextStyleRow defaults;
+  static const QVariantMap default_record = text_style_record(defaults);
+  return s == defaults ? default_record : text_style_record(s);
+}
+
+QVariantMap clip_record(const pj::ClipRow& c) {
+  QVariantList beats;
+  for (auto b : c.beat_ticks) beats.push_back(qint64{b});
+  QVariantList effects;
+  for (const auto& e : c.effects) effects.push_back(effect_record(e));
+  QVariantList samples;
+  for (float s : c.speed_samples) samples.push_back(s);
+  QVariantMap m{{u"beat_ticks"_s, beats},
+                {u"effects"_s, effects},
+                {u"anchor_keyframes"_s, keyframe_list(c.anchor_keyframes)},
+                {u"opacity_keyframes"_s, keyframe_list(c.opacity_keyframes)},
+                {u"position_keyframes"_s, keyframe_list(c.position_keyframes)},
+                {u"rotation_keyframes"_s, keyframe_list(c.rotation_keyframes)},
+                {u"scale_keyframes"_s, keyframe_list(c.scale_keyframes)},
+                {u"speed_points"_s, keyframe_list(c.speed_points)},
+                {u"volume_keyframes"_s, keyframe_list(c.volume_keyframes)},
+                {u"speed_samples"_s, samples},
+                {u"duration_rate_den"_s, c.duration_rate_den},
+                {u"duration_rate_num"_s, c.duration_rate_num},
+                {u"duration"_s, qint64{c.duration}},
+                {u"start_rate_den"_s, c.start_rate_den},
+                {u"start_rate_num"_s, c.start_rate_num},
+                {u"start"_s, qint64{c.start}},
+                {u"duration_text"_s, text(c.duration_text)},
+                {u"kind"_s, text(c.kind)},
+                {u"id"_s, text(c.id)},
+                {u"link_id"_s, text(c.link_id)},
+                {u"media_id"_s, text(c.media_id)},
+                {u"name"_s, text(c.name)},
+                {u"speed_text"_s, text(c.speed_text)},
+                {u"text"_s, text(c.text)},
+                {u"volume_path"_s, text(c.volume_path)},
+                {u"text_style"_s, style_record(c.text_style)},
+                {u"crop_x"_s, c.crop_x},
+                {u"crop_y"_s, c.crop_y},
+                {u"crop_w"_s, c.crop_w},
+                {u"crop_h"_s, c.crop_h},
+                {u"fade_in"_s, c.fade_in},
+                {u"fade_out"_s, c.fade_out},
+                {u"generator_color"_s, colour(c.generator_color)},
+                {u"head_room"_s, c.head_room},
+                {u"tail_room"_s, c.tail_room},
+                {u"content_height"_s, c.content_height},
+                {u"content_width"_s, c.content_width},
+                {u"shape_height"_s, c.shape_height},
+                {u"shape_width"_s, c.shape_width},
+                {u"source_start_seconds"_s, c.source_start_seconds},
+                {u"speed"_s, c.speed},
+                {u"speed_num"_s, c.speed_num},
+                {u"speed_den"_s, c.speed_den},
+                {u"speed_curve_mean"_s, c.speed_curve_mean},
+                // Drags add to the base copies; the plain fields keep the stored place.
+                {u"base_start_rate_den"_s, c.start_rate_den},
+                {u"base_start_rate_num"_s, c.start_rate_num},
+                {u"base_start"_s, qint64{c.start}},
+                {u"anchor_x"_s, c.anchor_x},
+                {u"anchor_y"_s, c.anchor_y},
+                {u"opacity"_s, c.opacity},
+                {u"position_x"_s, c.position_x},
+                {u"position_y"_s, c.position_y},
+                {u"rotation"_s, c.rotation},
+                {u"scale"_s, c.scale},
+                {u"volume"_s, c.volume},
+                {u"denoise"_s, c.denoise},
+                {u"flip_h"_s, c.flip_h},
+                {u"flip_v"_s, c.flip_v},
+                {u"has_audio"_s, c.has_audio},
+                {u"has_speed_ramp"_s, c.has_speed_ramp},
+                {u"volume_keyframed"_s, c.volume_keyframed},
+                {u"preserve_pitch"_s, c.preserve_pitch},
+                {u"reversed"_s, c.reversed}};
+  return m;
+}
+
+tl::ClipRow timeline_clip(const pj::ClipRow& c) {
+  tl::ClipRow row;
+  row.id = c.id;
+  row.link_group = c.link_id;
+  row.media_path = c.media_id;
+  row.kind = c.kind;
+  row.start = c.start;
+  row.start_rate = {c.start_rate_num, c.start_rate_den};
+  row.duration = c.duration;
+  row.duration_rate = {c.duration_rate_num, c.duration_rate_den};
+  row.head_room = c.head_room;
+  row.tail_room = c.tail_room;
+  row.beats = c.beat_ticks;
+  row.position_keys = timeline_keys(c.position_keyframes);
+  row.anchor_keys = timeline_keys(c.anchor_keyframes);
+  row.scale_keys = timeline_keys(c.scale_keyframes);
+  row.rotation_keys = timeline_keys(c.rotation_keyframes);
+  row.opacity_keys = timeline_keys(c.opacity_keyframes);
+  row.volume_keys = timeline_keys(c.volume_keyframes);
+  row.transform = {c.anchor_x, c.anchor_y, c.opacity, c.position_x, c.position_y, c.rotation, c.scale};
+  row.volume = c.volume;
+  row.crop = {c.crop_x, c.crop_y, c.crop_w, c.crop_h};
+  const auto w = static_cast<float>(c.content_width), h = static_cast<float>(c.content_height);
+  if (!c.media_id.empty()) {
+    row.source_width = w;
+    row.source_height = h;
+  } else {
+    row.own_width = w;
+    row.own_height = h;
+  }
+  return row;
+}
+
+QVariantMap project_record(const pj::ProjectRows& rows, const ThumbnailLookup& thumbnails) {
+  QVariantList tracks;
+  for (const auto& tr : rows.timeline.tracks) tracks.push_back(track_record(tr));
+  return project_fields(rows, thumbnails, tracks);
+}
+
+void apply_session_record(Session& session, std::shared_ptr<const pj::ProjectRows> rows,
+                          const ThumbnailLookup& thumbnails) {
+  if (!rows) return;
+  // The version the models show now, when the program put it there: only
+  // what differs from it is made again.
+  const std::shared_ptr<const pj::ProjectRows> was = session.shown_rows();
+  const pj::TimelineRows& now = rows->timeline;
+  const std::vector<TrackMatch> matches = match_tracks(was ? &was->timeline : nullptr, now);
+  std::unique_ptr<tl::TimelineRecord> previous = was ? session.take_timeline_record() : nullptr;
+  if (previous && previous->tracks.size() != was->timeline.tracks.size()) previous.reset();
+  auto timeline = timeline_record(now, matches, previous.get());
+  auto tracks = [&](RowModel& model) {
+    if (was && update_tracks(model, now, matches)) return;
+    QVariantList all;
+    all.reserve(static_cast<qsizetype>(now.tracks.size()));
+    for (const auto& t : now.tracks) all.push_back(track_record(t));
+    model.sync(all);
+  };
+  const QVariantMap record = project_fields(*rows, thumbnails, QVariantList());
+  session.apply_version(record, tracks, std::move(timeline), std::move(rows));
+}
+
+void apply_session_record(Session& session, const pj::ProjectRows& rows, const ThumbnailLookup& thumbnails) {
+  apply_session_record(session, std::make_shared<const pj::ProjectRows>(rows), thumbnails);
+}
+
+void apply_projection(Session& session, std::shared_ptr<const pj::ProjectRows> rows, const SessionFacts& facts,
                       const ThumbnailLookup& thumbnails) {
-  apply_session_record(session, rows, thumbnails);
+  apply_session_record(session, std::move(rows), thumbnails);
   session.set_can_undo(facts.can_undo);
   session.set_can_redo(facts.can_redo);
   session.set_dirty(facts.dirty);
@@ -232,6 +440,11 @@ void apply_projection(Session& session, const pj::ProjectRows& rows, const Sessi
   session.set_missing_media_count(
       static_cast<int>(std::min<std::size_t>(facts.missing_media, std::numeric_limits<int>::max())));
   session.advance_revision();
+}
+
+void apply_projection(Session& session, const pj::ProjectRows& rows, const SessionFacts& facts,
+                      const ThumbnailLookup& thumbnails) {
+  apply_projection(session, std::make_shared<const pj::ProjectRows>(rows), facts, thumbnails);
 }
 
 }  // namespace vantrel_ui::handlers

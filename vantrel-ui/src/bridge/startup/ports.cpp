@@ -54,7 +54,9 @@ class QtUiPort final : public pw::UiPort {
     facts.file_stem = p->title;
     facts.path = p->path;
     facts.missing_media = p->missing_media.size();
-    return outcome(session_.post([rows, facts](Session& s) { handlers::apply_projection(s, *rows, facts, thumbnail_of); }));
+    std::shared_ptr<const projection::ProjectRows> shown = std::move(rows);
+    return outcome(
+        session_.post([shown, facts](Session& s) { handlers::apply_projection(s, shown, facts, thumbnail_of); }));
   }
 
   PostError show_preview_frame(pw::PreviewFrame frame) override {

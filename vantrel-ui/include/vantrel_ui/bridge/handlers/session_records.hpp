@@ -9,9 +9,11 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "vantrel_ui/projection/session_rows.hpp"
+#include "vantrel_ui/timeline/rows.hpp"
 
 namespace vantrel_ui {
 class Session;
@@ -25,6 +27,9 @@ using ThumbnailLookup = std::function<QImage(const std::string& media_id)>;
 QVariantMap project_record(const projection::ProjectRows& rows, const ThumbnailLookup& thumbnails);
 QVariantMap clip_record(const projection::ClipRow& row);
 QVariantMap text_style_record(const projection::TextStyleRow& style);
+// A clip as the handlers of the pure callbacks read it, the same as they read
+// it from the clip's record.
+timeline::ClipRow timeline_clip(const projection::ClipRow& row);
 
 // What only the preview worker knows about the open project, carried with
 // each snapshot.
@@ -40,11 +45,20 @@ struct SessionFacts {
 
 // The UI thread's step for each posted snapshot: the record, the history and
 // file facts, then the revision that tells the panels a new snapshot is in.
+void apply_projection(Session& session, std::shared_ptr<const projection::ProjectRows> rows,
+                      const SessionFacts& facts, const ThumbnailLookup& thumbnails);
 void apply_projection(Session& session, const projection::ProjectRows& rows, const SessionFacts& facts,
                       const ThumbnailLookup& thumbnails);
 
 // Replaces `Session.project` with the record of `rows`; rows that survive are
-// updated in place in the session's models.
+// updated in place in the session's models. When the models show the rows
+// of the previous call, only the tracks and clips that differ from them are
+// made into records again and handed to the models; the timeline record the
+// handlers read is made beside them, with the tracks that did not change
+// taken over from the previous one. The session keeps `rows` to compare the
+// next version with.
+void apply_session_record(Session& session, std::shared_ptr<const projection::ProjectRows> rows,
+                          const ThumbnailLookup& thumbnails);
 void apply_session_record(Session& session, const projection::ProjectRows& rows,
                           const ThumbnailLookup& thumbnails);
 
