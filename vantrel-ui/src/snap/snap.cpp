@@ -453,8 +453,14 @@ DropResult resolve_drop(const TimelineRecord& timeline, std::uint8_t track_kind,
 std::vector<GhostRow> selection_ghosts(const TimelineRecord& timeline, const std::vector<std::string>& selection) {
   const std::unordered_set<std::string> chosen(selection.begin(), selection.end());
   std::vector<ClipRef> picked;
-  for (const ClipRef& r : timeline::flatten_clips(timeline)) {
-    if (chosen.count(r.clip_id)) picked.push_back(r);
+  // Only the chosen clips are copied out of the record.
+  for (std::size_t lane = 0; !chosen.empty() && lane < timeline.tracks.size(); ++lane) {
+    const auto& track = timeline.tracks[lane];
+    for (const ClipRow& clip : track.clips) {
+      if (!chosen.count(clip.id)) continue;
+      picked.push_back(ClipRef{track.id, clip.id, clip.link_group, static_cast<std::int32_t>(lane), track.colour,
+                               clip.start, clip.duration, track.kind, track.locked});
+    }
   }
   std::stable_sort(picked.begin(), picked.end(), by_lane_then_start);
   std::vector<GhostRow> out;
