@@ -110,7 +110,15 @@ QVariantMap Theme::palette_for(double index) {
   return palette;
 }
 
-Theme::Theme(UiGlobals* g) : GlobalBase(g), palette_(palette_for(theme_)) {}
+namespace {
+void fill(QQmlPropertyMap& fields, const QVariantMap& palette) {
+  for (auto it = palette.constBegin(); it != palette.constEnd(); ++it) fields.insert(it.key(), *it);
+}
+}  // namespace
+
+Theme::Theme(UiGlobals* g) : GlobalBase(g), palette_(palette_for(theme_)), fields_(new QQmlPropertyMap(this)) {
+  fill(*fields_, palette_);
+}
 
 void Theme::set_theme(int index) {
   if (index == theme_) return;
@@ -119,6 +127,7 @@ void Theme::set_theme(int index) {
   emit theme_changed();
   if (next != palette_) {
     palette_ = next;
+    fill(*fields_, palette_);
     emit palette_changed();
   }
 }

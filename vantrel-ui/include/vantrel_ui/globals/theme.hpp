@@ -3,6 +3,8 @@
 
 #include "vantrel_ui/globals/base.hpp"
 
+#include <QQmlPropertyMap>
+
 namespace vantrel_ui {
 
 // The palette record is a QVariantMap: colours as QColor, lengths as numbers,
@@ -11,11 +13,15 @@ class Theme : public GlobalBase {
   Q_OBJECT
   VANTREL_GLOBAL(Theme)
   Q_PROPERTY(int theme READ theme WRITE set_theme NOTIFY theme_changed)
-  Q_PROPERTY(QVariantMap palette READ palette NOTIFY palette_changed)
+  // The markup reads the palette's fields one at a time, in thousands of
+  // bindings: it gets them from an object that holds them, not as a record
+  // converted whole for every field read.
+  Q_PROPERTY(QObject* palette READ palette_fields NOTIFY palette_changed)
  public:
   int theme() const { return theme_; }
   void set_theme(int index);
   const QVariantMap& palette() const { return palette_; }
+  QObject* palette_fields() const { return fields_; }
   // The palette for an index: 0 Graphite, 1 Ember, anything else Dark blue.
   static QVariantMap palette_for(double index);
  signals:
@@ -25,6 +31,7 @@ class Theme : public GlobalBase {
  private:
   int theme_ = 2;
   QVariantMap palette_;
+  QQmlPropertyMap* fields_;
 };
 
 }  // namespace vantrel_ui
