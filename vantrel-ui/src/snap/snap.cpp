@@ -304,10 +304,16 @@ GroupMoveResult resolve_group_move(const TimelineRecord& timeline, const std::ve
                                    std::int64_t threshold) {
   const auto& tracks = timeline.tracks;
   const std::unordered_set<std::string> chosen(selection.begin(), selection.end());
-  const std::vector<ClipRef> all = timeline::flatten_clips(timeline);
+  // Only the selected clips are copied out of the record; the others are
+  // read where they are.
   std::vector<ClipRef> selected;
-  for (const ClipRef& r : all) {
-    if (chosen.count(r.clip_id)) selected.push_back(r);
+  for (std::size_t lane = 0; !chosen.empty() && lane < tracks.size(); ++lane) {
+    const TrackRow& track = tracks[lane];
+    for (const ClipRow& clip : track.clips) {
+      if (!chosen.count(clip.id)) continue;
+      selected.push_back(ClipRef{track.id, clip.id, clip.link_group, static_cast<std::int32_t>(lane), track.colour,
+                                 clip.start, clip.duration, track.kind, track.locked});
+    }
   }
   const ClipRef* anchor = nullptr;
   for (const ClipRef& r : selected) {
@@ -333,10 +339,12 @@ GroupMoveResult resolve_group_move(const TimelineRecord& timeline, const std::ve
     Best best;
     best.offer(0, s, e, anchor->duration, threshold);
     best.offer(playhead, s, e, anchor->duration, threshold);
-    for (const ClipRef& r : all) {
-      if (chosen.count(r.clip_id)) continue;
-      best.offer(r.start, s, e, anchor->duration, threshold);
-      best.offer(r.end(), s, e, anchor->duration, threshold);
+    for (const TrackRow& track : tracks) {
+      for (const ClipRow& clip : track.clips) {
+        if (chosen.count(clip.id)) continue;
+        best.offer(clip.start, s, e, anchor->duration, threshold);
+        best.offer(sat_add(clip.start, clip.duration), s, e, anchor->duration, threshold);
+      }
     }
     if (best.taken) {
       const std::int64_t d = plain + (static_cast<std::int64_t>(best.start) - s);
