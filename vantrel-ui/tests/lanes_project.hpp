@@ -26,7 +26,8 @@ struct LanesShape {
 constexpr int kLaneClipLength = 90;
 constexpr int kLaneClipGap = 10;
 
-inline QVariantMap lanes_project(const LanesShape& shape) {
+// The project's rows, as the preview worker would post them.
+inline projection::ProjectRows lanes_rows(const LanesShape& shape) {
   namespace pj = projection;
   pj::ProjectRows rows;
   for (int m = 0; m < 2; ++m) {
@@ -81,7 +82,12 @@ inline QVariantMap lanes_project(const LanesShape& shape) {
     rows.timeline.markers.push_back(
         pj::MarkerRow{std::to_string(m + 1), "M" + std::to_string(m + 1), {0x00, 0xE5, 0xC7, 0xFF}, m * 500});
   }
-  return handlers::project_record(rows, [](const std::string&) { return QImage(); });
+  return rows;
+}
+
+// The same as the record the session takes.
+inline QVariantMap lanes_project(const LanesShape& shape) {
+  return handlers::project_record(lanes_rows(shape), [](const std::string&) { return QImage(); });
 }
 
 }  // namespace vantrel_ui::testing
