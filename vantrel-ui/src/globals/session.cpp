@@ -34,13 +34,17 @@ void Session::apply_version(const QVariantMap& record, const std::function<void(
   for (auto it = incoming_timeline.constBegin(); it != incoming_timeline.constEnd(); ++it) {
     if (it.key() != QLatin1String("tracks")) timeline_fields.insert(it.key(), *it);
   }
-  // The handlers asked while the models change already read the new version.
+  // The handlers asked while the models change already read the new
+  // version. Without a record of it, one made from rows still changing is
+  // dropped afterwards: the first question after the change makes it.
+  const bool made = timeline != nullptr;
   timeline_ = std::move(timeline);
   shown_rows_ = std::move(rows);
   media_->sync(next.value("media").toList());
   audio_media_->sync(next.value("audio_media").toList());
   update_tracks(*tracks_);
   markers_->sync(timeline_fields.value("markers").toList());
+  if (!made) timeline_.reset();
   next.insert("media", QVariant::fromValue<QObject*>(media_));
   next.insert("audio_media", QVariant::fromValue<QObject*>(audio_media_));
   timeline_fields.insert("tracks", QVariant::fromValue<QObject*>(tracks_));

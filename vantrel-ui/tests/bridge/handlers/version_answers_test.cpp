@@ -298,5 +298,30 @@ TEST(NewVersions, AnEditRemakesOnlyWhatItChanged) {
   EXPECT_EQ(record->tracks[2].clips[150].start, 15005);
 }
 
+// A record handed over whole (by the markup) is read by the first question
+// after it: a question asked while the models are still taking it in (a
+// delegate made for a new row) does not leave the handlers a timeline made
+// from half the rows.
+TEST(NewVersions, AQuestionAskedWhileARecordComesInDoesNotStay) {
+  testing::app();
+  UiGlobals g;
+  install(g);
+  pj::ProjectRows rows = first_version();
+  g.session()->apply_project(handlers::project_record(rows, {}));
+  bool asked = false;
+  QObject::connect(g.session()->tracks_model(), &QAbstractItemModel::rowsInserted, [&] {
+    asked = true;
+    g.timeline_math()->timeline_end_tick();
+  });
+  // A new top track arrives, and the long track gets a clip further on.
+  rows.timeline.tracks.insert(rows.timeline.tracks.begin(), track("19", TrackKind::Video, {}));
+  rows.timeline.tracks[3].clips.push_back(media_clip("1950", (std::int64_t{1} << 33), 30, "1"));
+  g.session()->apply_project(handlers::project_record(rows, {}));
+  ASSERT_TRUE(asked);
+  EXPECT_EQ(g.timeline_math()->timeline_end_tick().value("end_tick").toLongLong(), (qint64{1} << 33) + 30);
+  EXPECT_EQ(g.model_lookup()->update_row("13", "1950", false).value("clip_ids").toList(), ids({"1950"}));
+  EXPECT_EQ(g.timeline_snap()->snap_candidates(ids({"1950"})).size(), 1);
+}
+
 }  // namespace
 }  // namespace vantrel_ui
