@@ -8,7 +8,8 @@
 namespace vantrel_ui {
 
 // The palette record is a QVariantMap: colours as QColor, lengths as numbers,
-// font styles as {size, weight, italic}.
+// font styles as {size, weight, italic}. The markup reads its fields through
+// `palette`, one object that holds them and follows the theme.
 class Theme : public GlobalBase {
   Q_OBJECT
   VANTREL_GLOBAL(Theme)

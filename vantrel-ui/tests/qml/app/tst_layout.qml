@@ -147,6 +147,21 @@ TestCase {
         compare(String(bar.color), String(Theme.palette.backdrop_top))
     }
 
+    // Thousands of bindings read one palette field each: they read it from
+    // the one object that holds the palette, which follows the theme, rather
+    // than from a copy of the whole palette made for every read.
+    function test_palette_is_one_object_that_follows_the_theme() {
+        const palette = Theme.palette
+        verify(palette === Theme.palette)
+        const bar = part("library_splitter")
+        Theme.theme = 1
+        verify(palette === Theme.palette)
+        compare(String(palette.highlight), "#ffb454")
+        compare(String(bar.color), String(palette.surface))
+        Theme.theme = 2
+        compare(String(bar.color), String(Theme.palette.surface))
+    }
+
     function test_theme_switch_moves_nothing() {
         const before = [x_of("preview_panel"), part("preview_panel").width, y_of("timeline_panel")]
         Theme.theme = 1
