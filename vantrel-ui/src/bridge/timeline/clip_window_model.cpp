@@ -270,6 +270,7 @@ ClipWindowModel::RowFacts ClipWindowModel::read_row(int r) const {
 void ClipWindowModel::read_facts() {
   if (!facts_stale_) return;
   facts_stale_ = false;
+  index_stale_ = true;
   facts_.clear();
   if (!source_) return;
   const int n = source_->rowCount();
@@ -286,6 +287,7 @@ void ClipWindowModel::source_rows_inserted(int first, int last) {
     for (int r = first; r <= last; ++r) rows.push_back(read_row(r));
     facts_.insert(first, rows.size(), RowFacts{});
     std::move(rows.begin(), rows.end(), facts_.begin() + first);
+    index_stale_ = true;
   } else {
     facts_stale_ = true;
   }
@@ -295,6 +297,7 @@ void ClipWindowModel::source_rows_inserted(int first, int last) {
 void ClipWindowModel::source_rows_removed(int first, int last) {
   if (!facts_stale_ && first >= 0 && last < facts_.size() && facts_.size() - (last - first + 1) == source_->rowCount()) {
     facts_.remove(first, last - first + 1);
+    index_stale_ = true;
   } else {
     facts_stale_ = true;
   }
@@ -311,6 +314,7 @@ void ClipWindowModel::source_rows_moved(int first, int last, int to) {
     const int at = to > last ? to - n : to;
     facts_.insert(at, n, RowFacts{});
     std::move(moved.begin(), moved.end(), facts_.begin() + at);
+    index_stale_ = true;
   } else {
     facts_stale_ = true;
   }
@@ -327,6 +331,22 @@ ClipWindowModel::Place ClipWindowModel::place_of(const RowFacts& f) const {
   return Place::Item;
 }
 
+void ClipWindowModel::index_facts() {
+  if (!index_stale_) return;
+  index_stale_ = false;
+  by_start_ = true;
+  longest_ = 0.0;
+  key_rows_.clear();
+  key_rows_.reserve(facts_.size());
+  for (int r = 0; r < facts_.size(); ++r) {
+    const RowFacts& f = facts_[r];
+    if (!f.placed || (r > 0 && f.start < facts_[r - 1].start)) by_start_ = false;
+    longest_ = std::max(longest_, f.duration);
+    key_rows_.insert(f.key, r);
+  }
+  unique_keys_ = key_rows_.size() == facts_.size();
+}
+
 void ClipWindowModel::refilter() {
   struct Wanted {
     QString key;
@@ -338,8 +358,9 @@ void ClipWindowModel::refilter() {
   if (source_) {
     sync_roles();
     read_facts();
+    index_facts();
     const int n = static_cast<int>(facts_.size());
-    for (int r = 0; r < n; ++r) {
+    auto take = [&](int r) {
       const RowFacts& f = facts_[r];
       switch (place_of(f)) {
         case Place::Out:
@@ -352,6 +373,35 @@ void ClipWindowModel::refilter() {
           painted_rows.push_back(r);
           break;
       }
+    };
+    if (by_start_ && unique_keys_) {
+      // A track's clips come in order of start: only the rows from the
+      // longest clip's length before the window to its end can meet it, and
+      // the pinned ones, wherever they are. The rest of a long track is not
+      // looked at.
+      auto start_below = [](const RowFacts& f, double t) { return f.start < t; };
+      const int from = static_cast<int>(
+          std::lower_bound(facts_.cbegin(), facts_.cend(), window_.first - longest_, start_below) - facts_.cbegin());
+      const int to = static_cast<int>(
+          std::upper_bound(facts_.cbegin(), facts_.cend(), window_.last,
+                           [](double t, const RowFacts& f) { return t < f.start; }) -
+          facts_.cbegin());
+      QVector<int> before, after;
+      for (const QString& key : pinned_) {
+        const auto it = key_rows_.constFind(key);
+        if (it == key_rows_.constEnd()) continue;
+        if (*it < from) before.push_back(*it);
+        if (*it >= std::max(from, to)) after.push_back(*it);
+      }
+      std::sort(before.begin(), before.end());
+      std::sort(after.begin(), after.end());
+      before.erase(std::unique(before.begin(), before.end()), before.end());
+      after.erase(std::unique(after.begin(), after.end()), after.end());
+      for (int r : before) take(r);
+      for (int r = from; r < to; ++r) take(r);
+      for (int r : after) take(r);
+    } else {
+      for (int r = 0; r < n; ++r) take(r);
     }
   }
   painted_rows_ = std::move(painted_rows);
@@ -427,6 +477,7 @@ void ClipWindowModel::source_data_changed(const QModelIndex& top, const QModelIn
       const Place was = place_of(facts_[r]);
       const bool same_key = now.key == facts_[r].key;
       facts_[r] = std::move(now);
+      index_stale_ = true;
       if (!same_key || place_of(facts_[r]) != was) {
         replace = true;
       } else if (was == Place::Painted) {

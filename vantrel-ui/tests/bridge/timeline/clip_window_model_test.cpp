@@ -336,6 +336,24 @@ TEST(ClipWindowSnapshots, OnlyTheRowsASnapshotChangesAreReadAgain) {
                                 [](const ClipWindowModel::Painted& p) { return p.key == "2"; });
   ASSERT_NE(two, window.painted().cend());
   EXPECT_EQ(two->name, "Two");
+
+  // The window looks near the view only, so a long clip that starts far
+  // before it and a pinned clip far after it must still be found: in the
+  // rows in order of start, the first clip now lasts into the view and the
+  // last one is being dragged.
+  QVariantList ordered;
+  for (int i = 0; i < kClips; ++i) ordered << media_clip(QString::number(i), i * 20, 10);
+  ordered[0] = media_clip("0", -5000, 6000, beats());
+  source.sync(ordered);
+  window.set_scroll_x(-2000.0);  // the view from tick 1000
+  window.set_pinned({QString::number(kClips - 1)});
+  EXPECT_EQ(window.keys(), (QStringList{"0", QString::number(kClips - 1)}));
+  QStringList meeting;
+  for (int i = 1; i < kClips; ++i) {
+    if (i * 20 + 10 >= window.first_tick() && i * 20 <= window.last_tick()) meeting << QString::number(i);
+  }
+  ASSERT_FALSE(meeting.isEmpty());
+  EXPECT_EQ(keys_of(window.painted()), meeting);
 }
 
 TEST(PlainTiles, ATileIsCutToTheClipWithTheMatchingPartOfItsPicture) {

@@ -152,6 +152,9 @@ class ClipWindowModel : public QAbstractListModel {
   // Where refilter puts a row: not here, an item, or painted.
   enum class Place { Out, Item, Painted };
   Place place_of(const RowFacts& row) const;
+  // What refilter needs to look only near the window: whether the rows are
+  // placed in order of start, the longest clip, and each key's row.
+  void index_facts();
 
   QPointer<QAbstractItemModel> source_;
   double scroll_x_ = 0.0;
@@ -172,6 +175,11 @@ class ClipWindowModel : public QAbstractListModel {
     bool operator==(const FactRoles&) const = default;
   };
   FactRoles fact_roles_;
+  bool index_stale_ = true;  // the facts changed since index_facts
+  bool by_start_ = false;    // every row placed, starts never decreasing
+  double longest_ = 0.0;     // the longest duration, in ticks
+  QHash<QString, int> key_rows_;
+  bool unique_keys_ = false;
   bool facts_stale_ = true;
   timeline::TickWindow window_;
   QHash<int, QByteArray> roles_;
