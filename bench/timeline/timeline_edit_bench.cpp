@@ -265,7 +265,9 @@ class Bench {
     w()->update();
     QElapsedTimer guard;
     guard.start();
-    while (frames_ == before && guard.elapsed() < 5000) {
+    // With a render thread a frame may already be on its way when the change
+    // comes: the frame that counts is the first one synchronised after it.
+    while ((frames_ == before || swapped_sync_began_ < t0[2]) && guard.elapsed() < 5000) {
       QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
       QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
@@ -433,6 +435,7 @@ class Bench {
   std::unique_ptr<StandInWorker> worker_;
   std::atomic<int> frames_{0};
   std::atomic<double> synced_ui_{0}, swapped_wall_{0}, swapped_cpu_{0};
+  std::atomic<double> sync_began_{0}, swapped_sync_began_{0};  // wall ms
   double lanes_width_ = 0;
   Figures scroll_;
   Figures version_frames_;
@@ -493,9 +496,12 @@ int Bench::run() {
   w()->resize(1600, 1000);
   w()->show();
 
+  QObject::connect(w(), &QQuickWindow::beforeSynchronizing, w(), [this] { sync_began_ = wall_ms(); },
+                   Qt::DirectConnection);
   QObject::connect(w(), &QQuickWindow::afterSynchronizing, w(), [this] { synced_ui_ = thread_ms(); },
                    Qt::DirectConnection);
   QObject::connect(w(), &QQuickWindow::frameSwapped, w(), [this] {
+    swapped_sync_began_ = sync_began_.load();
     swapped_wall_ = wall_ms();
     swapped_cpu_ = process_ms();
     ++frames_;
