@@ -277,7 +277,7 @@ TestCase {
     }
 
     // One easing menu at a time, the current easing marked, placed under the
-    // strip with its right edge at the button's.
+    // strip with its right edge at the button's, over the popups' shadow.
     function test_picker_popup() {
         const p = createTemporaryObject(picker_component, test,
             { x: 300, y: 100, keyframe_state: { easing: 2, next_tick: -1, prev_tick: -1, has_keyframes: true, at_tick: true } })
@@ -297,6 +297,12 @@ TestCase {
             compare(row.height, 26)
             compare(row.width, 104)
         }
+        const shadow = findChild(p.popup.background, "card_shadow")
+        verify(shadow, "the popup casts the shared shadow")
+        compare(Qt.rect(shadow.x, shadow.y, shadow.width, shadow.height), Qt.rect(0, 0, 120, 136))
+        compare([shadow.horizontalOffset, shadow.verticalOffset, shadow.radius], [0, 6, 24])
+        compare(shadow.color, Qt.color("#80000000"))
+        compare(shadow.corner_radius, Theme.palette.radius_medium)
         keyClick(Qt.Key_Escape)
         tryVerify(() => !p.popup_open)
     }

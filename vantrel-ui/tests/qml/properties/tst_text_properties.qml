@@ -658,6 +658,13 @@ TestCase {
         verify(swatches[8].selected, "the red preset")
         compare(popup.width, 268)
         compare(popup.height, 108)
+        // Over the popups' shared shadow, the panel's size and corners.
+        const shadow = findChild(popup.background, "card_shadow")
+        verify(shadow, "the popup casts the shared shadow")
+        compare(Qt.rect(shadow.x, shadow.y, shadow.width, shadow.height), Qt.rect(0, 0, 268, 108))
+        compare([shadow.horizontalOffset, shadow.verticalOffset, shadow.radius], [0, 6, 24])
+        compare(shadow.color, Qt.color("#80000000"))
+        compare(shadow.corner_radius, Theme.palette.radius_medium)
         mouseClick(swatches[15])
         expect_one_field_sent(clip, "fill", swatches[15].swatch_colour)
         compare(row.popup, null)
