@@ -62,23 +62,21 @@ Rectangle {
                 id: message_column
                 objectName: "assistant_message_column"
                 width: conversation_view.width
+                topPadding: Theme.palette.spacing_medium
+                bottomPadding: Theme.palette.spacing_medium
                 Loader {
                     objectName: "AssistantEmptyHint"
                     active: panel.message_count === 0 && AssistantState.provider_configured
                     visible: active
                     x: Theme.palette.spacing_medium
                     width: message_column.width - 2 * Theme.palette.spacing_medium
-                    sourceComponent: Item {
-                        implicitHeight: hint_label.implicitHeight + 2 * Theme.palette.spacing_tiny
-                        Label {
-                        id: hint_label
-                        y: Theme.palette.spacing_tiny
-                        width: parent.width
+                    // Exactly as high as its wrapped text, in whole pixels.
+                    sourceComponent: Label {
+                        height: Math.ceil(implicitHeight)
                         text: "Ask for an edit — \"trim the selected clip to 4 seconds\", \"add a title INTRO at the start\" — and it lands on the timeline as one undoable step."
                         wrapMode: Text.Wrap
                         color: Theme.palette.text_muted
                         text_style: Theme.palette.text_small
-                        }
                     }
                 }
                 // The conversation is a list model updated in place, so a
@@ -111,18 +109,13 @@ Rectangle {
                     visible: active
                     x: Theme.palette.spacing_medium
                     width: message_column.width - 2 * Theme.palette.spacing_medium
-                    sourceComponent: Item {
-                        readonly property alias text: thinking_label.text
-                        implicitHeight: thinking_label.implicitHeight + 2 * Theme.palette.spacing_tiny
-                        Label {
-                            id: thinking_label
-                            y: Theme.palette.spacing_tiny
-                            width: parent.width
-                            text: "Thinking\u2026"
-                            color: Theme.palette.text_muted
-                            text_style: Theme.palette.text_small
-                            clip: true
-                        }
+                    // One line, never wrapped: a narrow panel cuts it off.
+                    sourceComponent: Label {
+                        height: Math.ceil(implicitHeight)
+                        text: "Thinking\u2026"
+                        color: Theme.palette.text_muted
+                        text_style: Theme.palette.text_small
+                        clip: true
                     }
                 }
             }
@@ -137,7 +130,7 @@ Rectangle {
         x: Theme.palette.spacing_medium
         width: panel.width - 2 * Theme.palette.spacing_medium
         height: item ? item.implicitHeight : 0
-        y: composer_area.y - height - (active ? Theme.palette.spacing_small : 0)
+        y: composer_area.y - height
         sourceComponent: PlanCard {}
     }
 
@@ -146,13 +139,16 @@ Rectangle {
         objectName: "assistant_composer_area"
         x: Theme.palette.spacing_medium
         width: panel.width - 2 * Theme.palette.spacing_medium
-        height: composer_box.height + toggle_row.height + Theme.palette.spacing_small
-                + Theme.palette.spacing_medium
+        // The composer stands 10 below what is above it, the toggle 8 below
+        // the composer and 10 above the panel's foot.
+        height: Theme.palette.spacing_medium + composer_box.height + Theme.palette.spacing_small
+                + toggle_row.height + Theme.palette.spacing_medium
         y: panel.height - height
 
         Rectangle {
             id: composer_box
             objectName: "assistant_composer"
+            y: Theme.palette.spacing_medium
             width: composer_area.width
             // 44 high while the request is short (the 28 px button with 8
             // above and below), growing with the text up to 110.
@@ -182,6 +178,7 @@ Rectangle {
                 height: composer_box.height
                 verticalAlignment: Text.AlignVCenter
                 text: "Describe an edit..."
+                elide: Text.ElideRight
                 color: Theme.palette.text_muted
                 text_style: Theme.palette.text_body
             }
@@ -277,8 +274,8 @@ Rectangle {
         Item {
             id: toggle_row
             objectName: "assistant_preview_toggle"
-            y: composer_box.height + Theme.palette.spacing_small
-            width: check_box.width + Theme.palette.spacing_small + toggle_label.implicitWidth
+            y: composer_box.y + composer_box.height + Theme.palette.spacing_small
+            width: check_box.width + Theme.palette.spacing_tiny + toggle_label.implicitWidth
             height: Math.max(20, toggle_label.implicitHeight)
 
             Rectangle {
@@ -310,7 +307,7 @@ Rectangle {
             Label {
                 id: toggle_label
                 objectName: "assistant_preview_label"
-                x: check_box.width + Theme.palette.spacing_small
+                x: check_box.width + Theme.palette.spacing_tiny
                 height: toggle_row.height
                 verticalAlignment: Text.AlignVCenter
                 text: "Preview before applying"
