@@ -4,13 +4,13 @@ import Vantrel
 // The number box of the font size row. It shows the clip's size rounded;
 // while the slider moves it shows the live size. Return or leaving the box
 // after typing hands the text on once; leaving it untouched sends nothing.
+// What is typed stays in the box until it is handed on or taken (`take`).
 Rectangle {
     id: box
     property real stored_size: 0
     property bool edited: false
     readonly property alias text: input.text
     readonly property alias input: input
-    signal began()
     signal accepted_text(string text)
 
     function show_size(size) { input.text = String(Math.round(size)) }
@@ -22,6 +22,14 @@ Rectangle {
         if (!edited) return
         edited = false
         box.accepted_text(input.text)
+    }
+    // The typed text for the pane to send with its own edit, or undefined
+    // when nothing was typed; the box goes back to the clip's size.
+    function take() {
+        if (!edited) return undefined
+        const t = input.text
+        follow_clip()
+        return t
     }
 
     width: 56
@@ -51,10 +59,7 @@ Rectangle {
         text: String(Math.round(box.stored_size))
         Accessible.role: Accessible.EditableText
         Accessible.name: "Font size"
-        onTextEdited: {
-            if (!box.edited) box.began()
-            box.edited = true
-        }
+        onTextEdited: box.edited = true
         onAccepted: box.accept()
         onActiveFocusChanged: { if (!activeFocus) box.accept() }
     }
