@@ -394,9 +394,11 @@ Item {
         content_height: column.implicitHeight
 
         MouseArea {
-            // A click on empty space hands the keyboard back to the window.
+            // A click on empty space, below a short column as well, hands the
+            // keyboard back to the window.
+            objectName: "text_inspector_background"
             width: pane.width
-            height: column.implicitHeight
+            height: Math.max(column.implicitHeight, scroll.height)
             onClicked: AppState.request_focus()
         }
 

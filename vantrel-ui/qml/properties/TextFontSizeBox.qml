@@ -35,10 +35,13 @@ Rectangle {
     width: 56
     height: 28
     radius: Theme.palette.radius_small
+    // A little lighter, and outlined, while the number has the keyboard; both
+    // ease over 120 ms, from wherever a change in flight has got to.
     color: input.activeFocus ? "#ff202020" : "#ff1a1a1a"
     border.width: input.activeFocus ? 1 : 0
     border.color: Theme.palette.highlight
-    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }
+    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
+    Behavior on border.width { NumberAnimation { duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
     clip: true
 
     MouseArea {
@@ -55,6 +58,8 @@ Rectangle {
         verticalAlignment: TextInput.AlignVCenter
         selectByMouse: true
         color: Theme.palette.text_primary
+        selectionColor: Qt.rgba(Theme.palette.highlight.r, Theme.palette.highlight.g, Theme.palette.highlight.b, 0.33)
+        selectedTextColor: Theme.palette.text_primary
         font.pixelSize: Theme.palette.text_body.size
         text: String(Math.round(box.stored_size))
         Accessible.role: Accessible.EditableText

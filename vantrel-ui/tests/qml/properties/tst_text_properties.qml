@@ -631,6 +631,80 @@ TestCase {
         tryVerify(() => Qt.colorEqual(box.color, "#ff1a1a1a") && box.border.width === 0, 1000)
     }
 
+    // The size box eases its colour and its outline alike over 120 ms.
+    function test_font_size_box_focus_eases() {
+        const pane = make_pane(text_clip("c1", {}))
+        const input = find(pane, "font_size_input")
+        const box = input.parent
+        compare(box.border.width, 0)
+        input.forceActiveFocus()
+        verify(box.border.width < 1, "the border grows, it does not jump: " + box.border.width)
+        tryVerify(() => Qt.colorEqual(box.color, "#ff202020") && box.border.width === 1, 1000)
+        find(pane, "content_input").forceActiveFocus()
+        verify(box.border.width > 0, "the border fades, it does not vanish: " + box.border.width)
+        tryVerify(() => Qt.colorEqual(box.color, "#ff1a1a1a") && box.border.width === 0, 1000)
+    }
+
+    // Selected text shows the highlight at 33 % behind the primary text
+    // colour, in the text box, the size box and the font list's search field.
+    function test_selection_colours() {
+        const pane = make_pane(text_clip("c1", {}))
+        const select = find(pane, "font_family_select")
+        select.open_popup()
+        tryVerify(() => select.popup_open)
+        const h = Theme.palette.highlight
+        for (const input of [find(pane, "content_input"), find(pane, "font_size_input"),
+                             findChild(select.popup, "select_search_input")]) {
+            verify(input, "an input")
+            verify(Qt.colorEqual(input.selectionColor, Qt.rgba(h.r, h.g, h.b, 0.33)), input.objectName)
+            verify(Qt.colorEqual(input.selectedTextColor, Theme.palette.text_primary), input.objectName)
+        }
+    }
+
+    // The background takes a click anywhere below a short column too, and
+    // hands the keyboard back to the window.
+    function test_background_covers_the_whole_pane() {
+        const host = createTemporaryObject(pane_component, test, { clip: text_clip("c1", {}), height: 3000 })
+        const pane = host.pane
+        const column = find(pane, "text_inspector_column")
+        const background = find(pane, "text_inspector_background")
+        verify(column.height < 2900, "a column shorter than the pane: " + column.height)
+        compare(background.height, pane.height)
+        const before = AppState.interaction_counter
+        mouseClick(background, 200, 2900)
+        compare(AppState.interaction_counter, before + 1)
+    }
+
+    // While typing, the text scrolls so that the caret stays 8 px below the
+    // top of the box's visible area and 24 px above its bottom.
+    function test_caret_follow() {
+        const lines = []
+        for (let i = 0; i < 30; ++i) lines.push("line " + i)
+        const pane = make_pane(text_clip("c1", {}, lines.join("\n")))
+        const input = find(pane, "content_input")
+        const view = find(pane, "content_scroll").flickable
+        const visible = find(pane, "content_scroll").height
+        compare(visible, 76)
+        verify(input.height > 200)
+        input.forceActiveFocus()
+        input.cursorPosition = 0
+        compare(view.contentY, 0)
+        // Down to a caret 100 px into the text: 24 px above the bottom.
+        let pos = 0
+        while (input.positionToRectangle(pos).y < 100) ++pos
+        const y = input.positionToRectangle(pos).y
+        input.cursorPosition = pos
+        fuzzyCompare(view.contentY, y + 24 - visible, 1e-6)
+        // To the end: the text's last part fills the box.
+        input.cursorPosition = input.length
+        fuzzyCompare(view.contentY, input.height - visible, 1e-6)
+        // Back up to that caret: 8 px below the top.
+        input.cursorPosition = pos
+        fuzzyCompare(view.contentY, y - 8, 1e-6)
+        input.cursorPosition = 0
+        compare(view.contentY, 0)
+    }
+
     // Assistive technology sets the size by writing the slider's value: a
     // whole gesture, kept in range, nothing for a value within 1e-6.
     function test_font_size_set_by_assistive_technology_data() {
