@@ -7,7 +7,10 @@ import Vantrel
 // reports the final number through `committed` (the host compares it with its
 // stored value and sends nothing when it is unchanged). A typed number is
 // parsed strictly and limited to [minimum, maximum]; unparsable text reverts.
-// Leaving the box without typing commits nothing.
+// It is committed on Enter, when the box loses the focus, or when typed values
+// are due (`AppState.typed_values_due`, before a project command or a change
+// of selection); while the user is typing, a new value from the host does not
+// replace the typed text. Leaving the box without typing commits nothing.
 Item {
     id: slider
     property string label
@@ -42,6 +45,9 @@ Item {
     readonly property int halo_state: dragging ? 1 : (thumb_hovered || keys.activeFocus) ? 2 : 0
     readonly property real accessible_step: Math.min(step, (maximum - minimum) / 100)
     property bool text_edited_flag: false
+    // False for a host that gathers the typed value itself (`take_typed`)
+    // when typed values are due.
+    property bool commit_when_due: true
     readonly property alias value_text: input.text
     readonly property alias editing_text: input.activeFocus
 
@@ -67,15 +73,28 @@ Item {
         slider.committed(v)
         AppState.request_focus()
     }
+    function parse_typed(t) {
+        const lo = minimum <= maximum ? minimum : maximum
+        const hi = minimum <= maximum ? maximum : minimum
+        return ClipInspector.parse_number(t, lo, hi)
+    }
     function commit_text(t) {
         if (text_edited_flag) {
             text_edited_flag = false
-            const lo = minimum <= maximum ? minimum : maximum
-            const hi = minimum <= maximum ? maximum : minimum
-            const parsed = ClipInspector.parse_number(t, lo, hi)
+            const parsed = parse_typed(t)
             if (parsed !== undefined) slider.committed(parsed)
         }
         input.text = format_value(value)
+    }
+    // The typed number for a host to send with its own edit (undefined when
+    // nothing was typed or it does not read): the box no longer holds it and
+    // shows the value again.
+    function take_typed() {
+        if (!text_edited_flag) return undefined
+        text_edited_flag = false
+        const parsed = parse_typed(input.text)
+        input.text = format_value(value)
+        return parsed
     }
     function set_value_text(t) {
         const parsed = ClipInspector.parse_number(t, -3.4028234663852886e38, 3.4028234663852886e38)
@@ -85,10 +104,15 @@ Item {
     function decrement() { set_value(live_value - step) }
 
     onValueChanged: {
-        // Back to following the host's value (and the range) until the next edit.
+        // Back to following the host's value (and the range) until the next
+        // edit; typed text stays until it is committed.
         live_value = Qt.binding(() => clamp_value(value))
-        text_edited_flag = false
-        input.text = format_value(value)
+        if (!text_edited_flag) input.text = format_value(value)
+    }
+    Connections {
+        target: AppState
+        enabled: slider.commit_when_due && slider.text_edited_flag
+        function onTyped_values_due() { slider.commit_text(input.text) }
     }
 
     Row {

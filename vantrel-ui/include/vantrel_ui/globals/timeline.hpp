@@ -18,7 +18,16 @@ class TimelineState : public GlobalBase {
   VANTREL_PROPERTY(bool, playing, false)
   VANTREL_PROPERTY(qint64, in_point, -1)
   VANTREL_PROPERTY(qint64, out_point, -1)
-  VANTREL_PROPERTY(QString, selected_clip)
+  // Before the selection moves, what was typed in the inspector for the clip
+  // selected so far goes to that clip (`AppState::commit_typed_values`).
+  Q_PROPERTY(QString selected_clip READ selected_clip WRITE set_selected_clip NOTIFY selected_clip_changed)
+ public:
+  const QString& selected_clip() const { return selected_clip_; }
+  void set_selected_clip(const QString& value);
+  Q_SIGNAL void selected_clip_changed();
+
+ private:
+  QString selected_clip_;
   VANTREL_PROPERTY(QVariantList, selected_clips)
   VANTREL_PROPERTY(QString, selected_track)
   VANTREL_PROPERTY(bool, snap_enabled, true)

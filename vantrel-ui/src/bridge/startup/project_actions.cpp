@@ -38,8 +38,12 @@ void ProjectActions::carry_out(const ProjectRequest& request) {
       request.value);
 }
 
+bool ProjectActions::commit_typed() { return session_.commit_typed && session_.commit_typed(); }
+
 void ProjectActions::project_action(ProjectRequest request) {
-  if (!session_.unsaved || !session_.unsaved()) {
+  // Typed text just sent has not reached the projection: it counts as unsaved.
+  const bool typed_sent = commit_typed();
+  if (!typed_sent && (!session_.unsaved || !session_.unsaved())) {
     carry_out(request);
     return;
   }
@@ -71,6 +75,8 @@ void ProjectActions::save_finished(bool ok) {
 }
 
 void ProjectActions::save_project(bool save_as) {
+  // The worker takes commands in order: the typed values are in what is saved.
+  commit_typed();
   if (!save_as && session_.has_path && session_.has_path()) {
     editor_.save(std::nullopt);
     return;

@@ -28,9 +28,44 @@ struct Actions {
   bool unsaved = false;
   bool has_path = false;
   std::string name;
+  // Text typed in the inspector and not sent yet: sending it is recorded
+  // with the editor's commands, in order.
+  bool typed = false;
   ProjectActions actions{dialogs, editor,
-                         SessionView{[this] { return unsaved; }, [this] { return has_path; }, [this] { return name; }}};
+                         SessionView{[this] { return unsaved; }, [this] { return has_path; }, [this] { return name; },
+                                     [this] {
+                                       if (!typed) return false;
+                                       typed = false;
+                                       editor.sent.push_back("typed");
+                                       return true;
+                                     }}};
 };
+
+// What is typed goes out before any project action; a new or opened project
+// then asks, because the edit just sent is not in the projection yet.
+TEST(ProjectActions, TypedValuesGoFirstAndCountAsUnsaved) {
+  {
+    Actions a;
+    a.typed = true;
+    a.has_path = true;
+    a.actions.save_project(false);
+    EXPECT_EQ(a.editor.sent, (Sent{"typed", "save:"}));
+  }
+  for (ProjectRequest request : {ProjectRequest{ProjectRequest::New{}}, ProjectRequest{ProjectRequest::OpenDialog{}},
+                                 ProjectRequest{ProjectRequest::OpenPath{"/p/b.vantrel"}}}) {
+    Actions a;
+    a.typed = true;
+    a.actions.project_action(request);
+    EXPECT_EQ(a.editor.sent, (Sent{"typed"}));
+    ASSERT_EQ(a.dialogs.messages.size(), 1u);
+    EXPECT_EQ(a.dialogs.messages.front().spec.title, kUnsavedTitle);
+    EXPECT_TRUE(a.dialogs.files.empty());
+  }
+  // Nothing typed and nothing unsaved: the project is replaced at once.
+  Actions a;
+  a.actions.project_action({ProjectRequest::New{}});
+  EXPECT_EQ(a.editor.sent, (Sent{"autosave", "new"}));
+}
 
 TEST(ProjectActions, CleanProjectsAreReplacedAtOnce) {
   Actions a;

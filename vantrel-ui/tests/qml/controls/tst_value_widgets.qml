@@ -191,17 +191,6 @@ TestCase {
         compare(committed_spy.count, 0)
     }
 
-    function test_slider_host_value_replaces_typing() {
-        const s = make_slider({ value: 10 })
-        const input = findChild(s, "value_input")
-        input.forceActiveFocus()
-        type_text("77")
-        s.value = 20
-        compare(input.text, "20")
-        test.forceActiveFocus()
-        compare(committed_spy.count, 0)
-    }
-
     function test_slider_double_click_on_name_commits_default() {
         const s = make_slider({ value: 10 })
         const before = AppState.interaction_counter
@@ -364,6 +353,47 @@ TestCase {
         verify(f.editing)
         test.forceActiveFocus()
         compare(committed_spy.count, 0)
+    }
+
+    // Typed text in a value slider's box or a number field: a new value from
+    // the host leaves it alone; it is committed once, when typed values are
+    // due (before a project command or a change of selection) or when the
+    // focus leaves, whichever comes first. A host that gathers typed values
+    // itself takes them instead.
+    function test_typed_text_waits_for_its_commit_data() {
+        return [
+            { tag: "slider, focus leaves", widget: "slider", how: "leave", sent: [77] },
+            { tag: "slider, values due", widget: "slider", how: "due", sent: [77] },
+            { tag: "slider, taken by its host", widget: "slider", how: "take", sent: [] },
+            { tag: "field, focus leaves", widget: "field", how: "leave", sent: [77] },
+            { tag: "field, values due", widget: "field", how: "due", sent: [77] },
+            { tag: "field, taken by its host", widget: "field", how: "take", sent: [] },
+        ]
+    }
+    function test_typed_text_waits_for_its_commit(data) {
+        const slider = data.widget === "slider"
+        const w = slider ? make_slider({ value: 10 })
+                         : createTemporaryObject(field_component, test, { value: 10 })
+        committed_spy.clear(); committed_spy.target = w
+        if (data.how === "take") w.commit_when_due = false
+        const input = findChild(w, slider ? "value_input" : "number_input")
+        input.forceActiveFocus()
+        input.selectAll()
+        type_text("77")
+        w.value = 20
+        compare(input.text, "77")
+        if (data.how === "due") AppState.commit_typed_values()
+        if (data.how === "take") {
+            compare(w.take_typed(), 77)
+            compare(w.take_typed(), undefined)
+            AppState.commit_typed_values()
+        }
+        compare(args(committed_spy), data.how === "leave" ? [] : data.sent)
+        test.forceActiveFocus()
+        compare(args(committed_spy), data.sent)
+        compare(input.text, "20")
+        w.value = 30
+        compare(input.text, "30")
     }
 
     // Position row: fixed cells, the rest shared 1 : 4; commits per axis.

@@ -231,6 +231,47 @@ TestCase {
         compare(Probe.count("set_transform"), 0)
     }
 
+    // A value typed for one clip reaches that clip, with that clip's other
+    // values, when the user selects another clip before leaving the box; the
+    // next clip shows its own value and gets nothing.
+    function test_a_typed_value_goes_to_its_clip_when_another_is_selected_data() {
+        return [
+            { tag: "crop", row: "crop_top", typed: "20", call: "set_crop", inspector: true,
+              expected: ["c1", 0.1, 0.2, 0, 0.3, true, false], shown: "0" },
+            { tag: "transform", row: "transform_opacity", typed: "40", call: "set_transform", inspector: false,
+              expected: ["c1", 0.25, 0, 0.5, 0.5, 2, 0, 0.4, 0], shown: "100" },
+        ]
+    }
+    function test_a_typed_value_goes_to_its_clip_when_another_is_selected(data) {
+        const first = clip_record({ crop_x: 0.1, crop_y: 0, crop_w: 0.9, crop_h: 0.7, flip_h: true,
+                                    position_x: 0.25, scale: 2, opacity: 0.8 })
+        const second = clip_record({ id: "c2" })
+        Probe.apply_project({ timeline: { canvas_width: 1920, canvas_height: 1080,
+                                          tracks: [{ id: "t1", kind: Kinds.Video, clips: [first, second] }] } })
+        TimelineState.selected_track = "t1"
+        TimelineState.selected_clip = "c1"
+        const panel = createTemporaryQmlObject(
+            "import QtQuick; import Vantrel; PropertiesPanel { width: 400; height: 900 }", test)
+        const input = findChild(findChild(panel, data.row), "value_input")
+        input.forceActiveFocus()
+        input.selectAll()
+        type_text(data.typed)
+        TimelineState.selected_clip = "c2"
+        const probe = data.inspector ? InspectorProbe : Probe
+        compare(probe.count(data.call), 1)
+        const call = probe.last(data.call)
+        compare(call[0], "c1")
+        for (let i = 1; i < data.expected.length; ++i) {
+            if (typeof data.expected[i] === "boolean") compare(call[i], data.expected[i], String(i))
+            else fuzzyCompare(call[i], data.expected[i], 1e-6, String(i))
+        }
+        compare(findChild(findChild(panel, data.row), "value_input").text, data.shown)
+        // The box then losing the focus sends nothing more.
+        findChild(panel, "video_inspector_view").forceActiveFocus()
+        verify(!input.activeFocus)
+        compare(probe.count(data.call), 1)
+    }
+
     // Crop: edges from the kept rectangle; one call with all four and both flags.
     function test_crop_edges_from_the_record_data() {
         return [

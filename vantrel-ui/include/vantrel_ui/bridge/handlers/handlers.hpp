@@ -137,8 +137,8 @@ struct ChromeWiring {
   std::function<void()> quit;
 };
 
-// The close rule of the editor: from the editor, autosave and go home; from
-// the home screen, quit.
+// The close rule of the editor: send what is typed in the inspector, then,
+// from the editor, autosave and go home; from the home screen, quit.
 void request_close(UiGlobals& globals, const ChromeWiring& wiring);
 
 // Installs the window-control handlers and answers the platform's own close
