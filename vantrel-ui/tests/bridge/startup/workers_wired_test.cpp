@@ -143,6 +143,47 @@ TEST_F(WorkersWired, AFailedImportIsShownNotLost) {
   EXPECT_TRUE(media_rows().isEmpty());
 }
 
+// An effect clicked for a clip on an audio track changes nothing, and the user
+// is told why in the error dialog, as a failed import is; on a video clip it
+// is added.
+TEST_F(WorkersWired, AnEffectRefusedForAnAudioClipIsShown) {
+  Session& s = *g.session();
+  handlers::install_effect_handlers(g, commands);
+  commands->import_media(fs::path(VANTREL_TEST_MEDIA_DIR) / "tone_stereo_48000.wav");
+  commands->import_media(fs::path(VANTREL_TEST_MEDIA_DIR) / "worker_tiny.mp4");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return media_rows().size() == 2; }, 20000));
+  for (const QVariant& m : media_rows()) s.drop_media(m.toMap().value("id").toString(), "", 0, 9, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clip_rows().size() == 2; }, 20000));
+  QString audio_clip, video_clip;
+  for (const QVariant& t : track_rows()) {
+    const QVariantMap track = t.toMap();
+    const QString clip = track.value("clips").toList().at(0).toMap().value("id").toString();
+    (track.value("kind").toInt() == static_cast<int>(kinds::TrackKind::Audio) ? audio_clip : video_clip) = clip;
+  }
+  ASSERT_FALSE(audio_clip.isEmpty());
+  ASSERT_FALSE(video_clip.isEmpty());
+  auto effects_of = [&](const QString& id) {
+    for (const QVariant& c : clip_rows()) {
+      if (c.toMap().value("id").toString() == id) return c.toMap().value("effects").toList().size();
+    }
+    return qsizetype{-1};
+  };
+
+  s.set_error_message("");
+  g.effects_state()->add_effect(audio_clip, "gaussian_blur");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !s.error_message().isEmpty(); }, 20000));
+  EXPECT_EQ(s.error_message().toStdString(),
+            "Couldn't add the effect: effects change the picture, and a clip on an audio track has none.");
+  EXPECT_EQ(effects_of(audio_clip), 0);
+
+  s.set_error_message("");
+  const int revision = s.revision();
+  g.effects_state()->add_effect(video_clip, "gaussian_blur");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s.revision() > revision; }, 20000));
+  EXPECT_EQ(effects_of(video_clip), 1);
+  EXPECT_TRUE(s.error_message().isEmpty());
+}
+
 // A picture of a project that is no longer open never reaches the open one,
 // even under a media id the open project uses too.
 TEST_F(WorkersWired, AThumbnailOfAnEarlierProjectIsDropped) {
