@@ -216,7 +216,8 @@ Rectangle {
                         wrapMode: TextEdit.Wrap
                         textFormat: TextEdit.PlainText
                         color: Theme.palette.text_primary
-                        selectionColor: Theme.palette.highlight_tint
+                        selectionColor: Qt.rgba(Theme.palette.highlight.r, Theme.palette.highlight.g,
+                                                Theme.palette.highlight.b, 0.33)
                         selectedTextColor: Theme.palette.text_primary
                         font.pixelSize: Theme.palette.text_body.size
                         cursorDelegate: Rectangle { width: 1; color: Theme.palette.text_primary }

@@ -86,6 +86,7 @@ void install_handlers(Shell& shell) {
     if (timer) timer->start(enabled, secs);
   };
   settings.reveal = reveal;
+  if (shell.agent) settings.assistant = shell.agent->requests;
   handlers::fill_settings_dialog(g, shell.settings, shell.settings_path, shell.cache_dir);
   handlers::install_settings_handlers(g, std::move(settings));
 

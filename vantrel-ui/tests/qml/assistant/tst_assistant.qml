@@ -442,6 +442,38 @@ TestCase {
         compare(box.opacity, 1)
     }
 
+    // Selected text in the composer stands out from the box in every theme:
+    // over most of the selected line the picture changes clearly.
+    function test_composer_selection_is_visible_data() {
+        return [ { tag: "graphite", theme: 0 }, { tag: "ember", theme: 1 }, { tag: "dark blue", theme: 2 } ]
+    }
+    function test_composer_selection_is_visible(data) {
+        Theme.theme = data.theme
+        AssistantState.prompt_text = "make the title bigger"
+        const input = at("assistant_composer_input")
+        input.forceActiveFocus()
+        input.deselect()
+        wait(150)
+        const before = grabImage(panel)
+        input.selectAll()
+        wait(150)
+        const after = grabImage(panel)
+        const line = input.positionToRectangle(0)
+        const width = input.positionToRectangle(input.length).x
+        verify(width > 20, "the text has a width")
+        let changed = 0, all = 0
+        for (let y = Math.ceil(line.y + 1); y < line.y + line.height - 1; ++y)
+            for (let x = 1; x < width - 1; ++x) {
+                const p = input.mapToItem(panel, x, y)
+                ++all
+                if (distance(before.pixel(p.x, p.y), after.pixel(p.x, p.y)) > 40) ++changed
+            }
+        verify(changed > all / 2, "selected: " + changed + " of " + all + " pixels changed")
+        // The selection is the highlight colour, a third opaque, over the box.
+        compare(input.selectionColor, Qt.rgba(Theme.palette.highlight.r, Theme.palette.highlight.g,
+                                              Theme.palette.highlight.b, 0.33))
+    }
+
     // The label brightens while the pointer is over the toggle; the check
     // mark is the same dark mark in every theme, covering the 12-px box.
     function test_preview_toggle_look_data() {

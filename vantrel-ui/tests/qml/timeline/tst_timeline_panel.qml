@@ -431,11 +431,12 @@ TestCase {
     function test_library_drop_over_the_lanes_only_data() {
         return [
             // The pointer is at tick 133 (400 px at zoom 3) over lane 0, the
-            // video track holding clip 10 (0 .. 300). An item of another kind
-            // makes a new track at that row; a video item goes into the first
-            // gap that holds it.
+            // video track holding clip 10 (0 .. 300), the first of three video
+            // tracks. A preset makes a new track at that row, audio media one
+            // below the video rows, where audio tracks are kept; a video item
+            // goes into the first gap that holds it.
             { tag: "audio media over the lanes", over: "lanes", key: "", media: "m7", kind: Kinds.Audio,
-              sent: ["drop_media", ["m7", "", 133, 0, false]] },
+              sent: ["drop_media", ["m7", "", 133, 3, false]] },
             { tag: "video media over the lanes", over: "lanes", key: "", media: "m7", kind: Kinds.Video,
               sent: ["drop_media", ["m7", "1", 300, 0, false]] },
             { tag: "preset over the lanes", over: "lanes", key: "text", media: "", kind: Kinds.Text,

@@ -84,6 +84,10 @@ struct SettingsWiring {
   std::function<void(bool enabled, std::uint64_t interval_secs)> start_autosave_timer;
   RevealFn reveal;
   ConnectionTestFn connection_test;  // empty: the provider's own test
+  // The assistant's requests (none: no assistant runs). The assistant reads
+  // the settings file at every prompt; after a failed save it is handed the
+  // chosen settings to use instead, after a good one it reads the file again.
+  std::optional<vantrel_common::Sender<vantrel_ai::worker::AgentRequest>> assistant;
 };
 
 // The dialog's fields from the settings read at start-up.
