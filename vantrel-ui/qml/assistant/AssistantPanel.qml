@@ -219,7 +219,14 @@ Rectangle {
                         selectionColor: Theme.palette.highlight_tint
                         selectedTextColor: Theme.palette.text_primary
                         font.pixelSize: Theme.palette.text_body.size
-                        cursorDelegate: Rectangle { width: 1; color: Theme.palette.text_primary }
+                        // The caret shows only while the input has the focus: a composer
+                        // left, or locked while a request runs, shows the placeholder alone.
+                        cursorDelegate: Rectangle {
+                            objectName: "assistant_composer_caret"
+                            width: 1
+                            color: Theme.palette.text_primary
+                            visible: composer_input.cursorVisible
+                        }
 
                         // Keeps the caret at least 8 px below the top and 24 px
                         // above the bottom of the visible part.

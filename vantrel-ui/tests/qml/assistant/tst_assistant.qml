@@ -442,6 +442,34 @@ TestCase {
         compare(box.opacity, 1)
     }
 
+    // The caret and the placeholder never show together: a request locks the
+    // composer and takes its focus, so the emptied composer shows the
+    // placeholder alone; the caret returns with the focus when the request
+    // ends, and goes again when the focus moves elsewhere.
+    function test_caret_shows_only_with_the_focus() {
+        const input = at("assistant_composer_input")
+        const hint = at("assistant_composer_placeholder")
+        input.forceActiveFocus()
+        keyClick("x")
+        keyClick(Qt.Key_Return)
+        const caret = find(input, "assistant_composer_caret")
+        verify(caret, "the focused composer has a caret")
+        verify(caret.visible && !hint.visible)
+        AssistantState.busy = true
+        wait(0)
+        verify(!input.activeFocus)
+        verify(hint.visible)
+        verify(!caret.visible, "no caret in the locked composer")
+        AssistantState.busy = false
+        wait(0)
+        verify(input.activeFocus)
+        verify(caret.visible && !hint.visible)
+        test.forceActiveFocus()
+        wait(0)
+        verify(hint.visible)
+        verify(!caret.visible, "no caret once the focus went elsewhere")
+    }
+
     // The label brightens while the pointer is over the toggle; the check
     // mark is the same dark mark in every theme, covering the 12-px box.
     function test_preview_toggle_look_data() {
