@@ -9,6 +9,8 @@ Rectangle {
     objectName: "assistant_panel_frame"
     color: Theme.palette.surface_alt
     radius: Theme.palette.radius_panel
+    // A panel shorter than its sections cuts them at its foot.
+    clip: true
 
     readonly property real composer_max_height: 120
     readonly property real composer_padding: Theme.palette.spacing_medium
@@ -47,7 +49,9 @@ Rectangle {
         objectName: "assistant_conversation"
         y: setup_card.y + setup_card.height
         width: panel.width
-        height: Math.max(0, plan_card.y - y)
+        // All the height the other sections leave, none when they leave none:
+        // the sections below then stack on from here and the panel cuts them.
+        height: Math.max(0, panel.height - y - plan_card.height - composer_area.height)
         clip: true
 
         Flickable {
@@ -130,7 +134,7 @@ Rectangle {
         x: Theme.palette.spacing_medium
         width: panel.width - 2 * Theme.palette.spacing_medium
         height: item ? item.implicitHeight : 0
-        y: composer_area.y - height
+        y: conversation_area.y + conversation_area.height
         sourceComponent: PlanCard {}
     }
 
@@ -143,7 +147,7 @@ Rectangle {
         // the composer and 10 above the panel's foot.
         height: Theme.palette.spacing_medium + composer_box.height + Theme.palette.spacing_small
                 + toggle_row.height + Theme.palette.spacing_medium
-        y: panel.height - height
+        y: plan_card.y + plan_card.height
 
         Rectangle {
             id: composer_box
@@ -220,7 +224,14 @@ Rectangle {
                                                 Theme.palette.highlight.b, 0.33)
                         selectedTextColor: Theme.palette.text_primary
                         font.pixelSize: Theme.palette.text_body.size
-                        cursorDelegate: Rectangle { width: 1; color: Theme.palette.text_primary }
+                        // The caret shows only while the input has the focus: a composer
+                        // left, or locked while a request runs, shows the placeholder alone.
+                        cursorDelegate: Rectangle {
+                            objectName: "assistant_composer_caret"
+                            width: 1
+                            color: Theme.palette.text_primary
+                            visible: composer_input.cursorVisible
+                        }
 
                         // Keeps the caret at least 8 px below the top and 24 px
                         // above the bottom of the visible part.

@@ -175,6 +175,52 @@ TestCase {
         compare(plan.y, scene("assistant_conversation").y + scene("assistant_conversation").h)
     }
 
+    // The sections stack from the top: header, set-up card, conversation,
+    // plan card, composer. The conversation takes what the others leave and
+    // nothing when they leave nothing; a panel shorter than the sections
+    // never lays one over another but cuts the lowest at its foot.
+    function test_short_panel_cuts_the_sections_at_its_foot_data() {
+        return [
+            { tag: "room to spare", plan: false, spare: 120 },
+            { tag: "exactly enough", plan: false, spare: 0 },
+            { tag: "40 short", plan: false, spare: -40 },
+            { tag: "shorter than the header and card", plan: false, spare: -400 },
+            { tag: "plan card, room to spare", plan: true, spare: 60 },
+            { tag: "plan card, 30 short", plan: true, spare: -30 },
+        ]
+    }
+    function test_short_panel_cuts_the_sections_at_its_foot(data) {
+        AssistantState.provider_configured = false
+        AssistantState.plan_actions = ["Trim clip 1", "Add a title"]
+        AssistantState.plan_pending = data.plan
+        wait(0)
+        const scene = (name) => {
+            const i = at(name)
+            const p = i.mapToItem(panel, 0, 0)
+            return { y: p.y, h: i.height }
+        }
+        const card = scene("ProviderSetupCard")
+        const plan_h = data.plan ? scene("PlanCard").h : 0
+        const composer_h = scene("assistant_composer_area").h
+        verify(card.h > 100 && composer_h > 80)
+        panel.height = 50 + card.h + plan_h + composer_h + data.spare
+        wait(0)
+        compare(card.y, 50)
+        const conversation = scene("assistant_conversation")
+        compare(conversation.y, 50 + card.h)
+        compare(conversation.h, Math.max(0, data.spare))
+        let next = conversation.y + conversation.h
+        if (data.plan) {
+            compare(scene("PlanCard").y, next)
+            next += plan_h
+        }
+        const composer = scene("assistant_composer_area")
+        compare(composer.y, next)
+        compare(composer.h, composer_h)
+        if (data.spare >= 0) compare(composer.y + composer.h, panel.height)
+        verify(panel.clip, "what does not fit is cut at the panel's foot")
+    }
+
     // The set-up card's path and sample wrap at word boundaries: a row of
     // three 12-letter words in a row 20 letters wide takes three lines (one
     // word each), where cutting anywhere would fill two. The sample keeps its
@@ -472,6 +518,34 @@ TestCase {
         // The selection is the highlight colour, a third opaque, over the box.
         compare(input.selectionColor, Qt.rgba(Theme.palette.highlight.r, Theme.palette.highlight.g,
                                               Theme.palette.highlight.b, 0.33))
+    }
+
+    // The caret and the placeholder never show together: a request locks the
+    // composer and takes its focus, so the emptied composer shows the
+    // placeholder alone; the caret returns with the focus when the request
+    // ends, and goes again when the focus moves elsewhere.
+    function test_caret_shows_only_with_the_focus() {
+        const input = at("assistant_composer_input")
+        const hint = at("assistant_composer_placeholder")
+        input.forceActiveFocus()
+        keyClick("x")
+        keyClick(Qt.Key_Return)
+        const caret = find(input, "assistant_composer_caret")
+        verify(caret, "the focused composer has a caret")
+        verify(caret.visible && !hint.visible)
+        AssistantState.busy = true
+        wait(0)
+        verify(!input.activeFocus)
+        verify(hint.visible)
+        verify(!caret.visible, "no caret in the locked composer")
+        AssistantState.busy = false
+        wait(0)
+        verify(input.activeFocus)
+        verify(caret.visible && !hint.visible)
+        test.forceActiveFocus()
+        wait(0)
+        verify(hint.visible)
+        verify(!caret.visible, "no caret once the focus went elsewhere")
     }
 
     // The label brightens while the pointer is over the toggle; the check
