@@ -161,8 +161,9 @@ Rectangle {
             enabled: shell.controls_visible
             onMoved: {
                 shell.wake()
+                // Ticks are whole numbers of any size up to what a script number holds.
                 const t = Math.round(shell.end_tick * (value / 100))
-                TimelineState.playhead = isFinite(t) ? Math.max(-2147483648, Math.min(2147483647, t)) : 0
+                TimelineState.playhead = isFinite(t) ? EditorActions.clamp_tick(t) : 0
             }
         }
         Rectangle {
