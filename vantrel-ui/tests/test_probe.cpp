@@ -68,7 +68,7 @@ Probe::Probe(UiGlobals* g) : globals_(g) {
   p->play_handler.set([this](qint64 t, int sp, int dv) { record("play", {t, sp, dv}); });
   p->pause_handler.set([this] { record("pause", {}); });
   p->playback_ended_handler.set([this] { record("playback_ended", {}); });
-  p->current_tick_handler.set([this](qint64 st, int sm, int nm, int rn, int rd, int sp, int dv) {
+  p->current_tick_handler.set([this](qint64 st, qint64 sm, qint64 nm, int rn, int rd, int sp, int dv) {
     record("current_tick", {st, sm, nm, rn, rd, sp, dv});
     return clock_tick_;
   });
