@@ -2,8 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <fstream>
 #include <limits>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace vs = vantrel_settings;
 namespace w = vantrel_ui::handler_rules;
@@ -91,17 +98,64 @@ TEST(SettingsRules, CacheSizeTexts) {
   for (const auto& [bytes, text] : cases) EXPECT_EQ(w::cache_size_text(bytes), text) << bytes;
 }
 
+// Every file below the folder counts; a link counts its own entry (the
+// length of the path it holds), never what it points to, file or folder.
 TEST(SettingsRules, FolderSize) {
   const fs::path dir = fs::temp_directory_path() / ("vantrel-cache-size-" + std::to_string(::getpid()));
+  const fs::path outside = fs::temp_directory_path() / ("vantrel-cache-outside-" + std::to_string(::getpid()));
   fs::remove_all(dir);
+  fs::remove_all(outside);
   EXPECT_EQ(w::folder_size(dir), 0u);  // missing folder
   fs::create_directories(dir / "a" / "b");
+  fs::create_directories(outside);
   std::ofstream(dir / "one.bin") << std::string(100, 'x');
   std::ofstream(dir / "a" / "b" / "two.bin") << std::string(50, 'y');
-  fs::create_symlink(dir / "one.bin", dir / "a" / "link.bin");
+  std::ofstream(outside / "big.bin") << std::string(100000, 'z');
+  fs::create_symlink(outside / "big.bin", dir / "a" / "link.bin");
   fs::create_directory_symlink(dir / "a", dir / "loop");
-  EXPECT_EQ(w::folder_size(dir), 150u);
+  fs::create_symlink(dir / "gone.bin", dir / "dangling");
+  const std::uint64_t links =
+      (outside / "big.bin").native().size() + (dir / "a").native().size() + (dir / "gone.bin").native().size();
+  EXPECT_EQ(w::folder_size(dir), 150u + links);
   fs::remove_all(dir);
+  fs::remove_all(outside);
+}
+
+// An entry that cannot be read is left out and the walk goes on with the rest.
+// A folder whose path is longer than the system takes cannot be opened, by
+// anyone (permission bits do not stop the superuser, this does): every
+// sub-folder here holds one file and one such folder.
+TEST(SettingsRules, FolderSizeSkipsWhatCannotBeReadAndGoesOn) {
+  const fs::path base = fs::temp_directory_path() / ("vantrel-cache-unreadable-" + std::to_string(::getpid()));
+  fs::remove_all(base);
+  fs::path root = base;
+  while (root.native().size() < 3850) root /= std::string(200, 'p');
+  fs::create_directories(root);
+  std::vector<std::pair<int, std::string>> too_long;  // (folder, name), to remove by hand
+  const auto make_unreadable = [&](const fs::path& in) {
+    const int fd = ::open(in.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(fd, 0);
+    const std::string name(250, 'u');
+    ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
+    too_long.emplace_back(fd, name);
+    std::error_code ec;
+    EXPECT_FALSE(fs::is_directory(in / name, ec));  // too long a path to reach
+    EXPECT_EQ(ec, std::errc::filename_too_long);
+  };
+  std::ofstream(root / "top.bin") << std::string(7, 't');
+  make_unreadable(root);
+  for (int i = 0; i < 5; ++i) {
+    const fs::path sub = root / ("s" + std::to_string(i));
+    fs::create_directory(sub);
+    std::ofstream(sub / "f.bin") << std::string(100, 'f');
+    make_unreadable(sub);
+  }
+  EXPECT_EQ(w::folder_size(root), 507u);
+  for (const auto& [fd, name] : too_long) {
+    ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
+    ::close(fd);
+  }
+  fs::remove_all(base);
 }
 
 TEST(SettingsRules, KeyOverPlainHttp) {
