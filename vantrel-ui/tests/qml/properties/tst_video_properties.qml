@@ -406,6 +406,22 @@ TestCase {
         compare(InspectorProbe.last("set_shape_size"), data.sent)
     }
 
+    // A value set by assistive technology on an inspector row is one edit: a
+    // preview, then one commit, to the clip the row shows.
+    function test_assistive_set_previews_then_commits_once() {
+        TimelineState.playhead = 12
+        const s = createTemporaryObject(shape_component, test,
+                                        { clip: clip_record({ kind: "rect", shape_width: 200, shape_height: 4000 }) })
+        const row = findChild(s, "ShapeWidthRow")
+        Probe.accessible_set_value(row, "300")
+        compare(InspectorProbe.calls("preview_shape_size"), [["c1", 300, 4000, 12]])
+        compare(InspectorProbe.calls("set_shape_size"), [["c1", 300, 4000]])
+        s.clip = clip_record({ kind: "rect", shape_width: 300, shape_height: 4000 })   // the program applied it
+        verify(Probe.accessible_action(row, "decrease"))
+        compare(InspectorProbe.count("preview_shape_size"), 2)
+        compare(InspectorProbe.last("set_shape_size"), ["c1", 299, 4000])
+    }
+
     // Speed: the rate shown, the rate chosen, the direction flipped exactly.
     function test_rate_label_data() {
         return [
