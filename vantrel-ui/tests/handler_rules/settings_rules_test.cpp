@@ -2,14 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace vs = vantrel_settings;
@@ -121,41 +122,44 @@ TEST(SettingsRules, FolderSize) {
   fs::remove_all(outside);
 }
 
-// An entry that cannot be read is left out and the walk goes on with the rest.
-// A folder whose path is longer than the system takes cannot be opened, by
-// anyone (permission bits do not stop the superuser, this does): every
-// sub-folder here holds one file and one such folder.
-TEST(SettingsRules, FolderSizeSkipsWhatCannotBeReadAndGoesOn) {
-  const fs::path base = fs::temp_directory_path() / ("vantrel-cache-unreadable-" + std::to_string(::getpid()));
-  fs::remove_all(base);
-  fs::path root = base;
-  while (root.native().size() < 3850) root /= std::string(200, 'p');
-  fs::create_directories(root);
-  std::vector<std::pair<int, std::string>> too_long;  // (folder, name), to remove by hand
-  const auto make_unreadable = [&](const fs::path& in) {
-    const int fd = ::open(in.c_str(), O_RDONLY | O_DIRECTORY);
-    ASSERT_GE(fd, 0);
-    const std::string name(250, 'u');
-    ASSERT_EQ(::mkdirat(fd, name.c_str(), 0755), 0);
-    too_long.emplace_back(fd, name);
-    std::error_code ec;
-    EXPECT_FALSE(fs::is_directory(in / name, ec));  // too long a path to reach
-    EXPECT_EQ(ec, std::errc::filename_too_long);
+// A folder that cannot be opened is left out and the walk goes on with the
+// rest. Here the process may open only four more files (a real limit, the same
+// for every user, the superuser included): a walk that keeps every folder of a
+// deep chain open at once fails part-way down, and everything after that
+// point would be lost. Measured in a fresh copy of the test program, so no
+// other thread opens files meanwhile.
+TEST(SettingsRules, FolderSizeGoesOnPastWhatCannotBeOpened) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const fs::path root = fs::temp_directory_path() / ("vantrel-cache-deep-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::path level = root;
+  std::uint64_t expected = 0;
+  for (int depth = 0; depth < 12; ++depth) {
+    fs::create_directories(level);
+    std::ofstream(level / "frame.bin") << std::string(10 + depth, 'f');
+    std::ofstream(level / "other.bin") << std::string(100, 'o');
+    expected += 110 + depth;
+    level /= "d";
+    level += std::to_string(depth);
+  }
+  const auto measure_with_four_free_files = [&] {
+    std::vector<int> open_files;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) open_files.push_back(std::stoi(e.path().filename()));
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    rlim_t cap = 0;
+    for (int free = 0; free < 4; ++cap) {
+      if (std::find(open_files.begin(), open_files.end(), static_cast<int>(cap)) == open_files.end()) ++free;
+    }
+    limit.rlim_cur = cap;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    const std::uint64_t size = w::folder_size(root);
+    std::fprintf(stderr, "counted %llu\n", static_cast<unsigned long long>(size));
+    std::_Exit(0);
   };
-  std::ofstream(root / "top.bin") << std::string(7, 't');
-  make_unreadable(root);
-  for (int i = 0; i < 5; ++i) {
-    const fs::path sub = root / ("s" + std::to_string(i));
-    fs::create_directory(sub);
-    std::ofstream(sub / "f.bin") << std::string(100, 'f');
-    make_unreadable(sub);
-  }
-  EXPECT_EQ(w::folder_size(root), 507u);
-  for (const auto& [fd, name] : too_long) {
-    ::unlinkat(fd, name.c_str(), AT_REMOVEDIR);
-    ::close(fd);
-  }
-  fs::remove_all(base);
+  EXPECT_EXIT(measure_with_four_free_files(), ::testing::ExitedWithCode(0),
+              "counted " + std::to_string(expected) + "\n");
+  fs::remove_all(root);
 }
 
 TEST(SettingsRules, KeyOverPlainHttp) {
