@@ -209,12 +209,12 @@ TestCase {
         const slider = find(panel, "toolbar_zoom_slider")
         const zoom_at = (p) => 0.05 * Math.pow(800, p / 100)
         TimelineState.playhead = 100                    // x 300
-        compare(find(slider, "zoom_access").Accessible.role, Accessible.Slider)
         let node = Probe.accessible_value(slider)
         fuzzyCompare(Number(node.value), 61.2503, 1e-3)
         compare(Number(node.minimum), 0)
         compare(Number(node.maximum), 100)
         compare(Number(node.step), 1)
+        compare(find(slider, "zoom_access").Accessible.role, Accessible.Slider)
         verify(Probe.accessible_action(slider, "increase"))
         fuzzyCompare(TimelineState.zoom, zoom_at(62.2503), 1e-4)
         fuzzyCompare(TimelineState.playhead * TimelineState.zoom + TimelineInteraction.scroll_x, 300, 0.01)
