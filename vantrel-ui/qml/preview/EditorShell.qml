@@ -161,7 +161,8 @@ Rectangle {
             enabled: shell.controls_visible
             onMoved: {
                 shell.wake()
-                // Ticks are whole numbers of any size up to what a script number holds.
+                // The whole timeline, however long: a script number holds a
+                // tick exactly up to 2^53.
                 const t = Math.round(shell.end_tick * (value / 100))
                 TimelineState.playhead = isFinite(t) ? EditorActions.clamp_tick(t) : 0
             }
