@@ -8,9 +8,10 @@ import Vantrel
 QtObject {
     id: actions
 
-    property int play_start_ms: 0
-    // Ticks are 64-bit on the program's side; a JS number holds them exactly
-    // up to 2^53, so tick properties here are reals, never ints.
+    // Ticks and the clock's milliseconds are 64-bit on the program's side; a
+    // JS number holds them exactly up to 2^53, so these properties are reals,
+    // never ints.
+    property real play_start_ms: 0
     property real play_start_tick: 0
     property real last_tick: 0
     property var reconciled_selection: ({ clip_id: "", track_id: "", clip_ids: [] })

@@ -96,12 +96,22 @@ Item {
         input.text = format_value(value)
         return parsed
     }
-    function set_value_text(t) {
-        const parsed = ClipInspector.parse_number(t, -3.4028234663852886e38, 3.4028234663852886e38)
-        if (parsed !== undefined) set_value(parsed)
+    // Assistive technology: each action is one whole gesture, as a click on
+    // the track is: the edit begins, the value moves (`changed`) and is
+    // committed. A value within 1e-6 of the live one, or not a number, does
+    // nothing.
+    function assistive_set(v) {
+        if (!isFinite(v) || Math.abs(live_value - v) < 1e-6) return
+        slider.edit_began()
+        set_value(v)
+        slider.committed(live_value)
     }
-    function increment() { set_value(live_value + step) }
-    function decrement() { set_value(live_value - step) }
+    function set_value_text(t) {
+        const parsed = ClipInspector.parse_number(String(t), -3.4028234663852886e38, 3.4028234663852886e38)
+        if (parsed !== undefined) assistive_set(parsed)
+    }
+    function increment() { assistive_set(live_value + step) }
+    function decrement() { assistive_set(live_value - step) }
 
     onValueChanged: {
         // Back to following the host's value (and the range) until the next
@@ -153,6 +163,21 @@ Item {
             height: 28
             opacity: slider.enabled ? 1.0 : 0.4
 
+            // What assistive technology reads: the live value, its bounds and
+            // step. A client sets a value by writing `value`: the write goes
+            // through set_value_text, and the node shows the live value again
+            // (kept by the Binding element, which a write does not remove).
+            property real value: 0
+            Binding on value { value: slider.live_value }
+            readonly property real minimumValue: slider.minimum
+            readonly property real maximumValue: slider.maximum
+            readonly property real stepSize: slider.accessible_step
+            onValueChanged: {
+                if (Math.abs(value - slider.live_value) < 1e-6) return
+                const wanted = value
+                value = slider.live_value
+                slider.set_value_text(wanted)
+            }
             Accessible.role: Accessible.Slider
             Accessible.name: slider.label
             Accessible.onIncreaseAction: slider.increment()

@@ -107,7 +107,7 @@ Rectangle {
     // it would land on (inside the clip, halves away from zero).
     property real keyframe_drag_tick: -1
     property real keyframe_drag_offset: 0
-    readonly property int keyframe_drag_target: {
+    readonly property real keyframe_drag_target: {
         // Without a drag the zoom is not read (thousands of clips follow it).
         if (keyframe_drag_tick < 0) return base_start
         let t = keyframe_drag_tick + round_away(keyframe_drag_offset / px_per_tick)

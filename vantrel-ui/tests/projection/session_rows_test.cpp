@@ -181,6 +181,29 @@ TEST(SessionRecord, MediaDurationTexts) {
   }
 }
 
+// A media item's length at the timeline rate, past 2^31 ticks included, is
+// the length a drop of it lands with.
+TEST(SessionRecord, MediaLengthsInTimelineTicks) {
+  struct Case {
+    const char* what;
+    vm::Rational rate;
+    int64_t value, ticks;
+  };
+  const Case cases[] = {
+      {"same rate", {30, 1}, 150, 150},
+      {"60 fps media", {60, 1}, 600, 300},
+      {"2^33 ticks", {30, 1}, int64_t{1} << 33, int64_t{1} << 33},
+      {"2^34 ticks at 60 fps", {60, 1}, int64_t{1} << 34, int64_t{1} << 33},
+  };
+  for (const auto& c : cases) {
+    vm::Project p = project_at_30();
+    p.media[vm::MediaId{1}] = media(1, "/long.mp4", c.rate, c.value);
+    const auto rows = pj::media_rows(p, {}, {});
+    ASSERT_EQ(rows.size(), 1u) << c.what;
+    EXPECT_EQ(rows[0].duration_ticks, c.ticks) << c.what;
+  }
+}
+
 TEST(ClipRow, NamesAndKinds) {
   vm::Project p = project_at_30();
   p.media[vm::MediaId{7}] = media(7, "/clips/beach.mp4", {30, 1}, 300);
@@ -325,7 +348,7 @@ TEST(ClipRow, HeadAndTailRoom) {
     vm::Rational media_rate;
     int64_t media_duration;
     vm::TimeRange source;
-    int32_t head, tail;
+    int64_t head, tail;
   };
   const Case cases[] = {
       {"same rate", {30, 1}, 300, range(60, 90), 60, 150},
@@ -334,6 +357,10 @@ TEST(ClipRow, HeadAndTailRoom) {
       {"double rate", {60, 1}, 600, range(61, 120), 30, 209},
       {"double rate, one tick", {60, 1}, 600, range(1, 120), 0, 239},
       {"24000/1001 media", {24000, 1001}, 7200, range(100, 2400, {24000, 1001}), 124, 5880},
+      // A long recording: room beyond 2^31 ticks stays whole.
+      {"long, same rate", {30, 1}, (int64_t{1} << 33) + 300, range(int64_t{1} << 33, 90), int64_t{1} << 33, 210},
+      {"long, double rate", {60, 1}, int64_t{1} << 34, range((int64_t{1} << 34) - 120 - 61, 120),
+       (int64_t{1} << 33) - 91, 30},
   };
   for (const auto& c : cases) {
     vm::Project p = project_at_30();

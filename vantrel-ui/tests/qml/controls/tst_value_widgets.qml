@@ -199,6 +199,55 @@ TestCase {
         compare(AppState.interaction_counter, before + 2)
     }
 
+    // Assistive technology reads the live value, the range and the step (the
+    // smaller of the step and a hundredth of the range), and each of its
+    // actions is one whole gesture: the edit begins, the value moves and is
+    // committed once. What is not a number, or a value within 1e-6 of the
+    // live one, does nothing.
+    function test_slider_accessibility_reads_the_range_data() {
+        return [
+            { tag: "0 .. 100 by 1", min: 0, max: 100, step: 1, value: 30, reported_step: 1 },
+            { tag: "0 .. 1 by 0.05", min: 0, max: 1, step: 0.05, value: 0.25, reported_step: 0.01 },
+            { tag: "-180 .. 180 by 1", min: -180, max: 180, step: 1, value: -45, reported_step: 1 },
+        ]
+    }
+    function test_slider_accessibility_reads_the_range(data) {
+        const s = make_slider({ minimum: data.min, maximum: data.max, step: data.step, value: data.value,
+                                decimals: 2 })
+        const node = Probe.accessible_value(s)
+        compare(findChild(s, "track_area").Accessible.role, Accessible.Slider)
+        compare(Number(node.value), data.value)
+        compare(Number(node.minimum), data.min)
+        compare(Number(node.maximum), data.max)
+        fuzzyCompare(Number(node.step), data.reported_step, 1e-9)
+    }
+    function test_slider_accessibility_gestures() {
+        const s = make_slider({ value: 30, step: 1 })
+        let began = 0
+        s.edit_began.connect(() => ++began)
+        Probe.accessible_set_value(s, "20")
+        compare([began, args(changed_spy), args(committed_spy)], [1, [20], [20]])
+        compare(s.value_text, "20")
+        compare(Number(Probe.accessible_value(s).value), 20)
+        verify(Probe.accessible_action(s, "increase"))
+        compare([began, args(changed_spy), args(committed_spy)], [2, [20, 21], [20, 21]])
+        verify(Probe.accessible_action(s, "decrease"))
+        verify(Probe.accessible_action(s, "decrease"))
+        compare(args(committed_spy), [20, 21, 20, 19])
+        Probe.accessible_set_value(s, 500)       // kept in range
+        compare(args(committed_spy).slice(-1), [100])
+        for (const junk of ["twelve", "nan", "inf", "", "100"]) Probe.accessible_set_value(s, junk)
+        compare(changed_spy.count, 5)
+        compare(committed_spy.count, 5)
+        compare(began, 5)
+        // The node follows the host's value afterwards.
+        s.value = 42
+        compare(Number(Probe.accessible_value(s).value), 42)
+        Probe.accessible_set_value(s, 42)
+        s.value = 43
+        compare(Number(Probe.accessible_value(s).value), 43)
+    }
+
     function test_slider_strip_follows_animatable() {
         const s = make_slider({ value: 10 })
         const track = findChild(s, "track_area")

@@ -414,6 +414,55 @@ TestCase {
         compare(InspectorProbe.last("set_shape_size"), ["c1", 8, 100])
     }
 
+    // Editing one side sends the other as the clip holds it, even beyond the
+    // rows' own range (the assistant makes shapes up to 65536 px): only the
+    // value edited is kept within 8 to 1920, in the preview and in the commit.
+    function test_editing_one_side_keeps_the_other_data() {
+        return [
+            { tag: "width typed on a tall shape", w: 200, h: 4000, row: "ShapeWidthRow", typed: "260",
+              sent: ["c1", 260, 4000] },
+            { tag: "height typed on a thin shape", w: 4, h: 300, row: "ShapeHeightRow", typed: "500",
+              sent: ["c1", 4, 500] },
+            { tag: "width typed past the range", w: 200, h: 65536, row: "ShapeWidthRow", typed: "2500",
+              sent: ["c1", 1920, 65536] },
+            { tag: "height typed below the range", w: 3000, h: 300, row: "ShapeHeightRow", typed: "3",
+              sent: ["c1", 3000, 8] },
+        ]
+    }
+    function test_editing_one_side_keeps_the_other(data) {
+        TimelineState.playhead = 12
+        const s = createTemporaryObject(shape_component, test,
+                                        { clip: clip_record({ kind: "rect", shape_width: data.w, shape_height: data.h }) })
+        const row = findChild(s, data.row)
+        // A drag step previews against the stored other side.
+        row.changed(300)
+        compare(InspectorProbe.last("preview_shape_size"),
+                data.row === "ShapeWidthRow" ? ["c1", 300, data.h, 12] : ["c1", data.w, 300, 12])
+        const input = findChild(row, "value_input")
+        input.forceActiveFocus()
+        input.selectAll()
+        type_text(data.typed)
+        keyClick(Qt.Key_Return)
+        compare(InspectorProbe.count("set_shape_size"), 1)
+        compare(InspectorProbe.last("set_shape_size"), data.sent)
+    }
+
+    // A value set by assistive technology on an inspector row is one edit: a
+    // preview, then one commit, to the clip the row shows.
+    function test_assistive_set_previews_then_commits_once() {
+        TimelineState.playhead = 12
+        const s = createTemporaryObject(shape_component, test,
+                                        { clip: clip_record({ kind: "rect", shape_width: 200, shape_height: 4000 }) })
+        const row = findChild(s, "ShapeWidthRow")
+        Probe.accessible_set_value(row, "300")
+        compare(InspectorProbe.calls("preview_shape_size"), [["c1", 300, 4000, 12]])
+        compare(InspectorProbe.calls("set_shape_size"), [["c1", 300, 4000]])
+        s.clip = clip_record({ kind: "rect", shape_width: 300, shape_height: 4000 })   // the program applied it
+        verify(Probe.accessible_action(row, "decrease"))
+        compare(InspectorProbe.count("preview_shape_size"), 2)
+        compare(InspectorProbe.last("set_shape_size"), ["c1", 299, 4000])
+    }
+
     // Speed: the rate shown, the rate chosen, the direction flipped exactly.
     function test_rate_label_data() {
         return [

@@ -22,6 +22,7 @@ TestCase {
     }
 
     Component { id: clip_component; TimelineClip {} }
+    Component { id: lanes_component; Item { width: 1; height: 400 } }
 
     function row_of(extra) {
         const r = {
@@ -486,6 +487,28 @@ TestCase {
         }
         compare(c.keyframe_drag_tick, -1)
         verify(!shown(c, "keyframe_drop_marker"))
+    }
+
+    // On a long timeline the dragged keyframe's landing tick stays whole: the
+    // drop marker is drawn where the retime sends it.
+    function test_keyframe_retime_past_thirty_two_bits() {
+        const far = 8589934592
+        TimelineState.zoom = 2
+        TimelineState.selected_clips = ["c1"]
+        // The lanes' content scrolled to the clip, so the pointer can reach it.
+        const lanes = createTemporaryObject(lanes_component, test, { x: -2 * far })
+        const c = clip_component.createObject(lanes, {
+            row: row_of({ base_start: far, start: far, position_keyframes: [{ tick: far + 10, value: 0 }] }),
+            track_id: "t1", track_kind: Kinds.Video, track_color: "#FF4A6FA5", track_index: 1 })
+        const m = markers(c)[0]
+        compare(m.tick, far + 10)
+        mousePress(m, 7, 7)
+        mouseMove(m, 7 + 20, 7)
+        compare(c.keyframe_drag_target, far + 20)
+        const drop = part(c, "keyframe_drop_marker").item
+        compare(drop.x + 4.5, m.x + 7 + 20)
+        mouseRelease(m, 7 + 20, 7)
+        compare(ClipProbe.last("retime_keyframes"), ["c1", far + 10, far + 20])
     }
 
     function test_keyframe_right_press_removes_and_cancel_sends_nothing() {

@@ -529,6 +529,33 @@ TestCase {
         AppState.library_drag_active = false
     }
 
+    // On a timeline past 2^31 ticks the drag badges name the clip's own time:
+    // clip 10 at 2^33 dragged 120 ticks later lands at 2^33 + 120.
+    function test_drag_badges_past_thirty_two_bits_data() {
+        return [
+            { tag: "move", group: false, badge: "move_badge" },
+            { tag: "group move", group: true, badge: "group_move_badge" },
+        ]
+    }
+    function test_drag_badges_past_thirty_two_bits(data) {
+        const far = 8589934592
+        Probe.apply_project(project([track("1", [{ id: "10", name: "A", start: far, duration: 300 }]),
+                                     track("2", [{ id: "11", name: "B", start: far + 1000, duration: 60 }]),
+                                     track("3")]))
+        const ti = TimelineInteraction
+        TimelineState.selected_clips = ["10", "11"]
+        ti.clip_drag_group = data.group
+        ti.clip_drag_track = "1"
+        ti.clip_drag_start = far
+        ti.clip_drag_dx = 360
+        ti.clip_drag_clip = "10"
+        const badge = find(panel, data.badge)
+        verify(badge.active)
+        compare(badge.item.text, TimelineMath.format_timecode(far + 120, 30, 1, false))
+        compare(badge.item.text, "79536:25:57:02")
+        ti.clip_drag_clip = ""
+    }
+
     function test_playhead_line_spans_the_lanes() {
         TimelineState.playhead = 40
         const line = find(panel, "lanes_playhead")
