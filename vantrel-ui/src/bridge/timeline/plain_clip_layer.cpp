@@ -151,10 +151,10 @@ PlainClipLayer::Text PlainClipLayer::text_at(const QString& text, double x, doub
 
 namespace {
 
-// The badges' icons, in their 10 x 10 box: a speaker with a cross (muted), a
-// filled ramp (faded) and an envelope polyline (volume keyframes).
+// An icon's outline from its moves, lines and closes, in its 10 x 10 box.
 QPainterPath badge_icon(const char* svg) {
   QPainterPath path;
+  path.setFillRule(Qt::WindingFill);
   const QStringList parts = QString::fromLatin1(svg).split(QLatin1Char(' '), Qt::SkipEmptyParts);
   for (int i = 0; i < parts.size();) {
     const QString& word = parts[i];
@@ -172,11 +172,30 @@ QPainterPath badge_icon(const char* svg) {
   }
   return path;
 }
-const char* const kMutedIcon = "M1 3.5 L3 3.5 L5.5 1.5 L5.5 8.5 L3 6.5 L1 6.5 Z M6.8 3.3 L9.2 6.7 M9.2 3.3 L6.8 6.7";
+const char* const kMutedIcon = "M0.8 3.4 L3 3.4 L5.8 1 L5.8 9 L3 6.6 L0.8 6.6 Z M7 3.6 L9.4 6.4 M9.4 3.6 L7 6.4";
 const char* const kFadeIcon = "M1 9 L9 1 L9 9 Z";
 const char* const kKeysIcon = "M0.5 7.5 L3 3 L6 6 L9.5 2";
 
 }  // namespace
+
+void PlainClipLayer::draw_badge_icon(QPainter& p, BadgeIcon icon, const QColor& ink) {
+  const char* svg = icon == BadgeIcon::Muted ? kMutedIcon : icon == BadgeIcon::Faded ? kFadeIcon : kKeysIcon;
+  p.save();
+  p.scale(0.8, 0.8);
+  QPen pen(ink, 1.0 / 0.8);
+  if (icon == BadgeIcon::Muted) {
+    // The speaker is drawn sharp, as the item's: flat ends and mitred
+    // corners, a mitre at most four stroke widths long (the limit counts
+    // half a mitre).
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setMiterLimit(2.0);
+  }
+  p.setPen(pen);
+  p.setBrush(icon == BadgeIcon::Keyed ? QBrush() : QBrush(ink));
+  p.drawPath(badge_icon(svg));
+  p.restore();
+}
 
 QString PlainClipLayer::percent_text(double volume) {
   // The gain is stored in single precision; an exact half goes to the even
@@ -219,15 +238,15 @@ std::optional<PlainClipLayer::Text> PlainClipLayer::badges_at(const ClipWindowMo
   const bool adjusted = !keyed && std::abs(v - 1.0) >= 0.000001 && std::abs(v) >= 0.000001;
   const bool faded = !keyed && std::abs(v - 1.0) < 0.000001 && clip.has_fades;
   struct Badge {
-    const char* icon = nullptr;
+    std::optional<BadgeIcon> icon;
     QString label;  // the text shown, or the icon's name
   };
   QVector<Badge> badges;
-  if (muted) badges.push_back({kMutedIcon, QStringLiteral("muted")});
-  if (adjusted) badges.push_back({nullptr, percent_text(v)});
-  if (faded) badges.push_back({kFadeIcon, QStringLiteral("faded")});
-  if (keyed) badges.push_back({kKeysIcon, QStringLiteral("keyed")});
-  if (!clip.speed_text.isEmpty()) badges.push_back({nullptr, clip.speed_text});
+  if (muted) badges.push_back({BadgeIcon::Muted, QStringLiteral("muted")});
+  if (adjusted) badges.push_back({std::nullopt, percent_text(v)});
+  if (faded) badges.push_back({BadgeIcon::Faded, QStringLiteral("faded")});
+  if (keyed) badges.push_back({BadgeIcon::Keyed, QStringLiteral("keyed")});
+  if (!clip.speed_text.isEmpty()) badges.push_back({std::nullopt, clip.speed_text});
   if (badges.isEmpty()) return std::nullopt;
 
   const QFont& font = badge_font_;
@@ -260,14 +279,9 @@ std::optional<PlainClipLayer::Text> PlainClipLayer::badges_at(const ClipWindowMo
           p.drawRoundedRect(QRectF(whole(start + bx), 2.0, std::round(bw), 10.0), 2.0, 2.0);
           p.setOpacity(content);
           if (b.icon) {
-            const QPainterPath path = badge_icon(b.icon);
             p.save();
             p.translate(whole(start + bx + 3.0), 3.0);
-            p.scale(0.8, 0.8);
-            QPen pen(ink, 1.0 / 0.8);
-            p.setPen(pen);
-            p.setBrush(QString::fromLatin1(b.icon).contains(QLatin1Char('Z')) ? QBrush(ink) : QBrush());
-            p.drawPath(path);
+            draw_badge_icon(p, *b.icon, ink);
             p.restore();
           } else {
             p.setFont(font);

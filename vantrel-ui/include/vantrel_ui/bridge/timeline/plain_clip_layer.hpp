@@ -81,6 +81,11 @@ class PlainClipLayer : public QQuickItem {
   static std::pair<double, double> body_seams(const QRectF& body, double end);
   // A volume gain as the badge writes it: a whole percentage, "150%".
   static QString percent_text(double volume);
+  // The badges' icons: a speaker with a cross (muted), a filled ramp (faded)
+  // and an envelope polyline (volume keyframes), each from its 10 x 10 box
+  // scaled into the 8 x 8 square at the painter's origin, in `ink`.
+  enum class BadgeIcon { Muted, Faded, Keyed };
+  static void draw_badge_icon(QPainter& p, BadgeIcon icon, const QColor& ink);
 
   explicit PlainClipLayer(QQuickItem* parent = nullptr);
 
