@@ -59,7 +59,9 @@ TestCase {
             { tag: "plain", duration: 100, zoom: 2, x: 100, width: 200, trim: 6, radius: 4 },
             { tag: "12 px wide", duration: 6, zoom: 2, x: 100, width: 12, trim: 4, radius: 4 },
             { tag: "zero length", duration: 0, zoom: 2, x: 100, width: 0, trim: 0, radius: 4 },
-            { tag: "4096 px square corners", duration: 2048, zoom: 2, x: 100, width: 4096, trim: 6, radius: 0 },
+            // However long, a clip keeps its rounded ends.
+            { tag: "4096 px", duration: 2048, zoom: 2, x: 100, width: 4096, trim: 6, radius: 4 },
+            { tag: "40,000 px", duration: 20000, zoom: 2, x: 100, width: 40000, trim: 6, radius: 4 },
         ]
     }
     function test_geometry(data) {
