@@ -528,9 +528,11 @@ Item {
             // Preset styles: shown, not yet applicable.
             Divider { x: pane.row_x; width: pane.row_width }
             Label {
+                objectName: "preset_style_caption"
                 x: pane.row_x
                 text: "Preset style"
-                text_style: Theme.palette.text_strong
+                text_style: Theme.palette.text_label
+                color: Theme.palette.text_secondary
             }
             TextPresetStrip { x: pane.row_x; width: pane.row_width }
 

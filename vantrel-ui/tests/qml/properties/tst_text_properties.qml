@@ -365,10 +365,24 @@ TestCase {
         compare([placeholder.x, placeholder.y], [10, 10])
     }
 
-    // Preset tiles 10 apart, with their colours as red, green and blue.
+    // Preset tiles 10 apart, with their colours as red, green and blue, in a
+    // strip as high as the tiles: its bar lies over their bottom edge, and the
+    // row below follows 16 px under the tiles. Each tile holds a 36-px square
+    // 7 px in, rounded like the tile. The caption over the strip is the
+    // secondary text at 12 px, weight 500.
     function test_preset_tiles() {
         const pane = make_pane(text_clip("c1", {}))
         const strip = find(pane, "preset_strip")
+        compare(strip.height, 50)
+        const bar = strip.horizontal_bar
+        verify(bar.visible, "the tiles are wider than the strip")
+        compare(bar.mapToItem(strip, 0, 0).y, 40)
+        const below = strip.parent.children[Array.prototype.indexOf.call(strip.parent.children, strip) + 1]
+        compare(below.y, strip.y + 50 + 16)
+        const caption = find(pane, "preset_style_caption")
+        compare(caption.font.pixelSize, 12)
+        compare(caption.font.weight, 500)
+        verify(Qt.colorEqual(caption.color, Theme.palette.text_secondary))
         const tiles = frames_named(strip, "preset_tile_frame")
         const want = [
             ["#ff303030", ""], ["#ff111111", "#ffffffff"], ["#ff3f3f3f", "#ffffffff"], ["#ff8b6d4b", "#fff2f2f2"],
@@ -378,7 +392,10 @@ TestCase {
         for (let i = 0; i < 8; ++i) {
             compare(tiles[i].x, 60 * i)
             compare(tiles[i].border.width, i === 0 ? 2 : 0)
-            verify(Qt.colorEqual(find(tiles[i], "preset_tile_inner").color, want[i][0]), "inner of tile " + (i + 1))
+            const inner = find(tiles[i], "preset_tile_inner")
+            compare([inner.x, inner.y, inner.width, inner.height], [7, 7, 36, 36])
+            compare(inner.radius, Theme.palette.radius_medium)
+            verify(Qt.colorEqual(inner.color, want[i][0]), "inner of tile " + (i + 1))
             const ink = want[i][1] === "" ? Theme.palette.text_muted : want[i][1]
             verify(Qt.colorEqual(find(tiles[i], "preset_tile_text").color, ink), "text of tile " + (i + 1))
         }
