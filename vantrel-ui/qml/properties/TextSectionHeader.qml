@@ -65,7 +65,8 @@ Item {
         Label {
             id: reset_label
             objectName: "section_reset"
-            anchors.right: parent.right
+            x: 0
+            width: parent.width
             height: parent.height
             verticalAlignment: Text.AlignVCenter
             horizontalAlignment: Text.AlignRight

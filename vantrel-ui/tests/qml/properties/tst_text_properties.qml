@@ -741,6 +741,12 @@ TestCase {
             compare(find(header, "section_reset").text, on ? "reset" : "", section)
             compare(find(header, "section_reset_area").live, on, section)
             compare(find(header, "section_square").on, on, section)
+            // The label fills its area from its left edge; its text keeps
+            // to the right.
+            const label = find(header, "section_reset")
+            const area = find(header, "section_reset_area")
+            compare([label.x, label.width], [0, area.width], section)
+            compare(label.horizontalAlignment, Text.AlignRight)
         }
         const off = find(section_header(pane, "stroke"), "section_reset_area")
         reveal(pane, off)
