@@ -247,6 +247,8 @@ TestCase {
         walk(info)
         const top = (item) => item.mapToItem(info, 0, 0).y
         compare(top(labels[0]), 50 + 16)
+        // The captions: 12 px at regular weight.
+        for (const label of labels) compare([label.font.pixelSize, label.font.weight], [12, Font.Normal], label.text)
         for (let i = 1; i < labels.length; ++i) {
             const above = Math.max(labels[i - 1].height, values[i - 1].height)
             compare(top(labels[i]) - top(labels[i - 1]), above + 30, labels[i].text)
