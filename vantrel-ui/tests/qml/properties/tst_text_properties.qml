@@ -501,6 +501,33 @@ TestCase {
         slider.dragging = false
     }
 
+    // The pointer hovers the thumb only over its 14 x 14 square, rows 7 to
+    // 21 and its columns, ends included (the pointer lies on whole pixels,
+    // the thumb maybe not: its first and last whole columns).
+    function test_font_size_thumb_hover_data() {
+        return [
+            { tag: "middle", at: "middle", y: 14, hovered: true },
+            { tag: "top row", at: "middle", y: 7, hovered: true },
+            { tag: "bottom row", at: "middle", y: 21, hovered: true },
+            { tag: "left column", at: "left", y: 14, hovered: true },
+            { tag: "right column", at: "right", y: 14, hovered: true },
+            { tag: "above", at: "middle", y: 6, hovered: false },
+            { tag: "below", at: "middle", y: 22, hovered: false },
+            { tag: "beside", at: "beside", y: 14, hovered: false },
+        ]
+    }
+    function test_font_size_thumb_hover(data) {
+        const pane = make_pane(text_clip("c1", { size: 48 }))
+        const slider = find(pane, "font_size_slider")
+        reveal(pane, slider)
+        const touch = find(slider, "font_size_touch")
+        const left = Math.ceil(slider.thumb_x), right = Math.floor(slider.thumb_x + 14)
+        const x = { middle: left + 7, left: left, right: right, beside: right + 2 }[data.at]
+        mouseMove(touch, x, data.y)
+        compare(slider.thumb_hovered, data.hovered)
+        mouseMove(touch, left + 7, 0)
+    }
+
     // Typed text committed, then undone: the box shows the clip's text again
     // and a style click sends that text, not the undone one.
     function test_undo_then_a_style_click_sends_the_clip_text() {
