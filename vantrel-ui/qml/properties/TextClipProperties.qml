@@ -390,7 +390,7 @@ Item {
                         width: Math.max(0, (style_tabs.width - 2 * style_tabs.spacing) / 3)
                         height: 30
                         radius: Theme.palette.radius_medium
-                        color: index === 0 ? "#ff4a4a4a" : "#10ffffff"
+                        color: index === 0 ? "#ff444444" : "#ff1b1b1b"
                         opacity: index === 0 ? 1.0 : 0.45
                         Label {
                             id: tab_label

@@ -339,8 +339,9 @@ TestCase {
     }
 
     // Sizes and gaps of the style rows: the style tabs share the row 1 px
-    // apart, chips and fields stand 10 apart after their 96-px caption, the
-    // text sits 10 px inside its box.
+    // apart (the chosen one lighter, the dimmed ones near black), chips and
+    // fields stand 10 apart after their 96-px caption, the text sits 10 px
+    // inside its box.
     function test_style_row_geometry() {
         const pane = make_pane(text_clip("c1", {}))
         const column = find(pane, "text_inspector_column")
@@ -351,6 +352,7 @@ TestCase {
             fuzzyCompare(tabs[i].width, third, 1e-6)
             compare(tabs[i].height, 30)
             fuzzyCompare(left_of(tabs[i]) - pane.row_x, i * (third + 1), 1e-6)
+            verify(Qt.colorEqual(tabs[i].color, i === 0 ? "#ff444444" : "#ff1b1b1b"), "fill " + tabs[i].color)
         }
         const x0 = pane.row_x
         compare([left_of(find(pane, "bold_box")) - x0, left_of(find(pane, "underline_box")) - x0,
