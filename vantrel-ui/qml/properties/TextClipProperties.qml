@@ -747,6 +747,7 @@ Item {
                 objectName: "glow_header"
                 x: pane.row_x; width: pane.row_width
                 title: "Glow ^"
+                title_color: Theme.palette.text_secondary
                 interactive: false
                 show_reset: false
                 faded: 0.45

@@ -793,6 +793,9 @@ TestCase {
         compare(Probe.count("set_generator"), 0)
         compare(AppState.interaction_counter, before)
         compare(header.opacity, 0.45)
+        // Its title is always the secondary text.
+        verify(Qt.colorEqual(find(header, "section_title").color, Theme.palette.text_secondary),
+               "title " + find(header, "section_title").color)
     }
     // What is shown but not available takes no input: a click changes
     // nothing, not even the focus counter.
