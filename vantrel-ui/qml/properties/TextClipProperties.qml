@@ -427,7 +427,7 @@ Item {
                         width: Math.max(0, (style_tabs.width - 2 * style_tabs.spacing) / 3)
                         height: 30
                         radius: Theme.palette.radius_medium
-                        color: index === 0 ? "#ff4a4a4a" : "#10ffffff"
+                        color: index === 0 ? "#ff444444" : "#ff1b1b1b"
                         opacity: index === 0 ? 1.0 : 0.45
                         Label {
                             id: tab_label
@@ -565,9 +565,11 @@ Item {
             // Preset styles: shown, not yet applicable.
             Divider { x: pane.row_x; width: pane.row_width }
             Label {
+                objectName: "preset_style_caption"
                 x: pane.row_x
                 text: "Preset style"
-                text_style: Theme.palette.text_strong
+                text_style: Theme.palette.text_label
+                color: Theme.palette.text_secondary
             }
             TextPresetStrip { x: pane.row_x; width: pane.row_width }
 
@@ -782,6 +784,7 @@ Item {
                 objectName: "glow_header"
                 x: pane.row_x; width: pane.row_width
                 title: "Glow ^"
+                title_color: Theme.palette.text_secondary
                 interactive: false
                 show_reset: false
                 faded: 0.45

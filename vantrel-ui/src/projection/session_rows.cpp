@@ -331,7 +331,10 @@ std::string speed_badge(const vm::Clip& clip) {
   if (clip.speed.num == clip.speed.den && !clip.reversed && !curve) return {};
   std::vector<std::string> parts;
   if (curve) {
-    parts.push_back(fmt::format("~{}x", short_number(clip.speed_curve_area() * speed)));
+    // The mean factor of the curve; the tilde marks a ramp, not a constant
+    // factor other than 1 (a constant 2 reads "2x").
+    const char* ramp = clip.speed_curve.is_constant() ? "" : "~";
+    parts.push_back(fmt::format("{}{}x", ramp, short_number(clip.speed_curve_area() * speed)));
   } else if (std::abs(speed - 1.0) > 1.1920929e-7) {
     parts.push_back(short_number(speed) + "x");
   }

@@ -323,6 +323,26 @@ TEST(ClipRow, SpeedBadges) {
   EXPECT_EQ(row.speed_points.front().tick, 0);
   EXPECT_EQ(row.speed_points.back().tick, 1000);
   EXPECT_TRUE(pj::clip_row(generated(2, vm::Generator::Sticker{}), project_at_30(), kNoSizes).speed_samples.empty());
+
+  // A curve held at one factor reads as that factor times the rate, without
+  // the ramp's tilde.
+  struct CurveCase {
+    float factor;
+    vm::Rational speed;
+    bool reversed;
+    std::string badge;
+  };
+  const CurveCase constant[] = {
+      {2.0f, {1, 1}, false, "2x"}, {0.5f, {1, 1}, false, "0.5x"}, {2.0f, {3, 2}, true, "3x R"},
+      {2.0f, {1, 2}, false, "1x"},
+  };
+  for (const auto& c : constant) {
+    vm::Clip clip = generated(1, vm::Generator::Sticker{});
+    clip.speed_curve = vm::ScalarParam::constant(c.factor);
+    clip.speed = c.speed;
+    clip.reversed = c.reversed;
+    EXPECT_EQ(pj::speed_badge(clip), c.badge) << c.factor << " at " << c.speed.num << "/" << c.speed.den;
+  }
 }
 
 // The row carries the stored fraction itself, so the inspector can flip the

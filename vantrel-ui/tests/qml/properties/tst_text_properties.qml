@@ -534,8 +534,9 @@ TestCase {
     }
 
     // Sizes and gaps of the style rows: the style tabs share the row 1 px
-    // apart, chips and fields stand 10 apart after their 96-px caption, the
-    // text sits 10 px inside its box.
+    // apart (the chosen one lighter, the dimmed ones near black), chips and
+    // fields stand 10 apart after their 96-px caption, the text sits 10 px
+    // inside its box.
     function test_style_row_geometry() {
         const pane = make_pane(text_clip("c1", {}))
         const column = find(pane, "text_inspector_column")
@@ -546,6 +547,7 @@ TestCase {
             fuzzyCompare(tabs[i].width, third, 1e-6)
             compare(tabs[i].height, 30)
             fuzzyCompare(left_of(tabs[i]) - pane.row_x, i * (third + 1), 1e-6)
+            verify(Qt.colorEqual(tabs[i].color, i === 0 ? "#ff444444" : "#ff1b1b1b"), "fill " + tabs[i].color)
         }
         const x0 = pane.row_x
         compare([left_of(find(pane, "bold_box")) - x0, left_of(find(pane, "underline_box")) - x0,
@@ -560,10 +562,24 @@ TestCase {
         compare([placeholder.x, placeholder.y], [10, 10])
     }
 
-    // Preset tiles 10 apart, with their colours as red, green and blue.
+    // Preset tiles 10 apart, with their colours as red, green and blue, in a
+    // strip as high as the tiles: its bar lies over their bottom edge, and the
+    // row below follows 16 px under the tiles. Each tile holds a 36-px square
+    // 7 px in, rounded like the tile. The caption over the strip is the
+    // secondary text at 12 px, weight 500.
     function test_preset_tiles() {
         const pane = make_pane(text_clip("c1", {}))
         const strip = find(pane, "preset_strip")
+        compare(strip.height, 50)
+        const bar = strip.horizontal_bar
+        verify(bar.visible, "the tiles are wider than the strip")
+        compare(bar.mapToItem(strip, 0, 0).y, 40)
+        const below = strip.parent.children[Array.prototype.indexOf.call(strip.parent.children, strip) + 1]
+        compare(below.y, strip.y + 50 + 16)
+        const caption = find(pane, "preset_style_caption")
+        compare(caption.font.pixelSize, 12)
+        compare(caption.font.weight, 500)
+        verify(Qt.colorEqual(caption.color, Theme.palette.text_secondary))
         const tiles = frames_named(strip, "preset_tile_frame")
         const want = [
             ["#ff303030", ""], ["#ff111111", "#ffffffff"], ["#ff3f3f3f", "#ffffffff"], ["#ff8b6d4b", "#fff2f2f2"],
@@ -573,7 +589,10 @@ TestCase {
         for (let i = 0; i < 8; ++i) {
             compare(tiles[i].x, 60 * i)
             compare(tiles[i].border.width, i === 0 ? 2 : 0)
-            verify(Qt.colorEqual(find(tiles[i], "preset_tile_inner").color, want[i][0]), "inner of tile " + (i + 1))
+            const inner = find(tiles[i], "preset_tile_inner")
+            compare([inner.x, inner.y, inner.width, inner.height], [7, 7, 36, 36])
+            compare(inner.radius, Theme.palette.radius_medium)
+            verify(Qt.colorEqual(inner.color, want[i][0]), "inner of tile " + (i + 1))
             const ink = want[i][1] === "" ? Theme.palette.text_muted : want[i][1]
             verify(Qt.colorEqual(find(tiles[i], "preset_tile_text").color, ink), "text of tile " + (i + 1))
         }
@@ -751,6 +770,33 @@ TestCase {
         slider.dragging = true
         tryCompare(halo, "size", 26, 1000)
         slider.dragging = false
+    }
+
+    // The pointer hovers the thumb only over its 14 x 14 square, rows 7 to
+    // 21 and its columns, ends included (the pointer lies on whole pixels,
+    // the thumb maybe not: its first and last whole columns).
+    function test_font_size_thumb_hover_data() {
+        return [
+            { tag: "middle", at: "middle", y: 14, hovered: true },
+            { tag: "top row", at: "middle", y: 7, hovered: true },
+            { tag: "bottom row", at: "middle", y: 21, hovered: true },
+            { tag: "left column", at: "left", y: 14, hovered: true },
+            { tag: "right column", at: "right", y: 14, hovered: true },
+            { tag: "above", at: "middle", y: 6, hovered: false },
+            { tag: "below", at: "middle", y: 22, hovered: false },
+            { tag: "beside", at: "beside", y: 14, hovered: false },
+        ]
+    }
+    function test_font_size_thumb_hover(data) {
+        const pane = make_pane(text_clip("c1", { size: 48 }))
+        const slider = find(pane, "font_size_slider")
+        reveal(pane, slider)
+        const touch = find(slider, "font_size_touch")
+        const left = Math.ceil(slider.thumb_x), right = Math.floor(slider.thumb_x + 14)
+        const x = { middle: left + 7, left: left, right: right, beside: right + 2 }[data.at]
+        mouseMove(touch, x, data.y)
+        compare(slider.thumb_hovered, data.hovered)
+        mouseMove(touch, left + 7, 0)
     }
 
     // Typed text committed, then undone: the box shows the clip's text again
@@ -1000,6 +1046,12 @@ TestCase {
             compare(find(header, "section_reset").text, on ? "reset" : "", section)
             compare(find(header, "section_reset_area").live, on, section)
             compare(find(header, "section_square").on, on, section)
+            // The label fills its area from its left edge; its text keeps
+            // to the right.
+            const label = find(header, "section_reset")
+            const area = find(header, "section_reset_area")
+            compare([label.x, label.width], [0, area.width], section)
+            compare(label.horizontalAlignment, Text.AlignRight)
         }
         const off = find(section_header(pane, "stroke"), "section_reset_area")
         reveal(pane, off)
@@ -1017,6 +1069,9 @@ TestCase {
         compare(Probe.count("set_generator"), 0)
         compare(AppState.interaction_counter, before)
         compare(header.opacity, 0.45)
+        // Its title is always the secondary text.
+        verify(Qt.colorEqual(find(header, "section_title").color, Theme.palette.text_secondary),
+               "title " + find(header, "section_title").color)
     }
     // What is shown but not available takes no input: a click changes
     // nothing, not even the focus counter.

@@ -553,12 +553,12 @@ TestCase {
         if (data.ramp) compare(findChild(s, "effective_speed").text, data.text)
     }
 
-    // A speed point follows the pointer within the curve area (0.05 at the
+    // A speed point follows the pointer within the curve area (0.1 at the
     // bottom to 4 at the top); what is sent is what the handle showed.
     function test_speed_point_drag_data() {
         return [
             { tag: "within the area", dy: -26, sent: 2, y: 52 - 6 },
-            { tag: "down past the bottom", dy: 400, sent: 0.05, y: 104 * (1 - 0.05 / 4) - 6 },
+            { tag: "down past the bottom", dy: 400, sent: 0.1, y: 104 * (1 - 0.1 / 4) - 6 },
             { tag: "up past the top", dy: -300, sent: 4, y: -6 },
             { tag: "far up", dy: -5000, sent: 4, y: -6 },
         ]

@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes
 import QtTest
 import Vantrel
 import VantrelTest
@@ -59,7 +60,9 @@ TestCase {
             { tag: "plain", duration: 100, zoom: 2, x: 100, width: 200, trim: 6, radius: 4 },
             { tag: "12 px wide", duration: 6, zoom: 2, x: 100, width: 12, trim: 4, radius: 4 },
             { tag: "zero length", duration: 0, zoom: 2, x: 100, width: 0, trim: 0, radius: 4 },
-            { tag: "4096 px square corners", duration: 2048, zoom: 2, x: 100, width: 4096, trim: 6, radius: 0 },
+            // However long, a clip keeps its rounded ends.
+            { tag: "4096 px", duration: 2048, zoom: 2, x: 100, width: 4096, trim: 6, radius: 4 },
+            { tag: "40,000 px", duration: 20000, zoom: 2, x: 100, width: 40000, trim: 6, radius: 4 },
         ]
     }
     function test_geometry(data) {
@@ -566,6 +569,16 @@ TestCase {
         if (data.text !== null) {
             const label = findChild(part(row, data.on[0]), "badge_label")
             compare(label.text, data.text)
+        }
+        if (data.tag === "muted") {
+            // A speaker from x 0.8 to 5.8 and a cross from 7 to 9.4 in its
+            // 10 x 10 box, with flat ends and mitred corners.
+            const stroke = findChild(part(row, "muted_badge"), "badge_icon").data[0]
+            compare(stroke.pathElements[0].path,
+                    "M0.8 3.4 L3 3.4 L5.8 1 L5.8 9 L3 6.6 L0.8 6.6 Z M7 3.6 L9.4 6.4 M9.4 3.6 L7 6.4")
+            compare(stroke.capStyle, ShapePath.FlatCap)
+            compare(stroke.joinStyle, ShapePath.MiterJoin)
+            compare(stroke.fillRule, ShapePath.WindingFill)
         }
         const duration = findChild(row, "duration_label")
         compare(duration.text, "4s")

@@ -556,6 +556,44 @@ TestCase {
         ti.clip_drag_clip = ""
     }
 
+    // The frame is rounded, and so is what it holds: with four tracks the
+    // header rows, the lanes and their clips reach the bottom of the panel,
+    // and its corners still show what lies around it, in every theme.
+    Component {
+        id: framed_panel_component
+        Rectangle {
+            property alias panel: framed
+            width: 1000
+            height: 400
+            color: Theme.palette.surface
+            TimelinePanel { id: framed; anchors.fill: parent }
+        }
+    }
+    function test_rows_are_cut_to_the_rounded_frame_data() {
+        return [{ tag: "graphite", theme: 0 }, { tag: "ember", theme: 1 }, { tag: "dark blue", theme: 2 }]
+    }
+    function test_rows_are_cut_to_the_rounded_frame(data) {
+        Theme.theme = data.theme
+        const clip = (id) => [{ id: id, name: id, start: 0, duration: 600 }]
+        Probe.apply_project(project([track("1", clip("10")), track("2", clip("11")),
+                                     track("3", clip("12")), track("4", clip("13"))]))
+        const host = createTemporaryObject(framed_panel_component, test)
+        waitForRendering(host)
+        const shot = grabImage(host)
+        const same = (c, want) => Math.abs(c.r - want.r) < 0.02 && Math.abs(c.g - want.g) < 0.02
+                                  && Math.abs(c.b - want.b) < 0.02
+        // The fourth track's header row and lane run to the bottom edge.
+        const header = find(host.panel, "header_rows").itemAt(3)
+        compare(header.mapToItem(host, 0, 0).y + header.height, 70 + 4 * 68 + 60)
+        verify(!same(shot.pixel(50, 399), Theme.palette.surface), "a header row at the bottom edge")
+        verify(!same(shot.pixel(600, 399), Theme.palette.surface), "a clip at the bottom edge")
+        // The frame's corners: outside the rounded outline, what is around it.
+        for (const at of [[0, 0], [999, 0], [0, 399], [999, 399]])
+            verify(same(shot.pixel(at[0], at[1]), Theme.palette.surface), "corner " + at + ": " + shot.pixel(at[0], at[1]))
+        // A few pixels in from both edges lies inside the outline.
+        verify(!same(shot.pixel(3, 396), Theme.palette.surface), "inside the bottom-left corner")
+    }
+
     function test_playhead_line_spans_the_lanes() {
         TimelineState.playhead = 40
         const line = find(panel, "lanes_playhead")
