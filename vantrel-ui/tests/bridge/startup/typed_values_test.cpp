@@ -286,5 +286,26 @@ TEST_F(TypedValues, ClipCommandsSendWhatIsTypedFirst) {
   }
 }
 
+// A value typed for a keyframed parameter belongs to the frame it was typed at:
+// a click on the ruler moves the playhead only after it has gone out there.
+TEST_F(TypedValues, SeekingSendsWhatIsTypedAtTheOldPosition) {
+  UiGlobals& g = shell.globals();
+  g.timeline_state()->set_playhead(30);
+  QCoreApplication::processEvents();
+  commands->sent.clear();
+  QQuickItem* input = item("scale_slider", "value_input");
+  ASSERT_NE(input, nullptr);
+  type_into(input, "150");
+  QQuickItem* ruler = item("ruler_pointer_area");
+  ASSERT_NE(ruler, nullptr);
+  const QPointF at = ruler->mapToScene(QPointF(ruler->width() / 2, ruler->height() / 2));
+  QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
+  QCoreApplication::processEvents();
+  const qint64 moved = g.timeline_state()->playhead();
+  ASSERT_NE(moved, 30);
+  EXPECT_GE(index_of("set_transform(7,30,", ",1.5,"), 0) << sent_text();
+  EXPECT_EQ(index_of(fmt::format("set_transform(7,{},", moved)), -1) << sent_text();
+}
+
 }  // namespace
 }  // namespace vantrel_ui
