@@ -54,8 +54,12 @@ Item {
         return Math.max(0, Math.min(Math.fround(seconds), 10))
     }
     function begin_edit() { edit_clip = clip }
+    // The clip an edit goes to, as it stands now: the one shown when the edit
+    // began on it (a new version may have come since, an undo of a fade say,
+    // and the values sent beside the edited one must not undo it), else the
+    // version the edit began on.
     function take_edit_clip() {
-        const c = edit_clip !== null ? edit_clip : clip
+        const c = edit_clip !== null && id_of(edit_clip) !== clip_id ? edit_clip : clip
         edit_clip = null
         return c
     }
