@@ -38,7 +38,11 @@ Item {
 
     implicitHeight: 26 + 7 * (28 + Theme.palette.spacing_large)
 
-    onKeyframe_epochChanged: keyframe_flash = true
+    // Only commits made while the section is shown flash: the count it finds
+    // when it is made (after keyframes set for another clip) does not.
+    property bool counting: false
+    Component.onCompleted: counting = true
+    onKeyframe_epochChanged: if (counting) keyframe_flash = true
     Timer {
         id: flash_timer
         objectName: "flash_timer"

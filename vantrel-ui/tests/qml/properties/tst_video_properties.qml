@@ -221,6 +221,18 @@ TestCase {
         tryCompare(findChild(s, "keyframe_flash"), "active", false, 4000)
     }
 
+    // The flash answers a commit made while the section is shown: one made
+    // before (for another clip, earlier in the session) does not flash when
+    // the next clip's inspector opens.
+    function test_no_keyframe_flash_for_a_commit_made_before_it_was_shown() {
+        Session.advance_keyframe_commit_epoch()
+        const v = createTemporaryObject(inspector_component, test, { clip: clip_record({}) })
+        const s = findChild(v, "TransformSection")
+        compare(findChild(s, "keyframe_flash").active, false)
+        Session.advance_keyframe_commit_epoch()
+        compare(findChild(s, "keyframe_flash").active, true)
+    }
+
     // An edit begun on one clip never lands on the next one shown.
     function test_transform_commit_after_the_clip_changed_is_dropped() {
         const s = createTemporaryObject(transform_component, test, { clip: clip_record({}) })
