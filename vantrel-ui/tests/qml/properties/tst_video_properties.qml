@@ -396,6 +396,53 @@ TestCase {
         compare(InspectorProbe.count("set_effect_param"), 1)
     }
 
+    // The value boxes of the effect rows, in order, and the Remove buttons.
+    function named_under(root, name) {
+        const found = []
+        const walk = (n) => { if (n.objectName === name) found.push(n); for (let i = 0; i < n.children.length; ++i) walk(n.children[i]) }
+        walk(root)
+        return found
+    }
+    function amount(v) { return [{ label: "Amount", param_id: "amount", min: 0, max: 1, value: v }] }
+    function radius(v) { return [{ label: "Radius", param_id: "radius", min: 0, max: 50, value: v }] }
+
+    // A value typed in an effect's box stays there while a new version of the
+    // clip arrives (an undo, the assistant's edit), and Enter sends it to that
+    // effect.
+    function test_a_typed_effect_value_outlives_a_new_version_of_the_clip() {
+        const s = createTemporaryObject(effects_component, test, { clip: clip_record({
+            effects: [effect("blur", radius(4)), effect("glow", amount(0.5))] }) })
+        const input = named_under(s, "value_input")[1]
+        input.forceActiveFocus()
+        input.selectAll()
+        type_text("0.9")
+        s.clip = clip_record({ effects: [effect("blur", radius(8)), effect("glow", amount(0.5))] })
+        compare(named_under(s, "value_input")[1].text, "0.9")
+        keyClick(Qt.Key_Return)
+        compare(InspectorProbe.calls("set_effect_param"), [["c1", 1, "glow", "amount", 0.9]])
+    }
+
+    // Removing an effect changes the rows under the box being typed in: the
+    // typed value goes out to its effect first.
+    function test_remove_sends_a_typed_effect_value_first() {
+        const s = createTemporaryObject(effects_component, test, { clip: clip_record({
+            effects: [effect("blur", radius(4)), effect("glow", amount(0.5))] }) })
+        const input = named_under(s, "value_input")[1]
+        input.forceActiveFocus()
+        input.selectAll()
+        type_text("0.9")
+        let removed_when_due = -1
+        const watch = createTemporaryQmlObject("import QtQuick; import Vantrel; Connections { target: AppState; signal due(); function onTyped_values_due() { due() } }", test)
+        watch.due.connect(() => { if (removed_when_due < 0) removed_when_due = InspectorProbe.count("remove_effect") })
+        mouseClick(named_under(s, "remove_effect")[0])
+        compare(removed_when_due, 0, "the typed value went out before the remove")
+        compare(InspectorProbe.calls("set_effect_param"), [["c1", 1, "glow", "amount", 0.9]])
+        compare(InspectorProbe.calls("remove_effect"), [["c1", 0, "blur"]])
+        // The program's answer arrives: the rows show what it has.
+        s.clip = clip_record({ effects: [effect("glow", amount(0.9))] })
+        compare(InspectorProbe.count("set_effect_param"), 1)
+    }
+
     // Shape: live previews, one commit, or only the end of the preview.
     function test_shape_rows() {
         TimelineState.playhead = 12
