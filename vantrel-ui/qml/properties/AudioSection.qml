@@ -81,10 +81,16 @@ Item {
     }
     function toggle_volume_keyframe() {
         const state = volume_state
-        if (state.at_tick)
+        if (state.at_tick) {
             ClipInspector.remove_param_keyframe(clip_id, "volume", TimelineState.playhead)
-        else
-            ClipInspector.set_param_keyframe(clip_id, "volume", TimelineState.playhead, state.value, 0, Kinds.Linear)
+            return
+        }
+        // A volume typed and not sent yet is the new keyframe's value: sent
+        // after the keyframe as a constant volume, it would replace it.
+        const typed = volume_row.take_typed()
+        edit_clip = null
+        const gain = typed !== undefined ? Math.fround(typed / 100) : state.value
+        ClipInspector.set_param_keyframe(clip_id, "volume", TimelineState.playhead, gain, 0, Kinds.Linear)
     }
     function pick_volume_easing(code) {
         ClipInspector.set_param_keyframe(clip_id, "volume", TimelineState.playhead, volume_state.value, 0, code)
@@ -157,6 +163,7 @@ Item {
         }
 
         ValueSlider {
+            id: volume_row
             objectName: "volume_slider"
             width: rows.width
             label: "Volume"

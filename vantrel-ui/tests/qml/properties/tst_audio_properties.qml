@@ -278,6 +278,25 @@ TestCase {
         }
     }
 
+    // The keyframe button keys a volume typed and not sent yet: sent after the
+    // keyframe as a constant volume, it would replace the keyframe.
+    function test_keying_a_typed_volume() {
+        TimelineState.playhead = 120
+        const s = make_section(clip_row())
+        const v = slider(s, "volume")
+        const input = findChild(v, "value_input")
+        mouseClick(input)
+        input.selectAll()
+        for (const c of "80") keyClick(c)
+        mouseClick(findChild(v, "diamond_touch"))
+        AppState.commit_typed_values()  // the window takes the keys back
+        compare(AudioProbe.count("set_param_keyframe"), 1)
+        const call = AudioProbe.last("set_param_keyframe")
+        compare(call.slice(0, 3), ["7", "volume", 120])
+        fuzzyCompare(call[3], 0.8, 1e-6)
+        compare(AudioProbe.count("set_clip_audio"), 0)
+    }
+
     // ---------------------------------------------------------------- fades, noise, beats, ducking
 
     function test_fade_commits_data() {

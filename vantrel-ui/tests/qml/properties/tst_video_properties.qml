@@ -174,6 +174,27 @@ TestCase {
         compare(call[5], 2)
     }
 
+    // Removing a keyframe while a value typed in another row is not sent yet:
+    // the typed value goes out first, else its commit, made from the values
+    // shown before the removal, would write the keyframe back.
+    function test_removing_a_keyframe_sends_typed_values_first() {
+        TimelineState.playhead = 40
+        const s = createTemporaryObject(transform_component, test, { clip: clip_record({
+            scale_keyframes: [{ tick: 40, value: 1.5 }] }) })
+        const input = findChild(findChild(s, "transform_rotation"), "value_input")
+        input.forceActiveFocus()
+        input.selectAll()
+        type_text("30")
+        let removed_when_due = -1
+        const watch = createTemporaryQmlObject("import QtQuick; import Vantrel; Connections { target: AppState; signal due(); function onTyped_values_due() { due() } }", test)
+        watch.due.connect(() => { if (removed_when_due < 0) removed_when_due = InspectorProbe.count("remove_param_keyframe") })
+        mouseClick(findChild(findChild(s, "transform_scale"), "diamond_touch"))
+        compare(removed_when_due, 0)
+        compare(Probe.count("set_transform"), 1)
+        compare(Probe.last("set_transform")[6], 30)
+        compare(InspectorProbe.last("remove_param_keyframe"), ["c1", "scale", 40])
+    }
+
     function test_keyframes_only_inside_the_clip() {
         const s = createTemporaryObject(transform_component, test, { clip: clip_record({ start: 100, duration: 50 }) })
         const row = findChild(s, "transform_scale")
