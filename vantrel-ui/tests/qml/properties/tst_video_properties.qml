@@ -215,6 +215,29 @@ TestCase {
         compare(InspectorProbe.last("fit_fill"), ["c1", true, 77])
     }
 
+    // Fit and Fill size the clip after what was typed in a transform box: the
+    // typed value goes out first, so it does not undo the fit when the box
+    // later loses the focus.
+    function test_fit_and_fill_send_a_typed_value_first_data() {
+        return [{ tag: "fit", chip: "fit_chip" }, { tag: "fill", chip: "fill_chip" }]
+    }
+    function test_fit_and_fill_send_a_typed_value_first(data) {
+        const s = createTemporaryObject(transform_component, test, { clip: clip_record({}) })
+        const input = findChild(findChild(s, "transform_scale"), "value_input")
+        input.forceActiveFocus()
+        input.selectAll()
+        type_text("150")
+        let fitted_when_due = -1
+        const watch = createTemporaryQmlObject("import QtQuick; import Vantrel; Connections { target: AppState; signal due(); function onTyped_values_due() { due() } }", test)
+        watch.due.connect(() => { if (fitted_when_due < 0) fitted_when_due = InspectorProbe.count("fit_fill") })
+        mouseClick(findChild(s, data.chip))
+        compare(fitted_when_due, 0)
+        compare(Probe.count("set_transform"), 1)
+        compare(InspectorProbe.count("fit_fill"), 1)
+        AppState.commit_typed_values()  // the box losing the focus later
+        compare(Probe.count("set_transform"), 1)
+    }
+
     function test_keyframe_flash_shows_for_a_while() {
         const s = createTemporaryObject(transform_component, test, { clip: clip_record({}) })
         compare(findChild(s, "keyframe_flash").active, false)
