@@ -16,6 +16,14 @@ WeakHandle<StripRenderer> StripRenderer::as_weak() { return weak_of(this); }
 
 TimelineMath::TimelineMath(UiGlobals* g) : GlobalBase(g) {}
 TimelineState::TimelineState(UiGlobals* g) : GlobalBase(g) {}
+void TimelineState::set_playhead(qint64 value) {
+  if (playhead_ == value) return;
+  if (!playing()) {
+    if (UiGlobals* g = globals()) g->app_state()->commit_typed_values();
+  }
+  playhead_ = value;
+  emit playhead_changed();
+}
 void TimelineState::set_selected_clip(const QString& value) {
   if (selected_clip_ == value) return;
   if (UiGlobals* g = globals()) g->app_state()->commit_typed_values();

@@ -243,5 +243,69 @@ TEST_F(TypedValues, CloseControlAutosavesWhatIsTyped) {
   }
 }
 
+// Splitting, deleting and copying read or replace the clip: what was typed for
+// it goes out first, from a toolbar button and from a key, so both halves of a
+// split carry it and an undone delete brings the clip back with it.
+TEST_F(TypedValues, ClipCommandsSendWhatIsTypedFirst) {
+  struct Command {
+    const char* what;
+    const char* button;  // a toolbar button, or null for the key below
+    int key;
+    const char* sent;
+  };
+  const Command commands_run[] = {
+      {"the Split button", "toolbar_split", 0, "split_clip(7,150)"},
+      {"the Delete button", "toolbar_delete", 0, "delete_clips([7])"},
+      {"Ctrl+B", nullptr, Qt::Key_B, "split_clip(7,150)"},
+  };
+  UiGlobals& g = shell.globals();
+  for (const Command& c : commands_run) {
+    for (const Field& f : kFields) {
+      g.timeline_state()->set_playhead(150);
+      g.timeline_state()->set_selected_clips({QStringLiteral("7")});
+      g.timeline_state()->set_selected_track("3");
+      g.timeline_state()->set_selected_clip("7");
+      QCoreApplication::processEvents();
+      commands->sent.clear();
+      QQuickItem* input = item(f.name, f.inner);
+      ASSERT_NE(input, nullptr) << f.what;
+      type_into(input, f.typed);
+      if (c.button) {
+        QQuickItem* button = item(c.button);
+        ASSERT_NE(button, nullptr) << c.what;
+        const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+        QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+      } else {
+        QTest::keyClick(window(), static_cast<Qt::Key>(c.key), Qt::ControlModifier);
+      }
+      QCoreApplication::processEvents();
+      const long edit = index_of(f.command, f.part);
+      EXPECT_GE(edit, 0) << c.what << ", " << f.what << ": " << sent_text();
+      EXPECT_GT(index_of(c.sent), edit) << c.what << ", " << f.what << ": " << sent_text();
+    }
+  }
+}
+
+// A value typed for a keyframed parameter belongs to the frame it was typed at:
+// a click on the ruler moves the playhead only after it has gone out there.
+TEST_F(TypedValues, SeekingSendsWhatIsTypedAtTheOldPosition) {
+  UiGlobals& g = shell.globals();
+  g.timeline_state()->set_playhead(30);
+  QCoreApplication::processEvents();
+  commands->sent.clear();
+  QQuickItem* input = item("scale_slider", "value_input");
+  ASSERT_NE(input, nullptr);
+  type_into(input, "150");
+  QQuickItem* ruler = item("ruler_pointer_area");
+  ASSERT_NE(ruler, nullptr);
+  const QPointF at = ruler->mapToScene(QPointF(ruler->width() / 2, ruler->height() / 2));
+  QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, at.toPoint());
+  QCoreApplication::processEvents();
+  const qint64 moved = g.timeline_state()->playhead();
+  ASSERT_NE(moved, 30);
+  EXPECT_GE(index_of("set_transform(7,30,", ",1.5,"), 0) << sent_text();
+  EXPECT_EQ(index_of(fmt::format("set_transform(7,{},", moved)), -1) << sent_text();
+}
+
 }  // namespace
 }  // namespace vantrel_ui

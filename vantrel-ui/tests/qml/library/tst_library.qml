@@ -461,6 +461,20 @@ TestCase {
         compare(hint.text, data.none)
     }
 
+    // An effect added to the clip changes its effect rows in the inspector: a
+    // value typed there goes out before the effect is added.
+    function test_effect_click_sends_typed_values_first() {
+        Probe.set_catalogue([{ id: "blur", label: "Blur" }], [])
+        LibraryState.active_tab = "effects"
+        TimelineState.selected_clip = "c9"
+        const added_when_due = []
+        const watch = createTemporaryQmlObject("import QtQuick; import Vantrel; Connections { target: AppState; signal due(); function onTyped_values_due() { due() } }", test)
+        watch.due.connect(() => added_when_due.push(Probe.count("add_effect")))
+        mouseClick(wait_for("catalogue_tile_blur"))
+        compare(added_when_due, [0])
+        compare(Probe.calls("add_effect"), [["c9", "blur"]])
+    }
+
     function test_catalogue_grid_follows_rows() {
         const rows = []
         for (let i = 0; i < 10; ++i) rows.push({ id: "e" + i, label: "Effect " + i })

@@ -174,6 +174,27 @@ TestCase {
         compare(call[5], 2)
     }
 
+    // Removing a keyframe while a value typed in another row is not sent yet:
+    // the typed value goes out first, else its commit, made from the values
+    // shown before the removal, would write the keyframe back.
+    function test_removing_a_keyframe_sends_typed_values_first() {
+        TimelineState.playhead = 40
+        const s = createTemporaryObject(transform_component, test, { clip: clip_record({
+            scale_keyframes: [{ tick: 40, value: 1.5 }] }) })
+        const input = findChild(findChild(s, "transform_rotation"), "value_input")
+        input.forceActiveFocus()
+        input.selectAll()
+        type_text("30")
+        let removed_when_due = -1
+        const watch = createTemporaryQmlObject("import QtQuick; import Vantrel; Connections { target: AppState; signal due(); function onTyped_values_due() { due() } }", test)
+        watch.due.connect(() => { if (removed_when_due < 0) removed_when_due = InspectorProbe.count("remove_param_keyframe") })
+        mouseClick(findChild(findChild(s, "transform_scale"), "diamond_touch"))
+        compare(removed_when_due, 0)
+        compare(Probe.count("set_transform"), 1)
+        compare(Probe.last("set_transform")[6], 30)
+        compare(InspectorProbe.last("remove_param_keyframe"), ["c1", "scale", 40])
+    }
+
     function test_keyframes_only_inside_the_clip() {
         const s = createTemporaryObject(transform_component, test, { clip: clip_record({ start: 100, duration: 50 }) })
         const row = findChild(s, "transform_scale")
@@ -192,6 +213,29 @@ TestCase {
         compare(InspectorProbe.last("fit_fill"), ["c1", false, 77])
         mouseClick(findChild(s, "fill_chip"))
         compare(InspectorProbe.last("fit_fill"), ["c1", true, 77])
+    }
+
+    // Fit and Fill size the clip after what was typed in a transform box: the
+    // typed value goes out first, so it does not undo the fit when the box
+    // later loses the focus.
+    function test_fit_and_fill_send_a_typed_value_first_data() {
+        return [{ tag: "fit", chip: "fit_chip" }, { tag: "fill", chip: "fill_chip" }]
+    }
+    function test_fit_and_fill_send_a_typed_value_first(data) {
+        const s = createTemporaryObject(transform_component, test, { clip: clip_record({}) })
+        const input = findChild(findChild(s, "transform_scale"), "value_input")
+        input.forceActiveFocus()
+        input.selectAll()
+        type_text("150")
+        let fitted_when_due = -1
+        const watch = createTemporaryQmlObject("import QtQuick; import Vantrel; Connections { target: AppState; signal due(); function onTyped_values_due() { due() } }", test)
+        watch.due.connect(() => { if (fitted_when_due < 0) fitted_when_due = InspectorProbe.count("fit_fill") })
+        mouseClick(findChild(s, data.chip))
+        compare(fitted_when_due, 0)
+        compare(Probe.count("set_transform"), 1)
+        compare(InspectorProbe.count("fit_fill"), 1)
+        AppState.commit_typed_values()  // the box losing the focus later
+        compare(Probe.count("set_transform"), 1)
     }
 
     function test_keyframe_flash_shows_for_a_while() {
@@ -219,6 +263,18 @@ TestCase {
         verify(Math.abs(above.r - bg.r) < 0.05 && Math.abs(above.g - bg.g) < 0.05 && Math.abs(above.b - bg.b) < 0.05,
                "nothing of the diamond 6 px above its middle: " + above + " vs " + bg)
         tryCompare(findChild(s, "keyframe_flash"), "active", false, 4000)
+    }
+
+    // The flash answers a commit made while the section is shown: one made
+    // before (for another clip, earlier in the session) does not flash when
+    // the next clip's inspector opens.
+    function test_no_keyframe_flash_for_a_commit_made_before_it_was_shown() {
+        Session.advance_keyframe_commit_epoch()
+        const v = createTemporaryObject(inspector_component, test, { clip: clip_record({}) })
+        const s = findChild(v, "TransformSection")
+        compare(findChild(s, "keyframe_flash").active, false)
+        Session.advance_keyframe_commit_epoch()
+        compare(findChild(s, "keyframe_flash").active, true)
     }
 
     // An edit begun on one clip never lands on the next one shown.
@@ -381,6 +437,53 @@ TestCase {
         slider.committed(3)
         compare(InspectorProbe.last("set_effect_param"), ["c1", 1, "glow", "amount", 1])
         slider.committed(0.5)
+        compare(InspectorProbe.count("set_effect_param"), 1)
+    }
+
+    // The value boxes of the effect rows, in order, and the Remove buttons.
+    function named_under(root, name) {
+        const found = []
+        const walk = (n) => { if (n.objectName === name) found.push(n); for (let i = 0; i < n.children.length; ++i) walk(n.children[i]) }
+        walk(root)
+        return found
+    }
+    function amount(v) { return [{ label: "Amount", param_id: "amount", min: 0, max: 1, value: v }] }
+    function radius(v) { return [{ label: "Radius", param_id: "radius", min: 0, max: 50, value: v }] }
+
+    // A value typed in an effect's box stays there while a new version of the
+    // clip arrives (an undo, the assistant's edit), and Enter sends it to that
+    // effect.
+    function test_a_typed_effect_value_outlives_a_new_version_of_the_clip() {
+        const s = createTemporaryObject(effects_component, test, { clip: clip_record({
+            effects: [effect("blur", radius(4)), effect("glow", amount(0.5))] }) })
+        const input = named_under(s, "value_input")[1]
+        input.forceActiveFocus()
+        input.selectAll()
+        type_text("0.9")
+        s.clip = clip_record({ effects: [effect("blur", radius(8)), effect("glow", amount(0.5))] })
+        compare(named_under(s, "value_input")[1].text, "0.9")
+        keyClick(Qt.Key_Return)
+        compare(InspectorProbe.calls("set_effect_param"), [["c1", 1, "glow", "amount", 0.9]])
+    }
+
+    // Removing an effect changes the rows under the box being typed in: the
+    // typed value goes out to its effect first.
+    function test_remove_sends_a_typed_effect_value_first() {
+        const s = createTemporaryObject(effects_component, test, { clip: clip_record({
+            effects: [effect("blur", radius(4)), effect("glow", amount(0.5))] }) })
+        const input = named_under(s, "value_input")[1]
+        input.forceActiveFocus()
+        input.selectAll()
+        type_text("0.9")
+        let removed_when_due = -1
+        const watch = createTemporaryQmlObject("import QtQuick; import Vantrel; Connections { target: AppState; signal due(); function onTyped_values_due() { due() } }", test)
+        watch.due.connect(() => { if (removed_when_due < 0) removed_when_due = InspectorProbe.count("remove_effect") })
+        mouseClick(named_under(s, "remove_effect")[0])
+        compare(removed_when_due, 0, "the typed value went out before the remove")
+        compare(InspectorProbe.calls("set_effect_param"), [["c1", 1, "glow", "amount", 0.9]])
+        compare(InspectorProbe.calls("remove_effect"), [["c1", 0, "blur"]])
+        // The program's answer arrives: the rows show what it has.
+        s.clip = clip_record({ effects: [effect("glow", amount(0.9))] })
         compare(InspectorProbe.count("set_effect_param"), 1)
     }
 
