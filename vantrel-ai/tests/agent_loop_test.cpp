@@ -116,6 +116,22 @@ TEST(AgentLoop, EditsRejectionsAndDescribeProject) {
   EXPECT_EQ(h.log.back(), "commit");
 }
 
+// A tool name of any size comes back to the model cut to about 500 bytes.
+TEST(AgentLoop, AnUnknownToolsNameIsCutInTheRefusal) {
+  ScriptedProvider p;
+  const std::string name = "x" + std::string(100'000, 'y');
+  p.turns.push_back(tools_turn({call("c", name, kAddTrack)}));
+  p.turns.push_back(answer("Sorry."));
+  RecordingHost h;
+  auto r = run(p, h);
+  ASSERT_EQ(r.outcome.end.kind, AgentEnd::Kind::Committed);
+  const std::string& refusal = tool_result(p.seen[1].back());
+  EXPECT_EQ(refusal.rfind("rejected: unknown tool 'x" + std::string(499, 'y') + "\xE2\x80\xA6'; available tools: add_track,", 0),
+            0u)
+      << refusal.substr(0, 200);
+  EXPECT_LT(refusal.size(), 1'200u);
+}
+
 TEST(AgentLoop, EditCapStopsOnTheCallPastIt) {
   ScriptedProvider p;
   std::vector<ToolCall> calls;

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <map>
 #include <random>
+#include <set>
 
 #include "test_media.hpp"
 #include "vantrel_common/log.hpp"
@@ -21,6 +22,7 @@
 using namespace vantrel_decoder;
 using namespace vantrel_decoder::video;
 using vantrel_test::media;
+using vantrel_test::DecodeThreadsEnv;
 using vantrel_test::visible_hash;
 
 namespace {
@@ -347,4 +349,80 @@ TEST(MediaRobustness, OneIndexPerFileSharedUntilTheFileChanges) {
   EXPECT_GT((*later)->keyframes.size(), (*first)->keyframes.size());
   EXPECT_GT((*later)->end_ticks, (*first)->end_ticks);
   fs::remove_all(dir);
+}
+
+// A VP9 file whose only keyframe is broken: on frame threads, as the editor
+// decodes, pictures come out of it with gaps between them (on one thread
+// none do). The thumbnail and the strip show pictures wherever the decoder
+// gets them.
+TEST(MediaRobustness, ThumbnailsAndStripsOfADamagedFileUseThePicturesThatDecode) {
+  const DecodeThreadsEnv four("4");
+  const std::string name = media("damaged_vp9.webm");
+  auto d = VideoDecoder::open(name, HwAccel::Software);
+  ASSERT_TRUE(d.ok()) << d.error().to_string();
+  const auto pictures = decode_in_order(*d);
+  ASSERT_FALSE(pictures.empty());
+  EXPECT_GT(pictures.front().first, 0);  // the keyframe's own picture is lost
+
+  auto poster = extract_thumbnail(name, 64, 64);
+  ASSERT_TRUE(poster.ok()) << poster.error().to_string();
+  EXPECT_EQ(poster->width, 64u);
+  EXPECT_EQ(poster->height, 48u);
+  // Nine tiles over the length, as the timeline asks, and one past the end:
+  // every one is filled.
+  std::vector<double> times;
+  for (int i = 0; i < 9; ++i) times.push_back(i * 3.0 / 9);
+  times.push_back(10.0);
+  std::set<std::size_t> filled;
+  ASSERT_TRUE(extract_strip(name, times, 64, 64, [&](std::size_t i, RgbaImage) { filled.insert(i); }).ok());
+  EXPECT_EQ(filled.size(), times.size());
+}
+
+// Where pictures are missing, a tile takes the decodable picture nearest its
+// time: across the hole the nearer side; next to each other the later one, as
+// everywhere else.
+TEST(MediaRobustness, ATileInAHoleTakesTheNearestPicture) {
+  const std::string name = media("hole_1s.mp4");
+  auto d = VideoDecoder::open(name, HwAccel::Software);
+  ASSERT_TRUE(d.ok()) << d.error().to_string();
+  const auto pictures = decode_in_order(*d);
+  const KeyframeIndex& index = d->keyframe_index();
+  const double tick = static_cast<double>(index.tb_num) / index.tb_den;
+  auto seconds = [&](std::int64_t pts) { return static_cast<double>(pts) * tick; };
+  std::size_t hole = pictures.size();
+  for (std::size_t i = 0; i + 1 < pictures.size() && hole == pictures.size(); ++i) {
+    if (seconds(pictures[i + 1].first - pictures[i].first) > 0.5) hole = i;
+  }
+  ASSERT_LT(hole, pictures.size()) << "no hole";
+  const std::int64_t before = pictures[hole].first, after = pictures[hole + 1].first;
+  const double from = seconds(before), to = seconds(after);
+  const std::int64_t third = pictures[3].first, fourth = pictures[4].first;
+  struct Tile {
+    const char* what;
+    double time;
+    std::int64_t want;
+  } tiles[] = {
+      {"in the hole, nearer the picture before it", from + 0.25 * (to - from), before},
+      {"in the hole, nearer the picture after it", from + 0.75 * (to - from), after},
+      {"between two neighbours, nearer the first", seconds(third) + 0.25 * seconds(fourth - third), fourth},
+      {"a picture's own time", to, after},
+      {"past the end", 10.0, pictures.back().first},
+  };
+  auto shown = [&](std::int64_t pts) {
+    auto picture = d->picture_at(pts);
+    EXPECT_TRUE(picture.ok() && *picture);
+    auto image = scale_to_rgba_fit(picture->get(), 64, 64, d->display_geometry());
+    EXPECT_TRUE(image.ok());
+    return image->pixels;
+  };
+  std::vector<double> times;
+  for (const Tile& t : tiles) times.push_back(t.time);
+  std::map<std::size_t, std::vector<std::uint8_t>> got;
+  auto strip = extract_strip(name, times, 64, 64, [&](std::size_t i, RgbaImage img) { got[i] = std::move(img.pixels); });
+  ASSERT_TRUE(strip.ok()) << strip.error().to_string();
+  for (std::size_t i = 0; i < std::size(tiles); ++i) {
+    SCOPED_TRACE(tiles[i].what);
+    ASSERT_TRUE(got.count(i)) << "no tile";
+    EXPECT_TRUE(got[i] == shown(tiles[i].want)) << "not the picture at " << tiles[i].want;
+  }
 }

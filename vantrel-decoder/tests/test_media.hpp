@@ -4,7 +4,9 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -31,6 +33,22 @@ struct TempDir {
   TempDir(const TempDir&) = delete;
   TempDir& operator=(const TempDir&) = delete;
   std::filesystem::path operator/(const std::string& name) const { return path / name; }
+};
+
+// The thread count the environment names, for the length of a test, then as
+// it was.
+struct DecodeThreadsEnv {
+  std::optional<std::string> old;
+  explicit DecodeThreadsEnv(const char* value) {
+    if (const char* v = std::getenv("VANTREL_DECODE_THREADS")) old = v;
+    ::setenv("VANTREL_DECODE_THREADS", value, 1);
+  }
+  ~DecodeThreadsEnv() {
+    if (old) ::setenv("VANTREL_DECODE_THREADS", old->c_str(), 1);
+    else ::unsetenv("VANTREL_DECODE_THREADS");
+  }
+  DecodeThreadsEnv(const DecodeThreadsEnv&) = delete;
+  DecodeThreadsEnv& operator=(const DecodeThreadsEnv&) = delete;
 };
 
 // FNV-1a over the visible bytes of every plane (row padding excluded).

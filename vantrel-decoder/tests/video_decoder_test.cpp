@@ -15,6 +15,7 @@
 
 using namespace vantrel_decoder;
 using namespace vantrel_decoder::video;
+using vantrel_test::DecodeThreadsEnv;
 using vantrel_test::media;
 using vantrel_test::visible_hash;
 
@@ -340,20 +341,6 @@ TEST(VideoDecoder, ThreadCountFromTheEnvironment) {
   auto f = d.frame_at(0);
   EXPECT_TRUE(f.ok() && f->has_value());
 }
-
-// The thread count the environment names, for the length of a test, then as
-// it was.
-struct DecodeThreadsEnv {
-  std::optional<std::string> old;
-  explicit DecodeThreadsEnv(const char* value) {
-    if (const char* v = std::getenv("VANTREL_DECODE_THREADS")) old = v;
-    ::setenv("VANTREL_DECODE_THREADS", value, 1);
-  }
-  ~DecodeThreadsEnv() {
-    if (old) ::setenv("VANTREL_DECODE_THREADS", old->c_str(), 1);
-    else ::unsetenv("VANTREL_DECODE_THREADS");
-  }
-};
 
 TEST(VideoDecoder, AThreadCapLowersTheCountAndKeepsThePictures) {
   // Every picture decoded in order, with frame threads or without, is the

@@ -1,6 +1,7 @@
 #include "test_probe.hpp"
 
 #include <QAccessible>
+#include <QQuickWindow>
 #include <QColor>
 #include <QFile>
 #include <QImage>
@@ -68,7 +69,7 @@ Probe::Probe(UiGlobals* g) : globals_(g) {
   p->play_handler.set([this](qint64 t, int sp, int dv) { record("play", {t, sp, dv}); });
   p->pause_handler.set([this] { record("pause", {}); });
   p->playback_ended_handler.set([this] { record("playback_ended", {}); });
-  p->current_tick_handler.set([this](qint64 st, int sm, int nm, int rn, int rd, int sp, int dv) {
+  p->current_tick_handler.set([this](qint64 st, qint64 sm, qint64 nm, int rn, int rd, int sp, int dv) {
     record("current_tick", {st, sm, nm, rn, rd, sp, dv});
     return clock_tick_;
   });
@@ -159,17 +160,30 @@ QString Probe::temp_file(const QString& name) {
   return path;
 }
 namespace {
-QAccessibleValueInterface* value_node(QObject* object) {
-  if (!object) return nullptr;
-  if (QAccessibleInterface* node = QAccessible::queryAccessibleInterface(object)) {
-    if (QAccessibleValueInterface* value = node->valueInterface()) return value;
-  }
-  if (auto* item = qobject_cast<QQuickItem*>(object)) {
-    for (QQuickItem* child : item->childItems()) {
-      if (QAccessibleValueInterface* value = value_node(child)) return value;
-    }
+// The first node with a value that a client meets walking the window's tree
+// down to `item` and below it. Nodes a client never sees (an ignored item) are
+// passed over, as the client passes over them.
+QAccessibleInterface* value_below(QAccessibleInterface* node, const QQuickItem* item) {
+  for (int i = 0; i < node->childCount(); ++i) {
+    QAccessibleInterface* child = node->child(i);
+    auto* child_item = child ? qobject_cast<QQuickItem*>(child->object()) : nullptr;
+    if (!child_item) continue;
+    const bool inside = child_item == item || item->isAncestorOf(child_item);
+    if (!inside && !child_item->isAncestorOf(item)) continue;
+    if (inside && child->valueInterface()) return child;
+    if (QAccessibleInterface* found = value_below(child, item)) return found;
   }
   return nullptr;
+}
+QAccessibleInterface* value_holder(QObject* object) {
+  auto* item = qobject_cast<QQuickItem*>(object);
+  if (!item || !item->window()) return nullptr;
+  QAccessibleInterface* window = QAccessible::queryAccessibleInterface(item->window());
+  return window ? value_below(window, item) : nullptr;
+}
+QAccessibleValueInterface* value_node(QObject* object) {
+  QAccessibleInterface* node = value_holder(object);
+  return node ? node->valueInterface() : nullptr;
 }
 }  // namespace
 
@@ -184,6 +198,18 @@ QVariantMap Probe::accessible_value(QObject* item) const {
 
 void Probe::accessible_set_value(QObject* item, const QVariant& value) const {
   if (QAccessibleValueInterface* node = value_node(item)) node->setCurrentValue(value);
+}
+
+bool Probe::accessible_action(QObject* item, const QString& action) const {
+  QAccessibleInterface* node = value_holder(item);
+  QAccessibleActionInterface* actions = node ? node->actionInterface() : nullptr;
+  if (!actions) return false;
+  const QString name = action == QLatin1String("increase")   ? QAccessibleActionInterface::increaseAction()
+                       : action == QLatin1String("decrease") ? QAccessibleActionInterface::decreaseAction()
+                                                             : action;
+  if (!actions->actionNames().contains(name)) return false;
+  actions->doAction(name);
+  return true;
 }
 
 void Probe::store_maximized(bool maximized) { globals_->window_chrome()->store_maximized(maximized); }

@@ -47,12 +47,16 @@ class Probe : public CallLog {
   // probe and returns its absolute path.
   Q_INVOKABLE QString temp_file(const QString& name);
   // What an assistive-technology client reads of the first node with a value
-  // at `item` or below it: {value, minimum, maximum, step}, or an empty
-  // record when there is none.
+  // it meets at `item` or below it in the window's tree (ignored items are
+  // passed over): {value, minimum, maximum, step}, or an empty record when
+  // there is none.
   Q_INVOKABLE QVariantMap accessible_value(QObject* item) const;
   // Sets that node's value as a client does (its value interface), with a
   // text or a number.
   Q_INVOKABLE void accessible_set_value(QObject* item, const QVariant& value) const;
+  // Runs an action ("increase" or "decrease") on that node as a client does
+  // (its action interface); false when the node does not offer it.
+  Q_INVOKABLE bool accessible_action(QObject* item, const QString& action) const;
 
  private:
   void record_text_inspector();

@@ -55,6 +55,14 @@ ff -f lavfi -i "$(pattern 320x240 25 4)" -f lavfi -i "$(tone 440 48000 4)" -c:v 
 # The first byte of a packet is its first unit's length (video) or element (sound).
 flip_byte damaged_packets.mp4 v 30 0
 flip_byte damaged_packets.mp4 a 60 0
+# VP9 whose only keyframe has a broken byte: on one thread nothing decodes after
+# it; with frame threads (as the editor decodes) some pictures come out, with
+# gaps between them.
+ff -f lavfi -i "$(pattern 320x240 25 3)" -c:v libvpx-vp9 -deadline realtime -cpu-used 8 -b:v 200k damaged_vp9.webm
+flip_byte damaged_vp9.webm v 0 21
+# Intact pictures with a hole: none from 1 s to 2 s.
+ff -f lavfi -i "$(pattern 160x120 25 3)" -vf "select='not(between(t\,1\,2))'" -fps_mode vfr -c:v libx264 \
+   -preset ultrafast -pix_fmt yuv420p -g 25 hole_1s.mp4
 # An MP3 cut in half: its header still announces the full 6 s.
 ff -f lavfi -i "$(tone 440 44100 6)" -ac 2 -c:a libmp3lame -b:a 128k full_6s.mp3
 head -c $(( $(stat -c %s full_6s.mp3) / 2 )) full_6s.mp3 > truncated_half.mp3

@@ -7,6 +7,7 @@
 #include "vantrel_ai/agent.hpp"
 #include "vantrel_ai/validate.hpp"
 #include "vantrel_common/channel.hpp"
+#include "vantrel_settings/settings.hpp"
 
 #include <atomic>
 #include <filesystem>
@@ -29,7 +30,10 @@ struct AgentRequest {
   struct ClearConversation {};
   // The "Undo" of the newest applied plan: that plan's undo step only.
   struct UndoPlan {};
-  std::variant<Prompt, ApplyPlan, DiscardPlan, ClearConversation, UndoPlan> value;
+  // The settings the requests use from now on in place of the settings file
+  // (chosen in the open program but not saved); none: the file again.
+  struct UseSettings { std::optional<vantrel_settings::Settings> settings; };
+  std::variant<Prompt, ApplyPlan, DiscardPlan, ClearConversation, UndoPlan, UseSettings> value;
 };
 
 // One change of the assistant panel's state, applied on the UI thread in the
@@ -91,7 +95,9 @@ inline constexpr std::size_t kConversationBudgetBytes = 24'000;
 void trim_conversation(std::vector<agent::ChatMessage>& conversation);
 
 struct WorkerConfig {
-  std::filesystem::path settings_path;  // the settings file read at every request
+  // The settings file, read at every request unless settings were given in
+  // its place (AgentRequest::UseSettings).
+  std::filesystem::path settings_path;
 };
 
 // The thread body; returns when every sender of `requests` is gone.

@@ -1,5 +1,6 @@
 #include "vantrel_ai/command.hpp"
 
+#include "vantrel_ai/providers/openai_compat.hpp"
 #include "vantrel_models/persist_json.hpp"
 
 #include <array>
@@ -217,7 +218,11 @@ vantrel_common::Result<WireCommand, std::string> parse_tool_call(std::string_vie
       if (i) list += ", ";
       list += kTools[i].name;
     }
-    return vantrel_common::Err{"unknown tool '" + std::string(name) + "'; available tools: " + list};
+    // The name goes back to the model in the refusal: cut as refused
+    // arguments are, since a model can send a name of any size.
+    namespace oc = providers::openai_compat;
+    return vantrel_common::Err{"unknown tool '" + oc::cut_error_body(name, oc::kChatErrorBodyCut) +
+                               "'; available tools: " + list};
   }
   // The records read the project file's JSON values. The arguments are copied
   // into one node by node rather than written out and parsed again: nothing

@@ -82,6 +82,8 @@ class Worker {
             panel_.post(Update{Update::PlanClosed{}});
           } else if constexpr (std::is_same_v<T, AgentRequest::UndoPlan>) {
             undo_applied_plan(session_, panel_);
+          } else if constexpr (std::is_same_v<T, AgentRequest::UseSettings>) {
+            chosen_ = std::move(r.settings);
           } else {
             conversation_.clear();
             plan_.clear();
@@ -107,7 +109,8 @@ class Worker {
   }
 
   void run(const AgentRequest::Prompt& p) {
-    auto settings = vantrel_settings::load(config_.settings_path);
+    auto settings = chosen_ ? vantrel_common::Result<vantrel_settings::Settings, std::string>(*chosen_)
+                            : vantrel_settings::load(config_.settings_path);
     if (!settings) {
       row(panel_, "error", settings.error());
       return;
@@ -191,6 +194,7 @@ class Worker {
   PanelPort& panel_;
   std::shared_ptr<std::atomic<bool>> stop_;
   WorkerConfig config_;
+  std::optional<vantrel_settings::Settings> chosen_;  // in place of the file
   std::vector<ChatMessage> conversation_;
   PendingPlan plan_;
   Sandbox sandbox_;

@@ -57,6 +57,19 @@ Result<void, DecodeError> extract_strip(const std::string& path, const std::vect
   // Strip times count from the stream's first timestamp (later than 0 in camera files).
   const double start = stream->start_time != AV_NOPTS_VALUE ? static_cast<double>(stream->start_time) * spt : 0.0;
   auto time_of = [&](const AVFrame* f) { return static_cast<double>(timestamp_of(f)) * spt - start; };
+  // The picture spacing the stream announces; pictures further apart than one
+  // and a half of it have pictures missing between them (damage).
+  const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
+  const double spacing = rate.num > 0 && rate.den > 0 ? static_cast<double>(rate.den) / rate.num : 0.0;
+  // Where pictures are missing around a target, the tile takes the nearer of
+  // the decodable pictures on either side; next to each other, the later one.
+  auto nearer_before = [&](const AVFrame* before, const AVFrame* after, double target) {
+    if (!before || spacing <= 0 || timestamp_of(before) == AV_NOPTS_VALUE || timestamp_of(after) == AV_NOPTS_VALUE) {
+      return false;
+    }
+    const double b = time_of(before), a = time_of(after);
+    return b < target && a >= target && a - b > 1.5 * spacing && target - b < a - target;
+  };
 
   std::vector<std::pair<double, std::size_t>> order;
   order.reserve(times.size());
@@ -96,6 +109,7 @@ Result<void, DecodeError> extract_strip(const std::string& path, const std::vect
     bool accepted = current_counts && acceptable(current.get(), 0);
     int received = 0;
     bool ended = false;
+    ffmpeg::FramePtr before;  // the last picture decoded short of the target
     while (!accepted) {
       auto next = feed.receive();
       if (!next) return Err{next.error()};
@@ -103,6 +117,7 @@ Result<void, DecodeError> extract_strip(const std::string& path, const std::vect
         ended = true;
         break;
       }
+      if (current_counts && current) before = std::move(current);
       current = std::move(*next);
       any_decoded = true;
       current_counts = true;
@@ -112,7 +127,8 @@ Result<void, DecodeError> extract_strip(const std::string& path, const std::vect
     if (ended && current_counts && current) accepted = true;
 
     if (accepted) {
-      auto image = scale_to_rgba_fit(current.get(), box_width, box_height, src->geometry);
+      const AVFrame* shown = nearer_before(before.get(), current.get(), target) ? before.get() : current.get();
+      auto image = scale_to_rgba_fit(shown, box_width, box_height, src->geometry);
       if (!image) return Err{image.error()};
       deliver(index, std::move(*image));
       have_last = true;

@@ -5,8 +5,9 @@
 #include <cstring>
 #include <limits>
 
-#include "vantrel_common/log.hpp"
 #include "index_seek.hpp"
+#include "vantrel_common/log.hpp"
+#include "vantrel_decoder/video/hwaccel.hpp"
 
 namespace vantrel_decoder::video {
 
@@ -46,6 +47,14 @@ Result<OpenedPictureSource, DecodeError> open_picture_source(const std::string& 
     return Err{DecodeError::open(rc)};
   }
   src.codec->pkt_timebase = stream->time_base;
+  // Threaded as the video decoder is: a codec recovers other pictures from
+  // damage with frame threads than without (a VP9 stream whose keyframe is
+  // broken decodes nothing on one thread), and the thumbnail and strip are to
+  // show the pictures the decoder shows.
+  const ThreadSetting threads = decode_thread_count(static_cast<std::uint32_t>(std::max(stream->codecpar->width, 0)),
+                                                    static_cast<std::uint32_t>(std::max(stream->codecpar->height, 0)));
+  src.codec->thread_count = threads.count;
+  src.codec->thread_type = threads.type;
   const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
   if (!decoder) return Err{DecodeError::open(AVERROR_DECODER_NOT_FOUND)};
   if (int rc = avcodec_open2(src.codec.get(), decoder, nullptr); rc < 0) return Err{DecodeError::open(rc)};

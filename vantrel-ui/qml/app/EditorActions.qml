@@ -8,9 +8,10 @@ import Vantrel
 QtObject {
     id: actions
 
-    property int play_start_ms: 0
-    // Ticks are 64-bit on the program's side; a JS number holds them exactly
-    // up to 2^53, so tick properties here are reals, never ints.
+    // Ticks and the clock's milliseconds are 64-bit on the program's side; a
+    // JS number holds them exactly up to 2^53, so these properties are reals,
+    // never ints.
+    property real play_start_ms: 0
     property real play_start_tick: 0
     property real last_tick: 0
     property var reconciled_selection: ({ clip_id: "", track_id: "", clip_ids: [] })
@@ -138,18 +139,29 @@ QtObject {
 
     // Selection, clipboard, markers, history
 
+    // Splitting, copying, duplicating and deleting read or replace the
+    // selected clips: what is typed in the inspector for them goes out first,
+    // so both halves of a split, a copy and a duplicate carry it, and undoing
+    // a delete brings the clip back with it.
     function split_at_playhead() {
-        if (can_split()) Session.split_clip(TimelineState.selected_clip, TimelineState.playhead)
+        if (!can_split()) return
+        AppState.commit_typed_values()
+        Session.split_clip(TimelineState.selected_clip, TimelineState.playhead)
     }
     function copy_selection() {
-        if (has_selection()) Session.copy_clips(TimelineState.selected_clips)
+        if (!has_selection()) return
+        AppState.commit_typed_values()
+        Session.copy_clips(TimelineState.selected_clips)
     }
     function paste_at_playhead() { Session.paste(TimelineState.playhead) }
     function duplicate_selection() {
-        if (has_selection()) Session.duplicate_clips(TimelineState.selected_clips)
+        if (!has_selection()) return
+        AppState.commit_typed_values()
+        Session.duplicate_clips(TimelineState.selected_clips)
     }
     function delete_selection() {
         if (!has_selection()) return
+        AppState.commit_typed_values()
         Session.delete_clips(TimelineState.selected_clips)
         clear_selection()
     }

@@ -235,7 +235,7 @@ FocusScope {
     }
     ChangeWatcher {
         value: AppState.interaction_counter
-        onFired: key_scope.forceActiveFocus()
+        onFired: root.take_keys()
     }
     ChangeWatcher {
         value: TimelineState.playhead
@@ -265,6 +265,15 @@ FocusScope {
             AssistantState.reset_conversation()
             AppState.show_relink_dialog = Session.missing_media_count > 0
         }
+    }
+
+    // The shortcut scope takes the keys back. A focus scope keeps the keys
+    // with its focused child, so the field holding them (inside the scope)
+    // lets them go first, which also commits what was typed there.
+    function take_keys() {
+        const holder = root.Window.activeFocusItem
+        if (holder && holder !== key_scope) holder.focus = false
+        key_scope.forceActiveFocus()
     }
 
     // Moves the selected clip on the canvas by (dx, dy) canvas pixels; true

@@ -9,6 +9,8 @@ Rectangle {
     objectName: "assistant_panel_frame"
     color: Theme.palette.surface_alt
     radius: Theme.palette.radius_panel
+    // A panel shorter than its sections cuts them at its foot.
+    clip: true
 
     readonly property real composer_max_height: 120
     readonly property real composer_padding: Theme.palette.spacing_medium
@@ -47,7 +49,9 @@ Rectangle {
         objectName: "assistant_conversation"
         y: setup_card.y + setup_card.height
         width: panel.width
-        height: Math.max(0, plan_card.y - y)
+        // All the height the other sections leave, none when they leave none:
+        // the sections below then stack on from here and the panel cuts them.
+        height: Math.max(0, panel.height - y - plan_card.height - composer_area.height)
         clip: true
 
         Flickable {
@@ -62,23 +66,21 @@ Rectangle {
                 id: message_column
                 objectName: "assistant_message_column"
                 width: conversation_view.width
+                topPadding: Theme.palette.spacing_medium
+                bottomPadding: Theme.palette.spacing_medium
                 Loader {
                     objectName: "AssistantEmptyHint"
                     active: panel.message_count === 0 && AssistantState.provider_configured
                     visible: active
                     x: Theme.palette.spacing_medium
                     width: message_column.width - 2 * Theme.palette.spacing_medium
-                    sourceComponent: Item {
-                        implicitHeight: hint_label.implicitHeight + 2 * Theme.palette.spacing_tiny
-                        Label {
-                        id: hint_label
-                        y: Theme.palette.spacing_tiny
-                        width: parent.width
+                    // Exactly as high as its wrapped text, in whole pixels.
+                    sourceComponent: Label {
+                        height: Math.ceil(implicitHeight)
                         text: "Ask for an edit — \"trim the selected clip to 4 seconds\", \"add a title INTRO at the start\" — and it lands on the timeline as one undoable step."
                         wrapMode: Text.Wrap
                         color: Theme.palette.text_muted
                         text_style: Theme.palette.text_small
-                        }
                     }
                 }
                 // The conversation is a list model updated in place, so a
@@ -111,18 +113,13 @@ Rectangle {
                     visible: active
                     x: Theme.palette.spacing_medium
                     width: message_column.width - 2 * Theme.palette.spacing_medium
-                    sourceComponent: Item {
-                        readonly property alias text: thinking_label.text
-                        implicitHeight: thinking_label.implicitHeight + 2 * Theme.palette.spacing_tiny
-                        Label {
-                            id: thinking_label
-                            y: Theme.palette.spacing_tiny
-                            width: parent.width
-                            text: "Thinking\u2026"
-                            color: Theme.palette.text_muted
-                            text_style: Theme.palette.text_small
-                            clip: true
-                        }
+                    // One line, never wrapped: a narrow panel cuts it off.
+                    sourceComponent: Label {
+                        height: Math.ceil(implicitHeight)
+                        text: "Thinking\u2026"
+                        color: Theme.palette.text_muted
+                        text_style: Theme.palette.text_small
+                        clip: true
                     }
                 }
             }
@@ -137,7 +134,7 @@ Rectangle {
         x: Theme.palette.spacing_medium
         width: panel.width - 2 * Theme.palette.spacing_medium
         height: item ? item.implicitHeight : 0
-        y: composer_area.y - height - (active ? Theme.palette.spacing_small : 0)
+        y: conversation_area.y + conversation_area.height
         sourceComponent: PlanCard {}
     }
 
@@ -146,13 +143,16 @@ Rectangle {
         objectName: "assistant_composer_area"
         x: Theme.palette.spacing_medium
         width: panel.width - 2 * Theme.palette.spacing_medium
-        height: composer_box.height + toggle_row.height + Theme.palette.spacing_small
-                + Theme.palette.spacing_medium
-        y: panel.height - height
+        // The composer stands 10 below what is above it, the toggle 8 below
+        // the composer and 10 above the panel's foot.
+        height: Theme.palette.spacing_medium + composer_box.height + Theme.palette.spacing_small
+                + toggle_row.height + Theme.palette.spacing_medium
+        y: plan_card.y + plan_card.height
 
         Rectangle {
             id: composer_box
             objectName: "assistant_composer"
+            y: Theme.palette.spacing_medium
             width: composer_area.width
             // 44 high while the request is short (the 28 px button with 8
             // above and below), growing with the text up to 110.
@@ -182,6 +182,7 @@ Rectangle {
                 height: composer_box.height
                 verticalAlignment: Text.AlignVCenter
                 text: "Describe an edit..."
+                elide: Text.ElideRight
                 color: Theme.palette.text_muted
                 text_style: Theme.palette.text_body
             }
@@ -219,10 +220,18 @@ Rectangle {
                         wrapMode: TextEdit.Wrap
                         textFormat: TextEdit.PlainText
                         color: Theme.palette.text_primary
-                        selectionColor: Theme.palette.highlight_tint
+                        selectionColor: Qt.rgba(Theme.palette.highlight.r, Theme.palette.highlight.g,
+                                                Theme.palette.highlight.b, 0.33)
                         selectedTextColor: Theme.palette.text_primary
                         font.pixelSize: Theme.palette.text_body.size
-                        cursorDelegate: Rectangle { width: 1; color: Theme.palette.text_primary }
+                        // The caret shows only while the input has the focus: a composer
+                        // left, or locked while a request runs, shows the placeholder alone.
+                        cursorDelegate: Rectangle {
+                            objectName: "assistant_composer_caret"
+                            width: 1
+                            color: Theme.palette.text_primary
+                            visible: composer_input.cursorVisible
+                        }
 
                         // Keeps the caret at least 8 px below the top and 24 px
                         // above the bottom of the visible part.
@@ -277,8 +286,8 @@ Rectangle {
         Item {
             id: toggle_row
             objectName: "assistant_preview_toggle"
-            y: composer_box.height + Theme.palette.spacing_small
-            width: check_box.width + Theme.palette.spacing_small + toggle_label.implicitWidth
+            y: composer_box.y + composer_box.height + Theme.palette.spacing_small
+            width: check_box.width + Theme.palette.spacing_tiny + toggle_label.implicitWidth
             height: Math.max(20, toggle_label.implicitHeight)
 
             Rectangle {
@@ -310,7 +319,7 @@ Rectangle {
             Label {
                 id: toggle_label
                 objectName: "assistant_preview_label"
-                x: check_box.width + Theme.palette.spacing_small
+                x: check_box.width + Theme.palette.spacing_tiny
                 height: toggle_row.height
                 verticalAlignment: Text.AlignVCenter
                 text: "Preview before applying"

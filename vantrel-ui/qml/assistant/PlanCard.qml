@@ -56,9 +56,9 @@ Rectangle {
                 }
                 MouseArea {
                     id: apply_touch
+                    objectName: "plan_apply_touch"
                     anchors.fill: parent
                     hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
                     onClicked: AssistantState.apply_plan()
                 }
             }
@@ -78,9 +78,9 @@ Rectangle {
                 }
                 MouseArea {
                     id: discard_touch
+                    objectName: "plan_discard_touch"
                     anchors.fill: parent
                     hoverEnabled: true
-                    cursorShape: Qt.PointingHandCursor
                     onClicked: AssistantState.discard_plan()
                 }
             }

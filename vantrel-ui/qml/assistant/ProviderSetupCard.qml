@@ -32,7 +32,7 @@ Item {
             objectName: "setup_path"
             width: parent.width
             text: AssistantState.config_path
-            wrapMode: Text.WrapAnywhere
+            wrapMode: Text.Wrap
             mono: true
             color: Theme.palette.text_secondary
             text_style: Theme.palette.text_small
@@ -41,7 +41,7 @@ Item {
             objectName: "setup_sample"
             width: parent.width
             text: card.sample
-            wrapMode: Text.WrapAnywhere
+            wrapMode: Text.Wrap
             mono: true
             color: Theme.palette.text_muted
             text_style: Theme.palette.text_small

@@ -18,12 +18,11 @@ T.Popup {
     onClosed: destroy()
 
     background: Item {
-        Rectangle {
-            y: 6
-            width: parent.width
-            height: parent.height
-            radius: Theme.palette.radius_medium
-            color: "#40000000"
+        CardShadow {
+            anchors.fill: parent
+            verticalOffset: 6
+            radius: 24
+            corner_radius: Theme.palette.radius_medium
         }
         Rectangle {
             anchors.fill: parent

@@ -3,10 +3,12 @@ import Vantrel
 
 // A compact box for typing one number, with a one-letter caption at its left
 // end. It shows the host's value rounded to a whole number and reports a typed
-// number through `committed` on Enter or when the focus leaves; the host
-// answers by changing `value`. Text that is not a plain finite number is
-// dropped and the field shows the host's value again. Leaving the field without
-// typing sends nothing.
+// number through `committed` on Enter, when the focus leaves, or when typed
+// values are due (`AppState.typed_values_due`, before a project command or a
+// change of selection); the host answers by changing `value`. Text that is not
+// a plain finite number is dropped and the field shows the host's value again.
+// Leaving the field without typing sends nothing. While the user is typing, a
+// new value from the host does not replace the typed text.
 Item {
     id: field
     property string caption
@@ -18,10 +20,13 @@ Item {
     signal edit_began()
     signal text_edited(string text)
 
+    // False for a host that gathers this field's typed value itself
+    // (`take_typed`) when typed values are due.
+    property bool commit_when_due: true
     readonly property alias editing: input.activeFocus
     readonly property alias text: input.text
-    // True from the first keystroke until the typed text is committed or the
-    // host's value replaces it.
+    // True from the first keystroke until the typed text is committed or
+    // taken.
     property bool edited: false
 
     width: 92
@@ -31,18 +36,32 @@ Item {
 
     function display_text(v) { return ClipInspector.format_number(v, 0) }
 
+    function parse(t) { return ClipInspector.parse_number(t, -3.4028234663852886e38, 3.4028234663852886e38) }
     function commit_text(t) {
         if (field.edited) {
             field.edited = false
-            const parsed = ClipInspector.parse_number(t, -3.4028234663852886e38, 3.4028234663852886e38)
+            const parsed = parse(t)
             if (parsed !== undefined) field.committed(parsed)
         }
         input.text = display_text(field.value)
     }
+    // The typed number for a host to send with its own edit (undefined when
+    // nothing was typed or it does not read): the field no longer holds it and
+    // shows the host's value again.
+    function take_typed() {
+        if (!field.edited) return undefined
+        field.edited = false
+        const parsed = parse(input.text)
+        input.text = display_text(field.value)
+        return parsed
+    }
 
-    onValueChanged: {
-        edited = false
-        input.text = display_text(value)
+    onValueChanged: { if (!edited) input.text = display_text(value) }
+
+    Connections {
+        target: AppState
+        enabled: field.commit_when_due && field.edited
+        function onTyped_values_due() { field.commit_text(input.text) }
     }
 
     Rectangle {

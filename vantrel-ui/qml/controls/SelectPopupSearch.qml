@@ -28,6 +28,7 @@ Rectangle {
         selectByMouse: true
         color: Theme.palette.text_primary
         selectionColor: Qt.rgba(Theme.palette.highlight.r, Theme.palette.highlight.g, Theme.palette.highlight.b, 0.33)
+        selectedTextColor: Theme.palette.text_primary
         cursorDelegate: Rectangle { width: 1; color: Theme.palette.text_primary; visible: input.cursorVisible }
         font.family: Theme.palette.font_family !== "" ? Theme.palette.font_family : Qt.application.font.family
         font.pixelSize: Theme.palette.text_body.size

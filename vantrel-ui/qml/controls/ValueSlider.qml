@@ -7,7 +7,10 @@ import Vantrel
 // reports the final number through `committed` (the host compares it with its
 // stored value and sends nothing when it is unchanged). A typed number is
 // parsed strictly and limited to [minimum, maximum]; unparsable text reverts.
-// Leaving the box without typing commits nothing.
+// It is committed on Enter, when the box loses the focus, or when typed values
+// are due (`AppState.typed_values_due`, before a project command or a change
+// of selection); while the user is typing, a new value from the host does not
+// replace the typed text. Leaving the box without typing commits nothing.
 Item {
     id: slider
     property string label
@@ -42,6 +45,9 @@ Item {
     readonly property int halo_state: dragging ? 1 : (thumb_hovered || keys.activeFocus) ? 2 : 0
     readonly property real accessible_step: Math.min(step, (maximum - minimum) / 100)
     property bool text_edited_flag: false
+    // False for a host that gathers the typed value itself (`take_typed`)
+    // when typed values are due.
+    property bool commit_when_due: true
     readonly property alias value_text: input.text
     readonly property alias editing_text: input.activeFocus
 
@@ -67,28 +73,56 @@ Item {
         slider.committed(v)
         AppState.request_focus()
     }
+    function parse_typed(t) {
+        const lo = minimum <= maximum ? minimum : maximum
+        const hi = minimum <= maximum ? maximum : minimum
+        return ClipInspector.parse_number(t, lo, hi)
+    }
     function commit_text(t) {
         if (text_edited_flag) {
             text_edited_flag = false
-            const lo = minimum <= maximum ? minimum : maximum
-            const hi = minimum <= maximum ? maximum : minimum
-            const parsed = ClipInspector.parse_number(t, lo, hi)
+            const parsed = parse_typed(t)
             if (parsed !== undefined) slider.committed(parsed)
         }
         input.text = format_value(value)
     }
-    function set_value_text(t) {
-        const parsed = ClipInspector.parse_number(t, -3.4028234663852886e38, 3.4028234663852886e38)
-        if (parsed !== undefined) set_value(parsed)
+    // The typed number for a host to send with its own edit (undefined when
+    // nothing was typed or it does not read): the box no longer holds it and
+    // shows the value again.
+    function take_typed() {
+        if (!text_edited_flag) return undefined
+        text_edited_flag = false
+        const parsed = parse_typed(input.text)
+        input.text = format_value(value)
+        return parsed
     }
-    function increment() { set_value(live_value + step) }
-    function decrement() { set_value(live_value - step) }
+    // Assistive technology: each action is one whole gesture, as a click on
+    // the track is: the edit begins, the value moves (`changed`) and is
+    // committed. A value within 1e-6 of the live one, or not a number, does
+    // nothing.
+    function assistive_set(v) {
+        if (!isFinite(v) || Math.abs(live_value - v) < 1e-6) return
+        slider.edit_began()
+        set_value(v)
+        slider.committed(live_value)
+    }
+    function set_value_text(t) {
+        const parsed = ClipInspector.parse_number(String(t), -3.4028234663852886e38, 3.4028234663852886e38)
+        if (parsed !== undefined) assistive_set(parsed)
+    }
+    function increment() { assistive_set(live_value + step) }
+    function decrement() { assistive_set(live_value - step) }
 
     onValueChanged: {
-        // Back to following the host's value (and the range) until the next edit.
+        // Back to following the host's value (and the range) until the next
+        // edit; typed text stays until it is committed.
         live_value = Qt.binding(() => clamp_value(value))
-        text_edited_flag = false
-        input.text = format_value(value)
+        if (!text_edited_flag) input.text = format_value(value)
+    }
+    Connections {
+        target: AppState
+        enabled: slider.commit_when_due && slider.text_edited_flag
+        function onTyped_values_due() { slider.commit_text(input.text) }
     }
 
     Row {
@@ -129,6 +163,21 @@ Item {
             height: 28
             opacity: slider.enabled ? 1.0 : 0.4
 
+            // What assistive technology reads: the live value, its bounds and
+            // step. A client sets a value by writing `value`: the write goes
+            // through set_value_text, and the node shows the live value again
+            // (kept by the Binding element, which a write does not remove).
+            property real value: 0
+            Binding on value { value: slider.live_value }
+            readonly property real minimumValue: slider.minimum
+            readonly property real maximumValue: slider.maximum
+            readonly property real stepSize: slider.accessible_step
+            onValueChanged: {
+                if (Math.abs(value - slider.live_value) < 1e-6) return
+                const wanted = value
+                value = slider.live_value
+                slider.set_value_text(wanted)
+            }
             Accessible.role: Accessible.Slider
             Accessible.name: slider.label
             Accessible.onIncreaseAction: slider.increment()

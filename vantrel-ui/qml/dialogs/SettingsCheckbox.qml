@@ -48,6 +48,7 @@ Item {
         objectName: "check_touch"
         anchors.fill: parent
         hoverEnabled: true
+        cursorShape: Qt.PointingHandCursor
         // The owner of the value flips it; `checked` stays bound to it.
         onClicked: box.toggled(!box.checked)
     }

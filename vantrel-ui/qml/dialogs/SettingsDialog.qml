@@ -118,11 +118,12 @@ Rectangle {
                     Loader {
                         id: page_loader
                         objectName: "page_loader"
-                        // Leave room for the scroll bar at the right edge.
-                        width: content_area.width - Theme.palette.scrollbar_width - Theme.palette.spacing_small
+                        // The whole width: the overlay bar covers the page's
+                        // rightmost strip while it shows. Another page keeps
+                        // the place scrolled to, as far as the page reaches.
+                        width: content_area.width
                         height: item ? item.implicitHeight : 0
                         sourceComponent: [ai_page, appearance_page, general_page, cache_page][dialog.active_tab] || null
-                        onSourceComponentChanged: content_flick.contentY = 0
                     }
                 }
                 FadingScrollBar {

@@ -55,11 +55,22 @@ Rectangle {
             text_style: ({ size: 16, weight: 600 })
         }
     }
-    Rectangle {
+    // The name strip follows the tile's rounded bottom corners: its shape
+    // reaches above the strip by one radius, cut off there, so only the
+    // bottom corners are rounded.
+    Item {
+        objectName: "caption_strip"
         y: 78
         width: 100
         height: 22
-        color: "#a0000000"
+        clip: true
+        Rectangle {
+            y: -tile.radius
+            width: parent.width
+            height: parent.height + tile.radius
+            radius: tile.radius
+            color: "#a0000000"
+        }
         Label {
             objectName: "catalogue_caption"
             x: 4

@@ -12,6 +12,8 @@ Popup {
     height: 36
     padding: 0
     modal: false
+    // Takes the keys while open: Escape closes the menu and goes no further.
+    focus: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape
 
     background: Item {

@@ -29,11 +29,22 @@ Rectangle {
         radius: tile.round ? 22 : 4
         color: tile.swatch_color
     }
-    Rectangle {
+    // The caption strip follows the tile's rounded bottom corners: its shape
+    // reaches above the strip by one radius, cut off there, so only the
+    // bottom corners are rounded.
+    Item {
+        objectName: "caption_strip"
         y: tile.height - 22
         width: tile.width
         height: 22
-        color: "#a0000000"
+        clip: true
+        Rectangle {
+            y: -tile.radius
+            width: parent.width
+            height: parent.height + tile.radius
+            radius: tile.radius
+            color: "#a0000000"
+        }
         Label {
             objectName: "preset_caption"
             x: 4

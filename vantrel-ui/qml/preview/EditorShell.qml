@@ -161,8 +161,10 @@ Rectangle {
             enabled: shell.controls_visible
             onMoved: {
                 shell.wake()
+                // The whole timeline, however long: a script number holds a
+                // tick exactly up to 2^53.
                 const t = Math.round(shell.end_tick * (value / 100))
-                TimelineState.playhead = isFinite(t) ? Math.max(-2147483648, Math.min(2147483647, t)) : 0
+                TimelineState.playhead = isFinite(t) ? EditorActions.clamp_tick(t) : 0
             }
         }
         Rectangle {

@@ -54,8 +54,12 @@ Item {
         return Math.max(0, Math.min(Math.fround(seconds), 10))
     }
     function begin_edit() { edit_clip = clip }
+    // The clip an edit goes to, as it stands now: the one shown when the edit
+    // began on it (a new version may have come since, an undo of a fade say,
+    // and the values sent beside the edited one must not undo it), else the
+    // version the edit began on.
     function take_edit_clip() {
-        const c = edit_clip !== null ? edit_clip : clip
+        const c = edit_clip !== null && id_of(edit_clip) !== clip_id ? edit_clip : clip
         edit_clip = null
         return c
     }
@@ -77,10 +81,16 @@ Item {
     }
     function toggle_volume_keyframe() {
         const state = volume_state
-        if (state.at_tick)
+        if (state.at_tick) {
             ClipInspector.remove_param_keyframe(clip_id, "volume", TimelineState.playhead)
-        else
-            ClipInspector.set_param_keyframe(clip_id, "volume", TimelineState.playhead, state.value, 0, Kinds.Linear)
+            return
+        }
+        // A volume typed and not sent yet is the new keyframe's value: sent
+        // after the keyframe as a constant volume, it would replace it.
+        const typed = volume_row.take_typed()
+        edit_clip = null
+        const gain = typed !== undefined ? Math.fround(typed / 100) : state.value
+        ClipInspector.set_param_keyframe(clip_id, "volume", TimelineState.playhead, gain, 0, Kinds.Linear)
     }
     function pick_volume_easing(code) {
         ClipInspector.set_param_keyframe(clip_id, "volume", TimelineState.playhead, volume_state.value, 0, code)
@@ -153,6 +163,7 @@ Item {
         }
 
         ValueSlider {
+            id: volume_row
             objectName: "volume_slider"
             width: rows.width
             label: "Volume"

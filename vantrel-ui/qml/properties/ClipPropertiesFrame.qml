@@ -2,7 +2,8 @@ import QtQuick
 import Vantrel
 
 // The frame every clip inspector shares: a sideways-scrolling strip of tabs on
-// top, the inspector's own content below it. The first tab is the one with
+// top (with the shared bar along its bottom while the tabs are wider than the
+// panel), the inspector's own content below it. The first tab is the one with
 // content; the rest stay dimmed. A click anywhere on the strip switches
 // nothing: it hands the keyboard back to the window, so the shortcuts work
 // again after typing in a value box.
@@ -53,6 +54,11 @@ Item {
                     }
                 }
             }
+        }
+        FadingScrollBar {
+            objectName: "tab_strip_scroll"
+            flickable: tabs_view
+            horizontal: true
         }
     }
 

@@ -5,7 +5,8 @@ import Vantrel
 // The preset colours a colour row opens under its field: three rows of eight
 // swatches. Built by each opening and destroyed when it closes; a press
 // outside or Escape closes it, a pick is handed to the owner row, which
-// commits it and closes the popup.
+// commits it and closes the popup. It takes the keys while open, so the
+// Escape that closes it never reaches the editor's shortcuts.
 T.Popup {
     id: popup
     property Item owner: null
@@ -15,16 +16,16 @@ T.Popup {
     padding: Theme.palette.spacing_medium
     // Kept inside the window: moved, never cut.
     margins: 0
+    focus: true
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
     onClosed: destroy()
 
     background: Item {
-        Rectangle {
-            y: 6
-            width: parent.width
-            height: parent.height
-            radius: Theme.palette.radius_medium
-            color: "#40000000"
+        CardShadow {
+            anchors.fill: parent
+            verticalOffset: 6
+            radius: 24
+            corner_radius: Theme.palette.radius_medium
         }
         Rectangle {
             anchors.fill: parent

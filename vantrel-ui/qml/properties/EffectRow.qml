@@ -16,7 +16,9 @@ Item {
     implicitHeight: 26 + params.length * (28 + Theme.palette.spacing_small)
     height: implicitHeight
 
+    // The rows below move up: a value typed in one of them goes out first.
     function remove() {
+        AppState.commit_typed_values()
         EffectsState.remove_effect(clip_id, index, effect_id)
     }
 
@@ -46,11 +48,11 @@ Item {
             }
         }
         Repeater {
-            model: effect_row.params
+            model: effect_row.params.length
             EffectParamRow {
-                required property var modelData
+                required property int index
                 width: effect_row.width
-                row: modelData
+                row: effect_row.params[index] || ({})
                 clip_id: effect_row.clip_id
                 effect_index: effect_row.index
                 effect_id: effect_row.effect_id

@@ -37,13 +37,16 @@ Item {
             text_style: Theme.palette.text_small
             wrapMode: Text.WordWrap
         }
+        // One row per place in the chain, kept while the chain keeps its
+        // length: a new version of the clip (an undo, the assistant's edit)
+        // shows its values in the rows already there, so a value being typed
+        // in one of them stays.
         Repeater {
-            model: list.effects
+            model: list.effects.length
             EffectRow {
-                required property var modelData
                 required index
                 width: list.width
-                row: modelData
+                row: list.effects[index] || ({})
                 clip_id: list.clip_id
             }
         }

@@ -17,7 +17,9 @@ Item {
         x: 0
         width: row.label_width
         text: row.entry ? String(row.entry.label) : ""
-        text_style: Theme.palette.text_small
+        // The label style's size, at regular weight.
+        text_style: Theme.palette.text_label
+        font.weight: Font.Normal
         color: Theme.palette.text_secondary
     }
     Label {

@@ -3,7 +3,8 @@ import Vantrel
 
 // The size of a shape clip: a header and a width and a height row. Dragging
 // previews the size live; the end of the gesture commits it when it changed
-// and only ends the preview otherwise. Sizes stay within 8 to 1920 px.
+// and only ends the preview otherwise. The side edited stays within 8 to
+// 1920 px; the other side goes with it as the clip holds it, whatever its size.
 Item {
     id: section
     property var clip: ({})
@@ -17,18 +18,22 @@ Item {
     implicitHeight: 24 + 2 * (28 + Theme.palette.spacing_large)
 
     function size(v) { return Math.max(min_size, Math.min(max_size, isNaN(v) ? max_size : v)) }
-    function preview(w, h) {
+    // The size with the edited side (`width_edited` or the height) set to v.
+    function preview(width_edited, v) {
         if (edit_clip_id !== "" && edit_clip_id !== clip_id) return
-        ClipInspector.preview_shape_size(clip_id, size(w), size(h), TimelineState.playhead)
+        const n = size(v)
+        ClipInspector.preview_shape_size(clip_id, width_edited ? n : shape_width, width_edited ? shape_height : n,
+                                         TimelineState.playhead)
     }
-    function commit(w, h, current, v) {
+    function commit(width_edited, v) {
         const stale = edit_clip_id !== "" && edit_clip_id !== clip_id
         edit_clip_id = ""
-        if (stale || Math.abs(size(v) - current) < 1e-6) {
+        const n = size(v)
+        if (stale || Math.abs(n - (width_edited ? shape_width : shape_height)) < 1e-6) {
             ClipInspector.clear_shape_preview(TimelineState.playhead)
             return
         }
-        ClipInspector.set_shape_size(clip_id, size(w), size(h))
+        ClipInspector.set_shape_size(clip_id, width_edited ? n : shape_width, width_edited ? shape_height : n)
     }
 
     Column {
@@ -45,8 +50,8 @@ Item {
             default_value: 200
             value: section.shape_width
             onEdit_began: section.edit_clip_id = section.clip_id
-            onChanged: (number) => section.preview(number, section.shape_height)
-            onCommitted: (number) => section.commit(number, section.shape_height, section.shape_width, number)
+            onChanged: (number) => section.preview(true, number)
+            onCommitted: (number) => section.commit(true, number)
         }
         ValueSlider {
             objectName: "ShapeHeightRow"
@@ -58,8 +63,8 @@ Item {
             default_value: 200
             value: section.shape_height
             onEdit_began: section.edit_clip_id = section.clip_id
-            onChanged: (number) => section.preview(section.shape_width, number)
-            onCommitted: (number) => section.commit(section.shape_width, number, section.shape_height, number)
+            onChanged: (number) => section.preview(false, number)
+            onCommitted: (number) => section.commit(false, number)
         }
     }
 }

@@ -2,9 +2,9 @@ import QtQuick
 import Vantrel
 
 // One keyframe of the speed curve: dragged up or down to change its factor,
-// sent when the pointer is released. The drag keeps to what the curve area
-// can show (0.05, the smallest factor the model accepts, to 4 at its top), so
-// the factor sent is always the one the handle shows.
+// sent when the pointer is released. The drag keeps between 0.1 near the
+// curve area's bottom and 4 at its top, so the factor sent is always the one
+// the handle shows.
 Rectangle {
     id: handle
     property var point: ({})
@@ -16,7 +16,7 @@ Rectangle {
     readonly property real shown_value: dragging ? drag_value : stored_value
     signal released_at(int index, real value)
 
-    readonly property real min_factor: 0.05
+    readonly property real min_factor: 0.1
     readonly property real max_factor: 4
 
     x: area_width * (Number(point.tick) || 0) / 1000 - 6

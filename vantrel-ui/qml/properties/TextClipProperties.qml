@@ -10,11 +10,17 @@ import Vantrel
 // field and commits text and style together through
 // `ClipInspector.set_generator`, only when they differ from the clip. What the
 // controls show is read from the stored clip, so a change shows once the
-// program has applied it, and the text box follows each new version of the
-// clip while the user is not typing in it. Text typed for one clip stays with that clip: a
-// gesture captures the clip it began on and commits there, and text still
-// being typed when the selection moves is committed to its own clip before
-// the editor shows the next one.
+// program has applied it.
+//
+// Values typed in the pane (the text, the size box, the spacing fields, the
+// section rows' boxes) and not sent yet go out together, in one edit: with a
+// style click, with Enter or the focus leaving one of them, when typed values
+// are due (`AppState.typed_values_due`, before a project command or a change
+// of selection), and, for the clip shown before, when another clip is shown.
+// A new version of the same clip leaves them alone: the text box shows the
+// clip's text unless the user has typed since it last showed it. A gesture
+// (drag, key steps) captures the clip it began on and commits there. Nothing
+// goes to a clip that is no longer in the project.
 Item {
     id: pane
     objectName: "TextClipProperties"
@@ -26,14 +32,14 @@ Item {
     readonly property string stored_text: clip && clip.text !== undefined && clip.text !== null ? String(clip.text) : ""
 
     // ---- Edit state.
-    // Set from the clip when it is shown (never bound, so a new selection
-    // cannot swap the text under an edit in flight).
+    // The text in the box: set from the clip when it is shown (never bound,
+    // so a new version of the clip cannot swap the text under the typing).
     property string content
-    // The clip `content` was typed for.
-    property string content_clip_id
+    // The user has typed since the box last showed the clip's text.
+    property bool content_edited: false
     property var edited_generator: ({})
-    // What a gesture (drag, typing, key steps) began on: the clip's id, its
-    // stored text and style, and the text being edited. Null between gestures.
+    // What a gesture (drag, key steps) began on: the clip's id, its stored
+    // text and style, and the text in the box. Null between gestures.
     property var gesture: null
     // The clip whose text a font size drag is previewing, "" for none.
     property string preview_clip_id: ""
@@ -48,6 +54,9 @@ Item {
     readonly property real row_x: Theme.palette.spacing_large
     readonly property real row_width: Math.max(content_width - 2 * Theme.palette.spacing_large, 0)
     readonly property alias scroll_view: scroll
+    // The section rows whose boxes take typed values.
+    readonly property var section_rows: [stroke_width_row, background_opacity_row, background_radius_row,
+                                         shadow_opacity_row, shadow_blur_row, shadow_distance_row]
 
     // ---- Transform values: the sample at the playhead, or the live override
     // while a preview of this very clip is shown.
@@ -81,51 +90,80 @@ Item {
     }
 
     // ---- The edit protocol.
-    function load_generator() { edited_generator = Object.assign({}, stored) }
-    function with_field(name, value) {
-        const g = Object.assign({}, edited_generator)
-        g[name] = value
-        edited_generator = g
-    }
-    // The text last sent, and to which clip.
-    property var last_sent: ({ id: "", text: "" })
     // Sends text and style to the clip unless both equal what it stores.
     function send(id, base_text, base_style, text, style) {
         if (id === "") return false
         if (text === base_text && TextStyleRules.same_style(style, base_style)) return false
         ClipInspector.set_generator(id, text, style)
-        last_sent = { id: id, text: text }
         return true
     }
-    function commit_generator() {
-        return send(clip_id, stored_text, stored, content, edited_generator)
+    function clip_exists(id) { return id !== "" && ClipInspector.clip_rows("", id).found === true }
+
+    // Every value typed in the pane and not sent yet, taken out of its field
+    // (which goes back to showing the clip): `text` when the user typed in the
+    // box since it showed the clip's text, and the style fields typed. A typed
+    // value that does not read is dropped.
+    function take_typed() {
+        const typed = { text: undefined, style: ({}), any: false }
+        const put = (field, v) => {
+            if (v === undefined) return
+            typed.style[field] = v
+            typed.any = true
+        }
+        if (content_edited) {
+            typed.text = content
+            typed.any = true
+            content_edited = false
+        }
+        const size = size_box.take()
+        if (size !== undefined) put("size", TextStyleRules.typed_font_size(size))
+        let v = letter_field.take_typed()
+        if (v !== undefined) put("letter_spacing", TextStyleRules.letter_spacing_from_field(v))
+        v = line_field.take_typed()
+        if (v !== undefined) put("line_spacing", TextStyleRules.line_spacing_from_field(v))
+        for (const row of section_rows) {
+            v = row.take_typed()
+            if (v !== undefined) put(row.field, TextStyleRules.stored_section_value(row.field, v))
+        }
+        return typed
     }
-    // A drag, key step or typing begins: capture the clip it belongs to.
+    // What was typed, sent to clip `id` as its text and style stand in
+    // `base_text` and `base_style`, with `field` set to `value` when a control
+    // names one: one edit, or none when nothing differs.
+    function send_typed(typed, id, base_text, base_style, field, value) {
+        const style = Object.assign({}, base_style, typed.style)
+        if (field !== undefined) style[field] = value
+        edited_generator = style
+        return send(id, base_text, base_style, typed.text !== undefined ? typed.text : base_text, style)
+    }
+    // An edit of the shown clip: what was typed in the pane, and the one field
+    // a control changes, starting from the stored style.
+    function edit(field, value) {
+        gesture = null
+        return send_typed(take_typed(), clip_id, stored_text, stored, field, value)
+    }
+    // Typed values are due: they go to the shown clip now, unless it has left
+    // the project.
+    function commit_typed() {
+        const typed = take_typed()
+        if (typed.any && clip_exists(clip_id)) send_typed(typed, clip_id, stored_text, stored)
+    }
+    // A drag or key steps begin: capture the clip they belong to.
     function begin_gesture() {
         gesture = { id: clip_id, base_text: stored_text, style: Object.assign({}, stored), text: content }
     }
-    // The clip a settled gesture goes to: the one it began on (even when the
-    // selection has moved since), else the shown clip as it stands now.
-    function take_target() {
+    // The end of a gesture edits the clip it began on, even when the
+    // selection has moved since; on the shown clip it is an edit like a click.
+    function settle(field, value) {
         const g = gesture
         gesture = null
-        if (g !== null && g.id !== clip_id)
-            return g
-        return { id: clip_id, base_text: stored_text, style: stored, text: content }
+        if (g === null || g.id === clip_id) return edit(field, value)
+        if (g.id === "") return false
+        const style = Object.assign({}, g.style)
+        style[field] = value
+        edited_generator = style
+        return send(g.id, g.base_text, g.style, g.text, style)
     }
-    // Starts from the stored style, changes one field and commits. A click
-    // edits the shown clip; the end of a gesture edits the clip it began on.
-    function edit_target(t, field, value) {
-        if (t.id === "") return false
-        edited_generator = Object.assign({}, t.style)
-        with_field(field, value)
-        return send(t.id, t.base_text, t.style, t.text, edited_generator)
-    }
-    function edit(field, value) {
-        gesture = null
-        return edit_target(take_target(), field, value)
-    }
-    function settle(field, value) { return edit_target(take_target(), field, value) }
 
     // ---- Commands of the style rows.
     function toggle_bold() { edit("bold", !stored.bold) }
@@ -146,13 +184,11 @@ Item {
     function select_font(name) { edit("font", String(name)) }
     function set_letter_spacing(v) {
         const s = TextStyleRules.letter_spacing_from_field(v)
-        if (s === undefined) { gesture = null; return }
-        settle("letter_spacing", s)
+        if (s !== undefined) edit("letter_spacing", s)
     }
     function set_line_spacing(percent) {
         const s = TextStyleRules.line_spacing_from_field(percent)
-        if (s === undefined) { gesture = null; return }
-        settle("line_spacing", s)
+        if (s !== undefined) edit("line_spacing", s)
     }
 
     // Stroke, Background and Shadow: a toggle flips the flag the clip stores,
@@ -173,18 +209,15 @@ Item {
     // ---- Text content.
     function edit_content(text) {
         content = text
-        content_clip_id = clip_id
+        content_edited = true
     }
+    // Leaving the box commits what was typed since it showed the clip's text;
+    // text already sent (by a style click) is not sent again over a clip that
+    // has not caught up yet, which would undo that click.
     function commit_content(text) {
-        if (content_clip_id !== clip_id) return
-        // A style click hands the focus back to the window after it has sent
-        // the text along; committing it again here, over a stored clip that
-        // has not caught up yet, would undo that click.
-        if (text === content && last_sent.id === clip_id && last_sent.text === text && text !== stored_text)
-            return
+        if (!content_edited) return
         content = text
-        load_generator()
-        commit_generator()
+        edit()
     }
 
     // ---- Font size: live preview while the slider moves, one commit when it
@@ -200,16 +233,13 @@ Item {
         ClipInspector.preview_generator(gesture.id, gesture.text, style, TimelineState.playhead)
     }
     function font_size_drag_ended(size) {
-        const t = take_target()
-        if (t.id === "") return
-        edited_generator = Object.assign({}, t.style)
-        with_field("size", size)
-        if (!send(t.id, t.base_text, t.style, t.text, edited_generator))
-            ClipInspector.clear_text_preview(TimelineState.playhead)
+        const target = gesture !== null ? gesture.id : clip_id
+        if (target === "") { gesture = null; return }
+        if (!settle("size", size)) ClipInspector.clear_text_preview(TimelineState.playhead)
         preview_clip_id = ""
         // A drag that ended on another clip than it began on hands the slider
         // back to the shown clip.
-        if (t.id !== clip_id) follow_stored_size()
+        if (target !== clip_id) follow_stored_size()
     }
     function font_size_cancelled() {
         gesture = null
@@ -222,8 +252,7 @@ Item {
     }
     function font_size_accepted(text) {
         const size = TextStyleRules.typed_font_size(text)
-        if (size !== undefined) settle("size", size)
-        else gesture = null
+        if (size !== undefined) edit("size", size)
         size_box.follow_clip()
     }
 
@@ -292,10 +321,15 @@ Item {
     function follow_stored_size() {
         font_slider.value = Qt.binding(() => TextStyleRules.clamp_font_size(Number(pane.stored.size)))
     }
+    // A size drag or key steps are running: the size shown is theirs.
+    readonly property bool size_gesture_running: font_slider.dragging || preview_clip_id !== ""
+    function show_text(t) {
+        if (text_editor.text !== t) text_editor.show_text(t)
+        content = t
+        content_edited = false
+    }
     function show_clip(c) {
-        text_editor.show_text(text_of(c))
-        content = text_of(c)
-        content_clip_id = id_of(c)
+        show_text(text_of(c))
         // A drag in flight keeps its own size until it ends.
         if (!font_slider.dragging) follow_stored_size()
         size_box.follow_clip()
@@ -304,43 +338,44 @@ Item {
         const previous = last_shown
         const id = id_of(clip)
         if (id !== previous.id) {
-            // A size typed but not yet confirmed goes to the clip it was typed
-            // for.
-            if (size_box.edited) {
-                size_box.edited = false
-                const size = TextStyleRules.typed_font_size(size_box.text)
-                const t = gesture !== null && gesture.id === previous.id ? gesture
-                    : { id: previous.id, base_text: previous.text, style: previous.style, text: content }
-                if (size !== undefined) edit_target(t, "size", size)
-                gesture = null
-            }
-            // Text still being typed belongs to the clip it was typed for.
-            if (previous.id !== "" && content_clip_id === previous.id && content !== previous.text)
-                send(previous.id, previous.text, previous.style, content, previous.style)
+            // What was typed for the clip shown so far goes to that clip, as
+            // it last stood, if it is still in the project.
+            const typed = take_typed()
+            if (typed.any && clip_exists(previous.id))
+                send_typed(typed, previous.id, previous.text, previous.style)
             if (preview_clip_id !== "") {
                 ClipInspector.clear_text_preview(TimelineState.playhead)
                 preview_clip_id = ""
             }
             show_clip(clip)
         } else {
-            if (!font_slider.dragging && gesture === null) follow_stored_size()
-            // A new version of the shown clip (an undo, an applied plan): the
-            // box shows its text unless the user is typing there, so a later
-            // style edit carries the clip's text, not what was typed before.
-            if (!text_editor.input.activeFocus && text_of(clip) !== content) {
-                text_editor.show_text(text_of(clip))
-                content = text_of(clip)
-                content_clip_id = id
+            // A new version of the shown clip (an applied edit, an undo, an
+            // applied plan): the size shows it unless a size gesture runs or
+            // the user is typing a size, and the box shows its text unless the
+            // user has typed there since the box last showed the clip's text,
+            // focus or not; so a later style edit carries the clip's text,
+            // not what the box held before.
+            if (!size_gesture_running) {
+                follow_stored_size()
+                if (!size_box.edited) size_box.follow_clip()
             }
+            if (!content_edited) show_text(text_of(clip))
         }
         last_shown = { id: id, text: text_of(clip), style: style_of(clip) }
     }
-    // The pane goes when the selection leaves text clips: what was typed still
-    // reaches its own clip, and a size preview in flight ends.
+    // Typed values go out before a project command reads the project and
+    // before the selection moves.
+    Connections {
+        target: AppState
+        function onTyped_values_due() { pane.commit_typed() }
+    }
+    // The pane goes when the selection leaves text clips: the text typed
+    // still reaches its own clip, unless that clip has left the project (an
+    // undo removed it), and a size preview in flight ends.
     Component.onDestruction: {
-        if (last_shown.id !== "" && content_clip_id === last_shown.id && content !== last_shown.text
-                && !(last_sent.id === last_shown.id && last_sent.text === content))
+        if (content_edited && content !== last_shown.text && clip_exists(last_shown.id))
             send(last_shown.id, last_shown.text, last_shown.style, content, last_shown.style)
+        content_edited = false
         if (preview_clip_id !== "") {
             ClipInspector.clear_text_preview(TimelineState.playhead)
             preview_clip_id = ""
@@ -359,9 +394,11 @@ Item {
         content_height: column.implicitHeight
 
         MouseArea {
-            // A click on empty space hands the keyboard back to the window.
+            // A click on empty space, below a short column as well, hands the
+            // keyboard back to the window.
+            objectName: "text_inspector_background"
             width: pane.width
-            height: column.implicitHeight
+            height: Math.max(column.implicitHeight, scroll.height)
             onClicked: AppState.request_focus()
         }
 
@@ -390,7 +427,7 @@ Item {
                         width: Math.max(0, (style_tabs.width - 2 * style_tabs.spacing) / 3)
                         height: 30
                         radius: Theme.palette.radius_medium
-                        color: index === 0 ? "#ff4a4a4a" : "#10ffffff"
+                        color: index === 0 ? "#ff444444" : "#ff1b1b1b"
                         opacity: index === 0 ? 1.0 : 0.45
                         Label {
                             id: tab_label
@@ -452,7 +489,6 @@ Item {
                 TextFontSizeBox {
                     id: size_box
                     stored_size: Number(pane.stored.size) || 0
-                    onBegan: pane.begin_gesture()
                     onAccepted_text: (text) => pane.font_size_accepted(text)
                 }
             }
@@ -495,15 +531,16 @@ Item {
                     caption: "C"
                     width: 92
                     value: Number(pane.stored.letter_spacing) || 0
-                    onEdit_began: pane.begin_gesture()
+                    commit_when_due: false
                     onCommitted: (v) => pane.set_letter_spacing(v)
                 }
                 NumberField {
+                    id: line_field
                     objectName: "line_spacing_field"
                     caption: "L"
                     width: letter_field.width
                     value: (Number(pane.stored.line_spacing) || 0) * 100
-                    onEdit_began: pane.begin_gesture()
+                    commit_when_due: false
                     onCommitted: (v) => pane.set_line_spacing(v)
                 }
             }
@@ -528,9 +565,11 @@ Item {
             // Preset styles: shown, not yet applicable.
             Divider { x: pane.row_x; width: pane.row_width }
             Label {
+                objectName: "preset_style_caption"
                 x: pane.row_x
                 text: "Preset style"
-                text_style: Theme.palette.text_strong
+                text_style: Theme.palette.text_label
+                color: Theme.palette.text_secondary
             }
             TextPresetStrip { x: pane.row_x; width: pane.row_width }
 
@@ -712,7 +751,7 @@ Item {
                     onPicked: (colour) => pane.pick_section_colour("stroke_color", colour)
                 }
             }
-            LabeledSliderRow { objectName: "StrokeThicknessRow"; inspector: pane; field: "stroke_width"; present: !!pane.stored.stroke_on }
+            LabeledSliderRow { id: stroke_width_row; objectName: "StrokeThicknessRow"; inspector: pane; field: "stroke_width"; present: !!pane.stored.stroke_on }
 
             // Background.
             Divider { x: pane.row_x; width: pane.row_width }
@@ -736,8 +775,8 @@ Item {
                     onPicked: (colour) => pane.pick_section_colour("background_color", colour)
                 }
             }
-            LabeledSliderRow { objectName: "BackgroundOpacityRow"; inspector: pane; field: "background_opacity"; present: !!pane.stored.background_on }
-            LabeledSliderRow { objectName: "BackgroundRoundedRow"; inspector: pane; field: "background_radius"; present: !!pane.stored.background_on }
+            LabeledSliderRow { id: background_opacity_row; objectName: "BackgroundOpacityRow"; inspector: pane; field: "background_opacity"; present: !!pane.stored.background_on }
+            LabeledSliderRow { id: background_radius_row; objectName: "BackgroundRoundedRow"; inspector: pane; field: "background_radius"; present: !!pane.stored.background_on }
 
             // Glow: shown, not available.
             Divider { x: pane.row_x; width: pane.row_width }
@@ -745,6 +784,7 @@ Item {
                 objectName: "glow_header"
                 x: pane.row_x; width: pane.row_width
                 title: "Glow ^"
+                title_color: Theme.palette.text_secondary
                 interactive: false
                 show_reset: false
                 faded: 0.45
@@ -773,9 +813,9 @@ Item {
                     onPicked: (colour) => pane.pick_section_colour("shadow_color", colour)
                 }
             }
-            LabeledSliderRow { objectName: "ShadowOpacityRow"; inspector: pane; field: "shadow_opacity"; present: !!pane.stored.shadow_on }
-            LabeledSliderRow { objectName: "ShadowBlurRow"; inspector: pane; field: "shadow_blur"; present: !!pane.stored.shadow_on }
-            LabeledSliderRow { objectName: "ShadowDistanceRow"; inspector: pane; field: "shadow_distance"; present: !!pane.stored.shadow_on }
+            LabeledSliderRow { id: shadow_opacity_row; objectName: "ShadowOpacityRow"; inspector: pane; field: "shadow_opacity"; present: !!pane.stored.shadow_on }
+            LabeledSliderRow { id: shadow_blur_row; objectName: "ShadowBlurRow"; inspector: pane; field: "shadow_blur"; present: !!pane.stored.shadow_on }
+            LabeledSliderRow { id: shadow_distance_row; objectName: "ShadowDistanceRow"; inspector: pane; field: "shadow_distance"; present: !!pane.stored.shadow_on }
 
             // Saving presets is not available yet: shown dimmed, no input.
             Item {

@@ -52,17 +52,22 @@ Rectangle {
             color: Theme.palette.text_primary
             selectionColor: Qt.rgba(Theme.palette.highlight.r, Theme.palette.highlight.g,
                                     Theme.palette.highlight.b, 0.33)
+            selectedTextColor: Theme.palette.text_primary
             font.family: Theme.palette.font_family !== "" ? Theme.palette.font_family : Qt.application.font.family
             font.pixelSize: Theme.palette.text_body.size
             Accessible.role: Accessible.EditableText
             Accessible.name: "Text"
             onTextChanged: { if (!box.showing) box.edited(text) }
             onActiveFocusChanged: { if (!activeFocus) box.finished(text) }
+            // The caret stays 8 px below the top of the visible area and 24 px
+            // above its bottom while there is text to scroll to.
             onCursorRectangleChanged: {
                 const f = view.flickable
-                if (cursorRectangle.y < f.contentY) f.contentY = cursorRectangle.y
-                else if (cursorRectangle.y + cursorRectangle.height > f.contentY + f.height)
-                    f.contentY = cursorRectangle.y + cursorRectangle.height - f.height
+                const visible = view.height
+                const y = cursorRectangle.y
+                const most = Math.max(0, height - visible)
+                if (y - f.contentY < 8) f.contentY = Math.max(0, Math.min(most, y - 8))
+                else if (y - f.contentY > visible - 24) f.contentY = Math.max(0, Math.min(most, y + 24 - visible))
             }
         }
     }

@@ -4,13 +4,13 @@ import Vantrel
 // The number box of the font size row. It shows the clip's size rounded;
 // while the slider moves it shows the live size. Return or leaving the box
 // after typing hands the text on once; leaving it untouched sends nothing.
+// What is typed stays in the box until it is handed on or taken (`take`).
 Rectangle {
     id: box
     property real stored_size: 0
     property bool edited: false
     readonly property alias text: input.text
     readonly property alias input: input
-    signal began()
     signal accepted_text(string text)
 
     function show_size(size) { input.text = String(Math.round(size)) }
@@ -23,14 +23,25 @@ Rectangle {
         edited = false
         box.accepted_text(input.text)
     }
+    // The typed text for the pane to send with its own edit, or undefined
+    // when nothing was typed; the box goes back to the clip's size.
+    function take() {
+        if (!edited) return undefined
+        const t = input.text
+        follow_clip()
+        return t
+    }
 
     width: 56
     height: 28
     radius: Theme.palette.radius_small
+    // A little lighter, and outlined, while the number has the keyboard; both
+    // ease over 120 ms, from wherever a change in flight has got to.
     color: input.activeFocus ? "#ff202020" : "#ff1a1a1a"
     border.width: input.activeFocus ? 1 : 0
     border.color: Theme.palette.highlight
-    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.OutQuad } }
+    Behavior on color { ColorAnimation { duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
+    Behavior on border.width { NumberAnimation { duration: 120; easing.type: Easing.Bezier; easing.bezierCurve: [0, 0, 0.58, 1, 1, 1] } }
     clip: true
 
     MouseArea {
@@ -47,14 +58,13 @@ Rectangle {
         verticalAlignment: TextInput.AlignVCenter
         selectByMouse: true
         color: Theme.palette.text_primary
+        selectionColor: Qt.rgba(Theme.palette.highlight.r, Theme.palette.highlight.g, Theme.palette.highlight.b, 0.33)
+        selectedTextColor: Theme.palette.text_primary
         font.pixelSize: Theme.palette.text_body.size
         text: String(Math.round(box.stored_size))
         Accessible.role: Accessible.EditableText
         Accessible.name: "Font size"
-        onTextEdited: {
-            if (!box.edited) box.began()
-            box.edited = true
-        }
+        onTextEdited: box.edited = true
         onAccepted: box.accept()
         onActiveFocusChanged: { if (!activeFocus) box.accept() }
     }

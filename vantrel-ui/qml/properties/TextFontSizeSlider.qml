@@ -13,8 +13,10 @@ Item {
     property real drag_start: 8
     property real press_x: 0
     readonly property real thumb_x: TextStyleRules.font_size_thumb_x(value, width)
+    // Over the thumb's 14 x 14 square, its edges included.
     readonly property bool thumb_hovered: touch.containsMouse
-        && touch.mouseX >= thumb_x && touch.mouseX < thumb_x + 14
+        && touch.mouseX >= thumb_x && touch.mouseX <= thumb_x + 14
+        && touch.mouseY >= 7 && touch.mouseY <= 21
     signal began()
     signal live(real size)
     signal settled(real size)

@@ -1,8 +1,9 @@
 import QtQuick
 import Vantrel
 
-// The preset style tiles, in a strip that scrolls sideways. Presets cannot be
-// applied yet: the tiles are drawn dimmed and take no input.
+// The preset style tiles, in a strip that scrolls sideways; its bar lies over
+// the tiles' bottom edge. Presets cannot be applied yet: the tiles are drawn
+// dimmed and take no input.
 PanelScrollView {
     id: strip
     objectName: "preset_strip"
@@ -16,7 +17,7 @@ PanelScrollView {
         { inner: "#ffe7f5ff", text: "Aa", ink: "#ff2bbcff" },
         { inner: "#ff151515", text: "Aa", ink: "#ff00ef66" },
     ]
-    height: 50 + Theme.palette.scrollbar_width
+    height: 50
     content_width: tile_row.implicitWidth
     content_height: 50
 
@@ -37,9 +38,11 @@ PanelScrollView {
                 border.color: Theme.palette.highlight
                 Rectangle {
                     objectName: "preset_tile_inner"
-                    anchors.fill: parent
-                    anchors.margins: 4
-                    radius: Theme.palette.radius_small
+                    x: 7
+                    y: 7
+                    width: 36
+                    height: 36
+                    radius: Theme.palette.radius_medium
                     color: modelData.inner
                 }
                 InertArea { objectName: "preset_tile" }

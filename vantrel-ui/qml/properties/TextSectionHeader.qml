@@ -13,6 +13,8 @@ Item {
     property bool show_square: true
     property bool show_reset: on
     property real faded: 1.0
+    // Secondary while a section that can be switched is off.
+    property color title_color: interactive && !on ? Theme.palette.text_secondary : Theme.palette.text_primary
     signal toggled()
     signal reset()
 
@@ -46,7 +48,7 @@ Item {
             verticalAlignment: Text.AlignVCenter
             text: header.title
             text_style: Theme.palette.text_strong
-            color: header.interactive && !header.on ? Theme.palette.text_secondary : Theme.palette.text_primary
+            color: header.title_color
         }
     }
     MouseArea {
@@ -65,7 +67,8 @@ Item {
         Label {
             id: reset_label
             objectName: "section_reset"
-            anchors.right: parent.right
+            x: 0
+            width: parent.width
             height: parent.height
             verticalAlignment: Text.AlignVCenter
             horizontalAlignment: Text.AlignRight

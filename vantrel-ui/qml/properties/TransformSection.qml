@@ -38,7 +38,11 @@ Item {
 
     implicitHeight: 26 + 7 * (28 + Theme.palette.spacing_large)
 
-    onKeyframe_epochChanged: keyframe_flash = true
+    // Only commits made while the section is shown flash: the count it finds
+    // when it is made (after keyframes set for another clip) does not.
+    property bool counting: false
+    Component.onCompleted: counting = true
+    onKeyframe_epochChanged: if (counting) keyframe_flash = true
     Timer {
         id: flash_timer
         objectName: "flash_timer"
@@ -95,6 +99,12 @@ Item {
     function apply_anchor(ax, ay, commit) {
         const p = ClipInspector.clip_placement(clip, TimelineState.playhead, ax, ay, scale_value, rotation_value)
         apply_transform(Number(p.x) || 0, Number(p.y) || 0, ax, ay, scale_value, rotation_value, opacity_value, commit)
+    }
+    // A value typed in a box goes out before the clip is sized to the
+    // canvas: sent after, from the values shown before, it would undo the fit.
+    function fit_fill(fill) {
+        AppState.commit_typed_values()
+        ClipInspector.fit_fill(clip_id, fill, TimelineState.playhead)
     }
     function set_param_keyframe(param, easing, value, value2) {
         ClipInspector.set_param_keyframe(clip_id, param, TimelineState.playhead, value, value2, easing)
@@ -167,13 +177,13 @@ Item {
                 objectName: "fill_chip"
                 x: header.width - width
                 text: "Fill"
-                onClicked: ClipInspector.fit_fill(section.clip_id, true, TimelineState.playhead)
+                onClicked: section.fit_fill(true)
             }
             ChipAction {
                 objectName: "fit_chip"
                 x: fill_chip.x - width - Theme.palette.spacing_small
                 text: "Fit"
-                onClicked: ClipInspector.fit_fill(section.clip_id, false, TimelineState.playhead)
+                onClicked: section.fit_fill(false)
             }
         }
 

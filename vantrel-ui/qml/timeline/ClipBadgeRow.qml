@@ -86,8 +86,10 @@ Rectangle {
                     active: band.host.volume_muted && band.room_for_badges
                     visible: active
                     sourceComponent: icon_badge
-                    // A speaker with a cross.
-                    property string icon_path: "M1 3.5 L3 3.5 L5.5 1.5 L5.5 8.5 L3 6.5 L1 6.5 Z M6.8 3.3 L9.2 6.7 M9.2 3.3 L6.8 6.7"
+                    // A speaker with a cross, drawn with square-cut ends and
+                    // sharp corners.
+                    property string icon_path: "M0.8 3.4 L3 3.4 L5.8 1 L5.8 9 L3 6.6 L0.8 6.6 Z M7 3.6 L9.4 6.4 M9.4 3.6 L7 6.4"
+                    property bool icon_sharp: true
                 }
                 Loader {
                     objectName: "volume_badge"
@@ -173,6 +175,7 @@ Rectangle {
         Item {
             id: badge
             readonly property string path: parent ? parent.icon_path : ""
+            readonly property bool sharp: parent ? !!parent.icon_sharp : false
             width: 14
             height: 14
             Rectangle {
@@ -183,6 +186,7 @@ Rectangle {
                 color: band.badge_fill
             }
             Shape {
+                objectName: "badge_icon"
                 x: 3
                 y: 3
                 width: 8
@@ -191,6 +195,12 @@ Rectangle {
                 ShapePath {
                     strokeWidth: 1
                     strokeColor: Theme.palette.text_primary
+                    // Sharp: flat ends, mitred corners (a mitre at most four
+                    // stroke widths long: the limit counts half a mitre).
+                    capStyle: badge.sharp ? ShapePath.FlatCap : ShapePath.SquareCap
+                    joinStyle: badge.sharp ? ShapePath.MiterJoin : ShapePath.BevelJoin
+                    miterLimit: 2
+                    fillRule: ShapePath.WindingFill
                     fillColor: badge.path.indexOf("Z") >= 0 ? Theme.palette.text_primary : "transparent"
                     scale: Qt.size(0.8, 0.8)
                     PathSvg { path: badge.path }

@@ -33,6 +33,9 @@ Rectangle {
     // script engine at every step.
     property real track_height: Theme.palette.track_height
     property real corner_radius: Theme.palette.clip_radius
+    // The colour behind the clip (its lane's), which the body's corners show
+    // outside its rounded outline; transparent: the content is not cut.
+    property color backdrop: "transparent"
     // The timeline's rate and the media pool, for the tiles. The lane hands
     // them down, so that a snapshot is read once per lane, not once per clip.
     property int rate_num: Session.project.timeline.rate_num
@@ -107,7 +110,7 @@ Rectangle {
     // it would land on (inside the clip, halves away from zero).
     property real keyframe_drag_tick: -1
     property real keyframe_drag_offset: 0
-    readonly property int keyframe_drag_target: {
+    readonly property real keyframe_drag_target: {
         // Without a drag the zoom is not read (thousands of clips follow it).
         if (keyframe_drag_tick < 0) return base_start
         let t = keyframe_drag_tick + round_away(keyframe_drag_offset / px_per_tick)
@@ -130,7 +133,7 @@ Rectangle {
     width: clip_width
     height: clip_height
     color: dimmed ? Qt.rgba(track_color.r, track_color.g, track_color.b, 0.35) : track_color
-    radius: clip_width < 4096 ? corner_radius : 0
+    radius: corner_radius
     border.width: 0
 
     Accessible.role: Accessible.Button
@@ -407,6 +410,16 @@ Rectangle {
             objectName: "badge_row"
             active: body.shows_badges
             sourceComponent: ClipBadgeRow { host: body }
+        }
+        // This region clips to a rectangle: outside the body's rounded
+        // outline the corners show the lane, so the tiles, fills, curves
+        // and band below keep to the body's shape.
+        CornerMask {
+            objectName: "body_corners"
+            width: body.clip_width
+            height: body.clip_height
+            radius: body.radius
+            color: body.backdrop
         }
 
         MouseArea {

@@ -27,13 +27,9 @@ Item {
     function lane_top(lane) { return (Number(lane) + 1) * pitch }
     function timecode(tick) {
         const t = Session.project.timeline
-        const s = TimelineMath.format_timecode(clamp_int(tick), t.rate_num, t.rate_den, !!t.drop_frame)
+        const n = Number(tick)
+        const s = TimelineMath.format_timecode(isNaN(n) ? 0 : n, t.rate_num, t.rate_den, !!t.drop_frame)
         return s === undefined ? "" : String(s)
-    }
-    function clamp_int(v) {
-        const n = Number(v)
-        if (isNaN(n)) return 0
-        return Math.max(-2147483648, Math.min(2147483647, n))
     }
 
     // The lane a library drop lands on, for its landing box: the lane of the

@@ -26,6 +26,9 @@ Rectangle {
     radius: Theme.palette.radius_panel
     border.width: 0
 
+    // The colour around the panel (the window's), which its corners show.
+    property color backdrop: Theme.palette.surface
+
     // Geometry
     readonly property real bar_height: Theme.palette.bar_height
     readonly property real ruler_height: 30
@@ -505,6 +508,16 @@ Rectangle {
                 }
             }
         }
+    }
+
+    // The content is clipped to the panel's rectangle; outside its rounded
+    // outline the corners show the colour around the panel, so the rows,
+    // lanes and bars that reach them keep to the frame's shape.
+    CornerMask {
+        objectName: "timeline_panel_corners"
+        anchors.fill: parent
+        radius: root.radius
+        color: root.backdrop
     }
 
     // The offsets live in TimelineInteraction; both lists follow them.

@@ -51,6 +51,14 @@ Item {
         const p = TimelineMath.step_position(zoom_slider.value, step)
         EditorActions.zoom_keeping_focus(TimelineMath.position_to_zoom(p))
     }
+    // The zoom of a slider position, as a drag of the thumb applies it; the
+    // position is kept within the slider's range, and what is not a number
+    // changes nothing.
+    function zoom_to_position(p) {
+        if (!isFinite(p)) return
+        const q = Math.max(zoom_slider.from, Math.min(zoom_slider.to, p))
+        EditorActions.zoom_keeping_focus(TimelineMath.position_to_zoom(q))
+    }
 
     RowLayout {
         id: row
@@ -146,7 +154,36 @@ Item {
             to: 100
             focusPolicy: Qt.StrongFocus
             value: TimelineMath.zoom_to_position(TimelineState.zoom)
-            onMoved: EditorActions.zoom_keeping_focus(TimelineMath.position_to_zoom(value))
+            onMoved: toolbar.zoom_to_position(value)
+            // Assistive technology reads and moves the zoom through the node
+            // below, whose actions zoom as a drag does. The toolkit's own slider
+            // node is left out (it names no range, and its actions would move
+            // the thumb without zooming).
+            Accessible.ignored: true
+            Item {
+                id: zoom_access
+                objectName: "zoom_access"
+                anchors.fill: parent
+                // A client sets a position by writing `value`; the write zooms,
+                // and the node goes back to showing the slider's position. The
+                // Binding element (not a binding, which a write would remove)
+                // keeps it following the slider.
+                property real value: 0
+                Binding on value { value: zoom_slider.value }
+                readonly property real minimumValue: zoom_slider.from
+                readonly property real maximumValue: zoom_slider.to
+                readonly property real stepSize: 1
+                Accessible.role: Accessible.Slider
+                Accessible.name: "Zoom"
+                Accessible.onIncreaseAction: toolbar.zoom_to_position(zoom_slider.value + stepSize)
+                Accessible.onDecreaseAction: toolbar.zoom_to_position(zoom_slider.value - stepSize)
+                onValueChanged: {
+                    if (Math.abs(value - zoom_slider.value) < 0.000001) return
+                    const wanted = value
+                    value = zoom_slider.value
+                    toolbar.zoom_to_position(wanted)
+                }
+            }
         }
         ToolbarTextButton {
             objectName: "toolbar_zoom_in"; text: "+"; bar_height: toolbar.bar_height

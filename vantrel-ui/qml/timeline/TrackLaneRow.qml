@@ -76,6 +76,7 @@ Rectangle {
         dimmed: !lane.track_enabled
         clip_height: lane.clip_height
         corner_radius: lane.corner_radius
+        backdrop: lane.color
         rate_num: lane.rate_num
         rate_den: lane.rate_den
         revision: StripRenderer.strip_revision
@@ -207,6 +208,7 @@ Rectangle {
             clip_height: lane.clip_height
             track_height: lane.height
             corner_radius: lane.corner_radius
+            backdrop: lane.color
         }
     }
 }

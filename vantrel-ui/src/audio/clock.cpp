@@ -7,9 +7,9 @@ namespace vantrel_ui::audio {
 namespace {
 const auto kProcessStart = std::chrono::steady_clock::now();
 
-std::int64_t clamp_i32(__int128 v) {
-  constexpr __int128 lo = std::numeric_limits<std::int32_t>::min();
-  constexpr __int128 hi = std::numeric_limits<std::int32_t>::max();
+std::int64_t clamp_i64(__int128 v) {
+  constexpr __int128 lo = std::numeric_limits<std::int64_t>::min();
+  constexpr __int128 hi = std::numeric_limits<std::int64_t>::max();
   return static_cast<std::int64_t>(v < lo ? lo : (v > hi ? hi : v));
 }
 
@@ -46,18 +46,18 @@ std::int64_t derive_playhead(const PlaybackClock& clock, bool has_device, std::u
     const std::int64_t played = frames_to_ticks(frames, sample_rate, q.rate_num, q.rate_den);
     constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
     const std::int64_t audio_tick = played > max - start ? max : start + played;
-    if (!clock.playing.load()) return clamp_i32(audio_tick);
+    if (!clock.playing.load()) return clamp_i64(audio_tick);
     // A mixer that stopped delivering must not freeze the playhead: a short
     // starvation holds it (it never runs ahead of the sound), a longer one lets it
     // move on in wall time from where the sound stopped.
     const std::int64_t last = frames == 0 ? q.ui_start_ms : clock.last_delivery_ms.load();
     const std::int64_t stalled = q.now_ms - last;
     if (stalled > kStallFallbackMs) {
-      return clamp_i32(static_cast<__int128>(audio_tick) + wall_ticks(stalled, q.rate_num, q.rate_den, 1, 1));
+      return clamp_i64(static_cast<__int128>(audio_tick) + wall_ticks(stalled, q.rate_num, q.rate_den, 1, 1));
     }
-    return clamp_i32(audio_tick);
+    return clamp_i64(audio_tick);
   }
-  return clamp_i32(static_cast<__int128>(q.ui_start_tick) +
+  return clamp_i64(static_cast<__int128>(q.ui_start_tick) +
                    wall_ticks(q.now_ms - q.ui_start_ms, q.rate_num, q.rate_den, q.speed_num, q.speed_den));
 }
 

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <set>
 #include <sstream>
 #include <system_error>
 
@@ -139,6 +140,67 @@ void mark_session_ended(const fs::path& folder) {
   fs::remove(session_marker(folder, platform::session_tag()), ec);
 }
 
+namespace {
+
+constexpr std::string_view kMarkerPrefix = "session-";
+constexpr std::string_view kMarkerSuffix = ".running";
+
+// The writers named by the sidecars of the folder's slots, `skip` left out.
+std::set<std::string> sessions_with_slots(const fs::path& folder, const fs::path& skip) {
+  std::set<std::string> out;
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return out;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    const fs::path slot = it->path();
+    if (slot.extension() != ".vantrel" || slot == skip) continue;
+    std::error_code e2;
+    if (!it->is_regular_file(e2)) continue;
+    const auto text = read_file(sidecar_path(slot));
+    if (!text) continue;
+    const auto meta = parse_slot_meta(*text);
+    if (meta && meta->session) out.insert(*meta->session);
+  }
+  return out;
+}
+
+bool session_gone(std::string_view session) {
+  return session != platform::session_tag() && !platform::session_alive(session);
+}
+
+}  // namespace
+
+void release_session_marker(const fs::path& folder, std::string_view session, const fs::path& answered) {
+  if (!session_gone(session) || sessions_with_slots(folder, answered).contains(std::string(session))) return;
+  std::error_code ec;
+  fs::remove(session_marker(folder, session), ec);
+}
+
+void remove_stale_session_markers(const fs::path& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return;
+  std::vector<std::pair<fs::path, std::string>> markers;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    const std::string name = it->path().filename().string();
+    if (name.size() <= kMarkerPrefix.size() + kMarkerSuffix.size() || !name.starts_with(kMarkerPrefix) ||
+        !name.ends_with(kMarkerSuffix)) {
+      continue;
+    }
+    markers.emplace_back(it->path(), name.substr(kMarkerPrefix.size(),
+                                                 name.size() - kMarkerPrefix.size() - kMarkerSuffix.size()));
+  }
+  if (markers.empty()) return;
+  const std::set<std::string> kept = sessions_with_slots(folder, {});
+  for (const auto& [marker, session] : markers) {
+    if (!session_gone(session) || kept.contains(session)) continue;
+    std::error_code e2;
+    fs::remove(marker, e2);
+  }
+}
+
 std::optional<Candidate> find_recovery_candidate(const fs::path& folder) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
@@ -154,11 +216,12 @@ std::optional<Candidate> find_recovery_candidate(const fs::path& folder) {
     const fs::file_time_type modified = entry.last_write_time(e2);
     if (e2) continue;
 
-    Candidate c{slot, std::nullopt, modified, Leftover::Unknown};
+    Candidate c{slot, std::nullopt, modified, Leftover::Unknown, std::nullopt};
     if (const auto text = read_file(sidecar_path(slot))) {
       const auto meta = parse_slot_meta(*text);
       if (!meta) continue;  // a sidecar that is not ours: leave the slot alone
       c.source = meta->source;
+      c.session = meta->session;
       if (meta->session) {
         // Live work of a running instance (or of this run) is not leftover.
         if (*meta->session == platform::session_tag() || platform::session_alive(*meta->session)) continue;

@@ -350,7 +350,7 @@ GizmoResult move_anchor(const TimelineRecord& timeline, const std::string& clip_
   return r;
 }
 
-GizmoResult nudge_transform(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick, float dx,
+GizmoResult nudge_transform(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, float dx,
                             float dy) {
   const auto row = find_clip_transform(timeline, clip_id, tick);
   if (!row) return {};

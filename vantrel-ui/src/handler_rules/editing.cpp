@@ -67,7 +67,7 @@ vm::Easing keyframe_easing(std::int32_t index, const std::optional<std::array<fl
   }
 }
 
-std::optional<std::array<float, 4>> bezier_at(const std::vector<projection::KeyframeRow>& keys, std::int32_t tick) {
+std::optional<std::array<float, 4>> bezier_at(const std::vector<projection::KeyframeRow>& keys, std::int64_t tick) {
   for (const auto& k : keys) {
     if (k.tick == tick && k.easing == 4) return std::array<float, 4>{k.x1, k.y1, k.x2, k.y2};
   }

@@ -5,8 +5,11 @@
 #include <cmath>
 #include <limits>
 #include <system_error>
+#include <vector>
 
 #include <fmt/format.h>
+
+#include "vantrel_common/files.hpp"
 
 namespace vantrel_ui::handler_rules {
 
@@ -63,16 +66,26 @@ std::string cache_size_text(std::uint64_t bytes) {
 
 std::uint64_t folder_size(const std::filesystem::path& folder) {
   namespace fs = std::filesystem;
-  std::error_code ec;
+  namespace files = vantrel_common::files;
   std::uint64_t total = 0;
-  fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied, ec);
-  if (ec) return 0;
-  for (const fs::recursive_directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) break;
-    std::error_code entry_ec;
-    if (it->is_regular_file(entry_ec) && !it->is_symlink(entry_ec)) {
-      const auto size = it->file_size(entry_ec);
-      if (!entry_ec) total += size;
+  std::vector<fs::path> folders{folder};
+  while (!folders.empty()) {
+    const fs::path dir = std::move(folders.back());
+    folders.pop_back();
+    std::error_code ec;
+    fs::directory_iterator it(dir, ec);
+    // A folder that cannot be listed counts nothing; its neighbours still count.
+    if (ec) continue;
+    for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+      std::error_code entry_ec;
+      const auto info = files::link_status(it->path(), entry_ec);
+      if (!info) continue;
+      if (info->kind == files::Kind::Directory) {
+        folders.push_back(it->path());
+      } else if (info->kind == files::Kind::Regular || info->kind == files::Kind::Link) {
+        // A link takes the room of its own entry; what it points to is not ours.
+        total += info->size;
+      }
     }
   }
   return total;

@@ -265,9 +265,23 @@ void handle_set_clip_crop(WorkerState& w, const WorkerCommand::SetClipCrop& c) {
 void handle_add_effect(WorkerState& w, const WorkerCommand::AddEffect& c) {
   auto id = clip_or_log(c.clip_id, "add-effect");
   if (!id) return;
-  single_edit(w, ve::Action::AddEffect{*id, c.effect_id}, "add effect failed: ", *id, [&] {
-    VLOG_INFO(kTarget, "added effect", {"clip_id", id->value}, {"effect_id", c.effect_id});
-  });
+  auto r = w.engine.apply(ve::Action::AddEffect{*id, c.effect_id});
+  if (!r) {
+    VLOG_ERROR(kTarget, "add effect failed: " + r.error().to_string(), {"clip_id", id->value},
+               {"effect_id", c.effect_id});
+    // The click was the user's: they are told why nothing changed.
+    const bool on_audio = r.error().is<vm::ProjectError>() &&
+                          r.error().as<vm::ProjectError>().is<vm::ProjectError::TrackKindMismatch>() &&
+                          r.error().as<vm::ProjectError>().as<vm::ProjectError::TrackKindMismatch>().kind ==
+                              vm::TrackKind::Audio;
+    publish_session_error(w.ui(), "Couldn't add the effect: " +
+                                      (on_audio ? std::string("effects change the picture, and a clip on an audio "
+                                                              "track has none.")
+                                                : r.error().to_string()));
+    return;
+  }
+  VLOG_INFO(kTarget, "added effect", {"clip_id", id->value}, {"effect_id", c.effect_id});
+  publish_projection(w);
 }
 
 namespace {

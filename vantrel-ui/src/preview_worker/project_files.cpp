@@ -378,6 +378,11 @@ void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosav
   VLOG_INFO(kTarget, "restored autosave", {"autosave", c.slot.string()}, {"pool", w.engine.project().media.size()});
   forget_session(w);
   announce_existing_media(w);
+  // The slot's work is this run's now: its sidecar says so, so that a crash
+  // of this run is told as one while the crashed run's marker is gone.
+  if (auto meta = autosave::write_slot_meta(c.slot, w.engine.project_path()); !meta) {
+    VLOG_WARN(kTarget, "autosave meta write failed: " + meta.error(), {"slot", c.slot.string()});
+  }
   w.autosave = {c.slot, w.engine.revision()};
   publish_projection(w);
   bump_session_epoch(w.ui());

@@ -209,21 +209,21 @@ ClipEffectRow effect_row(const vm::EffectInstance& effect) {
 
 // Spare source ticks `s` (media ticks) as timeline ticks, never more source
 // than there is: with differing rates one media tick is kept in reserve.
-std::int32_t room_in_timeline(std::int64_t s, vm::Rational media, vm::Rational timeline) {
-  if (media == timeline) return sat32(std::max<std::int64_t>(s, 0));
+std::int64_t room_in_timeline(std::int64_t s, vm::Rational media, vm::Rational timeline) {
+  if (media == timeline) return std::max<std::int64_t>(s, 0);
   using u128 = unsigned __int128;
   const u128 j = static_cast<u128>(std::max<std::int64_t>(s, 1) - 1);
   const u128 mn = static_cast<u128>(media.num), md = static_cast<u128>(media.den);
   const u128 tn = static_cast<u128>(timeline.num), td = static_cast<u128>(timeline.den);
   u128 t = (j * md * tn + (mn * td) / 2) / (mn * td);
   while (t > 0 && (t * mn * td + (md * tn) / 2) / (md * tn) > j) --t;
-  const u128 cap = static_cast<u128>(std::numeric_limits<std::int32_t>::max());
-  return static_cast<std::int32_t>(t > cap ? cap : t);
+  const u128 cap = static_cast<u128>(std::numeric_limits<std::int64_t>::max());
+  return static_cast<std::int64_t>(t > cap ? cap : t);
 }
 
 enum class RoomSide { Head, Tail };
 
-std::int32_t room(const vm::Clip& clip, const vm::Project& project, RoomSide side) {
+std::int64_t room(const vm::Clip& clip, const vm::Project& project, RoomSide side) {
   const auto* media_clip = clip.content.media();
   if (!media_clip) return kUnlimitedRoom;
   const vm::MediaSource* media = project.media_source(media_clip->media);
@@ -298,11 +298,11 @@ Colour track_colour(vm::TrackKind kind) {
   return {0x4A, 0x6F, 0xA5, 255};
 }
 
-std::int32_t head_room(const vm::Clip& clip, const vm::Project& project) {
+std::int64_t head_room(const vm::Clip& clip, const vm::Project& project) {
   return room(clip, project, RoomSide::Head);
 }
 
-std::int32_t tail_room(const vm::Clip& clip, const vm::Project& project) {
+std::int64_t tail_room(const vm::Clip& clip, const vm::Project& project) {
   return room(clip, project, RoomSide::Tail);
 }
 
@@ -331,7 +331,10 @@ std::string speed_badge(const vm::Clip& clip) {
   if (clip.speed.num == clip.speed.den && !clip.reversed && !curve) return {};
   std::vector<std::string> parts;
   if (curve) {
-    parts.push_back(fmt::format("~{}x", short_number(clip.speed_curve_area() * speed)));
+    // The mean factor of the curve; the tilde marks a ramp, not a constant
+    // factor other than 1 (a constant 2 reads "2x").
+    const char* ramp = clip.speed_curve.is_constant() ? "" : "~";
+    parts.push_back(fmt::format("{}{}x", ramp, short_number(clip.speed_curve_area() * speed)));
   } else if (std::abs(speed - 1.0) > 1.1920929e-7) {
     parts.push_back(short_number(speed) + "x");
   }
@@ -464,10 +467,10 @@ std::vector<MediaRow> media_rows(const vm::Project& project, const MissingMedia&
     row.duration_text = media_duration_text(media->duration);
     if (media->duration.rate.positive() && rate.positive()) {
       if (auto ticks = vm::rescale_ticks(media->duration.value, media->duration.rate, rate)) {
-        row.duration_ticks = sat32(*ticks);
+        row.duration_ticks = *ticks;
       } else {
-        row.duration_ticks = media->duration.value < 0 ? std::numeric_limits<std::int32_t>::min()
-                                                       : std::numeric_limits<std::int32_t>::max();
+        row.duration_ticks = media->duration.value < 0 ? std::numeric_limits<std::int64_t>::min()
+                                                       : std::numeric_limits<std::int64_t>::max();
       }
     }
     row.width = sat32(media->width);

@@ -115,6 +115,23 @@ bool is_main_track(const std::vector<TrackRow>& tracks, const std::string& track
   return lane >= 0 && tracks[static_cast<std::size_t>(lane)].id == track_id;
 }
 
+std::int32_t new_track_row(const std::vector<TrackRow>& tracks, std::uint8_t track_kind, std::int64_t lane) {
+  const auto count = static_cast<std::int64_t>(tracks.size());
+  std::int64_t row = std::clamp<std::int64_t>(lane, 0, count);
+  if (track_kind == timeline::kAudio) {
+    std::int64_t below_others = 0;
+    for (std::int64_t i = 0; i < count; ++i) {
+      if (tracks[static_cast<std::size_t>(i)].kind != timeline::kAudio) below_others = i + 1;
+    }
+    row = std::max(row, below_others);
+  } else {
+    std::int64_t first_audio = 0;
+    while (first_audio < count && tracks[static_cast<std::size_t>(first_audio)].kind != timeline::kAudio) ++first_audio;
+    row = std::min(row, first_audio);
+  }
+  return static_cast<std::int32_t>(row);
+}
+
 MagneticInsert magnetic_insert(const std::vector<ClipRow>& clips, const std::optional<std::string>& excluded,
                                std::int64_t proposed_start) {
   struct Pair {
@@ -215,7 +232,7 @@ ClipMoveResult resolve_move(const TimelineRecord& timeline, const std::string& t
   out.start = r;
   out.snapped = snapped.snapped;
   out.snap_target = snapped.snapped ? snapped.target : 0;
-  out.lane = static_cast<std::int32_t>(std::clamp<std::int64_t>(target_lane, 0, count));
+  out.lane = new_track_row(tracks, kind, target_lane);
   out.new_track = true;
   out.unchanged = false;
   return out;
@@ -450,9 +467,9 @@ DropResult resolve_drop(const TimelineRecord& timeline, std::uint8_t track_kind,
     if (fit != out.start) out.snapped = false;
     out.start = fit;
   } else {
-    // A track of the item's kind is made at this row (above the lane under
-    // the pointer, or below the last one).
-    out.lane = static_cast<std::int32_t>(std::clamp<std::int64_t>(target_lane, 0, static_cast<std::int64_t>(tracks.size())));
+    // A track of the item's kind is made above the lane under the pointer (or
+    // below the last one), held on its side of the audio rows.
+    out.lane = new_track_row(tracks, track_kind, target_lane);
   }
   out.snap_target = out.snapped ? s.target : 0;
   return out;

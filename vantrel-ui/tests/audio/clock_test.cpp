@@ -51,8 +51,12 @@ TEST(Playhead, WallTimeWithoutDeviceOrAtOtherSpeeds) {
       {false, query(5, -200, 30, 1), 5},             // a clock step back never moves it back
       {false, query(5, 1000, 30, 0), 5},             // invalid rate
       {false, query(5, 1000, 30, 1, 0, 1), 5},       // zero speed
+      // Past 2^31 the playhead keeps moving; only the 64-bit end holds it.
       {false, query(std::numeric_limits<std::int32_t>::max() - 1, 100000, 30, 1),
-       std::numeric_limits<std::int32_t>::max()},   // clamped to 32 bits
+       std::int64_t{std::numeric_limits<std::int32_t>::max()} + 2999},
+      {false, query(std::int64_t{1} << 33, 1000, 30, 1, 8, 1), (std::int64_t{1} << 33) + 240},
+      {false, query(std::numeric_limits<std::int64_t>::max() - 10, 100000, 30, 1),
+       std::numeric_limits<std::int64_t>::max()},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(derive_playhead(clock, c.device, 48000, c.q), c.want)
@@ -73,6 +77,18 @@ TEST(Playhead, ShortStarvationHoldsLongStallFallsBackToWallTime) {
   // nothing ever delivered since play began 2 s ago: wall time from the start
   clock.frames_played = 0;
   EXPECT_EQ(derive_playhead(clock, true, 48000, q), 60);
+}
+
+// The sound's own clock past tick 2^31 (a long timeline, or a play started far
+// into it): the playhead follows the frames delivered, not a 32-bit bound.
+TEST(Playhead, FollowsTheDevicePastThirtyTwoBits) {
+  PlaybackClock clock;
+  clock.start_tick = std::int64_t{1} << 33;
+  clock.frames_played = 48000;
+  clock.playing = true;
+  auto q = query(0, 1000, 30, 1);
+  clock.last_delivery_ms = q.now_ms;
+  EXPECT_EQ(derive_playhead(clock, true, 48000, q), (std::int64_t{1} << 33) + 30);
 }
 
 TEST(Playhead, LostDeviceRunsOnWallTime) {

@@ -308,3 +308,23 @@ TEST(GizmoNudge, MovesThePositionByCanvasPixels) {
   tl.canvas_width = 999.6f;
   EXPECT_FLOAT_EQ(nudge_transform(tl, "r", 10, 10, 0).position_x, 10.0f / 1000.0f);
 }
+
+// The transform is read at the playhead itself, also past the 32-bit range:
+// a clip keyed at 2^33 and 2^33 + 100 is nudged from the second key's place.
+TEST(GizmoNudge, ReadsTheTransformAtALongTimelinesPlayhead) {
+  constexpr std::int64_t kFar = std::int64_t{1} << 33;
+  auto tl = fixture();
+  ClipRow& c = tl.tracks[0].clips[0];
+  c.start = kFar;
+  c.duration = 1000;
+  KeyframeRow first, second;
+  first.tick = kFar;
+  second.tick = kFar + 100;
+  second.x = 0.25f;
+  second.y = -0.125f;
+  c.position_keys = {first, second};
+  const auto r = nudge_transform(tl, "r", kFar + 100, 10, 0);
+  ASSERT_TRUE(r.valid);
+  EXPECT_FLOAT_EQ(r.position_x, 0.25f + 10.0f / 1000.0f);
+  EXPECT_FLOAT_EQ(r.position_y, -0.125f);
+}

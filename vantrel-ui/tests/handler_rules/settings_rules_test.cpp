@@ -2,8 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <limits>
+#include <string>
+#include <vector>
 
 namespace vs = vantrel_settings;
 namespace w = vantrel_ui::handler_rules;
@@ -91,17 +99,67 @@ TEST(SettingsRules, CacheSizeTexts) {
   for (const auto& [bytes, text] : cases) EXPECT_EQ(w::cache_size_text(bytes), text) << bytes;
 }
 
+// Every file below the folder counts; a link counts its own entry (the
+// length of the path it holds), never what it points to, file or folder.
 TEST(SettingsRules, FolderSize) {
   const fs::path dir = fs::temp_directory_path() / ("vantrel-cache-size-" + std::to_string(::getpid()));
+  const fs::path outside = fs::temp_directory_path() / ("vantrel-cache-outside-" + std::to_string(::getpid()));
   fs::remove_all(dir);
+  fs::remove_all(outside);
   EXPECT_EQ(w::folder_size(dir), 0u);  // missing folder
   fs::create_directories(dir / "a" / "b");
+  fs::create_directories(outside);
   std::ofstream(dir / "one.bin") << std::string(100, 'x');
   std::ofstream(dir / "a" / "b" / "two.bin") << std::string(50, 'y');
-  fs::create_symlink(dir / "one.bin", dir / "a" / "link.bin");
+  std::ofstream(outside / "big.bin") << std::string(100000, 'z');
+  fs::create_symlink(outside / "big.bin", dir / "a" / "link.bin");
   fs::create_directory_symlink(dir / "a", dir / "loop");
-  EXPECT_EQ(w::folder_size(dir), 150u);
+  fs::create_symlink(dir / "gone.bin", dir / "dangling");
+  const std::uint64_t links =
+      (outside / "big.bin").native().size() + (dir / "a").native().size() + (dir / "gone.bin").native().size();
+  EXPECT_EQ(w::folder_size(dir), 150u + links);
   fs::remove_all(dir);
+  fs::remove_all(outside);
+}
+
+// A folder that cannot be opened is left out and the walk goes on with the
+// rest. Here the process may open only four more files (a real limit, the same
+// for every user, the superuser included): a walk that keeps every folder of a
+// deep chain open at once fails part-way down, and everything after that
+// point would be lost. Measured in a fresh copy of the test program, so no
+// other thread opens files meanwhile.
+TEST(SettingsRules, FolderSizeGoesOnPastWhatCannotBeOpened) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const fs::path root = fs::temp_directory_path() / ("vantrel-cache-deep-" + std::to_string(::getpid()));
+  fs::remove_all(root);
+  fs::path level = root;
+  std::uint64_t expected = 0;
+  for (int depth = 0; depth < 12; ++depth) {
+    fs::create_directories(level);
+    std::ofstream(level / "frame.bin") << std::string(10 + depth, 'f');
+    std::ofstream(level / "other.bin") << std::string(100, 'o');
+    expected += 110 + depth;
+    level /= "d";
+    level += std::to_string(depth);
+  }
+  const auto measure_with_four_free_files = [&] {
+    std::vector<int> open_files;
+    for (const auto& e : fs::directory_iterator("/proc/self/fd")) open_files.push_back(std::stoi(e.path().filename()));
+    rlimit limit{};
+    ::getrlimit(RLIMIT_NOFILE, &limit);
+    rlim_t cap = 0;
+    for (int free = 0; free < 4; ++cap) {
+      if (std::find(open_files.begin(), open_files.end(), static_cast<int>(cap)) == open_files.end()) ++free;
+    }
+    limit.rlim_cur = cap;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+    const std::uint64_t size = w::folder_size(root);
+    std::fprintf(stderr, "counted %llu\n", static_cast<unsigned long long>(size));
+    std::_Exit(0);
+  };
+  EXPECT_EXIT(measure_with_four_free_files(), ::testing::ExitedWithCode(0),
+              "counted " + std::to_string(expected) + "\n");
+  fs::remove_all(root);
 }
 
 TEST(SettingsRules, KeyOverPlainHttp) {

@@ -253,6 +253,20 @@ TEST_F(Journey, EditsAClipFromImportToRedo) {
   ASSERT_TRUE(app().click("toolbar_redo"));
   ASSERT_TRUE(app().wait_for([&] { return clip_count() == 2; })) << "Redo did not split again";
   EXPECT_EQ(projection_clips()[1]["start"], playhead);
+
+  // With a clip selected, Escape closes the media card's menu and nothing
+  // else; once the menu is gone the next Escape clears the selection.
+  ASSERT_TRUE(app().click("track_lane", {0.1, 0.5}));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") != ""; }));
+  const json selected = app().global("TimelineState", "selected_clip");
+  ASSERT_TRUE(app().click("media_card_*", {0.5, 0.5}, "right"));
+  ASSERT_TRUE(app().wait_shown("menu_panel")) << "no menu on a right click";
+  ASSERT_TRUE(app().key("Escape"));
+  ASSERT_TRUE(app().wait_for([&] { return !app().shown("menu_panel"); })) << "Escape left the menu open";
+  EXPECT_EQ(app().global("TimelineState", "selected_clip"), selected);
+  ASSERT_TRUE(app().key("Escape"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") == ""; }))
+      << "the keys did not reach the shortcuts after the menu closed";
 }
 
 // Save, close to home, reopen from the recent list.

@@ -50,9 +50,12 @@ TEST(LibraryGrid, DragLengths) {
   EXPECT_EQ(g::seconds_to_ticks(3, 24, 1), 72);
   EXPECT_EQ(g::seconds_to_ticks(5, 30000, 1001), 150);
   EXPECT_EQ(g::seconds_to_ticks(3, 0, 1), 1);
-  EXPECT_EQ(g::seconds_to_ticks(3, 24, 0), std::numeric_limits<int>::max());
+  EXPECT_EQ(g::seconds_to_ticks(3, 24, 0), g::max_markup_tick);
   EXPECT_EQ(g::seconds_to_ticks(3, 0, 0), 1);
-  EXPECT_EQ(g::seconds_to_ticks(1e12, 24, 1), std::numeric_limits<int>::max());
+  // Past the 32-bit range the length stays whole, up to what the markup holds.
+  EXPECT_EQ(g::seconds_to_ticks(1e12, 24, 1), 24000000000000);
+  EXPECT_EQ(g::seconds_to_ticks(5, 2147483647, 1), 10737418235);
+  EXPECT_EQ(g::seconds_to_ticks(1e300, 24, 1), g::max_markup_tick);
   // A clip keeps its own length; a still image or an unknown length lands
   // with the still default instead of an empty clip.
   EXPECT_EQ(g::media_drag_ticks(480, false, 24, 1), 480);

@@ -3,10 +3,12 @@
 #include <fmt/format.h>
 
 #include <fstream>
+#include <iterator>
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_models/persist.hpp"
 #include "vantrel_ui/autosave/slots.hpp"
+#include "vantrel_ui/platform/folders.hpp"
 #include "vantrel_ui/recent/recent.hpp"
 #include "worker_fixture.hpp"
 
@@ -256,15 +258,25 @@ TEST(WorkerAutosave, RestoreKeepsTheRecordedPathAndCountsAsUnsaved) {
   const fs::path slot = vantrel_ui::autosave::slot_path(g.ctx.data_dir / "autosave", original);
   fs::create_directories(slot.parent_path());
   ASSERT_TRUE(vm::persist::save_project(f.project(), slot));
+  // Left by a run that crashed.
+  std::ofstream(vantrel_ui::autosave::sidecar_path(slot)) << R"({"session":"999999-1","source":null})";
   pw::dispatch(g.w, C::RestoreAutosave{slot, original});
   EXPECT_EQ(g.engine.project_path(), original);
+  // The work is this run's now, and the sidecar says so.
+  std::ifstream sidecar(vantrel_ui::autosave::sidecar_path(slot));
+  const std::string text((std::istreambuf_iterator<char>(sidecar)), std::istreambuf_iterator<char>());
+  const auto meta = vantrel_ui::autosave::parse_slot_meta(text);
+  ASSERT_TRUE(meta);
+  EXPECT_EQ(meta->session, vantrel_ui::platform::session_tag());
+  EXPECT_EQ(meta->source, original.string());
   EXPECT_TRUE(g.engine.has_unsaved_changes());
   EXPECT_EQ(g.port->snapshot().epochs, 1);
   EXPECT_EQ(g.project().timeline.order.size(), 1u);
   const auto written = fs::last_write_time(slot);
   pw::dispatch(g.w, C::Autosave{});
   EXPECT_EQ(fs::last_write_time(slot), written);  // the restored slot holds this state already
-  EXPECT_EQ(slots(g.ctx.data_dir).size(), 1u);
+  EXPECT_EQ(slots(g.ctx.data_dir),
+            (std::vector<fs::path>{slot.filename(), vantrel_ui::autosave::sidecar_path(slot).filename()}));
 
   std::ofstream(f.dir / "bad.vantrel") << "{not json";
   pw::dispatch(g.w, C::RestoreAutosave{f.dir / "bad.vantrel", std::nullopt});

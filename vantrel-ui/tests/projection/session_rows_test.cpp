@@ -181,6 +181,29 @@ TEST(SessionRecord, MediaDurationTexts) {
   }
 }
 
+// A media item's length at the timeline rate, past 2^31 ticks included, is
+// the length a drop of it lands with.
+TEST(SessionRecord, MediaLengthsInTimelineTicks) {
+  struct Case {
+    const char* what;
+    vm::Rational rate;
+    int64_t value, ticks;
+  };
+  const Case cases[] = {
+      {"same rate", {30, 1}, 150, 150},
+      {"60 fps media", {60, 1}, 600, 300},
+      {"2^33 ticks", {30, 1}, int64_t{1} << 33, int64_t{1} << 33},
+      {"2^34 ticks at 60 fps", {60, 1}, int64_t{1} << 34, int64_t{1} << 33},
+  };
+  for (const auto& c : cases) {
+    vm::Project p = project_at_30();
+    p.media[vm::MediaId{1}] = media(1, "/long.mp4", c.rate, c.value);
+    const auto rows = pj::media_rows(p, {}, {});
+    ASSERT_EQ(rows.size(), 1u) << c.what;
+    EXPECT_EQ(rows[0].duration_ticks, c.ticks) << c.what;
+  }
+}
+
 TEST(ClipRow, NamesAndKinds) {
   vm::Project p = project_at_30();
   p.media[vm::MediaId{7}] = media(7, "/clips/beach.mp4", {30, 1}, 300);
@@ -300,6 +323,26 @@ TEST(ClipRow, SpeedBadges) {
   EXPECT_EQ(row.speed_points.front().tick, 0);
   EXPECT_EQ(row.speed_points.back().tick, 1000);
   EXPECT_TRUE(pj::clip_row(generated(2, vm::Generator::Sticker{}), project_at_30(), kNoSizes).speed_samples.empty());
+
+  // A curve held at one factor reads as that factor times the rate, without
+  // the ramp's tilde.
+  struct CurveCase {
+    float factor;
+    vm::Rational speed;
+    bool reversed;
+    std::string badge;
+  };
+  const CurveCase constant[] = {
+      {2.0f, {1, 1}, false, "2x"}, {0.5f, {1, 1}, false, "0.5x"}, {2.0f, {3, 2}, true, "3x R"},
+      {2.0f, {1, 2}, false, "1x"},
+  };
+  for (const auto& c : constant) {
+    vm::Clip clip = generated(1, vm::Generator::Sticker{});
+    clip.speed_curve = vm::ScalarParam::constant(c.factor);
+    clip.speed = c.speed;
+    clip.reversed = c.reversed;
+    EXPECT_EQ(pj::speed_badge(clip), c.badge) << c.factor << " at " << c.speed.num << "/" << c.speed.den;
+  }
 }
 
 // The row carries the stored fraction itself, so the inspector can flip the
@@ -325,7 +368,7 @@ TEST(ClipRow, HeadAndTailRoom) {
     vm::Rational media_rate;
     int64_t media_duration;
     vm::TimeRange source;
-    int32_t head, tail;
+    int64_t head, tail;
   };
   const Case cases[] = {
       {"same rate", {30, 1}, 300, range(60, 90), 60, 150},
@@ -334,6 +377,10 @@ TEST(ClipRow, HeadAndTailRoom) {
       {"double rate", {60, 1}, 600, range(61, 120), 30, 209},
       {"double rate, one tick", {60, 1}, 600, range(1, 120), 0, 239},
       {"24000/1001 media", {24000, 1001}, 7200, range(100, 2400, {24000, 1001}), 124, 5880},
+      // A long recording: room beyond 2^31 ticks stays whole.
+      {"long, same rate", {30, 1}, (int64_t{1} << 33) + 300, range(int64_t{1} << 33, 90), int64_t{1} << 33, 210},
+      {"long, double rate", {60, 1}, int64_t{1} << 34, range((int64_t{1} << 34) - 120 - 61, 120),
+       (int64_t{1} << 33) - 91, 30},
   };
   for (const auto& c : cases) {
     vm::Project p = project_at_30();

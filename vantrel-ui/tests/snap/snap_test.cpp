@@ -100,9 +100,9 @@ TEST(MagneticInsert, Slots) {
 TEST(ResolveMove, LanesKindsLocksAndSnapping) {
   TimelineRecord tl;
   tl.tracks = {track("t", kText, {clip("x", 0, 30)}), track("v1", kVideo, {clip("a", 0, 100), clip("b", 200, 50)}),
-               track("v2", kVideo, {clip("c", 300, 100)}), track("au", kAudio, {}),
-               track("lk", kVideo, {}, /*locked=*/true)};
-  // Main track is lane 4 (last video), which is locked.
+               track("v2", kVideo, {clip("c", 300, 100)}), track("lk", kVideo, {}, /*locked=*/true),
+               track("au", kAudio, {clip("s", 0, 40)})};
+  // Main track is lane 3 (last video), which is locked.
   struct Case {
     const char* name;
     std::string track, clip;
@@ -116,11 +116,20 @@ TEST(ResolveMove, LanesKindsLocksAndSnapping) {
        {"v2", 0, 50, 250, 300, 2, true, false, false, false, true}},
       {"below zero clamps, onto a", "v1", "b", -500, 1, 0, false, {"", 0, 50, 0, 0, 1, false, false, true, false, true}},
       {"occupied: new lane", "v1", "b", 100, 2, 0, false, {"", 0, 50, 300, 0, 2, false, false, true, false, true}},
-      {"wrong kind", "v1", "b", 0, 3, 0, false, {"", 0, 50, 200, 0, 3, false, false, true, false, true}},
-      {"locked", "v1", "b", 0, 4, 0, false, {"", 0, 50, 200, 0, 4, false, false, true, false, true}},
-      {"beyond the last lane clamps to the count", "v1", "b", 0, 9, 0, false,
-       {"", 0, 50, 200, 0, 5, false, false, true, false, true}},
+      {"wrong kind: a new track over it", "v1", "b", 0, 0, 0, false,
+       {"", 0, 50, 200, 0, 0, false, false, true, false, true}},
+      {"an audio lane: a new track above the audio rows", "v1", "b", 0, 4, 0, false,
+       {"", 0, 50, 200, 0, 4, false, false, true, false, true}},
+      {"locked", "v1", "b", 0, 3, 0, false, {"", 0, 50, 200, 0, 3, false, false, true, false, true}},
+      {"beyond the last lane: above the audio rows", "v1", "b", 0, 9, 0, false,
+       {"", 0, 50, 200, 0, 4, false, false, true, false, true}},
       {"negative lane", "v1", "b", 0, -3, 0, false, {"", 0, 50, 200, 0, 0, false, false, true, false, true}},
+      {"an audio clip above the top lane: below the other rows", "au", "s", 0, -1, 0, false,
+       {"", 0, 40, 0, 0, 4, false, false, true, false, true}},
+      {"an audio clip onto a video lane: below the other rows", "au", "s", 10, 1, 0, false,
+       {"", 0, 40, 10, 0, 4, false, false, true, false, true}},
+      {"an audio clip below the last lane", "au", "s", 10, 7, 0, false,
+       {"", 0, 40, 10, 0, 5, false, false, true, false, true}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(resolve_move(tl, c.track, c.clip, c.delta, c.lane, 999, c.threshold, c.magnet), c.want) << c.name;
@@ -306,6 +315,54 @@ TEST(ResolveDrop, KindsLanesAndMagnet) {
   for (const auto& c : cases) {
     EXPECT_EQ(resolve_drop(tl, c.kind, 30, c.start, c.lane, 999, 5, c.magnet), c.want) << c.name;
   }
+}
+
+// A new track is drawn where the project will keep it: audio rows stay below
+// every other kind.
+TEST(NewTrackRow, AudioRowsStayBelowTheOthers) {
+  const std::vector<TrackRow> v1_a1{track("v1", kVideo, {}), track("a1", kAudio, {})};
+  const std::vector<TrackRow> two_two{track("v2", kVideo, {}), track("v1", kVideo, {}), track("a1", kAudio, {}),
+                                      track("a2", kAudio, {})};
+  const std::vector<TrackRow> only_audio{track("a1", kAudio, {}), track("a2", kAudio, {})};
+  const std::vector<TrackRow> no_audio{track("t", kText, {}), track("v1", kVideo, {})};
+  struct Case {
+    const char* name;
+    const std::vector<TrackRow>* tracks;
+    std::uint8_t kind;
+    std::int64_t lane;
+    std::int32_t want;
+  } cases[] = {
+      {"audio over V1", &v1_a1, kAudio, 0, 1},
+      {"audio between V1 and A1", &v1_a1, kAudio, 1, 1},
+      {"audio below A1", &v1_a1, kAudio, 2, 2},
+      {"video below the last lane", &v1_a1, kVideo, 2, 1},
+      {"text below the last lane", &v1_a1, kText, 2, 1},
+      {"text above the top", &v1_a1, kText, 0, 0},
+      {"audio above the top of V, V, A, A", &two_two, kAudio, -1, 2},
+      {"audio between the audio rows", &two_two, kAudio, 3, 3},
+      {"video far below the last lane", &two_two, kVideo, 40, 2},
+      {"video between the video rows", &two_two, kVideo, 1, 1},
+      {"a sticker over only audio rows", &only_audio, kSticker, 1, 0},
+      {"audio under only audio rows", &only_audio, kAudio, 0, 0},
+      {"audio with no audio rows", &no_audio, kAudio, 0, 2},
+      {"video with no audio rows", &no_audio, kVideo, 9, 2},
+      {"an empty timeline", nullptr, kAudio, 3, 0},
+  };
+  const std::vector<TrackRow> none;
+  for (const auto& c : cases) {
+    EXPECT_EQ(new_track_row(c.tracks ? *c.tracks : none, c.kind, c.lane), c.want) << c.name;
+  }
+}
+
+TEST(ResolveDrop, ANewTrackIsShownOnItsSideOfTheAudioRows) {
+  TimelineRecord tl;
+  tl.tracks = {track("v1", kVideo, {clip("a", 0, 100)}), track("a1", kAudio, {clip("s", 0, 100)})};
+  // Audio over V1: made below it, not above.
+  EXPECT_EQ(resolve_drop(tl, kAudio, 30, 200, 0, 999, 0, true), (DropResult{"", 0, 200, 0, 1, false, false}));
+  // A text preset below the last lane: made above the audio row.
+  EXPECT_EQ(resolve_drop(tl, kText, 30, 200, 2, 999, 0, true), (DropResult{"", 0, 200, 0, 1, false, false}));
+  // Video media over A1: the same.
+  EXPECT_EQ(resolve_drop(tl, kVideo, 30, 200, 1, 999, 0, true), (DropResult{"", 0, 200, 0, 1, false, false}));
 }
 
 TEST(SelectionGhosts, SortedByLaneThenStart) {

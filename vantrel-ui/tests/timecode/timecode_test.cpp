@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 using vantrel_ui::timecode::format;
 
 TEST(Timecode, PlainAndDropFrameCounting) {
   struct Case {
-    std::int32_t tick, num, den;
+    std::int64_t tick;
+    std::int32_t num, den;
     bool drop;
     const char* want;
   } cases[] = {
@@ -20,6 +23,11 @@ TEST(Timecode, PlainAndDropFrameCounting) {
       {17981, 30000, 1001, true, "00:09:59;29"},
       {3600, 60000, 1001, true, "00:01:00;04"},
       {1800, 30000, 1001, false, "00:01:00:00"},
+      // Past the 32-bit range: 2^33 and the largest tick.
+      {std::int64_t{1} << 33, 30, 1, false, "79536:25:53:02"},
+      {std::int64_t{1} << 33, 30000, 1001, true, "79616:02:50;24"},
+      {INT64_MAX, 30, 1, false, "85401592933840:31:00:07"},
+      {INT64_MAX, 30000, 1001, true, "85487080013854:22:15;29"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(format(c.tick, c.num, c.den, c.drop), c.want) << c.tick << " @" << c.num << "/" << c.den;

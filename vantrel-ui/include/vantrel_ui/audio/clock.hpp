@@ -44,7 +44,7 @@ struct PlayheadQuery {
   std::int32_t speed_num = 1, speed_den = 1;  // playback speed
 };
 
-// The playhead tick for the UI's playback timer, clamped to the signed 32-bit range.
+// The playhead tick for the UI's playback timer, clamped to the signed 64-bit range.
 // With a device (`has_device`) and speed exactly 1/1 it follows the frames the device
 // actually took; otherwise, or once the device is lost or has delivered nothing for
 // kStallFallbackMs while playing, it runs on wall time.

@@ -67,6 +67,14 @@ void remove_slot(const fs::path& slot);
 fs::path session_marker(const fs::path& folder, std::string_view session);
 void mark_session_running(const fs::path& folder);
 void mark_session_ended(const fs::path& folder);
+// Removes the marker of a session whose process is gone once no slot but
+// `answered` (whose recovery offer was just answered) names it as its writer:
+// it has nothing left to tell apart. The markers of running sessions, this
+// run's among them, stay.
+void release_session_marker(const fs::path& folder, std::string_view session, const fs::path& answered);
+// Removes every marker of a session whose process is gone and that no slot
+// names as its writer.
+void remove_stale_session_markers(const fs::path& folder);
 
 // Why a slot is offered.
 enum class Leftover {
@@ -80,6 +88,7 @@ struct Candidate {
   std::optional<std::string> source;
   fs::file_time_type modified;
   Leftover why = Leftover::Unknown;
+  std::optional<std::string> session;  // the writer the sidecar names
   bool operator==(const Candidate&) const = default;
 };
 

@@ -134,7 +134,7 @@ GizmoResult gizmo_rotate(const TimelineRecord& timeline, const std::string& clip
 // The clip's transform with its position moved by (dx, dy) canvas pixels; the
 // clip need not be on screen at `tick`. Not valid when there is no such
 // eligible clip; `changed` when either delta is not 0.
-GizmoResult nudge_transform(const TimelineRecord& timeline, const std::string& clip_id, std::int32_t tick, float dx,
+GizmoResult nudge_transform(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, float dx,
                             float dy);
 
 // θ − round(θ / 360) × 360, with −180 read as 180.

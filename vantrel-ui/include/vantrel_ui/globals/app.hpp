@@ -40,6 +40,13 @@ class AppState : public GlobalBase {
  public:
   // A widget hands keyboard focus back to the window: +1, saturating.
   Q_INVOKABLE void request_focus();
+  // Values typed in the inspector and not sent yet go out now, each to the
+  // clip it was typed for: called before anything reads or replaces that
+  // clip's state (a project command, a change of selection). The fields and
+  // panes answer `typed_values_due` at once, inside this call.
+  Q_INVOKABLE void commit_typed_values();
+ signals:
+  void typed_values_due();
 };
 
 class WindowChrome : public GlobalBase {

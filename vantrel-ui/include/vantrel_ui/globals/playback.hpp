@@ -9,7 +9,7 @@ class PlaybackState : public GlobalBase {
   Q_OBJECT
   VANTREL_GLOBAL(PlaybackState)
   VANTREL_CALLBACK(qint64, current_tick,
-                   (qint64 start_tick, int start_ms, int now_ms, int rate_num, int rate_den,
+                   (qint64 start_tick, qint64 start_ms, qint64 now_ms, int rate_num, int rate_den,
                     int speed, int speed_divisor),
                    (start_tick, start_ms, now_ms, rate_num, rate_den, speed, speed_divisor))
   VANTREL_CALLBACK(void, playback_ended, (), ())

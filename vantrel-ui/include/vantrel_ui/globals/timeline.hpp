@@ -14,11 +14,30 @@ class TimelineState : public GlobalBase {
   VANTREL_PROPERTY(bool, magnet_enabled, true)
   VANTREL_PROPERTY(int, play_speed_divisor, 1)
   VANTREL_PROPERTY(int, play_speed, 1)
-  VANTREL_PROPERTY(qint64, playhead, 0)
   VANTREL_PROPERTY(bool, playing, false)
+  // A value typed in the inspector for a keyframed parameter belongs to the
+  // frame it was typed at: before the playhead moves (by the user, not by
+  // playback), what was typed goes out at the old position.
+  Q_PROPERTY(qint64 playhead READ playhead WRITE set_playhead NOTIFY playhead_changed)
+ public:
+  qint64 playhead() const { return playhead_; }
+  void set_playhead(qint64 value);
+  Q_SIGNAL void playhead_changed();
+
+ private:
+  qint64 playhead_ = 0;
   VANTREL_PROPERTY(qint64, in_point, -1)
   VANTREL_PROPERTY(qint64, out_point, -1)
-  VANTREL_PROPERTY(QString, selected_clip)
+  // Before the selection moves, what was typed in the inspector for the clip
+  // selected so far goes to that clip (`AppState::commit_typed_values`).
+  Q_PROPERTY(QString selected_clip READ selected_clip WRITE set_selected_clip NOTIFY selected_clip_changed)
+ public:
+  const QString& selected_clip() const { return selected_clip_; }
+  void set_selected_clip(const QString& value);
+  Q_SIGNAL void selected_clip_changed();
+
+ private:
+  QString selected_clip_;
   VANTREL_PROPERTY(QVariantList, selected_clips)
   VANTREL_PROPERTY(QString, selected_track)
   VANTREL_PROPERTY(bool, snap_enabled, true)

@@ -48,7 +48,7 @@ vantrel_models::Easing keyframe_easing(std::int32_t index,
 
 // The control points (x1, y1, x2, y2) of a bezier keyframe row at `tick`, if
 // the list holds one.
-std::optional<std::array<float, 4>> bezier_at(const std::vector<projection::KeyframeRow>& keys, std::int32_t tick);
+std::optional<std::array<float, 4>> bezier_at(const std::vector<projection::KeyframeRow>& keys, std::int64_t tick);
 
 // An opacity fraction as an alpha byte: clamped to 0..1, times 255, rounded
 // half away from zero; not a number gives 0.

@@ -46,8 +46,9 @@ std::string trimmed(std::string_view text);
 // "512 B", "3 KB", "40 MB", "1.5 GB".
 std::string cache_size_text(std::uint64_t bytes);
 
-// The sizes of every file below `folder`, sub-folders included, symbolic
-// links not followed; what cannot be listed counts 0.
+// The sizes of every file below `folder`, sub-folders included; a symbolic
+// link counts its own size, never what it points to. An entry or a folder
+// that cannot be read counts 0 and the walk goes on with the rest.
 std::uint64_t folder_size(const std::filesystem::path& folder);
 
 // The host the key would travel to unencrypted: the address is plain http and

@@ -57,12 +57,15 @@ inline Position tile_position(int index, int cols, double padding, double gap, d
   return {padding + column * (tile + gap), padding + line * (tile + gap)};
 }
 
+// The largest tick the markup holds exactly (a JavaScript number: 2^53 - 1).
+inline constexpr std::int64_t max_markup_tick = (std::int64_t{1} << 53) - 1;
+
 // Whole seconds at the timeline rate, rounded; at least 1 tick (also for a
-// zero or broken rate), at most the int range.
+// zero or broken rate), at most max_markup_tick.
 inline std::int64_t seconds_to_ticks(double seconds, int rate_num, int rate_den) {
   const double ticks = std::round(seconds * rate_num / rate_den);
   if (std::isnan(ticks) || ticks < 1.0) return 1;
-  if (ticks > std::numeric_limits<int>::max()) return std::numeric_limits<int>::max();
+  if (ticks >= static_cast<double>(max_markup_tick)) return max_markup_tick;
   return static_cast<std::int64_t>(ticks);
 }
 

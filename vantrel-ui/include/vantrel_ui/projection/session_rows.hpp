@@ -7,8 +7,8 @@
 // Threads: pure functions of their arguments; called on the UI thread, where
 // each posted snapshot is converted once.
 //
-// Conventions of every row: ids are unsigned decimal text; 64-bit tick values
-// are saturated into 32-bit fields; colours are red, green, blue, alpha bytes.
+// Conventions of every row: ids are unsigned decimal text; ticks are 64-bit;
+// colours are red, green, blue, alpha bytes.
 
 #include <array>
 #include <cstdint>
@@ -24,7 +24,7 @@ namespace vantrel_ui::projection {
 using Colour = std::array<std::uint8_t, 4>;  // red, green, blue, alpha
 
 // Head or tail room meaning "no limit" (generated clips, still pictures).
-inline constexpr std::int32_t kUnlimitedRoom = 536870911;
+inline constexpr std::int64_t kUnlimitedRoom = 536870911;
 
 struct KeyframeRow {
   // Bézier control points; all 0 unless `easing` is 4.
@@ -102,7 +102,7 @@ struct ClipRow {
   float crop_x = 0, crop_y = 0, crop_w = 1, crop_h = 1;
   float fade_in = 0, fade_out = 0;  // seconds
   Colour generator_color{0, 0, 0, 0};
-  std::int32_t head_room = 0, tail_room = 0;  // ticks; kUnlimitedRoom for no limit
+  std::int64_t head_room = 0, tail_room = 0;  // ticks; kUnlimitedRoom for no limit
   std::int32_t content_height = 0, content_width = 0;
   float shape_height = 0, shape_width = 0;
   float source_start_seconds = 0;
@@ -154,7 +154,7 @@ struct MediaRow {
   std::string id;
   std::string name;
   std::string path;
-  std::int32_t duration_ticks = 0;  // at the timeline rate
+  std::int64_t duration_ticks = 0;  // at the timeline rate
   std::int32_t height = 0, width = 0;
   std::int32_t clip_count = 0;  // clips on the timeline using the item
   bool has_audio = false, audio_only = false, is_image = false, missing = false;
@@ -200,8 +200,8 @@ std::vector<MediaRow> media_rows(const vantrel_models::Project& project, const M
 Colour track_colour(vantrel_models::TrackKind kind);
 
 // Spare source before (head) or after (tail) a media clip, in timeline ticks.
-std::int32_t head_room(const vantrel_models::Clip& clip, const vantrel_models::Project& project);
-std::int32_t tail_room(const vantrel_models::Clip& clip, const vantrel_models::Project& project);
+std::int64_t head_room(const vantrel_models::Clip& clip, const vantrel_models::Project& project);
+std::int64_t tail_room(const vantrel_models::Clip& clip, const vantrel_models::Project& project);
 
 // A clip's length as "4.5s" below a minute, else "1:05" or "1:00:05".
 std::string clip_duration_text(const vantrel_models::TimeRange& range);

@@ -128,6 +128,13 @@ std::optional<ClipBounds> clip_bounds(const std::vector<TrackRow>& tracks, const
 
 bool is_main_track(const std::vector<TrackRow>& tracks, const std::string& track_id);
 
+// The row a new track of `track_kind` is made at when it is asked for at
+// insertion index `lane` (0 = above the first row, n = below the last of n):
+// the project keeps every audio track below the other kinds, so an audio track
+// goes no higher than just below the last other row, and any other kind no
+// lower than just above the first audio row.
+std::int32_t new_track_row(const std::vector<TrackRow>& tracks, std::uint8_t track_kind, std::int64_t lane);
+
 struct MagneticInsert {
   std::int64_t insert_tick = 0;  // where the clip goes in the track's current layout
   std::int64_t start = 0;        // its start once the track is packed again

@@ -15,6 +15,6 @@ std::int64_t whole_fps(std::int32_t num, std::int32_t den);
 // A rate with a zero or negative part gives "00:00:00:00" (never a division by
 // zero); a negative tick is formatted as tick 0; a drop-frame flag on a rate
 // whose drop-frame counts are not positive falls back to plain counting.
-std::string format(std::int32_t tick, std::int32_t num, std::int32_t den, bool drop_frame);
+std::string format(std::int64_t tick, std::int32_t num, std::int32_t den, bool drop_frame);
 
 }  // namespace vantrel_ui::timecode

@@ -102,8 +102,6 @@ struct TimelineRecord {
 
 // a + b saturated into the 64-bit range.
 std::int64_t sat_add(std::int64_t a, std::int64_t b);
-// v saturated into the 32-bit range (for what is not a tick).
-std::int32_t sat32(std::int64_t v);
 
 // One clip of the flattened list: tracks in model order, clips in model order.
 struct ClipRef {

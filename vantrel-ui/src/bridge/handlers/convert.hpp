@@ -41,7 +41,7 @@ inline std::vector<MoveEntry> moves_of(const QVariant& value) {
   for (const QVariant& v : list_of(value)) {
     const QVariantMap row = v.toMap();
     out.emplace_back(utf8(row.value("clip_id").toString()), utf8(row.value("track_id").toString()),
-                     static_cast<std::int64_t>(row.value("start").toInt()));
+                     static_cast<std::int64_t>(row.value("start").toLongLong()));
   }
   return out;
 }

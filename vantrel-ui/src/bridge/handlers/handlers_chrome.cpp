@@ -1,5 +1,6 @@
 // The custom title bar's window controls and the close rule: closing from the
-// editor autosaves and returns home; only the home screen ends the program.
+// editor sends what was typed, autosaves and returns home; only the home
+// screen ends the program.
 
 #include "vantrel_ui/bridge/handlers/handlers.hpp"
 
@@ -31,6 +32,9 @@ class CloseFilter : public QObject {
 
 void request_close(UiGlobals& globals, const ChromeWiring& wiring) {
   AppState* app = globals.app_state();
+  // What is typed in the inspector goes out before the autosave reads the
+  // project and the editor, with its fields, goes away.
+  app->commit_typed_values();
   if (!app->show_home()) {
     if (wiring.autosave) wiring.autosave();
     app->set_show_home(true);

@@ -45,7 +45,7 @@ std::vector<projection::KeyframeRow> keyframes_of(UiGlobals& g, const QString& c
         row.y1 = k.value("y1").toFloat();
         row.y2 = k.value("y2").toFloat();
         row.easing = k.value("easing").toInt();
-        row.tick = k.value("tick").toInt();
+        row.tick = k.value("tick").toLongLong();
         rows.push_back(row);
       }
       return rows;

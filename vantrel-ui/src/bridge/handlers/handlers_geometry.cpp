@@ -33,9 +33,6 @@ using convert::utf8;
 
 namespace {
 
-// The timecode text is made from 32-bit ticks.
-std::int32_t tick32(qint64 v) { return tl::sat32(v); }
-
 QString text(const std::string& s) { return QString::fromStdString(s); }
 
 std::vector<tl::KeyframeRow> keys_of(const QVariant& v) {
@@ -219,7 +216,7 @@ void install_geometry_handlers(UiGlobals& globals) {
   TimelineMath* math = globals.timeline_math();
   math->format_timecode_handler.set([](qint64 tick, int num, int den, bool drop) {
     if (num <= 0 || den <= 0) return QString();
-    return text(timecode::format(tick32(tick), num, den, drop));
+    return text(timecode::format(tick, num, den, drop));
   });
   math->timeline_end_tick_handler.set([record] {
     const tl::EndTick e = tl::end_tick(record());
@@ -385,7 +382,7 @@ void install_geometry_handlers(UiGlobals& globals) {
   });
   gz->nudge_transform_handler.set([record](const QString& clip, qint64 tick, double dx, double dy) {
     return gizmo_record(
-        gizmo::nudge_transform(record(), utf8(clip), tick32(tick), static_cast<float>(dx), static_cast<float>(dy)));
+        gizmo::nudge_transform(record(), utf8(clip), tick, static_cast<float>(dx), static_cast<float>(dy)));
   });
   gz->gizmo_handles_handler.set([record](qint64 tick, double x, double y, double w, double h, double zoom,
                                          double pan_x, double pan_y) {

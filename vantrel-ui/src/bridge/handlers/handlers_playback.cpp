@@ -14,8 +14,8 @@ void install_playback_handlers(UiGlobals& globals, std::shared_ptr<audio::AudioO
   PlaybackState* state = globals.playback_state();
   QPointer<UiGlobals> weak(&globals);
 
-  state->current_tick_handler.set([output](qint64 start_tick, int start_ms, int now_ms, int rate_num, int rate_den,
-                                           int speed_num, int speed_den) {
+  state->current_tick_handler.set([output](qint64 start_tick, qint64 start_ms, qint64 now_ms, int rate_num,
+                                           int rate_den, int speed_num, int speed_den) {
     audio::PlayheadQuery q;
     q.ui_start_tick = start_tick;
     q.ui_start_ms = start_ms;

@@ -105,20 +105,32 @@ void install_settings_handlers(UiGlobals& globals, SettingsWiring wiring) {
     // A file that cannot be read yields the defaults here; the save below then
     // refuses to overwrite it and reports why.
     vs::Settings base = vs::load(shared->settings_path).value_or(vs::Settings{});
+    const std::uint64_t stored_budget = base.cache_budget_mb;
     const w::SettingsDialogValues dialog = read_dialog(*g);
     const vs::Settings next = w::settings_from_dialog(std::move(base), dialog);
     auto saved = vs::save(shared->settings_path, next);
-    // The choices hold in the open program either way; a file that could not
-    // be written is said at once, or they would be gone at the next start
-    // without a word.
+    // The choices hold in the open program either way (the theme already
+    // shows): the autosave timer takes them, and the assistant, which reads
+    // the file at every prompt, is given them when the file could not take
+    // them. A file that could not be written is said at once, or the choices
+    // would be gone at the next start without a word.
     if (shared->start_autosave_timer) shared->start_autosave_timer(next.autosave_enabled, next.autosave_interval_secs);
+    if (shared->assistant) {
+      (void)shared->assistant->send(vantrel_ai::worker::AgentRequest{
+          vantrel_ai::worker::AgentRequest::UseSettings{saved ? std::nullopt : std::optional(next)}});
+    }
     g->assistant_state()->set_provider_configured(next.ai_configured());
     if (!saved) {
       std::string error = saved.error();
       if (next.api_key) error = w::redacted(std::move(error), *next.api_key);
       VLOG_ERROR(kTarget, fmt::format("failed to save settings: {}", error));
+      // The cache limit is read only at start-up, from the file: unsaved, a
+      // new one never takes effect.
+      const bool limit_lost = next.cache_budget_mb != stored_budget;
       g->session()->set_error_message(qtext(fmt::format(
-          "Couldn't save the settings: {}. They apply until the program closes.", error)));
+          "Couldn't save the settings: {}. They apply until the program closes{}.", error,
+          limit_lost ? ", except the new cache limit, which takes effect only from a saved file at the next start"
+                     : "")));
     }
   });
 

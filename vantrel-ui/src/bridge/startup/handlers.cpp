@@ -19,10 +19,17 @@ void install_shell_handlers(Shell& shell) {
   Dialogs* dialogs = shell.dialogs.get();
   std::shared_ptr<EditorCommands> editor = shell.editor;
 
+  // The inspector's typed values go out first; whether an edit went to the
+  // worker tells an action that the projection is about to change.
+  auto commit_typed = [app = g.app_state(), commands = shell.commands] {
+    const std::uint64_t before = commands ? commands->commands_sent() : 0;
+    app->commit_typed_values();
+    return commands != nullptr && commands->commands_sent() != before;
+  };
   shell.actions = std::make_unique<ProjectActions>(
       *dialogs, *editor,
       SessionView{[session] { return session->dirty(); }, [session] { return session->has_path(); },
-                  [session] { return session->title().toStdString(); }});
+                  [session] { return session->title().toStdString(); }, std::move(commit_typed)});
   ProjectActions* actions = shell.actions.get();
 
   session->new_project_handler.set([actions] { actions->project_action({ProjectRequest::New{}}); });
@@ -79,6 +86,7 @@ void install_handlers(Shell& shell) {
     if (timer) timer->start(enabled, secs);
   };
   settings.reveal = reveal;
+  if (shell.agent) settings.assistant = shell.agent->requests;
   handlers::fill_settings_dialog(g, shell.settings, shell.settings_path, shell.cache_dir);
   handlers::install_settings_handlers(g, std::move(settings));
 

@@ -38,8 +38,12 @@ void ProjectActions::carry_out(const ProjectRequest& request) {
       request.value);
 }
 
+bool ProjectActions::commit_typed() { return session_.commit_typed && session_.commit_typed(); }
+
 void ProjectActions::project_action(ProjectRequest request) {
-  if (!session_.unsaved || !session_.unsaved()) {
+  // Typed text just sent has not reached the projection: it counts as unsaved.
+  const bool typed_sent = commit_typed();
+  if (!typed_sent && (!session_.unsaved || !session_.unsaved())) {
     carry_out(request);
     return;
   }
@@ -71,6 +75,8 @@ void ProjectActions::save_finished(bool ok) {
 }
 
 void ProjectActions::save_project(bool save_as) {
+  // The worker takes commands in order: the typed values are in what is saved.
+  commit_typed();
   if (!save_as && session_.has_path && session_.has_path()) {
     editor_.save(std::nullopt);
     return;
@@ -97,8 +103,14 @@ void AutosaveTimer::start(bool enabled, std::uint64_t interval_secs) {
 }
 
 void offer_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder) {
+  // Markers of crashed runs that left no work behind tell nothing any more.
+  autosave::remove_stale_session_markers(autosave_folder);
   const auto found = autosave::find_recovery_candidate(autosave_folder);
   if (!found) return;
+  // Once its offer is answered, the crashed run's marker goes with its last slot.
+  auto answered = [folder = autosave_folder, session = found->session, slot = found->slot] {
+    if (session) autosave::release_session_marker(folder, *session, slot);
+  };
   const std::string name = autosave::display_name(found->source);
   const std::string quoted = "\xE2\x80\x9C" + name + "\xE2\x80\x9D";
   const std::filesystem::path slot = found->slot;
@@ -108,8 +120,10 @@ void offer_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesys
                      "Unsaved work for " + quoted + " was kept, but it cannot be read (" + *broken +
                          "). Discard it?",
                      {"Discard", "Keep"}},
-                    [slot](std::optional<int> answer) {
-                      if (answer == 0) autosave::remove_slot(slot);
+                    [slot, answered](std::optional<int> answer) {
+                      if (answer != 0) return;
+                      autosave::remove_slot(slot);
+                      answered();
                     });
     return;
   }
@@ -119,9 +133,10 @@ void offer_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesys
           : "Vantrel didn't shut down cleanly, and unsaved work for " + quoted + " was recovered. Restore it?";
   const std::optional<std::string> source = found->source;
   dialogs.message({Level::Warning, "Restore unsaved work?", text, {"Restore", "Discard"}},
-                  [&editor, slot, source](std::optional<int> answer) {
+                  [&editor, slot, source, answered](std::optional<int> answer) {
                     if (answer == 0) editor.restore_autosave(slot, source);
                     else if (answer == 1) autosave::remove_slot(slot);
+                    if (answer) answered();
                   });
 }
 

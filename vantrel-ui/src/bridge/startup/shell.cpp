@@ -18,7 +18,6 @@
 
 #include <cmath>
 #include <cstdio>
-#include <system_error>
 
 namespace vantrel_ui::startup {
 
@@ -67,46 +66,6 @@ QVariantList transition_rows() {
                             {"label", QString::fromUtf8(t.name.data(), static_cast<int>(t.name.size()))}});
   }
   return rows;
-}
-
-std::string format_size(std::uint64_t bytes) {
-  char buf[48];
-  const double b = static_cast<double>(bytes);
-  if (bytes < 1024) {
-    std::snprintf(buf, sizeof buf, "%llu B", static_cast<unsigned long long>(bytes));
-  } else if (bytes < 1'048'576) {
-    std::snprintf(buf, sizeof buf, "%.0f KB", b / 1024.0);
-  } else if (bytes < 1'073'741'824) {
-    std::snprintf(buf, sizeof buf, "%.0f MB", b / 1'048'576.0);
-  } else {
-    std::snprintf(buf, sizeof buf, "%.1f GB", b / 1'073'741'824.0);
-  }
-  return buf;
-}
-
-std::uint64_t dir_size(const fs::path& folder) {
-  std::error_code ec;
-  fs::directory_iterator it(folder, ec);
-  if (ec) return 0;
-  std::uint64_t total = 0;
-  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
-    if (ec) break;
-    std::error_code e2;
-    const auto st = it->symlink_status(e2);
-    if (e2) continue;
-    if (fs::is_directory(st)) {
-      total += dir_size(it->path());
-    } else if (fs::is_regular_file(st)) {
-      const auto size = it->file_size(e2);
-      if (!e2) total += size;
-    } else if (fs::is_symlink(st)) {
-      // A link counts with its own size; its target is not followed.
-      std::error_code e3;
-      const auto target = fs::read_symlink(it->path(), e3);
-      if (!e3) total += target.native().size();
-    }
-  }
-  return total;
 }
 
 // ---- Assistant worker -----------------------------------------------------------

@@ -34,20 +34,20 @@ constexpr double kNameBandHeight = 14.0;
 const QColor kNameBand(0, 0, 0, 0x59);
 const QColor kNameBandDimmed(0, 0, 0, 0x20);
 constexpr int kTextPixelSize = 9;
-// A clip this wide or wider has square corners.
-constexpr double kSquareWidth = 4096.0;
-
 // The left end of a body with rounded corners, `radius` px wide and
-// `height` high; the right end is its mirror.
-QImage body_end(const QColor& color, double radius, double height, double ratio) {
+// `height` high, in `color`; the right end is its mirror. With `outside`,
+// the rest of the picture instead: what lies outside the rounded corners, in
+// `color`, so that the two pictures laid at one place fill it exactly.
+QImage body_end(const QColor& color, double radius, double height, double ratio, bool outside = false) {
   const int w = std::max(1, static_cast<int>(std::ceil(radius * ratio)));
   const int h = std::max(1, static_cast<int>(std::ceil(height * ratio)));
   QImage image(w, h, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
+  image.fill(outside ? color : QColor(Qt::transparent));
   QPainter p(&image);
   p.setRenderHint(QPainter::Antialiasing);
   p.setPen(Qt::NoPen);
-  p.setBrush(color);
+  p.setBrush(outside ? QColor(Qt::black) : color);
+  if (outside) p.setCompositionMode(QPainter::CompositionMode_DestinationOut);
   p.drawRoundedRect(QRectF(0, 0, 2.0 * w + 2.0, height * ratio), radius * ratio, radius * ratio);
   p.end();
   return image;
@@ -110,6 +110,7 @@ VANTREL_LOOK_SETTER(set_color, const QColor&, color_)
 VANTREL_LOOK_SETTER(set_dimmed, bool, dimmed_)
 VANTREL_LOOK_SETTER(set_clip_height, double, clip_height_)
 VANTREL_LOOK_SETTER(set_corner_radius, double, corner_radius_)
+VANTREL_LOOK_SETTER(set_backdrop, const QColor&, backdrop_)
 VANTREL_LOOK_SETTER(set_rate_num, int, rate_num_)
 VANTREL_LOOK_SETTER(set_rate_den, int, rate_den_)
 VANTREL_LOOK_SETTER(set_revision, int, revision_)
@@ -151,10 +152,10 @@ PlainClipLayer::Text PlainClipLayer::text_at(const QString& text, double x, doub
 
 namespace {
 
-// The badges' icons, in their 10 x 10 box: a speaker with a cross (muted), a
-// filled ramp (faded) and an envelope polyline (volume keyframes).
+// An icon's outline from its moves, lines and closes, in its 10 x 10 box.
 QPainterPath badge_icon(const char* svg) {
   QPainterPath path;
+  path.setFillRule(Qt::WindingFill);
   const QStringList parts = QString::fromLatin1(svg).split(QLatin1Char(' '), Qt::SkipEmptyParts);
   for (int i = 0; i < parts.size();) {
     const QString& word = parts[i];
@@ -172,11 +173,30 @@ QPainterPath badge_icon(const char* svg) {
   }
   return path;
 }
-const char* const kMutedIcon = "M1 3.5 L3 3.5 L5.5 1.5 L5.5 8.5 L3 6.5 L1 6.5 Z M6.8 3.3 L9.2 6.7 M9.2 3.3 L6.8 6.7";
+const char* const kMutedIcon = "M0.8 3.4 L3 3.4 L5.8 1 L5.8 9 L3 6.6 L0.8 6.6 Z M7 3.6 L9.4 6.4 M9.4 3.6 L7 6.4";
 const char* const kFadeIcon = "M1 9 L9 1 L9 9 Z";
 const char* const kKeysIcon = "M0.5 7.5 L3 3 L6 6 L9.5 2";
 
 }  // namespace
+
+void PlainClipLayer::draw_badge_icon(QPainter& p, BadgeIcon icon, const QColor& ink) {
+  const char* svg = icon == BadgeIcon::Muted ? kMutedIcon : icon == BadgeIcon::Faded ? kFadeIcon : kKeysIcon;
+  p.save();
+  p.scale(0.8, 0.8);
+  QPen pen(ink, 1.0 / 0.8);
+  if (icon == BadgeIcon::Muted) {
+    // The speaker is drawn sharp, as the item's: flat ends and mitred
+    // corners, a mitre at most four stroke widths long (the limit counts
+    // half a mitre).
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    pen.setMiterLimit(2.0);
+  }
+  p.setPen(pen);
+  p.setBrush(icon == BadgeIcon::Keyed ? QBrush() : QBrush(ink));
+  p.drawPath(badge_icon(svg));
+  p.restore();
+}
 
 QString PlainClipLayer::percent_text(double volume) {
   // The gain is stored in single precision; an exact half goes to the even
@@ -219,15 +239,15 @@ std::optional<PlainClipLayer::Text> PlainClipLayer::badges_at(const ClipWindowMo
   const bool adjusted = !keyed && std::abs(v - 1.0) >= 0.000001 && std::abs(v) >= 0.000001;
   const bool faded = !keyed && std::abs(v - 1.0) < 0.000001 && clip.has_fades;
   struct Badge {
-    const char* icon = nullptr;
+    std::optional<BadgeIcon> icon;
     QString label;  // the text shown, or the icon's name
   };
   QVector<Badge> badges;
-  if (muted) badges.push_back({kMutedIcon, QStringLiteral("muted")});
-  if (adjusted) badges.push_back({nullptr, percent_text(v)});
-  if (faded) badges.push_back({kFadeIcon, QStringLiteral("faded")});
-  if (keyed) badges.push_back({kKeysIcon, QStringLiteral("keyed")});
-  if (!clip.speed_text.isEmpty()) badges.push_back({nullptr, clip.speed_text});
+  if (muted) badges.push_back({BadgeIcon::Muted, QStringLiteral("muted")});
+  if (adjusted) badges.push_back({std::nullopt, percent_text(v)});
+  if (faded) badges.push_back({BadgeIcon::Faded, QStringLiteral("faded")});
+  if (keyed) badges.push_back({BadgeIcon::Keyed, QStringLiteral("keyed")});
+  if (!clip.speed_text.isEmpty()) badges.push_back({std::nullopt, clip.speed_text});
   if (badges.isEmpty()) return std::nullopt;
 
   const QFont& font = badge_font_;
@@ -260,14 +280,9 @@ std::optional<PlainClipLayer::Text> PlainClipLayer::badges_at(const ClipWindowMo
           p.drawRoundedRect(QRectF(whole(start + bx), 2.0, std::round(bw), 10.0), 2.0, 2.0);
           p.setOpacity(content);
           if (b.icon) {
-            const QPainterPath path = badge_icon(b.icon);
             p.save();
             p.translate(whole(start + bx + 3.0), 3.0);
-            p.scale(0.8, 0.8);
-            QPen pen(ink, 1.0 / 0.8);
-            p.setPen(pen);
-            p.setBrush(QString::fromLatin1(b.icon).contains(QLatin1Char('Z')) ? QBrush(ink) : QBrush());
-            p.drawPath(path);
+            draw_badge_icon(p, *b.icon, ink);
             p.restore();
           } else {
             p.setFont(font);
@@ -347,6 +362,7 @@ void PlainClipLayer::lay_tiles(const QVector<StripTile>& strip, const QRectF& cl
 
 void PlainClipLayer::relayout() {
   bodies_.clear();
+  cut_bodies_.clear();
   film_.clear();
   bands_.clear();
   band_tiles_.clear();
@@ -395,6 +411,11 @@ void PlainClipLayer::relayout() {
     const double width = p.duration * zoom;
     const QRectF body(x, y, width, clip_height_);
     if (v.drawn) bodies_.push_back(body);
+    // What is laid over the bodies so far: whatever this clip adds reaches
+    // its corners (tiles and bands span its length, fades start at its
+    // edges, the name band spans its top).
+    const qsizetype content_before =
+        film_.size() + bands_.size() + wave_.size() + fades_.size() + name_bands_.size();
 
     if (renderer && !p.media_id.isEmpty()) {
       Asked a = asked_.value(p.key);
@@ -456,6 +477,9 @@ void PlainClipLayer::relayout() {
         if (auto badges = badges_at(p, right, top)) badges_.push_back(std::move(*badges));
       }
     }
+    if (film_.size() + bands_.size() + wave_.size() + fades_.size() + name_bands_.size() != content_before) {
+      cut_bodies_.push_back(body);
+    }
   }
   asked_ = std::move(kept);
 }
@@ -484,16 +508,20 @@ QSGNode* PlainClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   const double radius = std::max(0.0, std::min(corner_radius_, clip_height_ / 2.0));
   const double ratio = win->effectiveDevicePixelRatio();
   const double top = bodies_.isEmpty() ? 0.0 : std::round(bodies_.front().y());
-  const QString ends_key =
-      QStringLiteral("%1|%2|%3|%4").arg(fill.name(QColor::HexArgb)).arg(radius).arg(clip_height_).arg(ratio);
+  const QString ends_key = QStringLiteral("%1|%2|%3|%4|%5")
+                               .arg(fill.name(QColor::HexArgb), backdrop_.name(QColor::HexArgb))
+                               .arg(radius)
+                               .arg(clip_height_)
+                               .arg(ratio);
   if (radius > 0.0 && ends_key != ends_key_) {
     left_end_ = body_end(fill, radius, clip_height_, ratio);
     right_end_ = left_end_.mirrored(true, false);
+    left_cut_ = body_end(backdrop_, radius, clip_height_, ratio, true);
+    right_cut_ = left_cut_.mirrored(true, false);
     ends_key_ = ends_key;
   }
-  auto end_width = [&](const QRectF& b) {
-    return radius > 0.0 && b.width() < kSquareWidth ? std::min(radius, b.width() / 2.0) : 0.0;
-  };
+  // Every body keeps its rounded ends, however long it is.
+  auto end_width = [&](const QRectF& b) { return radius > 0.0 ? std::min(radius, b.width() / 2.0) : 0.0; };
   // The left ends and the right ends each a run of one picture: a node each
   // on the graphics card's path, not one per end.
   QVector<QRectF> middles;
@@ -511,11 +539,28 @@ QSGNode* PlainClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     left_ends.push_back(Tile{QRectF(b.x(), top, left - b.x(), clip_height_), source, left_end_});
     right_ends.push_back(Tile{QRectF(right, top, b.right() - right, clip_height_), source, right_end_});
   }
+  // The same ends over the content of the bodies that hold some, in what is
+  // outside the rounded corners: Qt Quick clips to rectangles only, and the
+  // lane behind is one colour, so this cuts the content to the body's shape.
+  // They lie where the content does (the body's own top, which the tiles
+  // keep), as a clip item's corners do.
+  QVector<Tile> left_cuts, right_cuts;
+  if (radius > 0.0 && backdrop_.alpha() > 0) {
+    left_cuts.reserve(cut_bodies_.size());
+    right_cuts.reserve(cut_bodies_.size());
+    const QRectF source(QPointF(0, 0), QSizeF(left_cut_.size()));
+    for (const QRectF& b : cut_bodies_) {
+      const auto [left, right] = body_seams(b, end_width(b));
+      left_cuts.push_back(Tile{QRectF(b.x(), b.y(), left - b.x(), clip_height_), source, left_cut_});
+      right_cuts.push_back(Tile{QRectF(right, b.y(), b.right() - right, clip_height_), source, right_cut_});
+    }
+  }
 
   // Then the filmstrip tiles, the band shades, the band's waveform tiles,
   // the sound lane's waveform tiles and fade curves, the name bands, the
-  // texts and the badges (which carry their own dimming: only their content
-  // is faded), each run at its opacity.
+  // corners that cut all of these to shape, the texts and the badges (which
+  // carry their own dimming: only their content is faded), each run at its
+  // opacity.
   painted::DrawList list;
   list.fill(middles, fill);
   list.tiles(left_ends, true);
@@ -527,6 +572,10 @@ QSGNode* PlainClipLayer::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
   // A switched-off track's fade curves are at 0.4, everything else at 0.35.
   list.pictures(fades_, dimmed_ ? 0.4 : 1.0);
   list.fill(name_bands_, dimmed_ ? kNameBandDimmed : kNameBand);
+  // Unfiltered: the software painter scales a filtered picture several
+  // times slower, and these are the size of the ends they complete.
+  list.tiles(left_cuts, false);
+  list.tiles(right_cuts, false);
   list.pictures(texts_, dimmed_ ? kDimmedOpacity : 1.0);
   list.pictures(badges_);
   return painted::update_node(old, win, list);

@@ -3,14 +3,19 @@
 
 #include "../../qt_app.hpp"
 
+#include "vantrel_ui/audio/clock.hpp"
+#include "vantrel_ui/bridge/base/ui_clock.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <gtest/gtest.h>
 
 #include <QSignalSpy>
 
+#include <chrono>
 #include <limits>
 #include <memory>
+#include <thread>
+#include <type_traits>
 
 namespace vantrel_ui {
 namespace {
@@ -23,6 +28,21 @@ class Globals : public ::testing::Test {
   void SetUp() override { testing::app(); }
   UiGlobals g;
 };
+
+// The playback clock the markup reads is 64-bit and counts on the sound's own
+// time base (the one the mixer stamps its deliveries with), from the program's
+// start, not from its own first reading.
+TEST(UiClockTime, IsSixtyFourBitOnTheSoundsTimeBase) {
+  static_assert(std::is_same_v<decltype(UiClock{}.now_ms()), qint64>);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  UiClock clock;
+  const qint64 before = audio::process_time_ms();
+  const qint64 now = clock.now_ms();
+  const qint64 after = audio::process_time_ms();
+  EXPECT_GE(before, 30);
+  EXPECT_GE(now, before);
+  EXPECT_LE(now, after);
+}
 
 TEST_F(Globals, FreshGlobalsHoldTheirDeclaredDefaults) {
   EXPECT_TRUE(g.app_state()->show_home());

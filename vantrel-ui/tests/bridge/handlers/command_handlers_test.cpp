@@ -57,7 +57,7 @@ class CommandHandlers : public ::testing::Test {
   std::optional<vantrel_models::Generator> last_generator;
 };
 
-QVariantMap move_row(const char* clip, const char* track, int start) {
+QVariantMap move_row(const char* clip, const char* track, const QVariant& start) {
   return {{"clip_id", clip}, {"track_id", track}, {"start", start}};
 }
 
@@ -72,6 +72,10 @@ TEST_F(CommandHandlers, TimelineEdits) {
       {"group move", [](UiGlobals& g) {
          g.session()->move_clip_group(QVariantList{move_row("1", "2", 30), move_row("5", "2", 90)});
        }, {"move_clip_group([1>2@30,5>2@90])"}},
+      {"group move on a long timeline, as a whole number or as the markup's number", [](UiGlobals& g) {
+         g.session()->move_clip_group(QVariantList{move_row("1", "2", qint64{1} << 33),
+                                                   move_row("5", "2", 8589934682.0)});
+       }, {"move_clip_group([1>2@8589934592,5>2@8589934682])"}},
       {"trim", [](UiGlobals& g) { g.session()->trim_clip("9", 10, 0); }, {"trim_clip(9,10,0)"}},
       {"delete a list", [](UiGlobals& g) { g.session()->delete_clips(QVariantList{"1", "2"}); },
        {"delete_clips([1,2])"}},
@@ -212,6 +216,30 @@ TEST_F(CommandHandlers, RekeyingABezierKeepsItsControlPoints) {
   EXPECT_EQ(run(gesture), (Sent{"set_param_keyframe(5,Position,130,(0.3,0.4),bezier(0.25,0.1,0.75,0.9))",
                                 "set_param_keyframe(5,Position,131,(0.3,0.4),bezier(0,0,0,0))",
                                 "set_param_keyframe(6,Position,130,(0.3,0.4),bezier(0,0,0,0))"}));
+}
+
+// The same on a long timeline: the keyframe is found at its own tick past
+// 2^31, in the record as the program shows it (a whole number) and as the
+// markup hands it back (a JavaScript number); a key 2^32 ticks away is another.
+TEST_F(CommandHandlers, RekeyingABezierPastThirtyTwoBitsKeepsItsControlPoints) {
+  constexpr qint64 k = qint64{1} << 33;
+  for (const QVariant& stored : {QVariant(k + 30), QVariant(static_cast<double>(k + 30))}) {
+    auto gesture = [&](UiGlobals& g) {
+      QVariantMap key{{"x1", 0.25}, {"x2", 0.75}, {"y1", 0.1}, {"y2", 0.9}, {"easing", 4}, {"tick", stored},
+                      {"value", 0.0}, {"second_value", 0.0}};
+      QVariantMap clip{{"id", "5"}, {"opacity_keyframes", QVariantList{key}}};
+      QVariantMap track{{"id", "1"}, {"clips", QVariantList{clip}}};
+      g.session()->apply_project(QVariantMap{{"timeline", QVariantMap{{"tracks", QVariantList{track}}}}});
+      g.clip_inspector()->set_param_keyframe("5", "opacity", k + 30, 0.5, 0, static_cast<kinds::KeyframeEasing>(4));
+      g.clip_inspector()->set_param_keyframe("5", "opacity", 30, 0.5, 0, static_cast<kinds::KeyframeEasing>(4));
+      g.clip_inspector()->set_param_keyframe("5", "opacity", k + 30 - (qint64{1} << 32), 0.5, 0,
+                                             static_cast<kinds::KeyframeEasing>(4));
+    };
+    EXPECT_EQ(run(gesture), (Sent{"set_param_keyframe(5,Opacity,8589934622,0.5,bezier(0.25,0.1,0.75,0.9))",
+                                  "set_param_keyframe(5,Opacity,30,0.5,bezier(0,0,0,0))",
+                                  "set_param_keyframe(5,Opacity,4294967326,0.5,bezier(0,0,0,0))"}))
+        << stored.typeName();
+  }
 }
 
 TEST_F(CommandHandlers, EffectsTransitionsAndKeyframeMarkers) {

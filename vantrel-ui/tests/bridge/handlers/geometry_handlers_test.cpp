@@ -165,6 +165,13 @@ TEST(GeometryLong, TicksBeyondThirtyTwoBitsStayWhole) {
   const QVariantMap t = g.clip_inspector()->transform_at(row, k + 100);
   EXPECT_NEAR(t.value("opacity").toDouble(), 0.5, 1e-6);
   EXPECT_EQ(t.value("opacity_keys").toMap().value("prev_tick").toLongLong(), k);
+
+  // A nudge starts from the transform at the playhead, and the timecode
+  // badges and readouts name the playhead's own time.
+  const QVariantMap nudged = g.transform_gizmo()->nudge_transform("20", k + 100, 1, 0);
+  EXPECT_TRUE(nudged.value("valid").toBool());
+  EXPECT_NEAR(nudged.value("opacity").toDouble(), 0.5, 1e-6);
+  EXPECT_EQ(g.timeline_math()->format_timecode(k, 30, 1, false), "79536:25:53:02");
 }
 
 }  // namespace

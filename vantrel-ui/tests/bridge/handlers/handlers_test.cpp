@@ -503,13 +503,21 @@ TEST_F(Shell, PlaybackClockAndEnd) {
   handlers::install_playback_handlers(g, output);
   PlaybackState* ps = g.playback_state();
   struct Case {
-    int start, start_ms, now_ms, num, den, vn, vd, tick;
+    qint64 start, start_ms, now_ms;
+    int num, den, vn, vd;
+    qint64 tick;
   };
+  constexpr qint64 k31 = qint64{1} << 31;
   const Case cases[] = {
       {100, 0, 2000, 30, 1, 1, 1, 160},      {0, 0, 1001, 30000, 1001, 1, 1, 30},
       {0, 0, 1000, 25, 1, 2, 1, 50},         {40, 0, 1000, 25, 1, -1, 1, 15},
       {40, 0, 2000, 25, 1, -1, 1, -10},      {40, 500, 100, 25, 1, 1, 1, 40},
-      {40, 0, 1000, 25, 1, 0, 1, 40},        {2147483600, 0, 100000, 30, 1, 1, 1, 2147483647},
+      {40, 0, 1000, 25, 1, 0, 1, 40},
+      // Ticks and milliseconds past 2^31: a long timeline, a program 24.8 days up.
+      {2147483600, 0, 100000, 30, 1, 1, 1, 2147486600},
+      {qint64{1} << 33, 0, 1000, 30, 1, 8, 1, (qint64{1} << 33) + 240},
+      {100, k31 - 500, k31 + 1500, 30, 1, 1, 1, 160},
+      {100, k31 + 1000, k31 + 3000, 30, 1, 4, 1, 340},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ps->current_tick(c.start, c.start_ms, c.now_ms, c.num, c.den, c.vn, c.vd), c.tick) << c.start;

@@ -16,6 +16,8 @@ class RecordingCommands final : public handlers::EditorCommands {
  public:
   std::vector<std::string> sent;
 
+  std::uint64_t commands_sent() const override { return sent.size(); }
+
   static std::string list(const std::vector<std::string>& v) {
     std::string s = "[";
     for (std::size_t i = 0; i < v.size(); ++i) s += (i ? "," : "") + v[i];

@@ -25,6 +25,8 @@
 #include <nlohmann/json.hpp>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
 
 namespace vantrel_ui {
 namespace {
@@ -76,16 +78,19 @@ class AssistantWired : public testing::WiredFixture {
     settings.base_url = base_url;
     settings.model = "m";
     ASSERT_TRUE(vantrel_settings::save(dir / "config.toml", settings).ok());
+    start_assistant_on(dir / "config.toml");
+  }
+  // The assistant reading the settings file at `path`, whatever it holds.
+  void start_assistant_on(const fs::path& path) {
     AssistantState* a = g.assistant_state();
     a->messages()->sync({});
     auto panel = std::make_shared<posted::AssistantPanel>(a->as_weak());
     auto session = std::make_shared<preview_worker::AgentSession>(preview->sender());
-    auto handle = startup::spawn_agent_worker(session, panel, dir / "config.toml");
+    auto handle = startup::spawn_agent_worker(session, panel, path);
     ASSERT_TRUE(handle) << handle.error();
     agent.emplace(std::move(handle).value());
     handlers::install_assistant_handlers(g, {agent->requests, agent->stop});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return a->config_path() == QString::fromStdString((dir / "config.toml").string()); },
-                                10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a->config_path() == QString::fromStdString(path.string()); }, 10000));
   }
 
   void TearDown() override {
@@ -181,6 +186,70 @@ TEST_F(AssistantWired, UndoAfterALaterEditIsRefusedWithAMessage) {
   g.session()->undo();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !track_rows().back().toMap().value("muted").toBool(); }, 20000));
   EXPECT_EQ(track_rows().size(), before + 1);
+}
+
+// A save that fails still leaves the open program on what the user chose, the
+// assistant included, and the message says exactly that: the assistant, which
+// reads the settings file at every prompt, answers from the chosen endpoint
+// and model, and only a changed cache limit (read from the file at start-up
+// alone) is named as not taking effect.
+TEST_F(AssistantWired, AFailedSaveStillGivesTheAssistantTheChosenProvider) {
+  struct Case {
+    const char* name;
+    std::function<fs::path(const fs::path&)> lay_out;  // the settings file's path
+    bool change_limit;
+  } cases[] = {
+      {"a folder that is a file",
+       [](const fs::path& d) {
+         std::ofstream(d / "blocker") << "not a folder";
+         return d / "blocker" / "config.toml";
+       },
+       false},
+      {"a file that does not parse, and a new cache limit",
+       [](const fs::path& d) {
+         std::ofstream(d / "broken.toml") << "[ai\nbase_url = ";
+         return d / "broken.toml";
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fake_server::Server server({fake_server::stream({fake_server::text_chunk("Hello."), "data: [DONE]\n"})});
+    const fs::path path = c.lay_out(dir);
+    start_assistant_on(path);
+    handlers::SettingsWiring wiring;
+    wiring.settings_path = path;
+    wiring.cache_folder = dir / "cache";
+    wiring.assistant = agent->requests;
+    handlers::install_settings_handlers(g, std::move(wiring));
+
+    SettingsState& st = *g.settings_state();
+    st.set_ai_base_url(QString::fromStdString(server.base_url()));
+    st.set_ai_model("chosen-model");
+    st.set_cache_limit_gb(c.change_limit ? 20.0 : 50.0);
+    g.session()->set_error_message("");
+    st.save();
+    const auto on_disk = vantrel_settings::load(path);
+    ASSERT_FALSE(on_disk.ok() && on_disk->model == "chosen-model") << "the save did not fail";
+    const QString said = g.session()->error_message();
+    EXPECT_TRUE(said.startsWith("Couldn't save the settings: ")) << said.toStdString();
+    EXPECT_TRUE(said.endsWith(c.change_limit ? ". They apply until the program closes, except the new cache limit, "
+                                               "which takes effect only from a saved file at the next start."
+                                             : ". They apply until the program closes."))
+        << said.toStdString();
+    EXPECT_TRUE(g.assistant_state()->provider_configured());
+
+    // "They apply": the assistant asks the chosen endpoint for the chosen model.
+    AssistantState& a = *g.assistant_state();
+    a.set_preview_before_applying(false);
+    a.send_prompt("hello");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows().size() >= 2 && !a.busy(); }, 20000));
+    EXPECT_EQ(last_kind().toStdString(), "assistant");
+    EXPECT_EQ(last_text().toStdString(), "Hello.");
+    const auto requests = server.requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(json::parse(requests[0].body).value("model", ""), "chosen-model");
+  }
 }
 
 }  // namespace

@@ -8,11 +8,15 @@
 #include "../../qt_app.hpp"
 #include "fakes.hpp"
 #include "vantrel_ui/autosave/autosave.hpp"
+#include "vantrel_ui/platform/folders.hpp"
 
 #include <vantrel_models/persist.hpp>
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <chrono>
 #include <fstream>
 
 namespace vantrel_ui::startup {
@@ -28,9 +32,44 @@ struct Actions {
   bool unsaved = false;
   bool has_path = false;
   std::string name;
+  // Text typed in the inspector and not sent yet: sending it is recorded
+  // with the editor's commands, in order.
+  bool typed = false;
   ProjectActions actions{dialogs, editor,
-                         SessionView{[this] { return unsaved; }, [this] { return has_path; }, [this] { return name; }}};
+                         SessionView{[this] { return unsaved; }, [this] { return has_path; }, [this] { return name; },
+                                     [this] {
+                                       if (!typed) return false;
+                                       typed = false;
+                                       editor.sent.push_back("typed");
+                                       return true;
+                                     }}};
 };
+
+// What is typed goes out before any project action; a new or opened project
+// then asks, because the edit just sent is not in the projection yet.
+TEST(ProjectActions, TypedValuesGoFirstAndCountAsUnsaved) {
+  {
+    Actions a;
+    a.typed = true;
+    a.has_path = true;
+    a.actions.save_project(false);
+    EXPECT_EQ(a.editor.sent, (Sent{"typed", "save:"}));
+  }
+  for (ProjectRequest request : {ProjectRequest{ProjectRequest::New{}}, ProjectRequest{ProjectRequest::OpenDialog{}},
+                                 ProjectRequest{ProjectRequest::OpenPath{"/p/b.vantrel"}}}) {
+    Actions a;
+    a.typed = true;
+    a.actions.project_action(request);
+    EXPECT_EQ(a.editor.sent, (Sent{"typed"}));
+    ASSERT_EQ(a.dialogs.messages.size(), 1u);
+    EXPECT_EQ(a.dialogs.messages.front().spec.title, kUnsavedTitle);
+    EXPECT_TRUE(a.dialogs.files.empty());
+  }
+  // Nothing typed and nothing unsaved: the project is replaced at once.
+  Actions a;
+  a.actions.project_action({ProjectRequest::New{}});
+  EXPECT_EQ(a.editor.sent, (Sent{"autosave", "new"}));
+}
 
 TEST(ProjectActions, CleanProjectsAreReplacedAtOnce) {
   Actions a;
@@ -235,7 +274,49 @@ TEST(RecoveryPrompt, CrashRestoreDiscardOrLater) {
       EXPECT_EQ(fs::exists(slot), !answer.has_value());
       EXPECT_EQ(fs::exists(autosave::sidecar_path(slot)), !answer.has_value());
     }
+    // Answered, the crashed run's marker goes; asked again later, it stays.
+    EXPECT_EQ(fs::exists(autosave::session_marker(l.folder, kGone)), !answer.has_value());
   }
+}
+
+// Markers of runs that are gone go once nothing is left for them to tell:
+// those that name no slot at the offer, and the one whose last slot is
+// answered. Markers of running processes stay, and so does a marker whose
+// run left a second slot.
+TEST(RecoveryPrompt, MarkersOfGoneRunsAreRemoved) {
+  Leftovers l;
+  const std::string gone[] = {"999991-1", "999992-1", "999993-1", "999994-1", "999995-1"};
+  for (const auto& g : gone) std::ofstream(autosave::session_marker(l.folder, g));
+  const auto parent = vantrel_ui::platform::session_tag_of(static_cast<long>(::getppid()));
+  ASSERT_TRUE(parent);
+  std::ofstream(autosave::session_marker(l.folder, *parent));  // another instance, running
+  std::ofstream(l.folder / "notes.running");
+  // The last of the gone runs left two slots.
+  const std::string meta = R"({"session":")" + kGone + R"(","source":null})";
+  std::ofstream(autosave::session_marker(l.folder, kGone));
+  const auto first = l.slot("1111111111111111.vantrel", meta);
+  const auto second = l.slot("2222222222222222.vantrel", meta);
+  fs::last_write_time(second, fs::file_time_type::clock::now() - std::chrono::seconds(60));
+
+  FakeDialogs dialogs;
+  FakeEditor editor;
+  offer_recovery(dialogs, editor, l.folder);
+  for (const auto& g : gone) EXPECT_FALSE(fs::exists(autosave::session_marker(l.folder, g))) << g;
+  EXPECT_TRUE(fs::exists(autosave::session_marker(l.folder, *parent)));
+  EXPECT_TRUE(fs::exists(l.folder / "notes.running"));
+  EXPECT_TRUE(fs::exists(autosave::session_marker(l.folder, kGone)));
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_NE(dialogs.messages.front().spec.text.find("didn't shut down cleanly"), std::string::npos);
+  dialogs.answer_message(1);  // the newest discarded; the other slot still needs the marker
+  EXPECT_FALSE(fs::exists(first));
+  EXPECT_TRUE(fs::exists(autosave::session_marker(l.folder, kGone)));
+
+  offer_recovery(dialogs, editor, l.folder);
+  ASSERT_EQ(dialogs.messages.size(), 1u);
+  EXPECT_NE(dialogs.messages.front().spec.text.find("didn't shut down cleanly"), std::string::npos);
+  dialogs.answer_message(0);
+  EXPECT_EQ(editor.sent, (Sent{"restore:" + second.filename().string() + ":null"}));
+  EXPECT_FALSE(fs::exists(autosave::session_marker(l.folder, kGone)));
 }
 
 TEST(RecoveryPrompt, QuitWithUnsavedWorkIsToldApart) {
@@ -254,6 +335,7 @@ TEST(RecoveryPrompt, QuitWithUnsavedWorkIsToldApart) {
 TEST(RecoveryPrompt, AnUnreadableSlotIsOnlyOfferedForDiscarding) {
   Leftovers l;
   const auto slot = l.slot("unsaved-" + kGone + ".vantrel", R"({"session":")" + kGone + R"(","source":null})", false);
+  std::ofstream(autosave::session_marker(l.folder, kGone));
   FakeDialogs dialogs;
   FakeEditor editor;
   offer_recovery(dialogs, editor, l.folder);
@@ -262,9 +344,11 @@ TEST(RecoveryPrompt, AnUnreadableSlotIsOnlyOfferedForDiscarding) {
   EXPECT_NE(dialogs.messages.front().spec.text.find("cannot be read"), std::string::npos);
   dialogs.answer_message(1);  // keep: asked again next time, never restored
   EXPECT_TRUE(fs::exists(slot));
+  EXPECT_TRUE(fs::exists(autosave::session_marker(l.folder, kGone)));
   offer_recovery(dialogs, editor, l.folder);
   dialogs.answer_message(0);
   EXPECT_FALSE(fs::exists(slot));
+  EXPECT_FALSE(fs::exists(autosave::session_marker(l.folder, kGone)));
   EXPECT_TRUE(editor.sent.empty());
   offer_recovery(dialogs, editor, l.folder);
   EXPECT_TRUE(dialogs.messages.empty());

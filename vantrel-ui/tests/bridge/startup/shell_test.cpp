@@ -116,27 +116,6 @@ TEST(Startup, CatalogueRows) {
   EXPECT_EQ(transitions.back().toMap().value("id").toString(), "slide");
 }
 
-TEST(CacheSize, FormatAndWalk) {
-  struct Case {
-    std::uint64_t bytes;
-    const char* want;
-  } cases[] = {{0, "0 B"},          {1023, "1023 B"},           {1600, "2 KB"},
-               {1048576, "1 MB"},   {1610612736, "1.5 GB"},     {1024, "1 KB"}};
-  for (const auto& c : cases) EXPECT_EQ(format_size(c.bytes), c.want) << c.bytes;
-
-  vantrel_ui::testing::TempDir dir;
-  fs::create_directories(dir / "a/b");
-  std::ofstream(dir / "a/b/f") << std::string(1000, 'x');
-  std::ofstream(dir / "g") << std::string(24, 'x');
-  vantrel_ui::testing::TempDir outside;
-  std::ofstream(outside / "big") << std::string(100000, 'x');
-  fs::create_directory_symlink(outside.path, dir / "link");  // counted as a link, not followed
-  const auto size = dir_size(dir.path);
-  EXPECT_GE(size, 1024u);
-  EXPECT_LT(size, 1024u + 4096u);
-  EXPECT_EQ(dir_size(dir / "missing"), 0u);
-}
-
 // ---- Posted results ---------------------------------------------------------
 
 class Posted : public ::testing::Test {

@@ -143,6 +143,47 @@ TEST_F(WorkersWired, AFailedImportIsShownNotLost) {
   EXPECT_TRUE(media_rows().isEmpty());
 }
 
+// An effect clicked for a clip on an audio track changes nothing, and the user
+// is told why in the error dialog, as a failed import is; on a video clip it
+// is added.
+TEST_F(WorkersWired, AnEffectRefusedForAnAudioClipIsShown) {
+  Session& s = *g.session();
+  handlers::install_effect_handlers(g, commands);
+  commands->import_media(fs::path(VANTREL_TEST_MEDIA_DIR) / "tone_stereo_48000.wav");
+  commands->import_media(fs::path(VANTREL_TEST_MEDIA_DIR) / "worker_tiny.mp4");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return media_rows().size() == 2; }, 20000));
+  for (const QVariant& m : media_rows()) s.drop_media(m.toMap().value("id").toString(), "", 0, 9, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clip_rows().size() == 2; }, 20000));
+  QString audio_clip, video_clip;
+  for (const QVariant& t : track_rows()) {
+    const QVariantMap track = t.toMap();
+    const QString clip = track.value("clips").toList().at(0).toMap().value("id").toString();
+    (track.value("kind").toInt() == static_cast<int>(kinds::TrackKind::Audio) ? audio_clip : video_clip) = clip;
+  }
+  ASSERT_FALSE(audio_clip.isEmpty());
+  ASSERT_FALSE(video_clip.isEmpty());
+  auto effects_of = [&](const QString& id) {
+    for (const QVariant& c : clip_rows()) {
+      if (c.toMap().value("id").toString() == id) return c.toMap().value("effects").toList().size();
+    }
+    return qsizetype{-1};
+  };
+
+  s.set_error_message("");
+  g.effects_state()->add_effect(audio_clip, "gaussian_blur");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !s.error_message().isEmpty(); }, 20000));
+  EXPECT_EQ(s.error_message().toStdString(),
+            "Couldn't add the effect: effects change the picture, and a clip on an audio track has none.");
+  EXPECT_EQ(effects_of(audio_clip), 0);
+
+  s.set_error_message("");
+  const int revision = s.revision();
+  g.effects_state()->add_effect(video_clip, "gaussian_blur");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s.revision() > revision; }, 20000));
+  EXPECT_EQ(effects_of(video_clip), 1);
+  EXPECT_TRUE(s.error_message().isEmpty());
+}
+
 // A picture of a project that is no longer open never reaches the open one,
 // even under a media id the open project uses too.
 TEST_F(WorkersWired, AThumbnailOfAnEarlierProjectIsDropped) {
@@ -185,67 +226,148 @@ TEST_F(WorkersWired, AThumbnailOfAnEarlierProjectIsDropped) {
   EXPECT_NE(thumbnail_of(id).width(), 2);
 }
 
-// A library preset lands where the drop preview showed it: on the lane under
-// the pointer when that lane is of the preset's kind, else on a new track of
-// its kind made at that row.
+// A library item or a moved clip lands where the preview showed it: on the
+// lane under the pointer when that lane takes it, else on a new track of its
+// kind at the row the preview drew. The project keeps audio rows below the
+// others, so the preview draws a new audio track no higher than below the last
+// other row and a new track of another kind no lower than above the first
+// audio row. Each step starts from the project the previous one left.
 TEST_F(WorkersWired, APresetLandsWhereThePreviewShowedIt) {
   Session& s = *g.session();
   commands->import_media(fs::path(VANTREL_TEST_MEDIA_DIR) / "worker_tiny.mp4");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return media_rows().size() == 1; }, 20000));
-  s.drop_media(media_rows().at(0).toMap().value("id").toString(), "", 0, 0, false);
-  ASSERT_TRUE(QTest::qWaitFor([&] { return clip_rows().size() == 1; }, 20000));
-  ASSERT_EQ(track_rows().size(), 1);  // the main video lane, lane 0
+  commands->import_media(fs::path(VANTREL_TEST_MEDIA_DIR) / "tone_stereo_48000.wav");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return media_rows().size() == 2; }, 20000));
+  QString video_media, audio_media;
+  for (const QVariant& m : media_rows()) {
+    const QVariantMap row = m.toMap();
+    (row.value("name").toString().endsWith(".wav") ? audio_media : video_media) = row.value("id").toString();
+  }
+  auto kind_of_row = [&](int lane) { return track_rows().at(lane).toMap().value("kind").toInt(); };
+  // The first clip (by start) of the track at `lane`.
+  auto first_clip_of = [&](int lane) {
+    const QVariantList clips = track_rows().at(lane).toMap().value("clips").toList();
+    QVariantMap first;
+    for (const QVariant& c : clips) {
+      const QVariantMap m = c.toMap();
+      if (first.isEmpty() || m.value("start").toLongLong() < first.value("start").toLongLong()) first = m;
+    }
+    return first;
+  };
 
+  // V1 over A1: the main video lane, and an audio lane with two clips.
+  s.drop_media(video_media, "", 0, 0, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return track_rows().size() == 1; }, 20000));
+  s.drop_media(audio_media, "", 0, 1, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clip_rows().size() == 2; }, 20000));
+  const QString a1 = track_rows().at(1).toMap().value("id").toString();
+  s.drop_media(audio_media, a1, 400, 1, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clip_rows().size() == 3; }, 20000));
+  ASSERT_EQ(track_rows().size(), 2);
+  const qint64 video_length = first_clip_of(0).value("duration").toLongLong();
+  const qint64 audio_length = first_clip_of(1).value("duration").toLongLong();
+
+  enum class Step { Media, Preset, Move };
   struct Case {
     const char* name;
-    const char* key;
+    Step step;
+    const char* key;  // preset key; for media "video" or "audio"
     kinds::TrackKind kind;
-    qint64 tick;
-    int lane;
+    int from_lane;  // a move: the lane of the clip moved (its first clip)
+    qint64 tick;    // a drop: the pointer's tick; a move: the drag's delta
+    int lane;       // the lane under the pointer
     bool new_track;
   } cases[] = {
-      {"text over the main video lane, magnet on", "text", kinds::TrackKind::Text, 10, 0, true},
-      // The text lane is now lane 0; this one overlaps the first text clip.
-      {"text over the text lane", "text", kinds::TrackKind::Text, 20, 0, false},
-      {"a shape over the text lane", "rect", kinds::TrackKind::Sticker, 0, 0, true},
-      {"a shape over its own lane", "ellipse", kinds::TrackKind::Sticker, 400, 0, false},
+      {"audio-only media over V1", Step::Media, "audio", kinds::TrackKind::Audio, 0, 900, 0, true},
+      // V1, A2, A1 now.
+      {"video media below the last lane", Step::Media, "video", kinds::TrackKind::Video, 0, 900, 3, true},
+      // V1, V2, A2, A1.
+      {"a text preset below the last lane", Step::Preset, "text", kinds::TrackKind::Text, 0, 10, 4, true},
+      // V1, V2, T1, A2, A1.
+      {"a shape over an audio lane", Step::Preset, "rect", kinds::TrackKind::Sticker, 0, 0, 4, true},
+      // V1, V2, T1, ST1, A2, A1.
+      {"text over the text lane", Step::Preset, "text", kinds::TrackKind::Text, 0, 20, 2, false},
+      {"audio media onto an audio lane", Step::Media, "audio", kinds::TrackKind::Audio, 0, 0, 5, false},
+      {"an audio clip dragged above the top lane", Step::Move, nullptr, kinds::TrackKind::Audio, 5, 30, -1, true},
+      // V1, V2, T1, ST1, A3, A2, A1.
+      // V1 empties and goes: V2, T1, ST1, V3, A3, A2, A1.
+      {"a video clip dragged below the last lane", Step::Move, nullptr, kinds::TrackKind::Video, 0, 50, 7, true},
+      // V2 empties and goes: T1, ST1, V3, V4, A3, A2, A1.
+      {"a video clip dragged onto an audio lane", Step::Move, nullptr, kinds::TrackKind::Video, 0, 0, 6, true},
+      {"an audio clip dragged onto the text lane", Step::Move, nullptr, kinds::TrackKind::Audio, 6, 0, 0, true},
   };
   const qint64 duration = 72;
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const QVariantMap d =
-        g.timeline_snap()->lane_at(duration, c.tick, c.lane, 0, 0, static_cast<int>(c.kind), true);
-    EXPECT_EQ(d.value("track_id").toString().isEmpty(), c.new_track);
-    EXPECT_FALSE(d.value("insert").toBool());
-    const auto tracks_before = track_rows().size();
-    const auto clips_before = clip_rows().size();
-    QStringList ids;
-    for (const QVariant& c2 : clip_rows()) ids << c2.toMap().value("id").toString();
+    QStringList tracks_before;
+    for (const QVariant& t : track_rows()) tracks_before << t.toMap().value("id").toString();
+    QStringList clips_before;
+    for (const QVariant& c2 : clip_rows()) clips_before << c2.toMap().value("id").toString();
 
-    s.drop_generator(c.key, d.value("track_id").toString(), d.value("start").toLongLong(), duration,
-                     d.value("lane").toInt());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return clip_rows().size() == clips_before + 1; }, 20000));
-    EXPECT_EQ(track_rows().size(), tracks_before + (c.new_track ? 1 : 0));
-    // The new clip: on the previewed row, at the previewed start.
-    const QVariantList tracks = track_rows();
-    int found_lane = -1;
-    qint64 found_start = -1;
-    QString found_track;
-    for (int lane = 0; lane < tracks.size(); ++lane) {
-      const QVariantMap t = tracks.at(lane).toMap();
-      for (const QVariant& clip : t.value("clips").toList()) {
-        if (ids.contains(clip.toMap().value("id").toString())) continue;
-        found_lane = lane;
-        found_start = clip.toMap().value("start").toLongLong();
-        found_track = t.value("id").toString();
-        EXPECT_EQ(t.value("kind").toInt(), static_cast<int>(c.kind));
+    QVariantMap preview;
+    QString moved;
+    if (c.step == Step::Move) {
+      ASSERT_EQ(kind_of_row(c.from_lane), static_cast<int>(c.kind));
+      const QVariantMap clip = first_clip_of(c.from_lane);
+      moved = clip.value("id").toString();
+      preview = g.timeline_snap()->snap_tick(tracks_before.at(c.from_lane), moved, c.tick, c.lane, 0, 0, false);
+      ASSERT_TRUE(preview.value("valid").toBool());
+      EXPECT_EQ(preview.value("new_track").toBool(), c.new_track);
+      s.move_clip(moved, preview.value("track_id").toString(), preview.value("start").toLongLong(),
+                  preview.value("lane").toInt(), preview.value("insert").toBool());
+    } else {
+      const qint64 length = c.step == Step::Preset                 ? duration
+                            : std::string(c.key) == "audio" ? audio_length
+                                                            : video_length;
+      preview = g.timeline_snap()->lane_at(length, c.tick, c.lane, 0, 0, static_cast<int>(c.kind), true);
+      EXPECT_EQ(preview.value("track_id").toString().isEmpty(), c.new_track);
+      EXPECT_FALSE(preview.value("insert").toBool());
+      if (c.step == Step::Preset) {
+        s.drop_generator(c.key, preview.value("track_id").toString(), preview.value("start").toLongLong(), duration,
+                         preview.value("lane").toInt());
+      } else {
+        s.drop_media(std::string(c.key) == "audio" ? audio_media : video_media, preview.value("track_id").toString(),
+                     preview.value("start").toLongLong(), preview.value("lane").toInt(), false);
       }
     }
-    EXPECT_EQ(found_lane, d.value("lane").toInt());
-    EXPECT_EQ(found_start, d.value("start").toLongLong());
+    // The outcome: one more track when a new one was shown (less the source
+    // track a move emptied), and the clip on it.
+    auto find_clip = [&](QString* track, int* lane, qint64* start) {
+      const QVariantList tracks = track_rows();
+      for (int i = 0; i < tracks.size(); ++i) {
+        const QVariantMap t = tracks.at(i).toMap();
+        for (const QVariant& clip : t.value("clips").toList()) {
+          const QString id = clip.toMap().value("id").toString();
+          if (moved.isEmpty() ? clips_before.contains(id) : id != moved) continue;
+          *track = t.value("id").toString();
+          *lane = i;
+          *start = clip.toMap().value("start").toLongLong();
+          return true;
+        }
+      }
+      return false;
+    };
+    QString track;
+    int lane = -1;
+    qint64 start = -1;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return find_clip(&track, &lane, &start) && (c.new_track ? !tracks_before.contains(track) : true); },
+        20000));
+    EXPECT_EQ(kind_of_row(lane), static_cast<int>(c.kind));
+    EXPECT_EQ(start, preview.value("start").toLongLong());
     if (!c.new_track) {
-      EXPECT_EQ(found_track, d.value("track_id").toString());
+      EXPECT_EQ(track, preview.value("track_id").toString());
+      EXPECT_EQ(lane, preview.value("lane").toInt());
+      continue;
     }
+    // The new track sits where the preview drew it among the tracks that
+    // stay: a source track the move emptied is gone from above it.
+    int gone_above = 0;
+    for (int i = 0; i < preview.value("lane").toInt() && i < tracks_before.size(); ++i) {
+      bool kept = false;
+      for (const QVariant& t : track_rows()) kept = kept || t.toMap().value("id").toString() == tracks_before.at(i);
+      gone_above += kept ? 0 : 1;
+    }
+    EXPECT_EQ(lane, preview.value("lane").toInt() - gone_above);
   }
 }
 

@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <functional>
 #include <cmath>
 #include <utility>
 
 #include <QAbstractItemModelTester>
+#include <QPainter>
 #include <QSignalSpy>
 
 namespace vantrel_ui {
@@ -416,6 +418,42 @@ TEST(PlainBadges, AVolumeIsWrittenAsAWholePercentHalvesToEven) {
       {1.005, "100%"}, {-0.125, "-12%"},
   };
   for (const auto& c : cases) EXPECT_EQ(PlainClipLayer::percent_text(c.volume), QString::fromLatin1(c.text)) << c.volume;
+}
+
+// The muted badge's speaker and cross, drawn ten times their size: a view
+// box unit is 8 px here (the 10 x 10 box fits the 8 x 8 square), a stroke
+// 10 px wide. The speaker's box starts at 0.8, the cross runs from 7 to 9.4
+// and from 3.6 to 6.4, and its ends are flat: the stroke stops square at the
+// last point (square ends would reach 3 to 4 px further, the older, smaller
+// cross 2 px less far).
+TEST(PlainBadges, TheMutedSpeakerIsDrawnSharpFromItsOwnPoints) {
+  testing::app();
+  QImage image(100, 100, QImage::Format_ARGB32_Premultiplied);
+  image.fill(Qt::transparent);
+  QPainter p(&image);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(10.0, 10.0);
+  PlainClipLayer::draw_badge_icon(p, PlainClipLayer::BadgeIcon::Muted, Qt::white);
+  p.end();
+  // The lit extent of the columns from `from` on: first and last column,
+  // first and last row.
+  auto extent = [&](int from) {
+    int x0 = 100, x1 = -1, y0 = 100, y1 = -1;
+    for (int y = 0; y < 100; ++y) {
+      for (int x = from; x < 100; ++x) {
+        if (qAlpha(image.pixel(x, y)) < 128) continue;
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+      }
+    }
+    return std::array<int, 4>{x0, x1, y0, y1};
+  };
+  // The speaker's left side on 0.8 (6.4 px), its stroke 5 px either side.
+  EXPECT_EQ(extent(0)[0], 1);
+  // The cross, right of the speaker.
+  const auto cross = extent(53);
+  EXPECT_EQ(cross[1], 78);
+  EXPECT_EQ(cross[2], 26);
+  EXPECT_EQ(cross[3], 53);
 }
 
 }  // namespace

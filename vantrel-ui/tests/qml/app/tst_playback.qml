@@ -150,6 +150,22 @@ TestCase {
         compare(q[5], 1)
     }
 
+    // The clock's milliseconds reach the playhead query whole: a play that
+    // began 24.8 days into the program (past 2^31 ms) keeps advancing.
+    function test_clock_milliseconds_past_thirty_two_bits_pass_whole() {
+        Probe.clock_tick = 10
+        EditorActions.toggle_play()
+        tryVerify(() => Probe.count("current_tick") > 0)
+        const started = Probe.last("current_tick")
+        compare(started[1], EditorActions.play_start_ms)
+        verify(started[2] >= started[1])
+        const late = 2147483648 + 5000
+        EditorActions.play_start_ms = late
+        const queries = Probe.count("current_tick")
+        tryVerify(() => Probe.count("current_tick") > queries)
+        compare(Probe.last("current_tick")[1], late)
+    }
+
     function test_seek_while_playing_restarts_from_the_new_position() {
         Probe.clock_tick = 50
         EditorActions.toggle_play()
@@ -250,6 +266,23 @@ TestCase {
         compare(TimelineState.playhead, 3)
         mouseClick(find(shell, "player_exit_button"))
         verify(!AppState.preview_expanded)
+    }
+
+    // On a timeline of 2^33 ticks the player's slider seeks past 2^31.
+    function test_player_seeks_a_long_timeline() {
+        const end = 8589934592
+        Probe.apply_project(TimelineEnd.project_ending_at(end))
+        AppState.preview_expanded = true
+        const shell = find(content, "editor_shell")
+        const slider = find(shell, "player_seek_slider")
+        slider.value = 50
+        slider.moved()
+        compare(TimelineState.playhead, end / 2)
+        slider.value = 100
+        slider.moved()
+        compare(TimelineState.playhead, end)
+        TimelineState.playhead = end * 3 / 4
+        compare(slider.value, 75)
     }
 
     function test_player_bar_hides_after_idle_ticks() {

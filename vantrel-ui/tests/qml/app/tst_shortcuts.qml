@@ -235,4 +235,56 @@ TestCase {
         compare(Probe.count("undo"), 1)
         child.destroy()
     }
+
+    // An open popup is the top of the key path: Escape closes it and goes no
+    // further, so the clip stays selected. (Handing the keys back to the
+    // shortcuts after the close is the window's; the journeys check it.)
+    function open_popup(tag) {
+        switch (tag) {
+        case "colour": {
+            const row = findChild(content, "text_colour_row")
+            row.open_popup()
+            return () => row.popup_open
+        }
+        case "select": {
+            const select = findChild(content, "font_family_select")
+            select.open_popup()
+            return () => select.popup_open
+        }
+        case "easing": {
+            const picker = findChild(content, "easing_slot").item
+            picker.open_easing_popup()
+            return () => picker.popup_open
+        }
+        case "media menu": {
+            const card = findChild(content, "media_card_m1")
+            card.show_menu(20, 30)
+            return () => card.open_menu !== null && card.open_menu.visible
+        }
+        }
+    }
+    function test_escape_closes_an_open_popup_only_data() {
+        return [
+            { tag: "text colour popup", popup: "colour" },
+            { tag: "font drop-down", popup: "select" },
+            { tag: "easing menu", popup: "easing" },
+            { tag: "media context menu", popup: "media menu" },
+        ]
+    }
+    function test_escape_closes_an_open_popup_only(data) {
+        Probe.apply_project({
+            media: [{ id: "m1", name: "a.mp4", path: "/m/a.mp4", duration_text: "00:10", duration_ticks: 240,
+                      width: 1920, height: 1080, clip_count: 0, has_audio: true, audio_only: false,
+                      is_image: false, missing: false }],
+            timeline: { tracks: [{ id: "t", kind: Kinds.Text, clips: [
+                { id: "8", kind: "text", media_id: "", start: 0, duration: 50, text: "Hi" }] }] } })
+        TimelineState.selected_clip = "8"
+        TimelineState.playhead = 10
+        tryVerify(() => findChild(content, "text_colour_row") !== null && findChild(content, "media_card_m1") !== null)
+        const is_open = open_popup(data.popup)
+        tryVerify(is_open)
+        keyClick(Qt.Key_Escape)
+        tryVerify(() => !is_open())
+        compare(TimelineState.selected_clip, "8")
+    }
 }

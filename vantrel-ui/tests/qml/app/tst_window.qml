@@ -385,6 +385,37 @@ TestCase {
         AppState.request_focus()
         wait(0)
         verify(content.key_scope.activeFocus)
+        verify(!input.activeFocus, "the field inside the window lets the keys go")
+    }
+
+    // After typing a size, a click on "B" sends both and gives the keys back
+    // to the window: the box is left (sending nothing more) and Delete
+    // removes the selected clip.
+    function test_a_style_click_returns_keys_after_typing() {
+        AppState.show_home = false
+        Probe.apply_project({ timeline: { tracks: [{ id: "t1", kind: Kinds.Text,
+                                                     clips: [{ id: "c1", name: "Title", text: "Hi",
+                                                               text_style: { size: 90 } }] }] } })
+        TimelineState.selected_track = "t1"
+        TimelineState.selected_clips = ["c1"]
+        TimelineState.selected_clip = "c1"
+        wait(0)
+        const inspector = host("TextInspectorHost")
+        verify(inspector && inspector.item)
+        const input = find(inspector.item, "font_size_input")
+        input.forceActiveFocus()
+        input.selectAll()
+        keyClick(Qt.Key_3)
+        keyClick(Qt.Key_6)
+        mouseClick(find(inspector.item, "bold_box"))
+        wait(0)
+        verify(!input.activeFocus)
+        compare(Probe.count("set_generator"), 1)
+        compare(Probe.last("set_generator")[2].size, 36)
+        compare(Probe.last("set_generator")[2].bold, true)
+        keyClick(Qt.Key_Delete)
+        compare(Probe.count("delete_clips"), 1)
+        compare(Probe.count("set_generator"), 1)
     }
 
     // After typing in a value box of the clip inspector, a click on its tab

@@ -120,6 +120,139 @@ TestCase {
         compare(find(panel, "AssistantThinking").item.text, "Thinking\u2026")
     }
 
+    // The conversation keeps 10 px above its first and below its last cell;
+    // the hint and the thinking line are each exactly as high as their text,
+    // the hint wrapped at the column's width less 20, the thinking line on
+    // one line.
+    function test_conversation_cells_and_padding() {
+        AssistantState.busy = true
+        const column = at("assistant_message_column")
+        waitForItemPolished(column)
+        const hint = at("AssistantEmptyHint")
+        const thinking = at("AssistantThinking")
+        verify(hint.item.lineCount > 1, "the hint wraps in a 400 px panel")
+        compare([hint.x, hint.width], [10, column.width - 20])
+        compare(hint.y, 10)
+        compare(hint.height, Math.ceil(hint.item.contentHeight))
+        compare(thinking.y, hint.y + hint.height)
+        compare(thinking.item.lineCount, 1)
+        compare(thinking.height, Math.ceil(thinking.item.contentHeight))
+        compare(column.height, 10 + hint.height + thinking.height + 10)
+        // A panel narrower than the thinking line cuts it, never wraps it.
+        panel.width = 60
+        wait(0)
+        compare(thinking.item.lineCount, 1)
+        compare(thinking.width, 40)
+        verify(thinking.item.clip)
+    }
+
+    // The composer box stands 10 below the conversation (or the plan card),
+    // the toggle 8 below it and 10 above the panel's foot; the check box and
+    // its label are 4 apart.
+    function test_composer_area_spacing() {
+        const scene = (name) => {
+            const i = at(name)
+            const p = i.mapToItem(panel, 0, 0)
+            return { x: p.x, y: p.y, w: i.width, h: i.height }
+        }
+        const conversation = scene("assistant_conversation")
+        let box = scene("assistant_composer")
+        compare(box.y - (conversation.y + conversation.h), 10)
+        compare(box.x, 10)
+        const toggle = scene("assistant_preview_toggle")
+        compare(toggle.y - (box.y + box.h), 8)
+        compare(panel.height - (toggle.y + toggle.h), 10)
+        const check = scene("assistant_preview_box")
+        const label = scene("assistant_preview_label")
+        compare(label.x - (check.x + check.w), 4)
+        compare(toggle.w, 12 + 4 + at("assistant_preview_label").implicitWidth)
+        AssistantState.plan_actions = ["a"]
+        AssistantState.plan_pending = true
+        wait(0)
+        const plan = scene("PlanCard")
+        box = scene("assistant_composer")
+        compare(box.y - (plan.y + plan.h), 10)
+        compare(plan.y, scene("assistant_conversation").y + scene("assistant_conversation").h)
+    }
+
+    // The sections stack from the top: header, set-up card, conversation,
+    // plan card, composer. The conversation takes what the others leave and
+    // nothing when they leave nothing; a panel shorter than the sections
+    // never lays one over another but cuts the lowest at its foot.
+    function test_short_panel_cuts_the_sections_at_its_foot_data() {
+        return [
+            { tag: "room to spare", plan: false, spare: 120 },
+            { tag: "exactly enough", plan: false, spare: 0 },
+            { tag: "40 short", plan: false, spare: -40 },
+            { tag: "shorter than the header and card", plan: false, spare: -400 },
+            { tag: "plan card, room to spare", plan: true, spare: 60 },
+            { tag: "plan card, 30 short", plan: true, spare: -30 },
+        ]
+    }
+    function test_short_panel_cuts_the_sections_at_its_foot(data) {
+        AssistantState.provider_configured = false
+        AssistantState.plan_actions = ["Trim clip 1", "Add a title"]
+        AssistantState.plan_pending = data.plan
+        wait(0)
+        const scene = (name) => {
+            const i = at(name)
+            const p = i.mapToItem(panel, 0, 0)
+            return { y: p.y, h: i.height }
+        }
+        const card = scene("ProviderSetupCard")
+        const plan_h = data.plan ? scene("PlanCard").h : 0
+        const composer_h = scene("assistant_composer_area").h
+        verify(card.h > 100 && composer_h > 80)
+        panel.height = 50 + card.h + plan_h + composer_h + data.spare
+        wait(0)
+        compare(card.y, 50)
+        const conversation = scene("assistant_conversation")
+        compare(conversation.y, 50 + card.h)
+        compare(conversation.h, Math.max(0, data.spare))
+        let next = conversation.y + conversation.h
+        if (data.plan) {
+            compare(scene("PlanCard").y, next)
+            next += plan_h
+        }
+        const composer = scene("assistant_composer_area")
+        compare(composer.y, next)
+        compare(composer.h, composer_h)
+        if (data.spare >= 0) compare(composer.y + composer.h, panel.height)
+        verify(panel.clip, "what does not fit is cut at the panel's foot")
+    }
+
+    // The set-up card's path and sample wrap at word boundaries: a row of
+    // three 12-letter words in a row 20 letters wide takes three lines (one
+    // word each), where cutting anywhere would fill two. The sample keeps its
+    // four lines and breaks each only between words, unless one word alone is
+    // wider than the row.
+    function test_setup_card_wraps_at_words() {
+        AssistantState.provider_configured = false
+        AssistantState.config_path = "aaaaaaaaaaaa bbbbbbbbbbbb cccccccccccc"
+        wait(0)
+        const path = at("setup_path")
+        const sample = at("setup_sample")
+        metrics.font = path.font
+        metrics.text = "x".repeat(20)
+        // The row is the panel less 16 each side.
+        panel.width = Math.ceil(metrics.advanceWidth) + 2 + 32
+        wait(0)
+        compare(path.lineCount, 3)
+        verify(path.contentWidth <= path.width)
+        // In a row 28 letters wide the URL's line breaks before the quoted
+        // URL (27 letters) or where the URL itself allows a break, the key
+        // line (32) before its quoted name: no line is wider than 27 letters,
+        // where cutting anywhere would fill the row.
+        metrics.text = "x".repeat(28)
+        panel.width = Math.ceil(metrics.advanceWidth) + 2 + 32
+        wait(0)
+        verify(sample.lineCount >= 6, "the sample's two long lines wrap")
+        metrics.text = "x".repeat(27)
+        verify(sample.contentWidth <= metrics.advanceWidth + 0.5,
+               "widest line " + sample.contentWidth + " of " + sample.width)
+    }
+    TextMetrics { id: metrics }
+
     function test_plan_card_counts_data() {
         return [
             { tag: "none", plan: [], text: "0 planned edits" },
@@ -151,6 +284,29 @@ TestCase {
         mouseClick(at(data.button))
         compare(Probe.count(data.call), 1)
         compare(Probe.count(data.other), 0)
+    }
+
+    // The plan's buttons keep the default arrow over them.
+    function test_plan_buttons_keep_the_arrow_cursor() {
+        AssistantState.plan_actions = ["a"]
+        AssistantState.plan_pending = true
+        wait(0)
+        compare(at("plan_apply_touch").cursorShape, Qt.ArrowCursor)
+        compare(at("plan_discard_touch").cursorShape, Qt.ArrowCursor)
+    }
+
+    // A composer too narrow for the placeholder cuts it with an ellipsis on
+    // its one line.
+    function test_placeholder_elides_in_a_narrow_composer() {
+        const hint = at("assistant_composer_placeholder")
+        verify(hint.visible)
+        verify(!hint.truncated)
+        panel.width = 150
+        wait(0)
+        compare(hint.width, 150 - 20 - 56)
+        verify(hint.truncated)
+        compare(hint.lineCount, 1)
+        verify(hint.contentWidth <= hint.width)
     }
 
     function test_return_sends_shift_return_breaks_the_line() {
@@ -330,6 +486,66 @@ TestCase {
         verify(!at("assistant_composer_input").enabled)
         AssistantState.busy = false
         compare(box.opacity, 1)
+    }
+
+    // Selected text in the composer stands out from the box in every theme:
+    // over most of the selected line the picture changes clearly.
+    function test_composer_selection_is_visible_data() {
+        return [ { tag: "graphite", theme: 0 }, { tag: "ember", theme: 1 }, { tag: "dark blue", theme: 2 } ]
+    }
+    function test_composer_selection_is_visible(data) {
+        Theme.theme = data.theme
+        AssistantState.prompt_text = "make the title bigger"
+        const input = at("assistant_composer_input")
+        input.forceActiveFocus()
+        input.deselect()
+        wait(150)
+        const before = grabImage(panel)
+        input.selectAll()
+        wait(150)
+        const after = grabImage(panel)
+        const line = input.positionToRectangle(0)
+        const width = input.positionToRectangle(input.length).x
+        verify(width > 20, "the text has a width")
+        let changed = 0, all = 0
+        for (let y = Math.ceil(line.y + 1); y < line.y + line.height - 1; ++y)
+            for (let x = 1; x < width - 1; ++x) {
+                const p = input.mapToItem(panel, x, y)
+                ++all
+                if (distance(before.pixel(p.x, p.y), after.pixel(p.x, p.y)) > 40) ++changed
+            }
+        verify(changed > all / 2, "selected: " + changed + " of " + all + " pixels changed")
+        // The selection is the highlight colour, a third opaque, over the box.
+        compare(input.selectionColor, Qt.rgba(Theme.palette.highlight.r, Theme.palette.highlight.g,
+                                              Theme.palette.highlight.b, 0.33))
+    }
+
+    // The caret and the placeholder never show together: a request locks the
+    // composer and takes its focus, so the emptied composer shows the
+    // placeholder alone; the caret returns with the focus when the request
+    // ends, and goes again when the focus moves elsewhere.
+    function test_caret_shows_only_with_the_focus() {
+        const input = at("assistant_composer_input")
+        const hint = at("assistant_composer_placeholder")
+        input.forceActiveFocus()
+        keyClick("x")
+        keyClick(Qt.Key_Return)
+        const caret = find(input, "assistant_composer_caret")
+        verify(caret, "the focused composer has a caret")
+        verify(caret.visible && !hint.visible)
+        AssistantState.busy = true
+        wait(0)
+        verify(!input.activeFocus)
+        verify(hint.visible)
+        verify(!caret.visible, "no caret in the locked composer")
+        AssistantState.busy = false
+        wait(0)
+        verify(input.activeFocus)
+        verify(caret.visible && !hint.visible)
+        test.forceActiveFocus()
+        wait(0)
+        verify(hint.visible)
+        verify(!caret.visible, "no caret once the focus went elsewhere")
     }
 
     // The label brightens while the pointer is over the toggle; the check

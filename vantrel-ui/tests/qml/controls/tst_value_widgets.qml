@@ -191,23 +191,61 @@ TestCase {
         compare(committed_spy.count, 0)
     }
 
-    function test_slider_host_value_replaces_typing() {
-        const s = make_slider({ value: 10 })
-        const input = findChild(s, "value_input")
-        input.forceActiveFocus()
-        type_text("77")
-        s.value = 20
-        compare(input.text, "20")
-        test.forceActiveFocus()
-        compare(committed_spy.count, 0)
-    }
-
     function test_slider_double_click_on_name_commits_default() {
         const s = make_slider({ value: 10 })
         const before = AppState.interaction_counter
         mouseDoubleClickSequence(findChild(s, "name_area"), 20, 14)
         compare(args(committed_spy), [50])
         compare(AppState.interaction_counter, before + 2)
+    }
+
+    // Assistive technology reads the live value, the range and the step (the
+    // smaller of the step and a hundredth of the range), and each of its
+    // actions is one whole gesture: the edit begins, the value moves and is
+    // committed once. What is not a number, or a value within 1e-6 of the
+    // live one, does nothing.
+    function test_slider_accessibility_reads_the_range_data() {
+        return [
+            { tag: "0 .. 100 by 1", min: 0, max: 100, step: 1, value: 30, reported_step: 1 },
+            { tag: "0 .. 1 by 0.05", min: 0, max: 1, step: 0.05, value: 0.25, reported_step: 0.01 },
+            { tag: "-180 .. 180 by 1", min: -180, max: 180, step: 1, value: -45, reported_step: 1 },
+        ]
+    }
+    function test_slider_accessibility_reads_the_range(data) {
+        const s = make_slider({ minimum: data.min, maximum: data.max, step: data.step, value: data.value,
+                                decimals: 2 })
+        const node = Probe.accessible_value(s)
+        compare(findChild(s, "track_area").Accessible.role, Accessible.Slider)
+        compare(Number(node.value), data.value)
+        compare(Number(node.minimum), data.min)
+        compare(Number(node.maximum), data.max)
+        fuzzyCompare(Number(node.step), data.reported_step, 1e-9)
+    }
+    function test_slider_accessibility_gestures() {
+        const s = make_slider({ value: 30, step: 1 })
+        let began = 0
+        s.edit_began.connect(() => ++began)
+        Probe.accessible_set_value(s, "20")
+        compare([began, args(changed_spy), args(committed_spy)], [1, [20], [20]])
+        compare(s.value_text, "20")
+        compare(Number(Probe.accessible_value(s).value), 20)
+        verify(Probe.accessible_action(s, "increase"))
+        compare([began, args(changed_spy), args(committed_spy)], [2, [20, 21], [20, 21]])
+        verify(Probe.accessible_action(s, "decrease"))
+        verify(Probe.accessible_action(s, "decrease"))
+        compare(args(committed_spy), [20, 21, 20, 19])
+        Probe.accessible_set_value(s, 500)       // kept in range
+        compare(args(committed_spy).slice(-1), [100])
+        for (const junk of ["twelve", "nan", "inf", "", "100"]) Probe.accessible_set_value(s, junk)
+        compare(changed_spy.count, 5)
+        compare(committed_spy.count, 5)
+        compare(began, 5)
+        // The node follows the host's value afterwards.
+        s.value = 42
+        compare(Number(Probe.accessible_value(s).value), 42)
+        Probe.accessible_set_value(s, 42)
+        s.value = 43
+        compare(Number(Probe.accessible_value(s).value), 43)
     }
 
     function test_slider_strip_follows_animatable() {
@@ -277,7 +315,7 @@ TestCase {
     }
 
     // One easing menu at a time, the current easing marked, placed under the
-    // strip with its right edge at the button's.
+    // strip with its right edge at the button's, over the popups' shadow.
     function test_picker_popup() {
         const p = createTemporaryObject(picker_component, test,
             { x: 300, y: 100, keyframe_state: { easing: 2, next_tick: -1, prev_tick: -1, has_keyframes: true, at_tick: true } })
@@ -297,6 +335,12 @@ TestCase {
             compare(row.height, 26)
             compare(row.width, 104)
         }
+        const shadow = findChild(p.popup.background, "card_shadow")
+        verify(shadow, "the popup casts the shared shadow")
+        compare(Qt.rect(shadow.x, shadow.y, shadow.width, shadow.height), Qt.rect(0, 0, 120, 136))
+        compare([shadow.horizontalOffset, shadow.verticalOffset, shadow.radius], [0, 6, 24])
+        compare(shadow.color, Qt.color("#80000000"))
+        compare(shadow.corner_radius, Theme.palette.radius_medium)
         keyClick(Qt.Key_Escape)
         tryVerify(() => !p.popup_open)
     }
@@ -358,6 +402,47 @@ TestCase {
         verify(f.editing)
         test.forceActiveFocus()
         compare(committed_spy.count, 0)
+    }
+
+    // Typed text in a value slider's box or a number field: a new value from
+    // the host leaves it alone; it is committed once, when typed values are
+    // due (before a project command or a change of selection) or when the
+    // focus leaves, whichever comes first. A host that gathers typed values
+    // itself takes them instead.
+    function test_typed_text_waits_for_its_commit_data() {
+        return [
+            { tag: "slider, focus leaves", widget: "slider", how: "leave", sent: [77] },
+            { tag: "slider, values due", widget: "slider", how: "due", sent: [77] },
+            { tag: "slider, taken by its host", widget: "slider", how: "take", sent: [] },
+            { tag: "field, focus leaves", widget: "field", how: "leave", sent: [77] },
+            { tag: "field, values due", widget: "field", how: "due", sent: [77] },
+            { tag: "field, taken by its host", widget: "field", how: "take", sent: [] },
+        ]
+    }
+    function test_typed_text_waits_for_its_commit(data) {
+        const slider = data.widget === "slider"
+        const w = slider ? make_slider({ value: 10 })
+                         : createTemporaryObject(field_component, test, { value: 10 })
+        committed_spy.clear(); committed_spy.target = w
+        if (data.how === "take") w.commit_when_due = false
+        const input = findChild(w, slider ? "value_input" : "number_input")
+        input.forceActiveFocus()
+        input.selectAll()
+        type_text("77")
+        w.value = 20
+        compare(input.text, "77")
+        if (data.how === "due") AppState.commit_typed_values()
+        if (data.how === "take") {
+            compare(w.take_typed(), 77)
+            compare(w.take_typed(), undefined)
+            AppState.commit_typed_values()
+        }
+        compare(args(committed_spy), data.how === "leave" ? [] : data.sent)
+        test.forceActiveFocus()
+        compare(args(committed_spy), data.sent)
+        compare(input.text, "20")
+        w.value = 30
+        compare(input.text, "30")
     }
 
     // Position row: fixed cells, the rest shared 1 : 4; commits per axis.

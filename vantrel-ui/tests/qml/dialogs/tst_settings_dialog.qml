@@ -204,6 +204,7 @@ TestCase {
         // The checkbox switches autosave, and the slider with it.
         const box = find(p, "autosave_checkbox")
         compare(find(box, "check_caption").text, "Autosave (crash recovery)")
+        compare(find(box, "check_touch").cursorShape, Qt.PointingHandCursor)
         mouseClick(box, 4, box.height / 2)
         verify(!SettingsState.autosave_enabled)
         verify(!slider.enabled)
@@ -353,9 +354,39 @@ TestCase {
         tryVerify(() => flick.contentY > 0)
         for (let i = 0; i < 30; ++i) mouseWheel(flick, flick.width / 2, 60, 0, -120)
         tryCompare(flick, "contentY", flick.contentHeight - flick.height)
-        // Another page starts at its top.
-        open_page(d, 3)
-        compare(flick.contentY, 0)
+        // The page has the area's whole width; the bar lies over its
+        // rightmost 10 px.
+        const area = find(d, "content_area")
+        compare(find(d, "page_loader").width, area.width)
+        compare([bar.x, bar.width], [area.width - 10, 10])
+    }
+
+    // Another page keeps the place scrolled to, as far as that page reaches.
+    function test_a_page_change_keeps_the_scroll_position() {
+        const d = createTemporaryObject(settings_component, test)
+        const flick = find(d, "content_flick")
+        find(d, "content_area").height = 120
+        const heights = []
+        for (let i = 0; i < 4; ++i) {
+            open_page(d, i)
+            heights.push(flick.contentHeight)
+        }
+        // From the tallest page to one that reaches past the offset, then to
+        // the shortest.
+        const tallest = heights.indexOf(Math.max(...heights))
+        const shortest = heights.indexOf(Math.min(...heights))
+        let other = -1
+        for (let i = 0; i < 4; ++i)
+            if (i !== tallest && heights[i] - flick.height >= 30) other = i
+        verify(other >= 0, "two pages taller than the area by 30: " + heights)
+        open_page(d, tallest)
+        flick.contentY = 30
+        open_page(d, other)
+        compare(flick.contentY, 30)
+        open_page(d, tallest)
+        flick.contentY = heights[tallest] - flick.height
+        open_page(d, shortest)
+        compare(flick.contentY, Math.max(0, heights[shortest] - flick.height))
     }
 
     // The card has the colour of every other dialog card; text fields are the

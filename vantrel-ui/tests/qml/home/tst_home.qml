@@ -133,6 +133,45 @@ TestCase {
         fuzzyCompare(footer.y + footer.h, data.h - 24, 0.5)
     }
 
+    // Height beyond what the sidebar's column asks for is split equally
+    // between the spacer above the footer and the footer itself; the divider
+    // stays at the footer's top and the workspace row is centred in the rest.
+    function test_sidebar_spare_height_is_split_equally() {
+        const measure = (h, fits) => {
+            page.height = h
+            wait(0)
+            const nav = scene_rect(at("NavList"))
+            const footer = scene_rect(at("SidebarFooter"))
+            const row = scene_rect(at("FooterRow"))
+            const dot = scene_rect(at("StatusDot"))
+            compare(nav.h, 106)
+            compare(scene_rect(at("FooterDivider")).y, footer.y)
+            compare(row.y, footer.y + 1 + 8)
+            fuzzyCompare(row.y + row.h, footer.y + footer.h, 0.01)
+            fuzzyCompare(dot.y + dot.h / 2, row.y + row.h / 2, 0.01)
+            // The footer's bottom edge keeps 24 from the bottom of a body
+            // that holds the column.
+            if (fits) fuzzyCompare(footer.y + footer.h, h - 24, 0.01)
+            // Between the list and the footer: the 16 gaps each side of the spacer.
+            return { spacer: footer.y - (nav.y + nav.h) - 2 * 16, footer: footer.h, body: h - 40 }
+        }
+        const tall = measure(800, true)
+        const taller = measure(1000, true)
+        verify(tall.spacer > 0)
+        fuzzyCompare(taller.spacer - tall.spacer, 100, 0.01)
+        fuzzyCompare(taller.footer - tall.footer, 100, 0.01)
+        // A body exactly as tall as the column asks: no spacer, the footer at
+        // its own height, which the spare height then adds to as much as to
+        // the spacer.
+        const exact = measure(tall.body - 2 * tall.spacer + 40, true)
+        fuzzyCompare(exact.spacer, 0, 0.01)
+        fuzzyCompare(tall.footer - exact.footer, tall.spacer, 0.01)
+        // Shorter still: no spacer, and the footer keeps its own height.
+        const low = measure(exact.body - 30 + 40, false)
+        fuzzyCompare(low.spacer, 0, 0.01)
+        fuzzyCompare(low.footer, exact.footer, 0.01)
+    }
+
     function test_empty_state_then_rows_then_empty_again() {
         verify(at("RecentProjectsEmpty").item)
         verify(!at("HomePageTail").item)

@@ -461,6 +461,20 @@ TestCase {
         compare(hint.text, data.none)
     }
 
+    // An effect added to the clip changes its effect rows in the inspector: a
+    // value typed there goes out before the effect is added.
+    function test_effect_click_sends_typed_values_first() {
+        Probe.set_catalogue([{ id: "blur", label: "Blur" }], [])
+        LibraryState.active_tab = "effects"
+        TimelineState.selected_clip = "c9"
+        const added_when_due = []
+        const watch = createTemporaryQmlObject("import QtQuick; import Vantrel; Connections { target: AppState; signal due(); function onTyped_values_due() { due() } }", test)
+        watch.due.connect(() => added_when_due.push(Probe.count("add_effect")))
+        mouseClick(wait_for("catalogue_tile_blur"))
+        compare(added_when_due, [0])
+        compare(Probe.calls("add_effect"), [["c9", "blur"]])
+    }
+
     function test_catalogue_grid_follows_rows() {
         const rows = []
         for (let i = 0; i < 10; ++i) rows.push({ id: "e" + i, label: "Effect " + i })
@@ -504,6 +518,15 @@ TestCase {
                     if (!Qt.colorEqual(image.pixel(x, y), background)) ++n
             return n
         }
+        // A tile's caption strip darkens its foot but keeps within its
+        // rounded corners: the corner pixels show what lies around it.
+        const round_foot = (name) => {
+            const card = scene_rect(find(name))
+            const outside = image.pixel(card.x - 2, card.y + card.h - 1)
+            verify(!Qt.colorEqual(image.pixel(card.x + 50, card.y + card.h - 1), outside), name + ": strip drawn")
+            compare(image.pixel(card.x, card.y + card.h - 1), outside, name + ": left corner")
+            compare(image.pixel(card.x + card.w - 1, card.y + card.h - 1), outside, name + ": right corner")
+        }
         // The tab strip's background and the selected tab's caption in the
         // highlight colour.
         compare(image.pixel(panel.width - 3, 26), Qt.color("#ff303030"))
@@ -528,21 +551,18 @@ TestCase {
         } else if (data.tab === "audio") {
             const card = scene_rect(find("audio_card_3"))
             compare(image.pixel(card.x + 50, card.y + 40), Qt.color("#ff2a46c8"))
-            // The caption strip darkens the tile's foot but keeps within its
-            // rounded corners: the corner pixels show what lies around it.
-            const outside = image.pixel(card.x - 2, card.y + card.h - 1)
-            verify(!Qt.colorEqual(image.pixel(card.x + 50, card.y + card.h - 1), outside), "strip drawn")
-            compare(image.pixel(card.x, card.y + card.h - 1), outside)
-            compare(image.pixel(card.x + card.w - 1, card.y + card.h - 1), outside)
+            round_foot("audio_card_3")
         } else if (data.tab === "text" || data.tab === "stickers") {
             const tile = find(data.tab === "text" ? "preset_text" : "preset_rect")
             const r = scene_rect(findChild(tile, "swatch"))
             compare(image.pixel(r.x + 22, r.y + 22), Qt.color(data.tab === "text" ? "#ff3a6fc8" : "#ffe0e0e0"))
+            round_foot(tile.objectName)
         } else {
             const hint = scene_rect(find("hint_bar"))
             compare(image.pixel(hint.x + hint.w - 2, hint.y + 2), Qt.color("#ff303030"))
             const label = scene_rect(find("hint_label"))
             verify(ink(label, Qt.color("#ff303030")) > 20, "hint drawn")
+            round_foot(data.tab === "effects" ? "catalogue_tile_blur" : "catalogue_tile_fade")
         }
     }
 }

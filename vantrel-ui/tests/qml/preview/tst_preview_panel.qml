@@ -512,6 +512,85 @@ TestCase {
         verify(part(panel, "play_pause_icon").source.toString().endsWith("pause.svg"))
     }
 
+    // The icons drawn ten times their size on black, so one unit of their
+    // 24-unit view box is 10 px; a stroke 1.5 wide reaches 7.5 px past its
+    // path on either side.
+    Component {
+        id: icon_sheet
+        Rectangle {
+            property alias source: big_icon.source
+            width: 240
+            height: 240
+            color: "#FF000000"
+            Image {
+                id: big_icon
+                width: 240
+                height: 240
+                sourceSize: Qt.size(240, 240)
+            }
+        }
+    }
+    // The icon an image of the panel shows, by its path in the module.
+    function icon_shot(image) {
+        const path = image.source.toString()
+        const source = path.indexOf(":") >= 0 ? path : "qrc:/qt/qml/Vantrel/" + path
+        const sheet = createTemporaryObject(icon_sheet, test, { source: source })
+        tryCompare(sheet.children[0], "status", Image.Ready)
+        waitForRendering(sheet)
+        return grabImage(sheet)
+    }
+    function lit(shot, x, y) { return shot.pixel(x, y).r > 0.5 }
+    // The first and last lit pixel along a row (or a column).
+    function lit_span(shot, at, along_x) {
+        let first = -1, last = -1
+        for (let i = 0; i < 240; ++i) {
+            if (along_x ? lit(shot, i, at) : lit(shot, at, i)) {
+                if (first < 0) first = i
+                last = i
+            }
+        }
+        return [first, last]
+    }
+
+    function test_play_icon_outline() {
+        const panel = make_panel()
+        const shot = icon_shot(part(panel, "play_pause_icon"))
+        // The left side stands on x 5, straight from y 8.5 to 15.5.
+        for (const y of [90, 120, 150]) {
+            const span = lit_span(shot, y, true)
+            verify(Math.abs(span[0] - 42.5) <= 1.5, "left side at row " + y + ": " + span[0])
+        }
+        // The tip lies at (19, 12).
+        verify(Math.abs(lit_span(shot, 120, true)[1] - 197.5) <= 1.5, "tip: " + lit_span(shot, 120, true)[1])
+        // The corners reach y 4.5 and 19.5 near x 8.
+        const column = lit_span(shot, 80, false)
+        verify(Math.abs(column[0] - 37.5) <= 1.5, "top corner: " + column[0])
+        verify(Math.abs(column[1] - 202.5) <= 1.5, "bottom corner: " + column[1])
+    }
+
+    function test_expand_icon_brackets() {
+        const panel = make_panel()
+        const shot = icon_shot(part(panel, "expand_icon"))
+        // The square runs from 3 to 21: its edges' strokes lie on rows and
+        // columns 30 and 210.
+        for (const edge of [30, 210]) {
+            for (const along of [true, false]) {
+                const where = (along ? "row " : "column ") + edge
+                // Each bracket reaches 8.5 and 15.5 (a round cap adds 0.75):
+                // lit up to 92, dark in the middle, lit again from 148.
+                verify(along ? lit(shot, 60, edge) : lit(shot, edge, 60), where + " near the corner")
+                verify(along ? lit(shot, 90, edge) : lit(shot, edge, 90), where + " at the arm's end")
+                verify(!(along ? lit(shot, 97, edge) : lit(shot, edge, 97)), where + " past the arm")
+                verify(!(along ? lit(shot, 120, edge) : lit(shot, edge, 120)), where + " in the middle")
+                verify(!(along ? lit(shot, 143, edge) : lit(shot, edge, 143)), where + " before the arm")
+                verify(along ? lit(shot, 150, edge) : lit(shot, edge, 150), where + " at the other arm's end")
+            }
+        }
+        // The corners' outer edges: 3 - 0.75 and 21 + 0.75.
+        const row = lit_span(shot, 60, true)
+        verify(Math.abs(row[0] - 22.5) <= 1.5 && Math.abs(row[1] - 217.5) <= 1.5, "sides: " + row)
+    }
+
     function test_play_on_an_empty_timeline_stays_paused() {
         const panel = make_panel()
         mouseClick(part(panel, "play_pause_area"))

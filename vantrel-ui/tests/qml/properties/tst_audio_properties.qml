@@ -278,6 +278,25 @@ TestCase {
         }
     }
 
+    // The keyframe button keys a volume typed and not sent yet: sent after the
+    // keyframe as a constant volume, it would replace the keyframe.
+    function test_keying_a_typed_volume() {
+        TimelineState.playhead = 120
+        const s = make_section(clip_row())
+        const v = slider(s, "volume")
+        const input = findChild(v, "value_input")
+        mouseClick(input)
+        input.selectAll()
+        for (const c of "80") keyClick(c)
+        mouseClick(findChild(v, "diamond_touch"))
+        AppState.commit_typed_values()  // the window takes the keys back
+        compare(AudioProbe.count("set_param_keyframe"), 1)
+        const call = AudioProbe.last("set_param_keyframe")
+        compare(call.slice(0, 3), ["7", "volume", 120])
+        fuzzyCompare(call[3], 0.8, 1e-6)
+        compare(AudioProbe.count("set_clip_audio"), 0)
+    }
+
     // ---------------------------------------------------------------- fades, noise, beats, ducking
 
     function test_fade_commits_data() {
@@ -314,6 +333,33 @@ TestCase {
         const call = AudioProbe.last("set_clip_fades")
         compare(call[0], "7")
         fuzzyCompare(call[2], 0.8, 1e-6)
+    }
+
+    // A value typed for the clip shown goes out with that clip's other values
+    // as they stand when it is sent: a new version that arrived while the user
+    // typed (an undo of a fade, say) is not undone by the typed value.
+    function test_a_typed_value_goes_out_over_the_current_version_data() {
+        return [
+            { tag: "volume over an undone fade in", row: "volume", typed: "50", newer: { fade_in: 0 },
+              call: "set_clip_audio", expected: ["7", 0.5, 0, 0.8] },
+            { tag: "fade out over a newer fade in", row: "fade_out", typed: "1.5", newer: { fade_in: 1.25 },
+              call: "set_clip_fades", expected: ["7", 1.25, 1.5] },
+            { tag: "fade in over a newer fade out", row: "fade_in", typed: "1", newer: { fade_out: 0 },
+              call: "set_clip_fades", expected: ["7", 1, 0] },
+        ]
+    }
+    function test_a_typed_value_goes_out_over_the_current_version(data) {
+        const s = make_section(clip_row({ fade_in: 2 }))
+        const input = findChild(slider(s, data.row), "value_input")
+        mouseClick(input)
+        input.selectAll()
+        for (const c of data.typed) keyClick(c)
+        s.clip = clip_row(Object.assign({ fade_in: 2 }, data.newer))
+        keyClick(Qt.Key_Return)
+        compare(AudioProbe.count(data.call), 1)
+        const call = AudioProbe.last(data.call)
+        compare(call[0], data.expected[0])
+        for (let i = 1; i < data.expected.length; ++i) fuzzyCompare(call[i], data.expected[i], 1e-6)
     }
 
     function test_reduce_noise_box() {

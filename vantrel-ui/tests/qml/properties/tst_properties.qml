@@ -247,6 +247,8 @@ TestCase {
         walk(info)
         const top = (item) => item.mapToItem(info, 0, 0).y
         compare(top(labels[0]), 50 + 16)
+        // The captions: 12 px at regular weight.
+        for (const label of labels) compare([label.font.pixelSize, label.font.weight], [12, Font.Normal], label.text)
         for (let i = 1; i < labels.length; ++i) {
             const above = Math.max(labels[i - 1].height, values[i - 1].height)
             compare(top(labels[i]) - top(labels[i - 1]), above + 30, labels[i].text)
@@ -312,6 +314,53 @@ TestCase {
         compare(String(image.pixel(4, 25)), String(header))
         verify(String(image.pixel(0, 0)) !== String(header), "top-left corner is rounded: " + image.pixel(0, 0))
         verify(String(image.pixel(899, 0)) !== String(header), "top-right corner is rounded: " + image.pixel(899, 0))
+    }
+
+    Component {
+        id: narrow_panel_component
+        PropertiesPanel { width: 350; height: 400 }
+    }
+
+    // In the panel at its narrowest the text and video tabs are wider than
+    // the strip: it has the shared horizontal bar along its bottom, 10 px
+    // high, and dragging it scrolls the tabs. The audio tabs fit, as do all
+    // of them in a wide panel: no bar.
+    function test_tab_strip_has_a_bar_while_its_tabs_overflow_data() {
+        return [
+            { tag: "text", kind: Kinds.Text, host: "TextInspectorHost", overflows: true },
+            { tag: "video", kind: Kinds.Video, host: "VideoInspectorHost", overflows: true },
+            { tag: "audio", kind: Kinds.Audio, host: "AudioInspectorHost", overflows: false },
+        ]
+    }
+    function test_tab_strip_has_a_bar_while_its_tabs_overflow(data) {
+        publish_clip({ id: "c1", name: "Intro" }, data.kind)
+        TimelineState.selected_track = "t1"
+        TimelineState.selected_clip = "c1"
+        const wide = createTemporaryObject(wide_panel_component, test)
+        const wide_bar = findChild(pane(wide, data.host), "tab_strip_scroll")
+        verify(wide_bar)
+        verify(!wide_bar.visible, "the tabs fit a wide panel")
+        wide.destroy()
+
+        const panel = createTemporaryObject(narrow_panel_component, test)
+        const strip = findChild(pane(panel, data.host), "inspector_tab_strip")
+        const bar = findChild(strip, "tab_strip_scroll")
+        verify(bar)
+        compare(bar.content_length > 350, data.overflows, "tabs " + bar.content_length + " px wide")
+        compare(bar.visible, data.overflows)
+        if (!data.overflows) return
+        const at = bar.mapToItem(strip, 0, 0)
+        compare(at.x, 0)
+        compare(at.y, 40)
+        compare(bar.width, 350)
+        compare(bar.height, 10)
+        // A drag along the bar scrolls the tabs.
+        const view = bar.flickable
+        compare(view.contentX, 0)
+        mousePress(bar, 5, 5)
+        mouseMove(bar, 105, 5)
+        mouseRelease(bar, 105, 5)
+        verify(view.contentX > 0, "scrolled to " + view.contentX)
     }
 
     function test_number_helpers_data() {

@@ -58,6 +58,18 @@ TestCase {
         scroll.viewport_y = Math.max(0, Math.min(y - 40, scroll.content_height - scroll.height))
         waitForRendering(pane)
     }
+    // The published project holds `clips` on one text track.
+    function publish(clips) {
+        Probe.apply_project({ timeline: { canvas_width: 1920, canvas_height: 1080,
+                                          tracks: [{ id: "t1", kind: Kinds.Text, clips: clips }] } })
+    }
+    // Types `text` over the whole text of `input`, which keeps the focus.
+    function type_into(input, text) {
+        input.forceActiveFocus()
+        input.selectAll()
+        for (const ch of text) keyClick(ch)
+        verify(input.activeFocus)
+    }
     function find(pane, name) {
         const item = findChild(pane, name)
         verify(item, name)
@@ -208,6 +220,7 @@ TestCase {
     // Text typed for one clip is committed to that clip when the selection
     // moves on, and never reaches the next one.
     function test_text_typed_for_one_clip_never_reaches_another() {
+        publish([text_clip("c1", {}, "First"), text_clip("c2", { bold: true }, "Second")])
         const pane = make_pane(text_clip("c1", {}, "First"))
         const input = find(pane, "content_input")
         input.forceActiveFocus()
@@ -248,6 +261,7 @@ TestCase {
         compare(Probe.last("set_generator")[0], "c2")
     }
     function test_a_typed_size_goes_to_its_own_clip() {
+        publish([text_clip("c1", { size: 48 }), text_clip("c2", { size: 20 })])
         const pane = make_pane(text_clip("c1", { size: 48 }))
         const input = find(pane, "font_size_input")
         input.forceActiveFocus()
@@ -290,6 +304,7 @@ TestCase {
     // Selecting a clip of another kind removes the pane: the text typed for
     // the clip still reaches it, once.
     function test_text_typed_reaches_its_clip_when_the_pane_goes() {
+        publish([text_clip("c1", {}, "Hello")])
         const host = createTemporaryObject(pane_component, test, { clip: text_clip("c1", {}, "Hello") })
         const pane = host.pane
         const input = find(pane, "content_input")
@@ -325,6 +340,186 @@ TestCase {
         compare(input.text, "t")
         compare(Probe.count("set_generator"), 0)
     }
+    // ---- Values typed in the pane and not sent yet.
+
+    // A style click carries every value typed in the pane: one edit with the
+    // typed value and the clicked style; the field then losing the focus sends
+    // nothing more.
+    function test_a_style_click_carries_the_typed_values_data() {
+        return [
+            { tag: "font size box", field: ["font_size_input"], typed: "36", key: "size", value: 36 },
+            { tag: "letter spacing", field: ["letter_spacing_field", "number_input"], typed: "4",
+              key: "letter_spacing", value: 4 },
+            { tag: "line spacing", field: ["line_spacing_field", "number_input"], typed: "150",
+              key: "line_spacing", value: 1.5 },
+            { tag: "stroke thickness", stored: { stroke_on: true }, field: ["StrokeThicknessRow", "value_input"],
+              typed: "12", key: "stroke_width", value: 12 },
+            { tag: "shadow blur", stored: { shadow_on: true }, field: ["ShadowBlurRow", "value_input"],
+              typed: "40", key: "shadow_blur", value: 0.4 },
+        ]
+    }
+    function test_a_style_click_carries_the_typed_values(data) {
+        const clip = text_clip("c1", data.stored || {})
+        const pane = make_pane(clip)
+        let input = find(pane, data.field[0])
+        if (data.field.length > 1) input = find(input, data.field[1])
+        reveal(pane, input)
+        type_into(input, data.typed)
+        const bold = find(pane, "bold_box")
+        reveal(pane, bold)
+        mouseClick(bold)
+        find(pane, "content_input").forceActiveFocus()
+        compare(Probe.count("set_generator"), 1)
+        const [id, text, sent] = Probe.last("set_generator")
+        compare(id, "c1")
+        compare(text, "Hello")
+        compare(sent.bold, true)
+        fuzzyCompare(sent[data.key], data.value, 1e-6)
+    }
+
+    // After a key step or a drag, the size box shows each new version of the
+    // clip (here the program's answer, then an undo); a size being typed stays.
+    function test_the_size_box_follows_new_versions_data() {
+        return [
+            { tag: "arrow key", how: "key", sent: 91 },
+            { tag: "drag", how: "drag", sent: 124 },
+            { tag: "typing", how: "type" },
+        ]
+    }
+    function test_the_size_box_follows_new_versions(data) {
+        const pane = make_pane(text_clip("c1", { size: 90 }))
+        const box = find(pane, "font_size_input")
+        const slider = find(pane, "font_size_slider")
+        if (data.how === "key") {
+            slider.forceActiveFocus()
+            keyClick(Qt.Key_Right)
+        } else if (data.how === "drag") {
+            mousePress(slider, slider.width / 2, 14)
+            mouseRelease(slider, slider.width / 2, 14)
+        } else {
+            type_into(box, "5")
+        }
+        if (data.sent !== undefined) {
+            compare(Probe.count("set_generator"), 1)
+            compare(Probe.last("set_generator")[2].size, data.sent)
+            compare(box.text, String(data.sent))
+            pane.clip = text_clip("c1", { size: data.sent })
+            compare(box.text, String(data.sent))
+        }
+        pane.clip = text_clip("c1", { size: 90 })
+        compare(pane.font_size, 90)
+        compare(box.text, data.how === "type" ? "5" : "90")
+    }
+
+    // New versions of the clip arrive while the box holds the focus: the box
+    // shows the clip's text unless the user typed since it last showed it, and
+    // text typed again after an undo is sent again.
+    function test_retyped_text_after_an_undo_is_sent_data() {
+        return [
+            { tag: "sent by leaving the box", first: "leave" },
+            { tag: "sent by a style click", first: "click" },
+        ]
+    }
+    function test_retyped_text_after_an_undo_is_sent(data) {
+        const pane = make_pane(text_clip("c1", {}, "Hello"))
+        const input = find(pane, "content_input")
+        type_into(input, "a")
+        if (data.first === "leave") find(pane, "font_size_input").forceActiveFocus()
+        else mouseClick(find(pane, "bold_box"))
+        compare(Probe.count("set_generator"), 1)
+        compare(Probe.last("set_generator").slice(0, 2), ["c1", "a"])
+        const bold = data.first === "click"
+        input.forceActiveFocus()
+        pane.clip = text_clip("c1", { bold: bold }, "a")       // the program applied it
+        pane.clip = text_clip("c1", {}, "Hello")               // the toolbar's Undo
+        verify(input.activeFocus)
+        compare(input.text, "Hello")
+        compare(pane.content, "Hello")
+        type_into(input, "a")
+        find(pane, "font_size_input").forceActiveFocus()
+        compare(Probe.count("set_generator"), 2)
+        const [id, text, sent] = Probe.last("set_generator")
+        compare([id, text], ["c1", "a"])
+        compare(sent.bold, false)
+    }
+    // The box holds the focus, untouched, while the toolbar's Undo and Redo
+    // (which take no focus) change the text: a style click sends the clip's
+    // text as it is then.
+    function test_a_style_click_after_undo_and_redo_sends_the_clip_text() {
+        const pane = make_pane(text_clip("c1", {}, "Hello"))
+        const input = find(pane, "content_input")
+        input.forceActiveFocus()
+        pane.clip = text_clip("c1", {}, "Bye")
+        verify(input.activeFocus)
+        compare(input.text, "Bye")
+        mouseClick(find(pane, "bold_box"))
+        compare(Probe.last("set_generator").slice(0, 2), ["c1", "Bye"])
+        input.forceActiveFocus()
+        pane.clip = text_clip("c1", { bold: true }, "Bye")
+        pane.clip = text_clip("c1", {}, "Bye")              // Undo
+        pane.clip = text_clip("c1", { italic: true }, "Hi") // an applied plan
+        compare(input.text, "Hi")
+        mouseClick(find(pane, "underline_box"))
+        compare(Probe.count("set_generator"), 2)
+        const [id, text, sent] = Probe.last("set_generator")
+        compare(text, "Hi")
+        compare(sent.italic, true)
+        compare(sent.underline, true)
+        find(pane, "font_size_input").forceActiveFocus()
+        compare(Probe.count("set_generator"), 2)
+    }
+    // Text typed for a clip that an undo then removes goes nowhere: the
+    // inspector drops it, and the selection then emptied sends nothing.
+    function test_text_for_a_removed_clip_is_dropped() {
+        publish([text_clip("c1", {}, "Hello")])
+        TimelineState.selected_track = "t1"
+        TimelineState.selected_clip = "c1"
+        const panel = createTemporaryQmlObject(
+            "import QtQuick; import Vantrel; PropertiesPanel { width: 400; height: 800 }", test)
+        const input = find(panel, "content_input")
+        type_into(input, "gone")
+        publish([])
+        tryVerify(() => findChild(panel, "content_input") === null)
+        wait(0)
+        TimelineState.selected_clip = ""
+        compare(Probe.count("set_generator"), 0)
+    }
+    // What is typed in the text pane goes out before the selection moves to
+    // another clip, each value to the clip it was typed for, in one edit.
+    function test_typed_values_go_to_their_clip_before_the_selection_moves() {
+        publish([text_clip("c1", {}, "Hello"), text_clip("c2", { size: 20 }, "Other")])
+        TimelineState.selected_track = "t1"
+        TimelineState.selected_clip = "c1"
+        const panel = createTemporaryQmlObject(
+            "import QtQuick; import Vantrel; PropertiesPanel { width: 400; height: 800 }", test)
+        type_into(find(find(panel, "letter_spacing_field"), "number_input"), "6")
+        TimelineState.selected_clip = "c2"
+        compare(Probe.count("set_generator"), 1)
+        const [id, text, sent] = Probe.last("set_generator")
+        compare([id, text], ["c1", "Hello"])
+        compare(sent.letter_spacing, 6)
+        compare(sent.size, 90)
+        compare(find(find(panel, "letter_spacing_field"), "number_input").text, "0")
+        find(panel, "content_input").forceActiveFocus()
+        compare(Probe.count("set_generator"), 1)
+    }
+    // A project command first asks the panes for what is typed
+    // (`AppState.commit_typed_values`): the text pane sends it once.
+    function test_typed_values_due_send_the_text_once() {
+        publish([text_clip("c1", {}, "Hello")])
+        const pane = make_pane(text_clip("c1", {}, "Hello"))
+        const input = find(pane, "content_input")
+        type_into(input, "bye")
+        AppState.commit_typed_values()
+        compare(Probe.count("set_generator"), 1)
+        compare(Probe.last("set_generator").slice(0, 2), ["c1", "bye"])
+        verify(input.activeFocus)
+        compare(input.text, "bye")
+        AppState.commit_typed_values()
+        find(pane, "font_size_input").forceActiveFocus()
+        compare(Probe.count("set_generator"), 1)
+    }
+
     // ---- Look of the rows.
 
     function left_of(item, pane) { return item.mapToItem(pane, 0, 0).x }
@@ -339,8 +534,9 @@ TestCase {
     }
 
     // Sizes and gaps of the style rows: the style tabs share the row 1 px
-    // apart, chips and fields stand 10 apart after their 96-px caption, the
-    // text sits 10 px inside its box.
+    // apart (the chosen one lighter, the dimmed ones near black), chips and
+    // fields stand 10 apart after their 96-px caption, the text sits 10 px
+    // inside its box.
     function test_style_row_geometry() {
         const pane = make_pane(text_clip("c1", {}))
         const column = find(pane, "text_inspector_column")
@@ -351,6 +547,7 @@ TestCase {
             fuzzyCompare(tabs[i].width, third, 1e-6)
             compare(tabs[i].height, 30)
             fuzzyCompare(left_of(tabs[i]) - pane.row_x, i * (third + 1), 1e-6)
+            verify(Qt.colorEqual(tabs[i].color, i === 0 ? "#ff444444" : "#ff1b1b1b"), "fill " + tabs[i].color)
         }
         const x0 = pane.row_x
         compare([left_of(find(pane, "bold_box")) - x0, left_of(find(pane, "underline_box")) - x0,
@@ -365,10 +562,24 @@ TestCase {
         compare([placeholder.x, placeholder.y], [10, 10])
     }
 
-    // Preset tiles 10 apart, with their colours as red, green and blue.
+    // Preset tiles 10 apart, with their colours as red, green and blue, in a
+    // strip as high as the tiles: its bar lies over their bottom edge, and the
+    // row below follows 16 px under the tiles. Each tile holds a 36-px square
+    // 7 px in, rounded like the tile. The caption over the strip is the
+    // secondary text at 12 px, weight 500.
     function test_preset_tiles() {
         const pane = make_pane(text_clip("c1", {}))
         const strip = find(pane, "preset_strip")
+        compare(strip.height, 50)
+        const bar = strip.horizontal_bar
+        verify(bar.visible, "the tiles are wider than the strip")
+        compare(bar.mapToItem(strip, 0, 0).y, 40)
+        const below = strip.parent.children[Array.prototype.indexOf.call(strip.parent.children, strip) + 1]
+        compare(below.y, strip.y + 50 + 16)
+        const caption = find(pane, "preset_style_caption")
+        compare(caption.font.pixelSize, 12)
+        compare(caption.font.weight, 500)
+        verify(Qt.colorEqual(caption.color, Theme.palette.text_secondary))
         const tiles = frames_named(strip, "preset_tile_frame")
         const want = [
             ["#ff303030", ""], ["#ff111111", "#ffffffff"], ["#ff3f3f3f", "#ffffffff"], ["#ff8b6d4b", "#fff2f2f2"],
@@ -378,7 +589,10 @@ TestCase {
         for (let i = 0; i < 8; ++i) {
             compare(tiles[i].x, 60 * i)
             compare(tiles[i].border.width, i === 0 ? 2 : 0)
-            verify(Qt.colorEqual(find(tiles[i], "preset_tile_inner").color, want[i][0]), "inner of tile " + (i + 1))
+            const inner = find(tiles[i], "preset_tile_inner")
+            compare([inner.x, inner.y, inner.width, inner.height], [7, 7, 36, 36])
+            compare(inner.radius, Theme.palette.radius_medium)
+            verify(Qt.colorEqual(inner.color, want[i][0]), "inner of tile " + (i + 1))
             const ink = want[i][1] === "" ? Theme.palette.text_muted : want[i][1]
             verify(Qt.colorEqual(find(tiles[i], "preset_tile_text").color, ink), "text of tile " + (i + 1))
         }
@@ -436,6 +650,80 @@ TestCase {
         tryVerify(() => Qt.colorEqual(box.color, "#ff1a1a1a") && box.border.width === 0, 1000)
     }
 
+    // The size box eases its colour and its outline alike over 120 ms.
+    function test_font_size_box_focus_eases() {
+        const pane = make_pane(text_clip("c1", {}))
+        const input = find(pane, "font_size_input")
+        const box = input.parent
+        compare(box.border.width, 0)
+        input.forceActiveFocus()
+        verify(box.border.width < 1, "the border grows, it does not jump: " + box.border.width)
+        tryVerify(() => Qt.colorEqual(box.color, "#ff202020") && box.border.width === 1, 1000)
+        find(pane, "content_input").forceActiveFocus()
+        verify(box.border.width > 0, "the border fades, it does not vanish: " + box.border.width)
+        tryVerify(() => Qt.colorEqual(box.color, "#ff1a1a1a") && box.border.width === 0, 1000)
+    }
+
+    // Selected text shows the highlight at 33 % behind the primary text
+    // colour, in the text box, the size box and the font list's search field.
+    function test_selection_colours() {
+        const pane = make_pane(text_clip("c1", {}))
+        const select = find(pane, "font_family_select")
+        select.open_popup()
+        tryVerify(() => select.popup_open)
+        const h = Theme.palette.highlight
+        for (const input of [find(pane, "content_input"), find(pane, "font_size_input"),
+                             findChild(select.popup, "select_search_input")]) {
+            verify(input, "an input")
+            verify(Qt.colorEqual(input.selectionColor, Qt.rgba(h.r, h.g, h.b, 0.33)), input.objectName)
+            verify(Qt.colorEqual(input.selectedTextColor, Theme.palette.text_primary), input.objectName)
+        }
+    }
+
+    // The background takes a click anywhere below a short column too, and
+    // hands the keyboard back to the window.
+    function test_background_covers_the_whole_pane() {
+        const host = createTemporaryObject(pane_component, test, { clip: text_clip("c1", {}), height: 3000 })
+        const pane = host.pane
+        const column = find(pane, "text_inspector_column")
+        const background = find(pane, "text_inspector_background")
+        verify(column.height < 2900, "a column shorter than the pane: " + column.height)
+        compare(background.height, pane.height)
+        const before = AppState.interaction_counter
+        mouseClick(background, 200, 2900)
+        compare(AppState.interaction_counter, before + 1)
+    }
+
+    // While typing, the text scrolls so that the caret stays 8 px below the
+    // top of the box's visible area and 24 px above its bottom.
+    function test_caret_follow() {
+        const lines = []
+        for (let i = 0; i < 30; ++i) lines.push("line " + i)
+        const pane = make_pane(text_clip("c1", {}, lines.join("\n")))
+        const input = find(pane, "content_input")
+        const view = find(pane, "content_scroll").flickable
+        const visible = find(pane, "content_scroll").height
+        compare(visible, 76)
+        verify(input.height > 200)
+        input.forceActiveFocus()
+        input.cursorPosition = 0
+        compare(view.contentY, 0)
+        // Down to a caret 100 px into the text: 24 px above the bottom.
+        let pos = 0
+        while (input.positionToRectangle(pos).y < 100) ++pos
+        const y = input.positionToRectangle(pos).y
+        input.cursorPosition = pos
+        fuzzyCompare(view.contentY, y + 24 - visible, 1e-6)
+        // To the end: the text's last part fills the box.
+        input.cursorPosition = input.length
+        fuzzyCompare(view.contentY, input.height - visible, 1e-6)
+        // Back up to that caret: 8 px below the top.
+        input.cursorPosition = pos
+        fuzzyCompare(view.contentY, y - 8, 1e-6)
+        input.cursorPosition = 0
+        compare(view.contentY, 0)
+    }
+
     // Assistive technology sets the size by writing the slider's value: a
     // whole gesture, kept in range, nothing for a value within 1e-6.
     function test_font_size_set_by_assistive_technology_data() {
@@ -482,6 +770,33 @@ TestCase {
         slider.dragging = true
         tryCompare(halo, "size", 26, 1000)
         slider.dragging = false
+    }
+
+    // The pointer hovers the thumb only over its 14 x 14 square, rows 7 to
+    // 21 and its columns, ends included (the pointer lies on whole pixels,
+    // the thumb maybe not: its first and last whole columns).
+    function test_font_size_thumb_hover_data() {
+        return [
+            { tag: "middle", at: "middle", y: 14, hovered: true },
+            { tag: "top row", at: "middle", y: 7, hovered: true },
+            { tag: "bottom row", at: "middle", y: 21, hovered: true },
+            { tag: "left column", at: "left", y: 14, hovered: true },
+            { tag: "right column", at: "right", y: 14, hovered: true },
+            { tag: "above", at: "middle", y: 6, hovered: false },
+            { tag: "below", at: "middle", y: 22, hovered: false },
+            { tag: "beside", at: "beside", y: 14, hovered: false },
+        ]
+    }
+    function test_font_size_thumb_hover(data) {
+        const pane = make_pane(text_clip("c1", { size: 48 }))
+        const slider = find(pane, "font_size_slider")
+        reveal(pane, slider)
+        const touch = find(slider, "font_size_touch")
+        const left = Math.ceil(slider.thumb_x), right = Math.floor(slider.thumb_x + 14)
+        const x = { middle: left + 7, left: left, right: right, beside: right + 2 }[data.at]
+        mouseMove(touch, x, data.y)
+        compare(slider.thumb_hovered, data.hovered)
+        mouseMove(touch, left + 7, 0)
     }
 
     // Typed text committed, then undone: the box shows the clip's text again
@@ -658,6 +973,13 @@ TestCase {
         verify(swatches[8].selected, "the red preset")
         compare(popup.width, 268)
         compare(popup.height, 108)
+        // Over the popups' shared shadow, the panel's size and corners.
+        const shadow = findChild(popup.background, "card_shadow")
+        verify(shadow, "the popup casts the shared shadow")
+        compare(Qt.rect(shadow.x, shadow.y, shadow.width, shadow.height), Qt.rect(0, 0, 268, 108))
+        compare([shadow.horizontalOffset, shadow.verticalOffset, shadow.radius], [0, 6, 24])
+        compare(shadow.color, Qt.color("#80000000"))
+        compare(shadow.corner_radius, Theme.palette.radius_medium)
         mouseClick(swatches[15])
         expect_one_field_sent(clip, "fill", swatches[15].swatch_colour)
         compare(row.popup, null)
@@ -724,6 +1046,12 @@ TestCase {
             compare(find(header, "section_reset").text, on ? "reset" : "", section)
             compare(find(header, "section_reset_area").live, on, section)
             compare(find(header, "section_square").on, on, section)
+            // The label fills its area from its left edge; its text keeps
+            // to the right.
+            const label = find(header, "section_reset")
+            const area = find(header, "section_reset_area")
+            compare([label.x, label.width], [0, area.width], section)
+            compare(label.horizontalAlignment, Text.AlignRight)
         }
         const off = find(section_header(pane, "stroke"), "section_reset_area")
         reveal(pane, off)
@@ -741,6 +1069,9 @@ TestCase {
         compare(Probe.count("set_generator"), 0)
         compare(AppState.interaction_counter, before)
         compare(header.opacity, 0.45)
+        // Its title is always the secondary text.
+        verify(Qt.colorEqual(find(header, "section_title").color, Theme.palette.text_secondary),
+               "title " + find(header, "section_title").color)
     }
     // What is shown but not available takes no input: a click changes
     // nothing, not even the focus counter.

@@ -174,6 +174,27 @@ TestCase {
         compare(call[5], 2)
     }
 
+    // Removing a keyframe while a value typed in another row is not sent yet:
+    // the typed value goes out first, else its commit, made from the values
+    // shown before the removal, would write the keyframe back.
+    function test_removing_a_keyframe_sends_typed_values_first() {
+        TimelineState.playhead = 40
+        const s = createTemporaryObject(transform_component, test, { clip: clip_record({
+            scale_keyframes: [{ tick: 40, value: 1.5 }] }) })
+        const input = findChild(findChild(s, "transform_rotation"), "value_input")
+        input.forceActiveFocus()
+        input.selectAll()
+        type_text("30")
+        let removed_when_due = -1
+        const watch = createTemporaryQmlObject("import QtQuick; import Vantrel; Connections { target: AppState; signal due(); function onTyped_values_due() { due() } }", test)
+        watch.due.connect(() => { if (removed_when_due < 0) removed_when_due = InspectorProbe.count("remove_param_keyframe") })
+        mouseClick(findChild(findChild(s, "transform_scale"), "diamond_touch"))
+        compare(removed_when_due, 0)
+        compare(Probe.count("set_transform"), 1)
+        compare(Probe.last("set_transform")[6], 30)
+        compare(InspectorProbe.last("remove_param_keyframe"), ["c1", "scale", 40])
+    }
+
     function test_keyframes_only_inside_the_clip() {
         const s = createTemporaryObject(transform_component, test, { clip: clip_record({ start: 100, duration: 50 }) })
         const row = findChild(s, "transform_scale")
@@ -192,6 +213,29 @@ TestCase {
         compare(InspectorProbe.last("fit_fill"), ["c1", false, 77])
         mouseClick(findChild(s, "fill_chip"))
         compare(InspectorProbe.last("fit_fill"), ["c1", true, 77])
+    }
+
+    // Fit and Fill size the clip after what was typed in a transform box: the
+    // typed value goes out first, so it does not undo the fit when the box
+    // later loses the focus.
+    function test_fit_and_fill_send_a_typed_value_first_data() {
+        return [{ tag: "fit", chip: "fit_chip" }, { tag: "fill", chip: "fill_chip" }]
+    }
+    function test_fit_and_fill_send_a_typed_value_first(data) {
+        const s = createTemporaryObject(transform_component, test, { clip: clip_record({}) })
+        const input = findChild(findChild(s, "transform_scale"), "value_input")
+        input.forceActiveFocus()
+        input.selectAll()
+        type_text("150")
+        let fitted_when_due = -1
+        const watch = createTemporaryQmlObject("import QtQuick; import Vantrel; Connections { target: AppState; signal due(); function onTyped_values_due() { due() } }", test)
+        watch.due.connect(() => { if (fitted_when_due < 0) fitted_when_due = InspectorProbe.count("fit_fill") })
+        mouseClick(findChild(s, data.chip))
+        compare(fitted_when_due, 0)
+        compare(Probe.count("set_transform"), 1)
+        compare(InspectorProbe.count("fit_fill"), 1)
+        AppState.commit_typed_values()  // the box losing the focus later
+        compare(Probe.count("set_transform"), 1)
     }
 
     function test_keyframe_flash_shows_for_a_while() {
@@ -221,6 +265,18 @@ TestCase {
         tryCompare(findChild(s, "keyframe_flash"), "active", false, 4000)
     }
 
+    // The flash answers a commit made while the section is shown: one made
+    // before (for another clip, earlier in the session) does not flash when
+    // the next clip's inspector opens.
+    function test_no_keyframe_flash_for_a_commit_made_before_it_was_shown() {
+        Session.advance_keyframe_commit_epoch()
+        const v = createTemporaryObject(inspector_component, test, { clip: clip_record({}) })
+        const s = findChild(v, "TransformSection")
+        compare(findChild(s, "keyframe_flash").active, false)
+        Session.advance_keyframe_commit_epoch()
+        compare(findChild(s, "keyframe_flash").active, true)
+    }
+
     // An edit begun on one clip never lands on the next one shown.
     function test_transform_commit_after_the_clip_changed_is_dropped() {
         const s = createTemporaryObject(transform_component, test, { clip: clip_record({}) })
@@ -229,6 +285,47 @@ TestCase {
         s.clip = clip_record({ id: "c2" })
         row.committed(180)
         compare(Probe.count("set_transform"), 0)
+    }
+
+    // A value typed for one clip reaches that clip, with that clip's other
+    // values, when the user selects another clip before leaving the box; the
+    // next clip shows its own value and gets nothing.
+    function test_a_typed_value_goes_to_its_clip_when_another_is_selected_data() {
+        return [
+            { tag: "crop", row: "crop_top", typed: "20", call: "set_crop", inspector: true,
+              expected: ["c1", 0.1, 0.2, 0, 0.3, true, false], shown: "0" },
+            { tag: "transform", row: "transform_opacity", typed: "40", call: "set_transform", inspector: false,
+              expected: ["c1", 0.25, 0, 0.5, 0.5, 2, 0, 0.4, 0], shown: "100" },
+        ]
+    }
+    function test_a_typed_value_goes_to_its_clip_when_another_is_selected(data) {
+        const first = clip_record({ crop_x: 0.1, crop_y: 0, crop_w: 0.9, crop_h: 0.7, flip_h: true,
+                                    position_x: 0.25, scale: 2, opacity: 0.8 })
+        const second = clip_record({ id: "c2" })
+        Probe.apply_project({ timeline: { canvas_width: 1920, canvas_height: 1080,
+                                          tracks: [{ id: "t1", kind: Kinds.Video, clips: [first, second] }] } })
+        TimelineState.selected_track = "t1"
+        TimelineState.selected_clip = "c1"
+        const panel = createTemporaryQmlObject(
+            "import QtQuick; import Vantrel; PropertiesPanel { width: 400; height: 900 }", test)
+        const input = findChild(findChild(panel, data.row), "value_input")
+        input.forceActiveFocus()
+        input.selectAll()
+        type_text(data.typed)
+        TimelineState.selected_clip = "c2"
+        const probe = data.inspector ? InspectorProbe : Probe
+        compare(probe.count(data.call), 1)
+        const call = probe.last(data.call)
+        compare(call[0], "c1")
+        for (let i = 1; i < data.expected.length; ++i) {
+            if (typeof data.expected[i] === "boolean") compare(call[i], data.expected[i], String(i))
+            else fuzzyCompare(call[i], data.expected[i], 1e-6, String(i))
+        }
+        compare(findChild(findChild(panel, data.row), "value_input").text, data.shown)
+        // The box then losing the focus sends nothing more.
+        findChild(panel, "video_inspector_view").forceActiveFocus()
+        verify(!input.activeFocus)
+        compare(probe.count(data.call), 1)
     }
 
     // Crop: edges from the kept rectangle; one call with all four and both flags.
@@ -343,6 +440,53 @@ TestCase {
         compare(InspectorProbe.count("set_effect_param"), 1)
     }
 
+    // The value boxes of the effect rows, in order, and the Remove buttons.
+    function named_under(root, name) {
+        const found = []
+        const walk = (n) => { if (n.objectName === name) found.push(n); for (let i = 0; i < n.children.length; ++i) walk(n.children[i]) }
+        walk(root)
+        return found
+    }
+    function amount(v) { return [{ label: "Amount", param_id: "amount", min: 0, max: 1, value: v }] }
+    function radius(v) { return [{ label: "Radius", param_id: "radius", min: 0, max: 50, value: v }] }
+
+    // A value typed in an effect's box stays there while a new version of the
+    // clip arrives (an undo, the assistant's edit), and Enter sends it to that
+    // effect.
+    function test_a_typed_effect_value_outlives_a_new_version_of_the_clip() {
+        const s = createTemporaryObject(effects_component, test, { clip: clip_record({
+            effects: [effect("blur", radius(4)), effect("glow", amount(0.5))] }) })
+        const input = named_under(s, "value_input")[1]
+        input.forceActiveFocus()
+        input.selectAll()
+        type_text("0.9")
+        s.clip = clip_record({ effects: [effect("blur", radius(8)), effect("glow", amount(0.5))] })
+        compare(named_under(s, "value_input")[1].text, "0.9")
+        keyClick(Qt.Key_Return)
+        compare(InspectorProbe.calls("set_effect_param"), [["c1", 1, "glow", "amount", 0.9]])
+    }
+
+    // Removing an effect changes the rows under the box being typed in: the
+    // typed value goes out to its effect first.
+    function test_remove_sends_a_typed_effect_value_first() {
+        const s = createTemporaryObject(effects_component, test, { clip: clip_record({
+            effects: [effect("blur", radius(4)), effect("glow", amount(0.5))] }) })
+        const input = named_under(s, "value_input")[1]
+        input.forceActiveFocus()
+        input.selectAll()
+        type_text("0.9")
+        let removed_when_due = -1
+        const watch = createTemporaryQmlObject("import QtQuick; import Vantrel; Connections { target: AppState; signal due(); function onTyped_values_due() { due() } }", test)
+        watch.due.connect(() => { if (removed_when_due < 0) removed_when_due = InspectorProbe.count("remove_effect") })
+        mouseClick(named_under(s, "remove_effect")[0])
+        compare(removed_when_due, 0, "the typed value went out before the remove")
+        compare(InspectorProbe.calls("set_effect_param"), [["c1", 1, "glow", "amount", 0.9]])
+        compare(InspectorProbe.calls("remove_effect"), [["c1", 0, "blur"]])
+        // The program's answer arrives: the rows show what it has.
+        s.clip = clip_record({ effects: [effect("glow", amount(0.9))] })
+        compare(InspectorProbe.count("set_effect_param"), 1)
+    }
+
     // Shape: live previews, one commit, or only the end of the preview.
     function test_shape_rows() {
         TimelineState.playhead = 12
@@ -371,6 +515,55 @@ TestCase {
         type_text("3")
         keyClick(Qt.Key_Return)
         compare(InspectorProbe.last("set_shape_size"), ["c1", 8, 100])
+    }
+
+    // Editing one side sends the other as the clip holds it, even beyond the
+    // rows' own range (the assistant makes shapes up to 65536 px): only the
+    // value edited is kept within 8 to 1920, in the preview and in the commit.
+    function test_editing_one_side_keeps_the_other_data() {
+        return [
+            { tag: "width typed on a tall shape", w: 200, h: 4000, row: "ShapeWidthRow", typed: "260",
+              sent: ["c1", 260, 4000] },
+            { tag: "height typed on a thin shape", w: 4, h: 300, row: "ShapeHeightRow", typed: "500",
+              sent: ["c1", 4, 500] },
+            { tag: "width typed past the range", w: 200, h: 65536, row: "ShapeWidthRow", typed: "2500",
+              sent: ["c1", 1920, 65536] },
+            { tag: "height typed below the range", w: 3000, h: 300, row: "ShapeHeightRow", typed: "3",
+              sent: ["c1", 3000, 8] },
+        ]
+    }
+    function test_editing_one_side_keeps_the_other(data) {
+        TimelineState.playhead = 12
+        const s = createTemporaryObject(shape_component, test,
+                                        { clip: clip_record({ kind: "rect", shape_width: data.w, shape_height: data.h }) })
+        const row = findChild(s, data.row)
+        // A drag step previews against the stored other side.
+        row.changed(300)
+        compare(InspectorProbe.last("preview_shape_size"),
+                data.row === "ShapeWidthRow" ? ["c1", 300, data.h, 12] : ["c1", data.w, 300, 12])
+        const input = findChild(row, "value_input")
+        input.forceActiveFocus()
+        input.selectAll()
+        type_text(data.typed)
+        keyClick(Qt.Key_Return)
+        compare(InspectorProbe.count("set_shape_size"), 1)
+        compare(InspectorProbe.last("set_shape_size"), data.sent)
+    }
+
+    // A value set by assistive technology on an inspector row is one edit: a
+    // preview, then one commit, to the clip the row shows.
+    function test_assistive_set_previews_then_commits_once() {
+        TimelineState.playhead = 12
+        const s = createTemporaryObject(shape_component, test,
+                                        { clip: clip_record({ kind: "rect", shape_width: 200, shape_height: 4000 }) })
+        const row = findChild(s, "ShapeWidthRow")
+        Probe.accessible_set_value(row, "300")
+        compare(InspectorProbe.calls("preview_shape_size"), [["c1", 300, 4000, 12]])
+        compare(InspectorProbe.calls("set_shape_size"), [["c1", 300, 4000]])
+        s.clip = clip_record({ kind: "rect", shape_width: 300, shape_height: 4000 })   // the program applied it
+        verify(Probe.accessible_action(row, "decrease"))
+        compare(InspectorProbe.count("preview_shape_size"), 2)
+        compare(InspectorProbe.last("set_shape_size"), ["c1", 299, 4000])
     }
 
     // Speed: the rate shown, the rate chosen, the direction flipped exactly.
@@ -463,12 +656,12 @@ TestCase {
         if (data.ramp) compare(findChild(s, "effective_speed").text, data.text)
     }
 
-    // A speed point follows the pointer within the curve area (0.05 at the
+    // A speed point follows the pointer within the curve area (0.1 at the
     // bottom to 4 at the top); what is sent is what the handle showed.
     function test_speed_point_drag_data() {
         return [
             { tag: "within the area", dy: -26, sent: 2, y: 52 - 6 },
-            { tag: "down past the bottom", dy: 400, sent: 0.05, y: 104 * (1 - 0.05 / 4) - 6 },
+            { tag: "down past the bottom", dy: 400, sent: 0.1, y: 104 * (1 - 0.1 / 4) - 6 },
             { tag: "up past the top", dy: -300, sent: 4, y: -6 },
             { tag: "far up", dy: -5000, sent: 4, y: -6 },
         ]

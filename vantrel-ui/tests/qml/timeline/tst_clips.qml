@@ -1,4 +1,5 @@
 import QtQuick
+import QtQuick.Shapes
 import QtTest
 import Vantrel
 import VantrelTest
@@ -22,6 +23,7 @@ TestCase {
     }
 
     Component { id: clip_component; TimelineClip {} }
+    Component { id: lanes_component; Item { width: 1; height: 400 } }
 
     function row_of(extra) {
         const r = {
@@ -58,7 +60,9 @@ TestCase {
             { tag: "plain", duration: 100, zoom: 2, x: 100, width: 200, trim: 6, radius: 4 },
             { tag: "12 px wide", duration: 6, zoom: 2, x: 100, width: 12, trim: 4, radius: 4 },
             { tag: "zero length", duration: 0, zoom: 2, x: 100, width: 0, trim: 0, radius: 4 },
-            { tag: "4096 px square corners", duration: 2048, zoom: 2, x: 100, width: 4096, trim: 6, radius: 0 },
+            // However long, a clip keeps its rounded ends.
+            { tag: "4096 px", duration: 2048, zoom: 2, x: 100, width: 4096, trim: 6, radius: 4 },
+            { tag: "40,000 px", duration: 20000, zoom: 2, x: 100, width: 40000, trim: 6, radius: 4 },
         ]
     }
     function test_geometry(data) {
@@ -488,6 +492,28 @@ TestCase {
         verify(!shown(c, "keyframe_drop_marker"))
     }
 
+    // On a long timeline the dragged keyframe's landing tick stays whole: the
+    // drop marker is drawn where the retime sends it.
+    function test_keyframe_retime_past_thirty_two_bits() {
+        const far = 8589934592
+        TimelineState.zoom = 2
+        TimelineState.selected_clips = ["c1"]
+        // The lanes' content scrolled to the clip, so the pointer can reach it.
+        const lanes = createTemporaryObject(lanes_component, test, { x: -2 * far })
+        const c = clip_component.createObject(lanes, {
+            row: row_of({ base_start: far, start: far, position_keyframes: [{ tick: far + 10, value: 0 }] }),
+            track_id: "t1", track_kind: Kinds.Video, track_color: "#FF4A6FA5", track_index: 1 })
+        const m = markers(c)[0]
+        compare(m.tick, far + 10)
+        mousePress(m, 7, 7)
+        mouseMove(m, 7 + 20, 7)
+        compare(c.keyframe_drag_target, far + 20)
+        const drop = part(c, "keyframe_drop_marker").item
+        compare(drop.x + 4.5, m.x + 7 + 20)
+        mouseRelease(m, 7 + 20, 7)
+        compare(ClipProbe.last("retime_keyframes"), ["c1", far + 10, far + 20])
+    }
+
     function test_keyframe_right_press_removes_and_cancel_sends_nothing() {
         const c = keyed_clip()
         const m = markers(c)[1]
@@ -543,6 +569,16 @@ TestCase {
         if (data.text !== null) {
             const label = findChild(part(row, data.on[0]), "badge_label")
             compare(label.text, data.text)
+        }
+        if (data.tag === "muted") {
+            // A speaker from x 0.8 to 5.8 and a cross from 7 to 9.4 in its
+            // 10 x 10 box, with flat ends and mitred corners.
+            const stroke = findChild(part(row, "muted_badge"), "badge_icon").data[0]
+            compare(stroke.pathElements[0].path,
+                    "M0.8 3.4 L3 3.4 L5.8 1 L5.8 9 L3 6.6 L0.8 6.6 Z M7 3.6 L9.4 6.4 M9.4 3.6 L7 6.4")
+            compare(stroke.capStyle, ShapePath.FlatCap)
+            compare(stroke.joinStyle, ShapePath.MiterJoin)
+            compare(stroke.fillRule, ShapePath.WindingFill)
         }
         const duration = findChild(row, "duration_label")
         compare(duration.text, "4s")

@@ -156,6 +156,67 @@ TestCase {
         verify(top.r < film.r - 0.1, "badge band darkens the film: " + top)
     }
 
+    // What a clip holds is cut to its body's rounded outline, by the clip
+    // item and by the lane's painting alike: the filmstrip and its name band
+    // at the top corners, the sound band at the bottom ones, a sound clip's
+    // waveform at all four, and a clip far wider than the view keeps its
+    // rounded ends too.
+    function test_clip_content_is_cut_to_the_rounded_body_data() {
+        return [{ tag: "painted", painted: true }, { tag: "items", painted: false }]
+    }
+    function test_clip_content_is_cut_to_the_rounded_body(data) {
+        Probe.fresh_globals()
+        ClipProbe.reset()
+        TimelineState.zoom = 2.0
+        TimelineInteraction.lanes_width = 1000
+        ClipProbe.tile_image = ClipProbe.picture("film", String(film), 64, 55)
+        ClipProbe.waveform_image = ClipProbe.picture("wave", String(wave), 128, 55)
+        Probe.apply_project({
+            media: [{ id: "7", name: "a.mp4", path: "/a.mp4", missing: false }],
+            timeline: { rate_num: 25, rate_den: 1, tracks: [
+                // v1 from x 100 to 300; w1 from x 500, 5,000 px long.
+                track("v", 0, "#FF4A6FA5", [clip_row("v1", 50, 100, { has_audio: true }),
+                                            clip_row("w1", 250, 2500, {})]),
+                // a1 from x 100 to 300.
+                track("a", 1, "#FFC99846", [clip_row("a1", 50, 100, { has_audio: true })]),
+            ] } })
+        const host = createTemporaryObject(host_component, test)
+        verify(host)
+        const lanes = items_of(host, "track_lane")
+        for (const lane of lanes) findChild(lane, "clip_window").paint_plain = data.painted
+        wait(0)
+        waitForRendering(host)
+        let bodies = 0
+        for (const lane of lanes) bodies += findChild(lane, "plain_clips").body_count
+        compare(bodies, data.painted ? 3 : 0)
+        const shot = grabImage(host)
+
+        const near = (c, want, tag) => {
+            verify(Math.abs(c.r - want.r) < 0.08 && Math.abs(c.g - want.g) < 0.08
+                   && Math.abs(c.b - want.b) < 0.08, tag + ": " + c + " vs " + want)
+        }
+        const lane = Theme.palette.control
+        // A body's content spans rows 2.5 to 57.5 of its lane (this renderer
+        // starts it on row 3); with a 4-px radius the first pixel of its top
+        // row and of its bottom row (row 57, half covered) at either end lies
+        // outside the rounded outline.
+        const corners = (top, left, right, tag) => {
+            for (const x of right === undefined ? [left] : [left, right - 1]) {
+                for (const y of [top + 3, top + 57]) near(shot.pixel(x, y), lane, tag + " corner " + x + "," + y)
+            }
+        }
+        corners(68, 100, 300, "v1")
+        corners(68, 500, undefined, "w1")
+        corners(136, 100, 300, "a1")
+        // Inside, the content shows: the film under the name band at the
+        // top, the sound band at the bottom, the waveform.
+        verify(shot.pixel(104, 68 + 7).r < film.r - 0.1, "name band over the film: " + shot.pixel(104, 68 + 7))
+        near(shot.pixel(104, 68 + 30), film, "film at v1's left edge")
+        near(shot.pixel(504, 68 + 30), film, "film at w1's left edge")
+        verify(shot.pixel(104, 68 + 53).g > shot.pixel(104, 68 + 53).r, "sound band at v1's bottom")
+        near(shot.pixel(296, 136 + 53), wave, "waveform in a1's bottom right")
+    }
+
     Component {
         id: marked_host_component
         Rectangle {

@@ -16,12 +16,12 @@ TestCase {
     function test_ticks_cross_exactly_data() {
         return [
             // 24 fps: 2147483647 = 24 * 89478485 + 7, and 89478485 s is
-            // 24855 h 8 min 5 s. Past what 32 bits hold, the timecode stays at
-            // the largest one it writes.
+            // 24855 h 8 min 5 s. Past what 32 bits hold, the timecode names
+            // the tick itself.
             { tag: "zero", tick: 0, timecode: "00:00:00:00" },
             { tag: "int maximum", tick: 2147483647, timecode: "24855:08:05:07" },
-            { tag: "past 32 bits", tick: 4294967296 + 7, timecode: "24855:08:05:07" },
-            { tag: "2^48 + 1", tick: 281474976710657, timecode: "24855:08:05:07" },
+            { tag: "past 32 bits", tick: 4294967296 + 7, timecode: "49710:16:10:23" },
+            { tag: "2^48 + 1", tick: 281474976710657, timecode: "3257812230:26:50:17" },
         ]
     }
     function test_ticks_cross_exactly(data) {

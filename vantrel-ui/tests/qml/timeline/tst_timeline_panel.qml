@@ -431,11 +431,12 @@ TestCase {
     function test_library_drop_over_the_lanes_only_data() {
         return [
             // The pointer is at tick 133 (400 px at zoom 3) over lane 0, the
-            // video track holding clip 10 (0 .. 300). An item of another kind
-            // makes a new track at that row; a video item goes into the first
-            // gap that holds it.
+            // video track holding clip 10 (0 .. 300), the first of three video
+            // tracks. A preset makes a new track at that row, audio media one
+            // below the video rows, where audio tracks are kept; a video item
+            // goes into the first gap that holds it.
             { tag: "audio media over the lanes", over: "lanes", key: "", media: "m7", kind: Kinds.Audio,
-              sent: ["drop_media", ["m7", "", 133, 0, false]] },
+              sent: ["drop_media", ["m7", "", 133, 3, false]] },
             { tag: "video media over the lanes", over: "lanes", key: "", media: "m7", kind: Kinds.Video,
               sent: ["drop_media", ["m7", "1", 300, 0, false]] },
             { tag: "preset over the lanes", over: "lanes", key: "text", media: "", kind: Kinds.Text,
@@ -526,6 +527,71 @@ TestCase {
         ti.marquee_active = false
         AppState.library_drag_x = -1000
         AppState.library_drag_active = false
+    }
+
+    // On a timeline past 2^31 ticks the drag badges name the clip's own time:
+    // clip 10 at 2^33 dragged 120 ticks later lands at 2^33 + 120.
+    function test_drag_badges_past_thirty_two_bits_data() {
+        return [
+            { tag: "move", group: false, badge: "move_badge" },
+            { tag: "group move", group: true, badge: "group_move_badge" },
+        ]
+    }
+    function test_drag_badges_past_thirty_two_bits(data) {
+        const far = 8589934592
+        Probe.apply_project(project([track("1", [{ id: "10", name: "A", start: far, duration: 300 }]),
+                                     track("2", [{ id: "11", name: "B", start: far + 1000, duration: 60 }]),
+                                     track("3")]))
+        const ti = TimelineInteraction
+        TimelineState.selected_clips = ["10", "11"]
+        ti.clip_drag_group = data.group
+        ti.clip_drag_track = "1"
+        ti.clip_drag_start = far
+        ti.clip_drag_dx = 360
+        ti.clip_drag_clip = "10"
+        const badge = find(panel, data.badge)
+        verify(badge.active)
+        compare(badge.item.text, TimelineMath.format_timecode(far + 120, 30, 1, false))
+        compare(badge.item.text, "79536:25:57:02")
+        ti.clip_drag_clip = ""
+    }
+
+    // The frame is rounded, and so is what it holds: with four tracks the
+    // header rows, the lanes and their clips reach the bottom of the panel,
+    // and its corners still show what lies around it, in every theme.
+    Component {
+        id: framed_panel_component
+        Rectangle {
+            property alias panel: framed
+            width: 1000
+            height: 400
+            color: Theme.palette.surface
+            TimelinePanel { id: framed; anchors.fill: parent }
+        }
+    }
+    function test_rows_are_cut_to_the_rounded_frame_data() {
+        return [{ tag: "graphite", theme: 0 }, { tag: "ember", theme: 1 }, { tag: "dark blue", theme: 2 }]
+    }
+    function test_rows_are_cut_to_the_rounded_frame(data) {
+        Theme.theme = data.theme
+        const clip = (id) => [{ id: id, name: id, start: 0, duration: 600 }]
+        Probe.apply_project(project([track("1", clip("10")), track("2", clip("11")),
+                                     track("3", clip("12")), track("4", clip("13"))]))
+        const host = createTemporaryObject(framed_panel_component, test)
+        waitForRendering(host)
+        const shot = grabImage(host)
+        const same = (c, want) => Math.abs(c.r - want.r) < 0.02 && Math.abs(c.g - want.g) < 0.02
+                                  && Math.abs(c.b - want.b) < 0.02
+        // The fourth track's header row and lane run to the bottom edge.
+        const header = find(host.panel, "header_rows").itemAt(3)
+        compare(header.mapToItem(host, 0, 0).y + header.height, 70 + 4 * 68 + 60)
+        verify(!same(shot.pixel(50, 399), Theme.palette.surface), "a header row at the bottom edge")
+        verify(!same(shot.pixel(600, 399), Theme.palette.surface), "a clip at the bottom edge")
+        // The frame's corners: outside the rounded outline, what is around it.
+        for (const at of [[0, 0], [999, 0], [0, 399], [999, 399]])
+            verify(same(shot.pixel(at[0], at[1]), Theme.palette.surface), "corner " + at + ": " + shot.pixel(at[0], at[1]))
+        // A few pixels in from both edges lies inside the outline.
+        verify(!same(shot.pixel(3, 396), Theme.palette.surface), "inside the bottom-left corner")
     }
 
     function test_playhead_line_spans_the_lanes() {

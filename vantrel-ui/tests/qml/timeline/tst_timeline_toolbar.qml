@@ -201,6 +201,41 @@ TestCase {
         fuzzyCompare(slider.value, 0, 1e-3)
     }
 
+    // Assistive technology reads the zoom slider's position, range and step
+    // (a hundredth of the range), and each action zooms as a drag does, about
+    // the visible playhead: increment, decrement and a set value, clamped;
+    // what is not a number changes nothing.
+    function test_zoom_slider_accessibility() {
+        const slider = find(panel, "toolbar_zoom_slider")
+        const zoom_at = (p) => 0.05 * Math.pow(800, p / 100)
+        TimelineState.playhead = 100                    // x 300
+        let node = Probe.accessible_value(slider)
+        fuzzyCompare(Number(node.value), 61.2503, 1e-3)
+        compare(Number(node.minimum), 0)
+        compare(Number(node.maximum), 100)
+        compare(Number(node.step), 1)
+        compare(find(slider, "zoom_access").Accessible.role, Accessible.Slider)
+        verify(Probe.accessible_action(slider, "increase"))
+        fuzzyCompare(TimelineState.zoom, zoom_at(62.2503), 1e-4)
+        fuzzyCompare(TimelineState.playhead * TimelineState.zoom + TimelineInteraction.scroll_x, 300, 0.01)
+        verify(Probe.accessible_action(slider, "decrease"))
+        verify(Probe.accessible_action(slider, "decrease"))
+        fuzzyCompare(TimelineState.zoom, zoom_at(60.2503), 1e-4)
+        Probe.accessible_set_value(slider, "20")
+        fuzzyCompare(TimelineState.zoom, zoom_at(20), 1e-4)
+        fuzzyCompare(slider.value, 20, 1e-3)
+        fuzzyCompare(Number(Probe.accessible_value(slider).value), 20, 1e-3)
+        Probe.accessible_set_value(slider, 150)
+        fuzzyCompare(TimelineState.zoom, 40, 1e-4)
+        for (const junk of ["twelve", "nan", "inf"]) Probe.accessible_set_value(slider, junk)
+        fuzzyCompare(TimelineState.zoom, 40, 1e-4)
+        verify(Probe.accessible_action(slider, "increase"))     // at the top it stays there
+        fuzzyCompare(TimelineState.zoom, 40, 1e-4)
+        // The node keeps showing the zoom, whoever sets it.
+        TimelineState.zoom = 3
+        fuzzyCompare(Number(Probe.accessible_value(slider).value), 61.2503, 1e-3)
+    }
+
     function test_zoom_about_the_visible_playhead() {
         TimelineState.playhead = 100                    // x 300
         click("zoom_in")

@@ -637,23 +637,27 @@ TestCase {
         mouseRelease(c, 30, 30)
     }
 
-    // An item dropped at tick 30: a lane of its own kind that is not locked
-    // takes it (a box on that lane); any other lane gets a new track at its
-    // row (the line in the gap), below the last one for a lane past the end.
+    // An item dropped at tick 30 over video, locked video, text and audio
+    // lanes: a lane of its own kind that is not locked takes it (a box on that
+    // lane); otherwise a new track is shown (the line in the gap) where it will
+    // be made: at the lane's row, held above the audio rows, and for audio
+    // below every other row.
     function test_library_drop_landing_data() {
         return [
             { tag: "video item on a video lane", kind: Kinds.Video, lane: 0, box: true, y: 68 },
-            { tag: "audio item on an audio lane", kind: Kinds.Audio, lane: 1, box: true, y: 136 },
-            { tag: "text item on a text lane", kind: Kinds.Text, lane: 3, box: true, y: 272 },
-            { tag: "audio item on a video lane", kind: Kinds.Audio, lane: 0, box: false, new_lane: 0 },
+            { tag: "audio item on an audio lane", kind: Kinds.Audio, lane: 3, box: true, y: 272 },
+            { tag: "text item on a text lane", kind: Kinds.Text, lane: 2, box: true, y: 204 },
+            { tag: "audio item on a video lane", kind: Kinds.Audio, lane: 0, box: false, new_lane: 3 },
+            { tag: "audio item past the last lane", kind: Kinds.Audio, lane: 9, box: false, new_lane: 4 },
             { tag: "text item on a video lane", kind: Kinds.Text, lane: 0, box: false, new_lane: 0 },
-            { tag: "sticker on a text lane", kind: Kinds.Sticker, lane: 3, box: false, new_lane: 3 },
-            { tag: "locked lane", kind: Kinds.Video, lane: 2, box: false, new_lane: 2 },
-            { tag: "past the last lane", kind: Kinds.Video, lane: 9, box: false, new_lane: 4 },
+            { tag: "sticker on a text lane", kind: Kinds.Sticker, lane: 2, box: false, new_lane: 2 },
+            { tag: "sticker on an audio lane", kind: Kinds.Sticker, lane: 3, box: false, new_lane: 3 },
+            { tag: "locked lane", kind: Kinds.Video, lane: 1, box: false, new_lane: 1 },
+            { tag: "past the last lane", kind: Kinds.Video, lane: 9, box: false, new_lane: 3 },
         ]
     }
     function test_library_drop_landing(data) {
-        project([track("t1", 0, []), track("t2", 1, []), track("t3", 0, [], { locked: true }), track("t4", 2, [])])
+        project([track("t1", 0, []), track("t3", 0, [], { locked: true }), track("t4", 2, []), track("t2", 1, [])])
         AppState.library_drag_active = true
         AppState.library_drag_track_kind = data.kind
         AppState.library_drag_duration_ticks = 40
@@ -677,12 +681,13 @@ TestCase {
         verify(!overlay(h, "drop_landing"))
     }
     // A drop that makes a track shows that track at its row: a line in the
-    // gap and a half-height box of the item's length.
+    // gap and a half-height box of the item's length. A text track goes no
+    // lower than above the audio row.
     function test_library_drop_onto_a_new_track_data() {
         return [
-            { tag: "above the first lane", lane: 0 },
-            { tag: "between lanes", lane: 1 },
-            { tag: "below the last lane", lane: 2 },
+            { tag: "above the first lane", lane: 0, row: 0 },
+            { tag: "between lanes", lane: 1, row: 1 },
+            { tag: "below the last lane", lane: 2, row: 1 },
         ]
     }
     function test_library_drop_onto_a_new_track(data) {
@@ -697,11 +702,11 @@ TestCase {
         verify(!overlay(h, "drop_landing"))
         const gap = Theme.palette.lane_gap
         const line = overlay(h, "drop_new_track_line")
-        compare(line.y, (data.lane + 1) * 68 - gap * 0.5 - 1)
+        compare(line.y, (data.row + 1) * 68 - gap * 0.5 - 1)
         const landing = overlay(h, "drop_new_track_landing")
         compare(landing.x, 60)
         compare(landing.width, 80)
-        compare(landing.y + landing.height / 2, (data.lane + 1) * 68 - gap * 0.5)
+        compare(landing.y + landing.height / 2, (data.row + 1) * 68 - gap * 0.5)
         h.library_drag_over = false
         verify(!overlay(h, "drop_new_track_line"))
     }

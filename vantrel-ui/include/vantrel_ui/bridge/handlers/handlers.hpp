@@ -84,6 +84,10 @@ struct SettingsWiring {
   std::function<void(bool enabled, std::uint64_t interval_secs)> start_autosave_timer;
   RevealFn reveal;
   ConnectionTestFn connection_test;  // empty: the provider's own test
+  // The assistant's requests (none: no assistant runs). The assistant reads
+  // the settings file at every prompt; after a failed save it is handed the
+  // chosen settings to use instead, after a good one it reads the file again.
+  std::optional<vantrel_common::Sender<vantrel_ai::worker::AgentRequest>> assistant;
 };
 
 // The dialog's fields from the settings read at start-up.
@@ -137,8 +141,8 @@ struct ChromeWiring {
   std::function<void()> quit;
 };
 
-// The close rule of the editor: from the editor, autosave and go home; from
-// the home screen, quit.
+// The close rule of the editor: send what is typed in the inspector, then,
+// from the editor, autosave and go home; from the home screen, quit.
 void request_close(UiGlobals& globals, const ChromeWiring& wiring);
 
 // Installs the window-control handlers and answers the platform's own close

@@ -3,8 +3,10 @@
 // recent), the two-stage close, the autosave timer and the crash-recovery
 // offer. All run on the UI thread.
 //
-// No unsaved work is lost silently: a new or opened project that would
-// replace one with unsaved changes first asks "Save", "Discard" or "Cancel".
+// No unsaved work is lost silently: every action first sends what the user
+// has typed and not sent yet, and a new or opened project that would replace
+// one with unsaved changes (those just sent included) first asks "Save",
+// "Discard" or "Cancel".
 // The autosave before the replacement lets the worker store or drop the slot
 // of the project being left, so the slot stays until the user has answered.
 
@@ -30,6 +32,10 @@ struct SessionView {
   std::function<bool()> unsaved;      // Session.dirty
   std::function<bool()> has_path;     // Session.has_path
   std::function<std::string()> name;  // Session.title
+  // Sends what the user typed in the inspector and has not sent yet
+  // (`AppState.commit_typed_values`); true when an edit went to the worker,
+  // which the projection in `unsaved` cannot show yet.
+  std::function<bool()> commit_typed;
 };
 
 struct ProjectRequest {
@@ -61,6 +67,7 @@ class ProjectActions {
 
  private:
   void carry_out(const ProjectRequest& request);
+  bool commit_typed();
 
   Dialogs& dialogs_;
   EditorCommands& editor_;

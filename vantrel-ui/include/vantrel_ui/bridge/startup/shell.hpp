@@ -72,12 +72,6 @@ vantrel_engine::EngineOptions engine_options(const StartupValues& values);
 QVariantList effect_rows();
 QVariantList transition_rows();
 
-// Sizes for the settings dialog: "1023 B", "2 KB", "1 MB", "1.5 GB".
-std::string format_size(std::uint64_t bytes);
-// Total size of the files below a folder; links are counted, not followed;
-// what cannot be read counts 0.
-std::uint64_t dir_size(const fs::path& folder);
-
 // ---- The assistant worker -----------------------------------------------------
 
 struct AgentWorkerHandle {

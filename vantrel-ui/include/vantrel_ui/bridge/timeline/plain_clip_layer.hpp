@@ -50,6 +50,10 @@ class PlainClipLayer : public QQuickItem {
   Q_PROPERTY(bool dimmed READ dimmed WRITE set_dimmed NOTIFY look_changed)
   Q_PROPERTY(double clip_height READ clip_height WRITE set_clip_height NOTIFY look_changed)
   Q_PROPERTY(double corner_radius READ corner_radius WRITE set_corner_radius NOTIFY look_changed)
+  // The colour behind the clips (the lane's): a body's corners outside its
+  // rounded outline are painted in it over what the body holds, so the
+  // tiles, bands and name band keep to the body's shape. Transparent: none.
+  Q_PROPERTY(QColor backdrop READ backdrop WRITE set_backdrop NOTIFY look_changed)
   Q_PROPERTY(int rate_num READ rate_num WRITE set_rate_num NOTIFY look_changed)
   Q_PROPERTY(int rate_den READ rate_den WRITE set_rate_den NOTIFY look_changed)
   // Raised when the renderer has new tiles, or a medium changed (a relink).
@@ -81,6 +85,11 @@ class PlainClipLayer : public QQuickItem {
   static std::pair<double, double> body_seams(const QRectF& body, double end);
   // A volume gain as the badge writes it: a whole percentage, "150%".
   static QString percent_text(double volume);
+  // The badges' icons: a speaker with a cross (muted), a filled ramp (faded)
+  // and an envelope polyline (volume keyframes), each from its 10 x 10 box
+  // scaled into the 8 x 8 square at the painter's origin, in `ink`.
+  enum class BadgeIcon { Muted, Faded, Keyed };
+  static void draw_badge_icon(QPainter& p, BadgeIcon icon, const QColor& ink);
 
   explicit PlainClipLayer(QQuickItem* parent = nullptr);
 
@@ -94,6 +103,8 @@ class PlainClipLayer : public QQuickItem {
   void set_clip_height(double h);
   double corner_radius() const { return corner_radius_; }
   void set_corner_radius(double r);
+  QColor backdrop() const { return backdrop_; }
+  void set_backdrop(const QColor& c);
   int rate_num() const { return rate_num_; }
   void set_rate_num(int v);
   int rate_den() const { return rate_den_; }
@@ -170,6 +181,7 @@ class PlainClipLayer : public QQuickItem {
   bool dimmed_ = false;
   double clip_height_ = 55.0;
   double corner_radius_ = 4.0;
+  QColor backdrop_ = Qt::transparent;
   int rate_num_ = 30, rate_den_ = 1;
   int revision_ = 0, epoch_ = 0;
 
@@ -177,6 +189,8 @@ class PlainClipLayer : public QQuickItem {
   QVector<InView> laid_view_;
   double laid_zoom_ = -1.0;
   QVector<QRectF> bodies_;
+  // The bodies whose content reaches their corners, which are cut to shape.
+  QVector<QRectF> cut_bodies_;
   QVector<Tile> film_;
   QVector<QRectF> bands_;
   QVector<Tile> band_tiles_;
@@ -193,8 +207,9 @@ class PlainClipLayer : public QQuickItem {
   QColor quiet_color_;
   QHash<QString, Asked> asked_;
   bool look_dirty_ = true;
-  // The pictures of a body's rounded ends, and the look they were drawn for.
-  QImage left_end_, right_end_;
+  // The pictures of a body's rounded ends, of what lies outside them in the
+  // backdrop's colour, and the look they were drawn for.
+  QImage left_end_, right_end_, left_cut_, right_cut_;
   QString ends_key_;
 };
 
