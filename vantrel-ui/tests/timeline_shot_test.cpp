@@ -236,5 +236,31 @@ TEST_F(TimelineShot, PopulatedTimelineDrawsItsPartsInPlace) {
   EXPECT_GT(pixels_like(image, br.adjusted(4, 8, -16, -8), text_primary), 3);
 }
 
+// Zoomed in and scrolled so that the cross fade lies just left of the lanes
+// (close enough that its layer still holds it, with nothing of that layer in
+// view), the track headers look exactly as they do unscrolled: nothing of the
+// lanes paints beside them.
+TEST_F(TimelineShot, LaneContentScrolledOutOfViewStaysOffTheHeaders) {
+  UiGlobals& g = window_->globals();
+  g.timeline_state()->set_zoom(6.0);
+  const QImage before = shot("timeline-unscrolled.png");
+  // The view starts at 1,920 px of the lanes: the block (1,710 to 1,890 px)
+  // ends 30 px left of it.
+  g.timeline_interaction()->set_scroll_x(-1920);
+  const QImage after = shot("timeline-scrolled.png");
+  ASSERT_EQ(g.timeline_interaction()->scroll_x(), -1920);
+  ASSERT_EQ(before.size(), after.size());
+
+  const QRect beside = QRect(QPoint(8, 662), QPoint(167, 991));
+  int differing = 0;
+  for (int y = beside.top(); y <= beside.bottom(); ++y) {
+    for (int x = beside.left(); x <= beside.right(); ++x) {
+      if (before.pixel(x, y) != after.pixel(x, y)) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(pixels_like(after, beside, QColor::fromRgb(0xC8, 0x4A, 0x8F), 40), 0) << "transition colour";
+}
+
 }  // namespace
 }  // namespace vantrel_ui

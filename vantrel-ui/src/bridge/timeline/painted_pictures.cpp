@@ -242,9 +242,14 @@ class PainterNode : public QSGRenderNode {
     auto* p = static_cast<QPainter*>(
         window_->rendererInterface()->getResource(window_, QSGRendererInterface::PainterResource));
     if (!p) return;
-    // The clip is in window pixels: it goes before the transform.
+    // The region is what this node may paint of the frame, in window pixels
+    // (the part of the frame being repainted, within the views that clip
+    // the node); it goes before the transform. An empty one leaves nothing
+    // to paint: a layer scrolled out of its view must not paint over what
+    // lies beside the view.
     const QRegion* clip = state->clipRegion();
-    if (clip && !clip->isEmpty()) p->setClipRegion(*clip, Qt::ReplaceClip);
+    if (clip && clip->isEmpty()) return;
+    if (clip) p->setClipRegion(*clip, Qt::ReplaceClip);
     p->setTransform(matrix()->toTransform());
     const double inherited = inheritedOpacity();
     // As the software rectangle node fills (with the renderer's
