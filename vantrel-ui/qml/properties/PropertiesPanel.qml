@@ -86,4 +86,69 @@ PanelFrame {
                       ? String(panel.selected_clip.track_id) : ""
         }
     }
+
+    // The first inspector the program builds pays for what every later one
+    // reuses: its types' tables, the memory its items take, the glyphs its
+    // labels and value boxes draw. A quiet moment after the panel appears
+    // pays that instead, so that the first click on a clip answers as fast
+    // as the next: one inspector of each kind is built in the background,
+    // outside the window and for no clip, then dropped, and the characters
+    // they draw are drawn once, clipped away, in each of their sizes and
+    // weights. The pane a selection shows is still built when the selection
+    // asks for it.
+    property int warm_up_step: -1
+    readonly property var warm_up_kinds: [warm_video, warm_text, warm_audio]
+    Component { id: warm_video; ClipPropertiesFrame { VideoClipProperties {} } }
+    Component { id: warm_text; ClipPropertiesFrame { TextClipProperties {} } }
+    Component { id: warm_audio; AudioClipProperties {} }
+    property var warm_up_incubator: null
+    function warm_up_next() {
+        ++warm_up_step
+        if (warm_up_step >= warm_up_kinds.length) return
+        const incubator = warm_up_kinds[warm_up_step].incubateObject(null, {}, Qt.Asynchronous)
+        const done = () => {
+            if (incubator && incubator.object) incubator.object.destroy()
+            warm_up_incubator = null
+            warm_up_timer.interval = 0
+            warm_up_timer.restart()
+        }
+        if (!incubator || incubator.status !== Component.Loading) {
+            done()
+            return
+        }
+        warm_up_incubator = incubator
+        incubator.onStatusChanged = (status) => { if (status !== Component.Loading) done() }
+    }
+    // A panel that goes while an inspector is being built leaves it to be
+    // dropped when it is complete.
+    Component.onDestruction: {
+        const incubator = warm_up_incubator
+        if (incubator)
+            incubator.onStatusChanged = (status) => { if (incubator.object) incubator.object.destroy() }
+    }
+    Timer {
+        id: warm_up_timer
+        interval: 700
+        running: true
+        onTriggered: panel.warm_up_next()
+    }
+    Loader {
+        active: panel.warm_up_step >= 0 && panel.warm_up_step < panel.warm_up_kinds.length
+        width: 1
+        height: 1
+        clip: true
+        sourceComponent: Column {
+            Repeater {
+                model: [Theme.palette.text_body, Theme.palette.text_small, Theme.palette.text_label,
+                        Theme.palette.text_strong, Theme.palette.text_title, { size: 24, weight: 800 }]
+                Label {
+                    required property var modelData
+                    accessible_role: Accessible.NoRole
+                    text_style: modelData
+                    text: " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`"
+                          + "abcdefghijklmnopqrstuvwxyz{|}~\u00b0\u00d7\u2026\u2013\u2014\u2212\u2022"
+                }
+            }
+        }
+    }
 }

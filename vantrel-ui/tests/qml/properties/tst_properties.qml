@@ -179,6 +179,45 @@ TestCase {
         verify(pane(panel, "ProjectInfoPane"))
     }
 
+    // The inspectors built in the background after the panel appears are for
+    // no clip: they change no pane, send nothing (typed values falling due
+    // included), and a selection made during or after them gets its own
+    // pane as at any time. A panel that goes during them leaves no error.
+    function test_background_inspectors_change_nothing_the_user_sees() {
+        failOnWarning(/.*/)
+        Probe.apply_project({ timeline: { tracks: [{ id: "t1", kind: Kinds.Text,
+                                                     clips: [{ id: "c1", kind: "text", text: "Hello" }] }] } })
+        const gone = make_panel()
+        tryVerify(() => gone.warm_up_step >= 0, 3000)
+        gone.destroy()
+
+        const panel = make_panel()
+        const names = ["ProjectInfoPane", "ClipNotFoundPane", "TextInspectorHost",
+                       "VideoInspectorHost", "AudioInspectorHost"]
+        tryVerify(() => panel.warm_up_step >= 0, 3000)
+        // A click during the background work.
+        TimelineState.selected_track = "t1"
+        TimelineState.selected_clip = "c1"
+        for (const name of names)
+            compare(findChild(panel, name).active, name === "TextInspectorHost", name)
+        TimelineState.selected_clip = ""
+        tryVerify(() => panel.warm_up_step === panel.warm_up_kinds.length, 5000)
+        wait(50)
+        for (const name of names)
+            compare(findChild(panel, name).active, name === "ProjectInfoPane", name)
+        AppState.commit_typed_values()
+        const edits = ["set_generator", "preview_generator", "clear_text_preview", "set_transform",
+                       "preview_transform", "clear_transform_preview", "set_param_keyframe",
+                       "remove_param_keyframe", "add_effect"]
+        for (const edit of edits)
+            compare(Probe.count(edit), 0, edit)
+
+        TimelineState.selected_clip = "c1"
+        const shown = pane(panel, "TextInspectorHost")
+        verify(shown)
+        compare(findChild(shown, "TextInspectorContent").clip.id, "c1")
+    }
+
     function publish_sample_project() {
         Session.path = "/home/ana/Videos/Harbour cut.vproj"
         Session.has_path = true
