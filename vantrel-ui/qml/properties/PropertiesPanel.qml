@@ -134,8 +134,8 @@ PanelFrame {
     }
     Loader {
         active: panel.warm_up_step >= 0 && panel.warm_up_step < panel.warm_up_kinds.length
-        width: 1
-        height: 1
+        width: 0
+        height: 0
         clip: true
         sourceComponent: Column {
             Repeater {

@@ -75,6 +75,34 @@ TestCase {
         verify(findChild(content, "TransformSection"))
     }
 
+    // A value typed for a clip that an undo then removes goes nowhere: the
+    // pane goes with the clip and sends nothing for it, nor does the
+    // selection emptied afterwards.
+    function test_values_typed_for_a_removed_clip_are_dropped_data() {
+        return [
+            { tag: "transform", row: "transform_rotation", input: "value_input", command: "set_transform" },
+            { tag: "crop", row: "crop_left", input: "value_input", command: "set_crop" },
+        ]
+    }
+    function test_values_typed_for_a_removed_clip_are_dropped(data) {
+        Probe.apply_project({ timeline: { canvas_width: 1920, canvas_height: 1080,
+                                          tracks: [{ id: "t1", kind: Kinds.Video, clips: [clip_record({})] }] } })
+        TimelineState.selected_track = "t1"
+        TimelineState.selected_clip = "c1"
+        const panel = createTemporaryQmlObject("import QtQuick; import Vantrel; PropertiesPanel { width: 400; height: 900 }", test)
+        const input = findChild(findChild(panel, data.row), data.input)
+        verify(input, data.row)
+        input.forceActiveFocus()
+        input.selectAll()
+        type_text("12")
+        Probe.apply_project({ timeline: { canvas_width: 1920, canvas_height: 1080,
+                                          tracks: [{ id: "t1", kind: Kinds.Video, clips: [] }] } })
+        tryVerify(() => findChild(panel, "VideoInspectorContent") === null)
+        wait(0)
+        TimelineState.selected_clip = ""
+        compare(Probe.count(data.command) + InspectorProbe.count(data.command), 0)
+    }
+
     function test_content_scrolls_when_taller_than_the_pane() {
         const v = createTemporaryObject(inspector_component, test, { clip: clip_record({}), height: 300 })
         const view = findChild(v, "video_inspector_view")
