@@ -72,6 +72,44 @@ QVariantMap RowModel::adopt(const QVariantMap& incoming, const QVariantMap* prev
   return out;
 }
 
+void RowModel::drop_unwanted(const QSet<QString>& wanted) {
+  for (int i = count() - 1; i >= 0; --i) {
+    if (!wanted.contains(key_of(rows_[i]))) {
+      beginRemoveRows({}, i, i);
+      rows_.remove(i);
+      positions_stale_ = true;
+      endRemoveRows();
+    }
+  }
+}
+
+bool RowModel::bring_to(int i, const QString& key, const QVariantMap* incoming) {
+  int at = -1;
+  for (int j = i; j < count(); ++j) {
+    if (key_of(rows_[j]) == key) {
+      at = j;
+      break;
+    }
+  }
+  if (at < 0) {
+    Q_ASSERT(incoming);  // a row not held comes with the rows given
+    beginInsertRows({}, i, i);
+    rows_.insert(i, adopt(*incoming, nullptr));
+    positions_stale_ = true;
+    endInsertRows();
+    return false;
+  }
+  if (at != i) {
+    beginMoveRows({}, at, at, {}, i);
+    QVariantMap moved = std::move(rows_[at]);
+    rows_.remove(at);
+    rows_.insert(i, std::move(moved));
+    positions_stale_ = true;
+    endMoveRows();
+  }
+  return true;
+}
+
 void RowModel::replace_row(int i, QVariantMap next) {
   QList<int> changed;
   for (auto it = next.constBegin(); it != next.constEnd(); ++it) {
@@ -131,38 +169,11 @@ void RowModel::sync(const QVariantList& incoming) {
   for (const QVariant& v : incoming) wanted.insert(v.toMap().value(key_).toString());
 
   // 1. Rows whose key is gone, from the bottom up.
-  for (int i = count() - 1; i >= 0; --i) {
-    if (!wanted.contains(key_of(rows_[i]))) {
-      beginRemoveRows({}, i, i);
-      rows_.remove(i);
-      positions_stale_ = true;
-      endRemoveRows();
-    }
-  }
+  drop_unwanted(wanted);
   // 2. Walk the new order: keep, move or insert each row, then update it.
   for (int i = 0; i < incoming.size(); ++i) {
     const QVariantMap in = incoming[i].toMap();
-    const QString k = in.value(key_).toString();
-    int at = -1;
-    for (int j = i; j < count(); ++j) {
-      if (key_of(rows_[j]) == k) { at = j; break; }
-    }
-    if (at < 0) {
-      beginInsertRows({}, i, i);
-      rows_.insert(i, adopt(in, nullptr));
-      positions_stale_ = true;
-      endInsertRows();
-      continue;
-    }
-    if (at != i) {
-      beginMoveRows({}, at, at, {}, i);
-      QVariantMap moved = std::move(rows_[at]);
-      rows_.remove(at);
-      rows_.insert(i, std::move(moved));
-      positions_stale_ = true;
-      endMoveRows();
-    }
-    replace_row(i, adopt(in, &rows_[i]));
+    if (bring_to(i, in.value(key_).toString(), &in)) replace_row(i, adopt(in, &rows_[i]));
   }
   // Old rows that repeated a key are left over at the end.
   if (count() > incoming.size()) {
@@ -235,37 +246,12 @@ bool RowModel::sync_changed(const QStringList& keys, const QHash<QString, QVaria
   const int old_count = count();
   // As sync: rows whose key is gone, from the bottom up; then the new order,
   // keeping, moving or inserting each row and updating the changed ones.
-  for (int i = count() - 1; i >= 0; --i) {
-    if (!wanted.contains(key_of(rows_[i]))) {
-      beginRemoveRows({}, i, i);
-      rows_.remove(i);
-      positions_stale_ = true;
-      endRemoveRows();
-    }
-  }
+  drop_unwanted(wanted);
   for (int i = 0; i < keys.size(); ++i) {
     const QString& k = keys[i];
     const auto in = changed.constFind(k);
-    int at = -1;
-    for (int j = i; j < count(); ++j) {
-      if (key_of(rows_[j]) == k) { at = j; break; }
-    }
-    if (at < 0) {
-      beginInsertRows({}, i, i);
-      rows_.insert(i, adopt(*in, nullptr));
-      positions_stale_ = true;
-      endInsertRows();
-      continue;
-    }
-    if (at != i) {
-      beginMoveRows({}, at, at, {}, i);
-      QVariantMap moved = std::move(rows_[at]);
-      rows_.remove(at);
-      rows_.insert(i, std::move(moved));
-      positions_stale_ = true;
-      endMoveRows();
-    }
-    if (in != changed.constEnd()) replace_row(i, adopt(*in, &rows_[i]));
+    const QVariantMap* incoming = in != changed.constEnd() ? &*in : nullptr;
+    if (bring_to(i, k, incoming) && incoming) replace_row(i, adopt(*incoming, &rows_[i]));
   }
   if (old_count != count()) emit count_changed();
   return true;

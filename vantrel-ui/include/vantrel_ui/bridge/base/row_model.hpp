@@ -8,6 +8,7 @@
 
 #include <QAbstractListModel>
 #include <QHash>
+#include <QSet>
 #include <QVariant>
 #include <QVector>
 
@@ -64,6 +65,12 @@ class RowModel : public QAbstractListModel {
   QString key_of(const QVariantMap& row) const;
   // Replaces row i by `next` and reports the fields that differ.
   void replace_row(int i, QVariantMap next);
+  // Removes, from the bottom up, the rows whose key is not wanted.
+  void drop_unwanted(const QSet<QString>& wanted);
+  // Brings the row keyed `key` to row i from further down, or makes it there
+  // from `incoming` when there is none. Returns whether the row was already
+  // held (and so may need updating).
+  bool bring_to(int i, const QString& key, const QVariantMap* incoming);
   // Key to row, rebuilt on first use after the rows moved.
   const QHash<QString, int>& positions() const;
 
