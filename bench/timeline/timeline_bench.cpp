@@ -13,6 +13,7 @@
 
 #include "vantrel_compositor/software_gl.hpp"
 #include "vantrel_ui/bridge/base/main_window.hpp"
+#include "bench_clocks.hpp"
 #include "lanes_project.hpp"
 
 #include <QElapsedTimer>
@@ -57,20 +58,7 @@ QVariantMap project() {
   return vantrel_ui::testing::lanes_project({kTracks, kClipsPerTrack, 10, 20});
 }
 
-double clock_ms(clockid_t clock) {
-  timespec ts{};
-  clock_gettime(clock, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-// CPU time of the UI thread, in ms (readable from any thread): what it spends
-// itself, not counting the time it waits for the processor on a busy machine.
-clockid_t ui_clock;
-double thread_ms() { return clock_ms(ui_clock); }
-// CPU time of every thread of the process, and the time on the wall.
-double process_ms() { return clock_ms(CLOCK_PROCESS_CPUTIME_ID); }
-double wall_ms() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using namespace timeline_bench;
 
 constexpr int kEndTick = kClipsPerTrack * (vantrel_ui::testing::kLaneClipLength + vantrel_ui::testing::kLaneClipGap) + 14;
 

@@ -27,6 +27,7 @@
 #include "vantrel_ui/bridge/handlers/handlers.hpp"
 #include "vantrel_ui/bridge/handlers/session_records.hpp"
 #include "vantrel_ui/globals/all.hpp"
+#include "bench_clocks.hpp"
 #include "lanes_project.hpp"
 
 #include <QElapsedTimer>
@@ -64,17 +65,7 @@ using vantrel_ui::UiGlobals;
 
 constexpr int kTracks = 20;
 
-double clock_ms(clockid_t clock) {
-  timespec ts{};
-  clock_gettime(clock, &ts);
-  return static_cast<double>(ts.tv_sec) * 1e3 + static_cast<double>(ts.tv_nsec) / 1e6;
-}
-clockid_t ui_clock;
-double thread_ms() { return clock_ms(ui_clock); }
-double process_ms() { return clock_ms(CLOCK_PROCESS_CPUTIME_ID); }
-double wall_ms() {
-  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now().time_since_epoch()).count();
-}
+using namespace timeline_bench;
 
 std::string load_average() {
   std::ifstream in("/proc/loadavg");
