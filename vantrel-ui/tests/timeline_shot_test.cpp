@@ -262,5 +262,26 @@ TEST_F(TimelineShot, LaneContentScrolledOutOfViewStaysOffTheHeaders) {
   EXPECT_EQ(pixels_like(after, beside, QColor::fromRgb(0xC8, 0x4A, 0x8F), 40), 0) << "transition colour";
 }
 
+// The same for the playhead: scrolled so that it lies 60 px left of the
+// lanes, nothing of it shows in the corner left of the ruler.
+TEST_F(TimelineShot, PlayheadScrolledOutOfViewStaysOffTheRulerCorner) {
+  UiGlobals& g = window_->globals();
+  g.timeline_state()->set_zoom(6.0);
+  const QImage before = shot("timeline-playhead-unscrolled.png");
+  // The playhead (tick 150) is at 900 px of the lanes; the view starts at 960.
+  g.timeline_interaction()->set_scroll_x(-960);
+  const QImage after = shot("timeline-playhead-scrolled.png");
+  ASSERT_EQ(g.timeline_interaction()->scroll_x(), -960);
+
+  const QRect corner = QRect(QPoint(8, 632), QPoint(167, 661));
+  int differing = 0;
+  for (int y = corner.top(); y <= corner.bottom(); ++y) {
+    for (int x = corner.left(); x <= corner.right(); ++x) {
+      if (before.pixel(x, y) != after.pixel(x, y)) ++differing;
+    }
+  }
+  EXPECT_EQ(differing, 0);
+}
+
 }  // namespace
 }  // namespace vantrel_ui

@@ -224,6 +224,10 @@ Item {
         y: 12
         width: 10
         height: 5
+        // Drawn without a GPU, a shape wholly outside the ruler's clip is
+        // painted unclipped, over the corner beside the ruler: it is only
+        // shown while some of it lies in the ruler.
+        visible: x + width > 0 && x < ruler.width
         ShapePath {
             strokeWidth: -1
             fillColor: Theme.palette.text_primary
