@@ -48,7 +48,8 @@ std::vector<std::pair<std::int64_t, std::uint64_t>> decode_in_order(VideoDecoder
   std::int64_t target = d.keyframe_index().keyframes.front();
   for (;;) {
     auto f = d.frame_at(target);
-    EXPECT_TRUE(f.ok()) << f.error().to_string();
+    EXPECT_TRUE(f.ok()) << f.error().to_string() << " (" << f.error().detail() << ") after " << out.size()
+                        << " pictures";
     if (!f.ok() || !f->has_value()) break;
     out.emplace_back((*f)->pts, visible_hash(**f));
     target = (*f)->pts + 1;
@@ -90,6 +91,20 @@ TEST(MediaRobustness, EveryPictureTheFfmpegCommandDecodesComesOutInOrder) {
     const auto pictures = decode_in_order(*d);
     EXPECT_GE(pictures.size(), ffmpeg_counts(name).pictures);
     for (std::size_t i = 1; i < pictures.size(); ++i) ASSERT_LT(pictures[i - 1].first, pictures[i].first);
+  }
+}
+
+// With frame threads a picture that fails near the end reports its damage when
+// the decoder is flushed; the pictures still in the other threads come out
+// all the same, whatever number of threads the machine gives.
+TEST(MediaRobustness, APictureFailingAtTheCutLosesNoOtherPicture) {
+  const std::string name = "cut_faststart.mp4";
+  for (const char* threads : {"1", "2", "3", "4", "8"}) {
+    SCOPED_TRACE(std::string(threads) + " decoding threads");
+    DecodeThreadsEnv env(threads);
+    auto d = VideoDecoder::open(media(name), HwAccel::Software);
+    ASSERT_TRUE(d.ok()) << d.error().to_string();
+    EXPECT_GE(decode_in_order(*d).size(), ffmpeg_counts(name).pictures);
   }
 }
 

@@ -59,8 +59,14 @@ void PacketFeed::restart() {
 Result<void, DecodeError> PacketFeed::send_flush() {
   end_of_input_ = true;
   const int rc = avcodec_send_packet(codec_, nullptr);
-  // A flush sent twice reports EOF; the codec is draining either way.
-  if (rc < 0 && rc != AVERROR_EOF) return Err{DecodeError::decode(rc)};
+  // A flush sent twice reports EOF; the codec is draining either way. With
+  // frame threads a picture that failed earlier reports its damage here: the
+  // flush is taken all the same, and the pictures still in the threads come
+  // out after it.
+  if (rc < 0 && rc != AVERROR_EOF) {
+    if (!ffmpeg::is_damage(rc)) return Err{DecodeError::decode(rc)};
+    ++damaged_;
+  }
   return {};
 }
 
