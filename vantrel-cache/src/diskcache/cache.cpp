@@ -626,7 +626,9 @@ FrameCache::Stats FrameCache::stats() const {
 void FrameCache::wait_idle() const {
   Shared& sh = *inner_->shared;
   std::unique_lock<std::mutex> g(sh.idle_lock);
-  sh.idle.wait(g, [&] { return sh.handled >= sh.queued; });
+  // Once the writer has failed, a request queued after its last count is never
+  // handled: nothing is left to wait for.
+  sh.idle.wait(g, [&] { return sh.handled >= sh.queued || sh.panicked.load(); });
 }
 
 Result<fs::path, CacheError> make_private_temp_folder(const std::string& prefix) {
