@@ -69,6 +69,12 @@ class RecordingPanel : public worker::PanelPort {
       return std::count(lines_.begin(), lines_.end(), "idle") >= count;
     });
   }
+  // Waits until `line` has been posted.
+  bool wait_line(const std::string& line) {
+    std::unique_lock lock(mutex_);
+    return changed_.wait_for(lock, std::chrono::seconds(10),
+                             [&] { return std::find(lines_.begin(), lines_.end(), line) != lines_.end(); });
+  }
   void clear() {
     std::lock_guard lock(mutex_);
     lines_.clear();
@@ -283,7 +289,9 @@ TEST(Worker, StopDuringAStalledAnswerRollsBack) {
   Harness h(server.base_url());
   const auto before = h.session.engine.project();
   h.prompt("slow", false);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Stop is offered once the request shows as running; here its answer has
+  // begun and then stalls.
+  ASSERT_TRUE(h.panel.wait_line("fragment: thinking"));
   const auto raised = std::chrono::steady_clock::now();
   h.stop->store(true);
   ASSERT_TRUE(h.panel.wait_idle(1));
