@@ -43,7 +43,10 @@ function(vantrel_add_tests name)
   target_compile_definitions(${name} PRIVATE
     VANTREL_TEST_MEDIA_DIR="${VANTREL_TEST_MEDIA_DIR}"
     VANTREL_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-  set(props ENVIRONMENT "NO_COLOR=1")
+  # A test that hangs fails on its own after five minutes, named, instead of
+  # holding the whole run until the CI gives up on it; ctest also ends what the
+  # test started (a virtual display, the program).
+  set(props ENVIRONMENT "NO_COLOR=1" TIMEOUT 300)
   if(ARG_MEDIA)
     list(APPEND props FIXTURES_REQUIRED test_media)
   endif()

@@ -26,10 +26,12 @@ problem() {
 # Files made first and last, and one in between.
 probes=(h264_aac_720p.mp4 random_bytes.mp4 sweep_stereo_44100.mp3)
 
-# Reads the folder $1 until $tmp/stop appears; stops at the first thing it sees wrong.
+# Reads the folder $1 until $tmp/stop appears; stops at the first thing it sees
+# wrong, and with this script (killed, its trap never runs: a reader left behind
+# would hold ctest's output open).
 read_while_generating() {
   local folder=$1 f
-  while [ ! -e "$tmp/stop" ]; do
+  while [ ! -e "$tmp/stop" ] && kill -0 $$ 2>/dev/null; do
     if [ -e "$folder" ]; then
       [ -f "$folder/.stamp" ] || { echo "reader: $folder is there without its stamp"; return 1; }
       for f in "${probes[@]}"; do

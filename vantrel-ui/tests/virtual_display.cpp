@@ -50,6 +50,9 @@ VirtualDisplay::VirtualDisplay() {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addclose(&actions, fds[0]);
+  // Nothing of the server's is written to the test's output: a server left
+  // holding that pipe would keep ctest waiting after the test has ended.
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
   if (posix_spawnp(&pid_, "Xvfb", &actions, nullptr, c.data(), environ) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);

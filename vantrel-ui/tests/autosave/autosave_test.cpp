@@ -10,6 +10,8 @@
 #include <fstream>
 #include <thread>
 #include <csignal>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -223,6 +225,10 @@ TEST(Recovery, AKilledWriterIsACrashARunningOneIsNot) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
+    // Gone with the test, whatever ends it: a child left behind would hold the
+    // test's output open and keep ctest waiting.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() == 1) ::_exit(1);
     // This process's own tag (the parent's may already be cached in this copy).
     const auto tag = vantrel_ui::platform::session_tag_of(static_cast<long>(::getpid())).value_or("");
     const fs::path slot = f.autosave / ("unsaved-" + tag + ".vantrel");
@@ -234,13 +240,24 @@ TEST(Recovery, AKilledWriterIsACrashARunningOneIsNot) {
     for (;;) ::pause();
   }
   ::close(ready[1]);
+  struct Reaped {
+    pid_t pid;
+    void now() {
+      if (pid <= 0) return;
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, nullptr, 0);
+      pid = -1;
+    }
+    ~Reaped() { now(); }
+  } writer{child};
   char byte = 0;
+  pollfd p{ready[0], POLLIN, 0};
+  ASSERT_EQ(::poll(&p, 1, 30'000), 1) << "the writer did not report within 30 s";
   ASSERT_EQ(::read(ready[0], &byte, 1), 1);
   ::close(ready[0]);
   EXPECT_EQ(byte, '1');
   EXPECT_FALSE(find_recovery_candidate(f.autosave)) << "another instance's live work";
-  ::kill(child, SIGKILL);
-  ::waitpid(child, nullptr, 0);
+  writer.now();
   const auto found = find_recovery_candidate(f.autosave);
   ASSERT_TRUE(found);
   EXPECT_EQ(found->why, Leftover::Crash);
