@@ -166,13 +166,5 @@ TEST_F(ShadowScene, PopupsCastThePopupShadow) {
 int main(int argc, char** argv) {
   // The shadow is drawn only with a graphics context: a window on a display
   // of its own.
-  test_display::VirtualDisplay display;
-  if (display.name().empty()) {
-    std::fprintf(stderr, "no virtual display (is Xvfb installed? run scripts/setup.sh)\n");
-    return 1;
-  }
-  qputenv("DISPLAY", QByteArray::fromStdString(display.name()));
-  qputenv("QT_QPA_PLATFORM", "xcb");
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
+  return test_display::run_tests_on_own_display(argc, argv);
 }

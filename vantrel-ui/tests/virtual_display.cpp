@@ -7,7 +7,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 
@@ -74,5 +78,17 @@ VirtualDisplay::VirtualDisplay() {
 }
 
 VirtualDisplay::~VirtualDisplay() { end_child(pid_); }
+
+int run_tests_on_own_display(int argc, char** argv) {
+  VirtualDisplay display;
+  if (display.name().empty()) {
+    std::fprintf(stderr, "no virtual display (is Xvfb installed? run scripts/setup.sh)\n");
+    return 1;
+  }
+  ::setenv("DISPLAY", display.name().c_str(), 1);
+  ::setenv("QT_QPA_PLATFORM", "xcb", 1);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
 
 }  // namespace test_display

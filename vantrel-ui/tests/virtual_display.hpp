@@ -25,6 +25,10 @@ class VirtualDisplay {
 // Waits for a child to end within `timeout`; true when it did.
 bool reap(pid_t pid, std::chrono::milliseconds timeout);
 
+// Runs the test binary's tests in windows on a display of their own (the
+// toolkit's X11 platform); 1 when no display could be started.
+int run_tests_on_own_display(int argc, char** argv);
+
 // Asks a child process to end, kills it when it has not within five seconds,
 // and reaps it.
 void end_child(pid_t pid);

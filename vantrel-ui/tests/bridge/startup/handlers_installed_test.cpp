@@ -4,14 +4,8 @@
 // globals' list is then asked whether it holds a handler. A missing handler
 // fails with the global's and the callback's name.
 
-#include "../../qt_app.hpp"
-#include "../handlers/recording_commands.hpp"
-#include "fakes.hpp"
+#include "installed_shell.hpp"
 
-#include "vantrel_ui/audio/device.hpp"
-#include "vantrel_ui/audio/output.hpp"
-#include "vantrel_ui/bridge/startup/shell.hpp"
-#include "vantrel_ui/bridge/base/main_window.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <vantrel_common/channel.hpp>
@@ -81,53 +75,9 @@ std::string joined(const std::vector<std::string>& names) {
   return s;
 }
 
-class HandlersInstalled : public ::testing::Test {
+class HandlersInstalled : public testing::InstalledShellTest {
  protected:
-  void SetUp() override {
-    testing::app();
-    dir = fs::temp_directory_path() / ("vantrel-handlers-installed-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    auto window = MainWindow::create();
-    ASSERT_TRUE(window) << window.error();
-    shell.window = std::move(window).value();
-    shell.dialogs = std::make_unique<testing::FakeDialogs>();
-    shell.settings_path = dir / "config.toml";
-    shell.cache_dir = dir / "cache";
-    shell.autosave_dir = dir / "autosave";
-    // The workers: the preview worker's commands recorded, a sound output on
-    // a device the test drives, and the strip and assistant workers' queues.
-    auto commands = std::make_shared<testing::RecordingCommands>();
-    shell.commands = commands;
-    shell.editor = commands;
-    shell.audio = std::make_shared<audio::AudioOutput>(audio::AudioOutput::start(host));
-    auto [strip_tx, strip_rx] = vantrel_common::unbounded_channel<strips::StripRequest>();
-    shell.strip_requests.emplace(std::move(strip_tx));
-    strip_queue.emplace(std::move(strip_rx));
-    auto [agent_tx, agent_rx] = vantrel_common::unbounded_channel<vantrel_ai::worker::AgentRequest>();
-    shell.agent = startup::AgentWorkerHandle{std::move(agent_tx), std::make_shared<std::atomic<bool>>(false)};
-    agent_queue.emplace(std::move(agent_rx));
-
-    startup::install_window_controls(shell);
-    startup::install_handlers(shell);
-  }
-
-  void TearDown() override {
-    shell.actions.reset();
-    shell.agent.reset();
-    shell.editor.reset();
-    shell.commands.reset();
-    shell.audio.reset();
-    shell.dialogs.reset();
-    shell.window.reset();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
-  }
-
-  fs::path dir;
-  audio::FakeAudioHost host;
-  startup::Shell shell;
-  std::optional<vantrel_common::Receiver<strips::StripRequest>> strip_queue;
-  std::optional<vantrel_common::Receiver<vantrel_ai::worker::AgentRequest>> agent_queue;
+  void SetUp() override { install_shell("handlers-installed"); }
 };
 
 TEST_F(HandlersInstalled, EveryCallbackOfEveryGlobalHasTheProgramsHandler) {

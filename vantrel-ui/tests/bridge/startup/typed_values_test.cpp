@@ -5,16 +5,10 @@
 // keyboard focus while the shortcut or the close control runs, as it does for
 // a user.
 
-#include "../../qt_app.hpp"
-#include "../handlers/recording_commands.hpp"
-#include "fakes.hpp"
+#include "installed_shell.hpp"
 
-#include "vantrel_ui/audio/device.hpp"
-#include "vantrel_ui/audio/output.hpp"
-#include "vantrel_ui/bridge/base/main_window.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 #include "vantrel_ui/bridge/handlers/session_records.hpp"
-#include "vantrel_ui/bridge/startup/shell.hpp"
 #include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/projection/session_rows.hpp"
 
@@ -62,33 +56,10 @@ projection::ProjectRows one_text_clip() {
   return projection::to_session_record(p, {}, {});
 }
 
-class TypedValues : public ::testing::Test {
+class TypedValues : public testing::InstalledShellTest {
  protected:
   void SetUp() override {
-    testing::app();
-    dir = fs::temp_directory_path() / ("vantrel-typed-values-" + std::to_string(::getpid()));
-    fs::create_directories(dir);
-    auto window = MainWindow::create();
-    ASSERT_TRUE(window) << window.error();
-    shell.window = std::move(window).value();
-    auto dialogs = std::make_unique<testing::FakeDialogs>();
-    fake_dialogs = dialogs.get();
-    shell.dialogs = std::move(dialogs);
-    shell.settings_path = dir / "config.toml";
-    shell.cache_dir = dir / "cache";
-    shell.autosave_dir = dir / "autosave";
-    commands = std::make_shared<testing::RecordingCommands>();
-    shell.commands = commands;
-    shell.editor = commands;
-    shell.audio = std::make_shared<audio::AudioOutput>(audio::AudioOutput::start(host));
-    auto [strip_tx, strip_rx] = vantrel_common::unbounded_channel<strips::StripRequest>();
-    shell.strip_requests.emplace(std::move(strip_tx));
-    strip_queue.emplace(std::move(strip_rx));
-    auto [agent_tx, agent_rx] = vantrel_common::unbounded_channel<vantrel_ai::worker::AgentRequest>();
-    shell.agent = startup::AgentWorkerHandle{std::move(agent_tx), std::make_shared<std::atomic<bool>>(false)};
-    agent_queue.emplace(std::move(agent_rx));
-    startup::install_window_controls(shell);
-    startup::install_handlers(shell);
+    ASSERT_NO_FATAL_FAILURE(install_shell("typed-values"));
 
     UiGlobals& g = shell.globals();
     handlers::SessionFacts facts;
@@ -107,18 +78,6 @@ class TypedValues : public ::testing::Test {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
     w->requestActivate();
     QTest::qWait(50);
-  }
-
-  void TearDown() override {
-    shell.actions.reset();
-    shell.agent.reset();
-    shell.editor.reset();
-    shell.commands.reset();
-    shell.audio.reset();
-    shell.dialogs.reset();
-    shell.window.reset();
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 
   QQuickWindow* window() { return shell.window->window(); }
@@ -154,13 +113,6 @@ class TypedValues : public ::testing::Test {
   }
   std::string sent_text() { return testing::RecordingCommands::list(commands->sent); }
 
-  fs::path dir;
-  audio::FakeAudioHost host;
-  startup::Shell shell;
-  testing::FakeDialogs* fake_dialogs = nullptr;
-  std::shared_ptr<testing::RecordingCommands> commands;
-  std::optional<vantrel_common::Receiver<strips::StripRequest>> strip_queue;
-  std::optional<vantrel_common::Receiver<vantrel_ai::worker::AgentRequest>> agent_queue;
 };
 
 // A field of the text inspector, what is typed into it, and the edit that

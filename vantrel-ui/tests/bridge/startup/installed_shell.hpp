@@ -1,0 +1,82 @@
+#pragma once
+// The real main window with the program's own handlers installed and fakes in
+// the workers' place: the preview worker's commands recorded, a sound output
+// on a device the test drives, and the strip and assistant workers' queues
+// held by the test.
+
+#include "../../qt_app.hpp"
+#include "../handlers/recording_commands.hpp"
+#include "fakes.hpp"
+
+#include "vantrel_ui/audio/device.hpp"
+#include "vantrel_ui/audio/output.hpp"
+#include "vantrel_ui/bridge/base/main_window.hpp"
+#include "vantrel_ui/bridge/startup/shell.hpp"
+
+#include <vantrel_common/channel.hpp>
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace vantrel_ui::testing {
+
+class InstalledShellTest : public ::testing::Test {
+ protected:
+  // Builds the window in a fresh folder named after `name` and installs the
+  // window controls and every handler.
+  void install_shell(const std::string& name) {
+    app();
+    dir = std::filesystem::temp_directory_path() / ("vantrel-" + name + "-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    auto window = MainWindow::create();
+    ASSERT_TRUE(window) << window.error();
+    shell.window = std::move(window).value();
+    auto dialogs = std::make_unique<FakeDialogs>();
+    fake_dialogs = dialogs.get();
+    shell.dialogs = std::move(dialogs);
+    shell.settings_path = dir / "config.toml";
+    shell.cache_dir = dir / "cache";
+    shell.autosave_dir = dir / "autosave";
+    commands = std::make_shared<RecordingCommands>();
+    shell.commands = commands;
+    shell.editor = commands;
+    shell.audio = std::make_shared<audio::AudioOutput>(audio::AudioOutput::start(host));
+    auto [strip_tx, strip_rx] = vantrel_common::unbounded_channel<strips::StripRequest>();
+    shell.strip_requests.emplace(std::move(strip_tx));
+    strip_queue.emplace(std::move(strip_rx));
+    auto [agent_tx, agent_rx] = vantrel_common::unbounded_channel<vantrel_ai::worker::AgentRequest>();
+    shell.agent = startup::AgentWorkerHandle{std::move(agent_tx), std::make_shared<std::atomic<bool>>(false)};
+    agent_queue.emplace(std::move(agent_rx));
+    startup::install_window_controls(shell);
+    startup::install_handlers(shell);
+  }
+
+  // What holds a handler goes before the window that calls it.
+  void TearDown() override {
+    shell.actions.reset();
+    shell.agent.reset();
+    shell.editor.reset();
+    shell.commands.reset();
+    shell.audio.reset();
+    shell.dialogs.reset();
+    shell.window.reset();
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+
+  std::filesystem::path dir;
+  audio::FakeAudioHost host;
+  startup::Shell shell;
+  FakeDialogs* fake_dialogs = nullptr;
+  std::shared_ptr<RecordingCommands> commands;
+  std::optional<vantrel_common::Receiver<strips::StripRequest>> strip_queue;
+  std::optional<vantrel_common::Receiver<vantrel_ai::worker::AgentRequest>> agent_queue;
+};
+
+}  // namespace vantrel_ui::testing
