@@ -236,6 +236,17 @@ TEST_F(TimelineShot, PopulatedTimelineDrawsItsPartsInPlace) {
   EXPECT_GT(pixels_like(image, br.adjusted(4, 8, -16, -8), text_primary), 3);
 }
 
+// Pixels inside `area` that differ between two shots of the same size.
+int differing_pixels(const QImage& before, const QImage& after, const QRect& area) {
+  int differing = 0;
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    for (int x = area.left(); x <= area.right(); ++x) {
+      if (before.pixel(x, y) != after.pixel(x, y)) ++differing;
+    }
+  }
+  return differing;
+}
+
 // Zoomed in and scrolled so that the cross fade lies just left of the lanes
 // (close enough that its layer still holds it, with nothing of that layer in
 // view), the track headers look exactly as they do unscrolled: nothing of the
@@ -252,13 +263,7 @@ TEST_F(TimelineShot, LaneContentScrolledOutOfViewStaysOffTheHeaders) {
   ASSERT_EQ(before.size(), after.size());
 
   const QRect beside = QRect(QPoint(8, 662), QPoint(167, 991));
-  int differing = 0;
-  for (int y = beside.top(); y <= beside.bottom(); ++y) {
-    for (int x = beside.left(); x <= beside.right(); ++x) {
-      if (before.pixel(x, y) != after.pixel(x, y)) ++differing;
-    }
-  }
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(differing_pixels(before, after, beside), 0);
   EXPECT_EQ(pixels_like(after, beside, QColor::fromRgb(0xC8, 0x4A, 0x8F), 40), 0) << "transition colour";
 }
 
@@ -273,14 +278,7 @@ TEST_F(TimelineShot, PlayheadScrolledOutOfViewStaysOffTheRulerCorner) {
   const QImage after = shot("timeline-playhead-scrolled.png");
   ASSERT_EQ(g.timeline_interaction()->scroll_x(), -960);
 
-  const QRect corner = QRect(QPoint(8, 632), QPoint(167, 661));
-  int differing = 0;
-  for (int y = corner.top(); y <= corner.bottom(); ++y) {
-    for (int x = corner.left(); x <= corner.right(); ++x) {
-      if (before.pixel(x, y) != after.pixel(x, y)) ++differing;
-    }
-  }
-  EXPECT_EQ(differing, 0);
+  EXPECT_EQ(differing_pixels(before, after, QRect(QPoint(8, 632), QPoint(167, 661))), 0);
 }
 
 }  // namespace
