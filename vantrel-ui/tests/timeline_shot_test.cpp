@@ -116,6 +116,19 @@ class TimelineShot : public ::testing::Test {
     return image;
   }
 
+  // Zoomed in, the window before and after the view is scrolled to start at
+  // `view_start` px of the lanes; saved as `<name>-unscrolled.png` and
+  // `<name>-scrolled.png`.
+  std::pair<QImage, QImage> zoomed_shots_scrolled_to(int view_start, const std::string& name) {
+    UiGlobals& g = window_->globals();
+    g.timeline_state()->set_zoom(6.0);
+    const QImage before = shot((name + "-unscrolled.png").c_str());
+    g.timeline_interaction()->set_scroll_x(-view_start);
+    const QImage after = shot((name + "-scrolled.png").c_str());
+    EXPECT_EQ(g.timeline_interaction()->scroll_x(), -view_start);
+    return {before, after};
+  }
+
   std::unique_ptr<MainWindow> window_;
 };
 
@@ -236,8 +249,9 @@ TEST_F(TimelineShot, PopulatedTimelineDrawsItsPartsInPlace) {
   EXPECT_GT(pixels_like(image, br.adjusted(4, 8, -16, -8), text_primary), 3);
 }
 
-// Pixels inside `area` that differ between two shots of the same size.
+// Pixels inside `area` that differ between two shots; -1 when their sizes differ.
 int differing_pixels(const QImage& before, const QImage& after, const QRect& area) {
+  if (before.size() != after.size()) return -1;
   int differing = 0;
   for (int y = area.top(); y <= area.bottom(); ++y) {
     for (int x = area.left(); x <= area.right(); ++x) {
@@ -252,16 +266,8 @@ int differing_pixels(const QImage& before, const QImage& after, const QRect& are
 // view), the track headers look exactly as they do unscrolled: nothing of the
 // lanes paints beside them.
 TEST_F(TimelineShot, LaneContentScrolledOutOfViewStaysOffTheHeaders) {
-  UiGlobals& g = window_->globals();
-  g.timeline_state()->set_zoom(6.0);
-  const QImage before = shot("timeline-unscrolled.png");
-  // The view starts at 1,920 px of the lanes: the block (1,710 to 1,890 px)
-  // ends 30 px left of it.
-  g.timeline_interaction()->set_scroll_x(-1920);
-  const QImage after = shot("timeline-scrolled.png");
-  ASSERT_EQ(g.timeline_interaction()->scroll_x(), -1920);
-  ASSERT_EQ(before.size(), after.size());
-
+  // The block (1,710 to 1,890 px of the lanes) ends 30 px left of the view.
+  const auto [before, after] = zoomed_shots_scrolled_to(1920, "timeline");
   const QRect beside = QRect(QPoint(8, 662), QPoint(167, 991));
   EXPECT_EQ(differing_pixels(before, after, beside), 0);
   EXPECT_EQ(pixels_like(after, beside, QColor::fromRgb(0xC8, 0x4A, 0x8F), 40), 0) << "transition colour";
@@ -270,14 +276,8 @@ TEST_F(TimelineShot, LaneContentScrolledOutOfViewStaysOffTheHeaders) {
 // The same for the playhead: scrolled so that it lies 60 px left of the
 // lanes, nothing of it shows in the corner left of the ruler.
 TEST_F(TimelineShot, PlayheadScrolledOutOfViewStaysOffTheRulerCorner) {
-  UiGlobals& g = window_->globals();
-  g.timeline_state()->set_zoom(6.0);
-  const QImage before = shot("timeline-playhead-unscrolled.png");
-  // The playhead (tick 150) is at 900 px of the lanes; the view starts at 960.
-  g.timeline_interaction()->set_scroll_x(-960);
-  const QImage after = shot("timeline-playhead-scrolled.png");
-  ASSERT_EQ(g.timeline_interaction()->scroll_x(), -960);
-
+  // The playhead (tick 150) is at 900 px of the lanes.
+  const auto [before, after] = zoomed_shots_scrolled_to(960, "timeline-playhead");
   EXPECT_EQ(differing_pixels(before, after, QRect(QPoint(8, 632), QPoint(167, 661))), 0);
 }
 
