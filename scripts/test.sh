@@ -9,14 +9,14 @@ cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DVANTREL_BUILD_TESTS=ON
   -DVANTREL_BUILD_BENCH=ON -DVANTREL_WERROR=ON
 cmake --build build
 # Every test has a time limit (its own, else ten minutes): a test that hangs is
-# ended with what it started and named. A test that ran out of time is run once
-# more; a failure fails the run at once, and every test that needed the second
-# run is listed at the end.
+# ended with what it started and named. A test that runs out of time is run once
+# more, and listed at the end; a test that fails, or runs out of time twice,
+# fails the run.
 status=0
 ctest --test-dir build --output-on-failure --timeout 600 --repeat after-timeout:2 -j "$(nproc)" 2>&1 |
   tee build/ctest-output.txt || status=$?
 if grep -q '\*\*\*Timeout' build/ctest-output.txt; then
-  echo "Ran out of time once and were run again:"
+  echo "Ran out of time (each was run once more):"
   grep '\*\*\*Timeout' build/ctest-output.txt
 fi
 exit "$status"
