@@ -131,8 +131,8 @@ Rectangle {
         id: plan_card
         objectName: "PlanCard"
         active: AssistantState.plan_pending
-        x: Theme.palette.spacing_medium
-        width: panel.width - 2 * Theme.palette.spacing_medium
+        // Edge to edge: the card's own padding insets what it shows.
+        width: panel.width
         height: item ? item.implicitHeight : 0
         y: conversation_area.y + conversation_area.height
         sourceComponent: PlanCard {}
@@ -288,7 +288,8 @@ Rectangle {
             objectName: "assistant_preview_toggle"
             y: composer_box.y + composer_box.height + Theme.palette.spacing_small
             width: check_box.width + Theme.palette.spacing_tiny + toggle_label.implicitWidth
-            height: Math.max(20, toggle_label.implicitHeight)
+            // As high as its label, never lower than the check box.
+            height: Math.max(12, toggle_label.implicitHeight)
 
             Rectangle {
                 id: check_box

@@ -33,6 +33,8 @@ Rectangle {
         anchors.fill: parent
         cursorShape: Qt.SizeVerCursor
         preventStealing: true
+        // Whichever button is let go ends the drag and sends it.
+        acceptedButtons: Qt.AllButtons
         onPositionChanged: (mouse) => {
             if (!pressed) return
             // The pointer in the curve area; the handle follows it within the area.

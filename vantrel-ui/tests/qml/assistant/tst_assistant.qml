@@ -148,7 +148,9 @@ TestCase {
 
     // The composer box stands 10 below the conversation (or the plan card),
     // the toggle 8 below it and 10 above the panel's foot; the check box and
-    // its label are 4 apart.
+    // its label are 4 apart, and the toggle is as high as its label (at least
+    // the check box's 12). The plan card spans the panel edge to edge, its
+    // own 10 px padding insetting the count, the rows and the buttons.
     function test_composer_area_spacing() {
         const scene = (name) => {
             const i = at(name)
@@ -166,10 +168,20 @@ TestCase {
         const label = scene("assistant_preview_label")
         compare(label.x - (check.x + check.w), 4)
         compare(toggle.w, 12 + 4 + at("assistant_preview_label").implicitWidth)
+        compare(toggle.h, Math.max(12, at("assistant_preview_label").implicitHeight))
+        compare(check.y - toggle.y, (toggle.h - 12) / 2)
+        // A one-line prompt's 44 px box: 87 high with a 15 px label.
+        compare(box.h, 44)
+        compare(scene("assistant_composer_area").h, 10 + 44 + 8 + toggle.h + 10)
         AssistantState.plan_actions = ["a"]
         AssistantState.plan_pending = true
         wait(0)
         const plan = scene("PlanCard")
+        compare([plan.x, plan.w], [0, panel.width])
+        compare(scene("plan_count").x, 10)
+        compare(scene("plan_entry").x, 10)
+        compare(scene("plan_entry").w, panel.width - 20)
+        compare(scene("plan_apply").x, 10)
         box = scene("assistant_composer")
         compare(box.y - (plan.y + plan.h), 10)
         compare(plan.y, scene("assistant_conversation").y + scene("assistant_conversation").h)

@@ -718,6 +718,37 @@ TestCase {
         fuzzyCompare(call[2], shown, 1e-6)
     }
 
+    // The release of any button ends the drag and sends it once: a second
+    // button let go during a left-button drag, or a drag made with another
+    // button alone. The button still held sends nothing more when let go.
+    function test_speed_point_drag_ends_on_any_release_data() {
+        return [
+            { tag: "right let go during a left drag", held: Qt.LeftButton, ends: Qt.RightButton },
+            { tag: "middle let go during a left drag", held: Qt.LeftButton, ends: Qt.MiddleButton },
+            { tag: "drag with the right button", held: Qt.RightButton, ends: Qt.RightButton },
+            { tag: "drag with the middle button", held: Qt.MiddleButton, ends: Qt.MiddleButton },
+        ]
+    }
+    function test_speed_point_drag_ends_on_any_release(data) {
+        const s = createTemporaryObject(ramp_component, test, { clip: clip_record({
+            has_speed_ramp: true, speed_points: [{ tick: 500, value: 1, easing: 0 }] }) })
+        const handle = findChild(s, "speed_point")
+        const touch = findChild(handle, "speed_point_touch")
+        mousePress(touch, 6, 6, data.held)
+        mouseMove(touch, 6, 6 - 26, -1, data.held)
+        verify(handle.dragging)
+        // The handle now sits centred under the pointer.
+        if (data.ends !== data.held) mousePress(touch, 6, 6, data.ends)
+        mouseRelease(touch, 6, 6, data.ends)
+        compare(InspectorProbe.count("set_speed_point"), 1)
+        verify(!handle.dragging)
+        const call = InspectorProbe.last("set_speed_point")
+        compare([call[0], call[1]], ["c1", 0])
+        fuzzyCompare(call[2], 2, 1e-4)
+        if (data.ends !== data.held) mouseRelease(touch, 6, 6, data.held)
+        compare(InspectorProbe.count("set_speed_point"), 1)
+    }
+
     function test_speed_point_click_sends_nothing() {
         const s = createTemporaryObject(ramp_component, test, { clip: clip_record({
             has_speed_ramp: true, speed_points: [{ tick: 0, value: 2, easing: 0 }] }) })
