@@ -4,6 +4,8 @@
 #include <functional>
 #include <limits>
 
+#include <vantrel_audio/stretch.hpp>
+
 #include "sound_support.hpp"
 
 namespace vantrel_engine::testing {
@@ -216,6 +218,7 @@ TEST(ExportAudioMix, StretchedClipsKeepTheirPlaceLengthAndPitch) {
   EXPECT_NEAR(double(onset(mix, 0.1f)), 48000.0, 1200.0);
   EXPECT_GT(sound_test::rms(mix.data() + mix.size() - 4800, 4800), 0.25) << "tail kept";
   std::vector<float> steady(sound_test::left_of(mix));
+  ASSERT_GT(steady.size(), 96000u);
   steady.erase(steady.begin(), steady.begin() + 96000);
   EXPECT_NEAR(sound_test::peak_hz(steady, 48000), 440.0, 4.4);
   for (float v : mix) ASSERT_TRUE(std::isfinite(v) && std::fabs(v) <= 1.0f);
@@ -260,6 +263,36 @@ TEST(ExportAudioMix, ReversedAndRampedClipsRenderWholeSpans) {
   // lag does not drift while the ramp speeds up, so the tail is complete.
   EXPECT_GT(sound_test::rms(mix2.data() + 2 * 2400, 2 * 4800), 0.2);
   EXPECT_GT(sound_test::rms(mix2.data() + mix2.size() - 2 * 4800, 2 * 4800), 0.2) << "tail kept";
+}
+
+// A ramped clip too short to hold the stretcher's latency twice cannot follow
+// its curve block by block; it is stretched in one pass aligned for that
+// latency, so it still sounds from its first frame to its last.
+TEST(ExportAudioMix, RampedClipShorterThanTwiceTheStretchLatencySoundsThroughout) {
+  for (const char* preset : {"ramp_up", "ramp_down", "bullet"}) {
+    SCOPED_TRACE(preset);
+    SoundSession t;
+    const auto n = t.add_media("tone.wav", sound_test::to_stereo(sound_test::sine(440, 48000, 48000, 0.5f)));
+    // 0.5 s into the timeline, 3 ticks of 30 fps long, from 0.2 s into the tone.
+    const auto d = t.add_clip(t.audio, n, 6, 15, 3);
+    apply_ok(t.engine, Action::SetSpeedCurve{d, *vm::speed_curve_preset(preset)});
+    auto plan = plan_export_audio(t.engine.project());
+    ASSERT_TRUE(plan.has_value());
+    const auto& span = plan->entries[0].span;
+    ASSERT_TRUE(span.whole && span.whole->speed_curve.has_value());
+    const int64_t length = span.end - span.start;
+    // The stretcher's latency is smallest for a ratio of 1 and only grows with
+    // the curve's steepest block, so this clip takes the short way.
+    ASSERT_LT(length, 2 * vantrel_audio::stretch::TimeStretcher(2, 48000).output_latency());
+    ASSERT_GT(length, 2400);
+
+    const auto mix = render_all(*plan, span.end + 4800);
+    EXPECT_EQ(sound_test::rms(mix.data(), 2 * static_cast<std::size_t>(span.start)), 0.0) << "before the clip";
+    EXPECT_GT(sound_test::rms(mix.data() + 2 * span.start, 2 * 1200), 0.2) << "from the clip's start";
+    EXPECT_GT(sound_test::rms(mix.data() + 2 * (span.end - 1200), 2 * 1200), 0.2) << "to the clip's end";
+    EXPECT_EQ(sound_test::rms(mix.data() + 2 * span.end, 2 * 4800), 0.0) << "after the clip";
+    for (float v : mix) ASSERT_TRUE(std::isfinite(v) && std::fabs(v) <= 1.0f);
+  }
 }
 
 TEST(ExportAudioMix, NoiseReducedClipKeepsItsLengthAndPlace) {

@@ -5,7 +5,9 @@
 #include <cmath>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_decoder/audio/playback.hpp"
@@ -173,6 +175,43 @@ TEST(Mixer, PlayStartsAtTheTicksFrameAndMixesWithGain) {
     EXPECT_NEAR(got[2 * i + 1], -0.5f * wave(local) * g, 1e-6) << i;
   }
   EXPECT_GE(rig.out->clock().frames_played.load(), 2048u);
+}
+
+// A mix and a play or scrub that reach the mixer together are one batch: the
+// mix is in force before the tick is converted, so the first block starts at
+// the tick's frame under the mix's rate, not at frame 0 as before any mix.
+// Both commands wait in the channel before the thread starts, so its first
+// wake always takes them together.
+TEST(Mixer, PlayOrScrubAfterAMixInTheSameBatchUsesTheMixRate) {
+  const std::pair<const char*, AudioCommand> cases[] = {{"play", Play{91, 7}}, {"scrub", Scrub{91, 7}}};
+  for (const auto& [name, command] : cases) {
+    SCOPED_TRACE(name);
+    auto media = std::make_shared<FakeMedia>();
+    media->levels["a.wav"] = 1.0f;
+    auto a = clip("a.wav", 0, 300);  // 10 s at 30 ticks per second
+    a.source_rate = {30, 1};
+    BlockRing ring;
+    PlaybackClock clock;
+    std::optional<vantrel_common::Sender<AudioCommand>> commands;
+    auto [tx, rx] = vantrel_common::unbounded_channel<AudioCommand>();
+    commands.emplace(std::move(tx));
+    ASSERT_TRUE(commands->send(SetMix{{a}, {30, 1}}));
+    ASSERT_TRUE(commands->send(command));
+    std::thread mixer([&ring, &clock, media, rx = std::move(rx)]() mutable {
+      mixer_thread(std::move(rx), ring, clock, 48000, MixerOptions{media});
+    });
+    const bool rendered = eventually([&] { return ring.queued() > 0; });
+    commands.reset();  // the mixer ends once every sender is gone
+    mixer.join();
+    ASSERT_TRUE(rendered);
+    // Tick 91 at 30 per second is frame 145600 at 48 kHz.
+    ASSERT_FALSE(media->log->seeks.empty());
+    EXPECT_EQ(media->log->seeks.front(), 145600);
+    const AudioBlock* first = ring.front();
+    EXPECT_EQ(first->generation, 7u);
+    EXPECT_NEAR(first->samples[0], wave(145600), 1e-6);
+    EXPECT_NEAR(first->samples[1], -wave(145600), 1e-6);
+  }
 }
 
 TEST(Mixer, ClipStartingInsideABlockAndLateAudio) {
