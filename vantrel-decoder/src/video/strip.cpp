@@ -91,7 +91,12 @@ Result<void, DecodeError> extract_strip(const std::string& path, const std::vect
     if (!keep_position) {
       const std::int64_t target_ticks =
           start_ticks + av_rescale_q(saturating_micros(target), AVRational{1, 1000000}, stream->time_base);
-      if (!detail::seek_through_index(feed, fmt, path, target_ticks)) {
+      // Through the keyframe index in every container, as the decoder seeks:
+      // the MP4 reader's own search goes by decoding time, and with B-frames
+      // the keyframe after a gap in the pictures is decoded before a time
+      // inside the gap, so the tile would get the picture after the gap
+      // however much nearer the one before it lies.
+      if (!detail::seek_through_index(feed, path, target_ticks)) {
         const std::int64_t us = saturating_micros(target + start);
         if (avformat_seek_file(fmt, -1, std::numeric_limits<std::int64_t>::min(), us, us, 0) < 0) {
           VLOG_DEBUG(kTarget, "strip seek failed; decoding from current position", {"path", path},

@@ -62,9 +62,7 @@ Result<OpenedPictureSource, DecodeError> open_picture_source(const std::string& 
   return src;
 }
 
-bool seek_through_index(PacketFeed& feed, const AVFormatContext* format, const std::string& path,
-                        std::int64_t target_ticks) {
-  if (!ffmpeg::seeks_by_decoding_time(format)) return false;
+bool seek_through_index(PacketFeed& feed, const std::string& path, std::int64_t target_ticks) {
   auto index = shared_keyframe_index(path);
   if (!index) return false;
   const auto& keys = (*index)->keyframes;
@@ -152,7 +150,10 @@ Result<RgbaImage, DecodeError> extract_thumbnail(const std::string& path, std::u
     const AVStream* stream = fmt->streams[src->stream_index];
     const std::int64_t start_ticks = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
     const std::int64_t target_ticks = start_ticks + av_rescale_q(t, AVRational{1, 1000000}, stream->time_base);
-    if (!detail::seek_through_index(feed, fmt, path, target_ticks)) {
+    // A container searched by decoding time goes through the keyframe index;
+    // any other lands on a keyframe by its own search, which spares a poster
+    // the pass over the whole file that the index takes.
+    if (!ffmpeg::seeks_by_decoding_time(fmt) || !detail::seek_through_index(feed, path, target_ticks)) {
       const std::int64_t start = fmt->start_time == AV_NOPTS_VALUE ? 0 : fmt->start_time;
       const std::int64_t at = t + start;
       if (avformat_seek_file(fmt, -1, std::numeric_limits<std::int64_t>::min(), at, at, 0) < 0) {
