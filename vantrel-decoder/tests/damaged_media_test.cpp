@@ -379,6 +379,11 @@ TEST(MediaRobustness, ThumbnailsAndStripsOfADamagedFileUseThePicturesThatDecode)
   ASSERT_FALSE(pictures.empty());
   EXPECT_GT(pictures.front().first, 0);  // the keyframe's own picture is lost
 
+  // The poster: one thread gives no picture, so it comes from the frame
+  // threads.
+  auto one_thread = detail::extract_poster(name, 64, 64, detail::PictureThreads::One);
+  ASSERT_TRUE(one_thread.ok()) << one_thread.error().to_string();
+  EXPECT_FALSE(one_thread->has_value());
   auto poster = extract_thumbnail(name, 64, 64);
   ASSERT_TRUE(poster.ok()) << poster.error().to_string();
   EXPECT_EQ(poster->width, 64u);

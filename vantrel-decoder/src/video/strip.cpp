@@ -45,7 +45,9 @@ Result<void, DecodeError> extract_strip(const std::string& path, const std::vect
   ffmpeg::ensure_initialised();
   if (box_width == 0 || box_height == 0) return Err{DecodeError::unsupported("zero strip dimensions")};
   if (times.empty()) return {};
-  auto src = detail::open_picture_source(path, "no video stream found");
+  // Decoded on the video decoder's threads, so that a damaged file's tiles
+  // show the pictures the decoder recovers from it.
+  auto src = detail::open_picture_source(path, "no video stream found", detail::PictureThreads::AsDecoder);
   if (!src) return Err{src.error()};
   AVFormatContext* fmt = src->format.get();
   AVCodecContext* codec = src->codec.get();
