@@ -379,6 +379,11 @@ TEST(MediaRobustness, ThumbnailsAndStripsOfADamagedFileUseThePicturesThatDecode)
   ASSERT_FALSE(pictures.empty());
   EXPECT_GT(pictures.front().first, 0);  // the keyframe's own picture is lost
 
+  // The poster: one thread gives no picture, so it comes from the frame
+  // threads.
+  auto one_thread = detail::extract_poster(name, 64, 64, detail::PictureThreads::One);
+  ASSERT_TRUE(one_thread.ok()) << one_thread.error().to_string();
+  EXPECT_FALSE(one_thread->has_value());
   auto poster = extract_thumbnail(name, 64, 64);
   ASSERT_TRUE(poster.ok()) << poster.error().to_string();
   EXPECT_EQ(poster->width, 64u);
@@ -439,5 +444,76 @@ TEST(MediaRobustness, ATileInAHoleTakesTheNearestPicture) {
     SCOPED_TRACE(tiles[i].what);
     ASSERT_TRUE(got.count(i)) << "no tile";
     EXPECT_TRUE(got[i] == shown(tiles[i].want)) << "not the picture at " << tiles[i].want;
+  }
+}
+
+// Across a hole the nearer side holds however the strip reaches a tile:
+// decoding on from the tile before, by a seek for a strip's first tile, or by
+// a seek back for a later tile in a hole the strip has already decoded past.
+// With B-frames an MP4's keyframe after the hole is decoded before the
+// pictures ahead of it are shown, so a search by decoding time finds it for a
+// time inside the hole; the wide hole lies further from its keyframes than the
+// strip decodes on.
+TEST(MediaRobustness, EveryTileInAHoleTakesTheNearerSideHoweverTheStripReachesIt) {
+  for (const std::string name : {"hole_1s.mp4", "hole_1s_bframes.mp4", "hole_4s5_bframes.mp4"}) {
+    SCOPED_TRACE(name);
+    auto d = VideoDecoder::open(media(name), HwAccel::Software);
+    ASSERT_TRUE(d.ok()) << d.error().to_string();
+    const auto pictures = decode_in_order(*d);
+    ASSERT_GT(pictures.size(), 2u);
+    const KeyframeIndex& index = d->keyframe_index();
+    const double tick = static_cast<double>(index.tb_num) / index.tb_den;
+    auto seconds = [&](std::int64_t pts) { return static_cast<double>(pts - index.start_ticks) * tick; };
+    // A tile every 0.1 s, never at a picture's own time. Where the pictures on
+    // either side lie more than half a second apart the nearer one shows,
+    // elsewhere the first at or after the tile's time. All of them in one
+    // strip, and those in and near the hole each alone.
+    std::vector<double> times;
+    std::vector<std::int64_t> want;
+    int in_hole = 0;
+    double hole_from = 0, hole_to = 0;
+    for (int k = 0; 0.05 + 0.1 * k < seconds(pictures.back().first); ++k) {
+      const double t = 0.05 + 0.1 * k;
+      std::size_t after = 0;
+      while (seconds(pictures[after].first) < t) ++after;
+      std::int64_t pick = pictures[after].first;
+      if (after > 0) {
+        const double from = seconds(pictures[after - 1].first), to = seconds(pictures[after].first);
+        if (to - from > 0.5) {
+          ++in_hole;
+          hole_from = from;
+          hole_to = to;
+          if (t - from < to - t) pick = pictures[after - 1].first;
+        }
+      }
+      times.push_back(t);
+      want.push_back(pick);
+    }
+    ASSERT_GE(in_hole, 9) << "no hole";
+    std::map<std::int64_t, std::vector<std::uint8_t>> decoded;
+    auto shown = [&](std::int64_t pts) -> const std::vector<std::uint8_t>& {
+      auto& pixels = decoded[pts];
+      if (pixels.empty()) {
+        auto picture = d->picture_at(pts);
+        EXPECT_TRUE(picture.ok() && *picture);
+        auto image = scale_to_rgba_fit(picture->get(), 64, 64, d->display_geometry());
+        EXPECT_TRUE(image.ok());
+        pixels = std::move(image->pixels);
+      }
+      return pixels;
+    };
+    std::map<std::size_t, std::vector<std::uint8_t>> together;
+    ASSERT_TRUE(extract_strip(media(name), times, 64, 64, [&](std::size_t i, RgbaImage img) {
+                  together[i] = std::move(img.pixels);
+                }).ok());
+    for (std::size_t i = 0; i < times.size(); ++i) {
+      EXPECT_TRUE(together[i] == shown(want[i])) << "in one strip, the tile at " << times[i] << " s";
+      if (times[i] < hole_from - 0.3 || times[i] > hole_to + 0.3) continue;
+      std::vector<std::uint8_t> alone;
+      ASSERT_TRUE(extract_strip(media(name), {times[i]}, 64, 64, [&](std::size_t, RgbaImage img) {
+                    alone = std::move(img.pixels);
+                  }).ok());
+      EXPECT_TRUE(alone == shown(want[i])) << "alone, the tile at " << times[i] << " s";
+    }
   }
 }

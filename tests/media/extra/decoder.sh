@@ -63,6 +63,14 @@ flip_byte damaged_vp9.webm v 0 21
 # Intact pictures with a hole: none from 1 s to 2 s.
 ff -f lavfi -i "$(pattern 160x120 25 3)" -vf "select='not(between(t\,1\,2))'" -fps_mode vfr -c:v libx264 \
    -preset ultrafast -pix_fmt yuv420p -g 25 hole_1s.mp4
+# The same hole with B-frames, as x264 makes them by default: the keyframe after
+# the hole is decoded before the last pictures ahead of it are shown, so a
+# search by decoding time finds it for any time inside the hole. A 1 s hole at
+# 30 fps, and one from 1 s to 5.5 s.
+ff -f lavfi -i "$(pattern 320x240 30 4)" -vf "select='not(between(t\,1\,2))'" -fps_mode vfr -c:v libx264 \
+   -pix_fmt yuv420p -g 30 -bf 2 hole_1s_bframes.mp4
+ff -f lavfi -i "$(pattern 320x240 30 8)" -vf "select='not(between(t\,1\,5.5))'" -fps_mode vfr -c:v libx264 \
+   -pix_fmt yuv420p -g 30 -bf 2 hole_4s5_bframes.mp4
 # An MP3 cut in half: its header still announces the full 6 s.
 ff -f lavfi -i "$(tone 440 44100 6)" -ac 2 -c:a libmp3lame -b:a 128k full_6s.mp3
 head -c $(( $(stat -c %s full_6s.mp3) / 2 )) full_6s.mp3 > truncated_half.mp3

@@ -45,7 +45,9 @@ Result<void, DecodeError> extract_strip(const std::string& path, const std::vect
   ffmpeg::ensure_initialised();
   if (box_width == 0 || box_height == 0) return Err{DecodeError::unsupported("zero strip dimensions")};
   if (times.empty()) return {};
-  auto src = detail::open_picture_source(path, "no video stream found");
+  // Decoded on the video decoder's threads, so that a damaged file's tiles
+  // show the pictures the decoder recovers from it.
+  auto src = detail::open_picture_source(path, "no video stream found", detail::PictureThreads::AsDecoder);
   if (!src) return Err{src.error()};
   AVFormatContext* fmt = src->format.get();
   AVCodecContext* codec = src->codec.get();
@@ -91,7 +93,12 @@ Result<void, DecodeError> extract_strip(const std::string& path, const std::vect
     if (!keep_position) {
       const std::int64_t target_ticks =
           start_ticks + av_rescale_q(saturating_micros(target), AVRational{1, 1000000}, stream->time_base);
-      if (!detail::seek_through_index(feed, fmt, path, target_ticks)) {
+      // Through the keyframe index in every container, as the decoder seeks:
+      // the MP4 reader's own search goes by decoding time, and with B-frames
+      // the keyframe after a gap in the pictures is decoded before a time
+      // inside the gap, so the tile would get the picture after the gap
+      // however much nearer the one before it lies.
+      if (!detail::seek_through_index(feed, path, target_ticks)) {
         const std::int64_t us = saturating_micros(target + start);
         if (avformat_seek_file(fmt, -1, std::numeric_limits<std::int64_t>::min(), us, us, 0) < 0) {
           VLOG_DEBUG(kTarget, "strip seek failed; decoding from current position", {"path", path},

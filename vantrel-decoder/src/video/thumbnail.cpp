@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 
 #include "index_seek.hpp"
 #include "vantrel_common/log.hpp"
@@ -29,7 +30,8 @@ std::uint32_t round_side(double v) {
 
 namespace detail {
 
-Result<OpenedPictureSource, DecodeError> open_picture_source(const std::string& path, const char* no_stream_message) {
+Result<OpenedPictureSource, DecodeError> open_picture_source(const std::string& path, const char* no_stream_message,
+                                                             PictureThreads threads) {
   auto opened = ffmpeg::open_input(path);
   if (!opened) return Err{opened.error()};
   OpenedPictureSource src;
@@ -47,14 +49,13 @@ Result<OpenedPictureSource, DecodeError> open_picture_source(const std::string& 
     return Err{DecodeError::open(rc)};
   }
   src.codec->pkt_timebase = stream->time_base;
-  // Threaded as the video decoder is: a codec recovers other pictures from
-  // damage with frame threads than without (a VP9 stream whose keyframe is
-  // broken decodes nothing on one thread), and the thumbnail and strip are to
-  // show the pictures the decoder shows.
-  const ThreadSetting threads = decode_thread_count(static_cast<std::uint32_t>(std::max(stream->codecpar->width, 0)),
-                                                    static_cast<std::uint32_t>(std::max(stream->codecpar->height, 0)));
-  src.codec->thread_count = threads.count;
-  src.codec->thread_type = threads.type;
+  ThreadSetting setting;  // one thread
+  if (threads == PictureThreads::AsDecoder) {
+    setting = decode_thread_count(static_cast<std::uint32_t>(std::max(stream->codecpar->width, 0)),
+                                  static_cast<std::uint32_t>(std::max(stream->codecpar->height, 0)));
+  }
+  src.codec->thread_count = setting.count;
+  src.codec->thread_type = setting.type;
   const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
   if (!decoder) return Err{DecodeError::open(AVERROR_DECODER_NOT_FOUND)};
   if (int rc = avcodec_open2(src.codec.get(), decoder, nullptr); rc < 0) return Err{DecodeError::open(rc)};
@@ -62,9 +63,7 @@ Result<OpenedPictureSource, DecodeError> open_picture_source(const std::string& 
   return src;
 }
 
-bool seek_through_index(PacketFeed& feed, const AVFormatContext* format, const std::string& path,
-                        std::int64_t target_ticks) {
-  if (!ffmpeg::seeks_by_decoding_time(format)) return false;
+bool seek_through_index(PacketFeed& feed, const std::string& path, std::int64_t target_ticks) {
   auto index = shared_keyframe_index(path);
   if (!index) return false;
   const auto& keys = (*index)->keyframes;
@@ -120,31 +119,25 @@ Result<RgbaImage, DecodeError> scale_to_rgba_fit(const AVFrame* picture, std::ui
   return out;
 }
 
-namespace {
-
-Result<ffmpeg::FramePtr, DecodeError> first_picture(detail::PacketFeed& feed) {
+Result<ffmpeg::FramePtr, DecodeError> decode_first_frame(AVFormatContext* format, AVCodecContext* codec,
+                                                          int stream_index) {
+  detail::PacketFeed feed(format, codec, stream_index);
   auto picture = feed.receive();
   if (!picture) return Err{picture.error()};
   if (!*picture) return Err{DecodeError::unsupported("no decodable video frames")};
   return std::move(*picture);
 }
 
-}  // namespace
+namespace detail {
 
-Result<ffmpeg::FramePtr, DecodeError> decode_first_frame(AVFormatContext* format, AVCodecContext* codec,
-                                                          int stream_index) {
-  detail::PacketFeed feed(format, codec, stream_index);
-  return first_picture(feed);
-}
-
-Result<RgbaImage, DecodeError> extract_thumbnail(const std::string& path, std::uint32_t box_width,
-                                                 std::uint32_t box_height) {
+Result<std::optional<RgbaImage>, DecodeError> extract_poster(const std::string& path, std::uint32_t box_width,
+                                                             std::uint32_t box_height, PictureThreads threads) {
   ffmpeg::ensure_initialised();
   if (box_width == 0 || box_height == 0) return Err{DecodeError::unsupported("zero thumbnail dimensions")};
-  auto src = detail::open_picture_source(path, "no video stream found");
+  auto src = open_picture_source(path, "no video stream found", threads);
   if (!src) return Err{src.error()};
   AVFormatContext* fmt = src->format.get();
-  detail::PacketFeed feed(fmt, src->codec.get(), src->stream_index);
+  PacketFeed feed(fmt, src->codec.get(), src->stream_index);
   const std::int64_t d = fmt->duration == AV_NOPTS_VALUE || fmt->duration < 0 ? 0 : fmt->duration;
   const std::int64_t t = std::min<std::int64_t>(d / 10, 3000000);
   if (d > 9) {
@@ -152,7 +145,10 @@ Result<RgbaImage, DecodeError> extract_thumbnail(const std::string& path, std::u
     const AVStream* stream = fmt->streams[src->stream_index];
     const std::int64_t start_ticks = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
     const std::int64_t target_ticks = start_ticks + av_rescale_q(t, AVRational{1, 1000000}, stream->time_base);
-    if (!detail::seek_through_index(feed, fmt, path, target_ticks)) {
+    // A container searched by decoding time goes through the keyframe index;
+    // any other lands on a keyframe by its own search, which spares a poster
+    // the pass over the whole file that the index takes.
+    if (!ffmpeg::seeks_by_decoding_time(fmt) || !seek_through_index(feed, path, target_ticks)) {
       const std::int64_t start = fmt->start_time == AV_NOPTS_VALUE ? 0 : fmt->start_time;
       const std::int64_t at = t + start;
       if (avformat_seek_file(fmt, -1, std::numeric_limits<std::int64_t>::min(), at, at, 0) < 0) {
@@ -160,16 +156,33 @@ Result<RgbaImage, DecodeError> extract_thumbnail(const std::string& path, std::u
       }
     }
   }
-  auto picture = first_picture(feed);
+  auto picture = feed.receive();
   if (!picture) return Err{picture.error()};
-  return scale_to_rgba_fit(picture->get(), box_width, box_height, src->geometry);
+  if (!*picture) return std::optional<RgbaImage>();
+  auto image = scale_to_rgba_fit(picture->get(), box_width, box_height, src->geometry);
+  if (!image) return Err{image.error()};
+  return std::optional<RgbaImage>(std::move(*image));
+}
+
+}  // namespace detail
+
+Result<RgbaImage, DecodeError> extract_thumbnail(const std::string& path, std::uint32_t box_width,
+                                                 std::uint32_t box_height) {
+  for (const detail::PictureThreads threads : {detail::PictureThreads::One, detail::PictureThreads::AsDecoder}) {
+    auto poster = detail::extract_poster(path, box_width, box_height, threads);
+    if (!poster) return Err{poster.error()};
+    if (*poster) return std::move(**poster);
+    VLOG_DEBUG(kTarget, "no poster picture on these threads", {"path", path},
+               {"frame_threads", threads == detail::PictureThreads::AsDecoder});
+  }
+  return Err{DecodeError::unsupported("no decodable video frames")};
 }
 
 Result<RgbaImage, DecodeError> decode_image_rgba(const std::string& path, std::uint32_t box_width,
                                                  std::uint32_t box_height) {
   ffmpeg::ensure_initialised();
   if (box_width == 0 || box_height == 0) return Err{DecodeError::unsupported("zero image dimensions requested")};
-  auto src = detail::open_picture_source(path, "no decodable picture in image file");
+  auto src = detail::open_picture_source(path, "no decodable picture in image file", detail::PictureThreads::One);
   if (!src) return Err{src.error()};
   auto picture = decode_first_frame(src->format.get(), src->codec.get(), src->stream_index);
   if (!picture) return Err{picture.error()};

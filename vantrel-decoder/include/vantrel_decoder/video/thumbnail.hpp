@@ -3,6 +3,7 @@
 // thumbnail of a video, the picture of a still image, fitted into a box as RGBA.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -31,17 +32,26 @@ vantrel_common::Result<ffmpeg::FramePtr, DecodeError> decode_first_frame(AVForma
                                                                           AVCodecContext* codec, int stream_index);
 
 // The poster of a video: the first picture at or after the keyframe before
-// min(duration / 10, 3 s).
+// min(duration / 10, 3 s). It is decoded on one thread: a poster is one
+// picture, and frame threads give out their first picture only once each has
+// taken a packet and decoded it. Where one thread gives no picture at all, it
+// is decoded again on the video decoder's threads, which recover other
+// pictures from damage (a VP9 stream whose keyframe is broken decodes nothing
+// on one thread and some pictures on several).
 vantrel_common::Result<RgbaImage, DecodeError> extract_thumbnail(const std::string& path, std::uint32_t box_width,
                                                                  std::uint32_t box_height);
 
-// The picture of a still-image file.
+// The picture of a still-image file, decoded on one thread.
 vantrel_common::Result<RgbaImage, DecodeError> decode_image_rgba(const std::string& path, std::uint32_t box_width,
                                                                  std::uint32_t box_height);
 
 namespace detail {
+// The decoder threads a picture source gets: one, or the video decoder's
+// frame threads (see decode_thread_count).
+enum class PictureThreads { One, AsDecoder };
+
 // What every picture-from-a-file call opens: demuxer, best video stream and a
-// software decoder with FFmpeg's default threading.
+// software decoder on the threads asked for.
 struct OpenedPictureSource {
   ffmpeg::FormatContextPtr format;
   ffmpeg::CodecContextPtr codec;
@@ -49,7 +59,15 @@ struct OpenedPictureSource {
   DisplayGeometry geometry;
 };
 vantrel_common::Result<OpenedPictureSource, DecodeError> open_picture_source(const std::string& path,
-                                                                            const char* no_stream_message);
+                                                                            const char* no_stream_message,
+                                                                            PictureThreads threads);
+
+// The poster of extract_thumbnail decoded on the threads given and no others:
+// nothing where the stream gives no picture on them.
+vantrel_common::Result<std::optional<RgbaImage>, DecodeError> extract_poster(const std::string& path,
+                                                                            std::uint32_t box_width,
+                                                                            std::uint32_t box_height,
+                                                                            PictureThreads threads);
 }  // namespace detail
 
 }  // namespace vantrel_decoder::video
