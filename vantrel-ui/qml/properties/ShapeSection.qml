@@ -3,9 +3,7 @@ import Vantrel
 
 // The size of a shape clip: a header and a width and a height row. Dragging
 // previews the size live; the end of the gesture commits it when it changed
-// and only ends the preview otherwise. A gesture that ends without its commit
-// (its grab taken away, another clip shown, the section gone) ends its
-// preview. The side edited stays within 8 to
+// and only ends the preview otherwise. The side edited stays within 8 to
 // 1920 px; the other side goes with it as the clip holds it, whatever its size.
 Item {
     id: section
@@ -41,6 +39,8 @@ Item {
         }
         ClipInspector.set_shape_size(clip_id, width_edited ? n : shape_width, width_edited ? shape_height : n)
     }
+    // A gesture that ends without its commit (its grab taken away, another
+    // clip shown, the section gone) ends its preview.
     function abandon() {
         edit_clip_id = ""
         if (!previewing) return

@@ -299,21 +299,6 @@ Item {
         Session.set_transform(id, px, py, ax, ay, s, r, o, TimelineState.playhead)
         PreviewState.transform_commit_pending = true
     }
-    // A transform drag or key steps in flight.
-    readonly property bool transform_gesture_running: [scale_slider, plane_rotation_slider, opacity_slider]
-        .some((s) => s.dragging || s.stepping)
-    // A transform gesture that ends without its commit (its grab taken away,
-    // another clip shown, the pane gone) ends its preview in the view and in
-    // the program; a commit sent already ends it when the project comes back.
-    function abandon_transform() {
-        const id = transform_clip_id !== "" ? transform_clip_id : clip_id
-        transform_clip_id = ""
-        if (!PreviewState.transform_override_active || PreviewState.transform_commit_pending
-                || PreviewState.transform_override_clip !== id)
-            return
-        Session.clear_transform_preview(TimelineState.playhead)
-        PreviewState.transform_override_active = false
-    }
     // A new anchor keeps the clip where it is on the canvas.
     function apply_position(ax, ay) {
         const place = ClipInspector.clip_placement(clip, TimelineState.playhead, ax, ay, scale, rotation)
@@ -341,6 +326,21 @@ Item {
     }
     // A size drag or key steps are running: the size shown is theirs.
     readonly property bool size_gesture_running: font_slider.dragging || preview_clip_id !== ""
+    // A transform drag or key steps in flight.
+    readonly property bool transform_gesture_running: [scale_slider, plane_rotation_slider, opacity_slider]
+        .some((s) => s.dragging || s.stepping)
+    // A transform gesture that ends without its commit (its grab taken away,
+    // another clip shown, the pane gone) ends its preview in the view and in
+    // the program; a commit sent already ends it when the project comes back.
+    function abandon_transform() {
+        const id = transform_clip_id !== "" ? transform_clip_id : clip_id
+        transform_clip_id = ""
+        if (!PreviewState.transform_override_active || PreviewState.transform_commit_pending
+                || PreviewState.transform_override_clip !== id)
+            return
+        Session.clear_transform_preview(TimelineState.playhead)
+        PreviewState.transform_override_active = false
+    }
     function show_text(t) {
         if (text_editor.text !== t) text_editor.show_text(t)
         content = t
