@@ -229,13 +229,20 @@ void AnimatedTransform::set_sample(const TransformSample& s) {
 
 namespace {
 
+// A keyframed property gets a keyframe at `tick`: a new one is linear, one
+// already there keeps its easing (only its value is edited).
 template <class T>
 void write_at(Param<T>& p, int64_t tick, T value) {
-  if (p.is_constant()) {
+  const auto* keys = p.keyframes();
+  if (!keys) {
     p.set_constant(value);
-  } else {
-    p.set_keyframe(tick, value, Easing::linear());
+    return;
   }
+  Easing easing = Easing::linear();
+  for (const auto& k : *keys) {
+    if (k.t == tick) easing = k.e;
+  }
+  p.set_keyframe(tick, value, easing);
 }
 
 // Checks a value for one transform property; the target Param on success.

@@ -123,17 +123,22 @@ TEST(Param, Validation) {
   EXPECT_TRUE(ScalarParam::constant(kNaN).validate().ok());  // values are the owner's business
 }
 
+// A keyframe already at the tick keeps its easing, a new one is linear.
 TEST(AnimatedTransform, SampleAtKeepsConstantsAndKeysKeyframed) {
   AnimatedTransform t;
   t.scale.set_keyframe(0, 1.0f, Easing::ease_in());
-  t.scale.set_keyframe(20, 2.0f, Easing::ease_in());
+  t.scale.set_keyframe(20, 2.0f, Easing::bezier(0.1f, 0.2f, 0.3f, 0.4f));
+  t.rotation.set_keyframe(20, 10.0f, Easing::ease_out());
   t.set_sample_at(20, TransformSample{1, 2, 0.1f, 0.2f, 3.0f, 45.0f, 0.5f});
   ASSERT_EQ(t.scale.keyframes()->size(), 2u);
-  EXPECT_EQ((*t.scale.keyframes())[1], (Keyframe<float>{20, 3.0f, Easing::linear()}));
+  EXPECT_EQ((*t.scale.keyframes())[1], (Keyframe<float>{20, 3.0f, Easing::bezier(0.1f, 0.2f, 0.3f, 0.4f)}));
+  EXPECT_EQ((*t.rotation.keyframes())[0], (Keyframe<float>{20, 45.0f, Easing::ease_out()}));
   EXPECT_TRUE(t.position.is_constant());
   EXPECT_EQ(t.sample_at_tick(20), (TransformSample{1, 2, 0.1f, 0.2f, 3.0f, 45.0f, 0.5f}));
   t.set_sample_at(10, TransformSample{});
-  EXPECT_EQ(t.scale.keyframes()->size(), 3u);
+  ASSERT_EQ(t.scale.keyframes()->size(), 3u);
+  EXPECT_EQ((*t.scale.keyframes())[1], (Keyframe<float>{10, 1.0f, Easing::linear()}));
+  EXPECT_EQ((*t.scale.keyframes())[0].e, Easing::ease_in());
 
   t.set_sample(TransformSample{});
   EXPECT_TRUE(t.scale.is_constant());

@@ -197,6 +197,17 @@ QtObject {
     function add_marker_at_playhead() { TimelineState.add_marker("", TimelineState.playhead, "") }
     function undo() { Session.undo() }
     function redo() { Session.redo() }
+    // Ctrl+Z and Ctrl+Shift+Z in a value box, which would take them for its
+    // own undo even with nothing to undo: the project's undo and redo, as from
+    // the window, unless the box holds typing not sent yet. True when the key
+    // was taken.
+    function value_box_history_key(event, typing) {
+        if (typing || event.key !== Qt.Key_Z) return false
+        if (!(event.modifiers & (Qt.ControlModifier | Qt.MetaModifier))) return false
+        if (event.modifiers & Qt.ShiftModifier) redo()
+        else undo()
+        return true
+    }
 
     // Zoom
 

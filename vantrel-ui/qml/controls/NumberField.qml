@@ -8,7 +8,9 @@ import Vantrel
 // change of selection); the host answers by changing `value`. Text that is not
 // a plain finite number is dropped and the field shows the host's value again.
 // Leaving the field without typing sends nothing. While the user is typing, a
-// new value from the host does not replace the typed text.
+// new value from the host does not replace the typed text. Ctrl+Z and
+// Ctrl+Shift+Z undo and redo the project unless the field holds typing not
+// sent yet.
 Item {
     id: field
     property string caption
@@ -107,6 +109,7 @@ Item {
             }
             onAccepted: field.commit_text(text)
             onActiveFocusChanged: if (!activeFocus) field.commit_text(text)
+            Keys.onPressed: (event) => { event.accepted = EditorActions.value_box_history_key(event, field.edited) }
         }
     }
     Label {

@@ -5,12 +5,20 @@ import Vantrel
 // animatable values, the keyframe strip. Drags, arrow keys and Home/End move a
 // live copy and report each step through `changed`; the end of the gesture
 // reports the final number through `committed` (the host compares it with its
-// stored value and sends nothing when it is unchanged). A typed number is
-// parsed strictly and limited to [minimum, maximum]; unparsable text reverts.
+// stored value and sends nothing when it is unchanged). A gesture that ends
+// without its release (the grab taken away, the keys leaving mid-step, or the
+// host abandoning it when its value comes to belong to another clip) commits
+// nothing, shows the host's value again and reports `cancelled`, so that the
+// host ends what it previews. After a press on the track the slider keeps the
+// keyboard until another element takes it. A typed number is parsed strictly
+// (blanks around it ignored) and limited to [minimum, maximum]; unparsable
+// text reverts.
 // It is committed on Enter, when the box loses the focus, or when typed values
 // are due (`AppState.typed_values_due`, before a project command or a change
 // of selection); while the user is typing, a new value from the host does not
 // replace the typed text. Leaving the box without typing commits nothing.
+// Ctrl+Z and Ctrl+Shift+Z in the box undo and redo the project unless the box
+// holds typing not sent yet.
 Item {
     id: slider
     property string label
@@ -33,12 +41,16 @@ Item {
     // A gesture or typing started: hosts capture the clip (and effect) the
     // edit belongs to here, so the commit goes there whatever is selected then.
     signal edit_began()
+    // A drag or key steps ended without their commit.
+    signal cancelled()
 
     property real live_value: clamp_value(value)
     readonly property real fraction: maximum > minimum
         ? Math.max(0, Math.min(1, (live_value - minimum) / (maximum - minimum))) : 0
     readonly property real fill_width: fraction * Math.max(0, track_area.width - 14)
     property bool dragging: false
+    // An arrow, Home or End key is held: its release commits.
+    property bool stepping: false
     property bool thumb_hovered: false
     property real drag_start_value: 0
     property real press_x: 0
@@ -71,7 +83,16 @@ Item {
     }
     function commit(v) {
         slider.committed(v)
-        AppState.request_focus()
+    }
+    // Ends a drag or key steps in flight without a commit; nothing when none
+    // runs.
+    function abandon() {
+        if (!dragging && !stepping) return
+        dragging = false
+        stepping = false
+        live_value = Qt.binding(() => clamp_value(value))
+        if (!text_edited_flag) input.text = format_value(value)
+        slider.cancelled()
     }
     function parse_typed(t) {
         const lo = minimum <= maximum ? minimum : maximum
@@ -255,11 +276,12 @@ Item {
                 onReleased: {
                     if (slider.dragging) {
                         slider.dragging = false
+                        slider.stepping = false
                         slider.commit(slider.live_value)
                     }
                 }
                 // A stolen grab ends the drag without committing.
-                onCanceled: slider.dragging = false
+                onCanceled: slider.abandon()
             }
             Item {
                 id: keys
@@ -280,6 +302,7 @@ Item {
                     default: handled = false
                     }
                     if (handled && !event.isAutoRepeat) slider.edit_began()
+                    if (handled) slider.stepping = true
                     event.accepted = handled
                 }
                 Keys.onReleased: (event) => {
@@ -287,9 +310,13 @@ Item {
                     event.accepted = true
                     if (event.isAutoRepeat || !(slider.step > 0)) return
                     if (event.key === Qt.Key_Right || event.key === Qt.Key_Left
-                            || event.key === Qt.Key_Home || event.key === Qt.Key_End)
+                            || event.key === Qt.Key_Home || event.key === Qt.Key_End) {
+                        slider.stepping = false
                         slider.commit(slider.live_value)
+                    }
                 }
+                // The key's release goes elsewhere now: the steps are abandoned.
+                onActiveFocusChanged: if (!activeFocus && slider.stepping && !slider.dragging) slider.abandon()
             }
         }
 
@@ -335,6 +362,9 @@ Item {
                 }
                 onAccepted: slider.commit_text(text)
                 onActiveFocusChanged: if (!activeFocus) slider.commit_text(text)
+                Keys.onPressed: (event) => {
+                    event.accepted = EditorActions.value_box_history_key(event, slider.text_edited_flag)
+                }
             }
         }
 

@@ -74,7 +74,9 @@ Item {
         if (!state.has_keyframes) {
             ClipInspector.set_clip_audio(id_of(c), gain, Number(c.fade_in) || 0, Number(c.fade_out) || 0)
         } else if (contains_playhead(c)) {
-            ClipInspector.set_param_keyframe(id_of(c), "volume", TimelineState.playhead, gain, 0, Kinds.Linear)
+            // A keyframe at the playhead keeps its easing; a new one is linear.
+            const easing = state.at_tick ? Number(state.easing) || Kinds.Linear : Kinds.Linear
+            ClipInspector.set_param_keyframe(id_of(c), "volume", TimelineState.playhead, gain, 0, easing)
         } else {
             volume_refused = true
         }

@@ -14,6 +14,8 @@ Item {
     readonly property real min_size: 8
     readonly property real max_size: 1920
     property string edit_clip_id
+    // A row's gesture shows a preview that its commit has not ended yet.
+    property bool previewing: false
 
     implicitHeight: 24 + 2 * (28 + Theme.palette.spacing_large)
 
@@ -21,6 +23,7 @@ Item {
     // The size with the edited side (`width_edited` or the height) set to v.
     function preview(width_edited, v) {
         if (edit_clip_id !== "" && edit_clip_id !== clip_id) return
+        previewing = true
         const n = size(v)
         ClipInspector.preview_shape_size(clip_id, width_edited ? n : shape_width, width_edited ? shape_height : n,
                                          TimelineState.playhead)
@@ -28,6 +31,7 @@ Item {
     function commit(width_edited, v) {
         const stale = edit_clip_id !== "" && edit_clip_id !== clip_id
         edit_clip_id = ""
+        previewing = false
         const n = size(v)
         if (stale || Math.abs(n - (width_edited ? shape_width : shape_height)) < 1e-6) {
             ClipInspector.clear_shape_preview(TimelineState.playhead)
@@ -35,12 +39,26 @@ Item {
         }
         ClipInspector.set_shape_size(clip_id, width_edited ? n : shape_width, width_edited ? shape_height : n)
     }
+    // A gesture that ends without its commit (its grab taken away, another
+    // clip shown, the section gone) ends its preview.
+    function abandon() {
+        edit_clip_id = ""
+        if (!previewing) return
+        previewing = false
+        ClipInspector.clear_shape_preview(TimelineState.playhead)
+    }
+    onClip_idChanged: {
+        width_row.abandon()
+        height_row.abandon()
+    }
+    Component.onDestruction: abandon()
 
     Column {
         width: section.width
         spacing: Theme.palette.spacing_large
         SectionHeader { width: section.width; title: "Shape ^" }
         ValueSlider {
+            id: width_row
             objectName: "ShapeWidthRow"
             width: section.width
             label: "Width"
@@ -50,10 +68,12 @@ Item {
             default_value: 200
             value: section.shape_width
             onEdit_began: section.edit_clip_id = section.clip_id
+            onCancelled: section.abandon()
             onChanged: (number) => section.preview(true, number)
             onCommitted: (number) => section.commit(true, number)
         }
         ValueSlider {
+            id: height_row
             objectName: "ShapeHeightRow"
             width: section.width
             label: "Height"
@@ -63,6 +83,7 @@ Item {
             default_value: 200
             value: section.shape_height
             onEdit_began: section.edit_clip_id = section.clip_id
+            onCancelled: section.abandon()
             onChanged: (number) => section.preview(false, number)
             onCommitted: (number) => section.commit(false, number)
         }

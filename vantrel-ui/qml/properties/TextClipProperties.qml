@@ -238,8 +238,11 @@ Item {
         if (!settle("size", size)) ClipInspector.clear_text_preview(TimelineState.playhead)
         preview_clip_id = ""
         // A drag that ended on another clip than it began on hands the slider
-        // back to the shown clip.
-        if (target !== clip_id) follow_stored_size()
+        // and the box back to the shown clip.
+        if (target !== clip_id) {
+            follow_stored_size()
+            size_box.follow_clip()
+        }
     }
     function font_size_cancelled() {
         gesture = null
@@ -323,6 +326,21 @@ Item {
     }
     // A size drag or key steps are running: the size shown is theirs.
     readonly property bool size_gesture_running: font_slider.dragging || preview_clip_id !== ""
+    // A transform drag or key steps in flight.
+    readonly property bool transform_gesture_running: [scale_slider, plane_rotation_slider, opacity_slider]
+        .some((s) => s.dragging || s.stepping)
+    // A transform gesture that ends without its commit (its grab taken away,
+    // another clip shown, the pane gone) ends its preview in the view and in
+    // the program; a commit sent already ends it when the project comes back.
+    function abandon_transform() {
+        const id = transform_clip_id !== "" ? transform_clip_id : clip_id
+        transform_clip_id = ""
+        if (!PreviewState.transform_override_active || PreviewState.transform_commit_pending
+                || PreviewState.transform_override_clip !== id)
+            return
+        Session.clear_transform_preview(TimelineState.playhead)
+        PreviewState.transform_override_active = false
+    }
     function show_text(t) {
         if (text_editor.text !== t) text_editor.show_text(t)
         content = t
@@ -347,6 +365,8 @@ Item {
                 ClipInspector.clear_text_preview(TimelineState.playhead)
                 preview_clip_id = ""
             }
+            // A transform gesture belongs to the clip it began on.
+            for (const s of [scale_slider, plane_rotation_slider, opacity_slider]) s.abandon()
             show_clip(clip)
         } else {
             // A new version of the shown clip (an applied edit, an undo, an
@@ -380,6 +400,7 @@ Item {
             ClipInspector.clear_text_preview(TimelineState.playhead)
             preview_clip_id = ""
         }
+        if (transform_gesture_running) abandon_transform()
     }
     Component.onCompleted: {
         show_clip(clip)
@@ -584,8 +605,10 @@ Item {
                 show_reset: true
             }
             ValueSlider {
+                id: scale_slider
                 objectName: "scale_slider"
                 onEdit_began: pane.begin_transform()
+                onCancelled: pane.abandon_transform()
                 x: pane.row_x; width: pane.row_width
                 label: "Scale"; unit: "%"
                 minimum: 1; maximum: 400; default_value: 100
@@ -654,8 +677,10 @@ Item {
                                                               pane.anchor_x, pane.anchor_y)
             }
             ValueSlider {
+                id: plane_rotation_slider
                 objectName: "plane_rotation_slider"
                 onEdit_began: pane.begin_transform()
+                onCancelled: pane.abandon_transform()
                 x: pane.row_x; width: pane.row_width
                 label: "Plane rotation"; unit: "deg"
                 minimum: -180; maximum: 180; default_value: 0
@@ -711,8 +736,10 @@ Item {
                 show_reset: true
             }
             ValueSlider {
+                id: opacity_slider
                 objectName: "opacity_slider"
                 onEdit_began: pane.begin_transform()
+                onCancelled: pane.abandon_transform()
                 x: pane.row_x; width: pane.row_width
                 label: "Opacity"; unit: "%"
                 minimum: 0; maximum: 100; default_value: 100

@@ -5,6 +5,8 @@ import Vantrel
 // while the slider moves it shows the live size. Return or leaving the box
 // after typing hands the text on once; leaving it untouched sends nothing.
 // What is typed stays in the box until it is handed on or taken (`take`).
+// Ctrl+Z and Ctrl+Shift+Z undo and redo the project unless the box holds
+// typing not handed on yet.
 Rectangle {
     id: box
     property real stored_size: 0
@@ -67,5 +69,6 @@ Rectangle {
         onTextEdited: box.edited = true
         onAccepted: box.accept()
         onActiveFocusChanged: { if (!activeFocus) box.accept() }
+        Keys.onPressed: (event) => { event.accepted = EditorActions.value_box_history_key(event, box.edited) }
     }
 }

@@ -35,6 +35,8 @@ Item {
     // The clip an edit started on: a commit that arrives when another clip
     // is shown is dropped rather than sent to the wrong clip.
     property string edit_clip_id
+    // A row's gesture shows a preview that its commit has not ended yet.
+    property bool previewing: false
 
     implicitHeight: 26 + 7 * (28 + Theme.palette.spacing_large)
 
@@ -68,10 +70,32 @@ Item {
         PreviewState.transform_override_active = false
         PreviewState.transform_commit_pending = false
     }
+    // A gesture that ends without its commit (its grab taken away, another
+    // clip shown, the section gone) ends its preview in the view and in the
+    // program; a commit sent already ends it when the project comes back.
+    function abandon_preview() {
+        const id = edit_clip_id !== "" ? edit_clip_id : clip_id
+        edit_clip_id = ""
+        if (!previewing) return
+        previewing = false
+        if (!PreviewState.transform_override_active || PreviewState.transform_commit_pending
+                || PreviewState.transform_override_clip !== id)
+            return
+        Session.clear_transform_preview(TimelineState.playhead)
+        PreviewState.transform_override_active = false
+    }
+    onClip_idChanged: {
+        for (let i = 0; i < row_repeater.count; ++i) {
+            const row = row_repeater.itemAt(i)
+            if (row) row.abandon()
+        }
+    }
+    Component.onDestruction: abandon_preview()
     function apply_transform(px, py, ax, ay, sc, rot, op, commit) {
         const tick = TimelineState.playhead
         if (!commit) {
             if (edit_is_stale()) return
+            previewing = true
             PreviewState.transform_override_clip = clip_id
             PreviewState.transform_override = {
                 anchor_x: ax, anchor_y: ay, guide_x: 0, guide_y: 0, opacity: op,
@@ -84,6 +108,7 @@ Item {
         }
         const stale = edit_is_stale()
         edit_clip_id = ""
+        previewing = false
         if (stale) {
             PreviewState.transform_override_active = false
             PreviewState.transform_commit_pending = false
@@ -188,6 +213,7 @@ Item {
         }
 
         Repeater {
+            id: row_repeater
             model: 7
             ValueSlider {
                 required property int index
@@ -204,6 +230,7 @@ Item {
                 can_keyframe: section.playhead_in_clip
                 keyframe_state: section.keys_of(row_info.param)
                 onEdit_began: section.begin_edit()
+                onCancelled: section.abandon_preview()
                 onChanged: (number) => section.row_value(row_info.key, number, false)
                 onCommitted: (number) => section.row_value(row_info.key, number, true)
                 onToggle_keyframe: {

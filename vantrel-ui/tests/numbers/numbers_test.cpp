@@ -23,8 +23,11 @@ TEST(Numbers, ParsesOnlyPlainFiniteDecimals) {
       {"0", 0.0},        {"42", 42.0},       {"-3.5", -3.5},      {"+2", 2.0},
       {".5", 0.5},       {"5.", 5.0},        {"1e3", 1000.0},     {"2.5E-1", 0.25},
       {"-0", 0.0},       {"007", 7.0},
+      // Blanks around the number are left out.
+      {" 1", 1.0},       {"45 ", 45.0},      {"\t-2.5  ", -2.5},
       // Refused: never a field value, and never read as 0.
-      {"", std::nullopt},     {" 1", std::nullopt},   {"1 ", std::nullopt},
+      {"", std::nullopt},     {" ", std::nullopt},    {"1 5", std::nullopt},
+      {"- 5", std::nullopt},  {"1e 3", std::nullopt}, {"1\n", std::nullopt},
       {"inf", std::nullopt},  {"-inf", std::nullopt}, {"nan", std::nullopt},
       {"infinity", std::nullopt}, {"0x10", std::nullopt}, {"1e", std::nullopt},
       {"e5", std::nullopt},   {".", std::nullopt},    {"-", std::nullopt},

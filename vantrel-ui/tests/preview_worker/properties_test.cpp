@@ -253,6 +253,24 @@ TEST(WorkerTransform, KeyframedCommitsBumpTheEpochAndBadValuesAreRefused) {
   EXPECT_TRUE(cap.contains("set-param-keyframe ignored: value is not finite"));
 }
 
+// A value set at a keyframe (typed, dragged, nudged) changes its value, not
+// its easing; elsewhere the new keyframe is linear.
+TEST(WorkerTransform, AValueSetAtAKeyframeKeepsItsEasing) {
+  WorkerFixture f;
+  const auto video = f.track(vm::TrackKind::Video);
+  const auto v = f.media_clip(video, f.media(10), 30, 60);
+  pw::dispatch(f.w, C::SetParamKeyframe{WorkerFixture::id(v), vm::ClipParam::rotation(), 50, 0.0f,
+                                        vm::Easing::ease_out()});
+  pw::ClipTransform t{0.0f, 0.0f, 0.5f, 0.5f, 1.0f, 90.0f, 1.0f};
+  pw::dispatch(f.w, C::SetTransform{WorkerFixture::id(v), t, 50});
+  pw::dispatch(f.w, C::SetTransform{WorkerFixture::id(v), t, 70});
+  const auto* keys = f.clip(v).transform.rotation.keyframes();
+  ASSERT_TRUE(keys);
+  ASSERT_EQ(keys->size(), 2u);
+  EXPECT_EQ((*keys)[0], (vm::Keyframe<float>{20, 90.0f, vm::Easing::ease_out()}));
+  EXPECT_EQ((*keys)[1], (vm::Keyframe<float>{40, 90.0f, vm::Easing::linear()}));
+}
+
 TEST(WorkerTransform, FitAndFillScaleToTheCanvasAndResetThePosition) {
   WorkerFixture f;
   const auto portrait = f.media(10, 1080, false, "p.mp4", 1920);

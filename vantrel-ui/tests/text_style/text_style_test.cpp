@@ -58,8 +58,8 @@ TEST(TextStyleFontSize, TypedSizesAreCheckedAndClamped) {
   };
   const Case cases[] = {
       {"36", 36}, {"12.6", 12.6}, {"1", 8}, {"1000", 240}, {"-4", 8},
-      {"", std::nullopt}, {"abc", std::nullopt}, {"48px", std::nullopt}, {" 48", std::nullopt},
-      {"12,5", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"0x20", std::nullopt},
+      {"", std::nullopt}, {"abc", std::nullopt}, {"48px", std::nullopt}, {" 48 ", 48},
+      {"4 8", std::nullopt}, {"12,5", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt}, {"0x20", std::nullopt},
   };
   for (const auto& c : cases) EXPECT_EQ(ts::typed_font_size(c.text), c.expected) << c.text;
 }

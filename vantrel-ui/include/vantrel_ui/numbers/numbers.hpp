@@ -1,8 +1,10 @@
 #pragma once
 // Numbers as the user types and reads them in value fields. Parsing is strict:
 // an optional sign, decimal digits with at most one point, an optional decimal
-// exponent; nothing else (no blanks, "inf", "nan", hex or trailing text), and
-// the result must be finite. Formatting gives the shortest text that reads back
+// exponent; nothing else (no blanks inside, "inf", "nan", hex or trailing
+// text), and the result must be finite. Spaces and tabs around the number are
+// ignored: a space typed after a number is easily left there, and the number
+// would otherwise be dropped. Formatting gives the shortest text that reads back
 // to the same value, optionally rounded to a number of decimals with halves
 // away from zero, as the user reads the digits (2.675 to two places is 2.68).
 //
@@ -81,6 +83,10 @@ inline std::string strip_fraction_zeros(std::string text) {
 
 // The value of `text`, or nothing when it is not a plain finite decimal number.
 inline std::optional<double> parse_number(std::string_view text) {
+  constexpr std::string_view blanks = " \t";
+  const std::size_t first = text.find_first_not_of(blanks);
+  if (first == std::string_view::npos) return std::nullopt;
+  text = text.substr(first, text.find_last_not_of(blanks) - first + 1);
   if (!detail::well_formed(text)) return std::nullopt;
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   double value = 0.0;

@@ -75,8 +75,91 @@ TestCase {
         const before = AppState.interaction_counter
         mouseRelease(track, 127, 14)
         compare(args(committed_spy), [60])
-        compare(AppState.interaction_counter, before + 1)
         compare(s.value_text, "60")
+        // The slider keeps the keyboard: the window is not asked to take it.
+        compare(AppState.interaction_counter, before)
+        verify(findChild(s, "slider_keys").activeFocus)
+        keyClick(Qt.Key_Right)
+        compare(args(committed_spy), [60, 61])
+        verify(findChild(s, "slider_keys").activeFocus)
+    }
+
+    // A drag or key steps that end without their release commit nothing,
+    // show the host's value again and report `cancelled` once; a later press
+    // on the thumb starts from the host's value.
+    SignalSpy { id: cancelled_spy; signalName: "cancelled" }
+    function test_slider_abandoned_gesture_data() {
+        return [
+            { tag: "grab taken away", how: "cancel" },
+            { tag: "abandoned by the host", how: "abandon" },
+            { tag: "keys leave mid-step", how: "keys" },
+        ]
+    }
+    function test_slider_abandoned_gesture(data) {
+        const s = make_slider({ value: 20 })
+        cancelled_spy.clear(); cancelled_spy.target = s
+        const track = findChild(s, "track_touch")
+        const keys = findChild(s, "slider_keys")
+        if (data.how === "keys") {
+            keys.forceActiveFocus()
+            keyPress(Qt.Key_End)
+            compare(args(changed_spy), [100])
+            test.forceActiveFocus()
+            keyRelease(Qt.Key_End)
+        } else {
+            mousePress(track, 200 * 0.2 + 14, 14)
+            mouseMove(track, 200 * 0.9 + 14, 14)
+            compare(s.live_value, 90)
+            if (data.how === "cancel") track.canceled()
+            else s.abandon()
+            mouseRelease(track, 200 * 0.9 + 14, 14)
+        }
+        compare(cancelled_spy.count, 1)
+        compare(committed_spy.count, 0)
+        verify(!s.dragging && !s.stepping)
+        compare(s.live_value, 20)
+        compare(s.value_text, "20")
+        s.abandon()
+        compare(cancelled_spy.count, 1)
+        mouseClick(track, 200 * 0.2 + 14, 14)
+        compare(args(committed_spy), [20])
+    }
+
+    // Ctrl+Z and Ctrl+Shift+Z in a value box: the box's own undo while it
+    // holds typing not sent yet; once Enter has sent it (the box keeps the
+    // focus), or before any typing, the project's undo and redo.
+    Component {
+        id: font_size_box_component
+        TextFontSizeBox { stored_size: 40 }
+    }
+    function test_value_box_undo_keys_data() {
+        return [
+            { tag: "slider box", widget: "slider", input: "value_input" },
+            { tag: "number field", widget: "field", input: "number_input" },
+            { tag: "font size box", widget: "font", input: "font_size_input" },
+        ]
+    }
+    function test_value_box_undo_keys(data) {
+        const w = data.widget === "slider" ? make_slider({ value: 40 })
+                : data.widget === "field" ? createTemporaryObject(field_component, test, { value: 40 })
+                : createTemporaryObject(font_size_box_component, test)
+        const input = findChild(w, data.input)
+        input.forceActiveFocus()
+        input.selectAll()
+        type_text("45")
+        keyClick(Qt.Key_Z, Qt.ControlModifier)
+        compare(Probe.count("undo"), 0)
+        verify(input.text !== "45", "the box undid its own typing")
+        input.selectAll()
+        type_text("45")
+        keyClick(Qt.Key_Return)
+        verify(input.activeFocus)
+        keyClick(Qt.Key_Z, Qt.ControlModifier)
+        compare(Probe.count("undo"), 1)
+        keyClick(Qt.Key_Z, Qt.ControlModifier | Qt.ShiftModifier)
+        compare(Probe.count("redo"), 1)
+        compare(Probe.count("undo"), 1)
+        verify(input.activeFocus)
     }
 
     // A drag whose grab is taken away ends without a commit.
@@ -164,7 +247,10 @@ TestCase {
             { tag: "nan", text: "nan", sent: [] },
             { tag: "unit suffix", text: "5px", sent: [] },
             { tag: "decimal comma", text: "1,5", sent: [] },
-            { tag: "leading blank", text: " 5", sent: [] },
+            { tag: "leading blank", text: " 5", sent: [5] },
+            { tag: "space after", text: "45 ", sent: [45] },
+            { tag: "blank inside", text: "4 5", sent: [] },
+            { tag: "only a blank", text: " ", sent: [] },
         ]
     }
     function test_slider_typed_text(data) {

@@ -231,6 +231,41 @@ TestCase {
         compare(AudioProbe.count("set_clip_audio"), 0)
     }
 
+    // Typing or dragging a volume at a keyframe changes its value and keeps
+    // its easing; a keyframe added between two is linear.
+    function test_a_keyed_volume_keeps_its_easing_data() {
+        return [
+            { tag: "typed at an ease-out keyframe", playhead: 200, how: "type", easing: 2 },
+            { tag: "dragged at an ease-out keyframe", playhead: 200, how: "drag", easing: 2 },
+            { tag: "typed at a linear keyframe", playhead: 100, how: "type", easing: 0 },
+            { tag: "typed between keyframes", playhead: 150, how: "type", easing: 0 },
+        ]
+    }
+    function test_a_keyed_volume_keeps_its_easing(data) {
+        TimelineState.playhead = data.playhead
+        const s = make_section(keyed_clip())
+        const v = slider(s, "volume")
+        if (data.how === "type") {
+            const input = findChild(v, "value_input")
+            mouseClick(input)
+            input.selectAll()
+            for (const c of "60") keyClick(c)
+            keyClick(Qt.Key_Return)
+        } else {
+            const track = findChild(v, "track_touch")
+            const x = v.fill_width + 7
+            mousePress(track, x, 14)
+            mouseMove(track, x - 20, 14)
+            mouseRelease(track, x - 20, 14)
+        }
+        compare(AudioProbe.count("set_param_keyframe"), 1)
+        const call = AudioProbe.last("set_param_keyframe")
+        compare(call.slice(0, 3), ["7", "volume", data.playhead])
+        verify(call[3] < 1.5)
+        compare(call[5], data.easing)
+        compare(AudioProbe.count("set_clip_audio"), 0)
+    }
+
     // A keyed volume has no tick to land on while the playhead is outside the
     // clip: nothing is sent, and the section says why until the playhead moves.
     function test_keyed_volume_commit_outside_the_clip_is_refused_visibly() {

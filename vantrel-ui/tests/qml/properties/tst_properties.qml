@@ -407,7 +407,8 @@ TestCase {
             { tag: "plain", text: "12.5", value: 12.5 },
             { tag: "clamped", text: "250", value: 100 },
             { tag: "inf", text: "inf", value: undefined },
-            { tag: "blank", text: " 3", value: undefined },
+            { tag: "blanks around", text: " 3 ", value: 3 },
+            { tag: "blank inside", text: "1 3", value: undefined },
             { tag: "hex", text: "0x1f", value: undefined },
         ]
     }

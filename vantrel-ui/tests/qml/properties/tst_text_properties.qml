@@ -301,6 +301,61 @@ TestCase {
         compare(Probe.count("clear_transform_preview"), 1)
         verify(!PreviewState.transform_override_active)
     }
+    // A transform drag that ends without its release (its grab taken away,
+    // another clip shown, the pane gone) ends its preview in the view and in
+    // the program, and no later click carries its value.
+    function test_an_abandoned_transform_drag_leaves_nothing_behind_data() {
+        return [
+            { tag: "grab taken away", how: "cancel" },
+            { tag: "another clip shown", how: "clip" },
+            { tag: "pane gone", how: "gone" },
+        ]
+    }
+    function test_an_abandoned_transform_drag_leaves_nothing_behind(data) {
+        publish([text_clip("c1", {}), text_clip("c2", {})])
+        TimelineState.playhead = 12
+        const pane = make_pane(text_clip("c1", {}))
+        const slider = find(pane, "plane_rotation_slider")
+        reveal(pane, slider)
+        const track = find(slider, "track_touch")
+        const x = slider.fill_width + 7
+        mousePress(track, x, 14)
+        mouseMove(track, x + track.width, 14)
+        compare(Probe.last("preview_transform")[6], 180)
+        compare(slider.value, 180)
+        if (data.how === "cancel") track.canceled()
+        else if (data.how === "clip") pane.clip = text_clip("c2", {})
+        else pane.parent.destroy()
+        wait(0)
+        compare(Probe.calls("clear_transform_preview"), [[12]])
+        verify(!PreviewState.transform_override_active)
+        mouseRelease(data.how === "gone" ? test : track, 1, 1)
+        if (data.how === "gone") return
+        compare(slider.value, 0)
+        compare(slider.value_text, "0")
+        // A click on the Opacity thumb changes nothing, so sends nothing.
+        const opacity = find(pane, "opacity_slider")
+        reveal(pane, opacity)
+        mouseClick(find(opacity, "track_touch"), opacity.fill_width + 7, 14)
+        compare(Probe.count("set_transform"), 0)
+        compare(Probe.count("clear_transform_preview"), 1)
+    }
+    // A size drag that ends after another clip is shown commits to its own
+    // clip; the slider and the box then show the shown clip's size.
+    function test_a_size_drag_ended_for_another_clip_shows_the_shown_size() {
+        const pane = make_pane(text_clip("c1", { size: 8 }))
+        const slider = find(pane, "font_size_slider")
+        const box = find(pane, "font_size_input")
+        mousePress(slider, 7, 14)
+        mouseMove(slider, 7 + (slider.width - 14) / 2, 14)
+        pane.clip = text_clip("c2", { size: 20 })
+        mouseMove(slider, 7 + (slider.width - 14) / 2 + 1, 14)
+        mouseRelease(slider, 7 + (slider.width - 14) / 2 + 1, 14)
+        compare(Probe.count("set_generator"), 1)
+        compare(Probe.last("set_generator")[0], "c1")
+        compare(pane.font_size, 20)
+        compare(box.text, "20")
+    }
     // Selecting a clip of another kind removes the pane: the text typed for
     // the clip still reaches it, once.
     function test_text_typed_reaches_its_clip_when_the_pane_goes() {

@@ -315,6 +315,51 @@ TestCase {
         compare(Probe.count("set_transform"), 0)
     }
 
+    // A drag or key steps that end without their release (the grab taken
+    // away, the keys leaving, another clip shown, the section gone) end their
+    // preview in the view and in the program, and no later click carries
+    // their value.
+    function test_an_abandoned_transform_drag_leaves_nothing_behind_data() {
+        return [
+            { tag: "grab taken away", how: "cancel" },
+            { tag: "keys leave mid-step", how: "keys" },
+            { tag: "another clip shown", how: "clip" },
+            { tag: "section gone", how: "gone" },
+        ]
+    }
+    function test_an_abandoned_transform_drag_leaves_nothing_behind(data) {
+        TimelineState.playhead = 12
+        const s = createTemporaryObject(transform_component, test, { clip: clip_record({}) })
+        const row = findChild(s, "transform_rotation")
+        const track = findChild(row, "track_touch")
+        const x = row.fill_width + 7
+        if (data.how === "keys") {
+            findChild(row, "slider_keys").forceActiveFocus()
+            keyPress(Qt.Key_End)
+        } else {
+            mousePress(track, x, 14)
+            mouseMove(track, x + track.width, 14)
+        }
+        compare(Probe.last("preview_transform")[6], 180)
+        compare(row.value, 180)
+        if (data.how === "cancel") track.canceled()
+        else if (data.how === "keys") test.forceActiveFocus()
+        else if (data.how === "clip") s.clip = clip_record({ id: "c2" })
+        else s.destroy()
+        wait(0)
+        compare(Probe.calls("clear_transform_preview"), [[12]])
+        verify(!PreviewState.transform_override_active)
+        if (data.how === "keys") keyRelease(Qt.Key_End)
+        else mouseRelease(data.how === "gone" ? test : track, x + track.width, 14)
+        if (data.how === "gone") return
+        compare(row.value, 0)
+        compare(row.value_text, "0")
+        const opacity = findChild(s, "transform_opacity")
+        mouseClick(findChild(opacity, "track_touch"), opacity.fill_width + 7, 14)
+        compare(Probe.count("set_transform"), 0)
+        compare(Probe.count("clear_transform_preview"), 1)
+    }
+
     // A value typed for one clip reaches that clip, with that clip's other
     // values, when the user selects another clip before leaving the box; the
     // next clip shows its own value and gets nothing.
@@ -529,6 +574,35 @@ TestCase {
         w.committed(200)
         compare(InspectorProbe.count("set_shape_size"), 1)
         compare(InspectorProbe.last("clear_shape_preview"), [12])
+    }
+
+    // A size drag that ends without its release ends its preview and sends
+    // no size.
+    function test_an_abandoned_shape_drag_ends_its_preview_data() {
+        return [
+            { tag: "grab taken away", how: "cancel" },
+            { tag: "another clip shown", how: "clip" },
+            { tag: "section gone", how: "gone" },
+        ]
+    }
+    function test_an_abandoned_shape_drag_ends_its_preview(data) {
+        TimelineState.playhead = 12
+        const s = createTemporaryObject(shape_component, test,
+                                        { clip: clip_record({ kind: "rect", shape_width: 200, shape_height: 100 }) })
+        const row = findChild(s, "ShapeWidthRow")
+        const track = findChild(row, "track_touch")
+        const x = row.fill_width + 7
+        mousePress(track, x, 14)
+        mouseMove(track, x + 40, 14)
+        verify(InspectorProbe.count("preview_shape_size") > 0)
+        if (data.how === "cancel") track.canceled()
+        else if (data.how === "clip") s.clip = clip_record({ id: "c2", kind: "rect", shape_width: 300, shape_height: 100 })
+        else s.destroy()
+        wait(0)
+        compare(InspectorProbe.calls("clear_shape_preview"), [[12]])
+        mouseRelease(data.how === "gone" ? test : track, x + 40, 14)
+        compare(InspectorProbe.count("set_shape_size"), 0)
+        if (data.how !== "gone") compare(row.value_text, data.how === "clip" ? "300" : "200")
     }
 
     function test_typed_shape_size_is_clamped() {
