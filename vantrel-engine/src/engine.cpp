@@ -104,7 +104,10 @@ EngineResult<ActionOutcome> Engine::apply_with(Action action, bool dry_run) {
   std::visit(
       [&](const auto& outcome) {
         using O = std::decay_t<decltype(outcome)>;
-        if constexpr (std::is_same_v<O, ActionOutcome::Imported> || std::is_same_v<O, ActionOutcome::Relinked>) {
+        if constexpr (std::is_same_v<O, ActionOutcome::Imported>) {
+          // A file already in the pool gives back its media and changes nothing.
+          if (done.inverse) revision_ += 1;
+        } else if constexpr (std::is_same_v<O, ActionOutcome::Relinked>) {
           revision_ += 1;
         } else if constexpr (std::is_same_v<O, ActionOutcome::RemovedMedia> ||
                              std::is_same_v<O, ActionOutcome::Edited>) {

@@ -123,10 +123,13 @@ TEST(ProjectActions, ImportingTheSameFileAgainGivesItsId) {
   Fixture f;
   const vm::MediaId first = f.import(media("long_40s.mp4"));
   const auto depth = f.engine->history().undo_len();
+  const auto revision = f.engine->revision();
   const vm::MediaId again = f.import(fs::path(VANTREL_TEST_MEDIA_DIR) / "." / "long_40s.mp4");
   EXPECT_EQ(again, first);
   EXPECT_EQ(f.engine->history().undo_len(), depth);
   EXPECT_EQ(f.engine->project().media.size(), 1u);
+  // Nothing changed: no new revision, so nothing to save.
+  EXPECT_EQ(f.engine->revision(), revision);
 }
 
 TEST(ProjectActions, ImportFailures) {

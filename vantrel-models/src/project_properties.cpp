@@ -2,6 +2,7 @@
 // beats, pitch, speed, noise reduction and speed ramp.
 
 #include <vantrel_models/project.hpp>
+#include <vantrel_models/retime.hpp>
 
 #include "project_checks.hpp"
 
@@ -193,6 +194,14 @@ ProjectResult<void> Project::set_clip_speed(ClipId clip_id, Rational speed, bool
   at->clip->reversed = reversed;
   at->track->clips.set_range(clip_id, *range);
   return {};
+}
+
+ProjectResult<int64_t> retimed_length(const Project& project, ClipId clip_id, Rational speed,
+                                      const ScalarParam& curve) {
+  const Clip* clip = project.clip(clip_id);
+  if (!clip) return project_error(ProjectError::UnknownClip{clip_id});
+  if (!clip->content.media()) return invalid_parameter("speed requires a media-backed clip");
+  return retimed_length(project.timeline, *clip, speed, curve);
 }
 
 ProjectResult<void> Project::set_speed_curve(ClipId clip_id, std::optional<ScalarParam> curve) {

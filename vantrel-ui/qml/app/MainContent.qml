@@ -55,7 +55,11 @@ FocusScope {
         width: root.width
         height: root.height - menu_bar_host.height
 
-        FocusScope {
+        // A plain item rather than a focus scope: a scope would hand the keys
+        // back to the control inside it that last held them (the zoom slider)
+        // each time Tab comes round to the shortcuts, so Tab could never
+        // leave that control.
+        Item {
             id: key_scope
             objectName: "key_scope"
             anchors.fill: parent
@@ -267,13 +271,20 @@ FocusScope {
         }
     }
 
-    // The shortcut scope takes the keys back. A focus scope keeps the keys
-    // with its focused child, so the field holding them (inside the scope)
-    // lets them go first, which also commits what was typed there.
+    // The shortcut scope takes the keys back. The field holding them lets
+    // them go first, which also commits what was typed there.
     function take_keys() {
         const holder = root.Window.activeFocusItem
         if (holder && holder !== key_scope) holder.focus = false
         key_scope.forceActiveFocus()
+    }
+
+    // A control that took the keys by Tab (a slider; text fields are no tab
+    // stops) holds them: Escape hands them back to the shortcuts before it
+    // clears anything.
+    function tab_stop_holds_keys() {
+        const holder = root.Window.activeFocusItem
+        return !!holder && holder !== key_scope && holder.activeFocusOnTab
     }
 
     // Moves the selected clip on the canvas by (dx, dy) canvas pixels; true
@@ -333,7 +344,10 @@ FocusScope {
         switch (key) {
         case Qt.Key_Delete:
         case Qt.Key_Backspace: EditorActions.delete_selection(); return true
-        case Qt.Key_Escape: EditorActions.clear_selection(); return true
+        case Qt.Key_Escape:
+            if (tab_stop_holds_keys()) take_keys()
+            else EditorActions.clear_selection()
+            return true
         case Qt.Key_Space: EditorActions.toggle_play(); return true
         case Qt.Key_J: EditorActions.shuttle_reverse(); return true
         case Qt.Key_K: EditorActions.pause(); return true

@@ -21,12 +21,6 @@ std::optional<std::string> trim(WorkerState& w, vm::ClipId clip, std::int64_t st
   return apply_action(w.engine, ve::Action::TrimClip{clip, vm::TimeRange{w.at(start), w.at(length)}});
 }
 
-std::vector<vm::TrackId> sorted_unique(std::vector<vm::TrackId> tracks) {
-  std::sort(tracks.begin(), tracks.end());
-  tracks.erase(std::unique(tracks.begin(), tracks.end()), tracks.end());
-  return tracks;
-}
-
 // An insert move: the clip is taken out of its place and the clips from `at`
 // on make room for it.
 std::optional<std::string> insert_move(WorkerState& w, vm::ClipId clip, vm::TrackId source, vm::TrackId target,
@@ -200,7 +194,7 @@ void handle_move_clip_group(WorkerState& w, const WorkerCommand::MoveClipGroup& 
   }
   std::vector<vm::TrackId> sources;
   for (const auto& e : entries) sources.push_back(e.source);
-  for (vm::TrackId t : sorted_unique(std::move(sources))) remove_emptied_track(w.engine, t);
+  remove_emptied_tracks(w.engine, std::move(sources));
   w.engine.commit_group();
   VLOG_INFO(kTarget, "moved clip group", {"count", entries.size()});
   publish_projection(w);
@@ -263,13 +257,9 @@ void handle_trim_clip(WorkerState& w, const WorkerCommand::TrimClip& c) {
     t.start += dstart;
     t.length += dlen;
   }
-  const auto main = main_lane(w.engine.project());
-  bool ripple = false;
-  if (w.flags.magnet && main) {
-    for (const auto& t : targets) {
-      if (w.engine.project().timeline.track_of_clip(t.clip) == main) ripple = true;
-    }
-  }
+  std::vector<vm::ClipId> ids;
+  for (const auto& t : targets) ids.push_back(t.clip);
+  const bool ripple = magnet_ripples(w, ids);
 
   w.engine.begin_group();
   std::optional<std::pair<vm::ClipId, std::string>> failure;
@@ -290,13 +280,8 @@ void handle_trim_clip(WorkerState& w, const WorkerCommand::TrimClip& c) {
     if (!ripple) {
       e = trim(w, t.clip, t.start, t.length);
     } else if (t.start == s) {
-      if (delta > 0) {
-        e = shift(w, *track, s + d, delta);
-        if (!e) e = trim(w, t.clip, t.start, t.length);
-      } else {
-        e = trim(w, t.clip, t.start, t.length);
-        if (!e && delta < 0) e = shift(w, *track, s + d, delta);
-      }
+      e = apply_moving_later_clips(w, t.clip, t.length,
+                                   ve::Action::TrimClip{t.clip, vm::TimeRange{w.at(t.start), w.at(t.length)}});
     } else {
       if (delta > 0) {
         e = shift(w, *track, s, delta);
@@ -325,11 +310,7 @@ void handle_trim_clip(WorkerState& w, const WorkerCommand::TrimClip& c) {
 
 void handle_delete_clips(WorkerState& w, const WorkerCommand::DeleteClips& c) {
   const auto main = main_lane(w.engine.project());
-  struct Entry {
-    vm::ClipId clip;
-    vm::TrackId track;
-  };
-  std::vector<Entry> entries;
+  std::vector<std::pair<vm::ClipId, vm::TrackId>> entries;
   for (const auto& text : c.clip_ids) {
     auto clip = parse_id<vm::ClipId>(text);
     if (!clip) {
@@ -341,35 +322,77 @@ void handle_delete_clips(WorkerState& w, const WorkerCommand::DeleteClips& c) {
       VLOG_ERROR(kTarget, "delete ignored: clip not on the timeline", {"clip_id", clip->value});
       return;
     }
-    entries.push_back({*clip, *track});
+    entries.emplace_back(*clip, *track);
   }
   if (entries.empty()) return;
-  if (entries.size() > 1) {
+  w.engine.begin_group();
+  if (auto failed = remove_clips(w, entries, main)) {
+    VLOG_ERROR(kTarget, "remove clip failed: " + failed->second, {"clip_id", failed->first.value});
+    w.engine.rollback_group();
+    publish_projection(w);
+    return;
+  }
+  std::vector<vm::TrackId> tracks;
+  for (const auto& e : entries) tracks.push_back(e.second);
+  remove_emptied_tracks(w.engine, std::move(tracks));
+  w.engine.commit_group();
+  VLOG_INFO(kTarget, "removed clips", {"count", c.clip_ids.size()});
+  publish_projection(w);
+}
+
+bool magnet_ripples(const WorkerState& w, const std::vector<vm::ClipId>& clips) {
+  const auto main = main_lane(w.engine.project());
+  if (!w.flags.magnet || !main) return false;
+  return std::any_of(clips.begin(), clips.end(),
+                     [&](vm::ClipId c) { return w.engine.project().timeline.track_of_clip(c) == main; });
+}
+
+// A clip at 0..30 followed by one at 30..50, given 20 ticks (a trim of its
+// right edge, or twice its speed), then 40:
+//
+//   before  |0====30|30==50|
+//   20      |0==20|20==40|            the change, then the later clips
+//   40      |0=======40|40==60|       the later clips, then the change
+std::optional<std::string> apply_moving_later_clips(WorkerState& w, vm::ClipId clip, std::int64_t length,
+                                                    ve::Action change) {
+  const vm::Clip* c = w.engine.project().clip(clip);
+  if (!c) return "clip is not on the timeline";
+  auto track = w.engine.project().timeline.track_of_clip(clip);
+  if (!track) return "clip has no track";
+  const std::int64_t end = c->timeline.start.value + c->timeline.duration.value;
+  const std::int64_t delta = length - c->timeline.duration.value;
+  if (delta > 0) {
+    if (auto e = shift(w, *track, end, delta)) return e;
+  }
+  if (auto e = apply_action(w.engine, std::move(change))) return e;
+  if (delta < 0) return shift(w, *track, end, delta);
+  return std::nullopt;
+}
+
+std::optional<std::pair<vm::ClipId, std::string>> remove_clips(WorkerState& w,
+                                                               std::vector<std::pair<vm::ClipId, vm::TrackId>> clips,
+                                                               std::optional<vm::TrackId> main) {
+  if (clips.size() > 1) {
     auto start_of = [&](vm::ClipId id) {
       const vm::Clip* cl = w.engine.project().clip(id);
       return cl ? cl->timeline.start.value : 0;
     };
-    std::stable_sort(entries.begin(), entries.end(),
-                     [&](const Entry& a, const Entry& b) { return start_of(a.clip) > start_of(b.clip); });
+    std::stable_sort(clips.begin(), clips.end(),
+                     [&](const auto& a, const auto& b) { return start_of(a.first) > start_of(b.first); });
   }
-  w.engine.begin_group();
-  for (const auto& e : entries) {
-    const bool ripple = w.flags.magnet && main && e.track == *main;
-    auto err = ripple ? apply_action(w.engine, ve::Action::RippleDelete{e.clip})
-                      : apply_action(w.engine, ve::Action::RemoveClip{e.clip});
-    if (err) {
-      VLOG_ERROR(kTarget, "remove clip failed: " + *err, {"clip_id", e.clip.value});
-      w.engine.rollback_group();
-      publish_projection(w);
-      return;
-    }
+  for (const auto& [clip, track] : clips) {
+    const bool ripple = w.flags.magnet && main && track == *main;
+    auto err = ripple ? apply_action(w.engine, ve::Action::RippleDelete{clip})
+                      : apply_action(w.engine, ve::Action::RemoveClip{clip});
+    if (err) return std::pair{clip, *err};
   }
-  std::vector<vm::TrackId> tracks;
-  for (const auto& e : entries) tracks.push_back(e.track);
-  for (vm::TrackId t : sorted_unique(std::move(tracks))) remove_emptied_track(w.engine, t);
-  w.engine.commit_group();
-  VLOG_INFO(kTarget, "removed clips", {"count", c.clip_ids.size()});
-  publish_projection(w);
+  return std::nullopt;
+}
+
+void remove_emptied_tracks(ve::Engine& engine, std::vector<vm::TrackId> tracks) {
+  std::sort(tracks.begin(), tracks.end());
+  tracks.erase(std::unique(tracks.begin(), tracks.end()), tracks.end());
+  for (vm::TrackId t : tracks) remove_emptied_track(engine, t);
 }
 
 void pack_main_track(WorkerState& w) {

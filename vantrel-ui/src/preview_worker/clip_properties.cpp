@@ -1,10 +1,12 @@
 // Speed, pitch, ramps, sound, effects, transitions and crop of one clip.
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_models/effects.hpp"
+#include "vantrel_models/retime.hpp"
 #include "vantrel_ui/preview_worker/handlers.hpp"
 
 namespace vantrel_ui::preview_worker {
@@ -17,14 +19,37 @@ bool edited_updated(const ve::ActionOutcome& o) {
   return ed && ed->change.is<ve::TimelineChange::Updated>();
 }
 
+// A target's timeline length after a retime, when it can be told.
+using LengthAfter = std::function<std::optional<std::int64_t>(vm::ClipId)>;
+
+// The clip's length at `speed` and `curve`, its own for the one not given;
+// nothing when it cannot be told.
+std::optional<std::int64_t> length_once_retimed(const ve::Engine& engine, vm::ClipId id,
+                                                std::optional<vm::Rational> speed,
+                                                std::optional<vm::ScalarParam> curve) {
+  const vm::Clip* clip = engine.project().clip(id);
+  if (!clip) return std::nullopt;
+  auto length = vm::retimed_length(engine.project(), id, speed.value_or(clip->speed),
+                                   curve ? *curve : clip->speed_curve);
+  if (!length) return std::nullopt;
+  return *length;
+}
+
 // One action per target inside one undo group; the first failure rolls every
 // target back. Publishes in both cases. The count of targets on success.
+// A retime gives `length_after`: under the magnet, when a target sits on the
+// main lane, the later clips of each target's track follow its end, as they
+// do for a trim.
 template <class MakeAction>
-std::optional<std::size_t> linked_edit(WorkerState& w, vm::ClipId clip, const char* failure, MakeAction make) {
+std::optional<std::size_t> linked_edit(WorkerState& w, vm::ClipId clip, const char* failure, MakeAction make,
+                                       const LengthAfter& length_after = {}) {
   std::vector<vm::ClipId> targets = w.flags.linkage ? linked_targets(w.engine, clip) : std::vector<vm::ClipId>{clip};
+  const bool ripple = length_after && magnet_ripples(w, targets);
   w.engine.begin_group();
   for (vm::ClipId t : targets) {
-    if (auto e = apply_action(w.engine, make(t))) {
+    // A length that cannot be told leaves the refusal to the action itself.
+    const std::optional<std::int64_t> length = ripple ? length_after(t) : std::nullopt;
+    if (auto e = length ? apply_moving_later_clips(w, t, *length, make(t)) : apply_action(w.engine, make(t))) {
       VLOG_ERROR(kTarget, std::string(failure) + *e, {"clip_id", t.value});
       w.engine.rollback_group();
       publish_projection(w);
@@ -75,9 +100,11 @@ void checked_clip_action(WorkerState& w, ve::Action action, vm::ClipId clip, con
 void handle_set_clip_speed(WorkerState& w, const WorkerCommand::SetClipSpeed& c) {
   auto id = clip_or_log(c.clip_id, "set-clip-speed");
   if (!id) return;
-  auto n = linked_edit(w, *id, "set clip speed failed: ", [&](vm::ClipId t) {
-    return ve::Action::SetClipSpeed{t, vm::Rational{c.num, c.den}, c.reversed};
-  });
+  const vm::Rational speed{c.num, c.den};
+  auto n = linked_edit(
+      w, *id, "set clip speed failed: ",
+      [&](vm::ClipId t) { return ve::Action::SetClipSpeed{t, speed, c.reversed}; },
+      [&](vm::ClipId t) { return length_once_retimed(w.engine, t, speed, std::nullopt); });
   if (!n) return;
   VLOG_INFO(kTarget, "retimed clip", {"clip_id", id->value}, {"num", c.num}, {"den", c.den},
             {"reversed", c.reversed}, {"clips", *n});
@@ -105,11 +132,15 @@ void handle_set_speed_curve(WorkerState& w, const WorkerCommand::SetSpeedCurve& 
       }
     }
   }
-  auto n = linked_edit(w, *id, "set speed curve failed: ", [&](vm::ClipId t) {
-    std::optional<vm::ScalarParam> curve;
-    if (c.points) curve = vm::ScalarParam::keyframed(*c.points);
-    return ve::Action::SetSpeedCurve{t, std::move(curve)};
-  });
+  auto curve_of = [&]() -> std::optional<vm::ScalarParam> {
+    if (c.points) return vm::ScalarParam::keyframed(*c.points);
+    return std::nullopt;
+  };
+  auto n = linked_edit(
+      w, *id, "set speed curve failed: ", [&](vm::ClipId t) { return ve::Action::SetSpeedCurve{t, curve_of()}; },
+      [&](vm::ClipId t) {
+        return length_once_retimed(w.engine, t, std::nullopt, curve_of().value_or(vm::ScalarParam::constant(1.0f)));
+      });
   if (!n) return;
   VLOG_INFO(kTarget, "set speed ramp", {"clip_id", id->value}, {"points", c.points ? c.points->size() : 0},
             {"clips", *n});

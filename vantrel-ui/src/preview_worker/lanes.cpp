@@ -2,6 +2,7 @@
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_ui/preview_worker/handlers.hpp"
+#include "vantrel_ui/projection/session_rows.hpp"
 
 namespace vantrel_ui::preview_worker {
 
@@ -75,19 +76,40 @@ std::int64_t first_fit(const vm::Track& track, std::int64_t desired, std::int64_
   return p;
 }
 
+namespace {
+// The place in the track order (first = bottom row) of a new lane drawn at
+// row `lane_pos` of the timeline (0 = the top row): directly above the track
+// whose row ends up below it, counting only the tracks that have a row, so an
+// effect track the timeline leaves out never moves the new lane. Negative:
+// the top; past the last row: the bottom. V2 drawn at row 1 of V1 / A1 while
+// an unseen effect track FX sits above V1:
+//
+//   order  A1 V1 FX        rows  V1           new  A1 V2 V1 FX   rows  V1
+//                                A1                                    V2
+//                                                                      A1
+std::size_t lane_index(const vm::Timeline& tl, std::int64_t lane_pos) {
+  if (lane_pos < 0) return tl.order.size();
+  std::int64_t rows_above = 0;
+  for (std::size_t i = tl.order.size(); i-- > 0;) {
+    const vm::Track* t = tl.track(tl.order[i]);
+    if (!t || !projection::has_timeline_row(t->kind)) continue;
+    if (rows_above == lane_pos) return i + 1;
+    ++rows_above;
+  }
+  return 0;
+}
+}  // namespace
+
 vantrel_common::Result<vm::TrackId, std::string> create_lane(ve::Engine& engine, vm::TrackKind kind,
                                                               std::int64_t lane_pos) {
   const vm::Timeline& tl = engine.project().timeline;
-  const auto n = static_cast<std::int64_t>(tl.order.size());
-  std::int64_t index = n;
-  if (lane_pos >= 0 && lane_pos <= n) index = n - lane_pos;
-  else if (lane_pos > n) index = 0;
+  const std::size_t index = lane_index(tl, lane_pos);
   std::size_t same = 0;
   for (vm::TrackId id : tl.order) {
     const vm::Track* t = tl.track(id);
     if (t && t->kind == kind) ++same;
   }
-  auto r = engine.apply(ve::Action::AddTrack{kind, lane_name(kind, same + 1), static_cast<std::size_t>(index)});
+  auto r = engine.apply(ve::Action::AddTrack{kind, lane_name(kind, same + 1), index});
   if (!r) return Err(r.error().to_string());
   const auto* edited = std::get_if<ve::ActionOutcome::Edited>(&r->kind);
   if (!edited || !edited->change.is<ve::TimelineChange::CreatedTrack>()) {

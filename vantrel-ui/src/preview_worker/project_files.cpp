@@ -305,14 +305,14 @@ void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
       if (m && m->media == *media) referencing.emplace_back(cid, tid);
     }
   }
+  // Under the magnet the clips after the removed ones on the main lane close
+  // up, as they do when those clips are deleted.
   w.engine.begin_group();
-  for (const auto& [clip, track] : referencing) {
-    if (auto e = apply_action(w.engine, ve::Action::RemoveClip{clip})) {
-      VLOG_ERROR(kTarget, "remove referencing clip failed: " + *e, {"clip_id", clip.value});
-      w.engine.rollback_group();
-      publish_projection(w);
-      return;
-    }
+  if (auto failed = remove_clips(w, referencing, main_lane(w.engine.project()))) {
+    VLOG_ERROR(kTarget, "remove referencing clip failed: " + failed->second, {"clip_id", failed->first.value});
+    w.engine.rollback_group();
+    publish_projection(w);
+    return;
   }
   if (auto e = apply_action(w.engine, ve::Action::Project{ve::ProjectAction::RemoveMedia{*media}})) {
     VLOG_ERROR(kTarget, "remove media failed after clearing clips: " + *e, {"media_id", media->value});
@@ -322,9 +322,7 @@ void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
   }
   std::vector<vm::TrackId> tracks;
   for (const auto& p : referencing) tracks.push_back(p.second);
-  std::sort(tracks.begin(), tracks.end());
-  tracks.erase(std::unique(tracks.begin(), tracks.end()), tracks.end());
-  for (vm::TrackId t : tracks) remove_emptied_track(w.engine, t);
+  remove_emptied_tracks(w.engine, std::move(tracks));
   w.engine.commit_group();
   VLOG_INFO(kTarget, "removed media and its referencing clips", {"media_id", media->value},
             {"clips", referencing.size()});

@@ -1,4 +1,5 @@
 // Undo and redo, the assistant's plan replay, canvas, markers and track flags.
+#include <unordered_set>
 #include <utility>
 
 #include "vantrel_common/log.hpp"
@@ -37,9 +38,16 @@ std::optional<vm::MarkerColor> marker_colour(const std::string& name) {
 }  // namespace
 
 void handle_history_step(WorkerState& w, bool redo) {
+  std::unordered_set<vm::MediaId> pool;
+  for (const auto& [id, media] : w.engine.project().media_iter()) pool.insert(id);
   const bool stepped = redo ? w.engine.redo() : w.engine.undo();
   VLOG_INFO(kTarget, "history step", {"redo", redo}, {"stepped", stepped});
   publish_projection(w);
+  // Removing a media dropped its pictures from the caches: a step that
+  // brings it back asks for them again.
+  for (const auto& [id, media] : w.engine.project().media_iter()) {
+    if (!pool.contains(id)) announce_media(w, id);
+  }
 }
 
 ReplayResult handle_apply_agent_plan(WorkerState& w, std::vector<ReplayStep> steps) {

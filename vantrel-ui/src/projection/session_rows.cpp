@@ -298,6 +298,8 @@ Colour track_colour(vm::TrackKind kind) {
   return {0x4A, 0x6F, 0xA5, 255};
 }
 
+bool has_timeline_row(vm::TrackKind kind) { return kind != vm::TrackKind::Effect && kind != vm::TrackKind::Filter; }
+
 std::int64_t head_room(const vm::Clip& clip, const vm::Project& project) {
   return room(clip, project, RoomSide::Head);
 }
@@ -500,7 +502,7 @@ ProjectRows to_session_record(const vm::Project& project, const GeneratorSizes& 
         if (n < std::numeric_limits<std::int32_t>::max()) ++n;
       }
     }
-    if (track->kind == vm::TrackKind::Effect || track->kind == vm::TrackKind::Filter) continue;
+    if (!has_timeline_row(track->kind)) continue;
     tracks.push_back(track_row(*track, project, generator_sizes));
   }
   // The track stored last is the top row.

@@ -450,5 +450,133 @@ TEST_F(Journey, PreviewZoomsPansAndNudges) {
       << "the inspector shows " << app().text("transform_position_x/value_input");
 }
 
+// With the magnet on, the main lane keeps no gap: a clip set to 2x pulls the
+// next clip up to its new end, and removing a media whose clip starts the
+// lane ("Delete anyway") pulls the rest to the start; each undo restores the
+// timeline and the media's tile gets its picture back. Importing the same
+// file again changes nothing and leaves the saved project saved.
+TEST_F(Journey, TheMagnetLeavesNoGapOnTheMainLane) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const fs::path second = root_ / "media" / "second_clip.mp4";
+  ASSERT_NO_FATAL_FAILURE(make_clip(second, 1));
+  ASSERT_TRUE(app().click("import_button"));
+  ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Import";
+  ASSERT_TRUE(app().choose_file(second));
+  ASSERT_TRUE(app().wait_text("media_card_*:1/media_caption", second.filename().string()));
+  // Let go past the middle of the first clip: the magnet puts it after.
+  const Rect area = app().rect("lanes_area"), lane = app().rect("track_lane");
+  ASSERT_GT(area.h, 0);
+  ASSERT_TRUE(
+      app().drag("media_card_*:1", {0.03, 0.5}, "lanes_area", {0.7, (lane.y + lane.h / 2 - area.y) / area.h}));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 2; })) << "the second clip did not land";
+  auto spans = [&] {
+    std::vector<std::pair<std::int64_t, std::int64_t>> out;
+    for (const auto& c : projection_clips()) out.emplace_back(c.value("start", -1LL), c.value("duration", -1LL));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  const auto placed = spans();
+  ASSERT_EQ(placed.size(), 2u);
+  ASSERT_EQ(placed[1].first, placed[0].first + placed[0].second) << "the second clip is not right after the first";
+
+  // The saved project stays saved when its file is imported again.
+  const fs::path project = root_ / "Magnet.vantrel";
+  ASSERT_NO_FATAL_FAILURE(save_as(project));
+  const json revision = app().global("Session", "revision");
+  ASSERT_TRUE(app().click("import_button"));
+  ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Import";
+  ASSERT_TRUE(app().choose_file(clip_));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "revision") != revision; }));
+  EXPECT_EQ(app().global("Session", "dirty"), false) << "importing a file of the project marked it unsaved";
+  EXPECT_FALSE(app().shown("media_card_*:2")) << "the file was added twice";
+
+  // 2x on the first clip: half as long, and the second clip follows its end.
+  ASSERT_TRUE(app().click("track_lane", {0.1, 0.5}));
+  ASSERT_TRUE(app().wait_shown("rate_dropdown")) << "the inspector shows no speed";
+  // Scrolled into the inspector's view.
+  auto rate_in_view = [&] {
+    const Rect view = app().rect("video_inspector_view"), rate = app().rect("rate_dropdown");
+    return rate.y >= view.y && rate.y + rate.h <= view.y + view.h;
+  };
+  // Flicked up by its left margin, where no value is held.
+  for (int i = 0; i < 10 && !rate_in_view(); ++i) {
+    ASSERT_TRUE(app().drag("video_inspector_view", {0.02, 0.6}, "video_inspector_view", {0.02, 0.2}));
+  }
+  ASSERT_TRUE(rate_in_view()) << "the speed section cannot be scrolled into view";
+  ASSERT_TRUE(app().click("rate_dropdown"));
+  ASSERT_TRUE(app().wait_shown("select_option:5"));
+  ASSERT_TRUE(app().click("select_option:5"));
+  ASSERT_TRUE(app().wait_for([&] { return spans()[0].second == placed[0].second / 2; })) << "2x did not halve the clip";
+  EXPECT_EQ(spans()[1].first, spans()[0].second) << "a gap was left after the faster clip";
+  // Just after the faster clip's end the second clip's red start shows, not
+  // the black of a gap.
+  ASSERT_TRUE(app().click("toolbar_fit"));
+  ASSERT_NO_FATAL_FAILURE(seek_to(0.55));
+  const json rate = app().global("Session", "project")["timeline"];
+  const double fps = rate.value("rate_num", 0.0) / std::max(1.0, rate.value("rate_den", 1.0));
+  ASSERT_TRUE(app().wait_for([&] { return playhead_seconds() > 0; }));
+  const double at = playhead_seconds();
+  ASSERT_GT(at, spans()[0].second / fps);
+  ASSERT_LT(at, spans()[0].second / fps + 1.0);
+  EXPECT_TRUE(app().wait_for([&] { return near(preview_centre(), kRed); }))
+      << "at " << at << " s the preview shows " << describe(preview_centre());
+  ASSERT_TRUE(app().click("toolbar_undo"));
+  ASSERT_TRUE(app().wait_for([&] { return spans() == placed; })) << "undo did not restore the two clips";
+
+  // Removing the first media and its clip: the second clip moves to 0.
+  ASSERT_TRUE(app().wait_for([&] { return app().prop("media_card_*/media_thumbnail", "active") == true; }));
+  ASSERT_TRUE(app().click("media_card_*", {0.5, 0.5}, "right"));
+  ASSERT_TRUE(app().wait_shown("remove_entry")) << "no menu on a right click";
+  ASSERT_TRUE(app().click("remove_entry"));
+  ASSERT_TRUE(app().wait_shown("remove_media_confirm")) << "no question before removing a used media";
+  ASSERT_TRUE(app().click("remove_media_confirm"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 1; })) << "the media's clip stayed";
+  EXPECT_EQ(spans()[0], (std::pair<std::int64_t, std::int64_t>{0, placed[1].second}))
+      << "the removed clip left its hole at the start of the lane";
+  ASSERT_TRUE(app().click("toolbar_undo"));
+  ASSERT_TRUE(app().wait_for([&] { return spans() == placed; })) << "undo did not bring the clip back";
+  EXPECT_TRUE(app().wait_for([&] { return app().prop("media_card_*/media_thumbnail", "active") == true; }))
+      << "the media's tile stays black after the undo";
+}
+
+// Tab from the timeline reaches the zoom slider, and the keyboard can leave
+// it again: Tab and Shift+Tab go on to the next control, and Escape hands the
+// keys back to the timeline, where Left and Right step the playhead again
+// instead of zooming.
+TEST_F(Journey, TheKeyboardLeavesTheZoomSlider) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  auto focused = [&] { return app().call({{"op", "focus"}}).value("name", std::string()); };
+  auto on_slider = [&] { return focused() == "toolbar_zoom_slider"; };
+  auto zoom = [&] { return app().global("TimelineState", "zoom"); };
+  auto playhead = [&] { return app().global("TimelineState", "playhead").get<double>(); };
+  ASSERT_TRUE(app().wait_for([&] { return focused() == "key_scope"; })) << focused();
+  for (const std::string leave : {"Tab", "Shift+Tab"}) {
+    SCOPED_TRACE(leave);
+    ASSERT_TRUE(app().key("Tab"));
+    ASSERT_TRUE(app().wait_for(on_slider)) << "Tab went to " << focused();
+    ASSERT_TRUE(app().key(leave));
+    EXPECT_TRUE(app().wait_for([&] { return !on_slider(); }, 5s)) << leave << " left the keys on the slider";
+    ASSERT_TRUE(app().key("Escape"));
+    ASSERT_TRUE(app().wait_for([&] { return focused() == "key_scope"; })) << focused();
+  }
+
+  // On the slider Right zooms; after Escape it steps the playhead, and the
+  // zoom stays.
+  ASSERT_TRUE(app().key("Tab"));
+  ASSERT_TRUE(app().wait_for(on_slider));
+  const json before = zoom();
+  ASSERT_TRUE(app().key("Right"));
+  ASSERT_TRUE(app().wait_for([&] { return zoom() != before; })) << "Right on the slider did not zoom";
+  ASSERT_TRUE(app().key("Escape"));
+  ASSERT_TRUE(app().wait_for([&] { return focused() == "key_scope"; })) << "Escape left the keys with " << focused();
+  const json zoomed = zoom();
+  const double at = playhead();
+  ASSERT_TRUE(app().key("Right"));
+  EXPECT_TRUE(app().wait_for([&] { return playhead() > at; })) << "Right did not step the playhead";
+  EXPECT_EQ(zoom(), zoomed);
+  ASSERT_TRUE(app().key("Left"));
+  EXPECT_TRUE(app().wait_for([&] { return playhead() == at; })) << "Left did not step back";
+}
+
 }  // namespace
 }  // namespace journeys

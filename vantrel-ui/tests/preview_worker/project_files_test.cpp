@@ -189,6 +189,40 @@ TEST(WorkerFiles, DeletingMediaWithItsClipsIsOneStep) {
   EXPECT_EQ(f.project().timeline.order.size(), 2u);
 }
 
+// Under the magnet, the holes the media's clips leave on the main lane close
+// up, as they do when those clips are deleted; lanes above keep theirs. One
+// undo brings back the project exactly, and asks again for the media's
+// thumbnail, which the removal dropped.
+TEST(WorkerFiles, DeletingMediaUsedOnTheMainLaneClosesItsHolesUnderTheMagnet) {
+  for (bool magnet : {true, false}) {
+    SCOPED_TRACE(magnet ? "magnet on" : "magnet off");
+    WorkerFixture f;
+    f.w.flags.magnet = magnet;
+    const auto main = f.track(vm::TrackKind::Video);
+    const auto upper = f.track(vm::TrackKind::Video);
+    const auto m = f.media(10);
+    f.media_clip(main, m, 0, 30);
+    const auto a = f.solid(main, 30, 30);
+    f.media_clip(main, m, 60, 30, 30);
+    const auto b = f.solid(main, 90, 30);
+    f.media_clip(upper, m, 0, 30);
+    const auto c = f.solid(upper, 40, 30);
+    auto media = attach(f);
+    const vm::Project before = f.project();
+    pw::dispatch(f.w, C::DeleteMedia{WorkerFixture::id(m), true});
+    ASSERT_EQ(f.project().media_source(m), nullptr);
+    EXPECT_EQ(f.start(a), magnet ? 0 : 30);
+    EXPECT_EQ(f.start(b), magnet ? 30 : 90);
+    EXPECT_EQ(f.start(c), 40);
+    (void)drain(media.thumbs);
+    pw::dispatch(f.w, C::Undo{});
+    EXPECT_TRUE(f.project() == before);
+    const auto asked = drain(media.thumbs);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].media_id, m);
+  }
+}
+
 TEST(WorkerAutosave, WritesOnlyChangesAndRemovesTheSlotOnceSaved) {
   WorkerFixture f;
   const auto lane = f.track(vm::TrackKind::Video);

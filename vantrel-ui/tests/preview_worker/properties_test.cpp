@@ -39,6 +39,63 @@ TEST(WorkerSpeed, LinkedClipsRetimeInOneStepUnlessLinkageIsOff) {
   }
 }
 
+// A retimed clip of the main lane takes the clips after it along under the
+// magnet, as a trim of its right edge does: they close up behind a faster
+// clip and make room for a slower one, on the lane of its linked sound too.
+// Elsewhere, or with the magnet off, the clips after it stay. One undo
+// restores the project exactly.
+TEST(WorkerSpeed, UnderTheMagnetTheClipsAfterARetimedMainLaneClipFollowIt) {
+  enum class Edit { Speed, Ramp, Point };
+  struct Case {
+    const char* name;
+    Edit edit;
+    std::int32_t num, den;
+    bool magnet;
+    bool on_main;  // else the retimed clip is on a video lane above the main lane
+    bool follows;  // the clips after it move with its end
+  } cases[] = {
+      {"2x on the main lane", Edit::Speed, 2, 1, true, true, true},
+      {"0.5x on the main lane", Edit::Speed, 1, 2, true, true, true},
+      {"a ramp on the main lane", Edit::Ramp, 1, 1, true, true, true},
+      {"a ramp's point on the main lane", Edit::Point, 1, 1, true, true, true},
+      {"2x with the magnet off", Edit::Speed, 2, 1, false, true, false},
+      {"2x above the main lane", Edit::Speed, 2, 1, true, false, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkerFixture f;
+    f.w.flags.magnet = c.magnet;
+    const auto audio = f.track(vm::TrackKind::Audio);
+    const auto main = f.track(vm::TrackKind::Video);
+    const auto upper = f.track(vm::TrackKind::Video);
+    const auto m = f.media(10);
+    const auto lane = c.on_main ? main : upper;
+    const auto clip = f.media_clip(lane, m, 0, 60), next = f.media_clip(lane, m, 60, 30, 90);
+    const auto last = f.media_clip(lane, m, 120, 30, 120);
+    const auto sound = f.media_clip(audio, m, 0, 60), sound_next = f.media_clip(audio, m, 60, 30, 90);
+    f.link({clip, sound});
+    const auto id = WorkerFixture::id(clip);
+    if (c.edit == Edit::Point) pw::dispatch(f.w, C::SetSpeedCurve{id, *vm::speed_curve_preset("ramp_up")->keyframes()});
+    const vm::Project before = f.project();
+    const std::int64_t was = f.length(clip), end = f.start(next);
+    ASSERT_EQ(f.start(sound_next), end);
+    switch (c.edit) {
+      case Edit::Speed: pw::dispatch(f.w, C::SetClipSpeed{id, c.num, c.den, false}); break;
+      case Edit::Ramp: pw::dispatch(f.w, C::SetSpeedCurve{id, *vm::speed_curve_preset("montage")->keyframes()}); break;
+      case Edit::Point: pw::dispatch(f.w, C::SetSpeedCurvePoint{id, 0, 4.0f}); break;
+    }
+    const std::int64_t length = f.length(clip);
+    ASSERT_NE(length, was);
+    EXPECT_EQ(f.length(sound), length);
+    const std::int64_t moved = c.follows ? length - was : 0;
+    EXPECT_EQ(f.start(next), end + moved);
+    EXPECT_EQ(f.start(last), end + 60 + moved);
+    EXPECT_EQ(f.start(sound_next), end + moved);
+    ASSERT_TRUE(f.engine.undo());
+    EXPECT_TRUE(f.project() == before);
+  }
+}
+
 TEST(WorkerSpeed, RampPointsAreClampedAndMustBeFinite) {
   WorkerFixture f;
   const auto video = f.track(vm::TrackKind::Video);

@@ -198,6 +198,9 @@ std::vector<MediaRow> media_rows(const vantrel_models::Project& project, const M
 
 // The colour that marks tracks of a kind.
 Colour track_colour(vantrel_models::TrackKind kind);
+// Whether tracks of a kind have a row on the timeline. Effect and filter
+// tracks (only project files bring them) stay in the project unseen.
+bool has_timeline_row(vantrel_models::TrackKind kind);
 
 // Spare source before (head) or after (tail) a media clip, in timeline ticks.
 std::int64_t head_room(const vantrel_models::Clip& clip, const vantrel_models::Project& project);

@@ -5,6 +5,7 @@
 
 #include "wired_fixture.hpp"
 
+#include "vantrel_models/persist.hpp"
 #include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/globals/kinds.hpp"
 #include "vantrel_ui/bridge/startup/ports.hpp"
@@ -184,6 +185,51 @@ TEST_F(WorkersWired, AnEffectRefusedForAnAudioClipIsShown) {
   EXPECT_TRUE(s.error_message().isEmpty());
 }
 
+// Importing a file the project already holds adds nothing: a saved project
+// stays saved, with nothing to undo.
+TEST_F(WorkersWired, ReimportingAFileOfTheProjectLeavesItSaved) {
+  Session& s = *g.session();
+  const fs::path file = fs::path(VANTREL_TEST_MEDIA_DIR) / "worker_tiny.mp4";
+  commands->import_media(file);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return media_rows().size() == 1; }, 20000));
+  const fs::path saved = dir / "saved.vantrel";
+  commands->save(saved);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(saved) && !s.dirty(); }, 20000));
+
+  const int revision = s.revision();
+  commands->import_media(file);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s.revision() > revision; }, 20000));
+  EXPECT_EQ(media_rows().size(), 1);
+  EXPECT_FALSE(s.dirty());
+  // The one step to undo is the first import.
+  s.undo();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return media_rows().isEmpty(); }, 20000));
+  EXPECT_TRUE(s.dirty());
+}
+
+// Removing a media with its clips drops its thumbnail; undoing the removal
+// brings back the clips and the library tile's picture.
+TEST_F(WorkersWired, UndoingAMediaRemovalBringsBackItsThumbnail) {
+  Session& s = *g.session();
+  handlers::install_project_handlers(g, commands);
+  auto thumbnail = [&] {
+    return media_rows().isEmpty() ? QImage() : media_rows().at(0).toMap().value("thumbnail").value<QImage>();
+  };
+  commands->import_media(fs::path(VANTREL_TEST_MEDIA_DIR) / "worker_tiny.mp4");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !thumbnail().isNull(); }, 20000));
+  const QString id = media_rows().at(0).toMap().value("id").toString();
+  s.drop_media(id, "", 0, 0, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clip_rows().size() == 1; }, 20000));
+
+  s.delete_media(id, true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return media_rows().isEmpty() && clip_rows().isEmpty(); }, 20000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return posted::ThumbnailCache::instance().find(id.toULongLong()) == nullptr; },
+                              20000));
+  s.undo();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return media_rows().size() == 1 && clip_rows().size() == 1; }, 20000));
+  EXPECT_TRUE(QTest::qWaitFor([&] { return !thumbnail().isNull(); }, 20000)) << "the tile stays black";
+}
+
 // A picture of a project that is no longer open never reaches the open one,
 // even under a media id the open project uses too.
 TEST_F(WorkersWired, AThumbnailOfAnEarlierProjectIsDropped) {
@@ -263,6 +309,9 @@ TEST_F(WorkersWired, APresetLandsWhereThePreviewShowedIt) {
   s.drop_media(audio_media, a1, 400, 1, false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return clip_rows().size() == 3; }, 20000));
   ASSERT_EQ(track_rows().size(), 2);
+  const fs::path setup_file = dir / "setup.vantrel";
+  commands->save(setup_file);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return fs::exists(setup_file) && !s.dirty(); }, 20000));
   const qint64 video_length = first_clip_of(0).value("duration").toLongLong();
   const qint64 audio_length = first_clip_of(1).value("duration").toLongLong();
 
@@ -296,7 +345,7 @@ TEST_F(WorkersWired, APresetLandsWhereThePreviewShowedIt) {
       {"an audio clip dragged onto the text lane", Step::Move, nullptr, kinds::TrackKind::Audio, 6, 0, 0, true},
   };
   const qint64 duration = 72;
-  for (const auto& c : cases) {
+  auto land = [&](const Case& c) {
     SCOPED_TRACE(c.name);
     QStringList tracks_before;
     for (const QVariant& t : track_rows()) tracks_before << t.toMap().value("id").toString();
@@ -357,7 +406,7 @@ TEST_F(WorkersWired, APresetLandsWhereThePreviewShowedIt) {
     if (!c.new_track) {
       EXPECT_EQ(track, preview.value("track_id").toString());
       EXPECT_EQ(lane, preview.value("lane").toInt());
-      continue;
+      return;
     }
     // The new track sits where the preview drew it among the tracks that
     // stay: a source track the move emptied is gone from above it.
@@ -368,6 +417,44 @@ TEST_F(WorkersWired, APresetLandsWhereThePreviewShowedIt) {
       gone_above += kept ? 0 : 1;
     }
     EXPECT_EQ(lane, preview.value("lane").toInt() - gone_above);
+  };
+  for (const auto& c : cases) {
+    land(c);
+    if (HasFatalFailure()) return;
+  }
+
+  // A project file may hold an effect track, which has no row of its own:
+  // the set-up again (V1 over A1), with an effect track right above V1. New
+  // tracks still land at the rows the preview drew.
+  auto project = vantrel_models::persist::load_project(setup_file);
+  ASSERT_TRUE(project.ok());
+  vantrel_models::Timeline& timeline = project->timeline;
+  std::size_t above_v1 = 0;
+  while (timeline.track(timeline.order.at(above_v1))->kind != vantrel_models::TrackKind::Video) ++above_v1;
+  vantrel_models::Track fx;
+  fx.id = vantrel_models::TrackId::next();
+  fx.kind = vantrel_models::TrackKind::Effect;
+  fx.name = "FX1";
+  const vantrel_models::TrackId fx_id = timeline.insert_track(std::move(fx), above_v1 + 1);
+  const vantrel_models::Rational rate = timeline.frame_rate;
+  ASSERT_TRUE(project
+                  ->add_generated_clip(fx_id, vantrel_models::Generator::Effect{},
+                                       vantrel_models::TimeRange{{0, rate}, {duration, rate}})
+                  .ok());
+  const fs::path with_effect = dir / "with_effect.vantrel";
+  ASSERT_TRUE(vantrel_models::persist::save_project(*project, with_effect));
+  const int epoch = s.session_epoch();
+  commands->open(with_effect);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s.session_epoch() != epoch && track_rows().size() == 2; }, 20000));
+  ASSERT_EQ(kind_of_row(0), static_cast<int>(kinds::TrackKind::Video));
+  const Case under_an_effect_track[] = {
+      {"video media below V1", Step::Media, "video", kinds::TrackKind::Video, 0, 900, 2, true},
+      // V1, V2, A1, and the effect track above V1.
+      {"a text preset over V2", Step::Preset, "text", kinds::TrackKind::Text, 0, 10, 1, true},
+  };
+  for (const auto& c : under_an_effect_track) {
+    land(c);
+    if (HasFatalFailure()) return;
   }
 }
 
