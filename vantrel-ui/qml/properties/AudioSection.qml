@@ -2,10 +2,11 @@ import QtQuick
 import Vantrel
 
 // The sound of one clip: volume (constant, or keyed at the playhead), fade in
-// and out, noise reduction, ducking under voice and beat detection. It keeps
-// no copy of what it edits: every value is bound to the clip record, and each
-// edit is one ClipInspector callback whose result comes back as the next
-// record.
+// and out, noise reduction, ducking under voice and beat detection. Every
+// value is bound to the clip record, and each edit is one ClipInspector
+// callback whose result comes back as the next record; until it has, the
+// section shows and edits from what it last sent (a fade changed right after
+// a volume keeps that volume).
 Item {
     id: section
     property var clip: ({})
@@ -14,7 +15,7 @@ Item {
     property string track_id: ""
 
     readonly property string clip_id: section.id_of(clip)
-    readonly property var volume_state: ClipInspector.param_value_at(clip, TimelineState.playhead)
+    readonly property var volume_state: volume_at(clip)
     readonly property bool playhead_in_clip: section.contains_playhead(clip)
     readonly property int beat_count: section.count_of(clip ? clip.beat_ticks : undefined)
     readonly property string detect_label: beat_count > 0 ? "Re-detect beats" : "Detect beats"
@@ -32,6 +33,8 @@ Item {
 
     implicitHeight: rows.implicitHeight
     height: implicitHeight
+
+    LastSent { id: last_sent; clip: section.clip }
 
     function id_of(c) { return c && c.id !== undefined ? String(c.id) : "" }
     function count_of(list) {
@@ -53,6 +56,26 @@ Item {
         const seconds = (Number(c.duration) || 0) * den / num
         return Math.max(0, Math.min(Math.fround(seconds), 10))
     }
+    // What was last sent for clip `c`, merged over its record: the volume
+    // (unkeyed, or the keyframe at the playhead) and the fades.
+    function volume_at(c) {
+        const state = ClipInspector.param_value_at(c, TimelineState.playhead)
+        const kept = last_sent.of(id_of(c))
+        if (kept === null) return state
+        if (!state.has_keyframes && kept.volume !== undefined) return Object.assign({}, state, { value: kept.volume })
+        if (kept.key_tick === TimelineState.playhead) return Object.assign({}, state, { value: kept.key_value })
+        return state
+    }
+    function fades_of(c) {
+        const kept = last_sent.of(id_of(c))
+        if (kept !== null && kept.fade_in !== undefined) return [kept.fade_in, kept.fade_out]
+        return [Number(c && c.fade_in) || 0, Number(c && c.fade_out) || 0]
+    }
+    function keep(c, values) {
+        const id = id_of(c)
+        if (id !== clip_id) return
+        last_sent.record(id, Object.assign({}, last_sent.of(id) || ({}), values))
+    }
     function begin_edit() { edit_clip = clip }
     // The clip an edit goes to, as it stands now: the one shown when the edit
     // began on it (a new version may have come since, an undo of a fade say,
@@ -68,13 +91,16 @@ Item {
         const c = take_edit_clip()
         if (!isFinite(percent)) return
         const v = Math.max(0, Math.min(200, percent))
-        const state = ClipInspector.param_value_at(c, TimelineState.playhead)
+        const state = volume_at(c)
         if (Math.abs(v - Math.fround(state.value * 100)) < 1e-4) return  // nothing changed
         const gain = Math.fround(v / 100)
         if (!state.has_keyframes) {
-            ClipInspector.set_clip_audio(id_of(c), gain, Number(c.fade_in) || 0, Number(c.fade_out) || 0)
+            const fades = fades_of(c)
+            ClipInspector.set_clip_audio(id_of(c), gain, fades[0], fades[1])
+            keep(c, { volume: gain, fade_in: fades[0], fade_out: fades[1] })
         } else if (contains_playhead(c)) {
             ClipInspector.set_param_keyframe(id_of(c), "volume", TimelineState.playhead, gain, 0, Kinds.Linear)
+            keep(c, { key_tick: TimelineState.playhead, key_value: gain })
         } else {
             volume_refused = true
         }
@@ -91,9 +117,14 @@ Item {
         edit_clip = null
         const gain = typed !== undefined ? Math.fround(typed / 100) : state.value
         ClipInspector.set_param_keyframe(clip_id, "volume", TimelineState.playhead, gain, 0, Kinds.Linear)
+        keep(clip, { key_tick: TimelineState.playhead, key_value: gain })
     }
     function pick_volume_easing(code) {
-        ClipInspector.set_param_keyframe(clip_id, "volume", TimelineState.playhead, volume_state.value, 0, code)
+        const typed = volume_row.take_typed()
+        edit_clip = null
+        const gain = typed !== undefined ? Math.fround(typed / 100) : volume_state.value
+        ClipInspector.set_param_keyframe(clip_id, "volume", TimelineState.playhead, gain, 0, code)
+        keep(clip, { key_tick: TimelineState.playhead, key_value: gain })
     }
     // Fades are seconds, limited to the clip's length (and 10 s); the other
     // fade goes along unchanged, the volume is not touched.
@@ -101,11 +132,11 @@ Item {
         const c = take_edit_clip()
         if (!isFinite(seconds)) return
         const v = Math.max(0, Math.min(fade_maximum_of(c), seconds))
-        const old_in = Number(c.fade_in) || 0
-        const old_out = Number(c.fade_out) || 0
-        if (Math.abs(v - (fade_in ? old_in : old_out)) < 1e-6) return
-        if (fade_in) ClipInspector.set_clip_fades(id_of(c), v, old_out)
-        else ClipInspector.set_clip_fades(id_of(c), old_in, v)
+        const fades = fades_of(c)
+        if (Math.abs(v - fades[fade_in ? 0 : 1]) < 1e-6) return
+        const now = fade_in ? [v, fades[1]] : [fades[0], v]
+        ClipInspector.set_clip_fades(id_of(c), now[0], now[1])
+        keep(c, { fade_in: now[0], fade_out: now[1] })
     }
     function toggle_denoise() {
         ClipInspector.set_denoise(clip_id, !(clip && clip.denoise))
@@ -192,7 +223,7 @@ Item {
             step: 0.1
             decimals: 1
             default_value: 0
-            value: Number(section.clip.fade_in) || 0
+            value: section.fades_of(section.clip)[0]
             onEdit_began: section.begin_edit()
             onCommitted: (number) => section.commit_fade(true, number)
         }
@@ -206,7 +237,7 @@ Item {
             step: 0.1
             decimals: 1
             default_value: 0
-            value: Number(section.clip.fade_out) || 0
+            value: section.fades_of(section.clip)[1]
             onEdit_began: section.begin_edit()
             onCommitted: (number) => section.commit_fade(false, number)
         }
