@@ -418,9 +418,11 @@ Item {
     // still reaches its own clip, unless that clip has left the project (an
     // undo removed it), and a size preview in flight ends.
     Component.onDestruction: {
-        if (content_edited && content !== last_shown.text && clip_exists(last_shown.id))
-            send(last_shown.id, last_shown.text, last_shown.style, content, last_shown.style)
+        // Taken out first: the edit's own gate must not find it again.
+        const edited = content_edited
         content_edited = false
+        if (edited && content !== last_shown.text && clip_exists(last_shown.id))
+            send(last_shown.id, last_shown.text, last_shown.style, content, last_shown.style)
         if (preview_clip_id !== "") {
             ClipInspector.clear_text_preview(TimelineState.playhead)
             preview_clip_id = ""

@@ -63,11 +63,7 @@ class TypedValues : public testing::InstalledShellTest {
     ASSERT_NO_FATAL_FAILURE(install_shell("typed-values"));
 
     UiGlobals& g = shell.globals();
-    handlers::SessionFacts facts;
-    facts.has_path = true;
-    facts.file_stem = "trip";
-    facts.path = (dir / "trip.vantrel").string();
-    handlers::apply_projection(*g.session(), one_text_clip(), facts, {});
+    show_text_clip();
     g.app_state()->set_show_home(false);
     g.timeline_state()->set_selected_clips({QStringLiteral("7")});
     g.timeline_state()->set_selected_track("3");
@@ -81,7 +77,28 @@ class TypedValues : public testing::InstalledShellTest {
     QTest::qWait(50);
   }
 
+  // The program reports the text clip as it stands at first: what the
+  // inspector sent before is in it, or was refused.
+  void show_text_clip() {
+    handlers::SessionFacts facts;
+    facts.has_path = true;
+    facts.file_stem = "trip";
+    facts.path = (dir / "trip.vantrel").string();
+    handlers::apply_projection(*shell.globals().session(), one_text_clip(), facts, {});
+    QCoreApplication::processEvents();
+  }
   QQuickWindow* window() { return shell.window->window(); }
+  // Scrolls every view that holds `it` so that it is in sight.
+  static void reveal(QQuickItem* it) {
+    for (QQuickItem* p = it->parentItem(); p; p = p->parentItem()) {
+      if (!p->inherits("QQuickFlickable")) continue;
+      auto* content = p->property("contentItem").value<QQuickItem*>();
+      if (!content) continue;
+      const QPointF at = it->mapToItem(content, QPointF(0, 0));
+      p->setProperty("contentY", std::max(0.0, at.y() - 20));
+    }
+    QCoreApplication::processEvents();
+  }
   // The first item named `name` in the window's item tree (under it, the
   // first named `inner`).
   static QQuickItem* named(QQuickItem* root, const QString& name) {
@@ -135,6 +152,7 @@ const Field kFields[] = {
 
 TEST_F(TypedValues, SaveShortcutSavesWhatIsTyped) {
   for (const Field& f : kFields) {
+    show_text_clip();
     commands->sent.clear();
     QQuickItem* input = item(f.name, f.inner);
     ASSERT_NE(input, nullptr) << f.what;
@@ -155,6 +173,7 @@ TEST_F(TypedValues, SaveShortcutSavesWhatIsTyped) {
 
 TEST_F(TypedValues, NewProjectShortcutAsksAboutWhatIsTyped) {
   for (const Field& f : kFields) {
+    show_text_clip();
     commands->sent.clear();
     fake_dialogs->messages.clear();
     QQuickItem* input = item(f.name, f.inner);
@@ -174,6 +193,7 @@ TEST_F(TypedValues, NewProjectShortcutAsksAboutWhatIsTyped) {
 
 TEST_F(TypedValues, CloseControlAutosavesWhatIsTyped) {
   for (const Field& f : kFields) {
+    show_text_clip();
     commands->sent.clear();
     UiGlobals& g = shell.globals();
     g.app_state()->set_show_home(false);
@@ -214,6 +234,7 @@ TEST_F(TypedValues, ClipCommandsSendWhatIsTypedFirst) {
   UiGlobals& g = shell.globals();
   for (const Command& c : commands_run) {
     for (const Field& f : kFields) {
+      show_text_clip();
       g.timeline_state()->set_playhead(150);
       g.timeline_state()->set_selected_clips({QStringLiteral("7")});
       g.timeline_state()->set_selected_track("3");
@@ -340,6 +361,7 @@ class TypedValuesTwoClips : public TypedValues {
   }
   void click(QQuickItem* it) {
     ASSERT_NE(it, nullptr);
+    reveal(it);
     const QPointF centre = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
     QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
     QCoreApplication::processEvents();
@@ -418,7 +440,13 @@ TEST_F(TypedValuesTwoClips, EveryCommandSendsWhatIsTypedFirst) {
       // Nothing follows: the typed value must go out as the editor goes.
       {"the preview's expand control",
        [&](const Typed&) {
+         // The offscreen window is narrower than the editor's side panels:
+         // the assistant makes room for the preview's control.
+         g.app_state()->set_assistant_visible(false);
+         QCoreApplication::processEvents();
          click(item("expand_area"));
+         EXPECT_TRUE(g.app_state()->preview_expanded());
+         g.app_state()->set_assistant_visible(true);
          return std::string();
        }},
   };
@@ -525,6 +553,7 @@ TEST_F(TypedValuesTwoClips, EditsBeforeTheVersionBuildOnWhatWasSent) {
          type_into(item("scale_slider", "value_input"), "150");
          QQuickItem* track = item("plane_rotation_slider", "track_touch");
          ASSERT_NE(track, nullptr);
+         reveal(track);
          const QPoint from = track->mapToScene(QPointF(track->width() * 0.25, 14)).toPoint();
          QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
          QTest::mouseMove(window(), from + QPoint(20, 0));
