@@ -473,7 +473,8 @@ TEST_F(TypedValuesTwoClips, EveryCommandSendsWhatIsTypedFirst) {
         continue;
       }
       const long edit = index_of(f.command, f.part);
-      ASSERT_GE(edit, 0) << where;
+      EXPECT_GE(edit, 0) << where;
+      if (edit < 0) continue;
       if (!command.empty()) {
         EXPECT_GT(index_of(command), edit) << where;
       }
