@@ -56,8 +56,14 @@ Item {
         const seconds = (Number(c.duration) || 0) * den / num
         return Math.max(0, Math.min(Math.fround(seconds), 10))
     }
-    // What was last sent for clip `c`, merged over its record: the volume
-    // (unkeyed, or the keyframe at the playhead) and the fades.
+    // Clip record `c` with the fades the section last sent for it.
+    function with_sent(c) {
+        const kept = last_sent.of(id_of(c))
+        if (kept === null || kept.fade_in === undefined) return c
+        return Object.assign({}, c, { fade_in: kept.fade_in, fade_out: kept.fade_out })
+    }
+    // The volume at the playhead, or what was last sent there (unkeyed, or
+    // the keyframe at the playhead).
     function volume_at(c) {
         const state = ClipInspector.param_value_at(c, TimelineState.playhead)
         const kept = last_sent.of(id_of(c))
@@ -66,15 +72,17 @@ Item {
         if (kept.key_tick === TimelineState.playhead) return Object.assign({}, state, { value: kept.key_value })
         return state
     }
-    function fades_of(c) {
-        const kept = last_sent.of(id_of(c))
-        if (kept !== null && kept.fade_in !== undefined) return [kept.fade_in, kept.fade_out]
-        return [Number(c && c.fade_in) || 0, Number(c && c.fade_out) || 0]
-    }
     function keep(c, values) {
         const id = id_of(c)
         if (id !== clip_id) return
         last_sent.record(id, Object.assign({}, last_sent.of(id) || ({}), values))
+    }
+    // What a volume commit of `gain` sends, as `commit_volume` decides.
+    function keep_volume(c, state, gain) {
+        if (!state.has_keyframes)
+            keep(c, { volume: gain, fade_in: Number(c.fade_in) || 0, fade_out: Number(c.fade_out) || 0 })
+        else if (contains_playhead(c))
+            keep(c, { key_tick: TimelineState.playhead, key_value: gain })
     }
     function begin_edit() { edit_clip = clip }
     // The clip an edit goes to, as it stands now: the one shown when the edit
@@ -84,7 +92,7 @@ Item {
     function take_edit_clip() {
         const c = edit_clip !== null && id_of(edit_clip) !== clip_id ? edit_clip : clip
         edit_clip = null
-        return c
+        return with_sent(c)
     }
 
     function commit_volume(percent) {
@@ -94,13 +102,12 @@ Item {
         const state = volume_at(c)
         if (Math.abs(v - Math.fround(state.value * 100)) < 1e-4) return  // nothing changed
         const gain = Math.fround(v / 100)
+        keep_volume(c, state, gain)
+
         if (!state.has_keyframes) {
-            const fades = fades_of(c)
-            ClipInspector.set_clip_audio(id_of(c), gain, fades[0], fades[1])
-            keep(c, { volume: gain, fade_in: fades[0], fade_out: fades[1] })
+            ClipInspector.set_clip_audio(id_of(c), gain, Number(c.fade_in) || 0, Number(c.fade_out) || 0)
         } else if (contains_playhead(c)) {
             ClipInspector.set_param_keyframe(id_of(c), "volume", TimelineState.playhead, gain, 0, Kinds.Linear)
-            keep(c, { key_tick: TimelineState.playhead, key_value: gain })
         } else {
             volume_refused = true
         }
@@ -132,11 +139,12 @@ Item {
         const c = take_edit_clip()
         if (!isFinite(seconds)) return
         const v = Math.max(0, Math.min(fade_maximum_of(c), seconds))
-        const fades = fades_of(c)
-        if (Math.abs(v - fades[fade_in ? 0 : 1]) < 1e-6) return
-        const now = fade_in ? [v, fades[1]] : [fades[0], v]
-        ClipInspector.set_clip_fades(id_of(c), now[0], now[1])
-        keep(c, { fade_in: now[0], fade_out: now[1] })
+        const old_in = Number(c.fade_in) || 0
+        const old_out = Number(c.fade_out) || 0
+        if (Math.abs(v - (fade_in ? old_in : old_out)) < 1e-6) return
+        if (fade_in) ClipInspector.set_clip_fades(id_of(c), v, old_out)
+        else ClipInspector.set_clip_fades(id_of(c), old_in, v)
+        keep(c, { fade_in: fade_in ? v : old_in, fade_out: fade_in ? old_out : v })
     }
     function toggle_denoise() {
         ClipInspector.set_denoise(clip_id, !(clip && clip.denoise))
@@ -223,7 +231,7 @@ Item {
             step: 0.1
             decimals: 1
             default_value: 0
-            value: section.fades_of(section.clip)[0]
+            value: Number(section.with_sent(section.clip).fade_in) || 0
             onEdit_began: section.begin_edit()
             onCommitted: (number) => section.commit_fade(true, number)
         }
@@ -237,7 +245,7 @@ Item {
             step: 0.1
             decimals: 1
             default_value: 0
-            value: section.fades_of(section.clip)[1]
+            value: Number(section.with_sent(section.clip).fade_out) || 0
             onEdit_began: section.begin_edit()
             onCommitted: (number) => section.commit_fade(false, number)
         }
