@@ -140,28 +140,24 @@ QtObject {
     // Selection, clipboard, markers, history
 
     // Splitting, copying, duplicating and deleting read or replace the
-    // selected clips: what is typed in the inspector for them goes out first,
-    // so both halves of a split, a copy and a duplicate carry it, and undoing
-    // a delete brings the clip back with it.
+    // selected clips: what is typed in the inspector for them goes out first
+    // (every command passes that gate), so both halves of a split, a copy and
+    // a duplicate carry it, and undoing a delete brings the clip back with it.
     function split_at_playhead() {
         if (!can_split()) return
-        AppState.commit_typed_values()
         Session.split_clip(TimelineState.selected_clip, TimelineState.playhead)
     }
     function copy_selection() {
         if (!has_selection()) return
-        AppState.commit_typed_values()
         Session.copy_clips(TimelineState.selected_clips)
     }
     function paste_at_playhead() { Session.paste(TimelineState.playhead) }
     function duplicate_selection() {
         if (!has_selection()) return
-        AppState.commit_typed_values()
         Session.duplicate_clips(TimelineState.selected_clips)
     }
     function delete_selection() {
         if (!has_selection()) return
-        AppState.commit_typed_values()
         Session.delete_clips(TimelineState.selected_clips)
         clear_selection()
     }

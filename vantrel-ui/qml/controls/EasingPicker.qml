@@ -103,10 +103,6 @@ Item {
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
                     onClicked: {
-                        // A keyframe about to go: values typed in the
-                        // inspector go out first, or their commit, made from
-                        // the values shown before, would write it back.
-                        if (picker.at_keyframe) AppState.commit_typed_values()
                         picker.toggle_keyframe()
                         AppState.request_focus()
                     }

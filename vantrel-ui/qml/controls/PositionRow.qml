@@ -18,6 +18,10 @@ Item {
     signal toggle_keyframe()
     signal edit_began()
 
+    // The numbers typed in the X and Y fields, taken out of them ([x, y],
+    // undefined where nothing was typed or it does not read).
+    function take_typed() { return [field_x.take_typed(), field_y.take_typed()] }
+
     implicitWidth: 96 + 92 + 92 + 62 + 4 * Theme.palette.spacing_medium
     implicitHeight: 28
     height: 28
@@ -33,6 +37,7 @@ Item {
             text: row.caption
         }
         NumberField {
+            id: field_x
             objectName: "field_x"
             caption: "X"
             value: row.value_x
@@ -40,6 +45,7 @@ Item {
             onEdit_began: row.edit_began()
         }
         NumberField {
+            id: field_y
             objectName: "field_y"
             caption: "Y"
             value: row.value_y

@@ -262,6 +262,9 @@ Item {
                 }
                 onExited: slider.thumb_hovered = false
                 onPressed: (mouse) => {
+                    // A drag starts from what the panes have sent: a value
+                    // typed in a box (this one's or another's) goes out first.
+                    AppState.commit_typed_values()
                     slider.edit_began()
                     if (!over_thumb(mouse.x, mouse.y)) {
                         const w = track_area.width

@@ -9,9 +9,5 @@ CatalogueTab {
     hint_unselected: "Select a clip to add an effect"
     swatch_top: "#6c4ac8"
     swatch_bottom: "#4d358f"
-    // The clip's effect rows change: a value typed in one goes out first.
-    onChosen: (clip_id, entry_id) => {
-        AppState.commit_typed_values()
-        EffectsState.add_effect(clip_id, entry_id)
-    }
+    onChosen: (clip_id, entry_id) => EffectsState.add_effect(clip_id, entry_id)
 }

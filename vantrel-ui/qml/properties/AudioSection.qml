@@ -2,10 +2,11 @@ import QtQuick
 import Vantrel
 
 // The sound of one clip: volume (constant, or keyed at the playhead), fade in
-// and out, noise reduction, ducking under voice and beat detection. It keeps
-// no copy of what it edits: every value is bound to the clip record, and each
-// edit is one ClipInspector callback whose result comes back as the next
-// record.
+// and out, noise reduction, ducking under voice and beat detection. Every
+// value is bound to the clip record, and each edit is one ClipInspector
+// callback whose result comes back as the next record; until it has, the
+// section shows and edits from what it last sent (a fade changed right after
+// a volume keeps that volume).
 Item {
     id: section
     property var clip: ({})
@@ -14,7 +15,7 @@ Item {
     property string track_id: ""
 
     readonly property string clip_id: section.id_of(clip)
-    readonly property var volume_state: ClipInspector.param_value_at(clip, TimelineState.playhead)
+    readonly property var volume_state: volume_at(clip)
     readonly property bool playhead_in_clip: section.contains_playhead(clip)
     readonly property int beat_count: section.count_of(clip ? clip.beat_ticks : undefined)
     readonly property string detect_label: beat_count > 0 ? "Re-detect beats" : "Detect beats"
@@ -32,6 +33,8 @@ Item {
 
     implicitHeight: rows.implicitHeight
     height: implicitHeight
+
+    LastSent { id: last_sent; clip: section.clip }
 
     function id_of(c) { return c && c.id !== undefined ? String(c.id) : "" }
     function count_of(list) {
@@ -53,6 +56,34 @@ Item {
         const seconds = (Number(c.duration) || 0) * den / num
         return Math.max(0, Math.min(Math.fround(seconds), 10))
     }
+    // Clip record `c` with the fades the section last sent for it.
+    function with_sent(c) {
+        const kept = last_sent.of(id_of(c))
+        if (kept === null || kept.fade_in === undefined) return c
+        return Object.assign({}, c, { fade_in: kept.fade_in, fade_out: kept.fade_out })
+    }
+    // The volume at the playhead, or what was last sent there (unkeyed, or
+    // the keyframe at the playhead).
+    function volume_at(c) {
+        const state = ClipInspector.param_value_at(c, TimelineState.playhead)
+        const kept = last_sent.of(id_of(c))
+        if (kept === null) return state
+        if (!state.has_keyframes && kept.volume !== undefined) return Object.assign({}, state, { value: kept.volume })
+        if (kept.key_tick === TimelineState.playhead) return Object.assign({}, state, { value: kept.key_value })
+        return state
+    }
+    function keep(c, values) {
+        const id = id_of(c)
+        if (id !== clip_id) return
+        last_sent.record(id, Object.assign({}, last_sent.of(id) || ({}), values))
+    }
+    // What a volume commit of `gain` sends, as `commit_volume` decides.
+    function keep_volume(c, state, gain) {
+        if (!state.has_keyframes)
+            keep(c, { volume: gain, fade_in: Number(c.fade_in) || 0, fade_out: Number(c.fade_out) || 0 })
+        else if (contains_playhead(c))
+            keep(c, { key_tick: TimelineState.playhead, key_value: gain })
+    }
     function begin_edit() { edit_clip = clip }
     // The clip an edit goes to, as it stands now: the one shown when the edit
     // began on it (a new version may have come since, an undo of a fade say,
@@ -61,16 +92,18 @@ Item {
     function take_edit_clip() {
         const c = edit_clip !== null && id_of(edit_clip) !== clip_id ? edit_clip : clip
         edit_clip = null
-        return c
+        return with_sent(c)
     }
 
     function commit_volume(percent) {
         const c = take_edit_clip()
         if (!isFinite(percent)) return
         const v = Math.max(0, Math.min(200, percent))
-        const state = ClipInspector.param_value_at(c, TimelineState.playhead)
+        const state = volume_at(c)
         if (Math.abs(v - Math.fround(state.value * 100)) < 1e-4) return  // nothing changed
         const gain = Math.fround(v / 100)
+        keep_volume(c, state, gain)
+
         if (!state.has_keyframes) {
             ClipInspector.set_clip_audio(id_of(c), gain, Number(c.fade_in) || 0, Number(c.fade_out) || 0)
         } else if (contains_playhead(c)) {
@@ -93,9 +126,14 @@ Item {
         edit_clip = null
         const gain = typed !== undefined ? Math.fround(typed / 100) : state.value
         ClipInspector.set_param_keyframe(clip_id, "volume", TimelineState.playhead, gain, 0, Kinds.Linear)
+        keep(clip, { key_tick: TimelineState.playhead, key_value: gain })
     }
     function pick_volume_easing(code) {
-        ClipInspector.set_param_keyframe(clip_id, "volume", TimelineState.playhead, volume_state.value, 0, code)
+        const typed = volume_row.take_typed()
+        edit_clip = null
+        const gain = typed !== undefined ? Math.fround(typed / 100) : volume_state.value
+        ClipInspector.set_param_keyframe(clip_id, "volume", TimelineState.playhead, gain, 0, code)
+        keep(clip, { key_tick: TimelineState.playhead, key_value: gain })
     }
     // Fades are seconds, limited to the clip's length (and 10 s); the other
     // fade goes along unchanged, the volume is not touched.
@@ -108,6 +146,7 @@ Item {
         if (Math.abs(v - (fade_in ? old_in : old_out)) < 1e-6) return
         if (fade_in) ClipInspector.set_clip_fades(id_of(c), v, old_out)
         else ClipInspector.set_clip_fades(id_of(c), old_in, v)
+        keep(c, { fade_in: fade_in ? v : old_in, fade_out: fade_in ? old_out : v })
     }
     function toggle_denoise() {
         ClipInspector.set_denoise(clip_id, !(clip && clip.denoise))
@@ -194,7 +233,7 @@ Item {
             step: 0.1
             decimals: 1
             default_value: 0
-            value: Number(section.clip.fade_in) || 0
+            value: Number(section.with_sent(section.clip).fade_in) || 0
             onEdit_began: section.begin_edit()
             onCommitted: (number) => section.commit_fade(true, number)
         }
@@ -208,7 +247,7 @@ Item {
             step: 0.1
             decimals: 1
             default_value: 0
-            value: Number(section.clip.fade_out) || 0
+            value: Number(section.with_sent(section.clip).fade_out) || 0
             onEdit_began: section.begin_edit()
             onCommitted: (number) => section.commit_fade(false, number)
         }

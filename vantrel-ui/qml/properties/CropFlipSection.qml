@@ -2,22 +2,28 @@ import QtQuick
 import Vantrel
 
 // Crop (four edge amounts in percent) and the two mirror flags of the clip.
-// Every change goes out as one crop with both flags; the section shows only
-// what the clip record says.
+// Every change goes out as one crop with both flags; the section shows what
+// the clip record says, or what it last sent until the clip's next version
+// comes in (a second change made meanwhile keeps the first).
 Item {
     id: section
     property var clip: ({})
     readonly property string clip_id: clip && clip.id !== undefined ? String(clip.id) : ""
     readonly property bool crop_valid: Number(clip.crop_w) > 0 && Number(clip.crop_h) > 0
-    readonly property real crop_left: crop_valid ? Number(clip.crop_x) || 0 : 0
-    readonly property real crop_top: crop_valid ? Number(clip.crop_y) || 0 : 0
-    readonly property real crop_right: crop_valid ? 1 - (Number(clip.crop_x) || 0) - Number(clip.crop_w) : 0
-    readonly property real crop_bottom: crop_valid ? 1 - (Number(clip.crop_y) || 0) - Number(clip.crop_h) : 0
-    readonly property bool flip_h: !!clip.flip_h
-    readonly property bool flip_v: !!clip.flip_v
+    readonly property var sent: last_sent.of(clip_id)
+    readonly property real crop_left: sent !== null ? sent.left : crop_valid ? Number(clip.crop_x) || 0 : 0
+    readonly property real crop_top: sent !== null ? sent.top : crop_valid ? Number(clip.crop_y) || 0 : 0
+    readonly property real crop_right: sent !== null ? sent.right
+        : crop_valid ? 1 - (Number(clip.crop_x) || 0) - Number(clip.crop_w) : 0
+    readonly property real crop_bottom: sent !== null ? sent.bottom
+        : crop_valid ? 1 - (Number(clip.crop_y) || 0) - Number(clip.crop_h) : 0
+    readonly property bool flip_h: sent !== null ? sent.flip_h : !!clip.flip_h
+    readonly property bool flip_v: sent !== null ? sent.flip_v : !!clip.flip_v
     property string edit_clip_id
 
     implicitHeight: 24 + 4 * 28 + 26 + 5 * Theme.palette.spacing_large
+
+    LastSent { id: last_sent; clip: section.clip }
 
     // An edge as its slider may set it: 0 to 0.49 (not a number counts as the
     // most). Only the edge the user moves is brought into that range: the
@@ -35,6 +41,7 @@ Item {
                 && fh === flip_h && fv === flip_v)
             return
         ClipInspector.set_crop(clip_id, left, top, right, bottom, fh, fv)
+        last_sent.record(clip_id, { left: left, top: top, right: right, bottom: bottom, flip_h: fh, flip_v: fv })
     }
     function commit_edge(which, percent) {
         const v = edge((isNaN(percent) ? 49 : percent) / 100)

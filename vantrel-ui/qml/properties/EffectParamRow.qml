@@ -3,6 +3,8 @@ import Vantrel
 
 // One parameter of an applied effect: sent only when the slider commits, to
 // the clip and effect the edit started on, limited to the parameter's range.
+// Until the next version of the effect comes in, the row shows (and a drag
+// starts from) the value it last sent.
 ValueSlider {
     id: param_row
     property var row: ({})
@@ -13,11 +15,14 @@ ValueSlider {
     readonly property real hi: Number(row.max) || 0
     // What the edit belongs to, captured when it starts.
     property var target: null
+    // The value last sent from this row, until the row's next version.
+    property var sent: null
+    onRowChanged: sent = null
 
     label: row && row.label !== undefined ? String(row.label) : ""
     minimum: lo
     maximum: hi
-    value: Number(row.value) || 0
+    value: sent !== null ? sent : Number(row.value) || 0
     default_value: Math.max(lo, Math.min(hi, 0))
     step: Math.max((hi - lo) / 200, 0.001)
     decimals: 2
@@ -30,5 +35,6 @@ ValueSlider {
         v = Math.max(v, lo)
         if (Math.abs(v - param_row.value) < 1e-6) return
         EffectsState.set_effect_param(t.clip_id, t.index, t.effect_id, String(row.param_id), v)
+        if (t.clip_id === clip_id && t.index === effect_index && t.effect_id === effect_id) sent = v
     }
 }

@@ -16,11 +16,10 @@ Item {
     implicitHeight: 26 + params.length * (28 + Theme.palette.spacing_small)
     height: implicitHeight
 
-    // The rows below move up: a value typed in one of them goes out first.
-    function remove() {
-        AppState.commit_typed_values()
-        EffectsState.remove_effect(clip_id, index, effect_id)
-    }
+    function remove() { EffectsState.remove_effect(clip_id, index, effect_id) }
+    // The rows are made again when the clip's chain changes length: a value
+    // typed in one goes out before it goes, to the effect it was typed for.
+    Component.onDestruction: AppState.commit_typed_values()
 
     Column {
         id: column

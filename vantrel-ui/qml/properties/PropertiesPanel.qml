@@ -120,8 +120,10 @@ PanelFrame {
         incubator.onStatusChanged = (status) => { if (status !== Component.Loading) done() }
     }
     // A panel that goes while an inspector is being built leaves it to be
-    // dropped when it is complete.
+    // dropped when it is complete. Values typed in the inspector go out
+    // before it goes (the editor page giving way to the expanded preview).
     Component.onDestruction: {
+        AppState.commit_typed_values()
         const incubator = warm_up_incubator
         if (incubator)
             incubator.onStatusChanged = (status) => { if (incubator.object) incubator.object.destroy() }

@@ -4,13 +4,15 @@ import Vantrel
 // The size of a shape clip: a header and a width and a height row. Dragging
 // previews the size live; the end of the gesture commits it when it changed
 // and only ends the preview otherwise. The side edited stays within 8 to
-// 1920 px; the other side goes with it as the clip holds it, whatever its size.
+// 1920 px; the other side goes with it as the clip holds it, whatever its size
+// (or as the section last sent it, until the clip's next version comes in).
 Item {
     id: section
     property var clip: ({})
     readonly property string clip_id: clip && clip.id !== undefined ? String(clip.id) : ""
-    readonly property real shape_width: Number(clip.shape_width) || 0
-    readonly property real shape_height: Number(clip.shape_height) || 0
+    readonly property var sent: last_sent.of(clip_id)
+    readonly property real shape_width: sent !== null ? sent.width : Number(clip.shape_width) || 0
+    readonly property real shape_height: sent !== null ? sent.height : Number(clip.shape_height) || 0
     readonly property real min_size: 8
     readonly property real max_size: 1920
     property string edit_clip_id
@@ -18,6 +20,8 @@ Item {
     property bool previewing: false
 
     implicitHeight: 24 + 2 * (28 + Theme.palette.spacing_large)
+
+    LastSent { id: last_sent; clip: section.clip }
 
     function size(v) { return Math.max(min_size, Math.min(max_size, isNaN(v) ? max_size : v)) }
     // The size with the edited side (`width_edited` or the height) set to v.
@@ -37,7 +41,10 @@ Item {
             ClipInspector.clear_shape_preview(TimelineState.playhead)
             return
         }
-        ClipInspector.set_shape_size(clip_id, width_edited ? n : shape_width, width_edited ? shape_height : n)
+        const w = width_edited ? n : shape_width
+        const h = width_edited ? shape_height : n
+        ClipInspector.set_shape_size(clip_id, w, h)
+        last_sent.record(clip_id, { width: w, height: h })
     }
     // A gesture that ends without its commit (its grab taken away, another
     // clip shown, the section gone) ends its preview.

@@ -2,17 +2,24 @@ import QtQuick
 import Vantrel
 
 // The clip's constant rate (a preset or "Custom"), its direction and, while it
-// is retimed, whether it keeps its pitch. Shows only what the record says.
+// is retimed, whether it keeps its pitch. Shows what the record says, or
+// what the section last sent until the clip's next version comes in.
 Item {
     id: section
     property var clip: ({})
     readonly property string clip_id: clip && clip.id !== undefined ? String(clip.id) : ""
     readonly property var rate_presets: ["0.25x", "0.5x", "0.75x", "1x", "1.5x", "2x", "3x", "4x"]
     readonly property var preset_fractions: [[1, 4], [1, 2], [3, 4], [1, 1], [3, 2], [2, 1], [3, 1], [4, 1]]
-    readonly property bool reversed: !!clip.reversed
+    readonly property var sent: last_sent.of(clip_id)
+    readonly property bool reversed: sent !== null && sent.reversed !== undefined ? sent.reversed : !!clip.reversed
+    readonly property real speed: sent !== null && sent.num !== undefined ? sent.num / sent.den : Number(clip.speed)
+    readonly property bool preserve_pitch: sent !== null && sent.preserve_pitch !== undefined
+                                           ? sent.preserve_pitch : !!clip.preserve_pitch
     readonly property bool has_pitch_row: clip && clip.speed_text !== undefined && String(clip.speed_text) !== ""
 
     implicitHeight: 24 + 2 * (Theme.palette.spacing_large + 28) + (has_pitch_row ? Theme.palette.spacing_large + 28 : 0)
+
+    LastSent { id: last_sent; clip: section.clip }
 
     function rate_label(speed) {
         const s = Number(speed)
@@ -25,7 +32,11 @@ Item {
         const i = rate_presets.indexOf(label)
         return i >= 0 ? preset_fractions[i] : [1, 1]
     }
-    function commit_speed(num, den, rev) { ClipInspector.set_speed(clip_id, num, den, rev) }
+    function keep(values) { last_sent.record(clip_id, Object.assign({}, sent || ({}), values)) }
+    function commit_speed(num, den, rev) {
+        ClipInspector.set_speed(clip_id, num, den, rev)
+        keep({ num: num, den: den, reversed: rev })
+    }
     function on_rate_chosen(label) {
         const f = fraction_of(label)
         commit_speed(f[0], f[1], reversed)
@@ -33,21 +44,24 @@ Item {
     // The direction flips and the rate stays exactly what it is: a preset by
     // its fraction, any other rate by the clip's own numerator and denominator.
     function toggle_reverse() {
-        const label = rate_label(clip.speed)
+        const label = rate_label(speed)
         let f
         if (label !== "") {
             f = fraction_of(label)
+        } else if (sent !== null && sent.num !== undefined) {
+            f = [sent.num, sent.den]
         } else if (Number(clip.speed_num) > 0 && Number(clip.speed_den) > 0) {
             f = [Number(clip.speed_num), Number(clip.speed_den)]
         } else {
-            const n = Math.round(Math.abs(Number(clip.speed) * 100)) * Math.sign(Number(clip.speed) || 0)
+            const n = Math.round(Math.abs(speed * 100)) * Math.sign(speed || 0)
             f = [isNaN(n) ? 0 : Math.max(-2147483648, Math.min(2147483647, n)), 100]
         }
         commit_speed(f[0], f[1], !reversed)
         AppState.request_focus()
     }
     function on_pitch_changed() {
-        ClipInspector.set_pitch(clip_id, !clip.preserve_pitch)
+        ClipInspector.set_pitch(clip_id, !preserve_pitch)
+        keep({ preserve_pitch: !preserve_pitch })
         AppState.request_focus()
     }
 
@@ -63,7 +77,7 @@ Item {
                 objectName: "rate_dropdown"
                 x: 96 + Theme.palette.spacing_medium
                 width: Math.max(0, section.width - x)
-                value: section.rate_label(section.clip.speed)
+                value: section.rate_label(section.speed)
                 options: section.rate_presets
                 placeholder: "Custom"
                 onSelected: (option) => section.on_rate_chosen(option)
@@ -99,7 +113,7 @@ Item {
             height: active ? 28 : 0
             sourceComponent: KeepPitchRow {
                 width: section.width
-                checked: !!section.clip.preserve_pitch
+                checked: section.preserve_pitch
                 onToggled: section.on_pitch_changed()
             }
         }

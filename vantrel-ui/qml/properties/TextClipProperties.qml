@@ -8,9 +8,10 @@ import Vantrel
 //
 // Every style edit starts again from the style the clip stores, changes one
 // field and commits text and style together through
-// `ClipInspector.set_generator`, only when they differ from the clip. What the
-// controls show is read from the stored clip, so a change shows once the
-// program has applied it.
+// `ClipInspector.set_generator`, only when they differ from the clip. Until
+// the clip's next version comes in, "what the clip stores" is what the pane
+// last sent for it (the version shown does not hold that yet): a second click
+// builds on the first, and the controls show what was sent.
 //
 // Values typed in the pane (the text, the size box, the spacing fields, the
 // section rows' boxes) and not sent yet go out together, in one edit: with a
@@ -28,8 +29,11 @@ Item {
     // ---- Inputs.
     property var clip: ({})
     readonly property string clip_id: clip && clip.id !== undefined && clip.id !== null ? String(clip.id) : ""
-    readonly property var stored: clip && clip.text_style ? clip.text_style : ({})
-    readonly property string stored_text: clip && clip.text !== undefined && clip.text !== null ? String(clip.text) : ""
+    readonly property var sent_generator: generator_sent.of(clip_id)
+    readonly property var stored: sent_generator !== null ? sent_generator.style
+                                  : clip && clip.text_style ? clip.text_style : ({})
+    readonly property string stored_text: sent_generator !== null ? sent_generator.text
+        : clip && clip.text !== undefined && clip.text !== null ? String(clip.text) : ""
 
     // ---- Edit state.
     // The text in the box: set from the clip when it is shown (never bound,
@@ -62,7 +66,9 @@ Item {
     // while a preview of this very clip is shown.
     readonly property var transform_sample: {
         Session.project
-        return ClipInspector.transform_at(clip, TimelineState.playhead)
+        const t = ClipInspector.transform_at(clip, TimelineState.playhead)
+        const sent = transform_sent.of(clip_id)
+        return sent !== null && sent.tick === TimelineState.playhead ? Object.assign({}, t, sent.values) : t
     }
     readonly property bool live_transform_applies: PreviewState.transform_override_active
         && PreviewState.transform_override_clip === clip_id && clip_id !== ""
@@ -95,6 +101,8 @@ Item {
         if (id === "") return false
         if (text === base_text && TextStyleRules.same_style(style, base_style)) return false
         ClipInspector.set_generator(id, text, style)
+        if (id === clip_id) generator_sent.record(id, { text: text, style: style })
+        if (id === last_shown.id) last_shown = { id: id, text: text, style: style }
         return true
     }
     function clip_exists(id) { return id !== "" && ClipInspector.clip_rows("", id).found === true }
@@ -297,21 +305,56 @@ Item {
             return
         }
         Session.set_transform(id, px, py, ax, ay, s, r, o, TimelineState.playhead)
+        keep_transform({ position_x: px, position_y: py, anchor_x: ax, anchor_y: ay, scale: s, rotation: r, opacity: o })
         PreviewState.transform_commit_pending = true
+    }
+    // Transform values sent for the shown clip at the playhead.
+    function keep_transform(values) {
+        const kept = transform_sent.of(clip_id)
+        const base = kept !== null && kept.tick === TimelineState.playhead ? kept.values : ({})
+        transform_sent.record(clip_id, { tick: TimelineState.playhead, values: Object.assign({}, base, values) })
     }
     // A new anchor keeps the clip where it is on the canvas.
     function apply_position(ax, ay) {
         const place = ClipInspector.clip_placement(clip, TimelineState.playhead, ax, ay, scale, rotation)
         apply_transform(Number(place.x) || 0, Number(place.y) || 0, ax, ay, scale, rotation, opacity_value, true)
     }
-    function set_param_keyframe(param, easing, value, second) {
-        if (clip_id === "") return
-        ClipInspector.set_param_keyframe(clip_id, param, TimelineState.playhead, value, second, easing)
+    // The keyframe values of `param` as the pane shows them, with a value
+    // typed in its row taken out of the box: a keyframe set there carries the
+    // typed value in its one edit (as the audio section's volume does).
+    function keyframe_values(param) {
+        let typed
+        switch (param) {
+        case "scale":
+            typed = scale_slider.take_typed()
+            return [typed !== undefined ? scale_from_slider(typed) : scale, 0]
+        case "rotation":
+            typed = plane_rotation_slider.take_typed()
+            return [typed !== undefined ? typed : rotation, 0]
+        case "opacity":
+            typed = opacity_slider.take_typed()
+            return [typed !== undefined ? opacity_from_slider(typed) : opacity_value, 0]
+        case "position":
+            typed = position_row.take_typed()
+            return [typed[0] !== undefined && canvas_width > 0 ? typed[0] / canvas_width : position_x,
+                    typed[1] !== undefined && canvas_height > 0 ? typed[1] / canvas_height : position_y]
+        default:
+            typed = anchor_row.take_typed()
+            return [typed[0] !== undefined ? typed[0] / 100 : anchor_x, typed[1] !== undefined ? typed[1] / 100 : anchor_y]
+        }
     }
-    function toggle_param_keyframe(param, at_playhead, value, second) {
+    function set_param_keyframe(param, easing) {
+        if (clip_id === "") return
+        const v = keyframe_values(param)
+        ClipInspector.set_param_keyframe(clip_id, param, TimelineState.playhead, v[0], v[1], easing)
+        if (param === "position") keep_transform({ position_x: v[0], position_y: v[1] })
+        else if (param === "anchor") keep_transform({ anchor_x: v[0], anchor_y: v[1] })
+        else keep_transform({ [param]: v[0] })
+    }
+    function toggle_param_keyframe(param, at_playhead) {
         if (clip_id === "") return
         if (at_playhead) ClipInspector.remove_param_keyframe(clip_id, param, TimelineState.playhead)
-        else ClipInspector.set_param_keyframe(clip_id, param, TimelineState.playhead, value, second, 0)
+        else set_param_keyframe(param, 0)
     }
     function scale_from_slider(v) { return isFinite(v) ? Math.max(v, 1) / 100 : 0.01 }
     function opacity_from_slider(v) { return isFinite(v) ? Math.max(Math.min(v, 100), 0) / 100 : 1.0 }
@@ -383,6 +426,8 @@ Item {
         }
         last_shown = { id: id, text: text_of(clip), style: style_of(clip) }
     }
+    LastSent { id: generator_sent; clip: pane.clip }
+    LastSent { id: transform_sent; clip: pane.clip }
     // Typed values go out before a project command reads the project and
     // before the selection moves.
     Connections {
@@ -393,9 +438,11 @@ Item {
     // still reaches its own clip, unless that clip has left the project (an
     // undo removed it), and a size preview in flight ends.
     Component.onDestruction: {
-        if (content_edited && content !== last_shown.text && clip_exists(last_shown.id))
-            send(last_shown.id, last_shown.text, last_shown.style, content, last_shown.style)
+        // Taken out first: the edit's own gate must not find it again.
+        const edited = content_edited
         content_edited = false
+        if (edited && content !== last_shown.text && clip_exists(last_shown.id))
+            send(last_shown.id, last_shown.text, last_shown.style, content, last_shown.style)
         if (preview_clip_id !== "") {
             ClipInspector.clear_text_preview(TimelineState.playhead)
             preview_clip_id = ""
@@ -620,8 +667,8 @@ Item {
                                                        pane.scale_from_slider(v), pane.rotation, pane.opacity_value, false)
                 onCommitted: (v) => pane.apply_transform(pane.position_x, pane.position_y, pane.anchor_x, pane.anchor_y,
                                                          pane.scale_from_slider(v), pane.rotation, pane.opacity_value, true)
-                onEasing_picked: (i) => pane.set_param_keyframe("scale", i, pane.scale, 0)
-                onToggle_keyframe: pane.toggle_param_keyframe("scale", !!pane.transform_sample.scale_keys.at_tick, pane.scale, 0)
+                onEasing_picked: (i) => pane.set_param_keyframe("scale", i)
+                onToggle_keyframe: pane.toggle_param_keyframe("scale", !!pane.transform_sample.scale_keys.at_tick)
             }
             // One scale for both axes: the switch always shows it, dimmed.
             Item {
@@ -638,6 +685,7 @@ Item {
                 }
             }
             PositionRow {
+                id: position_row
                 objectName: "position_row"
                 onEdit_began: pane.begin_transform()
                 x: pane.row_x; width: pane.row_width
@@ -657,11 +705,11 @@ Item {
                         pane.apply_transform(pane.position_x, v / pane.canvas_height, pane.anchor_x, pane.anchor_y,
                                              pane.scale, pane.rotation, pane.opacity_value, true)
                 }
-                onEasing_picked: (i) => pane.set_param_keyframe("position", i, pane.position_x, pane.position_y)
-                onToggle_keyframe: pane.toggle_param_keyframe("position", !!pane.transform_sample.position_keys.at_tick,
-                                                              pane.position_x, pane.position_y)
+                onEasing_picked: (i) => pane.set_param_keyframe("position", i)
+                onToggle_keyframe: pane.toggle_param_keyframe("position", !!pane.transform_sample.position_keys.at_tick)
             }
             PositionRow {
+                id: anchor_row
                 objectName: "anchor_row"
                 onEdit_began: pane.begin_transform()
                 caption: "Anchor"
@@ -672,9 +720,8 @@ Item {
                 can_keyframe: pane.playhead_in_clip
                 onX_committed: (v) => { if (isFinite(v)) pane.apply_position(v / 100, pane.anchor_y) }
                 onY_committed: (v) => { if (isFinite(v)) pane.apply_position(pane.anchor_x, v / 100) }
-                onEasing_picked: (i) => pane.set_param_keyframe("anchor", i, pane.anchor_x, pane.anchor_y)
-                onToggle_keyframe: pane.toggle_param_keyframe("anchor", !!pane.transform_sample.anchor_keys.at_tick,
-                                                              pane.anchor_x, pane.anchor_y)
+                onEasing_picked: (i) => pane.set_param_keyframe("anchor", i)
+                onToggle_keyframe: pane.toggle_param_keyframe("anchor", !!pane.transform_sample.anchor_keys.at_tick)
             }
             ValueSlider {
                 id: plane_rotation_slider
@@ -692,9 +739,8 @@ Item {
                                                        pane.scale, v, pane.opacity_value, false)
                 onCommitted: (v) => pane.apply_transform(pane.position_x, pane.position_y, pane.anchor_x, pane.anchor_y,
                                                          pane.scale, v, pane.opacity_value, true)
-                onEasing_picked: (i) => pane.set_param_keyframe("rotation", i, pane.rotation, 0)
-                onToggle_keyframe: pane.toggle_param_keyframe("rotation", !!pane.transform_sample.rotation_keys.at_tick,
-                                                              pane.rotation, 0)
+                onEasing_picked: (i) => pane.set_param_keyframe("rotation", i)
+                onToggle_keyframe: pane.toggle_param_keyframe("rotation", !!pane.transform_sample.rotation_keys.at_tick)
             }
             // Placement buttons: drawn dimmed; the program has no placement
             // presets for them, so they take no input.
@@ -751,9 +797,8 @@ Item {
                                                        pane.scale, pane.rotation, pane.opacity_from_slider(v), false)
                 onCommitted: (v) => pane.apply_transform(pane.position_x, pane.position_y, pane.anchor_x, pane.anchor_y,
                                                          pane.scale, pane.rotation, pane.opacity_from_slider(v), true)
-                onEasing_picked: (i) => pane.set_param_keyframe("opacity", i, pane.opacity_value, 0)
-                onToggle_keyframe: pane.toggle_param_keyframe("opacity", !!pane.transform_sample.opacity_keys.at_tick,
-                                                              pane.opacity_value, 0)
+                onEasing_picked: (i) => pane.set_param_keyframe("opacity", i)
+                onToggle_keyframe: pane.toggle_param_keyframe("opacity", !!pane.transform_sample.opacity_keys.at_tick)
             }
 
             // Stroke.

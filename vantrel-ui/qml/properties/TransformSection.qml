@@ -6,12 +6,19 @@ import Vantrel
 // the clip live; the end of the gesture commits one undoable edit when a
 // value changed and only ends the preview otherwise. Keyframes are set and
 // removed at the playhead; "Fit" and "Fill" size the clip to the canvas.
+// Until the clip's next version comes in, the values at the playhead are the
+// ones the section last sent: an edit or a drag started meanwhile begins from
+// them.
 Item {
     id: section
     property var clip: ({})
     readonly property string clip_id: clip && clip.id !== undefined ? String(clip.id) : ""
 
-    readonly property var at_playhead: ClipInspector.transform_at(clip, TimelineState.playhead)
+    readonly property var at_playhead: {
+        const t = ClipInspector.transform_at(clip, TimelineState.playhead)
+        const sent = last_sent.of(clip_id)
+        return sent !== null && sent.tick === TimelineState.playhead ? Object.assign({}, t, sent.values) : t
+    }
     readonly property var live: PreviewState.transform_override
     readonly property bool live_active: PreviewState.transform_override_active
         && PreviewState.transform_override_clip === clip_id && !!(live && live.valid)
@@ -39,6 +46,8 @@ Item {
     property bool previewing: false
 
     implicitHeight: 26 + 7 * (28 + Theme.palette.spacing_large)
+
+    LastSent { id: last_sent; clip: section.clip }
 
     // Only commits made while the section is shown flash: the count it finds
     // when it is made (after keyframes set for another clip) does not.
@@ -116,6 +125,7 @@ Item {
         }
         if (changed_from_stored([px, py, ax, ay, sc, rot, op])) {
             Session.set_transform(clip_id, px, py, ax, ay, sc, rot, op, tick)
+            keep({ position_x: px, position_y: py, anchor_x: ax, anchor_y: ay, scale: sc, rotation: rot, opacity: op })
             PreviewState.transform_commit_pending = true
         } else {
             end_preview()
@@ -125,27 +135,52 @@ Item {
         const p = ClipInspector.clip_placement(clip, TimelineState.playhead, ax, ay, scale_value, rotation_value)
         apply_transform(Number(p.x) || 0, Number(p.y) || 0, ax, ay, scale_value, rotation_value, opacity_value, commit)
     }
-    // A value typed in a box goes out before the clip is sized to the
-    // canvas: sent after, from the values shown before, it would undo the fit.
-    function fit_fill(fill) {
-        AppState.commit_typed_values()
-        ClipInspector.fit_fill(clip_id, fill, TimelineState.playhead)
+    function fit_fill(fill) { ClipInspector.fit_fill(clip_id, fill, TimelineState.playhead) }
+    // Values sent for the clip at the playhead.
+    function keep(values) {
+        const kept = last_sent.of(clip_id)
+        const base = kept !== null && kept.tick === TimelineState.playhead ? kept.values : ({})
+        last_sent.record(clip_id, { tick: TimelineState.playhead, values: Object.assign({}, base, values) })
     }
-    function set_param_keyframe(param, easing, value, value2) {
-        ClipInspector.set_param_keyframe(clip_id, param, TimelineState.playhead, value, value2, easing)
+    function set_param_keyframe(param, easing) {
+        const v = keyframe_values(param)
+        ClipInspector.set_param_keyframe(clip_id, param, TimelineState.playhead, v[0], v[1], easing)
+        if (param === "position") keep({ position_x: v[0], position_y: v[1] })
+        else if (param === "anchor") keep({ anchor_x: v[0], anchor_y: v[1] })
+        else keep({ [param]: v[0] })
     }
-    function toggle_param_keyframe(param, on_keyframe, value, value2) {
+    function toggle_param_keyframe(param, on_keyframe) {
         if (on_keyframe) ClipInspector.remove_param_keyframe(clip_id, param, TimelineState.playhead)
-        else ClipInspector.set_param_keyframe(clip_id, param, TimelineState.playhead, value, value2, Kinds.Linear)
+        else set_param_keyframe(param, Kinds.Linear)
     }
-    // The keyframe values of a parameter: both coordinates of a 2-D one.
-    function param_values(param) {
-        switch (param) {
-        case "position": return [position_x, position_y]
-        case "anchor": return [anchor_x, anchor_y]
-        case "scale": return [scale_value, 0]
-        case "rotation": return [rotation_value, 0]
-        default: return [opacity_value, 0]
+    // The keyframe values of a parameter (both coordinates of a 2-D one), with
+    // a value typed in one of its rows taken out of the box: a keyframe set
+    // there carries the typed value in its one edit (as the audio section's
+    // volume does).
+    function keyframe_values(param) {
+        const v = param === "position" ? [position_x, position_y]
+                : param === "anchor" ? [anchor_x, anchor_y]
+                : param === "scale" ? [scale_value, 0]
+                : param === "rotation" ? [rotation_value, 0] : [opacity_value, 0]
+        for (let i = 0; i < rows.length; ++i) {
+            if (rows[i].param !== param) continue
+            const slider = row_repeater.itemAt(i)
+            const typed = slider ? slider.take_typed() : undefined
+            if (typed === undefined) continue
+            const second = rows[i].key === "position_y" || rows[i].key === "anchor_y"
+            v[second ? 1 : 0] = stored_value(rows[i].key, typed)
+        }
+        return v
+    }
+    // A row's number as the transform stores it.
+    function stored_value(row, v) {
+        switch (row) {
+        case "position_x": return v / canvas_width
+        case "position_y": return v / canvas_height
+        case "anchor_x": case "anchor_y": return v / 100
+        case "scale": return (isNaN(v) ? 1 : Math.max(v, 1)) / 100
+        case "rotation": return v
+        default: return (isNaN(v) ? 100 : Math.max(Math.min(v, 100), 0)) / 100
         }
     }
     function keys_of(param) {
@@ -154,14 +189,15 @@ Item {
     }
     // One row's value turned into the call it makes.
     function row_value(row, v, commit) {
+        const n = stored_value(row, v)
         switch (row) {
-        case "position_x": apply_transform(v / canvas_width, position_y, anchor_x, anchor_y, scale_value, rotation_value, opacity_value, commit); break
-        case "position_y": apply_transform(position_x, v / canvas_height, anchor_x, anchor_y, scale_value, rotation_value, opacity_value, commit); break
-        case "anchor_x": apply_anchor(v / 100, anchor_y, commit); break
-        case "anchor_y": apply_anchor(anchor_x, v / 100, commit); break
-        case "scale": apply_transform(position_x, position_y, anchor_x, anchor_y, (isNaN(v) ? 1 : Math.max(v, 1)) / 100, rotation_value, opacity_value, commit); break
-        case "rotation": apply_transform(position_x, position_y, anchor_x, anchor_y, scale_value, v, opacity_value, commit); break
-        case "opacity": apply_transform(position_x, position_y, anchor_x, anchor_y, scale_value, rotation_value, (isNaN(v) ? 100 : Math.max(Math.min(v, 100), 0)) / 100, commit); break
+        case "position_x": apply_transform(n, position_y, anchor_x, anchor_y, scale_value, rotation_value, opacity_value, commit); break
+        case "position_y": apply_transform(position_x, n, anchor_x, anchor_y, scale_value, rotation_value, opacity_value, commit); break
+        case "anchor_x": apply_anchor(n, anchor_y, commit); break
+        case "anchor_y": apply_anchor(anchor_x, n, commit); break
+        case "scale": apply_transform(position_x, position_y, anchor_x, anchor_y, n, rotation_value, opacity_value, commit); break
+        case "rotation": apply_transform(position_x, position_y, anchor_x, anchor_y, scale_value, n, opacity_value, commit); break
+        case "opacity": apply_transform(position_x, position_y, anchor_x, anchor_y, scale_value, rotation_value, n, commit); break
         }
     }
 
@@ -233,14 +269,8 @@ Item {
                 onCancelled: section.abandon_preview()
                 onChanged: (number) => section.row_value(row_info.key, number, false)
                 onCommitted: (number) => section.row_value(row_info.key, number, true)
-                onToggle_keyframe: {
-                    const v = section.param_values(row_info.param)
-                    section.toggle_param_keyframe(row_info.param, !!section.keys_of(row_info.param).at_tick, v[0], v[1])
-                }
-                onEasing_picked: (index) => {
-                    const v = section.param_values(row_info.param)
-                    section.set_param_keyframe(row_info.param, index, v[0], v[1])
-                }
+                onToggle_keyframe: section.toggle_param_keyframe(row_info.param, !!section.keys_of(row_info.param).at_tick)
+                onEasing_picked: (index) => section.set_param_keyframe(row_info.param, index)
             }
         }
     }

@@ -12,6 +12,9 @@ namespace vantrel_ui {
 
 GlobalBase::GlobalBase(UiGlobals* globals) : QObject(globals), globals_(globals) {}
 UiGlobals* GlobalBase::globals() const { return static_cast<UiGlobals*>(globals_.data()); }
+void GlobalBase::before_command() {
+  if (UiGlobals* g = globals()) g->app_state()->before_command();
+}
 
 #define VANTREL_SINGLETON_ACCESS(Name, accessor)                          \
   Name* Name::create(QQmlEngine* engine, QJSEngine*) {                   \

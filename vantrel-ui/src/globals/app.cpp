@@ -1,13 +1,33 @@
 #include "vantrel_ui/globals/app.hpp"
 
 #include "counters.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 namespace vantrel_ui {
 using namespace detail;
 
 AppState::AppState(UiGlobals* g) : GlobalBase(g) {}
 void AppState::request_focus() { set_interaction_counter(increment_saturating(interaction_counter())); }
-void AppState::commit_typed_values() { emit typed_values_due(); }
+void AppState::commit_typed_values() {
+  if (committing_) return;
+  committing_ = true;
+  sent_while_committing_ = false;
+  emit typed_values_due();
+  committing_ = false;
+  if (!sent_while_committing_) return;
+  if (UiGlobals* g = globals()) typed_sent_at_revision_ = g->session()->revision();
+}
+void AppState::before_command() {
+  if (committing_) {
+    sent_while_committing_ = true;
+    return;
+  }
+  commit_typed_values();
+}
+bool AppState::typed_values_in_flight() const {
+  const UiGlobals* g = globals();
+  return g && typed_sent_at_revision_ && *typed_sent_at_revision_ == g->session()->revision();
+}
 
 WindowChrome::WindowChrome(UiGlobals* g) : GlobalBase(g) {}
 void WindowChrome::store_maximized(bool maximized) {

@@ -269,6 +269,32 @@ TEST_F(Journey, EditsAClipFromImportToRedo) {
       << "the keys did not reach the shortcuts after the menu closed";
 }
 
+// A scale typed and not confirmed, then the toolbar's Undo: the typed value
+// goes in first as its own step, so the Undo takes it back, the drop before
+// it stays, and Redo brings the typed value back.
+TEST_F(Journey, TheToolbarsUndoTakesBackWhatWasTyped) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  ASSERT_TRUE(app().click("track_lane", {0.1, 0.5}));
+  ASSERT_TRUE(app().wait_shown("transform_scale/value_input")) << "the inspector shows no scale";
+  ASSERT_TRUE(app().double_click("transform_scale/value_input"));
+  ASSERT_TRUE(app().key("Ctrl+A"));
+  ASSERT_TRUE(app().type("50"));
+  ASSERT_TRUE(app().click("toolbar_undo"));
+  const auto scale = [&] {
+    const auto clips = projection_clips();
+    return clips.size() == 1 ? clips[0].value("scale", -1.0) : -1.0;
+  };
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "can_redo") == true; }))
+      << "nothing to redo after the Undo";
+  EXPECT_EQ(scale(), 1.0) << "the Undo did not take the typed scale back";
+  EXPECT_EQ(app().global("Session", "can_undo"), true) << "the Undo took back more than the typed value";
+  // A click elsewhere sends nothing more: the history stays as it is.
+  ASSERT_TRUE(app().click("track_lane", {0.1, 0.5}));
+  EXPECT_EQ(app().global("Session", "can_redo"), true);
+  ASSERT_TRUE(app().click("toolbar_redo"));
+  ASSERT_TRUE(app().wait_for([&] { return scale() == 0.5; })) << "Redo did not bring the typed scale back";
+}
+
 // Save, close to home, reopen from the recent list.
 TEST_F(Journey, SavedProjectReopensFromTheRecentList) {
   ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));

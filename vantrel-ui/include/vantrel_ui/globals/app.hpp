@@ -4,6 +4,8 @@
 
 #include "vantrel_ui/globals/base.hpp"
 
+#include <optional>
+
 namespace vantrel_ui {
 
 class AppState : public GlobalBase {
@@ -42,11 +44,25 @@ class AppState : public GlobalBase {
   Q_INVOKABLE void request_focus();
   // Values typed in the inspector and not sent yet go out now, each to the
   // clip it was typed for: called before anything reads or replaces that
-  // clip's state (a project command, a change of selection). The fields and
-  // panes answer `typed_values_due` at once, inside this call.
+  // clip's state (every command passes here, see `before_command`; a change
+  // of selection; a pane that goes). The fields and panes answer
+  // `typed_values_due` at once, inside this call. A call made while they go
+  // out (their own commands pass the gate too) does nothing.
   Q_INVOKABLE void commit_typed_values();
+  // The gate of every command (`CallbackOwner::before_command`): what is
+  // typed goes out before the command; a command sent by that commit is one
+  // of theirs.
+  void before_command();
+  // Typed values went out and the project shown does not hold them yet: from
+  // their commit until the next version (`Session.revision`) comes in.
+  bool typed_values_in_flight() const;
  signals:
   void typed_values_due();
+
+ private:
+  bool committing_ = false;
+  bool sent_while_committing_ = false;
+  std::optional<int> typed_sent_at_revision_;
 };
 
 class WindowChrome : public GlobalBase {
@@ -54,11 +70,11 @@ class WindowChrome : public GlobalBase {
   VANTREL_GLOBAL(WindowChrome)
   // Written by the maximise handlers only (`store_maximized`).
   Q_PROPERTY(bool maximized READ maximized NOTIFY maximized_changed)
-  VANTREL_CALLBACK(void, drag_window, (), ())
+  VANTREL_QUERY(void, drag_window, (), ())
   VANTREL_CALLBACK(void, close, (), ())
-  VANTREL_CALLBACK(void, minimize, (), ())
-  VANTREL_CALLBACK(void, toggle_maximize, (), ())
-  VANTREL_CALLBACK(void, set_maximized, (bool maximized), (maximized))
+  VANTREL_QUERY(void, minimize, (), ())
+  VANTREL_QUERY(void, toggle_maximize, (), ())
+  VANTREL_QUERY(void, set_maximized, (bool maximized), (maximized))
  public:
   bool maximized() const { return maximized_; }
   void store_maximized(bool maximized);

@@ -38,6 +38,8 @@ class GlobalBase : public QObject, public CallbackOwner {
  public:
   explicit GlobalBase(UiGlobals* globals);
   UiGlobals* globals() const;
+  // Every command of every global passes here: `AppState::before_command`.
+  void before_command() override;
 
  private:
   QPointer<QObject> globals_;

@@ -8,6 +8,14 @@
 // Every slot is made with its owner and its name and enters the owner's list,
 // so a check can walk every callback of a global and ask whether the program
 // gave it a handler.
+//
+// A slot is a command unless it is made as a query. Every command passes its
+// owner's gate (`CallbackOwner::before_command`) before its handler runs,
+// whoever invokes it: that is where the values typed in the inspector and not
+// sent yet go out, ahead of the command. A query (a question answered from
+// what is shown, a frame or a live preview asked for, a window move, a report
+// of the program's own) changes nothing the user edits and passes no gate, so
+// it may run while the user types.
 
 #include <QtGlobal>
 
@@ -28,10 +36,16 @@ class CallbackSlot {
   ~CallbackSlot() = default;
 };
 
+enum class CallbackKind { command, query };
+
 // What holds callback slots: the list of them, in declaration order. The slots
 // are members of the owner, so they live exactly as long as the list.
 class CallbackOwner {
  public:
+  // Runs before the handler of every command slot of this owner, also when
+  // the slot has no handler; a command invoked from inside it passes it again.
+  virtual void before_command() {}
+
   struct Entry {
     const char* name;
     const CallbackSlot* slot;
@@ -41,6 +55,9 @@ class CallbackOwner {
 
  private:
   std::vector<Entry> callbacks_;
+
+ protected:
+  ~CallbackOwner() = default;
 };
 
 template <class Sig>
@@ -51,10 +68,14 @@ class Callback<R(A...)> final : public CallbackSlot {
  public:
   using Handler = std::function<R(A...)>;
 
-  Callback(CallbackOwner& owner, const char* name) { owner.add_callback(name, this); }
+  Callback(CallbackOwner& owner, const char* name, CallbackKind kind = CallbackKind::command)
+      : owner_(owner), kind_(kind) {
+    owner.add_callback(name, this);
+  }
   template <class D = R>
     requires(!std::is_void_v<D>)
-  Callback(CallbackOwner& owner, const char* name, D default_result) : default_(std::move(default_result)) {
+  Callback(CallbackOwner& owner, const char* name, CallbackKind kind, D default_result)
+      : owner_(owner), kind_(kind), default_(std::move(default_result)) {
     owner.add_callback(name, this);
   }
   Callback(const Callback&) = delete;
@@ -66,7 +87,12 @@ class Callback<R(A...)> final : public CallbackSlot {
   void clear() { handler_ = nullptr; }
   bool installed() const override { return static_cast<bool>(handler_); }
 
+  CallbackKind kind() const { return kind_; }
+
   R invoke(A... args) {
+    // The gate runs first: what it sends may pass through this very slot,
+    // which must still hold its handler then.
+    if (kind_ == CallbackKind::command) owner_.before_command();
     // The handler is taken out for the call, so that a handler installed while
     // it runs can be detected, and put back afterwards.
     Handler taken = std::move(handler_);
@@ -96,6 +122,8 @@ class Callback<R(A...)> final : public CallbackSlot {
   }
 
  private:
+  CallbackOwner& owner_;
+  CallbackKind kind_;
   Handler handler_;
   bool running_ = false;
   [[no_unique_address]] std::conditional_t<std::is_void_v<R>, std::nullptr_t, R> default_{};

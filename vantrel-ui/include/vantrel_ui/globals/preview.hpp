@@ -31,74 +31,74 @@ class PreviewState : public GlobalBase {
 class TransformGizmo : public GlobalBase {
   Q_OBJECT
   VANTREL_GLOBAL(TransformGizmo)
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, clamp_pan,
-                           (double canvas_w, double canvas_h, double view_w, double view_h,
-                            double zoom, double pan_x, double pan_y),
-                           (canvas_w, canvas_h, view_w, view_h, zoom, pan_x, pan_y),
-                           records::viewport_state())
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, pan_by,
-                           (double canvas_w, double canvas_h, double view_w, double view_h,
-                            double zoom, double pan_x, double pan_y, double dx, double dy),
-                           (canvas_w, canvas_h, view_w, view_h, zoom, pan_x, pan_y, dx, dy),
-                           records::viewport_state())
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, zoom_at_point,
-                           (double canvas_w, double canvas_h, double view_w, double view_h,
-                            double zoom, double pan_x, double pan_y, double point_x,
-                            double point_y, double new_zoom),
-                           (canvas_w, canvas_h, view_w, view_h, zoom, pan_x, pan_y, point_x,
-                            point_y, new_zoom),
-                           records::viewport_state())
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, gizmo_handles,
-                           (qint64 tick, double x, double y, double view_w,
-                            double view_h, double zoom, double pan_x, double pan_y),
-                           (tick, x, y, view_w, view_h, zoom, pan_x, pan_y),
-                           records::clip_hit())
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, nudge_transform,
-                           (const QString& clip_id, qint64 tick, double dx,
-                            double dy),
-                           (clip_id, tick, dx, dy), records::gizmo_transform())
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, gizmo_scale,
-                           (const QString& clip_id, qint64 tick,
-                            double press_x, double press_y, double x, double y, double view_w,
-                            double view_h, double zoom, double pan_x, double pan_y),
-                           (clip_id, tick, press_x, press_y, x, y, view_w, view_h, zoom,
-                            pan_x, pan_y),
-                           records::gizmo_transform())
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, gizmo_move,
-                           (const QString& clip_id, qint64 tick,
-                            double press_x, double press_y, double x, double y, double view_w,
-                            double view_h, double zoom, double pan_x, double pan_y,
-                            double snap_distance),
-                           (clip_id, tick, press_x, press_y, x, y, view_w, view_h, zoom,
-                            pan_x, pan_y, snap_distance),
-                           records::gizmo_transform())
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, gizmo_rotate,
-                           (const QString& clip_id, qint64 tick,
-                            double press_x, double press_y, double x, double y, double view_w,
-                            double view_h, double zoom, double pan_x, double pan_y,
-                            double snap_angle),
-                           (clip_id, tick, press_x, press_y, x, y, view_w, view_h, zoom,
-                            pan_x, pan_y, snap_angle),
-                           records::gizmo_transform())
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, gizmo_anchor,
-                           (const QString& clip_id, qint64 tick,
-                            double press_x, double press_y, double x, double y, double view_w,
-                            double view_h, double zoom, double pan_x, double pan_y),
-                           (clip_id, tick, press_x, press_y, x, y, view_w, view_h, zoom,
-                            pan_x, pan_y),
-                           records::gizmo_transform())
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, gizmo_bounds,
-                           (const QString& clip_id, qint64 tick,
-                            double view_w, double view_h, double zoom, double pan_x, double pan_y,
-                            bool override_present, const QVariant& override_transform),
-                           (clip_id, tick, view_w, view_h, zoom, pan_x, pan_y,
-                            override_present, override_transform),
-                           records::gizmo_bounds())
-  VANTREL_CALLBACK(bool, gizmo_contains,
-                   (const QString& clip_id, qint64 tick, double x,
-                    double y, double view_w, double view_h, double zoom, double pan_x,
-                    double pan_y),
-                   (clip_id, tick, x, y, view_w, view_h, zoom, pan_x, pan_y))
+  VANTREL_QUERY_DEFAULT(QVariantMap, clamp_pan,
+                        (double canvas_w, double canvas_h, double view_w, double view_h,
+                         double zoom, double pan_x, double pan_y),
+                        (canvas_w, canvas_h, view_w, view_h, zoom, pan_x, pan_y),
+                        records::viewport_state())
+  VANTREL_QUERY_DEFAULT(QVariantMap, pan_by,
+                        (double canvas_w, double canvas_h, double view_w, double view_h,
+                         double zoom, double pan_x, double pan_y, double dx, double dy),
+                        (canvas_w, canvas_h, view_w, view_h, zoom, pan_x, pan_y, dx, dy),
+                        records::viewport_state())
+  VANTREL_QUERY_DEFAULT(QVariantMap, zoom_at_point,
+                        (double canvas_w, double canvas_h, double view_w, double view_h,
+                         double zoom, double pan_x, double pan_y, double point_x,
+                         double point_y, double new_zoom),
+                        (canvas_w, canvas_h, view_w, view_h, zoom, pan_x, pan_y, point_x,
+                         point_y, new_zoom),
+                        records::viewport_state())
+  VANTREL_QUERY_DEFAULT(QVariantMap, gizmo_handles,
+                        (qint64 tick, double x, double y, double view_w,
+                         double view_h, double zoom, double pan_x, double pan_y),
+                        (tick, x, y, view_w, view_h, zoom, pan_x, pan_y),
+                        records::clip_hit())
+  VANTREL_QUERY_DEFAULT(QVariantMap, nudge_transform,
+                        (const QString& clip_id, qint64 tick, double dx,
+                         double dy),
+                        (clip_id, tick, dx, dy), records::gizmo_transform())
+  VANTREL_QUERY_DEFAULT(QVariantMap, gizmo_scale,
+                        (const QString& clip_id, qint64 tick,
+                         double press_x, double press_y, double x, double y, double view_w,
+                         double view_h, double zoom, double pan_x, double pan_y),
+                        (clip_id, tick, press_x, press_y, x, y, view_w, view_h, zoom,
+                         pan_x, pan_y),
+                        records::gizmo_transform())
+  VANTREL_QUERY_DEFAULT(QVariantMap, gizmo_move,
+                        (const QString& clip_id, qint64 tick,
+                         double press_x, double press_y, double x, double y, double view_w,
+                         double view_h, double zoom, double pan_x, double pan_y,
+                         double snap_distance),
+                        (clip_id, tick, press_x, press_y, x, y, view_w, view_h, zoom,
+                         pan_x, pan_y, snap_distance),
+                        records::gizmo_transform())
+  VANTREL_QUERY_DEFAULT(QVariantMap, gizmo_rotate,
+                        (const QString& clip_id, qint64 tick,
+                         double press_x, double press_y, double x, double y, double view_w,
+                         double view_h, double zoom, double pan_x, double pan_y,
+                         double snap_angle),
+                        (clip_id, tick, press_x, press_y, x, y, view_w, view_h, zoom,
+                         pan_x, pan_y, snap_angle),
+                        records::gizmo_transform())
+  VANTREL_QUERY_DEFAULT(QVariantMap, gizmo_anchor,
+                        (const QString& clip_id, qint64 tick,
+                         double press_x, double press_y, double x, double y, double view_w,
+                         double view_h, double zoom, double pan_x, double pan_y),
+                        (clip_id, tick, press_x, press_y, x, y, view_w, view_h, zoom,
+                         pan_x, pan_y),
+                        records::gizmo_transform())
+  VANTREL_QUERY_DEFAULT(QVariantMap, gizmo_bounds,
+                        (const QString& clip_id, qint64 tick,
+                         double view_w, double view_h, double zoom, double pan_x, double pan_y,
+                         bool override_present, const QVariant& override_transform),
+                        (clip_id, tick, view_w, view_h, zoom, pan_x, pan_y,
+                         override_present, override_transform),
+                        records::gizmo_bounds())
+  VANTREL_QUERY(bool, gizmo_contains,
+                (const QString& clip_id, qint64 tick, double x,
+                 double y, double view_w, double view_h, double zoom, double pan_x,
+                 double pan_y),
+                (clip_id, tick, x, y, view_w, view_h, zoom, pan_x, pan_y))
 };
 
 }  // namespace vantrel_ui

@@ -9,38 +9,38 @@ class ClipInspector : public GlobalBase {
   Q_OBJECT
   VANTREL_GLOBAL(ClipInspector)
   VANTREL_PROPERTY(QVariantList, font_families)
-  VANTREL_CALLBACK(bool, clip_beats, (const QString& track_id),
-                   (track_id))
+  VANTREL_QUERY(bool, clip_beats, (const QString& track_id),
+                (track_id))
   VANTREL_CALLBACK(void, clear_beats, (const QString& clip_id), (clip_id))
-  VANTREL_CALLBACK(void, clear_shape_preview, (qint64 tick), (tick))
-  VANTREL_CALLBACK(void, clear_text_preview, (qint64 tick), (tick))
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, clip_placement,
-                           (const QVariant& clip, qint64 tick,
-                            double anchor_x, double anchor_y, double scale, double rotation),
-                           (clip, tick, anchor_x, anchor_y, scale, rotation),
-                           records::placement())
+  VANTREL_QUERY(void, clear_shape_preview, (qint64 tick), (tick))
+  VANTREL_QUERY(void, clear_text_preview, (qint64 tick), (tick))
+  VANTREL_QUERY_DEFAULT(QVariantMap, clip_placement,
+                        (const QVariant& clip, qint64 tick,
+                         double anchor_x, double anchor_y, double scale, double rotation),
+                        (clip, tick, anchor_x, anchor_y, scale, rotation),
+                        records::placement())
   VANTREL_CALLBACK(void, detect_beats, (const QString& clip_id), (clip_id))
   VANTREL_CALLBACK(void, duck_under_voice, (const QString& clip_id), (clip_id))
-  VANTREL_CALLBACK(QVariantList, filter_options, (const QString& query, const QVariant& options),
-                   (query, options))
+  VANTREL_QUERY(QVariantList, filter_options, (const QString& query, const QVariant& options),
+                (query, options))
   VANTREL_CALLBACK(void, fit_fill, (const QString& clip_id, bool fill, qint64 tick),
                    (clip_id, fill, tick))
-  VANTREL_CALLBACK(void, preview_shape_size,
-                   (const QString& clip_id, double width, double height, qint64 tick),
-                   (clip_id, width, height, tick))
-  VANTREL_CALLBACK(void, preview_generator,
-                   (const QString& clip_id, const QString& text, const QVariant& style, qint64 tick),
-                   (clip_id, text, style, tick))
+  VANTREL_QUERY(void, preview_shape_size,
+                (const QString& clip_id, double width, double height, qint64 tick),
+                (clip_id, width, height, tick))
+  VANTREL_QUERY(void, preview_generator,
+                (const QString& clip_id, const QString& text, const QVariant& style, qint64 tick),
+                (clip_id, text, style, tick))
   VANTREL_CALLBACK(void, remove_param_keyframe,
                    (const QString& clip_id, const QString& param, qint64 tick), (clip_id, param, tick))
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, clip_rows,
-                           (const QString& track_id,
-                            const QString& clip_id),
-                           (track_id, clip_id), records::clip_lookup())
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, param_value_at, (const QVariant& clip, qint64 tick),
-                           (clip, tick), records::param_value_at())
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, transform_at, (const QVariant& clip, qint64 tick),
-                           (clip, tick), records::transform_at())
+  VANTREL_QUERY_DEFAULT(QVariantMap, clip_rows,
+                        (const QString& track_id,
+                         const QString& clip_id),
+                        (track_id, clip_id), records::clip_lookup())
+  VANTREL_QUERY_DEFAULT(QVariantMap, param_value_at, (const QVariant& clip, qint64 tick),
+                        (clip, tick), records::param_value_at())
+  VANTREL_QUERY_DEFAULT(QVariantMap, transform_at, (const QVariant& clip, qint64 tick),
+                        (clip, tick), records::transform_at())
   VANTREL_CALLBACK(void, set_clip_audio,
                    (const QString& clip_id, double volume, double fade_in_s, double fade_out_s),
                    (clip_id, volume, fade_in_s, fade_out_s))
@@ -84,7 +84,7 @@ class KeyframeActions : public GlobalBase {
   VANTREL_CALLBACK(void, remove_keyframes, (const QString& clip_id, qint64 tick), (clip_id, tick))
   VANTREL_CALLBACK(void, retime_keyframes, (const QString& clip_id, qint64 from_tick, qint64 to_tick),
                    (clip_id, from_tick, to_tick))
-  VANTREL_CALLBACK(QVariantList, keyframe_ticks, (const QVariant& clip), (clip))
+  VANTREL_QUERY(QVariantList, keyframe_ticks, (const QVariant& clip), (clip))
 };
 
 class EffectsState : public GlobalBase {

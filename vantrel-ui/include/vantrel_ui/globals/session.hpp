@@ -64,13 +64,13 @@ class Session : public GlobalBase {
   VANTREL_CALLBACK(void, open_project, (), ())
   VANTREL_CALLBACK(void, open_recent, (const QString& path), (path))
   VANTREL_CALLBACK(void, paste, (qint64 tick), (tick))
-  VANTREL_CALLBACK(void, request_frame, (qint64 tick), (tick))
-  VANTREL_CALLBACK(void, clear_transform_preview, (qint64 tick), (tick))
-  VANTREL_CALLBACK(void, preview_transform,
-                   (const QString& clip_id, double position_x, double position_y, double anchor_x,
-                    double anchor_y, double scale, double rotation, double opacity, qint64 tick),
-                   (clip_id, position_x, position_y, anchor_x, anchor_y, scale, rotation, opacity,
-                    tick))
+  VANTREL_QUERY(void, request_frame, (qint64 tick), (tick))
+  VANTREL_QUERY(void, clear_transform_preview, (qint64 tick), (tick))
+  VANTREL_QUERY(void, preview_transform,
+                (const QString& clip_id, double position_x, double position_y, double anchor_x,
+                 double anchor_y, double scale, double rotation, double opacity, qint64 tick),
+                (clip_id, position_x, position_y, anchor_x, anchor_y, scale, rotation, opacity,
+                 tick))
   VANTREL_CALLBACK(void, redo, (), ())
   VANTREL_CALLBACK(void, undo, (), ())
   VANTREL_CALLBACK(void, relink_folder, (), ())
@@ -78,7 +78,7 @@ class Session : public GlobalBase {
   VANTREL_CALLBACK(void, save_project, (bool save_as), (save_as))
   VANTREL_CALLBACK(void, set_track_flag, (const QString& track_id, const QString& flag, bool value),
                    (track_id, flag, value))
-  VANTREL_CALLBACK(void, save_completed, (bool ok), (ok))
+  VANTREL_QUERY(void, save_completed, (bool ok), (ok))
  public:
   const QVariantMap& project() const { return project_; }
   RowModel* recent_projects() const { return recent_projects_; }

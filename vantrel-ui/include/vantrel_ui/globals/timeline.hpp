@@ -85,51 +85,51 @@ class TimelineInteraction : public GlobalBase {
 class TimelineSnap : public GlobalBase {
   Q_OBJECT
   VANTREL_GLOBAL(TimelineSnap)
-  VANTREL_CALLBACK(QVariantList, snap_candidates, (const QVariant& clip_ids),
-                   (clip_ids))
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, snap_tick,
-                           (const QString& track_id,
-                            const QString& clip_id, qint64 delta_ticks, int target_lane, qint64 playhead,
-                            qint64 threshold, bool magnet),
-                           (track_id, clip_id, delta_ticks, target_lane, playhead,
-                            threshold, magnet),
-                           records::clip_move_result())
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, snap_move,
-                           (const QString& track_id,
-                            const QString& clip_id, qint64 delta_ticks, qint64 playhead, qint64 threshold,
-                            bool from_start, bool linkage, bool magnet),
-                           (track_id, clip_id, delta_ticks, playhead, threshold,
-                            from_start, linkage, magnet),
-                           records::trim_result())
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, group_drop_targets,
-                           (const QVariant& selected_ids,
-                            const QString& track_id, const QString& clip_id, qint64 delta_ticks,
-                            int target_lane, qint64 playhead, qint64 threshold),
-                           (selected_ids, track_id, clip_id, delta_ticks, target_lane,
-                            playhead, threshold),
-                           records::group_move_result())
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, lane_at,
-                           (qint64 duration_ticks, qint64 pointer_tick,
-                            int lane, qint64 playhead, qint64 threshold, int track_kind, bool magnet),
-                           (duration_ticks, pointer_tick, lane, playhead, threshold,
-                            track_kind, magnet),
-                           records::drop_result())
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, snap_span,
-                           (const QString& skip_track_id,
-                            const QString& skip_clip_id, qint64 start, qint64 length, qint64 threshold,
-                            qint64 playhead),
-                           (skip_track_id, skip_clip_id, start, length, threshold,
-                            playhead),
-                           records::span_snap())
+  VANTREL_QUERY(QVariantList, snap_candidates, (const QVariant& clip_ids),
+                (clip_ids))
+  VANTREL_QUERY_DEFAULT(QVariantMap, snap_tick,
+                        (const QString& track_id,
+                         const QString& clip_id, qint64 delta_ticks, int target_lane, qint64 playhead,
+                         qint64 threshold, bool magnet),
+                        (track_id, clip_id, delta_ticks, target_lane, playhead,
+                         threshold, magnet),
+                        records::clip_move_result())
+  VANTREL_QUERY_DEFAULT(QVariantMap, snap_move,
+                        (const QString& track_id,
+                         const QString& clip_id, qint64 delta_ticks, qint64 playhead, qint64 threshold,
+                         bool from_start, bool linkage, bool magnet),
+                        (track_id, clip_id, delta_ticks, playhead, threshold,
+                         from_start, linkage, magnet),
+                        records::trim_result())
+  VANTREL_QUERY_DEFAULT(QVariantMap, group_drop_targets,
+                        (const QVariant& selected_ids,
+                         const QString& track_id, const QString& clip_id, qint64 delta_ticks,
+                         int target_lane, qint64 playhead, qint64 threshold),
+                        (selected_ids, track_id, clip_id, delta_ticks, target_lane,
+                         playhead, threshold),
+                        records::group_move_result())
+  VANTREL_QUERY_DEFAULT(QVariantMap, lane_at,
+                        (qint64 duration_ticks, qint64 pointer_tick,
+                         int lane, qint64 playhead, qint64 threshold, int track_kind, bool magnet),
+                        (duration_ticks, pointer_tick, lane, playhead, threshold,
+                         track_kind, magnet),
+                        records::drop_result())
+  VANTREL_QUERY_DEFAULT(QVariantMap, snap_span,
+                        (const QString& skip_track_id,
+                         const QString& skip_clip_id, qint64 start, qint64 length, qint64 threshold,
+                         qint64 playhead),
+                        (skip_track_id, skip_clip_id, start, length, threshold,
+                         playhead),
+                        records::span_snap())
 };
 
 class TimelineMath : public GlobalBase {
   Q_OBJECT
   VANTREL_GLOBAL(TimelineMath)
-  VANTREL_CALLBACK(QString, format_timecode, (qint64 tick, int rate_num, int rate_den, bool drop_frame),
-                   (tick, rate_num, rate_den, drop_frame))
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, timeline_end_tick, (), (),
-                           records::timeline_end())
+  VANTREL_QUERY(QString, format_timecode, (qint64 tick, int rate_num, int rate_den, bool drop_frame),
+                (tick, rate_num, rate_den, drop_frame))
+  VANTREL_QUERY_DEFAULT(QVariantMap, timeline_end_tick, (), (),
+                        records::timeline_end())
  public:
   // The timeline view's arithmetic (vantrel_ui/timeline/viewport.hpp),
   // answered here rather than by a handler: it needs nothing of the project.
@@ -171,53 +171,53 @@ class TimelineMath : public GlobalBase {
 class RulerMath : public GlobalBase {
   Q_OBJECT
   VANTREL_GLOBAL(RulerMath)
-  VANTREL_CALLBACK(QVariantList, ruler_ticks,
-                   (double origin_x, double width, double px_per_tick, int rate_num, int rate_den),
-                   (origin_x, width, px_per_tick, rate_num, rate_den))
+  VANTREL_QUERY(QVariantList, ruler_ticks,
+                (double origin_x, double width, double px_per_tick, int rate_num, int rate_den),
+                (origin_x, width, px_per_tick, rate_num, rate_den))
 };
 
 class ModelLookup : public GlobalBase {
   Q_OBJECT
   VANTREL_GLOBAL(ModelLookup)
-  VANTREL_CALLBACK(bool, contains_id, (const QVariant& ids, const QString& id), (ids, id))
-  VANTREL_CALLBACK(bool, selection_has_links, (const QVariant& clip_ids),
-                   (clip_ids))
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, row_index,
-                           (const QVariant& clip_ids,
-                            const QString& primary_clip_id),
-                           (clip_ids, primary_clip_id), records::selection_result())
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, rows_matching,
-                           (qint64 first_tick, qint64 last_tick,
-                            double top_lane, double bottom_lane, bool linked),
-                           (first_tick, last_tick, top_lane, bottom_lane, linked),
-                           records::selection_result())
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, update_row,
-                           (const QString& track_id,
-                            const QString& clip_id, bool linked),
-                           (track_id, clip_id, linked), records::selection_result())
-  VANTREL_CALLBACK_DEFAULT(QVariantMap, replace_row,
-                           (const QVariant& clip_ids,
-                            const QString& track_id, const QString& clip_id, bool linked),
-                           (clip_ids, track_id, clip_id, linked),
-                           records::selection_result())
+  VANTREL_QUERY(bool, contains_id, (const QVariant& ids, const QString& id), (ids, id))
+  VANTREL_QUERY(bool, selection_has_links, (const QVariant& clip_ids),
+                (clip_ids))
+  VANTREL_QUERY_DEFAULT(QVariantMap, row_index,
+                        (const QVariant& clip_ids,
+                         const QString& primary_clip_id),
+                        (clip_ids, primary_clip_id), records::selection_result())
+  VANTREL_QUERY_DEFAULT(QVariantMap, rows_matching,
+                        (qint64 first_tick, qint64 last_tick,
+                         double top_lane, double bottom_lane, bool linked),
+                        (first_tick, last_tick, top_lane, bottom_lane, linked),
+                        records::selection_result())
+  VANTREL_QUERY_DEFAULT(QVariantMap, update_row,
+                        (const QString& track_id,
+                         const QString& clip_id, bool linked),
+                        (track_id, clip_id, linked), records::selection_result())
+  VANTREL_QUERY_DEFAULT(QVariantMap, replace_row,
+                        (const QVariant& clip_ids,
+                         const QString& track_id, const QString& clip_id, bool linked),
+                        (clip_ids, track_id, clip_id, linked),
+                        records::selection_result())
 };
 
 class StripRenderer : public GlobalBase {
   Q_OBJECT
   VANTREL_GLOBAL(StripRenderer)
   VANTREL_PROPERTY(int, strip_revision, 0)
-  VANTREL_CALLBACK(QVariantList, filmstrip_tile,
-                   (const QString& media_id, double source_start_s, qint64 duration_ticks,
-                    int rate_num, int rate_den, double speed, double px_per_tick, int first_chunk,
-                    int last_chunk, int revision),
-                   (media_id, source_start_s, duration_ticks, rate_num, rate_den, speed,
-                    px_per_tick, first_chunk, last_chunk, revision))
-  VANTREL_CALLBACK(QVariantList, waveform_tile,
-                   (const QString& media_id, double source_start_s, qint64 duration_ticks,
-                    int rate_num, int rate_den, double speed, double px_per_tick, int first_chunk,
-                    int last_chunk, int revision),
-                   (media_id, source_start_s, duration_ticks, rate_num, rate_den, speed,
-                    px_per_tick, first_chunk, last_chunk, revision))
+  VANTREL_QUERY(QVariantList, filmstrip_tile,
+                (const QString& media_id, double source_start_s, qint64 duration_ticks,
+                 int rate_num, int rate_den, double speed, double px_per_tick, int first_chunk,
+                 int last_chunk, int revision),
+                (media_id, source_start_s, duration_ticks, rate_num, rate_den, speed,
+                 px_per_tick, first_chunk, last_chunk, revision))
+  VANTREL_QUERY(QVariantList, waveform_tile,
+                (const QString& media_id, double source_start_s, qint64 duration_ticks,
+                 int rate_num, int rate_den, double speed, double px_per_tick, int first_chunk,
+                 int last_chunk, int revision),
+                (media_id, source_start_s, duration_ticks, rate_num, rate_den, speed,
+                 px_per_tick, first_chunk, last_chunk, revision))
  public:
   // +1 wrapping, once per delivered tile.
   void advance_strip_revision();

@@ -162,14 +162,8 @@ class WorkerCommands final : public EditorCommands {
   void cancel_export() override { send(WC::CancelExport{}); }
 
  private:
-  std::uint64_t commands_sent() const override { return sent_; }
-
-  void send(WC command) {
-    ++sent_;
-    (void)sender_.send(std::move(command));
-  }
+  void send(WC command) { (void)sender_.send(std::move(command)); }
   vantrel_common::Sender<WC> sender_;
-  std::uint64_t sent_ = 0;
 };
 
 }  // namespace

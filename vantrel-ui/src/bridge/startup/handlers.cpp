@@ -19,12 +19,12 @@ void install_shell_handlers(Shell& shell) {
   Dialogs* dialogs = shell.dialogs.get();
   std::shared_ptr<EditorCommands> editor = shell.editor;
 
-  // The inspector's typed values go out first; whether an edit went to the
-  // worker tells an action that the projection is about to change.
-  auto commit_typed = [app = g.app_state(), commands = shell.commands] {
-    const std::uint64_t before = commands ? commands->commands_sent() : 0;
+  // The inspector's typed values go out first (the command's gate has sent
+  // them already); typed values sent and not yet shown tell an action that
+  // the projection is about to change.
+  auto commit_typed = [app = g.app_state()] {
     app->commit_typed_values();
-    return commands != nullptr && commands->commands_sent() != before;
+    return app->typed_values_in_flight();
   };
   shell.actions = std::make_unique<ProjectActions>(
       *dialogs, *editor,

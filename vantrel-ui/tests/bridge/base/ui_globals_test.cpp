@@ -15,7 +15,9 @@
 #include <limits>
 #include <memory>
 #include <thread>
+#include <string>
 #include <type_traits>
+#include <vector>
 
 namespace vantrel_ui {
 namespace {
@@ -178,6 +180,60 @@ TEST_F(Globals, HandlerMayInvokeOtherCallbacksAndSeesItsOwnSlotEmpty) {
   EXPECT_EQ(nested_result, 0);
   // The handler is back in place afterwards.
   EXPECT_EQ(g.playback_state()->current_tick(6, 0, 0, 0, 0, 0, 0), 6);
+}
+
+// Every command passes the gate where typed values go out, before its
+// handler, and once however many commands that commit sends; a query (asked
+// while the user types) passes none.
+TEST_F(Globals, CommandsCommitTypedValuesFirstQueriesDoNot) {
+  std::vector<std::string> calls;
+  int commits = 0;
+  QObject::connect(g.app_state(), &AppState::typed_values_due, [&] {
+    ++commits;
+    calls.push_back("typed");
+    // What is typed goes out as commands of its own, which find the gate open.
+    g.session()->set_transform("7", 0, 0, 0, 0, 1.5, 0, 1, 0);
+  });
+  g.session()->set_transform_handler.set(
+      [&](const QString&, double, double, double, double, double, double, double, qint64) {
+        calls.push_back("set_transform");
+      });
+  g.session()->undo_handler.set([&] { calls.push_back("undo"); });
+  g.session()->undo();
+  EXPECT_EQ(calls, (std::vector<std::string>{"typed", "set_transform", "undo"}));
+  EXPECT_EQ(commits, 1);
+  // A command with no handler still lets typed values out.
+  g.export_state()->start_handler.clear();
+  g.export_state()->start("/tmp/out.mp4", 0, 0, 0);
+  EXPECT_EQ(commits, 2);
+  // Questions, frames and live previews leave the typing alone.
+  g.session()->request_frame(3);
+  g.session()->preview_transform("7", 0, 0, 0, 0, 2, 0, 1, 0);
+  (void)g.clip_inspector()->transform_at(QVariant(), 0);
+  (void)g.playback_state()->current_tick(0, 0, 0, 0, 0, 0, 0);
+  EXPECT_EQ(commits, 2);
+  EXPECT_EQ(g.session()->undo_handler.kind(), CallbackKind::command);
+  EXPECT_EQ(g.session()->request_frame_handler.kind(), CallbackKind::query);
+}
+
+// A commit that sent something counts as unsent work until the next version.
+TEST_F(Globals, TypedValuesSentAreInFlightUntilTheNextVersion) {
+  g.session()->set_transform_handler.set(
+      [](const QString&, double, double, double, double, double, double, double, qint64) {});
+  bool typed = false;
+  QObject::connect(g.app_state(), &AppState::typed_values_due, [&] {
+    if (typed) g.session()->set_transform("7", 0, 0, 0, 0, 1.5, 0, 1, 0);
+    typed = false;
+  });
+  g.app_state()->commit_typed_values();
+  EXPECT_FALSE(g.app_state()->typed_values_in_flight());
+  typed = true;
+  g.session()->undo();
+  EXPECT_TRUE(g.app_state()->typed_values_in_flight());
+  g.app_state()->commit_typed_values();  // nothing typed since: still in flight
+  EXPECT_TRUE(g.app_state()->typed_values_in_flight());
+  g.session()->advance_revision();
+  EXPECT_FALSE(g.app_state()->typed_values_in_flight());
 }
 
 TEST(GlobalsDeath, ReplacingTheRunningHandlerStopsTheUiThread) {

@@ -16,8 +16,6 @@ class RecordingCommands final : public handlers::EditorCommands {
  public:
   std::vector<std::string> sent;
 
-  std::uint64_t commands_sent() const override { return sent.size(); }
-
   static std::string list(const std::vector<std::string>& v) {
     std::string s = "[";
     for (std::size_t i = 0; i < v.size(); ++i) s += (i ? "," : "") + v[i];
@@ -30,7 +28,8 @@ class RecordingCommands final : public handlers::EditorCommands {
   }
   static std::string generator(const vantrel_models::Generator& g) {
     if (auto* t = g.get_if<vantrel_models::Generator::Text>()) {
-      return fmt::format("text:{}:size={:g}", t->content, t->style.size);
+      return fmt::format("text:{}:size={:g}{}{}{}", t->content, t->style.size, t->style.bold ? ":bold" : "",
+                         t->style.italic ? ":italic" : "", t->style.underline ? ":underline" : "");
     }
     if (auto* s = g.get_if<vantrel_models::Generator::SolidColor>()) {
       return fmt::format("solid:{},{},{}", s->rgba[0], s->rgba[1], s->rgba[2]);

@@ -23,6 +23,7 @@
 #include <QtQml/QQmlExtensionPlugin>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,25 +35,55 @@ namespace {
 namespace fs = std::filesystem;
 namespace vm = vantrel_models;
 
-// One text clip (id 7, "hi" at size 90) on a text track, through the
-// projection the program uses.
-projection::ProjectRows one_text_clip() {
+// What the program shows, through the projection it uses: a text clip (id 7
+// on text track 3, at size 90) and a solid colour (id 9 on video track 4)
+// carrying `effects` glitch effects.
+struct Shown {
+  std::string text = "hi";
+  bool bold = false;
+  bool italic = false;
+  float scale = 1.0f;
+  float rotation = 0.0f;
+  int effects = 1;
+};
+
+projection::ProjectRows two_clips(const Shown& s) {
   vm::Project p;
   p.id = 1;
   p.timeline.frame_rate = {30, 1};
-  vm::Track t;
-  t.id = vm::TrackId{3};
-  t.kind = vm::TrackKind::Text;
-  vm::Clip c;
-  c.id = vm::ClipId{7};
+  vm::Track text_track;
+  text_track.id = vm::TrackId{3};
+  text_track.kind = vm::TrackKind::Text;
+  vm::Clip text;
+  text.id = vm::ClipId{7};
   vm::TextStyle style;
   style.size = 90;
-  c.content = vm::ClipSource::Generated{vm::Generator{vm::Generator::Text{"hi", style}}};
-  c.timeline = {{0, {30, 1}}, {300, {30, 1}}};
-  t.clips.insert(c);
-  p.timeline.clip_index[c.id] = t.id;
-  p.timeline.order.push_back(t.id);
-  p.timeline.tracks[t.id] = t;
+  style.bold = s.bold;
+  style.italic = s.italic;
+  text.content = vm::ClipSource::Generated{vm::Generator{vm::Generator::Text{s.text, style}}};
+  text.timeline = {{0, {30, 1}}, {300, {30, 1}}};
+  text.transform.scale = vm::ScalarParam::constant(s.scale);
+  text.transform.rotation = vm::ScalarParam::constant(s.rotation);
+  text_track.clips.insert(text);
+  vm::Track video_track;
+  video_track.id = vm::TrackId{4};
+  video_track.kind = vm::TrackKind::Video;
+  vm::Clip solid;
+  solid.id = vm::ClipId{9};
+  solid.content = vm::ClipSource::Generated{vm::Generator{vm::Generator::SolidColor{{40, 80, 120, 255}}}};
+  solid.timeline = {{0, {30, 1}}, {300, {30, 1}}};
+  for (int i = 0; i < s.effects; ++i) {
+    vm::EffectInstance glitch;
+    glitch.effect_id = "glitch";
+    solid.effects.push_back(glitch);
+  }
+  video_track.clips.insert(solid);
+  p.timeline.clip_index[text.id] = text_track.id;
+  p.timeline.clip_index[solid.id] = video_track.id;
+  for (const vm::Track* t : {&text_track, &video_track}) {
+    p.timeline.order.push_back(t->id);
+    p.timeline.tracks[t->id] = *t;
+  }
   return projection::to_session_record(p, {}, {});
 }
 
@@ -62,11 +93,7 @@ class TypedValues : public testing::InstalledShellTest {
     ASSERT_NO_FATAL_FAILURE(install_shell("typed-values"));
 
     UiGlobals& g = shell.globals();
-    handlers::SessionFacts facts;
-    facts.has_path = true;
-    facts.file_stem = "trip";
-    facts.path = (dir / "trip.vantrel").string();
-    handlers::apply_projection(*g.session(), one_text_clip(), facts, {});
+    show();
     g.app_state()->set_show_home(false);
     g.timeline_state()->set_selected_clips({QStringLiteral("7")});
     g.timeline_state()->set_selected_track("3");
@@ -80,7 +107,30 @@ class TypedValues : public testing::InstalledShellTest {
     QTest::qWait(50);
   }
 
+  // A new version of the project, as the program reports it: what the
+  // inspector sent before is in it, or was refused.
+  void show(const Shown& shown = {}) {
+    handlers::SessionFacts facts;
+    facts.has_path = true;
+    facts.file_stem = "trip";
+    facts.path = (dir / "trip.vantrel").string();
+    facts.can_undo = true;
+    facts.can_redo = true;
+    handlers::apply_projection(*shell.globals().session(), two_clips(shown), facts, {});
+    QCoreApplication::processEvents();
+  }
   QQuickWindow* window() { return shell.window->window(); }
+  // Scrolls every view that holds `it` so that it is in sight.
+  static void reveal(QQuickItem* it) {
+    for (QQuickItem* p = it->parentItem(); p; p = p->parentItem()) {
+      if (!p->inherits("QQuickFlickable")) continue;
+      auto* content = p->property("contentItem").value<QQuickItem*>();
+      if (!content) continue;
+      const QPointF at = it->mapToItem(content, QPointF(0, 0));
+      p->setProperty("contentY", std::max(0.0, at.y() - 20));
+    }
+    QCoreApplication::processEvents();
+  }
   // The first item named `name` in the window's item tree (under it, the
   // first named `inner`).
   static QQuickItem* named(QQuickItem* root, const QString& name) {
@@ -112,6 +162,28 @@ class TypedValues : public testing::InstalledShellTest {
     return -1;
   }
   std::string sent_text() { return testing::RecordingCommands::list(commands->sent); }
+  void select(const char* clip, const char* track) {
+    TimelineState* t = shell.globals().timeline_state();
+    t->set_selected_clips({QString::fromUtf8(clip)});
+    t->set_selected_track(QString::fromUtf8(track));
+    t->set_selected_clip(QString::fromUtf8(clip));
+    QCoreApplication::processEvents();
+  }
+  void click(QQuickItem* it) {
+    ASSERT_NE(it, nullptr);
+    reveal(it);
+    const QPointF centre = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QCoreApplication::processEvents();
+  }
+  // The lines sent that start with `prefix`.
+  std::vector<std::string> sent_starting(const std::string& prefix) {
+    std::vector<std::string> found;
+    for (const std::string& line : commands->sent) {
+      if (line.rfind(prefix, 0) == 0) found.push_back(line);
+    }
+    return found;
+  }
 
 };
 
@@ -134,6 +206,7 @@ const Field kFields[] = {
 
 TEST_F(TypedValues, SaveShortcutSavesWhatIsTyped) {
   for (const Field& f : kFields) {
+    show();
     commands->sent.clear();
     QQuickItem* input = item(f.name, f.inner);
     ASSERT_NE(input, nullptr) << f.what;
@@ -154,6 +227,7 @@ TEST_F(TypedValues, SaveShortcutSavesWhatIsTyped) {
 
 TEST_F(TypedValues, NewProjectShortcutAsksAboutWhatIsTyped) {
   for (const Field& f : kFields) {
+    show();
     commands->sent.clear();
     fake_dialogs->messages.clear();
     QQuickItem* input = item(f.name, f.inner);
@@ -173,6 +247,7 @@ TEST_F(TypedValues, NewProjectShortcutAsksAboutWhatIsTyped) {
 
 TEST_F(TypedValues, CloseControlAutosavesWhatIsTyped) {
   for (const Field& f : kFields) {
+    show();
     commands->sent.clear();
     UiGlobals& g = shell.globals();
     g.app_state()->set_show_home(false);
@@ -213,6 +288,7 @@ TEST_F(TypedValues, ClipCommandsSendWhatIsTypedFirst) {
   UiGlobals& g = shell.globals();
   for (const Command& c : commands_run) {
     for (const Field& f : kFields) {
+      show();
       g.timeline_state()->set_playhead(150);
       g.timeline_state()->set_selected_clips({QStringLiteral("7")});
       g.timeline_state()->set_selected_track("3");
@@ -257,6 +333,224 @@ TEST_F(TypedValues, SeekingSendsWhatIsTypedAtTheOldPosition) {
   ASSERT_NE(moved, 30);
   EXPECT_GE(index_of("set_transform(7,30,", ",1.5,"), 0) << sent_text();
   EXPECT_EQ(index_of(fmt::format("set_transform(7,{},", moved)), -1) << sent_text();
+}
+
+
+// Whatever sends a command, what is typed goes out first, to its clip: the
+// paths that once went around the list of commands that sent it, each with a
+// value typed in the text box, in a transform box and in an effect's box.
+TEST_F(TypedValues, EveryCommandSendsWhatIsTypedFirst) {
+  shell.globals().timeline_state()->set_playhead(150);
+  struct Typed {
+    const char* what;
+    const char* clip;
+    const char* track;
+    const char* name;
+    const char* inner;
+    const char* typed;
+    const char* command;
+    const char* part;
+    const char* diamond;  // the Scale row of the pane this field is in
+  };
+  const Typed fields[] = {
+      {"the text box", "7", "3", "content_input", nullptr, "bye", "set_generator(7,", "text:bye:", "scale_slider"},
+      {"a transform box", "7", "3", "scale_slider", "value_input", "150", "set_transform(7,", ",1.5,",
+       "scale_slider"},
+      {"an effect's box", "9", "4", "EffectsList", "value_input", "0.25", "set_effect_param(9,0,glitch,amount,0.25)",
+       "", "transform_scale"},
+  };
+  UiGlobals& g = shell.globals();
+  g.export_state()->set_destination(QString::fromStdString((dir / "out.mp4").string()));
+  g.assistant_state()->apply_plan_handler.set([this] { commands->sent.push_back("apply_plan()"); });
+
+  struct Path {
+    const char* what;
+    // Runs the path for a field; the line the command leaves.
+    std::function<std::string(const Typed&)> run;
+  };
+  const Path paths[] = {
+      {"Export",
+       [&](const Typed&) {
+         click(item("top_bar_export_button"));
+         click(item("ExportStartButton"));
+         return std::string("export(");
+       }},
+      {"the toolbar's Undo",
+       [&](const Typed&) {
+         click(item("toolbar_undo"));
+         return std::string("undo()");
+       }},
+      {"the toolbar's Redo",
+       [&](const Typed&) {
+         click(item("toolbar_redo"));
+         return std::string("redo()");
+       }},
+      {"the plan's Apply",
+       [&](const Typed&) {
+         g.assistant_state()->set_plan_actions({QStringLiteral("Trim the intro")});
+         g.assistant_state()->set_plan_pending(true);
+         QCoreApplication::processEvents();
+         click(item("plan_apply_touch"));
+         return std::string("apply_plan()");
+       }},
+      {"the keyframe diamond",
+       [&](const Typed& f) {
+         click(item(f.diamond, "diamond_touch"));
+         return fmt::format("set_param_keyframe({},", f.clip);
+       }},
+      // Nothing follows: the typed value must go out as the editor goes.
+      {"the preview's expand control",
+       [&](const Typed&) {
+         // The offscreen window is narrower than the editor's side panels:
+         // the assistant makes room for the preview's control.
+         g.app_state()->set_assistant_visible(false);
+         QCoreApplication::processEvents();
+         click(item("expand_area"));
+         EXPECT_TRUE(g.app_state()->preview_expanded());
+         g.app_state()->set_assistant_visible(true);
+         return std::string();
+       }},
+  };
+  for (const Path& path : paths) {
+    for (const Typed& f : fields) {
+      g.app_state()->set_preview_expanded(false);
+      g.app_state()->set_show_export_dialog(false);
+      g.assistant_state()->set_plan_pending(false);
+      g.export_state()->reset_job();
+      show(Shown{});
+      select(f.clip, f.track);
+      commands->sent.clear();
+      QQuickItem* input = item(f.name, f.inner);
+      ASSERT_NE(input, nullptr) << f.what;
+      type_into(input, f.typed);
+      const std::string command = path.run(f);
+      const std::string where = std::string(path.what) + ", " + f.what + ": " + sent_text();
+      if (std::string(path.what) == "the keyframe diamond" && std::string(f.name) == "scale_slider") {
+        // The typed scale is the keyframe's value, in that one edit.
+        EXPECT_EQ(sent_starting("set_transform("), std::vector<std::string>{}) << where;
+        EXPECT_EQ(sent_starting("set_param_keyframe("), std::vector<std::string>{
+                                                            "set_param_keyframe(7,Scale,150,1.5,linear)"})
+            << where;
+        continue;
+      }
+      const long edit = index_of(f.command, f.part);
+      EXPECT_GE(edit, 0) << where;
+      if (edit < 0) continue;
+      if (!command.empty()) {
+        EXPECT_GT(index_of(command), edit) << where;
+      }
+      // Sent once: nothing of it goes out again after the command.
+      EXPECT_EQ(std::count_if(commands->sent.begin(), commands->sent.end(),
+                              [&](const std::string& l) { return l.rfind(f.command, 0) == 0; }),
+                1)
+          << where;
+    }
+  }
+}
+
+// An effect's value typed, then a version whose chain has another length
+// (its rows are made again): the value goes to the effect it was typed for.
+TEST_F(TypedValues, RowsMadeAgainSendTheEffectValueTyped) {
+  select("9", "4");
+  commands->sent.clear();
+  QQuickItem* input = item("EffectsList", "value_input");
+  ASSERT_NE(input, nullptr);
+  type_into(input, "0.25");
+  Shown two;
+  two.effects = 2;
+  show(two);
+  QTest::qWait(20);
+  EXPECT_EQ(sent_starting("set_effect_param("), std::vector<std::string>{"set_effect_param(9,0,glitch,amount,0.25)"})
+      << sent_text();
+}
+
+// Until the clip's next version comes in, a command or a drag the inspector
+// starts begins from what it last sent for the clip: the clip holds "hi",
+// "bye" is typed, and the versions come in order only after every click.
+TEST_F(TypedValues, EditsBeforeTheVersionBuildOnWhatWasSent) {
+  shell.globals().timeline_state()->set_playhead(150);
+  UiGlobals& g = shell.globals();
+  struct Case {
+    const char* what;
+    std::function<void()> run;
+    std::vector<std::string> sent;  // set_generator and set_transform lines, in order
+    std::vector<Shown> versions;    // what the program then reports, in order
+  };
+  auto type_bye = [&] { type_into(item("content_input"), "bye"); };
+  Shown bye;
+  bye.text = "bye";
+  Shown bye_bold = bye;
+  bye_bold.bold = true;
+  Shown bye_bold_italic = bye_bold;
+  bye_bold_italic.italic = true;
+  Shown scaled;
+  scaled.scale = 1.5f;
+  const Case cases[] = {
+      {"B then I",
+       [&] {
+         type_bye();
+         click(item("bold_box"));
+         click(item("italic_box"));
+       },
+       {"set_generator(7,text:bye:size=90:bold)", "set_generator(7,text:bye:size=90:bold:italic)"},
+       {bye_bold, bye_bold_italic}},
+      {"commit then B",
+       [&] {
+         type_bye();
+         g.app_state()->commit_typed_values();
+         click(item("bold_box"));
+       },
+       {"set_generator(7,text:bye:size=90)", "set_generator(7,text:bye:size=90:bold)"},
+       {bye, bye_bold}},
+      {"focus leaves then B",
+       [&] {
+         type_bye();
+         g.app_state()->request_focus();
+         QCoreApplication::processEvents();
+         click(item("bold_box"));
+       },
+       {"set_generator(7,text:bye:size=90)", "set_generator(7,text:bye:size=90:bold)"},
+       {bye, bye_bold}},
+      {"typed Scale then a Rotation drag",
+       [&] {
+         type_into(item("scale_slider", "value_input"), "150");
+         QQuickItem* track = item("plane_rotation_slider", "track_touch");
+         ASSERT_NE(track, nullptr);
+         reveal(track);
+         const QPoint from = track->mapToScene(QPointF(track->width() * 0.25, 14)).toPoint();
+         QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
+         QTest::mouseMove(window(), from + QPoint(20, 0));
+         QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, from + QPoint(20, 0));
+         QCoreApplication::processEvents();
+       },
+       {},
+       {scaled}},
+  };
+  for (const Case& c : cases) {
+    show(Shown{});
+    select("7", "3");
+    commands->sent.clear();
+    c.run();
+    if (c.sent.empty()) {
+      // Every transform sent, live or committed, carries the typed scale.
+      const auto transforms = sent_starting("set_transform(7,");
+      EXPECT_EQ(transforms.size(), 2u) << c.what << ": " << sent_text();
+      for (const std::string& line : commands->sent) {
+        if (line.find("transform(7,") == std::string::npos) continue;
+        EXPECT_NE(line.find(",1.5,"), std::string::npos) << c.what << ": " << line << " in " << sent_text();
+      }
+    } else {
+      EXPECT_EQ(sent_starting("set_generator("), c.sent) << c.what << ": " << sent_text();
+    }
+    for (const Shown& v : c.versions) show(v);
+    // Once the versions are in, the next click builds on the last of them.
+    commands->sent.clear();
+    click(item("underline_box"));
+    const Shown& last = c.versions.back();
+    const std::string expected = fmt::format("set_generator(7,text:{}:size=90{}{}:underline)", last.text,
+                                             last.bold ? ":bold" : "", last.italic ? ":italic" : "");
+    EXPECT_EQ(sent_starting("set_generator("), std::vector<std::string>{expected}) << c.what << ": " << sent_text();
+  }
 }
 
 }  // namespace

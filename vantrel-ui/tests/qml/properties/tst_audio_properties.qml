@@ -358,6 +358,22 @@ TestCase {
         compare(AudioProbe.count("set_clip_audio"), 0)
     }
 
+    // Until the clip's next version, an edit carries what the section sent
+    // before it: a fade, then a volume, keep the fade; the version then shows.
+    function test_edits_before_the_version_keep_what_was_sent() {
+        const s = make_section(clip_row())
+        slider(s, "fade_in").committed(1.5)
+        slider(s, "volume").committed(50)
+        const call = AudioProbe.last("set_clip_audio")
+        fuzzyCompare(call[1], 0.5, 1e-7)
+        fuzzyCompare(call[2], 1.5, 1e-6)
+        fuzzyCompare(call[3], Math.fround(0.8), 1e-6)
+        compare(slider(s, "volume").value, 50)
+        s.clip = clip_row()
+        compare(slider(s, "volume").value, 100)
+        compare(slider(s, "fade_in").value, 0.5)
+    }
+
     // A commit goes to the clip the edit began on.
     function test_commit_goes_to_the_clip_the_edit_began_on() {
         const s = make_section(clip_row())

@@ -143,7 +143,8 @@ TestCase {
         compare(AppState.interaction_counter, before + 1)
     }
 
-    // The boxes show the stored clip, not the click.
+    // The boxes show the stored clip, or what a click sent until the clip's
+    // next version comes in.
     function test_option_boxes_show_the_stored_clip() {
         const pane = make_pane(text_clip("c1", { "case": 2, align_h: 0, align_v: 2, wrap: false }))
         const selected = ["lower_case_box", "align_left_box", "align_bottom_box"]
@@ -153,19 +154,22 @@ TestCase {
         for (const name of boxes) compare(find(pane, name).selected, selected.indexOf(name) >= 0, name)
         compare(find(pane, "wrap_box").text, "Off")
         mouseClick(find(pane, "bold_box"))
-        verify(!find(pane, "bold_box").selected)
+        verify(find(pane, "bold_box").selected)
         pane.clip = text_clip("c1", { bold: true })
         verify(find(pane, "bold_box").selected)
+        // A version that did not take the click shows the clip as it is.
+        mouseClick(find(pane, "italic_box"))
+        pane.clip = text_clip("c1", { bold: true })
+        verify(!find(pane, "italic_box").selected)
     }
 
-    // Two clicks before the program reports the first both read the stored
-    // value: bold is switched on twice, never back off.
-    function test_two_clicks_before_the_update_send_the_same_value() {
+    // Two clicks before the program reports the first: the second builds on
+    // what the first sent, so bold goes on and back off, as clicked.
+    function test_two_clicks_before_the_update_build_on_each_other() {
         const pane = make_pane(text_clip("c1", {}))
         mouseClick(find(pane, "bold_box"))
         mouseClick(find(pane, "bold_box"))
-        compare(Probe.count("set_generator"), 2)
-        for (const call of Probe.calls("set_generator")) compare(call[2].bold, true)
+        compare(Probe.calls("set_generator").map((call) => call[2].bold), [true, false])
     }
 
     // ---- The text: typed text is committed when the box is left, with the
@@ -983,6 +987,9 @@ TestCase {
             compare(Probe.count("set_generator"), 1)
             fuzzyCompare(Probe.last("set_generator")[2].size, data.sent, 1e-5)
         }
+        // The box shows the size sent, until the clip's next version.
+        compare(input.text, String(Math.round(data.sent === undefined ? 48 : data.sent)))
+        pane.clip = text_clip("c1", { size: 48 })
         compare(input.text, "48")
     }
     // The size shown follows the selected clip after a local edit.

@@ -459,9 +459,12 @@ TestCase {
         const call = InspectorProbe.last("set_crop")
         fuzzyCompare(call[1], 0.1, 1e-6)
         compare(call.slice(5), [true, true])
-        // The toggle shows the record, not the click.
-        verify(!toggle.checked)
+        // The toggle shows what was sent until the clip's next version, which
+        // it then follows.
+        verify(toggle.checked)
         verify(findChild(s, "flip_v").checked)
+        s.clip = clip_record({ flip_v: true, crop_x: 0.1, crop_w: 0.9 })
+        verify(!toggle.checked)
     }
 
     // Effects: a hint without effects; one row per effect; every command
@@ -509,8 +512,11 @@ TestCase {
         compare(InspectorProbe.count("set_effect_param"), 0)
         slider.committed(3)
         compare(InspectorProbe.last("set_effect_param"), ["c1", 1, "glow", "amount", 1])
-        slider.committed(0.5)
+        // What was just sent is the row's value until the next version.
+        slider.committed(1)
         compare(InspectorProbe.count("set_effect_param"), 1)
+        slider.committed(0.5)
+        compare(InspectorProbe.last("set_effect_param"), ["c1", 1, "glow", "amount", 0.5])
     }
 
     // The value boxes of the effect rows, in order, and the Remove buttons.
@@ -571,9 +577,16 @@ TestCase {
         compare(InspectorProbe.calls("preview_shape_size"), [["c1", 230, 1080, 12], ["c1", 260, 1080, 12]])
         w.committed(260)
         compare(InspectorProbe.last("set_shape_size"), ["c1", 260, 1080])
-        w.committed(200)
+        // Until the next version the size sent is the clip's: the same again
+        // only ends the preview, and the other side keeps it.
+        w.committed(260)
         compare(InspectorProbe.count("set_shape_size"), 1)
         compare(InspectorProbe.last("clear_shape_preview"), [12])
+        findChild(s, "ShapeHeightRow").committed(500)
+        compare(InspectorProbe.last("set_shape_size"), ["c1", 260, 500])
+        s.clip = clip_record({ kind: "rect", shape_width: 260, shape_height: 500 })
+        w.committed(200)
+        compare(InspectorProbe.last("set_shape_size"), ["c1", 200, 500])
     }
 
     // A size drag that ends without its release ends its preview and sends

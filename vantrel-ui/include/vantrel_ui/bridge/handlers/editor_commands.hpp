@@ -27,10 +27,6 @@ using MoveEntry = std::tuple<std::string, std::string, std::int64_t>;
 // The project-file commands the shell itself sends come from the base.
 class EditorCommands : public startup::EditorCommands {
  public:
-  // How many commands have been handed on so far: a caller that lets the
-  // markup send what it holds can tell whether anything went out.
-  virtual std::uint64_t commands_sent() const = 0;
-
   // Timeline edits.
   virtual void request_frame(std::int64_t tick) = 0;
   virtual void drop_media(std::string media_id, std::string track_id, std::int64_t start, std::int64_t new_track_row,

@@ -33,8 +33,8 @@ struct SessionView {
   std::function<bool()> has_path;     // Session.has_path
   std::function<std::string()> name;  // Session.title
   // Sends what the user typed in the inspector and has not sent yet
-  // (`AppState.commit_typed_values`); true when an edit went to the worker,
-  // which the projection in `unsaved` cannot show yet.
+  // (`AppState.commit_typed_values`); true while typed values sent are not in
+  // the projection that `unsaved` reads yet.
   std::function<bool()> commit_typed;
 };
 
