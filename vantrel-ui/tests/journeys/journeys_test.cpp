@@ -398,6 +398,8 @@ TEST_F(Journey, UnansweredWorkSurvivesOpeningItsProject) {
   ASSERT_NO_FATAL_FAILURE(save_as(project));
   // An edit the saved file lacks: the clip split in two.
   ASSERT_NO_FATAL_FAILURE(seek_to(0.5));
+  ASSERT_TRUE(app().click("track_lane", {0.1, 0.5}));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") != ""; }));
   ASSERT_TRUE(app().click("toolbar_split"));
   ASSERT_TRUE(app().wait_for([&] { return clip_count() == 2; })) << "Split did not make two clips";
   const fs::path slot = wait_slot_with(2);

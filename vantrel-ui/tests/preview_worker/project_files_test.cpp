@@ -255,6 +255,7 @@ TEST(WorkerAutosave, ThePreviousSlotGoesOnlyAfterTheNewOneIsWritten) {
 TEST(WorkerAutosave, AnotherRunsSlotOfTheSameProjectIsLeftAlone) {
   WorkerFixture f;
   const auto lane = f.track(vm::TrackKind::Video);
+  f.solid(lane, 0, 30);
   const fs::path file = f.dir / "p.vantrel";
   pw::dispatch(f.w, C::Save{file});
   const fs::path slot = vantrel_ui::autosave::slot_path(f.ctx.data_dir / "autosave", file);
@@ -270,15 +271,18 @@ TEST(WorkerAutosave, AnotherRunsSlotOfTheSameProjectIsLeftAlone) {
   pw::dispatch(f.w, C::Autosave{});  // unchanged project
   EXPECT_EQ(read(slot), left);
   EXPECT_EQ(read(vantrel_ui::autosave::sidecar_path(slot)), meta);
-  f.solid(lane, 0, 30);
+  f.solid(lane, 30, 30);
+  ASSERT_EQ(f.engine.project_path(), file);
   pw::dispatch(f.w, C::Autosave{});  // changed project
   EXPECT_EQ(read(slot), left);
   EXPECT_EQ(read(vantrel_ui::autosave::sidecar_path(slot)), meta);
   // Once it is answered (discarded), this run's slot is written again.
   vantrel_ui::autosave::remove_slot(slot);
-  f.solid(lane, 30, 30);
+  f.solid(lane, 60, 30);
   pw::dispatch(f.w, C::Autosave{});
-  EXPECT_TRUE(vm::persist::load_project(slot));
+  EXPECT_TRUE(fs::is_regular_file(slot));
+  EXPECT_NE(read(slot), left);
+  EXPECT_EQ(f.w.autosave.slot, slot);
 }
 
 TEST(WorkerAutosave, RestoreKeepsTheRecordedPathAndCountsAsUnsaved) {

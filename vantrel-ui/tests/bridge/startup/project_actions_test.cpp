@@ -345,9 +345,13 @@ TEST(RecoveryPrompt, SlotsTheirSavedFileHoldsAreRemoved) {
   for (const auto& c : cases) {
     Leftovers l;
     const fs::path saved = l.dir / "Trip.vantrel";
-    ASSERT_TRUE(vantrel_models::persist::save_project(vantrel_models::Project::new_(c.saved_name, 30, 1), saved));
     const auto slot =
         l.slot("0123456789abcdef.vantrel", R"({"session":")" + c.session + R"(","source":")" + saved.string() + "\"}");
+    // The file holds the slot's project, or that project renamed.
+    auto project = vantrel_models::persist::load_project(slot);
+    ASSERT_TRUE(project);
+    project->name = c.saved_name;
+    ASSERT_TRUE(vantrel_models::persist::save_project(*project, saved));
     const auto now = fs::file_time_type::clock::now();
     fs::last_write_time(slot, now - std::chrono::seconds(60));
     fs::last_write_time(saved, now - std::chrono::seconds(c.saved_age));
