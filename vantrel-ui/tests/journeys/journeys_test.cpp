@@ -241,6 +241,19 @@ class Journey : public ::testing::Test {
     return out;
   }
 
+  // A 30-second clip on the timeline, exported to `out`: the export runs
+  // once its hidden file is there.
+  void start_long_export(const fs::path& out) {
+    const fs::path long_clip = root_ / "media" / "long_clip.mp4";
+    ASSERT_NO_FATAL_FAILURE(make_clip(long_clip, 30));
+    ASSERT_NO_FATAL_FAILURE(start_with_clip(long_clip));
+    fs::create_directories(out.parent_path());
+    ASSERT_NO_FATAL_FAILURE(choose_export_destination(out));
+    ASSERT_TRUE(app().click("ExportStartButton"));
+    ASSERT_TRUE(app().wait_for([&] { return !hidden_temporaries(out.parent_path()).empty(); }))
+        << "the export did not start";
+  }
+
   fs::path root_;
   fs::path shot_;
   fs::path clip_;
@@ -540,15 +553,8 @@ TEST_F(Journey, ACancelledReplaceKeepsTheOldFile) {
 // Quitting while an export runs asks first; "Keep exporting" goes on, and
 // quitting stops the export and removes its unfinished file.
 TEST_F(Journey, QuittingDuringAnExportAsksAndLeavesNoFile) {
-  const fs::path long_clip = root_ / "media" / "long_clip.mp4";
-  ASSERT_NO_FATAL_FAILURE(make_clip(long_clip, 30));
-  ASSERT_NO_FATAL_FAILURE(start_with_clip(long_clip));
   const fs::path out = root_ / "exports" / "untitled.mp4";
-  fs::create_directories(out.parent_path());
-  ASSERT_NO_FATAL_FAILURE(choose_export_destination(out));
-  ASSERT_TRUE(app().click("ExportStartButton"));
-  ASSERT_TRUE(app().wait_for([&] { return !hidden_temporaries(out.parent_path()).empty(); }))
-      << "the export did not start";
+  ASSERT_NO_FATAL_FAILURE(start_long_export(out));
 
   // The editor closes to the home screen; the export goes on.
   ASSERT_TRUE(app().close_window());
@@ -573,15 +579,8 @@ TEST_F(Journey, QuittingDuringAnExportAsksAndLeavesNoFile) {
 // removes it, and only it: a user's file of a like name and the file of an
 // export another copy still writes stay.
 TEST_F(Journey, AKilledExportsFileGoesAtTheNextStart) {
-  const fs::path long_clip = root_ / "media" / "long_clip.mp4";
-  ASSERT_NO_FATAL_FAILURE(make_clip(long_clip, 30));
-  ASSERT_NO_FATAL_FAILURE(start_with_clip(long_clip));
   const fs::path out = root_ / "exports" / "untitled.mp4";
-  fs::create_directories(out.parent_path());
-  ASSERT_NO_FATAL_FAILURE(choose_export_destination(out));
-  ASSERT_TRUE(app().click("ExportStartButton"));
-  ASSERT_TRUE(app().wait_for([&] { return !hidden_temporaries(out.parent_path()).empty(); }))
-      << "the export did not start";
+  ASSERT_NO_FATAL_FAILURE(start_long_export(out));
   app().kill_now(SIGKILL);
   ASSERT_EQ(hidden_temporaries(out.parent_path()).size(), 1u);
 
