@@ -50,8 +50,36 @@ TEST(TempFile, NamesAreRecognisedPerTarget) {
       {".a.vnt.vtmp-12-34.mp4", "", true},   {".a.vnt.vtmp-12-34", "b.vnt", false},
       {".a.vnt.vtmp-12-34", "a", false},     {"a.vnt.vtmp-12-34", "", false},
       {"a.vnt", "", false},                  {".a.vnt.tmp-1234", "a.vnt", false},
+      // A user's file that merely holds the marker is not ours.
+      {".notes.vtmp-backup", "", false},     {".a.vnt.vtmp-12-", "a.vnt", false},
+      {".a.vnt.vtmp--34", "", false},        {".a.vnt.vtmp-12", "", false},
+      {".x.vtmp-old.vtmp-5-6.mp4", "", true},
   };
   for (const auto& c : cases) EXPECT_EQ(tf::is_temporary_name(c.name, c.target), c.expected) << c.name << " " << c.target;
+}
+
+// However long the target's name (255 bytes is the limit of most file
+// systems), the temporary name fits, is recognised as the target's, and the
+// file commits to the long name.
+TEST(TempFile, LongTargetNamesGetShortTemporaryNames) {
+  for (const std::size_t length : {64u, 65u, 200u, 255u}) {
+    Folder dir;
+    const std::string name = std::string(length - 4, 'n') + ".mp4";
+    std::error_code ec;
+    auto t = tf::TempFile::create_beside(dir.path / name, ec, ".mp4");
+    ASSERT_FALSE(ec) << length << ": " << ec.message();
+    const std::string made = t.path().filename().string();
+    EXPECT_LE(made.size(), 1 + tf::kMaxStemBytes + 30 + 4) << made;
+    EXPECT_TRUE(made.ends_with(".mp4")) << made;
+    EXPECT_TRUE(tf::is_temporary_name(made, name)) << made;
+    EXPECT_FALSE(tf::is_temporary_name(made, "other" + name)) << made;
+    ASSERT_FALSE(tf::write_all(t.fd(), "data"));
+    ASSERT_FALSE(t.commit(dir.path / name, 0644));
+    EXPECT_EQ(read_all(dir.path / name), "data");
+  }
+  // The cut never splits a character: a two-byte one across it is left out whole.
+  const std::string across = std::string(tf::kMaxStemBytes - 1, 'a') + "\xC3\xA9" + "tail";
+  EXPECT_EQ(tf::temporary_stem(across), std::string(tf::kMaxStemBytes - 1, 'a'));
 }
 
 TEST(TempFile, IsOwnerOnlyAndGoneUnlessCommitted) {

@@ -394,9 +394,8 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
   vantrel_common::temp_file::remove_stale(folder);
   std::error_code temp_ec;
   auto temp = vantrel_common::temp_file::TempFile::create_beside(path, temp_ec, path.extension().string());
-  // Failing to make the file is failing to open the output, as the encoder
-  // would have reported it (its codes are negated errno values).
-  if (temp_ec) return encoder_error(vantrel_encoder::ExportError::open(-temp_ec.value()));
+  // The system's own words say why: a missing folder, no permission, a full disk.
+  if (temp_ec) return export_error("couldn't create a file in " + folder.string() + ": " + temp_ec.message());
   auto opened = Exporter::open(temp.path(), settings);
   if (!opened) return encoder_error(std::move(opened).error());
   Exporter exporter = std::move(opened).value();

@@ -198,6 +198,22 @@ TEST(Export, AKilledExportsLeftoverGoesWithTheNextExport) {
   fs::remove_all(dir);
 }
 
+// A destination name as long as the file system takes exports: the hidden
+// file written first has a short name of its own.
+TEST(Export, LongDestinationNamesExport) {
+  vm::Project p = solid_project(10);
+  ExportOptions o;
+  o.target_height = 90;
+  for (const std::size_t length : {246u, 255u}) {
+    TempDir dir;
+    const std::string name = std::string(length - 4, 'x') + ".mp4";
+    auto stats = export_::export_project(p, dir / name, false, o, always);
+    ASSERT_TRUE(stats) << length << " bytes: " << stats.error().to_string();
+    EXPECT_EQ(probe_file(dir / name).frames, 10);
+    EXPECT_EQ(dir.entries(), 1u);
+  }
+}
+
 TEST(Export, CancelAndFailuresLeaveTheDestinationAlone) {
   TempDir dir;
   vm::Project p = solid_project(60);
@@ -215,9 +231,11 @@ TEST(Export, CancelAndFailuresLeaveTheDestinationAlone) {
     EXPECT_EQ(dir.entries(), 1u);
   }
   {
+    // The failure says why, in the system's words.
     auto r = export_::export_project(p, dir / "missing-folder" / "out.mp4", false, o, always);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().to_string(), "failed to open media");
+    EXPECT_EQ(r.error().to_string(), "export: couldn't create a file in " + (dir / "missing-folder").string() +
+                                         ": No such file or directory");
   }
   {
     vm::Project empty = vm::Project::new_("t", 30, 1);

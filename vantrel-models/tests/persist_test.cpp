@@ -374,6 +374,26 @@ TEST(ProjectFile, FailedSavesLeaveTheOldFile) {
   EXPECT_EQ(dir.names(), (std::vector<std::string>{"folder.vantrel", "p.vantrel"}));
 }
 
+// Names the file system takes, up to its 255 bytes (a multi-byte character
+// across the temporary name's cut too), are saved and read back; the
+// temporary file's name stays short whatever the target's.
+TEST(ProjectFile, LongFileNamesSave) {
+  const Project p = fixture::rich_project();
+  const std::string accented = "\xC3\xA9";  // two bytes
+  for (const std::string& name :
+       {std::string(234, 'a') + ".vantrel", std::string(247, 'b') + ".vantrel",
+        std::string(63, 'c') + accented + std::string(182, 'c') + ".vantrel"}) {
+    TempDir dir;
+    ASSERT_LE(name.size(), 255u);
+    auto r = save_project(p, dir / name);
+    ASSERT_TRUE(r) << name.size() << " bytes: " << r.error().to_string();
+    EXPECT_EQ(dir.names(), std::vector<std::string>{name});
+    auto loaded = load_project(dir / name);
+    ASSERT_TRUE(loaded) << loaded.error().to_string();
+    EXPECT_EQ(project_to_text(*loaded), project_to_text(p));
+  }
+}
+
 TEST(ProjectFile, ReadingFailures) {
   TempDir dir;
   auto missing = load_project(dir / "none.vantrel");

@@ -2,7 +2,9 @@
 // Temporary files written beside a file they will replace, and the removal of
 // those a crashed writer left behind.
 //
-// A temporary file is named ".<target name>.vtmp-<pid>-<random><suffix>", is
+// A temporary file is named ".<stem>.vtmp-<pid>-<random><suffix>", where the
+// stem is the target's file name cut to at most kMaxStemBytes (so the name stays
+// within the file system's 255 bytes however long the target's is), is
 // created readable and writable by its owner only, and is held under an
 // exclusive advisory lock for as long as its writer has it open. The lock goes
 // away with the writer's process however it ends, so a temporary file whose
@@ -20,9 +22,20 @@ namespace vantrel_common::temp_file {
 
 // The part of a temporary file's name that marks it as ours.
 inline constexpr std::string_view kMarker = ".vtmp-";
+// The longest part of the target's name a temporary name repeats, and the
+// longest suffix it keeps (a longer one is left off).
+inline constexpr std::size_t kMaxStemBytes = 64;
+inline constexpr std::size_t kMaxSuffixBytes = 32;
+
+// The part of `target_name` that names its temporary files: the whole name
+// when short, else its first bytes up to kMaxStemBytes, not cutting a UTF-8
+// character in two.
+std::string_view temporary_stem(std::string_view target_name);
 
 // True when `name` (a file name, no folder) is a temporary file of ours for the
 // target file named `target_name`; with an empty target name, for any target.
+// Ours means the whole pattern: ".", a stem, the marker, digits, "-", digits,
+// then any suffix.
 bool is_temporary_name(std::string_view name, std::string_view target_name = {});
 
 // A write function with the contract of POSIX write(2); tests inject failing ones.
@@ -43,7 +56,8 @@ class TempFile {
   ~TempFile();
 
   // Creates a new locked temporary file in the folder of `target` (which need
-  // not exist). `suffix` ends the name, e.g. an extension that names a format.
+  // not exist). `suffix` ends the name, e.g. an extension that names a format;
+  // one longer than kMaxSuffixBytes is left off.
   static TempFile create_beside(const std::filesystem::path& target, std::error_code& ec,
                                 std::string_view suffix = {});
 

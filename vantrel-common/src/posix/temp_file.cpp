@@ -33,13 +33,44 @@ void sync_folder(const fs::path& dir) {
 
 }  // namespace
 
+std::string_view temporary_stem(std::string_view target_name) {
+  if (target_name.size() <= kMaxStemBytes) return target_name;
+  std::size_t cut = kMaxStemBytes;
+  // Back off continuation bytes so the cut falls between two characters.
+  while (cut > 0 && (static_cast<unsigned char>(target_name[cut]) & 0xC0) == 0x80) --cut;
+  return target_name.substr(0, cut);
+}
+
+namespace {
+
+std::size_t digits_at(std::string_view s, std::size_t at) {
+  std::size_t n = 0;
+  while (at + n < s.size() && s[at + n] >= '0' && s[at + n] <= '9') ++n;
+  return n;
+}
+
+// Whether `rest` begins "<marker><digits>-<digits>".
+bool marked_at(std::string_view rest) {
+  if (rest.substr(0, kMarker.size()) != kMarker) return false;
+  const std::size_t pid = digits_at(rest, kMarker.size());
+  if (pid == 0 || kMarker.size() + pid >= rest.size() || rest[kMarker.size() + pid] != '-') return false;
+  return digits_at(rest, kMarker.size() + pid + 1) > 0;
+}
+
+}  // namespace
+
 bool is_temporary_name(std::string_view name, std::string_view target_name) {
   if (name.size() < 2 || name.front() != '.') return false;
-  if (target_name.empty()) return name.find(kMarker, 1) != std::string_view::npos;
   name.remove_prefix(1);
-  if (name.substr(0, target_name.size()) != target_name) return false;
-  name.remove_prefix(target_name.size());
-  return name.substr(0, kMarker.size()) == kMarker;
+  if (target_name.empty()) {
+    for (std::size_t at = name.find(kMarker, 1); at != std::string_view::npos; at = name.find(kMarker, at + 1)) {
+      if (marked_at(name.substr(at))) return true;
+    }
+    return false;
+  }
+  const std::string_view stem = temporary_stem(target_name);
+  if (name.substr(0, stem.size()) != stem) return false;
+  return marked_at(name.substr(stem.size()));
 }
 
 std::error_code write_all(int fd, std::string_view data, Writer writer) {
@@ -91,12 +122,12 @@ TempFile TempFile::create_beside(const fs::path& target, std::error_code& ec, st
                          static_cast<std::uint64_t>(::getpid()));
   for (int attempt = 0; attempt < 100; ++attempt) {
     std::string name = ".";
-    name += target.filename().string();
+    name += temporary_stem(target.filename().native());
     name += kMarker;
     name += std::to_string(::getpid());
     name += '-';
     name += std::to_string(random() % 1000000000000ull);
-    name += suffix;
+    if (suffix.size() <= kMaxSuffixBytes) name += suffix;
     const fs::path candidate = dir / name;
     const int fd = ::open(candidate.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (fd < 0) {

@@ -201,6 +201,40 @@ void remove_stale_session_markers(const fs::path& folder) {
   }
 }
 
+bool held_by_another_run(const fs::path& slot) {
+  std::error_code ec;
+  if (!fs::exists(slot, ec)) return false;
+  const auto text = read_file(sidecar_path(slot));
+  const auto meta = text ? parse_slot_meta(*text) : std::nullopt;
+  return !meta || meta->session != platform::session_tag();
+}
+
+std::size_t remove_superseded_slots(const fs::path& folder) {
+  std::error_code ec;
+  fs::directory_iterator it(folder, ec);
+  if (ec) return 0;
+  std::vector<fs::path> superseded;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    const fs::path slot = it->path();
+    std::error_code e2;
+    if (slot.extension() != ".vantrel" || !it->is_regular_file(e2)) continue;
+    const fs::file_time_type written = it->last_write_time(e2);
+    if (e2) continue;
+    const auto text = read_file(sidecar_path(slot));
+    const auto meta = text ? parse_slot_meta(*text) : std::nullopt;
+    if (!meta || !meta->session || !meta->source || !session_gone(*meta->session)) continue;
+    const fs::path saved(*meta->source);
+    const auto saved_at = fs::last_write_time(saved, e2);
+    if (e2 || saved_at < written) continue;  // offered, or its file is gone: the slot holds the work
+    auto from_slot = vantrel_models::persist::load_project(slot);
+    auto from_file = vantrel_models::persist::load_project(saved);
+    if (from_slot && from_file && *from_slot == *from_file) superseded.push_back(slot);
+  }
+  for (const fs::path& slot : superseded) remove_slot(slot);
+  return superseded.size();
+}
+
 std::optional<Candidate> find_recovery_candidate(const fs::path& folder) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);

@@ -1,11 +1,15 @@
 // The export job: a detached thread "vantrel-export" per accepted export,
 // working on its own copy of the project; it shares only the running and
 // cancel flags with the preview worker.
+#include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_common/thread.hpp"
+#include "vantrel_common/temp_file.hpp"
 #include "vantrel_engine/export.hpp"
+#include "vantrel_ui/platform/folders.hpp"
 #include "vantrel_ui/preview_worker/handlers.hpp"
 
 namespace vantrel_ui::preview_worker {
@@ -17,6 +21,7 @@ constexpr const char* kTarget = "vantrel_ui::preview_worker";
 
 struct JobEnv {
   fs::path path;
+  fs::path record;
   vm::Project project;
   ve::export_::ExportOptions options;
   bool cpu_yuv = false;
@@ -42,6 +47,13 @@ bool same_file(const fs::path& a, const fs::path& b) {
 
 void export_job(JobEnv env) {
   VLOG_INFO(kTarget, "export job started", {"path", env.path.string()});
+  std::error_code ec;
+  if (!env.record.empty()) {
+    fs::create_directories(env.record.parent_path(), ec);
+    if (auto e = platform::atomic_write(env.record, env.path.native())) {
+      VLOG_WARN(kTarget, "export record not written: " + *e, {"record", env.record.string()});
+    }
+  }
   ExportProgress progress(env.cancel, env.ui);
   auto result = ve::export_::export_project(env.project, env.path, env.cpu_yuv, env.options,
                                             [&](std::uint64_t done, std::uint64_t total) { return progress(done, total); });
@@ -62,9 +74,44 @@ void export_job(JobEnv env) {
     status = failed_status("Export failed: " + result.error().to_string());
   }
   publish_export_state(*env.ui, std::move(status));
+  if (!env.record.empty()) fs::remove(env.record, ec);
   env.running->exchange(false);
 }
+
+constexpr std::string_view kRecordExtension = ".export";
 }  // namespace
+
+fs::path export_record(const fs::path& data_dir) {
+  return data_dir / "exports" / (platform::session_tag() + std::string(kRecordExtension));
+}
+
+std::size_t remove_dead_export_files(const fs::path& data_dir) {
+  std::size_t removed = 0;
+  std::error_code ec;
+  fs::directory_iterator it(data_dir / "exports", ec);
+  if (ec) return 0;
+  std::vector<fs::path> records;
+  for (const fs::directory_iterator end; it != end; it.increment(ec)) {
+    if (ec) break;
+    const fs::path record = it->path();
+    if (record.extension() != kRecordExtension) continue;
+    const std::string session = record.stem().string();
+    if (session == platform::session_tag() || platform::session_alive(session)) continue;
+    records.push_back(record);
+  }
+  for (const fs::path& record : records) {
+    std::ifstream in(record, std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    if (!text.empty()) {
+      const fs::path destination(text);
+      const fs::path folder = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
+      removed += vantrel_common::temp_file::remove_stale(folder, destination.filename().native());
+    }
+    std::error_code e2;
+    fs::remove(record, e2);
+  }
+  return removed;
+}
 
 ExportProgress::ExportProgress(std::shared_ptr<std::atomic<bool>> cancel, std::shared_ptr<UiPort> ui,
                                std::function<Clock::time_point()> now)
@@ -112,6 +159,7 @@ void handle_export(WorkerState& w, const WorkerCommand::Export& c) {
   slot.cancel->exchange(false);
   JobEnv env;
   env.path = c.path;
+  if (!w.ctx.data_dir.empty()) env.record = export_record(w.ctx.data_dir);
   env.project = w.engine.project();
   env.cpu_yuv = w.engine.options().cpu_yuv;
   env.options.target_height = c.target_height;

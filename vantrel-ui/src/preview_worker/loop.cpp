@@ -153,7 +153,7 @@ void EngineTarget::idle() { flush_projection(w_); }
 namespace {
 using ReadyMessage = vantrel_common::Result<WorkerReady, std::string>;
 
-std::optional<std::string> run(WorkerConfig config, Receiver<WorkerCommand> commands,
+std::optional<std::string> run(WorkerConfig config, ExportSlot export_slot, Receiver<WorkerCommand> commands,
                                vantrel_common::Sender<ReadyMessage> ready) {
   auto made = config.make_engine ? config.make_engine(config.engine) : ve::Engine::create(config.engine);
   if (!made) return made.error().to_string();
@@ -166,7 +166,7 @@ std::optional<std::string> run(WorkerConfig config, Receiver<WorkerCommand> comm
   { auto gone = std::move(ready); }
 
   WorkerContext ctx{std::move(config.ui), std::move(config.thumbnails), std::move(config.strips),
-                    std::move(config.data_dir), ExportSlot{}};
+                    std::move(config.data_dir), std::move(export_slot)};
   WorkerState state{engine, ctx, std::nullopt, SessionFlags{}, AutosaveRecord{}};
   state.coalesce_projections = true;
   // The UI learns this worker's media epoch before any thumbnail is asked for.
@@ -185,8 +185,9 @@ vantrel_common::Result<PreviewWorker, std::string> PreviewWorker::spawn(WorkerCo
   try {
     worker.thread_ = std::make_unique<std::thread>(vantrel_common::spawn_named(
         "vantrel-preview",
-        [config = std::move(config), rx = std::move(rx), ready_tx = std::move(ready_tx)]() mutable {
-          if (auto e = run(std::move(config), std::move(rx), std::move(ready_tx))) {
+        [config = std::move(config), slot = worker.export_slot_, rx = std::move(rx),
+         ready_tx = std::move(ready_tx)]() mutable {
+          if (auto e = run(std::move(config), std::move(slot), std::move(rx), std::move(ready_tx))) {
             VLOG_ERROR(kTarget, "preview worker exited: " + *e);
           }
         }));
@@ -207,7 +208,23 @@ vantrel_common::Result<PreviewWorker, std::string> PreviewWorker::spawn(WorkerCo
 
 PreviewWorker::~PreviewWorker() {
   sender_.reset();
+  // The export job outlives the worker; ended here, it removes its
+  // unfinished file before the process goes.
+  if (thread_ && !end_export(std::chrono::seconds(10))) {
+    VLOG_WARN(kTarget, "the export did not end in time; its unfinished file is removed at the next start");
+  }
   if (thread_ && thread_->joinable()) thread_->detach();
+}
+
+bool PreviewWorker::end_export(std::chrono::milliseconds within) {
+  if (!export_slot_.running || !export_slot_.running->load()) return true;
+  export_slot_.cancel->store(true);
+  const auto until = std::chrono::steady_clock::now() + within;
+  while (export_slot_.running->load()) {
+    if (std::chrono::steady_clock::now() >= until) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return true;
 }
 
 void PreviewWorker::shutdown() {

@@ -335,13 +335,21 @@ void handle_autosave(WorkerState& w) {
   const fs::path current = autosave::slot_path(folder, w.engine.project_path());
   const std::optional<fs::path> stale =
       w.autosave.slot && *w.autosave.slot != current ? w.autosave.slot : std::nullopt;
+  // A slot another run left (its recovery offer not answered, or another
+  // instance's live work) belongs to that run: it is never removed or
+  // replaced here, and stays for the next start.
+  const bool others = autosave::held_by_another_run(current);
   if (!w.engine.has_unsaved_changes()) {
     if (stale) autosave::remove_slot(*stale);
-    autosave::remove_slot(current);
+    if (!others) autosave::remove_slot(current);
     w.autosave = {};
     return;
   }
   if (w.autosave.slot == current && w.autosave.revision == w.engine.revision()) return;
+  if (others) {
+    VLOG_WARN(kTarget, "autosave skipped: the slot holds another run's unsaved work", {"slot", current.string()});
+    return;
+  }
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) {

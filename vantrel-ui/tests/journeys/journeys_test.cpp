@@ -11,12 +11,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 namespace journeys {
@@ -197,6 +202,58 @@ class Journey : public ::testing::Test {
         << "the project was not saved to " << file;
   }
 
+  // The shortest autosave interval the settings allow.
+  void autosave_every_5s() {
+    fs::create_directories(app().home() / ".vantrel");
+    std::ofstream(app().home() / ".vantrel" / "config.toml") << "[general]\nautosave_interval_secs = 5\n";
+  }
+  fs::path autosave_folder() { return app().home() / ".local/share/Vantrel/autosave"; }
+  // The autosave slots (not their sidecars) and how many clips each holds.
+  std::vector<std::pair<fs::path, std::size_t>> slots() {
+    std::vector<std::pair<fs::path, std::size_t>> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(autosave_folder(), ec)) {
+      if (e.path().extension() == ".vantrel") out.emplace_back(e.path(), saved_clips(read_json(e.path())).size());
+    }
+    return out;
+  }
+  // Waits for a slot holding `clips` clips; its path, or empty.
+  fs::path wait_slot_with(std::size_t clips) {
+    fs::path found;
+    app().wait_for(
+        [&] {
+          for (const auto& [slot, n] : slots()) {
+            if (n == clips) found = slot;
+          }
+          return !found.empty();
+        },
+        60s);
+    return found;
+  }
+  // Files in `folder` whose names hold the temporary marker.
+  std::vector<std::string> hidden_temporaries(const fs::path& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.find(".vtmp-") != std::string::npos) out.push_back(name);
+    }
+    return out;
+  }
+
+  // A 30-second clip on the timeline, exported to `out`: the export runs
+  // once its hidden file is there.
+  void start_long_export(const fs::path& out) {
+    const fs::path long_clip = root_ / "media" / "long_clip.mp4";
+    ASSERT_NO_FATAL_FAILURE(make_clip(long_clip, 30));
+    ASSERT_NO_FATAL_FAILURE(start_with_clip(long_clip));
+    fs::create_directories(out.parent_path());
+    ASSERT_NO_FATAL_FAILURE(choose_export_destination(out));
+    ASSERT_TRUE(app().click("ExportStartButton"));
+    ASSERT_TRUE(app().wait_for([&] { return !hidden_temporaries(out.parent_path()).empty(); }))
+        << "the export did not start";
+  }
+
   fs::path root_;
   fs::path shot_;
   fs::path clip_;
@@ -322,21 +379,9 @@ TEST_F(Journey, SavedProjectReopensFromTheRecentList) {
 
 // Killed after an autosave, started again, the work is restored.
 TEST_F(Journey, WorkIsRestoredAfterAKill) {
-  // The shortest autosave interval the settings allow.
-  fs::create_directories(app().home() / ".vantrel");
-  std::ofstream(app().home() / ".vantrel" / "config.toml") << "[general]\nautosave_interval_secs = 5\n";
+  autosave_every_5s();
   ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
-  const fs::path autosave = app().home() / ".local/share/Vantrel/autosave";
-  auto slot_written = [&] {
-    std::error_code ec;
-    for (const auto& e : fs::directory_iterator(autosave, ec)) {
-      if (e.path().extension() == ".vantrel") {
-        if (saved_clips(read_json(e.path())).size() == 1) return true;
-      }
-    }
-    return false;
-  };
-  ASSERT_TRUE(app().wait_for(slot_written, 60s)) << "no autosave with the clip in " << autosave;
+  ASSERT_FALSE(wait_slot_with(1).empty()) << "no autosave with the clip in " << autosave_folder();
   app().kill_now(SIGKILL);
 
   ASSERT_TRUE(app().start()) << app().diagnostics();
@@ -348,6 +393,77 @@ TEST_F(Journey, WorkIsRestoredAfterAKill) {
   EXPECT_EQ(app().text("media_card_*/media_caption"), clip_.filename().string());
   EXPECT_TRUE(app().wait_for([&] { return near(preview_centre(), kRed); }))
       << "preview of the restored work shows " << describe(preview_centre());
+}
+
+// The restore prompt answered with Escape, or closed, gives no answer: the
+// work stays on disk and is offered again at the next start. Only a click
+// on "Discard" removes it.
+TEST_F(Journey, TheRestorePromptLeftUnansweredKeepsTheWork) {
+  autosave_every_5s();
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const fs::path slot = wait_slot_with(1);
+  ASSERT_FALSE(slot.empty()) << "no autosave with the clip in " << autosave_folder();
+  app().kill_now(SIGKILL);
+  const fs::path sidecar = fs::path(slot.string() + ".meta.json");
+  const std::string kept = read_file(slot);
+
+  for (const std::string way : {"Escape", "close"}) {
+    ASSERT_TRUE(app().start()) << app().diagnostics();
+    ASSERT_TRUE(app().wait_message()) << "no offer to restore (" << way << ")";
+    ASSERT_NE(app().message_text().find("Restore it?"), std::string::npos) << app().message_text();
+    ASSERT_TRUE(way == "Escape" ? app().dialog_key("Escape") : app().close_dialog());
+    ASSERT_TRUE(app().wait_for([&] { return app().message_text().empty(); })) << way << " left the prompt open";
+    EXPECT_TRUE(app().shown("NewProjectCard")) << way;
+    EXPECT_EQ(read_file(slot), kept) << way << " changed or removed the unsaved work";
+    EXPECT_TRUE(fs::exists(sidecar)) << way;
+    app().kill_now(SIGKILL);
+  }
+
+  ASSERT_TRUE(app().start()) << app().diagnostics();
+  ASSERT_TRUE(app().wait_message()) << "the work was not offered again";
+  ASSERT_TRUE(app().press_button("Discard"));
+  EXPECT_TRUE(app().wait_for([&] { return !fs::exists(slot) && !fs::exists(sidecar); }))
+      << "Discard left the slot";
+}
+
+// The restore prompt closed unanswered, then the same project opened from the
+// recent list: the autosaves of this run leave the unsaved work alone, and the
+// next start offers it again.
+TEST_F(Journey, UnansweredWorkSurvivesOpeningItsProject) {
+  autosave_every_5s();
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const fs::path project = root_ / "projects" / "Holiday.vantrel";
+  fs::create_directories(project.parent_path());
+  ASSERT_NO_FATAL_FAILURE(save_as(project));
+  // An edit the saved file lacks: the clip split in two.
+  ASSERT_NO_FATAL_FAILURE(seek_to(0.5));
+  ASSERT_TRUE(app().click("track_lane", {0.1, 0.5}));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") != ""; }));
+  ASSERT_TRUE(app().click("toolbar_split"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 2; })) << "Split did not make two clips";
+  const fs::path slot = wait_slot_with(2);
+  ASSERT_FALSE(slot.empty()) << "no autosave with the split clip";
+  app().kill_now(SIGKILL);
+
+  ASSERT_TRUE(app().start()) << app().diagnostics();
+  ASSERT_TRUE(app().wait_message()) << "no offer to restore";
+  ASSERT_TRUE(app().close_dialog());
+  ASSERT_TRUE(app().wait_for([&] { return app().message_text().empty(); }));
+  ASSERT_TRUE(app().wait_for([&] { return app().text("RecentList/name_label") == "Holiday"; }));
+  ASSERT_TRUE(app().click("RecentList/name_label"));
+  ASSERT_TRUE(app().wait_shown("lanes_area")) << "the recent project did not open";
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 1; })) << "the saved file was not opened";
+  // Three autosave ticks of this run, the project unchanged.
+  std::this_thread::sleep_for(16s);
+  ASSERT_EQ(slots().size(), 1u) << "an autosave of this run removed the unsaved work";
+  EXPECT_EQ(slots()[0].second, 2u);
+  app().kill_now(SIGKILL);
+
+  ASSERT_TRUE(app().start()) << app().diagnostics();
+  ASSERT_TRUE(app().wait_message()) << "the work was not offered again";
+  ASSERT_TRUE(app().press_button("Restore"));
+  ASSERT_TRUE(app().wait_shown("lanes_area"));
+  EXPECT_TRUE(app().wait_for([&] { return clip_count() == 2; })) << "the restored work lacks the split";
 }
 
 // A project whose media moved: the relink dialog opens, and relinking by
@@ -415,6 +531,26 @@ TEST_F(Journey, ExportsAFileFfprobeReads) {
   EXPECT_NEAR(std::stod(probe["format"].value("duration", "0")), 4.0, 0.1);
 }
 
+// Names as long as the file system takes: an export to a 246-byte name and a
+// project saved under a 242-byte one are written whole.
+TEST_F(Journey, LongFileNamesExportAndSave) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const fs::path out = root_ / "exports" / (std::string(242, 'e') + ".mp4");
+  fs::create_directories(out.parent_path());
+  ASSERT_NO_FATAL_FAILURE(choose_export_destination(out));
+  ASSERT_TRUE(app().click("ExportStartButton"));
+  ASSERT_TRUE(app().wait_shown("ExportCloseButton", 120s)) << "the export did not end";
+  EXPECT_EQ(app().text("ExportCloseButton"), "Done") << app().text("ExportResultText/result_text");
+  EXPECT_TRUE(fs::is_regular_file(out));
+  EXPECT_EQ(hidden_temporaries(out.parent_path()), std::vector<std::string>{});
+  ASSERT_TRUE(app().click("ExportCloseButton"));
+
+  const fs::path project = root_ / "projects" / (std::string(234, 'p') + ".vantrel");
+  fs::create_directories(project.parent_path());
+  ASSERT_NO_FATAL_FAILURE(save_as(project));
+  EXPECT_EQ(saved_clips(read_json(project)).size(), 1u);
+}
+
 // Export over an existing file: the dialog warns, Replace starts the
 // export, cancelling it leaves the file as it was.
 TEST_F(Journey, ACancelledReplaceKeepsTheOldFile) {
@@ -438,6 +574,60 @@ TEST_F(Journey, ACancelledReplaceKeepsTheOldFile) {
   ASSERT_TRUE(app().wait_shown("ExportCloseButton", 120s)) << "the cancelled export did not end";
   EXPECT_EQ(app().text("ExportCloseButton"), "Close") << "the export finished before it was cancelled";
   EXPECT_EQ(read_file(out), before) << "cancelling changed the existing file";
+}
+
+// Quitting while an export runs asks first; "Keep exporting" goes on, and
+// quitting stops the export and removes its unfinished file.
+TEST_F(Journey, QuittingDuringAnExportAsksAndLeavesNoFile) {
+  const fs::path out = root_ / "exports" / "untitled.mp4";
+  ASSERT_NO_FATAL_FAILURE(start_long_export(out));
+
+  // The editor closes to the home screen; the export goes on.
+  ASSERT_TRUE(app().close_window());
+  ASSERT_TRUE(app().wait_shown("NewProjectCard"));
+  ASSERT_TRUE(app().close_window());
+  ASSERT_TRUE(app().wait_message()) << "the program quit without asking";
+  EXPECT_NE(app().message_text().find("export is still running"), std::string::npos) << app().message_text();
+  ASSERT_TRUE(app().press_button("Keep exporting"));
+  ASSERT_TRUE(app().wait_for([&] { return app().message_text().empty(); }));
+  EXPECT_TRUE(app().running());
+  EXPECT_EQ(app().global("ExportState", "running"), true);
+
+  ASSERT_TRUE(app().close_window());
+  ASSERT_TRUE(app().wait_message());
+  ASSERT_TRUE(app().press_button("Quit"));
+  ASSERT_TRUE(app().wait_for([&] { return !app().running(); })) << "the program did not quit";
+  EXPECT_EQ(hidden_temporaries(out.parent_path()), std::vector<std::string>{}) << "the unfinished file stayed";
+  EXPECT_FALSE(fs::exists(out));
+}
+
+// An export whose program was killed leaves its hidden file; the next start
+// removes it, and only it: a user's file of a like name and the file of an
+// export another copy still writes stay.
+TEST_F(Journey, AKilledExportsFileGoesAtTheNextStart) {
+  const fs::path out = root_ / "exports" / "untitled.mp4";
+  ASSERT_NO_FATAL_FAILURE(start_long_export(out));
+  app().kill_now(SIGKILL);
+  ASSERT_EQ(hidden_temporaries(out.parent_path()).size(), 1u);
+
+  // Beside it: a user's file, and one that a live export holds locked.
+  const fs::path users = out.parent_path() / ".untitled.mp4.vtmp-notes";
+  std::ofstream(users) << "mine";
+  const fs::path live = out.parent_path() / ".untitled.mp4.vtmp-1-2.mp4";
+  const int held = ::open(live.c_str(), O_RDWR | O_CREAT, 0600);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+  ASSERT_TRUE(app().start()) << app().diagnostics();
+  ASSERT_TRUE(app().wait_shown("NewProjectCard"));
+  std::vector<std::string> want{live.filename().string(), users.filename().string()};
+  std::sort(want.begin(), want.end());
+  EXPECT_TRUE(app().wait_for([&] {
+    auto left = hidden_temporaries(out.parent_path());
+    std::sort(left.begin(), left.end());
+    return left == want;
+  })) << "the killed export's file stayed, or another went";
+  ::close(held);
 }
 
 // Over the preview: Ctrl+wheel zooms, a right drag pans, an arrow key

@@ -314,6 +314,9 @@ bool RunningApp::wheel(const std::string& path, int dy, std::vector<std::string>
 bool RunningApp::key(const std::string& k) { return ok(call({{"op", "key"}, {"key", k}})); }
 bool RunningApp::type(const std::string& t) { return ok(call({{"op", "type"}, {"text", t}})); }
 bool RunningApp::press_button(const std::string& t) { return ok(call({{"op", "button"}, {"text", t}})); }
+bool RunningApp::dialog_key(const std::string& k) { return ok(call({{"op", "dialog_key"}, {"key", k}})); }
+bool RunningApp::close_dialog() { return ok(call({{"op", "dialog_close"}})); }
+bool RunningApp::close_window() { return ok(call({{"op", "window_close"}})); }
 bool RunningApp::choose_file(const fs::path& p) { return ok(call({{"op", "file"}, {"path", p.string()}})); }
 
 // ---- Waiting -----------------------------------------------------------------------

@@ -73,6 +73,9 @@ class RunningApp {
   bool key(const std::string& key);
   bool type(const std::string& text);
   bool press_button(const std::string& text);  // in an open message box or dialog
+  bool dialog_key(const std::string& key);     // to the open message box or dialog
+  bool close_dialog();                         // its window's close, as its title bar's button asks
+  bool close_window();                         // the main window's close, as the desktop asks
   bool choose_file(const fs::path& path);      // in the open file dialog
 
   // Polls `condition` until it holds or `timeout` passes.

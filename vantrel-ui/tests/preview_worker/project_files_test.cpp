@@ -282,6 +282,43 @@ TEST(WorkerAutosave, ThePreviousSlotGoesOnlyAfterTheNewOneIsWritten) {
   EXPECT_FALSE(fs::exists(vantrel_ui::autosave::meta_path(old_slot)));
 }
 
+// A slot that another run left for this project (its recovery offer closed
+// unanswered, then the project opened from its file) holds work the file
+// lacks: this run's autosave neither removes it while the project is
+// unchanged nor writes over it once the project changes.
+TEST(WorkerAutosave, AnotherRunsSlotOfTheSameProjectIsLeftAlone) {
+  WorkerFixture f;
+  const auto lane = f.track(vm::TrackKind::Video);
+  f.solid(lane, 0, 30);
+  const fs::path file = f.dir / "p.vantrel";
+  pw::dispatch(f.w, C::Save{file});
+  const fs::path slot = vantrel_ui::autosave::slot_path(f.ctx.data_dir / "autosave", file);
+  fs::create_directories(slot.parent_path());
+  const std::string left = "the crashed run's unsaved work";
+  const std::string meta = R"({"session":"999999-1","source":")" + file.string() + "\"}";
+  std::ofstream(slot) << left;
+  std::ofstream(vantrel_ui::autosave::sidecar_path(slot)) << meta;
+  auto read = [](const fs::path& p) {
+    std::ifstream in(p);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  };
+  pw::dispatch(f.w, C::Autosave{});  // unchanged project
+  EXPECT_EQ(read(slot), left);
+  EXPECT_EQ(read(vantrel_ui::autosave::sidecar_path(slot)), meta);
+  f.solid(lane, 30, 30);
+  ASSERT_EQ(f.engine.project_path(), file);
+  pw::dispatch(f.w, C::Autosave{});  // changed project
+  EXPECT_EQ(read(slot), left);
+  EXPECT_EQ(read(vantrel_ui::autosave::sidecar_path(slot)), meta);
+  // Once it is answered (discarded), this run's slot is written again.
+  vantrel_ui::autosave::remove_slot(slot);
+  f.solid(lane, 60, 30);
+  pw::dispatch(f.w, C::Autosave{});
+  EXPECT_TRUE(fs::is_regular_file(slot));
+  EXPECT_NE(read(slot), left);
+  EXPECT_EQ(f.w.autosave.slot, slot);
+}
+
 TEST(WorkerAutosave, RestoreKeepsTheRecordedPathAndCountsAsUnsaved) {
   WorkerFixture f;
   const auto lane = f.track(vm::TrackKind::Video);

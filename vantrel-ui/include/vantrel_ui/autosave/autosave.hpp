@@ -76,6 +76,19 @@ void release_session_marker(const fs::path& folder, std::string_view session, co
 // names as its writer.
 void remove_stale_session_markers(const fs::path& folder);
 
+// Whether a slot file is there and was written by another run: its sidecar
+// names another writer, or none, or cannot be read. Such a slot holds work
+// whose recovery offer has not been answered (or another instance's live
+// work): an autosave of this run neither replaces nor removes it.
+bool held_by_another_run(const fs::path& slot);
+
+// Removes, with their sidecars, the slots of runs that are gone whose saved
+// project file is at least as new and holds the same project: nothing of
+// them would be lost. A slot whose project differs from its file's (it may
+// hold work the file lacks), or either of which cannot be read, stays.
+// Returns how many went.
+std::size_t remove_superseded_slots(const fs::path& folder);
+
 // Why a slot is offered.
 enum class Leftover {
   Crash,          // the writing process ended without shutting down

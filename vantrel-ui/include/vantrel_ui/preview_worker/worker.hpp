@@ -13,7 +13,9 @@
 //   thread.
 // - The worker thread ends when every sender is gone and the queue is empty.
 //   shutdown() drops this handle's sender and joins (drop every clone first);
-//   the destructor drops the sender and detaches, never waiting.
+//   the destructor drops the sender and detaches, never waiting for the
+//   worker; an export still running is cancelled and given a few seconds to
+//   remove its unfinished file.
 //
 // The loop: a frame request, a live transform override, a live shape-size
 // override or a live generator override starts a drain that takes every
@@ -33,6 +35,7 @@
 // sender() clones to every callback handler. At exit drop the clones, then
 // call shutdown().
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -126,9 +129,14 @@ class PreviewWorker {
   // Drops this handle's sender and waits for the thread to end (it ends once
   // every other sender is gone too).
   void shutdown();
+  // Cancels the running export, if any, and waits up to `within` for its job
+  // to end (its unfinished file is then removed); true when none runs now.
+  bool end_export(std::chrono::milliseconds within);
 
  private:
   PreviewWorker() = default;
+  // Shared with the worker, whose export jobs hold clones of the flags.
+  ExportSlot export_slot_;
   std::optional<vantrel_common::Sender<WorkerCommand>> sender_;
   std::unique_ptr<std::thread> thread_;
   WorkerReady ready_;

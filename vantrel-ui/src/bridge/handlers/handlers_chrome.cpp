@@ -7,6 +7,7 @@
 #include <QEvent>
 
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
+#include "vantrel_ui/globals/all.hpp"
 
 namespace vantrel_ui::handlers {
 
@@ -38,6 +39,10 @@ void request_close(UiGlobals& globals, const ChromeWiring& wiring) {
   if (!app->show_home()) {
     if (wiring.autosave) wiring.autosave();
     app->set_show_home(true);
+    return;
+  }
+  if (globals.export_state()->running() && wiring.confirm_stop_export) {
+    wiring.confirm_stop_export(wiring.quit);
     return;
   }
   if (wiring.quit) wiring.quit();

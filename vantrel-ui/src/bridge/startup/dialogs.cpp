@@ -9,6 +9,7 @@
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
@@ -117,6 +118,33 @@ QString filter_text(const FileFilter& f) {
   return QString::fromStdString(f.name) + QStringLiteral(" (") + globs.join(' ') + QStringLiteral(")");
 }
 
+// A message box that, when told to, takes Escape and its window's close as
+// no answer: the toolkit's own box ignores both when no button rejects.
+class MessageBox final : public QMessageBox {
+ public:
+  MessageBox(Icon icon, const QString& title, const QString& text, Dismiss dismiss)
+      : QMessageBox(icon, title, text), dismiss_(dismiss) {}
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override {
+    if (dismiss_ == Dismiss::NoAnswer && event->matches(QKeySequence::Cancel)) {
+      reject();
+      return;
+    }
+    QMessageBox::keyPressEvent(event);
+  }
+  void closeEvent(QCloseEvent* event) override {
+    if (dismiss_ == Dismiss::NoAnswer) {
+      QDialog::closeEvent(event);
+      return;
+    }
+    QMessageBox::closeEvent(event);
+  }
+
+ private:
+  Dismiss dismiss_;
+};
+
 fs::path to_path(const QString& local) { return fs::path(QFile::encodeName(local).toStdString()); }
 QString to_local(const fs::path& path) { return QFile::decodeName(QByteArray::fromStdString(path.native())); }
 
@@ -168,13 +196,17 @@ class QtDialogs final : public Dialogs {
   }
 
   void message(const MessageSpec& spec, std::function<void(std::optional<int>)> done) override {
-    auto* box = new QMessageBox(spec.level == Level::Warning ? QMessageBox::Warning : QMessageBox::Information,
-                                QString::fromStdString(spec.title), QString::fromStdString(spec.text));
+    auto* box = new MessageBox(spec.level == Level::Warning ? QMessageBox::Warning : QMessageBox::Information,
+                               QString::fromStdString(spec.title), QString::fromStdString(spec.text), spec.dismiss);
     box->setAttribute(Qt::WA_DeleteOnClose);
     std::vector<QAbstractButton*> buttons;
+    // The toolkit's box gives Escape and its window's close to its one
+    // rejecting button; without one, the box answers them with no button.
+    const bool last_rejects = spec.dismiss == Dismiss::LastButton;
     for (std::size_t i = 0; i < spec.buttons.size(); ++i) {
-      const auto role = i == 0 ? QMessageBox::AcceptRole
-                               : (i + 1 == spec.buttons.size() ? QMessageBox::RejectRole : QMessageBox::DestructiveRole);
+      const auto role = i == 0                                          ? QMessageBox::AcceptRole
+                        : (i + 1 == spec.buttons.size() && last_rejects) ? QMessageBox::RejectRole
+                                                                         : QMessageBox::DestructiveRole;
       buttons.push_back(box->addButton(QString::fromStdString(spec.buttons[i]), role));
     }
     auto shared = std::make_shared<std::function<void(std::optional<int>)>>(std::move(done));

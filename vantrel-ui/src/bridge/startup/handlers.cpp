@@ -48,11 +48,25 @@ void install_shell_handlers(Shell& shell) {
 void install_window_controls(Shell& shell) {
   // The close rule needs the editor, which is made later: it is looked up
   // when the user closes.
-  handlers::install_chrome_handlers(shell.globals(), {shell.window->window(),
-                                                   [&shell] {
-                                                     if (shell.editor) shell.editor->autosave();
-                                                   },
-                                                   [] { QCoreApplication::quit(); }});
+  handlers::install_chrome_handlers(
+      shell.globals(),
+      {shell.window->window(),
+       [&shell] {
+         if (shell.editor) shell.editor->autosave();
+       },
+       [] { QCoreApplication::quit(); },
+       [&shell](std::function<void()> quit) {
+         if (!shell.dialogs) return;
+         // The export ends with the program (the preview worker cancels it
+         // and waits for its unfinished file to be removed).
+         shell.dialogs->message({Level::Warning, "Stop the export and quit?",
+                                 "An export is still running. Quitting stops it, and its unfinished file is removed.",
+                                 {"Quit", "Keep exporting"},
+                                 Dismiss::LastButton},
+                                [quit = std::move(quit)](std::optional<int> answer) {
+                                  if (answer == 0 && quit) quit();
+                                });
+       }});
 }
 
 void install_handlers(Shell& shell) {

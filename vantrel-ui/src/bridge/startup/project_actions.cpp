@@ -48,7 +48,7 @@ void ProjectActions::project_action(ProjectRequest request) {
     return;
   }
   MessageSpec spec{Level::Warning, kUnsavedTitle, unsaved_question(session_.name ? session_.name() : ""),
-                   {"Save", "Discard", "Cancel"}};
+                   {"Save", "Discard", "Cancel"}, Dismiss::LastButton};
   dialogs_.message(spec, [this, request = std::move(request)](std::optional<int> answer) {
     if (!answer || *answer == kCancel) return;  // nothing changes; the slot stays
     if (*answer == kDiscard) {
@@ -103,7 +103,9 @@ void AutosaveTimer::start(bool enabled, std::uint64_t interval_secs) {
 }
 
 void offer_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder) {
-  // Markers of crashed runs that left no work behind tell nothing any more.
+  // Slots whose saved file already holds their project go first, then the
+  // markers of crashed runs that left no work behind: they tell nothing any more.
+  autosave::remove_superseded_slots(autosave_folder);
   autosave::remove_stale_session_markers(autosave_folder);
   const auto found = autosave::find_recovery_candidate(autosave_folder);
   if (!found) return;
@@ -119,7 +121,8 @@ void offer_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesys
     dialogs.message({Level::Warning, "Discard unreadable autosave?",
                      "Unsaved work for " + quoted + " was kept, but it cannot be read (" + *broken +
                          "). Discard it?",
-                     {"Discard", "Keep"}},
+                     {"Discard", "Keep"},
+                     Dismiss::LastButton},
                     [slot, answered](std::optional<int> answer) {
                       if (answer != 0) return;
                       autosave::remove_slot(slot);
@@ -132,7 +135,9 @@ void offer_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesys
           ? "Vantrel was closed while " + quoted + " had unsaved changes. Restore them?"
           : "Vantrel didn't shut down cleanly, and unsaved work for " + quoted + " was recovered. Restore it?";
   const std::optional<std::string> source = found->source;
-  dialogs.message({Level::Warning, "Restore unsaved work?", text, {"Restore", "Discard"}},
+  // Only a click on "Discard" discards: Escape or closing the prompt leaves the
+  // slot for the next start, as any answer that is not one of the two does.
+  dialogs.message({Level::Warning, "Restore unsaved work?", text, {"Restore", "Discard"}, Dismiss::NoAnswer},
                   [&editor, slot, source, answered](std::optional<int> answer) {
                     if (answer == 0) editor.restore_autosave(slot, source);
                     else if (answer == 1) autosave::remove_slot(slot);

@@ -4,6 +4,7 @@
 #include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/bridge/startup/posted.hpp"
 #include "vantrel_ui/platform/folders.hpp"
+#include "vantrel_ui/preview_worker/handlers.hpp"
 #include "vantrel_ui/recent/recent.hpp"
 #include "vantrel_ui/bridge/base/row_model.hpp"
 #include "vantrel_ui/bridge/handlers/handlers.hpp"
@@ -224,6 +225,8 @@ class ApplicationParts final : public ShellParts {
     UiGlobals& g = shell.globals();
     // This run's marker: a slot left by a run whose marker stayed was left by a crash.
     autosave::mark_session_running(shell.autosave_dir);
+    // What exports of killed runs left half-written beside their destinations.
+    preview_worker::remove_dead_export_files(platform::app_data_dir());
     shell.recent = recent::load_recent(recent::recent_path());
     posted::apply_recent_projects(*g.session(), shell.recent);
 

@@ -6,6 +6,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemModel>
 #include <QApplication>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -215,6 +216,30 @@ QJsonObject handle(const QJsonObject& request) {
       }
     }
     return error("no such button");
+  }
+  if (op == QLatin1String("window_close")) {
+    // The platform's close request (the desktop's close button, Alt+F4).
+    if (!window) return error("no window");
+    QTimer::singleShot(0, window, [window] { window->close(); });
+    return reply;
+  }
+  if (op == QLatin1String("dialog_key") || op == QLatin1String("dialog_close")) {
+    // The key goes where the desktop would send it: the open box's focused
+    // button, from which what the button leaves reaches the box. A close is
+    // the window's own close request (its title bar's button).
+    for (QWidget* w : shown_widgets()) {
+      auto* dialog = qobject_cast<QDialog*>(w);
+      if (!dialog) continue;
+      if (op == QLatin1String("dialog_close")) {
+        QTimer::singleShot(0, dialog, [dialog] { dialog->close(); });
+        return reply;
+      }
+      QWidget* target = dialog->focusWidget() ? dialog->focusWidget() : dialog;
+      const QKeyCombination key = QKeySequence::fromString(request.value("key").toString())[0];
+      QTimer::singleShot(0, target, [target, key] { QTest::keyClick(target, key.key(), key.keyboardModifiers()); });
+      return reply;
+    }
+    return error("no dialog");
   }
   if (op == QLatin1String("file")) {
     for (QWidget* w : shown_widgets()) {

@@ -537,7 +537,13 @@ TEST_F(Shell, PlaybackClockAndEnd) {
 TEST_F(Shell, ClosingFromTheEditorGoesHomeThenQuits) {
   QWindow window;
   int autosaves = 0, quits = 0;
-  handlers::install_chrome_handlers(g, {&window, [&] { ++autosaves; }, [&] { ++quits; }});
+  int asked = 0;
+  std::function<void()> confirmed;
+  handlers::install_chrome_handlers(g, {&window, [&] { ++autosaves; }, [&] { ++quits; },
+                                        [&](std::function<void()> quit) {
+                                          ++asked;
+                                          confirmed = std::move(quit);
+                                        }});
   g.app_state()->set_show_home(false);
   g.window_chrome()->close();
   EXPECT_EQ(autosaves, 1);
@@ -555,13 +561,29 @@ TEST_F(Shell, ClosingFromTheEditorGoesHomeThenQuits) {
   EXPECT_EQ(autosaves, 2);
   EXPECT_TRUE(g.app_state()->show_home());
   EXPECT_EQ(quits, 1);
+  EXPECT_EQ(asked, 0);
+
+  // While an export runs, the close from home asks first; the quit waits
+  // for the answer.
+  g.export_state()->set_running(true);
+  g.window_chrome()->close();
+  EXPECT_EQ(asked, 1);
+  EXPECT_EQ(quits, 1);
+  ASSERT_TRUE(confirmed);
+  confirmed();
+  EXPECT_EQ(quits, 2);
+  // From the editor it still only goes home.
+  g.app_state()->set_show_home(false);
+  g.window_chrome()->close();
+  EXPECT_EQ(asked, 1);
+  EXPECT_TRUE(g.app_state()->show_home());
 }
 
 TEST_F(Shell, MaximiseFollowsTheWindow) {
   QWindow window;
   window.resize(200, 100);
   window.show();
-  handlers::install_chrome_handlers(g, {&window, {}, {}});
+  handlers::install_chrome_handlers(g, {&window, {}, {}, {}});
   // Maximised by other means: the toggle restores and brings the flag back in line.
   window.setWindowStates(Qt::WindowMaximized);
   EXPECT_FALSE(g.window_chrome()->maximized());
@@ -578,7 +600,7 @@ TEST_F(Shell, MaximiseFollowsTheWindow) {
 
 TEST_F(Shell, ChromeWithoutAWindowDoesNothing) {
   auto window = std::make_unique<QWindow>();
-  handlers::install_chrome_handlers(g, {window.get(), {}, {}});
+  handlers::install_chrome_handlers(g, {window.get(), {}, {}, {}});
   window.reset();
   g.window_chrome()->toggle_maximize();
   g.window_chrome()->set_maximized(true);

@@ -265,6 +265,8 @@ TEST(RecoveryPrompt, CrashRestoreDiscardOrLater) {
               "Vantrel didn't shut down cleanly, and unsaved work for \xE2\x80\x9C" "an unsaved project"
               "\xE2\x80\x9D was recovered. Restore it?");
     EXPECT_EQ(spec.buttons, (std::vector<std::string>{"Restore", "Discard"}));
+    // Escape or closing the prompt is no answer: only a click discards.
+    EXPECT_EQ(spec.dismiss, Dismiss::NoAnswer);
     dialogs.answer_message(answer);
     if (answer == 0) {
       EXPECT_EQ(editor.sent, (Sent{"restore:" + slot.filename().string() + ":null"}));
@@ -317,6 +319,52 @@ TEST(RecoveryPrompt, MarkersOfGoneRunsAreRemoved) {
   dialogs.answer_message(0);
   EXPECT_EQ(editor.sent, (Sent{"restore:" + second.filename().string() + ":null"}));
   EXPECT_FALSE(fs::exists(autosave::session_marker(l.folder, kGone)));
+}
+
+// A slot that is not offered because its saved file is at least as new goes,
+// with its sidecar and its run's marker, once the file holds its very project;
+// a slot that may hold work the file lacks stays, and so does another
+// running instance's.
+TEST(RecoveryPrompt, SlotsTheirSavedFileHoldsAreRemoved) {
+  const auto parent = vantrel_ui::platform::session_tag_of(static_cast<long>(::getppid()));
+  ASSERT_TRUE(parent);
+  struct Case {
+    const char* name;
+    std::string session;
+    const char* saved_name;  // the saved file's project's name; the slot's is "r"
+    int saved_age;           // seconds; the slot is 60 s old
+    bool slot_stays;
+    bool offered;
+  } cases[] = {
+      {"saved after the autosave, the same project", kGone, "r", 0, false, false},
+      {"saved after the autosave, another project", kGone, "other", 0, true, false},
+      {"saved at the autosave's very time", kGone, "r", 60, false, false},
+      {"a running instance's slot", *parent, "r", 0, true, false},
+      {"saved before the autosave", kGone, "r", 120, true, true},
+  };
+  for (const auto& c : cases) {
+    Leftovers l;
+    const fs::path saved = l.dir / "Trip.vantrel";
+    const auto slot =
+        l.slot("0123456789abcdef.vantrel", R"({"session":")" + c.session + R"(","source":")" + saved.string() + "\"}");
+    // The file holds the slot's project, or that project renamed.
+    auto project = vantrel_models::persist::load_project(slot);
+    ASSERT_TRUE(project);
+    project->name = c.saved_name;
+    ASSERT_TRUE(vantrel_models::persist::save_project(*project, saved));
+    const auto now = fs::file_time_type::clock::now();
+    fs::last_write_time(slot, now - std::chrono::seconds(60));
+    fs::last_write_time(saved, now - std::chrono::seconds(c.saved_age));
+    std::ofstream(autosave::session_marker(l.folder, c.session));
+    FakeDialogs dialogs;
+    FakeEditor editor;
+    offer_recovery(dialogs, editor, l.folder);
+    EXPECT_EQ(fs::exists(slot), c.slot_stays) << c.name;
+    EXPECT_EQ(fs::exists(autosave::sidecar_path(slot)), c.slot_stays) << c.name;
+    EXPECT_EQ(fs::exists(autosave::session_marker(l.folder, c.session)), c.slot_stays) << c.name;
+    EXPECT_EQ(dialogs.messages.size(), c.offered ? 1u : 0u) << c.name;
+    EXPECT_TRUE(fs::exists(saved)) << c.name;
+  }
 }
 
 TEST(RecoveryPrompt, QuitWithUnsavedWorkIsToldApart) {

@@ -139,10 +139,13 @@ struct ChromeWiring {
   std::function<void()> autosave;
   // Ends the UI event loop.
   std::function<void()> quit;
+  // Asks whether to stop the running export and quit; calls its argument on yes.
+  std::function<void(std::function<void()>)> confirm_stop_export;
 };
 
 // The close rule of the editor: send what is typed in the inspector, then,
-// from the editor, autosave and go home; from the home screen, quit.
+// from the editor, autosave and go home; from the home screen, quit, after
+// asking first while an export runs (the quit ends it).
 void request_close(UiGlobals& globals, const ChromeWiring& wiring);
 
 // Installs the window-control handlers and answers the platform's own close

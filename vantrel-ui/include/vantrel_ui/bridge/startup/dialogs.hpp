@@ -38,11 +38,18 @@ struct FileDialogSpec {
 
 enum class Level { Info, Warning };
 
+// What Escape and closing the box's window give.
+enum class Dismiss {
+  LastButton,  // the last button's answer: it is the harmless way out ("Cancel", "Keep")
+  NoAnswer,    // no answer: every button does something only a click (or its key) should do
+};
+
 struct MessageSpec {
   Level level = Level::Warning;
   std::string title;
   std::string text;
   std::vector<std::string> buttons;  // the first accepts
+  Dismiss dismiss = Dismiss::LastButton;
   bool operator==(const MessageSpec&) const = default;
 };
 
