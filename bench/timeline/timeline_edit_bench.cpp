@@ -335,6 +335,13 @@ class Bench {
     return {held, f};
   }
 
+  // The library's tile of media 1.
+  QQuickItem* media_tile() {
+    return find_item(w()->contentItem(), [](QQuickItem* it) {
+      return QByteArray(it->metaObject()->className()).startsWith("MediaItemCard") && it->isVisible() &&
+             it->property("media_id").toString() == QLatin1String("1");
+    });
+  }
   QQuickItem* lane_item(int lane) {
     return find_item(w()->contentItem(), [lane](QQuickItem* it) {
       return it->objectName() == QLatin1String("track_lane") && it->property("index").toInt() == lane;
@@ -591,10 +598,7 @@ void Bench::selection_then_drag() {
   for (int i = 1; i <= 20; ++i) moved_to(on + QPointF(i <= 10 ? i : 20 - i, 0), selection);
   selection.add(release_at(on));
   const bool selected = g().timeline_state()->selected_clip() == QString::fromStdString(clip->id);
-  QQuickItem* tile = find_item(w()->contentItem(), [](QQuickItem* it) {
-    return QByteArray(it->metaObject()->className()).startsWith("MediaItemCard") && it->isVisible() &&
-           it->property("media_id").toString() == QLatin1String("1");
-  });
+  QQuickItem* tile = media_tile();
   if (!tile) {
     check("selection", false, "no media tile in the library");
     return;
@@ -710,10 +714,7 @@ void Bench::edge_trim() {
 }
 
 void Bench::library_drop() {
-  QQuickItem* tile = find_item(w()->contentItem(), [](QQuickItem* it) {
-    return QByteArray(it->metaObject()->className()).startsWith("MediaItemCard") && it->isVisible() &&
-           it->property("media_id").toString() == QLatin1String("1");
-  });
+  QQuickItem* tile = media_tile();
   if (!tile) {
     check("drop", false, "no media tile in the library");
     return;
