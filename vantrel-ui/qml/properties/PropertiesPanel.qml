@@ -117,6 +117,8 @@ PanelFrame {
                   + "abcdefghijklmnopqrstuvwxyz{|}~\u00b0\u00d7\u2026\u2013\u2014\u2212\u2022"
         }
     }
+    // The glyph label being built, or true while the loader below builds an
+    // inspector: no next slice begins meanwhile.
     property var warm_up_incubator: null
     readonly property bool warm_up_done: warm_up_step >= warm_up_kinds.length
     function warm_up_next() {
@@ -128,15 +130,15 @@ PanelFrame {
             return
         }
         const kind = warm_up_kinds[warm_up_step]
-        // Labels stay in the clipped box, where the window draws them; an
-        // inspector is dropped once built.
-        const incubator = kind.glyphs
-            ? warm_glyphs.incubateObject(warm_up_glyph_box, { text_style: kind.glyphs }, Qt.Asynchronous)
-            : kind.incubateObject(null, {}, Qt.Asynchronous)
-        const done = () => {
-            if (!kind.glyphs && incubator && incubator.object) incubator.object.destroy()
-            warm_up_incubator = null
+        if (!kind.glyphs) {
+            warm_up_incubator = true
+            warm_up_loader.sourceComponent = kind
+            warm_up_loader.active = true
+            return
         }
+        // Labels stay in the clipped box, where the window draws them.
+        const incubator = warm_glyphs.incubateObject(warm_up_glyph_box, { text_style: kind.glyphs }, Qt.Asynchronous)
+        const done = () => { warm_up_incubator = null }
         if (!incubator || incubator.status !== Component.Loading) {
             done()
             return
@@ -144,11 +146,23 @@ PanelFrame {
         warm_up_incubator = incubator
         incubator.onStatusChanged = (status) => { if (status !== Component.Loading) done() }
     }
-    // A panel that goes while an inspector is being built leaves it to be
-    // dropped when it is complete.
+    // Activity during an inspector's build drops what is built so far: that
+    // slice begins again in the next quiet spell instead of finishing inside
+    // the gesture.
+    Connections {
+        target: UserActivity
+        function onQuiet_changed() {
+            if (UserActivity.quiet || !warm_up_loader.active) return
+            warm_up_loader.active = false
+            --panel.warm_up_step
+            panel.warm_up_incubator = null
+        }
+    }
+    // A panel that goes while a label is being built leaves it to be dropped
+    // when it is complete.
     Component.onDestruction: {
         const incubator = warm_up_incubator
-        if (incubator)
+        if (incubator && incubator !== true)
             incubator.onStatusChanged = (status) => { if (incubator.object) incubator.object.destroy() }
     }
     // The next slice begins a moment into a quiet spell and after the last
@@ -159,6 +173,25 @@ PanelFrame {
         repeat: true
         running: !panel.warm_up_done && panel.warm_up_incubator === null && UserActivity.quiet
         onTriggered: panel.warm_up_next()
+    }
+    // Builds one inspector kind a little per frame, hidden and for no clip,
+    // and drops it once it is complete.
+    Loader {
+        id: warm_up_loader
+        visible: false
+        width: 0
+        height: 0
+        active: false
+        asynchronous: true
+        onStatusChanged: {
+            if (status === Loader.Loading || !active) return
+            // Dropped once the loader is done with it (the panel may be gone by then).
+            Qt.callLater(() => {
+                if (!warm_up_loader) return
+                warm_up_loader.active = false
+                panel.warm_up_incubator = null
+            })
+        }
     }
     Item {
         id: warm_up_glyph_box

@@ -220,8 +220,8 @@ TestCase {
 
     // The background work waits for a quiet moment: while a button is held
     // (a drag: a clip, a library tile), the pointer moves, the timeline
-    // scrolls or playback runs, no slice of it begins; once all is still it
-    // runs to its end.
+    // scrolls or playback runs, no slice of it begins nor goes on; once all
+    // is still it runs to its end.
     function test_background_inspectors_wait_for_a_quiet_moment_data() {
         return [
             { tag: "button held (a drag)", start: () => mousePress(test, 20, 20), step: () => {},
@@ -244,15 +244,17 @@ TestCase {
         compare(panel.warm_up_step, -1, "no slice during the activity")
         data.stop()
         tryVerify(() => panel.warm_up_step >= 0, 3000)
-        // A slice under way finishes, but no further slice begins while the
-        // user is busy again.
-        data.start()
+        // The user acts again: an inspector under way is dropped at once (it
+        // is built again later) and no further slice begins meanwhile.
         const reached = panel.warm_up_step
-        for (let i = 0; i < 30; ++i) {
+        data.start()
+        data.step(0)
+        compare(panel.warm_up_incubator, null, "nothing is being built once the user acts")
+        for (let i = 1; i < 30; ++i) {
             data.step(i)
             wait(50)
         }
-        verify(panel.warm_up_step <= reached + 1, panel.warm_up_step + " after " + reached)
+        verify(panel.warm_up_step <= reached, panel.warm_up_step + " after " + reached)
         data.stop()
         tryVerify(() => panel.warm_up_done, 8000)
         compare(panel.warm_up_step, panel.warm_up_kinds.length)
