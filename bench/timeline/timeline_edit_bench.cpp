@@ -21,6 +21,13 @@
 //                      (a window: the scene graph's own render loop)
 // BENCH_TRACE=1 prints every event; BENCH_RESELECT=n repeats the click that
 // selects a clip again n times; BENCH_SHOT=file.png saves the window first.
+//
+// The first case runs as the window has just appeared, before the inspector's
+// background warm-up has run: a clip selected by dragging it, then a library
+// tile dragged over the lanes, with the longest frame of each; then how long
+// the warm-up holds the UI thread and a frame at most once all is still. The
+// same gestures in a second process with the warm-up switched off
+// (BENCH_WARM_UP=off) give the other side.
 
 #include "vantrel_compositor/software_gl.hpp"
 #include "vantrel_ui/bridge/base/main_window.hpp"
@@ -31,6 +38,7 @@
 #include "lanes_project.hpp"
 
 #include <QElapsedTimer>
+#include <QProcess>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -327,6 +335,13 @@ class Bench {
     return {held, f};
   }
 
+  // The library's tile of media 1.
+  QQuickItem* media_tile() {
+    return find_item(w()->contentItem(), [](QQuickItem* it) {
+      return QByteArray(it->metaObject()->className()).startsWith("MediaItemCard") && it->isVisible() &&
+             it->property("media_id").toString() == QLatin1String("1");
+    });
+  }
   QQuickItem* lane_item(int lane) {
     return find_item(w()->contentItem(), [lane](QQuickItem* it) {
       return it->objectName() == QLatin1String("track_lane") && it->property("index").toInt() == lane;
@@ -413,6 +428,8 @@ class Bench {
   }
 
   void scroll_pass();
+  void selection_then_drag();
+  void warm_up_at_rest();
   void clip_drag();
   void edge_trim();
   void library_drop();
@@ -434,6 +451,8 @@ class Bench {
   std::vector<double> press_release_;
   std::string dropped_;
   QPoint last_point_{-1, -1};
+  QQuickItem* inspector_ = nullptr;
+  const bool warm_up_ = qgetenv("BENCH_WARM_UP") != "off";
   const bool trace_ = qEnvironmentVariableIntValue("BENCH_TRACE") != 0;
   bool failed_ = false;
 };
@@ -505,6 +524,11 @@ int Bench::run() {
 
   settle();
   const auto [first_held, first] = deliver_version();
+  inspector_ = find_item(w()->contentItem(), [](QQuickItem* it) {
+    return it->objectName() == QLatin1String("inspector_panel");
+  });
+  // Switched off: every slice counts as done.
+  if (!warm_up_ && inspector_) inspector_->setProperty("warm_up_step", inspector_->property("warm_up_kinds").toList().size());
   std::printf("timeline_edit_bench: %d tracks, %d clips; platform %s; first version: UI thread held %.1f ms, "
               "on screen after %.1f ms  (%s)\n",
               kTracks, kTracks * clips_per_track_, qPrintable(QGuiApplication::platformName()), first_held,
@@ -519,6 +543,9 @@ int Bench::run() {
   settle();
 
   if (const char* shot = std::getenv("BENCH_SHOT")) w()->grabWindow().save(QString::fromLocal8Bit(shot));
+  selection_then_drag();
+  if (!warm_up_) return failed_ ? 2 : 0;
+  warm_up_at_rest();
   scroll_pass();
   clip_drag();
   edge_trim();
@@ -552,6 +579,73 @@ void Bench::scroll_pass() {
   ti->set_scroll_x(x0);
   settle();
   report("scroll", scroll_);
+}
+
+// The frame after a selection, then a drag, as the window has just appeared:
+// a press on a clip that drags it a little and back (it is selected and its
+// inspector built), then a library tile dragged from the library over the
+// lanes and back. Printed: the longest frame of each, and where the warm-up
+// stood. The run with the warm-up switched off is made in a second process.
+void Bench::selection_then_drag() {
+  auto step = [this] { return inspector_ ? inspector_->property("warm_up_step").toInt() : -2; };
+  const int before = step();
+  const int lane = 0;
+  const pj::ClipRow* clip = clip_near_middle(lane);
+  const QPointF on = lane_point(lane, static_cast<double>(clip->start) + 45);
+  Figures selection, drag;
+  move_to(on);
+  selection.add(press_at(on));
+  for (int i = 1; i <= 20; ++i) moved_to(on + QPointF(i <= 10 ? i : 20 - i, 0), selection);
+  selection.add(release_at(on));
+  const bool selected = g().timeline_state()->selected_clip() == QString::fromStdString(clip->id);
+  QQuickItem* tile = media_tile();
+  if (!tile) {
+    check("selection", false, "no media tile in the library");
+    return;
+  }
+  const QPointF from = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2));
+  const QPointF over = lane_point(lane, -g().timeline_interaction()->scroll_x() / 3.0 + 150);
+  drag.add(move_to(from));
+  drag.add(press_at(from));
+  for (int i = 1; i <= 8; ++i) drag.add(move_to(from + (over - from) * (i / 8.0)));
+  for (int i = 1; i <= 90; ++i) moved_to(over + QPointF(std::round(150 * std::sin(i * 0.05)), 0), drag);
+  // Back to the library, where a release drops nothing.
+  drag.add(move_to(from));
+  drag.add(release_at(from));
+  const int kinds = inspector_ ? static_cast<int>(inspector_->property("warm_up_kinds").toList().size()) : 0;
+  const std::string slices = warm_up_ ? std::to_string(std::clamp(before + 1, 0, kinds)) + " of " +
+                                            std::to_string(kinds) + " warm-up slices begun before, " +
+                                            std::to_string(std::clamp(step() + 1, 0, kinds)) + " after"
+                                      : std::string("warm-up switched off");
+  std::printf("selection, drag  warm-up %s: selecting press and drag %5.1f ms at most, tile drag %5.1f ms at "
+              "most (UI thread %5.1f)  [%s]  (%s)\n",
+              warm_up_ ? "on " : "off", stat(selection.wall).max, stat(drag.wall).max, stat(drag.ui).max,
+              slices.c_str(), load_average().c_str());
+  check("selection", selected && !g().app_state()->library_drag_active(), "clip " + clip->id + (selected ? " selected" : " not selected"));
+  settle();
+}
+
+// Left alone, the warm-up runs to its end in slices: the most UI-thread time
+// one pass of the event loop takes (what a pointer event arriving then would
+// wait for) and the longest frame drawn meanwhile.
+void Bench::warm_up_at_rest() {
+  if (!inspector_) return;
+  const int kinds = inspector_->property("warm_up_kinds").toList().size();
+  double held = 0, frame = 0;
+  QMetaObject::Connection c = QObject::connect(w(), &QQuickWindow::frameSwapped, w(), [&] {
+    frame = std::max(frame, wall_ms() - sync_began_.load());
+  }, Qt::DirectConnection);
+  const double t0 = wall_ms();
+  while (inspector_->property("warm_up_step").toInt() < kinds && wall_ms() - t0 < 20000) {
+    const double a = thread_ms();
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+    held = std::max(held, thread_ms() - a);
+  }
+  QObject::disconnect(c);
+  std::printf("warm-up at rest  %d slices done after %.0f ms; UI thread held %5.1f ms at most, frame %5.1f ms at most"
+              "  (%s)\n",
+              inspector_->property("warm_up_step").toInt(), wall_ms() - t0, held, frame, load_average().c_str());
+  settle();
 }
 
 void Bench::clip_drag() {
@@ -620,10 +714,7 @@ void Bench::edge_trim() {
 }
 
 void Bench::library_drop() {
-  QQuickItem* tile = find_item(w()->contentItem(), [](QQuickItem* it) {
-    return QByteArray(it->metaObject()->className()).startsWith("MediaItemCard") && it->isVisible() &&
-           it->property("media_id").toString() == QLatin1String("1");
-  });
+  QQuickItem* tile = media_tile();
   if (!tile) {
     check("drop", false, "no media tile in the library");
     return;
@@ -747,6 +838,20 @@ int main(int argc, char** argv) {
   std::setvbuf(stdout, nullptr, _IOLBF, 0);
   QGuiApplication app(argc, argv);
   const int clips = argc > 1 ? std::max(10, std::atoi(argv[1])) : 100;
+  // The other side of the first case: the same gestures with the warm-up
+  // switched off, in a process of its own (the first build is paid once).
+  if (qgetenv("BENCH_WARM_UP") != "off") {
+    QProcess other;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("BENCH_WARM_UP", "off");
+    env.remove("BENCH_TRACE");
+    other.setProcessEnvironment(env);
+    other.start(QCoreApplication::applicationFilePath(), {QString::number(clips)});
+    other.waitForFinished(120000);
+    for (const QByteArray& line : other.readAllStandardOutput().split('\n')) {
+      if (line.startsWith("selection, drag")) std::printf("%s\n", line.constData());
+    }
+  }
   Bench bench(app, clips);
   return bench.run();
 }

@@ -1,4 +1,7 @@
+#include "project_fixture.hpp"
+
 #include "vantrel_ai/agent.hpp"
+#include "vantrel_ai/validate.hpp"
 
 #include <gtest/gtest.h>
 
@@ -130,6 +133,72 @@ TEST(AgentLoop, AnUnknownToolsNameIsCutInTheRefusal) {
             0u)
       << refusal.substr(0, 200);
   EXPECT_LT(refusal.size(), 1'200u);
+}
+
+// Every message that quotes back a name or text the model sent cuts it to
+// about 500 bytes, at a character boundary: the refusals of names and values
+// it got wrong, and the line of a step made with a long name or title (shown
+// in the panel and answered to the model).
+TEST(AgentLoop, NamesAndTextsTheModelSentAreCutWhereverTheyAreQuoted) {
+  std::string ascii(100'001, 'y');
+  ascii[0] = 'x';
+  std::string accented = "x";
+  for (int i = 0; i < 50'000; ++i) accented += "\xC3\xA9";
+  const std::string cut = ascii.substr(0, 500) + "\xE2\x80\xA6";
+  const std::string accented_cut = accented.substr(0, 499) + "\xE2\x80\xA6";
+  vantrel_engine::Engine engine;
+  const auto ids = fixture::build(engine);
+  const json clip = ids.clip;
+  struct Case {
+    std::vector<ToolCall> calls;  // the last one's answer is checked
+    std::string answer;           // its start
+  };
+  const std::vector<Case> cases{
+      {{call("a", "add_track", {{"kind", ascii}, {"name", "B"}})},
+       "rejected: invalid arguments for add_track: unknown variant `xyyy"},
+      {{call("a", "add_generated", {{"track", ids.text}, {"start", 0}, {"duration", 1}, {"generator", {{"type", ascii}}}})},
+       "rejected: invalid arguments for add_generated: unknown variant `xyyy"},
+      {{call("a", "move_clip", {{"clip", ascii}, {"to_track", ids.video}, {"start", 0}})},
+       "rejected: invalid arguments for move_clip: invalid type: string \"xyyy"},
+      {{call("a", "add_effect", {{"clip", clip}, {"effect", ascii}})},
+       "rejected: unknown effect '" + cut + "'; available effects: "},
+      {{call("a", "add_effect", {{"clip", clip}, {"effect", accented}})},
+       "rejected: unknown effect '" + accented_cut + "'; available effects: "},
+      {{call("a", "add_effect", {{"clip", clip}, {"effect", "gaussian_blur"}}),
+        call("b", "set_effect_param", {{"clip", clip}, {"index", 0}, {"param", ascii}, {"value", 1}})},
+       "rejected: effect 'gaussian_blur' has no parameter '" + cut + "'; parameters: "},
+      {{call("a", "add_transition", {{"clip", clip}, {"transition", ascii}})},
+       "rejected: unknown transition '" + cut + "'; available transitions: "},
+      {{call("a", "set_speed_curve", {{"clip", clip}, {"preset", ascii}})},
+       "rejected: unknown speed ramp preset '" + cut + "'; choose one of: "},
+      {{call("a", "add_track", {{"kind", "audio"}, {"name", ascii}})}, "ok: added audio track '" + cut + "' (track "},
+      {{call("a", "add_generated", {{"track", ids.text}, {"start", 0}, {"duration", 1},
+                                    {"generator", {{"type", "text"}, {"content", accented.substr(0, 60'001)}}}})},
+       "ok: added text '" + accented_cut + "' at 0.00s for 1.00s"},
+      {{call("a", "add_marker", {{"at", 1}, {"name", ascii}})}, "ok: added marker '" + cut + "' at 1.00s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.answer.substr(0, 60));
+    ScriptedProvider p;
+    p.turns.push_back(tools_turn(c.calls));
+    p.turns.push_back(answer("Done."));
+    std::vector<vantrel_ai::validate::AppliedCommand> plan;
+    vantrel_ai::validate::SandboxHost host(engine, plan);
+    std::vector<AgentEvent> events;
+    std::atomic<bool> cancel{false};
+    run_agent(p, host, EditorView{}, {}, "do it", AgentOptions{32, 16, false}, cancel,
+              [&](AgentEvent e) { events.push_back(std::move(e)); });
+    ASSERT_EQ(p.seen.size(), 2u);
+    const std::string& result = tool_result(p.seen[1].back());
+    EXPECT_EQ(result.rfind(c.answer, 0), 0u) << result.substr(0, 700);
+    EXPECT_LT(result.size(), 1'200u);
+    EXPECT_NE(result.find("\xE2\x80\xA6"), std::string::npos);
+    for (const auto& e : events) {
+      if (const auto* step = std::get_if<AgentEvent::Step>(&e.value)) {
+        EXPECT_LT(step->step.summary.size(), 1'000u);
+      }
+    }
+  }
 }
 
 TEST(AgentLoop, EditCapStopsOnTheCallPastIt) {

@@ -378,6 +378,52 @@ TEST(Worker, DeeplyNestedArgumentsEndTheTurnWithAnError) {
   EXPECT_NE(std::find(lines.begin(), lines.end(), "fragment: Fine."), lines.end());
 }
 
+// A refused streamed call quotes the tool's name cut to about 500 bytes, at a
+// character boundary, wherever its refusal goes: the panel's error row, the
+// log line and the stop reason it carries.
+TEST(Worker, ARefusedCallsNameIsCutInTheRowTheLogAndTheStopReason) {
+  std::string ascii(100'001, 'y');
+  ascii[0] = 'x';
+  std::string accented = "x";
+  for (int i = 0; i < 50'000; ++i) accented += "\xC3\xA9";  // two bytes each: byte 500 falls inside one
+  struct Case {
+    const char* what;
+    std::string name, arguments, kept, why;
+  };
+  const std::string deep = R"({"kind":)" + std::string(600, '[') + std::string(600, ']') + "}";
+  const std::vector<Case> cases{
+      {"unparseable", ascii, R"({"kind":)", ascii.substr(0, 500), "has unparseable arguments: "},
+      {"nested too deep", ascii, deep, ascii.substr(0, 500), "has unparseable arguments: nesting deeper than 512"},
+      {"multibyte name", accented, R"({"kind":)", accented.substr(0, 499), "has unparseable arguments: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vantrel_common::log::Capture capture;
+    const std::string chunk = fake_server::data(
+        json{{"choices", json::array({json{{"delta", json{{"tool_calls", json::array({json{
+                                       {"index", 0}, {"id", "c"}, {"function", json{{"name", c.name}, {"arguments", c.arguments}}}}})}}}}})}}
+            .dump());
+    fake_server::Server server({fake_server::stream({chunk, "data: [DONE]\n"})});
+    Harness h(server.base_url());
+    h.prompt("add a track", false);
+    ASSERT_TRUE(h.panel.wait_idle(1));
+    const std::string reason =
+        "unexpected response from the AI provider: tool call '" + c.kept + "\xE2\x80\xA6' " + c.why;
+    const auto lines = h.panel.lines();
+    const auto row = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("error: ", 0) == 0; });
+    ASSERT_NE(row, lines.end());
+    EXPECT_EQ(row->rfind("error: " + reason, 0), 0u) << row->substr(0, 600);
+    EXPECT_LT(row->size(), 1'400u);
+    // The log line carries the stop reason.
+    bool logged = false;
+    for (const auto& l : capture.lines()) {
+      EXPECT_LT(l.size(), 1'500u) << l.substr(0, 200);
+      if (l.find("agent prompt aborted") != std::string::npos) logged = l.find("reason=\"" + reason) != std::string::npos;
+    }
+    EXPECT_TRUE(logged);
+  }
+}
+
 // A server that fails after answering 200 says so inside the stream; the user
 // sees its message instead of an empty answer.
 TEST(Worker, AnErrorInsideTheStreamIsShown) {

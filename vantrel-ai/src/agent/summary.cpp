@@ -2,6 +2,8 @@
 
 #include "format.hpp"
 
+#include "vantrel_ai/providers/openai_compat.hpp"
+
 #include <cctype>
 
 namespace vantrel_ai::agent {
@@ -15,6 +17,9 @@ std::string signed_secs(double v) { return fixed(v, 2, true) + "s"; }
 std::string percent(double v) { return fixed(v * 100.0, 0) + "%"; }
 std::string degrees(double v) { return fixed(v, 0) + "\xC2\xB0"; }
 std::string id(std::uint64_t v) { return std::to_string(v); }
+// A name or text the model sent, as the step's line quotes it (in the panel,
+// the plan and the answer to the model).
+std::string cut_quote(std::string_view text) { return providers::openai_compat::quoted_model_text(text); }
 
 std::string colour(const std::array<std::uint8_t, 4>& c) {
   char buf[16];
@@ -32,7 +37,7 @@ std::string join(const std::vector<std::string>& items) {
 }
 
 std::string generator_text(const WireGenerator& g) {
-  if (const auto* t = std::get_if<WireGenerator::Text>(&g.content)) return "text '" + t->content + "'";
+  if (const auto* t = std::get_if<WireGenerator::Text>(&g.content)) return "text '" + cut_quote(t->content) + "'";
   if (const auto* s = std::get_if<WireGenerator::Solid>(&g.content)) return "solid " + colour(s->rgba);
   const auto& sh = std::get<WireGenerator::Shape>(g.content);
   std::string out = std::string(sh.shape.spelling()) + " " + colour(sh.rgba);
@@ -55,7 +60,7 @@ std::string phrase(const WireCommandVariant& v) {
       [](const auto& c) -> std::string {
         using T = std::decay_t<decltype(c)>;
         if constexpr (std::is_same_v<T, AddTrack>) {
-          std::string s = "added " + std::string(c.kind.spelling()) + " track '" + c.name + "'";
+          std::string s = "added " + std::string(c.kind.spelling()) + " track '" + cut_quote(c.name) + "'";
           for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
           return s;
         } else if constexpr (std::is_same_v<T, AddClip>) {
@@ -155,7 +160,7 @@ std::string phrase(const WireCommandVariant& v) {
           return "linked clips " + join(l);
         } else if constexpr (std::is_same_v<T, AddMarker>) {
           std::string s = "added marker";
-          if (c.name && !c.name->empty()) s += " '" + *c.name + "'";
+          if (c.name && !c.name->empty()) s += " '" + cut_quote(*c.name) + "'";
           s += " at " + secs(c.at);
           if (c.color) s += " (" + std::string(c.color->spelling()) + ")";
           return s;
@@ -164,7 +169,7 @@ std::string phrase(const WireCommandVariant& v) {
         } else if constexpr (std::is_same_v<T, SetMarker>) {
           std::vector<std::string> l;
           if (c.at) l.push_back("moved to " + secs(*c.at));
-          if (c.name) l.push_back("named '" + *c.name + "'");
+          if (c.name) l.push_back("named '" + cut_quote(*c.name) + "'");
           if (c.color) l.push_back("colored " + std::string(c.color->spelling()));
           return "set marker " + id(c.marker) + " " + (l.empty() ? std::string("unchanged") : join(l));
         } else {

@@ -486,11 +486,12 @@ vantrel_common::Result<TurnReply, ProviderError> OpenAiCompatProvider::stream_tu
     std::string_view trimmed = p.arguments;
     while (!trimmed.empty() && std::isspace(static_cast<unsigned char>(trimmed.front()))) trimmed.remove_prefix(1);
     if (!trimmed.empty()) {
-      // The refused text goes to the panel and the log, cut like an error
-      // body: a model can send arguments of any size.
+      // The refusal goes to the panel and the log with the call's name and
+      // arguments cut: a model can send either of any size.
       auto refused = [&](const std::string& why) {
-        return Err{ProviderError::bad_response("tool call '" + call.name + "' has unparseable arguments: " + why + ": " +
-                                               cut_error_body(p.arguments, kChatErrorBodyCut))};
+        return Err{ProviderError::bad_response("tool call '" + quoted_model_text(call.name) +
+                                               "' has unparseable arguments: " + why + ": " +
+                                               quoted_model_text(p.arguments))};
       };
       // Everything after this point may walk the value recursively (writing
       // it back out, copying it), so nesting is bounded before it is built.

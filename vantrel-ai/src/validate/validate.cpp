@@ -2,6 +2,7 @@
 
 #include "../agent/format.hpp"
 
+#include "vantrel_ai/providers/openai_compat.hpp"
 #include "vantrel_models/effects.hpp"
 
 #include <algorithm>
@@ -20,6 +21,8 @@ using detail::plain_number_f32;
 std::string num(double v) { return plain_number(v); }
 std::string f32(float v) { return plain_number_f32(v); }
 std::string idt(uint64_t v) { return std::to_string(v); }
+// A name the model sent, as a refusal quotes it.
+std::string cut_quote(std::string_view name) { return providers::openai_compat::quoted_model_text(name); }
 
 double seconds_of(int64_t ticks, vm::Rational rate) {
   if (rate.num == 0) return 0.0;
@@ -379,7 +382,7 @@ Checked<Action> validate_command(const WireCommand& command, const vm::Project& 
           if (!vm::effect_def(c.effect)) {
             std::string list;
             for (const auto& d : vm::effect_catalogue()) list += (list.empty() ? "" : ", ") + std::string(d.id);
-            return Err{"unknown effect '" + c.effect + "'; available effects: " + list};
+            return Err{"unknown effect '" + cut_quote(c.effect) + "'; available effects: " + list};
           }
           return Action{Action::AddEffect{clip->id, c.effect}};
         } else if constexpr (std::is_same_v<T, RemoveEffect> || std::is_same_v<T, SetEffectParam>) {
@@ -399,7 +402,7 @@ Checked<Action> validate_command(const WireCommand& command, const vm::Project& 
             if (pi == def->params.size()) {
               std::string list;
               for (const auto& d : def->params) list += (list.empty() ? "" : ", ") + std::string(d.id);
-              return Err{"effect '" + inst.effect_id + "' has no parameter '" + c.param + "'; parameters: " + list};
+              return Err{"effect '" + inst.effect_id + "' has no parameter '" + cut_quote(c.param) + "'; parameters: " + list};
             }
             const auto& pd = def->params[pi];
             if (!std::isfinite(c.value) || c.value < static_cast<double>(pd.min) || c.value > static_cast<double>(pd.max))
@@ -413,7 +416,7 @@ Checked<Action> validate_command(const WireCommand& command, const vm::Project& 
           if (!vm::transition_def(c.transition)) {
             std::string list;
             for (const auto& d : vm::transition_catalogue()) list += (list.empty() ? "" : ", ") + std::string(d.id);
-            return Err{"unknown transition '" + c.transition + "'; available transitions: " + list};
+            return Err{"unknown transition '" + cut_quote(c.transition) + "'; available transitions: " + list};
           }
           const auto tid = p.timeline.track_of_clip(clip->id);
           const vm::Track* track = tid ? p.timeline.track(*tid) : nullptr;
@@ -468,7 +471,7 @@ Checked<Action> validate_command(const WireCommand& command, const vm::Project& 
           if (c.preset) {
             curve = vm::speed_curve_preset(*c.preset);
             if (!curve)
-              return Err{"unknown speed ramp preset '" + *c.preset +
+              return Err{"unknown speed ramp preset '" + cut_quote(*c.preset) +
                          "'; choose one of: ramp_up, ramp_down, montage, hero, bullet"};
           }
           return Action{Action::SetSpeedCurve{clip->id, std::move(curve)}};

@@ -218,10 +218,8 @@ vantrel_common::Result<WireCommand, std::string> parse_tool_call(std::string_vie
       if (i) list += ", ";
       list += kTools[i].name;
     }
-    // The name goes back to the model in the refusal: cut as refused
-    // arguments are, since a model can send a name of any size.
-    namespace oc = providers::openai_compat;
-    return vantrel_common::Err{"unknown tool '" + oc::cut_error_body(name, oc::kChatErrorBodyCut) +
+    // The name goes back to the model in the refusal, cut.
+    return vantrel_common::Err{"unknown tool '" + providers::openai_compat::quoted_model_text(name) +
                                "'; available tools: " + list};
   }
   // The records read the project file's JSON values. The arguments are copied
@@ -233,7 +231,8 @@ vantrel_common::Result<WireCommand, std::string> parse_tool_call(std::string_vie
   std::string error;
   auto cmd = read_at(index, doc.root);
   if (cmd) return std::move(cmd).value();
-  error = cmd.error().message;
+  // The reader's message may quote a value the model sent.
+  error = providers::openai_compat::quoted_model_text(cmd.error().message);
   std::string text = "invalid arguments for " + std::string(name) + ": " + error;
   if (name == "add_generated" || name == "set_generator") {
     text += " (";

@@ -89,29 +89,56 @@ PanelFrame {
 
     // The first inspector the program builds pays for what every later one
     // reuses: its types' tables, the memory its items take, the glyphs its
-    // labels and value boxes draw. A quiet moment after the panel appears
-    // pays that instead, so that the first click on a clip answers as fast
-    // as the next: one inspector of each kind is built in the background,
-    // outside the window and for no clip, then dropped, and the characters
-    // they draw are drawn once, clipped away, in each of their sizes and
-    // weights. The pane a selection shows is still built when the selection
-    // asks for it.
+    // labels and value boxes draw. Quiet moments after the panel appears pay
+    // that instead, so that the first click on a clip answers as fast as the
+    // next: one inspector of each kind is built in the background, outside
+    // the window and for no clip, then dropped, and the characters they draw
+    // are drawn once, clipped away, in each of their sizes and weights. Each
+    // of these is one slice, begun only while the user is doing nothing
+    // (`UserActivity.quiet`: no gesture, drag, playback or scroll, the pointer
+    // still) and built a little per frame, so no slice lands inside a gesture
+    // nor holds a frame. The pane a selection shows is still built when the
+    // selection asks for it.
     property int warm_up_step: -1
+    readonly property var warm_up_styles: [Theme.palette.text_body, Theme.palette.text_small,
+                                          Theme.palette.text_label, Theme.palette.text_strong,
+                                          Theme.palette.text_title, { size: 24, weight: 800 }]
+    // Each slice: an inspector kind, or the glyphs of one text style.
     readonly property var warm_up_kinds: [warm_video, warm_text, warm_audio]
+                                         .concat(warm_up_styles.map(style => ({ glyphs: style })))
     Component { id: warm_video; ClipPropertiesFrame { VideoClipProperties {} } }
     Component { id: warm_text; ClipPropertiesFrame { TextClipProperties {} } }
     Component { id: warm_audio; AudioClipProperties {} }
+    Component {
+        id: warm_glyphs
+        Label {
+            accessible_role: Accessible.NoRole
+            text: " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`"
+                  + "abcdefghijklmnopqrstuvwxyz{|}~\u00b0\u00d7\u2026\u2013\u2014\u2212\u2022"
+        }
+    }
+    // The glyph label being built, or true while the loader below builds an
+    // inspector: no next slice begins meanwhile.
     property var warm_up_incubator: null
+    readonly property bool warm_up_done: warm_up_step >= warm_up_kinds.length
     function warm_up_next() {
         ++warm_up_step
-        if (warm_up_step >= warm_up_kinds.length) return
-        const incubator = warm_up_kinds[warm_up_step].incubateObject(null, {}, Qt.Asynchronous)
-        const done = () => {
-            if (incubator && incubator.object) incubator.object.destroy()
-            warm_up_incubator = null
-            warm_up_timer.interval = 0
-            warm_up_timer.restart()
+        if (warm_up_done) {
+            // The glyphs have been drawn: their labels go.
+            const labels = warm_up_glyph_box.children
+            for (let i = 0; i < labels.length; ++i) labels[i].destroy()
+            return
         }
+        const kind = warm_up_kinds[warm_up_step]
+        if (!kind.glyphs) {
+            warm_up_incubator = true
+            warm_up_loader.sourceComponent = kind
+            warm_up_loader.active = true
+            return
+        }
+        // Labels stay in the clipped box, where the window draws them.
+        const incubator = warm_glyphs.incubateObject(warm_up_glyph_box, { text_style: kind.glyphs }, Qt.Asynchronous)
+        const done = () => { warm_up_incubator = null }
         if (!incubator || incubator.status !== Component.Loading) {
             done()
             return
@@ -119,38 +146,59 @@ PanelFrame {
         warm_up_incubator = incubator
         incubator.onStatusChanged = (status) => { if (status !== Component.Loading) done() }
     }
-    // A panel that goes while an inspector is being built leaves it to be
-    // dropped when it is complete. Values typed in the inspector go out
-    // before it goes (the editor page giving way to the expanded preview).
+    // Activity during an inspector's build drops what is built so far: that
+    // slice begins again in the next quiet spell instead of finishing inside
+    // the gesture.
+    Connections {
+        target: UserActivity
+        function onQuiet_changed() {
+            if (UserActivity.quiet || !warm_up_loader.active) return
+            warm_up_loader.active = false
+            --panel.warm_up_step
+            panel.warm_up_incubator = null
+        }
+    }
+    // A panel that goes while a label is being built leaves it to be dropped
+    // when it is complete. Values typed in the inspector go out before it
+    // goes (the editor page giving way to the expanded preview).
     Component.onDestruction: {
         AppState.commit_typed_values()
         const incubator = warm_up_incubator
-        if (incubator)
+        if (incubator && incubator !== true)
             incubator.onStatusChanged = (status) => { if (incubator.object) incubator.object.destroy() }
     }
+    // The next slice begins a moment into a quiet spell and after the last
+    // one is built; any activity puts it off until the next quiet spell.
     Timer {
         id: warm_up_timer
-        interval: 700
-        running: true
+        interval: 100
+        repeat: true
+        running: !panel.warm_up_done && panel.warm_up_incubator === null && UserActivity.quiet
         onTriggered: panel.warm_up_next()
     }
+    // Builds one inspector kind a little per frame, hidden and for no clip,
+    // and drops it once it is complete.
     Loader {
-        active: panel.warm_up_step >= 0 && panel.warm_up_step < panel.warm_up_kinds.length
+        id: warm_up_loader
+        visible: false
+        width: 0
+        height: 0
+        active: false
+        asynchronous: true
+        onStatusChanged: {
+            if (status === Loader.Loading || !active) return
+            // Dropped once the loader is done with it (the panel may be gone by then).
+            Qt.callLater(() => {
+                if (!warm_up_loader) return
+                warm_up_loader.active = false
+                panel.warm_up_incubator = null
+            })
+        }
+    }
+    Item {
+        id: warm_up_glyph_box
         width: 0
         height: 0
         clip: true
-        sourceComponent: Column {
-            Repeater {
-                model: [Theme.palette.text_body, Theme.palette.text_small, Theme.palette.text_label,
-                        Theme.palette.text_strong, Theme.palette.text_title, { size: 24, weight: 800 }]
-                Label {
-                    required property var modelData
-                    accessible_role: Accessible.NoRole
-                    text_style: modelData
-                    text: " !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`"
-                          + "abcdefghijklmnopqrstuvwxyz{|}~\u00b0\u00d7\u2026\u2013\u2014\u2212\u2022"
-                }
-            }
-        }
     }
 }

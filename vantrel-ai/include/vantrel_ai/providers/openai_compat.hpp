@@ -70,6 +70,11 @@ vantrel_common::Result<std::optional<std::string>, std::string> resolve_api_key(
 // kept is not UTF-8.
 std::string cut_error_body(std::string_view body, std::size_t limit);
 
+// A name or text the model sent, as a message quotes it back (to the model,
+// the panel or the log): cut like an error body, since a model can send a
+// name or value of any size.
+inline std::string quoted_model_text(std::string_view text) { return cut_error_body(text, kChatErrorBodyCut); }
+
 // The text shown for an error object a server sent inside the stream: its
 // "message" (or the error itself when it is a string), cut like an error body.
 std::string stream_error_text(const nlohmann::json& error);

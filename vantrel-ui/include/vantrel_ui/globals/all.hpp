@@ -2,6 +2,7 @@
 // Every UI global, one header per feature. Code that needs a single feature's
 // globals includes its header (vantrel_ui/globals/<feature>.hpp) instead.
 
+#include "vantrel_ui/globals/activity.hpp"
 #include "vantrel_ui/globals/app.hpp"
 #include "vantrel_ui/globals/assistant.hpp"
 #include "vantrel_ui/globals/dialogs.hpp"

@@ -28,4 +28,5 @@
   X(TimelineInteraction, timeline_interaction)   \
   X(PlaybackState, playback_state)               \
   X(WindowChrome, window_chrome)                 \
-  X(LibraryState, library_state)
+  X(LibraryState, library_state)                 \
+  X(UserActivity, user_activity)

@@ -218,6 +218,48 @@ TestCase {
         compare(findChild(shown, "TextInspectorContent").clip.id, "c1")
     }
 
+    // The background work waits for a quiet moment: while a button is held
+    // (a drag: a clip, a library tile), the pointer moves, the timeline
+    // scrolls or playback runs, no slice of it begins nor goes on; once all
+    // is still it runs to its end.
+    function test_background_inspectors_wait_for_a_quiet_moment_data() {
+        return [
+            { tag: "button held (a drag)", start: () => mousePress(test, 20, 20), step: () => {},
+              stop: () => mouseRelease(test, 20, 20) },
+            { tag: "pointer moving", start: () => {}, step: (i) => mouseMove(test, 20 + i % 40, 30),
+              stop: () => {} },
+            { tag: "timeline scrolling", start: () => {},
+              step: (i) => { TimelineInteraction.scroll_x = -10 * i }, stop: () => {} },
+            { tag: "playback", start: () => { TimelineState.playing = true }, step: () => {},
+              stop: () => { TimelineState.playing = false } },
+        ]
+    }
+    function test_background_inspectors_wait_for_a_quiet_moment(data) {
+        data.start()
+        const panel = make_panel()
+        for (let i = 0; i < 30; ++i) {
+            data.step(i)
+            wait(50)
+        }
+        compare(panel.warm_up_step, -1, "no slice during the activity")
+        data.stop()
+        tryVerify(() => panel.warm_up_step >= 0, 3000)
+        // The user acts again: an inspector under way is dropped at once (it
+        // is built again later) and no further slice begins meanwhile.
+        const reached = panel.warm_up_step
+        data.start()
+        data.step(0)
+        compare(panel.warm_up_incubator, null, "nothing is being built once the user acts")
+        for (let i = 1; i < 30; ++i) {
+            data.step(i)
+            wait(50)
+        }
+        verify(panel.warm_up_step <= reached, panel.warm_up_step + " after " + reached)
+        data.stop()
+        tryVerify(() => panel.warm_up_done, 8000)
+        compare(panel.warm_up_step, panel.warm_up_kinds.length)
+    }
+
     function publish_sample_project() {
         Session.path = "/home/ana/Videos/Harbour cut.vproj"
         Session.has_path = true
