@@ -403,8 +403,11 @@ TEST_F(Journey, TheRestorePromptLeftUnansweredKeepsTheWork) {
   ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
   const fs::path slot = wait_slot_with(1);
   ASSERT_FALSE(slot.empty()) << "no autosave with the clip in " << autosave_folder();
-  app().kill_now(SIGKILL);
+  // The companion is written after the slot: a kill between the two leaves a
+  // slot of an unknown project, which is offered differently.
   const fs::path sidecar = fs::path(slot.string() + ".meta.json");
+  ASSERT_TRUE(app().wait_for([&] { return fs::exists(sidecar); })) << "no companion beside " << slot;
+  app().kill_now(SIGKILL);
   const std::string kept = read_file(slot);
 
   for (const std::string way : {"Escape", "close"}) {
