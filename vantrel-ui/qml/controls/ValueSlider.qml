@@ -6,7 +6,7 @@ import Vantrel
 // live copy and report each step through `changed`; the end of the gesture
 // reports the final number through `committed` (the host compares it with its
 // stored value and sends nothing when it is unchanged). A gesture that ends
-// without its release (the grab taken away, the keys leaving mid-step, or the
+// without its release (the grab taken away, the keys leaving mid-gesture, or the
 // host abandoning it when its value comes to belong to another clip) commits
 // nothing, shows the host's value again and reports `cancelled`, so that the
 // host ends what it previews. After a press on the track the slider keeps the
@@ -318,8 +318,10 @@ Item {
                         slider.commit(slider.live_value)
                     }
                 }
-                // The key's release goes elsewhere now: the steps are abandoned.
-                onActiveFocusChanged: if (!activeFocus && slider.stepping && !slider.dragging) slider.abandon()
+                // The keys went elsewhere (Escape hands them back to the
+                // timeline, another element took them): a drag or steps under
+                // way are abandoned, as their release would go elsewhere too.
+                onActiveFocusChanged: if (!activeFocus) slider.abandon()
             }
         }
 

@@ -114,8 +114,8 @@ class SliderGestures : public testing::InstalledShellTest {
 };
 
 // The title's Plane rotation dragged to 180, then the drag ends without its
-// release: by Escape (which empties the selection and takes the inspector
-// away) or by selecting the other title. The preview ends in the view and in
+// release: by Escape (which hands the keys back to the timeline and keeps the
+// selection) or by selecting the other title. The preview ends in the view and in
 // the program; the title, selected again, shows its stored 0, and a click on
 // the Opacity thumb (no change) writes nothing.
 TEST_F(SliderGestures, ADragEndedWithoutItsReleaseLeavesNothingBehind) {
@@ -132,7 +132,7 @@ TEST_F(SliderGestures, ADragEndedWithoutItsReleaseLeavesNothingBehind) {
     ASSERT_GE(count_of("preview_transform(7,0,0,0,0.5,0.5,1,180,"), 1) << sent_text();
     if (escape) {
       QTest::keyClick(window(), Qt::Key_Escape);
-      EXPECT_EQ(shell.globals().timeline_state()->selected_clip(), QString());
+      EXPECT_EQ(shell.globals().timeline_state()->selected_clip(), QStringLiteral("7"));
     } else {
       select("8");
     }
