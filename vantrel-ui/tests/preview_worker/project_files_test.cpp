@@ -285,38 +285,112 @@ TEST(WorkerAutosave, ThePreviousSlotGoesOnlyAfterTheNewOneIsWritten) {
 // A slot that another run left for this project (its recovery offer closed
 // unanswered, then the project opened from its file) holds work the file
 // lacks: this run's autosave neither removes it while the project is
-// unchanged nor writes over it once the project changes.
+// unchanged nor writes over it once the project changes. This run's work goes
+// to a slot of its own beside it, which start-up reads like any slot.
 TEST(WorkerAutosave, AnotherRunsSlotOfTheSameProjectIsLeftAlone) {
+  namespace as = vantrel_ui::autosave;
   WorkerFixture f;
   const auto lane = f.track(vm::TrackKind::Video);
   f.solid(lane, 0, 30);
   const fs::path file = f.dir / "p.vantrel";
   pw::dispatch(f.w, C::Save{file});
-  const fs::path slot = vantrel_ui::autosave::slot_path(f.ctx.data_dir / "autosave", file);
+  const fs::path folder = f.ctx.data_dir / "autosave";
+  const fs::path slot = as::slot_path(folder, file);
   fs::create_directories(slot.parent_path());
   const std::string left = "the crashed run's unsaved work";
   const std::string meta = R"({"session":"999999-1","source":")" + file.string() + "\"}";
   std::ofstream(slot) << left;
-  std::ofstream(vantrel_ui::autosave::sidecar_path(slot)) << meta;
+  std::ofstream(as::sidecar_path(slot)) << meta;
   auto read = [](const fs::path& p) {
     std::ifstream in(p);
     return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   };
+  const fs::path own = as::own_slot_beside(slot);
+  ASSERT_EQ(own.parent_path(), folder);
+  ASSERT_EQ(own.extension(), ".vantrel");
   pw::dispatch(f.w, C::Autosave{});  // unchanged project
   EXPECT_EQ(read(slot), left);
-  EXPECT_EQ(read(vantrel_ui::autosave::sidecar_path(slot)), meta);
+  EXPECT_EQ(read(as::sidecar_path(slot)), meta);
+  EXPECT_FALSE(fs::exists(own));
   f.solid(lane, 30, 30);
   ASSERT_EQ(f.engine.project_path(), file);
   pw::dispatch(f.w, C::Autosave{});  // changed project
   EXPECT_EQ(read(slot), left);
-  EXPECT_EQ(read(vantrel_ui::autosave::sidecar_path(slot)), meta);
-  // Once it is answered (discarded), this run's slot is written again.
-  vantrel_ui::autosave::remove_slot(slot);
+  EXPECT_EQ(read(as::sidecar_path(slot)), meta);
+  // The edit is kept beside it, in a slot that names the project and this run.
+  auto kept = vm::persist::load_project(own);
+  ASSERT_TRUE(kept) << "no autosave of this run's work";
+  EXPECT_EQ(kept->timeline.track(lane)->clips.size(), 2u);
+  auto own_meta = as::parse_slot_meta(read(as::sidecar_path(own)));
+  ASSERT_TRUE(own_meta);
+  EXPECT_EQ(own_meta->source, file.string());
+  EXPECT_EQ(own_meta->session, vantrel_ui::platform::session_tag());
+  EXPECT_EQ(f.w.autosave.slot, own);
+  // Once it is answered (discarded), the project's slot is this run's again,
+  // and the slot beside it goes once the project's is written.
+  as::remove_slot(slot);
   f.solid(lane, 60, 30);
   pw::dispatch(f.w, C::Autosave{});
   EXPECT_TRUE(fs::is_regular_file(slot));
   EXPECT_NE(read(slot), left);
   EXPECT_EQ(f.w.autosave.slot, slot);
+  EXPECT_FALSE(fs::exists(own));
+  EXPECT_FALSE(fs::exists(as::sidecar_path(own)));
+}
+
+// Another run's slot restored on opening its project: the work replaces what
+// this run had autosaved of it beside that slot, and the project's slot is
+// this run's to autosave into.
+TEST(WorkerAutosave, RestoringAnotherRunsSlotMakesItThisRuns) {
+  namespace as = vantrel_ui::autosave;
+  WorkerFixture f;
+  const auto lane = f.track(vm::TrackKind::Video);
+  f.solid(lane, 0, 30);
+  const fs::path file = f.dir / "p.vantrel";
+  pw::dispatch(f.w, C::Save{file});
+  const fs::path slot = as::slot_path(f.ctx.data_dir / "autosave", file);
+  f.solid(lane, 30, 30);
+  f.solid(lane, 60, 30);
+  ASSERT_TRUE(as::write_slot(f.project(), slot, file));  // three clips, left by a crashed run
+  std::ofstream(as::sidecar_path(slot)) << R"({"session":"999999-1","source":")" + file.string() + "\"}";
+  pw::dispatch(f.w, C::Open{file});
+  ASSERT_EQ(f.project().timeline.track(lane)->clips.size(), 1u);
+  f.solid(lane, 30, 30);
+  pw::dispatch(f.w, C::Autosave{});
+  ASSERT_TRUE(fs::exists(as::own_slot_beside(slot)));
+
+  pw::dispatch(f.w, C::RestoreAutosave{slot, file});
+  EXPECT_EQ(f.project().timeline.track(lane)->clips.size(), 3u);
+  EXPECT_FALSE(fs::exists(as::own_slot_beside(slot)));
+  EXPECT_FALSE(as::held_by_another_run(slot));
+  f.solid(lane, 90, 30);
+  pw::dispatch(f.w, C::Autosave{});
+  auto saved = vm::persist::load_project(slot);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->timeline.track(lane)->clips.size(), 4u);
+  EXPECT_FALSE(fs::exists(as::own_slot_beside(slot)));
+}
+
+// Saved while another run's slot stays, the project's own slot beside it goes.
+TEST(WorkerAutosave, SavingRemovesTheSlotBesideAnotherRunsSlot) {
+  namespace as = vantrel_ui::autosave;
+  WorkerFixture f;
+  const auto lane = f.track(vm::TrackKind::Video);
+  f.solid(lane, 0, 30);
+  const fs::path file = f.dir / "p.vantrel";
+  pw::dispatch(f.w, C::Save{file});
+  const fs::path slot = as::slot_path(f.ctx.data_dir / "autosave", file);
+  fs::create_directories(slot.parent_path());
+  std::ofstream(slot) << "left";
+  std::ofstream(as::sidecar_path(slot)) << R"({"session":"999999-1","source":")" + file.string() + "\"}";
+  f.solid(lane, 30, 30);
+  pw::dispatch(f.w, C::Autosave{});
+  ASSERT_TRUE(fs::exists(as::own_slot_beside(slot)));
+  pw::dispatch(f.w, C::Save{file});
+  pw::dispatch(f.w, C::Autosave{});
+  EXPECT_FALSE(fs::exists(as::own_slot_beside(slot)));
+  EXPECT_FALSE(fs::exists(as::sidecar_path(as::own_slot_beside(slot))));
+  EXPECT_TRUE(fs::exists(slot));
 }
 
 TEST(WorkerAutosave, RestoreKeepsTheRecordedPathAndCountsAsUnsaved) {
