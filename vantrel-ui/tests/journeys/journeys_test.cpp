@@ -437,7 +437,8 @@ TEST_F(Journey, UnansweredWorkSurvivesOpeningItsProject) {
   const fs::path project = root_ / "projects" / "Holiday.vantrel";
   fs::create_directories(project.parent_path());
   ASSERT_NO_FATAL_FAILURE(save_as(project));
-  // Splits the clip under `fraction` of the ruler; `clips` clips after it.
+  // Splits the clip at `clip_at` of the lane where `fraction` of the ruler
+  // puts the playhead; `clips` clips after it.
   auto split_at = [&](double fraction, double clip_at, std::size_t clips) {
     ASSERT_NO_FATAL_FAILURE(seek_to(fraction));
     ASSERT_TRUE(app().click("track_lane", {clip_at, 0.5}));
@@ -468,9 +469,10 @@ TEST_F(Journey, UnansweredWorkSurvivesOpeningItsProject) {
   ASSERT_TRUE(app().close_dialog());
   ASSERT_TRUE(app().wait_for([&] { return app().message_text().empty(); }));
   ASSERT_TRUE(app().wait_for([&] { return clip_count() == 1; })) << "the saved file was not opened";
-  // This run's edits: the clip split in three.
-  ASSERT_NO_FATAL_FAILURE(split_at(0.5, 0.1, 2));
-  ASSERT_NO_FATAL_FAILURE(split_at(0.25, 0.05, 3));
+  // This run's edits: the clip split in three (the opened project shows the
+  // whole clip in the first quarter of the lane).
+  ASSERT_NO_FATAL_FAILURE(split_at(0.15, 0.1, 2));
+  ASSERT_NO_FATAL_FAILURE(split_at(0.07, 0.08, 3));
   const fs::path newer = wait_slot_with(3);
   ASSERT_FALSE(newer.empty()) << "this run's edits were not autosaved";
   EXPECT_NE(newer, slot);
@@ -488,7 +490,7 @@ TEST_F(Journey, UnansweredWorkSurvivesOpeningItsProject) {
   ASSERT_TRUE(app().press_button("Restore"));
   EXPECT_TRUE(app().wait_for([&] { return clip_count() == 2; })) << "the restored work lacks the split";
   // The slot is this run's now: the next edit is autosaved into it.
-  ASSERT_NO_FATAL_FAILURE(split_at(0.25, 0.05, 3));
+  ASSERT_NO_FATAL_FAILURE(split_at(0.07, 0.08, 3));
   EXPECT_TRUE(app().wait_for([&] { return slots().size() == 1u && slots()[0].first == slot && slots()[0].second == 3u; },
                              30s))
       << "the edit after the restore was not autosaved into the project's slot";
