@@ -458,6 +458,12 @@ TEST_F(Journey, UnansweredWorkSurvivesOpeningItsProject) {
   ASSERT_NO_FATAL_FAILURE(split_at(0.5, 0.1, 2));
   const fs::path slot = wait_slot_with(2);
   ASSERT_FALSE(slot.empty()) << "no autosave with the split clip";
+  // The companion, written after the slot, names the project the slot is offered with.
+  auto wait_companion = [&](const fs::path& of) {
+    ASSERT_TRUE(app().wait_for([&] { return fs::exists(fs::path(of.string() + ".meta.json")); }))
+        << "no companion beside " << of;
+  };
+  ASSERT_NO_FATAL_FAILURE(wait_companion(slot));
   app().kill_now(SIGKILL);
   const std::string older = read_file(slot);
 
@@ -477,6 +483,7 @@ TEST_F(Journey, UnansweredWorkSurvivesOpeningItsProject) {
   ASSERT_FALSE(newer.empty()) << "this run's edits were not autosaved";
   EXPECT_NE(newer, slot);
   EXPECT_EQ(read_file(slot), older) << "an autosave of this run changed the unsaved work";
+  ASSERT_NO_FATAL_FAILURE(wait_companion(newer));
   app().kill_now(SIGKILL);
   ASSERT_EQ(slots().size(), 2u);
 
