@@ -46,6 +46,10 @@ fs::path slot_path(const fs::path& folder, const std::optional<fs::path>& projec
   return folder / name;
 }
 
+fs::path own_slot_beside(const fs::path& slot) {
+  return slot.parent_path() / (slot.stem().native() + "-" + platform::session_tag() + ".vantrel");
+}
+
 fs::path sidecar_path(const fs::path& slot) {
   fs::path p = slot;
   p += ".meta.json";
@@ -203,7 +207,7 @@ void remove_stale_session_markers(const fs::path& folder) {
 
 bool held_by_another_run(const fs::path& slot) {
   std::error_code ec;
-  if (!fs::exists(slot, ec)) return false;
+  if (!fs::is_regular_file(slot, ec)) return false;
   const auto text = read_file(sidecar_path(slot));
   const auto meta = text ? parse_slot_meta(*text) : std::nullopt;
   return !meta || meta->session != platform::session_tag();
@@ -235,7 +239,9 @@ std::size_t remove_superseded_slots(const fs::path& folder) {
   return superseded.size();
 }
 
-std::optional<Candidate> find_recovery_candidate(const fs::path& folder) {
+namespace {
+
+std::optional<Candidate> find_candidate(const fs::path& folder, const std::optional<fs::path>& project) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
   if (ec) return std::nullopt;
@@ -262,6 +268,7 @@ std::optional<Candidate> find_recovery_candidate(const fs::path& folder) {
         c.why = fs::exists(session_marker(folder, *meta->session), e2) ? Leftover::Crash : Leftover::UnsavedAtQuit;
       }
     }
+    if (project && (!c.source || fs::path(*c.source) != *project)) continue;
     if (c.source) {
       std::error_code e3;
       const auto saved = fs::last_write_time(fs::path(*c.source), e3);
@@ -270,6 +277,14 @@ std::optional<Candidate> find_recovery_candidate(const fs::path& folder) {
     if (!best || c.modified > best->modified) best = std::move(c);
   }
   return best;
+}
+
+}  // namespace
+
+std::optional<Candidate> find_recovery_candidate(const fs::path& folder) { return find_candidate(folder, {}); }
+
+std::optional<Candidate> find_recovery_candidate(const fs::path& folder, const fs::path& project) {
+  return find_candidate(folder, project);
 }
 
 std::optional<std::string> slot_load_error(const fs::path& slot) {

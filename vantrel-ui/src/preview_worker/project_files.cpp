@@ -332,24 +332,22 @@ void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
 
 void handle_autosave(WorkerState& w) {
   const fs::path folder = w.ctx.data_dir / "autosave";
-  const fs::path current = autosave::slot_path(folder, w.engine.project_path());
-  const std::optional<fs::path> stale =
-      w.autosave.slot && *w.autosave.slot != current ? w.autosave.slot : std::nullopt;
   // A slot another run left (its recovery offer not answered, or another
   // instance's live work) belongs to that run: it is never removed or
-  // replaced here, and stays for the next start.
-  const bool others = autosave::held_by_another_run(current);
+  // replaced here. This run's work goes to a slot of its own beside it, so
+  // that a crash loses neither.
+  const fs::path project_slot = autosave::slot_path(folder, w.engine.project_path());
+  const fs::path current = autosave::held_by_another_run(project_slot) ? autosave::own_slot_beside(project_slot)
+                                                                       : project_slot;
+  const std::optional<fs::path> stale =
+      w.autosave.slot && *w.autosave.slot != current ? w.autosave.slot : std::nullopt;
   if (!w.engine.has_unsaved_changes()) {
     if (stale) autosave::remove_slot(*stale);
-    if (!others) autosave::remove_slot(current);
+    autosave::remove_slot(current);
     w.autosave = {};
     return;
   }
   if (w.autosave.slot == current && w.autosave.revision == w.engine.revision()) return;
-  if (others) {
-    VLOG_WARN(kTarget, "autosave skipped: the slot holds another run's unsaved work", {"slot", current.string()});
-    return;
-  }
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) {
@@ -384,6 +382,12 @@ void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosav
   VLOG_INFO(kTarget, "restored autosave", {"autosave", c.slot.string()}, {"pool", w.engine.project().media.size()});
   forget_session(w);
   announce_existing_media(w);
+  // Restored on opening its project, the work replaces what this run had
+  // autosaved of that project beside the restored slot.
+  if (c.source && w.autosave.slot != c.slot &&
+      w.autosave.slot == autosave::own_slot_beside(autosave::slot_path(c.slot.parent_path(), fs::path(*c.source)))) {
+    autosave::remove_slot(*w.autosave.slot);
+  }
   // The slot's work is this run's now: its sidecar says so, so that a crash
   // of this run is told as one while the crashed run's marker is gone.
   if (auto meta = autosave::write_slot_meta(c.slot, w.engine.project_path()); !meta) {

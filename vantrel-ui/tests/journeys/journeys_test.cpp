@@ -430,43 +430,80 @@ TEST_F(Journey, TheRestorePromptLeftUnansweredKeepsTheWork) {
 }
 
 // The restore prompt closed unanswered, then the same project opened from the
-// recent list: the autosaves of this run leave the unsaved work alone, and the
-// next start offers it again.
+// recent list: opening it offers the work again. Left unanswered once more,
+// the work stays, and this run's edits are autosaved beside it: after a kill
+// both are there. Restored on opening, the work is back and this run
+// autosaves into its slot as usual.
 TEST_F(Journey, UnansweredWorkSurvivesOpeningItsProject) {
   autosave_every_5s();
   ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
   const fs::path project = root_ / "projects" / "Holiday.vantrel";
   fs::create_directories(project.parent_path());
   ASSERT_NO_FATAL_FAILURE(save_as(project));
+  // Splits the clip at `clip_at` of the lane where `fraction` of the ruler
+  // puts the playhead; `clips` clips after it.
+  auto split_at = [&](double fraction, double clip_at, std::size_t clips) {
+    ASSERT_NO_FATAL_FAILURE(seek_to(fraction));
+    ASSERT_TRUE(app().click("track_lane", {clip_at, 0.5}));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") != ""; }));
+    ASSERT_TRUE(app().click("toolbar_split"));
+    ASSERT_TRUE(app().wait_for([&] { return clip_count() == clips; })) << "Split did not make " << clips << " clips";
+  };
+  auto open_from_recent = [&] {
+    ASSERT_TRUE(app().wait_for([&] { return app().text("RecentList/name_label") == "Holiday"; }));
+    ASSERT_TRUE(app().click("RecentList/name_label"));
+    ASSERT_TRUE(app().wait_shown("lanes_area")) << "the recent project did not open";
+    ASSERT_TRUE(app().wait_message()) << "opening the project did not offer its unsaved work";
+    EXPECT_EQ(app().message_text(), "Vantrel didn't shut down cleanly, and unsaved work for \xE2\x80\x9CHoliday"
+                                    "\xE2\x80\x9D was recovered. Restore it?");
+  };
   // An edit the saved file lacks: the clip split in two.
-  ASSERT_NO_FATAL_FAILURE(seek_to(0.5));
-  ASSERT_TRUE(app().click("track_lane", {0.1, 0.5}));
-  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") != ""; }));
-  ASSERT_TRUE(app().click("toolbar_split"));
-  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 2; })) << "Split did not make two clips";
+  ASSERT_NO_FATAL_FAILURE(split_at(0.5, 0.1, 2));
   const fs::path slot = wait_slot_with(2);
   ASSERT_FALSE(slot.empty()) << "no autosave with the split clip";
+  // The companion, written after the slot, names the project the slot is offered with.
+  auto wait_companion = [&](const fs::path& of) {
+    ASSERT_TRUE(app().wait_for([&] { return fs::exists(fs::path(of.string() + ".meta.json")); }))
+        << "no companion beside " << of;
+  };
+  ASSERT_NO_FATAL_FAILURE(wait_companion(slot));
   app().kill_now(SIGKILL);
+  const std::string older = read_file(slot);
 
   ASSERT_TRUE(app().start()) << app().diagnostics();
   ASSERT_TRUE(app().wait_message()) << "no offer to restore";
   ASSERT_TRUE(app().close_dialog());
   ASSERT_TRUE(app().wait_for([&] { return app().message_text().empty(); }));
-  ASSERT_TRUE(app().wait_for([&] { return app().text("RecentList/name_label") == "Holiday"; }));
-  ASSERT_TRUE(app().click("RecentList/name_label"));
-  ASSERT_TRUE(app().wait_shown("lanes_area")) << "the recent project did not open";
+  ASSERT_NO_FATAL_FAILURE(open_from_recent());
+  ASSERT_TRUE(app().close_dialog());
+  ASSERT_TRUE(app().wait_for([&] { return app().message_text().empty(); }));
   ASSERT_TRUE(app().wait_for([&] { return clip_count() == 1; })) << "the saved file was not opened";
-  // Three autosave ticks of this run, the project unchanged.
-  std::this_thread::sleep_for(16s);
-  ASSERT_EQ(slots().size(), 1u) << "an autosave of this run removed the unsaved work";
-  EXPECT_EQ(slots()[0].second, 2u);
+  // This run's edits: the clip split in three (the opened project shows the
+  // whole clip in the first quarter of the lane).
+  ASSERT_NO_FATAL_FAILURE(split_at(0.15, 0.1, 2));
+  ASSERT_NO_FATAL_FAILURE(split_at(0.07, 0.08, 3));
+  const fs::path newer = wait_slot_with(3);
+  ASSERT_FALSE(newer.empty()) << "this run's edits were not autosaved";
+  EXPECT_NE(newer, slot);
+  EXPECT_EQ(read_file(slot), older) << "an autosave of this run changed the unsaved work";
+  ASSERT_NO_FATAL_FAILURE(wait_companion(newer));
   app().kill_now(SIGKILL);
+  ASSERT_EQ(slots().size(), 2u);
 
+  // The newest is offered first; discarded, opening the project offers the older.
   ASSERT_TRUE(app().start()) << app().diagnostics();
-  ASSERT_TRUE(app().wait_message()) << "the work was not offered again";
+  ASSERT_TRUE(app().wait_message()) << "this run's work was not offered";
+  ASSERT_TRUE(app().press_button("Discard"));
+  ASSERT_TRUE(app().wait_for([&] { return !fs::exists(newer); })) << "Discard left the newer slot";
+  ASSERT_TRUE(app().wait_for([&] { return app().message_text().empty(); }));
+  ASSERT_NO_FATAL_FAILURE(open_from_recent());
   ASSERT_TRUE(app().press_button("Restore"));
-  ASSERT_TRUE(app().wait_shown("lanes_area"));
   EXPECT_TRUE(app().wait_for([&] { return clip_count() == 2; })) << "the restored work lacks the split";
+  // The slot is this run's now: the next edit is autosaved into it.
+  ASSERT_NO_FATAL_FAILURE(split_at(0.07, 0.08, 3));
+  EXPECT_TRUE(app().wait_for([&] { return slots().size() == 1u && slots()[0].first == slot && slots()[0].second == 3u; },
+                             30s))
+      << "the edit after the restore was not autosaved into the project's slot";
 }
 
 // A project whose media moved: the relink dialog opens, and relinking by

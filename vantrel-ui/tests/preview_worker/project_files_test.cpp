@@ -282,41 +282,124 @@ TEST(WorkerAutosave, ThePreviousSlotGoesOnlyAfterTheNewOneIsWritten) {
   EXPECT_FALSE(fs::exists(vantrel_ui::autosave::meta_path(old_slot)));
 }
 
+namespace {
+
+// A project saved with one clip, whose slot a crashed run holds.
+struct SavedWithAnotherRunsSlot {
+  WorkerFixture f;
+  vm::TrackId lane = f.track(vm::TrackKind::Video);
+  fs::path file = f.dir / "p.vantrel";
+  fs::path slot;
+  std::string meta;
+  SavedWithAnotherRunsSlot() {
+    f.solid(lane, 0, 30);
+    pw::dispatch(f.w, C::Save{file});
+    slot = vantrel_ui::autosave::slot_path(f.ctx.data_dir / "autosave", file);
+    meta = R"({"session":"999999-1","source":")" + file.string() + "\"}";
+    fs::create_directories(slot.parent_path());
+  }
+  // The crashed run's slot: `bytes`, or this project as it is now.
+  void leave(const std::optional<std::string>& bytes) {
+    if (bytes) std::ofstream(slot) << *bytes;
+    else ASSERT_TRUE(vantrel_ui::autosave::write_slot(f.project(), slot, file));
+    std::ofstream(vantrel_ui::autosave::sidecar_path(slot)) << meta;
+  }
+  std::size_t clips() const { return f.project().timeline.track(lane)->clips.size(); }
+};
+
+std::string read_all(const fs::path& p) {
+  std::ifstream in(p);
+  return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+}  // namespace
+
 // A slot that another run left for this project (its recovery offer closed
 // unanswered, then the project opened from its file) holds work the file
 // lacks: this run's autosave neither removes it while the project is
-// unchanged nor writes over it once the project changes.
+// unchanged nor writes over it once the project changes. This run's work goes
+// to a slot of its own beside it, which start-up reads like any slot.
 TEST(WorkerAutosave, AnotherRunsSlotOfTheSameProjectIsLeftAlone) {
-  WorkerFixture f;
-  const auto lane = f.track(vm::TrackKind::Video);
-  f.solid(lane, 0, 30);
-  const fs::path file = f.dir / "p.vantrel";
-  pw::dispatch(f.w, C::Save{file});
-  const fs::path slot = vantrel_ui::autosave::slot_path(f.ctx.data_dir / "autosave", file);
-  fs::create_directories(slot.parent_path());
+  namespace as = vantrel_ui::autosave;
+  SavedWithAnotherRunsSlot s;
+  auto& f = s.f;
   const std::string left = "the crashed run's unsaved work";
-  const std::string meta = R"({"session":"999999-1","source":")" + file.string() + "\"}";
-  std::ofstream(slot) << left;
-  std::ofstream(vantrel_ui::autosave::sidecar_path(slot)) << meta;
-  auto read = [](const fs::path& p) {
-    std::ifstream in(p);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  };
+  s.leave(left);
+  const fs::path own = as::own_slot_beside(s.slot);
+  ASSERT_EQ(own.parent_path(), s.slot.parent_path());
+  ASSERT_EQ(own.extension(), ".vantrel");
   pw::dispatch(f.w, C::Autosave{});  // unchanged project
-  EXPECT_EQ(read(slot), left);
-  EXPECT_EQ(read(vantrel_ui::autosave::sidecar_path(slot)), meta);
-  f.solid(lane, 30, 30);
-  ASSERT_EQ(f.engine.project_path(), file);
+  EXPECT_EQ(read_all(s.slot), left);
+  EXPECT_EQ(read_all(as::sidecar_path(s.slot)), s.meta);
+  EXPECT_FALSE(fs::exists(own));
+  f.solid(s.lane, 30, 30);
+  ASSERT_EQ(f.engine.project_path(), s.file);
   pw::dispatch(f.w, C::Autosave{});  // changed project
-  EXPECT_EQ(read(slot), left);
-  EXPECT_EQ(read(vantrel_ui::autosave::sidecar_path(slot)), meta);
-  // Once it is answered (discarded), this run's slot is written again.
-  vantrel_ui::autosave::remove_slot(slot);
-  f.solid(lane, 60, 30);
+  EXPECT_EQ(read_all(s.slot), left);
+  EXPECT_EQ(read_all(as::sidecar_path(s.slot)), s.meta);
+  // The edit is kept beside it, in a slot that names the project and this run.
+  auto kept = vm::persist::load_project(own);
+  ASSERT_TRUE(kept) << "no autosave of this run's work";
+  EXPECT_EQ(kept->timeline.track(s.lane)->clips.size(), 2u);
+  auto own_meta = as::parse_slot_meta(read_all(as::sidecar_path(own)));
+  ASSERT_TRUE(own_meta);
+  EXPECT_EQ(own_meta->source, s.file.string());
+  EXPECT_EQ(own_meta->session, vantrel_ui::platform::session_tag());
+  EXPECT_EQ(f.w.autosave.slot, own);
+  // Once it is answered (discarded), the project's slot is this run's again,
+  // and the slot beside it goes once the project's is written.
+  as::remove_slot(s.slot);
+  f.solid(s.lane, 60, 30);
   pw::dispatch(f.w, C::Autosave{});
-  EXPECT_TRUE(fs::is_regular_file(slot));
-  EXPECT_NE(read(slot), left);
-  EXPECT_EQ(f.w.autosave.slot, slot);
+  EXPECT_TRUE(fs::is_regular_file(s.slot));
+  EXPECT_NE(read_all(s.slot), left);
+  EXPECT_EQ(f.w.autosave.slot, s.slot);
+  EXPECT_FALSE(fs::exists(own));
+  EXPECT_FALSE(fs::exists(as::sidecar_path(own)));
+}
+
+// Another run's slot restored on opening its project: the work replaces what
+// this run had autosaved of it beside that slot, and the project's slot is
+// this run's to autosave into.
+TEST(WorkerAutosave, RestoringAnotherRunsSlotMakesItThisRuns) {
+  namespace as = vantrel_ui::autosave;
+  SavedWithAnotherRunsSlot s;
+  auto& f = s.f;
+  f.solid(s.lane, 30, 30);
+  f.solid(s.lane, 60, 30);
+  s.leave(std::nullopt);  // three clips
+  pw::dispatch(f.w, C::Open{s.file});
+  ASSERT_EQ(s.clips(), 1u);
+  f.solid(s.lane, 30, 30);
+  pw::dispatch(f.w, C::Autosave{});
+  ASSERT_TRUE(fs::exists(as::own_slot_beside(s.slot)));
+
+  pw::dispatch(f.w, C::RestoreAutosave{s.slot, s.file});
+  EXPECT_EQ(s.clips(), 3u);
+  EXPECT_FALSE(fs::exists(as::own_slot_beside(s.slot)));
+  EXPECT_FALSE(as::held_by_another_run(s.slot));
+  f.solid(s.lane, 90, 30);
+  pw::dispatch(f.w, C::Autosave{});
+  auto saved = vm::persist::load_project(s.slot);
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->timeline.track(s.lane)->clips.size(), 4u);
+  EXPECT_FALSE(fs::exists(as::own_slot_beside(s.slot)));
+}
+
+// Saved while another run's slot stays, the project's own slot beside it goes.
+TEST(WorkerAutosave, SavingRemovesTheSlotBesideAnotherRunsSlot) {
+  namespace as = vantrel_ui::autosave;
+  SavedWithAnotherRunsSlot s;
+  auto& f = s.f;
+  s.leave("left");
+  f.solid(s.lane, 30, 30);
+  pw::dispatch(f.w, C::Autosave{});
+  ASSERT_TRUE(fs::exists(as::own_slot_beside(s.slot)));
+  pw::dispatch(f.w, C::Save{s.file});
+  pw::dispatch(f.w, C::Autosave{});
+  EXPECT_FALSE(fs::exists(as::own_slot_beside(s.slot)));
+  EXPECT_FALSE(fs::exists(as::sidecar_path(as::own_slot_beside(s.slot))));
+  EXPECT_EQ(read_all(s.slot), "left");
 }
 
 TEST(WorkerAutosave, RestoreKeepsTheRecordedPathAndCountsAsUnsaved) {

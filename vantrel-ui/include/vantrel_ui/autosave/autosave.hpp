@@ -8,8 +8,11 @@
 // Slot names: a saved project's slot is the 64-bit FNV-1a hash of its path's
 // text in 16 hex digits + ".vantrel" (one slot per project across runs); an
 // unsaved project's slot is "unsaved-<pid>-<start time>.vantrel", so a later
-// run that happens to get the same process id never takes it over. The
-// sidecar is the slot's file name + ".meta.json".
+// run that happens to get the same process id never takes it over. While
+// another run's slot holds a project's unanswered work, this run's work on
+// that project goes to a slot of its own beside it, "<hash>-<pid>-<start
+// time>.vantrel": both are kept and both are offered. The sidecar is the
+// slot's file name + ".meta.json".
 
 #include <vantrel_common/result.hpp>
 #include <vantrel_models/project.hpp>
@@ -32,6 +35,8 @@ fs::path autosave_dir();
 std::uint64_t fnv1a64(std::string_view bytes);
 // The slot of a project: by its path, or this process's unsaved slot.
 fs::path slot_path(const fs::path& folder, const std::optional<fs::path>& project);
+// This run's own slot beside `slot`, for when another run's work holds it.
+fs::path own_slot_beside(const fs::path& slot);
 fs::path sidecar_path(const fs::path& slot);
 inline fs::path meta_path(const fs::path& slot) { return sidecar_path(slot); }
 
@@ -111,6 +116,9 @@ struct Candidate {
 // offered (its work exists nowhere else). The newest wins; on equal times the
 // first listed.
 std::optional<Candidate> find_recovery_candidate(const fs::path& folder);
+// The same, among the slots that belong to the project file `project`: what
+// opening that project offers.
+std::optional<Candidate> find_recovery_candidate(const fs::path& folder, const fs::path& project);
 
 // Whether the slot reads as a project; the reader's error text otherwise. A
 // slot that cannot be read is offered for discarding, never restored, so a

@@ -47,13 +47,14 @@ fs::path with_project_extension(const fs::path& chosen) {
   return chosen.parent_path() / (stem + ".vantrel");
 }
 
-void open_project_dialog(Dialogs& dialogs, EditorCommands& editor) {
+void open_project_dialog(Dialogs& dialogs, EditorCommands& editor, std::function<void(const fs::path&)> opened) {
   dialogs.file({FileDialogSpec::Kind::OpenFile, {project_filter()}, std::nullopt, std::nullopt},
-               [&editor](std::optional<fs::path> chosen) {
+               [&editor, opened = std::move(opened)](std::optional<fs::path> chosen) {
                  if (!chosen) return;
                  // The worker stores or drops the slot of the project being left first.
                  editor.autosave();
                  editor.open(*chosen);
+                 if (opened) opened(*chosen);
                });
 }
 

@@ -29,7 +29,8 @@ void install_shell_handlers(Shell& shell) {
   shell.actions = std::make_unique<ProjectActions>(
       *dialogs, *editor,
       SessionView{[session] { return session->dirty(); }, [session] { return session->has_path(); },
-                  [session] { return session->title().toStdString(); }, std::move(commit_typed)});
+                  [session] { return session->title().toStdString(); }, std::move(commit_typed)},
+      shell.autosave_dir);
   ProjectActions* actions = shell.actions.get();
 
   session->new_project_handler.set([actions] { actions->project_action({ProjectRequest::New{}}); });

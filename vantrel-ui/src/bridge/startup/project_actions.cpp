@@ -18,8 +18,15 @@ std::string unsaved_question(const std::string& name) {
          "\xE2\x80\x9D has unsaved changes. Save them before continuing?";
 }
 
-ProjectActions::ProjectActions(Dialogs& dialogs, EditorCommands& editor, SessionView session)
-    : dialogs_(dialogs), editor_(editor), session_(std::move(session)) {}
+ProjectActions::ProjectActions(Dialogs& dialogs, EditorCommands& editor, SessionView session,
+                               std::filesystem::path autosave_folder)
+    : dialogs_(dialogs), editor_(editor), session_(std::move(session)), autosave_folder_(std::move(autosave_folder)) {}
+
+void ProjectActions::opened(const std::filesystem::path& project) {
+  // Work on this project that an ended run left unanswered is offered now:
+  // the restore, sent after the open, replaces what the file holds.
+  if (!autosave_folder_.empty()) offer_project_recovery(dialogs_, editor_, autosave_folder_, project);
+}
 
 void ProjectActions::carry_out(const ProjectRequest& request) {
   std::visit(
@@ -29,10 +36,11 @@ void ProjectActions::carry_out(const ProjectRequest& request) {
           editor_.autosave();
           editor_.new_session();
         } else if constexpr (std::is_same_v<R, ProjectRequest::OpenDialog>) {
-          open_project_dialog(dialogs_, editor_);
+          open_project_dialog(dialogs_, editor_, [this](const std::filesystem::path& path) { opened(path); });
         } else {
           editor_.autosave();
           editor_.open(r.path);
+          opened(r.path);
         }
       },
       request.value);
@@ -102,12 +110,10 @@ void AutosaveTimer::start(bool enabled, std::uint64_t interval_secs) {
   timer_.start(std::chrono::milliseconds(autosave_interval(interval_secs)));
 }
 
-void offer_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder) {
-  // Slots whose saved file already holds their project go first, then the
-  // markers of crashed runs that left no work behind: they tell nothing any more.
-  autosave::remove_superseded_slots(autosave_folder);
-  autosave::remove_stale_session_markers(autosave_folder);
-  const auto found = autosave::find_recovery_candidate(autosave_folder);
+namespace {
+
+void offer(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder,
+           const std::optional<autosave::Candidate>& found) {
   if (!found) return;
   // Once its offer is answered, the crashed run's marker goes with its last slot.
   auto answered = [folder = autosave_folder, session = found->session, slot = found->slot] {
@@ -143,6 +149,21 @@ void offer_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesys
                     else if (answer == 1) autosave::remove_slot(slot);
                     if (answer) answered();
                   });
+}
+
+}  // namespace
+
+void offer_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder) {
+  // Slots whose saved file already holds their project go first, then the
+  // markers of crashed runs that left no work behind: they tell nothing any more.
+  autosave::remove_superseded_slots(autosave_folder);
+  autosave::remove_stale_session_markers(autosave_folder);
+  offer(dialogs, editor, autosave_folder, autosave::find_recovery_candidate(autosave_folder));
+}
+
+void offer_project_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder,
+                            const std::filesystem::path& project) {
+  offer(dialogs, editor, autosave_folder, autosave::find_recovery_candidate(autosave_folder, project));
 }
 
 }  // namespace vantrel_ui::startup

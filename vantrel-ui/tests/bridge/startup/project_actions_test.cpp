@@ -27,6 +27,9 @@ using testing::FakeEditor;
 using Sent = std::vector<std::string>;
 
 struct Actions {
+  // Where opening a project looks for work an ended run left; none: nowhere.
+  explicit Actions(fs::path autosave_folder = {}) : folder(std::move(autosave_folder)) {}
+  fs::path folder;
   FakeDialogs dialogs;
   FakeEditor editor;
   bool unsaved = false;
@@ -42,7 +45,8 @@ struct Actions {
                                        typed = false;
                                        editor.sent.push_back("typed");
                                        return true;
-                                     }}};
+                                     }},
+                         folder};
 };
 
 // What is typed goes out before any project action; a new or opened project
@@ -400,6 +404,80 @@ TEST(RecoveryPrompt, AnUnreadableSlotIsOnlyOfferedForDiscarding) {
   EXPECT_TRUE(editor.sent.empty());
   offer_recovery(dialogs, editor, l.folder);
   EXPECT_TRUE(dialogs.messages.empty());
+}
+
+// A project opened from the recent list or the open dialog offers the work
+// on it that an ended run left unanswered, with the start-up prompt and its
+// answers. Work of a running instance, of another project, or older than the
+// saved file is not offered, and nothing of it changes.
+TEST(RecoveryPrompt, OpeningAProjectOffersItsUnansweredWork) {
+  const auto parent = vantrel_ui::platform::session_tag_of(static_cast<long>(::getppid()));
+  ASSERT_TRUE(parent);
+  struct Case {
+    const char* name;
+    std::string session;
+    bool other_project;
+    bool older_than_file;
+    bool beside;  // the slot a run wrote beside another run's
+    bool offered;
+  } cases[] = {
+      {"a crashed run's slot", kGone, false, false, false, true},
+      {"a crashed run's slot beside another", kGone, false, false, true, true},
+      {"a running instance's slot", *parent, false, false, false, false},
+      {"another project's slot", kGone, true, false, false, false},
+      {"a slot older than the saved file", kGone, false, true, false, false},
+  };
+  for (const bool from_dialog : {false, true}) {
+    for (const auto& c : cases) {
+      for (std::optional<int> answer : {std::optional<int>(0), std::optional<int>(1), std::optional<int>()}) {
+        const std::string what = std::string(c.name) + (from_dialog ? ", open dialog" : ", recent list");
+        Leftovers l;
+        const fs::path file = l.dir / "Trip.vantrel";
+        const fs::path other = l.dir / "Other.vantrel";
+        ASSERT_TRUE(vantrel_models::persist::save_project(vantrel_models::Project::new_("t", 30, 1), file));
+        fs::path name = autosave::slot_path(l.folder, c.other_project ? other : file).filename();
+        if (c.beside) name = "0123456789abcdef-" + kGone + ".vantrel";
+        const auto slot = l.slot(name.string(), R"({"session":")" + c.session + R"(","source":")" +
+                                                    (c.other_project ? other : file).string() + "\"}");
+        const auto now = fs::file_time_type::clock::now();
+        fs::last_write_time(file, now - std::chrono::seconds(60));
+        fs::last_write_time(slot, now - std::chrono::seconds(c.older_than_file ? 120 : 0));
+        const std::string kept_meta = [&] {
+          std::ifstream in(autosave::sidecar_path(slot));
+          return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        }();
+        Actions a(l.folder);
+        if (from_dialog) {
+          a.actions.project_action({ProjectRequest::OpenDialog{}});
+          a.dialogs.answer_file(file);
+        } else {
+          a.actions.project_action({ProjectRequest::OpenPath{file}});
+        }
+        const Sent opened{"autosave", "open:" + file.string()};
+        if (!c.offered) {
+          EXPECT_TRUE(a.dialogs.messages.empty()) << what;
+          EXPECT_EQ(a.editor.sent, opened) << what;
+          EXPECT_TRUE(fs::exists(slot)) << what;
+          std::ifstream in(autosave::sidecar_path(slot));
+          EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), kept_meta)
+              << what;
+          continue;
+        }
+        ASSERT_EQ(a.dialogs.messages.size(), 1u) << what;
+        const auto& spec = a.dialogs.messages.front().spec;
+        EXPECT_EQ(spec.title, "Restore unsaved work?");
+        EXPECT_EQ(spec.text, "Vantrel was closed while \xE2\x80\x9CTrip\xE2\x80\x9D had unsaved changes. Restore them?");
+        EXPECT_EQ(spec.buttons, (std::vector<std::string>{"Restore", "Discard"}));
+        EXPECT_EQ(spec.dismiss, Dismiss::NoAnswer);
+        a.dialogs.answer_message(answer);
+        Sent want = opened;
+        if (answer == 0) want.push_back("restore:" + slot.filename().string() + ":" + file.string());
+        EXPECT_EQ(a.editor.sent, want) << what;
+        EXPECT_EQ(fs::exists(slot), answer != 1) << what;
+        EXPECT_EQ(fs::exists(autosave::sidecar_path(slot)), answer != 1) << what;
+      }
+    }
+  }
 }
 
 }  // namespace

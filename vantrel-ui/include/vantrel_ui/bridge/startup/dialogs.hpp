@@ -80,7 +80,9 @@ const FileFilter& project_filter();
 // Untitled.vantrel.
 fs::path with_project_extension(const fs::path& chosen);
 
-void open_project_dialog(Dialogs& dialogs, EditorCommands& editor);
+// `opened` is told the chosen file once its open is sent.
+void open_project_dialog(Dialogs& dialogs, EditorCommands& editor,
+                         std::function<void(const fs::path& chosen)> opened = {});
 void save_project_dialog(Dialogs& dialogs, EditorCommands& editor, const std::string& project_name,
                          std::function<void(bool chosen)> after = {});
 void import_media_dialog(Dialogs& dialogs, EditorCommands& editor);

@@ -53,7 +53,10 @@ std::string unsaved_question(const std::string& name);
 
 class ProjectActions {
  public:
-  ProjectActions(Dialogs& dialogs, EditorCommands& editor, SessionView session);
+  // `autosave_folder`: where opening a project looks for work on it that an
+  // ended run left unanswered; empty, nothing is offered.
+  ProjectActions(Dialogs& dialogs, EditorCommands& editor, SessionView session,
+                 std::filesystem::path autosave_folder = {});
 
   // `PreviewWorker::project_action`, asking first when the open project has
   // unsaved changes.
@@ -67,11 +70,13 @@ class ProjectActions {
 
  private:
   void carry_out(const ProjectRequest& request);
+  void opened(const std::filesystem::path& project);
   bool commit_typed();
 
   Dialogs& dialogs_;
   EditorCommands& editor_;
   SessionView session_;
+  std::filesystem::path autosave_folder_;
   std::optional<ProjectRequest> waiting_for_save_;
 };
 
@@ -94,5 +99,11 @@ std::chrono::seconds autosave_interval(std::uint64_t interval_secs);
 // quit with unsaved work. A slot that cannot be read is offered for
 // discarding only.
 void offer_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder);
+// The same prompt when `project` is opened, for the newest slot of that
+// project an ended run left (one whose offer was not answered). Restore or
+// Discard makes the project's slot this run's again; no answer leaves it, and
+// this run autosaves beside it.
+void offer_project_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder,
+                            const std::filesystem::path& project);
 
 }  // namespace vantrel_ui::startup
