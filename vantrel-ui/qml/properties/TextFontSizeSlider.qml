@@ -5,11 +5,15 @@ import Vantrel
 // track jumps there, a drag moves relative to the press, the arrow keys step
 // by one and Home/End go to the ends; each step is reported live through
 // `live`, and the end of the gesture (release of the pointer or of the key)
-// through `settled`. A cancelled press settles nothing.
+// through `settled`. A gesture that ends without its release (the press taken
+// away, or the keys going elsewhere mid-drag or mid-step, as Escape hands them
+// back to the timeline) settles nothing and reports `cancelled`.
 Item {
     id: slider
     property real value: 8
     property bool dragging: false
+    // An arrow, Home or End key is held: its release settles the step.
+    property bool stepping: false
     property real drag_start: 8
     property real press_x: 0
     readonly property real thumb_x: TextStyleRules.font_size_thumb_x(value, width)
@@ -44,6 +48,14 @@ Item {
         slider.live(value)
         slider.settled(value)
         return true
+    }
+    // Ends a drag or key steps in flight without settling; nothing when none
+    // runs.
+    function abandon() {
+        if (!dragging && !stepping) return
+        dragging = false
+        stepping = false
+        slider.cancelled()
     }
     function step(d, settle) {
         slider.began()
@@ -119,11 +131,7 @@ Item {
                 slider.settled(slider.value)
             }
         }
-        onCanceled: {
-            if (!slider.dragging) return
-            slider.dragging = false
-            slider.cancelled()
-        }
+        onCanceled: slider.abandon()
     }
     // The one accessible element of the slider. Assistive technology reads
     // and sets the value by writing `value` here. Such a write would cut a
@@ -155,13 +163,17 @@ Item {
         else if (event.key === Qt.Key_Home) { slider.began(); slider.set_size(TextStyleRules.font_size_min) }
         else if (event.key === Qt.Key_End) { slider.began(); slider.set_size(TextStyleRules.font_size_max) }
         else { event.accepted = false; return }
+        slider.stepping = true
         event.accepted = true
     }
     Keys.onReleased: (event) => {
         if (event.isAutoRepeat) return
         if (event.key === Qt.Key_Right || event.key === Qt.Key_Left
                 || event.key === Qt.Key_Home || event.key === Qt.Key_End) {
+            if (!slider.stepping) return
+            slider.stepping = false
             slider.settled(slider.value)
         }
     }
+    onActiveFocusChanged: if (!activeFocus) abandon()
 }

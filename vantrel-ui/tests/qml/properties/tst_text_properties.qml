@@ -376,16 +376,36 @@ TestCase {
         compare(Probe.count("set_generator"), 1)
         compare(Probe.last("set_generator").slice(0, 2), ["c1", "w"])
     }
-    function test_a_cancelled_size_drag_commits_nothing() {
+    // A size drag or key step that ends without its release (the press taken
+    // away, or the keys going elsewhere, as Escape hands them back to the
+    // timeline) commits nothing, ends its preview and shows the clip's size;
+    // the release that follows sends nothing either.
+    function test_a_cancelled_size_gesture_commits_nothing_data() {
+        return [
+            { tag: "drag, press taken away", keys: false, end: "taken" },
+            { tag: "drag, keys go elsewhere", keys: false, end: "focus" },
+            { tag: "key step, keys go elsewhere", keys: true, end: "focus" },
+        ]
+    }
+    function test_a_cancelled_size_gesture_commits_nothing(data) {
         const pane = make_pane(text_clip("c1", { size: 8 }))
         const slider = find(pane, "font_size_slider")
-        mousePress(slider, slider.width / 2, 14)
+        if (data.keys) {
+            slider.forceActiveFocus()
+            keyPress(Qt.Key_End)
+        } else {
+            mousePress(slider, slider.width / 2, 14)
+        }
         compare(Probe.count("preview_generator"), 1)
-        find(slider, "font_size_touch").canceled()
+        if (data.end === "taken") find(slider, "font_size_touch").canceled()
+        else find(pane, "content_input").forceActiveFocus()
         compare(Probe.count("set_generator"), 0)
         compare(Probe.count("clear_text_preview"), 1)
         compare(pane.font_size, 8)
-        mouseRelease(slider, slider.width / 2, 14)
+        compare(slider.value, 8)
+        if (data.keys) keyRelease(Qt.Key_End)
+        else mouseRelease(slider, slider.width / 2, 14)
+        wait(0)
         compare(Probe.count("set_generator"), 0)
     }
     function test_a_new_snapshot_of_the_same_clip_keeps_the_typing() {
