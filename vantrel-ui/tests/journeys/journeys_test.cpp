@@ -749,16 +749,36 @@ TEST_F(Journey, TheMagnetLeavesNoGapOnTheMainLane) {
   // 2x on the first clip: half as long, and the second clip follows its end.
   ASSERT_TRUE(app().click("track_lane", {0.1, 0.5}));
   ASSERT_TRUE(app().wait_shown("rate_dropdown")) << "the inspector shows no speed";
-  // Scrolled into the inspector's view.
-  auto rate_in_view = [&] {
+  // Scrolled into the inspector's view: -1 above it, 1 below, 0 inside.
+  auto rate_place = [&] {
     const Rect view = app().rect("video_inspector_view"), rate = app().rect("rate_dropdown");
-    return rate.y >= view.y && rate.y + rate.h <= view.y + view.h;
+    return rate.y < view.y ? -1 : rate.y + rate.h > view.y + view.h ? 1 : 0;
   };
-  // Flicked up by its left margin, where no value is held.
-  for (int i = 0; i < 10 && !rate_in_view(); ++i) {
-    ASSERT_TRUE(app().drag("video_inspector_view", {0.02, 0.6}, "video_inspector_view", {0.02, 0.2}));
+  // Dragged by its left margin, where no value is held, and held still
+  // before the release, so that no flick carries it past the section.
+  const Rect view = app().rect("video_inspector_view");
+  auto held_drag = [&](double dy) {
+    const double x = view.x + view.w * 0.02, y = view.y + view.h * 0.5;
+    auto at = [](const char* kind, double px, double py) {
+      return json{{"op", "mouse"}, {"kind", kind}, {"button", "left"}, {"pos", {px, py}}};
+    };
+    bool ok = app().call(at("press", x, y)).value("ok", false);
+    for (int i = 1; ok && i <= 8; ++i) ok = app().call(at("move", x, y + dy * i / 8)).value("ok", false);
+    json release = at("release", x, y + dy);
+    release["delay"] = 300;
+    return ok && app().call(release).value("ok", false);
+  };
+  for (int i = 0; i < 20 && rate_place() != 0; ++i) {
+    ASSERT_TRUE(held_drag(rate_place() > 0 ? -view.h * 0.4 : view.h * 0.2));
+    // Read once it rests.
+    double last = app().rect("rate_dropdown").y;
+    ASSERT_TRUE(app().wait_for([&] {
+      std::this_thread::sleep_for(150ms);
+      const double now = app().rect("rate_dropdown").y;
+      return std::exchange(last, now) == now;
+    }));
   }
-  ASSERT_TRUE(rate_in_view()) << "the speed section cannot be scrolled into view";
+  ASSERT_EQ(rate_place(), 0) << "the speed section cannot be scrolled into view";
   ASSERT_TRUE(app().click("rate_dropdown"));
   ASSERT_TRUE(app().wait_shown("select_option:5"));
   ASSERT_TRUE(app().click("select_option:5"));
