@@ -257,10 +257,17 @@ TEST(Recovery, AKilledWriterIsACrashARunningOneIsNot) {
   ::close(ready[0]);
   EXPECT_EQ(byte, '1');
   EXPECT_FALSE(find_recovery_candidate(f.autosave)) << "another instance's live work";
-  writer.now();
-  const auto found = find_recovery_candidate(f.autosave);
-  ASSERT_TRUE(found);
-  EXPECT_EQ(found->why, Leftover::Crash);
-  EXPECT_EQ(found->source, std::nullopt);
-  EXPECT_EQ(slot_load_error(found->slot), std::nullopt);
+  // Killed, the writer is gone at once, while its parent has not yet
+  // collected it (a start right after a crash), and after.
+  ::kill(child, SIGKILL);
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+  for (const char* when : {"uncollected", "collected"}) {
+    const auto found = find_recovery_candidate(f.autosave);
+    ASSERT_TRUE(found) << when;
+    EXPECT_EQ(found->why, Leftover::Crash) << when;
+    EXPECT_EQ(found->source, std::nullopt) << when;
+    EXPECT_EQ(slot_load_error(found->slot), std::nullopt) << when;
+    writer.now();
+  }
 }
