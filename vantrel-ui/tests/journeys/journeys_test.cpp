@@ -566,6 +566,30 @@ TEST_F(Journey, UnansweredWorkIsStillOfferedOnceItsProjectIsSaved) {
   EXPECT_EQ(app().global("Session", "dirty"), true) << "the restored work counts as saved";
 }
 
+// The restore prompt takes all input until it is answered: a click on "New
+// project" behind it does nothing, so no work is begun there for the restore
+// to replace.
+TEST_F(Journey, TheRestorePromptTakesAllInputUntilAnswered) {
+  autosave_every_5s();
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const fs::path slot = wait_slot_with(1);
+  ASSERT_FALSE(slot.empty()) << "no autosave with the clip in " << autosave_folder();
+  ASSERT_NO_FATAL_FAILURE(wait_companion(slot));
+  app().kill_now(SIGKILL);
+
+  ASSERT_TRUE(app().start()) << app().diagnostics();
+  ASSERT_TRUE(app().wait_message()) << "no offer to restore after the kill";
+  ASSERT_TRUE(app().wait_shown("NewProjectCard"));
+  ASSERT_TRUE(app().click("NewProjectCard"));
+  ASSERT_TRUE(app().key("Ctrl+N"));
+  EXPECT_FALSE(app().wait_shown("lanes_area", 2s)) << "the editor opened behind the restore prompt";
+  EXPECT_NE(app().message_text().find("Restore it?"), std::string::npos) << app().message_text();
+  ASSERT_TRUE(app().press_button("Restore"));
+  ASSERT_TRUE(app().wait_shown("lanes_area")) << "restoring did not open the editor";
+  EXPECT_TRUE(app().wait_for([&] { return clip_count() == 1; })) << "the restored work has no clip";
+  EXPECT_TRUE(app().wait_for([&] { return app().message_text().empty(); }));
+}
+
 // A project whose media moved: the relink dialog opens, and relinking by
 // folder brings the clip back.
 TEST_F(Journey, MovedMediaIsRelinkedByFolder) {
