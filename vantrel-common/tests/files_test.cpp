@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -132,6 +135,34 @@ TEST(Files, ProcessesAreToldApart) {
   EXPECT_TRUE(files::process_start_time(self).has_value());
   EXPECT_FALSE(files::process_exists(0));
   EXPECT_FALSE(files::process_exists(-1));
+}
+
+// A process that has exited runs no more, though its parent has not collected
+// it yet: a run killed a moment ago is gone at once.
+TEST(Files, AnExitedProcessIsGoneBeforeItIsCollected) {
+  int hold[2];
+  ASSERT_EQ(::pipe(hold), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    ::close(hold[1]);
+    char byte;
+    (void)!::read(hold[0], &byte, 1);  // returns once the parent lets go
+    ::_exit(0);
+  }
+  ::close(hold[0]);
+  EXPECT_TRUE(files::process_exists(child));
+  EXPECT_TRUE(files::process_start_time(child).has_value());
+  ::close(hold[1]);
+  // Waits for the exit but leaves the child uncollected (a zombie).
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+  EXPECT_FALSE(files::process_exists(child));
+  EXPECT_FALSE(files::process_start_time(child).has_value());
+  ASSERT_EQ(::waitpid(child, nullptr, 0), child);
+  EXPECT_FALSE(files::process_exists(child));
+  EXPECT_FALSE(files::process_start_time(child).has_value());
 }
 
 }  // namespace

@@ -164,9 +164,11 @@ std::optional<fs::path> home_folder();
 long current_process();
 // When a running process started, in a unit that only orders and tells apart
 // processes with the same id (ticks since boot here); nothing when the process
-// is gone or the system does not say.
+// is gone or the system does not say. A process that has exited is gone even
+// while its parent has not collected it yet.
 std::optional<unsigned long long> process_start_time(long pid);
-// Whether a process with this id runs (it may belong to another user).
+// Whether a process with this id runs (it may belong to another user); one
+// that has exited does not.
 bool process_exists(long pid);
 
 }  // namespace vantrel_common::files

@@ -326,19 +326,36 @@ std::optional<fs::path> home_folder() {
 
 long current_process() { return static_cast<long>(::getpid()); }
 
-// Field 22 of the process's stat: its start in clock ticks since boot.
-std::optional<unsigned long long> process_start_time(long pid) {
+namespace {
+
+// The fields of the process's stat after its command name (field 2), which
+// may hold spaces and parentheses: counted from the last ')'. Nothing when
+// the system does not say.
+std::optional<std::string> stat_after_name(long pid) {
   std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
   std::string line;
   if (!in || !std::getline(in, line)) return std::nullopt;
-  // The command name (field 2) may hold spaces and parentheses: count from
-  // the last ')'.
   const auto close = line.rfind(')');
   if (close == std::string::npos) return std::nullopt;
-  std::istringstream rest(line.substr(close + 1));
+  return line.substr(close + 1);
+}
+
+// A process that has exited keeps its entry until its parent collects it (a
+// zombie, 'Z'), and shows 'X' (or 'x' on older systems) on its way out: it
+// runs no more.
+bool exited(char state) { return state == 'Z' || state == 'X' || state == 'x'; }
+
+}  // namespace
+
+// Field 22 of the process's stat: its start in clock ticks since boot.
+std::optional<unsigned long long> process_start_time(long pid) {
+  const auto fields = stat_after_name(pid);
+  if (!fields) return std::nullopt;
+  std::istringstream rest(*fields);
   std::string field;
   for (int i = 3; i <= 22; ++i) {
     if (!(rest >> field)) return std::nullopt;
+    if (i == 3 && (field.size() != 1 || exited(field[0]))) return std::nullopt;
   }
   try {
     return std::stoull(field);
@@ -347,6 +364,12 @@ std::optional<unsigned long long> process_start_time(long pid) {
   }
 }
 
-bool process_exists(long pid) { return pid > 0 && ::kill(static_cast<pid_t>(pid), 0) == 0; }
+bool process_exists(long pid) {
+  if (pid <= 0 || ::kill(static_cast<pid_t>(pid), 0) != 0) return false;
+  const auto fields = stat_after_name(pid);
+  std::istringstream rest(fields.value_or(""));
+  char state = 0;
+  return !(rest >> state) || !exited(state);
+}
 
 }  // namespace vantrel_common::files

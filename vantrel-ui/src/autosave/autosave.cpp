@@ -213,6 +213,22 @@ bool held_by_another_run(const fs::path& slot) {
   return !meta || meta->session != platform::session_tag();
 }
 
+namespace {
+
+// Whether the project file `saved` is at least as new as the slot written at
+// `written` and holds the very project the slot holds: the slot has nothing
+// the file lacks. A file or slot that cannot be read holds nothing for sure.
+bool saved_file_holds(const fs::path& slot, fs::file_time_type written, const fs::path& saved) {
+  std::error_code ec;
+  const auto saved_at = fs::last_write_time(saved, ec);
+  if (ec || saved_at < written) return false;
+  auto from_slot = vantrel_models::persist::load_project(slot);
+  auto from_file = vantrel_models::persist::load_project(saved);
+  return from_slot && from_file && *from_slot == *from_file;
+}
+
+}  // namespace
+
 std::size_t remove_superseded_slots(const fs::path& folder) {
   std::error_code ec;
   fs::directory_iterator it(folder, ec);
@@ -228,12 +244,7 @@ std::size_t remove_superseded_slots(const fs::path& folder) {
     const auto text = read_file(sidecar_path(slot));
     const auto meta = text ? parse_slot_meta(*text) : std::nullopt;
     if (!meta || !meta->session || !meta->source || !session_gone(*meta->session)) continue;
-    const fs::path saved(*meta->source);
-    const auto saved_at = fs::last_write_time(saved, e2);
-    if (e2 || saved_at < written) continue;  // offered, or its file is gone: the slot holds the work
-    auto from_slot = vantrel_models::persist::load_project(slot);
-    auto from_file = vantrel_models::persist::load_project(saved);
-    if (from_slot && from_file && *from_slot == *from_file) superseded.push_back(slot);
+    if (saved_file_holds(slot, written, fs::path(*meta->source))) superseded.push_back(slot);
   }
   for (const fs::path& slot : superseded) remove_slot(slot);
   return superseded.size();
@@ -269,11 +280,10 @@ std::optional<Candidate> find_candidate(const fs::path& folder, const std::optio
       }
     }
     if (project && (!c.source || fs::path(*c.source) != *project)) continue;
-    if (c.source) {
-      std::error_code e3;
-      const auto saved = fs::last_write_time(fs::path(*c.source), e3);
-      if (!e3 && saved >= modified) continue;  // the saved file is at least as new
-    }
+    // A newer file says nothing of the slot's work: a save after the offer
+    // was left unanswered, or by another copy of the program, does not hold
+    // it. Only a file that holds the very project the slot does makes it moot.
+    if (c.source && saved_file_holds(slot, modified, fs::path(*c.source))) continue;
     if (!best || c.modified > best->modified) best = std::move(c);
   }
   return best;

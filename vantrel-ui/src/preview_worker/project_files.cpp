@@ -129,6 +129,10 @@ void handle_save(WorkerState& w, const WorkerCommand::Save& c) {
     return;
   }
   VLOG_INFO(kTarget, "project saved", {"path", target->string()});
+  // The file holds this run's work now. Its slot goes at once: left until
+  // the next autosave, a crash meanwhile would leave a copy older than the
+  // file to be offered as unsaved work.
+  handle_autosave(w);
   publish_recent_projects(w, *target);
   publish_projection(w);
   notify_save_completed(w.ui(), true);

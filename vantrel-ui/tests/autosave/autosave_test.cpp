@@ -108,14 +108,41 @@ TEST(Recovery, WhatIsOffered) {
       {"untitled work kept at a normal quit",
        [](Folder& f) { f.slot("unsaved-" + kGone + ".vantrel", Folder::meta(std::nullopt, kGone)); },
        "unsaved-" + kGone + ".vantrel", Leftover::UnsavedAtQuit},
-      {"saved after the autosave, then crashed: nothing",
+      {"saved after the autosave with the same project, then crashed: nothing",
+       [](Folder& f) {
+         const auto project = f.dir / "p.vantrel";
+         const auto slot = f.slot("aaaaaaaaaaaaaaaa.vantrel", Folder::meta(project.string(), kGone), 60);
+         fs::copy_file(slot, project);
+         f.crashed(kGone);
+       },
+       std::nullopt},
+      // The offer left unanswered, the project opened and saved again: the
+      // newer file does not hold the slot's work.
+      {"saved after the autosave with other work",
+       [](Folder& f) {
+         const auto project = f.dir / "p.vantrel";
+         ASSERT_TRUE(vm::persist::save_project(vm::Project::new_("edited since", 30, 1), project));
+         f.slot("aaaaaaaaaaaaaaaa.vantrel", Folder::meta(project.string(), kGone), 60);
+         f.crashed(kGone);
+       },
+       "aaaaaaaaaaaaaaaa.vantrel", Leftover::Crash},
+      // Two copies on one project: the one that saved removed its own slot;
+      // the other was killed with its work in the slot beside.
+      {"the slot beside of a copy killed after the other saved",
+       [](Folder& f) {
+         const auto project = f.dir / "p.vantrel";
+         ASSERT_TRUE(vm::persist::save_project(vm::Project::new_("saved by the other", 30, 1), project));
+         f.slot("aaaaaaaaaaaaaaaa-" + kGone + ".vantrel", Folder::meta(project.string(), kGone), 60);
+         f.crashed(kGone);
+       },
+       "aaaaaaaaaaaaaaaa-" + kGone + ".vantrel", Leftover::Crash},
+      {"a saved file that cannot be read",
        [](Folder& f) {
          const auto project = f.dir / "p.vantrel";
          std::ofstream(project) << "{}";
          f.slot("aaaaaaaaaaaaaaaa.vantrel", Folder::meta(project.string(), kGone), 60);
-         f.crashed(kGone);
        },
-       std::nullopt},
+       "aaaaaaaaaaaaaaaa.vantrel", Leftover::UnsavedAtQuit},
       {"autosave newer than the saved file",
        [](Folder& f) {
          const auto project = f.dir / "p.vantrel";
@@ -257,10 +284,17 @@ TEST(Recovery, AKilledWriterIsACrashARunningOneIsNot) {
   ::close(ready[0]);
   EXPECT_EQ(byte, '1');
   EXPECT_FALSE(find_recovery_candidate(f.autosave)) << "another instance's live work";
-  writer.now();
-  const auto found = find_recovery_candidate(f.autosave);
-  ASSERT_TRUE(found);
-  EXPECT_EQ(found->why, Leftover::Crash);
-  EXPECT_EQ(found->source, std::nullopt);
-  EXPECT_EQ(slot_load_error(found->slot), std::nullopt);
+  // Killed, the writer is gone at once, while its parent has not yet
+  // collected it (a start right after a crash), and after.
+  ::kill(child, SIGKILL);
+  siginfo_t info{};
+  ASSERT_EQ(::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOWAIT), 0);
+  for (const char* when : {"uncollected", "collected"}) {
+    const auto found = find_recovery_candidate(f.autosave);
+    ASSERT_TRUE(found) << when;
+    EXPECT_EQ(found->why, Leftover::Crash) << when;
+    EXPECT_EQ(found->source, std::nullopt) << when;
+    EXPECT_EQ(slot_load_error(found->slot), std::nullopt) << when;
+    writer.now();
+  }
 }

@@ -230,6 +230,36 @@ class Journey : public ::testing::Test {
         60s);
     return found;
   }
+  // The companion, written after the slot, names the project the slot is
+  // offered with: a kill before it leaves a slot of an unknown project.
+  void wait_companion(const fs::path& of) {
+    ASSERT_TRUE(app().wait_for([&] { return fs::exists(fs::path(of.string() + ".meta.json")); }))
+        << "no companion beside " << of;
+  }
+  // Splits the clip at `clip_at` of the lane where `fraction` of the ruler
+  // puts the playhead; `clips` clips after it.
+  void split_at(double fraction, double clip_at, std::size_t clips) {
+    ASSERT_NO_FATAL_FAILURE(seek_to(fraction));
+    ASSERT_TRUE(app().click("track_lane", {clip_at, 0.5}));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") != ""; }));
+    ASSERT_TRUE(app().click("toolbar_split"));
+    ASSERT_TRUE(app().wait_for([&] { return clip_count() == clips; })) << "Split did not make " << clips << " clips";
+  }
+  // Opens the project `name` from the recent list, which offers the work on
+  // it that a crashed run left.
+  void open_offering_its_work(const std::string& name) {
+    ASSERT_TRUE(app().wait_for([&] { return app().text("RecentList/name_label") == name; }));
+    ASSERT_TRUE(app().click("RecentList/name_label"));
+    ASSERT_TRUE(app().wait_shown("lanes_area")) << "the recent project did not open";
+    ASSERT_TRUE(app().wait_message()) << "opening the project did not offer its unsaved work";
+    EXPECT_EQ(app().message_text(), "Vantrel didn't shut down cleanly, and unsaved work for \xE2\x80\x9C" + name +
+                                        "\xE2\x80\x9D was recovered. Restore it?");
+  }
+  // Closes the open message box without an answer, as its title bar's button does.
+  void leave_unanswered() {
+    ASSERT_TRUE(app().close_dialog());
+    ASSERT_TRUE(app().wait_for([&] { return app().message_text().empty(); })) << "the prompt stayed open";
+  }
   // Files in `folder` whose names hold the temporary marker.
   std::vector<std::string> hidden_temporaries(const fs::path& folder) {
     std::vector<std::string> out;
@@ -440,32 +470,11 @@ TEST_F(Journey, UnansweredWorkSurvivesOpeningItsProject) {
   const fs::path project = root_ / "projects" / "Holiday.vantrel";
   fs::create_directories(project.parent_path());
   ASSERT_NO_FATAL_FAILURE(save_as(project));
-  // Splits the clip at `clip_at` of the lane where `fraction` of the ruler
-  // puts the playhead; `clips` clips after it.
-  auto split_at = [&](double fraction, double clip_at, std::size_t clips) {
-    ASSERT_NO_FATAL_FAILURE(seek_to(fraction));
-    ASSERT_TRUE(app().click("track_lane", {clip_at, 0.5}));
-    ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") != ""; }));
-    ASSERT_TRUE(app().click("toolbar_split"));
-    ASSERT_TRUE(app().wait_for([&] { return clip_count() == clips; })) << "Split did not make " << clips << " clips";
-  };
-  auto open_from_recent = [&] {
-    ASSERT_TRUE(app().wait_for([&] { return app().text("RecentList/name_label") == "Holiday"; }));
-    ASSERT_TRUE(app().click("RecentList/name_label"));
-    ASSERT_TRUE(app().wait_shown("lanes_area")) << "the recent project did not open";
-    ASSERT_TRUE(app().wait_message()) << "opening the project did not offer its unsaved work";
-    EXPECT_EQ(app().message_text(), "Vantrel didn't shut down cleanly, and unsaved work for \xE2\x80\x9CHoliday"
-                                    "\xE2\x80\x9D was recovered. Restore it?");
-  };
+  auto open_from_recent = [&] { open_offering_its_work("Holiday"); };
   // An edit the saved file lacks: the clip split in two.
   ASSERT_NO_FATAL_FAILURE(split_at(0.5, 0.1, 2));
   const fs::path slot = wait_slot_with(2);
   ASSERT_FALSE(slot.empty()) << "no autosave with the split clip";
-  // The companion, written after the slot, names the project the slot is offered with.
-  auto wait_companion = [&](const fs::path& of) {
-    ASSERT_TRUE(app().wait_for([&] { return fs::exists(fs::path(of.string() + ".meta.json")); }))
-        << "no companion beside " << of;
-  };
   ASSERT_NO_FATAL_FAILURE(wait_companion(slot));
   app().kill_now(SIGKILL);
   const std::string older = read_file(slot);
@@ -504,6 +513,81 @@ TEST_F(Journey, UnansweredWorkSurvivesOpeningItsProject) {
   EXPECT_TRUE(app().wait_for([&] { return slots().size() == 1u && slots()[0].first == slot && slots()[0].second == 3u; },
                              30s))
       << "the edit after the restore was not autosaved into the project's slot";
+}
+
+// Unanswered work stays offered once its project is saved again: the prompt
+// closed at start and on opening the project, the project edited and saved,
+// the newer file does not hold that work. Opening the project offers it, and
+// so does the next start, until it is answered.
+TEST_F(Journey, UnansweredWorkIsStillOfferedOnceItsProjectIsSaved) {
+  autosave_every_5s();
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const fs::path project = root_ / "projects" / "Holiday.vantrel";
+  fs::create_directories(project.parent_path());
+  ASSERT_NO_FATAL_FAILURE(save_as(project));
+  ASSERT_NO_FATAL_FAILURE(split_at(0.5, 0.1, 2));
+  const fs::path slot = wait_slot_with(2);
+  ASSERT_FALSE(slot.empty()) << "no autosave with the split clip";
+  ASSERT_NO_FATAL_FAILURE(wait_companion(slot));
+  app().kill_now(SIGKILL);
+  const std::string unanswered = read_file(slot);
+
+  ASSERT_TRUE(app().start()) << app().diagnostics();
+  ASSERT_TRUE(app().wait_message()) << "no offer to restore";
+  ASSERT_NO_FATAL_FAILURE(leave_unanswered());
+  ASSERT_NO_FATAL_FAILURE(open_offering_its_work("Holiday"));
+  ASSERT_NO_FATAL_FAILURE(leave_unanswered());
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 1; })) << "the saved file was not opened";
+  // Other work, saved: the file is newer than the slot.
+  ASSERT_NO_FATAL_FAILURE(split_at(0.15, 0.05, 2));
+  ASSERT_TRUE(app().key("Ctrl+S"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == false; })) << "the project was not saved";
+  ASSERT_TRUE(app().wait_for([&] { return fs::last_write_time(project) > fs::last_write_time(slot); }));
+  EXPECT_EQ(read_file(slot), unanswered);
+
+  // Closed and opened again, the project offers the work.
+  ASSERT_TRUE(app().click("top_bar_close"));
+  ASSERT_TRUE(app().wait_shown("RecentList")) << "closing the editor did not show the recent list";
+  ASSERT_NO_FATAL_FAILURE(open_offering_its_work("Holiday"));
+  ASSERT_NO_FATAL_FAILURE(leave_unanswered());
+  // Quit normally: the next start offers it too, and it is restored.
+  ASSERT_TRUE(app().close_window());
+  ASSERT_TRUE(app().wait_shown("RecentList"));
+  ASSERT_TRUE(app().close_window());
+  ASSERT_TRUE(app().wait_for([&] { return !app().running(); })) << "the program did not quit";
+  EXPECT_EQ(slots().size(), 1u) << "only the unanswered work is left";
+  ASSERT_TRUE(app().start()) << app().diagnostics();
+  ASSERT_TRUE(app().wait_message()) << "the next start did not offer the unanswered work";
+  EXPECT_EQ(app().message_text(), "Vantrel didn't shut down cleanly, and unsaved work for \xE2\x80\x9CHoliday"
+                                  "\xE2\x80\x9D was recovered. Restore it?");
+  ASSERT_TRUE(app().press_button("Restore"));
+  ASSERT_TRUE(app().wait_shown("lanes_area")) << "restoring did not open the editor";
+  EXPECT_TRUE(app().wait_for([&] { return clip_count() == 2; })) << "the restored work lacks its split";
+  EXPECT_EQ(app().global("Session", "dirty"), true) << "the restored work counts as saved";
+}
+
+// The restore prompt takes all input until it is answered: a click on "New
+// project" behind it does nothing, so no work is begun there for the restore
+// to replace.
+TEST_F(Journey, TheRestorePromptTakesAllInputUntilAnswered) {
+  autosave_every_5s();
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const fs::path slot = wait_slot_with(1);
+  ASSERT_FALSE(slot.empty()) << "no autosave with the clip in " << autosave_folder();
+  ASSERT_NO_FATAL_FAILURE(wait_companion(slot));
+  app().kill_now(SIGKILL);
+
+  ASSERT_TRUE(app().start()) << app().diagnostics();
+  ASSERT_TRUE(app().wait_message()) << "no offer to restore after the kill";
+  ASSERT_TRUE(app().wait_shown("NewProjectCard"));
+  ASSERT_TRUE(app().click("NewProjectCard"));
+  ASSERT_TRUE(app().key("Ctrl+N"));
+  EXPECT_FALSE(app().wait_shown("lanes_area", 2s)) << "the editor opened behind the restore prompt";
+  EXPECT_NE(app().message_text().find("Restore it?"), std::string::npos) << app().message_text();
+  ASSERT_TRUE(app().press_button("Restore"));
+  ASSERT_TRUE(app().wait_shown("lanes_area")) << "restoring did not open the editor";
+  EXPECT_TRUE(app().wait_for([&] { return clip_count() == 1; })) << "the restored work has no clip";
+  EXPECT_TRUE(app().wait_for([&] { return app().message_text().empty(); }));
 }
 
 // A project whose media moved: the relink dialog opens, and relinking by

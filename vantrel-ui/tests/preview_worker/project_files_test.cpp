@@ -241,7 +241,17 @@ TEST(WorkerAutosave, WritesOnlyChangesAndRemovesTheSlotOnceSaved) {
   f.solid(lane, 0, 30);
   pw::dispatch(f.w, C::Autosave{});
   EXPECT_TRUE(fs::exists(unsaved));
+  // The save itself removes the slot: a crash before the next autosave leaves
+  // no copy older than the file behind.
   pw::dispatch(f.w, C::Save{f.dir / "p.vantrel"});
+  EXPECT_TRUE(slots(f.ctx.data_dir).empty());
+  EXPECT_FALSE(f.w.autosave.slot);
+  f.solid(lane, 30, 30);
+  pw::dispatch(f.w, C::Autosave{});
+  const fs::path named = vantrel_ui::autosave::slot_path(f.ctx.data_dir / "autosave", f.dir / "p.vantrel");
+  EXPECT_TRUE(fs::exists(named));
+  pw::dispatch(f.w, C::Save{std::nullopt});
+  EXPECT_TRUE(slots(f.ctx.data_dir).empty());
   pw::dispatch(f.w, C::Autosave{});
   EXPECT_TRUE(slots(f.ctx.data_dir).empty());
   EXPECT_FALSE(f.w.autosave.slot);
@@ -260,26 +270,6 @@ TEST(WorkerAutosave, UndoBackToTheSavedStateStillCountsAsUnsaved) {
   pw::dispatch(f.w, C::Autosave{});
   EXPECT_EQ(f.w.autosave.revision, f.engine.revision());
   EXPECT_EQ(slots(f.ctx.data_dir).size(), 2u);
-}
-
-TEST(WorkerAutosave, ThePreviousSlotGoesOnlyAfterTheNewOneIsWritten) {
-  WorkerFixture f;
-  const auto m = f.media(10);
-  const auto lane = f.track(vm::TrackKind::Video);
-  pw::dispatch(f.w, C::Autosave{});
-  const fs::path old_slot = *f.w.autosave.slot;
-  // the project gets a path (another slot) while it still has unsaved work
-  pw::dispatch(f.w, C::Save{f.dir / "p.vantrel"});
-  f.media_clip(lane, m, 0, 30);
-  const fs::path next = vantrel_ui::autosave::slot_path(f.ctx.data_dir / "autosave", f.engine.project_path());
-  fs::create_directories(next);  // the new slot cannot be written
-  pw::dispatch(f.w, C::Autosave{});
-  EXPECT_TRUE(fs::exists(old_slot));  // the only copy of the work is kept
-  fs::remove(next);
-  pw::dispatch(f.w, C::Autosave{});
-  EXPECT_TRUE(fs::is_regular_file(next));
-  EXPECT_FALSE(fs::exists(old_slot));
-  EXPECT_FALSE(fs::exists(vantrel_ui::autosave::meta_path(old_slot)));
 }
 
 namespace {
@@ -386,6 +376,30 @@ TEST(WorkerAutosave, RestoringAnotherRunsSlotMakesItThisRuns) {
   EXPECT_FALSE(fs::exists(as::own_slot_beside(s.slot)));
 }
 
+// The slot changes while the work is unsaved (another run's slot beside
+// which this run autosaved is answered): the previous slot goes only once the
+// new one is written.
+TEST(WorkerAutosave, ThePreviousSlotGoesOnlyAfterTheNewOneIsWritten) {
+  namespace as = vantrel_ui::autosave;
+  SavedWithAnotherRunsSlot s;
+  auto& f = s.f;
+  s.leave("left");
+  f.solid(s.lane, 30, 30);
+  pw::dispatch(f.w, C::Autosave{});
+  const fs::path old_slot = as::own_slot_beside(s.slot);
+  ASSERT_EQ(f.w.autosave.slot, old_slot);
+  as::remove_slot(s.slot);
+  fs::create_directories(s.slot);  // the new slot cannot be written
+  f.solid(s.lane, 60, 30);
+  pw::dispatch(f.w, C::Autosave{});
+  EXPECT_TRUE(fs::exists(old_slot));  // the only copy of the work is kept
+  fs::remove(s.slot);
+  pw::dispatch(f.w, C::Autosave{});
+  EXPECT_TRUE(fs::is_regular_file(s.slot));
+  EXPECT_FALSE(fs::exists(old_slot));
+  EXPECT_FALSE(fs::exists(as::meta_path(old_slot)));
+}
+
 // Saved while another run's slot stays, the project's own slot beside it goes.
 TEST(WorkerAutosave, SavingRemovesTheSlotBesideAnotherRunsSlot) {
   namespace as = vantrel_ui::autosave;
@@ -396,7 +410,6 @@ TEST(WorkerAutosave, SavingRemovesTheSlotBesideAnotherRunsSlot) {
   pw::dispatch(f.w, C::Autosave{});
   ASSERT_TRUE(fs::exists(as::own_slot_beside(s.slot)));
   pw::dispatch(f.w, C::Save{s.file});
-  pw::dispatch(f.w, C::Autosave{});
   EXPECT_FALSE(fs::exists(as::own_slot_beside(s.slot)));
   EXPECT_FALSE(fs::exists(as::sidecar_path(as::own_slot_beside(s.slot))));
   EXPECT_EQ(read_all(s.slot), "left");

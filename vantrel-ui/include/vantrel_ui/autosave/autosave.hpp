@@ -111,10 +111,11 @@ struct Candidate {
 };
 
 // The slot to offer at start-up, or none. Slots whose project file is at
-// least as new are skipped, as are slots written by a process that still runs
-// (another instance's live work). A slot without a readable sidecar is still
-// offered (its work exists nowhere else). The newest wins; on equal times the
-// first listed.
+// least as new and holds the same project are skipped, as are slots written
+// by a process that still runs (another instance's live work); a slot whose
+// file was saved later with other work is offered until it is answered. A
+// slot without a readable sidecar is still offered (its work exists nowhere
+// else). The newest wins; on equal times the first listed.
 std::optional<Candidate> find_recovery_candidate(const fs::path& folder);
 // The same, among the slots that belong to the project file `project`: what
 // opening that project offers.

@@ -221,7 +221,11 @@ class QtDialogs final : public Dialogs {
       }
       (*shared)(std::nullopt);
     });
-    box->open();
+    // The box takes all input until it is answered: what the window would do
+    // behind it meanwhile, the answer may undo (a restore replaces the open
+    // project). Without a parent the box's own modality (open()) blocks nothing.
+    box->setWindowModality(Qt::ApplicationModal);
+    box->show();
   }
 
   void reveal(const fs::path& path) override {

@@ -325,10 +325,10 @@ TEST(RecoveryPrompt, MarkersOfGoneRunsAreRemoved) {
   EXPECT_FALSE(fs::exists(autosave::session_marker(l.folder, kGone)));
 }
 
-// A slot that is not offered because its saved file is at least as new goes,
-// with its sidecar and its run's marker, once the file holds its very project;
-// a slot that may hold work the file lacks stays, and so does another
-// running instance's.
+// A slot whose saved file is at least as new and holds its very project goes,
+// with its sidecar and its run's marker; a slot that may hold work the file
+// lacks stays and is offered, however new the file, and another running
+// instance's stays untouched.
 TEST(RecoveryPrompt, SlotsTheirSavedFileHoldsAreRemoved) {
   const auto parent = vantrel_ui::platform::session_tag_of(static_cast<long>(::getppid()));
   ASSERT_TRUE(parent);
@@ -341,7 +341,7 @@ TEST(RecoveryPrompt, SlotsTheirSavedFileHoldsAreRemoved) {
     bool offered;
   } cases[] = {
       {"saved after the autosave, the same project", kGone, "r", 0, false, false},
-      {"saved after the autosave, another project", kGone, "other", 0, true, false},
+      {"saved after the autosave, another project", kGone, "other", 0, true, true},
       {"saved at the autosave's very time", kGone, "r", 60, false, false},
       {"a running instance's slot", *parent, "r", 0, true, false},
       {"saved before the autosave", kGone, "r", 120, true, true},
@@ -408,8 +408,10 @@ TEST(RecoveryPrompt, AnUnreadableSlotIsOnlyOfferedForDiscarding) {
 
 // A project opened from the recent list or the open dialog offers the work
 // on it that an ended run left unanswered, with the start-up prompt and its
-// answers. Work of a running instance, of another project, or older than the
-// saved file is not offered, and nothing of it changes.
+// answers, however new the saved file (saved after the offer was left
+// unanswered, or by another copy of the program). Work of a running instance,
+// of another project, or that the newer file holds as it is, is not offered,
+// and nothing of it changes.
 TEST(RecoveryPrompt, OpeningAProjectOffersItsUnansweredWork) {
   const auto parent = vantrel_ui::platform::session_tag_of(static_cast<long>(::getppid()));
   ASSERT_TRUE(parent);
@@ -418,14 +420,17 @@ TEST(RecoveryPrompt, OpeningAProjectOffersItsUnansweredWork) {
     std::string session;
     bool other_project;
     bool older_than_file;
-    bool beside;  // the slot a run wrote beside another run's
+    bool beside;      // the slot a run wrote beside another run's
+    bool file_holds;  // the file holds the slot's very project
     bool offered;
   } cases[] = {
-      {"a crashed run's slot", kGone, false, false, false, true},
-      {"a crashed run's slot beside another", kGone, false, false, true, true},
-      {"a running instance's slot", *parent, false, false, false, false},
-      {"another project's slot", kGone, true, false, false, false},
-      {"a slot older than the saved file", kGone, false, true, false, false},
+      {"a crashed run's slot", kGone, false, false, false, false, true},
+      {"a crashed run's slot beside another", kGone, false, false, true, false, true},
+      {"a running instance's slot", *parent, false, false, false, false, false},
+      {"another project's slot", kGone, true, false, false, false, false},
+      {"a slot older than the file saved since", kGone, false, true, false, false, true},
+      {"a slot beside another, older than the file saved since", kGone, false, true, true, false, true},
+      {"a slot older than the file that holds it", kGone, false, true, false, true, false},
   };
   for (const bool from_dialog : {false, true}) {
     for (const auto& c : cases) {
@@ -439,6 +444,7 @@ TEST(RecoveryPrompt, OpeningAProjectOffersItsUnansweredWork) {
         if (c.beside) name = "0123456789abcdef-" + kGone + ".vantrel";
         const auto slot = l.slot(name.string(), R"({"session":")" + c.session + R"(","source":")" +
                                                     (c.other_project ? other : file).string() + "\"}");
+        if (c.file_holds) fs::copy_file(slot, file, fs::copy_options::overwrite_existing);
         const auto now = fs::file_time_type::clock::now();
         fs::last_write_time(file, now - std::chrono::seconds(60));
         fs::last_write_time(slot, now - std::chrono::seconds(c.older_than_file ? 120 : 0));

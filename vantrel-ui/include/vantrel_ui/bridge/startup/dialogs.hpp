@@ -91,7 +91,8 @@ void relink_media_dialog(Dialogs& dialogs, EditorCommands& editor, const std::st
 void relink_folder_dialog(Dialogs& dialogs, EditorCommands& editor);
 
 // The platform's dialogs: the toolkit's file and message dialogs, opened
-// without blocking the event loop; the file browser through its D-Bus
+// without blocking the event loop, a message box taking all input until it
+// is answered; the file browser through its D-Bus
 // interface, else the folder opened with xdg-open (started directly, no shell).
 std::unique_ptr<Dialogs> platform_dialogs();
 
