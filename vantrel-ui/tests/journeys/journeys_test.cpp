@@ -642,31 +642,38 @@ TEST_F(Journey, QuittingDuringAnExportAsksAndLeavesNoFile) {
 }
 
 // An export whose program was killed leaves its hidden file; the next start
-// removes it, and only it: a user's file of a like name and the file of an
-// export another copy still writes stay.
+// removes it, and only it: the user's files of like names, even ones that
+// look just like such a file, and the file of an export another copy still
+// writes stay.
 TEST_F(Journey, AKilledExportsFileGoesAtTheNextStart) {
   const fs::path out = root_ / "exports" / "untitled.mp4";
   ASSERT_NO_FATAL_FAILURE(start_long_export(out));
   app().kill_now(SIGKILL);
   ASSERT_EQ(hidden_temporaries(out.parent_path()).size(), 1u);
 
-  // Beside it: a user's file, and one that a live export holds locked.
-  const fs::path users = out.parent_path() / ".untitled.mp4.vtmp-notes";
-  std::ofstream(users) << "mine";
-  const fs::path live = out.parent_path() / ".untitled.mp4.vtmp-1-2.mp4";
+  // Beside it: the user's files, and one that a live export holds locked.
+  std::vector<std::string> want;
+  for (const char* name : {".untitled.mp4.vtmp-notes", ".untitled.mp4.vtmp-2024-12 backup.mp4",
+                           ".untitled.mp4.vtmp-7-7-notes.txt", ".untitled.mp4.vtmp-12-34",
+                           ".untitled.mp4.vtmp-1-2.mp4"}) {
+    std::ofstream(out.parent_path() / name) << "mine";
+    want.push_back(name);
+  }
+  const fs::path live = out.parent_path() / ".untitled.mp4.vtmp-3-4.mp4";
   const int held = ::open(live.c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  want.push_back(live.filename().string());
+  std::sort(want.begin(), want.end());
 
   ASSERT_TRUE(app().start()) << app().diagnostics();
   ASSERT_TRUE(app().wait_shown("NewProjectCard"));
-  std::vector<std::string> want{live.filename().string(), users.filename().string()};
-  std::sort(want.begin(), want.end());
-  EXPECT_TRUE(app().wait_for([&] {
-    auto left = hidden_temporaries(out.parent_path());
-    std::sort(left.begin(), left.end());
-    return left == want;
-  })) << "the killed export's file stayed, or another went";
+  // The clean-up is done once the killed run's record is gone.
+  EXPECT_TRUE(app().wait_for([&] { return fs::is_empty(app().home() / ".local/share/Vantrel/exports"); }))
+      << "the killed run's record stayed";
+  auto left = hidden_temporaries(out.parent_path());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, want) << "the killed export's file stayed, or another went";
   ::close(held);
 }
 
