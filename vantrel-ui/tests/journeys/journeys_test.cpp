@@ -591,6 +591,80 @@ TEST_F(Journey, LongFileNamesExportAndSave) {
   EXPECT_EQ(saved_clips(read_json(project)).size(), 1u);
 }
 
+// Save As with dots in the name: the name keeps them and gets the project
+// extension; a project the added extension names is replaced only after a
+// question, and another project whose name the dots seemed to give is never
+// touched.
+TEST_F(Journey, SaveAsKeepsTheDotsOfTheName) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const fs::path folder = root_ / "projects";
+  fs::create_directories(folder);
+  std::ofstream(folder / "Trip v1.vantrel") << "another project";
+  std::ofstream(folder / "Wedding 12.06.2024.vantrel") << "a project of that name";
+  auto save_as_typed = [&](const std::string& typed) {
+    ASSERT_TRUE(app().key("Ctrl+Shift+S"));
+    ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Save As";
+    ASSERT_TRUE(app().choose_file(folder / typed));
+  };
+
+  ASSERT_NO_FATAL_FAILURE(save_as_typed("Trip v1.2"));
+  ASSERT_TRUE(app().wait_for([&] { return fs::exists(folder / "Trip v1.2.vantrel") && app().global("Session", "dirty") == false; }))
+      << "the project was not saved as Trip v1.2.vantrel";
+  EXPECT_EQ(saved_clips(read_json(folder / "Trip v1.2.vantrel")).size(), 1u);
+  EXPECT_EQ(read_file(folder / "Trip v1.vantrel"), "another project");
+  EXPECT_EQ(app().text("top_bar_title"), "Trip v1.2");
+
+  ASSERT_NO_FATAL_FAILURE(save_as_typed("Wedding 12.06.2024"));
+  ASSERT_TRUE(app().wait_message()) << "the project was replaced without a question";
+  EXPECT_NE(app().message_text().find("\u201C" "Wedding 12.06.2024.vantrel" "\u201D already exists"), std::string::npos)
+      << app().message_text();
+  ASSERT_TRUE(app().press_button("Cancel"));
+  ASSERT_TRUE(app().wait_for([&] { return app().message_text().empty(); }));
+  EXPECT_EQ(read_file(folder / "Wedding 12.06.2024.vantrel"), "a project of that name");
+
+  ASSERT_NO_FATAL_FAILURE(save_as_typed("Wedding 12.06.2024"));
+  ASSERT_TRUE(app().wait_message());
+  ASSERT_TRUE(app().press_button("Replace"));
+  ASSERT_TRUE(app().wait_for([&] {
+    return read_file(folder / "Wedding 12.06.2024.vantrel") != "a project of that name";
+  })) << "Replace did not save";
+  EXPECT_EQ(saved_clips(read_json(folder / "Wedding 12.06.2024.vantrel")).size(), 1u);
+  EXPECT_FALSE(fs::exists(folder / "Wedding 12.06.vantrel"));
+  EXPECT_FALSE(fs::exists(folder / "Trip v1.2"));
+}
+
+// An export name typed without ".mp4" gets it, is asked about when a file
+// has that name, and exports.
+TEST_F(Journey, AnExportNameWithoutItsExtensionGetsIt) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const fs::path folder = root_ / "exports";
+  fs::create_directories(folder);
+  std::ofstream(folder / "Trip v1.2.mp4") << "an earlier export";
+  ASSERT_TRUE(app().click("top_bar_export_button"));
+  ASSERT_TRUE(app().wait_shown("ExportDialog"));
+  auto browse = [&](const std::string& typed) {
+    ASSERT_TRUE(app().click("ExportDialog/browse_button"));
+    ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Browse";
+    ASSERT_TRUE(app().choose_file(folder / typed));
+  };
+
+  ASSERT_NO_FATAL_FAILURE(browse("Trip v1.2"));
+  ASSERT_TRUE(app().wait_text("ExportDialog/destination_text", (folder / "Trip v1.2.mp4").string()))
+      << app().text("ExportDialog/destination_text");
+  ASSERT_TRUE(app().click("ExportStartButton"));
+  ASSERT_TRUE(app().wait_shown("replace_prompt")) << "no warning that the file exists";
+  EXPECT_EQ(app().text("ExportStartButton"), "Replace");
+
+  ASSERT_NO_FATAL_FAILURE(browse("holiday"));
+  ASSERT_TRUE(app().wait_text("ExportDialog/destination_text", (folder / "holiday.mp4").string()));
+  ASSERT_TRUE(app().click("ExportStartButton"));
+  ASSERT_TRUE(app().wait_shown("ExportCloseButton", 120s)) << "the export did not end";
+  EXPECT_EQ(app().text("ExportCloseButton"), "Done") << app().text("ExportResultText/result_text");
+  EXPECT_TRUE(fs::is_regular_file(folder / "holiday.mp4"));
+  EXPECT_FALSE(fs::exists(folder / "holiday"));
+  EXPECT_EQ(read_file(folder / "Trip v1.2.mp4"), "an earlier export");
+}
+
 // Export over an existing file: the dialog warns, Replace starts the
 // export, cancelling it leaves the file as it was.
 TEST_F(Journey, ACancelledReplaceKeepsTheOldFile) {
