@@ -241,6 +241,15 @@ class Journey : public ::testing::Test {
     return out;
   }
 
+  // How many message boxes are open.
+  std::size_t message_boxes() {
+    std::size_t n = 0;
+    const json list = app().widgets();
+    if (!list.is_array()) return 0;
+    for (const auto& w : list) n += w.value("class", "") == "QMessageBox";
+    return n;
+  }
+
   // A 30-second clip on the timeline, exported to `out`: the export runs
   // once its hidden file is there.
   void start_long_export(const fs::path& out) {
@@ -707,12 +716,39 @@ TEST_F(Journey, QuittingDuringAnExportAsksAndLeavesNoFile) {
   EXPECT_TRUE(app().running());
   EXPECT_EQ(app().global("ExportState", "running"), true);
 
+  // Closing again while the question is up asks nothing more.
   ASSERT_TRUE(app().close_window());
   ASSERT_TRUE(app().wait_message());
+  ASSERT_TRUE(app().close_window());
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(message_boxes(), 1u) << "a second question opened";
+  const auto log_before = fs::file_size(app().home() / "vantrel.log");
   ASSERT_TRUE(app().press_button("Quit"));
   ASSERT_TRUE(app().wait_for([&] { return !app().running(); })) << "the program did not quit";
   EXPECT_EQ(hidden_temporaries(out.parent_path()), std::vector<std::string>{}) << "the unfinished file stayed";
   EXPECT_FALSE(fs::exists(out));
+  // A quit is no failure: it logs no error.
+  const std::string after = read_file(app().home() / "vantrel.log").substr(log_before);
+  EXPECT_EQ(after.find("ERROR"), std::string::npos) << after;
+}
+
+// The question about stopping the export goes when the export ends: there is
+// nothing left to stop, and a close after it quits without a question.
+TEST_F(Journey, TheStopQuestionGoesWhenTheExportEnds) {
+  const fs::path out = root_ / "exports" / "untitled.mp4";
+  ASSERT_NO_FATAL_FAILURE(start_long_export(out));
+  ASSERT_TRUE(app().close_window());
+  ASSERT_TRUE(app().wait_shown("NewProjectCard"));
+  ASSERT_TRUE(app().close_window());
+  ASSERT_TRUE(app().wait_message());
+  ASSERT_TRUE(app().close_window());
+  ASSERT_TRUE(app().wait_for([&] { return app().global("ExportState", "running") == false; }, 300s))
+      << "the export did not end";
+  EXPECT_TRUE(app().wait_for([&] { return message_boxes() == 0; }, 5s)) << "the question stayed after the export";
+  EXPECT_TRUE(fs::is_regular_file(out));
+  EXPECT_TRUE(app().running());
+  ASSERT_TRUE(app().close_window());
+  EXPECT_TRUE(app().wait_for([&] { return !app().running(); })) << "the program did not quit";
 }
 
 // An export whose program was killed leaves its hidden file; the next start

@@ -6,6 +6,7 @@
 
 #include <vantrel_common/log.hpp>
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFileDialog>
@@ -282,6 +283,15 @@ class QtDialogs final : public Dialogs {
       (*shared)(std::nullopt);
     });
     box->open();
+  }
+
+  void close_message(const std::string& title) override {
+    const QString wanted = QString::fromStdString(title);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      // reject() leaves no clicked button: the box answers with none.
+      if (box && box->isVisible() && box->windowTitle() == wanted) box->reject();
+    }
   }
 
   void reveal(const fs::path& path) override {

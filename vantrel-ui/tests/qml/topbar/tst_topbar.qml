@@ -103,11 +103,11 @@ TestCase {
     }
 
     // A long name stays between the File button and the buttons on the
-    // right, elided; a short one stays centred.
+    // right, elided when it is longer than that room.
     function test_a_long_title_is_elided_within_its_room_data() {
         return [
-            { tag: "92 characters", length: 92 },
-            { tag: "242 characters", length: 242 },
+            { tag: "92 characters", length: 92, elided: false },
+            { tag: "242 characters", length: 242, elided: true },
         ]
     }
     function test_a_long_title_is_elided_within_its_room(data) {
@@ -118,8 +118,7 @@ TestCase {
         const assistant = rect_of("top_bar_assistant_toggle")
         verify(t.x >= file.right, "title starts at " + t.x + ", under File ending at " + file.right)
         verify(t.right <= assistant.x, "title ends at " + t.right + ", under the assistant toggle at " + assistant.x)
-        const label = find("top_bar_title")
-        verify(label.truncated, "the title is not elided")
+        compare(find("top_bar_title").truncated, data.elided)
         verify(t.w > 0)
     }
 

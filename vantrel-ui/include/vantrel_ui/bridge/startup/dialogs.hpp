@@ -61,6 +61,9 @@ class Dialogs {
   // `done` runs once with the index of the chosen button, or nothing when the
   // dialog was closed without one.
   virtual void message(const MessageSpec& spec, std::function<void(std::optional<int>)> done) = 0;
+  // Closes the open message boxes of `title` without an answer: their `done`
+  // runs with nothing.
+  virtual void close_message(const std::string& title) = 0;
   // Shows the file selected in the file browser (or its folder).
   virtual void reveal(const fs::path& path) = 0;
 };
