@@ -63,7 +63,7 @@ class Dialogs {
   virtual void message(const MessageSpec& spec, std::function<void(std::optional<int>)> done) = 0;
   // Closes the open message boxes of `title` without an answer: their `done`
   // runs with nothing.
-  virtual void close_message(const std::string& title) = 0;
+  virtual void close_message(const std::string& title) { (void)title; }
   // Shows the file selected in the file browser (or its folder).
   virtual void reveal(const fs::path& path) = 0;
 };
