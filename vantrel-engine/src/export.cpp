@@ -15,6 +15,7 @@
 #include <unordered_set>
 
 extern "C" {
+#include <libavutil/error.h>
 #include <libavutil/frame.h>
 #include <libavutil/pixfmt.h>
 }
@@ -388,16 +389,21 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
   const Timing T = timing_of(project, settings);
 
   // The encoder writes a locked temporary file beside the destination (its
-  // extension kept, so the container is the same); ones that crashed exports
-  // left in this folder go first.
+  // extension kept, so the container is the same).
   const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
-  vantrel_common::temp_file::remove_stale(folder);
   std::error_code temp_ec;
   auto temp = vantrel_common::temp_file::TempFile::create_beside(path, temp_ec, path.extension().string());
   // The system's own words say why: a missing folder, no permission, a full disk.
   if (temp_ec) return export_error("couldn't create a file in " + folder.string() + ": " + temp_ec.message());
+  if (options.temporary_created) options.temporary_created(temp.path());
   auto opened = Exporter::open(temp.path(), settings);
-  if (!opened) return encoder_error(std::move(opened).error());
+  if (!opened) {
+    const vantrel_encoder::ExportError& e = opened.error();
+    if (e.kind() != vantrel_encoder::ExportError::Kind::Open || e.averror() == 0) return encoder_error(e);
+    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(e.averror(), reason, sizeof reason);
+    return export_error("couldn't write " + path.filename().string() + " in " + folder.string() + ": " + reason);
+  }
   Exporter exporter = std::move(opened).value();
   VLOG_INFO(kTarget, "exporting timeline", {"frames", T.frames}, {"width", settings.width},
             {"height", settings.height}, {"fps_num", settings.fps_num}, {"fps_den", settings.fps_den},

@@ -7,7 +7,9 @@ extern "C" {
 
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <fstream>
 
 #include <vantrel_decoder/probe.hpp>
@@ -146,6 +148,27 @@ TEST(Export, RateChangeFrameCountSizeTagsAndColour) {
   EXPECT_EQ(dir.entries(), 1u);         // no temporary file left behind
 }
 
+// A destination the export cannot write says where and why, and leaves nothing.
+TEST(Export, AnUnwritableDestinationNamesItsFolderAndTheReason) {
+  TempDir dir;
+  vm::Project p = solid_project(30);
+  ExportOptions o;
+  o.target_height = 90;
+  struct Case {
+    fs::path destination;
+    std::string want;
+  } cases[] = {
+      {dir / "gone" / "out.mp4", "couldn't create a file in " + (dir / "gone").string() + ": No such file or directory"},
+      {dir / "holiday", "couldn't write holiday in " + dir.path().string() + ": Invalid argument"},
+  };
+  for (const auto& c : cases) {
+    auto r = export_::export_project(p, c.destination, false, o, always);
+    ASSERT_FALSE(r) << c.destination;
+    EXPECT_EQ(r.error().to_string(), "export: " + c.want);
+    EXPECT_EQ(dir.entries(), 0u) << c.destination;
+  }
+}
+
 TEST(Export, MediaClipWithSoundAndTheCpuConversion) {
   TempDir dir;
   vm::Project p = media_project();
@@ -159,11 +182,12 @@ TEST(Export, MediaClipWithSoundAndTheCpuConversion) {
   EXPECT_GT(got.first_luma, 20);  // the test pattern, not a black frame
 }
 
-// An export killed half-way leaves its locked temporary file, owner-only; the
-// next export to that folder removes it. The killed export runs in a fresh
+// An export killed half-way leaves its locked temporary file, owner-only, the
+// one it was told of; the next export to that folder leaves it (and any file
+// of a like name) alone: only the caller's record says whose it is. The killed export runs in a fresh
 // process (a threadsafe death test re-runs the binary), so no graphics state is
 // shared across a fork; the folder reaches it through the environment.
-TEST(Export, AKilledExportsLeftoverGoesWithTheNextExport) {
+TEST(Export, AKilledExportLeavesTheFileItWasToldOf) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   const char* given = std::getenv("VANTREL_KILLED_EXPORT_DIR");
   fs::path dir;
@@ -177,6 +201,8 @@ TEST(Export, AKilledExportsLeftoverGoesWithTheNextExport) {
   vm::Project p = solid_project(60);
   ExportOptions o;
   o.target_height = 90;
+  const fs::path told = dir / "told.txt";
+  o.temporary_created = [&told](const fs::path& temporary) { std::ofstream(told) << temporary.string(); };
   EXPECT_EXIT(export_::export_project(p, dir / "out.mp4", false, o,
                                       [](std::uint64_t done, std::uint64_t) {
                                         if (done == 5) ::raise(SIGKILL);
@@ -184,17 +210,23 @@ TEST(Export, AKilledExportsLeftoverGoesWithTheNextExport) {
                                       }),
               ::testing::KilledBySignal(SIGKILL), "");
   ::unsetenv("VANTREL_KILLED_EXPORT_DIR");
+  std::ifstream in(told);
+  const fs::path temporary{std::string{std::istreambuf_iterator<char>(in), {}}};
+  in.close();
+  fs::remove(told);
   std::vector<fs::path> left;
   for (const auto& e : fs::directory_iterator(dir)) left.push_back(e.path());
-  ASSERT_EQ(left.size(), 1u);
+  ASSERT_EQ(left, std::vector<fs::path>{temporary});
   EXPECT_EQ(fs::status(left[0]).permissions() & (fs::perms::group_all | fs::perms::others_all), fs::perms::none);
   EXPECT_FALSE(fs::exists(dir / "out.mp4"));
 
+  o.temporary_created = nullptr;
   auto stats = export_::export_project(p, dir / "other.mp4", false, o, always);
   ASSERT_TRUE(stats) << stats.error().to_string();
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{"other.mp4"});
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{temporary.filename().string(), "other.mp4"}));
   fs::remove_all(dir);
 }
 

@@ -89,6 +89,11 @@ mode_t new_file_mode();
 // not regular files, are left alone. Returns how many were removed.
 std::size_t remove_stale(const std::filesystem::path& folder, std::string_view target_name = {});
 
+// Removes the one temporary file at `path` when its writer is gone: only a
+// regular file with a temporary name of ours that nobody holds locked. True
+// when it went.
+bool remove_if_unheld(const std::filesystem::path& path);
+
 // Follows a chain of symbolic links from `path` to the file they name, which
 // need not exist. Fails with too_many_symbolic_link_levels on a loop.
 std::filesystem::path resolve_links(const std::filesystem::path& path, std::error_code& ec);

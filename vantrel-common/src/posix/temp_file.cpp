@@ -198,28 +198,44 @@ mode_t new_file_mode() {
   return 0666 & ~mask;
 }
 
+namespace {
+
+// Removes the entry `name` of the open folder `dfd` when it is a regular file
+// that nobody holds locked, and it is still the file opened under that name.
+bool remove_unheld_at(int dfd, const char* name) {
+  const int fd = ::openat(dfd, name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return false;
+  bool removed = false;
+  struct stat by_fd {};
+  if (::fstat(fd, &by_fd) == 0 && S_ISREG(by_fd.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+    struct stat by_name {};
+    removed = ::fstatat(dfd, name, &by_name, AT_SYMLINK_NOFOLLOW) == 0 && by_name.st_ino == by_fd.st_ino &&
+              by_name.st_dev == by_fd.st_dev && ::unlinkat(dfd, name, 0) == 0;
+  }
+  ::close(fd);
+  return removed;
+}
+
+}  // namespace
+
 std::size_t remove_stale(const fs::path& folder, std::string_view target_name) {
   std::size_t removed = 0;
   DIR* dir = ::opendir(folder.c_str());
   if (dir == nullptr) return 0;
   const int dfd = ::dirfd(dir);
   while (const dirent* entry = ::readdir(dir)) {
-    const std::string_view name = entry->d_name;
-    if (!is_temporary_name(name, target_name)) continue;
-    const int fd = ::openat(dfd, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) continue;
-    struct stat by_fd {};
-    if (::fstat(fd, &by_fd) == 0 && S_ISREG(by_fd.st_mode) && ::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-      // Still the same file under that name, and nobody writes it.
-      struct stat by_name {};
-      if (::fstatat(dfd, entry->d_name, &by_name, AT_SYMLINK_NOFOLLOW) == 0 && by_name.st_ino == by_fd.st_ino &&
-          by_name.st_dev == by_fd.st_dev && ::unlinkat(dfd, entry->d_name, 0) == 0) {
-        ++removed;
-      }
-    }
-    ::close(fd);
+    if (is_temporary_name(entry->d_name, target_name) && remove_unheld_at(dfd, entry->d_name)) ++removed;
   }
   ::closedir(dir);
+  return removed;
+}
+
+bool remove_if_unheld(const fs::path& path) {
+  if (!path.has_filename() || !is_temporary_name(path.filename().native())) return false;
+  const int dfd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dfd < 0) return false;
+  const bool removed = remove_unheld_at(dfd, path.filename().c_str());
+  ::close(dfd);
   return removed;
 }
 

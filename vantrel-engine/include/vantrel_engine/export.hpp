@@ -5,7 +5,9 @@
 // encodes the ones before; a frame that is one plain video clip goes from the
 // decoder to the encoder without the compositor. The file appears
 // at its destination only when the export succeeded; until then it is written
-// beside it under a temporary name, which a failure or a cancel removes.
+// beside it under a temporary name, which a failure or a cancel removes. Files
+// that a killed export left are not looked for here: only the caller knows
+// which file was its own.
 
 #include <cstdint>
 #include <filesystem>
@@ -28,6 +30,9 @@ struct ExportOptions {
   std::optional<std::uint32_t> target_height;                    // canvas size when absent
   std::optional<std::pair<std::int32_t, std::int32_t>> frame_rate_override;  // timeline rate when absent
   std::optional<std::uint8_t> crf;                               // 18 when absent
+  // Told the path of the temporary file once it exists and before anything
+  // is written to it, so that a caller can name it in a record of its own.
+  std::function<void(const std::filesystem::path&)> temporary_created;
 };
 
 // Called with (frames done, frames total); answers false to cancel.

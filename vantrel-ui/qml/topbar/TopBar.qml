@@ -93,13 +93,18 @@ Rectangle {
         onDoubleClicked: WindowChrome.toggle_maximize()
     }
 
+    // Centred over the whole bar while it fits between the File button and
+    // the buttons on the right; a longer title is elided within that room.
     BarLabel {
         id: title
         objectName: "top_bar_title"
-        x: Math.round((bar.width - width) / 2)
+        readonly property real room_left: row.x + title_room.x
+        readonly property real room_width: Math.max(0, title_room.width)
+        x: Math.round(Math.max(room_left, Math.min((bar.width - width) / 2, room_left + room_width - width)))
         y: Math.round((bar.palette_.bar_height - height) / 2)
-        width: implicitWidth
+        width: Math.min(implicitWidth, room_width)
         height: implicitHeight
+        elide: Text.ElideRight
         text: bar.title_text
         text_style: bar.palette_.text_small
         color: bar.palette_.text_secondary
@@ -199,6 +204,7 @@ Rectangle {
         }
 
         Item {
+            id: title_room
             objectName: "top_bar_spacer"
             Layout.fillWidth: true
             Layout.minimumWidth: 0

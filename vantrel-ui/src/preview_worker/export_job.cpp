@@ -45,14 +45,25 @@ bool same_file(const fs::path& a, const fs::path& b) {
   return na.lexically_normal() == nb.lexically_normal();
 }
 
+constexpr std::string_view kRecordExtension = ".export";
+// The first line of a record; the rest is the path of the one temporary file
+// the export writes. Records without it (older ones named the destination)
+// name nothing to remove.
+constexpr std::string_view kRecordHeader = "temporary file\n";
+
 void export_job(JobEnv env) {
   VLOG_INFO(kTarget, "export job started", {"path", env.path.string()});
   std::error_code ec;
   if (!env.record.empty()) {
-    fs::create_directories(env.record.parent_path(), ec);
-    if (auto e = platform::atomic_write(env.record, env.path.native())) {
-      VLOG_WARN(kTarget, "export record not written: " + *e, {"record", env.record.string()});
-    }
+    // Written once the file exists and before the encoder writes to it.
+    env.options.temporary_created = [record = env.record](const fs::path& temporary) {
+      std::error_code dir_ec;
+      fs::create_directories(record.parent_path(), dir_ec);
+      const std::string text = std::string(kRecordHeader) + fs::absolute(temporary, dir_ec).native();
+      if (auto e = platform::atomic_write(record, text)) {
+        VLOG_WARN(kTarget, "export record not written: " + *e, {"record", record.string()});
+      }
+    };
   }
   ExportProgress progress(env.cancel, env.ui);
   auto result = ve::export_::export_project(env.project, env.path, env.cpu_yuv, env.options,
@@ -78,7 +89,6 @@ void export_job(JobEnv env) {
   env.running->exchange(false);
 }
 
-constexpr std::string_view kRecordExtension = ".export";
 }  // namespace
 
 fs::path export_record(const fs::path& data_dir) {
@@ -102,10 +112,8 @@ std::size_t remove_dead_export_files(const fs::path& data_dir) {
   for (const fs::path& record : records) {
     std::ifstream in(record, std::ios::binary);
     const std::string text{std::istreambuf_iterator<char>(in), {}};
-    if (!text.empty()) {
-      const fs::path destination(text);
-      const fs::path folder = destination.has_parent_path() ? destination.parent_path() : fs::path(".");
-      removed += vantrel_common::temp_file::remove_stale(folder, destination.filename().native());
+    if (text.size() > kRecordHeader.size() && text.compare(0, kRecordHeader.size(), kRecordHeader) == 0) {
+      if (vantrel_common::temp_file::remove_if_unheld(fs::path(text.substr(kRecordHeader.size())))) ++removed;
     }
     std::error_code e2;
     fs::remove(record, e2);

@@ -271,6 +271,15 @@ class Journey : public ::testing::Test {
     return out;
   }
 
+  // How many message boxes are open.
+  std::size_t message_boxes() {
+    std::size_t n = 0;
+    const json list = app().widgets();
+    if (!list.is_array()) return 0;
+    for (const auto& w : list) n += w.value("class", "") == "QMessageBox";
+    return n;
+  }
+
   // A 30-second clip on the timeline, exported to `out`: the export runs
   // once its hidden file is there.
   void start_long_export(const fs::path& out) {
@@ -675,6 +684,80 @@ TEST_F(Journey, LongFileNamesExportAndSave) {
   EXPECT_EQ(saved_clips(read_json(project)).size(), 1u);
 }
 
+// Save As with dots in the name: the name keeps them and gets the project
+// extension; a project the added extension names is replaced only after a
+// question, and another project whose name the dots seemed to give is never
+// touched.
+TEST_F(Journey, SaveAsKeepsTheDotsOfTheName) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const fs::path folder = root_ / "projects";
+  fs::create_directories(folder);
+  std::ofstream(folder / "Trip v1.vantrel") << "another project";
+  std::ofstream(folder / "Wedding 12.06.2024.vantrel") << "a project of that name";
+  auto save_as_typed = [&](const std::string& typed) {
+    ASSERT_TRUE(app().key("Ctrl+Shift+S"));
+    ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Save As";
+    ASSERT_TRUE(app().choose_file(folder / typed));
+  };
+
+  ASSERT_NO_FATAL_FAILURE(save_as_typed("Trip v1.2"));
+  ASSERT_TRUE(app().wait_for([&] { return fs::exists(folder / "Trip v1.2.vantrel") && app().global("Session", "dirty") == false; }))
+      << "the project was not saved as Trip v1.2.vantrel";
+  EXPECT_EQ(saved_clips(read_json(folder / "Trip v1.2.vantrel")).size(), 1u);
+  EXPECT_EQ(read_file(folder / "Trip v1.vantrel"), "another project");
+  EXPECT_EQ(app().text("top_bar_title"), "Trip v1.2");
+
+  ASSERT_NO_FATAL_FAILURE(save_as_typed("Wedding 12.06.2024"));
+  ASSERT_TRUE(app().wait_message()) << "the project was replaced without a question";
+  EXPECT_NE(app().message_text().find("\u201C" "Wedding 12.06.2024.vantrel" "\u201D already exists"), std::string::npos)
+      << app().message_text();
+  ASSERT_TRUE(app().press_button("Cancel"));
+  ASSERT_TRUE(app().wait_for([&] { return app().message_text().empty(); }));
+  EXPECT_EQ(read_file(folder / "Wedding 12.06.2024.vantrel"), "a project of that name");
+
+  ASSERT_NO_FATAL_FAILURE(save_as_typed("Wedding 12.06.2024"));
+  ASSERT_TRUE(app().wait_message());
+  ASSERT_TRUE(app().press_button("Replace"));
+  ASSERT_TRUE(app().wait_for([&] {
+    return read_file(folder / "Wedding 12.06.2024.vantrel") != "a project of that name";
+  })) << "Replace did not save";
+  EXPECT_EQ(saved_clips(read_json(folder / "Wedding 12.06.2024.vantrel")).size(), 1u);
+  EXPECT_FALSE(fs::exists(folder / "Wedding 12.06.vantrel"));
+  EXPECT_FALSE(fs::exists(folder / "Trip v1.2"));
+}
+
+// An export name typed without ".mp4" gets it, is asked about when a file
+// has that name, and exports.
+TEST_F(Journey, AnExportNameWithoutItsExtensionGetsIt) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const fs::path folder = root_ / "exports";
+  fs::create_directories(folder);
+  std::ofstream(folder / "Trip v1.2.mp4") << "an earlier export";
+  ASSERT_TRUE(app().click("top_bar_export_button"));
+  ASSERT_TRUE(app().wait_shown("ExportDialog"));
+  auto browse = [&](const std::string& typed) {
+    ASSERT_TRUE(app().click("ExportDialog/browse_button"));
+    ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Browse";
+    ASSERT_TRUE(app().choose_file(folder / typed));
+  };
+
+  ASSERT_NO_FATAL_FAILURE(browse("Trip v1.2"));
+  ASSERT_TRUE(app().wait_text("ExportDialog/destination_text", (folder / "Trip v1.2.mp4").string()))
+      << app().text("ExportDialog/destination_text");
+  ASSERT_TRUE(app().click("ExportStartButton"));
+  ASSERT_TRUE(app().wait_shown("replace_prompt")) << "no warning that the file exists";
+  EXPECT_EQ(app().text("ExportStartButton"), "Replace");
+
+  ASSERT_NO_FATAL_FAILURE(browse("holiday"));
+  ASSERT_TRUE(app().wait_text("ExportDialog/destination_text", (folder / "holiday.mp4").string()));
+  ASSERT_TRUE(app().click("ExportStartButton"));
+  ASSERT_TRUE(app().wait_shown("ExportCloseButton", 120s)) << "the export did not end";
+  EXPECT_EQ(app().text("ExportCloseButton"), "Done") << app().text("ExportResultText/result_text");
+  EXPECT_TRUE(fs::is_regular_file(folder / "holiday.mp4"));
+  EXPECT_FALSE(fs::exists(folder / "holiday"));
+  EXPECT_EQ(read_file(folder / "Trip v1.2.mp4"), "an earlier export");
+}
+
 // Export over an existing file: the dialog warns, Replace starts the
 // export, cancelling it leaves the file as it was.
 TEST_F(Journey, ACancelledReplaceKeepsTheOldFile) {
@@ -717,40 +800,74 @@ TEST_F(Journey, QuittingDuringAnExportAsksAndLeavesNoFile) {
   EXPECT_TRUE(app().running());
   EXPECT_EQ(app().global("ExportState", "running"), true);
 
+  // Closing again while the question is up asks nothing more.
   ASSERT_TRUE(app().close_window());
   ASSERT_TRUE(app().wait_message());
+  ASSERT_TRUE(app().close_window());
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(message_boxes(), 1u) << "a second question opened";
+  const auto log_before = fs::file_size(app().home() / "vantrel.log");
   ASSERT_TRUE(app().press_button("Quit"));
   ASSERT_TRUE(app().wait_for([&] { return !app().running(); })) << "the program did not quit";
   EXPECT_EQ(hidden_temporaries(out.parent_path()), std::vector<std::string>{}) << "the unfinished file stayed";
   EXPECT_FALSE(fs::exists(out));
+  // A quit is no failure: it logs no error.
+  const std::string after = read_file(app().home() / "vantrel.log").substr(log_before);
+  EXPECT_EQ(after.find("ERROR"), std::string::npos) << after;
+}
+
+// The question about stopping the export goes when the export ends: there is
+// nothing left to stop, and a close after it quits without a question.
+TEST_F(Journey, TheStopQuestionGoesWhenTheExportEnds) {
+  const fs::path out = root_ / "exports" / "untitled.mp4";
+  ASSERT_NO_FATAL_FAILURE(start_long_export(out));
+  ASSERT_TRUE(app().close_window());
+  ASSERT_TRUE(app().wait_shown("NewProjectCard"));
+  ASSERT_TRUE(app().close_window());
+  ASSERT_TRUE(app().wait_message());
+  ASSERT_TRUE(app().close_window());
+  ASSERT_TRUE(app().wait_for([&] { return app().global("ExportState", "running") == false; }, 300s))
+      << "the export did not end";
+  EXPECT_TRUE(app().wait_for([&] { return message_boxes() == 0; }, 5s)) << "the question stayed after the export";
+  EXPECT_TRUE(fs::is_regular_file(out));
+  EXPECT_TRUE(app().running());
+  ASSERT_TRUE(app().close_window());
+  EXPECT_TRUE(app().wait_for([&] { return !app().running(); })) << "the program did not quit";
 }
 
 // An export whose program was killed leaves its hidden file; the next start
-// removes it, and only it: a user's file of a like name and the file of an
-// export another copy still writes stay.
+// removes it, and only it: the user's files of like names, even ones that
+// look just like such a file, and the file of an export another copy still
+// writes stay.
 TEST_F(Journey, AKilledExportsFileGoesAtTheNextStart) {
   const fs::path out = root_ / "exports" / "untitled.mp4";
   ASSERT_NO_FATAL_FAILURE(start_long_export(out));
   app().kill_now(SIGKILL);
   ASSERT_EQ(hidden_temporaries(out.parent_path()).size(), 1u);
 
-  // Beside it: a user's file, and one that a live export holds locked.
-  const fs::path users = out.parent_path() / ".untitled.mp4.vtmp-notes";
-  std::ofstream(users) << "mine";
-  const fs::path live = out.parent_path() / ".untitled.mp4.vtmp-1-2.mp4";
+  // Beside it: the user's files, and one that a live export holds locked.
+  std::vector<std::string> want;
+  for (const char* name : {".untitled.mp4.vtmp-notes", ".untitled.mp4.vtmp-2024-12 backup.mp4",
+                           ".untitled.mp4.vtmp-7-7-notes.txt", ".untitled.mp4.vtmp-12-34",
+                           ".untitled.mp4.vtmp-1-2.mp4"}) {
+    std::ofstream(out.parent_path() / name) << "mine";
+    want.push_back(name);
+  }
+  const fs::path live = out.parent_path() / ".untitled.mp4.vtmp-3-4.mp4";
   const int held = ::open(live.c_str(), O_RDWR | O_CREAT, 0600);
   ASSERT_GE(held, 0);
   ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  want.push_back(live.filename().string());
+  std::sort(want.begin(), want.end());
 
   ASSERT_TRUE(app().start()) << app().diagnostics();
   ASSERT_TRUE(app().wait_shown("NewProjectCard"));
-  std::vector<std::string> want{live.filename().string(), users.filename().string()};
-  std::sort(want.begin(), want.end());
-  EXPECT_TRUE(app().wait_for([&] {
-    auto left = hidden_temporaries(out.parent_path());
-    std::sort(left.begin(), left.end());
-    return left == want;
-  })) << "the killed export's file stayed, or another went";
+  // The clean-up is done once the killed run's record is gone.
+  EXPECT_TRUE(app().wait_for([&] { return fs::is_empty(app().home() / ".local/share/Vantrel/exports"); }))
+      << "the killed run's record stayed";
+  auto left = hidden_temporaries(out.parent_path());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, want) << "the killed export's file stayed, or another went";
   ::close(held);
 }
 

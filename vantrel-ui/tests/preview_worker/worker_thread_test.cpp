@@ -1,12 +1,16 @@
 // The preview worker as a thread: start-up, the real engine on a tiny canvas,
 // the assistant's round trips and the export job.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <fstream>
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_common/temp_file.hpp"
+#include "vantrel_ui/preview_worker/handlers.hpp"
 #include "vantrel_ui/preview_worker/worker.hpp"
 #include "worker_fixture.hpp"
 
@@ -238,3 +242,43 @@ TEST(PreviewWorkerExport, ACancelBeforeAnyJobDoesNotStopTheNextOne) {
   EXPECT_TRUE(cap.contains("export refused: a job is already running"));
   EXPECT_TRUE(f.port->snapshot().exports.empty());
 }
+
+namespace {
+
+// The records that runs which are gone left, and the files beside one export's
+// destination: the clean-up at start removes only the file a record names, and
+// only while nobody holds it.
+TEST(PreviewWorkerExport, TheCleanUpRemovesOnlyTheFileARecordNames) {
+  const fs::path dir = pw::testing::fresh_dir("dead-exports");
+  const fs::path data = dir / "data";
+  const fs::path out = dir / "films";
+  fs::create_directories(data / "exports");
+  fs::create_directories(out);
+  const std::vector<std::string> users{".k.mp4.vtmp-2024-12 backup.mp4", ".k.mp4.vtmp-7-7-notes.txt", ".k.mp4.vtmp-12-34",
+                                       ".k.mp4.vtmp-1-2.mp4", "k.mp4"};
+  for (const auto& name : users) std::ofstream(out / name) << "the user's";
+  const fs::path temporary = out / ".k.mp4.vtmp-999999-5.mp4";
+  const fs::path held = out / ".k.mp4.vtmp-999999-6.mp4";
+  std::ofstream(temporary) << "unfinished";
+  std::ofstream(held) << "written by a live export";
+  const int fd = ::open(held.c_str(), O_RDWR);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+  // Runs that are gone: one whose file is free, one whose file someone holds,
+  // one of the older form that named the destination, and one that names a
+  // user's file.
+  std::ofstream(data / "exports" / "999999-1.export") << "temporary file\n" << temporary.string();
+  std::ofstream(data / "exports" / "999999-2.export") << "temporary file\n" << held.string();
+  std::ofstream(data / "exports" / "999999-3.export") << (out / "k.mp4").string();
+  std::ofstream(data / "exports" / "999999-4.export") << "temporary file\n" << (out / "k.mp4").string();
+
+  EXPECT_EQ(pw::remove_dead_export_files(data), 1u);
+  EXPECT_FALSE(fs::exists(temporary));
+  EXPECT_TRUE(fs::exists(held));
+  for (const auto& name : users) EXPECT_TRUE(fs::exists(out / name)) << name;
+  EXPECT_TRUE(fs::is_empty(data / "exports"));
+  ::close(fd);
+  fs::remove_all(dir);
+}
+
+}  // namespace

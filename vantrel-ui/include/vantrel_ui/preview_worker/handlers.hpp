@@ -253,13 +253,13 @@ void handle_relink(WorkerState& w, const WorkerCommand::Relink& c);
 std::optional<std::string> export_destination_error(const vm::Project& project,
                                                     const std::filesystem::path& destination);
 // While an export runs, a record in the folder "exports" of the data folder
-// names its destination, so that a start after the program was killed can
-// remove the unfinished file the export left. This run's record:
+// names the temporary file it writes, so that a start after the program was
+// killed can remove the unfinished file the export left. This run's record:
 std::filesystem::path export_record(const std::filesystem::path& data_dir);
-// Removes the unfinished files that the exports of runs that are gone left
-// beside their destinations, then those runs' records. Only our own
-// temporary files of that destination whose writer is gone are removed:
-// never another file, nor one a running export still writes. Returns how
+// Removes the unfinished file that each export of a run that is gone left,
+// then those runs' records. Only the file a record names is removed, and only
+// when nobody holds it: never another file of a like name, nor one a running
+// export still writes. A record of another form names nothing. Returns how
 // many files went.
 std::size_t remove_dead_export_files(const std::filesystem::path& data_dir);
 // A folder relink accepts a file of the missing name only when it is the same

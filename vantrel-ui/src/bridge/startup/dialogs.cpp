@@ -6,6 +6,7 @@
 
 #include <vantrel_common/log.hpp>
 
+#include <QApplication>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QFileDialog>
@@ -15,6 +16,7 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <cctype>
 #include <memory>
 #include <system_error>
 
@@ -40,12 +42,54 @@ const FileFilter& project_filter() {
   return filter;
 }
 
-fs::path with_project_extension(const fs::path& chosen) {
-  if (chosen.extension() == ".vantrel") return chosen;
-  std::string stem = chosen.has_filename() ? chosen.stem().native() : std::string();
-  if (stem.empty()) stem = "Untitled";
-  return chosen.parent_path() / (stem + ".vantrel");
+namespace {
+
+bool ends_with_any_case(const std::string& name, std::string_view tail) {
+  if (name.size() < tail.size()) return false;
+  for (std::size_t i = 0; i < tail.size(); ++i) {
+    const char c = name[name.size() - tail.size() + i];
+    if (std::tolower(static_cast<unsigned char>(c)) != tail[i]) return false;
+  }
+  return true;
 }
+
+// A name that means "the file at `chosen`" only once `extension` is added:
+// every dot the user typed is part of the name ("Trip v1.2", "Mr. Smith").
+fs::path with_extension(const fs::path& chosen, std::string_view extension, bool normalise_case,
+                        std::string_view fallback_stem) {
+  std::string name = chosen.has_filename() ? chosen.filename().native() : std::string();
+  if (ends_with_any_case(name, extension)) {
+    if (name.size() > extension.size()) {
+      if (!normalise_case) return chosen;
+      return chosen.parent_path() / (name.substr(0, name.size() - extension.size()) + std::string(extension));
+    }
+    name.clear();
+  }
+  if (name.empty()) name = fallback_stem;
+  return chosen.parent_path() / (name + std::string(extension));
+}
+
+// Whether `final_path`, which the program chose rather than the user, would
+// replace a file the dialog never asked about.
+bool replaces_unconfirmed(const fs::path& chosen, const fs::path& final_path) {
+  std::error_code ec;
+  return final_path != chosen && fs::exists(fs::symlink_status(final_path, ec));
+}
+
+MessageSpec replace_question(const fs::path& target) {
+  const std::string folder = target.has_parent_path() ? platform::display_text(target.parent_path()) : ".";
+  return {Level::Warning, "Replace existing file?",
+          "\xE2\x80\x9C" + platform::display_text(target.filename()) + "\xE2\x80\x9D already exists in \xE2\x80\x9C" +
+              folder + "\xE2\x80\x9D. Replacing it overwrites what it holds.",
+          {"Replace", "Cancel"},
+          Dismiss::LastButton};
+}
+
+}  // namespace
+
+fs::path with_project_extension(const fs::path& chosen) { return with_extension(chosen, ".vantrel", true, "Untitled"); }
+
+fs::path with_export_extension(const fs::path& chosen) { return with_extension(chosen, ".mp4", false, "untitled"); }
 
 void open_project_dialog(Dialogs& dialogs, EditorCommands& editor, std::function<void(const fs::path&)> opened) {
   dialogs.file({FileDialogSpec::Kind::OpenFile, {project_filter()}, std::nullopt, std::nullopt},
@@ -62,9 +106,24 @@ void save_project_dialog(Dialogs& dialogs, EditorCommands& editor, const std::st
                          std::function<void(bool)> after) {
   const std::string base = project_name.empty() ? "Untitled" : project_name;
   dialogs.file({FileDialogSpec::Kind::SaveFile, {project_filter()}, std::nullopt, base + ".vantrel"},
-               [&editor, after = std::move(after)](std::optional<fs::path> chosen) {
-                 if (chosen) editor.save(with_project_extension(*chosen));
-                 if (after) after(chosen.has_value());
+               [&dialogs, &editor, after = std::move(after)](std::optional<fs::path> chosen) {
+                 if (!chosen) {
+                   if (after) after(false);
+                   return;
+                 }
+                 const fs::path target = with_project_extension(*chosen);
+                 // The dialog asked about the name it was given; a file under
+                 // the name the extension makes is asked about here.
+                 if (!replaces_unconfirmed(*chosen, target)) {
+                   editor.save(target);
+                   if (after) after(true);
+                   return;
+                 }
+                 dialogs.message(replace_question(target), [&editor, target, after](std::optional<int> answer) {
+                   const bool replace = answer == 0;
+                   if (replace) editor.save(target);
+                   if (after) after(replace);
+                 });
                });
 }
 
@@ -83,8 +142,10 @@ void export_path_dialog(Dialogs& dialogs, const std::string& destination, WeakHa
   spec.file_name = current.has_filename() ? platform::display_text(current.filename()) : std::string("untitled.mp4");
   dialogs.file(spec, [export_state](std::optional<fs::path> chosen) {
     if (!chosen) return;
+    // The export writes MP4 whatever the name: the name says so too. A file
+    // the added extension names is asked about when the export starts.
     if (ExportState* state = export_state.upgrade()) {
-      state->set_destination(QString::fromStdString(platform::display_text(*chosen)));
+      state->set_destination(QString::fromStdString(platform::display_text(with_export_extension(*chosen))));
     }
   });
 }
@@ -226,6 +287,15 @@ class QtDialogs final : public Dialogs {
     // project). Without a parent the box's own modality (open()) blocks nothing.
     box->setWindowModality(Qt::ApplicationModal);
     box->show();
+  }
+
+  void close_message(const std::string& title) override {
+    const QString wanted = QString::fromStdString(title);
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+      auto* box = qobject_cast<QMessageBox*>(w);
+      // reject() leaves no clicked button: the box answers with none.
+      if (box && box->isVisible() && box->windowTitle() == wanted) box->reject();
+    }
   }
 
   void reveal(const fs::path& path) override {

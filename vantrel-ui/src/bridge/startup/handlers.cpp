@@ -47,6 +47,14 @@ void install_shell_handlers(Shell& shell) {
 }
 
 void install_window_controls(Shell& shell) {
+  static constexpr const char* kStopTitle = "Stop the export and quit?";
+  // One question at a time; it goes when the export ends, since there is
+  // nothing left to stop.
+  auto asking = std::make_shared<bool>(false);
+  ExportState* exports = shell.globals().export_state();
+  QObject::connect(exports, &ExportState::running_changed, exports, [&shell, exports, asking] {
+    if (!exports->running() && *asking && shell.dialogs) shell.dialogs->close_message(kStopTitle);
+  });
   // The close rule needs the editor, which is made later: it is looked up
   // when the user closes.
   handlers::install_chrome_handlers(
@@ -56,15 +64,17 @@ void install_window_controls(Shell& shell) {
          if (shell.editor) shell.editor->autosave();
        },
        [] { QCoreApplication::quit(); },
-       [&shell](std::function<void()> quit) {
-         if (!shell.dialogs) return;
+       [&shell, asking](std::function<void()> quit) {
+         if (!shell.dialogs || *asking) return;
+         *asking = true;
          // The export ends with the program (the preview worker cancels it
          // and waits for its unfinished file to be removed).
-         shell.dialogs->message({Level::Warning, "Stop the export and quit?",
+         shell.dialogs->message({Level::Warning, kStopTitle,
                                  "An export is still running. Quitting stops it, and its unfinished file is removed.",
                                  {"Quit", "Keep exporting"},
                                  Dismiss::LastButton},
-                                [quit = std::move(quit)](std::optional<int> answer) {
+                                [asking, quit = std::move(quit)](std::optional<int> answer) {
+                                  *asking = false;
                                   if (answer == 0 && quit) quit();
                                 });
        }});

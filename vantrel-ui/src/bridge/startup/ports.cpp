@@ -79,7 +79,11 @@ class QtUiPort final : public pw::UiPort {
     shown.running = status.running;
     shown.succeeded = status.finished && !status.failed;
     shown.failed = status.failed;
-    return outcome(posted::post_export_status(exports_, std::move(shown)));
+    const auto posted = posted::post_export_status(exports_, std::move(shown));
+    // An export stopped by the quit ends after the window: nobody is left to
+    // tell, and nothing failed.
+    if (!posted && exports_.loop_closed()) return std::nullopt;
+    return outcome(posted);
   }
 
   PostError publish_session_error(std::string message) override {

@@ -47,6 +47,18 @@ struct FakeDialogs final : Dialogs {
   void message(const MessageSpec& spec, std::function<void(std::optional<int>)> done) override {
     messages.push_back({spec, std::move(done)});
   }
+  void close_message(const std::string& title) override {
+    std::vector<MessageAsk> closed;
+    for (auto it = messages.begin(); it != messages.end();) {
+      if (it->spec.title == title) {
+        closed.push_back(std::move(*it));
+        it = messages.erase(it);
+      } else {
+        ++it;
+      }
+    }
+    for (auto& ask : closed) ask.done(std::nullopt);
+  }
   void reveal(const fs::path& path) override { revealed.push_back(path); }
 
   void answer_file(std::optional<fs::path> p) {

@@ -147,21 +147,72 @@ TEST(ProjectActions, SaveInPlaceOrThroughTheDialog) {
   a.actions.save_project(true);  // save as
   ASSERT_EQ(a.dialogs.files.size(), 1u);
   EXPECT_EQ(a.dialogs.files.front().spec.file_name, "Untitled.vantrel");
-  a.dialogs.answer_file(fs::path("/f/film.mp4"));
+  a.dialogs.answer_file(fs::path("/f/film"));
   EXPECT_EQ(a.editor.sent.back(), "save:/f/film.vantrel");
 }
 
-TEST(Dialogs, ProjectExtension) {
+// Every dot typed stays in the name: only the extension is added.
+TEST(Dialogs, ProjectAndExportExtensions) {
   struct Case {
     const char* chosen;
-    const char* want;
-  } cases[] = {{"/f/film.vantrel", "/f/film.vantrel"},
-               {"/f/film.mp4", "/f/film.vantrel"},
-               {"/f/film", "/f/film.vantrel"},
-               {"/f/film.VANTREL", "/f/film.vantrel"},
-               {"/f/a.b.c", "/f/a.b.vantrel"},
-               {"/f/", "/f/Untitled.vantrel"}};
-  for (const auto& c : cases) EXPECT_EQ(with_project_extension(c.chosen), fs::path(c.want)) << c.chosen;
+    const char* project;
+    const char* video;
+  } cases[] = {{"/f/film.vantrel", "/f/film.vantrel", "/f/film.vantrel.mp4"},
+               {"/f/film.mp4", "/f/film.mp4.vantrel", "/f/film.mp4"},
+               {"/f/film", "/f/film.vantrel", "/f/film.mp4"},
+               {"/f/film.VANTREL", "/f/film.vantrel", "/f/film.VANTREL.mp4"},
+               {"/f/CLIP.MP4", "/f/CLIP.MP4.vantrel", "/f/CLIP.MP4"},
+               {"/f/Trip v1.2", "/f/Trip v1.2.vantrel", "/f/Trip v1.2.mp4"},
+               {"/f/Mr. Smith", "/f/Mr. Smith.vantrel", "/f/Mr. Smith.mp4"},
+               {"/f/Wedding 12.06.2024", "/f/Wedding 12.06.2024.vantrel", "/f/Wedding 12.06.2024.mp4"},
+               {"/f/.vantrel", "/f/Untitled.vantrel", "/f/.vantrel.mp4"},
+               {"/f/", "/f/Untitled.vantrel", "/f/untitled.mp4"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(with_project_extension(c.chosen), fs::path(c.project)) << c.chosen;
+    EXPECT_EQ(with_export_extension(c.chosen), fs::path(c.video)) << c.chosen;
+  }
+}
+
+// The file dialog asked about the name typed; a file under the name the
+// extension makes is asked about before it is replaced, and the save that
+// waits for it (Save before New) goes on or stops with the answer.
+TEST(Dialogs, SavingOverAFileTheDialogDidNotAskAbout) {
+  vantrel_ui::testing::TempDir dir;
+  std::ofstream(dir / "Trip v1.vantrel") << "other project";
+  std::ofstream(dir / "Trip v1.2.vantrel") << "same name";
+  struct Case {
+    const char* typed;
+    std::optional<std::optional<int>> question;  // the answer, when one is asked
+    bool saved;
+  } cases[] = {
+      {"Trip v1.2", std::optional<int>(1), false},            // Cancel
+      {"Trip v1.2", std::optional<int>(), false},             // closed without an answer
+      {"Trip v1.2", std::optional<int>(0), true},             // Replace
+      {"Trip v1.2.vantrel", std::nullopt, true},              // the dialog asked already
+      {"Trip v1.3", std::nullopt, true},                      // nothing there
+  };
+  for (const auto& c : cases) {
+    FakeDialogs dialogs;
+    FakeEditor editor;
+    std::optional<bool> after;
+    save_project_dialog(dialogs, editor, "Trip v1", [&after](bool chosen) { after = chosen; });
+    dialogs.answer_file(dir / c.typed);
+    const fs::path target = with_project_extension(dir / c.typed);
+    if (c.question) {
+      ASSERT_EQ(dialogs.messages.size(), 1u) << c.typed;
+      EXPECT_EQ(dialogs.messages.front().spec.buttons, (std::vector<std::string>{"Replace", "Cancel"}));
+      EXPECT_NE(dialogs.messages.front().spec.text.find("\xE2\x80\x9CTrip v1.2.vantrel\xE2\x80\x9D already exists in"),
+                std::string::npos)
+          << dialogs.messages.front().spec.text;
+      EXPECT_TRUE(editor.sent.empty()) << c.typed << ": nothing before the answer";
+      EXPECT_FALSE(after);
+      dialogs.answer_message(*c.question);
+    } else {
+      EXPECT_TRUE(dialogs.messages.empty()) << c.typed;
+    }
+    EXPECT_EQ(editor.sent, c.saved ? Sent{"save:" + target.string()} : Sent{}) << c.typed;
+    EXPECT_EQ(after, c.saved) << c.typed;
+  }
 }
 
 // Which dialogs share the folder they open in: importing and relinking one

@@ -102,6 +102,26 @@ TestCase {
         fuzzyCompare(t.y + t.h / 2, 20, 1)
     }
 
+    // A long name stays between the File button and the buttons on the
+    // right, elided when it is longer than that room.
+    function test_a_long_title_is_elided_within_its_room_data() {
+        return [
+            { tag: "92 characters", length: 92, elided: false },
+            { tag: "242 characters", length: 242, elided: true },
+        ]
+    }
+    function test_a_long_title_is_elided_within_its_room(data) {
+        AppState.assistant_visible = true
+        Session.title = "n".repeat(data.length)
+        const t = rect_of("top_bar_title")
+        const file = rect_of("top_bar_file_button")
+        const assistant = rect_of("top_bar_assistant_toggle")
+        verify(t.x >= file.right, "title starts at " + t.x + ", under File ending at " + file.right)
+        verify(t.right <= assistant.x, "title ends at " + t.right + ", under the assistant toggle at " + assistant.x)
+        compare(find("top_bar_title").truncated, data.elided)
+        verify(t.w > 0)
+    }
+
     function test_export_text_data() {
         return [
             { tag: "idle", running: false, progress: 0.7, text: "Export" },

@@ -57,6 +57,9 @@ class WeakHandle {
     return loop_->post(std::move(fn));
   }
 
+  // The UI thread's loop has ended (the program is closing): posts are refused.
+  bool loop_closed() const { return loop_ && loop_->closed(); }
+
   // Runs `fn` on the UI thread with the object, if it still exists then.
   vantrel_common::Result<void, std::string> post(std::function<void(T&)> fn) const {
     if (!loop_) return vantrel_common::Err{std::string("failed to post: no event loop")};

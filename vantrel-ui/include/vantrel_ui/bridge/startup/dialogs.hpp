@@ -61,6 +61,9 @@ class Dialogs {
   // `done` runs once with the index of the chosen button, or nothing when the
   // dialog was closed without one.
   virtual void message(const MessageSpec& spec, std::function<void(std::optional<int>)> done) = 0;
+  // Closes the open message boxes of `title` without an answer: their `done`
+  // runs with nothing.
+  virtual void close_message(const std::string& title) { (void)title; }
   // Shows the file selected in the file browser (or its folder).
   virtual void reveal(const fs::path& path) = 0;
 };
@@ -75,14 +78,21 @@ std::string dialog_kind(const FileDialogSpec& spec);
 const std::vector<FileFilter>& media_filters();
 const FileFilter& project_filter();
 
-// The save dialog's answer with the project extension: film.mp4, film and
-// film.VANTREL all become film.vantrel; a name without a stem becomes
-// Untitled.vantrel.
+// The save dialog's answer with the project extension: the typed name keeps
+// every dot and gets ".vantrel" added (Trip v1.2 becomes Trip v1.2.vantrel,
+// film.mp4 film.mp4.vantrel); film.VANTREL becomes film.vantrel; a name
+// without a stem becomes Untitled.vantrel.
 fs::path with_project_extension(const fs::path& chosen);
+// The export dialog's answer with ".mp4" added unless it ends so in any case
+// (holiday becomes holiday.mp4, CLIP.MP4 stays); no name: untitled.mp4.
+fs::path with_export_extension(const fs::path& chosen);
 
 // `opened` is told the chosen file once its open is sent.
 void open_project_dialog(Dialogs& dialogs, EditorCommands& editor,
                          std::function<void(const fs::path& chosen)> opened = {});
+// When the name the extension makes is not the one the dialog answered and a
+// file has it, a question asks before that file is replaced. `after` is told
+// whether a save was sent.
 void save_project_dialog(Dialogs& dialogs, EditorCommands& editor, const std::string& project_name,
                          std::function<void(bool chosen)> after = {});
 void import_media_dialog(Dialogs& dialogs, EditorCommands& editor);
