@@ -227,6 +227,14 @@ Rectangle {
         PreviewState.transform_commit_pending = false
     }
 
+    // A drag belongs to the selection it began with: when the selection
+    // changes under it (Escape clears it, the timeline selects another clip)
+    // the drag ends there as a grab taken away does, commits nothing, and the
+    // preview shows the stored transform again; its release does nothing.
+    Connections {
+        target: TimelineState
+        function onSelected_clipChanged() { if (panel.drag_mode !== 0) panel.commit_transform(false) }
+    }
     // A committed edit that the program refuses brings no new project, so the
     // override would stay on screen for good; the refusal's message releases it.
     ChangeWatcher {

@@ -95,7 +95,11 @@ Item {
         return with_sent(c)
     }
 
-    function commit_volume(percent) {
+    // A volume or a fade is built once the values typed in the inspector
+    // have gone out: the other values it sends are the ones typed.
+    function commit_volume(percent) { last_sent.after_typed(() => send_volume(percent)) }
+    function commit_fade(fade_in, seconds) { last_sent.after_typed(() => send_fade(fade_in, seconds)) }
+    function send_volume(percent) {
         const c = take_edit_clip()
         if (!isFinite(percent)) return
         const v = Math.max(0, Math.min(200, percent))
@@ -137,7 +141,7 @@ Item {
     }
     // Fades are seconds, limited to the clip's length (and 10 s); the other
     // fade goes along unchanged, the volume is not touched.
-    function commit_fade(fade_in, seconds) {
+    function send_fade(fade_in, seconds) {
         const c = take_edit_clip()
         if (!isFinite(seconds)) return
         const v = Math.max(0, Math.min(fade_maximum_of(c), seconds))

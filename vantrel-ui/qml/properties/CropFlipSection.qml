@@ -4,7 +4,9 @@ import Vantrel
 // Crop (four edge amounts in percent) and the two mirror flags of the clip.
 // Every change goes out as one crop with both flags; the section shows what
 // the clip record says, or what it last sent until the clip's next version
-// comes in (a second change made meanwhile keeps the first).
+// comes in (a second change made meanwhile keeps the first). A change is
+// built once the values typed in the inspector have gone out, so an edge
+// typed and not sent yet stays in it.
 Item {
     id: section
     property var clip: ({})
@@ -44,9 +46,16 @@ Item {
         last_sent.record(clip_id, { left: left, top: top, right: right, bottom: bottom, flip_h: fh, flip_v: fv })
     }
     function commit_edge(which, percent) {
-        const v = edge((isNaN(percent) ? 49 : percent) / 100)
-        commit_crop(which === "left" ? v : crop_left, which === "top" ? v : crop_top,
-                    which === "right" ? v : crop_right, which === "bottom" ? v : crop_bottom, flip_h, flip_v)
+        last_sent.after_typed(() => {
+            const v = edge((isNaN(percent) ? 49 : percent) / 100)
+            commit_crop(which === "left" ? v : crop_left, which === "top" ? v : crop_top,
+                        which === "right" ? v : crop_right, which === "bottom" ? v : crop_bottom, flip_h, flip_v)
+        })
+    }
+    // One flag inverted, the crop as it stands.
+    function flip(horizontal) {
+        last_sent.after_typed(() => commit_crop(crop_left, crop_top, crop_right, crop_bottom,
+                                                horizontal ? !flip_h : flip_h, horizontal ? flip_v : !flip_v))
     }
 
     Column {
@@ -81,15 +90,13 @@ Item {
                 objectName: "flip_h"
                 text: "Flip H"
                 checked: section.flip_h
-                onClicked: section.commit_crop(section.crop_left, section.crop_top, section.crop_right,
-                                               section.crop_bottom, !section.flip_h, section.flip_v)
+                onClicked: section.flip(true)
             }
             FlipToggle {
                 objectName: "flip_v"
                 text: "Flip V"
                 checked: section.flip_v
-                onClicked: section.commit_crop(section.crop_left, section.crop_top, section.crop_right,
-                                               section.crop_bottom, section.flip_h, !section.flip_v)
+                onClicked: section.flip(false)
             }
         }
     }

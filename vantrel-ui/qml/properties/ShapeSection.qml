@@ -32,7 +32,10 @@ Item {
         ClipInspector.preview_shape_size(clip_id, width_edited ? n : shape_width, width_edited ? shape_height : n,
                                          TimelineState.playhead)
     }
-    function commit(width_edited, v) {
+    // Built once the values typed in the inspector have gone out: a side
+    // typed and not sent yet goes along as it was sent.
+    function commit(width_edited, v) { last_sent.after_typed(() => commit_size(width_edited, v)) }
+    function commit_size(width_edited, v) {
         const stale = edit_clip_id !== "" && edit_clip_id !== clip_id
         edit_clip_id = ""
         previewing = false

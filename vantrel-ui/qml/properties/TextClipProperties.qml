@@ -314,6 +314,19 @@ Item {
         const base = kept !== null && kept.tick === TimelineState.playhead ? kept.values : ({})
         transform_sent.record(clip_id, { tick: TimelineState.playhead, values: Object.assign({}, base, values) })
     }
+    // A row's commit: the transform as the pane shows it with `field` set to
+    // `value`, built once the values typed in the inspector have gone out, so
+    // that a value typed in another row stays in it.
+    function commit_transform_value(field, value) {
+        transform_sent.after_typed(() => {
+            const t = { position_x: position_x, position_y: position_y, anchor_x: anchor_x, anchor_y: anchor_y,
+                        scale: scale, rotation: rotation, opacity: opacity_value }
+            t[field] = value
+            if (field === "anchor_x" || field === "anchor_y") apply_position(t.anchor_x, t.anchor_y)
+            else apply_transform(t.position_x, t.position_y, t.anchor_x, t.anchor_y, t.scale, t.rotation, t.opacity,
+                                 true)
+        })
+    }
     // A new anchor keeps the clip where it is on the canvas.
     function apply_position(ax, ay) {
         const place = ClipInspector.clip_placement(clip, TimelineState.playhead, ax, ay, scale, rotation)
@@ -665,8 +678,7 @@ Item {
                 can_keyframe: pane.playhead_in_clip
                 onChanged: (v) => pane.apply_transform(pane.position_x, pane.position_y, pane.anchor_x, pane.anchor_y,
                                                        pane.scale_from_slider(v), pane.rotation, pane.opacity_value, false)
-                onCommitted: (v) => pane.apply_transform(pane.position_x, pane.position_y, pane.anchor_x, pane.anchor_y,
-                                                         pane.scale_from_slider(v), pane.rotation, pane.opacity_value, true)
+                onCommitted: (v) => pane.commit_transform_value("scale", pane.scale_from_slider(v))
                 onEasing_picked: (i) => pane.set_param_keyframe("scale", i)
                 onToggle_keyframe: pane.toggle_param_keyframe("scale", !!pane.transform_sample.scale_keys.at_tick)
             }
@@ -697,13 +709,11 @@ Item {
                 // without a canvas to divide by.
                 onX_committed: (v) => {
                     if (pane.canvas_width > 0 && isFinite(v))
-                        pane.apply_transform(v / pane.canvas_width, pane.position_y, pane.anchor_x, pane.anchor_y,
-                                             pane.scale, pane.rotation, pane.opacity_value, true)
+                        pane.commit_transform_value("position_x", v / pane.canvas_width)
                 }
                 onY_committed: (v) => {
                     if (pane.canvas_height > 0 && isFinite(v))
-                        pane.apply_transform(pane.position_x, v / pane.canvas_height, pane.anchor_x, pane.anchor_y,
-                                             pane.scale, pane.rotation, pane.opacity_value, true)
+                        pane.commit_transform_value("position_y", v / pane.canvas_height)
                 }
                 onEasing_picked: (i) => pane.set_param_keyframe("position", i)
                 onToggle_keyframe: pane.toggle_param_keyframe("position", !!pane.transform_sample.position_keys.at_tick)
@@ -718,8 +728,8 @@ Item {
                 value_y: pane.anchor_y * 100
                 keyframe_state: pane.transform_sample.anchor_keys
                 can_keyframe: pane.playhead_in_clip
-                onX_committed: (v) => { if (isFinite(v)) pane.apply_position(v / 100, pane.anchor_y) }
-                onY_committed: (v) => { if (isFinite(v)) pane.apply_position(pane.anchor_x, v / 100) }
+                onX_committed: (v) => { if (isFinite(v)) pane.commit_transform_value("anchor_x", v / 100) }
+                onY_committed: (v) => { if (isFinite(v)) pane.commit_transform_value("anchor_y", v / 100) }
                 onEasing_picked: (i) => pane.set_param_keyframe("anchor", i)
                 onToggle_keyframe: pane.toggle_param_keyframe("anchor", !!pane.transform_sample.anchor_keys.at_tick)
             }
@@ -737,8 +747,7 @@ Item {
                 can_keyframe: pane.playhead_in_clip
                 onChanged: (v) => pane.apply_transform(pane.position_x, pane.position_y, pane.anchor_x, pane.anchor_y,
                                                        pane.scale, v, pane.opacity_value, false)
-                onCommitted: (v) => pane.apply_transform(pane.position_x, pane.position_y, pane.anchor_x, pane.anchor_y,
-                                                         pane.scale, v, pane.opacity_value, true)
+                onCommitted: (v) => pane.commit_transform_value("rotation", v)
                 onEasing_picked: (i) => pane.set_param_keyframe("rotation", i)
                 onToggle_keyframe: pane.toggle_param_keyframe("rotation", !!pane.transform_sample.rotation_keys.at_tick)
             }
@@ -795,8 +804,7 @@ Item {
                 can_keyframe: pane.playhead_in_clip
                 onChanged: (v) => pane.apply_transform(pane.position_x, pane.position_y, pane.anchor_x, pane.anchor_y,
                                                        pane.scale, pane.rotation, pane.opacity_from_slider(v), false)
-                onCommitted: (v) => pane.apply_transform(pane.position_x, pane.position_y, pane.anchor_x, pane.anchor_y,
-                                                         pane.scale, pane.rotation, pane.opacity_from_slider(v), true)
+                onCommitted: (v) => pane.commit_transform_value("opacity", pane.opacity_from_slider(v))
                 onEasing_picked: (i) => pane.set_param_keyframe("opacity", i)
                 onToggle_keyframe: pane.toggle_param_keyframe("opacity", !!pane.transform_sample.opacity_keys.at_tick)
             }

@@ -187,6 +187,9 @@ Item {
         const k = at_playhead[param + "_keys"]
         return k ? k : ({ easing: 0, next_tick: -1, prev_tick: -1, has_keyframes: false, at_tick: false })
     }
+    // A row's commit, built once the values typed in the inspector have gone
+    // out: a value typed in another row stays in the transform it sends.
+    function commit_row(row, v) { last_sent.after_typed(() => row_value(row, v, true)) }
     // One row's value turned into the call it makes.
     function row_value(row, v, commit) {
         const n = stored_value(row, v)
@@ -268,7 +271,7 @@ Item {
                 onEdit_began: section.begin_edit()
                 onCancelled: section.abandon_preview()
                 onChanged: (number) => section.row_value(row_info.key, number, false)
-                onCommitted: (number) => section.row_value(row_info.key, number, true)
+                onCommitted: (number) => section.commit_row(row_info.key, number)
                 onToggle_keyframe: section.toggle_param_keyframe(row_info.param, !!section.keys_of(row_info.param).at_tick)
                 onEasing_picked: (index) => section.set_param_keyframe(row_info.param, index)
             }

@@ -178,6 +178,11 @@ class Journey : public ::testing::Test {
     return clips_of(project["timeline"]["tracks"]);
   }
   std::size_t clip_count() { return projection_clips().size(); }
+  // The one clip of the projection as text, for a failure's message.
+  std::string first_clip_text() {
+    const auto clips = projection_clips();
+    return clips.empty() ? "no clip" : clips[0].dump();
+  }
 
   // The playhead's time as the toolbar shows it, read at the timeline's rate.
   double playhead_seconds() {
@@ -905,6 +910,70 @@ TEST_F(Journey, PreviewZoomsPansAndNudges) {
   })) << "Right did not nudge the selected clip";
   EXPECT_TRUE(app().wait_text("transform_position_x/value_input", "1"))
       << "the inspector shows " << app().text("transform_position_x/value_input");
+}
+
+// A crop edge typed and not confirmed, then Flip H: the clip ends cropped and
+// flipped, the typed edge kept in the flip's edit.
+TEST_F(Journey, AFlipKeepsTheCropEdgeTyped) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  ASSERT_TRUE(app().click("track_lane", {0.1, 0.5}));
+  ASSERT_TRUE(app().wait_shown("crop_left/value_input")) << "the inspector shows no crop";
+  // The crop rows lie below the inspector's first screen: the timeline is
+  // made lower, and the inspector's scroll bar brings them into view.
+  auto in_view = [&] {
+    const Rect view = app().rect("video_inspector_view");
+    const Rect flip = app().rect("flip_h");
+    return flip.y + flip.h <= view.y + view.h && app().rect("crop_left").y >= view.y;
+  };
+  ASSERT_TRUE(app().drag("timeline_splitter", {0.5, 0.5}, "timeline_panel", {0.5, 0.98}));
+  for (double at = 0.1; at < 1 && !in_view(); at += 0.05) {
+    ASSERT_TRUE(app().click("VideoInspectorContent/scroll_track", {0.5, at}));
+  }
+  ASSERT_TRUE(app().wait_for(in_view, 5s)) << "the crop rows are not in view";
+  ASSERT_TRUE(app().double_click("crop_left/value_input"));
+  ASSERT_TRUE(app().key("Ctrl+A"));
+  ASSERT_TRUE(app().type("20"));
+  ASSERT_TRUE(app().click("flip_h"));
+  auto cropped_and_flipped = [&] {
+    const auto clips = projection_clips();
+    return clips.size() == 1 && std::abs(clips[0].value("crop_x", 0.0) - 0.2) < 1e-4 &&
+           clips[0].value("flip_h", false);
+  };
+  ASSERT_TRUE(app().wait_for(cropped_and_flipped)) << "the clip is " << first_clip_text();
+  // Nothing later takes the edge back.
+  ASSERT_TRUE(app().click("track_lane", {0.1, 0.5}));
+  EXPECT_FALSE(app().wait_for([&] { return !cropped_and_flipped(); }, 1s)) << first_clip_text();
+  EXPECT_EQ(app().text("crop_left/value_input"), "20");
+}
+
+// Escape in the middle of a move on the preview clears the selection and
+// ends the move there: the release commits nothing, and the preview shows the
+// clip where the project keeps it.
+TEST_F(Journey, EscapeEndsAMoveOnThePreview) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  ASSERT_TRUE(app().click("track_lane", {0.1, 0.5}));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") != ""; }));
+  const Rect frame = app().rect("preview_frame");
+  auto mouse = [&](const char* kind, double fx, double fy) {
+    return app().call({{"op", "mouse"}, {"kind", kind}, {"button", "left"},
+                       {"pos", {frame.x + frame.w * fx, frame.y + frame.h * fy}}}).value("ok", false);
+  };
+  ASSERT_TRUE(mouse("press", 0.3, 0.3));
+  for (int i = 1; i <= 4; ++i) ASSERT_TRUE(mouse("move", 0.3 + 0.03 * i, 0.3 + 0.02 * i));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("PreviewState", "transform_override_active") == true; }))
+      << "the move shows no preview";
+  ASSERT_TRUE(app().key("Escape"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") == ""; }))
+      << "Escape did not clear the selection";
+  ASSERT_TRUE(mouse("move", 0.5, 0.5));
+  ASSERT_TRUE(mouse("release", 0.5, 0.5));
+  EXPECT_TRUE(app().wait_for([&] { return app().global("PreviewState", "transform_override_active") == false; }))
+      << "the preview still shows the move";
+  auto moved = [&] {
+    const auto clips = projection_clips();
+    return clips.size() != 1 || clips[0].value("position_x", 0.0) != 0 || clips[0].value("position_y", 0.0) != 0;
+  };
+  EXPECT_FALSE(app().wait_for(moved, 2s)) << "the release moved the clip: " << first_clip_text();
 }
 
 // With the magnet on, the main lane keeps no gap: a clip set to 2x pulls the

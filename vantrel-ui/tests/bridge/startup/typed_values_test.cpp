@@ -448,6 +448,49 @@ TEST_F(TypedValues, EveryCommandSendsWhatIsTypedFirst) {
   }
 }
 
+// A pane's control clicked while a value typed in a box of the same record is
+// not sent yet: the typed value goes out first and the control's command is
+// built from what it sent, so the clip ends with both (the flips carry the
+// crop; Fit and Fill are sized by the program from the clip it holds then).
+TEST_F(TypedValues, ControlsBuildOnTheValueTypedInTheirRecord) {
+  struct Case {
+    const char* what;
+    const char* row;  // the box typed into
+    const char* typed;
+    const char* control;
+    const char* prefix;              // the lines compared
+    std::vector<std::string> sent;  // in order
+  };
+  const Case cases[] = {
+      {"Flip H after a crop edge", "crop_left", "20", "flip_h", "set_clip_crop(",
+       {"set_clip_crop(9,0.2,0,0.8,1,false,false)", "set_clip_crop(9,0.2,0,0.8,1,true,false)"}},
+      {"Flip V after a crop edge", "crop_left", "20", "flip_v", "set_clip_crop(",
+       {"set_clip_crop(9,0.2,0,0.8,1,false,false)", "set_clip_crop(9,0.2,0,0.8,1,false,true)"}},
+      {"Fit after a rotation", "transform_rotation", "30", "fit_chip", "",
+       {"set_transform(9,0,0,0,0.5,0.5,1,30,1)", "fit_fill(9,false,0)"}},
+      {"Fill after a rotation", "transform_rotation", "30", "fill_chip", "",
+       {"set_transform(9,0,0,0,0.5,0.5,1,30,1)", "fit_fill(9,true,0)"}},
+  };
+  for (const Case& c : cases) {
+    show();
+    select("9", "4");
+    commands->sent.clear();
+    QQuickItem* input = item(c.row, "value_input");
+    ASSERT_NE(input, nullptr) << c.what;
+    reveal(input);
+    type_into(input, c.typed);
+    click(item(c.control));
+    std::vector<std::string> lines = sent_starting(c.prefix);
+    std::erase_if(lines, [](const std::string& l) { return l.rfind("request_frame(", 0) == 0; });
+    EXPECT_EQ(lines, c.sent) << c.what << ": " << sent_text();
+    // The box then losing the focus sends nothing more.
+    const std::size_t count = commands->sent.size();
+    shell.globals().app_state()->request_focus();
+    QTest::qWait(20);
+    EXPECT_EQ(commands->sent.size(), count) << c.what << ": " << sent_text();
+  }
+}
+
 // An effect's value typed, then a version whose chain has another length
 // (its rows are made again): the value goes to the effect it was typed for.
 TEST_F(TypedValues, RowsMadeAgainSendTheEffectValueTyped) {

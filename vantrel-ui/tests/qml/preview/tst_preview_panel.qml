@@ -411,6 +411,49 @@ TestCase {
         if (data.cancel) mouseRelease(area, last[0], last[1])
     }
 
+    // A drag whose selection changes under it (Escape clears the selection,
+    // the timeline selects another clip) ends there: it commits nothing, the
+    // preview shows the stored transform again, and neither a later move nor
+    // the release sends anything.
+    function test_a_drag_ends_when_the_selection_changes_data() {
+        return [
+            { tag: "move, Escape", from: [150, 130], mode: 1, how: "escape" },
+            { tag: "corner scale, Escape", from: [300, 200], mode: 2, how: "escape" },
+            { tag: "rotate, Escape", from: [200, 226], mode: 3, how: "escape" },
+            { tag: "move, another clip selected", from: [150, 130], mode: 1, how: "other" },
+            { tag: "rotate, another clip selected", from: [200, 226], mode: 3, how: "other" },
+        ]
+    }
+    function test_a_drag_ends_when_the_selection_changes(data) {
+        const panel = make_stage()
+        select_box(panel)
+        const area = part(panel, "preview_canvas_area")
+        const [x, y] = data.from
+        mousePress(area, x, y)
+        compare(panel.drag_mode, data.mode)
+        mouseMove(area, x + 40, y + 30, -1, Qt.LeftButton)
+        verify(PreviewState.transform_override_active)
+        compare(Probe.count("preview_transform"), 1)
+        if (data.how === "escape") {
+            EditorActions.clear_selection()  // what Escape does in the editor
+        } else {
+            TimelineState.selected_clip = "c2"
+            TimelineState.selected_track = "t2"
+            TimelineState.selected_clips = ["c2"]
+        }
+        verify(!PreviewState.transform_override_active)
+        verify(!PreviewState.transform_commit_pending)
+        compare(Probe.calls("clear_transform_preview"), [[0]])
+        compare(panel.drag_mode, 0)
+        verify(!part(panel, "preview_rotation_readout").visible)
+        mouseMove(area, x + 60, y + 40, -1, Qt.LeftButton)
+        mouseRelease(area, x + 60, y + 40)
+        compare(Probe.count("set_transform"), 0)
+        compare(Probe.count("preview_transform"), 1)
+        compare(Probe.count("clear_transform_preview"), 1)
+        verify(!PreviewState.transform_override_active)
+    }
+
     function test_press_on_an_unselected_clip_selects_and_moves_it() {
         const panel = make_stage()
         TimelineState.linkage_enabled = true

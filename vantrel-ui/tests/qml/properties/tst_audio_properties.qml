@@ -413,6 +413,32 @@ TestCase {
         for (let i = 1; i < data.expected.length; ++i) fuzzyCompare(call[i], data.expected[i], 1e-6)
     }
 
+    // A row reset by its name while a value typed in another row of the
+    // sound record is not sent yet: the typed value goes out first and the
+    // reset is built from what it sent, so the clip ends with both.
+    function test_a_reset_keeps_a_value_typed_in_another_row_data() {
+        return [
+            { tag: "volume reset after a typed fade in", row: "fade_in", typed: "1", reset: "volume",
+              call: "set_clip_audio", expected: ["7", 1, 1, 0.8] },
+            { tag: "fade in reset after a typed fade out", row: "fade_out", typed: "2", reset: "fade_in",
+              call: "set_clip_fades", expected: ["7", 0, 2] },
+            { tag: "fade out reset after a typed fade in", row: "fade_in", typed: "1", reset: "fade_out",
+              call: "set_clip_fades", expected: ["7", 1, 0] },
+        ]
+    }
+    function test_a_reset_keeps_a_value_typed_in_another_row(data) {
+        const s = make_section(clip_row({ volume: 0.5 }))
+        const input = findChild(slider(s, data.row), "value_input")
+        input.forceActiveFocus()
+        input.selectAll()
+        for (const c of data.typed) keyClick(c)
+        mouseDoubleClickSequence(findChild(slider(s, data.reset), "name_area"))
+        compare(AudioProbe.count("set_clip_audio") + AudioProbe.count("set_clip_fades"), 2)
+        const call = AudioProbe.last(data.call)
+        compare(call[0], data.expected[0])
+        for (let i = 1; i < data.expected.length; ++i) fuzzyCompare(call[i], data.expected[i], 1e-6, String(i))
+    }
+
     function test_reduce_noise_box() {
         const s = make_section(clip_row({ denoise: true }))
         const box = findChild(s, "reduce_noise_box")

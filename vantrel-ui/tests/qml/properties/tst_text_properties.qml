@@ -456,6 +456,35 @@ TestCase {
         fuzzyCompare(sent[data.key], data.value, 1e-6)
     }
 
+    // A transform row reset by its name while a value typed in another row
+    // is not sent yet: the typed value goes out first and the reset is built
+    // from what it sent, so the clip ends with both.
+    function test_a_transform_reset_keeps_a_value_typed_in_another_row_data() {
+        return [
+            { tag: "Plane rotation after a typed scale", stored: { rotation: 45 },
+              field: ["scale_slider", "value_input"], typed: "150", reset: "plane_rotation_slider", index: 6, value: 0, kept_index: 5, kept: 1.5 },
+            { tag: "Opacity after a typed position", stored: { opacity: 0.5 }, field: ["position_row", "field_x"],
+              typed: "960", reset: "opacity_slider", index: 7, value: 1, kept_index: 1, kept: 0.5 },
+            { tag: "Scale after a typed opacity", stored: { scale: 2 }, field: ["opacity_slider", "value_input"],
+              typed: "40", reset: "scale_slider", index: 5, value: 1, kept_index: 7, kept: 0.4 },
+        ]
+    }
+    function test_a_transform_reset_keeps_a_value_typed_in_another_row(data) {
+        Probe.apply_project({ timeline: { canvas_width: 1920, canvas_height: 1080 } })
+        const pane = make_pane(placed_text_clip("c1", data.stored))
+        let input = find(find(pane, data.field[0]), data.field[1])
+        if (input.objectName !== "value_input") input = find(input, "number_input")
+        reveal(pane, input)
+        type_into(input, data.typed)
+        const name = find(find(pane, data.reset), "name_area")
+        reveal(pane, name)
+        mouseDoubleClickSequence(name)
+        compare(Probe.count("set_transform"), 2)
+        const call = Probe.last("set_transform")
+        fuzzyCompare(call[data.index], data.value, 1e-6)
+        fuzzyCompare(call[data.kept_index], data.kept, 1e-6)
+    }
+
     // After a key step or a drag, the size box shows each new version of the
     // clip (here the program's answer, then an undo); a size being typed stays.
     function test_the_size_box_follows_new_versions_data() {

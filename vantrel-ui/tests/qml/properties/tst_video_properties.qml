@@ -467,6 +467,53 @@ TestCase {
         verify(!toggle.checked)
     }
 
+    // A control of a section sends its change once the values typed in the
+    // inspector have gone out, and builds it from what they sent: a value
+    // typed in a box of the same record and not sent yet stays in the clip
+    // (a flip, a reset by a row's name). The typed value goes out first, and
+    // nothing more when the box then loses the focus.
+    function test_a_control_keeps_a_value_typed_in_its_record_data() {
+        return [
+            { tag: "Flip H after a typed crop edge", section: crop_component, stored: { crop_y: 0.1, crop_h: 0.9 },
+              row: "crop_left", typed: "20", click: "flip_h", call: "set_crop",
+              expected: ["c1", 0.2, 0.1, 0, 0, true, false] },
+            { tag: "Flip V after a typed crop edge", section: crop_component, stored: { crop_y: 0.1, crop_h: 0.9 },
+              row: "crop_left", typed: "20", click: "flip_v", call: "set_crop",
+              expected: ["c1", 0.2, 0.1, 0, 0, false, true] },
+            { tag: "a crop edge reset after another typed", section: crop_component,
+              stored: { crop_y: 0.1, crop_h: 0.9 }, row: "crop_left", typed: "20", reset: "crop_top",
+              call: "set_crop", expected: ["c1", 0.2, 0, 0, 0, false, false] },
+            { tag: "Scale reset after a typed rotation", section: transform_component,
+              stored: { scale: 2, opacity: 1 }, row: "transform_rotation", typed: "30", reset: "transform_scale",
+              call: "set_transform", expected: ["c1", 0, 0, 0.5, 0.5, 1, 30, 1, 0] },
+            { tag: "Rotation reset after a typed opacity", section: transform_component,
+              stored: { rotation: 45, opacity: 1 }, row: "transform_opacity", typed: "40",
+              reset: "transform_rotation", call: "set_transform", expected: ["c1", 0, 0, 0.5, 0.5, 1, 0, 0.4, 0] },
+            { tag: "Height reset after a typed width", section: shape_component,
+              stored: { kind: "rect", media_id: "", shape_width: 100, shape_height: 150 }, row: "ShapeWidthRow",
+              typed: "300", reset: "ShapeHeightRow", call: "set_shape_size", expected: ["c1", 300, 200] },
+        ]
+    }
+    function test_a_control_keeps_a_value_typed_in_its_record(data) {
+        const s = createTemporaryObject(data.section, test, { clip: clip_record(data.stored) })
+        const input = findChild(findChild(s, data.row), "value_input")
+        input.forceActiveFocus()
+        input.selectAll()
+        type_text(data.typed)
+        if (data.click) mouseClick(findChild(s, data.click))
+        else mouseDoubleClickSequence(findChild(findChild(s, data.reset), "name_area"))
+        const probe = Probe.count(data.call) > 0 ? Probe : InspectorProbe
+        compare(probe.count(data.call), 2)
+        const call = probe.last(data.call)
+        compare(call[0], data.expected[0])
+        for (let i = 1; i < data.expected.length; ++i) {
+            if (typeof data.expected[i] === "boolean") compare(call[i], data.expected[i], String(i))
+            else fuzzyCompare(call[i], data.expected[i], 1e-6, String(i))
+        }
+        AppState.commit_typed_values()  // the box losing the focus later
+        compare(probe.count(data.call), 2)
+    }
+
     // Effects: a hint without effects; one row per effect; every command
     // carries the effect's index and id.
     function effect(id, params) { return { effect_id: id, label: id.toUpperCase(), params: params || [] } }
