@@ -183,11 +183,13 @@ FocusScope {
         onTriggered: root.playback_tick()
     }
 
+    // The restarts below are playback's own, not the user's: they pass no
+    // gate, and a value being typed stays in its box.
     function playback_tick() {
         if (!TimelineState.playing) return
         // The playhead moved by something else than playback: restart from it.
         if (Math.abs(TimelineState.playhead - EditorActions.last_tick) >= 0.000001) {
-            EditorActions.play()
+            AppState.run_ungated(() => EditorActions.play())
             return
         }
         const timeline = Session.project.timeline
@@ -203,7 +205,7 @@ FocusScope {
         if (TimelineState.play_speed >= 0 && tick >= end) {
             if (can_loop) {
                 TimelineState.playhead = start
-                EditorActions.play()
+                AppState.run_ungated(() => EditorActions.play())
             } else {
                 finish_playback(end)
             }
@@ -212,7 +214,7 @@ FocusScope {
         if (TimelineState.play_speed < 0 && tick <= start) {
             if (can_loop) {
                 TimelineState.playhead = end
-                EditorActions.play()
+                AppState.run_ungated(() => EditorActions.play())
             } else {
                 finish_playback(start)
             }
@@ -257,7 +259,9 @@ FocusScope {
     }
     ChangeWatcher {
         value: Session.session_epoch
-        onFired: {
+        // A new project: the resets are the program's own and pass no gate
+        // (what was typed for the project it replaced is dropped already).
+        onFired: AppState.run_ungated(() => {
             AppState.show_home = false
             EditorActions.pause()
             EditorActions.clear_selection()
@@ -268,7 +272,7 @@ FocusScope {
             PreviewState.pan_y = 0
             AssistantState.reset_conversation()
             AppState.show_relink_dialog = Session.missing_media_count > 0
-        }
+        })
     }
 
     // The shortcut scope takes the keys back. The field holding them lets

@@ -65,6 +65,11 @@ Item {
         enabled: field.commit_when_due && field.edited
         function onTyped_values_due() { field.commit_text(input.text) }
     }
+    Connections {
+        target: AppState
+        enabled: field.edited
+        function onTyped_values_dropped() { field.take_typed() }
+    }
 
     Rectangle {
         id: frame

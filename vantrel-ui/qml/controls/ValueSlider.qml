@@ -145,6 +145,11 @@ Item {
         enabled: slider.commit_when_due && slider.text_edited_flag
         function onTyped_values_due() { slider.commit_text(input.text) }
     }
+    Connections {
+        target: AppState
+        enabled: slider.text_edited_flag
+        function onTyped_values_dropped() { slider.take_typed() }
+    }
 
     Row {
         id: row
