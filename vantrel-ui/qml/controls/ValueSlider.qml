@@ -18,7 +18,9 @@ import Vantrel
 // of selection); while the user is typing, a new value from the host does not
 // replace the typed text. Leaving the box without typing commits nothing.
 // Ctrl+Z and Ctrl+Shift+Z in the box undo and redo the project unless the box
-// holds typing not sent yet.
+// holds typing not sent yet (text other than the value it shows). Values typed
+// for a project that is being replaced are dropped
+// (`AppState.typed_values_dropped`).
 Item {
     id: slider
     property string label
@@ -364,7 +366,12 @@ Item {
                 font.pixelSize: Theme.palette.text_body.size
                 font.weight: Theme.palette.text_body.weight
                 onTextEdited: {
-                    if (!slider.text_edited_flag) {
+                    // The box's own undo can take the text back to the value
+                    // it shows: it holds no typing then, and Ctrl+Z undoes the
+                    // project again.
+                    if (text === slider.format_value(slider.value)) {
+                        slider.text_edited_flag = false
+                    } else if (!slider.text_edited_flag) {
                         slider.text_edited_flag = true
                         slider.edit_began()
                     }

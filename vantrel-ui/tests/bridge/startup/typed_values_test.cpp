@@ -406,6 +406,40 @@ TEST_F(TypedValues, ANewProjectGetsNothingTypedForTheOneItReplaced) {
   }
 }
 
+// Ctrl+Z in a box first undoes the box's own typing; once the box shows its
+// value again the same keys undo and redo the project.
+TEST_F(TypedValues, HistoryKeysInABoxBackAtItsValueReachTheProject) {
+  struct Box {
+    const char* what;
+    const char* name;
+    const char* inner;
+  };
+  const Box boxes[] = {
+      {"the Rotation box", "plane_rotation_slider", "value_input"},
+      {"a spacing field", "letter_spacing_field", "number_input"},
+      {"the font size box", "font_size_input", nullptr},
+  };
+  for (const Box& b : boxes) {
+    for (const bool redo : {false, true}) {
+      show();
+      select("7", "3");
+      QQuickItem* input = item(b.name, b.inner);
+      ASSERT_NE(input, nullptr) << b.what;
+      const QString shown = input->property("text").toString();
+      commands->sent.clear();
+      type_into(input, "45");
+      const Qt::KeyboardModifiers keys = redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier;
+      QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier);
+      for (int i = 0; i < 2; ++i) QTest::keyClick(window(), Qt::Key_Z, keys);
+      const std::string where = std::string(b.what) + (redo ? ", redo" : ", undo") + ": " + sent_text();
+      EXPECT_EQ(input->property("text").toString(), shown) << where;
+      EXPECT_GE(std::count(commands->sent.begin(), commands->sent.end(), redo ? "redo()" : "undo()"), 1) << where;
+      EXPECT_EQ(sent_starting("set_"), std::vector<std::string>{}) << where;
+    }
+  }
+}
+
+
 // Whatever sends a command, what is typed goes out first, to its clip: the
 // paths that once went around the list of commands that sent it, each with a
 // value typed in the text box, in a transform box and in an effect's box.
