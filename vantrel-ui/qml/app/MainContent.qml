@@ -283,12 +283,25 @@ FocusScope {
         key_scope.forceActiveFocus()
     }
 
-    // A control that took the keys by Tab (a slider; text fields are no tab
-    // stops) holds them: Escape hands them back to the shortcuts before it
-    // clears anything.
+    // A control that holds the keys (a slider; text fields are no tab stops).
+    // Reached by Tab, it keeps them until Escape hands them back to the
+    // shortcuts, before Escape clears anything. Taken by a press (the
+    // control says so with `keys_taken_by_press`, a toolkit control with its
+    // focus reason), Escape hands them back only to end a gesture under way
+    // (`gesture_under_way`, a toolkit control's `pressed`); otherwise it hands
+    // them back and clears the selection at once, as from the timeline.
     function tab_stop_holds_keys() {
         const holder = root.Window.activeFocusItem
         return !!holder && holder !== key_scope && holder.activeFocusOnTab
+    }
+    function keys_taken_by_press() {
+        const holder = root.Window.activeFocusItem
+        return tab_stop_holds_keys()
+            && (holder.keys_taken_by_press === true || holder.focusReason === Qt.MouseFocusReason)
+    }
+    function gesture_under_way() {
+        const holder = root.Window.activeFocusItem
+        return !!holder && (holder.gesture_under_way === true || holder.pressed === true)
     }
 
     // Moves the selected clip on the canvas by (dx, dy) canvas pixels; true
@@ -349,8 +362,14 @@ FocusScope {
         case Qt.Key_Delete:
         case Qt.Key_Backspace: EditorActions.delete_selection(); return true
         case Qt.Key_Escape:
-            if (tab_stop_holds_keys()) take_keys()
-            else EditorActions.clear_selection()
+            if (keys_taken_by_press() && !gesture_under_way()) {
+                take_keys()
+                EditorActions.clear_selection()
+            } else if (tab_stop_holds_keys()) {
+                take_keys()
+            } else {
+                EditorActions.clear_selection()
+            }
             return true
         case Qt.Key_Space: EditorActions.toggle_play(); return true
         case Qt.Key_J: EditorActions.shuttle_reverse(); return true

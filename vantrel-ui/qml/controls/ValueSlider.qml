@@ -281,6 +281,7 @@ Item {
                     slider.press_x = mouse.x
                     slider.drag_start_value = slider.live_value
                     keys.forceActiveFocus()
+                    keys.keys_taken_by_press = true
                     slider.dragging = true
                 }
                 onReleased: {
@@ -300,6 +301,12 @@ Item {
                 height: 0
                 enabled: slider.enabled
                 activeFocusOnTab: true
+                // How the keys came here, and whether a gesture runs, for
+                // Escape (the window's): after a press it ends a gesture or
+                // else clears the selection; reached by Tab it hands the keys
+                // back first.
+                property bool keys_taken_by_press: false
+                readonly property bool gesture_under_way: slider.dragging || slider.stepping
                 Keys.onPressed: (event) => {
                     event.accepted = false
                     if (!slider.enabled || !(slider.step > 0)) return
@@ -328,7 +335,11 @@ Item {
                 // The keys went elsewhere (Escape hands them back to the
                 // timeline, another element took them): a drag or steps under
                 // way are abandoned, as their release would go elsewhere too.
-                onActiveFocusChanged: if (!activeFocus) slider.abandon()
+                onActiveFocusChanged: {
+                    if (activeFocus) return
+                    keys_taken_by_press = false
+                    slider.abandon()
+                }
             }
         }
 
