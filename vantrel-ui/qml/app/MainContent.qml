@@ -183,11 +183,13 @@ FocusScope {
         onTriggered: root.playback_tick()
     }
 
+    // The restarts below are playback's own, not the user's: they pass no
+    // gate, and a value being typed stays in its box.
     function playback_tick() {
         if (!TimelineState.playing) return
         // The playhead moved by something else than playback: restart from it.
         if (Math.abs(TimelineState.playhead - EditorActions.last_tick) >= 0.000001) {
-            EditorActions.play()
+            AppState.run_ungated(() => EditorActions.play())
             return
         }
         const timeline = Session.project.timeline
@@ -203,7 +205,7 @@ FocusScope {
         if (TimelineState.play_speed >= 0 && tick >= end) {
             if (can_loop) {
                 TimelineState.playhead = start
-                EditorActions.play()
+                AppState.run_ungated(() => EditorActions.play())
             } else {
                 finish_playback(end)
             }
@@ -212,7 +214,7 @@ FocusScope {
         if (TimelineState.play_speed < 0 && tick <= start) {
             if (can_loop) {
                 TimelineState.playhead = end
-                EditorActions.play()
+                AppState.run_ungated(() => EditorActions.play())
             } else {
                 finish_playback(start)
             }
@@ -257,7 +259,9 @@ FocusScope {
     }
     ChangeWatcher {
         value: Session.session_epoch
-        onFired: {
+        // A new project: the resets are the program's own and pass no gate
+        // (what was typed for the project it replaced is dropped already).
+        onFired: AppState.run_ungated(() => {
             AppState.show_home = false
             EditorActions.pause()
             EditorActions.clear_selection()
@@ -268,7 +272,7 @@ FocusScope {
             PreviewState.pan_y = 0
             AssistantState.reset_conversation()
             AppState.show_relink_dialog = Session.missing_media_count > 0
-        }
+        })
     }
 
     // The shortcut scope takes the keys back. The field holding them lets
@@ -279,12 +283,25 @@ FocusScope {
         key_scope.forceActiveFocus()
     }
 
-    // A control that took the keys by Tab (a slider; text fields are no tab
-    // stops) holds them: Escape hands them back to the shortcuts before it
-    // clears anything.
+    // A control that holds the keys (a slider; text fields are no tab stops).
+    // Reached by Tab, it keeps them until Escape hands them back to the
+    // shortcuts, before Escape clears anything. Taken by a press (the
+    // control says so with `keys_taken_by_press`, a toolkit control with its
+    // focus reason), Escape hands them back only to end a gesture under way
+    // (`gesture_under_way`, a toolkit control's `pressed`); otherwise it hands
+    // them back and clears the selection at once, as from the timeline.
     function tab_stop_holds_keys() {
         const holder = root.Window.activeFocusItem
         return !!holder && holder !== key_scope && holder.activeFocusOnTab
+    }
+    function keys_taken_by_press() {
+        const holder = root.Window.activeFocusItem
+        return tab_stop_holds_keys()
+            && (holder.keys_taken_by_press === true || holder.focusReason === Qt.MouseFocusReason)
+    }
+    function gesture_under_way() {
+        const holder = root.Window.activeFocusItem
+        return !!holder && (holder.gesture_under_way === true || holder.pressed === true)
     }
 
     // Moves the selected clip on the canvas by (dx, dy) canvas pixels; true
@@ -345,8 +362,14 @@ FocusScope {
         case Qt.Key_Delete:
         case Qt.Key_Backspace: EditorActions.delete_selection(); return true
         case Qt.Key_Escape:
-            if (tab_stop_holds_keys()) take_keys()
-            else EditorActions.clear_selection()
+            if (keys_taken_by_press() && !gesture_under_way()) {
+                take_keys()
+                EditorActions.clear_selection()
+            } else if (tab_stop_holds_keys()) {
+                take_keys()
+            } else {
+                EditorActions.clear_selection()
+            }
             return true
         case Qt.Key_Space: EditorActions.toggle_play(); return true
         case Qt.Key_J: EditorActions.shuttle_reverse(); return true

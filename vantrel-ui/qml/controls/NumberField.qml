@@ -10,7 +10,8 @@ import Vantrel
 // Leaving the field without typing sends nothing. While the user is typing, a
 // new value from the host does not replace the typed text. Ctrl+Z and
 // Ctrl+Shift+Z undo and redo the project unless the field holds typing not
-// sent yet.
+// sent yet (text other than the value it shows). Values typed for a project
+// that is being replaced are dropped (`AppState.typed_values_dropped`).
 Item {
     id: field
     property string caption
@@ -27,8 +28,8 @@ Item {
     property bool commit_when_due: true
     readonly property alias editing: input.activeFocus
     readonly property alias text: input.text
-    // True from the first keystroke until the typed text is committed or
-    // taken.
+    // True from the first keystroke until the typed text is committed, taken
+    // or back to the value shown.
     property bool edited: false
 
     width: 92
@@ -64,6 +65,11 @@ Item {
         target: AppState
         enabled: field.commit_when_due && field.edited
         function onTyped_values_due() { field.commit_text(input.text) }
+    }
+    Connections {
+        target: AppState
+        enabled: field.edited
+        function onTyped_values_dropped() { field.take_typed() }
     }
 
     Rectangle {
@@ -101,7 +107,12 @@ Item {
             font.pixelSize: Theme.palette.text_body.size
             font.weight: Theme.palette.text_body.weight
             onTextEdited: {
-                if (!field.edited) {
+                // The box's own undo can take the text back to the value it
+                // shows: it holds no typing then, and Ctrl+Z undoes the
+                // project again.
+                if (text === field.display_text(field.value)) {
+                    field.edited = false
+                } else if (!field.edited) {
                     field.edited = true
                     field.edit_began()
                 }

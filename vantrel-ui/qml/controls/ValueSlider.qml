@@ -18,7 +18,9 @@ import Vantrel
 // of selection); while the user is typing, a new value from the host does not
 // replace the typed text. Leaving the box without typing commits nothing.
 // Ctrl+Z and Ctrl+Shift+Z in the box undo and redo the project unless the box
-// holds typing not sent yet.
+// holds typing not sent yet (text other than the value it shows). Values typed
+// for a project that is being replaced are dropped
+// (`AppState.typed_values_dropped`).
 Item {
     id: slider
     property string label
@@ -144,6 +146,11 @@ Item {
         target: AppState
         enabled: slider.commit_when_due && slider.text_edited_flag
         function onTyped_values_due() { slider.commit_text(input.text) }
+    }
+    Connections {
+        target: AppState
+        enabled: slider.text_edited_flag
+        function onTyped_values_dropped() { slider.take_typed() }
     }
 
     Row {
@@ -274,6 +281,7 @@ Item {
                     slider.press_x = mouse.x
                     slider.drag_start_value = slider.live_value
                     keys.forceActiveFocus()
+                    keys.keys_taken_by_press = true
                     slider.dragging = true
                 }
                 onReleased: {
@@ -293,6 +301,12 @@ Item {
                 height: 0
                 enabled: slider.enabled
                 activeFocusOnTab: true
+                // How the keys came here, and whether a gesture runs, for
+                // Escape (the window's): after a press it ends a gesture or
+                // else clears the selection; reached by Tab it hands the keys
+                // back first.
+                property bool keys_taken_by_press: false
+                readonly property bool gesture_under_way: slider.dragging || slider.stepping
                 Keys.onPressed: (event) => {
                     event.accepted = false
                     if (!slider.enabled || !(slider.step > 0)) return
@@ -321,7 +335,11 @@ Item {
                 // The keys went elsewhere (Escape hands them back to the
                 // timeline, another element took them): a drag or steps under
                 // way are abandoned, as their release would go elsewhere too.
-                onActiveFocusChanged: if (!activeFocus) slider.abandon()
+                onActiveFocusChanged: {
+                    if (activeFocus) return
+                    keys_taken_by_press = false
+                    slider.abandon()
+                }
             }
         }
 
@@ -359,7 +377,12 @@ Item {
                 font.pixelSize: Theme.palette.text_body.size
                 font.weight: Theme.palette.text_body.weight
                 onTextEdited: {
-                    if (!slider.text_edited_flag) {
+                    // The box's own undo can take the text back to the value
+                    // it shows: it holds no typing then, and Ctrl+Z undoes the
+                    // project again.
+                    if (text === slider.format_value(slider.value)) {
+                        slider.text_edited_flag = false
+                    } else if (!slider.text_edited_flag) {
                         slider.text_edited_flag = true
                         slider.edit_began()
                     }

@@ -442,10 +442,12 @@ Item {
     LastSent { id: generator_sent; clip: pane.clip }
     LastSent { id: transform_sent; clip: pane.clip }
     // Typed values go out before a project command reads the project and
-    // before the selection moves.
+    // before the selection moves; typed for a project being replaced, they
+    // are dropped.
     Connections {
         target: AppState
         function onTyped_values_due() { pane.commit_typed() }
+        function onTyped_values_dropped() { pane.take_typed() }
     }
     // The pane goes when the selection leaves text clips: the text typed
     // still reaches its own clip, unless that clip has left the project (an

@@ -6,7 +6,7 @@ import Vantrel
 // after typing hands the text on once; leaving it untouched sends nothing.
 // What is typed stays in the box until it is handed on or taken (`take`).
 // Ctrl+Z and Ctrl+Shift+Z undo and redo the project unless the box holds
-// typing not handed on yet.
+// typing not handed on yet (text other than the size it shows).
 Rectangle {
     id: box
     property real stored_size: 0
@@ -66,7 +66,9 @@ Rectangle {
         text: String(Math.round(box.stored_size))
         Accessible.role: Accessible.EditableText
         Accessible.name: "Font size"
-        onTextEdited: box.edited = true
+        // The box's own undo can take the text back to the size it shows:
+        // it holds no typing then, and Ctrl+Z undoes the project again.
+        onTextEdited: box.edited = text !== String(Math.round(box.stored_size))
         onAccepted: box.accept()
         onActiveFocusChanged: { if (!activeFocus) box.accept() }
         Keys.onPressed: (event) => { event.accepted = EditorActions.value_box_history_key(event, box.edited) }

@@ -30,6 +30,11 @@ Item {
 
     height: 28
     activeFocusOnTab: true
+    // How the keys came here, and whether a gesture runs, for Escape (the
+    // window's): after a press it ends a gesture or else clears the
+    // selection; reached by Tab it hands the keys back first.
+    property bool keys_taken_by_press: false
+    readonly property bool gesture_under_way: dragging || stepping
 
     function set_size(v) {
         const next = TextStyleRules.clamp_font_size(v)
@@ -118,6 +123,7 @@ Item {
             slider.drag_start = slider.value
             slider.press_x = mouse.x
             slider.forceActiveFocus()
+            slider.keys_taken_by_press = true
             slider.dragging = true
         }
         onPositionChanged: (mouse) => {
@@ -175,5 +181,9 @@ Item {
             slider.settled(slider.value)
         }
     }
-    onActiveFocusChanged: if (!activeFocus) abandon()
+    onActiveFocusChanged: {
+        if (activeFocus) return
+        keys_taken_by_press = false
+        abandon()
+    }
 }

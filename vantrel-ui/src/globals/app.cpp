@@ -3,6 +3,8 @@
 #include "counters.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 
+#include <QJSEngine>
+
 namespace vantrel_ui {
 using namespace detail;
 
@@ -18,12 +20,26 @@ void AppState::commit_typed_values() {
   if (UiGlobals* g = globals()) typed_sent_at_revision_ = g->session()->revision();
 }
 void AppState::before_command() {
+  if (ungated_ > 0) return;
   if (committing_) {
     sent_while_committing_ = true;
     return;
   }
   commit_typed_values();
 }
+void AppState::run_ungated(const QJSValue& action) {
+  struct Depth {
+    int& n;
+    explicit Depth(int& depth) : n(depth) { ++n; }
+    ~Depth() { --n; }
+    Depth(const Depth&) = delete;
+    Depth& operator=(const Depth&) = delete;
+  } depth{ungated_};
+  const QJSValue result = action.call();
+  if (!result.isError()) return;
+  if (QJSEngine* engine = qjsEngine(this)) engine->throwError(result);
+}
+void AppState::drop_typed_values() { emit typed_values_dropped(); }
 bool AppState::typed_values_in_flight() const {
   const UiGlobals* g = globals();
   return g && typed_sent_at_revision_ && *typed_sent_at_revision_ == g->session()->revision();

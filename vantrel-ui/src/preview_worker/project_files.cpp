@@ -55,6 +55,7 @@ std::uint64_t next_media_epoch() {
 }  // namespace
 
 void forget_session(WorkerState& w) {
+  w.session_replaced = true;
   w.clipboard.reset();
   w.media_epoch = next_media_epoch();
   send_forget(w, std::nullopt);

@@ -1,4 +1,5 @@
 #include <system_error>
+#include <utility>
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_ui/preview_worker/handlers.hpp"
@@ -97,7 +98,9 @@ void publish_now(WorkerState& w) {
   w.projection_owed = false;
   UiPort& ui = *w.ctx.ui;
   ui.set_mix(build_audio_mix(w.engine.project()), w.engine.project().timeline.frame_rate);
-  auto projection = std::make_shared<const ProjectProjection>(build_projection(w.engine));
+  ProjectProjection built = build_projection(w.engine);
+  built.new_session = std::exchange(w.session_replaced, false);
+  auto projection = std::make_shared<const ProjectProjection>(std::move(built));
   log_post(ui.publish_projection(std::move(projection)), "failed to publish project projection to UI: ");
 }
 }  // namespace

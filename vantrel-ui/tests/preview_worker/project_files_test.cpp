@@ -142,6 +142,40 @@ TEST(WorkerFiles, NewSessionForgetsTheClipboardAndTheMediaCaches) {
   EXPECT_EQ(drain(media.strips).size(), 1u);
 }
 
+// The UI learns from the first snapshot of an opened or new project that the
+// one before is gone (what was typed for it goes with it); the snapshot of a
+// save and a failed open say nothing of the kind. Snapshots posted at once
+// and owed until the next post behave alike.
+TEST(WorkerFiles, TheFirstSnapshotOfAReplacingProjectSaysSo) {
+  for (const bool coalesce : {false, true}) {
+    SCOPED_TRACE(coalesce ? "owed snapshots" : "snapshots posted at once");
+    WorkerFixture f;
+    f.w.coalesce_projections = coalesce;
+    const fs::path file = f.dir / "p.vantrel";
+    // Whether each snapshot posted by `command` says a new project begins.
+    auto marks = [&](C command) {
+      const std::size_t from = f.published();
+      pw::dispatch(f.w, std::move(command));
+      pw::flush_projection(f.w);
+      const auto all = f.port->snapshot().projections;
+      std::vector<bool> out;
+      for (std::size_t i = from; i < all.size(); ++i) out.push_back(all[i]->new_session);
+      return out;
+    };
+    EXPECT_EQ(marks(C::Save{file}), std::vector<bool>{false});
+    Capture cap;
+    EXPECT_EQ(marks(C::Open{f.dir / "missing.vantrel"}), std::vector<bool>{});
+    const std::vector<bool> opened = marks(C::Open{file});
+    ASSERT_FALSE(opened.empty());
+    EXPECT_TRUE(opened.front());
+    EXPECT_EQ(std::count(opened.begin(), opened.end(), true), 1);
+    const std::vector<bool> fresh = marks(C::NewSession{});
+    ASSERT_FALSE(fresh.empty());
+    EXPECT_TRUE(fresh.front());
+    EXPECT_EQ(marks(C::Save{file}), std::vector<bool>{false});
+  }
+}
+
 TEST(WorkerFiles, RelinkDropsWhatWasCachedForTheOldFile) {
   WorkerFixture f;
   auto media = attach(f);

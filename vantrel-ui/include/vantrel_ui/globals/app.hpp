@@ -4,6 +4,8 @@
 
 #include "vantrel_ui/globals/base.hpp"
 
+#include <QJSValue>
+
 #include <optional>
 
 namespace vantrel_ui {
@@ -56,10 +58,22 @@ class AppState : public GlobalBase {
   // Typed values went out and the project shown does not hold them yet: from
   // their commit until the next version (`Session.revision`) comes in.
   bool typed_values_in_flight() const;
+  // Runs `action` (a function of the markup) as the program's own doing, not
+  // the user's: the commands it invokes pass no gate, so what the user is
+  // typing stays in its box (a loop's restart, the resets of a new session).
+  // What `action` throws goes on to the caller.
+  Q_INVOKABLE void run_ungated(const QJSValue& action);
+  // The project the values were typed for is being replaced: they are
+  // dropped, never sent into the next one. The fields and panes answer
+  // `typed_values_dropped` at once, inside this call, and show their values
+  // again.
+  void drop_typed_values();
  signals:
   void typed_values_due();
+  void typed_values_dropped();
 
  private:
+  int ungated_ = 0;
   bool committing_ = false;
   bool sent_while_committing_ = false;
   std::optional<int> typed_sent_at_revision_;

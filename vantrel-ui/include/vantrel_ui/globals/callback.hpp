@@ -12,7 +12,10 @@
 // A slot is a command unless it is made as a query. Every command passes its
 // owner's gate (`CallbackOwner::before_command`) before its handler runs,
 // whoever invokes it: that is where the values typed in the inspector and not
-// sent yet go out, ahead of the command. A query (a question answered from
+// sent yet go out, ahead of the command. Only what the program does by itself
+// (a loop's restart, a new session's resets) runs its commands past the gate
+// (`AppState::run_ungated`), so that they never send what the user is still
+// typing. A query (a question answered from
 // what is shown, a frame or a live preview asked for, a window move, a report
 // of the program's own) changes nothing the user edits and passes no gate, so
 // it may run while the user types.

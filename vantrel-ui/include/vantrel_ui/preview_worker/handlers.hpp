@@ -99,6 +99,9 @@ struct WorkerState {
   // media workers' results carry the epoch they were asked under, so a late
   // one of an earlier project is told apart from the open project's.
   std::uint64_t media_epoch = 0;
+  // The open project was replaced and no projection of the new one has been
+  // posted yet: the next one says so (ProjectProjection::new_session).
+  bool session_replaced = false;
 
   // The timeline rate every command tick is read at, taken afresh each time.
   vm::Rational rate() const { return engine.project().timeline.frame_rate; }

@@ -46,6 +46,9 @@ struct ProjectProjection {
   bool dirty = false;  // the engine's revision differs from its saved revision
   bool has_path = false;
   std::uint64_t revision = 0;  // the engine revision this snapshot shows
+  // The first snapshot of a project that replaced the open one (open, new,
+  // restore): what the UI holds for the project it replaced goes first.
+  bool new_session = false;
 };
 
 // One rendered preview frame: straight-alpha RGBA, rows top first.

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 #include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/timeline/rows.hpp"
 
@@ -430,6 +431,9 @@ void apply_session_record(Session& session, const pj::ProjectRows& rows, const T
 
 void apply_projection(Session& session, std::shared_ptr<const pj::ProjectRows> rows, const SessionFacts& facts,
                       const ThumbnailLookup& thumbnails) {
+  if (facts.new_session) {
+    if (UiGlobals* g = session.globals()) g->app_state()->drop_typed_values();
+  }
   apply_session_record(session, std::move(rows), thumbnails);
   session.set_can_undo(facts.can_undo);
   session.set_can_redo(facts.can_redo);

@@ -165,5 +165,45 @@ TEST_F(SliderGestures, APressOnATrackKeepsTheArrowKeys) {
       << sent_text();
 }
 
+// A slider keeps the keys after its drag has ended, and Escape then clears the
+// selection at once, handing the keys back to the timeline; a slider reached
+// by Tab only hands the keys back and keeps the selection.
+TEST_F(SliderGestures, EscapeAfterASliderGestureClearsTheSelectionAtOnce) {
+  struct Case {
+    const char* what;
+    const char* name;
+    bool tab_only;  // the keys reach the slider by Tab, with no press
+  };
+  const Case cases[] = {
+      {"a Plane rotation drag", "plane_rotation_slider", false},
+      {"a font size drag", "font_size_slider", false},
+      {"the Plane rotation slider reached by Tab", "plane_rotation_slider", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    select("7");
+    QQuickItem* s = slider(c.name);
+    ASSERT_NE(s, nullptr);
+    QQuickItem* keys = find_named(s, QStringLiteral("slider_keys"));
+    QQuickItem* holder = keys ? keys : s;
+    if (c.tab_only) {
+      window()->contentItem()->forceActiveFocus();
+      for (int i = 0; i < 100 && window()->activeFocusItem() != holder; ++i) QTest::keyClick(window(), Qt::Key_Tab);
+      ASSERT_EQ(window()->activeFocusItem(), holder) << "Tab did not reach the slider";
+    } else {
+      const QPoint at = keys ? thumb_of(s) : s->mapToScene(QPointF(s->property("thumb_x").toDouble() + 7, 14)).toPoint();
+      QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, at);
+      QTest::mouseMove(window(), at + QPoint(30, 0));
+      QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, at + QPoint(30, 0));
+      ASSERT_EQ(window()->activeFocusItem(), holder);
+    }
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    QQuickItem* focused = window()->activeFocusItem();
+    EXPECT_EQ(focused ? focused->objectName() : QString(), QStringLiteral("key_scope"));
+    EXPECT_EQ(shell.globals().timeline_state()->selected_clip(), c.tab_only ? QStringLiteral("7") : QString());
+  }
+}
+
 }  // namespace
 }  // namespace vantrel_ui

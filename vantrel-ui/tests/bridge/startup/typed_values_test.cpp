@@ -9,6 +9,7 @@
 
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 #include "vantrel_ui/bridge/handlers/session_records.hpp"
+#include "vantrel_ui/bridge/startup/ports.hpp"
 #include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/projection/session_rows.hpp"
 
@@ -47,7 +48,7 @@ struct Shown {
   int effects = 1;
 };
 
-projection::ProjectRows two_clips(const Shown& s) {
+vm::Project two_clips_project(const Shown& s) {
   vm::Project p;
   p.id = 1;
   p.timeline.frame_rate = {30, 1};
@@ -84,8 +85,9 @@ projection::ProjectRows two_clips(const Shown& s) {
     p.timeline.order.push_back(t->id);
     p.timeline.tracks[t->id] = *t;
   }
-  return projection::to_session_record(p, {}, {});
+  return p;
 }
+projection::ProjectRows two_clips(const Shown& s) { return projection::to_session_record(two_clips_project(s), {}, {}); }
 
 class TypedValues : public testing::InstalledShellTest {
  protected:
@@ -333,6 +335,108 @@ TEST_F(TypedValues, SeekingSendsWhatIsTypedAtTheOldPosition) {
   ASSERT_NE(moved, 30);
   EXPECT_GE(index_of("set_transform(7,30,", ",1.5,"), 0) << sent_text();
   EXPECT_EQ(index_of(fmt::format("set_transform(7,{},", moved)), -1) << sent_text();
+}
+
+// Playback restarting at the end of a looped range is the program's own doing:
+// "1" typed for a Scale of 150 stays in its box, unsent, however often the
+// loop comes round, and Enter after "50" sends the one edit meant.
+TEST_F(TypedValues, ALoopRestartLeavesWhatIsBeingTypedInItsBox) {
+  UiGlobals& g = shell.globals();
+  TimelineState* t = g.timeline_state();
+  t->set_loop_enabled(true);
+  t->set_in_point(0);
+  t->set_out_point(3);  // a tenth of a second: the loop comes round quickly
+  int restarts = 0;
+  qint64 last = t->playhead();
+  QObject::connect(t, &TimelineState::playhead_changed, [&] {
+    if (t->playhead() < last) ++restarts;
+    last = t->playhead();
+  });
+  window()->contentItem()->forceActiveFocus();
+  QTest::keyClick(window(), Qt::Key_Space);
+  ASSERT_TRUE(t->playing());
+  commands->sent.clear();
+  QQuickItem* input = item("scale_slider", "value_input");
+  ASSERT_NE(input, nullptr);
+  type_into(input, "1");
+  // The sound device plays on, which moves the playback clock past the
+  // range's end, again and again.
+  const int before = restarts;
+  for (int i = 0; i < 300 && restarts < before + 2; ++i) {
+    host.pull(2 * 1600);
+    QTest::qWait(10);
+  }
+  ASSERT_GE(restarts, before + 2) << "the loop did not come round";
+  EXPECT_EQ(sent_starting("set_transform("), std::vector<std::string>{}) << sent_text();
+  EXPECT_TRUE(input->hasActiveFocus());
+  EXPECT_EQ(input->property("text").toString(), QStringLiteral("1"));
+  QTest::keyClick(window(), '5');
+  QTest::keyClick(window(), '0');
+  QTest::keyClick(window(), Qt::Key_Return);
+  const auto edits = sent_starting("set_transform(");
+  ASSERT_EQ(edits.size(), 1u) << sent_text();
+  EXPECT_NE(edits[0].find(",1.5,"), std::string::npos) << edits[0];
+  t->set_playing(false);
+}
+
+// A value typed while another project opens belongs to the project it was
+// typed for: the new project, as the program posts it, holds a clip with the
+// same id, and nothing typed reaches it, neither as it arrives nor when its
+// resets run or the box lets the keys go.
+TEST_F(TypedValues, ANewProjectGetsNothingTypedForTheOneItReplaced) {
+  UiGlobals& g = shell.globals();
+  const std::shared_ptr<preview_worker::UiPort> port = startup::ui_port(g, nullptr, nullptr);
+  for (const Field& f : kFields) {
+    show();
+    select("7", "3");
+    commands->sent.clear();
+    QQuickItem* input = item(f.name, f.inner);
+    ASSERT_NE(input, nullptr) << f.what;
+    type_into(input, f.typed);
+    auto next = std::make_shared<preview_worker::ProjectProjection>();
+    next->project = two_clips_project(Shown{});
+    next->new_session = true;
+    ASSERT_EQ(port->publish_projection(next), std::nullopt);
+    ASSERT_EQ(port->bump_session_epoch(), std::nullopt);
+    QTest::qWait(20);
+    EXPECT_EQ(g.timeline_state()->selected_clip(), QString()) << f.what;
+    g.app_state()->request_focus();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sent_starting(f.command), std::vector<std::string>{}) << f.what << ": " << sent_text();
+  }
+}
+
+// Ctrl+Z in a box first undoes the box's own typing; once the box shows its
+// value again the same keys undo and redo the project.
+TEST_F(TypedValues, HistoryKeysInABoxBackAtItsValueReachTheProject) {
+  struct Box {
+    const char* what;
+    const char* name;
+    const char* inner;
+  };
+  const Box boxes[] = {
+      {"the Rotation box", "plane_rotation_slider", "value_input"},
+      {"a spacing field", "letter_spacing_field", "number_input"},
+      {"the font size box", "font_size_input", nullptr},
+  };
+  for (const Box& b : boxes) {
+    for (const bool redo : {false, true}) {
+      show();
+      select("7", "3");
+      QQuickItem* input = item(b.name, b.inner);
+      ASSERT_NE(input, nullptr) << b.what;
+      const QString shown = input->property("text").toString();
+      commands->sent.clear();
+      type_into(input, "45");
+      const Qt::KeyboardModifiers keys = redo ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier;
+      QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier);
+      for (int i = 0; i < 2; ++i) QTest::keyClick(window(), Qt::Key_Z, keys);
+      const std::string where = std::string(b.what) + (redo ? ", redo" : ", undo") + ": " + sent_text();
+      EXPECT_EQ(input->property("text").toString(), shown) << where;
+      EXPECT_GE(std::count(commands->sent.begin(), commands->sent.end(), redo ? "redo()" : "undo()"), 1) << where;
+      EXPECT_EQ(sent_starting("set_"), std::vector<std::string>{}) << where;
+    }
+  }
 }
 
 

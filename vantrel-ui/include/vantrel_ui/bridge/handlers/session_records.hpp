@@ -41,6 +41,9 @@ struct SessionFacts {
   std::string file_stem;  // the project file's name without extension; empty without a file
   std::string path;
   std::size_t missing_media = 0;
+  // The first snapshot of a project that replaced the open one: the values
+  // typed for the one it replaced are dropped before it shows.
+  bool new_session = false;
 };
 
 // The UI thread's step for each posted snapshot: the record, the history and
