@@ -30,7 +30,8 @@ PanelFrame {
         const den = Number(t.rate_den) || 0
         const gcd = (a, b) => b === 0 ? a : gcd(b, a % b)
         const g = gcd(w, h)
-        const name = p.project_name ? String(p.project_name) : Session.title
+        // The name the top bar shows: the file's, once the project has one.
+        const name = Session.title !== "" ? Session.title : (p.project_name ? String(p.project_name) : "")
         return [
             { label: "Name", value: name },
             { label: "Path", value: Session.has_path ? Session.path : "Not saved yet" },

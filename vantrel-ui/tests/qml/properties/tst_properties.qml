@@ -295,6 +295,11 @@ TestCase {
         // A rate with no denominator shows nothing rather than a division by zero.
         Probe.apply_project({ timeline: { rate_num: 30, rate_den: 0 } })
         compare(info_value(panel, "Frame rate"), "")
+        // Saved under a name of its own, the project is called by its file's
+        // name, as in the top bar, not by the name it was made with.
+        Probe.apply_project({ project_name: "untitled" })
+        Session.title = "Trip v1.2"
+        compare(info_value(panel, "Name"), "Trip v1.2")
     }
 
     // Typed numbers cross through one strict parser: refused text gives
