@@ -706,6 +706,25 @@ TEST_F(Journey, PreviewZoomsPansAndNudges) {
       << "the inspector shows " << app().text("transform_position_x/value_input");
 }
 
+// A copy cut off at 5% of a 10 s file, its index still at the front: its data
+// ends before the poster's time, and its card shows the picture nearest it.
+TEST_F(Journey, AVideoCutOffBeforeItsPosterTimeGetsAThumbnail) {
+  const fs::path whole = root_ / "whole.mp4", cut = root_ / "media" / "cut_copy.mp4";
+  int status = 1;
+  const std::string out = run_command(
+      {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+       "testsrc2=size=320x240:rate=30", "-t", "10", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "30", "-bf", "3",
+       "-movflags", "+faststart", "-threads", "1", "-fflags", "+bitexact", whole.string()},
+      &status);
+  ASSERT_EQ(status, 0) << "ffmpeg could not make " << whole << ": " << out;
+  const std::string bytes = read_file(whole);
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 5 / 100);
+  ASSERT_NO_FATAL_FAILURE(start_new_project());
+  ASSERT_NO_FATAL_FAILURE(import_clip(cut));
+  EXPECT_TRUE(app().wait_for([&] { return app().prop("media_card_*/media_thumbnail", "active") == true; }))
+      << "the card of the cut-off copy shows no picture";
+}
+
 // With the magnet on, a clip of the main lane set to 0.5x pushes the next clip
 // along to its new end, and the cross-fade between them stays: on the
 // timeline and in the saved file. Undo and redo bring back each state, and
