@@ -782,14 +782,16 @@ TEST_F(Journey, ASlowerClipOnTheMainLaneKeepsItsCrossFadeUnderTheMagnet) {
 
   // 0.5x: twice as long, the second clip right after it, the cross-fade kept.
   ASSERT_TRUE(app().wait_shown("rate_dropdown")) << "the inspector shows no speed";
-  // The speed lies below the transform in the inspector: scrolled into view.
-  ASSERT_TRUE(app().wait_for([&] {
+  // The speed lies below the transform in the inspector: brought into view by
+  // presses further down its scroll bar's track.
+  auto speed_in_view = [&] {
     const Rect view = app().rect("video_inspector_view"), rate = app().rect("rate_dropdown");
-    if (rate.h > 0 && rate.y >= view.y && rate.y + rate.h <= view.y + view.h) return true;
-    // Flicked up from beside the rows' own controls.
-    app().drag("video_inspector_view", {0.02, 0.9}, "video_inspector_view", {0.02, 0.1});
-    return false;
-  })) << "the speed never came into view";
+    return rate.h > 0 && rate.y >= view.y && rate.y + rate.h <= view.y + view.h;
+  };
+  for (double at = 0.1; at < 1 && !speed_in_view(); at += 0.1) {
+    ASSERT_TRUE(app().click("VideoInspectorContent/scroll_bar_touch", {0.5, at}));
+  }
+  ASSERT_TRUE(speed_in_view()) << "the speed never came into view";
   ASSERT_TRUE(app().click("rate_dropdown"));
   ASSERT_TRUE(app().wait_shown("select_option:1"));
   ASSERT_TRUE(app().click("select_option:1"));
