@@ -398,6 +398,35 @@ TEST(MediaRobustness, ThumbnailsAndStripsOfADamagedFileUseThePicturesThatDecode)
   EXPECT_EQ(filled.size(), times.size());
 }
 
+// A copy cut off early, whose index at the front still lists all 10 s: its
+// data ends before the poster's time (1 s), and the poster is the picture that
+// decodes nearest it, the last one, on one thread as anywhere.
+TEST(MediaRobustness, APosterPastTheEndOfACutOffCopyIsThePictureNearestItsTime) {
+  for (const std::string name : {"cut_5pct_faststart.mp4", "cut_8pct_faststart.mp4"}) {
+    SCOPED_TRACE(name);
+    auto d = VideoDecoder::open(media(name), HwAccel::Software);
+    ASSERT_TRUE(d.ok()) << d.error().to_string();
+    const auto pictures = decode_in_order(*d);
+    ASSERT_GE(pictures.size(), ffmpeg_counts(name).pictures);
+    const KeyframeIndex& index = d->keyframe_index();
+    ASSERT_LT(static_cast<double>(pictures.back().first) * index.tb_num / index.tb_den, 1.0);
+    auto last = d->picture_at(pictures.back().first);
+    ASSERT_TRUE(last.ok() && *last);
+    auto want = scale_to_rgba_fit(last->get(), 64, 64, d->display_geometry());
+    ASSERT_TRUE(want.ok());
+
+    auto one_thread = detail::extract_poster(media(name), 64, 64, detail::PictureThreads::One);
+    ASSERT_TRUE(one_thread.ok()) << one_thread.error().to_string();
+    ASSERT_TRUE(one_thread->has_value());
+    EXPECT_TRUE((*one_thread)->pixels == want->pixels);
+    auto poster = extract_thumbnail(media(name), 64, 64);
+    ASSERT_TRUE(poster.ok()) << poster.error().to_string();
+    EXPECT_EQ(poster->width, 64u);
+    EXPECT_EQ(poster->height, 48u);
+    EXPECT_TRUE(poster->pixels == want->pixels);
+  }
+}
+
 // Where pictures are missing, a tile takes the decodable picture nearest its
 // time: across the hole the nearer side; next to each other the later one, as
 // everywhere else.

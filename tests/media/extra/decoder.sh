@@ -81,6 +81,14 @@ ff -f lavfi -i "$(pattern 320x240 25 4)" -f lavfi -i "$(tone 440 48000 4)" -c:v 
    -pix_fmt yuv420p -g 25 -bf 2 -c:a aac -shortest -movflags +faststart whole_faststart.mp4
 head -c $(( $(stat -c %s whole_faststart.mp4) * 6 / 10 )) whole_faststart.mp4 > cut_faststart.mp4
 rm -f whole_faststart.mp4
+# The same cut far earlier, at 5% and 8% of a 10 s file: its data ends before
+# the poster's time (1 s), and 9 and 20 pictures decode.
+ff -f lavfi -i "$(pattern 320x240 30 10)" -c:v libx264 -pix_fmt yuv420p -g 30 -bf 3 -movflags +faststart \
+   whole_10s_faststart.mp4
+for pct in 5 8; do
+  head -c $(( $(stat -c %s whole_10s_faststart.mp4) * pct / 100 )) whole_10s_faststart.mp4 > "cut_${pct}pct_faststart.mp4"
+done
+rm -f whole_10s_faststart.mp4
 # An AVI whose headers lost their lengths (main header total and each stream's length zeroed).
 ff -f lavfi -i "$(pattern 320x240 25 2)" -f lavfi -i "$(tone 550 44100 2)" -c:v mpeg4 -q:v 5 -c:a mp3 -shortest \
    damaged_header.avi
@@ -110,7 +118,8 @@ count_decoded() {
   echo "$v $a" > "$1.counts"
 }
 for f in one_gop_bframes.ts gops_bframes.m2ts mpeg2_bframes.ts damaged_packets.mp4 truncated_half.mp3 \
-         damaged_header.avi cut_faststart.mp4 damaged_keyframe_header.avi; do
+         damaged_header.avi cut_faststart.mp4 cut_5pct_faststart.mp4 cut_8pct_faststart.mp4 \
+         damaged_keyframe_header.avi; do
   count_decoded "$f"
 done
 # The presentation time of each picture the ffmpeg command decodes, one a line,

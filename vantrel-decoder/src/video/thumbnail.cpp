@@ -128,6 +128,45 @@ Result<ffmpeg::FramePtr, DecodeError> decode_first_frame(AVFormatContext* format
   return std::move(*picture);
 }
 
+namespace {
+
+std::int64_t timestamp_of(const AVFrame* f) {
+  return f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
+}
+
+// Decodes from the start of the stream up to the first picture at or after
+// `target_ticks` and gives the nearer of it and the last one before (the
+// later one when both lie as near); the last picture when the stream ends
+// first, null when none decodes. `start_us` is the file's first time.
+Result<ffmpeg::FramePtr, DecodeError> nearest_picture(detail::PacketFeed& feed, AVFormatContext* fmt,
+                                                      std::int64_t start_us, std::int64_t target_ticks) {
+  if (avformat_seek_file(fmt, -1, std::numeric_limits<std::int64_t>::min(), start_us, start_us, 0) < 0) {
+    return ffmpeg::FramePtr();
+  }
+  feed.restart();
+  ffmpeg::FramePtr before;
+  for (;;) {
+    auto next = feed.receive();
+    if (!next) return Err{next.error()};
+    if (!*next) return before;
+    const std::int64_t at = timestamp_of(next->get());
+    if (at == AV_NOPTS_VALUE) {
+      before = std::move(*next);
+      continue;
+    }
+    if (at >= target_ticks) {
+      if (before && timestamp_of(before.get()) != AV_NOPTS_VALUE &&
+          target_ticks - timestamp_of(before.get()) < at - target_ticks) {
+        return before;
+      }
+      return std::move(*next);
+    }
+    before = std::move(*next);
+  }
+}
+
+}  // namespace
+
 namespace detail {
 
 Result<std::optional<RgbaImage>, DecodeError> extract_poster(const std::string& path, std::uint32_t box_width,
@@ -140,16 +179,16 @@ Result<std::optional<RgbaImage>, DecodeError> extract_poster(const std::string& 
   PacketFeed feed(fmt, src->codec.get(), src->stream_index);
   const std::int64_t d = fmt->duration == AV_NOPTS_VALUE || fmt->duration < 0 ? 0 : fmt->duration;
   const std::int64_t t = std::min<std::int64_t>(d / 10, 3000000);
+  // Times count from the file's first timestamp, which camera files put later than 0.
+  const AVStream* stream = fmt->streams[src->stream_index];
+  const std::int64_t start_ticks = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+  const std::int64_t target_ticks = start_ticks + av_rescale_q(t, AVRational{1, 1000000}, stream->time_base);
+  const std::int64_t start = fmt->start_time == AV_NOPTS_VALUE ? 0 : fmt->start_time;
   if (d > 9) {
-    // Times count from the file's first timestamp, which camera files put later than 0.
-    const AVStream* stream = fmt->streams[src->stream_index];
-    const std::int64_t start_ticks = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
-    const std::int64_t target_ticks = start_ticks + av_rescale_q(t, AVRational{1, 1000000}, stream->time_base);
     // A container searched by decoding time goes through the keyframe index;
     // any other lands on a keyframe by its own search, which spares a poster
     // the pass over the whole file that the index takes.
     if (!ffmpeg::seeks_by_decoding_time(fmt) || !seek_through_index(feed, path, target_ticks)) {
-      const std::int64_t start = fmt->start_time == AV_NOPTS_VALUE ? 0 : fmt->start_time;
       const std::int64_t at = t + start;
       if (avformat_seek_file(fmt, -1, std::numeric_limits<std::int64_t>::min(), at, at, 0) < 0) {
         VLOG_DEBUG(kTarget, "thumbnail seek failed; decoding from start", {"path", path}, {"target_us", t});
@@ -158,6 +197,15 @@ Result<std::optional<RgbaImage>, DecodeError> extract_poster(const std::string& 
   }
   auto picture = feed.receive();
   if (!picture) return Err{picture.error()};
+  if (!*picture && d > 9) {
+    // Nothing from the poster's keyframe on: a copy whose data ends before it
+    // (its index, kept at the front, still lists the rest), or pictures lost
+    // there. The picture that decodes nearest the poster's time shows, as a
+    // strip's tile takes it.
+    auto nearest = nearest_picture(feed, fmt, start, target_ticks);
+    if (!nearest) return Err{nearest.error()};
+    picture = std::move(nearest);
+  }
   if (!*picture) return std::optional<RgbaImage>();
   auto image = scale_to_rgba_fit(picture->get(), box_width, box_height, src->geometry);
   if (!image) return Err{image.error()};

@@ -361,11 +361,24 @@ std::optional<std::string> apply_moving_later_clips(WorkerState& w, vm::ClipId c
   if (!track) return "clip has no track";
   const std::int64_t end = c->timeline.start.value + c->timeline.duration.value;
   const std::int64_t delta = length - c->timeline.duration.value;
+  // Making room parts the clip from the next one for a moment, which drops
+  // the transition between them; once the clip reaches the next one again,
+  // the transition comes back as it was.
+  std::optional<vm::Transition> joined;
   if (delta > 0) {
+    const vm::Track* t = w.engine.project().timeline.track(*track);
+    if (const vm::Transition* tr = t ? t->transition_from(clip) : nullptr) joined = *tr;
     if (auto e = shift(w, *track, end, delta)) return e;
   }
   if (auto e = apply_action(w.engine, std::move(change))) return e;
   if (delta < 0) return shift(w, *track, end, delta);
+  if (joined) {
+    const vm::Track* t = w.engine.project().timeline.track(*track);
+    if (t && !t->transition_from(clip) && t->clips_abut(joined->left, joined->right)) {
+      if (auto e = apply_action(w.engine, ve::Action::AddTransition{clip, joined->transition_id})) return e;
+      return apply_action(w.engine, ve::Action::SetTransition{clip, joined->duration});
+    }
+  }
   return std::nullopt;
 }
 

@@ -976,6 +976,117 @@ TEST_F(Journey, EscapeEndsAMoveOnThePreview) {
   EXPECT_FALSE(app().wait_for(moved, 2s)) << "the release moved the clip: " << first_clip_text();
 }
 
+// A copy cut off at 5% of a 10 s file, its index still at the front: its data
+// ends before the poster's time, and its card shows the picture nearest it.
+TEST_F(Journey, AVideoCutOffBeforeItsPosterTimeGetsAThumbnail) {
+  const fs::path whole = root_ / "whole.mp4", cut = root_ / "media" / "cut_copy.mp4";
+  int status = 1;
+  const std::string out = run_command(
+      {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+       "testsrc2=size=320x240:rate=30", "-t", "10", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-g", "30", "-bf", "3",
+       "-movflags", "+faststart", "-threads", "1", "-fflags", "+bitexact", whole.string()},
+      &status);
+  ASSERT_EQ(status, 0) << "ffmpeg could not make " << whole << ": " << out;
+  const std::string bytes = read_file(whole);
+  std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() * 5 / 100);
+  ASSERT_NO_FATAL_FAILURE(start_new_project());
+  ASSERT_NO_FATAL_FAILURE(import_clip(cut));
+  EXPECT_TRUE(app().wait_for([&] { return app().prop("media_card_*/media_thumbnail", "active") == true; }))
+      << "the card of the cut-off copy shows no picture";
+}
+
+// With the magnet on, a clip of the main lane set to 0.5x pushes the next clip
+// along to its new end, and the cross-fade between them stays: on the
+// timeline and in the saved file. Undo and redo bring back each state, and
+// the redone project saves to the same bytes.
+TEST_F(Journey, ASlowerClipOnTheMainLaneKeepsItsCrossFadeUnderTheMagnet) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const fs::path second = root_ / "media" / "second_clip.mp4";
+  ASSERT_NO_FATAL_FAILURE(make_clip(second, 1));
+  ASSERT_TRUE(app().click("import_button"));
+  ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Import";
+  ASSERT_TRUE(app().choose_file(second));
+  ASSERT_TRUE(app().wait_text("media_card_*:1/media_caption", second.filename().string()));
+  const Rect area = app().rect("lanes_area"), lane = app().rect("track_lane");
+  ASSERT_GT(area.h, 0);
+  ASSERT_TRUE(
+      app().drag("media_card_*:1", {0.03, 0.5}, "lanes_area", {0.7, (lane.y + lane.h / 2 - area.y) / area.h}));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 2; })) << "the second clip did not land";
+  // The clips, by start.
+  auto spans = [&] {
+    std::vector<std::pair<std::int64_t, std::int64_t>> out;
+    for (const auto& c : projection_clips()) out.emplace_back(c.value("start", -1LL), c.value("duration", -1LL));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  auto transitions = [&] {
+    std::vector<std::pair<std::string, std::int64_t>> out;
+    for (const auto& t : app().global("Session", "project")["timeline"].value("tracks", json::array())) {
+      for (const auto& x : t.value("transitions", json::array()))
+        out.emplace_back(x.value("transition_id", ""), x.value("duration", -1LL));
+    }
+    return out;
+  };
+  auto saved_transitions = [&](const fs::path& file) {
+    std::vector<std::string> out;
+    const json saved = read_json(file);
+    if (!saved.is_object() || !saved.contains("timeline")) return out;
+    for (const auto& track : saved["timeline"].value("tracks", json::array())) {
+      for (const auto& x : track.at(1).value("transitions", json::array())) out.push_back(x.value("transition_id", ""));
+    }
+    return out;
+  };
+  const auto placed = spans();
+  ASSERT_EQ(placed.size(), 2u);
+  ASSERT_EQ(placed[1].first, placed[0].first + placed[0].second) << "the second clip is not right after the first";
+
+  // A cross-fade at the first clip's end.
+  ASSERT_TRUE(app().click("track_lane", {0.1, 0.5}));
+  ASSERT_TRUE(app().wait_shown("rate_dropdown")) << "the inspector shows no speed";
+  ASSERT_TRUE(app().click("tab_transitions"));
+  ASSERT_TRUE(app().wait_shown("catalogue_tile_crossfade"));
+  ASSERT_TRUE(app().click("catalogue_tile_crossfade"));
+  ASSERT_TRUE(app().wait_for([&] { return transitions().size() == 1; })) << "no cross-fade was added";
+  const auto faded = transitions();
+  ASSERT_EQ(faded[0].first, "crossfade");
+
+  // 0.5x: twice as long, the second clip right after it, the cross-fade kept.
+  ASSERT_TRUE(app().wait_shown("rate_dropdown")) << "the inspector shows no speed";
+  // The speed lies below the transform in the inspector: brought into view by
+  // presses further down its scroll bar's track.
+  auto speed_in_view = [&] {
+    const Rect view = app().rect("video_inspector_view"), rate = app().rect("rate_dropdown");
+    return rate.h > 0 && rate.y >= view.y && rate.y + rate.h <= view.y + view.h;
+  };
+  for (double at = 0.1; at < 1 && !speed_in_view(); at += 0.1) {
+    ASSERT_TRUE(app().click("VideoInspectorContent/scroll_bar_touch", {0.5, at}));
+  }
+  ASSERT_TRUE(speed_in_view()) << "the speed never came into view";
+  ASSERT_TRUE(app().click("rate_dropdown"));
+  ASSERT_TRUE(app().wait_shown("select_option:1"));
+  ASSERT_TRUE(app().click("select_option:1"));
+  ASSERT_TRUE(app().wait_for([&] { return spans()[0].second == placed[0].second * 2; })) << "0.5x did not slow the clip";
+  const auto slowed = spans();
+  EXPECT_EQ(slowed[1].first, slowed[0].first + slowed[0].second) << "the next clip does not follow the slower one";
+  EXPECT_EQ(transitions(), faded) << "the cross-fade was lost";
+  const fs::path project = root_ / "Slow.vantrel";
+  ASSERT_NO_FATAL_FAILURE(save_as(project));
+  EXPECT_EQ(saved_transitions(project), std::vector<std::string>{"crossfade"}) << "the saved file lost the cross-fade";
+  const std::string bytes = read_file(project);
+
+  ASSERT_TRUE(app().click("toolbar_undo"));
+  ASSERT_TRUE(app().wait_for([&] { return spans() == placed; })) << "undo did not restore the clips";
+  EXPECT_EQ(transitions(), faded);
+  ASSERT_TRUE(app().click("toolbar_redo"));
+  ASSERT_TRUE(app().wait_for([&] { return spans() == slowed; })) << "redo did not slow the clip again";
+  EXPECT_EQ(transitions(), faded);
+  fs::remove(project);
+  ASSERT_TRUE(app().key("Ctrl+S"));
+  ASSERT_TRUE(app().wait_for([&] { return fs::exists(project) && app().global("Session", "dirty") == false; }))
+      << "Ctrl+S did not save";
+  EXPECT_TRUE(read_file(project) == bytes) << "the redone project saves differently";
+}
+
 // With the magnet on, the main lane keeps no gap: a clip set to 2x pulls the
 // next clip up to its new end, and removing a media whose clip starts the
 // lane ("Delete anyway") pulls the rest to the start; each undo restores the

@@ -4,13 +4,18 @@
 #include <fmt/format.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "vantrel_common/log.hpp"
+#include "vantrel_models/persist.hpp"
 #include "worker_fixture.hpp"
 
 namespace pw = vantrel_ui::preview_worker;
 namespace vm = vantrel_models;
+namespace fs = std::filesystem;
 using C = pw::WorkerCommand;
 using pw::testing::WorkerFixture;
 using vantrel_common::log::Capture;
@@ -18,6 +23,11 @@ using vantrel_common::log::Capture;
 namespace {
 const float kNaN = std::nanf("");
 const float kInf = INFINITY;
+
+std::string read_all(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 }  // namespace
 
 TEST(WorkerSpeed, LinkedClipsRetimeInOneStepUnlessLinkageIsOff) {
@@ -42,24 +52,30 @@ TEST(WorkerSpeed, LinkedClipsRetimeInOneStepUnlessLinkageIsOff) {
 // A retimed clip of the main lane takes the clips after it along under the
 // magnet, as a trim of its right edge does: they close up behind a faster
 // clip and make room for a slower one, on the lane of its linked sound too.
-// Elsewhere, or with the magnet off, the clips after it stay. One undo
-// restores the project exactly.
+// The clips still abut, so the transitions into the next clips stay as they
+// were, in the project and in the saved file. Elsewhere, or with the magnet
+// off, the clips after it stay. One undo restores the project exactly, and
+// redo gives back the retimed one.
 TEST(WorkerSpeed, UnderTheMagnetTheClipsAfterARetimedMainLaneClipFollowIt) {
   enum class Edit { Speed, Ramp, Point };
   struct Case {
     const char* name;
     Edit edit;
-    std::int32_t num, den;
+    std::int32_t num, den;  // Speed
+    const char* preset;     // Ramp
+    float point;            // Point: the first point of a ramp-up
     bool magnet;
     bool on_main;  // else the retimed clip is on a video lane above the main lane
     bool follows;  // the clips after it move with its end
   } cases[] = {
-      {"2x on the main lane", Edit::Speed, 2, 1, true, true, true},
-      {"0.5x on the main lane", Edit::Speed, 1, 2, true, true, true},
-      {"a ramp on the main lane", Edit::Ramp, 1, 1, true, true, true},
-      {"a ramp's point on the main lane", Edit::Point, 1, 1, true, true, true},
-      {"2x with the magnet off", Edit::Speed, 2, 1, false, true, false},
-      {"2x above the main lane", Edit::Speed, 2, 1, true, false, false},
+      {"2x on the main lane", Edit::Speed, 2, 1, "", 0, true, true, true},
+      {"0.5x on the main lane", Edit::Speed, 1, 2, "", 0, true, true, true},
+      {"a faster ramp on the main lane", Edit::Ramp, 1, 1, "montage", 0, true, true, true},
+      {"a slower ramp on the main lane", Edit::Ramp, 1, 1, "hero", 0, true, true, true},
+      {"a faster ramp point on the main lane", Edit::Point, 1, 1, "", 4.0f, true, true, true},
+      {"a slower ramp point on the main lane", Edit::Point, 1, 1, "", 0.1f, true, true, true},
+      {"2x with the magnet off", Edit::Speed, 2, 1, "", 0, false, true, false},
+      {"2x above the main lane", Edit::Speed, 2, 1, "", 0, true, false, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,13 +92,29 @@ TEST(WorkerSpeed, UnderTheMagnetTheClipsAfterARetimedMainLaneClipFollowIt) {
     f.link({clip, sound});
     const auto id = WorkerFixture::id(clip);
     if (c.edit == Edit::Point) pw::dispatch(f.w, C::SetSpeedCurve{id, *vm::speed_curve_preset("ramp_up")->keyframes()});
+    // Transitions of their own lengths into the next clips.
+    const struct {
+      vm::ClipId from;
+      const char* transition;
+      std::int64_t length;
+    } added[] = {{clip, "dip_to_black", 12}, {sound, "crossfade", 10}};
+    for (const auto& t : added) {
+      pw::dispatch(f.w, C::AddTransition{WorkerFixture::id(t.from), t.transition});
+      pw::dispatch(f.w, C::SetTransitionDuration{WorkerFixture::id(t.from), t.length});
+    }
+    const auto transitions = [&] {
+      return std::pair{f.project().timeline.track(lane)->transitions, f.project().timeline.track(audio)->transitions};
+    };
+    const auto joined = transitions();
+    ASSERT_EQ(joined.first.size(), 1u);
+    ASSERT_EQ(joined.second.size(), 1u);
     const vm::Project before = f.project();
     const std::int64_t was = f.length(clip), end = f.start(next);
     ASSERT_EQ(f.start(sound_next), end);
     switch (c.edit) {
       case Edit::Speed: pw::dispatch(f.w, C::SetClipSpeed{id, c.num, c.den, false}); break;
-      case Edit::Ramp: pw::dispatch(f.w, C::SetSpeedCurve{id, *vm::speed_curve_preset("montage")->keyframes()}); break;
-      case Edit::Point: pw::dispatch(f.w, C::SetSpeedCurvePoint{id, 0, 4.0f}); break;
+      case Edit::Ramp: pw::dispatch(f.w, C::SetSpeedCurve{id, *vm::speed_curve_preset(c.preset)->keyframes()}); break;
+      case Edit::Point: pw::dispatch(f.w, C::SetSpeedCurvePoint{id, 0, c.point}); break;
     }
     const std::int64_t length = f.length(clip);
     ASSERT_NE(length, was);
@@ -91,8 +123,23 @@ TEST(WorkerSpeed, UnderTheMagnetTheClipsAfterARetimedMainLaneClipFollowIt) {
     EXPECT_EQ(f.start(next), end + moved);
     EXPECT_EQ(f.start(last), end + 60 + moved);
     EXPECT_EQ(f.start(sound_next), end + moved);
+    const vm::Project after = f.project();
+    const fs::path file = f.dir / "retimed.vantrel", again = f.dir / "redone.vantrel";
+    pw::dispatch(f.w, C::Save{file});
+    if (c.follows) {
+      EXPECT_TRUE(transitions() == joined);
+      auto saved = vm::persist::load_project(file);
+      ASSERT_TRUE(saved) << saved.error().to_string();
+      EXPECT_TRUE(saved->timeline.track(lane)->transitions == joined.first);
+      EXPECT_TRUE(saved->timeline.track(audio)->transitions == joined.second);
+    }
     ASSERT_TRUE(f.engine.undo());
     EXPECT_TRUE(f.project() == before);
+    EXPECT_EQ(vm::persist::project_to_text(f.project()), vm::persist::project_to_text(before));
+    ASSERT_TRUE(f.engine.redo());
+    EXPECT_TRUE(f.project() == after);
+    pw::dispatch(f.w, C::Save{again});
+    EXPECT_EQ(read_all(again), read_all(file));
   }
 }
 

@@ -67,11 +67,16 @@ TEST(ThumbnailWorker, PicturesForVideoStillAndSoundAndFailuresAreDropped) {
   tx.send({kMedia + "/worker_still.png", vm::MediaId{2}, th::ThumbnailKind::Image});
   tx.send({kMedia + "/tone_mono_48000.wav", vm::MediaId{3}, th::ThumbnailKind::Audio});
   tx.send({kMedia + "/random_bytes.mp4", vm::MediaId{4}, th::ThumbnailKind::Video});
+  // A copy cut off before its poster's time still gets a picture.
+  tx.send({kMedia + "/cut_5pct_faststart.mp4", vm::MediaId{5}, th::ThumbnailKind::Video});
   { auto gone = std::move(tx); }
   worker->shutdown();
-  ASSERT_EQ(port->got.size(), 3u);
+  ASSERT_EQ(port->got.size(), 4u);
   EXPECT_EQ(port->got[0].second.width, 64u);  // never enlarged
   EXPECT_EQ(port->got[1].second.width, 100u);
   EXPECT_EQ(port->got[1].second.height, 50u);
   EXPECT_EQ(port->got[2].second.width, 200u);
+  EXPECT_EQ(port->got[3].first, vm::MediaId{5});
+  EXPECT_EQ(port->got[3].second.width, 256u);
+  EXPECT_EQ(port->got[3].second.height, 192u);
 }

@@ -32,7 +32,9 @@ vantrel_common::Result<ffmpeg::FramePtr, DecodeError> decode_first_frame(AVForma
                                                                           AVCodecContext* codec, int stream_index);
 
 // The poster of a video: the first picture at or after the keyframe before
-// min(duration / 10, 3 s). It is decoded on one thread: a poster is one
+// min(duration / 10, 3 s); where nothing decodes from that keyframe on (the
+// data of a cut-off copy ends before it), the picture that decodes nearest
+// that time. It is decoded on one thread: a poster is one
 // picture, and frame threads give out their first picture only once each has
 // taken a packet and decoded it. Where one thread gives no picture at all, it
 // is decoded again on the video decoder's threads, which recover other

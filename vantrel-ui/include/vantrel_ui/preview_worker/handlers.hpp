@@ -167,8 +167,9 @@ void pack_main_track(WorkerState& w);
 bool magnet_ripples(const WorkerState& w, const std::vector<vm::ClipId>& clips);
 // Applies `change`, which keeps the clip's start and gives it `length`, and
 // moves the later clips of its track by as much as its end moves (making
-// room first when it grows): the magnet's rule for a clip's length. The
-// error text of the first failing step.
+// room first when it grows): the magnet's rule for a clip's length. A
+// transition into the next clip stays. The error text of the first failing
+// step.
 std::optional<std::string> apply_moving_later_clips(WorkerState& w, vm::ClipId clip, std::int64_t length,
                                                     ve::Action change);
 // Removes the clips (each with its track), latest first; under the magnet a
