@@ -178,6 +178,49 @@ class Journey : public ::testing::Test {
     return clips_of(project["timeline"]["tracks"]);
   }
   std::size_t clip_count() { return projection_clips().size(); }
+  // The clips as (start, duration), by start.
+  std::vector<std::pair<std::int64_t, std::int64_t>> clip_spans() {
+    std::vector<std::pair<std::int64_t, std::int64_t>> out;
+    for (const auto& c : projection_clips()) out.emplace_back(c.value("start", -1LL), c.value("duration", -1LL));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // Brings `items` of the video inspector into the inspector's view together
+  // by presses further and further down its scroll bar's track, each centring
+  // the thumb where it lands: no fling carries the view past them.
+  void scroll_inspector_to(const std::vector<std::string>& items) {
+    auto in_view = [&] {
+      const Rect view = app().rect("video_inspector_view");
+      return std::all_of(items.begin(), items.end(), [&](const std::string& item) {
+        const Rect r = app().rect(item);
+        return r.h > 0 && r.y >= view.y && r.y + r.h <= view.y + view.h;
+      });
+    };
+    for (double at = 0.05; at < 1 && !in_view(); at += 0.05) {
+      ASSERT_TRUE(app().click("VideoInspectorContent/scroll_bar_touch", {0.5, at}));
+    }
+    ASSERT_TRUE(app().wait_for(in_view, 5s)) << items.front() << " cannot be scrolled into view";
+  }
+  // A new project whose main lane holds `clip_` and then a second clip,
+  // dropped past the middle of the first one so that the magnet puts it
+  // right after.
+  void start_with_two_clips_on_the_main_lane() {
+    ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+    const fs::path second = root_ / "media" / "second_clip.mp4";
+    ASSERT_NO_FATAL_FAILURE(make_clip(second, 1));
+    ASSERT_TRUE(app().click("import_button"));
+    ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Import";
+    ASSERT_TRUE(app().choose_file(second));
+    ASSERT_TRUE(app().wait_text("media_card_*:1/media_caption", second.filename().string()));
+    const Rect area = app().rect("lanes_area"), lane = app().rect("track_lane");
+    ASSERT_GT(area.h, 0);
+    ASSERT_TRUE(
+        app().drag("media_card_*:1", {0.03, 0.5}, "lanes_area", {0.7, (lane.y + lane.h / 2 - area.y) / area.h}));
+    ASSERT_TRUE(app().wait_for([&] { return clip_count() == 2; })) << "the second clip did not land";
+    const auto placed = clip_spans();
+    ASSERT_EQ(placed.size(), 2u);
+    ASSERT_EQ(placed[1].first, placed[0].first + placed[0].second) << "the second clip is not right after the first";
+  }
   // The one clip of the projection as text, for a failure's message.
   std::string first_clip_text() {
     const auto clips = projection_clips();
@@ -919,17 +962,9 @@ TEST_F(Journey, AFlipKeepsTheCropEdgeTyped) {
   ASSERT_TRUE(app().click("track_lane", {0.1, 0.5}));
   ASSERT_TRUE(app().wait_shown("crop_left/value_input")) << "the inspector shows no crop";
   // The crop rows lie below the inspector's first screen: the timeline is
-  // made lower, and the inspector's scroll bar brings them into view.
-  auto in_view = [&] {
-    const Rect view = app().rect("video_inspector_view");
-    const Rect flip = app().rect("flip_h");
-    return flip.y + flip.h <= view.y + view.h && app().rect("crop_left").y >= view.y;
-  };
+  // made lower, so that the crop edge and the flips fit in view together.
   ASSERT_TRUE(app().drag("timeline_splitter", {0.5, 0.5}, "timeline_panel", {0.5, 0.98}));
-  for (double at = 0.1; at < 1 && !in_view(); at += 0.05) {
-    ASSERT_TRUE(app().click("VideoInspectorContent/scroll_track", {0.5, at}));
-  }
-  ASSERT_TRUE(app().wait_for(in_view, 5s)) << "the crop rows are not in view";
+  ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"crop_left", "flip_h"}));
   ASSERT_TRUE(app().double_click("crop_left/value_input"));
   ASSERT_TRUE(app().key("Ctrl+A"));
   ASSERT_TRUE(app().type("20"));
@@ -1000,25 +1035,8 @@ TEST_F(Journey, AVideoCutOffBeforeItsPosterTimeGetsAThumbnail) {
 // timeline and in the saved file. Undo and redo bring back each state, and
 // the redone project saves to the same bytes.
 TEST_F(Journey, ASlowerClipOnTheMainLaneKeepsItsCrossFadeUnderTheMagnet) {
-  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
-  const fs::path second = root_ / "media" / "second_clip.mp4";
-  ASSERT_NO_FATAL_FAILURE(make_clip(second, 1));
-  ASSERT_TRUE(app().click("import_button"));
-  ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Import";
-  ASSERT_TRUE(app().choose_file(second));
-  ASSERT_TRUE(app().wait_text("media_card_*:1/media_caption", second.filename().string()));
-  const Rect area = app().rect("lanes_area"), lane = app().rect("track_lane");
-  ASSERT_GT(area.h, 0);
-  ASSERT_TRUE(
-      app().drag("media_card_*:1", {0.03, 0.5}, "lanes_area", {0.7, (lane.y + lane.h / 2 - area.y) / area.h}));
-  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 2; })) << "the second clip did not land";
-  // The clips, by start.
-  auto spans = [&] {
-    std::vector<std::pair<std::int64_t, std::int64_t>> out;
-    for (const auto& c : projection_clips()) out.emplace_back(c.value("start", -1LL), c.value("duration", -1LL));
-    std::sort(out.begin(), out.end());
-    return out;
-  };
+  ASSERT_NO_FATAL_FAILURE(start_with_two_clips_on_the_main_lane());
+  auto spans = [&] { return clip_spans(); };
   auto transitions = [&] {
     std::vector<std::pair<std::string, std::int64_t>> out;
     for (const auto& t : app().global("Session", "project")["timeline"].value("tracks", json::array())) {
@@ -1037,8 +1055,6 @@ TEST_F(Journey, ASlowerClipOnTheMainLaneKeepsItsCrossFadeUnderTheMagnet) {
     return out;
   };
   const auto placed = spans();
-  ASSERT_EQ(placed.size(), 2u);
-  ASSERT_EQ(placed[1].first, placed[0].first + placed[0].second) << "the second clip is not right after the first";
 
   // A cross-fade at the first clip's end.
   ASSERT_TRUE(app().click("track_lane", {0.1, 0.5}));
@@ -1052,16 +1068,7 @@ TEST_F(Journey, ASlowerClipOnTheMainLaneKeepsItsCrossFadeUnderTheMagnet) {
 
   // 0.5x: twice as long, the second clip right after it, the cross-fade kept.
   ASSERT_TRUE(app().wait_shown("rate_dropdown")) << "the inspector shows no speed";
-  // The speed lies below the transform in the inspector: brought into view by
-  // presses further down its scroll bar's track.
-  auto speed_in_view = [&] {
-    const Rect view = app().rect("video_inspector_view"), rate = app().rect("rate_dropdown");
-    return rate.h > 0 && rate.y >= view.y && rate.y + rate.h <= view.y + view.h;
-  };
-  for (double at = 0.1; at < 1 && !speed_in_view(); at += 0.1) {
-    ASSERT_TRUE(app().click("VideoInspectorContent/scroll_bar_touch", {0.5, at}));
-  }
-  ASSERT_TRUE(speed_in_view()) << "the speed never came into view";
+  ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"rate_dropdown"}));
   ASSERT_TRUE(app().click("rate_dropdown"));
   ASSERT_TRUE(app().wait_shown("select_option:1"));
   ASSERT_TRUE(app().click("select_option:1"));
@@ -1093,28 +1100,9 @@ TEST_F(Journey, ASlowerClipOnTheMainLaneKeepsItsCrossFadeUnderTheMagnet) {
 // timeline and the media's tile gets its picture back. Importing the same
 // file again changes nothing and leaves the saved project saved.
 TEST_F(Journey, TheMagnetLeavesNoGapOnTheMainLane) {
-  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
-  const fs::path second = root_ / "media" / "second_clip.mp4";
-  ASSERT_NO_FATAL_FAILURE(make_clip(second, 1));
-  ASSERT_TRUE(app().click("import_button"));
-  ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Import";
-  ASSERT_TRUE(app().choose_file(second));
-  ASSERT_TRUE(app().wait_text("media_card_*:1/media_caption", second.filename().string()));
-  // Let go past the middle of the first clip: the magnet puts it after.
-  const Rect area = app().rect("lanes_area"), lane = app().rect("track_lane");
-  ASSERT_GT(area.h, 0);
-  ASSERT_TRUE(
-      app().drag("media_card_*:1", {0.03, 0.5}, "lanes_area", {0.7, (lane.y + lane.h / 2 - area.y) / area.h}));
-  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 2; })) << "the second clip did not land";
-  auto spans = [&] {
-    std::vector<std::pair<std::int64_t, std::int64_t>> out;
-    for (const auto& c : projection_clips()) out.emplace_back(c.value("start", -1LL), c.value("duration", -1LL));
-    std::sort(out.begin(), out.end());
-    return out;
-  };
+  ASSERT_NO_FATAL_FAILURE(start_with_two_clips_on_the_main_lane());
+  auto spans = [&] { return clip_spans(); };
   const auto placed = spans();
-  ASSERT_EQ(placed.size(), 2u);
-  ASSERT_EQ(placed[1].first, placed[0].first + placed[0].second) << "the second clip is not right after the first";
 
   // The saved project stays saved when its file is imported again.
   const fs::path project = root_ / "Magnet.vantrel";
@@ -1130,36 +1118,7 @@ TEST_F(Journey, TheMagnetLeavesNoGapOnTheMainLane) {
   // 2x on the first clip: half as long, and the second clip follows its end.
   ASSERT_TRUE(app().click("track_lane", {0.1, 0.5}));
   ASSERT_TRUE(app().wait_shown("rate_dropdown")) << "the inspector shows no speed";
-  // Scrolled into the inspector's view: -1 above it, 1 below, 0 inside.
-  auto rate_place = [&] {
-    const Rect view = app().rect("video_inspector_view"), rate = app().rect("rate_dropdown");
-    return rate.y < view.y ? -1 : rate.y + rate.h > view.y + view.h ? 1 : 0;
-  };
-  // Dragged by its left margin, where no value is held, and held still
-  // before the release, so that no flick carries it past the section.
-  const Rect view = app().rect("video_inspector_view");
-  auto held_drag = [&](double dy) {
-    const double x = view.x + view.w * 0.02, y = view.y + view.h * 0.5;
-    auto at = [](const char* kind, double px, double py) {
-      return json{{"op", "mouse"}, {"kind", kind}, {"button", "left"}, {"pos", {px, py}}};
-    };
-    bool ok = app().call(at("press", x, y)).value("ok", false);
-    for (int i = 1; ok && i <= 8; ++i) ok = app().call(at("move", x, y + dy * i / 8)).value("ok", false);
-    json release = at("release", x, y + dy);
-    release["delay"] = 300;
-    return ok && app().call(release).value("ok", false);
-  };
-  for (int i = 0; i < 20 && rate_place() != 0; ++i) {
-    ASSERT_TRUE(held_drag(rate_place() > 0 ? -view.h * 0.4 : view.h * 0.2));
-    // Read once it rests.
-    double last = app().rect("rate_dropdown").y;
-    ASSERT_TRUE(app().wait_for([&] {
-      std::this_thread::sleep_for(150ms);
-      const double now = app().rect("rate_dropdown").y;
-      return std::exchange(last, now) == now;
-    }));
-  }
-  ASSERT_EQ(rate_place(), 0) << "the speed section cannot be scrolled into view";
+  ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"rate_dropdown"}));
   ASSERT_TRUE(app().click("rate_dropdown"));
   ASSERT_TRUE(app().wait_shown("select_option:5"));
   ASSERT_TRUE(app().click("select_option:5"));

@@ -170,12 +170,9 @@ QJsonObject mouse(QQuickWindow* window, const QJsonObject& request, QPoint at) {
   const QString kind = request.value("kind").toString();
   const Qt::MouseButton b = button(request.value("button"));
   const Qt::KeyboardModifiers mods = modifiers(request.value("mods"));
-  // A pause before the event, in ms, also on the events' own clock: a drag
-  // held still before its release flings nothing.
-  const int delay = request.value("delay").toInt(-1);
-  if (kind == QLatin1String("press")) QTest::mousePress(window, b, mods, at, delay);
-  else if (kind == QLatin1String("move")) QTest::mouseMove(window, at, delay);
-  else if (kind == QLatin1String("release")) QTest::mouseRelease(window, b, mods, at, delay);
+  if (kind == QLatin1String("press")) QTest::mousePress(window, b, mods, at);
+  else if (kind == QLatin1String("move")) QTest::mouseMove(window, at);
+  else if (kind == QLatin1String("release")) QTest::mouseRelease(window, b, mods, at);
   else if (kind == QLatin1String("double")) QTest::mouseDClick(window, b, mods, at);
   else QTest::mouseClick(window, b, mods, at);
   return {{"ok", true}};
