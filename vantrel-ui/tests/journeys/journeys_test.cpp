@@ -293,6 +293,20 @@ class Journey : public ::testing::Test {
     ASSERT_TRUE(app().click("toolbar_split"));
     ASSERT_TRUE(app().wait_for([&] { return clip_count() == clips; })) << "Split did not make " << clips << " clips";
   }
+  // `clip_` saved as projects/Holiday.vantrel, then split in two (an edit the
+  // file lacks) and autosaved, and the run killed: `project` is the file,
+  // `slot` the autosave that holds the split.
+  void kill_after_an_unsaved_split(fs::path& project, fs::path& slot) {
+    ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+    project = root_ / "projects" / "Holiday.vantrel";
+    fs::create_directories(project.parent_path());
+    ASSERT_NO_FATAL_FAILURE(save_as(project));
+    ASSERT_NO_FATAL_FAILURE(split_at(0.5, 0.1, 2));
+    slot = wait_slot_with(2);
+    ASSERT_FALSE(slot.empty()) << "no autosave with the split clip";
+    ASSERT_NO_FATAL_FAILURE(wait_companion(slot));
+    app().kill_now(SIGKILL);
+  }
   // Opens the project `name` from the recent list, which offers the work on
   // it that a crashed run left.
   void open_offering_its_work(const std::string& name) {
@@ -523,26 +537,16 @@ TEST_F(Journey, TheRestorePromptLeftUnansweredKeepsTheWork) {
 // autosaves into its slot as usual.
 TEST_F(Journey, UnansweredWorkSurvivesOpeningItsProject) {
   autosave_every_5s();
-  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
-  const fs::path project = root_ / "projects" / "Holiday.vantrel";
-  fs::create_directories(project.parent_path());
-  ASSERT_NO_FATAL_FAILURE(save_as(project));
+  fs::path project, slot;
+  ASSERT_NO_FATAL_FAILURE(kill_after_an_unsaved_split(project, slot));
   auto open_from_recent = [&] { open_offering_its_work("Holiday"); };
-  // An edit the saved file lacks: the clip split in two.
-  ASSERT_NO_FATAL_FAILURE(split_at(0.5, 0.1, 2));
-  const fs::path slot = wait_slot_with(2);
-  ASSERT_FALSE(slot.empty()) << "no autosave with the split clip";
-  ASSERT_NO_FATAL_FAILURE(wait_companion(slot));
-  app().kill_now(SIGKILL);
   const std::string older = read_file(slot);
 
   ASSERT_TRUE(app().start()) << app().diagnostics();
   ASSERT_TRUE(app().wait_message()) << "no offer to restore";
-  ASSERT_TRUE(app().close_dialog());
-  ASSERT_TRUE(app().wait_for([&] { return app().message_text().empty(); }));
+  ASSERT_NO_FATAL_FAILURE(leave_unanswered());
   ASSERT_NO_FATAL_FAILURE(open_from_recent());
-  ASSERT_TRUE(app().close_dialog());
-  ASSERT_TRUE(app().wait_for([&] { return app().message_text().empty(); }));
+  ASSERT_NO_FATAL_FAILURE(leave_unanswered());
   ASSERT_TRUE(app().wait_for([&] { return clip_count() == 1; })) << "the saved file was not opened";
   // This run's edits: the clip split in three (the opened project shows the
   // whole clip in the first quarter of the lane).
@@ -578,15 +582,8 @@ TEST_F(Journey, UnansweredWorkSurvivesOpeningItsProject) {
 // so does the next start, until it is answered.
 TEST_F(Journey, UnansweredWorkIsStillOfferedOnceItsProjectIsSaved) {
   autosave_every_5s();
-  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
-  const fs::path project = root_ / "projects" / "Holiday.vantrel";
-  fs::create_directories(project.parent_path());
-  ASSERT_NO_FATAL_FAILURE(save_as(project));
-  ASSERT_NO_FATAL_FAILURE(split_at(0.5, 0.1, 2));
-  const fs::path slot = wait_slot_with(2);
-  ASSERT_FALSE(slot.empty()) << "no autosave with the split clip";
-  ASSERT_NO_FATAL_FAILURE(wait_companion(slot));
-  app().kill_now(SIGKILL);
+  fs::path project, slot;
+  ASSERT_NO_FATAL_FAILURE(kill_after_an_unsaved_split(project, slot));
   const std::string unanswered = read_file(slot);
 
   ASSERT_TRUE(app().start()) << app().diagnostics();
