@@ -1,0 +1,366 @@
+// The fixture of the journeys through the built program, each from a fresh
+// home folder: the program runs with its real workers on a virtual display and
+// is driven through its test driver by real mouse and key events. Each journey
+// checks what the program shows, the project it saves and the files it writes.
+//
+// The clip every journey imports is made here: 4 s at 30 fps, 640 x 360, a
+// plain red picture for its first 2 s and a plain blue one for the rest, with
+// a tone, so the preview's colour tells which part of it is shown.
+
+#pragma once
+
+#include "running_app.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <csignal>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace journeys {
+
+inline constexpr Colour kRed{200, 30, 30};
+inline constexpr Colour kBlue{30, 60, 200};
+
+// Near a colour, with room for the trip through the video's YUV and the
+// preview's scaling.
+inline bool near(const Colour& c, const Colour& want, double tolerance = 30) {
+  return std::abs(c.r - want.r) < tolerance && std::abs(c.g - want.g) < tolerance && std::abs(c.b - want.b) < tolerance;
+}
+
+inline bool dark(const Colour& c) { return c.r < 30 && c.g < 30 && c.b < 30; }
+
+inline std::string describe(const Colour& c) {
+  char text[64];
+  std::snprintf(text, sizeof text, "(%.0f, %.0f, %.0f)", c.r, c.g, c.b);
+  return text;
+}
+
+inline std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+inline json read_json(const fs::path& p) { return json::parse(read_file(p), nullptr, false); }
+
+// Seconds of the first "HH:MM:SS:FF" in `text` at `fps`; -1 when there is none.
+inline double timecode_seconds(const std::string& text, double fps = 30) {
+  std::smatch m;
+  if (!std::regex_search(text, m, std::regex(R"((\d\d):(\d\d):(\d\d)[:;](\d\d))"))) return -1;
+  return std::stoi(m[1]) * 3600 + std::stoi(m[2]) * 60 + std::stoi(m[3]) + std::stoi(m[4]) / fps;
+}
+
+// Every clip of a saved project, whose tracks and clips are [id, record] pairs.
+inline std::vector<json> saved_clips(const json& project) {
+  std::vector<json> out;
+  if (!project.is_object() || !project.contains("timeline")) return out;
+  for (const auto& track : project["timeline"].value("tracks", json::array())) {
+    for (const auto& clip : track.at(1).value("clips", json::array())) out.push_back(clip.at(1));
+  }
+  return out;
+}
+
+// Every clip of the program's projection of its project.
+inline std::vector<json> clips_of(const json& tracks) {
+  std::vector<json> out;
+  if (!tracks.is_array()) return out;
+  for (const auto& t : tracks) {
+    if (t.contains("clips") && t["clips"].is_array()) {
+      for (const auto& c : t["clips"]) out.push_back(c);
+    }
+  }
+  return out;
+}
+
+class Journey : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    root_ = fs::temp_directory_path() / ("vantrel-journey-" + std::string(info->name()) + "-" + std::to_string(getpid()));
+    fs::remove_all(root_);
+    fs::create_directories(root_ / "media");
+    shot_ = fs::path(VANTREL_JOURNEY_SHOT_DIR) / (std::string(info->name()) + "-failure.png");
+    clip_ = root_ / "media" / "journey_clip.mp4";
+    ASSERT_NO_FATAL_FAILURE(make_clip(clip_, 2));
+    display_ = std::make_unique<VirtualDisplay>();
+    ASSERT_FALSE(display_->name().empty()) << "no virtual display (is Xvfb installed? run scripts/setup.sh)";
+    app_ = std::make_unique<RunningApp>(*display_, root_ / "home");
+  }
+
+  void TearDown() override {
+    if (HasFailure() && app_) std::cerr << app_->diagnostics(shot_);
+    app_.reset();
+    display_.reset();
+    if (!HasFailure()) fs::remove_all(root_);
+  }
+
+  RunningApp& app() { return *app_; }
+
+  // `seconds` of plain red, then as long of plain blue, 640 x 360 at 30 fps,
+  // with a tone; the same bytes on every run.
+  void make_clip(const fs::path& file, int seconds) {
+    const std::string d = std::to_string(seconds);
+    int status = 1;
+    const std::string out = run_command(
+        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+         "color=c=0xC81E1E:s=640x360:r=30:d=" + d + "[a];color=c=0x1E3CC8:s=640x360:r=30:d=" + d +
+             "[b];[a][b]concat=n=2:v=1:a=0",
+         "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=" + std::to_string(2 * seconds), "-c:v",
+         "libx264", "-preset", "ultrafast", "-threads", "1", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+         "-fflags", "+bitexact", file.string()},
+        &status);
+    ASSERT_EQ(status, 0) << "ffmpeg could not make " << file << ": " << out;
+  }
+
+  // The export dialog, with its destination chosen through Browse.
+  void choose_export_destination(const fs::path& out) {
+    ASSERT_TRUE(app().click("top_bar_export_button"));
+    ASSERT_TRUE(app().wait_shown("ExportDialog"));
+    ASSERT_TRUE(app().click("ExportDialog/browse_button"));
+    ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Browse";
+    ASSERT_TRUE(app().choose_file(out));
+    // Over an existing file the file dialog asks first.
+    ASSERT_TRUE(app().wait_for([&] {
+      return app().text("ExportDialog/destination_text") == out.string() ||
+             app().message_text().find("already exists") != std::string::npos;
+    })) << "the destination was not taken";
+    if (!app().message_text().empty()) {
+      ASSERT_TRUE(app().press_button("Yes"));
+    }
+    ASSERT_TRUE(app().wait_text("ExportDialog/destination_text", out.string()));
+  }
+
+  // The home screen, then an empty editor.
+  void start_new_project() {
+    ASSERT_TRUE(app().start()) << app().diagnostics();
+    ASSERT_TRUE(app().wait_shown("NewProjectCard"));
+    ASSERT_TRUE(app().click("NewProjectCard"));
+    ASSERT_TRUE(app().wait_shown("lanes_area")) << "the editor did not open";
+  }
+
+  // Import through the file dialog; the media's card shows its name.
+  void import_clip(const fs::path& file) {
+    ASSERT_TRUE(app().click("import_button"));
+    ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Import";
+    ASSERT_TRUE(app().choose_file(file));
+    ASSERT_TRUE(app().wait_for([&] { return app().text("media_card_*/media_caption") == file.filename().string(); }))
+        << "the imported clip's card did not show its name";
+  }
+
+  // Drag the first media card to the start of the first lane; the clip lands
+  // in the projection and the timeline's length becomes the clip's.
+  void drop_clip_on_timeline() {
+    // Held by its left edge and let go at the lanes' left edge: the clip
+    // starts at 0.
+    ASSERT_TRUE(app().drag("media_card_*", {0.03, 0.5}, "lanes_area", {0.003, 0.08}));
+    ASSERT_TRUE(app().wait_for([&] { return clip_count() == 1; })) << "the dropped clip did not land";
+    ASSERT_TRUE(app().click("toolbar_fit"));
+  }
+
+  // A new project with `file` imported and placed at the timeline's start.
+  void start_with_clip(const fs::path& file) {
+    ASSERT_NO_FATAL_FAILURE(start_new_project());
+    ASSERT_NO_FATAL_FAILURE(import_clip(file));
+    ASSERT_NO_FATAL_FAILURE(drop_clip_on_timeline());
+  }
+
+  std::vector<json> projection_clips() {
+    const json project = app().global("Session", "project");
+    if (!project.is_object() || !project.contains("timeline")) return {};
+    return clips_of(project["timeline"]["tracks"]);
+  }
+  std::size_t clip_count() { return projection_clips().size(); }
+  // The clips as (start, duration), by start.
+  std::vector<std::pair<std::int64_t, std::int64_t>> clip_spans() {
+    std::vector<std::pair<std::int64_t, std::int64_t>> out;
+    for (const auto& c : projection_clips()) out.emplace_back(c.value("start", -1LL), c.value("duration", -1LL));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  // Brings `items` of the video inspector into the inspector's view together
+  // by presses further and further down its scroll bar's track, each centring
+  // the thumb where it lands: no fling carries the view past them.
+  void scroll_inspector_to(const std::vector<std::string>& items) {
+    auto in_view = [&] {
+      const Rect view = app().rect("video_inspector_view");
+      return std::all_of(items.begin(), items.end(), [&](const std::string& item) {
+        const Rect r = app().rect(item);
+        return r.h > 0 && r.y >= view.y && r.y + r.h <= view.y + view.h;
+      });
+    };
+    for (double at = 0.05; at < 1 && !in_view(); at += 0.05) {
+      ASSERT_TRUE(app().click("VideoInspectorContent/scroll_bar_touch", {0.5, at}));
+    }
+    ASSERT_TRUE(app().wait_for(in_view, 5s)) << items.front() << " cannot be scrolled into view";
+  }
+  // A new project whose main lane holds `clip_` and then a second clip,
+  // dropped past the middle of the first one so that the magnet puts it
+  // right after.
+  void start_with_two_clips_on_the_main_lane() {
+    ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+    const fs::path second = root_ / "media" / "second_clip.mp4";
+    ASSERT_NO_FATAL_FAILURE(make_clip(second, 1));
+    ASSERT_TRUE(app().click("import_button"));
+    ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Import";
+    ASSERT_TRUE(app().choose_file(second));
+    ASSERT_TRUE(app().wait_text("media_card_*:1/media_caption", second.filename().string()));
+    const Rect area = app().rect("lanes_area"), lane = app().rect("track_lane");
+    ASSERT_GT(area.h, 0);
+    ASSERT_TRUE(
+        app().drag("media_card_*:1", {0.03, 0.5}, "lanes_area", {0.7, (lane.y + lane.h / 2 - area.y) / area.h}));
+    ASSERT_TRUE(app().wait_for([&] { return clip_count() == 2; })) << "the second clip did not land";
+    const auto placed = clip_spans();
+    ASSERT_EQ(placed.size(), 2u);
+    ASSERT_EQ(placed[1].first, placed[0].first + placed[0].second) << "the second clip is not right after the first";
+  }
+  // The one clip of the projection as text, for a failure's message.
+  std::string first_clip_text() {
+    const auto clips = projection_clips();
+    return clips.empty() ? "no clip" : clips[0].dump();
+  }
+
+  // The playhead's time as the toolbar shows it, read at the timeline's rate.
+  double playhead_seconds() {
+    const json t = app().global("Session", "project")["timeline"];
+    const double fps = t.value("rate_num", 0.0) / std::max(1.0, t.value("rate_den", 1.0));
+    return timecode_seconds(app().text("toolbar_timecode"), fps);
+  }
+
+  // Seek by clicking the ruler at a fraction of its width.
+  void seek_to(double fraction) { ASSERT_TRUE(app().click("ruler_pointer_area", {fraction, 0.5})); }
+
+  // Inside the middle half of the preview's picture, clear of the selection's
+  // anchor mark at its centre.
+  Colour preview_centre() { return app().colour("preview_frame", {0.3, 0.3, 0.45, 0.45}); }
+  Colour preview_corner() { return app().colour("preview_frame", {0.02, 0.02, 0.12, 0.12}); }
+
+  void save_as(const fs::path& file) {
+    ASSERT_TRUE(app().key("Ctrl+Shift+S"));
+    ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Save As";
+    ASSERT_TRUE(app().choose_file(file));
+    ASSERT_TRUE(app().wait_for([&] { return fs::exists(file) && app().global("Session", "dirty") == false; }))
+        << "the project was not saved to " << file;
+  }
+
+  // The shortest autosave interval the settings allow.
+  void autosave_every_5s() {
+    fs::create_directories(app().home() / ".vantrel");
+    std::ofstream(app().home() / ".vantrel" / "config.toml") << "[general]\nautosave_interval_secs = 5\n";
+  }
+  fs::path autosave_folder() { return app().home() / ".local/share/Vantrel/autosave"; }
+  // The autosave slots (not their sidecars) and how many clips each holds.
+  std::vector<std::pair<fs::path, std::size_t>> slots() {
+    std::vector<std::pair<fs::path, std::size_t>> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(autosave_folder(), ec)) {
+      if (e.path().extension() == ".vantrel") out.emplace_back(e.path(), saved_clips(read_json(e.path())).size());
+    }
+    return out;
+  }
+  // Waits for a slot holding `clips` clips; its path, or empty.
+  fs::path wait_slot_with(std::size_t clips) {
+    fs::path found;
+    app().wait_for(
+        [&] {
+          for (const auto& [slot, n] : slots()) {
+            if (n == clips) found = slot;
+          }
+          return !found.empty();
+        },
+        60s);
+    return found;
+  }
+  // The companion, written after the slot, names the project the slot is
+  // offered with: a kill before it leaves a slot of an unknown project.
+  void wait_companion(const fs::path& of) {
+    ASSERT_TRUE(app().wait_for([&] { return fs::exists(fs::path(of.string() + ".meta.json")); }))
+        << "no companion beside " << of;
+  }
+  // Splits the clip at `clip_at` of the lane where `fraction` of the ruler
+  // puts the playhead; `clips` clips after it.
+  void split_at(double fraction, double clip_at, std::size_t clips) {
+    ASSERT_NO_FATAL_FAILURE(seek_to(fraction));
+    ASSERT_TRUE(app().click("track_lane", {clip_at, 0.5}));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") != ""; }));
+    ASSERT_TRUE(app().click("toolbar_split"));
+    ASSERT_TRUE(app().wait_for([&] { return clip_count() == clips; })) << "Split did not make " << clips << " clips";
+  }
+  // `clip_` saved as projects/Holiday.vantrel, then split in two (an edit the
+  // file lacks) and autosaved, and the run killed: `project` is the file,
+  // `slot` the autosave that holds the split.
+  void kill_after_an_unsaved_split(fs::path& project, fs::path& slot) {
+    ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+    project = root_ / "projects" / "Holiday.vantrel";
+    fs::create_directories(project.parent_path());
+    ASSERT_NO_FATAL_FAILURE(save_as(project));
+    ASSERT_NO_FATAL_FAILURE(split_at(0.5, 0.1, 2));
+    slot = wait_slot_with(2);
+    ASSERT_FALSE(slot.empty()) << "no autosave with the split clip";
+    ASSERT_NO_FATAL_FAILURE(wait_companion(slot));
+    app().kill_now(SIGKILL);
+  }
+  // Opens the project `name` from the recent list, which offers the work on
+  // it that a crashed run left.
+  void open_offering_its_work(const std::string& name) {
+    ASSERT_TRUE(app().wait_for([&] { return app().text("RecentList/name_label") == name; }));
+    ASSERT_TRUE(app().click("RecentList/name_label"));
+    ASSERT_TRUE(app().wait_shown("lanes_area")) << "the recent project did not open";
+    ASSERT_TRUE(app().wait_message()) << "opening the project did not offer its unsaved work";
+    EXPECT_EQ(app().message_text(), "Vantrel didn't shut down cleanly, and unsaved work for \xE2\x80\x9C" + name +
+                                        "\xE2\x80\x9D was recovered. Restore it?");
+  }
+  // Closes the open message box without an answer, as its title bar's button does.
+  void leave_unanswered() {
+    ASSERT_TRUE(app().close_dialog());
+    ASSERT_TRUE(app().wait_for([&] { return app().message_text().empty(); })) << "the prompt stayed open";
+  }
+  // Files in `folder` whose names hold the temporary marker.
+  std::vector<std::string> hidden_temporaries(const fs::path& folder) {
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(folder, ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.find(".vtmp-") != std::string::npos) out.push_back(name);
+    }
+    return out;
+  }
+
+  // How many message boxes are open.
+  std::size_t message_boxes() {
+    std::size_t n = 0;
+    const json list = app().widgets();
+    if (!list.is_array()) return 0;
+    for (const auto& w : list) n += w.value("class", "") == "QMessageBox";
+    return n;
+  }
+
+  // A 30-second clip on the timeline, exported to `out`: the export runs
+  // once its hidden file is there.
+  void start_long_export(const fs::path& out) {
+    const fs::path long_clip = root_ / "media" / "long_clip.mp4";
+    ASSERT_NO_FATAL_FAILURE(make_clip(long_clip, 30));
+    ASSERT_NO_FATAL_FAILURE(start_with_clip(long_clip));
+    fs::create_directories(out.parent_path());
+    ASSERT_NO_FATAL_FAILURE(choose_export_destination(out));
+    ASSERT_TRUE(app().click("ExportStartButton"));
+    ASSERT_TRUE(app().wait_for([&] { return !hidden_temporaries(out.parent_path()).empty(); }))
+        << "the export did not start";
+  }
+
+  fs::path root_;
+  fs::path shot_;
+  fs::path clip_;
+  std::unique_ptr<VirtualDisplay> display_;
+  std::unique_ptr<RunningApp> app_;
+};
+
+}  // namespace journeys
