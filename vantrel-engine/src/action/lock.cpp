@@ -50,10 +50,7 @@ struct LockRule {
 
   std::optional<EngineError> operator()(const Action::AddClip& a) const { return receiving(a.track); }
   std::optional<EngineError> operator()(const Action::AddGenerated& a) const { return receiving(a.track); }
-  std::optional<EngineError> operator()(const Action::RippleInsert& a) const {
-    if (auto refused = receiving(a.track)) return refused;
-    return shifted(a.track, a.position);
-  }
+  std::optional<EngineError> operator()(const Action::RippleInsert& a) const { return receiving(a.track); }
   std::optional<EngineError> operator()(const Action::MoveClip& a) const {
     if (auto refused = clip(a.clip)) return refused;
     return receiving(a.track);
