@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <thread>
@@ -15,6 +16,13 @@ namespace {
 
 class SettingsJourney : public Journey {
  protected:
+  void SetUp() override {
+    Journey::SetUp();
+    // A program that ends at its start closes the driver's socket: a request
+    // then fails with its error instead of ending this test process.
+    std::signal(SIGPIPE, SIG_IGN);
+  }
+
   fs::path config_file() { return app().home() / ".vantrel" / "config.toml"; }
   void write_config(const std::string& text) {
     fs::create_directories(config_file().parent_path());
