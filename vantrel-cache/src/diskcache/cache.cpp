@@ -192,9 +192,16 @@ bool still_named(const files::File& held, const fs::path& path) {
   return named->same_file(*open);
 }
 
+// Whether the folder's lock file is still the one this cache holds, so that
+// what the folder holds under the cache's names is the cache's own.
+bool folder_still_ours(const CacheState& s) {
+  return s.lock_file.valid() && still_named(s.lock_file, s.folder / kLockName);
+}
+
 // Lets go of a source whose blob was deleted or replaced under the cache:
 // its frames, its open file and map (so that the space comes back) and its
-// manifest, which names frames of a file that is gone.
+// manifest, which names frames of a file that is gone (once the folder is
+// known to be the cache's own: another process may have taken it over).
 void let_go(CacheState& s, CachedSource& src) {
   VLOG_INFO(kTarget, "frame-cache file gone from the folder; the source starts afresh",
             {"path", src.blob_path.string()});
@@ -206,7 +213,7 @@ void let_go(CacheState& s, CachedSource& src) {
   src.pending.clear();
   src.unmap();
   src.blob = files::File();
-  (void)files::remove_file(src.idx_path);
+  if (folder_still_ours(s)) (void)files::remove_file(src.idx_path);
 }
 
 // True when the source's blob is open and still in the folder; one that is
@@ -234,10 +241,9 @@ void retire(CacheState& s) {
 // again, so that another process starting now does not take the folder too.
 // False when the folder cannot be locked now.
 bool hold_folder(CacheState& s) {
-  const fs::path lock_path = s.folder / kLockName;
-  if (s.lock_file.valid() && still_named(s.lock_file, lock_path)) return true;
+  if (folder_still_ours(s)) return true;
   std::error_code ec;
-  files::File lock = files::File::open_or_create(lock_path, ec);
+  files::File lock = files::File::open_or_create(s.folder / kLockName, ec);
   if (ec) return false;
   if (lock.try_lock()) {
     retire(s);
@@ -276,6 +282,7 @@ bool folder_ready(CacheState& s) {
 // A source let go starts afresh in a new, empty blob.
 bool reopen_blob(CacheState& s, CachedSource& src) {
   if (!folder_ready(s)) return false;
+  (void)files::remove_file(src.idx_path);
   std::error_code ec;
   files::File blob = files::File::open_or_create(src.blob_path, ec);
   if (!ec) ec = blob.resize(0);
