@@ -53,6 +53,11 @@ struct CompositeTarget {
 struct ScratchTextures {
   gpu::Texture orig, a, b;
   gpu::TextureView orig_view, a_view, b_view;
+  // A fourth texture, made the first time a transition has effects on both
+  // sides: one side's finished picture waits in it while the other side's
+  // effects run through the three above.
+  gpu::Texture side;
+  gpu::TextureView side_view;
   std::uint32_t width = 0, height = 0;
 };
 
@@ -136,6 +141,12 @@ class Compositor {
  private:
   Compositor() = default;
   void ensure_scratch(const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height);
+  void ensure_scratch_side(const gpu::GpuContext& ctx);
+  // Blends a premultiplied texture over `dst` at `opacity`, clearing `dst`
+  // first to `clear` when one is given.
+  void blend_texture(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, const char* label,
+                     const gpu::TextureView& src, const gpu::TextureView& dst, float opacity,
+                     std::optional<gpu::Color> clear);
   // render_yuv for a frame over an untouched full-canvas video, or a cross-fade
   // between two under layers drawn on the processor: nothing when the frame
   // does not qualify or the layers above a picture cover too much of the canvas.

@@ -290,6 +290,12 @@ CompositeTarget make_target(const gpu::GpuContext& ctx, std::uint32_t width, std
   return t;
 }
 
+gpu::Texture scratch_texture(const gpu::GpuContext& ctx, const char* label, std::uint32_t width,
+                             std::uint32_t height) {
+  return ctx.device.create_texture({label, width, height, TextureFormat::Rgba8Unorm,
+                                    TextureUsage::TextureBinding | TextureUsage::RenderAttachment});
+}
+
 LayerPlacement moved(LayerPlacement p, std::array<float, 2> origin) {
   p.center[0] -= origin[0];
   p.center[1] -= origin[1];
@@ -412,10 +418,7 @@ void Compositor::ensure_target(const gpu::GpuContext& ctx, std::uint32_t width, 
 void Compositor::ensure_scratch(const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height) {
   if (scratch_ && scratch_->width == width && scratch_->height == height) return;
   scratch_.reset();
-  auto make = [&](const char* label) {
-    return ctx.device.create_texture({label, width, height, TextureFormat::Rgba8Unorm,
-                                      TextureUsage::TextureBinding | TextureUsage::RenderAttachment});
-  };
+  auto make = [&](const char* label) { return scratch_texture(ctx, label, width, height); };
   ScratchTextures s;
   s.orig = make("scratch_orig");
   s.a = make("scratch_a");
@@ -426,6 +429,13 @@ void Compositor::ensure_scratch(const gpu::GpuContext& ctx, std::uint32_t width,
   s.width = width;
   s.height = height;
   scratch_ = std::move(s);
+}
+
+void Compositor::ensure_scratch_side(const gpu::GpuContext& ctx) {
+  auto& s = *scratch_;
+  if (s.side.valid()) return;
+  s.side = scratch_texture(ctx, "scratch_side", s.width, s.height);
+  s.side_view = s.side.create_view();
 }
 
 // --- drawing -------------------------------------------------------------------
@@ -531,47 +541,114 @@ gpu::TextureView Compositor::run_effects(gpu::CommandEncoder& encoder, const gpu
   return source;
 }
 
-void Compositor::composite_scratch(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx,
-                                   const CanvasSpec& canvas, const gpu::TextureView& view, float opacity,
-                                   bool clear_first) {
+void Compositor::blend_texture(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, const char* label,
+                               const gpu::TextureView& src, const gpu::TextureView& dst, float opacity,
+                               std::optional<gpu::Color> clear) {
   auto u = uniform_buffer(ctx, "composite_placement", as_bytes(kFullCanvas(opacity)));
-  auto bg = ctx.device.create_bind_group({"composite_bind", blit_bind_, {{0, view}, {1, sampler_}, {2, u}}});
-  std::optional<gpu::Color> clear;
-  if (clear_first) clear = background_color(canvas);
-  auto pass = encoder.begin_render_pass({"effect_composite", target_->view, clear});
+  auto bg = ctx.device.create_bind_group({"composite_bind", blit_bind_, {{0, src}, {1, sampler_}, {2, u}}});
+  auto pass = encoder.begin_render_pass({label, dst, clear});
   pass.set_pipeline(composite_pipeline_);
   pass.set_bind_group(0, bg);
   pass.draw(6);
 }
 
+void Compositor::composite_scratch(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx,
+                                   const CanvasSpec& canvas, const gpu::TextureView& view, float opacity,
+                                   bool clear_first) {
+  std::optional<gpu::Color> clear;
+  if (clear_first) clear = background_color(canvas);
+  blend_texture(encoder, ctx, "effect_composite", view, target_->view, opacity, clear);
+}
+
+namespace {
+
+// Whether a side of a transition runs an effect chain: a layer drawn as a quad
+// with effects. A side that is an adjustment or a transition draws nothing.
+bool runs_effects(const Layer* side) {
+  return side && !side->effects.empty() &&
+         (side->content.is<LayerContent::Yuv420p>() || side->content.is<LayerContent::Rgba>() ||
+          side->content.is<LayerContent::Solid>());
+}
+
+}  // namespace
+
 void Compositor::draw_transition(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx,
                                  const CanvasSpec& canvas, const Layer& layer, bool clear_first) {
   const auto& tr = *layer.content.get<LayerContent::Transition>();
+  const bool from_effects = runs_effects(tr.from.get()), to_effects = runs_effects(tr.to.get());
+  if (from_effects && to_effects) ensure_scratch_side(ctx);
   const auto& s = *scratch_;
-  {
-    auto pass = encoder.begin_render_pass({"transition_side", s.orig_view, gpu::Color{0, 0, 0, 0}});
-    if (tr.from) draw_layer(pass, ctx, canvas.width, canvas.height, *tr.from, 1.f);
+  const gpu::TextureView scratch_views[] = {s.orig_view, s.a_view, s.b_view};
+  constexpr gpu::Color kTransparent{0, 0, 0, 0};
+
+  // The views holding a finished side, which later steps leave alone.
+  std::vector<const gpu::TextureView*> held;
+  auto is_held = [&](const gpu::TextureView& v) {
+    return std::any_of(held.begin(), held.end(), [&](const gpu::TextureView* h) { return h->impl_ == v.impl_; });
+  };
+  auto free_view = [&](const gpu::TextureView* also_busy) -> const gpu::TextureView& {
+    for (const auto& v : scratch_views) {
+      if (!is_held(v) && (!also_busy || also_busy->impl_ != v.impl_)) return v;
+    }
+    return s.b_view;  // three views and at most two busy: never reached
+  };
+  // Each side is drawn as the layer is drawn on its own, premultiplied on a
+  // transparent texture: its effects in order, then its opacity. A side with
+  // effects needs all three scratch textures for its chain, so it is drawn
+  // while none holds a side (first, or after the other was put in `into`).
+  auto draw_side = [&](const Layer* side, const gpu::TextureView* into) -> const gpu::TextureView& {
+    if (!runs_effects(side)) {
+      const gpu::TextureView& dst = into ? *into : free_view(nullptr);
+      auto pass = encoder.begin_render_pass({"transition_side", dst, kTransparent});
+      if (side) draw_layer(pass, ctx, canvas.width, canvas.height, *side, side->placement.opacity);
+      held.push_back(&dst);
+      return dst;
+    }
+    {
+      auto pass = encoder.begin_render_pass({"transition_side", s.orig_view, kTransparent});
+      draw_layer(pass, ctx, canvas.width, canvas.height, *side, 1.f);
+    }
+    const gpu::TextureView result = run_effects(encoder, ctx, canvas.width, canvas.height, side->effects, s);
+    const gpu::TextureView* chained = nullptr;
+    for (const auto& v : scratch_views) {
+      if (v.impl_ == result.impl_) chained = &v;
+    }
+    if (!into && side->placement.opacity == 1.f) {
+      held.push_back(chained);
+      return *chained;
+    }
+    const gpu::TextureView& dst = into ? *into : free_view(chained);
+    blend_texture(encoder, ctx, "transition_side_opacity", result, dst, side->placement.opacity, kTransparent);
+    held.push_back(&dst);
+    return dst;
+  };
+  const gpu::TextureView* from = nullptr;
+  const gpu::TextureView* to = nullptr;
+  if (to_effects && !from_effects) {
+    to = &draw_side(tr.to.get(), nullptr);
+    from = &draw_side(tr.from.get(), nullptr);
+  } else {
+    from = &draw_side(tr.from.get(), from_effects && to_effects ? &s.side_view : nullptr);
+    to = &draw_side(tr.to.get(), nullptr);
   }
-  {
-    auto pass = encoder.begin_render_pass({"transition_side", s.a_view, gpu::Color{0, 0, 0, 0}});
-    if (tr.to) draw_layer(pass, ctx, canvas.width, canvas.height, *tr.to, 1.f);
-  }
+
   auto it = transitions_.index.find(tr.transition_id);
   if (it == transitions_.index.end()) {
-    composite_scratch(encoder, ctx, canvas, s.a_view, 1.f, clear_first);
+    composite_scratch(encoder, ctx, canvas, *to, 1.f, clear_first);
     return;
   }
   const float W = static_cast<float>(canvas.width), H = static_cast<float>(canvas.height);
   std::array<float, 16> data{W, H, 1.f / W, 1.f / H, tr.progress, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f};
   auto u = uniform_buffer(ctx, "transition_uniform", as_bytes(data));
-  auto bg = effect_bind_group(ctx, "transition_bind", s.a_view, s.orig_view, u);
+  auto bg = effect_bind_group(ctx, "transition_bind", *to, *from, u);
+  const gpu::TextureView& blended = free_view(nullptr);
   {
-    auto pass = encoder.begin_render_pass({"transition_blend", s.b_view, gpu::Color{0, 0, 0, 0}});
+    auto pass = encoder.begin_render_pass({"transition_blend", blended, kTransparent});
     pass.set_pipeline(transitions_.pipelines[it->second]);
     pass.set_bind_group(0, bg);
     pass.draw(3);
   }
-  composite_scratch(encoder, ctx, canvas, s.b_view, 1.f, clear_first);
+  composite_scratch(encoder, ctx, canvas, blended, 1.f, clear_first);
 }
 
 void Compositor::draw_adjustment(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx,
@@ -804,9 +881,11 @@ std::optional<Result<void>> Compositor::render_yuv_over_picture(const gpu::GpuCo
   const LayerContent::Yuv420p *fade_from = nullptr, *fade_to = nullptr;
   float fade = 0.f;
   if (const auto* tr = base.content.get<LayerContent::Transition>()) {
-    // Its sides are drawn whole at full opacity, whatever their own.
+    // Both sides plain pictures, opaque and without effects: a side that is
+    // see-through or has effects is drawn as it is on its own, on the GPU.
     if (tr->transition_id != "crossfade" || !tr->from || !tr->to || !tr->from->effects.empty() ||
-        !tr->to->effects.empty() || !(tr->progress >= 0.f && tr->progress <= 1.f)) {
+        !tr->to->effects.empty() || tr->from->placement.opacity != 1.f || tr->to->placement.opacity != 1.f ||
+        !(tr->progress >= 0.f && tr->progress <= 1.f)) {
       return std::nullopt;
     }
     fade_from = canvas_picture(*tr->from, W, H, matrix);
