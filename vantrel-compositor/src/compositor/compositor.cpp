@@ -513,8 +513,15 @@ gpu::BindGroup Compositor::effect_bind_group(const gpu::GpuContext& ctx, const c
 gpu::TextureView Compositor::run_effects(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx,
                                          std::uint32_t width, std::uint32_t height,
                                          const std::vector<LayerEffect>& effects, const ScratchTextures& scratch) {
-  gpu::TextureView source = scratch.orig_view;
-  bool next_is_a = true;
+  return run_chain(encoder, ctx, width, height, effects, scratch.orig_view, scratch.a_view, scratch.b_view);
+}
+
+gpu::TextureView Compositor::run_chain(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, std::uint32_t width,
+                                       std::uint32_t height, const std::vector<LayerEffect>& effects,
+                                       const gpu::TextureView& orig, const gpu::TextureView& first,
+                                       const gpu::TextureView& second) {
+  gpu::TextureView source = orig;
+  bool next_is_first = true;
   const float W = static_cast<float>(width), H = static_cast<float>(height);
   for (const auto& effect : effects) {
     auto it = effects_.passes.find(effect.effect_id);
@@ -526,8 +533,8 @@ gpu::TextureView Compositor::run_effects(gpu::CommandEncoder& encoder, const gpu
       data[12] = static_cast<float>(i);
       data[13] = static_cast<float>(passes.size());
       auto u = uniform_buffer(ctx, "effect_uniform", as_bytes(data));
-      auto bg = effect_bind_group(ctx, "effect_bind", source, scratch.orig_view, u);
-      const auto& target = next_is_a ? scratch.a_view : scratch.b_view;
+      auto bg = effect_bind_group(ctx, "effect_bind", source, orig, u);
+      const auto& target = next_is_first ? first : second;
       {
         auto pass = encoder.begin_render_pass({"effect_pass", target, gpu::Color{0, 0, 0, 0}});
         pass.set_pipeline(effects_.pipelines[passes[i]]);
@@ -535,29 +542,23 @@ gpu::TextureView Compositor::run_effects(gpu::CommandEncoder& encoder, const gpu
         pass.draw(3);
       }
       source = target;
-      next_is_a = !next_is_a;
+      next_is_first = !next_is_first;
     }
   }
   return source;
 }
 
-void Compositor::blend_texture(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, const char* label,
-                               const gpu::TextureView& src, const gpu::TextureView& dst, float opacity,
-                               std::optional<gpu::Color> clear) {
-  auto u = uniform_buffer(ctx, "composite_placement", as_bytes(kFullCanvas(opacity)));
-  auto bg = ctx.device.create_bind_group({"composite_bind", blit_bind_, {{0, src}, {1, sampler_}, {2, u}}});
-  auto pass = encoder.begin_render_pass({label, dst, clear});
-  pass.set_pipeline(composite_pipeline_);
-  pass.set_bind_group(0, bg);
-  pass.draw(6);
-}
-
 void Compositor::composite_scratch(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx,
                                    const CanvasSpec& canvas, const gpu::TextureView& view, float opacity,
                                    bool clear_first) {
+  auto u = uniform_buffer(ctx, "composite_placement", as_bytes(kFullCanvas(opacity)));
+  auto bg = ctx.device.create_bind_group({"composite_bind", blit_bind_, {{0, view}, {1, sampler_}, {2, u}}});
   std::optional<gpu::Color> clear;
   if (clear_first) clear = background_color(canvas);
-  blend_texture(encoder, ctx, "effect_composite", view, target_->view, opacity, clear);
+  auto pass = encoder.begin_render_pass({"effect_composite", target_->view, clear});
+  pass.set_pipeline(composite_pipeline_);
+  pass.set_bind_group(0, bg);
+  pass.draw(6);
 }
 
 namespace {
@@ -578,72 +579,56 @@ void Compositor::draw_transition(gpu::CommandEncoder& encoder, const gpu::GpuCon
   const bool from_effects = runs_effects(tr.from.get()), to_effects = runs_effects(tr.to.get());
   if (from_effects && to_effects) ensure_scratch_side(ctx);
   const auto& s = *scratch_;
-  const gpu::TextureView scratch_views[] = {s.orig_view, s.a_view, s.b_view};
-  constexpr gpu::Color kTransparent{0, 0, 0, 0};
+  std::vector<const gpu::TextureView*> free{&s.orig_view, &s.a_view, &s.b_view};
+  if (s.side.valid()) free.push_back(&s.side_view);
 
-  // The views holding a finished side, which later steps leave alone.
-  std::vector<const gpu::TextureView*> held;
-  auto is_held = [&](const gpu::TextureView& v) {
-    return std::any_of(held.begin(), held.end(), [&](const gpu::TextureView* h) { return h->impl_ == v.impl_; });
-  };
-  auto free_view = [&](const gpu::TextureView* also_busy) -> const gpu::TextureView& {
-    for (const auto& v : scratch_views) {
-      if (!is_held(v) && (!also_busy || also_busy->impl_ != v.impl_)) return v;
-    }
-    return s.b_view;  // three views and at most two busy: never reached
-  };
-  // Each side is drawn as the layer is drawn on its own, premultiplied on a
-  // transparent texture: its effects in order, then its opacity. A side with
-  // effects needs all three scratch textures for its chain, so it is drawn
-  // while none holds a side (first, or after the other was put in `into`).
-  auto draw_side = [&](const Layer* side, const gpu::TextureView* into) -> const gpu::TextureView& {
-    if (!runs_effects(side)) {
-      const gpu::TextureView& dst = into ? *into : free_view(nullptr);
-      auto pass = encoder.begin_render_pass({"transition_side", dst, kTransparent});
-      if (side) draw_layer(pass, ctx, canvas.width, canvas.height, *side, side->placement.opacity);
-      held.push_back(&dst);
-      return dst;
-    }
+  // Each side is drawn as a layer is drawn before it is laid on the canvas:
+  // at full opacity on a transparent texture, then through its effects in
+  // order; the transition gives it its opacity. The first free texture takes
+  // the picture and the next two the passes of its effects; the texture that
+  // holds the result is then no longer free. A side with effects goes first
+  // while the other has none, so three textures do unless both have effects.
+  auto draw_side = [&](const Layer* side) {
+    const gpu::TextureView& target = *free[0];
     {
-      auto pass = encoder.begin_render_pass({"transition_side", s.orig_view, kTransparent});
-      draw_layer(pass, ctx, canvas.width, canvas.height, *side, 1.f);
+      auto pass = encoder.begin_render_pass({"transition_side", target, gpu::Color{0, 0, 0, 0}});
+      if (side) draw_layer(pass, ctx, canvas.width, canvas.height, *side, 1.f);
     }
-    const gpu::TextureView result = run_effects(encoder, ctx, canvas.width, canvas.height, side->effects, s);
-    const gpu::TextureView* chained = nullptr;
-    for (const auto& v : scratch_views) {
-      if (v.impl_ == result.impl_) chained = &v;
+    gpu::TextureView result = target;
+    if (runs_effects(side)) {
+      result = run_chain(encoder, ctx, canvas.width, canvas.height, side->effects, target, *free[1], *free[2]);
     }
-    if (!into && side->placement.opacity == 1.f) {
-      held.push_back(chained);
-      return *chained;
-    }
-    const gpu::TextureView& dst = into ? *into : free_view(chained);
-    blend_texture(encoder, ctx, "transition_side_opacity", result, dst, side->placement.opacity, kTransparent);
-    held.push_back(&dst);
-    return dst;
+    const auto held = std::find_if(free.begin(), free.end(),
+                                   [&](const gpu::TextureView* v) { return v->impl_ == result.impl_; });
+    const gpu::TextureView* view = *held;
+    free.erase(held);
+    return view;
   };
   const gpu::TextureView* from = nullptr;
   const gpu::TextureView* to = nullptr;
   if (to_effects && !from_effects) {
-    to = &draw_side(tr.to.get(), nullptr);
-    from = &draw_side(tr.from.get(), nullptr);
+    to = draw_side(tr.to.get());
+    from = draw_side(tr.from.get());
   } else {
-    from = &draw_side(tr.from.get(), from_effects && to_effects ? &s.side_view : nullptr);
-    to = &draw_side(tr.to.get(), nullptr);
+    from = draw_side(tr.from.get());
+    to = draw_side(tr.to.get());
   }
+  const float from_opacity = tr.from ? tr.from->placement.opacity : 1.f;
+  const float to_opacity = tr.to ? tr.to->placement.opacity : 1.f;
 
   auto it = transitions_.index.find(tr.transition_id);
   if (it == transitions_.index.end()) {
-    composite_scratch(encoder, ctx, canvas, *to, 1.f, clear_first);
+    composite_scratch(encoder, ctx, canvas, *to, to_opacity, clear_first);
     return;
   }
   const float W = static_cast<float>(canvas.width), H = static_cast<float>(canvas.height);
-  std::array<float, 16> data{W, H, 1.f / W, 1.f / H, tr.progress, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f};
+  std::array<float, 16> data{W, H, 1.f / W, 1.f / H, tr.progress, 0.f, 0.f, 0.f, from_opacity, to_opacity,
+                             0.f, 0.f, 0.f, 1.f, 0.f, 0.f};
   auto u = uniform_buffer(ctx, "transition_uniform", as_bytes(data));
   auto bg = effect_bind_group(ctx, "transition_bind", *to, *from, u);
-  const gpu::TextureView& blended = free_view(nullptr);
+  const gpu::TextureView& blended = *free[0];
   {
-    auto pass = encoder.begin_render_pass({"transition_blend", blended, kTransparent});
+    auto pass = encoder.begin_render_pass({"transition_blend", blended, gpu::Color{0, 0, 0, 0}});
     pass.set_pipeline(transitions_.pipelines[it->second]);
     pass.set_bind_group(0, bg);
     pass.draw(3);
