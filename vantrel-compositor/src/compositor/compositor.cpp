@@ -626,14 +626,12 @@ void Compositor::draw_transition(gpu::CommandEncoder& encoder, const gpu::GpuCon
                              0.f, 0.f, 0.f, 1.f, 0.f, 0.f};
   auto u = uniform_buffer(ctx, "transition_uniform", as_bytes(data));
   auto bg = effect_bind_group(ctx, "transition_bind", *to, *from, u);
-  const gpu::TextureView& blended = *free[0];
-  {
-    auto pass = encoder.begin_render_pass({"transition_blend", blended, gpu::Color{0, 0, 0, 0}});
-    pass.set_pipeline(transitions_.pipelines[it->second]);
-    pass.set_bind_group(0, bg);
-    pass.draw(3);
-  }
-  composite_scratch(encoder, ctx, canvas, blended, 1.f, clear_first);
+  std::optional<gpu::Color> clear;
+  if (clear_first) clear = background_color(canvas);
+  auto pass = encoder.begin_render_pass({"transition_blend", target_->view, clear});
+  pass.set_pipeline(transitions_.pipelines[it->second]);
+  pass.set_bind_group(0, bg);
+  pass.draw(3);
 }
 
 void Compositor::draw_adjustment(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx,

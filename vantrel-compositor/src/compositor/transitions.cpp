@@ -74,6 +74,10 @@ TransitionRegistry build_transition_registry(const gpu::Device& device, const gp
     desc.layout = layout;
     desc.module = module;
     desc.target_format = format;
+    // The blend is laid straight on the canvas, premultiplied, as a layer's
+    // finished picture is: no texture in between to fill and read again.
+    desc.blend = gpu::BlendState{{gpu::BlendFactor::One, gpu::BlendFactor::OneMinusSrcAlpha},
+                                 {gpu::BlendFactor::One, gpu::BlendFactor::OneMinusSrcAlpha}};
     reg.pipelines.push_back(device.create_render_pipeline(desc));
     reg.index.emplace(row.id, reg.pipelines.size() - 1);
   }
