@@ -243,7 +243,8 @@ int draw_transition_frames(const vm::Project& p, const std::string& how) {
   if (!ctx) return 1;
   auto comp = vc::Compositor::create(*ctx);
   if (!comp) return 1;
-  DecoderPool pool;
+  // Decoders as the export has them: two threads each.
+  DecoderPool pool = DecoderPool::with_hw_accel(vantrel_decoder::video::HwAccel::Auto, 2);
   generator_raster::TextContext text;
   composite::CompositeInputs in;
   in.decoder_pool = &pool;
