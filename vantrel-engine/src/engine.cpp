@@ -87,6 +87,7 @@ EngineResult<void> Engine::open_project(const std::filesystem::path& path,
 }
 
 void Engine::after_open() {
+  group_ids_.reset();
   reset_decoder_pool();
   transform_override_.reset();
   generator_preview_.reset();

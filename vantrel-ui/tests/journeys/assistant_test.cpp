@@ -103,7 +103,8 @@ json keyframes(const json& property) {
 
 // A clip whose Scale has five keyframes (one easing out) and whose Rotation
 // is keyed; a plan that sets only its opacity keeps both animations in the
-// saved file, after Apply and after Undo and Redo.
+// saved file, after Apply and after Undo and Redo, which give back the files
+// as they were byte for byte.
 TEST_F(AssistantJourney, APlanThatSetsTheOpacityKeepsTheScaleAndRotationKeyframes) {
   ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
   const std::string clip = clip_id();
@@ -121,12 +122,20 @@ TEST_F(AssistantJourney, APlanThatSetsTheOpacityKeepsTheScaleAndRotationKeyframe
                                        tool_turn({{"set_clip_transform", {{"clip", id}, {"opacity", 0.5}}}}),
                                        answer_turn("Half opacity.")}));
   ASSERT_NO_FATAL_FAILURE(request_applied("animate the scale", true));
-  ASSERT_NO_FATAL_FAILURE(request_applied("half opacity", true));
-  EXPECT_EQ(rows()[rows().size() - 3].value("text", ""), "set clip " + clip + " opacity 50%");
-
   const fs::path file = root_ / "projects" / "Animated.vantrel";
   fs::create_directories(file.parent_path());
   ASSERT_NO_FATAL_FAILURE(save_as(file));
+  const std::string animated = read_file(file);
+  auto save = [&] {
+    ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+    ASSERT_TRUE(app().key("Ctrl+S"));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == false; }));
+  };
+
+  ASSERT_NO_FATAL_FAILURE(request_applied("half opacity", true));
+  EXPECT_EQ(rows()[rows().size() - 3].value("text", ""), "set clip " + clip + " opacity 50%");
+  ASSERT_NO_FATAL_FAILURE(save());
+  const std::string halved = read_file(file);
   auto expect_animated = [&](const char* when, const json& opacity) {
     const json t = saved_transform(file);
     const json scale = keyframes(t["scale"]);
@@ -137,17 +146,14 @@ TEST_F(AssistantJourney, APlanThatSetsTheOpacityKeepsTheScaleAndRotationKeyframe
   };
   expect_animated("after Apply", 0.5);
 
-  // Undo and Redo: each saved file holds the animation, the opacity as it was and as the plan made it.
   ASSERT_TRUE(app().click("toolbar_undo"));
-  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
-  ASSERT_TRUE(app().key("Ctrl+S"));
-  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == false; }));
+  ASSERT_NO_FATAL_FAILURE(save());
   expect_animated("after Undo", 1.0);
+  EXPECT_EQ(read_file(file), animated) << "the Undo did not give back the project as it was";
   ASSERT_TRUE(app().click("toolbar_redo"));
-  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
-  ASSERT_TRUE(app().key("Ctrl+S"));
-  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == false; }));
+  ASSERT_NO_FATAL_FAILURE(save());
   expect_animated("after Redo", 0.5);
+  EXPECT_EQ(read_file(file), halved) << "the Redo did not give back the plan's project";
 }
 
 // The plan's Undo goes when the toolbar's Undo takes the plan back and comes
