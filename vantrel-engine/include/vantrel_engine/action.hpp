@@ -97,6 +97,9 @@ struct Action {
     vm::ClipId clip;
     vm::TransformSample sample;
     std::optional<vm::RationalTime> at;
+    // Without `at`: the components the sample sets; the others keep their
+    // values and keyframes.
+    vm::TransformFields fields = vm::TransformFields::all();
   };
   struct SetParamKeyframe {
     vm::ClipId clip;

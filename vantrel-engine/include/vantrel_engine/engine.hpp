@@ -78,7 +78,8 @@ class Engine {
 
   void begin_group();
   void commit_group();
-  // Undoes the open group's commands, newest first, and forgets them.
+  // Undoes the open group's commands, newest first, and forgets them; the
+  // timeline's id counters go back to where they stood when it opened.
   void rollback_group();
 
   void set_generator_preview(std::optional<GeneratorPreview> preview);
@@ -124,6 +125,8 @@ class Engine {
   std::optional<std::filesystem::path> project_path_;
   std::optional<GeneratorPreview> generator_preview_;
   std::optional<TransformOverride> transform_override_;
+  // The timeline's id counters when the open group began.
+  std::optional<vm::NextIds> group_ids_;
   uint64_t revision_ = 0;
   uint64_t saved_revision_ = 0;
   std::unique_ptr<MediaResources> media_;

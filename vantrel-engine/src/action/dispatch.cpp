@@ -107,7 +107,8 @@ EngineResult<Dispatched> handle(EditContext& ctx, Action::SetGenerator&& a) {
   return clip_property(ctx, a.clip, [&](vm::Project& p) { return p.set_generator(a.clip, std::move(a.generator)); });
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::SetClipTransform&& a) {
-  return clip_property(ctx, a.clip, [&](vm::Project& p) { return p.set_clip_transform(a.clip, a.sample, a.at); });
+  return clip_property(ctx, a.clip,
+                       [&](vm::Project& p) { return p.set_clip_transform(a.clip, a.sample, a.at, a.fields); });
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::SetParamKeyframe&& a) {
   return clip_property(ctx, a.clip, [&](vm::Project& p) {

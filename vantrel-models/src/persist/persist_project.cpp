@@ -245,6 +245,7 @@ ProjectResult<Project> project_from_text(std::string text) {
   }
   project.schema = std::move(*schema);
   if (std::string broken = check_project(project); !broken.empty()) return invalid_file(std::move(broken));
+  project.timeline.reserve_held_ids();
   return project;
 }
 

@@ -100,10 +100,12 @@ Rectangle {
                         row_count: panel.message_count
                         // The plan's own undo step, never whatever edit is newest:
                         // the program refuses it, in the conversation, once later
-                        // edits exist.
+                        // edits exist. A value being typed is not one of them: it
+                        // stays in its box rather than going in first and
+                        // standing in the way.
                         onUndo_requested: {
                             AssistantState.plan_applied = false
-                            AssistantState.undo_plan()
+                            AppState.run_ungated(() => AssistantState.undo_plan())
                         }
                     }
                 }

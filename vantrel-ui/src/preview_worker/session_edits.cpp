@@ -54,7 +54,7 @@ ReplayResult handle_apply_agent_plan(WorkerState& w, std::vector<ReplayStep> ste
   using vantrel_common::Err;
   vantrel_ai::wire::IdMap clips, tracks, markers;
   const std::size_t n = steps.size();
-  w.agent_plan_revision.reset();
+  w.agent_plan.reset();
   w.engine.begin_group();
   auto fail = [&](std::string message) -> ReplayResult {
     w.engine.rollback_group();
@@ -86,20 +86,35 @@ ReplayResult handle_apply_agent_plan(WorkerState& w, std::vector<ReplayStep> ste
   // whatever came before it.
   const bool recorded = w.engine.history().group_len() > 0;
   w.engine.commit_group();
-  if (recorded) w.agent_plan_revision = w.engine.revision();
+  if (recorded) w.agent_plan = WorkerState::AgentPlan{w.engine.history().newest_undo_step(), w.media_epoch};
   VLOG_INFO(kTarget, "agent plan applied", {"steps", n});
   publish_projection(w);
   return {};
 }
 
+namespace {
+// Why the last plan's own undo cannot run now; nothing when it can.
+std::optional<std::string> agent_plan_refusal(const WorkerState& w) {
+  const auto& plan = w.agent_plan;
+  const ve::History& history = w.engine.history();
+  if (!plan) return "it is no longer in the undo history";
+  if (plan->epoch != w.media_epoch) return "the project it changed was closed";
+  if (history.redo_holds(plan->step)) return "it was already undone";
+  if (!history.undo_holds(plan->step)) return "it is no longer in the undo history";
+  if (history.newest_undo_step() != plan->step) return "later edits were made after it";
+  return std::nullopt;
+}
+}  // namespace
+
+bool agent_plan_undoable(const WorkerState& w) {
+  return w.agent_plan && w.agent_plan->epoch == w.media_epoch && w.engine.history().undo_holds(w.agent_plan->step);
+}
+
 ReplayResult handle_undo_agent_plan(WorkerState& w) {
   using vantrel_common::Err;
-  const std::optional<std::uint64_t> mark = std::exchange(w.agent_plan_revision, std::nullopt);
-  if (!mark) return Err(std::string("it is no longer in the undo history"));
-  if (*mark != w.engine.revision()) {
-    VLOG_INFO(kTarget, "agent plan undo refused: the project changed since", {"plan_revision", *mark},
-              {"revision", w.engine.revision()});
-    return Err(std::string("later edits were made after it"));
+  if (auto refusal = agent_plan_refusal(w)) {
+    VLOG_INFO(kTarget, "agent plan undo refused", {"reason", *refusal});
+    return Err(std::move(*refusal));
   }
   if (!w.engine.undo()) return Err(std::string("its undo step did not run"));
   VLOG_INFO(kTarget, "agent plan undone");

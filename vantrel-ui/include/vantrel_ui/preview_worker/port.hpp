@@ -46,6 +46,8 @@ struct ProjectProjection {
   bool dirty = false;  // the engine's revision differs from its saved revision
   bool has_path = false;
   std::uint64_t revision = 0;  // the engine revision this snapshot shows
+  // The assistant's last applied plan is still in the undo history.
+  bool plan_undoable = false;
   // The first snapshot of a project that replaced the open one (open, new,
   // restore): what the UI holds for the project it replaced goes first.
   bool new_session = false;

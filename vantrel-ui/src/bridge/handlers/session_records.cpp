@@ -443,6 +443,7 @@ void apply_projection(Session& session, std::shared_ptr<const pj::ProjectRows> r
   session.set_path(text(facts.path));
   session.set_missing_media_count(
       static_cast<int>(std::min<std::size_t>(facts.missing_media, std::numeric_limits<int>::max())));
+  if (UiGlobals* g = session.globals()) g->assistant_state()->set_plan_undoable(facts.plan_undoable);
   session.advance_revision();
 }
 

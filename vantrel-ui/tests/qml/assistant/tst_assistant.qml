@@ -366,16 +366,28 @@ TestCase {
         compare(Probe.count("send_prompt"), 1)
     }
 
+    SignalSpy { id: typed_due; target: AppState; signalName: "typed_values_due" }
+
     function test_undo_shows_on_the_newest_applied_entry_only() {
         Probe.set_messages([{ kind: "user", text: "a" }, { kind: "applied", text: "Applied 3 edits as one undo step." }])
         AssistantState.plan_applied = true
+        AssistantState.plan_undoable = true
         wait(0)
         verify(find(panel, "AppliedUndoButton"))
+        // Undone another way, or its project closed: the session says so.
+        AssistantState.plan_undoable = false
+        tryVerify(() => !find(panel, "AppliedUndoButton"))
+        AssistantState.plan_undoable = true
+        tryVerify(() => find(panel, "AppliedUndoButton"))
         Probe.clear()
+        typed_due.clear()
         mouseClick(at("undo_touch"))
         // the plan's own step, never the editor's newest one
         compare(Probe.count("undo_plan"), 1)
         compare(Probe.count("undo"), 0)
+        // A value being typed stays in its box: it is no later edit in the
+        // plan's way.
+        compare(typed_due.count, 0)
         verify(!AssistantState.plan_applied)
         tryVerify(() => !find(panel, "AppliedUndoButton"))
         // A refusal comes back as an error entry under the applied one.
@@ -598,6 +610,7 @@ TestCase {
             { kind: "applied", text: "Applied 1 edit as one undo step." },
         ])
         AssistantState.plan_applied = true
+        AssistantState.plan_undoable = true
         AssistantState.plan_actions = ["Split clip 2 at 00:00:02:00"]
         AssistantState.plan_pending = true
         wait(50)
