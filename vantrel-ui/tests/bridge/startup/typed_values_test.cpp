@@ -398,8 +398,9 @@ TEST_F(TypedValues, ANewProjectGetsNothingTypedForTheOneItReplaced) {
     next->new_session = true;
     ASSERT_EQ(port->publish_projection(next), std::nullopt);
     ASSERT_EQ(port->bump_session_epoch(), std::nullopt);
-    QTest::qWait(20);
-    EXPECT_EQ(g.timeline_state()->selected_clip(), QString()) << f.what;
+    // The projection is posted to the UI thread: a loaded machine may take
+    // more than a few milliseconds to run it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return g.timeline_state()->selected_clip().isEmpty(); }, 5000)) << f.what;
     g.app_state()->request_focus();
     QCoreApplication::processEvents();
     EXPECT_EQ(sent_starting(f.command), std::vector<std::string>{}) << f.what << ": " << sent_text();
