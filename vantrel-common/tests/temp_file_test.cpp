@@ -136,10 +136,8 @@ TEST(TempFile, IsOwnerOnlyAndGoneUnlessCommitted) {
   EXPECT_EQ(dir.temporaries(), 0u);
 }
 
-TEST(TempFile, FilesOfDeadWritersAreRemovedAndNothingElse) {
-  Folder dir;
-  const fs::path target = dir.path / "p.vnt";
-  // A child makes a temporary file and is killed while holding it.
+// A child makes a temporary file for `target` and is killed while holding it.
+void leave_a_killed_writers_file(const fs::path& target) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -151,6 +149,12 @@ TEST(TempFile, FilesOfDeadWritersAreRemovedAndNothingElse) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+TEST(TempFile, FilesOfDeadWritersAreRemovedAndNothingElse) {
+  Folder dir;
+  const fs::path target = dir.path / "p.vnt";
+  ASSERT_NO_FATAL_FAILURE(leave_a_killed_writers_file(target));
   ASSERT_EQ(dir.temporaries(), 1u);
 
   std::ofstream(dir.path / "p.vnt") << "kept";
@@ -173,17 +177,7 @@ TEST(TempFile, FilesOfDeadWritersAreRemovedAndNothingElse) {
 // file's stay whatever follows; only the dead writer's own file goes.
 TEST(TempFile, FilesThatOnlyBeginLikeOursStay) {
   Folder dir;
-  const fs::path target = dir.path / "journey.vantrel";
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    std::error_code ec;
-    auto t = tf::TempFile::create_beside(target, ec);
-    if (ec) ::_exit(1);
-    ::raise(SIGKILL);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_NO_FATAL_FAILURE(leave_a_killed_writers_file(dir.path / "journey.vantrel"));
   ASSERT_EQ(dir.temporaries(), 1u);
   const std::vector<std::string> users = {
       ".journey.vantrel.vtmp-2024-12 backup.vantrel", ".journey.vantrel.vtmp-7-7-notes.txt",

@@ -162,14 +162,8 @@ TEST_F(Journey, TheStartRemovesWhatKilledRunsLeftUnfinished) {
 // A missing video relinked by a slip to a sound file is refused with what it
 // lacks, and stays missing; the right file is then taken.
 TEST_F(Journey, ARelinkRefusesAFileWithoutAPicture) {
-  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
-  const fs::path project = root_ / "Relinked.vantrel";
-  ASSERT_NO_FATAL_FAILURE(save_as(project));
-  ASSERT_TRUE(app().click("top_bar_close"));
-  ASSERT_TRUE(app().wait_shown("RecentList"));
   const fs::path moved = root_ / "moved" / clip_.filename();
-  fs::create_directories(moved.parent_path());
-  fs::rename(clip_, moved);
+  ASSERT_NO_FATAL_FAILURE(save_close_and_move_the_clip(root_ / "Relinked.vantrel", moved));
   const fs::path tone = root_ / "moved" / "tone.wav";
   int status = 1;
   run_command({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
