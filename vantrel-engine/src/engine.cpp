@@ -39,7 +39,7 @@ EngineResult<Engine> Engine::create(EngineOptions options) {
 }
 
 EditContext Engine::context(bool dry_run) {
-  return EditContext{project_, project_path_, history_, media_.get(), dry_run, options_.cpu_yuv};
+  return EditContext{project_, project_path_, history_, media_.get(), dry_run, options_.cpu_yuv, &project_file_};
 }
 
 void Engine::put_project(vm::Project project) {
@@ -50,6 +50,7 @@ void Engine::put_project(vm::Project project) {
   transform_override_.reset();
   generator_preview_.reset();
   project_path_.reset();
+  project_file_.reset();
   revision_ += 1;
   saved_revision_ = revision_;
 }
@@ -82,7 +83,11 @@ EngineResult<void> Engine::open_project(const std::filesystem::path& path,
   // until the user saves it.
   const bool restored = remember != std::optional<std::filesystem::path>(path);
   project_path_ = std::move(remember);
-  if (restored) revision_ += 1;
+  if (restored) {
+    revision_ += 1;
+    // The restore was asked for over the file as it is now.
+    project_file_ = project_path_ ? vm::persist::stamp_file(*project_path_) : std::nullopt;
+  }
   return {};
 }
 

@@ -40,8 +40,11 @@ struct ProjectAction {
   struct RemoveMedia {
     vm::MediaId media;
   };
+  // Writes the project file. A file this engine read or wrote at the path that
+  // holds something else now is replaced only with `replace_changed`.
   struct Save {
     std::filesystem::path path;
+    bool replace_changed = false;
   };
   // Opens a project file; every video file it uses must exist.
   struct Open {

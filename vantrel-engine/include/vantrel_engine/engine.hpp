@@ -14,6 +14,7 @@
 #include <vantrel_engine/error.hpp>
 #include <vantrel_engine/history.hpp>
 #include <vantrel_engine/media.hpp>
+#include <vantrel_models/file_stamp.hpp>
 #include <vantrel_models/project.hpp>
 
 namespace vantrel_engine {
@@ -61,7 +62,8 @@ class Engine {
   // project's path (restoring an autosave keeps the original path). Ends in the
   // same state as the Open and Load actions (history, live transform and
   // generator previews cleared). A file opened under another path than its own
-  // (an autosave slot) counts as unsaved. On failure the engine is untouched.
+  // (an autosave slot) counts as unsaved, and its project's file is taken as
+  // it is now for the saves that follow. On failure the engine is untouched.
   EngineResult<void> open_project(const std::filesystem::path& path,
                                   std::optional<std::filesystem::path> remember);
 
@@ -123,6 +125,7 @@ class Engine {
   History history_;
   EngineOptions options_;
   std::optional<std::filesystem::path> project_path_;
+  std::optional<vm::persist::FileStamp> project_file_;
   std::optional<GeneratorPreview> generator_preview_;
   std::optional<TransformOverride> transform_override_;
   // The timeline's id counters when the open group began.

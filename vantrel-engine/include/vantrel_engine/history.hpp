@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <vantrel_engine/error.hpp>
+#include <vantrel_models/file_stamp.hpp>
 #include <vantrel_models/project.hpp>
 
 namespace vantrel_engine {
@@ -31,6 +32,10 @@ struct EditContext {
   bool dry_run = false;
   // The engine's option: export frames are converted to YUV on the processor.
   bool cpu_yuv = false;
+  // The project file as this engine last read or wrote it at `project_path`,
+  // which a save does not replace unasked once it holds something else;
+  // null where no file is kept track of.
+  std::optional<vantrel_models::persist::FileStamp>* project_file = nullptr;
 };
 
 class EditCommand;

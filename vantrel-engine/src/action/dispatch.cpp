@@ -48,7 +48,7 @@ action::TrackFlags flag(std::optional<bool> action::TrackFlags::*which, bool val
 // ---- project-level actions ----
 
 EngineResult<Dispatched> handle_project(EditContext& ctx, ProjectAction::Save&& a) {
-  auto saved = action::project::save(ctx, a.path);
+  auto saved = action::project::save(ctx, a.path, a.replace_changed);
   if (!saved) return Err<EngineError>{std::move(saved).error()};
   return Dispatched{ActionOutcome::Saved{}, nullptr};
 }

@@ -33,7 +33,8 @@ PanelFrame {
         // The name the top bar shows: the file's, once the project has one.
         const name = Session.title !== "" ? Session.title : (p.project_name ? String(p.project_name) : "")
         return [
-            { label: "Name", value: name },
+            // A name is read as words: one line, its end elided.
+            { label: "Name", value: name, elide: true },
             { label: "Path", value: Session.has_path ? Session.path : "Not saved yet" },
             { label: "Imported media", value: String(p.media ? p.media.count : 0) },
             { label: "Timeline name", value: String(t.timeline_name || "") },

@@ -136,7 +136,11 @@ void publish_session_error(UiPort& ui, std::string message);
 void bump_session_epoch(UiPort& ui);
 // Records the path in data_dir/recent.json and posts the list.
 void publish_recent_projects(WorkerState& w, const std::filesystem::path& path);
+// Takes `path` out of the recent-projects list (a project that cannot be
+// found) and publishes the list.
+void forget_recent_project(WorkerState& w, const std::filesystem::path& path);
 void notify_save_completed(UiPort& ui, bool success);
+void ask_replace_changed_file(UiPort& ui);
 void publish_export_state(UiPort& ui, ExportStatus status);
 
 // ---- lanes and drops ----

@@ -87,6 +87,10 @@ class UiPort {
   virtual PostError publish_recent_projects(std::vector<std::filesystem::path> recent) = 0;
   // Invokes Session.save_completed with the flag.
   virtual PostError notify_save_completed(bool success) = 0;
+  // Invokes Session.project_file_changed: a save left the project's file as
+  // it was, since it changed on disk after this run read or wrote it; the
+  // user is asked whether to replace it.
+  virtual PostError ask_replace_changed_file() = 0;
   // ExportState; may be called from the export thread.
   virtual PostError publish_export_state(ExportStatus status) = 0;
   // Session.error_message.

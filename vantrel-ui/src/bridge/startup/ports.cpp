@@ -73,6 +73,10 @@ class QtUiPort final : public pw::UiPort {
     return outcome(posted::post_save_finished(session_, success));
   }
 
+  PostError ask_replace_changed_file() override {
+    return outcome(session_.post([](Session& s) { s.project_file_changed(); }));
+  }
+
   PostError publish_export_state(pw::ExportStatus status) override {
     posted::ExportStatus shown;
     shown.message = std::move(status.message);

@@ -348,6 +348,32 @@ TestCase {
         verify(pane(panel, "ProjectInfoPane"))
     }
 
+    // A long name keeps to one line and ends in an ellipsis, not broken
+    // inside a word nor cut off; a long path still wraps, whole.
+    function test_a_long_name_is_elided_and_a_long_path_wraps() {
+        const name = "Holiday in the mountains with the whole family and the dog, second cut"
+        const path = "/home/ana/Videos/" + name + "/" + name + ".vantrel"
+        Session.title = name
+        Session.path = path
+        Session.has_path = true
+        Probe.apply_project({ project_name: name })
+        const panel = make_panel()
+        const info = pane(panel, "ProjectInfoPane")
+        const values = []
+        const walk = (node) => {
+            if (node.objectName === "info_value") values.push(node)
+            for (let i = 0; i < node.children.length; ++i) walk(node.children[i])
+        }
+        walk(info)
+        const [name_value, path_value] = values
+        compare(name_value.text, name)
+        compare(name_value.lineCount, 1)
+        verify(name_value.truncated, "the name was not elided")
+        verify(name_value.implicitWidth > name_value.width)
+        verify(path_value.lineCount > 1, "the path did not wrap")
+        verify(!path_value.truncated)
+    }
+
     Component {
         id: wide_panel_component
         PropertiesPanel { width: 900; height: 400 }
