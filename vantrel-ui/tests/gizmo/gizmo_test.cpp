@@ -218,6 +218,18 @@ TEST(GizmoAnchor, TheBoxStaysWhereItIs) {
 // letters are, turned and scaled with the layer about the anchor, cut by a
 // crop and mirrored by a flip; the anchor stays the layer's.
 TEST(GizmoBounds, AGeneratedClipIsFramedWhereItsPixelsAre) {
+  // Letters 300 x 100 at (50, 200) of a layer the canvas's size.
+  const auto left_title = [] {
+    auto tl = fixture("text");
+    ClipRow& row = tl.tracks[0].clips[0];
+    row.own_width = 300;
+    row.own_height = 100;
+    row.ink_x = 50;
+    row.ink_y = 200;
+    row.layer_width = 1000;
+    row.layer_height = 500;
+    return tl;
+  };
   struct Case {
     const char* name;
     float rotation, scale;
@@ -234,14 +246,8 @@ TEST(GizmoBounds, AGeneratedClipIsFramedWhereItsPixelsAre) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    auto tl = fixture("text");
+    auto tl = left_title();
     ClipRow& row = tl.tracks[0].clips[0];
-    row.own_width = 300;
-    row.own_height = 100;
-    row.ink_x = 50;
-    row.ink_y = 200;
-    row.layer_width = 1000;
-    row.layer_height = 500;
     row.transform.rotation = c.rotation;
     row.transform.scale = c.scale;
     row.crop = c.crop;
@@ -256,14 +262,7 @@ TEST(GizmoBounds, AGeneratedClipIsFramedWhereItsPixelsAre) {
     }
   }
   // Clicks: on the letters, and not on the empty middle of the layer.
-  auto tl = fixture("text");
-  ClipRow& row = tl.tracks[0].clips[0];
-  row.own_width = 300;
-  row.own_height = 100;
-  row.ink_x = 50;
-  row.ink_y = 200;
-  row.layer_width = 1000;
-  row.layer_height = 500;
+  const auto tl = left_title();
   EXPECT_EQ(pick_clip_at(tl, 10, {100, 250}, kView), (PickedClip{"r", "t"}));
   EXPECT_EQ(pick_clip_at(tl, 10, {500, 250}, kView), PickedClip{});
   EXPECT_TRUE(clip_box_contains(tl, "r", 10, {349, 299}, kView));
