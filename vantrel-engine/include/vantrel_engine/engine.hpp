@@ -41,6 +41,16 @@ struct TransformOverride {
   vm::TransformSample sample;
 };
 
+// A generator's layer as the compositor places it (its size before the clip's
+// scale) and the box of the layer's visible pixels, from its top-left corner.
+// The transform's anchor refers to the layer; what the picture shows of it is
+// the box.
+struct GeneratorFootprint {
+  uint32_t layer_width = 0, layer_height = 0;
+  uint32_t ink_x = 0, ink_y = 0, ink_width = 0, ink_height = 0;
+  bool operator==(const GeneratorFootprint&) const = default;
+};
+
 class Engine {
  public:
   // A new engine holding an empty project "untitled" at 24/1 frames per second.
@@ -109,9 +119,10 @@ class Engine {
   // the project or the revision counters; they may fill the frame cache.
   EngineResult<vantrel_compositor::RgbaFrame> preview_frame(const vm::RationalTime& tick);
   EngineResult<void> prefetch_frame(const vm::RationalTime& tick);
-  // The pixel size a generator clip shows on the canvas: the canvas for a solid
-  // colour, the box of visible pixels for text and shapes, none otherwise.
-  std::optional<std::pair<uint32_t, uint32_t>> render_generator(const vm::Generator& generator);
+  // Where a generator clip's picture lies in the layer drawn for it, at the
+  // output canvas size: the canvas for a solid colour, the raster and the box
+  // of its visible pixels for text and shapes, none otherwise.
+  std::optional<GeneratorFootprint> render_generator(const vm::Generator& generator);
 
  private:
   EngineResult<ActionOutcome> apply_with(Action action, bool dry_run);

@@ -123,14 +123,13 @@ ReplayResult handle_undo_agent_plan(WorkerState& w) {
 }
 
 void handle_set_canvas(WorkerState& w, const WorkerCommand::SetCanvas& c) {
-  static const char* kNames[] = {"auto", "16:9", "9:16", "1:1", "4:5", "21:9"};
   const std::uint32_t index = c.aspect > 5 ? 0 : c.aspect;
   vm::CanvasSettings canvas{static_cast<vm::CanvasAspect>(index), c.background};
   if (auto e = apply_action(w.engine, ve::Action::SetCanvas{canvas})) {
     VLOG_ERROR(kTarget, "set canvas failed: " + *e);
     return;
   }
-  VLOG_INFO(kTarget, "set canvas settings", {"aspect", kNames[index]},
+  VLOG_INFO(kTarget, "set canvas settings", {"aspect", std::string(vm::canvas_aspect_name(canvas.aspect))},
             {"background", fmt::format("{},{},{}", c.background[0], c.background[1], c.background[2])});
   publish_projection(w);
 }

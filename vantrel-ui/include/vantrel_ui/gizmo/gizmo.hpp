@@ -100,7 +100,12 @@ bool drawn_in_picture(const timeline::TrackRow& track, const ClipRow& clip);
 // What the gizmo may change: drawn in the picture and not on a locked track.
 bool is_eligible(const timeline::TrackRow& track, const ClipRow& clip);
 
-// The clip's box on the canvas from the row's transform fields.
+// The clip's layer on the canvas from the row's transform fields, as the
+// compositor places it: the anchor is a point of it.
+ClipPlacement layer_placement(const ClipRow& clip, float canvas_width, float canvas_height);
+// The clip's box on the canvas, what the frame shows and a click hits: the
+// layer of a media clip; of a generated clip, the part of its layer that its
+// visible pixels cover.
 ClipPlacement clip_placement(const ClipRow& clip, float canvas_width, float canvas_height);
 
 // The first eligible clip with this id (tracks and clips in order), its

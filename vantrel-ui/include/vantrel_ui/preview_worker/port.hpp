@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "vantrel_engine/engine.hpp"
 #include "vantrel_models/project.hpp"
 #include "vantrel_ui/audio/mix.hpp"
 
@@ -37,9 +38,9 @@ struct ProjectProjection {
   vm::Project project;  // deep copy
   std::string title;    // the project path's file stem; empty without a path
   std::string path;     // the project path; empty without one
-  // Pixel size of each generated clip drawn at the canvas size; clips the
+  // Where each generated clip drawn at the canvas size shows; clips the
   // engine cannot draw are absent.
-  std::unordered_map<vm::ClipId, std::pair<std::uint32_t, std::uint32_t>> generator_sizes;
+  std::unordered_map<vm::ClipId, vantrel_engine::GeneratorFootprint> generator_sizes;
   std::set<vm::MediaId> missing_media;  // pool entries whose file cannot be read now
   bool can_undo = false;
   bool can_redo = false;

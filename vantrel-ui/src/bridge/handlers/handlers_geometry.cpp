@@ -102,7 +102,13 @@ tl::ClipRow clip_of(const QVariant& value) {
   } else {
     c.own_width = w;
     c.own_height = h;
+    c.layer_width = m.value("layer_width").toFloat();
+    c.layer_height = m.value("layer_height").toFloat();
+    c.ink_x = m.value("ink_x").toFloat();
+    c.ink_y = m.value("ink_y").toFloat();
   }
+  c.flip_h = m.value("flip_h").toBool();
+  c.flip_v = m.value("flip_v").toBool();
   return c;
 }
 
@@ -451,7 +457,7 @@ void install_geometry_handlers(UiGlobals& globals) {
     const auto at = properties::transform_at(row, tick);
     row.transform = {at.anchor_x, at.anchor_y, at.opacity, at.position_x, at.position_y,
                      static_cast<float>(rotation), static_cast<float>(scale)};
-    const auto box = gizmo::clip_placement(row, W, H);
+    const auto box = gizmo::layer_placement(row, W, H);
     const double theta = rotation * 0.017453292;
     const double u = box.width * (0.5 - anchor_x);
     const double v = box.height * (0.5 - anchor_y);

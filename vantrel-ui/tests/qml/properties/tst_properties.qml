@@ -267,7 +267,7 @@ TestCase {
             project_name: "Harbour cut",
             media: [{ id: "m1" }, { id: "m2" }, { id: "m3" }],
             timeline: { timeline_name: "Main", canvas_width: 1280, canvas_height: 720,
-                        rate_num: 30000, rate_den: 1001 },
+                        rate_num: 30000, rate_den: 1001, aspect_name: "16:9" },
         })
     }
 
@@ -287,11 +287,14 @@ TestCase {
         compare(texts_of(info, "info_label"), expected.map(e => e[0]))
         compare(texts_of(info, "info_value"), expected.map(e => e[1]))
 
-        Probe.apply_project({ project_name: "Other", timeline: { canvas_width: 1080, canvas_height: 1920, rate_num: 25, rate_den: 1 } })
+        // The ratio is the one the project record names: a 21:9 canvas 2986 wide
+        // is "21:9", not its lowest terms.
+        Probe.apply_project({ project_name: "Other", timeline: { canvas_width: 2986, canvas_height: 1280,
+                                                                 rate_num: 25, rate_den: 1, aspect_name: "21:9" } })
         compare(info_value(panel, "Name"), "Other")
         compare(info_value(panel, "Imported media"), "0")
         compare(info_value(panel, "Frame rate"), "25")
-        compare(info_value(panel, "Aspect ratio"), "9:16")
+        compare(info_value(panel, "Aspect ratio"), "21:9")
         // A rate with no denominator shows nothing rather than a division by zero.
         Probe.apply_project({ timeline: { rate_num: 30, rate_den: 0 } })
         compare(info_value(panel, "Frame rate"), "")
