@@ -43,9 +43,7 @@ Item {
 
     function parse(t) { return ClipInspector.parse_number(t, -3.4028234663852886e38, 3.4028234663852886e38) }
     function commit_text(t) {
-        const typed = field.edited
-        box_typing.show(display_text(field.value))
-        if (!typed) return
+        if (!box_typing.settle(display_text(field.value))) return
         const parsed = parse(t)
         if (parsed !== undefined) field.committed(parsed)
     }
@@ -53,10 +51,8 @@ Item {
     // nothing was typed or it does not read): the field no longer holds it and
     // shows the host's value again.
     function take_typed() {
-        if (!field.edited) return undefined
-        const parsed = parse(input.text)
-        box_typing.show(display_text(field.value))
-        return parsed
+        const t = input.text
+        return box_typing.settle(display_text(field.value)) ? parse(t) : undefined
     }
     function step_by(steps) {
         const typed = field.edited ? parse(input.text) : undefined

@@ -7,7 +7,7 @@ import Vantrel
 // holds typing not sent:
 // - Up and Down step the box's value (Shift: ten steps), starting from what is
 //   typed when it reads; the box shows the value stepped to, and the key's
-//   release sends it (`step_ended`).
+//   release sends it (`step_ended`); nothing else does (`settle`).
 // - Escape over typing not sent puts the box back to its value and sends
 //   nothing (`cancelled`); with nothing typed it goes on to the window.
 // - Left and Right at the ends of its text do nothing.
@@ -42,6 +42,15 @@ QtObject {
         held = false
         stepping = false
         put(text)
+    }
+    // The box goes back to showing `text`; true when it held a value to send:
+    // typing, or a step whose key went up. A step that ends otherwise (the
+    // keys leave the box, typed values are due, the clip goes) sends nothing,
+    // as a slider's key steps do.
+    function settle(text) {
+        const send = held && !stepping
+        show(text)
+        return send
     }
     // Puts `text` in the box as a value to send, as if typed.
     function show_held(text) {

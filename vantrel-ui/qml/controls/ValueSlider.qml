@@ -103,9 +103,7 @@ Item {
         return ClipInspector.parse_number(t, lo, hi)
     }
     function commit_text(t) {
-        const typed = text_edited_flag
-        box_typing.show(format_value(value))
-        if (!typed) return
+        if (!box_typing.settle(format_value(value))) return
         const parsed = parse_typed(t)
         if (parsed !== undefined) slider.committed(parsed)
     }
@@ -113,10 +111,8 @@ Item {
     // nothing was typed or it does not read): the box no longer holds it and
     // shows the value again.
     function take_typed() {
-        if (!text_edited_flag) return undefined
-        const parsed = parse_typed(input.text)
-        box_typing.show(format_value(value))
-        return parsed
+        const t = input.text
+        return box_typing.settle(format_value(value)) ? parse_typed(t) : undefined
     }
     // Up or Down in the box: the value, or the number typed, moved by
     // `steps` steps and held in the box until the key's release.

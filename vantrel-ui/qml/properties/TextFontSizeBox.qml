@@ -21,8 +21,13 @@ Rectangle {
         box_typing.show(String(Math.round(box.stored_size)))
         input.text = Qt.binding(() => String(Math.round(box.stored_size)))
     }
+    // A step whose key is still down when the box is left sends nothing.
     function accept() {
         if (!edited) return
+        if (box_typing.stepping) {
+            follow_clip()
+            return
+        }
         box_typing.held = false
         box.accepted_text(input.text)
     }
@@ -40,12 +45,14 @@ Rectangle {
         onCancelled: box.follow_clip()
     }
     // The typed text for the pane to send with its own edit, or undefined
-    // when nothing was typed; the box goes back to the clip's size.
+    // when nothing was typed (or a step's key is still down); the box goes
+    // back to the clip's size.
     function take() {
         if (!edited) return undefined
         const t = input.text
+        const send = !box_typing.stepping
         follow_clip()
-        return t
+        return send ? t : undefined
     }
 
     width: 56
