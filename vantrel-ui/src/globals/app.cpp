@@ -39,7 +39,13 @@ void AppState::run_ungated(const QJSValue& action) {
   if (!result.isError()) return;
   if (QJSEngine* engine = qjsEngine(this)) engine->throwError(result);
 }
-void AppState::drop_typed_values() { emit typed_values_dropped(); }
+void AppState::drop_typed_values() {
+  emit typed_values_dropped();
+  // What was sent for the project being replaced says nothing of the next.
+  if (sent_.isEmpty()) return;
+  sent_.clear();
+  set_sent_count(increment_wrapping(sent_count()));
+}
 
 namespace {
 QString sent_key(const QString& kind, const QString& clip_id) { return kind + QLatin1Char('/') + clip_id; }

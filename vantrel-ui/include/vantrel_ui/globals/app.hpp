@@ -73,7 +73,7 @@ class AppState : public GlobalBase {
   // The project the values were typed for is being replaced: they are
   // dropped, never sent into the next one. The fields and panes answer
   // `typed_values_dropped` at once, inside this call, and show their values
-  // again.
+  // again. What was sent for it (`sent`) is forgotten too.
   void drop_typed_values();
 
   // What a pane or a gesture last sent for a clip and the project shown does

@@ -237,7 +237,7 @@ TEST_F(Globals, TypedValuesSentAreInFlightUntilTheNextVersion) {
 }
 
 // What was sent for a clip stands, by kind of record, until the next version
-// comes in or its sender drops it.
+// comes in, its sender drops it or another project replaces this one.
 TEST_F(Globals, WhatWasSentStandsUntilTheNextVersion) {
   AppState* app = g.app_state();
   const int count = app->sent_count();
@@ -254,6 +254,10 @@ TEST_F(Globals, WhatWasSentStandsUntilTheNextVersion) {
   // Kept for the version now shown, it stands again.
   app->keep_sent("transform", "7", QVariantMap{{"tick", 4}});
   EXPECT_EQ(app->sent("transform", "7").toMap().value("tick").toInt(), 4);
+  // A project that replaces this one holds none of it.
+  app->drop_typed_values();
+  EXPECT_FALSE(app->sent("transform", "7").isValid());
+  app->keep_sent("transform", "7", QVariantMap{{"tick", 5}});
   g.reset_to_defaults();
   EXPECT_FALSE(app->sent("transform", "7").isValid());
 }
