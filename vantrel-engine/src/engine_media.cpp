@@ -11,7 +11,9 @@ namespace vm = vantrel_models;
 using vantrel_common::Err;
 
 EngineResult<std::unique_ptr<EngineMedia>> EngineMedia::create(const EngineOptions& options) {
-  auto cache = vantrel_cache::diskcache::FrameCache::open(options.cache_dir, options.cache_budget_bytes);
+  namespace dc = vantrel_cache::diskcache;
+  auto cache = options.disk_cache ? dc::FrameCache::open(options.cache_dir, options.cache_budget_bytes)
+                                  : vantrel_common::Result<dc::FrameCache, dc::CacheError>(dc::FrameCache::without_disk());
   if (!cache) return engine_error(EngineError::Io{cache.error().io().message()});
   auto gpu = vantrel_compositor::gpu::GpuContext::create();
   if (!gpu) return engine_error(EngineError::Io{gpu.error().to_string()});

@@ -13,6 +13,10 @@ std::string describe(const EngineError::NameNotText&) {
 std::string describe(const EngineError::Preview& e) { return "preview: " + e.message; }
 std::string describe(const EngineError::Export& e) { return "export: " + e.message; }
 std::string describe(const EngineError::ExportCancelled&) { return "export cancelled"; }
+std::string describe(const EngineError::Locked& e) {
+  if (e.clip) return "clip " + std::to_string(e.clip->value) + " is on a locked track";
+  return "track " + std::to_string(e.track.value) + " is locked";
+}
 std::string describe(const EngineError::Decode& e) { return e.to_string(); }
 std::string describe(const EngineError::Probe& e) { return e.to_string(); }
 std::string describe(const EngineError::Cache& e) { return e.to_string(); }

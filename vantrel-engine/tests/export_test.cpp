@@ -397,6 +397,26 @@ TEST(EngineFrames, OpenProjectKeepsTheRememberedPathAndFailsWithoutChange) {
 
 // A project handed to the engine whole (not opened from a file) still has its
 // media registered, so the frames it decodes are kept and found again.
+// No folder could take the cache: the engine still starts, and frames are
+// decoded every time without one.
+TEST(EngineFrames, WithoutADiskCacheFramesAreStillMade) {
+  TempDir dir;
+  std::ofstream(dir / "file") << "x";
+  EngineOptions opts;
+  opts.cache_dir = dir / "file" / "cache";
+  opts.disk_cache = false;
+  auto engine = Engine::create(opts);
+  ASSERT_TRUE(engine) << engine.error().to_string();
+  engine->replace_project(media_project());
+  auto frame = engine->preview_frame(vm::RationalTime{12, {30, 1}});
+  ASSERT_TRUE(frame) << frame.error().to_string();
+  const auto* cache = engine->media()->frame_cache();
+  ASSERT_NE(cache, nullptr);
+  cache->wait_idle();
+  EXPECT_EQ(cache->stats().entries, 0u);
+  EXPECT_FALSE(cache->enabled());
+}
+
 TEST(EngineFrames, AReplacedProjectsFramesReachTheCache) {
   TempDir dir;
   EngineOptions opts;

@@ -20,6 +20,8 @@ namespace vantrel_engine {
 
 struct EngineOptions {
   std::filesystem::path cache_dir = ".vantrel/cache";
+  // False: no frame cache on disk (cache_dir is not used); every frame is decoded.
+  bool disk_cache = true;
   uint64_t cache_budget_bytes = 53'687'091'200ull;  // 50 GiB
   uint64_t history_depth = 100;
   bool cpu_yuv = false;

@@ -234,6 +234,7 @@ EngineResult<Dispatched> handle(EditContext& ctx, Action::Project&& a) {
 }  // namespace
 
 EngineResult<Dispatched> dispatch(Action action, EditContext& ctx) {
+  if (auto refused = action::locked_refusal(ctx.project, action)) return engine_error(std::move(*refused));
   if (!action::is_structural(action)) {
     return std::visit([&](auto&& kind) { return handle(ctx, std::move(kind)); }, std::move(action.kind));
   }

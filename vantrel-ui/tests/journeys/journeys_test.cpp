@@ -546,6 +546,16 @@ TEST_F(Journey, TheStopQuestionGoesWhenTheExportEnds) {
 TEST_F(Journey, AKilledExportsFileGoesAtTheNextStart) {
   const fs::path out = root_ / "exports" / "untitled.mp4";
   ASSERT_NO_FATAL_FAILURE(start_long_export(out));
+  // The record naming the file is written just after the file is made: the
+  // kill waits for it, or a loaded machine may kill the run between the two.
+  const fs::path records = app().home() / ".local/share/Vantrel/exports";
+  ASSERT_TRUE(app().wait_for([&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(records, ec)) {
+      if (e.path().extension() == ".export") return true;
+    }
+    return false;
+  })) << "the running export wrote no record";
   app().kill_now(SIGKILL);
   ASSERT_EQ(hidden_temporaries(out.parent_path()).size(), 1u);
 

@@ -77,7 +77,8 @@ TEST(PreviewWorkerThread, AFailedEngineEndsTheStart) {
   };
   auto r = pw::PreviewWorker::spawn(std::move(config));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "receiving on an empty and disconnected channel");
+  // The start says why, not only that the worker is gone.
+  EXPECT_NE(r.error().find("no GPU here"), std::string::npos) << r.error();
   for (int i = 0; i < 200 && !cap.contains("preview worker exited: "); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -114,6 +114,11 @@ void install_handlers(Shell& shell) {
   if (shell.agent) settings.assistant = shell.agent->requests;
   handlers::fill_settings_dialog(g, shell.settings, shell.settings_path, shell.cache_dir);
   handlers::install_settings_handlers(g, std::move(settings));
+  if (!shell.notices.empty()) {
+    std::string said;
+    for (const auto& notice : shell.notices) said += (said.empty() ? "" : "\n\n") + notice;
+    g.session()->set_error_message(QString::fromStdString(said));
+  }
 
   if (shell.agent) handlers::install_assistant_handlers(g, {shell.agent->requests, shell.agent->stop});
 

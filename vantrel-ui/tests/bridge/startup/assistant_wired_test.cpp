@@ -205,10 +205,10 @@ TEST_F(AssistantWired, AFailedSaveStillGivesTheAssistantTheChosenProvider) {
          return d / "blocker" / "config.toml";
        },
        false},
-      {"a file that does not parse, and a new cache limit",
+      {"a folder in the file's place, and a new cache limit",
        [](const fs::path& d) {
-         std::ofstream(d / "broken.toml") << "[ai\nbase_url = ";
-         return d / "broken.toml";
+         fs::create_directories(d / "folder.toml");
+         return d / "folder.toml";
        },
        true},
   };
