@@ -36,15 +36,15 @@ bool covers_tick(const ClipRow& clip, std::int64_t tick) {
   return clip.start <= tick && tick < timeline::sat_add(clip.start, clip.duration);
 }
 
-void set_transform(ClipRow& row, std::int64_t tick) {
+void set_transform(ClipRow& row, std::int64_t tick, const SentTransform& sent = {}) {
   const vm::TransformSample s = properties::transform_at(row, tick);
-  row.transform.position_x = s.position_x;
-  row.transform.position_y = s.position_y;
-  row.transform.anchor_x = s.anchor_x;
-  row.transform.anchor_y = s.anchor_y;
-  row.transform.scale = s.scale;
-  row.transform.rotation = s.rotation;
-  row.transform.opacity = s.opacity;
+  row.transform.position_x = sent.position_x.value_or(s.position_x);
+  row.transform.position_y = sent.position_y.value_or(s.position_y);
+  row.transform.anchor_x = sent.anchor_x.value_or(s.anchor_x);
+  row.transform.anchor_y = sent.anchor_y.value_or(s.anchor_y);
+  row.transform.scale = sent.scale.value_or(s.scale);
+  row.transform.rotation = sent.rotation.value_or(s.rotation);
+  row.transform.opacity = sent.opacity.value_or(s.opacity);
 }
 
 Point anchor_on_canvas(const ClipRow& row, const ClipPlacement& pl) {
@@ -72,8 +72,8 @@ struct DragContext {
   Mapping map;
 };
 std::optional<DragContext> drag_context(const TimelineRecord& tl, const std::string& clip_id, std::int64_t tick,
-                                        const Viewport& viewport) {
-  auto row = find_clip_transform(tl, clip_id, tick);
+                                        const Viewport& viewport, const SentTransform& sent) {
+  auto row = find_clip_transform(tl, clip_id, tick, sent);
   if (!row) return std::nullopt;
   auto map = map_viewport(tl.canvas_width, tl.canvas_height, viewport);
   if (!map) return std::nullopt;
@@ -219,13 +219,13 @@ ClipPlacement clip_placement(const ClipRow& clip, float canvas_width, float canv
 }
 
 std::optional<ClipRow> find_clip_transform(const TimelineRecord& timeline, const std::string& clip_id,
-                                           std::int64_t tick) {
+                                           std::int64_t tick, const SentTransform& sent) {
   for (const auto& track : timeline.tracks) {
     for (const ClipRow& clip : track.clips) {
       if (clip.id != clip_id) continue;
       if (!is_eligible(track, clip)) return std::nullopt;
       ClipRow row = clip;
-      set_transform(row, tick);
+      set_transform(row, tick, sent);
       return row;
     }
   }
@@ -260,7 +260,7 @@ namespace {
 // The first clip with the id, when eligible (or, with `locked_too`, drawn in
 // the picture) and on screen at the tick.
 std::optional<ClipRow> visible_clip(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick,
-                                    bool locked_too = false) {
+                                    bool locked_too = false, const SentTransform& sent = {}) {
   if (clip_id.empty()) return std::nullopt;
   for (const auto& track : timeline.tracks) {
     for (const ClipRow& clip : track.clips) {
@@ -268,7 +268,7 @@ std::optional<ClipRow> visible_clip(const TimelineRecord& timeline, const std::s
       const bool usable = locked_too ? drawn_in_picture(track, clip) : is_eligible(track, clip);
       if (!usable || !covers_tick(clip, tick)) return std::nullopt;
       ClipRow row = clip;
-      set_transform(row, tick);
+      set_transform(row, tick, sent);
       return row;
     }
   }
@@ -278,8 +278,8 @@ std::optional<ClipRow> visible_clip(const TimelineRecord& timeline, const std::s
 }  // namespace
 
 bool clip_box_contains(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, Point pointer,
-                       const Viewport& viewport) {
-  const auto row = visible_clip(timeline, clip_id, tick);
+                       const Viewport& viewport, const SentTransform& sent) {
+  const auto row = visible_clip(timeline, clip_id, tick, false, sent);
   const auto map = map_viewport(timeline.canvas_width, timeline.canvas_height, viewport);
   if (!row || !map) return false;
   return inside(map->to_canvas(pointer), clip_placement(*row, timeline.canvas_width, timeline.canvas_height));
@@ -328,8 +328,8 @@ GizmoBounds gizmo_bounds(const TimelineRecord& timeline, const std::string& clip
 }
 
 GizmoResult gizmo_move(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, Point press,
-                       Point current, const Viewport& viewport, float snap_distance) {
-  const auto ctx = drag_context(timeline, clip_id, tick, viewport);
+                       Point current, const Viewport& viewport, float snap_distance, const SentTransform& sent) {
+  const auto ctx = drag_context(timeline, clip_id, tick, viewport, sent);
   if (!ctx) return {};
   const Mapping& m = ctx->map;
   const Point a =
@@ -358,8 +358,8 @@ GizmoResult gizmo_move(const TimelineRecord& timeline, const std::string& clip_i
 }
 
 GizmoResult scale_by_corner(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick,
-                            Point press, Point current, const Viewport& viewport) {
-  const auto ctx = drag_context(timeline, clip_id, tick, viewport);
+                            Point press, Point current, const Viewport& viewport, const SentTransform& sent) {
+  const auto ctx = drag_context(timeline, clip_id, tick, viewport, sent);
   if (!ctx) return {};
   const Point pivot = ctx->map.to_view(
       anchor_on_canvas(ctx->row, layer_placement(ctx->row, timeline.canvas_width, timeline.canvas_height)));
@@ -373,8 +373,8 @@ GizmoResult scale_by_corner(const TimelineRecord& timeline, const std::string& c
 }
 
 GizmoResult move_anchor(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick,
-                        Point current, const Viewport& viewport) {
-  const auto ctx = drag_context(timeline, clip_id, tick, viewport);
+                        Point current, const Viewport& viewport, const SentTransform& sent) {
+  const auto ctx = drag_context(timeline, clip_id, tick, viewport, sent);
   if (!ctx) return {};
   const Mapping& m = ctx->map;
   // The anchor is a point of the layer, which stays where it is.
@@ -396,8 +396,8 @@ GizmoResult move_anchor(const TimelineRecord& timeline, const std::string& clip_
 }
 
 GizmoResult nudge_transform(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, float dx,
-                            float dy) {
-  const auto row = find_clip_transform(timeline, clip_id, tick);
+                            float dy, const SentTransform& sent) {
+  const auto row = find_clip_transform(timeline, clip_id, tick, sent);
   if (!row) return {};
   GizmoResult r = copy_of(*row);
   r.position_x += dx / canvas_side(timeline.canvas_width);
@@ -413,8 +413,9 @@ float normalise_degrees(float degrees) {
 }
 
 GizmoResult gizmo_rotate(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, Point press,
-                         Point current, const Viewport& viewport, float snap_tolerance_degrees) {
-  const auto ctx = drag_context(timeline, clip_id, tick, viewport);
+                         Point current, const Viewport& viewport, float snap_tolerance_degrees,
+                         const SentTransform& sent) {
+  const auto ctx = drag_context(timeline, clip_id, tick, viewport, sent);
   if (!ctx) return {};
   const Point pivot = ctx->map.to_view(
       anchor_on_canvas(ctx->row, layer_placement(ctx->row, timeline.canvas_width, timeline.canvas_height)));
