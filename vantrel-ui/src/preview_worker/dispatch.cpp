@@ -72,6 +72,7 @@ std::optional<std::string> apply_action(ve::Engine& engine, ve::Action action) {
 
 void dispatch(WorkerState& w, WorkerCommand command) {
   using C = WorkerCommand;
+  w.running_command = command.seq;
   std::visit(
       Overloaded{
           [&](C::RequestFrame&) { refuse_drained("frames are handled by the drain below"); },
@@ -190,6 +191,10 @@ void dispatch(WorkerState& w, WorkerCommand command) {
           [&](C::UndoAgentPlan& c) { (void)c.reply.try_send(handle_undo_agent_plan(w)); },
       },
       command.value);
+  // A projection posted while the command ran before its change was made
+  // holds only the ones before it.
+  if (command.seq != 0) w.commands_done = command.seq;
+  w.running_command = 0;
 }
 
 }  // namespace vantrel_ui::preview_worker

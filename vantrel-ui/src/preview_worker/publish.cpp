@@ -100,6 +100,7 @@ void publish_now(WorkerState& w) {
   ui.set_mix(build_audio_mix(w.engine.project()), w.engine.project().timeline.frame_rate);
   ProjectProjection built = build_projection(w.engine);
   built.new_session = std::exchange(w.session_replaced, false);
+  built.commands_done = w.commands_done;
   built.plan_undoable = agent_plan_undoable(w);
   auto projection = std::make_shared<const ProjectProjection>(std::move(built));
   log_post(ui.publish_projection(std::move(projection)), "failed to publish project projection to UI: ");
@@ -112,6 +113,8 @@ UiPort& WorkerState::ui() {
 }
 
 void publish_projection(WorkerState& w) {
+  // The command being handled has made its change.
+  if (w.running_command != 0) w.commands_done = w.running_command;
   if (w.coalesce_projections) {
     w.projection_owed = true;
     return;

@@ -186,6 +186,10 @@ struct WorkerCommand {
                    Relink, RelinkFolder, DeleteMedia, NewSession, Autosave, RestoreAutosave, SnapshotProject,
                    ApplyAgentPlan, UndoAgentPlan>;
   Variant value;
+  // The place of the command among those the editor sent (from 1 up; 0 for
+  // one sent by anything else): each projection says how far the worker has
+  // got, so the editor knows which of its commands the project shown holds.
+  std::uint64_t seq = 0;
 
   template <class V>
     requires std::is_constructible_v<Variant, V&&> && (!std::is_same_v<std::remove_cvref_t<V>, WorkerCommand>)

@@ -106,6 +106,12 @@ struct WorkerState {
   // The open project was replaced and no projection of the new one has been
   // posted yet: the next one says so (ProjectProjection::new_session).
   bool session_replaced = false;
+  // The last of the editor's commands (`WorkerCommand::seq`) whose change is
+  // in the project, or which changed nothing; the projections posted carry
+  // it. The one being handled counts once it has made its change (its
+  // handler owes a projection) or has ended.
+  std::uint64_t commands_done = 0;
+  std::uint64_t running_command = 0;
 
   // The timeline rate every command tick is read at, taken afresh each time.
   vm::Rational rate() const { return engine.project().timeline.frame_rate; }

@@ -442,8 +442,11 @@ void apply_session_record(Session& session, const pj::ProjectRows& rows, const T
 
 void apply_projection(Session& session, std::shared_ptr<const pj::ProjectRows> rows, const SessionFacts& facts,
                       const ThumbnailLookup& thumbnails) {
-  if (facts.new_session) {
-    if (UiGlobals* g = session.globals()) g->app_state()->drop_typed_values();
+  if (UiGlobals* g = session.globals()) {
+    if (facts.new_session) g->app_state()->drop_typed_values();
+    // Before the records change: a pane that sees its clip's new record asks
+    // whether this version holds what it sent.
+    g->app_state()->version_in(facts.commands_done);
   }
   apply_session_record(session, std::move(rows), thumbnails);
   session.set_can_undo(facts.can_undo);

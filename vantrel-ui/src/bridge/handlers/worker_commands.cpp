@@ -1,5 +1,9 @@
 #include "vantrel_ui/bridge/handlers/worker_commands.hpp"
 
+#include "vantrel_ui/globals/app.hpp"
+
+#include <QPointer>
+
 namespace vantrel_ui::handlers {
 
 namespace {
@@ -14,7 +18,7 @@ pw::ClipTransform flat(const vm::TransformSample& t) {
 
 class WorkerCommands final : public EditorCommands {
  public:
-  explicit WorkerCommands(vantrel_common::Sender<WC> sender) : sender_(std::move(sender)) {}
+  WorkerCommands(vantrel_common::Sender<WC> sender, AppState* app) : sender_(std::move(sender)), app_(app) {}
 
   void request_frame(std::int64_t tick) override { send(WC::RequestFrame{tick}); }
   void drop_media(std::string media_id, std::string track_id, std::int64_t start, std::int64_t row,
@@ -164,14 +168,20 @@ class WorkerCommands final : public EditorCommands {
   void cancel_export() override { send(WC::CancelExport{}); }
 
  private:
-  void send(WC command) { (void)sender_.send(std::move(command)); }
+  void send(WC command) {
+    command.seq = ++count_;
+    (void)sender_.send(std::move(command));
+    if (app_) app_->command_sent(count_);
+  }
   vantrel_common::Sender<WC> sender_;
+  QPointer<AppState> app_;
+  std::uint64_t count_ = 0;
 };
 
 }  // namespace
 
-std::shared_ptr<EditorCommands> worker_commands(vantrel_common::Sender<pw::WorkerCommand> sender) {
-  return std::make_shared<WorkerCommands>(std::move(sender));
+std::shared_ptr<EditorCommands> worker_commands(vantrel_common::Sender<pw::WorkerCommand> sender, AppState* app) {
+  return std::make_shared<WorkerCommands>(std::move(sender), app);
 }
 
 }  // namespace vantrel_ui::handlers

@@ -9,6 +9,7 @@
 #include "vantrel_ui/platform/folders.hpp"
 #include "vantrel_ui/preview_worker/worker.hpp"
 #include "vantrel_ui/bridge/handlers/worker_commands.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 #include "vantrel_ui/strips/worker.hpp"
 #include "vantrel_ui/thumbnails/worker.hpp"
 
@@ -67,7 +68,7 @@ void make_workers(WorkerFactories& factories) {
     auto handle = std::make_shared<preview_worker::PreviewWorker>(std::move(worker).value());
     VLOG_DEBUG(kTarget, "preview worker spawned (empty session)", {"duration_ticks", handle->ready().duration_ticks},
                {"tl_rate", handle->ready().rate_text()});
-    shell.commands = handlers::worker_commands(handle->sender());
+    shell.commands = handlers::worker_commands(handle->sender(), shell.globals().app_state());
     shell.editor = shell.commands;
     shell.session_port = std::make_shared<preview_worker::AgentSession>(handle->sender());
     shell.preview = handle;

@@ -20,6 +20,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,8 +30,10 @@ namespace vantrel_ui::testing {
 class InstalledShellTest : public ::testing::Test {
  protected:
   // Builds the window in a fresh folder named after `name` and installs the
-  // window controls and every handler.
-  void install_shell(const std::string& name) {
+  // window controls and every handler. The editor's commands are recorded,
+  // or go where `editor` (given the window's globals) sends them.
+  using EditorFactory = std::function<std::shared_ptr<handlers::EditorCommands>(UiGlobals&)>;
+  void install_shell(const std::string& name, const EditorFactory& editor = {}) {
     app();
     dir = std::filesystem::temp_directory_path() / ("vantrel-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -44,8 +47,8 @@ class InstalledShellTest : public ::testing::Test {
     shell.cache_dir = dir / "cache";
     shell.autosave_dir = dir / "autosave";
     commands = std::make_shared<RecordingCommands>();
-    shell.commands = commands;
-    shell.editor = commands;
+    shell.commands = editor ? editor(shell.globals()) : commands;
+    shell.editor = shell.commands;
     shell.audio = std::make_shared<audio::AudioOutput>(audio::AudioOutput::start(host));
     auto [strip_tx, strip_rx] = vantrel_common::unbounded_channel<strips::StripRequest>();
     shell.strip_requests.emplace(std::move(strip_tx));

@@ -46,6 +46,9 @@ struct SessionFacts {
   bool new_session = false;
   // The assistant's last applied plan can still be undone from its entry.
   bool plan_undoable = false;
+  // The last of the editor's commands the snapshot holds
+  // (`ProjectProjection::commands_done`).
+  std::uint64_t commands_done = 0;
 };
 
 // The UI thread's step for each posted snapshot: the record, the history and

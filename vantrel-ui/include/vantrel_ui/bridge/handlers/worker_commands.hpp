@@ -11,9 +11,16 @@
 #include "vantrel_ui/preview_worker/commands.hpp"
 #include "vantrel_ui/bridge/handlers/editor_commands.hpp"
 
+namespace vantrel_ui {
+class AppState;
+}
+
 namespace vantrel_ui::handlers {
 
-std::shared_ptr<EditorCommands> worker_commands(
-    vantrel_common::Sender<preview_worker::WorkerCommand> sender);
+// Each command carries its place among those sent (`WorkerCommand::seq`),
+// which `app` (when given) is told once it is queued: what the panes sent
+// stands until a projection that holds it comes in.
+std::shared_ptr<EditorCommands> worker_commands(vantrel_common::Sender<preview_worker::WorkerCommand> sender,
+                                                AppState* app = nullptr);
 
 }  // namespace vantrel_ui::handlers

@@ -1,0 +1,205 @@
+// What a pane or a shortcut sent for a clip stands until a version that holds
+// it comes in, not only until the next version: the real main window with the
+// program's own handlers, the editor's commands going out over the worker's
+// channel as the program sends them (each with its place), read here, and the
+// versions reported by the test, each saying how far the worker has got. A
+// version taken before the worker got to the last commands (an earlier
+// command's, as a busy worker posts it) leaves what they sent standing.
+
+#include "installed_shell.hpp"
+
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
+#include "vantrel_ui/bridge/handlers/session_records.hpp"
+#include "vantrel_ui/bridge/handlers/worker_commands.hpp"
+#include "vantrel_ui/globals/all.hpp"
+#include "vantrel_ui/projection/session_rows.hpp"
+
+#include <vantrel_common/channel.hpp>
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(VantrelPlugin)
+
+namespace vantrel_ui {
+namespace {
+
+namespace vm = vantrel_models;
+namespace pw = preview_worker;
+
+// A solid colour (clip 9 on video track 4) at `position_x`, and a title
+// (clip 7 on text track 3) with the style `style`.
+vm::Project project(float position_x, const vm::TextStyle& style) {
+  vm::Project p;
+  p.id = 1;
+  p.timeline.frame_rate = {30, 1};
+  vm::Track text_track;
+  text_track.id = vm::TrackId{3};
+  text_track.kind = vm::TrackKind::Text;
+  vm::Clip text;
+  text.id = vm::ClipId{7};
+  text.content = vm::ClipSource::Generated{vm::Generator{vm::Generator::Text{"hi", style}}};
+  text.timeline = {{0, {30, 1}}, {300, {30, 1}}};
+  text_track.clips.insert(text);
+  vm::Track video_track;
+  video_track.id = vm::TrackId{4};
+  video_track.kind = vm::TrackKind::Video;
+  vm::Clip solid;
+  solid.id = vm::ClipId{9};
+  solid.content = vm::ClipSource::Generated{vm::Generator{vm::Generator::SolidColor{{40, 80, 120, 255}}}};
+  solid.timeline = {{0, {30, 1}}, {300, {30, 1}}};
+  solid.transform.position = vm::Vec2Param::constant({position_x, 0.0f});
+  video_track.clips.insert(solid);
+  p.timeline.clip_index[text.id] = text_track.id;
+  p.timeline.clip_index[solid.id] = video_track.id;
+  for (const vm::Track* t : {&text_track, &video_track}) {
+    p.timeline.order.push_back(t->id);
+    p.timeline.tracks[t->id] = *t;
+  }
+  return p;
+}
+
+class SentValues : public testing::InstalledShellTest {
+ protected:
+  void SetUp() override {
+    auto [tx, rx] = vantrel_common::unbounded_channel<pw::WorkerCommand>();
+    worker_queue.emplace(std::move(rx));
+    ASSERT_NO_FATAL_FAILURE(install_shell("sent-values", [tx = std::move(tx)](UiGlobals& g) {
+      return handlers::worker_commands(tx, g.app_state());
+    }));
+    show(0.0f, {}, 0);
+    shell.globals().app_state()->set_show_home(false);
+    QQuickWindow* w = shell.window->window();
+    w->resize(1600, 1000);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->requestActivate();
+    QTest::qWait(50);
+  }
+
+  // A version of the project that holds the editor's commands up to `done`.
+  void show(float position_x, const vm::TextStyle& style, std::uint64_t done) {
+    vm::TextStyle s = style;
+    s.size = 90.0f;
+    handlers::SessionFacts facts;
+    facts.commands_done = done;
+    handlers::apply_projection(*shell.globals().session(), projection::to_session_record(project(position_x, s), {}, {}),
+                               facts, {});
+    QCoreApplication::processEvents();
+  }
+  void select(const char* clip, const char* track) {
+    TimelineState* t = shell.globals().timeline_state();
+    t->set_selected_clips({QString::fromUtf8(clip)});
+    t->set_selected_track(QString::fromUtf8(track));
+    t->set_selected_clip(QString::fromUtf8(clip));
+    QCoreApplication::processEvents();
+  }
+  QQuickWindow* window() { return shell.window->window(); }
+  static QQuickItem* named(QQuickItem* root, const QString& name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name) return root;
+    for (QQuickItem* child : root->childItems()) {
+      if (QQuickItem* found = named(child, name)) return found;
+    }
+    return nullptr;
+  }
+  // Scrolls every view that holds `it` so that it is in sight.
+  static void reveal(QQuickItem* it) {
+    for (QQuickItem* p = it->parentItem(); p; p = p->parentItem()) {
+      if (!p->inherits("QQuickFlickable")) continue;
+      auto* content = p->property("contentItem").value<QQuickItem*>();
+      if (!content) continue;
+      const QPointF at = it->mapToItem(content, QPointF(0, 0));
+      p->setProperty("contentY", std::max(0.0, at.y() - 20));
+    }
+    QCoreApplication::processEvents();
+  }
+  void click(const char* name) {
+    QQuickItem* it = named(window()->contentItem(), QString::fromUtf8(name));
+    ASSERT_NE(it, nullptr) << name;
+    reveal(it);
+    const QPointF centre = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QCoreApplication::processEvents();
+  }
+  // The edits of kind `V` that went out since the last call, as the worker
+  // gets them.
+  template <class V>
+  std::vector<pw::WorkerCommand> taken() {
+    std::vector<pw::WorkerCommand> out;
+    for (;;) {
+      auto r = worker_queue->try_recv();
+      auto* c = std::get_if<pw::WorkerCommand>(&r);
+      if (!c) return out;
+      if (c->is<V>()) out.push_back(std::move(*c));
+    }
+  }
+  double canvas_width() {
+    return shell.globals().session()->project().value("timeline").toMap().value("canvas_width").toDouble();
+  }
+
+  std::optional<vantrel_common::Receiver<pw::WorkerCommand>> worker_queue;
+};
+
+// Three nudges with the arrow key, the version of the first coming in between
+// the second and the third: the third moves on from the second, so the clip
+// ends 3 px over, not 2; once a version holds them all, the next starts from
+// the clip.
+TEST_F(SentValues, ANudgeAfterAnEarlierCommandsVersionStartsFromWhatWasSent) {
+  select("9", "4");
+  const double px = 1.0 / canvas_width();
+  auto nudge = [&] {
+    QTest::keyClick(window(), Qt::Key_Right);
+    auto sent = taken<pw::WorkerCommand::SetTransform>();
+    EXPECT_EQ(sent.size(), 1u);
+    return sent.empty() ? pw::WorkerCommand{pw::WorkerCommand::Undo{}} : std::move(sent.front());
+  };
+  auto x_of = [](const pw::WorkerCommand& c) {
+    return c.is<pw::WorkerCommand::SetTransform>() ? c.as<pw::WorkerCommand::SetTransform>().transform.position_x
+                                                   : NAN;
+  };
+  const auto first = nudge();
+  EXPECT_NEAR(x_of(first), px, 1e-6);
+  const auto second = nudge();
+  EXPECT_NEAR(x_of(second), 2 * px, 1e-6);
+  EXPECT_GT(second.seq, first.seq);
+  show(static_cast<float>(px), {}, first.seq);
+  const auto third = nudge();
+  EXPECT_NEAR(x_of(third), 3 * px, 1e-6) << "the nudge started from the version of the first";
+  show(static_cast<float>(3 * px), {}, third.seq);
+  EXPECT_NEAR(x_of(nudge()), 4 * px, 1e-6);
+}
+
+// Bold, then italic, clicked on a title; the version of the bold comes in;
+// then underline: its edit keeps the italic, which the version shown does not
+// hold yet.
+TEST_F(SentValues, AStyleClickAfterAnEarlierCommandsVersionKeepsWhatWasSent) {
+  select("7", "3");
+  click("bold_box");
+  const auto bold = taken<pw::WorkerCommand::SetGenerator>();
+  ASSERT_EQ(bold.size(), 1u);
+  click("italic_box");
+  ASSERT_EQ(taken<pw::WorkerCommand::SetGenerator>().size(), 1u);
+  vm::TextStyle bold_only;
+  bold_only.bold = true;
+  show(0.0f, bold_only, bold.front().seq);
+  click("underline_box");
+  const auto underline = taken<pw::WorkerCommand::SetGenerator>();
+  ASSERT_EQ(underline.size(), 1u);
+  const auto* text = underline.front().as<pw::WorkerCommand::SetGenerator>().content.get_if<vm::Generator::Text>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->style.bold);
+  EXPECT_TRUE(text->style.italic) << "the underline was built on the version of the bold";
+  EXPECT_TRUE(text->style.underline);
+}
+
+}  // namespace
+}  // namespace vantrel_ui
