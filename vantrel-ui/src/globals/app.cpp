@@ -83,6 +83,11 @@ void AppState::drop_held(const QString& kind, const QString& clip_id) {
   if (found == sent_.constEnd() || shown_done_ < found->command) return;
   drop_sent(kind, clip_id);
 }
+void AppState::drop_sent_for(const QString& clip_id) {
+  const QString tail = QLatin1Char('/') + clip_id;
+  const auto dropped = sent_.removeIf([&](const auto& entry) { return clip_id.isEmpty() || entry.key().endsWith(tail); });
+  if (dropped > 0) set_sent_count(increment_wrapping(sent_count()));
+}
 void AppState::version_in(std::uint64_t done) { shown_done_ = done; }
 void AppState::forget_sent() { sent_.clear(); }
 bool AppState::typed_values_in_flight() const {

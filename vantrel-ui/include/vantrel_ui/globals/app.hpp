@@ -92,6 +92,10 @@ class AppState : public GlobalBase {
   // Drops what was kept for the clip once the version shown holds it: a
   // pane's clip got a new record, of this version or of an earlier one.
   Q_INVOKABLE void drop_held(const QString& kind, const QString& clip_id);
+  // Drops what was kept for the clip, every kind of record (for every clip
+  // when `clip_id` is empty): a command the worker builds from its own
+  // project (an undo, a fit, a keyframe removed) went out after it.
+  void drop_sent_for(const QString& clip_id);
   // Forgets everything kept (the globals put back to their defaults).
   void forget_sent();
   // The editor's command `seq` has gone to the worker.

@@ -47,8 +47,16 @@ class WorkerCommands final : public EditorCommands {
   void paste(std::int64_t tick) override { send(WC::Paste{tick}); }
   void duplicate(std::vector<std::string> ids) override { send(WC::Duplicate{std::move(ids)}); }
   void unlink(std::vector<std::string> ids) override { send(WC::Unlink{std::move(ids)}); }
-  void undo() override { send(WC::Undo{}); }
-  void redo() override { send(WC::Redo{}); }
+  // What the worker makes of these from its own project, the panes cannot
+  // tell: what they sent no longer says what the project will hold.
+  void undo() override {
+    send(WC::Undo{});
+    if (app_) app_->drop_sent_for(QString());
+  }
+  void redo() override {
+    send(WC::Redo{});
+    if (app_) app_->drop_sent_for(QString());
+  }
   void set_magnet(bool on) override { send(WC::SetMagnet{on}); }
   void set_linkage(bool on) override { send(WC::SetLinkage{on}); }
   void set_track_flag(std::string track_id, bool value, std::uint8_t code) override {
@@ -99,27 +107,39 @@ class WorkerCommands final : public EditorCommands {
   void set_clip_audio(std::string clip_id, std::optional<float> volume, float in, float out) override {
     send(WC::SetClipAudio{std::move(clip_id), volume, in, out});
   }
-  void duck_under_voice(std::string music_id) override { send(WC::DuckUnderVoice{std::move(music_id)}); }
+  void duck_under_voice(std::string music_id) override {
+    const QString id = QString::fromStdString(music_id);
+    send(WC::DuckUnderVoice{std::move(music_id)});
+    if (app_) app_->drop_sent_for(id);
+  }
   void detect_beats(std::string clip_id) override { send(WC::DetectBeats{std::move(clip_id)}); }
   void clear_beats(std::string clip_id) override { send(WC::ClearBeats{std::move(clip_id)}); }
   void set_clip_crop(std::string clip_id, vm::CropRect r, bool flip_h, bool flip_v) override {
     send(WC::SetClipCrop{std::move(clip_id), r.x, r.y, r.w, r.h, flip_h, flip_v});
   }
   void fit_fill(std::string clip_id, bool fill, std::int64_t tick) override {
+    const QString id = QString::fromStdString(clip_id);
     send(WC::FitFill{std::move(clip_id), fill, tick});
+    if (app_) app_->drop_sent_for(id);
   }
   void set_param_keyframe(std::string clip_id, vm::ClipParam param, std::int64_t tick, vm::ParamValue value,
                           vm::Easing easing) override {
     send(WC::SetParamKeyframe{std::move(clip_id), param, tick, value, easing});
   }
   void remove_param_keyframe(std::string clip_id, vm::ClipParam param, std::int64_t tick) override {
+    const QString id = QString::fromStdString(clip_id);
     send(WC::RemoveParamKeyframe{std::move(clip_id), param, tick});
+    if (app_) app_->drop_sent_for(id);
   }
   void retime_keyframes(std::string clip_id, std::int64_t from, std::int64_t to) override {
+    const QString id = QString::fromStdString(clip_id);
     send(WC::RetimeKeyframes{std::move(clip_id), from, to});
+    if (app_) app_->drop_sent_for(id);
   }
   void remove_keyframes(std::string clip_id, std::int64_t tick) override {
+    const QString id = QString::fromStdString(clip_id);
     send(WC::RemoveKeyframes{std::move(clip_id), tick});
+    if (app_) app_->drop_sent_for(id);
   }
   void add_effect(std::string clip_id, std::string effect_id) override {
     send(WC::AddEffect{std::move(clip_id), std::move(effect_id)});

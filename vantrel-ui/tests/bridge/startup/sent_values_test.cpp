@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <vector>
 
 Q_IMPORT_QML_PLUGIN(VantrelPlugin)
@@ -139,6 +140,7 @@ class SentValues : public testing::InstalledShellTest {
       auto r = worker_queue->try_recv();
       auto* c = std::get_if<pw::WorkerCommand>(&r);
       if (!c) return out;
+      last_seq = std::max(last_seq, c->seq);
       if (c->is<V>()) out.push_back(std::move(*c));
     }
   }
@@ -147,6 +149,7 @@ class SentValues : public testing::InstalledShellTest {
   }
 
   std::optional<vantrel_common::Receiver<pw::WorkerCommand>> worker_queue;
+  std::uint64_t last_seq = 0;  // of the commands read so far
 };
 
 // Three nudges with the arrow key, the version of the first coming in between
@@ -176,6 +179,37 @@ TEST_F(SentValues, ANudgeAfterAnEarlierCommandsVersionStartsFromWhatWasSent) {
   EXPECT_NEAR(x_of(third), 3 * px, 1e-6) << "the nudge started from the version of the first";
   show(static_cast<float>(3 * px), {}, third.seq);
   EXPECT_NEAR(x_of(nudge()), 4 * px, 1e-6);
+}
+
+// A nudge, then a command the worker makes from its own project (an undo, a
+// redo, Fit), then a nudge before any version: what the first nudge sent no
+// longer says where the clip will be, and the second starts from the clip as
+// shown, so it does not put the undone nudge back.
+TEST_F(SentValues, ANudgeAfterAnUndoOrAFitDoesNotStartFromWhatWasSentBefore) {
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  } cases[] = {
+      {"undo", [this] { QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier); }},
+      {"redo", [this] { QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }},
+      {"fit", [this] { click("fit_chip"); }},
+  };
+  const double px = 1.0 / canvas_width();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    show(0.0f, {}, last_seq);
+    select("9", "4");
+    QTest::keyClick(window(), Qt::Key_Right);
+    ASSERT_EQ(taken<pw::WorkerCommand::SetTransform>().size(), 1u);
+    c.act();
+    window()->contentItem()->forceActiveFocus();
+    shell.globals().app_state()->request_focus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(window(), Qt::Key_Right);
+    const auto after = taken<pw::WorkerCommand::SetTransform>();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NEAR(after.front().as<pw::WorkerCommand::SetTransform>().transform.position_x, px, 1e-6);
+  }
 }
 
 // Bold, then italic, clicked on a title; the version of the bold comes in;
