@@ -13,6 +13,7 @@
 #include <regex>
 #include <thread>
 #include <unordered_map>
+#include <variant>
 
 #include "vantrel_common/channel.hpp"
 #include "vantrel_common/files.hpp"
@@ -36,8 +37,9 @@ constexpr std::uint64_t kMaxReserveBytes = std::uint64_t{256} << 20;
 // While writes are paused for a full disk, put looks for space again at most
 // this often.
 constexpr std::int64_t kFullDiskProbeNs = 1'000'000'000;
-// While frames come, the writer looks at most this often whether the files
-// of every source, the lock and the unregistered files are still there.
+// The writer looks about this often whether the files of every source, the
+// lock and the unregistered files are still there: at most this often while
+// frames come, and this long after the last one while none do.
 constexpr std::int64_t kSweepNs = 1'000'000'000;
 constexpr const char* kLockName = "cache.lock";
 
@@ -547,8 +549,17 @@ void handle_request(Shared& sh, Request req) {
 
 void frame_cache_writer_loop(vantrel_common::Receiver<Request> rx, std::shared_ptr<Shared> sh) {
   try {
-    while (auto req = rx.recv()) {
-      handle_request(*sh, std::move(*req));
+    for (;;) {
+      auto next = rx.recv_timeout(std::chrono::nanoseconds(kSweepNs));
+      if (auto* error = std::get_if<vantrel_common::RecvError>(&next)) {
+        if (*error == vantrel_common::RecvError::Disconnected) break;
+        // No frame to write: while the cache is idle, or every frame is read
+        // back from it, files deleted under it are still let go.
+        std::lock_guard<std::mutex> guard(sh->lock);
+        if (!sh->state.retired && now_ns() - sh->state.last_sweep_ns >= kSweepNs) sweep(sh->state);
+        continue;
+      }
+      handle_request(*sh, std::get<Request>(std::move(next)));
       {
         std::lock_guard<std::mutex> g(sh->idle_lock);
         ++sh->handled;

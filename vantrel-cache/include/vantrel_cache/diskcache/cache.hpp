@@ -19,8 +19,10 @@
 //
 // The folder is the user's to empty at any time: before each write to a
 // file, and at each eviction and flush, the cache checks that the file it
-// holds open is still the one its name leads to. A file deleted (or
-// replaced) under it is let go at once, so its space comes back; the source
+// holds open is still the one its name leads to, and so it does about once a
+// second while no frame comes (the cache idle, or every frame read back from
+// it). A file deleted (or replaced) under it is let go, so its space comes
+// back; the source
 // starts afresh with a new file at its next frame, its old manifest is
 // removed and no manifest is written for a file that is gone. A folder
 // removed whole is made again, with a new lock, when a frame comes.
