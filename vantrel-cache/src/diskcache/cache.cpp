@@ -597,11 +597,35 @@ FrameCache FrameCache::without_disk() {
   return FrameCache(std::move(inner));
 }
 
+namespace {
+
+class FolderInUseCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "vantrel-frame-cache"; }
+  std::string message(int) const override { return "in use by another copy of the program"; }
+};
+
+}  // namespace
+
+std::error_code FrameCache::folder_in_use_error() {
+  static const FolderInUseCategory category;
+  return {1, category};
+}
+
 std::error_code FrameCache::prepare_folder(const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (!ec) (void)files::File::open_or_create(folder / kLockName, ec);
-  return ec;
+  if (ec) return ec;
+  const files::File lock = files::File::open_or_create(folder / kLockName, ec);
+  if (ec) return ec;
+  // Held elsewhere, the folder would give this run no disk cache at all; the
+  // lock is let go again at once, for the cache to take.
+  if (const std::error_code held = lock.try_lock()) {
+    return held == std::errc::resource_unavailable_try_again || held == std::errc::operation_would_block
+               ? folder_in_use_error()
+               : held;
+  }
+  return {};
 }
 
 Result<FrameCache, CacheError> FrameCache::open(const fs::path& folder, std::uint64_t budget_bytes) {

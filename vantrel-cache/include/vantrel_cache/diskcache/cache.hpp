@@ -63,8 +63,11 @@ class FrameCache {
   // A cache that keeps nothing: every get misses and every put is dropped.
   static FrameCache without_disk();
   // Creates the folder (and its parents) and checks that the cache can keep
-  // its files there (it can make its lock file); the system's error when not.
+  // its files there: it can make its lock file, and no other process holds
+  // the folder (folder_in_use_error()); the system's error otherwise.
   static std::error_code prepare_folder(const std::filesystem::path& folder);
+  // The error of prepare_folder for a folder another process's cache holds.
+  static std::error_code folder_in_use_error();
 
   // Registers a source and returns its key; loads its manifest when it matches.
   vantrel_common::Result<std::uint64_t, CacheError> register_source(SourceFingerprint fingerprint,
