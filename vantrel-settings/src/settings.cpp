@@ -138,7 +138,7 @@ Result<Reading, std::string> read(const fs::path& path) {
   if (path.empty()) return Reading{};
   auto read = read_document(path, Lines::Readable);
   if (!read) return Err{read.error()};
-  return Reading{settings_from(read->doc), read->doc.unread()};
+  return Reading{settings_from(read->doc), read->doc.unread(), read->exists};
 }
 
 std::string unread_text(const fs::path& path, const std::vector<UnreadLine>& unread) {

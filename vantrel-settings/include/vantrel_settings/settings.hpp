@@ -89,6 +89,7 @@ vantrel_common::Result<Settings, std::string> load(const std::filesystem::path& 
 struct Reading {
   Settings settings;
   std::vector<UnreadLine> unread;  // in line order
+  bool exists = false;             // false: there is no file (yet)
 };
 vantrel_common::Result<Reading, std::string> read(const std::filesystem::path& path);
 

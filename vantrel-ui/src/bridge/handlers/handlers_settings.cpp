@@ -116,7 +116,10 @@ void install_settings_handlers(UiGlobals& globals, SettingsWiring wiring) {
     auto now = vs::read(shared->settings_path);
     const vs::Settings on_disk = now ? now->settings : vs::Settings{};
     const w::SettingsDialogValues dialog = read_dialog(*g);
-    const vs::FieldSet changed = w::changed_fields(*unchanged, dialog);
+    // With no file there (removed by hand since the start, say), nothing on
+    // disk holds a value of its own: the file is made with every setting as
+    // the program runs with it, not with the defaults.
+    const vs::FieldSet changed = now && !now->exists ? vs::all_fields() : w::changed_fields(*unchanged, dialog);
     const vs::Settings shown = w::settings_from_dialog(on_disk, dialog);
     const vs::Settings next = vs::with_fields(on_disk, shown, changed);
     auto saved = vs::save_fields(shared->settings_path, next, changed);

@@ -333,6 +333,36 @@ TEST_F(SettingsHandlers, ASaveWritesOnlyWhatTheUserChanged) {
   EXPECT_EQ(read_file(dir_ / "config.toml"), "[ai]\nmodel = \"by hand\"\n");
 }
 
+// The file removed by hand while the program runs: a save makes it again
+// with every setting as the program runs with it, not with the defaults
+// (which would undo the user's theme, provider and interval at once).
+TEST_F(SettingsHandlers, ASaveAfterTheFileWasRemovedKeepsEverySettingInUse) {
+  vs::Settings at_start;
+  at_start.base_url = "https://x";
+  at_start.model = "m";
+  at_start.api_key = "sk-9";
+  at_start.theme = vs::ThemeChoice::Ember;
+  at_start.autosave_interval_secs = 60;
+  at_start.cache_budget_mb = 2048;
+  ASSERT_TRUE(vs::save(dir_ / "config.toml", at_start).ok());
+  handlers::fill_settings_dialog(g, at_start, dir_ / "config.toml", dir_ / "cache");
+  install();
+  fs::remove(dir_ / "config.toml");
+  SettingsState* st = g.settings_state();
+  st->set_autosave_enabled(false);
+  st->save();
+
+  vs::Settings expected = at_start;
+  expected.autosave_enabled = false;
+  EXPECT_EQ(vs::load(dir_ / "config.toml").value_or(vs::Settings{}), expected);
+  EXPECT_EQ(g.theme()->theme(), 1);
+  EXPECT_EQ(st->ai_model(), "m");
+  EXPECT_EQ(st->autosave_interval(), 60);
+  EXPECT_DOUBLE_EQ(st->cache_limit_gb(), 2.0);
+  EXPECT_EQ(timer_calls, (std::vector<std::pair<bool, std::uint64_t>>{{false, 60}}));
+  EXPECT_EQ(g.session()->error_message(), "");
+}
+
 // A line that cannot be read stays as it is through a save of other keys; a
 // change that would reach it is refused, said at once without the key, and
 // holds until the program closes.
