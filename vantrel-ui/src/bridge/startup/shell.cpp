@@ -43,9 +43,9 @@ vantrel_settings::Settings read_settings(const fs::path& path, std::string* noti
   }
   if (notice && !read->unread.empty()) {
     const bool one = read->unread.size() == 1;
-    *notice = fmt::format("Some settings could not be read: {}. What {} sets keeps its default until {} mended; "
+    *notice = fmt::format("Some settings could not be read: {}. What {} keeps its default until {} mended; "
                           "every other setting was read.",
-                          vantrel_settings::unread_text(path, read->unread), one ? "that line" : "those lines",
+                          vantrel_settings::unread_text(path, read->unread), one ? "that line sets" : "those lines set",
                           one ? "it is" : "they are");
   }
   return std::move(read->settings);

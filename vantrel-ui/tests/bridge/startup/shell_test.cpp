@@ -137,6 +137,21 @@ TEST(Startup, ASettingsFileWithABrokenLineKeepsTheRestAndSaysWhere) {
   EXPECT_EQ(notice.rfind("The settings could not be read: could not read ", 0), 0u) << notice;
 }
 
+// A file that reads whole but holds values the program cannot take: said at
+// the start like lines it cannot read, and every other value holds.
+TEST(Startup, SettingsValuesThatCannotBeTakenAreSaid) {
+  vantrel_ui::testing::TempDir dir;
+  std::ofstream(dir / "config.toml") << "[appearance]\ntheme = \"ember\"\n[cache]\nbudget_mb = 1024.0\n"
+                                        "[general]\nautosave_enabled = \"no\"\n";
+  std::string notice;
+  const auto settings = read_settings(dir / "config.toml", &notice);
+  EXPECT_EQ(settings.theme, vantrel_settings::ThemeChoice::Ember);
+  EXPECT_EQ(settings.cache_budget_mb, vantrel_settings::Settings{}.cache_budget_mb);
+  EXPECT_EQ(notice, "Some settings could not be read: lines 4 and 6 of " + (dir / "config.toml").string() +
+                        " (budget_mb is not a whole number). What those lines set keeps its default until they "
+                        "are mended; every other setting was read.");
+}
+
 // The settings' cache folder when the cache can use it, else the default,
 // else no disk cache; the settings are left as they are and the user is told.
 TEST(Startup, ACacheFolderThatCannotBeUsedFallsBackAndIsNamed) {
