@@ -501,7 +501,13 @@ void handle_request(Shared& sh, Request req) {
     // Growing the folder: only from within the budget, so that it never
     // exceeds the budget by more than this one frame, and never into the
     // disk's reserve.
-    if (disk_bytes(s) > s.budget_bytes) reclaim_disk(s);
+    if (disk_bytes(s) > s.budget_bytes) {
+      // Frames beyond a budget lowered since they were cached go first: the
+      // folder then has free space to give back, where otherwise every frame
+      // would be refused for a folder that nothing shrinks.
+      if (s.total_bytes > s.budget_bytes) evict_to_budget(s);
+      reclaim_disk(s);
+    }
     if (disk_bytes(s) > s.budget_bytes) return;
     std::uint64_t available = 0;
     if (!room_for(s.folder, length64, &available)) {
