@@ -8,6 +8,7 @@
 #include "vantrel_ui/recent/recent.hpp"
 #include "vantrel_ui/bridge/base/row_model.hpp"
 #include "vantrel_ui/bridge/handlers/handlers.hpp"
+#include "vantrel_ui/handler_rules/settings.hpp"
 
 #include <vantrel_cache/diskcache/cache.hpp>
 #include <vantrel_common/log.hpp>
@@ -41,13 +42,7 @@ vantrel_settings::Settings read_settings(const fs::path& path, std::string* noti
     }
     return vantrel_settings::Settings{};
   }
-  if (notice && !read->unread.empty()) {
-    const bool one = read->unread.size() == 1;
-    *notice = fmt::format("Some settings could not be read: {}. What {} keeps its default until {} mended; "
-                          "every other setting was read.",
-                          vantrel_settings::unread_text(path, read->unread), one ? "that line sets" : "those lines set",
-                          one ? "it is" : "they are");
-  }
+  if (notice) *notice = handler_rules::unread_notice(path, read->unread);
   return std::move(read->settings);
 }
 
