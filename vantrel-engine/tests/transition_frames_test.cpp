@@ -188,3 +188,123 @@ TEST(TransitionFrames, ExportShowsBothClipsWithTheirEffectsAndOpacity) {
     EXPECT_LT(mean, 1.5);
   }
 }
+
+namespace {
+
+enum class Adjusted { Transition, LeftAlone, RightAlone };
+
+// The test clip under an adjustment track. With the transition: two abutting
+// adjustments, pixelate 24 at 70 % up to the cut and a vignette and pixelate
+// 40 from it, with `transition` between them. Alone: one adjustment over the
+// whole clip with the effects and opacity of the left or the right one.
+vm::Project adjusted(const char* transition, Adjusted which) {
+  vm::Project p = vm::Project::new_("t", 30, 1);
+  auto probe = vantrel_decoder::probe_media(media("h264_aac_720p.mp4"));
+  EXPECT_TRUE(probe);
+  const auto mid = p.insert_media(vantrel_decoder::new_media_source(*probe, media("h264_aac_720p.mp4")));
+  const vm::Rational r = p.media_source(mid)->frame_rate;
+  const auto video = p.timeline.push_track(make_track(vm::TrackKind::Video));
+  EXPECT_TRUE(p.add_media_clip(video, mid, vm::TimeRange{{0, r}, {kCut + 20, r}}, {0, {30, 1}}).ok());
+  const auto track = p.timeline.push_track(make_track(vm::TrackKind::Adjustment));
+  const auto look = [&](vm::ClipId id, bool left) {
+    vm::Clip& c = *p.timeline.clip(id);
+    if (left) {
+      c.effects = {pixelate(24)};
+      c.transform.opacity = vm::ScalarParam::constant(0.7f);
+    } else {
+      vm::EffectInstance vignette;
+      vignette.effect_id = "vignette";
+      vignette.params["amount"] = vm::ScalarParam::constant(1.0f);
+      c.effects = {vignette, pixelate(40)};
+    }
+  };
+  const auto add = [&](std::int64_t start, std::int64_t length) {
+    auto id = p.add_generated_clip(track, vm::Generator::Adjustment{},
+                                   vm::TimeRange{{start, {30, 1}}, {length, {30, 1}}});
+    EXPECT_TRUE(id.ok());
+    return *id;
+  };
+  if (which == Adjusted::Transition) {
+    const auto a = add(0, kCut), b = add(kCut, 20);
+    look(a, true);
+    look(b, false);
+    EXPECT_TRUE(p.add_transition(a, transition).ok());
+    EXPECT_TRUE(p.set_transition_duration(a, kLength).ok());
+  } else {
+    look(add(0, kCut + 20), which == Adjusted::LeftAlone);
+  }
+  return p;
+}
+
+// The worst and mean difference over the colour channels of a frame from the
+// transition's blend of two others, away from a wipe's edge.
+std::pair<int, double> off_blend(const char* transition, const std::vector<std::uint8_t>& frame,
+                                 const std::vector<std::uint8_t>& left, const std::vector<std::uint8_t>& right,
+                                 std::uint32_t width, std::size_t channels) {
+  double mean = 0;
+  int worst = 0;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    if (channels == 4 && i % 4 == 3) continue;
+    const double x = ((i / channels) % width + 0.5) / width;
+    if (!clear_of_edge(transition, x, width)) continue;
+    const double diff = std::abs(frame[i] - blended(transition, left[i], right[i], x));
+    mean += diff;
+    worst = std::max(worst, static_cast<int>(std::lround(diff)));
+    ++n;
+  }
+  return {worst, mean / static_cast<double>(n)};
+}
+
+}  // namespace
+
+// Two abutting adjustments with a transition between them: inside it the
+// picture beneath is the blend of what each adjustment makes of it on its
+// own, in the preview and in the exported file; neither drops its effects.
+TEST(TransitionFrames, AdjustmentsKeepTheirEffectsThroughTheirTransition) {
+  TempDir dir;
+  EngineOptions opts;
+  opts.cache_dir = dir / "cache";
+  auto engine = Engine::create(opts);
+  ASSERT_TRUE(engine) << engine.error().to_string();
+  export_::ExportOptions options;
+  options.target_height = 360;
+  const auto always = [](std::uint64_t, std::uint64_t) { return true; };
+  // The luma plane of the exported picture at kTick.
+  const auto exported = [&](const vm::Project& p) {
+    std::vector<std::uint8_t> y;
+    std::uint32_t width = 0;
+    int n = 0;
+    auto stats = export_::export_project(p, dir / "out.mp4", false, options, always);
+    EXPECT_TRUE(stats) << stats.error().to_string();
+    vantrel_engine::testing::for_each_picture(dir / "out.mp4", [&](const AVFrame& f) {
+      if (n++ != kTick) return;
+      width = static_cast<std::uint32_t>(f.width);
+      for (int row = 0; row < f.height; ++row) {
+        const std::uint8_t* line = f.data[0] + row * f.linesize[0];
+        y.insert(y.end(), line, line + f.width);
+      }
+    });
+    return std::pair{y, width};
+  };
+  for (const char* transition : {"crossfade", "wipe_right"}) {
+    SCOPED_TRACE(transition);
+    engine->replace_project(adjusted(transition, Adjusted::LeftAlone));
+    auto left = engine->preview_frame({kTick, {30, 1}});
+    engine->replace_project(adjusted(transition, Adjusted::RightAlone));
+    auto right = engine->preview_frame({kTick, {30, 1}});
+    engine->replace_project(adjusted(transition, Adjusted::Transition));
+    auto frame = engine->preview_frame({kTick, {30, 1}});
+    ASSERT_TRUE(left && right && frame);
+    const auto [worst, mean] = off_blend(transition, frame->pixels, left->pixels, right->pixels, frame->width, 4);
+    EXPECT_LE(worst, 2) << "preview";
+    EXPECT_LT(mean, 0.5) << "preview";
+
+    const auto [left_y, w] = exported(adjusted(transition, Adjusted::LeftAlone));
+    const auto [right_y, right_w] = exported(adjusted(transition, Adjusted::RightAlone));
+    const auto [frame_y, frame_w] = exported(adjusted(transition, Adjusted::Transition));
+    ASSERT_EQ(w, 640u);
+    ASSERT_TRUE(right_w == w && frame_w == w && !frame_y.empty());
+    EXPECT_LT(off_blend(transition, frame_y, left_y, right_y, w, 1).second, 1.5) << "export";
+  }
+}
