@@ -14,17 +14,6 @@
 namespace journeys {
 namespace {
 
-// The mean colour of a box of an RGB picture, the box in fractions of its sides.
-Colour box_colour(const std::string& rgb, int width, int height, std::array<double, 4> box) {
-  double sum[3] = {0, 0, 0};
-  int n = 0;
-  for (int y = int(box[1] * height); y < int(box[3] * height); ++y)
-    for (int x = int(box[0] * width); x < int(box[2] * width); ++x, ++n)
-      for (int c = 0; c < 3; ++c) sum[c] += static_cast<unsigned char>(rgb[(std::size_t(y) * width + x) * 3 + c]);
-  n = std::max(n, 1);
-  return Colour{sum[0] / n, sum[1] / n, sum[2] / n};
-}
-
 // Two clips on the main lane, the first at half opacity, the second with a
 // vignette, and a wipe to the left between them. Halfway through the wipe
 // the second clip's red fills the right and is dark in its corner; the first
