@@ -85,18 +85,8 @@ TEST_F(Journey, AnAdjustmentKeepsItsEffectsThroughItsTransition) {
       << "preview in the cross-fade: corner " << describe(view(corner)) << ", centre " << describe(view(centre));
 
   // The exported file shows the same at the same time.
-  const fs::path out = root_ / "exports" / "adjusted.mp4";
-  fs::create_directories(out.parent_path());
-  ASSERT_NO_FATAL_FAILURE(choose_export_destination(out));
-  ASSERT_TRUE(app().click("ExportStartButton"));
-  ASSERT_TRUE(app().wait_shown("ExportCloseButton", 120s)) << "the export did not end";
-  ASSERT_EQ(app().text("ExportCloseButton"), "Done") << app().text("ExportResultText/result_text");
-  int status = 1;
-  const std::string rgb = run_command({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", out.string(),
-                                       "-vf", "select=eq(n\\," + std::to_string(at) + ")", "-frames:v", "1", "-f",
-                                       "rawvideo", "-pix_fmt", "rgb24", "-"},
-                                      &status);
-  ASSERT_EQ(status, 0);
+  std::string rgb;
+  ASSERT_NO_FATAL_FAILURE(export_and_read_frame(root_ / "exports" / "adjusted.mp4", at, rgb));
   ASSERT_EQ(rgb.size(), 640u * 360u * 3u);
   EXPECT_TRUE(dark(box_colour(rgb, 640, 360, corner))) << describe(box_colour(rgb, 640, 360, corner));
   EXPECT_TRUE(near(box_colour(rgb, 640, 360, centre), kBlue)) << describe(box_colour(rgb, 640, 360, centre));

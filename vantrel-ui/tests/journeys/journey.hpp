@@ -152,6 +152,22 @@ class Journey : public ::testing::Test {
     ASSERT_TRUE(app().wait_text("ExportDialog/destination_text", out.string()));
   }
 
+  // The project exported through the export dialog to `out` (a fresh
+  // folder made for it), and its picture number `frame` as RGB bytes.
+  void export_and_read_frame(const fs::path& out, std::int64_t frame, std::string& rgb) {
+    fs::create_directories(out.parent_path());
+    ASSERT_NO_FATAL_FAILURE(choose_export_destination(out));
+    ASSERT_TRUE(app().click("ExportStartButton"));
+    ASSERT_TRUE(app().wait_shown("ExportCloseButton", 120s)) << "the export did not end";
+    ASSERT_EQ(app().text("ExportCloseButton"), "Done") << app().text("ExportResultText/result_text");
+    int status = 1;
+    rgb = run_command({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", out.string(), "-vf",
+                       "select=eq(n\\," + std::to_string(frame) + ")", "-frames:v", "1", "-f", "rawvideo",
+                       "-pix_fmt", "rgb24", "-"},
+                      &status);
+    ASSERT_EQ(status, 0) << "no picture " << frame << " in " << out;
+  }
+
   // The home screen, then an empty editor.
   void start_new_project() {
     ASSERT_TRUE(app().start()) << app().diagnostics();

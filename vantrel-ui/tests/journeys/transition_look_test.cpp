@@ -91,19 +91,8 @@ TEST_F(Journey, AClipKeepsItsEffectAndOpacityThroughATransition) {
   EXPECT_TRUE(near(view(right), kRed)) << describe(view(right));
 
   // The exported file shows the same at the same time.
-  const fs::path out = root_ / "exports" / "wipe.mp4";
-  fs::create_directories(out.parent_path());
-  ASSERT_NO_FATAL_FAILURE(choose_export_destination(out));
-  ASSERT_TRUE(app().click("ExportStartButton"));
-  ASSERT_TRUE(app().wait_shown("ExportCloseButton", 120s)) << "the export did not end";
-  ASSERT_EQ(app().text("ExportCloseButton"), "Done") << app().text("ExportResultText/result_text");
-  int status = 1;
-  const std::string rgb =
-      run_command({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", out.string(), "-vf",
-                   "select=eq(n\\," + std::to_string(std::lround(at * fps)) + ")", "-frames:v", "1", "-f",
-                   "rawvideo", "-pix_fmt", "rgb24", "-"},
-                  &status);
-  ASSERT_EQ(status, 0);
+  std::string rgb;
+  ASSERT_NO_FATAL_FAILURE(export_and_read_frame(root_ / "exports" / "wipe.mp4", std::lround(at * fps), rgb));
   ASSERT_EQ(rgb.size(), 640u * 360u * 3u);
   EXPECT_TRUE(vignetted(box_colour(rgb, 640, 360, corner))) << describe(box_colour(rgb, 640, 360, corner));
   EXPECT_TRUE(near(box_colour(rgb, 640, 360, left), kHalfBlue, 20)) << describe(box_colour(rgb, 640, 360, left));
