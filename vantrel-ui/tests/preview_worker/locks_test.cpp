@@ -128,3 +128,22 @@ TEST(WorkerLocks, ARefusedEditStillPublishesTheProjectAsItStands) {
     EXPECT_EQ(f.published(), published + 1) << "the panes were not given the project back";
   }
 }
+
+// "Delete anyway" of a media whose clips lie on an unlocked and a locked
+// track removes nothing, and the user is told which clip held it.
+TEST(WorkerLocks, RemovingMediaWithAClipOnALockedTrackRemovesNothingAndSaysWhy) {
+  WorkerFixture f;
+  const auto video = f.track(vm::TrackKind::Video);
+  const auto audio = f.track(vm::TrackKind::Audio);
+  const auto m = f.media(10);
+  f.media_clip(video, m, 0, 90);
+  const auto sound = f.media_clip(audio, m, 0, 90);
+  ASSERT_TRUE(f.engine.apply(vantrel_engine::Action::SetTrackLocked{audio, true}));
+  const vm::Project before = f.project();
+  const std::size_t undo_len = f.engine.history().undo_len();
+  pw::dispatch(f.w, C::DeleteMedia{WorkerFixture::id(m), true});
+  EXPECT_EQ(f.project(), before);
+  EXPECT_EQ(f.engine.history().undo_len(), undo_len);
+  EXPECT_EQ(f.port->snapshot().errors,
+            std::vector<std::string>{"Couldn't remove the media: clip " + WorkerFixture::id(sound) + " is on a locked track"});
+}
