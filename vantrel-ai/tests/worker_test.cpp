@@ -156,7 +156,8 @@ TEST(Worker, RequestWithoutPreviewIsAppliedAtOnce) {
   EXPECT_EQ(lines[1], "busy");
   EXPECT_EQ(lines[2], "user: add a track");
   EXPECT_EQ(lines[3], "configured 1");
-  EXPECT_EQ(lines[4].rfind("action: added video track 'b' (track ", 0), 0u);
+  // The row names the id the session gave the track.
+  EXPECT_EQ(lines[4], "action: added video track 'B' (track " + new_track + ")");
   EXPECT_EQ(lines[5], "fragment: Done.");
   EXPECT_EQ(lines[6], "applied: Applied 1 edit as one undo step.");
   EXPECT_EQ(lines[7], "plan applied");

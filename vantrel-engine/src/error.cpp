@@ -10,6 +10,10 @@ std::string describe(const EngineError::NameNotText&) {
   return "its name is not valid UTF-8 text, which a project file cannot hold; rename the file (or the folder it is "
          "in) and try again";
 }
+std::string describe(const EngineError::ChangedOnDisk& e) { return e.path + " changed on disk since it was read"; }
+std::string describe(const EngineError::MediaLacks& e) {
+  return "the file has no " + e.what + " for this media's " + e.clips;
+}
 std::string describe(const EngineError::Preview& e) { return "preview: " + e.message; }
 std::string describe(const EngineError::Export& e) { return "export: " + e.message; }
 std::string describe(const EngineError::ExportCancelled&) { return "export cancelled"; }

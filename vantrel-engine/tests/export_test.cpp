@@ -97,7 +97,7 @@ TEST(ExportSettings, SizesRatesAndQuality) {
   } cases[] = {{std::nullopt, std::nullopt, 1920, 1080, 9'331'200},
                {720, std::nullopt, 1280, 720, 4'147'200},
                {360, std::pair{24, 1}, 640, 360, 2'000'000},
-               {1, std::nullopt, 2, 2, 2'000'000},
+               {1, std::nullopt, 4, 2, 2'000'000},  // 3.6 wide rounds to the nearest even width
                {91, std::nullopt, 160, 90, 2'000'000}};  // an odd target height still exports
   for (const auto& c : cases) {
     ExportOptions o;
@@ -111,12 +111,99 @@ TEST(ExportSettings, SizesRatesAndQuality) {
     EXPECT_EQ(s->crf, 18);
     EXPECT_TRUE(s->prefer_hardware);
   }
-  p.timeline.canvas.aspect = vm::CanvasAspect::Tall9x16;
   ExportOptions o;
-  o.target_height = 1080;
-  EXPECT_EQ(export_::export_encoder_settings(p, o)->width, 606u);
   o.frame_rate_override = std::pair{0, 1};
   EXPECT_EQ(export_::export_encoder_settings(p, o).error().to_string(), "export: invalid export frame rate");
+}
+
+// A named resolution is the short side of what is written, so a portrait
+// canvas stays portrait, and the long side follows the canvas's ratio: a
+// preset's own, an automatic canvas's from its size.
+TEST(ExportSettings, TheNamedSizeIsTheShortSide) {
+  struct Case {
+    vm::CanvasAspect aspect;
+    std::uint32_t canvas_w, canvas_h;  // an automatic canvas's size
+    std::optional<std::uint32_t> target;
+    std::uint32_t w, h;
+  } cases[] = {
+      {vm::CanvasAspect::Tall9x16, 0, 0, 1080, 1080, 1920}, {vm::CanvasAspect::Tall9x16, 0, 0, 720, 720, 1280},
+      {vm::CanvasAspect::Tall9x16, 0, 0, 480, 480, 854},    {vm::CanvasAspect::Tall9x16, 0, 0, 2160, 2160, 3840},
+      {vm::CanvasAspect::Cinema21x9, 0, 0, 2160, 5040, 2160}, {vm::CanvasAspect::Wide16x9, 0, 0, 1080, 1920, 1080},
+      {vm::CanvasAspect::Wide16x9, 0, 0, 720, 1280, 720},   {vm::CanvasAspect::Portrait4x5, 0, 0, 1080, 1080, 1350},
+      {vm::CanvasAspect::Square1x1, 0, 0, 720, 720, 720},   {vm::CanvasAspect::Auto, 720, 1280, 1080, 1080, 1920},
+      {vm::CanvasAspect::Auto, 1280, 720, 480, 854, 480},   {vm::CanvasAspect::Auto, 1920, 1080, 91, 160, 90},
+      {vm::CanvasAspect::Tall9x16, 0, 0, std::nullopt, 720, 1280},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "aspect " << int(c.aspect) << ", target " << c.target.value_or(0));
+    vm::Project p = vm::Project::new_("t", 30, 1);
+    p.timeline.canvas.aspect = c.aspect;
+    // The canvas comes from one 720p (or the automatic case's own) video clip.
+    const auto v = p.timeline.push_track(make_track(vm::TrackKind::Video));
+    vm::MediaSource m;
+    m.id = vm::MediaId::next();
+    m.path = "/media/clip.mp4";
+    m.width = c.canvas_w ? c.canvas_w : 1280;
+    m.height = c.canvas_h ? c.canvas_h : 720;
+    m.frame_rate = {30, 1};
+    m.duration = {300, {30, 1}};
+    const auto mid = p.insert_media(m);
+    ASSERT_TRUE(p.add_media_clip(v, mid, vm::TimeRange{{0, {30, 1}}, {30, {30, 1}}}, {0, {30, 1}}).ok());
+    ExportOptions o;
+    o.target_height = c.target;
+    auto s = export_::export_encoder_settings(p, o);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(std::make_pair(s->width, s->height), std::make_pair(c.w, c.h));
+  }
+}
+
+// What the files hold: a portrait canvas exported at "1080p" is 1080 wide and
+// 1920 high; an automatic canvas under a hidden portrait track keeps the
+// shown landscape clip's size, in the preview and the file alike.
+TEST(Export, FilesHaveTheSizesNamed) {
+  TempDir dir;
+  EngineOptions opts;
+  opts.cache_dir = dir / "cache";
+  auto engine = Engine::create(opts);
+  ASSERT_TRUE(engine);
+  struct Case {
+    const char* name;
+    vm::CanvasAspect aspect;
+    bool hidden_portrait;
+    std::optional<std::uint32_t> target;
+    int w, h;                    // the file
+    std::uint32_t pw, ph;        // the preview frame
+  } cases[] = {
+      {"9:16 at 1080p", vm::CanvasAspect::Tall9x16, false, 1080, 1080, 1920, 406, 720},
+      {"automatic under a hidden portrait track", vm::CanvasAspect::Auto, true, std::nullopt, 1280, 720, 1280, 720},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vm::Project p = vm::Project::new_("t", 30, 1);
+    p.timeline.canvas.aspect = c.aspect;
+    auto add = [&](const char* file, std::int64_t ticks) {
+      auto probe = vantrel_decoder::probe_media(media(file));
+      EXPECT_TRUE(probe);
+      const auto mid = p.insert_media(vantrel_decoder::new_media_source(*probe, media(file)));
+      const auto v = p.timeline.push_track(make_track(vm::TrackKind::Video));
+      const vm::Rational r = p.media_source(mid)->frame_rate;
+      EXPECT_TRUE(p.add_media_clip(v, mid, vm::TimeRange{{0, r}, {ticks, r}}, {0, {30, 1}}).ok());
+      return v;
+    };
+    add("h264_aac_720p.mp4", 3);
+    if (c.hidden_portrait) p.timeline.track(add("portrait_1080x1920.mp4", 3))->enabled = false;
+    engine->replace_project(p);
+    auto frame = engine->preview_frame(vm::RationalTime{0, {30, 1}});
+    ASSERT_TRUE(frame) << frame.error().to_string();
+    EXPECT_EQ(std::make_pair(frame->width, frame->height), std::make_pair(c.pw, c.ph));
+    ExportOptions o;
+    o.target_height = c.target;
+    const fs::path out = dir / "sized.mp4";
+    auto stats = export_::export_project(p, out, false, o, always);
+    ASSERT_TRUE(stats) << stats.error().to_string();
+    const auto got = probe_file(out);
+    EXPECT_EQ(std::make_pair(got.width, got.height), std::make_pair(c.w, c.h));
+  }
 }
 
 TEST(Export, RateChangeFrameCountSizeTagsAndColour) {
@@ -180,6 +267,51 @@ TEST(Export, MediaClipWithSoundAndTheCpuConversion) {
   EXPECT_EQ(got.frames, 60);
   EXPECT_TRUE(got.audio);
   EXPECT_GT(got.first_luma, 20);  // the test pattern, not a black frame
+}
+
+// An export lets go of each clip's decoder once it has drawn the clip for the
+// last time (a transition out of it included), so a long timeline of short
+// clips holds the decoders of the clips on screen, not one for every clip it
+// has passed. Six 10-tick clips with a cross-fade and a wipe between them,
+// under one clip scaled over them all: at the end no clip before the last
+// has a decoder open, and every frame was made.
+TEST(Export, ClosesTheDecodersOfTheClipsItHasPassed) {
+  TempDir dir;
+  vm::Project p = vm::Project::new_("t", 30, 1);
+  auto probe = vantrel_decoder::probe_media(media("h264_aac_720p.mp4"));
+  ASSERT_TRUE(probe);
+  const auto mid = p.insert_media(vantrel_decoder::new_media_source(*probe, media("h264_aac_720p.mp4")));
+  const vm::Rational r = p.media_source(mid)->frame_rate;
+  const auto cuts = p.timeline.push_track(make_track(vm::TrackKind::Video));
+  std::vector<vm::ClipId> clips;
+  for (std::int64_t start = 0; start < 60; start += 10) {
+    auto c = p.add_media_clip(cuts, mid, vm::TimeRange{{start, r}, {10, r}}, {start, {30, 1}});
+    ASSERT_TRUE(c.ok());
+    clips.push_back(*c);
+  }
+  for (const auto& [left, id] : {std::pair{1, "crossfade"}, std::pair{3, "wipe_right"}}) {
+    ASSERT_TRUE(p.add_transition(clips[left], id).ok());
+    ASSERT_TRUE(p.set_transition_duration(clips[left], 6).ok());
+  }
+  const auto over = p.timeline.push_track(make_track(vm::TrackKind::Video));
+  auto o = p.add_media_clip(over, mid, vm::TimeRange{{0, r}, {60, r}}, {0, {30, 1}});
+  ASSERT_TRUE(o.ok());
+  vm::TransformSample small;
+  small.scale = 0.4f;
+  p.timeline.clip(*o)->transform.set_sample(small);
+
+  auto gpu = vantrel_compositor::gpu::GpuContext::create();
+  ASSERT_TRUE(gpu) << gpu.error().to_string();
+  auto compositor = vantrel_compositor::Compositor::create(*gpu);
+  ASSERT_TRUE(compositor) << compositor.error().to_string();
+  DecoderPool pool;
+  ExportOptions options;
+  options.target_height = 180;
+  auto stats = export_::run_export(p, pool, {&*gpu, &*compositor}, dir / "out.mp4", false, options, always);
+  ASSERT_TRUE(stats) << stats.error().to_string();
+  EXPECT_EQ(probe_file(dir / "out.mp4").frames, 60);
+  for (std::size_t i = 0; i + 1 < clips.size(); ++i) EXPECT_FALSE(pool.has_decoder(clips[i])) << "clip " << i;
+  EXPECT_LE(pool.decoder_count(), 2u);
 }
 
 // An export killed half-way leaves its locked temporary file, owner-only, the
@@ -320,7 +452,7 @@ TEST(EngineFrames, PreviewSizesBackgroundAndExportAction) {
   EXPECT_TRUE(wrong.error().is<EngineError::Project>());
   // the generator size query
   EXPECT_EQ(engine->render_generator(vm::Generator::SolidColor{{1, 2, 3, 255}}),
-            (std::optional<std::pair<std::uint32_t, std::uint32_t>>{{1920u, 1080u}}));
+            (GeneratorFootprint{1920u, 1080u, 0u, 0u, 1920u, 1080u}));
   EXPECT_EQ(engine->render_generator(vm::Generator::Sticker{}), std::nullopt);
 
   // A dry run of the export action writes nothing; the real one writes the file.
@@ -363,8 +495,8 @@ TEST(EngineFrames, TextIsDrawnWhereExpected) {
   EXPECT_EQ(frame->pixels[0], 0);
   const auto size = engine->render_generator(text);
   ASSERT_TRUE(size);
-  EXPECT_GT(size->first, 100u);
-  EXPECT_LT(size->first, 1920u);
+  EXPECT_GT(size->ink_width, 100u);
+  EXPECT_LT(size->ink_width, 1920u);
 }
 
 TEST(EngineFrames, OpenProjectKeepsTheRememberedPathAndFailsWithoutChange) {

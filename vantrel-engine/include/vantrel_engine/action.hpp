@@ -40,8 +40,11 @@ struct ProjectAction {
   struct RemoveMedia {
     vm::MediaId media;
   };
+  // Writes the project file. A file this engine read or wrote at the path that
+  // holds something else now is replaced only with `replace_changed`.
   struct Save {
     std::filesystem::path path;
+    bool replace_changed = false;
   };
   // Opens a project file; every video file it uses must exist.
   struct Open {
@@ -97,6 +100,9 @@ struct Action {
     vm::ClipId clip;
     vm::TransformSample sample;
     std::optional<vm::RationalTime> at;
+    // Without `at`: the components the sample sets; the others keep their
+    // values and keyframes.
+    vm::TransformFields fields = vm::TransformFields::all();
   };
   struct SetParamKeyframe {
     vm::ClipId clip;

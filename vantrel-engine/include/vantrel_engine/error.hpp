@@ -45,6 +45,19 @@ struct EngineError {
     std::string path;
     bool operator==(const NameNotText&) const = default;
   };
+  // A save that found the file it would replace changed on disk since the
+  // engine read or wrote it: "{} changed on disk since it was read".
+  struct ChangedOnDisk {
+    std::string path;
+    bool operator==(const ChangedOnDisk&) const = default;
+  };
+  // A relink to a file without what the media's clips take from it:
+  // "the file has no {what} for this media's {clips}".
+  struct MediaLacks {
+    std::string what;
+    std::string clips;
+    bool operator==(const MediaLacks&) const = default;
+  };
   // "preview: {}"
   struct Preview {
     std::string message;
@@ -79,7 +92,7 @@ struct EngineError {
   // display overload in error.cpp.
   using Variant =
       std::variant<Project, Io, MediaNotFound, NameNotText, Preview, Export, ExportCancelled, Locked, Decode, Probe,
-                   Cache, Encoder>;
+                   Cache, Encoder, ChangedOnDisk, MediaLacks>;
   Variant detail;
 
   EngineError() = default;

@@ -44,6 +44,18 @@ void announce_existing_media(WorkerState& w) {
   for (vm::MediaId id : ids) announce_media(w, id);
 }
 
+// Nothing is at the path, not even a broken link.
+bool gone(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() == fs::file_type::not_found;
+}
+
+// Why a project file could not be read: a file that is not there is not an
+// invalid one.
+std::string read_failure(const fs::path& path, const ve::EngineError& error) {
+  return gone(path) ? "file not found" : error.to_string();
+}
+
 vm::MediaId relinked_media(const ve::ActionOutcome& o) { return o.as<ve::ActionOutcome::Relinked>().media; }
 
 // Epochs are never reused within the process, so no two workers (nor two
@@ -93,8 +105,11 @@ void handle_import(WorkerState& w, const WorkerCommand::Import& c) {
 void handle_open(WorkerState& w, const WorkerCommand::Open& c) {
   auto r = apply_project(w.engine, ve::ProjectAction::Load{c.path});
   if (!r) {
-    VLOG_ERROR(kTarget, "open failed: " + r.error().to_string(), {"path", c.path.string()});
-    publish_session_error(w.ui(), "Couldn't open " + c.path.string() + ": " + r.error().to_string());
+    const std::string why = read_failure(c.path, r.error());
+    VLOG_ERROR(kTarget, "open failed: " + why, {"path", c.path.string()});
+    publish_session_error(w.ui(), "Couldn't open " + c.path.string() + ": " + why);
+    // A recent project is one that can be opened.
+    if (gone(c.path)) forget_recent_project(w, c.path);
     return;
   }
   if (!r->is<ve::ActionOutcome::Loaded>()) {
@@ -116,7 +131,14 @@ void handle_save(WorkerState& w, const WorkerCommand::Save& c) {
     notify_save_completed(w.ui(), false);
     return;
   }
-  auto r = apply_project(w.engine, ve::ProjectAction::Save{*target});
+  auto r = apply_project(w.engine, ve::ProjectAction::Save{*target, c.replace_changed});
+  if (!r && r.error().is<ve::EngineError::ChangedOnDisk>()) {
+    // Someone else's work is in the file now: the user decides, and the save
+    // ends with the answer.
+    VLOG_WARN(kTarget, "save held back: the project file changed on disk", {"path", target->string()});
+    ask_replace_changed_file(w.ui());
+    return;
+  }
   if (!r) {
     VLOG_ERROR(kTarget, "save failed: " + r.error().to_string(), {"path", target->string()});
     publish_session_error(w.ui(),
@@ -317,6 +339,9 @@ void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
     VLOG_ERROR(kTarget, "remove referencing clip failed: " + failed->second, {"clip_id", failed->first.value});
     w.engine.rollback_group();
     publish_projection(w);
+    // The user asked for the clips to go: a clip that stays (on a locked
+    // track) is named, as a refused removal without them is.
+    publish_session_error(w.ui(), "Couldn't remove the media: " + failed->second);
     return;
   }
   if (auto e = apply_action(w.engine, ve::Action::Project{ve::ProjectAction::RemoveMedia{*media}})) {
@@ -379,9 +404,9 @@ void handle_autosave(WorkerState& w) {
 void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosave& c) {
   auto r = w.engine.open_project(c.slot, c.source);
   if (!r) {
-    VLOG_ERROR(kTarget, "restore failed: " + r.error().to_string(), {"autosave", c.slot.string()});
-    publish_session_error(w.ui(),
-                          "Couldn't restore the recovered project " + c.slot.string() + ": " + r.error().to_string());
+    const std::string why = read_failure(c.slot, r.error());
+    VLOG_ERROR(kTarget, "restore failed: " + why, {"autosave", c.slot.string()});
+    publish_session_error(w.ui(), "Couldn't restore the recovered project " + c.slot.string() + ": " + why);
     return;
   }
   VLOG_INFO(kTarget, "restored autosave", {"autosave", c.slot.string()}, {"pool", w.engine.project().media.size()});

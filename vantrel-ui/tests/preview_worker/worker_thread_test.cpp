@@ -206,11 +206,12 @@ TEST(PreviewWorkerThread, ACancelledOrFailedExportLeavesTheReplacedFileAsItWas) 
   }
 }
 
+// The message says once that the export failed, then why.
 TEST(PreviewWorkerThread, AnEmptyTimelineFailsToExport) {
   Session s(true);
   s.send(C::Export{s.dir / "a.mp4", std::nullopt, std::nullopt, 30});
   ASSERT_TRUE(s.wait([](const Record& r) { return !r.exports.empty() && r.exports.back().failed; }));
-  EXPECT_EQ(s.port->snapshot().exports.back().message.rfind("Export failed: ", 0), 0u);
+  EXPECT_EQ(s.port->snapshot().exports.back().message, "Export failed: timeline has no content to export");
 }
 
 TEST(PreviewWorkerExport, ProgressIsThrottledButTheFirstAndLastAlwaysGo) {

@@ -8,10 +8,11 @@
 //
 // Conventions of every handler: ids are parsed with parse_id; refusals found
 // before anything changes are logged as "<short name> ignored: <reason>" and
-// change and publish nothing; a command of more than one engine action runs in
-// one undo group (rolled back at the first failure), so one command is one
-// undo step; a change that went through publishes the projection. Ticks are
-// read at the project's current frame rate (never a rate remembered earlier).
+// change nothing; a command of more than one engine action runs in one undo
+// group (rolled back at the first failure), so one command is one undo step;
+// a change that went through publishes the projection, and the dispatcher
+// publishes it after an edit of clips the engine refused. Ticks are read at
+// the project's current frame rate (never a rate remembered earlier).
 
 #include <atomic>
 #include <chrono>
@@ -90,11 +91,18 @@ struct WorkerState {
   // sees every projection before the frames and messages that follow it.
   bool coalesce_projections = false;
   bool projection_owed = false;
-  // The engine's revision right after the assistant's last plan was
-  // committed as one undo step; unset when that plan left no step. The
-  // plan's own "Undo" runs only while the revision is still this one, so it
-  // can never step back a later edit.
-  std::optional<std::uint64_t> agent_plan_revision{};
+  // Projections posted or owed so far: dispatch tells from it whether an
+  // edit's handler published.
+  std::uint64_t projections = 0;
+  // The assistant's last applied plan: its step in the engine's history and
+  // the project it changed (the media epoch then); unset when that plan left
+  // no step. The plan's own "Undo" runs only while that step is the newest
+  // undo entry of that project, so it can never step back a later edit.
+  struct AgentPlan {
+    std::uint64_t step = 0;
+    std::uint64_t epoch = 0;
+  };
+  std::optional<AgentPlan> agent_plan{};
   // Raised each time the open project is replaced (open, new, restore): the
   // media workers' results carry the epoch they were asked under, so a late
   // one of an earlier project is told apart from the open project's.
@@ -115,6 +123,8 @@ struct WorkerState {
 // Runs one command's handler (and the inline arms: copy, paste, magnet,
 // linkage, cancel-export, snapshot, plan). Frame requests and live transform
 // overrides never get here: the loop folds them into its drains.
+// A command that asks for an edit of clips leaves a projection behind when
+// the engine refused it.
 void dispatch(WorkerState& w, WorkerCommand command);
 // Engine::apply with the outcome dropped; the error's display text on failure.
 std::optional<std::string> apply_action(ve::Engine& engine, ve::Action action);
@@ -132,7 +142,11 @@ void publish_session_error(UiPort& ui, std::string message);
 void bump_session_epoch(UiPort& ui);
 // Records the path in data_dir/recent.json and posts the list.
 void publish_recent_projects(WorkerState& w, const std::filesystem::path& path);
+// Takes `path` out of the recent-projects list (a project that cannot be
+// found) and publishes the list.
+void forget_recent_project(WorkerState& w, const std::filesystem::path& path);
 void notify_save_completed(UiPort& ui, bool success);
+void ask_replace_changed_file(UiPort& ui);
 void publish_export_state(UiPort& ui, ExportStatus status);
 
 // ---- lanes and drops ----
@@ -280,9 +294,12 @@ void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosav
 
 void handle_history_step(WorkerState& w, bool redo);
 ReplayResult handle_apply_agent_plan(WorkerState& w, std::vector<ReplayStep> steps);
-// Undoes the last applied plan's step while nothing changed the project since;
+// Undoes the last applied plan's step while it is the newest undo entry;
 // otherwise refuses with the reason and changes nothing.
 ReplayResult handle_undo_agent_plan(WorkerState& w);
+// Whether the last applied plan can still be undone (it may need later edits
+// undone first): its step is in the open project's undo history.
+bool agent_plan_undoable(const WorkerState& w);
 void handle_set_canvas(WorkerState& w, const WorkerCommand::SetCanvas& c);
 void handle_add_marker(WorkerState& w, const WorkerCommand::AddMarker& c);
 void handle_remove_marker(WorkerState& w, const WorkerCommand::RemoveMarker& c);

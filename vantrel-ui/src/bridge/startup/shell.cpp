@@ -12,6 +12,7 @@
 
 #include <vantrel_cache/diskcache/cache.hpp>
 #include <vantrel_common/log.hpp>
+#include <vantrel_common/temp_file.hpp>
 #include <vantrel_common/thread.hpp>
 #include <vantrel_engine/generator_raster.hpp>
 #include <vantrel_models/effects.hpp>
@@ -192,7 +193,7 @@ class NoEditor final : public EditorCommands {
   void autosave() override {}
   void new_session() override { warn(); }
   void open(const fs::path&) override { warn(); }
-  void save(const std::optional<fs::path>&) override { warn(); }
+  void save(const std::optional<fs::path>&, bool) override { warn(); }
   void restore_autosave(const fs::path&, const std::optional<std::string>&) override { warn(); }
   void import_media(const fs::path&) override { warn(); }
   void relink(const std::string&, const fs::path&) override { warn(); }
@@ -290,8 +291,13 @@ class ApplicationParts final : public ShellParts {
     UiGlobals& g = shell.globals();
     // This run's marker: a slot left by a run whose marker stayed was left by a crash.
     autosave::mark_session_running(shell.autosave_dir);
-    // What exports of killed runs left half-written beside their destinations.
-    preview_worker::remove_dead_export_files(platform::app_data_dir());
+    // What exports of killed runs left half-written beside their destinations,
+    // and what any killed run was writing in the program's own folders.
+    const fs::path data = platform::app_data_dir();
+    preview_worker::remove_dead_export_files(data);
+    for (const fs::path& folder : {data, data / "exports", shell.autosave_dir}) {
+      vantrel_common::temp_file::remove_stale(folder);
+    }
     shell.recent = recent::load_recent(recent::recent_path());
     posted::apply_recent_projects(*g.session(), shell.recent);
 

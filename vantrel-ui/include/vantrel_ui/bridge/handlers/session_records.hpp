@@ -44,6 +44,8 @@ struct SessionFacts {
   // The first snapshot of a project that replaced the open one: the values
   // typed for the one it replaced are dropped before it shows.
   bool new_session = false;
+  // The assistant's last applied plan can still be undone from its entry.
+  bool plan_undoable = false;
 };
 
 // The UI thread's step for each posted snapshot: the record, the history and

@@ -50,6 +50,9 @@ struct ProjectRequest {
 inline constexpr const char* kUnsavedTitle = "Save changes?";
 // The question before unsaved work would be replaced.
 std::string unsaved_question(const std::string& name);
+inline constexpr const char* kChangedTitle = "Project changed on disk";
+// The question before a save replaces a project file that changed on disk.
+std::string changed_question(const std::string& name);
 
 class ProjectActions {
  public:
@@ -67,6 +70,10 @@ class ProjectActions {
   // The `Session.save_project` handler: in place when the project has a file
   // and `save_as` is clear, else through the save dialog.
   void save_project(bool save_as);
+  // The `Session.project_file_changed` handler: a save found the project's
+  // file changed on disk and left it. "Replace" saves over it; "Cancel" ends
+  // the save as failed (a request waiting for it is dropped).
+  void file_changed_on_disk();
 
  private:
   void carry_out(const ProjectRequest& request);
@@ -78,6 +85,7 @@ class ProjectActions {
   SessionView session_;
   std::filesystem::path autosave_folder_;
   std::optional<ProjectRequest> waiting_for_save_;
+  bool asking_replace_ = false;
 };
 
 // The repeating autosave: every max(interval, 5) whole seconds while enabled.
