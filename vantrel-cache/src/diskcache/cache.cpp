@@ -739,7 +739,13 @@ Result<std::uint64_t, CacheError> FrameCache::register_source(SourceFingerprint 
     if (blob_len > at) add_free(*src, at, blob_len - at);
     trim_tail(*src);
   }
-  for (const auto& [pts, e] : src->manifest.index) src->live_bytes += e.length;
+  for (const auto& [pts, e] : src->manifest.index) {
+    src->live_bytes += e.length;
+    // Loaded stamps come from earlier runs: the clock runs on past them, so
+    // what this run writes or reads from now on is newer than all of them and
+    // eviction takes the old frames first.
+    s.use_clock = std::max(s.use_clock, e.stamp);
+  }
   s.total_bytes += src->live_bytes;
   s.sources.emplace(key, std::move(src));
   return key;
