@@ -18,14 +18,14 @@ struct Port final : st::StripPort {
   std::vector<std::pair<std::int32_t, std::vector<st::WaveformTile>>> waves;
   std::vector<std::vector<st::FilmstripFrame>> films;
   vantrel_ui::preview_worker::PostError deliver_waveform_tiles(vm::MediaId, std::int32_t level,
-                                                               std::vector<st::WaveformTile> t) override {
+                                                               std::vector<st::WaveformTile> t, std::uint64_t) override {
     std::lock_guard l(m);
     waves.emplace_back(level, std::move(t));
     cv.notify_all();
     return std::nullopt;
   }
-  vantrel_ui::preview_worker::PostError deliver_filmstrip_frames(vm::MediaId,
-                                                                 std::vector<st::FilmstripFrame> f) override {
+  vantrel_ui::preview_worker::PostError deliver_filmstrip_frames(vm::MediaId, std::vector<st::FilmstripFrame> f,
+                                                                 std::uint64_t) override {
     std::lock_guard l(m);
     films.push_back(std::move(f));
     cv.notify_all();

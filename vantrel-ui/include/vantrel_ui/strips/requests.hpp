@@ -19,9 +19,12 @@ struct StripRequest {
   };
   // Drops what the worker keeps for one media item (its path, its peaks and
   // its failure mark), or for every item when none is given: the item was
-  // relinked to another file, or the open project was replaced.
+  // relinked to another file, or the open project was replaced. `epoch` is
+  // the open project's media epoch from then on, which every delivery
+  // carries: one made for an earlier project is told apart.
   struct Forget {
     std::optional<vantrel_models::MediaId> media_id;
+    std::uint64_t epoch = 0;
   };
   struct Filmstrip {
     vantrel_models::MediaId media_id;
