@@ -184,8 +184,16 @@ void run(vantrel_common::Receiver<StripRequest>& requests, StripPort& port) {
     if (s.queue.empty()) continue;
     StripRequest request = std::move(s.queue.back());
     s.queue.pop_back();
-    if (auto* f = std::get_if<StripRequest::Filmstrip>(&request.value)) serve_filmstrip(s, port, *f);
-    else if (auto* w = std::get_if<StripRequest::Waveform>(&request.value)) serve_waveform(s, port, *w);
+    auto* f = std::get_if<StripRequest::Filmstrip>(&request.value);
+    auto* w = std::get_if<StripRequest::Waveform>(&request.value);
+    // Asked for by a lane of the project that was open before the last forget.
+    if ((f && f->epoch != s.epoch) || (w && w->epoch != s.epoch)) {
+      VLOG_DEBUG(kTarget, "dropped a tile request of a project no longer open", {"epoch", f ? f->epoch : w->epoch},
+                 {"open_epoch", s.epoch});
+      continue;
+    }
+    if (f) serve_filmstrip(s, port, *f);
+    else if (w) serve_waveform(s, port, *w);
   }
 }
 
@@ -283,8 +291,8 @@ std::vector<ClipTileRow> TileCache::query(const vantrel_common::Sender<StripRequ
   }
   if (!ask.empty()) {
     auto s = sender;
-    if (wave) (void)s.try_send(StripRequest{StripRequest::Waveform{level, *media, std::move(ask)}});
-    else (void)s.try_send(StripRequest{StripRequest::Filmstrip{*media, std::move(ask)}});
+    if (wave) (void)s.try_send(StripRequest{StripRequest::Waveform{level, *media, std::move(ask), epoch_}});
+    else (void)s.try_send(StripRequest{StripRequest::Filmstrip{*media, std::move(ask), epoch_}});
   }
   return rows;
 }

@@ -26,14 +26,18 @@ struct StripRequest {
     std::optional<vantrel_models::MediaId> media_id;
     std::uint64_t epoch = 0;
   };
+  // A tile request names the media epoch the UI asked under: one asked for a
+  // project no longer open is not served.
   struct Filmstrip {
     vantrel_models::MediaId media_id;
     std::vector<std::int64_t> starts;  // microseconds of source time
+    std::uint64_t epoch = 0;
   };
   struct Waveform {
     std::int32_t level = 0;
     vantrel_models::MediaId media_id;
     std::vector<std::int64_t> starts;
+    std::uint64_t epoch = 0;
   };
   std::variant<Register, Forget, Filmstrip, Waveform> value;
 };
