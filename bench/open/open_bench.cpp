@@ -1,9 +1,11 @@
-// Opens a project of 20,000 clips in the running program, as the user does
-// from a project of one clip, and then the small project again from the
-// large one. The program is the real one: its window, markup, workers and
+// Opens a project of one clip in the running program from its home screen
+// (the editor's first showing in the run, for reference), then from the
+// home screen again a project of 20,000 clips, then the small project from
+// the large one and the large one from the small one, as the user does. The program is the real one: its window, markup, workers and
 // project actions, started in a home folder of its own. For each opening it
-// prints the longest stretch the UI thread was held (the longest gap between
-// the turns of a 1 ms timer on that thread, less the timer's 1 ms), the time
+// prints the longest stretch the UI thread was held until a second after the
+// project showed (the longest gap between the turns of a 1 ms timer on that
+// thread, less the timer's 1 ms), the time
 // from the request until the window showed the project, how many frames the
 // window drew meanwhile, and the CPU time of the UI thread and of the whole
 // program; then the project file's size, the time the file's load alone takes
@@ -101,7 +103,7 @@ struct Figures {
 
 void print(const char* what, const Figures& f) {
   std::printf("%s\n", what);
-  std::printf("  longest UI-thread block   %8.1f ms\n", f.longest_block * 1000);
+  std::printf("  longest UI-thread block   %8.1f ms (until a second after it shows)\n", f.longest_block * 1000);
   std::printf("  shown after               %8.2f s\n", f.shown_after);
   std::printf("  frames drawn meanwhile    %8d\n", f.frames);
   std::printf("  UI-thread CPU             %8.2f s\n", f.ui_cpu);
@@ -163,31 +165,37 @@ class BenchParts final : public st::ShellParts {
       frames0 = frames_.load();
       shell.actions->project_action({st::ProjectRequest::OpenPath{project}});
     };
-    auto finish = [&](const char* what) {
+    Clock::time_point settle = Clock::now();
+    // The figures stand when the project shows, but its first frames come
+    // after: the longest block is watched for a second more.
+    auto mark_shown = [&] {
       figures.shown_after = seconds(Clock::now() - began);
       figures.frames = frames_.load() - frames0;
       figures.ui_cpu = cpu_seconds(CLOCK_THREAD_CPUTIME_ID) - ui_cpu0;
       figures.all_cpu = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID) - all_cpu0;
-      print(what, figures);
+      settle = Clock::now();
     };
-    Clock::time_point settle;
-    auto settled = [&] { return Clock::now() - settle > std::chrono::seconds(2); };
-    std::vector<Step> steps{
-        {[] { return true; }, [&] { start(small_); }},
-        {[&] { return shown("small"); }, [&] { settle = Clock::now(); }},
-        {settled, [&] { start(large_); }},
-        {[&] { return shown("large"); }, [&] {
-           finish("opening the 20,000-clip project from the 1-clip one");
-           settle = Clock::now();
-         }},
-        {settled, [&] { start(small_); }},
-        {[&] { return shown("small"); }, [&] {
-           finish("opening the 1-clip project from the 20,000-clip one");
-           settle = Clock::now();
-         }},
-        // The media workers finish what they were asked before the end.
-        {settled, [] { QCoreApplication::exit(0); }},
+    auto after = [&](int s) { return [&, s] { return Clock::now() - settle > std::chrono::seconds(s); }; };
+    auto open = [&](const fs::path& project, const char* title, const char* what) {
+      return std::vector<Step>{
+          {after(2), [&, project] { start(project); }},
+          {[&, title] { return shown(title); }, mark_shown},
+          {after(1), [&, what] {
+             print(what, figures);
+             settle = Clock::now();
+           }},
+      };
     };
+    std::vector<Step> steps;
+    for (auto& s : open(small_, "small", "opening the 1-clip project from the home screen (the editor's first showing)"))
+      steps.push_back(std::move(s));
+    // Back to the home screen, as closing the project does.
+    steps.push_back({after(1), [&] { shell.globals().app_state()->set_show_home(true); }});
+    for (auto& s : open(large_, "large", "opening the 20,000-clip project from the home screen")) steps.push_back(std::move(s));
+    for (auto& s : open(small_, "small", "opening the 1-clip project from the 20,000-clip one")) steps.push_back(std::move(s));
+    for (auto& s : open(large_, "large", "opening the 20,000-clip project from the 1-clip one")) steps.push_back(std::move(s));
+    // The media workers finish what they were asked before the end.
+    steps.push_back({after(2), [] { QCoreApplication::exit(0); }});
     std::size_t at = 0;
     const Clock::time_point deadline = Clock::now() + std::chrono::minutes(5);
     QObject::connect(&probe, &QTimer::timeout, [&] {

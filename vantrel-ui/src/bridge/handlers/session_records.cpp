@@ -537,19 +537,35 @@ class StagedShowing : public std::enable_shared_from_this<StagedShowing> {
     session_->begin_showing();
     session_->set_opening(true);
     session_->set_opening_title(text(facts_.file_stem));
+    // The editor is made while its models are small and then takes the
+    // clips stage by stage, rather than being made over them all at once
+    // when the project shows.
+    if (UiGlobals* g = session_->globals()) g->app_state()->set_show_home(false);
     step();
   }
 
  private:
-  // A timer of its own, not a zero one: that would run in the same pass over
-  // the posted events as this step, and the window would not be drawn in
-  // between.
+  // A zero timer runs once nothing else waits (input, the window's drawing,
+  // posted events), unlike a posted call, which would run in the same pass
+  // over the posted events as this step.
   void next_turn() {
-    QTimer::singleShot(1, session_.data(), [self = shared_from_this()] { self->step(); });
+    if (!timer_) {
+      timer_ = std::make_unique<QTimer>();
+      timer_->setSingleShot(true);
+      timer_->setInterval(0);
+      QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [self = weak_from_this()] {
+        if (auto alive = self.lock()) alive->step();
+      });
+      self_ = shared_from_this();
+    }
+    timer_->start();
   }
 
   void step() {
-    if (!session_) return;
+    if (!session_) {
+      done();
+      return;
+    }
     QElapsedTimer spent;
     spent.start();
     const auto in_budget = [&] { return spent.elapsed() < kStageBudget.count(); };
@@ -561,6 +577,13 @@ class StagedShowing : public std::enable_shared_from_this<StagedShowing> {
                             std::move(timeline_), rows_);
     finish_projection(*session_, facts_);
     session_->end_showing();
+    done();
+  }
+
+  // The timer goes on a later turn: this may run inside its signal.
+  void done() {
+    if (timer_) timer_.release()->deleteLater();
+    self_.reset();
   }
 
   // True once every clip model holds one clip at most.
@@ -632,6 +655,8 @@ class StagedShowing : public std::enable_shared_from_this<StagedShowing> {
   std::unique_ptr<tl::TimelineRecord> timeline_;  // made with the first clips
   std::vector<std::size_t> shown_;                // per track: the clips its model holds
   std::size_t track_ = 0;                         // the track being filled
+  std::unique_ptr<QTimer> timer_;
+  std::shared_ptr<StagedShowing> self_;  // alive while stages are to come
 };
 
 }  // namespace
