@@ -8,6 +8,15 @@
 //    time and peak memory are each process's own: picture-in-picture with a
 //    title, and three tracks (two halves of the clip joined by a one-second
 //    cross-fade, the clip scaled to 0.4 at 70 % opacity over them, a title);
+//  - a timeline of 2-s clips of the test clip, each with effects, and a
+//    one-second transition (cross-fade or wipe, by turns) at every cut:
+//    exported, and the same clips exported cut without transitions; then the
+//    frames inside the transitions decoded and drawn (not encoded) three
+//    ways: the two clips as two plain layers (what drawing those clips costs,
+//    without the blend), the transitions with their sides drawn bare, as this
+//    program drew them before each side kept its clip's effects and opacity,
+//    and the transitions as they are drawn now. Every run is a process of its
+//    own, so wall, processor time and peak memory are each its own;
 //  - the conversion of a composited 1080p canvas to YUV: the GPU pass, the
 //    processor's conversion of the read-back canvas, and libswscale's;
 //  - preview: median latency at random ticks with a cold cache (a fresh engine
@@ -16,9 +25,11 @@
 //    the H.264 decoder alone reaching the same pictures from their keyframes,
 //    which is what a cold preview costs at the least on this machine.
 // Usage: export_bench [seconds] [only]   (default 60; `only` is one of plain,
-// pip, three, conversion, preview: that measurement alone, e.g. under a
-// profiler; `export-pip` and `export-three` run this program's export of that
-// composite alone, as the composite measurements do in a child process)
+// pip, three, transitions, conversion, preview: that measurement alone, e.g.
+// under a profiler; `export-pip`, `export-three`, `export-cuts` and
+// `export-transitions` run this program's export of that timeline alone, and
+// `frames-layers`, `frames-bare` and `frames-now` the drawing of the
+// transition frames one way, as the measurements do in a child process)
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -45,8 +56,10 @@ extern "C" {
 #include <vantrel_decoder/ffmpeg.hpp>
 #include <vantrel_decoder/probe.hpp>
 #include <vantrel_decoder/video/hwaccel.hpp>
+#include <vantrel_engine/composite.hpp>
 #include <vantrel_engine/engine.hpp>
 #include <vantrel_engine/export.hpp>
+#include <vantrel_engine/preview.hpp>
 
 namespace fs = std::filesystem;
 namespace vm = vantrel_models;
@@ -155,6 +168,118 @@ vm::Project three_track_project(const fs::path& clip, int seconds) {
   p.timeline.clip(*c)->transform.set_sample(s);
   add_title(p, seconds);
   return p;
+}
+
+// The test clip cut into 2-s clips on one track, every clip with effects (a
+// pixelate and a vignette, or a blur, by turns) and, when asked, a one-second
+// transition at every cut, cross-fades and wipes by turns.
+vm::Project cut_project(const fs::path& clip, int seconds, bool transitions) {
+  vm::Project p = vm::Project::new_("bench", 30, 1);
+  auto probe = vantrel_decoder::probe_media(clip);
+  if (!probe) std::exit(1);
+  const auto mid = p.insert_media(vantrel_decoder::new_media_source(*probe, clip));
+  const vm::Rational r = p.media_source(mid)->frame_rate;
+  const std::int64_t piece = 2 * r.num / r.den;
+  const std::int64_t n = static_cast<std::int64_t>(seconds) * r.num / r.den;
+  const auto track = p.timeline.push_track(make_track(vm::TrackKind::Video));
+  auto effect = [](const char* id, const char* param, float value) {
+    vm::EffectInstance e;
+    e.effect_id = id;
+    e.params[param] = vm::ScalarParam::constant(value);
+    return e;
+  };
+  std::optional<vm::ClipId> before;
+  for (std::int64_t start = 0, i = 0; start < n; start += piece, ++i) {
+    const std::int64_t length = std::min(piece, n - start);
+    auto c = p.add_media_clip(track, mid, vm::TimeRange{{start, r}, {length, r}}, {start, {30, 1}});
+    if (!c.ok()) {
+      std::fprintf(stderr, "could not build the cut timeline\n");
+      std::exit(1);
+    }
+    auto& effects = p.timeline.clip(*c)->effects;
+    if (i % 2 == 0) {
+      effects = {effect("pixelate", "size", 16), effect("vignette", "amount", 0.6f)};
+    } else {
+      effects = {effect("gaussian_blur", "radius", 3)};
+    }
+    if (transitions && before) {
+      if (!p.add_transition(*before, i % 2 ? "crossfade" : "wipe_right").ok() ||
+          !p.set_transition_duration(*before, 30).ok()) {
+        std::fprintf(stderr, "could not add a transition\n");
+        std::exit(1);
+      }
+    }
+    before = *c;
+  }
+  return p;
+}
+
+// The ticks inside a transition, by the engine's rule: a transition of K
+// ticks at the cut J runs from J - K / 2 for K ticks.
+std::vector<std::int64_t> transition_ticks(const vm::Project& p) {
+  std::vector<std::int64_t> ticks;
+  for (const vm::TrackId id : p.timeline.order) {
+    const vm::Track* track = p.timeline.track(id);
+    if (!track) continue;
+    for (const auto& tr : track->transitions) {
+      const vm::Clip* left = track->clip(tr.left);
+      if (!left) continue;
+      const std::int64_t from = left->timeline.end_value() - tr.duration / 2;
+      for (std::int64_t t = from; t < from + tr.duration; ++t) ticks.push_back(t);
+    }
+  }
+  std::sort(ticks.begin(), ticks.end());
+  return ticks;
+}
+
+// Decodes and draws the frames inside the transitions at the export canvas,
+// converted to YUV as for the encoder, without encoding them. `how`: "now",
+// the layers as the engine builds them; "bare", each transition's sides
+// without their effects and at full opacity, the picture this program drew
+// before; "layers", the two sides as two layers of the frame, each with its
+// effects and opacity, and no blend.
+int draw_transition_frames(const vm::Project& p, const std::string& how) {
+  auto ctx = vc::gpu::GpuContext::create();
+  if (!ctx) return 1;
+  auto comp = vc::Compositor::create(*ctx);
+  if (!comp) return 1;
+  // Decoders as the export has them: two threads each.
+  DecoderPool pool = DecoderPool::with_hw_accel(vantrel_decoder::video::HwAccel::Auto, 2);
+  generator_raster::TextContext text;
+  composite::CompositeInputs in;
+  in.decoder_pool = &pool;
+  in.text_context = &text;
+  const auto canvas = preview::export_canvas(p);
+  const preview::GpuSide gpu{&*ctx, &*comp};
+  vc::YuvFrame out;
+  for (const std::int64_t t : transition_ticks(p)) {
+    auto layers = composite::composite_frame(p, in, {t, p.timeline.frame_rate}, canvas);
+    if (!layers) {
+      std::fprintf(stderr, "tick %lld: %s\n", static_cast<long long>(t), layers.error().to_string().c_str());
+      return 1;
+    }
+    std::vector<vc::Layer> drawn;
+    for (auto& l : *layers) {
+      auto* tr = std::get_if<vc::LayerContent::Transition>(&l.content.kind);
+      if (!tr || how == "now") {
+        drawn.push_back(std::move(l));
+      } else if (how == "bare") {
+        for (auto* side : {tr->from.get(), tr->to.get()}) {
+          side->effects.clear();
+          side->placement.opacity = 1.f;
+        }
+        drawn.push_back(std::move(l));
+      } else {
+        drawn.push_back(std::move(*tr->from));
+        drawn.push_back(std::move(*tr->to));
+      }
+    }
+    if (auto r = preview::render_export_layers(gpu, canvas, drawn, false, out); !r) {
+      std::fprintf(stderr, "tick %lld: %s\n", static_cast<long long>(t), r.error().to_string().c_str());
+      return 1;
+    }
+  }
+  return 0;
 }
 
 // What a finished child process cost: each figure its own, read by wait4.
@@ -471,12 +596,17 @@ int main(int argc, char** argv) {
   }
 
   const auto always = [](std::uint64_t, std::uint64_t) { return true; };
-  if (only == "export-pip" || only == "export-three") {
-    const bool pip = only == "export-pip";
-    const auto project = pip ? clip_project(clip, seconds, true) : three_track_project(clip, seconds);
-    auto r = export_::export_project(project, dir / (pip ? "vantrel_pip.mp4" : "vantrel_three.mp4"), false, {}, always);
+  if (only == "export-pip" || only == "export-three" || only == "export-cuts" || only == "export-transitions") {
+    const std::string which = only.substr(7);
+    const auto project = which == "pip"     ? clip_project(clip, seconds, true)
+                         : which == "three" ? three_track_project(clip, seconds)
+                                            : cut_project(clip, seconds, which == "transitions");
+    auto r = export_::export_project(project, dir / ("vantrel_" + which + ".mp4"), false, {}, always);
     if (!r) std::fprintf(stderr, "export failed: %s\n", r.error().to_string().c_str());
     return r ? 0 : 1;
+  }
+  if (only == "frames-layers" || only == "frames-bare" || only == "frames-now") {
+    return draw_transition_frames(cut_project(clip, seconds, true), only.substr(7));
   }
 
   // ffmpeg, in a child process so its peak memory is its own. It runs just
@@ -561,6 +691,33 @@ int main(int argc, char** argv) {
   };
   if (runs("pip") && !composite("pip", "picture-in-picture and a title")) return 1;
   if (runs("three") && !composite("three", "three tracks: cross-fade, 0.4-scaled overlay at 70 % and a title")) return 1;
+
+  if (runs("transitions")) {
+    const std::size_t frames = transition_ticks(cut_project(clip, seconds, true)).size();
+    struct Row {
+      const char* mode;
+      const char* label;
+    };
+    const Row rows[] = {
+        {"export-cuts", "export, the clips cut without transitions"},
+        {"export-transitions", "export, a transition at every cut"},
+        {"frames-layers", "drawn: the two clips as two layers, no blend"},
+        {"frames-bare", "drawn: transitions, sides bare (before)"},
+        {"frames-now", "drawn: transitions, sides as their clips (now)"},
+    };
+    std::printf("2-s clips with effects, a 1-s transition at every cut, %d s 1080p30 (\"drawn\": the %zu frames "
+                "inside transitions decoded and drawn, not encoded):\n",
+                seconds, frames);
+    for (const auto& row : rows) {
+      const ChildCost c = launcher.run(self + " " + std::to_string(seconds) + " " + row.mode);
+      if (!c.ok) {
+        std::fprintf(stderr, "%s: the run failed\n", row.label);
+        return 1;
+      }
+      std::printf("  %-48s wall %6.2f s  processor %6.1f s  peak memory %6.1f MiB\n", row.label, c.wall, c.cpu,
+                  c.peak_kb / 1024.0);
+    }
+  }
 
   if (runs("conversion")) conversion_bench();
   if (!runs("preview")) return 0;

@@ -99,14 +99,14 @@ TEST(AgentLoop, EditsRejectionsAndDescribeProject) {
   auto r = run(p, h);
   ASSERT_EQ(r.outcome.end.kind, AgentEnd::Kind::Committed);
   ASSERT_EQ(r.outcome.steps.size(), 1u);
-  EXPECT_EQ(r.outcome.steps[0].summary, "added video track 'b-roll' (track 7)");
+  EXPECT_EQ(r.outcome.steps[0].summary, "added video track 'B-Roll' (track 7)");
   ASSERT_EQ(r.events.size(), 2u);  // the step, then the answer's text
   EXPECT_TRUE(std::holds_alternative<AgentEvent::Step>(r.events[0].value));
   // what the model saw on its second turn
   const auto& sent = p.seen[1];
   ASSERT_EQ(sent.size(), 9u);
   EXPECT_EQ(tool_result(sent[3]).rfind("{\"editor\":", 0), 0u);
-  EXPECT_EQ(tool_result(sent[4]), "ok: added video track 'b-roll' (track 7)");
+  EXPECT_EQ(tool_result(sent[4]), "ok: added video track 'B-Roll' (track 7)");
   EXPECT_EQ(tool_result(sent[5]), "rejected: clip 9 does not exist");
   EXPECT_EQ(tool_result(sent[6]).rfind("rejected: unknown tool 'Add_Track'; available tools: add_track, add_clip,", 0), 0u);
   EXPECT_EQ(tool_result(sent[7]), "rejected: invalid arguments for move_clip: invalid type: null, expected struct MoveClip");
@@ -115,7 +115,7 @@ TEST(AgentLoop, EditsRejectionsAndDescribeProject) {
   ASSERT_EQ(kept.size(), 9u);
   EXPECT_EQ(tool_result(kept[2]), kDescribeProjectPlaceholder);
   EXPECT_EQ(tool_result(kept[7]), kDescribeProjectPlaceholder);
-  EXPECT_EQ(tool_result(kept[3]), "ok: added video track 'b-roll' (track 7)");
+  EXPECT_EQ(tool_result(kept[3]), "ok: added video track 'B-Roll' (track 7)");
   EXPECT_EQ(h.log.back(), "commit");
 }
 
@@ -257,7 +257,7 @@ TEST(AgentLoop, DryRunValidatesWithoutGroups) {
   auto r = run(p, h, AgentOptions{32, 16, true});
   EXPECT_EQ(r.outcome.end.kind, AgentEnd::Kind::Validated);
   EXPECT_EQ(h.log, (std::vector<std::string>{"snapshot", "dry_run add_track"}));
-  EXPECT_EQ(tool_result(p.seen[1].back()), "validated (dry run, not yet applied): added video track 'b-roll'");
+  EXPECT_EQ(tool_result(p.seen[1].back()), "validated (dry run, not yet applied): added video track 'B-Roll'");
   EXPECT_EQ(r.outcome.messages.size(), 3u);  // user, assistant with the call, tool; no empty answer
 }
 

@@ -55,7 +55,7 @@ TEST(Sandbox, FullRunAddsATrackAsOneUndoStep) {
   const std::string system = body["messages"][0]["content"];
   EXPECT_NE(system.find("Current state (the user's selection and playhead are in 'editor'):\n{\"editor\":"), std::string::npos);
   EXPECT_EQ(body["tools"].size(), 39u);
-  EXPECT_EQ(json::parse(reqs[1].body)["messages"][3]["content"], "ok: added sticker track 'overlay' (track " +
+  EXPECT_EQ(json::parse(reqs[1].body)["messages"][3]["content"], "ok: added sticker track 'Overlay' (track " +
                                                                        std::to_string(plan[0].created.id) + ")");
   // Both edits are one undo step.
   ASSERT_TRUE(engine.undo());
@@ -80,10 +80,13 @@ TEST(Sandbox, RefusalsRecordNothingAndDryRunChangesNothing) {
   EXPECT_EQ(plan[0].created.kind, CreatedEntity::Kind::Nothing);
 }
 
+// The session made a track of its own after the copy was taken: the plan's
+// new track gets another id there, and the steps that name it follow.
 TEST(Sandbox, ReplayRemapsIdsCreatedEarlierInThePlan) {
   vantrel_engine::Engine sandbox, session;
   auto ids = fixture::build(sandbox);
   session.replace_project(sandbox.project());
+  ASSERT_TRUE(session.apply(vantrel_engine::Action::AddTrack{vantrel_models::TrackKind::Video, "meanwhile", std::nullopt}).ok());
   std::vector<AppliedCommand> plan;
   validate::SandboxHost host(sandbox, plan);
   sandbox.begin_group();
@@ -99,13 +102,65 @@ TEST(Sandbox, ReplayRemapsIdsCreatedEarlierInThePlan) {
 
   ASSERT_TRUE(validate::replay_plan(session, plan).ok());
   const auto& tl = session.project().timeline;
-  EXPECT_EQ(tl.order.size(), sandbox.project().timeline.order.size());
-  EXPECT_EQ(tl.track(vantrel_models::TrackId{sandbox_track}), nullptr);  // the session made its own id
+  EXPECT_EQ(tl.order.size(), sandbox.project().timeline.order.size() + 1);
+  EXPECT_EQ(tl.track(vantrel_models::TrackId{sandbox_track})->name, "meanwhile");
+  const vantrel_models::TrackId s2 = tl.order.back();
+  ASSERT_EQ(tl.track(s2)->name, "S2");
+  EXPECT_EQ(tl.track(s2)->clips_iter().size(), 1u);  // the solid followed its track
   const auto* video = tl.track(vantrel_models::TrackId{ids.video});
   ASSERT_EQ(video->clips_iter().size(), 1u);  // the right part the session's split made is gone
   EXPECT_EQ(tl.clip(vantrel_models::ClipId{ids.clip})->timeline.duration.value, 30);
   ASSERT_TRUE(session.undo());
-  EXPECT_EQ(session.project().timeline.order.size(), sandbox.project().timeline.order.size() - 1);
+  EXPECT_EQ(session.project().timeline.order.size(), sandbox.project().timeline.order.size());
+}
+
+// The sandbox is a copy of the session: what a plan makes there has the id
+// the session gives it on replay, so the rows and the model name the ids the
+// project will have, also after an edit the engine refused and after a run
+// that was rolled back.
+TEST(Sandbox, WhatAPlanMakesHasTheIdsTheSessionGivesIt) {
+  vantrel_engine::Engine session, sandbox;
+  auto ids = fixture::build(session);
+  sandbox.replace_project(session.project());
+  {
+    std::vector<AppliedCommand> stopped;
+    validate::SandboxHost host(sandbox, stopped);
+    host.begin_group();
+    ASSERT_TRUE(host.apply(parse("add_track", R"({"kind":"video","name":"gone"})")).ok());
+    ASSERT_TRUE(host.apply(parse("add_marker", R"({"at":0.5})")).ok());
+    host.rollback_group();
+  }
+  std::vector<AppliedCommand> plan;
+  validate::SandboxHost host(sandbox, plan);
+  auto title = [](double start, double duration, uint64_t track) {
+    return json{{"track", track}, {"start", start}, {"duration", duration},
+                {"generator", {{"type", "text"}, {"content", "HELLO"}}}}.dump();
+  };
+  host.begin_group();
+  ASSERT_TRUE(host.apply(parse("add_track", R"({"kind":"text","name":"Titles"})")).ok());
+  const uint64_t titles = plan.back().created.id;
+  ASSERT_TRUE(host.apply(parse("add_generated", title(0, 2, titles))).ok());
+  auto overlapping = host.apply(parse("add_generated", title(1, 2, titles)));
+  ASSERT_FALSE(overlapping.ok()) << "the engine was to refuse a title over the first";
+  ASSERT_TRUE(host.apply(parse("add_generated", title(2, 1, titles))).ok());
+  const uint64_t second_title = plan.back().created.id;
+  ASSERT_TRUE(host.apply(parse("split_clip", json{{"clip", ids.clip}, {"at", 1}}.dump())).ok());
+  const uint64_t right_part = plan.back().created.id;
+  ASSERT_TRUE(host.apply(parse("add_marker", R"({"at":1,"name":"Intro"})")).ok());
+  const uint64_t intro = plan.back().created.id;
+  ASSERT_TRUE(host.apply(parse("link_clips", json{{"clips", {ids.clip, right_part}}}.dump())).ok());
+  host.commit_group();
+
+  ASSERT_TRUE(validate::replay_plan(session, plan).ok());
+  const auto& tl = session.project().timeline;
+  ASSERT_NE(tl.track(vantrel_models::TrackId{titles}), nullptr);
+  EXPECT_EQ(tl.track(vantrel_models::TrackId{titles})->name, "Titles");
+  EXPECT_EQ(tl.track_of_clip(vantrel_models::ClipId{second_title}), vantrel_models::TrackId{titles});
+  EXPECT_EQ(tl.track_of_clip(vantrel_models::ClipId{right_part}), vantrel_models::TrackId{ids.video});
+  ASSERT_NE(tl.marker(vantrel_models::MarkerId{intro}), nullptr);
+  EXPECT_EQ(tl.marker(vantrel_models::MarkerId{intro})->name, "Intro");
+  // Everything else too, link groups included: the two projects are the same.
+  EXPECT_EQ(session.project(), sandbox.project());
 }
 
 TEST(Sandbox, ReplayRefusalRollsEverythingBack) {

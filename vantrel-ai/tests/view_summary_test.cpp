@@ -66,7 +66,7 @@ TEST(Summaries, PhrasesAndSuffixes) {
   };
   using TC = vantrel_engine::TimelineChange;
   std::vector<Case> cases{
-      {"add_track", {{"kind", "video"}, {"name", "Music"}}, TC{TC::CreatedTrack{vm::TrackId{4}}}, "added video track 'music' (track 4)"},
+      {"add_track", {{"kind", "video"}, {"name", "Music"}}, TC{TC::CreatedTrack{vm::TrackId{4}}}, "added video track 'Music' (track 4)"},
       {"set_clip_transform", {{"clip", 5}, {"scale", 1.5}, {"rotation", 45}}, std::nullopt, "set clip 5 scale 150%, rotation 45\xC2\xB0"},
       {"set_clip_audio", {{"clip", 3}, {"volume", 0}, {"fade_in", 0.5}}, std::nullopt, "set clip 3 muted, fade in 0.50s"},
       {"set_clip_audio", {{"clip", 3}}, std::nullopt, "set clip 3 audio unchanged"},

@@ -12,6 +12,7 @@
 
 #include <condition_variable>
 #include <cstdlib>
+#include <fstream>
 
 namespace {
 using namespace vantrel_ai;
@@ -164,7 +165,8 @@ TEST(Worker, RequestWithoutPreviewIsAppliedAtOnce) {
   EXPECT_EQ(lines[1], "busy");
   EXPECT_EQ(lines[2], "user: add a track");
   EXPECT_EQ(lines[3], "configured 1");
-  EXPECT_EQ(lines[4].rfind("action: added video track 'b' (track ", 0), 0u);
+  // The row names the id the session gave the track.
+  EXPECT_EQ(lines[4], "action: added video track 'B' (track " + new_track + ")");
   EXPECT_EQ(lines[5], "fragment: Done.");
   EXPECT_EQ(lines[6], "applied: Applied 1 edit as one undo step.");
   EXPECT_EQ(lines[7], "plan applied");
@@ -340,6 +342,19 @@ TEST(Worker, NotConfigured) {
   EXPECT_EQ(lines[3], "configured 0");
   EXPECT_EQ(lines[4].rfind("error: No AI provider configured. Add an endpoint and model in Settings (or an [ai] table in ", 0), 0u);
   EXPECT_EQ(lines[5], "idle");
+}
+
+// A line of the settings file that cannot be read, outside the [ai] table:
+// the assistant still reaches its endpoint.
+TEST(Worker, ABrokenSettingsLineElsewhereLeavesTheAssistantWorking) {
+  fake_server::Server server({answer_turn("Hello.")});
+  Harness h(server.base_url());
+  std::ofstream(h.folder() / "config.toml", std::ios::app) << "[general]\nthis line is broken\n";
+  h.prompt("hello", false);
+  ASSERT_TRUE(h.panel.wait_idle(1));
+  const auto lines = h.panel.lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "fragment: Hello."), lines.end()) << ::testing::PrintToString(lines);
+  EXPECT_EQ(server.requests().size(), 1u);
 }
 
 TEST(Worker, StopDuringAStalledAnswerRollsBack) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <thread>
 
@@ -64,6 +65,57 @@ TEST(EstimateBeats, ExactlyOneTwentyIsAboutHalfASecondApart) {
   ASSERT_GT(beats.size(), 5u);
   for (std::size_t i = 1; i < beats.size(); ++i) EXPECT_NEAR(beats[i] - beats[i - 1], 0.5, 0.012);
   EXPECT_LT(beats.front(), 0.5);
+}
+
+// Seconds from `t` to the nearest of `times`.
+double distance_to_nearest(double t, const std::vector<double>& times) {
+  double best = 1e9;
+  for (double x : times) best = std::min(best, std::abs(x - t));
+  return best;
+}
+
+// A steady click track gets a beat within one frame at 24 fps of every click
+// and none between them, at its own tempo, wherever its first click lies
+// (at the very start too), and whether or not the tempo falls on the lag
+// grid of the tempo search.
+TEST(EstimateBeats, BeatsLandOnEveryClickOfASteadyTrack) {
+  constexpr double kFrame24 = 1.0 / 24.0;
+  constexpr double kSeconds = 12.3;
+  for (double bpm : {60.0, 72.0, 90.0, 100.0, 117.0, 120.0, 128.0, 140.0, 155.0, 174.0, 180.0}) {
+    for (double first : {0.0, 0.2, 0.37}) {
+      SCOPED_TRACE(::testing::Message() << bpm << " bpm from " << first << " s");
+      const auto beats = estimate_beats(click_track(bpm, 22050, kSeconds, first), 22050);
+      const double period = 60.0 / bpm;
+      std::vector<double> clicks;
+      for (double t = first; t < kSeconds - 0.05; t += period) clicks.push_back(t);
+      for (double t : clicks) EXPECT_LT(distance_to_nearest(t, beats), kFrame24) << "click at " << t;
+      for (double b : beats) {
+        if (b > clicks.front() && b < clicks.back()) {
+          EXPECT_LT(distance_to_nearest(b, clicks), kFrame24) << "beat at " << b;
+        }
+      }
+      for (std::size_t i = 1; i < beats.size(); ++i) EXPECT_GT(beats[i], beats[i - 1]);
+      ASSERT_FALSE(beats.empty());
+      EXPECT_GE(beats.front(), 0.0);
+      EXPECT_LT(beats.back(), kSeconds);
+    }
+  }
+}
+
+// Clicks 90 to the minute with softer ones halfway between keep the tempo of
+// the loud ones: only off-beats as loud as the beats double it.
+TEST(EstimateBeats, SofterOffBeatsDoNotDoubleTheTempo) {
+  auto loud = click_track(90, 22050, 12.0, 0.1);
+  const auto soft = click_track(90, 22050, 12.0, 0.1 + 1.0 / 3.0);
+  for (std::size_t i = 0; i < loud.size(); ++i) loud[i] += 0.6f * soft[i];
+  const auto beats = estimate_beats(loud, 22050);
+  ASSERT_GT(beats.size(), 10u);
+  const double spacing = (beats.back() - beats.front()) / static_cast<double>(beats.size() - 1);
+  EXPECT_NEAR(spacing, 60.0 / 90.0, 0.01);
+  for (double b : beats) {
+    const double k = std::round((b - 0.1) / (60.0 / 90.0));
+    EXPECT_NEAR(b, 0.1 + k * 60.0 / 90.0, 1.0 / 24.0) << b;
+  }
 }
 
 TEST(EstimateBeats, IsSafeOnManyThreadsAtOnce) {

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 namespace {
 namespace fs = std::filesystem;
@@ -44,18 +45,40 @@ TEST(TempFile, NamesAreRecognisedPerTarget) {
   struct Case {
     const char* name;
     const char* target;
+    const char* suffix;
     bool expected;
   } cases[] = {
-      {".a.vnt.vtmp-12-34", "a.vnt", true},  {".a.vnt.vtmp-12-34", "", true},
-      {".a.vnt.vtmp-12-34.mp4", "", true},   {".a.vnt.vtmp-12-34", "b.vnt", false},
-      {".a.vnt.vtmp-12-34", "a", false},     {"a.vnt.vtmp-12-34", "", false},
-      {"a.vnt", "", false},                  {".a.vnt.tmp-1234", "a.vnt", false},
+      {".a.vnt.vtmp-12-34", "a.vnt", "", true},
+      {".a.vnt.vtmp-12-34", "", "", true},
+      {".a.vnt.vtmp-12-34", "b.vnt", "", false},
+      {".a.vnt.vtmp-12-34", "a", "", false},
+      {"a.vnt.vtmp-12-34", "", "", false},
+      {"a.vnt", "", "", false},
+      {".a.vnt.tmp-1234", "a.vnt", "", false},
+      {"..vtmp-12-34", "", "", false},
       // A user's file that merely holds the marker is not ours.
-      {".notes.vtmp-backup", "", false},     {".a.vnt.vtmp-12-", "a.vnt", false},
-      {".a.vnt.vtmp--34", "", false},        {".a.vnt.vtmp-12", "", false},
-      {".x.vtmp-old.vtmp-5-6.mp4", "", true},
+      {".notes.vtmp-backup", "", "", false},
+      {".a.vnt.vtmp-12-", "a.vnt", "", false},
+      {".a.vnt.vtmp--34", "", "", false},
+      {".a.vnt.vtmp-12", "", "", false},
+      // Nor is one that goes on after the number: only the suffix the writer
+      // gave may follow it, and nothing else.
+      {".journey.vantrel.vtmp-2024-12 backup.vantrel", "journey.vantrel", "", false},
+      {".journey.vantrel.vtmp-7-7-notes.txt", "journey.vantrel", "", false},
+      {".journey.vantrel.vtmp-7-7-notes.txt", "", "", false},
+      {".journey.vantrel.vtmp-1-2.vantrel", "journey.vantrel", "", false},
+      {".a.vnt.vtmp-12-34.mp4", "", "", false},
+      {".a.vnt.vtmp-12-34.mp4", "", ".mp4", true},
+      {".a.mp4.vtmp-12-34.mp4", "a.mp4", ".mp4", true},
+      {".a.mp4.vtmp-12-34", "a.mp4", ".mp4", false},
+      {".a.mp4.vtmp-12-34.mp4.bak", "a.mp4", ".mp4", false},
+      {".x.vtmp-old.vtmp-5-6.mp4", "", ".mp4", true},
+      // A suffix too long to be kept is not in the name.
+      {".a.vtmp-1-2", "a", ".a-suffix-longer-than-thirty-two-bytes", true},
   };
-  for (const auto& c : cases) EXPECT_EQ(tf::is_temporary_name(c.name, c.target), c.expected) << c.name << " " << c.target;
+  for (const auto& c : cases) {
+    EXPECT_EQ(tf::is_temporary_name(c.name, c.target, c.suffix), c.expected) << c.name << " " << c.target << " " << c.suffix;
+  }
 }
 
 // However long the target's name (255 bytes is the limit of most file
@@ -71,8 +94,8 @@ TEST(TempFile, LongTargetNamesGetShortTemporaryNames) {
     const std::string made = t.path().filename().string();
     EXPECT_LE(made.size(), 1 + tf::kMaxStemBytes + 30 + 4) << made;
     EXPECT_TRUE(made.ends_with(".mp4")) << made;
-    EXPECT_TRUE(tf::is_temporary_name(made, name)) << made;
-    EXPECT_FALSE(tf::is_temporary_name(made, "other" + name)) << made;
+    EXPECT_TRUE(tf::is_temporary_name(made, name, ".mp4")) << made;
+    EXPECT_FALSE(tf::is_temporary_name(made, "other" + name, ".mp4")) << made;
     ASSERT_FALSE(tf::write_all(t.fd(), "data"));
     ASSERT_FALSE(t.commit(dir.path / name, 0644));
     EXPECT_EQ(read_all(dir.path / name), "data");
@@ -92,7 +115,7 @@ TEST(TempFile, IsOwnerOnlyAndGoneUnlessCommitted) {
     ASSERT_FALSE(ec) << ec.message();
     made = t.path();
     EXPECT_EQ(made.parent_path(), dir.path);
-    EXPECT_TRUE(tf::is_temporary_name(made.filename().string(), "out.txt"));
+    EXPECT_TRUE(tf::is_temporary_name(made.filename().string(), "out.txt", ".txt"));
     EXPECT_EQ(made.extension(), ".txt");
     struct stat st {};
     ASSERT_EQ(::stat(made.c_str(), &st), 0);
@@ -113,10 +136,8 @@ TEST(TempFile, IsOwnerOnlyAndGoneUnlessCommitted) {
   EXPECT_EQ(dir.temporaries(), 0u);
 }
 
-TEST(TempFile, FilesOfDeadWritersAreRemovedAndNothingElse) {
-  Folder dir;
-  const fs::path target = dir.path / "p.vnt";
-  // A child makes a temporary file and is killed while holding it.
+// A child makes a temporary file for `target` and is killed while holding it.
+void leave_a_killed_writers_file(const fs::path& target) {
   const pid_t child = ::fork();
   ASSERT_GE(child, 0);
   if (child == 0) {
@@ -128,6 +149,12 @@ TEST(TempFile, FilesOfDeadWritersAreRemovedAndNothingElse) {
   int status = 0;
   ASSERT_EQ(::waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
+}
+
+TEST(TempFile, FilesOfDeadWritersAreRemovedAndNothingElse) {
+  Folder dir;
+  const fs::path target = dir.path / "p.vnt";
+  ASSERT_NO_FATAL_FAILURE(leave_a_killed_writers_file(target));
   ASSERT_EQ(dir.temporaries(), 1u);
 
   std::ofstream(dir.path / "p.vnt") << "kept";
@@ -143,6 +170,49 @@ TEST(TempFile, FilesOfDeadWritersAreRemovedAndNothingElse) {
   EXPECT_TRUE(fs::exists(dir.path / "p.vnt"));
   EXPECT_TRUE(fs::exists(dir.path / ".p.vnt.tmp-1"));
   EXPECT_TRUE(fs::exists(dir.path / ".q.vnt.vtmp-1-2"));
+  EXPECT_TRUE(fs::exists(live.path()));
+}
+
+// Beside a project, files of the user's whose names begin like a temporary
+// file's stay whatever follows; only the dead writer's own file goes.
+TEST(TempFile, FilesThatOnlyBeginLikeOursStay) {
+  Folder dir;
+  ASSERT_NO_FATAL_FAILURE(leave_a_killed_writers_file(dir.path / "journey.vantrel"));
+  ASSERT_EQ(dir.temporaries(), 1u);
+  const std::vector<std::string> users = {
+      ".journey.vantrel.vtmp-2024-12 backup.vantrel", ".journey.vantrel.vtmp-7-7-notes.txt",
+      ".journey.vantrel.vtmp-1-2.vantrel", ".journey.vantrel.vtmp-notes", ".journey.vantrel.vtmp-3-4~"};
+  for (const auto& name : users) std::ofstream(dir.path / name) << "mine";
+
+  EXPECT_EQ(tf::remove_stale(dir.path, "journey.vantrel"), 1u);
+  EXPECT_EQ(tf::remove_stale(dir.path), 0u);
+  EXPECT_EQ(dir.temporaries(), 0u);
+  for (const auto& name : users) EXPECT_EQ(read_all(dir.path / name), "mine") << name;
+}
+
+// A file named by an export's record goes when it has a temporary file's
+// exact name, with or without its extension as the suffix, and nobody holds it.
+TEST(TempFile, OneNamedFileGoesOnlyWithAnExactName) {
+  struct Case {
+    const char* name;
+    bool removed;
+  } cases[] = {
+      {".out.mp4.vtmp-12-345.mp4", true},         {".out.vtmp-12-345", true},
+      {".out.mp4.vtmp-12-345.mp4.part", false},  {".out.mp4.vtmp-12-345-notes.mp4", false},
+      {"out.mp4.vtmp-12-345.mp4", false},         {".out.mp4.vtmp-12.mp4", false},
+  };
+  for (const auto& c : cases) {
+    Folder dir;
+    std::ofstream(dir.path / c.name) << "x";
+    EXPECT_EQ(tf::remove_if_unheld(dir.path / c.name), c.removed) << c.name;
+    EXPECT_EQ(fs::exists(dir.path / c.name), !c.removed) << c.name;
+  }
+  // Held by a live writer, the file stays.
+  Folder dir;
+  std::error_code ec;
+  auto live = tf::TempFile::create_beside(dir.path / "out.mp4", ec, ".mp4");
+  ASSERT_FALSE(ec);
+  EXPECT_FALSE(tf::remove_if_unheld(live.path()));
   EXPECT_TRUE(fs::exists(live.path()));
 }
 

@@ -45,10 +45,11 @@ Layer video(LayerContent::Yuv420p p, LayerPlacement placement) {
 
 Layer base() { return video(picture(kW, kH, 0), LayerPlacement::full_canvas(kW, kH)); }
 
-Layer cross_fade(float progress) {
+Layer cross_fade(float progress, float to_opacity = 1.f) {
+  auto to_place = LayerPlacement::full_canvas(kW, kH);
+  to_place.opacity = to_opacity;
   Layer l;
-  l.content = LayerContent::Transition("crossfade", base(),
-                                       video(picture(kW, kH, 50), LayerPlacement::full_canvas(kW, kH)), progress);
+  l.content = LayerContent::Transition("crossfade", base(), video(picture(kW, kH, 50), to_place), progress);
   l.placement = LayerPlacement{};
   return l;
 }
@@ -188,6 +189,7 @@ TEST(OverPicture, FramesThatDrawTheWholeCanvas) {
       {"bottom layer a solid", {full_solid({1, 2, 3, 255}, kW, kH), pip}},
       {"most of the canvas covered", {base(), solid({9, 9, 9, 128}, at_box(0, 0, 150, 90))}},
       {"cross-fade under a turned layer", {cross_fade(0.4f), video(picture(64, 36, 8), at_box(50, 30, 50, 28, 1.f, 0.4f))}},
+      {"cross-fade into a see-through side", {cross_fade(0.6f, 0.5f), pip}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

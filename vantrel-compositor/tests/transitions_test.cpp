@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <cmath>
+
 #include "gpu_test_support.hpp"
 
 namespace vt {
@@ -62,12 +65,104 @@ TEST(Transitions, SlideMovesFromOutToTheLeft) {
   EXPECT_PX_NEAR(at(f, 60, 10), 0, 255, 0, 1);
 }
 
-TEST(Transitions, SidesIgnoreTheirOwnOpacityAndEffects) {
-  Layer from = side({255, 0, 0, 255}, {255, 0, 0, 255});
-  from.placement.opacity = 0.2f;
-  from.effects = {LayerEffect{"vignette", {1}}};
-  auto f = render({W, H, kBlueBg}, {transition("crossfade", 0, from, side({0, 255, 0, 255}, {0, 255, 0, 255}))});
-  EXPECT_PX_NEAR(at(f, 0, 0), 255, 0, 0, 1);
+// Detail in every channel, so that an effect left out shows.
+std::array<std::uint8_t, 4> detail(std::uint32_t x, std::uint32_t y) {
+  return {std::uint8_t(x * 4), std::uint8_t(y * 7), std::uint8_t((x * 13 + y * 5) & 255), 255};
+}
+
+Layer detailed(std::vector<LayerEffect> effects, float opacity, LayerPlacement p = LayerPlacement::full_canvas(W, H)) {
+  p.opacity = opacity;
+  Layer l = rgba_layer(W, H, detail, p);
+  l.effects = std::move(effects);
+  return l;
+}
+
+int worst_difference(const RgbaFrame& got, const std::vector<std::uint8_t>& want) {
+  int d = 0;
+  for (std::size_t i = 0; i < want.size(); ++i) d = std::max(d, std::abs(int(got.pixels[i]) - int(want[i])));
+  return d;
+}
+
+// Each side is the layer as it is drawn on its own, effects and opacity
+// included: a cross-fade gives the mix of the two frames each side makes
+// alone over the same background, a wipe the one frame on one side of its
+// edge and the other beyond it. Both sides with effect chains of different
+// lengths (where the chain ends and where a side waits for the other), one
+// side only, unknown effects, see-through and moved, flipped sides.
+TEST(Transitions, SidesAreDrawnAsEachLayerIsDrawnAlone) {
+  LayerPlacement small = LayerPlacement::full_canvas(W, H);
+  small.size = {40, 20};
+  small.center = {30, 16};
+  small.uv_rect = {1, 0, 0, 1};
+  const LayerEffect pixelate8{"pixelate", {8}}, pixelate4{"pixelate", {4}};
+  struct Sides {
+    const char* name;
+    Layer from, to;
+  };
+  const Sides sides[] = {
+      {"both pixelated, opaque", detailed({pixelate8}, 1.f), detailed({pixelate4}, 1.f)},
+      {"both pixelated, see-through", detailed({pixelate8}, 0.6f), detailed({pixelate4}, 0.8f)},
+      {"longer chains", detailed({LayerEffect{"gaussian_blur", {2}}, pixelate8}, 0.7f),
+       detailed({LayerEffect{"vignette", {1}}, pixelate4, LayerEffect{"sharpen", {1}}}, 1.f)},
+      {"effects on from only", detailed({pixelate8}, 0.6f), detailed({}, 0.8f)},
+      {"effects on to only", detailed({}, 0.5f), detailed({pixelate4}, 1.f)},
+      {"effects on to only, see-through", detailed({}, 1.f), detailed({pixelate4}, 0.4f)},
+      {"unknown effects", detailed({LayerEffect{"no_such_effect", {}}}, 0.5f), detailed({pixelate4}, 1.f)},
+      {"no effects, see-through", detailed({}, 0.3f), detailed({}, 0.9f)},
+      {"a moved, flipped side", detailed({pixelate8}, 0.9f), detailed({pixelate4}, 0.7f, small)},
+  };
+  const CanvasSpec canvas{W, H, {0, 0, 255}};
+  for (const auto& c : sides) {
+    const auto from_alone = render(canvas, {c.from});
+    const auto to_alone = render(canvas, {c.to});
+    for (const float p : {0.f, 0.4f, 1.f}) {
+      SCOPED_TRACE(testing::Message() << c.name << " at " << p);
+      std::vector<std::uint8_t> mixed(from_alone.pixels.size()), wiped(mixed.size());
+      for (std::size_t i = 0; i < mixed.size(); ++i) {
+        mixed[i] = std::uint8_t(std::lround(from_alone.pixels[i] * (1 - p) + to_alone.pixels[i] * p));
+        const std::uint32_t x = static_cast<std::uint32_t>((i / 4) % W);
+        wiped[i] = (x + 0.5f) / W <= p ? to_alone.pixels[i] : from_alone.pixels[i];
+      }
+      EXPECT_LE(worst_difference(render(canvas, {transition("crossfade", p, c.from, c.to)}), mixed), 2) << "crossfade";
+      EXPECT_LE(worst_difference(render(canvas, {transition("wipe_right", p, c.from, c.to)}), wiped), 2) << "wipe";
+    }
+    EXPECT_LE(worst_difference(render(canvas, {transition("no_such_transition", 0.3f, c.from, c.to)}),
+                               to_alone.pixels),
+              2)
+        << c.name << ": an unknown transition shows to";
+  }
+}
+
+// A pixelated side keeps its cells inside the transition: every pixel of a
+// cell has the colour of the cell's centre, as the clip shows outside it.
+TEST(Transitions, PixelatedSidesStayPixelatedMidway) {
+  for (const char* id : {"crossfade", "wipe_right"}) {
+    SCOPED_TRACE(id);
+    const auto f = render({W, H, {0, 0, 0}},
+                          {transition(id, 0.5f, detailed({LayerEffect{"pixelate", {8}}}, 1.f),
+                                      detailed({LayerEffect{"pixelate", {8}}}, 1.f))});
+    int spread = 0;
+    for (std::uint32_t y = 0; y < H; ++y)
+      for (std::uint32_t x = 0; x < W; ++x) {
+        const Px cell = at(f, x / 8 * 8 + 4, std::min(y / 8 * 8 + 4, H - 1));
+        const Px px = at(f, x, y);
+        spread = std::max({spread, std::abs(px.r - cell.r), std::abs(px.g - cell.g), std::abs(px.b - cell.b)});
+      }
+    EXPECT_LE(spread, 1);
+  }
+}
+
+// A side that is itself an adjustment or a transition draws nothing, its
+// effects and opacity with it: the other side shows over a transparent one.
+TEST(Transitions, ASideThatIsNoPictureStaysTransparent) {
+  Layer adjustment;
+  adjustment.content = LayerContent::Adjustment{};
+  adjustment.effects = {LayerEffect{"vignette", {1}}};
+  adjustment.placement.opacity = 0.5f;
+  auto f = render({W, H, {0, 0, 255}}, {transition("wipe_right", 0.5f, adjustment,
+                                                   side({0, 255, 0, 255}, {0, 255, 0, 255}))});
+  EXPECT_PX_NEAR(at(f, 10, 10), 0, 255, 0, 1);
+  EXPECT_PX_NEAR(at(f, 50, 10), 0, 0, 255, 1);
 }
 
 TEST(Transitions, SitsOverLowerLayers) {

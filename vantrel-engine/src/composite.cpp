@@ -121,28 +121,42 @@ std::pair<std::uint32_t, std::uint32_t> cache_frame_size(std::uint32_t w, std::u
   return {w2 + (w2 % 2), 720};
 }
 
-std::pair<std::uint32_t, std::uint32_t> composite_canvas_size(const vm::Project& project) {
-  std::uint32_t W = 0, H = 0;
+namespace {
+
+constexpr std::uint64_t kLargestSide = std::numeric_limits<std::uint32_t>::max() - 1;
+
+std::pair<std::uint32_t, std::uint32_t> to_sides(std::uint64_t w, std::uint64_t h) {
+  return {static_cast<std::uint32_t>(std::min(w, kLargestSide)), static_cast<std::uint32_t>(std::min(h, kLargestSide))};
+}
+
+// The picture an automatic canvas takes its size from: the first clip, in
+// time, of the first shown video track with one (the main lane comes first),
+// whose media is a moving picture. Hidden tracks and still images do not
+// count, and one clip's size is taken whole, never one clip's width with
+// another's height.
+std::optional<std::pair<std::uint32_t, std::uint32_t>> framing_video_size(const vm::Project& project) {
   const auto& tl = project.timeline;
   for (const vm::TrackId id : tl.order) {
     const vm::Track* track = tl.track(id);
-    if (!track || track->kind != vm::TrackKind::Video) continue;
-    for (const auto& [cid, clip] : track->clips_iter()) {
-      const auto* media = clip.content.media();
+    if (!track || track->kind != vm::TrackKind::Video || !track->enabled) continue;
+    for (const vm::Clip* clip : track->sorted_clips()) {
+      const auto* media = clip->content.media();
       if (!media) continue;
       const vm::MediaSource* src = project.media_source(media->media);
-      if (!src || src->is_image) continue;
-      W = std::max(W, src->width);
-      H = std::max(H, src->height);
+      if (!src || src->is_image || src->width == 0 || src->height == 0) continue;
+      return std::pair{src->width, src->height};
     }
   }
-  if (W == 0 || H == 0) {
-    W = 1920;
-    H = 1080;
-  }
-  const std::uint64_t m = std::min(W, H);
-  std::uint64_t w = W, h = H;
-  switch (tl.canvas.aspect) {
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::pair<std::uint32_t, std::uint32_t> canvas_for_aspect(vm::CanvasAspect aspect, std::uint32_t width,
+                                                          std::uint32_t height) {
+  const std::uint64_t m = std::min(width, height);
+  std::uint64_t w = width, h = height;
+  switch (aspect) {
     case vm::CanvasAspect::Auto: break;
     case vm::CanvasAspect::Wide16x9: w = 16 * m / 9; h = m; break;
     case vm::CanvasAspect::Tall9x16: w = m; h = 16 * m / 9; break;
@@ -150,10 +164,31 @@ std::pair<std::uint32_t, std::uint32_t> composite_canvas_size(const vm::Project&
     case vm::CanvasAspect::Portrait4x5: w = m; h = 5 * m / 4; break;
     case vm::CanvasAspect::Cinema21x9: w = 21 * m / 9; h = m; break;
   }
-  w += w % 2;
-  h += h % 2;
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max() - 1;
-  return {static_cast<std::uint32_t>(std::min(w, kMax)), static_cast<std::uint32_t>(std::min(h, kMax))};
+  return to_sides(w + w % 2, h + h % 2);
+}
+
+std::pair<std::uint32_t, std::uint32_t> composite_canvas_size(const vm::Project& project) {
+  const auto [W, H] = framing_video_size(project).value_or(std::pair{1920u, 1080u});
+  return canvas_for_aspect(project.timeline.canvas.aspect, W, H);
+}
+
+std::pair<std::uint32_t, std::uint32_t> export_frame_size(vm::CanvasAspect aspect, std::uint32_t canvas_width,
+                                                          std::uint32_t canvas_height,
+                                                          std::optional<std::uint32_t> target) {
+  const auto even_down = [](std::uint64_t v) { return std::max<std::uint64_t>(v, 2) & ~std::uint64_t{1}; };
+  if (!target) return to_sides(even_down(canvas_width), even_down(canvas_height));
+  // The named size is the short side, so a portrait canvas keeps its
+  // orientation: "1080p" of a 9:16 canvas is 1080 wide.
+  const std::uint64_t s = even_down(*target);
+  if (aspect != vm::CanvasAspect::Auto) {
+    const auto side = static_cast<std::uint32_t>(s);
+    return canvas_for_aspect(aspect, side, side);
+  }
+  const std::uint64_t shorter = std::min(canvas_width, canvas_height), longer = std::max(canvas_width, canvas_height);
+  if (shorter == 0) return to_sides(s, s);
+  const auto scaled = static_cast<std::uint64_t>(static_cast<unsigned __int128>(longer) * s / shorter);
+  const std::uint64_t other = std::max<std::uint64_t>(scaled + scaled % 2, 2);
+  return canvas_width >= canvas_height ? to_sides(other, s) : to_sides(s, other);
 }
 
 CanvasPlacement placement_for_media_clip(const vm::TransformSample& sample, std::uint32_t sw, std::uint32_t sh,

@@ -6,6 +6,8 @@
 #include <vantrel_common/log.hpp>
 #include <vantrel_models/persist.hpp>
 
+#include <utility>
+
 namespace vantrel_engine {
 namespace {
 
@@ -37,16 +39,18 @@ EngineResult<Engine> Engine::create(EngineOptions options) {
 }
 
 EditContext Engine::context(bool dry_run) {
-  return EditContext{project_, project_path_, history_, media_.get(), dry_run, options_.cpu_yuv};
+  return EditContext{project_, project_path_, history_, media_.get(), dry_run, options_.cpu_yuv, &project_file_};
 }
 
 void Engine::put_project(vm::Project project) {
   project_ = std::move(project);
   history_.clear();
+  group_ids_.reset();
   reset_decoder_pool();
   transform_override_.reset();
   generator_preview_.reset();
   project_path_.reset();
+  project_file_.reset();
   revision_ += 1;
   saved_revision_ = revision_;
 }
@@ -56,6 +60,7 @@ void Engine::new_project() { put_project(untitled()); }
 void Engine::replace_project(vm::Project project) {
   // Ids drawn later must not equal ids stored in the project.
   vm::persist::advance_id_counters(project);
+  project.timeline.reserve_held_ids();
   put_project(std::move(project));
   // As when a file is opened: without its media registered the frame cache
   // would miss on every frame of this project. Media that cannot be read are
@@ -78,11 +83,16 @@ EngineResult<void> Engine::open_project(const std::filesystem::path& path,
   // until the user saves it.
   const bool restored = remember != std::optional<std::filesystem::path>(path);
   project_path_ = std::move(remember);
-  if (restored) revision_ += 1;
+  if (restored) {
+    revision_ += 1;
+    // The restore was asked for over the file as it is now.
+    project_file_ = project_path_ ? vm::persist::stamp_file(*project_path_) : std::nullopt;
+  }
   return {};
 }
 
 void Engine::after_open() {
+  group_ids_.reset();
   reset_decoder_pool();
   transform_override_.reset();
   generator_preview_.reset();
@@ -129,6 +139,8 @@ bool Engine::undo() { return step(true); }
 bool Engine::redo() { return step(false); }
 
 bool Engine::step(bool undo) {
+  // The entry that takes its place on the other stack is of the same step.
+  const uint64_t step = undo ? history_.newest_undo_step() : history_.newest_redo_step();
   CommandPtr entry = undo ? history_.pop_undo() : history_.pop_redo();
   if (!entry) return false;
   // A composite that fails half-way reverts what it ran; the copy makes sure
@@ -143,16 +155,16 @@ bool Engine::step(bool undo) {
     VLOG_ERROR(kTarget, undo ? "undo failed; the entry is kept" : "redo failed; the entry is kept",
                {"error", ran.error().to_string()});
     if (undo) {
-      history_.push_undo(std::move(entry));
+      history_.push_undo(std::move(entry), step);
     } else {
-      history_.push_redo(std::move(entry));
+      history_.push_redo(std::move(entry), step);
     }
     return false;
   }
   if (undo) {
-    history_.push_redo(std::move(ran).value());
+    history_.push_redo(std::move(ran).value(), step);
   } else {
-    history_.push_undo(std::move(ran).value());
+    history_.push_undo(std::move(ran).value(), step);
   }
   // An undo or redo inside an open group changes what the group would roll
   // back to: make the same step on the kept base, or forget the base when the
@@ -166,13 +178,22 @@ bool Engine::step(bool undo) {
   return true;
 }
 
-void Engine::begin_group() { history_.begin_group(); }
+void Engine::begin_group() {
+  if (!history_.group_open()) group_ids_ = project_.timeline.next_ids;
+  history_.begin_group();
+}
 
-void Engine::commit_group() { history_.commit_group(); }
+void Engine::commit_group() {
+  group_ids_.reset();
+  history_.commit_group();
+}
 
 void Engine::rollback_group() {
   std::optional<vm::Project> base = history_.take_group_base();
   std::vector<CommandPtr> commands = history_.take_group();
+  // What the group made is gone, and so are the ids it used: the next edits
+  // get the ids they would have got without it.
+  if (group_ids_) project_.timeline.next_ids = *std::exchange(group_ids_, std::nullopt);
   EditContext ctx = context();
   for (auto it = commands.rbegin(); it != commands.rend(); ++it) {
     auto ran = (*it)->run(ctx);

@@ -11,7 +11,9 @@ namespace vm = vantrel_models;
 using vantrel_common::Err;
 
 EngineResult<std::unique_ptr<EngineMedia>> EngineMedia::create(const EngineOptions& options) {
-  auto cache = vantrel_cache::diskcache::FrameCache::open(options.cache_dir, options.cache_budget_bytes);
+  namespace dc = vantrel_cache::diskcache;
+  auto cache = options.disk_cache ? dc::FrameCache::open(options.cache_dir, options.cache_budget_bytes)
+                                  : vantrel_common::Result<dc::FrameCache, dc::CacheError>(dc::FrameCache::without_disk());
   if (!cache) return engine_error(EngineError::Io{cache.error().io().message()});
   auto gpu = vantrel_compositor::gpu::GpuContext::create();
   if (!gpu) return engine_error(EngineError::Io{gpu.error().to_string()});
@@ -65,16 +67,17 @@ EngineResult<void> Engine::prefetch_frame(const vm::RationalTime& tick) {
   return preview::prefetch_frame(project_, preview_inputs(**m, options_.cpu_yuv), tick);
 }
 
-std::optional<std::pair<std::uint32_t, std::uint32_t>> Engine::render_generator(const vm::Generator& generator) {
+std::optional<GeneratorFootprint> Engine::render_generator(const vm::Generator& generator) {
   const auto [w, h] = composite::composite_canvas_size(project_);
   if (w == 0 || h == 0) return std::nullopt;
-  if (generator.is<vm::Generator::SolidColor>()) return std::pair{w, h};
+  if (generator.is<vm::Generator::SolidColor>()) return GeneratorFootprint{w, h, 0, 0, w, h};
   auto m = media_of(*this);
   generator_raster::TextContext scratch;
   generator_raster::TextContext& text = m ? (*m)->text_context : scratch;
   auto raster = generator_raster::rasterize_generator(text, generator, w, h);
   if (!raster) return std::nullopt;
-  return std::pair{raster->ink_width, raster->ink_height};
+  return GeneratorFootprint{raster->width,  raster->height,    raster->ink_x,
+                            raster->ink_y, raster->ink_width, raster->ink_height};
 }
 
 }  // namespace vantrel_engine

@@ -10,9 +10,17 @@ std::string describe(const EngineError::NameNotText&) {
   return "its name is not valid UTF-8 text, which a project file cannot hold; rename the file (or the folder it is "
          "in) and try again";
 }
+std::string describe(const EngineError::ChangedOnDisk& e) { return e.path + " changed on disk since it was read"; }
+std::string describe(const EngineError::MediaLacks& e) {
+  return "the file has no " + e.what + " for this media's " + e.clips;
+}
 std::string describe(const EngineError::Preview& e) { return "preview: " + e.message; }
 std::string describe(const EngineError::Export& e) { return "export: " + e.message; }
 std::string describe(const EngineError::ExportCancelled&) { return "export cancelled"; }
+std::string describe(const EngineError::Locked& e) {
+  if (e.clip) return "clip " + std::to_string(e.clip->value) + " is on a locked track";
+  return "track " + std::to_string(e.track.value) + " is locked";
+}
 std::string describe(const EngineError::Decode& e) { return e.to_string(); }
 std::string describe(const EngineError::Probe& e) { return e.to_string(); }
 std::string describe(const EngineError::Cache& e) { return e.to_string(); }

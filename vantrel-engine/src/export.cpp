@@ -324,24 +324,12 @@ EngineResult<EncoderSettings> export_encoder_settings(const vm::Project& project
   if (options.frame_rate_override) std::tie(num, den) = *options.frame_rate_override;
   if (num < 1 || den < 1) return export_error("invalid export frame rate");
 
-  std::uint64_t width, height;
-  if (options.target_height) {
-    height = std::max<std::uint64_t>(*options.target_height, 2);
-    width = (w != 0 && h != 0) ? static_cast<std::uint64_t>(w) * height / h : w;
-    width = std::max<std::uint64_t>(width, 2);
-  } else {
-    width = std::max<std::uint64_t>(w, 2);
-    height = std::max<std::uint64_t>(h, 2);
-  }
-  width -= width % 2;
-  height -= height % 2;
-  constexpr std::uint64_t kMax = std::numeric_limits<std::uint32_t>::max() - 1;
-  width = std::min(width, kMax);
-  height = std::min(height, kMax);
+  const auto [width, height] =
+      composite::export_frame_size(project.timeline.canvas.aspect, w, h, options.target_height);
 
   EncoderSettings s;
-  s.width = static_cast<std::uint32_t>(width);
-  s.height = static_cast<std::uint32_t>(height);
+  s.width = width;
+  s.height = height;
   s.fps_num = num;
   s.fps_den = den;
   const double bits = static_cast<double>(s.width) * static_cast<double>(s.height) *

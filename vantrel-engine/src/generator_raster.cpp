@@ -379,6 +379,51 @@ void quad_to(cairo_t* cr, double cx, double cy, double x, double y) {
                  y + 2.0 / 3.0 * (cy - y), x, y);
 }
 
+// Scripts whose letters join one another: spacing put between their letters
+// would break the joins, so they are never spaced.
+bool letters_join(GUnicodeScript script) {
+  switch (script) {
+    case G_UNICODE_SCRIPT_ARABIC:
+    case G_UNICODE_SCRIPT_SYRIAC:
+    case G_UNICODE_SCRIPT_NKO:
+    case G_UNICODE_SCRIPT_MONGOLIAN:
+    case G_UNICODE_SCRIPT_PHAGS_PA:
+    case G_UNICODE_SCRIPT_MANDAIC:
+    case G_UNICODE_SCRIPT_MANICHAEAN:
+    case G_UNICODE_SCRIPT_PSALTER_PAHLAVI:
+    case G_UNICODE_SCRIPT_ADLAM:
+    case G_UNICODE_SCRIPT_HANIFI_ROHINGYA:
+    case G_UNICODE_SCRIPT_SOGDIAN:
+    case G_UNICODE_SCRIPT_CHORASMIAN:
+    case G_UNICODE_SCRIPT_OLD_UYGHUR: return true;
+    default: return false;
+  }
+}
+
+// Letter spacing of `px` pixels over every stretch of the text whose script
+// does not join its letters; spaces and marks go with the script around them.
+// Null when nothing is spaced.
+PangoAttrList* letter_spacing_attributes(const std::string& text, float px) {
+  const int spacing = round_i32(double(px) * PANGO_SCALE);
+  if (spacing == 0) return nullptr;
+  PangoAttrList* list = nullptr;
+  PangoScriptIter* it = pango_script_iter_new(text.c_str(), static_cast<int>(text.size()));
+  do {
+    const char* start = nullptr;
+    const char* end = nullptr;
+    PangoScript script = PANGO_SCRIPT_COMMON;
+    pango_script_iter_get_range(it, &start, &end, &script);
+    if (letters_join(static_cast<GUnicodeScript>(script))) continue;
+    if (!list) list = pango_attr_list_new();
+    PangoAttribute* attr = pango_attr_letter_spacing_new(spacing);
+    attr->start_index = static_cast<guint>(start - text.c_str());
+    attr->end_index = static_cast<guint>(end - text.c_str());
+    pango_attr_list_insert(list, attr);
+  } while (pango_script_iter_next(it));
+  pango_script_iter_free(it);
+  return list;
+}
+
 struct TextLayout {
   std::vector<PlacedGlyph> glyphs;
   std::vector<Rect> underlines;  // canvas pixels, x1 and y1 exclusive
@@ -407,6 +452,12 @@ TextLayout lay_out(TextContext::Impl& impl, const std::string& text, const TextS
     pango_layout_set_width(layout, -1);
   }
   pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
+  // The spacing is part of the layout, so lines break and align by the width
+  // they are drawn at.
+  if (PangoAttrList* spacing = letter_spacing_attributes(text, style.letter_spacing * s)) {
+    pango_layout_set_attributes(layout, spacing);
+    pango_attr_list_unref(spacing);
+  }
 
   struct Run {
     float baseline;
@@ -451,25 +502,21 @@ TextLayout lay_out(TextContext::Impl& impl, const std::string& text, const TextS
   const std::int32_t y0 = round_i32(style.align_v == TextAlignV::Top      ? m
                                     : style.align_v == TextAlignV::Middle ? (Hf - text_height) * 0.5f
                                                                           : Hf - text_height - m);
-  const float ls = style.letter_spacing * s;
   const std::int32_t uo = round_i32(0.12f * font_px);
   const std::int32_t th = std::max(round_i32(std::max(0.06f * font_px, 1.f)), 1);
   for (auto& run : runs) {
     const std::size_t n = run.glyphs.size();
-    const float extra = n >= 2 ? std::max(float(n - 1) * ls, 0.f) : 0.f;
-    const float run_width = run.width + extra;
     const std::int32_t x0 = round_i32(style.align_h == TextAlignH::Left     ? m
-                                      : style.align_h == TextAlignH::Center ? (Wf - run_width) * 0.5f
-                                                                            : (Wf - m) - run_width);
+                                      : style.align_h == TextAlignH::Center ? (Wf - run.width) * 0.5f
+                                                                            : (Wf - m) - run.width);
     const std::int32_t baseline_row = static_cast<std::int32_t>(std::trunc(run.baseline)) + y0;
     std::int64_t ustart = std::numeric_limits<std::int64_t>::max(), uend = std::numeric_limits<std::int64_t>::min();
     for (std::size_t i = 0; i < n; ++i) {
       auto [g, xw] = run.glyphs[i];
-      const std::int32_t shift = round_i32(double(i) * double(ls));
-      g.gx = g.gx + shift + x0;
+      g.gx = g.gx + x0;
       g.gy = g.gy + baseline_row;
       if (g.glyph != PANGO_GLYPH_EMPTY) out.glyphs.push_back(g);
-      const std::int64_t start = std::int64_t(round_i32(xw.first)) + shift + x0;
+      const std::int64_t start = std::int64_t(round_i32(xw.first)) + x0;
       ustart = std::min(ustart, start);
       uend = std::max(uend, start + round_i32(xw.second));
     }

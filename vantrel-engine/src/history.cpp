@@ -31,9 +31,14 @@ EngineResult<CommandPtr> CompositeCommand::run(EditContext& ctx) const {
 
 History::History(uint64_t depth) : depth_(std::max<uint64_t>(depth, 1)) {}
 
-void History::bounded_push(std::deque<CommandPtr>& stack, CommandPtr command) {
-  while (stack.size() >= depth_) stack.pop_front();
+void History::bounded_push(std::deque<CommandPtr>& stack, std::deque<uint64_t>& steps, CommandPtr command,
+                           uint64_t step) {
+  while (stack.size() >= depth_) {
+    stack.pop_front();
+    steps.pop_front();
+  }
   stack.push_back(std::move(command));
+  steps.push_back(step != 0 ? step : ++last_step_);
 }
 
 void History::record(CommandPtr command) {
@@ -41,17 +46,23 @@ void History::record(CommandPtr command) {
     group_->push_back(std::move(command));
     return;
   }
-  bounded_push(undo_, std::move(command));
+  bounded_push(undo_, undo_steps_, std::move(command), 0);
   redo_.clear();
+  redo_steps_.clear();
 }
 
-void History::push_undo(CommandPtr command) { bounded_push(undo_, std::move(command)); }
-void History::push_redo(CommandPtr command) { bounded_push(redo_, std::move(command)); }
+void History::push_undo(CommandPtr command, uint64_t step) {
+  bounded_push(undo_, undo_steps_, std::move(command), step);
+}
+void History::push_redo(CommandPtr command, uint64_t step) {
+  bounded_push(redo_, redo_steps_, std::move(command), step);
+}
 
 CommandPtr History::pop_undo() {
   if (undo_.empty()) return nullptr;
   CommandPtr top = std::move(undo_.back());
   undo_.pop_back();
+  undo_steps_.pop_back();
   return top;
 }
 
@@ -59,7 +70,15 @@ CommandPtr History::pop_redo() {
   if (redo_.empty()) return nullptr;
   CommandPtr top = std::move(redo_.back());
   redo_.pop_back();
+  redo_steps_.pop_back();
   return top;
+}
+
+bool History::undo_holds(uint64_t step) const {
+  return step != 0 && std::find(undo_steps_.begin(), undo_steps_.end(), step) != undo_steps_.end();
+}
+bool History::redo_holds(uint64_t step) const {
+  return step != 0 && std::find(redo_steps_.begin(), redo_steps_.end(), step) != redo_steps_.end();
 }
 
 void History::begin_group() {
@@ -89,6 +108,8 @@ std::vector<CommandPtr> History::take_group() {
 void History::clear() {
   undo_.clear();
   redo_.clear();
+  undo_steps_.clear();
+  redo_steps_.clear();
   group_.reset();
   group_base_.reset();
 }

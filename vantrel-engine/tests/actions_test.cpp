@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -185,6 +186,30 @@ TEST(Actions, EveryActionUndoesAndRedoesExactly) {
       EXPECT_EQ(s.project(), after);
     }
     EXPECT_EQ(s.engine.revision(), revision + 5);
+  }
+}
+
+// With every track locked, an action either leaves every clip as it is (a
+// track's flags, a new track, markers, the canvas) or is refused whole.
+TEST(Actions, OnLockedTracksOnlyTheEditsThatLeaveClipsAloneRun) {
+  const std::set<std::string> free = {"AddTrack",  "SetTrackEnabled", "SetTrackMuted", "SetTrackLocked",
+                                      "SetTrackDuckSource", "AddMarker", "RemoveMarker", "SetMarker", "SetCanvas"};
+  for (const RoundTrip& row : round_trips()) {
+    SCOPED_TRACE(row.name);
+    Session s;
+    Action action = row.make(s);
+    for (vm::TrackId t : {s.video, s.audio, s.text}) apply_ok(s.engine, Action::SetTrackLocked{t, true});
+    const vm::Project before = s.project();
+    const std::size_t undo_len = s.engine.history().undo_len();
+    auto result = s.engine.apply(std::move(action));
+    if (free.contains(row.name)) {
+      EXPECT_TRUE(result) << result.error().to_string();
+      continue;
+    }
+    ASSERT_FALSE(result) << result->debug_string();
+    EXPECT_TRUE(result.error().is<EngineError::Locked>()) << result.error().to_string();
+    EXPECT_EQ(s.project(), before);
+    EXPECT_EQ(s.engine.history().undo_len(), undo_len);
   }
 }
 

@@ -59,7 +59,7 @@ TEST(CacheFrameSize, Table) {
   }
 }
 
-TEST(CanvasSize, AspectsWithoutVideoAndWithAPortraitClip) {
+TEST(CanvasSize, AspectsWithoutVideo) {
   vm::Project p = vm::Project::new_("t", 30, 1);
   struct {
     vm::CanvasAspect aspect;
@@ -71,22 +71,68 @@ TEST(CanvasSize, AspectsWithoutVideoAndWithAPortraitClip) {
     p.timeline.canvas.aspect = c.aspect;
     EXPECT_EQ(composite_canvas_size(p), std::make_pair(c.w, c.h));
   }
-  // A portrait video on a disabled video track still counts.
-  const auto v = p.timeline.push_track(make_track(vm::TrackKind::Video));
-  p.timeline.track(v)->enabled = false;
-  vm::MediaSource m;
-  m.id = vm::MediaId::next();
-  m.path = "/media/portrait.mp4";
-  m.width = 1080;
-  m.height = 1920;
-  m.frame_rate = {30, 1};
-  m.duration = {300, {30, 1}};
-  const auto mid = p.insert_media(m);
-  ASSERT_TRUE(p.add_media_clip(v, mid, vm::TimeRange{{0, {30, 1}}, {30, {30, 1}}}, {0, {30, 1}}).ok());
-  p.timeline.canvas.aspect = vm::CanvasAspect::Wide16x9;
-  EXPECT_EQ(composite_canvas_size(p), std::make_pair(1920u, 1080u));
-  p.timeline.canvas.aspect = vm::CanvasAspect::Auto;
-  EXPECT_EQ(composite_canvas_size(p), std::make_pair(1080u, 1920u));
+}
+
+// An automatic canvas takes one picture's size whole, the first clip in time
+// of the first shown video track that has a moving picture; what is hidden,
+// still images and other track kinds do not shape it, and the aspects apply
+// to that one size.
+TEST(CanvasSize, OneShownClipFramesTheCanvas) {
+  struct Clip {
+    std::uint32_t w, h;
+    std::int64_t start;
+    bool image = false;
+  };
+  struct Track {
+    std::vector<Clip> clips;
+    bool enabled = true;
+    vm::TrackKind kind = vm::TrackKind::Video;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Track> tracks;  // the main lane first
+    vm::CanvasAspect aspect;
+    std::uint32_t w, h;
+  } cases[] = {
+      {"a hidden portrait track above a landscape clip", {{{{1280, 720, 0}}}, {{{720, 1280, 0}}, false}},
+       vm::CanvasAspect::Auto, 1280, 720},
+      {"a landscape main lane under a portrait clip", {{{{1920, 1080, 0}}}, {{{720, 1280, 0}}}},
+       vm::CanvasAspect::Auto, 1920, 1080},
+      {"the main lane's first clip in time", {{{{720, 1280, 300}, {1920, 1080, 0}}}}, vm::CanvasAspect::Auto, 1920,
+       1080},
+      {"a hidden main lane leaves it to the next", {{{{1920, 1080, 0}}, false}, {{{720, 1280, 0}}}},
+       vm::CanvasAspect::Auto, 720, 1280},
+      {"a still image passes", {{{{4000, 3000, 0, true}, {1280, 720, 100}}}}, vm::CanvasAspect::Auto, 1280, 720},
+      {"only hidden video: the default", {{{{720, 1280, 0}}, false}}, vm::CanvasAspect::Auto, 1920, 1080},
+      {"a hidden portrait clip does not shrink a 16:9 canvas", {{{{1920, 1080, 0}}}, {{{720, 1280, 0}}, false}},
+       vm::CanvasAspect::Wide16x9, 1920, 1080},
+      {"9:16 of a portrait clip", {{{{1080, 1920, 0}}}}, vm::CanvasAspect::Tall9x16, 1080, 1920},
+      {"21:9 of a 720-line clip", {{{{1280, 720, 0}}}}, vm::CanvasAspect::Cinema21x9, 1680, 720},
+      {"an odd clip is made even", {{{{853, 481, 0}}}}, vm::CanvasAspect::Auto, 854, 482},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vm::Project p = vm::Project::new_("t", 30, 1);
+    p.timeline.canvas.aspect = c.aspect;
+    for (const auto& t : c.tracks) {
+      const auto id = p.timeline.push_track(make_track(t.kind));
+      p.timeline.track(id)->enabled = t.enabled;
+      for (const auto& clip : t.clips) {
+        vm::MediaSource m;
+        m.id = vm::MediaId::next();
+        m.path = "/media/clip.mp4";
+        m.width = clip.w;
+        m.height = clip.h;
+        m.is_image = clip.image;
+        m.frame_rate = {30, 1};
+        m.duration = {300, {30, 1}};
+        const auto mid = p.insert_media(m);
+        auto added = p.add_media_clip(id, mid, vm::TimeRange{{0, {30, 1}}, {30, {30, 1}}}, {clip.start, {30, 1}});
+        ASSERT_TRUE(added.ok()) << added.error().to_string();
+      }
+    }
+    EXPECT_EQ(composite_canvas_size(p), std::make_pair(c.w, c.h));
+  }
 }
 
 TEST(Placement, FitCropFlipRoundingAndOpacity) {

@@ -126,6 +126,37 @@ TEST(Engine, UndoThenNewEditEndsTheRedoLine) {
   EXPECT_FALSE(engine.redo());
 }
 
+// A step can be followed through the history: its undo and its redo keep its
+// number on the other stack, a group is one step, and an undo followed by a
+// new edit ends the step for good.
+TEST(Engine, AStepKeepsItsNumberThroughUndoAndRedo) {
+  Engine engine;
+  apply_ok(engine, canvas(1));
+  const uint64_t first = engine.history().newest_undo_step();
+  engine.begin_group();
+  apply_ok(engine, canvas(2));
+  apply_ok(engine, canvas(3));
+  engine.commit_group();
+  const History& h = engine.history();
+  const uint64_t group = h.newest_undo_step();
+  ASSERT_NE(first, 0u);
+  ASSERT_NE(group, first);
+  EXPECT_TRUE(h.undo_holds(first));
+  ASSERT_TRUE(engine.undo());
+  EXPECT_EQ(h.newest_undo_step(), first);
+  EXPECT_EQ(h.newest_redo_step(), group);
+  EXPECT_FALSE(h.undo_holds(group));
+  ASSERT_TRUE(engine.redo());
+  EXPECT_EQ(h.newest_undo_step(), group);
+  EXPECT_FALSE(h.redo_holds(group));
+  ASSERT_TRUE(engine.undo());
+  apply_ok(engine, canvas(4));
+  EXPECT_FALSE(h.undo_holds(group));
+  EXPECT_FALSE(h.redo_holds(group));
+  EXPECT_NE(h.newest_undo_step(), group);
+  EXPECT_TRUE(h.undo_holds(first));
+}
+
 TEST(EngineGroups, AGroupUndoesAndRedoesAsOneStep) {
   Session s;
   const vm::Project before = s.project();

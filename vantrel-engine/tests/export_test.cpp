@@ -97,7 +97,7 @@ TEST(ExportSettings, SizesRatesAndQuality) {
   } cases[] = {{std::nullopt, std::nullopt, 1920, 1080, 9'331'200},
                {720, std::nullopt, 1280, 720, 4'147'200},
                {360, std::pair{24, 1}, 640, 360, 2'000'000},
-               {1, std::nullopt, 2, 2, 2'000'000},
+               {1, std::nullopt, 4, 2, 2'000'000},  // 3.6 wide rounds to the nearest even width
                {91, std::nullopt, 160, 90, 2'000'000}};  // an odd target height still exports
   for (const auto& c : cases) {
     ExportOptions o;
@@ -111,12 +111,99 @@ TEST(ExportSettings, SizesRatesAndQuality) {
     EXPECT_EQ(s->crf, 18);
     EXPECT_TRUE(s->prefer_hardware);
   }
-  p.timeline.canvas.aspect = vm::CanvasAspect::Tall9x16;
   ExportOptions o;
-  o.target_height = 1080;
-  EXPECT_EQ(export_::export_encoder_settings(p, o)->width, 606u);
   o.frame_rate_override = std::pair{0, 1};
   EXPECT_EQ(export_::export_encoder_settings(p, o).error().to_string(), "export: invalid export frame rate");
+}
+
+// A named resolution is the short side of what is written, so a portrait
+// canvas stays portrait, and the long side follows the canvas's ratio: a
+// preset's own, an automatic canvas's from its size.
+TEST(ExportSettings, TheNamedSizeIsTheShortSide) {
+  struct Case {
+    vm::CanvasAspect aspect;
+    std::uint32_t canvas_w, canvas_h;  // an automatic canvas's size
+    std::optional<std::uint32_t> target;
+    std::uint32_t w, h;
+  } cases[] = {
+      {vm::CanvasAspect::Tall9x16, 0, 0, 1080, 1080, 1920}, {vm::CanvasAspect::Tall9x16, 0, 0, 720, 720, 1280},
+      {vm::CanvasAspect::Tall9x16, 0, 0, 480, 480, 854},    {vm::CanvasAspect::Tall9x16, 0, 0, 2160, 2160, 3840},
+      {vm::CanvasAspect::Cinema21x9, 0, 0, 2160, 5040, 2160}, {vm::CanvasAspect::Wide16x9, 0, 0, 1080, 1920, 1080},
+      {vm::CanvasAspect::Wide16x9, 0, 0, 720, 1280, 720},   {vm::CanvasAspect::Portrait4x5, 0, 0, 1080, 1080, 1350},
+      {vm::CanvasAspect::Square1x1, 0, 0, 720, 720, 720},   {vm::CanvasAspect::Auto, 720, 1280, 1080, 1080, 1920},
+      {vm::CanvasAspect::Auto, 1280, 720, 480, 854, 480},   {vm::CanvasAspect::Auto, 1920, 1080, 91, 160, 90},
+      {vm::CanvasAspect::Tall9x16, 0, 0, std::nullopt, 720, 1280},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "aspect " << int(c.aspect) << ", target " << c.target.value_or(0));
+    vm::Project p = vm::Project::new_("t", 30, 1);
+    p.timeline.canvas.aspect = c.aspect;
+    // The canvas comes from one 720p (or the automatic case's own) video clip.
+    const auto v = p.timeline.push_track(make_track(vm::TrackKind::Video));
+    vm::MediaSource m;
+    m.id = vm::MediaId::next();
+    m.path = "/media/clip.mp4";
+    m.width = c.canvas_w ? c.canvas_w : 1280;
+    m.height = c.canvas_h ? c.canvas_h : 720;
+    m.frame_rate = {30, 1};
+    m.duration = {300, {30, 1}};
+    const auto mid = p.insert_media(m);
+    ASSERT_TRUE(p.add_media_clip(v, mid, vm::TimeRange{{0, {30, 1}}, {30, {30, 1}}}, {0, {30, 1}}).ok());
+    ExportOptions o;
+    o.target_height = c.target;
+    auto s = export_::export_encoder_settings(p, o);
+    ASSERT_TRUE(s);
+    EXPECT_EQ(std::make_pair(s->width, s->height), std::make_pair(c.w, c.h));
+  }
+}
+
+// What the files hold: a portrait canvas exported at "1080p" is 1080 wide and
+// 1920 high; an automatic canvas under a hidden portrait track keeps the
+// shown landscape clip's size, in the preview and the file alike.
+TEST(Export, FilesHaveTheSizesNamed) {
+  TempDir dir;
+  EngineOptions opts;
+  opts.cache_dir = dir / "cache";
+  auto engine = Engine::create(opts);
+  ASSERT_TRUE(engine);
+  struct Case {
+    const char* name;
+    vm::CanvasAspect aspect;
+    bool hidden_portrait;
+    std::optional<std::uint32_t> target;
+    int w, h;                    // the file
+    std::uint32_t pw, ph;        // the preview frame
+  } cases[] = {
+      {"9:16 at 1080p", vm::CanvasAspect::Tall9x16, false, 1080, 1080, 1920, 406, 720},
+      {"automatic under a hidden portrait track", vm::CanvasAspect::Auto, true, std::nullopt, 1280, 720, 1280, 720},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    vm::Project p = vm::Project::new_("t", 30, 1);
+    p.timeline.canvas.aspect = c.aspect;
+    auto add = [&](const char* file, std::int64_t ticks) {
+      auto probe = vantrel_decoder::probe_media(media(file));
+      EXPECT_TRUE(probe);
+      const auto mid = p.insert_media(vantrel_decoder::new_media_source(*probe, media(file)));
+      const auto v = p.timeline.push_track(make_track(vm::TrackKind::Video));
+      const vm::Rational r = p.media_source(mid)->frame_rate;
+      EXPECT_TRUE(p.add_media_clip(v, mid, vm::TimeRange{{0, r}, {ticks, r}}, {0, {30, 1}}).ok());
+      return v;
+    };
+    add("h264_aac_720p.mp4", 3);
+    if (c.hidden_portrait) p.timeline.track(add("portrait_1080x1920.mp4", 3))->enabled = false;
+    engine->replace_project(p);
+    auto frame = engine->preview_frame(vm::RationalTime{0, {30, 1}});
+    ASSERT_TRUE(frame) << frame.error().to_string();
+    EXPECT_EQ(std::make_pair(frame->width, frame->height), std::make_pair(c.pw, c.ph));
+    ExportOptions o;
+    o.target_height = c.target;
+    const fs::path out = dir / "sized.mp4";
+    auto stats = export_::export_project(p, out, false, o, always);
+    ASSERT_TRUE(stats) << stats.error().to_string();
+    const auto got = probe_file(out);
+    EXPECT_EQ(std::make_pair(got.width, got.height), std::make_pair(c.w, c.h));
+  }
 }
 
 TEST(Export, RateChangeFrameCountSizeTagsAndColour) {
@@ -320,7 +407,7 @@ TEST(EngineFrames, PreviewSizesBackgroundAndExportAction) {
   EXPECT_TRUE(wrong.error().is<EngineError::Project>());
   // the generator size query
   EXPECT_EQ(engine->render_generator(vm::Generator::SolidColor{{1, 2, 3, 255}}),
-            (std::optional<std::pair<std::uint32_t, std::uint32_t>>{{1920u, 1080u}}));
+            (GeneratorFootprint{1920u, 1080u, 0u, 0u, 1920u, 1080u}));
   EXPECT_EQ(engine->render_generator(vm::Generator::Sticker{}), std::nullopt);
 
   // A dry run of the export action writes nothing; the real one writes the file.
@@ -363,8 +450,8 @@ TEST(EngineFrames, TextIsDrawnWhereExpected) {
   EXPECT_EQ(frame->pixels[0], 0);
   const auto size = engine->render_generator(text);
   ASSERT_TRUE(size);
-  EXPECT_GT(size->first, 100u);
-  EXPECT_LT(size->first, 1920u);
+  EXPECT_GT(size->ink_width, 100u);
+  EXPECT_LT(size->ink_width, 1920u);
 }
 
 TEST(EngineFrames, OpenProjectKeepsTheRememberedPathAndFailsWithoutChange) {
@@ -397,6 +484,26 @@ TEST(EngineFrames, OpenProjectKeepsTheRememberedPathAndFailsWithoutChange) {
 
 // A project handed to the engine whole (not opened from a file) still has its
 // media registered, so the frames it decodes are kept and found again.
+// No folder could take the cache: the engine still starts, and frames are
+// decoded every time without one.
+TEST(EngineFrames, WithoutADiskCacheFramesAreStillMade) {
+  TempDir dir;
+  std::ofstream(dir / "file") << "x";
+  EngineOptions opts;
+  opts.cache_dir = dir / "file" / "cache";
+  opts.disk_cache = false;
+  auto engine = Engine::create(opts);
+  ASSERT_TRUE(engine) << engine.error().to_string();
+  engine->replace_project(media_project());
+  auto frame = engine->preview_frame(vm::RationalTime{12, {30, 1}});
+  ASSERT_TRUE(frame) << frame.error().to_string();
+  const auto* cache = engine->media()->frame_cache();
+  ASSERT_NE(cache, nullptr);
+  cache->wait_idle();
+  EXPECT_EQ(cache->stats().entries, 0u);
+  EXPECT_FALSE(cache->enabled());
+}
+
 TEST(EngineFrames, AReplacedProjectsFramesReachTheCache) {
   TempDir dir;
   EngineOptions opts;

@@ -202,6 +202,70 @@ TEST(TextRaster, WrapsAtTheMargin) {
   EXPECT_EQ(ink(cut).x1, 8191);
 }
 
+// Spaced lines break by the width they are drawn at: every line stays inside
+// the margins (nothing is cut at the canvas's edge), whatever the alignment,
+// and the spacing makes more lines than without it.
+TEST(TextRaster, WrapMeasuresTheLetterSpacing) {
+  TextContext ctx;
+  const std::string title = "Pneumonoultramicroscopicsilicovolcanoconiosis is a very long word indeed";
+  struct Case {
+    vm::TextAlignH align;
+    float spacing;
+  } cases[] = {{vm::TextAlignH::Left, 30},  {vm::TextAlignH::Center, 30}, {vm::TextAlignH::Right, 30},
+               {vm::TextAlignH::Left, 10},  {vm::TextAlignH::Center, 10}, {vm::TextAlignH::Center, 0},
+               {vm::TextAlignH::Center, -5}};
+  auto plain_style = style(90);
+  plain_style.wrap = true;
+  const int plain_height = ink(text(ctx, title, plain_style, 1920, 1080)).h();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "align " << int(c.align) << ", spacing " << c.spacing);
+    auto s = plain_style;
+    s.align_h = c.align;
+    s.letter_spacing = c.spacing;
+    const auto img = text(ctx, title, s, 1920, 1080);
+    ASSERT_EQ(img.width, 1920u);  // nothing ran past the canvas
+    const Box b = ink(img);
+    EXPECT_GE(b.x0, 96 - 4);         // the margin is 5 % of the width
+    EXPECT_LE(b.x1, 1920 - 96 + 4);  // the wrap width is 1728
+    if (c.spacing >= 30) {
+      EXPECT_GT(b.h(), plain_height);
+    }
+  }
+}
+
+// Letters of a script that joins them keep their joins under letter spacing:
+// the spaced Arabic word is drawn exactly as without spacing, while Latin and
+// Hebrew letters move apart by the spacing between each pair.
+TEST(TextRaster, LetterSpacingKeepsJoiningScriptsJoined) {
+  TextContext ctx;
+  struct Case {
+    const char* name;
+    const char* text;
+    int gaps;  // letter pairs that are spaced
+  } cases[] = {{"Arabic", "\u0645\u0631\u062d\u0628\u0627", 0},
+               {"Arabic words", "\u0645\u0631\u062d\u0628\u0627 \u0628\u0643\u0645", 0},
+               {"Latin", "Hello", 4},
+               {"Hebrew", "\u05e9\u05dc\u05d5\u05dd", 3}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto s = style(100);
+    const auto tight = text(ctx, c.text, s, 1920, 1080);
+    s.letter_spacing = 30;
+    const auto spaced = text(ctx, c.text, s, 1920, 1080);
+    EXPECT_NEAR(int(spaced.ink_width) - int(tight.ink_width), 30 * c.gaps, 2);
+    if (c.gaps == 0) {
+      EXPECT_EQ(*spaced.pixels, *tight.pixels);
+    }
+  }
+  // In mixed text only the Latin letters are spaced.
+  auto s = style(100);
+  const auto tight = text(ctx, "AB \u0645\u0631\u062d\u0628\u0627", s, 1920, 1080);
+  s.letter_spacing = 30;
+  const auto spaced = text(ctx, "AB \u0645\u0631\u062d\u0628\u0627", s, 1920, 1080);
+  EXPECT_GE(int(spaced.ink_width) - int(tight.ink_width), 30);
+  EXPECT_LE(int(spaced.ink_width) - int(tight.ink_width), 3 * 30);
+}
+
 TEST(TextRaster, EffectsTouchingTheEdgeAreNotCut) {
   // A line running past the right edge of an even canvas: the raster grows to
   // hold the stroke's last column too.

@@ -2,7 +2,10 @@
 #include <stdlib.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <vector>
 
 #include <vantrel_cache/diskcache/cache.hpp>
 #include <vantrel_engine/engine.hpp>
@@ -20,6 +23,11 @@ namespace vm = vantrel_models;
 namespace {
 
 fs::path media(const std::string& name) { return fs::path(VANTREL_TEST_MEDIA_DIR) / name; }
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
 
 struct CacheOnly final : MediaResources {
   explicit CacheOnly(dc::FrameCache c) : cache(std::move(c)) {}
@@ -225,6 +233,102 @@ TEST(ProjectActions, RelinkKeepsTheIdAndCarriesClipsToTheNewRate) {
   EXPECT_EQ(apply_error(*f.engine, Action::Project{ProjectAction::Relink{media("empty.mp4"), id}}),
             "failed to open media");
   EXPECT_EQ(f.engine->project().media.at(id).frame_rate, (vm::Rational{25, 1}));
+}
+
+// A relink to a file without what the media's clips take from it (a picture
+// for the clips of visual tracks, sound for those of sound tracks) is refused
+// and the media is left as it was; a file with it is taken.
+TEST(ProjectActions, RelinkRefusesAFileWithoutWhatTheClipsUse) {
+  struct Case {
+    const char* media;
+    std::vector<vm::TrackKind> clips_on;
+    const char* relinked_to;
+    const char* refused;  // empty: taken
+  } cases[] = {
+      {"h264_aac_720p.mp4", {vm::TrackKind::Video}, "tone_mono_48000.wav",
+       "the file has no picture for this media's video clips"},
+      {"still.png", {vm::TrackKind::Video}, "tone_mono_48000.wav", "the file has no picture for this media's image clips"},
+      {"h264_aac_720p.mp4", {vm::TrackKind::Audio}, "long_40s.mp4", "the file has no sound for this media's sound clips"},
+      {"h264_aac_720p.mp4", {vm::TrackKind::Video, vm::TrackKind::Audio}, "long_40s.mp4",
+       "the file has no sound for this media's sound clips"},
+      {"tone_mono_48000.wav", {vm::TrackKind::Audio}, "h264_aac_720p.mp4", ""},
+      {"h264_aac_720p.mp4", {vm::TrackKind::Video}, "long_40s.mp4", ""},
+      {"h264_aac_720p.mp4", {vm::TrackKind::Video}, "still.png", ""},
+      {"h264_aac_720p.mp4", {}, "tone_mono_48000.wav", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.media) + " relinked to " + c.relinked_to);
+    Fixture f;
+    const vm::MediaId id = f.import(media(c.media));
+    const vm::Rational rate = f.engine->project().media.at(id).frame_rate;
+    for (vm::TrackKind kind : c.clips_on) {
+      const auto track = apply_ok(*f.engine, Action::AddTrack{kind, "T", std::nullopt})
+                             .as<ActionOutcome::Edited>()
+                             .change.as<TimelineChange::CreatedTrack>()
+                             .track;
+      apply_ok(*f.engine, Action::AddClip{track, id, {{0, rate}, {1, rate}}, {0, {24, 1}}});
+    }
+    const vm::MediaSource before = f.engine->project().media.at(id);
+    const auto revision = f.engine->revision();
+    auto r = f.engine->apply(Action::Project{ProjectAction::Relink{media(c.relinked_to), id}});
+    if (*c.refused) {
+      ASSERT_FALSE(r);
+      EXPECT_EQ(r.error().to_string(), c.refused);
+      EXPECT_EQ(f.engine->project().media.at(id), before);
+      EXPECT_EQ(f.engine->revision(), revision);
+    } else {
+      ASSERT_TRUE(r) << r.error().to_string();
+      EXPECT_EQ(f.engine->project().media.at(id).path, fs::canonical(media(c.relinked_to)));
+    }
+  }
+}
+
+// A save does not replace the project's file once another copy or program
+// has written it since this engine read or wrote it, until it is told to;
+// its own saves, a restore and a save elsewhere are not held back.
+TEST(ProjectActions, ASaveLeavesAFileThatChangedOnDisk) {
+  Fixture f;
+  f.import(media("h264_aac_720p.mp4"));
+  const fs::path project = f.dir / "Trip v1.2.vantrel";
+  apply_ok(*f.engine, Action::Project{ProjectAction::Save{project}});
+  apply_ok(*f.engine, Action::Project{ProjectAction::Save{project}});  // its own file: no question
+
+  // Another copy opens the file, adds a track and saves.
+  Engine other;
+  apply_ok(other, Action::Project{ProjectAction::Load{project}});
+  apply_ok(other, Action::AddTrack{vm::TrackKind::Video, "Theirs", std::nullopt});
+  apply_ok(other, Action::Project{ProjectAction::Save{project}});
+  const std::string theirs = read_text(project);
+
+  f.import(media("vp9_opus.webm"));
+  EXPECT_EQ(apply_error(*f.engine, Action::Project{ProjectAction::Save{project}}),
+            project.string() + " changed on disk since it was read");
+  EXPECT_EQ(read_text(project), theirs);
+  EXPECT_TRUE(f.engine->has_unsaved_changes());
+  // Saved elsewhere, the project goes ahead (the user chose that file).
+  const fs::path elsewhere = f.dir / "Trip v1.3.vantrel";
+  apply_ok(*f.engine, Action::Project{ProjectAction::Save{elsewhere}});
+  EXPECT_EQ(f.engine->project_path(), elsewhere);
+  // The other copy saves as that file (its user chose to replace it): the
+  // first copy's next save is held back, until it is told to replace it.
+  apply_ok(other, Action::Project{ProjectAction::Save{elsewhere}});
+  EXPECT_EQ(read_text(elsewhere), theirs);
+  EXPECT_FALSE(f.engine->apply(Action::Project{ProjectAction::Save{elsewhere}}));
+  EXPECT_EQ(read_text(elsewhere), theirs);
+  apply_ok(*f.engine, Action::Project{ProjectAction::Save{elsewhere, true}});
+  EXPECT_FALSE(f.engine->has_unsaved_changes());
+  EXPECT_NE(read_text(elsewhere), theirs);
+  apply_ok(*f.engine, Action::Project{ProjectAction::Save{elsewhere}});
+
+  // Restored from an autosave under the project's path, the project is
+  // saved over the file as it was when the restore was asked for.
+  const fs::path slot = f.dir / "slot.vantrel";
+  fs::copy_file(elsewhere, slot);
+  ASSERT_TRUE(f.engine->open_project(slot, project));
+  apply_ok(*f.engine, Action::Project{ProjectAction::Save{project}});
+  // A new project has no file to keep track of.
+  f.engine->new_project();
+  EXPECT_TRUE(f.engine->apply(Action::Project{ProjectAction::Save{elsewhere}}));
 }
 
 TEST(ProjectActions, EveryWayOfOpeningEndsInTheSameState) {

@@ -42,6 +42,29 @@ TEST(DetectBeats, StoresBeatsAsSourceTicksFromTheMediaStart) {
   EXPECT_TRUE(s.clip(c).beats.empty());
 }
 
+// Cuts snap to the stored beats: each click of a steady track has one within
+// a frame at 24 fps, the click at the very start too.
+TEST(DetectBeats, EveryClickOfASteadyTrackHasABeatWithinAFrame) {
+  struct Case {
+    double bpm, first;
+  };
+  for (const Case& c : {Case{120, 0.2}, Case{100, 0.0}, Case{174, 0.05}}) {
+    SCOPED_TRACE(::testing::Message() << c.bpm << " bpm from " << c.first << " s");
+    SoundSession s;
+    const auto m = s.add_media("clicks.wav", sound_test::to_stereo(sound_test::click_track(c.bpm, 48000, 10.2, c.first)));
+    const auto clip = s.add_clip(s.audio, m, 0, 0, 306);
+    apply_ok(s.engine, Action::DetectBeats{clip});
+    std::vector<double> beats;
+    for (int64_t b : s.clip(clip).beats) beats.push_back(double(b) / 30.0);
+    ASSERT_FALSE(beats.empty());
+    for (double t = c.first; t < 10.15; t += 60.0 / c.bpm) {
+      double nearest = 1e9;
+      for (double b : beats) nearest = std::min(nearest, std::abs(b - t));
+      EXPECT_LT(nearest, 1.0 / 24.0) << "click at " << t;
+    }
+  }
+}
+
 TEST(DetectBeats, SilenceClearsEarlierBeats) {
   SoundSession s;
   const auto m = s.add_media("silence.wav", std::vector<float>(10 * 48000 * 2, 0.0f));

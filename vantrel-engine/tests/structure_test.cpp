@@ -32,7 +32,6 @@ TEST(Transitions, StructuralEditsDropDanglingTransitionsAndUndoBringsThemBack) {
   const std::vector<Case> cases = {
       {"move the right clip away", [](Session& s) { return Action(Action::MoveClip{s.b, s.video, at(300)}); }},
       {"trim the left clip", [](Session& s) { return Action(Action::TrimClip{s.a, span(0, 40)}); }},
-      {"split the left clip", [](Session& s) { return Action(Action::SplitClip{s.a, at(20)}); }},
       {"remove the right clip", [](Session& s) { return Action(Action::RemoveClip{s.b}); }},
       {"shift the right clip", [](Session& s) { return Action(Action::ShiftClips{s.video, at(48), at(4)}); }},
       {"ripple-insert between them",
@@ -60,6 +59,36 @@ TEST(Transitions, EditsThatKeepClipsTogetherKeepTheTransition) {
   apply_ok(s.engine, Action::MoveClip{s.c, s.video, at(400)});
   apply_ok(s.engine, Action::RippleDelete{s.c});
   EXPECT_EQ(transitions(s).size(), 1u);
+}
+
+// The left part of a split keeps the clip's id; the transitions stay at the
+// cuts they joined: one at the clip's right end moves to the right part.
+TEST(Transitions, ASplitKeepsEveryCutsTransition) {
+  struct Case {
+    const char* name;
+    int64_t at;  // inside b [48,96)
+  };
+  for (const Case& c : {Case{"well inside", 70}, Case{"inside the left transition", 50},
+                        Case{"inside the right transition", 94}}) {
+    SCOPED_TRACE(c.name);
+    Session s;
+    apply_ok(s.engine, Action::MoveClip{s.c, s.video, at(96)});  // a | b | c abut
+    apply_ok(s.engine, Action::AddTransition{s.a, "crossfade"});
+    apply_ok(s.engine, Action::AddTransition{s.b, "slide"});
+    const std::string before = saved_text(s.engine);
+    const vm::ClipId right = created_clip(apply_ok(s.engine, Action::SplitClip{s.b, at(c.at)}));
+    ASSERT_EQ(transitions(s).size(), 2u);
+    EXPECT_EQ(transitions(s)[0], (vm::Transition{s.a, s.b, "crossfade", 24}));
+    EXPECT_EQ(transitions(s)[1], (vm::Transition{right, s.c, "slide", 24}));
+    const std::string after = saved_text(s.engine);
+    EXPECT_NE(after.find("\"slide\""), std::string::npos);
+    ASSERT_TRUE(s.engine.undo());
+    EXPECT_EQ(saved_text(s.engine), before);
+    ASSERT_TRUE(s.engine.redo());
+    EXPECT_EQ(saved_text(s.engine), after);
+    ASSERT_TRUE(s.engine.undo());
+    EXPECT_EQ(saved_text(s.engine), before);
+  }
 }
 
 TEST(Transitions, AddReplacesAndDurationsAreAtLeastOneTick) {

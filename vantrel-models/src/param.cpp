@@ -229,6 +229,38 @@ void AnimatedTransform::set_sample(const TransformSample& s) {
 
 namespace {
 
+// The halves of a vector property that are given: both make it a constant;
+// one is written into the constant, or into every keyframe.
+void set_halves(Vec2Param& p, bool set_x, bool set_y, float x, float y) {
+  if (!set_x && !set_y) return;
+  auto* keys = p.keyframes();
+  if (set_x && set_y) {
+    p.set_constant({x, y});
+  } else if (!keys) {
+    Vec2 v = *p.constant_value();
+    if (set_x) v.x = x;
+    if (set_y) v.y = y;
+    p.set_constant(v);
+  } else {
+    for (auto& k : *keys) {
+      if (set_x) k.v.x = x;
+      if (set_y) k.v.y = y;
+    }
+  }
+}
+
+}  // namespace
+
+void AnimatedTransform::set_fields(const TransformSample& s, const TransformFields& f) {
+  set_halves(position, f.position_x, f.position_y, s.position_x, s.position_y);
+  set_halves(anchor_point, f.anchor_x, f.anchor_y, s.anchor_x, s.anchor_y);
+  if (f.scale) scale.set_constant(s.scale);
+  if (f.rotation) rotation.set_constant(s.rotation);
+  if (f.opacity) opacity.set_constant(s.opacity);
+}
+
+namespace {
+
 // A keyframed property gets a keyframe at `tick`: a new one is linear, one
 // already there keeps its easing (only its value is edited).
 template <class T>

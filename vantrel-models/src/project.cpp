@@ -214,7 +214,7 @@ ProjectResult<ClipId> Project::add_media_clip(TrackId track, MediaId media_id, T
   if (!end_fits(position.value, ticks)) return overflow();
   Clip clip = default_clip(ClipSource::Media{media_id, source},
                            TimeRange{{position.value, timeline.frame_rate}, {ticks, timeline.frame_rate}});
-  clip.id = ClipId::next();
+  clip.id = timeline.next_clip_id();
   return timeline.insert_clip(track, std::move(clip));
 }
 
@@ -224,7 +224,7 @@ ProjectResult<ClipId> Project::add_generated_clip(TrackId track, Generator gener
   if (auto r = check_generator_values(generator); !r) return project_error(r.error());
   if (!end_fits(range.start.value, range.duration.value)) return overflow();
   Clip clip = default_clip(ClipSource::Generated{std::move(generator)}, range);
-  clip.id = ClipId::next();
+  clip.id = timeline.next_clip_id();
   return timeline.insert_clip(track, std::move(clip));
 }
 
@@ -271,7 +271,7 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
   // pitch, noise reduction, effects; curves at clip-local ticks are cut at
   // the split so both sides show what the whole clip showed.
   Clip right;
-  right.id = ClipId::next();
+  right.id = timeline.next_clip_id();
   if (left_source) {
     right.content = ClipSource::Media{clip->content.media()->media, *right_source};
     right.speed = clip->speed;

@@ -114,7 +114,8 @@ ProjectResult<void> Project::set_generator(ClipId clip_id, Generator generator) 
   return {};
 }
 
-ProjectResult<void> Project::set_clip_transform(ClipId clip_id, TransformSample sample, std::optional<RationalTime> time) {
+ProjectResult<void> Project::set_clip_transform(ClipId clip_id, TransformSample sample, std::optional<RationalTime> time,
+                                                TransformFields fields) {
   if (auto r = sample.validate(); !r) return r;
   auto at = locate(timeline, clip_id);
   if (!at) return project_error(at.error());
@@ -127,7 +128,7 @@ ProjectResult<void> Project::set_clip_transform(ClipId clip_id, TransformSample 
     const auto tick = static_cast<int64_t>(std::clamp<i128>(static_cast<i128>(time->value) - r.start.value, 0, last));
     at->clip->transform.set_sample_at(tick, sample);
   } else {
-    at->clip->transform.set_sample(sample);
+    at->clip->transform.set_fields(sample, fields);
   }
   return {};
 }

@@ -1,6 +1,7 @@
 #include <vantrel_models/timeline.hpp>
 
 #include <algorithm>
+#include <cstdint>
 
 namespace vantrel_models {
 
@@ -10,6 +11,21 @@ constexpr std::string_view kAspectNames[] = {"auto", "16:9", "9:16", "1:1", "4:5
 bool marker_less(const Marker& a, const Marker& b) {
   if (a.tick.value != b.tick.value) return a.tick.value < b.tick.value;
   return a.id < b.id;
+}
+
+// The counter past `id`; the largest id cannot be passed and leaves it there.
+void pass(uint64_t& counter, uint64_t id) {
+  if (id >= counter) counter = id == UINT64_MAX ? UINT64_MAX : id + 1;
+}
+
+void pass_clip(NextIds& next, const Clip& clip) {
+  pass(next.clip, clip.id.value);
+  if (clip.link) pass(next.link, clip.link->value);
+}
+
+void pass_track(NextIds& next, const Track& track) {
+  pass(next.track, track.id.value);
+  for (const auto& [id, clip] : track.clips) pass_clip(next, clip);
 }
 }  // namespace
 
@@ -90,6 +106,14 @@ bool Timeline::clip_plays_own_audio(ClipId id) const {
   return true;
 }
 
+void Timeline::use_link_id(LinkId id) { pass(next_ids.link, id.value); }
+
+void Timeline::reserve_held_ids() {
+  for (const auto& [id, track] : tracks) pass_track(next_ids, track);
+  for (const auto& [clip, track] : clip_index) pass(next_ids.clip, clip.value);
+  for (const Marker& m : markers) pass(next_ids.marker, m.id.value);
+}
+
 ProjectResult<ClipId> Timeline::insert_clip(TrackId track_id, Clip clip) {
   Track* t = track(track_id);
   if (!t) return project_error(ProjectError::UnknownTrack{track_id});
@@ -98,6 +122,7 @@ ProjectResult<ClipId> Timeline::insert_clip(TrackId track_id, Clip clip) {
   if (!overlap) return project_error(overlap.error());
   if (*overlap) return project_error(ProjectError::ClipOverlap{track_id});
   const ClipId id = clip.id;
+  pass_clip(next_ids, clip);
   t->clips.insert(std::move(clip));
   clip_index[id] = track_id;
   return id;
@@ -122,6 +147,7 @@ TrackId Timeline::insert_track(Track track, size_t index) {
     std::erase(order, id);
   }
   for (const auto& [cid, c] : std::as_const(track.clips)) clip_index[cid] = id;
+  pass_track(next_ids, track);
   tracks.insert_or_assign(id, std::move(track));
   order.insert(order.begin() + static_cast<std::ptrdiff_t>(std::min(index, order.size())), id);
   normalize_order();
@@ -143,6 +169,7 @@ ProjectResult<TrackId> Timeline::restore_track(Track track, size_t index) {
   for (const auto& [cid, c] : std::as_const(track.clips))
     if (clip_index.contains(cid)) return project_error(ProjectError::InvalidTimeRange{});
   const TrackId id = track.id;
+  pass_track(next_ids, track);
   order.insert(order.begin() + static_cast<std::ptrdiff_t>(std::min(index, order.size())), id);
   auto [it, inserted] = tracks.emplace(id, std::move(track));
   normalize_order();
@@ -166,6 +193,7 @@ ProjectResult<MarkerId> Timeline::insert_marker(Marker marker) {
   auto pos = std::upper_bound(markers.begin(), markers.end(), marker,
                               [](const Marker& a, const Marker& b) { return marker_less(a, b); });
   const MarkerId id = marker.id;
+  pass(next_ids.marker, id.value);
   markers.insert(pos, std::move(marker));
   return id;
 }

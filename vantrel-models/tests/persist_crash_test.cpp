@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "project_fixture.hpp"
+#include "scratch_folder.hpp"
 #include "vantrel_common/temp_file.hpp"
 #include "vantrel_models/persist.hpp"
 
@@ -25,31 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-struct Folder {
-  fs::path path;
-  Folder() {
-    std::string t = (fs::temp_directory_path() / "vantrel-persist-crash-XXXXXX").string();
-    path = ::mkdtemp(t.data());
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(path, ec);
-  }
-  std::vector<fs::path> temporaries() const {
-    std::vector<fs::path> out;
-    for (const auto& e : fs::directory_iterator(path)) {
-      if (vantrel_common::temp_file::is_temporary_name(e.path().filename().string())) out.push_back(e.path());
-    }
-    return out;
-  }
-};
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using scratch::Folder;
+using scratch::read_file;
 
 // Kills a child that saves `text` over and over at a random moment of its
 // work, `rounds` times.

@@ -66,7 +66,10 @@ TEST(AddMediaClip, ChecksInOrder) {
   EXPECT_TRUE(f.project.add_media_clip(v, still, range(0, 99999, mr), f.at(1000)).ok());
 }
 
-TEST(AddMediaClip, FailedPlacementSpendsAnIdEarlierFailuresDoNot) {
+// A clip that cannot be placed leaves its id to the next clip made, so a copy
+// of the project where an edit was refused goes on giving the ids the
+// original gives.
+TEST(AddMediaClip, AFailedPlacementLeavesItsIdForTheNextClip) {
   Fixture f;
   const TrackId v = f.add_track(TrackKind::Video);
   const TrackId t = f.add_track(TrackKind::Text);
@@ -74,8 +77,9 @@ TEST(AddMediaClip, FailedPlacementSpendsAnIdEarlierFailuresDoNot) {
   const ClipId first = *f.project.add_media_clip(v, m, f.span(0, 10), f.at(0));
   EXPECT_FALSE(f.project.add_media_clip(v, MediaId{0}, f.span(0, 10), f.at(20)).ok());
   EXPECT_FALSE(f.project.add_media_clip(t, m, f.span(0, 10), f.at(20)).ok());
+  EXPECT_FALSE(f.project.add_media_clip(v, m, f.span(0, 10), f.at(5)).ok());  // overlaps the first
   const ClipId next = *f.project.add_media_clip(v, m, f.span(0, 10), f.at(20));
-  EXPECT_EQ(next.value, first.value + 2);
+  EXPECT_EQ(next.value, first.value + 1);
 }
 
 TEST(AddGeneratedClip, ChecksAndNonFiniteSizes) {

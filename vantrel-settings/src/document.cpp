@@ -54,9 +54,140 @@ std::string key_text(std::string_view key) {
   return is_bare_key(key) ? std::string(key) : quote_string(key);
 }
 
-std::string parse_error_text(const toml::parse_error& e) {
-  return fmt::format("{} at line {}, column {}", e.description(), e.source().begin.line,
-                     e.source().begin.column);
+// Where and why the parser stopped.
+struct Failure {
+  std::size_t line = 0;
+  std::size_t column = 0;
+  std::string description;
+
+  // Something left open (a string, an array) ran to the end of the text, so
+  // the line the parser names is not where the fault is.
+  bool at_end() const { return description.find("end-of-file") != std::string::npos; }
+  std::string text() const { return fmt::format("{} at line {}, column {}", description, line, column); }
+};
+
+Failure failure_of(const toml::parse_error& e) {
+  return {e.source().begin.line, e.source().begin.column, std::string(e.description())};
+}
+
+std::optional<Failure> parse_failure(std::string_view text) {
+  try {
+    (void)toml::parse(text);
+    return std::nullopt;
+  } catch (const toml::parse_error& e) {
+    return failure_of(e);
+  }
+}
+
+bool is_blank_line(std::string_view line) {
+  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+// A line set aside because it could not be read: the parser and every edit
+// see the marker in its place, the text written out has the line as it was.
+struct SetAside {
+  std::string marker;
+  std::string original;
+};
+
+struct Readable {
+  std::string text;  // with the markers
+  std::vector<SetAside> set_aside;
+  std::vector<UnreadLine> unread;
+};
+
+// The text with each line the parser cannot get past replaced by a marker,
+// one line at a time, until the rest parses. A line that opens a table gives
+// way to a table of its own that nothing reads, so the keys below it are not
+// taken for keys of the table before; any other line gives way to a comment.
+// When something left open runs to the end, the fault is the nearest line
+// above whose removal lets the parser finish. Nothing when the text does not
+// come apart so (too many faults, or one no single line explains).
+std::optional<Readable> set_aside_unreadable(std::string_view source, Failure failure) {
+  constexpr std::size_t kMostUnread = 64;
+  constexpr std::size_t kMostParses = 4096;
+  const std::string_view bom = source.starts_with("\xEF\xBB\xBF") ? source.substr(0, 3) : std::string_view();
+  std::vector<std::string_view> lines;
+  for (std::string_view rest = source.substr(bom.size());;) {
+    const auto nl = rest.find('\n');
+    lines.push_back(rest.substr(0, nl));
+    if (nl == std::string_view::npos) break;
+    rest.remove_prefix(nl + 1);
+  }
+  std::string nonce = "vantrel-unread-line";
+  while (source.find(nonce) != std::string_view::npos) nonce += "-x";
+
+  enum class Mask { None, Table, Comment };
+  std::vector<Mask> masks(lines.size(), Mask::None);
+  auto opens_table = [&](std::size_t i) {
+    const auto at = lines[i].find_first_not_of(" \t");
+    return at != std::string_view::npos && lines[i][at] == '[';
+  };
+  auto next_mask = [&](std::size_t i) {
+    return masks[i] == Mask::None && opens_table(i) ? Mask::Table : Mask::Comment;
+  };
+  auto marker = [&](std::size_t i, Mask m) {
+    return m == Mask::Table ? fmt::format("[\"{}-{}\"]", nonce, i + 1) : fmt::format("#{}-{}", nonce, i + 1);
+  };
+  // The text with the masks, and line `trial` masked too when given.
+  auto joined = [&](std::optional<std::size_t> trial = std::nullopt) {
+    std::string out(bom);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (i > 0) out += '\n';
+      const Mask m = trial == i ? next_mask(i) : masks[i];
+      if (m == Mask::None) {
+        out += lines[i];
+      } else {
+        out += marker(i, m);
+        if (lines[i].ends_with('\r')) out += '\r';
+      }
+    }
+    return out;
+  };
+  auto maskable = [&](std::size_t i) { return masks[i] != Mask::Comment && !is_blank_line(lines[i]); };
+
+  std::size_t parses = 0;
+  std::vector<UnreadLine> unread;
+  for (;;) {
+    // Lines from 0 here; the parser's from 1.
+    std::size_t line = std::min(failure.line == 0 ? 0 : failure.line - 1, lines.size() - 1);
+    if (failure.at_end()) {
+      for (std::size_t i = line + 1; i-- > 0 && parses < kMostParses;) {
+        if (!maskable(i)) continue;
+        ++parses;
+        const auto after = parse_failure(joined(i));
+        if (!after || !after->at_end()) {
+          line = i;
+          break;
+        }
+      }
+    }
+    while (!maskable(line)) {
+      if (line == 0) return std::nullopt;
+      --line;
+    }
+    if (masks[line] == Mask::None) {
+      if (unread.size() == kMostUnread) return std::nullopt;
+      unread.push_back({line + 1, failure.description});
+    }
+    masks[line] = next_mask(line);
+    if (++parses > kMostParses) return std::nullopt;
+    std::string text = joined();
+    if (auto next = parse_failure(text)) {
+      failure = std::move(*next);
+      continue;
+    }
+    Readable out{std::move(text), {}, {}};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+      if (masks[i] == Mask::None) continue;
+      std::string_view original = lines[i];
+      if (original.ends_with('\r')) original.remove_suffix(1);
+      out.set_aside.push_back({marker(i, masks[i]), std::string(original)});
+    }
+    std::sort(unread.begin(), unread.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
+    out.unread = std::move(unread);
+    return out;
+  }
 }
 
 bool is_standard(const toml::node* n) {
@@ -81,6 +212,43 @@ struct Document::Impl {
   std::vector<std::size_t> line_starts{0};  // byte offset of each line; line 1 first
   std::size_t bom = 0;
   std::optional<std::string> fault;
+  // Lines that could not be read; `text` holds their markers, `shown` the
+  // text with the lines themselves (only when there are any).
+  std::vector<SetAside> set_aside;
+  std::vector<UnreadLine> unread;
+  std::string shown;
+
+  // `source` with every set-aside line back in its marker's place; an error
+  // when a marker is no longer a line of its own, exactly once.
+  std::optional<std::string> restore(std::string_view source, std::string& out) const {
+    std::vector<int> seen(set_aside.size(), 0);
+    out.clear();
+    for (std::string_view rest = source;;) {
+      const auto nl = rest.find('\n');
+      std::string_view line = rest.substr(0, nl);
+      const bool cr = line.ends_with('\r');
+      const std::string_view content = cr ? line.substr(0, line.size() - 1) : line;
+      std::size_t k = 0;
+      while (k < set_aside.size() && set_aside[k].marker != content) ++k;
+      if (k < set_aside.size()) {
+        ++seen[k];
+        out += set_aside[k].original;
+        if (cr) out += '\r';
+      } else {
+        out += line;
+      }
+      if (nl == std::string_view::npos) break;
+      out += '\n';
+      rest.remove_prefix(nl + 1);
+    }
+    for (std::size_t k = 0; k < seen.size(); ++k) {
+      if (seen[k] != 1) {
+        return fmt::format("the change would reach line {}, which could not be read; mend that line first",
+                           unread[k].line);
+      }
+    }
+    return std::nullopt;
+  }
 
   // Parses `source` and makes it the current text; the parser's error otherwise.
   std::optional<std::string> adopt(std::string source) {
@@ -88,7 +256,12 @@ struct Document::Impl {
     try {
       parsed = toml::parse(std::string_view(source));
     } catch (const toml::parse_error& e) {
-      return parse_error_text(e);
+      return failure_of(e).text();
+    }
+    if (!set_aside.empty()) {
+      std::string restored;
+      if (auto error = restore(source, restored)) return error;
+      shown = std::move(restored);
     }
     text = std::move(source);
     root = std::move(parsed);
@@ -103,6 +276,9 @@ struct Document::Impl {
   // Makes an edited text current. An edit that breaks the document is refused and
   // remembered, so a broken text is never written out.
   void commit(std::string edited) {
+    if (fault) return;
+    std::string restored;
+    if (!set_aside.empty()) fault = restore(edited, restored);
     if (fault) return;
     if (auto error = adopt(std::move(edited))) {
       fault = fmt::format("edited settings no longer parse: {}", *error);
@@ -278,7 +454,23 @@ vantrel_common::Result<Document, std::string> Document::parse(std::string source
   return Document(std::move(impl));
 }
 
-const std::string& Document::text() const { return impl_->text; }
+vantrel_common::Result<Document, std::string> Document::parse_readable(std::string source) {
+  auto impl = std::make_unique<Impl>();
+  if (auto error = impl->adopt(source)) {
+    const auto failure = parse_failure(source);
+    auto readable = failure ? set_aside_unreadable(source, *failure) : std::nullopt;
+    if (!readable) return vantrel_common::Err{*error};
+    // Markers are one per line, the unread lines in line order, so the k-th
+    // of each names the same line.
+    impl->set_aside = std::move(readable->set_aside);
+    impl->unread = std::move(readable->unread);
+    if (auto again = impl->adopt(std::move(readable->text))) return vantrel_common::Err{*again};
+  }
+  return Document(std::move(impl));
+}
+
+const std::string& Document::text() const { return impl_->set_aside.empty() ? impl_->text : impl_->shown; }
+const std::vector<UnreadLine>& Document::unread() const { return impl_->unread; }
 const std::optional<std::string>& Document::fault() const { return impl_->fault; }
 
 bool Document::has_table(std::string_view table) const {

@@ -39,19 +39,28 @@ std::int64_t stored_integer(std::uint64_t v) {
   return static_cast<std::int64_t>(v > max ? max : v);
 }
 
+// How much of a file a read must take: all of it, or whatever lines can be read.
+enum class Lines { All, Readable };
+
+struct ReadDocument {
+  Document doc;
+  bool exists = false;
+};
+
 // The file parsed, or an empty document when there is no file yet.
-Result<Document, std::string> read_document(const fs::path& path) {
+Result<ReadDocument, std::string> read_document(const fs::path& path, Lines lines = Lines::All) {
   auto contents = file_io::read_file(path);
   if (!contents) return Err{fmt::format("could not read {}: {}", path_text(path), contents.error())};
-  if (!contents->has_value()) return Document();
+  if (!contents->has_value()) return ReadDocument{Document(), false};
   std::string text = std::move(**contents);
-  if (!text::is_valid_utf8(text)) {
+  // Taking what can be read, the parser names the lines that are not UTF-8.
+  if (lines == Lines::All && !text::is_valid_utf8(text)) {
     return Err{fmt::format("could not read {}: {}", path_text(path),
                            "stream did not contain valid UTF-8")};
   }
-  auto doc = Document::parse(std::move(text));
+  auto doc = lines == Lines::All ? Document::parse(std::move(text)) : Document::parse_readable(std::move(text));
   if (!doc) return Err{fmt::format("could not parse {}: {}", path_text(path), doc.error())};
-  return std::move(doc).value();
+  return ReadDocument{std::move(doc).value(), true};
 }
 
 Settings settings_from(const Document& doc) {
@@ -120,39 +129,131 @@ std::size_t remove_stale_temporaries(const fs::path& path) {
 
 Result<Settings, std::string> load(const fs::path& path) {
   if (path.empty()) return Settings{};
-  auto doc = read_document(path);
-  if (!doc) return Err{doc.error()};
-  return settings_from(*doc);
+  auto read = read_document(path);
+  if (!read) return Err{read.error()};
+  return settings_from(read->doc);
 }
 
-Result<void, std::string> save(const fs::path& path, const Settings& settings) {
+Result<Reading, std::string> read(const fs::path& path) {
+  if (path.empty()) return Reading{};
+  auto read = read_document(path, Lines::Readable);
+  if (!read) return Err{read.error()};
+  return Reading{settings_from(read->doc), read->doc.unread()};
+}
+
+std::string unread_text(const fs::path& path, const std::vector<UnreadLine>& unread) {
+  if (unread.empty()) return {};
+  std::string lines;
+  for (std::size_t i = 0; i < unread.size(); ++i) {
+    if (i > 0) lines += i + 1 == unread.size() ? " and " : ", ";
+    lines += std::to_string(unread[i].line);
+  }
+  return fmt::format("line{} {} of {} ({})", unread.size() > 1 ? "s" : "", lines, path_text(path),
+                     unread.front().reason);
+}
+
+FieldSet differing_fields(const Settings& a, const Settings& b) {
+  FieldSet d;
+  auto mark = [&](Field f, bool differs) { d.set(static_cast<std::size_t>(f), differs); };
+  mark(Field::BaseUrl, a.base_url != b.base_url);
+  mark(Field::Model, a.model != b.model);
+  mark(Field::ApiKey, a.api_key != b.api_key);
+  mark(Field::ApiKeyEnv, a.api_key_env != b.api_key_env);
+  mark(Field::Theme, a.theme != b.theme);
+  mark(Field::AutosaveEnabled, a.autosave_enabled != b.autosave_enabled);
+  mark(Field::AutosaveInterval, a.autosave_interval_secs != b.autosave_interval_secs);
+  mark(Field::CacheBudget, a.cache_budget_mb != b.cache_budget_mb);
+  mark(Field::CacheDir, a.cache_dir != b.cache_dir);
+  return d;
+}
+
+Settings with_fields(Settings into, const Settings& from, const FieldSet& fields) {
+  auto take = [&](Field f, auto& to, const auto& value) {
+    if (has_field(fields, f)) to = value;
+  };
+  take(Field::BaseUrl, into.base_url, from.base_url);
+  take(Field::Model, into.model, from.model);
+  take(Field::ApiKey, into.api_key, from.api_key);
+  take(Field::ApiKeyEnv, into.api_key_env, from.api_key_env);
+  take(Field::Theme, into.theme, from.theme);
+  take(Field::AutosaveEnabled, into.autosave_enabled, from.autosave_enabled);
+  take(Field::AutosaveInterval, into.autosave_interval_secs, from.autosave_interval_secs);
+  take(Field::CacheBudget, into.cache_budget_mb, from.cache_budget_mb);
+  take(Field::CacheDir, into.cache_dir, from.cache_dir);
+  return into;
+}
+
+namespace {
+
+// The fields as they are to be stored; each table is ensured only when one
+// of its fields is written, in the order ai, appearance, general, cache.
+void write_fields(Document& doc, const Settings& settings, const FieldSet& fields) {
+  auto any = [&](std::initializer_list<Field> of) { return (field_set(of) & fields).any(); };
+  if (any({Field::BaseUrl, Field::Model, Field::ApiKey, Field::ApiKeyEnv})) {
+    Table ai = ensure_table(doc, "ai");
+    if (has_field(fields, Field::BaseUrl)) set_string(ai, "base_url", settings.base_url);
+    if (has_field(fields, Field::Model)) set_string(ai, "model", settings.model);
+    if (has_field(fields, Field::ApiKey)) set_optional_string(ai, "api_key", settings.api_key);
+    if (has_field(fields, Field::ApiKeyEnv)) set_optional_string(ai, "api_key_env", settings.api_key_env);
+  }
+  if (any({Field::Theme})) {
+    Table appearance = ensure_table(doc, "appearance");
+    set_string(appearance, "theme", theme_text(settings.theme));
+  }
+  if (any({Field::AutosaveEnabled, Field::AutosaveInterval})) {
+    Table general = ensure_table(doc, "general");
+    if (has_field(fields, Field::AutosaveEnabled)) set_bool(general, "autosave_enabled", settings.autosave_enabled);
+    if (has_field(fields, Field::AutosaveInterval)) {
+      set_integer(general, "autosave_interval_secs", stored_integer(settings.autosave_interval_secs));
+    }
+  }
+  if (any({Field::CacheBudget, Field::CacheDir})) {
+    Table cache = ensure_table(doc, "cache");
+    if (has_field(fields, Field::CacheBudget)) {
+      set_integer(cache, "budget_mb", stored_integer(settings.cache_budget_mb));
+    }
+    if (has_field(fields, Field::CacheDir)) {
+      std::optional<std::string> dir;
+      if (settings.cache_dir) dir = folder_text(*settings.cache_dir);
+      set_optional_string(cache, "dir", dir);
+    }
+  }
+}
+
+// Why the written text would not read the fields back as stored, with no
+// line more left unread; nothing when it does. Lines that could not be read
+// stay in the file, and one of them (a string left open above) may take in
+// what was written below it.
+std::optional<std::string> check_read_back(const Document& written, const Settings& settings,
+                                           const FieldSet& fields) {
+  auto again = Document::parse_readable(written.text());
+  bool reads_back = again && again->unread().size() == written.unread().size();
+  if (reads_back) {
+    Document expected;
+    write_fields(expected, settings, fields);
+    reads_back = !(differing_fields(settings_from(expected), settings_from(*again)) & fields).any();
+  }
+  if (reads_back) return std::nullopt;
+  return fmt::format("the change would not read back past line {}, which could not be read; mend that line first",
+                     written.unread().front().line);
+}
+
+Result<void, std::string> save_with(const fs::path& path, const Settings& settings, FieldSet fields, Lines lines) {
   if (path.empty()) {
     return Err{std::string("could not save the settings: the home folder could not be determined")};
   }
-  auto read = read_document(path);
+  auto read = read_document(path, lines);
   if (!read) return Err{read.error()};
-  Document& doc = *read;
-
-  Table ai = ensure_table(doc, "ai");
-  set_string(ai, "base_url", settings.base_url);
-  set_string(ai, "model", settings.model);
-  set_optional_string(ai, "api_key", settings.api_key);
-  set_optional_string(ai, "api_key_env", settings.api_key_env);
-
-  Table appearance = ensure_table(doc, "appearance");
-  set_string(appearance, "theme", theme_text(settings.theme));
-
-  Table general = ensure_table(doc, "general");
-  set_bool(general, "autosave_enabled", settings.autosave_enabled);
-  set_integer(general, "autosave_interval_secs", stored_integer(settings.autosave_interval_secs));
-
-  std::optional<std::string> dir;
-  if (settings.cache_dir) dir = folder_text(*settings.cache_dir);
-  Table cache = ensure_table(doc, "cache");
-  set_integer(cache, "budget_mb", stored_integer(settings.cache_budget_mb));
-  set_optional_string(cache, "dir", dir);
+  Document& doc = read->doc;
+  if (!read->exists) fields = all_fields();
+  write_fields(doc, settings, fields);
 
   if (doc.fault()) return Err{fmt::format("could not write {}: {}", path_text(path), *doc.fault())};
+  if (!doc.unread().empty()) {
+    if (auto error = check_read_back(doc, settings, fields)) {
+      return Err{fmt::format("could not write {}: {}", path_text(path), *error)};
+    }
+  }
 
   if (path.has_parent_path()) {
     const fs::path folder = path.parent_path();
@@ -165,6 +266,16 @@ Result<void, std::string> save(const fs::path& path, const Settings& settings) {
   }
   VLOG_DEBUG(kTarget, "settings saved", {"path", path_text(path)});
   return {};
+}
+
+}  // namespace
+
+Result<void, std::string> save(const fs::path& path, const Settings& settings) {
+  return save_with(path, settings, all_fields(), Lines::All);
+}
+
+Result<void, std::string> save_fields(const fs::path& path, const Settings& settings, const FieldSet& fields) {
+  return save_with(path, settings, fields, Lines::Readable);
 }
 
 }  // namespace vantrel_settings

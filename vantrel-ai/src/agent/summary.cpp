@@ -4,8 +4,6 @@
 
 #include "vantrel_ai/providers/openai_compat.hpp"
 
-#include <cctype>
-
 namespace vantrel_ai::agent {
 namespace {
 using namespace wire;
@@ -60,9 +58,8 @@ std::string phrase(const WireCommandVariant& v) {
       [](const auto& c) -> std::string {
         using T = std::decay_t<decltype(c)>;
         if constexpr (std::is_same_v<T, AddTrack>) {
-          std::string s = "added " + std::string(c.kind.spelling()) + " track '" + cut_quote(c.name) + "'";
-          for (auto& ch : s) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-          return s;
+          // The name as the user will see it on the track.
+          return "added " + std::string(c.kind.spelling()) + " track '" + cut_quote(c.name) + "'";
         } else if constexpr (std::is_same_v<T, AddClip>) {
           return "placed media " + id(c.media) + " (" + secs(c.source_start) + "\xE2\x80\x93" +
                  secs(c.source_start + c.source_duration) + " of source) at " + secs(c.start) + " on track " +

@@ -350,16 +350,25 @@ Checked<Action> validate_command(const WireCommand& command, const vm::Project& 
           return Action{Action::SetGenerator{clip->id, build_generator(c.generator, &gen->generator)}};
         } else if constexpr (std::is_same_v<T, SetClipTransform>) {
           TRY(clip, require_clip(p, c.clip));
+          // Only what the call names is set: an omitted field keeps its
+          // value and its keyframes. The rest of the sample is the clip's
+          // own, so the values given are checked beside real ones.
           vm::TransformSample s = clip->transform.sample_at_tick(0);
-          if (c.position_x) s.position_x = static_cast<float>(*c.position_x);
-          if (c.position_y) s.position_y = static_cast<float>(*c.position_y);
-          if (c.anchor_x) s.anchor_x = static_cast<float>(*c.anchor_x);
-          if (c.anchor_y) s.anchor_y = static_cast<float>(*c.anchor_y);
-          if (c.scale) s.scale = static_cast<float>(*c.scale);
-          if (c.rotation) s.rotation = static_cast<float>(*c.rotation);
-          if (c.opacity) s.opacity = static_cast<float>(*c.opacity);
+          vm::TransformFields fields = vm::TransformFields::none();
+          auto take = [](const std::optional<double>& given, float& into, bool& set) {
+            if (!given) return;
+            into = static_cast<float>(*given);
+            set = true;
+          };
+          take(c.position_x, s.position_x, fields.position_x);
+          take(c.position_y, s.position_y, fields.position_y);
+          take(c.anchor_x, s.anchor_x, fields.anchor_x);
+          take(c.anchor_y, s.anchor_y, fields.anchor_y);
+          take(c.scale, s.scale, fields.scale);
+          take(c.rotation, s.rotation, fields.rotation);
+          take(c.opacity, s.opacity, fields.opacity);
           if (auto v = s.validate(); !v) return Err{v.error().to_string()};
-          return Action{Action::SetClipTransform{clip->id, s, std::nullopt}};
+          return Action{Action::SetClipTransform{clip->id, s, std::nullopt, fields}};
         } else if constexpr (std::is_same_v<T, SetClipCrop>) {
           TRY(clip, require_clip(p, c.clip));
           if (on_audio_lane(p, *clip))

@@ -34,6 +34,14 @@ std::size_t message_size(const ChatMessage& m) {
       m.value);
 }
 
+// The settings as far as the file can be read: a line elsewhere in it that
+// cannot be read (named to the user at start-up) does not stop the assistant.
+vantrel_common::Result<vantrel_settings::Settings, std::string> readable_settings(const std::filesystem::path& path) {
+  auto read = vantrel_settings::read(path);
+  if (!read) return vantrel_common::Err{read.error()};
+  return std::move(read->settings);
+}
+
 void row(PanelPort& panel, std::string kind, std::string text) {
   panel.post(Update{Update::Row{std::move(kind), std::move(text)}});
 }
@@ -60,7 +68,7 @@ class Worker {
       : session_(session), panel_(panel), stop_(std::move(stop)), config_(std::move(config)) {}
 
   void start() {
-    auto settings = vantrel_settings::load(config_.settings_path);
+    auto settings = readable_settings(config_.settings_path);
     const bool configured = settings.ok() && settings->ai_configured();
     panel_.post(Update{Update::StartState{config_.settings_path.string(), configured}});
   }
@@ -120,7 +128,7 @@ class Worker {
       return;
     }
     auto settings = chosen_ ? vantrel_common::Result<vantrel_settings::Settings, std::string>(*chosen_)
-                            : vantrel_settings::load(config_.settings_path);
+                            : readable_settings(config_.settings_path);
     if (!settings) {
       row(panel_, "error", settings.error());
       return;

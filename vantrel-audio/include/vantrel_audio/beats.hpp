@@ -1,6 +1,7 @@
 #pragma once
 // Beat estimation from mono sound: a spectral-flux onset envelope, then one
-// steady tempo (60 to 200 beats per minute, weighted towards 120) and its phase.
+// steady tempo (60 to 200 beats per minute, weighted towards 120) and its
+// phase, both refined through the onsets so that each beat lies on one.
 
 #include <cstdint>
 #include <span>

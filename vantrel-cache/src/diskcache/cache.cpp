@@ -36,6 +36,10 @@ constexpr std::uint64_t kMaxReserveBytes = std::uint64_t{256} << 20;
 // While writes are paused for a full disk, put looks for space again at most
 // this often.
 constexpr std::int64_t kFullDiskProbeNs = 1'000'000'000;
+// While frames come, the writer looks at most this often whether the files
+// of every source, the lock and the unregistered files are still there.
+constexpr std::int64_t kSweepNs = 1'000'000'000;
+constexpr const char* kLockName = "cache.lock";
 
 std::int64_t now_ns() {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
@@ -140,6 +144,12 @@ struct CacheState {
   // Cache files in the folder that belong to no registered source, with their
   // sizes; they count against the budget and are removed first.
   std::map<fs::path, std::pair<std::uint64_t, std::uint64_t>> stale;  // path -> (key, bytes)
+  // The folder's lock, held while the cache uses the folder.
+  files::File lock_file;
+  std::int64_t last_sweep_ns = 0;
+  // Set when the folder was taken over by another process after its lock
+  // was deleted: this cache then leaves it alone.
+  bool retired = false;
 };
 
 struct Shared {
@@ -157,7 +167,6 @@ struct Shared {
 struct FrameCache::Inner {
   fs::path folder;
   bool enabled = false;
-  files::File lock_file;
   std::shared_ptr<Shared> shared;
   std::optional<vantrel_common::Sender<Request>> sender;
   std::thread writer;
@@ -167,6 +176,123 @@ struct FrameCache::Inner {
 };
 
 namespace {
+
+bool is_missing(const std::error_code& ec) {
+  return ec == std::errc::no_such_file_or_directory || ec == std::errc::not_a_directory;
+}
+
+// Whether `held` is still the file `path` leads to; true when that cannot be
+// told, so a passing fault never costs the cache its files.
+bool still_named(const files::File& held, const fs::path& path) {
+  std::error_code ec;
+  const std::optional<files::Info> open = held.info(ec);
+  if (!open) return true;
+  const std::optional<files::Info> named = files::status(path, ec);
+  if (!named) return !is_missing(ec);
+  return named->same_file(*open);
+}
+
+// Whether the folder's lock file is still the one this cache holds, so that
+// what the folder holds under the cache's names is the cache's own.
+bool folder_still_ours(const CacheState& s) {
+  return s.lock_file.valid() && still_named(s.lock_file, s.folder / kLockName);
+}
+
+// Lets go of a source whose blob was deleted or replaced under the cache:
+// its frames, its open file and map (so that the space comes back) and its
+// manifest, which names frames of a file that is gone (once the folder is
+// known to be the cache's own: another process may have taken it over).
+void let_go(CacheState& s, CachedSource& src) {
+  VLOG_INFO(kTarget, "frame-cache file gone from the folder; the source starts afresh",
+            {"path", src.blob_path.string()});
+  s.total_bytes -= std::min(s.total_bytes, src.live_bytes);
+  src.live_bytes = 0;
+  src.manifest.index.clear();
+  src.manifest.write_cursor = 0;
+  src.free.clear();
+  src.pending.clear();
+  src.unmap();
+  src.blob = files::File();
+  if (folder_still_ours(s)) (void)files::remove_file(src.idx_path);
+}
+
+// True when the source's blob is open and still in the folder; one that is
+// gone is let go.
+bool blob_in_place(CacheState& s, CachedSource& src) {
+  if (!src.blob.valid()) return false;
+  if (still_named(src.blob, src.blob_path)) return true;
+  let_go(s, src);
+  return false;
+}
+
+// Leaves the folder to the process that took it over: every file is closed
+// and nothing more is written.
+void retire(CacheState& s) {
+  VLOG_WARN(kTarget, "frame cache folder taken over by another process; running without the disk cache",
+            {"folder", s.folder.string()});
+  s.retired = true;
+  s.sources.clear();
+  s.stale.clear();
+  s.total_bytes = 0;
+  s.lock_file = files::File();
+}
+
+// Keeps the folder's lock: one deleted (with the folder or alone) is made
+// again, so that another process starting now does not take the folder too.
+// False when the folder cannot be locked now.
+bool hold_folder(CacheState& s) {
+  if (folder_still_ours(s)) return true;
+  std::error_code ec;
+  files::File lock = files::File::open_or_create(s.folder / kLockName, ec);
+  if (ec) return false;
+  if (lock.try_lock()) {
+    retire(s);
+    return false;
+  }
+  s.lock_file = std::move(lock);
+  return true;
+}
+
+// Looks at every file the cache holds: sources whose blobs are gone are let
+// go, unregistered files that are gone no longer count, and a lock that is
+// gone is taken again.
+void sweep(CacheState& s) {
+  s.last_sweep_ns = now_ns();
+  for (auto& [key, src] : s.sources) (void)blob_in_place(s, *src);
+  for (auto it = s.stale.begin(); it != s.stale.end();) {
+    std::error_code ec;
+    const bool gone = !files::status(it->first, ec) && is_missing(ec);
+    it = gone ? s.stale.erase(it) : std::next(it);
+  }
+  std::error_code ec;
+  if (s.lock_file.valid() && fs::is_directory(s.folder, ec)) (void)hold_folder(s);
+}
+
+// The folder, made again (with its lock) when it was removed whole.
+bool folder_ready(CacheState& s) {
+  std::error_code ec;
+  fs::create_directories(s.folder, ec);
+  if (ec) {
+    VLOG_WARN(kTarget, "frame-cache folder cannot be made again", {"error", ec.message()});
+    return false;
+  }
+  return hold_folder(s);
+}
+
+// A source let go starts afresh in a new, empty blob.
+bool reopen_blob(CacheState& s, CachedSource& src) {
+  if (!folder_ready(s)) return false;
+  (void)files::remove_file(src.idx_path);
+  std::error_code ec;
+  files::File blob = files::File::open_or_create(src.blob_path, ec);
+  if (!ec) ec = blob.resize(0);
+  if (ec) {
+    VLOG_WARN(kTarget, "frame-cache blob cannot be made again", {"error", ec.message()});
+    return false;
+  }
+  src.blob = std::move(blob);
+  return true;
+}
 
 std::uint64_t disk_bytes(const CacheState& s) {
   std::uint64_t n = 0;
@@ -191,6 +317,8 @@ void pause_for_full_disk(Shared& sh) {
 void flush_manifests(Shared& sh) {
   bool full = false;
   for (auto& [key, src] : sh.state.sources) {
+    // No manifest for a blob that is gone: it would name frames nobody has.
+    if (!blob_in_place(sh.state, *src)) continue;
     const std::error_code ec = write_manifest(src->idx_path, src->manifest);
     if (!ec) {
       release_pending(*src);
@@ -213,7 +341,7 @@ void commit_sources(CacheState& s, const std::vector<std::uint64_t>& keys) {
     auto found = s.sources.find(key);
     if (found == s.sources.end()) continue;
     CachedSource& src = *found->second;
-    if (src.pending.empty()) continue;
+    if (src.pending.empty() || !blob_in_place(s, src)) continue;
     if (const std::error_code ec = write_manifest(src.idx_path, src.manifest)) {
       VLOG_WARN(kTarget, "frame-cache manifest flush failed", {"error", ec.message()});
       continue;
@@ -320,8 +448,9 @@ void reclaim_disk(CacheState& s) {
   }
   std::vector<CachedSource*> order;
   for (auto& [key, src] : s.sources) {
-    if (src->manifest.write_cursor > src->live_bytes) order.push_back(src.get());
+    if (src->manifest.write_cursor > src->live_bytes && blob_in_place(s, *src)) order.push_back(src.get());
   }
+  used = disk_bytes(s);  // without what was let go
   std::sort(order.begin(), order.end(), [](auto* a, auto* b) {
     return a->manifest.write_cursor - a->live_bytes > b->manifest.write_cursor - b->live_bytes;
   });
@@ -350,10 +479,18 @@ bool room_for(const fs::path& folder, std::uint64_t growth, std::uint64_t* avail
 void handle_request(Shared& sh, Request req) {
   std::lock_guard<std::mutex> guard(sh.lock);
   CacheState& s = sh.state;
+  if (s.retired) return;
   ++s.use_clock;
+  if (now_ns() - s.last_sweep_ns >= kSweepNs) sweep(s);
   auto found = s.sources.find(req.key);
   if (found == s.sources.end()) return;
   CachedSource& src = *found->second;
+  if (!blob_in_place(s, src)) {
+    // Gone with this one, most likely, are the others: they are let go now
+    // too, before the folder is made again.
+    sweep(s);
+    if (s.retired || !reopen_blob(s, src)) return;
+  }
   if (src.manifest.index.count(req.pts) != 0) return;
 
   const std::uint64_t length64 = req.bytes.size();
@@ -419,7 +556,7 @@ void frame_cache_writer_loop(vantrel_common::Receiver<Request> rx, std::shared_p
       sh->idle.notify_all();
     }
     std::lock_guard<std::mutex> guard(sh->lock);
-    flush_manifests(*sh);
+    if (!sh->state.retired) flush_manifests(*sh);
   } catch (...) {
     sh->panicked.store(true);
     std::lock_guard<std::mutex> g(sh->idle_lock);
@@ -439,8 +576,21 @@ void FrameCache::Inner::join_writer() {
   if (shared) {
     std::lock_guard<std::mutex> guard(shared->lock);
     shared->state.sources.clear();
+    shared->state.lock_file = files::File();  // releases the folder lock
   }
-  lock_file = files::File();  // releases the folder lock
+}
+
+FrameCache FrameCache::without_disk() {
+  auto inner = std::make_shared<Inner>();
+  inner->shared = std::make_shared<Shared>();
+  return FrameCache(std::move(inner));
+}
+
+std::error_code FrameCache::prepare_folder(const fs::path& folder) {
+  std::error_code ec;
+  fs::create_directories(folder, ec);
+  if (!ec) (void)files::File::open_or_create(folder / kLockName, ec);
+  return ec;
 }
 
 Result<FrameCache, CacheError> FrameCache::open(const fs::path& folder, std::uint64_t budget_bytes) {
@@ -455,16 +605,22 @@ Result<FrameCache, CacheError> FrameCache::open(const fs::path& folder, std::uin
   s.folder = folder;
   s.budget_bytes = budget_bytes;
 
-  const fs::path lock_path = folder / "cache.lock";
   std::error_code lock_error;
-  inner->lock_file = files::File::open_or_create(lock_path, lock_error);
-  if (lock_error || (lock_error = inner->lock_file.try_lock())) {
-    inner->lock_file = files::File();
+  s.lock_file = files::File::open_or_create(folder / kLockName, lock_error);
+  if (lock_error) {
+    s.lock_file = files::File();
+    VLOG_WARN(kTarget, "frame cache folder cannot be used; running without the disk cache",
+              {"folder", folder.string()}, {"error", lock_error.message()});
+    return FrameCache(std::move(inner));
+  }
+  if ((lock_error = s.lock_file.try_lock())) {
+    s.lock_file = files::File();
     VLOG_WARN(kTarget, "frame cache folder is in use by another process; running without the disk cache",
               {"folder", folder.string()}, {"error", lock_error.message()});
     return FrameCache(std::move(inner));
   }
   inner->enabled = true;
+  s.last_sweep_ns = now_ns();
 
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (auto key = cache_file_key(it->path().filename().string())) {
@@ -497,6 +653,7 @@ Result<std::uint64_t, CacheError> FrameCache::register_source(SourceFingerprint 
   for (auto it = s.stale.begin(); it != s.stale.end();) {
     it = it->second.first == key ? s.stale.erase(it) : std::next(it);
   }
+  if (s.retired || !folder_ready(s)) return key;  // uncached, as in a folder in use elsewhere
 
   auto src = std::make_unique<CachedSource>();
   src->blob_path = blob_path(s.folder, key);
@@ -556,7 +713,7 @@ std::optional<std::vector<std::uint8_t>> FrameCache::get(std::uint64_t key, std:
   if (found == s.sources.end()) return std::nullopt;
   CachedSource& src = *found->second;
   auto entry = src.manifest.index.find(pts);
-  if (entry == src.manifest.index.end()) return std::nullopt;
+  if (entry == src.manifest.index.end() || !src.blob.valid()) return std::nullopt;
 
   // The blob's real length is checked on every read: reading a map past the
   // end of a file that shrank under it would kill the process (SIGBUS).

@@ -32,11 +32,13 @@ inline constexpr std::size_t kMaxSuffixBytes = 32;
 // character in two.
 std::string_view temporary_stem(std::string_view target_name);
 
-// True when `name` (a file name, no folder) is a temporary file of ours for the
-// target file named `target_name`; with an empty target name, for any target.
-// Ours means the whole pattern: ".", a stem, the marker, digits, "-", digits,
-// then any suffix.
-bool is_temporary_name(std::string_view name, std::string_view target_name = {});
+// True when `name` (a file name, no folder) is exactly the name a temporary
+// file of ours gets for the target named `target_name` (any target when it is
+// empty) and `suffix`: ".", the stem, the marker, digits, "-", digits, then the
+// suffix and nothing after it. A suffix longer than kMaxSuffixBytes counts as
+// none, as it does when the file is made. A user's file that only begins like
+// one ("…vtmp-7-7-notes.txt") is not ours.
+bool is_temporary_name(std::string_view name, std::string_view target_name = {}, std::string_view suffix = {});
 
 // A write function with the contract of POSIX write(2); tests inject failing ones.
 using Writer = ssize_t (*)(int fd, const void* data, std::size_t size);
@@ -70,6 +72,10 @@ class TempFile {
   // is done, so no cleaner can take the file from under it. On failure the
   // temporary file is removed when this object goes away.
   std::error_code commit(const std::filesystem::path& target, mode_t mode);
+  // The first half of commit: the contents flushed to the device and the file
+  // given `mode`; rename_to then puts it in place. Between the two a writer
+  // may still decide not to replace the target.
+  std::error_code sync(mode_t mode);
 
   // Renames without flushing or changing the mode (a file another library wrote
   // by name and already closed), keeping the lock until the rename is done.
@@ -85,13 +91,16 @@ class TempFile {
 mode_t new_file_mode();
 
 // Removes the temporary files of `target_name` (every target when empty) in
-// `folder` whose writers are gone. Files of live writers, and files that are
-// not regular files, are left alone. Returns how many were removed.
+// `folder` whose writers are gone: regular files named exactly as
+// is_temporary_name says, without a suffix, that nobody holds locked. Files
+// of live writers, and every other file, are left alone. Returns how many
+// were removed.
 std::size_t remove_stale(const std::filesystem::path& folder, std::string_view target_name = {});
 
 // Removes the one temporary file at `path` when its writer is gone: only a
-// regular file with a temporary name of ours that nobody holds locked. True
-// when it went.
+// regular file named exactly as a temporary file of ours, without a suffix or
+// with its own extension as the suffix, that nobody holds locked. True when
+// it went.
 bool remove_if_unheld(const std::filesystem::path& path);
 
 // Follows a chain of symbolic links from `path` to the file they name, which

@@ -43,34 +43,40 @@ std::string_view temporary_stem(std::string_view target_name) {
 
 namespace {
 
-std::size_t digits_at(std::string_view s, std::size_t at) {
+std::size_t trailing_digits(std::string_view s) {
   std::size_t n = 0;
-  while (at + n < s.size() && s[at + n] >= '0' && s[at + n] <= '9') ++n;
+  while (n < s.size() && s[s.size() - 1 - n] >= '0' && s[s.size() - 1 - n] <= '9') ++n;
   return n;
 }
 
-// Whether `rest` begins "<marker><digits>-<digits>".
-bool marked_at(std::string_view rest) {
-  if (rest.substr(0, kMarker.size()) != kMarker) return false;
-  const std::size_t pid = digits_at(rest, kMarker.size());
-  if (pid == 0 || kMarker.size() + pid >= rest.size() || rest[kMarker.size() + pid] != '-') return false;
-  return digits_at(rest, kMarker.size() + pid + 1) > 0;
+// Takes "<digits>-<digits>" off the end of `rest`; false when it does not end so.
+bool take_writer_and_number(std::string_view& rest) {
+  for (int part = 0; part < 2; ++part) {
+    const std::size_t n = trailing_digits(rest);
+    if (n == 0) return false;
+    rest.remove_suffix(n);
+    if (part == 0) {
+      if (rest.empty() || rest.back() != '-') return false;
+      rest.remove_suffix(1);
+    }
+  }
+  return true;
 }
 
 }  // namespace
 
-bool is_temporary_name(std::string_view name, std::string_view target_name) {
+bool is_temporary_name(std::string_view name, std::string_view target_name, std::string_view suffix) {
+  if (suffix.size() > kMaxSuffixBytes) suffix = {};
   if (name.size() < 2 || name.front() != '.') return false;
   name.remove_prefix(1);
-  if (target_name.empty()) {
-    for (std::size_t at = name.find(kMarker, 1); at != std::string_view::npos; at = name.find(kMarker, at + 1)) {
-      if (marked_at(name.substr(at))) return true;
-    }
-    return false;
-  }
-  const std::string_view stem = temporary_stem(target_name);
-  if (name.substr(0, stem.size()) != stem) return false;
-  return marked_at(name.substr(stem.size()));
+  // Read from the end: the suffix, the number, "-", the writer, the marker;
+  // what is left is the stem.
+  if (!name.ends_with(suffix)) return false;
+  name.remove_suffix(suffix.size());
+  if (!take_writer_and_number(name) || !name.ends_with(kMarker)) return false;
+  name.remove_suffix(kMarker.size());
+  if (target_name.empty()) return !name.empty();
+  return name == temporary_stem(target_name);
 }
 
 std::error_code write_all(int fd, std::string_view data, Writer writer) {
@@ -161,10 +167,15 @@ TempFile TempFile::create_beside(const fs::path& target, std::error_code& ec, st
 }
 
 std::error_code TempFile::commit(const fs::path& target, mode_t mode) {
+  if (const std::error_code ec = sync(mode)) return ec;
+  return rename_to(target);
+}
+
+std::error_code TempFile::sync(mode_t mode) {
   if (fd_ < 0) return errno_code(EBADF);
   if (::fchmod(fd_, mode) != 0) return errno_code(errno);
   if (::fsync(fd_) != 0) return errno_code(errno);
-  return rename_to(target);
+  return {};
 }
 
 std::error_code TempFile::rename_to(const fs::path& target) {
@@ -231,7 +242,12 @@ std::size_t remove_stale(const fs::path& folder, std::string_view target_name) {
 }
 
 bool remove_if_unheld(const fs::path& path) {
-  if (!path.has_filename() || !is_temporary_name(path.filename().native())) return false;
+  if (!path.has_filename()) return false;
+  // A file made with a suffix ends with it, so its extension is the suffix
+  // (for a file made without one, the extension is the number's part).
+  const std::string name = path.filename().native();
+  const std::string extension = path.extension().native();
+  if (!is_temporary_name(name) && !is_temporary_name(name, {}, extension)) return false;
   const int dfd = ::open(folder_of(path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (dfd < 0) return false;
   const bool removed = remove_unheld_at(dfd, path.filename().c_str());

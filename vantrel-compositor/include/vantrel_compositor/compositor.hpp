@@ -53,6 +53,11 @@ struct CompositeTarget {
 struct ScratchTextures {
   gpu::Texture orig, a, b;
   gpu::TextureView orig_view, a_view, b_view;
+  // A fourth texture, made the first time a transition has effects on both
+  // sides: the second side's effects run through it and the two of the three
+  // above that the first side's picture leaves free.
+  gpu::Texture side;
+  gpu::TextureView side_view;
   std::uint32_t width = 0, height = 0;
 };
 
@@ -136,6 +141,13 @@ class Compositor {
  private:
   Compositor() = default;
   void ensure_scratch(const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height);
+  void ensure_scratch_side(const gpu::GpuContext& ctx);
+  // run_effects over the picture in `orig`, its passes taking turns writing
+  // `first` and `second`.
+  gpu::TextureView run_chain(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, std::uint32_t width,
+                             std::uint32_t height, const std::vector<LayerEffect>& effects,
+                             const gpu::TextureView& orig, const gpu::TextureView& first,
+                             const gpu::TextureView& second);
   // render_yuv for a frame over an untouched full-canvas video, or a cross-fade
   // between two under layers drawn on the processor: nothing when the frame
   // does not qualify or the layers above a picture cover too much of the canvas.

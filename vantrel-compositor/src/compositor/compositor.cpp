@@ -290,6 +290,12 @@ CompositeTarget make_target(const gpu::GpuContext& ctx, std::uint32_t width, std
   return t;
 }
 
+gpu::Texture scratch_texture(const gpu::GpuContext& ctx, const char* label, std::uint32_t width,
+                             std::uint32_t height) {
+  return ctx.device.create_texture({label, width, height, TextureFormat::Rgba8Unorm,
+                                    TextureUsage::TextureBinding | TextureUsage::RenderAttachment});
+}
+
 LayerPlacement moved(LayerPlacement p, std::array<float, 2> origin) {
   p.center[0] -= origin[0];
   p.center[1] -= origin[1];
@@ -412,10 +418,7 @@ void Compositor::ensure_target(const gpu::GpuContext& ctx, std::uint32_t width, 
 void Compositor::ensure_scratch(const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height) {
   if (scratch_ && scratch_->width == width && scratch_->height == height) return;
   scratch_.reset();
-  auto make = [&](const char* label) {
-    return ctx.device.create_texture({label, width, height, TextureFormat::Rgba8Unorm,
-                                      TextureUsage::TextureBinding | TextureUsage::RenderAttachment});
-  };
+  auto make = [&](const char* label) { return scratch_texture(ctx, label, width, height); };
   ScratchTextures s;
   s.orig = make("scratch_orig");
   s.a = make("scratch_a");
@@ -426,6 +429,13 @@ void Compositor::ensure_scratch(const gpu::GpuContext& ctx, std::uint32_t width,
   s.width = width;
   s.height = height;
   scratch_ = std::move(s);
+}
+
+void Compositor::ensure_scratch_side(const gpu::GpuContext& ctx) {
+  auto& s = *scratch_;
+  if (s.side.valid()) return;
+  s.side = scratch_texture(ctx, "scratch_side", s.width, s.height);
+  s.side_view = s.side.create_view();
 }
 
 // --- drawing -------------------------------------------------------------------
@@ -503,8 +513,15 @@ gpu::BindGroup Compositor::effect_bind_group(const gpu::GpuContext& ctx, const c
 gpu::TextureView Compositor::run_effects(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx,
                                          std::uint32_t width, std::uint32_t height,
                                          const std::vector<LayerEffect>& effects, const ScratchTextures& scratch) {
-  gpu::TextureView source = scratch.orig_view;
-  bool next_is_a = true;
+  return run_chain(encoder, ctx, width, height, effects, scratch.orig_view, scratch.a_view, scratch.b_view);
+}
+
+gpu::TextureView Compositor::run_chain(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, std::uint32_t width,
+                                       std::uint32_t height, const std::vector<LayerEffect>& effects,
+                                       const gpu::TextureView& orig, const gpu::TextureView& first,
+                                       const gpu::TextureView& second) {
+  gpu::TextureView source = orig;
+  bool next_is_first = true;
   const float W = static_cast<float>(width), H = static_cast<float>(height);
   for (const auto& effect : effects) {
     auto it = effects_.passes.find(effect.effect_id);
@@ -516,8 +533,8 @@ gpu::TextureView Compositor::run_effects(gpu::CommandEncoder& encoder, const gpu
       data[12] = static_cast<float>(i);
       data[13] = static_cast<float>(passes.size());
       auto u = uniform_buffer(ctx, "effect_uniform", as_bytes(data));
-      auto bg = effect_bind_group(ctx, "effect_bind", source, scratch.orig_view, u);
-      const auto& target = next_is_a ? scratch.a_view : scratch.b_view;
+      auto bg = effect_bind_group(ctx, "effect_bind", source, orig, u);
+      const auto& target = next_is_first ? first : second;
       {
         auto pass = encoder.begin_render_pass({"effect_pass", target, gpu::Color{0, 0, 0, 0}});
         pass.set_pipeline(effects_.pipelines[passes[i]]);
@@ -525,7 +542,7 @@ gpu::TextureView Compositor::run_effects(gpu::CommandEncoder& encoder, const gpu
         pass.draw(3);
       }
       source = target;
-      next_is_a = !next_is_a;
+      next_is_first = !next_is_first;
     }
   }
   return source;
@@ -544,34 +561,77 @@ void Compositor::composite_scratch(gpu::CommandEncoder& encoder, const gpu::GpuC
   pass.draw(6);
 }
 
+namespace {
+
+// Whether a side of a transition runs an effect chain: a layer drawn as a quad
+// with effects. A side that is an adjustment or a transition draws nothing.
+bool runs_effects(const Layer* side) {
+  return side && !side->effects.empty() &&
+         (side->content.is<LayerContent::Yuv420p>() || side->content.is<LayerContent::Rgba>() ||
+          side->content.is<LayerContent::Solid>());
+}
+
+}  // namespace
+
 void Compositor::draw_transition(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx,
                                  const CanvasSpec& canvas, const Layer& layer, bool clear_first) {
   const auto& tr = *layer.content.get<LayerContent::Transition>();
+  const bool from_effects = runs_effects(tr.from.get()), to_effects = runs_effects(tr.to.get());
+  if (from_effects && to_effects) ensure_scratch_side(ctx);
   const auto& s = *scratch_;
-  {
-    auto pass = encoder.begin_render_pass({"transition_side", s.orig_view, gpu::Color{0, 0, 0, 0}});
-    if (tr.from) draw_layer(pass, ctx, canvas.width, canvas.height, *tr.from, 1.f);
+  std::vector<const gpu::TextureView*> free{&s.orig_view, &s.a_view, &s.b_view};
+  if (s.side.valid()) free.push_back(&s.side_view);
+
+  // Each side is drawn as a layer is drawn before it is laid on the canvas:
+  // at full opacity on a transparent texture, then through its effects in
+  // order; the transition gives it its opacity. The first free texture takes
+  // the picture and the next two the passes of its effects; the texture that
+  // holds the result is then no longer free. A side with effects goes first
+  // while the other has none, so three textures do unless both have effects.
+  auto draw_side = [&](const Layer* side) {
+    const gpu::TextureView& target = *free[0];
+    {
+      auto pass = encoder.begin_render_pass({"transition_side", target, gpu::Color{0, 0, 0, 0}});
+      if (side) draw_layer(pass, ctx, canvas.width, canvas.height, *side, 1.f);
+    }
+    gpu::TextureView result = target;
+    if (runs_effects(side)) {
+      result = run_chain(encoder, ctx, canvas.width, canvas.height, side->effects, target, *free[1], *free[2]);
+    }
+    const auto held = std::find_if(free.begin(), free.end(),
+                                   [&](const gpu::TextureView* v) { return v->impl_ == result.impl_; });
+    const gpu::TextureView* view = *held;
+    free.erase(held);
+    return view;
+  };
+  const gpu::TextureView* from = nullptr;
+  const gpu::TextureView* to = nullptr;
+  if (to_effects && !from_effects) {
+    to = draw_side(tr.to.get());
+    from = draw_side(tr.from.get());
+  } else {
+    from = draw_side(tr.from.get());
+    to = draw_side(tr.to.get());
   }
-  {
-    auto pass = encoder.begin_render_pass({"transition_side", s.a_view, gpu::Color{0, 0, 0, 0}});
-    if (tr.to) draw_layer(pass, ctx, canvas.width, canvas.height, *tr.to, 1.f);
-  }
+  const float from_opacity = tr.from ? tr.from->placement.opacity : 1.f;
+  const float to_opacity = tr.to ? tr.to->placement.opacity : 1.f;
+
   auto it = transitions_.index.find(tr.transition_id);
   if (it == transitions_.index.end()) {
-    composite_scratch(encoder, ctx, canvas, s.a_view, 1.f, clear_first);
+    composite_scratch(encoder, ctx, canvas, *to, to_opacity, clear_first);
     return;
   }
   const float W = static_cast<float>(canvas.width), H = static_cast<float>(canvas.height);
-  std::array<float, 16> data{W, H, 1.f / W, 1.f / H, tr.progress, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f};
+  std::array<float, 16> data{W, H, 1.f / W, 1.f / H, tr.progress, 0.f, 0.f, 0.f, from_opacity, to_opacity,
+                             0.f, 0.f, 0.f, 1.f, 0.f, 0.f};
   auto u = uniform_buffer(ctx, "transition_uniform", as_bytes(data));
-  auto bg = effect_bind_group(ctx, "transition_bind", s.a_view, s.orig_view, u);
-  {
-    auto pass = encoder.begin_render_pass({"transition_blend", s.b_view, gpu::Color{0, 0, 0, 0}});
-    pass.set_pipeline(transitions_.pipelines[it->second]);
-    pass.set_bind_group(0, bg);
-    pass.draw(3);
-  }
-  composite_scratch(encoder, ctx, canvas, s.b_view, 1.f, clear_first);
+  auto bg = effect_bind_group(ctx, "transition_bind", *to, *from, u);
+  std::optional<gpu::Color> clear;
+  if (clear_first) clear = background_color(canvas);
+  auto pass = encoder.begin_render_pass({"transition_blend", target_->view, clear});
+  pass.set_pipeline(transitions_.pipelines[it->second]);
+  pass.set_bind_group(0, bg);
+  pass.draw(3);
 }
 
 void Compositor::draw_adjustment(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx,
@@ -804,9 +864,11 @@ std::optional<Result<void>> Compositor::render_yuv_over_picture(const gpu::GpuCo
   const LayerContent::Yuv420p *fade_from = nullptr, *fade_to = nullptr;
   float fade = 0.f;
   if (const auto* tr = base.content.get<LayerContent::Transition>()) {
-    // Its sides are drawn whole at full opacity, whatever their own.
+    // Both sides plain pictures, opaque and without effects: a side that is
+    // see-through or has effects is drawn as it is on its own, on the GPU.
     if (tr->transition_id != "crossfade" || !tr->from || !tr->to || !tr->from->effects.empty() ||
-        !tr->to->effects.empty() || !(tr->progress >= 0.f && tr->progress <= 1.f)) {
+        !tr->to->effects.empty() || tr->from->placement.opacity != 1.f || tr->to->placement.opacity != 1.f ||
+        !(tr->progress >= 0.f && tr->progress <= 1.f)) {
       return std::nullopt;
     }
     fade_from = canvas_picture(*tr->from, W, H, matrix);

@@ -4,13 +4,14 @@
 // runs the action's handler and returns what happened (ActionOutcome) with the
 // inverse command to record in the history.
 //
-// A new kind of action is added in three places: its payload struct below (in
+// A new kind of action is added in these places: its payload struct below (in
 // its place in the list, the list order is the kind's index), one `handle`
 // overload in src/action/dispatch.cpp (`handle_project` for a ProjectAction),
-// and, for a structural edit that can separate clips joined by a transition,
-// the list in is_structural(). A new outcome needs its debug text in
-// src/action/outcome.cpp and, when it bumps the revision counters, its branch
-// in Engine::apply.
+// for a structural edit that can separate clips joined by a transition, the
+// list in is_structural(), and, for an edit that changes clips or tracks other
+// than the one its `clip` field names, its rule in src/action/lock.cpp. A new
+// outcome needs its debug text in src/action/outcome.cpp and, when it bumps
+// the revision counters, its branch in Engine::apply.
 
 #include <cstdint>
 #include <filesystem>
@@ -39,8 +40,11 @@ struct ProjectAction {
   struct RemoveMedia {
     vm::MediaId media;
   };
+  // Writes the project file. A file this engine read or wrote at the path that
+  // holds something else now is replaced only with `replace_changed`.
   struct Save {
     std::filesystem::path path;
+    bool replace_changed = false;
   };
   // Opens a project file; every video file it uses must exist.
   struct Open {
@@ -96,6 +100,9 @@ struct Action {
     vm::ClipId clip;
     vm::TransformSample sample;
     std::optional<vm::RationalTime> at;
+    // Without `at`: the components the sample sets; the others keep their
+    // values and keyframes.
+    vm::TransformFields fields = vm::TransformFields::all();
   };
   struct SetParamKeyframe {
     vm::ClipId clip;
@@ -361,6 +368,13 @@ struct Created {
 EngineResult<Dispatched> dispatch(Action action, EditContext& ctx);
 
 namespace action {
+
+// Why the action may not run: it would change a clip of a locked track (its
+// content, place, links, beats or transitions), put a clip there, or remove
+// such a track with its clips. None when it leaves every locked track as it
+// is; a track's own flags can always change. dispatch asks before any handler
+// runs, so every path that edits through the engine meets the same rule.
+std::optional<EngineError> locked_refusal(const vm::Project& project, const Action& action);
 
 // True for the edits that can leave a transition between clips that no longer
 // touch; dispatch snapshots the transitions around them.

@@ -31,8 +31,25 @@ using generator_raster::TextContext;
 // lines, even sides.
 std::pair<std::uint32_t, std::uint32_t> cache_frame_size(std::uint32_t width, std::uint32_t height);
 
-// The output canvas of a project: from its largest video media and its aspect.
+// The canvas an aspect makes of a picture of this size: the short side kept,
+// the other from the aspect's ratio (automatic keeps the picture's own), each
+// side rounded up to even.
+std::pair<std::uint32_t, std::uint32_t> canvas_for_aspect(vantrel_models::CanvasAspect aspect, std::uint32_t width,
+                                                          std::uint32_t height);
+
+// The output canvas of a project: its aspect applied to the size of one shown
+// video, the first clip of the first shown video track that has one (1920 x
+// 1080 when there is none). Hidden tracks and still images do not shape it.
 std::pair<std::uint32_t, std::uint32_t> composite_canvas_size(const vantrel_models::Project& project);
+
+// The size an export writes from a canvas of this aspect and size: the canvas
+// itself (even sides, at least 2) without a target; with one, the target
+// (rounded down to even, at least 2) is the short side, landscape or portrait,
+// and the long side follows the aspect's ratio, or the canvas's own when
+// automatic.
+std::pair<std::uint32_t, std::uint32_t> export_frame_size(vantrel_models::CanvasAspect aspect,
+                                                          std::uint32_t canvas_width, std::uint32_t canvas_height,
+                                                          std::optional<std::uint32_t> target);
 
 struct CanvasPlacement {
   float center_x = 0, center_y = 0;

@@ -14,12 +14,15 @@
 #include <vantrel_engine/error.hpp>
 #include <vantrel_engine/history.hpp>
 #include <vantrel_engine/media.hpp>
+#include <vantrel_models/file_stamp.hpp>
 #include <vantrel_models/project.hpp>
 
 namespace vantrel_engine {
 
 struct EngineOptions {
   std::filesystem::path cache_dir = ".vantrel/cache";
+  // False: no frame cache on disk (cache_dir is not used); every frame is decoded.
+  bool disk_cache = true;
   uint64_t cache_budget_bytes = 53'687'091'200ull;  // 50 GiB
   uint64_t history_depth = 100;
   bool cpu_yuv = false;
@@ -36,6 +39,16 @@ struct GeneratorPreview {
 struct TransformOverride {
   vm::ClipId clip;
   vm::TransformSample sample;
+};
+
+// A generator's layer as the compositor places it (its size before the clip's
+// scale) and the box of the layer's visible pixels, from its top-left corner.
+// The transform's anchor refers to the layer; what the picture shows of it is
+// the box.
+struct GeneratorFootprint {
+  uint32_t layer_width = 0, layer_height = 0;
+  uint32_t ink_x = 0, ink_y = 0, ink_width = 0, ink_height = 0;
+  bool operator==(const GeneratorFootprint&) const = default;
 };
 
 class Engine {
@@ -59,7 +72,8 @@ class Engine {
   // project's path (restoring an autosave keeps the original path). Ends in the
   // same state as the Open and Load actions (history, live transform and
   // generator previews cleared). A file opened under another path than its own
-  // (an autosave slot) counts as unsaved. On failure the engine is untouched.
+  // (an autosave slot) counts as unsaved, and its project's file is taken as
+  // it is now for the saves that follow. On failure the engine is untouched.
   EngineResult<void> open_project(const std::filesystem::path& path,
                                   std::optional<std::filesystem::path> remember);
 
@@ -76,7 +90,8 @@ class Engine {
 
   void begin_group();
   void commit_group();
-  // Undoes the open group's commands, newest first, and forgets them.
+  // Undoes the open group's commands, newest first, and forgets them; the
+  // timeline's id counters go back to where they stood when it opened.
   void rollback_group();
 
   void set_generator_preview(std::optional<GeneratorPreview> preview);
@@ -104,9 +119,10 @@ class Engine {
   // the project or the revision counters; they may fill the frame cache.
   EngineResult<vantrel_compositor::RgbaFrame> preview_frame(const vm::RationalTime& tick);
   EngineResult<void> prefetch_frame(const vm::RationalTime& tick);
-  // The pixel size a generator clip shows on the canvas: the canvas for a solid
-  // colour, the box of visible pixels for text and shapes, none otherwise.
-  std::optional<std::pair<uint32_t, uint32_t>> render_generator(const vm::Generator& generator);
+  // Where a generator clip's picture lies in the layer drawn for it, at the
+  // output canvas size: the canvas for a solid colour, the raster and the box
+  // of its visible pixels for text and shapes, none otherwise.
+  std::optional<GeneratorFootprint> render_generator(const vm::Generator& generator);
 
  private:
   EngineResult<ActionOutcome> apply_with(Action action, bool dry_run);
@@ -120,8 +136,11 @@ class Engine {
   History history_;
   EngineOptions options_;
   std::optional<std::filesystem::path> project_path_;
+  std::optional<vm::persist::FileStamp> project_file_;
   std::optional<GeneratorPreview> generator_preview_;
   std::optional<TransformOverride> transform_override_;
+  // The timeline's id counters when the open group began.
+  std::optional<vm::NextIds> group_ids_;
   uint64_t revision_ = 0;
   uint64_t saved_revision_ = 0;
   std::unique_ptr<MediaResources> media_;

@@ -2,6 +2,7 @@
 // EngineError: every failure the engine hands to its callers. Each variant has
 // one display text (to_string); a wrapped error shows its own text unchanged.
 
+#include <optional>
 #include <string>
 #include <system_error>
 #include <type_traits>
@@ -14,6 +15,7 @@
 #include <vantrel_decoder/probe.hpp>
 #include <vantrel_encoder/export.hpp>
 #include <vantrel_models/error.hpp>
+#include <vantrel_models/ids.hpp>
 
 namespace vantrel_engine {
 
@@ -43,6 +45,19 @@ struct EngineError {
     std::string path;
     bool operator==(const NameNotText&) const = default;
   };
+  // A save that found the file it would replace changed on disk since the
+  // engine read or wrote it: "{} changed on disk since it was read".
+  struct ChangedOnDisk {
+    std::string path;
+    bool operator==(const ChangedOnDisk&) const = default;
+  };
+  // A relink to a file without what the media's clips take from it:
+  // "the file has no {what} for this media's {clips}".
+  struct MediaLacks {
+    std::string what;
+    std::string clips;
+    bool operator==(const MediaLacks&) const = default;
+  };
   // "preview: {}"
   struct Preview {
     std::string message;
@@ -57,6 +72,13 @@ struct EngineError {
   struct ExportCancelled {
     bool operator==(const ExportCancelled&) const = default;
   };
+  // An edit that would change a locked track: "clip 4 is on a locked track"
+  // when it names a clip there, else "track 2 is locked".
+  struct Locked {
+    std::optional<vantrel_models::ClipId> clip;
+    vantrel_models::TrackId track;
+    bool operator==(const Locked&) const = default;
+  };
   // A failure of the export encoder, shown with the encoder's own text.
   using Encoder = vantrel_encoder::ExportError;
   // A decoding failure, shown with the decoder's text.
@@ -69,8 +91,8 @@ struct EngineError {
   // Components that wrap their own error types add them here, each with a
   // display overload in error.cpp.
   using Variant =
-      std::variant<Project, Io, MediaNotFound, NameNotText, Preview, Export, ExportCancelled, Decode, Probe, Cache,
-                   Encoder>;
+      std::variant<Project, Io, MediaNotFound, NameNotText, Preview, Export, ExportCancelled, Locked, Decode, Probe,
+                   Cache, Encoder, ChangedOnDisk, MediaLacks>;
   Variant detail;
 
   EngineError() = default;

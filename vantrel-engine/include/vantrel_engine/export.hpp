@@ -27,7 +27,7 @@
 namespace vantrel_engine::export_ {
 
 struct ExportOptions {
-  std::optional<std::uint32_t> target_height;                    // canvas size when absent
+  std::optional<std::uint32_t> target_height;                    // the short side; canvas size when absent
   std::optional<std::pair<std::int32_t, std::int32_t>> frame_rate_override;  // timeline rate when absent
   std::optional<std::uint8_t> crf;                               // 18 when absent
   // Told the path of the temporary file once it exists and before anything

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <vantrel_engine/error.hpp>
+#include <vantrel_models/file_stamp.hpp>
 #include <vantrel_models/project.hpp>
 
 namespace vantrel_engine {
@@ -31,6 +32,10 @@ struct EditContext {
   bool dry_run = false;
   // The engine's option: export frames are converted to YUV on the processor.
   bool cpu_yuv = false;
+  // The project file as this engine last read or wrote it at `project_path`,
+  // which a save does not replace unasked once it holds something else;
+  // null where no file is kept track of.
+  std::optional<vantrel_models::persist::FileStamp>* project_file = nullptr;
 };
 
 class EditCommand;
@@ -63,15 +68,27 @@ class History {
   // depth: the most entries each stack keeps; 0 counts as 1.
   explicit History(uint64_t depth);
 
+  // Every entry belongs to a step, named by a number never used twice: an
+  // edit recorded on the stack (or a group committed) starts a new step, and
+  // the entries that undo and redo it keep its number, so the step can be
+  // followed back and forth between the stacks.
+
   // The inverse of an edit just applied: into the open group, else onto the
-  // undo stack, which ends the redo line.
+  // undo stack as a new step, which ends the redo line.
   void record(CommandPtr command);
-  // Bounded pushes that leave the other stack alone (used by redo and undo).
-  void push_undo(CommandPtr command);
-  void push_redo(CommandPtr command);
+  // Bounded pushes that leave the other stack alone (used by redo and undo),
+  // as an entry of `step` (0: a new step).
+  void push_undo(CommandPtr command, uint64_t step = 0);
+  void push_redo(CommandPtr command, uint64_t step = 0);
   // The newest entry, taken off its stack; null when the stack is empty.
   CommandPtr pop_undo();
   CommandPtr pop_redo();
+  // The step of the newest entry of a stack; 0 when it is empty.
+  uint64_t newest_undo_step() const { return undo_steps_.empty() ? 0 : undo_steps_.back(); }
+  uint64_t newest_redo_step() const { return redo_steps_.empty() ? 0 : redo_steps_.back(); }
+  // Whether a stack holds an entry of the step.
+  bool undo_holds(uint64_t step) const;
+  bool redo_holds(uint64_t step) const;
 
   // Opens a group unless one is open.
   void begin_group();
@@ -96,10 +113,14 @@ class History {
   uint64_t depth() const { return depth_; }
 
  private:
-  void bounded_push(std::deque<CommandPtr>& stack, CommandPtr command);
+  void bounded_push(std::deque<CommandPtr>& stack, std::deque<uint64_t>& steps, CommandPtr command, uint64_t step);
 
   std::deque<CommandPtr> undo_;
   std::deque<CommandPtr> redo_;
+  // The step of each entry, beside it.
+  std::deque<uint64_t> undo_steps_;
+  std::deque<uint64_t> redo_steps_;
+  uint64_t last_step_ = 0;
   std::optional<std::vector<CommandPtr>> group_;
   std::optional<vantrel_models::Project> group_base_;
   uint64_t depth_;

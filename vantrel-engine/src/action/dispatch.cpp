@@ -48,7 +48,7 @@ action::TrackFlags flag(std::optional<bool> action::TrackFlags::*which, bool val
 // ---- project-level actions ----
 
 EngineResult<Dispatched> handle_project(EditContext& ctx, ProjectAction::Save&& a) {
-  auto saved = action::project::save(ctx, a.path);
+  auto saved = action::project::save(ctx, a.path, a.replace_changed);
   if (!saved) return Err<EngineError>{std::move(saved).error()};
   return Dispatched{ActionOutcome::Saved{}, nullptr};
 }
@@ -107,7 +107,8 @@ EngineResult<Dispatched> handle(EditContext& ctx, Action::SetGenerator&& a) {
   return clip_property(ctx, a.clip, [&](vm::Project& p) { return p.set_generator(a.clip, std::move(a.generator)); });
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::SetClipTransform&& a) {
-  return clip_property(ctx, a.clip, [&](vm::Project& p) { return p.set_clip_transform(a.clip, a.sample, a.at); });
+  return clip_property(ctx, a.clip,
+                       [&](vm::Project& p) { return p.set_clip_transform(a.clip, a.sample, a.at, a.fields); });
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::SetParamKeyframe&& a) {
   return clip_property(ctx, a.clip, [&](vm::Project& p) {
@@ -234,6 +235,7 @@ EngineResult<Dispatched> handle(EditContext& ctx, Action::Project&& a) {
 }  // namespace
 
 EngineResult<Dispatched> dispatch(Action action, EditContext& ctx) {
+  if (auto refused = action::locked_refusal(ctx.project, action)) return engine_error(std::move(*refused));
   if (!action::is_structural(action)) {
     return std::visit([&](auto&& kind) { return handle(ctx, std::move(kind)); }, std::move(action.kind));
   }

@@ -26,6 +26,18 @@ EngineResult<CommandPtr> transition_edit(EditContext& ctx,
   return CommandPtr(std::make_unique<RestoreTransitionsCommand>(std::move(snapshot)));
 }
 
+// The left part of a split keeps the clip's id, so the transition at the
+// clip's right end goes to the part that now makes that cut (and comes back
+// when the split is undone).
+void hand_over_transition(vm::Project& project, vm::ClipId from, vm::ClipId to) {
+  const auto track = project.timeline.track_of_clip(to);
+  vm::Track* t = track ? project.timeline.track(*track) : nullptr;
+  if (t == nullptr) return;
+  for (vm::Transition& tr : t->transitions) {
+    if (tr.left == from) tr.left = to;
+  }
+}
+
 }  // namespace
 
 EngineResult<Created<vm::ClipId>> add_clip(EditContext& ctx, vm::TrackId track, vm::MediaId media,
@@ -51,6 +63,7 @@ EngineResult<Created<vm::ClipId>> split_clip(EditContext& ctx, vm::ClipId clip, 
   auto split = ctx.project.split_clip(clip, position);
   if (!split) return model_error(std::move(split).error());
   const vm::ClipId right = split.value();
+  hand_over_transition(ctx.project, clip, right);
   return Created<vm::ClipId>{right, std::make_unique<UnsplitCommand>(std::move(before), right, position)};
 }
 
@@ -60,6 +73,7 @@ EngineResult<CommandPtr> UnsplitCommand::run(EditContext& ctx) const {
   if (ctx.project.clip(before_.id) == nullptr) return unknown_clip(before_.id);
   ctx.project.remove_clip(right_);
   *ctx.project.clip(before_.id) = before_;
+  hand_over_transition(ctx.project, right_, before_.id);
   return CommandPtr(std::make_unique<ResplitCommand>(position_, before_.id, right_));
 }
 
@@ -85,6 +99,7 @@ EngineResult<CommandPtr> ResplitCommand::run(EditContext& ctx) const {
       }
     }
   }
+  hand_over_transition(ctx.project, clip_, right);
   return CommandPtr(std::make_unique<UnsplitCommand>(std::move(before), right, position_));
 }
 

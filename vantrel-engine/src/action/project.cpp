@@ -11,7 +11,7 @@ namespace vantrel_engine::action::project {
 
 namespace fs = std::filesystem;
 
-EngineResult<void> save(EditContext& ctx, const fs::path& path) {
+EngineResult<void> save(EditContext& ctx, const fs::path& path, bool replace_changed) {
   if (ctx.dry_run) {
     // Only check that the file could be written there.
     fs::path folder = path.parent_path();
@@ -23,9 +23,17 @@ EngineResult<void> save(EditContext& ctx, const fs::path& path) {
     }
     return {};
   }
-  auto saved = vm::persist::save_project(ctx.project, path);
-  if (!saved) return vantrel_common::Err<EngineError>{EngineError(EngineError::Io{saved.error().to_string()})};
+  vm::persist::ReplaceGuard guard;
+  if (!replace_changed && ctx.project_file) guard.expected = *ctx.project_file;
+  auto saved = vm::persist::save_project(ctx.project, path, &guard);
+  if (!saved) {
+    if (saved.error().code == vm::persist::changed_on_disk_error()) {
+      return engine_error(EngineError::ChangedOnDisk{path.string()});
+    }
+    return vantrel_common::Err<EngineError>{EngineError(EngineError::Io{saved.error().to_string()})};
+  }
   ctx.project_path = path;
+  if (ctx.project_file) *ctx.project_file = std::move(guard.written);
   return {};
 }
 
@@ -43,6 +51,25 @@ const vantrel_cache::diskcache::FrameCache* cache_of(const EditContext& ctx) {
 
 vantrel_common::Err<EngineError> io_error(const std::error_code& ec) {
   return vantrel_common::Err<EngineError>{EngineError(EngineError::Io::from(ec))};
+}
+
+// What the media's clips take from its file and `source` lacks: a picture for
+// the clips of visual tracks, sound for those of sound tracks.
+std::optional<EngineError::MediaLacks> lacking(const vm::Project& project, vm::MediaId media,
+                                               const vm::MediaSource& before, const vm::MediaSource& source) {
+  bool shown = false;
+  bool heard = false;
+  for (const auto& [track_id, track] : project.timeline.tracks) {
+    for (const auto& [clip_id, clip] : track.clips_iter()) {
+      const auto* m = std::get_if<vm::ClipSource::Media>(&clip.content.value);
+      if (!m || m->media != media) continue;
+      (track.kind == vm::TrackKind::Audio ? heard : shown) = true;
+    }
+  }
+  const bool picture = source.is_image || (source.width > 0 && source.height > 0);
+  if (shown && !picture) return EngineError::MediaLacks{"picture", before.is_image ? "image clips" : "video clips"};
+  if (heard && !source.has_audio) return EngineError::MediaLacks{"sound", "sound clips"};
+  return std::nullopt;
 }
 
 }  // namespace
@@ -80,7 +107,8 @@ EngineResult<Created<vm::MediaId>> remove_media(EditContext& ctx, vm::MediaId me
 }
 
 EngineResult<void> load_project(EditContext& ctx, const fs::path& path, bool strict) {
-  auto loaded = vm::persist::load_project(path);
+  vm::persist::FileStamp read;
+  auto loaded = vm::persist::load_project(path, &read);
   if (!loaded) return model_error(std::move(loaded).error());
   if (auto registered = import::register_project_media(cache_of(ctx), *loaded, strict); !registered) {
     return vantrel_common::Err<EngineError>{std::move(registered).error()};
@@ -88,6 +116,7 @@ EngineResult<void> load_project(EditContext& ctx, const fs::path& path, bool str
   // Reading the file already moved the id counters past the file's ids.
   ctx.project = std::move(*loaded);
   ctx.project_path = path;
+  if (ctx.project_file) *ctx.project_file = std::move(read);
   ctx.history.clear();
   return {};
 }
@@ -102,6 +131,11 @@ EngineResult<void> relink_media(EditContext& ctx, const fs::path& path, vm::Medi
   }
   auto source = import::import_media(canonical, cache_of(ctx));
   if (!source) return vantrel_common::Err<EngineError>{std::move(source).error()};
+  // A file picked by a slip (a sound file for a video) would leave its clips
+  // blank or silent, and a relink cannot be undone.
+  if (auto lacks = lacking(ctx.project, media, *ctx.project.media_source(media), *source)) {
+    return engine_error(std::move(*lacks));
+  }
   auto found = ctx.project.media.find(media);
   assert(found != ctx.project.media.end() && "entry checked above; nothing removes it in between");
   vm::MediaSource& entry = found->second;

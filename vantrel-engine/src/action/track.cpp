@@ -31,7 +31,7 @@ EngineResult<CommandPtr> apply_links(vm::Project& project, const SetLinksCommand
 EngineResult<Created<vm::TrackId>> add_track(EditContext& ctx, vm::TrackKind kind, std::string name,
                                              std::optional<std::size_t> index) {
   vm::Track track;
-  track.id = vm::TrackId::next();
+  track.id = ctx.project.timeline.next_track_id();
   track.kind = kind;
   track.name = std::move(name);
   track.enabled = true;
@@ -76,7 +76,7 @@ EngineResult<Created<vm::MarkerId>> add_marker(EditContext& ctx, vm::RationalTim
   vm::Timeline& timeline = ctx.project.timeline;
   // Markers added without a colour cycle through the eight in their order.
   const vm::MarkerColor chosen = color ? *color : static_cast<vm::MarkerColor>(timeline.markers.size() % 8);
-  const vm::MarkerId id = vm::MarkerId::next();
+  const vm::MarkerId id = timeline.next_marker_id();
   auto inserted = timeline.insert_marker(vm::Marker{id, tick, std::move(name), chosen});
   if (!inserted) return model_error(std::move(inserted).error());
   const vm::MarkerId placed = inserted.value();
@@ -113,12 +113,14 @@ EngineResult<CommandPtr> set_canvas(EditContext& ctx, vm::CanvasSettings canvas)
 }
 
 EngineResult<CommandPtr> link_clips(EditContext& ctx, const std::vector<vm::ClipId>& clips) {
-  // The id is drawn before any check, so a refused request still uses one.
-  const vm::LinkId link = vm::LinkId::next();
+  // A refused request leaves the id for the next one.
+  const vm::LinkId link = ctx.project.timeline.next_link_id();
   SetLinksCommand::Links links;
   links.reserve(clips.size());
   for (const vm::ClipId clip : clips) links.emplace_back(clip, link);
-  return apply_links(ctx.project, links);
+  auto linked = apply_links(ctx.project, links);
+  if (linked) ctx.project.timeline.use_link_id(link);
+  return linked;
 }
 
 EngineResult<CommandPtr> SetLinksCommand::run(EditContext& ctx) const { return apply_links(ctx.project, links_); }

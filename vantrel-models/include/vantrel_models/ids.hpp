@@ -1,8 +1,12 @@
 #pragma once
-// Typed 64-bit ids and the six process-wide counters they are drawn from.
+// Typed 64-bit ids and the six process-wide counters they can be drawn from.
 // Each counter starts at 1 and is advanced by atomic fetch-and-add; a loaded
 // project raises each counter past its largest stored id with advance_past
 // (an atomic fetch-max), so an id already in use is never handed out again.
+// The edits of a project take clip, track, marker and link ids from its
+// timeline's own counters instead (Timeline::next_ids), so that a copy of the
+// project gives what it makes the same ids as the original; media and project
+// ids come from the process-wide counters.
 
 #include <compare>
 #include <cstdint>

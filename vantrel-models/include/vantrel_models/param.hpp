@@ -118,6 +118,21 @@ struct TransformSample {
   bool operator==(const TransformSample&) const = default;
 };
 
+// Which components of a TransformSample an edit sets.
+struct TransformFields {
+  bool position_x = true;
+  bool position_y = true;
+  bool anchor_x = true;
+  bool anchor_y = true;
+  bool scale = true;
+  bool rotation = true;
+  bool opacity = true;
+
+  static TransformFields all() { return {}; }
+  static TransformFields none() { return {false, false, false, false, false, false, false}; }
+  bool operator==(const TransformFields&) const = default;
+};
+
 enum class ClipParamKind : uint8_t { Position, AnchorPoint, Scale, Rotation, Opacity, Speed, Volume, Effect };
 
 // The address of one animatable clip property. For Effect, `effect` indexes
@@ -159,6 +174,11 @@ struct AnimatedTransform {
   TransformSample sample(double tick) const noexcept;
   // Every property becomes a constant holding the sample; keyframes dropped.
   void set_sample(const TransformSample& sample);
+  // The fields given take the sample's values and hold them over the whole
+  // clip; the others keep their values and keyframes. A property set whole
+  // becomes a constant; one half of a keyframed position or anchor is set in
+  // every keyframe, so the other half keeps its animation.
+  void set_fields(const TransformSample& sample, const TransformFields& fields);
   // Constants are replaced; keyframed properties get a linear keyframe at tick.
   void set_sample_at(int64_t tick, const TransformSample& sample);
   ProjectResult<void> set_property_constant(const ClipParam& param, const ParamValue& value);

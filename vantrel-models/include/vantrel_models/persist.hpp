@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 
@@ -16,6 +17,7 @@
 #include <vantrel_common/temp_file.hpp>
 
 #include "vantrel_models/error.hpp"
+#include "vantrel_models/file_stamp.hpp"
 #include "vantrel_models/persist_json.hpp"
 #include "vantrel_models/persist_read.hpp"
 #include "vantrel_models/project.hpp"
@@ -34,21 +36,44 @@ struct IoError {
   const std::string& to_string() const { return message; }
 };
 
+// The stamp of the file at `path` as it is now; nothing when it cannot be read.
+std::optional<FileStamp> stamp_file(const std::filesystem::path& path);
+// Whether the file the stamp names holds another text now: false when it is
+// gone or holds the same text (touched, or copied back); true when it cannot
+// be read.
+bool changed_on_disk(const FileStamp& stamp);
+
+// The code of a save that found its target changed on disk.
+const std::error_category& save_category();
+std::error_code changed_on_disk_error();
+
+// How a save treats a file already at its target.
+struct ReplaceGuard {
+  // The file this run read or last wrote there: a target that holds something
+  // else now is left as it is, and the save fails with changed_on_disk_error().
+  // A target elsewhere, or no stamp, is replaced as asked.
+  std::optional<FileStamp> expected;
+  // Set by a save that succeeded: the stamp of the file it wrote.
+  std::optional<FileStamp> written;
+};
+
 // Writes `text` and one line feed to `path` atomically: a temporary file in the
 // same folder is written, flushed to the device and renamed over `path`. On
 // failure the temporary file is removed and an existing file at `path` is left
 // as it was. A symbolic link is followed and its target replaced; something at
 // the target that is not a regular file is refused. Temporary files that
-// crashed saves of the same file left behind are removed first. `writer`
-// replaces write(2) in tests.
+// crashed saves of the same file left behind are removed first. `guard`, when
+// given, is checked just before the rename. `writer` replaces write(2) in tests.
 vantrel_common::Result<void, IoError> write_file_atomically(const std::filesystem::path& path,
                                                             std::string_view text,
-                                                            vantrel_common::temp_file::Writer writer = nullptr);
+                                                            vantrel_common::temp_file::Writer writer = nullptr,
+                                                            ReplaceGuard* guard = nullptr);
 
 // Reads a whole project file, refusing files above the size limit and anything
 // that is not a regular file (a device, a pipe) before reading. Whether the
-// text is UTF-8 is checked by project_from_text.
-ProjectResult<std::string> read_project_text(const std::filesystem::path& path);
+// text is UTF-8 is checked by project_from_text. With `stamp`, the stamp of
+// the file read is stored there.
+ProjectResult<std::string> read_project_text(const std::filesystem::path& path, FileStamp* stamp = nullptr);
 
 // Parses the text as one JSON value; the error carries line and column.
 ProjectResult<Document> parse_project_text(std::string text);
@@ -68,13 +93,15 @@ ProjectResult<bool> check_schema(const ProjectSchema& schema);
 // written (a media path that is not UTF-8, a number that is not finite) fails
 // with an error of kind "other" before any file is touched; then the file is
 // replaced atomically. The project is not changed.
-vantrel_common::Result<void, IoError> save_project(const Project& project, const std::filesystem::path& path);
+vantrel_common::Result<void, IoError> save_project(const Project& project, const std::filesystem::path& path,
+                                                   ReplaceGuard* guard = nullptr);
 
 // Loads a project file. Besides the format, the loaded project must keep the
 // invariants every edit relies on (see check_project). On success the id
 // counters are raised past every id in the project, so ids drawn later never
 // collide with loaded ones.
-ProjectResult<Project> load_project(const std::filesystem::path& path);
+// With `stamp`, the stamp of the file read is stored there.
+ProjectResult<Project> load_project(const std::filesystem::path& path, FileStamp* stamp = nullptr);
 
 // The document text of a project, without the final line feed. Throws
 // WriteError when a value cannot be written.

@@ -58,7 +58,11 @@ struct Project {
   // Clip properties.
   ProjectResult<void> set_clip_crop(ClipId clip, CropRect crop, bool flip_h, bool flip_v);
   ProjectResult<void> set_generator(ClipId clip, Generator generator);
-  ProjectResult<void> set_clip_transform(ClipId clip, TransformSample sample, std::optional<RationalTime> at);
+  // At a tick, every property is written there; without one, the fields
+  // given are set over the whole clip and the others keep their values and
+  // keyframes.
+  ProjectResult<void> set_clip_transform(ClipId clip, TransformSample sample, std::optional<RationalTime> at,
+                                         TransformFields fields = TransformFields::all());
   ProjectResult<void> set_clip_audio(ClipId clip, std::optional<float> volume, RationalTime fade_in,
                                      RationalTime fade_out);
   ProjectResult<std::vector<int64_t>> set_clip_beats(ClipId clip, std::vector<int64_t> beats);

@@ -41,6 +41,20 @@ struct CanvasSettings {
 // transition edits are undone.
 using TrackTransitions = std::vector<std::pair<TrackId, std::vector<Transition>>>;
 
+// The ids a timeline gives the next clip, track, marker and link group made on
+// it, each past every id of its kind the timeline has held. They belong to the
+// timeline and travel with its copies, so a copy edited elsewhere (the
+// assistant's sandbox) gives what it makes the ids the same edits get here.
+struct NextIds {
+  uint64_t clip = 1;
+  uint64_t track = 1;
+  uint64_t marker = 1;
+  uint64_t link = 1;
+  // Not part of what a timeline holds: two timelines with the same tracks,
+  // clips and markers are equal wherever their counters stand.
+  bool operator==(const NextIds&) const { return true; }
+};
+
 struct Timeline {
   Rational frame_rate;
   std::unordered_map<TrackId, Track> tracks;
@@ -50,6 +64,7 @@ struct Timeline {
   // Sorted by tick value, then id.
   std::vector<Marker> markers;
   CanvasSettings canvas;
+  NextIds next_ids;
 
   // An empty timeline at the given rate (not checked).
   static Timeline new_(int32_t num, int32_t den);
@@ -65,6 +80,19 @@ struct Timeline {
   // Whether the clip's own media sound is heard (a linked partner on an Audio
   // track plays it instead).
   bool clip_plays_own_audio(ClipId id) const;
+
+  // The id the next clip (track, marker, link group) made here gets. Putting
+  // in something that holds it uses it up; an edit that fails before that
+  // leaves it for the next one.
+  ClipId next_clip_id() const { return ClipId{next_ids.clip}; }
+  TrackId next_track_id() const { return TrackId{next_ids.track}; }
+  MarkerId next_marker_id() const { return MarkerId{next_ids.marker}; }
+  LinkId next_link_id() const { return LinkId{next_ids.link}; }
+  // A link group given to clips already in place counts as used.
+  void use_link_id(LinkId id);
+  // Raises the counters past every id the timeline holds (a timeline read
+  // from a file, or put together piece by piece).
+  void reserve_held_ids();
 
   ProjectResult<ClipId> insert_clip(TrackId track, Clip clip);
   std::optional<Clip> remove_clip(ClipId id);

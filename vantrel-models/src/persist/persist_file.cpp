@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <functional>
 
 #include "vantrel_models/persist.hpp"
 #include "vantrel_models/persist_read.hpp"
@@ -26,10 +27,55 @@ IoError os_error(int err) {
   return IoError{code, code.message() + " (os error " + std::to_string(err) + ")"};
 }
 
+// A save writes its text and a line feed; a file another program wrote may
+// lack the line feed: either way the same text hashes the same.
+std::uint64_t text_hash(std::string_view text) {
+  if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  return std::hash<std::string_view>{}(text);
+}
+
+// Where a file is, however its path was written: links followed, absolute.
+std::filesystem::path located(const std::filesystem::path& path) {
+  std::error_code ec;
+  const std::filesystem::path target = temp_file::resolve_links(path, ec);
+  const std::filesystem::path absolute = std::filesystem::absolute(target, ec);
+  return (ec ? target : absolute).lexically_normal();
+}
+
+
+class SaveCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "vantrel-project-save"; }
+  std::string message(int) const override { return "changed on disk since it was read"; }
+};
+
 }  // namespace
 
+const std::error_category& save_category() {
+  static const SaveCategory category;
+  return category;
+}
+
+std::error_code changed_on_disk_error() { return std::error_code(1, save_category()); }
+
+std::optional<FileStamp> stamp_file(const std::filesystem::path& path) {
+  FileStamp stamp;
+  if (!read_project_text(path, &stamp)) return std::nullopt;
+  return stamp;
+}
+
+bool changed_on_disk(const FileStamp& stamp) {
+  std::error_code ec;
+  // Gone, the file holds nothing a save could lose.
+  if (!vantrel_common::files::status(stamp.path, ec) && ec == std::errc::no_such_file_or_directory) return false;
+  FileStamp now;
+  if (!read_project_text(stamp.path, &now)) return true;
+  return now.hash != stamp.hash;
+}
+
 vantrel_common::Result<void, IoError> write_file_atomically(const std::filesystem::path& path,
-                                                            std::string_view text, temp_file::Writer writer) {
+                                                            std::string_view text, temp_file::Writer writer,
+                                                            ReplaceGuard* guard) {
   using vantrel_common::Err;
   // A link stays a link: the file it names is replaced, beside itself.
   std::error_code ec;
@@ -56,11 +102,18 @@ vantrel_common::Result<void, IoError> write_file_atomically(const std::filesyste
   if ((ec = temp_file::write_all(tmp.fd(), text, writer)) || (ec = temp_file::write_all(tmp.fd(), "\n", writer))) {
     return Err{os_error(ec.value())};
   }
-  if ((ec = tmp.commit(target, mode))) return Err{os_error(ec.value())};
+  if ((ec = tmp.sync(mode))) return Err{os_error(ec.value())};
+  // Checked as late as can be: what another program wrote there meanwhile is
+  // not replaced unasked.
+  if (guard && guard->expected && guard->expected->path == located(target) && changed_on_disk(*guard->expected)) {
+    return Err{IoError{changed_on_disk_error(), target.string() + " " + changed_on_disk_error().message()}};
+  }
+  if ((ec = tmp.rename_to(target))) return Err{os_error(ec.value())};
+  if (guard) guard->written = FileStamp{located(target), text_hash(text)};
   return {};
 }
 
-ProjectResult<std::string> read_project_text(const std::filesystem::path& path) {
+ProjectResult<std::string> read_project_text(const std::filesystem::path& path, FileStamp* stamp) {
   namespace files = vantrel_common::files;
   // A device or a pipe is no project file, and reading one may never end.
   std::error_code ec;
@@ -80,6 +133,7 @@ ProjectResult<std::string> read_project_text(const std::filesystem::path& path) 
   ec = file.read_to_end(text, kMaxProjectFileBytes);
   if (text.size() > kMaxProjectFileBytes) return too_large();
   if (ec) return invalid_file(os_error(ec.value()).message);
+  if (stamp) *stamp = FileStamp{located(path), text_hash(text)};
   return text;
 }
 

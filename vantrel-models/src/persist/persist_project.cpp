@@ -213,7 +213,8 @@ std::string project_to_text(const Project& project) {
   return w.take();
 }
 
-vantrel_common::Result<void, IoError> save_project(const Project& project, const std::filesystem::path& path) {
+vantrel_common::Result<void, IoError> save_project(const Project& project, const std::filesystem::path& path,
+                                                   ReplaceGuard* guard) {
   using vantrel_common::Err;
   // A number that is not finite would be written as null, which no reader
   // accepts: the save would look fine and the file would never open again.
@@ -224,7 +225,7 @@ vantrel_common::Result<void, IoError> save_project(const Project& project, const
   } catch (const WriteError& e) {
     return Err{IoError{{}, e.what()}};
   }
-  return write_file_atomically(path, text);
+  return write_file_atomically(path, text, nullptr, guard);
 }
 
 ProjectResult<Project> project_from_text(std::string text) {
@@ -245,11 +246,12 @@ ProjectResult<Project> project_from_text(std::string text) {
   }
   project.schema = std::move(*schema);
   if (std::string broken = check_project(project); !broken.empty()) return invalid_file(std::move(broken));
+  project.timeline.reserve_held_ids();
   return project;
 }
 
-ProjectResult<Project> load_project(const std::filesystem::path& path) {
-  auto text = read_project_text(path);
+ProjectResult<Project> load_project(const std::filesystem::path& path, FileStamp* stamp) {
+  auto text = read_project_text(path, stamp);
   if (!text) return vantrel_common::Err<ProjectError>{std::move(text).error()};
   auto project = project_from_text(std::move(*text));
   if (project) advance_id_counters(*project);

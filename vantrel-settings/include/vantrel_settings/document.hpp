@@ -13,10 +13,19 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vantrel_settings {
 
 class Document;
+
+// A line of a settings text that could not be read.
+struct UnreadLine {
+  std::size_t line = 0;  // from 1
+  std::string reason;    // the parser's description
+
+  bool operator==(const UnreadLine&) const = default;
+};
 
 // A root-level standard table of a document, named; obtained from ensure_table.
 class Table {
@@ -38,6 +47,13 @@ class Document {
   // Parses TOML text (UTF-8); the error is the parser's description with the
   // line and column.
   static vantrel_common::Result<Document, std::string> parse(std::string text);
+  // Parses as much of the text as can be read: each line the parser cannot
+  // get past is set aside (see unread) and the rest is parsed without it, the
+  // lines below a table header that is set aside belonging to no table that
+  // is read. The text stays whole: set-aside lines keep their place and bytes
+  // through every edit, and an edit that would reach one is refused (fault).
+  // The parser's error when the text does not come apart into lines that way.
+  static vantrel_common::Result<Document, std::string> parse_readable(std::string text);
 
   Document(Document&&) noexcept;
   Document& operator=(Document&&) noexcept;
@@ -45,6 +61,9 @@ class Document {
 
   // The current text.
   const std::string& text() const;
+  // The lines parse_readable set aside, in line order; empty for a document
+  // that parsed whole.
+  const std::vector<UnreadLine>& unread() const;
 
   // Whether `table` names a root-level standard table (a section with a header,
   // or one made by dotted keys); an inline table, an array of tables or a plain

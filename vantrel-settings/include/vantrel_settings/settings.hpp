@@ -6,7 +6,9 @@
 // the file back exactly as it was read.
 
 #include "vantrel_common/result.hpp"
+#include "vantrel_settings/document.hpp"
 
+#include <bitset>
 #include <cstdint>
 #include <cstddef>
 #include <filesystem>
@@ -41,6 +43,34 @@ struct Settings {
   bool operator==(const Settings&) const = default;
 };
 
+// The fields of Settings, for saves that write some of them.
+enum class Field : std::uint8_t {
+  BaseUrl,
+  Model,
+  ApiKey,
+  ApiKeyEnv,
+  Theme,
+  AutosaveEnabled,
+  AutosaveInterval,
+  CacheBudget,
+  CacheDir,
+};
+inline constexpr std::size_t kFieldCount = 9;
+using FieldSet = std::bitset<kFieldCount>;
+
+inline FieldSet field_set(std::initializer_list<Field> fields) {
+  FieldSet set;
+  for (const Field f : fields) set.set(static_cast<std::size_t>(f));
+  return set;
+}
+inline bool has_field(const FieldSet& set, Field f) { return set.test(static_cast<std::size_t>(f)); }
+inline FieldSet all_fields() { return FieldSet().set(); }
+
+// The fields whose values differ between the two.
+FieldSet differing_fields(const Settings& a, const Settings& b);
+// `into` with the given fields taken from `from`.
+Settings with_fields(Settings into, const Settings& from, const FieldSet& fields);
+
 // <home>/.vantrel/config.toml. When the home folder cannot be determined the
 // result is empty: load then gives the defaults and save refuses with an error,
 // rather than placing a file that may hold an API key in a shared folder.
@@ -51,6 +81,21 @@ std::filesystem::path config_path();
 // path is empty). Never writes.
 vantrel_common::Result<Settings, std::string> load(const std::filesystem::path& path);
 
+// The settings in the file as far as it can be read: a line that cannot be
+// read is skipped (and named in `unread`), so what it set keeps its default
+// and every other line counts. An error only when the file cannot be read at
+// all (no access, not a regular file, or no line of it can be told apart).
+// The defaults when the file does not exist. Never writes.
+struct Reading {
+  Settings settings;
+  std::vector<UnreadLine> unread;  // in line order
+};
+vantrel_common::Result<Reading, std::string> read(const std::filesystem::path& path);
+
+// "line 3 of <path> (<reason>)", or "lines 3 and 7 of <path> (<reason of the
+// first>)", for telling the user; empty when nothing was left unread.
+std::string unread_text(const std::filesystem::path& path, const std::vector<UnreadLine>& unread);
+
 // Writes the settings into the file, creating it (and its folder) when missing.
 // A file that cannot be read or parsed is left untouched, and so is anything
 // in the file's place that is not a regular file (a pipe, a device, a link to
@@ -58,6 +103,15 @@ vantrel_common::Result<Settings, std::string> load(const std::filesystem::path& 
 // readable by its owner only; a link to it stays a link.
 vantrel_common::Result<void, std::string> save(const std::filesystem::path& path,
                                                const Settings& settings);
+
+// Writes only the given fields of the settings into the file as it is on
+// disk now, and leaves every other line as it stands: other keys, comments
+// and lines that cannot be read (which save above refuses). A file that does
+// not exist yet gets every field. A change that the unreadable lines would
+// swallow or that would reach one of them is refused and nothing is written.
+// Otherwise as save above.
+vantrel_common::Result<void, std::string> save_fields(const std::filesystem::path& path,
+                                                      const Settings& settings, const FieldSet& fields);
 
 // Removes the temporary files that saves of the file at `path` left behind
 // when they were killed (their process is gone), so that none of them lingers

@@ -190,6 +190,17 @@ QtObject {
             TimelineState.selected_clip = s.clip_id
         }
     }
+    // Sends transform `t` (a record with the seven fields) for `clip` at
+    // `tick`, and keeps it as what was last sent for that clip's transform
+    // there: the inspector shows it and the next drag or nudge starts from it,
+    // before the version that holds it comes in.
+    function send_transform(clip, t, tick) {
+        Session.set_transform(clip, t.position_x, t.position_y, t.anchor_x, t.anchor_y, t.scale, t.rotation,
+                              t.opacity, tick)
+        AppState.keep_sent("transform", clip, { tick: tick, values: {
+            position_x: t.position_x, position_y: t.position_y, anchor_x: t.anchor_x, anchor_y: t.anchor_y,
+            scale: t.scale, rotation: t.rotation, opacity: t.opacity } })
+    }
     function add_marker_at_playhead() { TimelineState.add_marker("", TimelineState.playhead, "") }
     function undo() { Session.undo() }
     function redo() { Session.redo() }

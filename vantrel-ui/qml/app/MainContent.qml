@@ -191,16 +191,16 @@ FocusScope {
         interval: 8
         repeat: true
         running: TimelineState.playing
-        onTriggered: root.playback_tick()
+        // Playback's moves and restarts are its own, not the user's: they
+        // pass no gate, and a value being typed stays in its box.
+        onTriggered: AppState.run_ungated(() => root.playback_tick())
     }
 
-    // The restarts below are playback's own, not the user's: they pass no
-    // gate, and a value being typed stays in its box.
     function playback_tick() {
         if (!TimelineState.playing) return
         // The playhead moved by something else than playback: restart from it.
         if (Math.abs(TimelineState.playhead - EditorActions.last_tick) >= 0.000001) {
-            AppState.run_ungated(() => EditorActions.play())
+            EditorActions.play()
             return
         }
         const timeline = Session.project.timeline
@@ -216,7 +216,7 @@ FocusScope {
         if (TimelineState.play_speed >= 0 && tick >= end) {
             if (can_loop) {
                 TimelineState.playhead = start
-                AppState.run_ungated(() => EditorActions.play())
+                EditorActions.play()
             } else {
                 finish_playback(end)
             }
@@ -225,7 +225,7 @@ FocusScope {
         if (TimelineState.play_speed < 0 && tick <= start) {
             if (can_loop) {
                 TimelineState.playhead = end
-                AppState.run_ungated(() => EditorActions.play())
+                EditorActions.play()
             } else {
                 finish_playback(start)
             }
@@ -316,17 +316,24 @@ FocusScope {
     }
 
     // Moves the selected clip on the canvas by (dx, dy) canvas pixels; true
-    // when it moved.
+    // when it moved. What is typed goes out first, and the nudge moves the
+    // transform last sent for the clip, which the clip shown may not hold
+    // yet.
     function nudge_selection(dx, dy) {
         const clip = TimelineState.selected_clip
         if (clip === "") return false
+        AppState.commit_typed_values()
         nudge_result = TransformGizmo.nudge_transform(clip,
                                                       TimelineState.playhead, dx, dy)
         if (!nudge_result.valid) return false
-        Session.set_transform(clip, nudge_result.position_x, nudge_result.position_y,
-                              nudge_result.anchor_x, nudge_result.anchor_y, nudge_result.scale,
-                              nudge_result.rotation, nudge_result.opacity, TimelineState.playhead)
+        EditorActions.send_transform(clip, nudge_result, TimelineState.playhead)
         return true
+    }
+    // The keys are in a box that takes typing (a value box, the text box, the
+    // assistant's composer): what it passes on is no shortcut's.
+    function typing_holds_keys() {
+        const holder = root.Window.activeFocusItem
+        return !!holder && typeof holder.cursorPosition === "number" && holder.readOnly === false
     }
 
     // Every key that no element below accepted. The dialog stack comes first
@@ -346,6 +353,13 @@ FocusScope {
             else if (command && key === Qt.Key_O) Session.open_project()
             return true
         }
+
+        // A key the box being typed in passes on is none of the one-key
+        // shortcuts below (Up or Down in a value box, Left at the start of the
+        // text, a letter in the composer while a request runs): it goes
+        // nowhere. Escape still ends typing or the selection, and Tab moves
+        // on.
+        if (!command && typing_holds_keys() && !escape && key !== Qt.Key_Tab && key !== Qt.Key_Backtab) return true
 
         if (command) {
             switch (key) {

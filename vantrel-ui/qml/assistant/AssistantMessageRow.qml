@@ -10,8 +10,10 @@ Item {
     property int row_index: 0
     property int row_count: 0
     // "Undo" shows on the newest entry only, while the program says the last
-    // plan can still be undone.
-    readonly property bool show_undo: AssistantState.plan_applied && row_index === row_count - 1
+    // plan can still be undone: it goes once the plan was undone another way
+    // or its project closed.
+    readonly property bool show_undo: AssistantState.plan_applied && AssistantState.plan_undoable
+                                      && row_index === row_count - 1
     signal undo_requested()
 
     readonly property real pad: Theme.palette.spacing_tiny

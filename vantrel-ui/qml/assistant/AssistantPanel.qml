@@ -3,7 +3,10 @@ import Vantrel
 
 // The assistant panel as the editor page hosts it: header, conversation area,
 // composer and the "Preview before applying" toggle. The composer's text lives
-// in AssistantState.prompt_text, so hiding the panel loses nothing typed.
+// in AssistantState.prompt_text, so hiding the panel loses nothing typed. The
+// composer takes typing while a request runs too, for the next request: the
+// send button comes back when the request ends, lit if text was typed
+// meanwhile. No key typed there reaches the editor's shortcuts.
 Rectangle {
     id: panel
     objectName: "assistant_panel_frame"
@@ -100,10 +103,12 @@ Rectangle {
                         row_count: panel.message_count
                         // The plan's own undo step, never whatever edit is newest:
                         // the program refuses it, in the conversation, once later
-                        // edits exist.
+                        // edits exist. A value being typed is not one of them: it
+                        // stays in its box rather than going in first and
+                        // standing in the way.
                         onUndo_requested: {
                             AssistantState.plan_applied = false
-                            AssistantState.undo_plan()
+                            AppState.run_ungated(() => AssistantState.undo_plan())
                         }
                     }
                 }
@@ -214,8 +219,6 @@ Rectangle {
                         objectName: "assistant_composer_input"
                         width: composer_view.width
                         text: AssistantState.prompt_text
-                        // While a request runs the composer takes no input.
-                        enabled: !panel.busy
                         onTextChanged: if (text !== AssistantState.prompt_text) AssistantState.prompt_text = text
                         wrapMode: TextEdit.Wrap
                         textFormat: TextEdit.PlainText
@@ -225,7 +228,7 @@ Rectangle {
                         selectedTextColor: Theme.palette.text_primary
                         font.pixelSize: Theme.palette.text_body.size
                         // The caret shows only while the input has the focus: a composer
-                        // left, or locked while a request runs, shows the placeholder alone.
+                        // left shows the placeholder alone.
                         cursorDelegate: Rectangle {
                             objectName: "assistant_composer_caret"
                             width: 1
@@ -250,9 +253,15 @@ Rectangle {
                             const command = event.modifiers & (Qt.ControlModifier | Qt.MetaModifier)
                             const shift = event.modifiers & Qt.ShiftModifier
                             if ((event.key === Qt.Key_Return || event.key === Qt.Key_Enter) && !shift) {
-                                // Return is taken even when nothing is sent, so an
-                                // empty composer never gets a stray line break.
+                                // Return is taken even when nothing is sent (an
+                                // empty composer, a request running), so the
+                                // composer never gets a stray line break.
                                 panel.send(composer_input.text)
+                                event.accepted = true
+                            } else if (event.key === Qt.Key_Escape && !command) {
+                                // Escape hands the keys back to the editor and
+                                // clears nothing; what is typed stays.
+                                AppState.request_focus()
                                 event.accepted = true
                             } else if (command && event.key === Qt.Key_Z) {
                                 if (shift) EditorActions.redo()

@@ -6,9 +6,14 @@ import Vantrel
 // box with the current entry and a caret, and a popup panel of 26-px rows in
 // which the current entry is marked in the highlight colour. What it does
 // (current index, keys, the activated signal) is the toolkit's own. Inert
-// while disabled, and drawn dimmed then.
+// while disabled, and drawn dimmed then. `notes`, when given, holds a muted
+// text for each entry, shown at the right of its row and of the box.
 T.ComboBox {
     id: box
+    property var notes: []
+    function note_at(index) {
+        return notes && index >= 0 && index < notes.length ? String(notes[index]) : ""
+    }
 
     implicitWidth: 160
     implicitHeight: 32
@@ -26,16 +31,33 @@ T.ComboBox {
         border.color: box.visualFocus ? Theme.palette.highlight : "#14ffffff"
     }
 
-    contentItem: Label {
-        objectName: "choice_text"
-        leftPadding: 0
-        text: box.displayText
-        text_style: Theme.palette.text_body
-        color: Theme.palette.text_primary
-        verticalAlignment: Text.AlignVCenter
-        elide: Text.ElideRight
-        wrapMode: Text.NoWrap
-        accessible_role: Accessible.NoRole
+    contentItem: Item {
+        Label {
+            objectName: "choice_text"
+            width: parent.width - (current_note.text !== "" ? current_note.implicitWidth + Theme.palette.spacing_small
+                                                            : 0)
+            height: parent.height
+            leftPadding: 0
+            text: box.displayText
+            text_style: Theme.palette.text_body
+            color: Theme.palette.text_primary
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+            wrapMode: Text.NoWrap
+            accessible_role: Accessible.NoRole
+        }
+        Label {
+            id: current_note
+            objectName: "choice_note"
+            anchors.right: parent.right
+            height: parent.height
+            text: box.note_at(box.currentIndex)
+            text_style: Theme.palette.text_small
+            color: Theme.palette.text_muted
+            verticalAlignment: Text.AlignVCenter
+            wrapMode: Text.NoWrap
+            accessible_role: Accessible.NoRole
+        }
     }
 
     indicator: Label {
@@ -63,15 +85,31 @@ T.ComboBox {
         padding: 0
         highlighted: box.highlightedIndex === index
         hoverEnabled: true
-        contentItem: Label {
-            leftPadding: Theme.palette.spacing_small
-            rightPadding: Theme.palette.spacing_small
-            text: String(row.modelData)
-            text_style: Theme.palette.text_body
-            color: row.current ? Theme.palette.highlight : Theme.palette.text_primary
-            verticalAlignment: Text.AlignVCenter
-            elide: Text.ElideRight
-            wrapMode: Text.NoWrap
+        contentItem: Item {
+            Label {
+                width: parent.width - (row_note.text !== "" ? row_note.implicitWidth : 0)
+                height: parent.height
+                leftPadding: Theme.palette.spacing_small
+                rightPadding: Theme.palette.spacing_small
+                text: String(row.modelData)
+                text_style: Theme.palette.text_body
+                color: row.current ? Theme.palette.highlight : Theme.palette.text_primary
+                verticalAlignment: Text.AlignVCenter
+                elide: Text.ElideRight
+                wrapMode: Text.NoWrap
+            }
+            Label {
+                id: row_note
+                objectName: "choice_row_note"
+                anchors.right: parent.right
+                height: parent.height
+                rightPadding: Theme.palette.spacing_small
+                text: box.note_at(row.index)
+                text_style: Theme.palette.text_small
+                color: Theme.palette.text_muted
+                verticalAlignment: Text.AlignVCenter
+                wrapMode: Text.NoWrap
+            }
         }
         background: Rectangle {
             objectName: "choice_row_fill"

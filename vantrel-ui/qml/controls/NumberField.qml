@@ -8,14 +8,16 @@ import Vantrel
 // change of selection); the host answers by changing `value`. Text that is not
 // a plain finite number is dropped and the field shows the host's value again.
 // Leaving the field without typing sends nothing. While the user is typing, a
-// new value from the host does not replace the typed text. Ctrl+Z and
+// new value from the host does not replace the typed text. Up and Down step
+// the number by `step`, Escape drops what is typed, and Ctrl+Z and
 // Ctrl+Shift+Z undo and redo the project unless the field holds typing not
-// sent yet (text other than the value it shows). Values typed for a project
-// that is being replaced are dropped (`AppState.typed_values_dropped`).
+// sent yet (`ValueBoxTyping`). Values typed for a project that is being
+// replaced are dropped (`AppState.typed_values_dropped`).
 Item {
     id: field
     property string caption
     property real value: 0
+    property real step: 1
 
     // A typed number, parsed strictly; the host checks its own range.
     signal committed(real number)
@@ -28,9 +30,9 @@ Item {
     property bool commit_when_due: true
     readonly property alias editing: input.activeFocus
     readonly property alias text: input.text
-    // True from the first keystroke until the typed text is committed, taken
-    // or back to the value shown.
-    property bool edited: false
+    // True from the first keystroke (or step) until the typed text is
+    // committed or taken, or the field's own undo has taken it all back.
+    readonly property alias edited: box_typing.held
 
     width: 92
     height: 28
@@ -41,22 +43,29 @@ Item {
 
     function parse(t) { return ClipInspector.parse_number(t, -3.4028234663852886e38, 3.4028234663852886e38) }
     function commit_text(t) {
-        if (field.edited) {
-            field.edited = false
-            const parsed = parse(t)
-            if (parsed !== undefined) field.committed(parsed)
-        }
-        input.text = display_text(field.value)
+        if (!box_typing.settle(display_text(field.value))) return
+        const parsed = parse(t)
+        if (parsed !== undefined) field.committed(parsed)
     }
     // The typed number for a host to send with its own edit (undefined when
     // nothing was typed or it does not read): the field no longer holds it and
     // shows the host's value again.
     function take_typed() {
-        if (!field.edited) return undefined
-        field.edited = false
-        const parsed = parse(input.text)
-        input.text = display_text(field.value)
-        return parsed
+        const t = input.text
+        return box_typing.settle(display_text(field.value)) ? parse(t) : undefined
+    }
+    function step_by(steps) {
+        const typed = field.edited ? parse(input.text) : undefined
+        box_typing.show_held(display_text((typed !== undefined ? typed : field.value) + steps * field.step))
+    }
+
+    ValueBoxTyping {
+        id: box_typing
+        input: input
+        onBegan: field.edit_began()
+        onStepped: (steps) => field.step_by(steps)
+        onStep_ended: field.commit_text(input.text)
+        onCancelled: box_typing.show(field.display_text(field.value))
     }
 
     onValueChanged: { if (!edited) input.text = display_text(value) }
@@ -107,20 +116,13 @@ Item {
             font.pixelSize: Theme.palette.text_body.size
             font.weight: Theme.palette.text_body.weight
             onTextEdited: {
-                // The box's own undo can take the text back to the value it
-                // shows: it holds no typing then, and Ctrl+Z undoes the
-                // project again.
-                if (text === field.display_text(field.value)) {
-                    field.edited = false
-                } else if (!field.edited) {
-                    field.edited = true
-                    field.edit_began()
-                }
+                box_typing.text_edited()
                 field.text_edited(text)
             }
             onAccepted: field.commit_text(text)
             onActiveFocusChanged: if (!activeFocus) field.commit_text(text)
-            Keys.onPressed: (event) => { event.accepted = EditorActions.value_box_history_key(event, field.edited) }
+            Keys.onPressed: (event) => { event.accepted = box_typing.key_pressed(event) }
+            Keys.onReleased: (event) => { event.accepted = box_typing.key_released(event) }
         }
     }
     Label {

@@ -16,11 +16,12 @@ import Vantrel
 // It is committed on Enter, when the box loses the focus, or when typed values
 // are due (`AppState.typed_values_due`, before a project command or a change
 // of selection); while the user is typing, a new value from the host does not
-// replace the typed text. Leaving the box without typing commits nothing.
-// Ctrl+Z and Ctrl+Shift+Z in the box undo and redo the project unless the box
-// holds typing not sent yet (text other than the value it shows). Values typed
-// for a project that is being replaced are dropped
-// (`AppState.typed_values_dropped`).
+// replace the typed text. Leaving the box without typing commits nothing. In
+// the box, Up and Down step the value by `step` and commit it on their
+// release, Escape drops what is typed, and Ctrl+Z and Ctrl+Shift+Z undo and
+// redo the project unless the box holds typing not sent yet
+// (`ValueBoxTyping`). Values typed for a project that is being replaced are
+// dropped (`AppState.typed_values_dropped`).
 Item {
     id: slider
     property string label
@@ -58,7 +59,7 @@ Item {
     property real press_x: 0
     readonly property int halo_state: dragging ? 1 : (thumb_hovered || keys.activeFocus) ? 2 : 0
     readonly property real accessible_step: Math.min(step, (maximum - minimum) / 100)
-    property bool text_edited_flag: false
+    readonly property alias text_edited_flag: box_typing.held
     // False for a host that gathers the typed value itself (`take_typed`)
     // when typed values are due.
     property bool commit_when_due: true
@@ -102,22 +103,32 @@ Item {
         return ClipInspector.parse_number(t, lo, hi)
     }
     function commit_text(t) {
-        if (text_edited_flag) {
-            text_edited_flag = false
-            const parsed = parse_typed(t)
-            if (parsed !== undefined) slider.committed(parsed)
-        }
-        input.text = format_value(value)
+        if (!box_typing.settle(format_value(value))) return
+        const parsed = parse_typed(t)
+        if (parsed !== undefined) slider.committed(parsed)
     }
     // The typed number for a host to send with its own edit (undefined when
     // nothing was typed or it does not read): the box no longer holds it and
     // shows the value again.
     function take_typed() {
-        if (!text_edited_flag) return undefined
-        text_edited_flag = false
-        const parsed = parse_typed(input.text)
-        input.text = format_value(value)
-        return parsed
+        const t = input.text
+        return box_typing.settle(format_value(value)) ? parse_typed(t) : undefined
+    }
+    // Up or Down in the box: the value, or the number typed, moved by
+    // `steps` steps and held in the box until the key's release.
+    function step_box(steps) {
+        if (!(step > 0)) return
+        const typed = text_edited_flag ? parse_typed(input.text) : undefined
+        const from = typed !== undefined ? typed : clamp_value(value)
+        box_typing.show_held(format_value(clamp_value(from + steps * step)))
+    }
+    ValueBoxTyping {
+        id: box_typing
+        input: input
+        onBegan: slider.edit_began()
+        onStepped: (steps) => slider.step_box(steps)
+        onStep_ended: slider.commit_text(input.text)
+        onCancelled: box_typing.show(slider.format_value(slider.value))
     }
     // Assistive technology: each action is one whole gesture, as a click on
     // the track is: the edit begins, the value moves (`changed`) and is
@@ -377,22 +388,13 @@ Item {
                 font.pixelSize: Theme.palette.text_body.size
                 font.weight: Theme.palette.text_body.weight
                 onTextEdited: {
-                    // The box's own undo can take the text back to the value
-                    // it shows: it holds no typing then, and Ctrl+Z undoes the
-                    // project again.
-                    if (text === slider.format_value(slider.value)) {
-                        slider.text_edited_flag = false
-                    } else if (!slider.text_edited_flag) {
-                        slider.text_edited_flag = true
-                        slider.edit_began()
-                    }
+                    box_typing.text_edited()
                     slider.text_edited(text)
                 }
                 onAccepted: slider.commit_text(text)
                 onActiveFocusChanged: if (!activeFocus) slider.commit_text(text)
-                Keys.onPressed: (event) => {
-                    event.accepted = EditorActions.value_box_history_key(event, slider.text_edited_flag)
-                }
+                Keys.onPressed: (event) => { event.accepted = box_typing.key_pressed(event) }
+                Keys.onReleased: (event) => { event.accepted = box_typing.key_released(event) }
             }
         }
 

@@ -13,6 +13,12 @@ Rectangle {
     readonly property var frame_rate_labels: ["Timeline (project)", "24 fps", "25 fps", "30 fps", "50 fps", "60 fps"]
     readonly property var quality_labels: ["High (CRF 18)", "Medium (CRF 23)", "Low (CRF 28)"]
     readonly property var resolution_values: [0, 2160, 1440, 1080, 720, 480]
+    // Beside each resolution, the size the export writes from this canvas.
+    readonly property var resolution_sizes: {
+        const t = Session.project.timeline || {}
+        return resolution_values.map(v => ExportState.output_size(Number(t.aspect) || 0, Number(t.canvas_width) || 0,
+                                                                  Number(t.canvas_height) || 0, v))
+    }
     readonly property var frame_rate_values: [0, 24, 25, 30, 50, 60]
     readonly property var quality_values: [18, 23, 28]
     readonly property string destination_text: ExportState.destination !== "" ? ExportState.destination
@@ -181,6 +187,7 @@ Rectangle {
                     width: dialog.row_width - 96 - parent.spacing
                     height: 32
                     model: dialog.resolution_labels
+                    notes: dialog.resolution_sizes
                     enabled: dialog.idle
                 }
             }

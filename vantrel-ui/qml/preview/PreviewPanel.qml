@@ -41,8 +41,10 @@ Rectangle {
         && !!PreviewState.transform_override.valid
     readonly property var gizmo: {
         if (!view_known || TimelineState.selected_clip === "") return no_gizmo
-        // Re-asked whenever the project changes: the clip may have moved.
+        // Re-asked whenever the project changes, or a transform is sent that
+        // it does not hold yet: the clip may have moved.
         Session.project
+        AppState.sent_count
         return TransformGizmo.gizmo_bounds(TimelineState.selected_clip, TimelineState.playhead,
                                            viewport_width, viewport_height, PreviewState.zoom,
                                            PreviewState.pan_x, PreviewState.pan_y, use_live,
@@ -207,9 +209,7 @@ Rectangle {
     function commit_transform(commit) {
         const r = drag_result
         if (drag_changed && r.valid && commit && r.changed) {
-            Session.set_transform(drag_clip_id, r.position_x, r.position_y, r.anchor_x,
-                                  r.anchor_y, r.scale, r.rotation, r.opacity,
-                                  TimelineState.playhead)
+            EditorActions.send_transform(drag_clip_id, r, TimelineState.playhead)
             // The override stays shown until the edited project comes back
             // (or the edit is refused, below).
             PreviewState.transform_commit_pending = true
@@ -311,6 +311,9 @@ Rectangle {
                 }
                 onPressed: (mouse) => {
                     if (mouse.button === Qt.LeftButton && !(mouse.modifiers & Qt.AltModifier)) {
+                        // A drag starts from what the panes have sent: a
+                        // value typed in a box goes out first.
+                        AppState.commit_typed_values()
                         AppState.request_focus()
                         panel.gizmo_press(mouse.x, mouse.y)
                     } else {

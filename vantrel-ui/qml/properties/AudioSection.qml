@@ -34,7 +34,7 @@ Item {
     implicitHeight: rows.implicitHeight
     height: implicitHeight
 
-    LastSent { id: last_sent; clip: section.clip }
+    LastSent { id: last_sent; clip: section.clip; kind: "audio" }
 
     function id_of(c) { return c && c.id !== undefined ? String(c.id) : "" }
     function count_of(list) {

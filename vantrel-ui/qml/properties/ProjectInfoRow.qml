@@ -3,7 +3,8 @@ import Vantrel
 
 // One label/value row of the project information: the caption in small muted
 // type, the value beside it wrapping at any character so that a long path makes
-// the row taller instead of being cut.
+// the row taller instead of being cut; an entry marked `elide` (a name) keeps
+// to one line and ends in an ellipsis when it does not fit.
 Item {
     id: row
     property var entry: ({ label: "", value: "" })
@@ -28,6 +29,8 @@ Item {
         x: row.label_width + Theme.palette.spacing_large
         width: Math.max(0, row.width - x)
         text: row.entry ? String(row.entry.value) : ""
-        wrapMode: Text.WrapAnywhere
+        readonly property bool elided_entry: !!(row.entry && row.entry.elide)
+        wrapMode: elided_entry ? Text.NoWrap : Text.WrapAnywhere
+        elide: elided_entry ? Text.ElideRight : Text.ElideNone
     }
 }

@@ -28,12 +28,11 @@ PanelFrame {
         const h = Math.round(Number(t.canvas_height) || 0)
         const num = Number(t.rate_num) || 0
         const den = Number(t.rate_den) || 0
-        const gcd = (a, b) => b === 0 ? a : gcd(b, a % b)
-        const g = gcd(w, h)
         // The name the top bar shows: the file's, once the project has one.
         const name = Session.title !== "" ? Session.title : (p.project_name ? String(p.project_name) : "")
         return [
-            { label: "Name", value: name },
+            // A name is read as words: one line, its end elided.
+            { label: "Name", value: name, elide: true },
             { label: "Path", value: Session.has_path ? Session.path : "Not saved yet" },
             { label: "Imported media", value: String(p.media ? p.media.count : 0) },
             { label: "Timeline name", value: String(t.timeline_name || "") },
@@ -41,7 +40,7 @@ PanelFrame {
             { label: "Height", value: String(h) },
             { label: "Frame rate", value: den > 0 ? ClipInspector.format_number(num / den, 3) : "" },
             { label: "Resolution", value: w + "\u00d7" + h },
-            { label: "Aspect ratio", value: g > 0 ? (w / g) + ":" + (h / g) : "" },
+            { label: "Aspect ratio", value: String(t.aspect_name || "") },
         ]
     }
 

@@ -19,9 +19,10 @@ import Vantrel
 // are due (`AppState.typed_values_due`, before a project command or a change
 // of selection), and, for the clip shown before, when another clip is shown.
 // A new version of the same clip leaves them alone: the text box shows the
-// clip's text unless the user has typed since it last showed it. A gesture
-// (drag, key steps) captures the clip it began on and commits there. Nothing
-// goes to a clip that is no longer in the project.
+// clip's text unless the user has typed since it last showed it. Escape in one
+// of them drops what it holds. A gesture (drag, key steps) captures the clip
+// it began on and commits there. Nothing goes to a clip that is no longer in
+// the project.
 Item {
     id: pane
     objectName: "TextClipProperties"
@@ -440,7 +441,7 @@ Item {
         last_shown = { id: id, text: text_of(clip), style: style_of(clip) }
     }
     LastSent { id: generator_sent; clip: pane.clip }
-    LastSent { id: transform_sent; clip: pane.clip }
+    LastSent { id: transform_sent; clip: pane.clip; kind: "transform" }
     // Typed values go out before a project command reads the project and
     // before the selection moves; typed for a project being replaced, they
     // are dropped.
@@ -535,8 +536,10 @@ Item {
                 objectName: "content_box"
                 x: pane.row_x
                 width: pane.row_width
+                holds_typing: pane.content_edited
                 onEdited: (text) => pane.edit_content(text)
                 onFinished: (text) => pane.commit_content(text)
+                onCancelled: pane.show_text(pane.stored_text)
             }
 
             // Font and size.

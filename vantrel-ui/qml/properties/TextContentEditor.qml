@@ -4,14 +4,17 @@ import Vantrel
 // The text box of the text inspector: 96 high, scrolling when the text is
 // longer. Every edit is reported through `edited`; leaving the box reports
 // the whole text through `finished`. `show_text` puts a clip's text in the
-// box without reporting an edit.
+// box without reporting an edit. Escape while the box holds typing not sent
+// (`holds_typing`, the host's) reports `cancelled`, and goes no further.
 Rectangle {
     id: box
     property bool showing: false
+    property bool holds_typing: false
     readonly property alias text: input.text
     readonly property alias input: input
     signal edited(string text)
     signal finished(string text)
+    signal cancelled()
 
     function show_text(t) {
         showing = true
@@ -59,6 +62,11 @@ Rectangle {
             Accessible.name: "Text"
             onTextChanged: { if (!box.showing) box.edited(text) }
             onActiveFocusChanged: { if (!activeFocus) box.finished(text) }
+            Keys.onPressed: (event) => {
+                if (event.key !== Qt.Key_Escape || !box.holds_typing) return
+                box.cancelled()
+                event.accepted = true
+            }
             // The caret stays 8 px below the top of the visible area and 24 px
             // above its bottom while there is text to scroll to.
             onCursorRectangleChanged: {

@@ -5,33 +5,54 @@ import Vantrel
 // while the slider moves it shows the live size. Return or leaving the box
 // after typing hands the text on once; leaving it untouched sends nothing.
 // What is typed stays in the box until it is handed on or taken (`take`).
-// Ctrl+Z and Ctrl+Shift+Z undo and redo the project unless the box holds
-// typing not handed on yet (text other than the size it shows).
+// Up and Down step the size by one and hand it on at their release, Escape
+// drops what is typed, and Ctrl+Z and Ctrl+Shift+Z undo and redo the project
+// unless the box holds typing not handed on yet (`ValueBoxTyping`).
 Rectangle {
     id: box
     property real stored_size: 0
-    property bool edited: false
+    readonly property alias edited: box_typing.held
     readonly property alias text: input.text
     readonly property alias input: input
     signal accepted_text(string text)
 
     function show_size(size) { input.text = String(Math.round(size)) }
     function follow_clip() {
-        edited = false
+        box_typing.show(String(Math.round(box.stored_size)))
         input.text = Qt.binding(() => String(Math.round(box.stored_size)))
     }
+    // A step whose key is still down when the box is left sends nothing.
     function accept() {
         if (!edited) return
-        edited = false
+        if (box_typing.stepping) {
+            follow_clip()
+            return
+        }
+        box_typing.held = false
         box.accepted_text(input.text)
     }
+    // Up or Down: the size shown, or the size typed, moved by whole points.
+    function step_by(steps) {
+        const typed = edited ? TextStyleRules.typed_font_size(input.text) : undefined
+        const from = Math.round(typed !== undefined ? typed : box.stored_size)
+        box_typing.show_held(String(TextStyleRules.clamp_font_size(from + steps)))
+    }
+    ValueBoxTyping {
+        id: box_typing
+        input: input
+        onStepped: (steps) => box.step_by(steps)
+        onStep_ended: box.accept()
+        onCancelled: box.follow_clip()
+    }
     // The typed text for the pane to send with its own edit, or undefined
-    // when nothing was typed; the box goes back to the clip's size.
+    // when nothing was typed (or a step's key is still down); the box goes
+    // back to the clip's size.
     function take() {
         if (!edited) return undefined
         const t = input.text
+        const send = !box_typing.stepping
         follow_clip()
-        return t
+        return send ? t : undefined
     }
 
     width: 56
@@ -68,9 +89,10 @@ Rectangle {
         Accessible.name: "Font size"
         // The box's own undo can take the text back to the size it shows:
         // it holds no typing then, and Ctrl+Z undoes the project again.
-        onTextEdited: box.edited = text !== String(Math.round(box.stored_size))
+        onTextEdited: box_typing.text_edited()
         onAccepted: box.accept()
         onActiveFocusChanged: { if (!activeFocus) box.accept() }
-        Keys.onPressed: (event) => { event.accepted = EditorActions.value_box_history_key(event, box.edited) }
+        Keys.onPressed: (event) => { event.accepted = box_typing.key_pressed(event) }
+        Keys.onReleased: (event) => { event.accepted = box_typing.key_released(event) }
     }
 }

@@ -47,7 +47,7 @@ Item {
 
     implicitHeight: 26 + 7 * (28 + Theme.palette.spacing_large)
 
-    LastSent { id: last_sent; clip: section.clip }
+    LastSent { id: last_sent; clip: section.clip; kind: "transform" }
 
     // Only commits made while the section is shown flash: the count it finds
     // when it is made (after keyframes set for another clip) does not.

@@ -4,8 +4,10 @@ import Vantrel
 // Two round handles on a selected audio clip's top edge, where its fade-in
 // ends and its fade-out begins. Dragging one changes that fade live (the
 // clip's shown widths follow `fade_drag_dx`); the release sends the new pair
-// of fades in seconds, unless nothing changed. A cancelled press, or the
-// handles going away mid-drag, drops the drag without sending anything.
+// of fades in seconds, unless nothing changed: the other fade as the
+// inspector last sent it, when the clip shown does not hold that yet. A
+// cancelled press, or the handles going away mid-drag, drops the drag without
+// sending anything.
 Item {
     id: handles
     property var host
@@ -21,6 +23,7 @@ Item {
     // Travel is measured in the clip's coordinates: the handle itself moves
     // with the drag, so its own coordinates would chase the pointer.
     function begin(mode, area, mouse) {
+        AppState.commit_typed_values()
         AppState.request_focus()
         host.fade_drag_mode = mode
         host.fade_drag_dx = 0
@@ -34,15 +37,18 @@ Item {
         if (host.fade_drag_mode !== mode) return
         if (commit && host.clip_width > 0) {
             const row = host.row
-            const fade_in = Number(row.fade_in) || 0
-            const fade_out = Number(row.fade_out) || 0
+            const sent = AppState.sent("audio", String(row.id))
+            const sent_fades = !!sent && sent.fade_in !== undefined
+            const fade_in = Number(sent_fades ? sent.fade_in : row.fade_in) || 0
+            const fade_out = Number(sent_fades ? sent.fade_out : row.fade_out) || 0
             const dragged = host.duration_seconds
                 * ((mode === 1 ? host.fade_in_shown_px : host.fade_out_shown_px) / host.clip_width)
             const before = mode === 1 ? fade_in : fade_out
             // A click, or a drag back to where it began, sends nothing.
             if (Math.abs(dragged - before) > 1e-6 * Math.max(1, host.duration_seconds)) {
-                if (mode === 1) ClipInspector.set_clip_fades(String(row.id), dragged, fade_out)
-                else ClipInspector.set_clip_fades(String(row.id), fade_in, dragged)
+                const fades = mode === 1 ? { fade_in: dragged, fade_out: fade_out } : { fade_in: fade_in, fade_out: dragged }
+                ClipInspector.set_clip_fades(String(row.id), fades.fade_in, fades.fade_out)
+                AppState.keep_sent("audio", String(row.id), Object.assign({}, sent || ({}), fades))
             }
         }
         host.fade_drag_mode = 0

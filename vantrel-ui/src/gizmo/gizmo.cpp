@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace vantrel_ui::gizmo {
 
@@ -34,15 +36,15 @@ bool covers_tick(const ClipRow& clip, std::int64_t tick) {
   return clip.start <= tick && tick < timeline::sat_add(clip.start, clip.duration);
 }
 
-void set_transform(ClipRow& row, std::int64_t tick) {
+void set_transform(ClipRow& row, std::int64_t tick, const SentTransform& sent = {}) {
   const vm::TransformSample s = properties::transform_at(row, tick);
-  row.transform.position_x = s.position_x;
-  row.transform.position_y = s.position_y;
-  row.transform.anchor_x = s.anchor_x;
-  row.transform.anchor_y = s.anchor_y;
-  row.transform.scale = s.scale;
-  row.transform.rotation = s.rotation;
-  row.transform.opacity = s.opacity;
+  row.transform.position_x = sent.position_x.value_or(s.position_x);
+  row.transform.position_y = sent.position_y.value_or(s.position_y);
+  row.transform.anchor_x = sent.anchor_x.value_or(s.anchor_x);
+  row.transform.anchor_y = sent.anchor_y.value_or(s.anchor_y);
+  row.transform.scale = sent.scale.value_or(s.scale);
+  row.transform.rotation = sent.rotation.value_or(s.rotation);
+  row.transform.opacity = sent.opacity.value_or(s.opacity);
 }
 
 Point anchor_on_canvas(const ClipRow& row, const ClipPlacement& pl) {
@@ -70,8 +72,8 @@ struct DragContext {
   Mapping map;
 };
 std::optional<DragContext> drag_context(const TimelineRecord& tl, const std::string& clip_id, std::int64_t tick,
-                                        const Viewport& viewport) {
-  auto row = find_clip_transform(tl, clip_id, tick);
+                                        const Viewport& viewport, const SentTransform& sent) {
+  auto row = find_clip_transform(tl, clip_id, tick, sent);
   if (!row) return std::nullopt;
   auto map = map_viewport(tl.canvas_width, tl.canvas_height, viewport);
   if (!map) return std::nullopt;
@@ -146,7 +148,29 @@ bool drawn_in_picture(const timeline::TrackRow& track, const ClipRow& clip) {
   return clip.kind == "ellipse" || clip.kind == "solid" || clip.kind == "text" || clip.kind == "rect";
 }
 
-ClipPlacement clip_placement(const ClipRow& clip, float canvas_width, float canvas_height) {
+namespace {
+
+vm::CropRect crop_of(const ClipRow& clip) {
+  const bool cropped = clip.crop.width > 0.0f && clip.crop.height > 0.0f;
+  return cropped ? vm::CropRect{clip.crop.x, clip.crop.y, clip.crop.width, clip.crop.height} : vm::CropRect{};
+}
+
+// The visible span [lo, hi] of a source `source_size` pixels long, seen
+// through the crop window [c, c + w] (fractions of the source; flipped when
+// asked) on a layer `layer_size` long, in layer pixels from the layer's
+// centre; a span outside the window is empty at its edge.
+std::pair<float, float> span_in_layer(float lo, float hi, float source_size, float c, float w, bool flip,
+                                      float layer_size) {
+  const double start = double(c) * source_size, window = double(w) * source_size;
+  double a = std::clamp(lo - start, 0.0, window), b = std::clamp(hi - start, 0.0, window);
+  if (flip) std::tie(a, b) = std::pair{window - b, window - a};
+  const double k = window > 0 ? layer_size / window : 0.0;
+  return {static_cast<float>(a * k - layer_size / 2.0), static_cast<float>(b * k - layer_size / 2.0)};
+}
+
+}  // namespace
+
+ClipPlacement layer_placement(const ClipRow& clip, float canvas_width, float canvas_height) {
   vm::TransformSample sample;
   sample.position_x = clip.transform.position_x;
   sample.position_y = clip.transform.position_y;
@@ -155,9 +179,7 @@ ClipPlacement clip_placement(const ClipRow& clip, float canvas_width, float canv
   sample.scale = clip.transform.scale;
   sample.rotation = clip.transform.rotation;
   sample.opacity = clip.transform.opacity;
-  vm::CropRect crop;
-  const bool cropped = clip.crop.width > 0.0f && clip.crop.height > 0.0f;
-  if (cropped) crop = {clip.crop.x, clip.crop.y, clip.crop.width, clip.crop.height};
+  const vm::CropRect crop = crop_of(clip);
   const auto cw = static_cast<std::uint32_t>(canvas_side(canvas_width));
   const auto ch = static_cast<std::uint32_t>(canvas_side(canvas_height));
   if (!clip.media_path.empty()) {
@@ -166,23 +188,44 @@ ClipPlacement clip_placement(const ClipRow& clip, float canvas_width, float canv
     const auto sh = has_size ? static_cast<std::uint32_t>(clip.source_height) : ch;
     return vantrel_engine::composite::placement_for_media_clip(sample, sw, sh, crop, cw, ch);
   }
-  // A shape with its own size is drawn from a raster of that size; placing
-  // from that size (rather than resizing a box placed for the canvas) keeps
-  // the box where the picture is when the anchor is off centre.
+  const bool own_layer = clip.layer_width > 0.0f && clip.layer_height > 0.0f;
+  const auto lw = own_layer ? static_cast<std::uint32_t>(std::lround(clip.layer_width)) : cw;
+  const auto lh = own_layer ? static_cast<std::uint32_t>(std::lround(clip.layer_height)) : ch;
+  return vantrel_engine::composite::placement_for_generated_clip(sample, lw, lh, crop, cw, ch);
+}
+
+ClipPlacement clip_placement(const ClipRow& clip, float canvas_width, float canvas_height) {
+  const ClipPlacement layer = layer_placement(clip, canvas_width, canvas_height);
   const bool own_size = clip.own_width > 0.0f && clip.own_height > 0.0f;
-  const auto rw = own_size ? static_cast<std::uint32_t>(std::lround(clip.own_width)) : cw;
-  const auto rh = own_size ? static_cast<std::uint32_t>(std::lround(clip.own_height)) : ch;
-  return vantrel_engine::composite::placement_for_generated_clip(sample, rw, rh, crop, cw, ch);
+  if (!clip.media_path.empty() || !own_size) return layer;
+  // A title or shape is drawn on a layer about the canvas's size, mostly
+  // clear: the box is where its visible pixels land, so a left-aligned title
+  // is framed at the left, whatever the anchor.
+  const bool own_layer = clip.layer_width > 0.0f && clip.layer_height > 0.0f;
+  const float lw = own_layer ? std::round(clip.layer_width) : canvas_side(canvas_width);
+  const float lh = own_layer ? std::round(clip.layer_height) : canvas_side(canvas_height);
+  const float ix = own_layer ? clip.ink_x : (lw - clip.own_width) / 2;
+  const float iy = own_layer ? clip.ink_y : (lh - clip.own_height) / 2;
+  const vm::CropRect crop = crop_of(clip);
+  const auto [x0, x1] = span_in_layer(ix, ix + clip.own_width, lw, crop.x, crop.w, clip.flip_h, layer.width);
+  const auto [y0, y1] = span_in_layer(iy, iy + clip.own_height, lh, crop.y, crop.h, clip.flip_v, layer.height);
+  const Point off = rotate({(x0 + x1) / 2, (y0 + y1) / 2}, layer.angle);
+  ClipPlacement box = layer;
+  box.center_x = layer.center_x + off.x;
+  box.center_y = layer.center_y + off.y;
+  box.width = x1 - x0;
+  box.height = y1 - y0;
+  return box;
 }
 
 std::optional<ClipRow> find_clip_transform(const TimelineRecord& timeline, const std::string& clip_id,
-                                           std::int64_t tick) {
+                                           std::int64_t tick, const SentTransform& sent) {
   for (const auto& track : timeline.tracks) {
     for (const ClipRow& clip : track.clips) {
       if (clip.id != clip_id) continue;
       if (!is_eligible(track, clip)) return std::nullopt;
       ClipRow row = clip;
-      set_transform(row, tick);
+      set_transform(row, tick, sent);
       return row;
     }
   }
@@ -193,7 +236,7 @@ std::optional<Point> anchor_in_view(float canvas_width, float canvas_height, con
                                     const Viewport& viewport) {
   const auto map = map_viewport(canvas_width, canvas_height, viewport);
   if (!map) return std::nullopt;
-  return map->to_view(anchor_on_canvas(clip, clip_placement(clip, canvas_width, canvas_height)));
+  return map->to_view(anchor_on_canvas(clip, layer_placement(clip, canvas_width, canvas_height)));
 }
 
 PickedClip pick_clip_at(const TimelineRecord& timeline, std::int64_t tick, Point pointer, const Viewport& viewport) {
@@ -217,7 +260,7 @@ namespace {
 // The first clip with the id, when eligible (or, with `locked_too`, drawn in
 // the picture) and on screen at the tick.
 std::optional<ClipRow> visible_clip(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick,
-                                    bool locked_too = false) {
+                                    bool locked_too = false, const SentTransform& sent = {}) {
   if (clip_id.empty()) return std::nullopt;
   for (const auto& track : timeline.tracks) {
     for (const ClipRow& clip : track.clips) {
@@ -225,7 +268,7 @@ std::optional<ClipRow> visible_clip(const TimelineRecord& timeline, const std::s
       const bool usable = locked_too ? drawn_in_picture(track, clip) : is_eligible(track, clip);
       if (!usable || !covers_tick(clip, tick)) return std::nullopt;
       ClipRow row = clip;
-      set_transform(row, tick);
+      set_transform(row, tick, sent);
       return row;
     }
   }
@@ -235,8 +278,8 @@ std::optional<ClipRow> visible_clip(const TimelineRecord& timeline, const std::s
 }  // namespace
 
 bool clip_box_contains(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, Point pointer,
-                       const Viewport& viewport) {
-  const auto row = visible_clip(timeline, clip_id, tick);
+                       const Viewport& viewport, const SentTransform& sent) {
+  const auto row = visible_clip(timeline, clip_id, tick, false, sent);
   const auto map = map_viewport(timeline.canvas_width, timeline.canvas_height, viewport);
   if (!row || !map) return false;
   return inside(map->to_canvas(pointer), clip_placement(*row, timeline.canvas_width, timeline.canvas_height));
@@ -259,7 +302,8 @@ GizmoBounds gizmo_bounds(const TimelineRecord& timeline, const std::string& clip
   }
   const ClipPlacement pl = clip_placement(*row, timeline.canvas_width, timeline.canvas_height);
   GizmoBounds b;
-  const Point a = map->to_view(anchor_on_canvas(*row, pl));
+  const Point a =
+      map->to_view(anchor_on_canvas(*row, layer_placement(*row, timeline.canvas_width, timeline.canvas_height)));
   b.anchor_x = a.x;
   b.anchor_y = a.y;
   const Point half[4] = {{-pl.width / 2, -pl.height / 2},
@@ -284,12 +328,12 @@ GizmoBounds gizmo_bounds(const TimelineRecord& timeline, const std::string& clip
 }
 
 GizmoResult gizmo_move(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, Point press,
-                       Point current, const Viewport& viewport, float snap_distance) {
-  const auto ctx = drag_context(timeline, clip_id, tick, viewport);
+                       Point current, const Viewport& viewport, float snap_distance, const SentTransform& sent) {
+  const auto ctx = drag_context(timeline, clip_id, tick, viewport, sent);
   if (!ctx) return {};
   const Mapping& m = ctx->map;
-  const ClipPlacement pl = clip_placement(ctx->row, timeline.canvas_width, timeline.canvas_height);
-  const Point a = anchor_on_canvas(ctx->row, pl);
+  const Point a =
+      anchor_on_canvas(ctx->row, layer_placement(ctx->row, timeline.canvas_width, timeline.canvas_height));
   const Point moved{a.x + (current.x - press.x) / m.scale, a.y + (current.y - press.y) / m.scale};
   const Point centre{m.canvas_width / 2, m.canvas_height / 2};
   const float reach = snap_distance / m.scale;
@@ -314,11 +358,11 @@ GizmoResult gizmo_move(const TimelineRecord& timeline, const std::string& clip_i
 }
 
 GizmoResult scale_by_corner(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick,
-                            Point press, Point current, const Viewport& viewport) {
-  const auto ctx = drag_context(timeline, clip_id, tick, viewport);
+                            Point press, Point current, const Viewport& viewport, const SentTransform& sent) {
+  const auto ctx = drag_context(timeline, clip_id, tick, viewport, sent);
   if (!ctx) return {};
   const Point pivot = ctx->map.to_view(
-      anchor_on_canvas(ctx->row, clip_placement(ctx->row, timeline.canvas_width, timeline.canvas_height)));
+      anchor_on_canvas(ctx->row, layer_placement(ctx->row, timeline.canvas_width, timeline.canvas_height)));
   const float d0 = std::hypot(press.x - pivot.x, press.y - pivot.y);
   const float d1 = std::hypot(current.x - pivot.x, current.y - pivot.y);
   if (!(d0 > kEpsilon)) return {};
@@ -329,11 +373,12 @@ GizmoResult scale_by_corner(const TimelineRecord& timeline, const std::string& c
 }
 
 GizmoResult move_anchor(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick,
-                        Point current, const Viewport& viewport) {
-  const auto ctx = drag_context(timeline, clip_id, tick, viewport);
+                        Point current, const Viewport& viewport, const SentTransform& sent) {
+  const auto ctx = drag_context(timeline, clip_id, tick, viewport, sent);
   if (!ctx) return {};
   const Mapping& m = ctx->map;
-  const ClipPlacement pl = clip_placement(ctx->row, timeline.canvas_width, timeline.canvas_height);
+  // The anchor is a point of the layer, which stays where it is.
+  const ClipPlacement pl = layer_placement(ctx->row, timeline.canvas_width, timeline.canvas_height);
   // A box without area has no point to put the anchor on.
   if (!(pl.width > 0.0f) || !(pl.height > 0.0f)) return {};
   const Point k = m.to_canvas(current);
@@ -351,8 +396,8 @@ GizmoResult move_anchor(const TimelineRecord& timeline, const std::string& clip_
 }
 
 GizmoResult nudge_transform(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, float dx,
-                            float dy) {
-  const auto row = find_clip_transform(timeline, clip_id, tick);
+                            float dy, const SentTransform& sent) {
+  const auto row = find_clip_transform(timeline, clip_id, tick, sent);
   if (!row) return {};
   GizmoResult r = copy_of(*row);
   r.position_x += dx / canvas_side(timeline.canvas_width);
@@ -368,11 +413,12 @@ float normalise_degrees(float degrees) {
 }
 
 GizmoResult gizmo_rotate(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, Point press,
-                         Point current, const Viewport& viewport, float snap_tolerance_degrees) {
-  const auto ctx = drag_context(timeline, clip_id, tick, viewport);
+                         Point current, const Viewport& viewport, float snap_tolerance_degrees,
+                         const SentTransform& sent) {
+  const auto ctx = drag_context(timeline, clip_id, tick, viewport, sent);
   if (!ctx) return {};
   const Point pivot = ctx->map.to_view(
-      anchor_on_canvas(ctx->row, clip_placement(ctx->row, timeline.canvas_width, timeline.canvas_height)));
+      anchor_on_canvas(ctx->row, layer_placement(ctx->row, timeline.canvas_width, timeline.canvas_height)));
   const float turned = (std::atan2(current.y - pivot.y, current.x - pivot.x) -
                         std::atan2(press.y - pivot.y, press.x - pivot.x)) *
                        57.29578f;

@@ -39,7 +39,41 @@ void AppState::run_ungated(const QJSValue& action) {
   if (!result.isError()) return;
   if (QJSEngine* engine = qjsEngine(this)) engine->throwError(result);
 }
-void AppState::drop_typed_values() { emit typed_values_dropped(); }
+void AppState::drop_typed_values() {
+  emit typed_values_dropped();
+  // What was sent for the project being replaced says nothing of the next.
+  if (sent_.isEmpty()) return;
+  sent_.clear();
+  set_sent_count(increment_wrapping(sent_count()));
+}
+
+namespace {
+QString sent_key(const QString& kind, const QString& clip_id) { return kind + QLatin1Char('/') + clip_id; }
+}  // namespace
+
+int AppState::shown_revision() const {
+  const UiGlobals* g = globals();
+  return g ? g->session()->revision() : 0;
+}
+void AppState::keep_sent(const QString& kind, const QString& clip_id, const QVariant& values) {
+  const int revision = shown_revision();
+  // What was kept for an older version is in the project now, or was refused.
+  sent_.removeIf([revision](const auto& entry) { return entry.value().revision != revision; });
+  const QVariant plain = values.metaType() == QMetaType::fromType<QJSValue>() ? values.value<QJSValue>().toVariant()
+                                                                             : values;
+  sent_.insert(sent_key(kind, clip_id), Sent{revision, plain});
+  set_sent_count(increment_wrapping(sent_count()));
+}
+QVariant AppState::sent(const QString& kind, const QString& clip_id) const {
+  const auto found = sent_.constFind(sent_key(kind, clip_id));
+  if (found == sent_.constEnd() || found->revision != shown_revision()) return {};
+  return found->values;
+}
+void AppState::drop_sent(const QString& kind, const QString& clip_id) {
+  if (sent_.remove(sent_key(kind, clip_id)) == 0) return;
+  set_sent_count(increment_wrapping(sent_count()));
+}
+void AppState::forget_sent() { sent_.clear(); }
 bool AppState::typed_values_in_flight() const {
   const UiGlobals* g = globals();
   return g && typed_sent_at_revision_ && *typed_sent_at_revision_ == g->session()->revision();

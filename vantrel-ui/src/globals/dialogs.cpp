@@ -1,6 +1,7 @@
 #include "vantrel_ui/globals/dialogs.hpp"
 
 #include "counters.hpp"
+#include "vantrel_ui/handler_rules/session_io.hpp"
 
 #include <QFile>
 
@@ -29,6 +30,11 @@ bool ExportState::destination_exists(const QString& path) const {
   std::error_code ec;
   const auto status = std::filesystem::symlink_status(std::filesystem::path(QFile::encodeName(path).toStdString()), ec);
   return !ec && std::filesystem::exists(status);
+}
+
+QString ExportState::output_size(int aspect, double canvas_width, double canvas_height, int resolution) const {
+  const auto [w, h] = handler_rules::export_size(aspect, canvas_width, canvas_height, resolution);
+  return QStringLiteral("%1 \u00D7 %2").arg(w).arg(h);
 }
 
 void ExportState::set_frame_counts(qint64 done, qint64 total) {

@@ -18,9 +18,9 @@ TimelineMath::TimelineMath(UiGlobals* g) : GlobalBase(g) {}
 TimelineState::TimelineState(UiGlobals* g) : GlobalBase(g) {}
 void TimelineState::set_playhead(qint64 value) {
   if (playhead_ == value) return;
-  if (!playing()) {
-    if (UiGlobals* g = globals()) g->app_state()->commit_typed_values();
-  }
+  // A value typed for the frame shown goes out there before the user moves
+  // the playhead, during playback too; playback's own moves leave it be.
+  if (UiGlobals* g = globals(); g && g->app_state()->gated()) g->app_state()->commit_typed_values();
   playhead_ = value;
   emit playhead_changed();
 }

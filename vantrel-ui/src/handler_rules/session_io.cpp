@@ -1,7 +1,10 @@
 #include "vantrel_ui/handler_rules/session_io.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
+
+#include "vantrel_engine/composite.hpp"
 
 namespace vantrel_ui::handler_rules {
 
@@ -40,6 +43,17 @@ ExportSettings export_settings(const std::string& destination, std::int32_t heig
   if (frame_rate > 0) s.frame_rate = static_cast<std::uint32_t>(frame_rate);
   s.quality = static_cast<std::uint8_t>(std::clamp(quality, 0, 51));
   return s;
+}
+
+std::pair<std::uint32_t, std::uint32_t> export_size(std::int32_t aspect, double canvas_width, double canvas_height,
+                                                    std::int32_t resolution) {
+  const auto side = [](double v) {
+    return std::isfinite(v) && v >= 1 ? static_cast<std::uint32_t>(std::min(std::round(v), 4294967294.0)) : 0u;
+  };
+  const auto shape = aspect >= 0 && aspect <= 5 ? static_cast<vantrel_models::CanvasAspect>(aspect)
+                                                : vantrel_models::CanvasAspect::Auto;
+  return vantrel_engine::composite::export_frame_size(shape, side(canvas_width), side(canvas_height),
+                                                      export_settings({}, resolution, 0, 0).target_height);
 }
 
 }  // namespace vantrel_ui::handler_rules

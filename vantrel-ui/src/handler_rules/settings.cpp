@@ -56,6 +56,27 @@ vs::Settings settings_from_dialog(vs::Settings s, const SettingsDialogValues& d)
   return s;
 }
 
+vs::FieldSet changed_fields(const SettingsDialogValues& before, const SettingsDialogValues& after) {
+  return vs::differing_fields(settings_from_dialog({}, before), settings_from_dialog({}, after));
+}
+
+SettingsDialogValues dialog_after_save(const SettingsDialogValues& shown, const vs::Settings& saved,
+                                       const vs::FieldSet& changed) {
+  SettingsDialogValues v = dialog_values(saved);
+  auto keep = [&](vs::Field f, auto& to, const auto& typed) {
+    if (vs::has_field(changed, f)) to = typed;
+  };
+  keep(vs::Field::BaseUrl, v.base_url, shown.base_url);
+  keep(vs::Field::Model, v.model, shown.model);
+  keep(vs::Field::ApiKey, v.api_key, shown.api_key);
+  keep(vs::Field::ApiKeyEnv, v.api_key_env, shown.api_key_env);
+  keep(vs::Field::Theme, v.theme, shown.theme);
+  keep(vs::Field::AutosaveEnabled, v.autosave_enabled, shown.autosave_enabled);
+  keep(vs::Field::AutosaveInterval, v.autosave_interval, shown.autosave_interval);
+  keep(vs::Field::CacheBudget, v.cache_limit_gb, shown.cache_limit_gb);
+  return v;
+}
+
 std::string cache_size_text(std::uint64_t bytes) {
   const double n = static_cast<double>(bytes);
   if (bytes < 1024) return fmt::format("{} B", bytes);

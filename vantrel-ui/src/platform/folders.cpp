@@ -5,6 +5,7 @@
 #include <system_error>
 
 #include "vantrel_common/files.hpp"
+#include "vantrel_common/temp_file.hpp"
 
 namespace vantrel_ui::platform {
 
@@ -143,11 +144,14 @@ std::string lossy_utf8(std::string_view bytes) {
 std::string display_text(const fs::path& path) { return lossy_utf8(path.native()); }
 
 std::optional<std::string> atomic_write(const fs::path& path, std::string_view bytes) {
-  fs::path tmp = path;
-  tmp += ".tmp-" + session_tag();
-  if (const std::error_code ec = vantrel_common::files::replace_with(path, tmp, bytes, /*durable=*/true)) {
-    return ec.message();
-  }
+  namespace temp_file = vantrel_common::temp_file;
+  // Locked while written, so a run killed meanwhile leaves a file the next
+  // start knows to be dead and removes.
+  std::error_code ec;
+  temp_file::TempFile tmp = temp_file::TempFile::create_beside(path, ec);
+  if (!ec) ec = temp_file::write_all(tmp.fd(), bytes);
+  if (!ec) ec = tmp.commit(path, temp_file::new_file_mode());
+  if (ec) return ec.message();
   return std::nullopt;
 }
 

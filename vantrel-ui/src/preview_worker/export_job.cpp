@@ -82,7 +82,9 @@ void export_job(JobEnv env) {
     status = failed_status("Export cancelled");
   } else {
     VLOG_ERROR(kTarget, "export job failed: " + result.error().to_string(), {"path", env.path.string()});
-    status = failed_status("Export failed: " + result.error().to_string());
+    // "Export failed" says what failed: the engine's own "export: " would say it twice.
+    const auto* own = std::get_if<ve::EngineError::Export>(&result.error().detail);
+    status = failed_status("Export failed: " + (own ? own->message : result.error().to_string()));
   }
   publish_export_state(*env.ui, std::move(status));
   if (!env.record.empty()) fs::remove(env.record, ec);

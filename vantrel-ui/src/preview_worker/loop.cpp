@@ -163,7 +163,13 @@ std::optional<std::string> run(WorkerConfig config, ExportSlot export_slot,
                                std::shared_ptr<std::atomic<std::uint64_t>> open_session,
                                Receiver<WorkerCommand> commands, vantrel_common::Sender<ReadyMessage> ready) {
   auto made = config.make_engine ? config.make_engine(config.engine) : ve::Engine::create(config.engine);
-  if (!made) return made.error().to_string();
+  if (!made) {
+    // The start waits for this answer: it says why, rather than only that
+    // the worker is gone.
+    std::string error = made.error().to_string();
+    (void)ready.send(ReadyMessage(vantrel_common::Err{error}));
+    return error;
+  }
   ve::Engine engine = std::move(made).value();
 
   WorkerReady report{engine.project().timeline.duration().value, engine.project().timeline.frame_rate};

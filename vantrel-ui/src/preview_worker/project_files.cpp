@@ -46,6 +46,18 @@ void announce_existing_media(WorkerState& w) {
   for (vm::MediaId id : ids) announce_media(w, id);
 }
 
+// Nothing is at the path, not even a broken link.
+bool gone(const fs::path& path) {
+  std::error_code ec;
+  return fs::symlink_status(path, ec).type() == fs::file_type::not_found;
+}
+
+// Why a project file could not be read: a file that is not there is not an
+// invalid one.
+std::string read_failure(const fs::path& path, const ve::EngineError& error) {
+  return gone(path) ? "file not found" : error.to_string();
+}
+
 vm::MediaId relinked_media(const ve::ActionOutcome& o) { return o.as<ve::ActionOutcome::Relinked>().media; }
 
 // Epochs are never reused within the process, so no two workers (nor two
@@ -61,7 +73,6 @@ void forget_session(WorkerState& w) {
   ++w.session;
   w.ctx.open_session->store(w.session);
   w.clipboard.reset();
-  w.agent_plan_revision.reset();
   w.media_epoch = next_media_epoch();
   send_forget(w, std::nullopt);
 }
@@ -99,8 +110,11 @@ void handle_open(WorkerState& w, const WorkerCommand::Open& c) {
   publish_opening(w.ui(), c.path.stem().string());
   auto r = apply_project(w.engine, ve::ProjectAction::Load{c.path});
   if (!r) {
-    VLOG_ERROR(kTarget, "open failed: " + r.error().to_string(), {"path", c.path.string()});
-    publish_session_error(w.ui(), "Couldn't open " + c.path.string() + ": " + r.error().to_string());
+    const std::string why = read_failure(c.path, r.error());
+    VLOG_ERROR(kTarget, "open failed: " + why, {"path", c.path.string()});
+    publish_session_error(w.ui(), "Couldn't open " + c.path.string() + ": " + why);
+    // A recent project is one that can be opened.
+    if (gone(c.path)) forget_recent_project(w, c.path);
     publish_opening(w.ui(), std::nullopt);
     return;
   }
@@ -124,7 +138,14 @@ void handle_save(WorkerState& w, const WorkerCommand::Save& c) {
     notify_save_completed(w.ui(), false);
     return;
   }
-  auto r = apply_project(w.engine, ve::ProjectAction::Save{*target});
+  auto r = apply_project(w.engine, ve::ProjectAction::Save{*target, c.replace_changed});
+  if (!r && r.error().is<ve::EngineError::ChangedOnDisk>()) {
+    // Someone else's work is in the file now: the user decides, and the save
+    // ends with the answer.
+    VLOG_WARN(kTarget, "save held back: the project file changed on disk", {"path", target->string()});
+    ask_replace_changed_file(w.ui());
+    return;
+  }
   if (!r) {
     VLOG_ERROR(kTarget, "save failed: " + r.error().to_string(), {"path", target->string()});
     publish_session_error(w.ui(),
@@ -390,9 +411,9 @@ void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosav
   publish_opening(w.ui(), c.source ? c.source->stem().string() : std::string());
   auto r = w.engine.open_project(c.slot, c.source);
   if (!r) {
-    VLOG_ERROR(kTarget, "restore failed: " + r.error().to_string(), {"autosave", c.slot.string()});
-    publish_session_error(w.ui(),
-                          "Couldn't restore the recovered project " + c.slot.string() + ": " + r.error().to_string());
+    const std::string why = read_failure(c.slot, r.error());
+    VLOG_ERROR(kTarget, "restore failed: " + why, {"autosave", c.slot.string()});
+    publish_session_error(w.ui(), "Couldn't restore the recovered project " + c.slot.string() + ": " + why);
     publish_opening(w.ui(), std::nullopt);
     return;
   }

@@ -101,6 +101,7 @@ void publish_now(WorkerState& w) {
   ProjectProjection built = build_projection(w.engine);
   built.new_session = std::exchange(w.session_replaced, false);
   built.session = w.session;
+  built.plan_undoable = agent_plan_undoable(w);
   auto projection = std::make_shared<const ProjectProjection>(std::move(built));
   log_post(ui.publish_projection(std::move(projection)), "failed to publish project projection to UI: ");
 }
@@ -152,8 +153,17 @@ void publish_recent_projects(WorkerState& w, const fs::path& path) {
   log_post(w.ui().publish_recent_projects(std::move(list).value()), "failed to publish recent projects: ");
 }
 
+void forget_recent_project(WorkerState& w, const fs::path& path) {
+  auto list = recent::forget_recent(w.ctx.data_dir / "recent.json", path);
+  log_post(w.ui().publish_recent_projects(std::move(list)), "failed to publish recent projects: ");
+}
+
 void notify_save_completed(UiPort& ui, bool success) {
   log_post(ui.notify_save_completed(success), "failed to notify save completion: ");
+}
+
+void ask_replace_changed_file(UiPort& ui) {
+  log_post(ui.ask_replace_changed_file(), "failed to ask about the changed project file: ");
 }
 
 void publish_export_state(UiPort& ui, ExportStatus status) {

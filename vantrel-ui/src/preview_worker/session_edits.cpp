@@ -54,7 +54,7 @@ ReplayResult handle_apply_agent_plan(WorkerState& w, std::vector<ReplayStep> ste
   using vantrel_common::Err;
   vantrel_ai::wire::IdMap clips, tracks, markers;
   const std::size_t n = steps.size();
-  w.agent_plan_revision.reset();
+  w.agent_plan.reset();
   w.engine.begin_group();
   auto fail = [&](std::string message) -> ReplayResult {
     w.engine.rollback_group();
@@ -86,20 +86,35 @@ ReplayResult handle_apply_agent_plan(WorkerState& w, std::vector<ReplayStep> ste
   // whatever came before it.
   const bool recorded = w.engine.history().group_len() > 0;
   w.engine.commit_group();
-  if (recorded) w.agent_plan_revision = w.engine.revision();
+  if (recorded) w.agent_plan = WorkerState::AgentPlan{w.engine.history().newest_undo_step(), w.media_epoch};
   VLOG_INFO(kTarget, "agent plan applied", {"steps", n});
   publish_projection(w);
   return {};
 }
 
+namespace {
+// Why the last plan's own undo cannot run now; nothing when it can.
+std::optional<std::string> agent_plan_refusal(const WorkerState& w) {
+  const auto& plan = w.agent_plan;
+  const ve::History& history = w.engine.history();
+  if (!plan) return "it is no longer in the undo history";
+  if (plan->epoch != w.media_epoch) return "the project it changed was closed";
+  if (history.redo_holds(plan->step)) return "it was already undone";
+  if (!history.undo_holds(plan->step)) return "it is no longer in the undo history";
+  if (history.newest_undo_step() != plan->step) return "later edits were made after it";
+  return std::nullopt;
+}
+}  // namespace
+
+bool agent_plan_undoable(const WorkerState& w) {
+  return w.agent_plan && w.agent_plan->epoch == w.media_epoch && w.engine.history().undo_holds(w.agent_plan->step);
+}
+
 ReplayResult handle_undo_agent_plan(WorkerState& w) {
   using vantrel_common::Err;
-  const std::optional<std::uint64_t> mark = std::exchange(w.agent_plan_revision, std::nullopt);
-  if (!mark) return Err(std::string("it is no longer in the undo history"));
-  if (*mark != w.engine.revision()) {
-    VLOG_INFO(kTarget, "agent plan undo refused: the project changed since", {"plan_revision", *mark},
-              {"revision", w.engine.revision()});
-    return Err(std::string("later edits were made after it"));
+  if (auto refusal = agent_plan_refusal(w)) {
+    VLOG_INFO(kTarget, "agent plan undo refused", {"reason", *refusal});
+    return Err(std::move(*refusal));
   }
   if (!w.engine.undo()) return Err(std::string("its undo step did not run"));
   VLOG_INFO(kTarget, "agent plan undone");
@@ -108,14 +123,13 @@ ReplayResult handle_undo_agent_plan(WorkerState& w) {
 }
 
 void handle_set_canvas(WorkerState& w, const WorkerCommand::SetCanvas& c) {
-  static const char* kNames[] = {"auto", "16:9", "9:16", "1:1", "4:5", "21:9"};
   const std::uint32_t index = c.aspect > 5 ? 0 : c.aspect;
   vm::CanvasSettings canvas{static_cast<vm::CanvasAspect>(index), c.background};
   if (auto e = apply_action(w.engine, ve::Action::SetCanvas{canvas})) {
     VLOG_ERROR(kTarget, "set canvas failed: " + *e);
     return;
   }
-  VLOG_INFO(kTarget, "set canvas settings", {"aspect", kNames[index]},
+  VLOG_INFO(kTarget, "set canvas settings", {"aspect", std::string(vm::canvas_aspect_name(canvas.aspect))},
             {"background", fmt::format("{},{},{}", c.background[0], c.background[1], c.background[2])});
   publish_projection(w);
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 
 #include <fmt/format.h>
 
@@ -411,8 +412,13 @@ ClipRow clip_row(const vm::Clip& clip, const vm::Project& project, const Generat
       row.name = "Adjustment";
     }
     if (auto it = generator_sizes.find(clip.id); it != generator_sizes.end()) {
-      row.content_width = sat32(it->second.first);
-      row.content_height = sat32(it->second.second);
+      const vantrel_engine::GeneratorFootprint& f = it->second;
+      row.content_width = sat32(f.ink_width);
+      row.content_height = sat32(f.ink_height);
+      row.layer_width = sat32(f.layer_width);
+      row.layer_height = sat32(f.layer_height);
+      row.ink_x = sat32(f.ink_x);
+      row.ink_y = sat32(f.ink_y);
     }
   }
 
@@ -485,6 +491,13 @@ std::vector<MediaRow> media_rows(const vm::Project& project, const MissingMedia&
   return rows;
 }
 
+std::string canvas_ratio_name(vm::CanvasAspect aspect, std::uint32_t width, std::uint32_t height) {
+  if (aspect != vm::CanvasAspect::Auto) return std::string(vm::canvas_aspect_name(aspect));
+  const std::uint32_t g = std::gcd(width, height);
+  if (g == 0 || width == 0 || height == 0) return {};
+  return fmt::format("{}:{}", width / g, height / g);
+}
+
 ProjectRows to_session_record(const vm::Project& project, const GeneratorSizes& generator_sizes,
                               const MissingMedia& missing) {
   ProjectRows out;
@@ -526,6 +539,7 @@ ProjectRows to_session_record(const vm::Project& project, const GeneratorSizes& 
   }
   t.tracks = std::move(tracks);
   t.aspect = static_cast<std::int32_t>(timeline.canvas.aspect);
+  t.aspect_name = canvas_ratio_name(timeline.canvas.aspect, canvas_w, canvas_h);
   t.background = {timeline.canvas.background[0], timeline.canvas.background[1], timeline.canvas.background[2], 255};
   t.canvas_height = static_cast<float>(canvas_h);
   t.canvas_width = static_cast<float>(canvas_w);

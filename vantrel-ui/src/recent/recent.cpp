@@ -84,23 +84,38 @@ std::vector<fs::path> load_recent(const fs::path& file) {
   return kept;
 }
 
+namespace {
+
+void store(const fs::path& file, const std::vector<fs::path>& list) {
+  if (const fs::path dir = file.parent_path(); !dir.empty()) {
+    std::error_code ec;
+    fs::create_directories(dir, ec);
+    if (ec) {
+      VLOG_WARN(kTarget, "recents update skipped: couldn't create dir: " + ec.message(), {"dir", dir.string()});
+      return;
+    }
+  }
+  if (auto err = platform::atomic_write(file, write_path_list(list))) {
+    VLOG_WARN(kTarget, "recents update failed: " + *err, {"path", file.string()});
+  }
+}
+
+}  // namespace
+
 vantrel_common::Result<std::vector<fs::path>, std::string> push_recent(const fs::path& file,
                                                                       const fs::path& project) {
   std::vector<fs::path> list = load_recent(file);
   std::erase_if(list, [&](const fs::path& p) { return same_path(p, project); });
   list.insert(list.begin(), project);
   if (list.size() > kMaxRecent) list.resize(kMaxRecent);
-  if (const fs::path dir = file.parent_path(); !dir.empty()) {
-    std::error_code ec;
-    fs::create_directories(dir, ec);
-    if (ec) {
-      VLOG_WARN(kTarget, "recents update skipped: couldn't create dir: " + ec.message(), {"dir", dir.string()});
-      return list;
-    }
-  }
-  if (auto err = platform::atomic_write(file, write_path_list(list))) {
-    VLOG_WARN(kTarget, "recents update failed: " + *err, {"path", file.string()});
-  }
+  store(file, list);
+  return list;
+}
+
+std::vector<fs::path> forget_recent(const fs::path& file, const fs::path& project) {
+  std::vector<fs::path> list = load_recent(file);
+  std::erase_if(list, [&](const fs::path& p) { return same_path(p, project); });
+  store(file, list);
   return list;
 }
 

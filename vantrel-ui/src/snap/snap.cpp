@@ -278,6 +278,8 @@ TrimResult resolve_trim(const TimelineRecord& timeline, const std::string& track
       if (ref.track_id == track_id && ref.clip_id == clip_id) continue;
       const auto b = clip_bounds(tracks, ref.track_id, ref.clip_id);
       if (!b) continue;
+      // A partner on a locked track holds the whole group, as in a drag.
+      if (find_track(tracks, ref.track_id)->locked) return out;
       const Limits l = trim_limits(*b, start_edge, magnet && is_main_track(tracks, ref.track_id));
       lim.lower = std::max(lim.lower, l.lower);
       lim.upper = std::min(lim.upper, l.upper);

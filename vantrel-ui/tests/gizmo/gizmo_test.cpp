@@ -195,12 +195,15 @@ TEST(GizmoRotate, SnapsToQuarterTurns) {
   EXPECT_FLOAT_EQ(normalise_degrees(-190), 170);
 }
 
+// The anchor is a point of the layer the compositor places (for a generated
+// clip, a layer the canvas's size with the picture inside): moving it keeps
+// that layer, and so the box, where they are.
 TEST(GizmoAnchor, TheBoxStaysWhereItIs) {
   auto tl = fixture();
-  const auto r = move_anchor(tl, "r", 0, {400, 200}, kView);  // top-left corner
+  const auto r = move_anchor(tl, "r", 0, {400, 200}, kView);  // the box's top-left corner
   ASSERT_TRUE(r.valid);
-  EXPECT_FLOAT_EQ(r.anchor_x, 0);
-  EXPECT_FLOAT_EQ(r.anchor_y, 0);
+  EXPECT_FLOAT_EQ(r.anchor_x, 0.4f);  // of the 1000 x 500 layer
+  EXPECT_FLOAT_EQ(r.anchor_y, 0.4f);
   EXPECT_FLOAT_EQ(r.position_x, -0.1f);
   EXPECT_FLOAT_EQ(r.position_y, -0.1f);
   // The box drawn with the new anchor and position is the old one.
@@ -208,6 +211,62 @@ TEST(GizmoAnchor, TheBoxStaysWhereItIs) {
   const auto b = gizmo_bounds(tl, "r", 0, kView, &live);
   EXPECT_NEAR(b.corner_x[0], 400, 1e-3);
   EXPECT_NEAR(b.corner_y[2], 300, 1e-3);
+  EXPECT_NEAR(b.anchor_x, 400, 1e-3);
+}
+
+// A title drawn at the left of its canvas-sized layer: the box is where its
+// letters are, turned and scaled with the layer about the anchor, cut by a
+// crop and mirrored by a flip; the anchor stays the layer's.
+TEST(GizmoBounds, AGeneratedClipIsFramedWhereItsPixelsAre) {
+  // Letters 300 x 100 at (50, 200) of a layer the canvas's size.
+  const auto left_title = [] {
+    auto tl = fixture("text");
+    ClipRow& row = tl.tracks[0].clips[0];
+    row.own_width = 300;
+    row.own_height = 100;
+    row.ink_x = 50;
+    row.ink_y = 200;
+    row.layer_width = 1000;
+    row.layer_height = 500;
+    return tl;
+  };
+  struct Case {
+    const char* name;
+    float rotation, scale;
+    CropFields crop;
+    bool flip_h;
+    float want_x[4], want_y[4];
+  } cases[] = {
+      {"as drawn", 0, 1, {}, false, {50, 350, 350, 50}, {200, 200, 300, 300}},
+      {"scaled about the anchor", 0, 2, {}, false, {-400, 200, 200, -400}, {150, 150, 350, 350}},
+      {"a quarter turn", 90, 1, {}, false, {550, 550, 450, 450}, {-200, 100, 100, -200}},
+      {"flipped", 0, 1, {}, true, {650, 950, 950, 650}, {200, 200, 300, 300}},
+      // The left half of the layer, 500 wide about the canvas's centre.
+      {"cropped to the left half", 0, 1, {0, 0, 0.5f, 1}, false, {300, 600, 600, 300}, {200, 200, 300, 300}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto tl = left_title();
+    ClipRow& row = tl.tracks[0].clips[0];
+    row.transform.rotation = c.rotation;
+    row.transform.scale = c.scale;
+    row.crop = c.crop;
+    row.flip_h = c.flip_h;
+    const auto b = gizmo_bounds(tl, "r", 0, kView, nullptr);
+    ASSERT_TRUE(b.valid);
+    EXPECT_NEAR(b.anchor_x, 500, 1e-3);
+    EXPECT_NEAR(b.anchor_y, 250, 1e-3);
+    for (int i = 0; i < 4; ++i) {
+      EXPECT_NEAR(b.corner_x[i], c.want_x[i], 1e-3) << i;
+      EXPECT_NEAR(b.corner_y[i], c.want_y[i], 1e-3) << i;
+    }
+  }
+  // Clicks: on the letters, and not on the empty middle of the layer.
+  const auto tl = left_title();
+  EXPECT_EQ(pick_clip_at(tl, 10, {100, 250}, kView), (PickedClip{"r", "t"}));
+  EXPECT_EQ(pick_clip_at(tl, 10, {500, 250}, kView), PickedClip{});
+  EXPECT_TRUE(clip_box_contains(tl, "r", 10, {349, 299}, kView));
+  EXPECT_FALSE(clip_box_contains(tl, "r", 10, {351, 250}, kView));
 }
 
 TEST(GizmoView, ClampPanAndZoomLimits) {

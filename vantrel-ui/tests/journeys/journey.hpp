@@ -228,6 +228,18 @@ class Journey : public ::testing::Test {
     return clips.empty() ? "no clip" : clips[0].dump();
   }
 
+  // A new project with `clip_` saved as `project` and closed to the recent
+  // list; then the clip is moved to `moved`, so that the project opens with
+  // its media missing.
+  void save_close_and_move_the_clip(const fs::path& project, const fs::path& moved) {
+    ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+    ASSERT_NO_FATAL_FAILURE(save_as(project));
+    ASSERT_TRUE(app().click("top_bar_close"));
+    ASSERT_TRUE(app().wait_shown("RecentList"));
+    fs::create_directories(moved.parent_path());
+    fs::rename(clip_, moved);
+  }
+
   // The playhead's time as the toolbar shows it, read at the timeline's rate.
   double playhead_seconds() {
     const json t = app().global("Session", "project")["timeline"];

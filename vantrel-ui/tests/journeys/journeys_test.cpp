@@ -306,15 +306,9 @@ TEST_F(Journey, TheRestorePromptTakesAllInputUntilAnswered) {
 // A project whose media moved: the relink dialog opens, and relinking by
 // folder brings the clip back.
 TEST_F(Journey, MovedMediaIsRelinkedByFolder) {
-  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
   const fs::path project = root_ / "Moving.vantrel";
-  ASSERT_NO_FATAL_FAILURE(save_as(project));
-  ASSERT_TRUE(app().click("top_bar_close"));
-  ASSERT_TRUE(app().wait_shown("RecentList"));
-
   const fs::path moved = root_ / "moved" / clip_.filename();
-  fs::create_directories(moved.parent_path());
-  fs::rename(clip_, moved);
+  ASSERT_NO_FATAL_FAILURE(save_close_and_move_the_clip(project, moved));
 
   ASSERT_TRUE(app().click("RecentList/name_label"));
   ASSERT_TRUE(app().wait_shown("RelinkMediaDialog")) << "the relink dialog did not open";
@@ -546,6 +540,16 @@ TEST_F(Journey, TheStopQuestionGoesWhenTheExportEnds) {
 TEST_F(Journey, AKilledExportsFileGoesAtTheNextStart) {
   const fs::path out = root_ / "exports" / "untitled.mp4";
   ASSERT_NO_FATAL_FAILURE(start_long_export(out));
+  // The record naming the file is written just after the file is made: the
+  // kill waits for it, or a loaded machine may kill the run between the two.
+  const fs::path records = app().home() / ".local/share/Vantrel/exports";
+  ASSERT_TRUE(app().wait_for([&] {
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(records, ec)) {
+      if (e.path().extension() == ".export") return true;
+    }
+    return false;
+  })) << "the running export wrote no record";
   app().kill_now(SIGKILL);
   ASSERT_EQ(hidden_temporaries(out.parent_path()).size(), 1u);
 

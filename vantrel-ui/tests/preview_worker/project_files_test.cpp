@@ -127,6 +127,68 @@ TEST(WorkerFiles, OpenAnnouncesPresentMediaAndStartsAFreshSession) {
   EXPECT_EQ(f.port->snapshot().errors.back().rfind("Couldn't open ", 0), 0u);
 }
 
+// A save that finds the project's file written by someone else since leaves
+// it, asks instead of failing, and replaces it only when told to.
+TEST(WorkerFiles, ASaveOverAFileThatChangedOnDiskAsksFirst) {
+  WorkerFixture f;
+  const fs::path file = f.dir / "Trip v1.2.vantrel";
+  pw::dispatch(f.w, C::Save{file});
+  f.track(vm::TrackKind::Video);
+  const std::string theirs = "{\"written\": \"by another copy\"}";
+  std::ofstream(file, std::ios::binary) << theirs;
+
+  pw::dispatch(f.w, C::Save{});
+  auto rec = f.port->snapshot();
+  EXPECT_EQ(rec.replace_questions, 1);
+  EXPECT_EQ(rec.saves, std::vector<bool>{true}) << "the held save must not end before the answer";
+  EXPECT_TRUE(rec.errors.empty());
+  EXPECT_TRUE(f.w.engine.has_unsaved_changes());
+  EXPECT_EQ(vantrel_ui::recent::read_recent(f.ctx.data_dir / "recent.json").size(), 1u);
+  std::ifstream in(file, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), theirs);
+
+  pw::dispatch(f.w, C::Save{std::nullopt, true});
+  rec = f.port->snapshot();
+  EXPECT_EQ(rec.saves, (std::vector<bool>{true, true}));
+  EXPECT_FALSE(f.w.engine.has_unsaved_changes());
+  auto saved = vm::persist::load_project(file);
+  ASSERT_TRUE(saved) << saved.error().to_string();
+  EXPECT_EQ(saved->timeline.tracks.size(), 1u);
+  // Its own file now: the next save asks nothing.
+  pw::dispatch(f.w, C::Save{});
+  EXPECT_EQ(f.port->snapshot().replace_questions, 1);
+}
+
+// A project file that is not there is not found, not invalid; the recent list
+// loses it, as a project that cannot be opened.
+TEST(WorkerFiles, OpeningAGoneProjectSaysItWasNotFoundAndForgetsIt) {
+  WorkerFixture f;
+  const fs::path kept = f.dir / "kept.vantrel";
+  const fs::path gone = f.dir / "reopen.vantrel";
+  pw::dispatch(f.w, C::Save{kept});
+  pw::dispatch(f.w, C::Save{gone});
+  ASSERT_EQ(vantrel_ui::recent::read_recent(f.ctx.data_dir / "recent.json").size(), 2u);
+  fs::remove(gone);
+
+  Capture cap;
+  pw::dispatch(f.w, C::Open{gone});
+  auto rec = f.port->snapshot();
+  ASSERT_FALSE(rec.errors.empty());
+  EXPECT_EQ(rec.errors.back(), "Couldn't open " + gone.string() + ": file not found");
+  ASSERT_FALSE(rec.recent.empty());
+  EXPECT_EQ(rec.recent.back(), std::vector<fs::path>{kept});
+  std::ifstream list(f.ctx.data_dir / "recent.json");
+  const std::string text{std::istreambuf_iterator<char>(list), {}};
+  EXPECT_EQ(text.find("reopen"), std::string::npos) << text;
+
+  // A file that is there but not a project keeps its row and its reason.
+  std::ofstream(kept) << "not a project";
+  pw::dispatch(f.w, C::Open{kept});
+  EXPECT_EQ(f.port->snapshot().errors.back().rfind("Couldn't open " + kept.string() + ": invalid project file: ", 0), 0u)
+      << f.port->snapshot().errors.back();
+  EXPECT_EQ(vantrel_ui::recent::read_recent(f.ctx.data_dir / "recent.json"), std::vector<fs::path>{kept});
+}
+
 TEST(WorkerFiles, NewSessionForgetsTheClipboardAndTheMediaCaches) {
   WorkerFixture f;
   auto media = attach(f);

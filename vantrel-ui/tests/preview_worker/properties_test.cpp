@@ -503,7 +503,8 @@ TEST(WorkerAssistant, APlanIsOneStepWithIdsRewrittenAndFailsWhole) {
 }
 
 // The applied entry's "Undo" steps back the plan's own group and nothing
-// else: whatever came after the plan makes it refuse and change nothing.
+// else: whatever came after the plan makes it refuse, say why, and change
+// nothing.
 TEST(WorkerAssistant, APlanIsUndoneOnlyWhileItIsTheNewestStep) {
   namespace wire = vantrel_ai::wire;
   using vantrel_ai::validate::CreatedEntity;
@@ -524,13 +525,28 @@ TEST(WorkerAssistant, APlanIsUndoneOnlyWhileItIsTheNewestStep) {
       // The editor's own undo took the plan away: the next step down is the
       // user's edit from before the plan, which must stay.
       {"undone already by the editor", 2, [](WorkerFixture& f) { pw::dispatch(f.w, C::Undo{}); }, 1,
-       "later edits were made after it"},
+       "it was already undone"},
+      // Redone, the plan is the newest step again.
       {"undone and redone by the editor", 1,
        [](WorkerFixture& f) {
          pw::dispatch(f.w, C::Undo{});
          pw::dispatch(f.w, C::Redo{});
        },
-       2, "later edits were made after it"},
+       1, ""},
+      {"a later edit undone again", 1,
+       [](WorkerFixture& f) {
+         pw::dispatch(f.w, C::AddMarker{"m", "teal", 0});
+         pw::dispatch(f.w, C::Undo{});
+       },
+       1, ""},
+      {"undone, then another edit in its place", 1,
+       [](WorkerFixture& f) {
+         pw::dispatch(f.w, C::Undo{});
+         pw::dispatch(f.w, C::AddMarker{"m", "teal", 0});
+       },
+       1, "it is no longer in the undo history"},
+      {"another project opened", 1, [](WorkerFixture& f) { pw::dispatch(f.w, C::NewSession{}); }, 0,
+       "the project it changed was closed"},
       {"a plan with no steps", 0, [](WorkerFixture&) {}, 1, "it is no longer in the undo history"},
   };
   for (const Case& c : cases) {
@@ -556,7 +572,7 @@ TEST(WorkerAssistant, APlanIsUndoneOnlyWhileItIsTheNewestStep) {
       // The same "Undo" twice never reaches the edit below the plan.
       auto again = pw::handle_undo_agent_plan(f.w);
       ASSERT_FALSE(again.ok());
-      EXPECT_EQ(again.error(), "it is no longer in the undo history");
+      EXPECT_EQ(again.error(), "it was already undone");
       EXPECT_EQ(f.project().timeline.order.size(), 1u);
     } else {
       ASSERT_FALSE(undone.ok());

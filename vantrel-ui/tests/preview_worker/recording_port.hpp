@@ -16,6 +16,7 @@ struct Record {
   std::vector<PreviewFrame> frames;
   std::vector<std::vector<std::filesystem::path>> recent;
   std::vector<bool> saves;
+  int replace_questions = 0;
   std::vector<ExportStatus> exports;
   std::vector<std::string> errors;
   int epochs = 0;
@@ -53,6 +54,9 @@ class RecordingPort final : public UiPort {
   }
   PostError notify_save_completed(bool ok) override {
     return add("save", [&] { r_.saves.push_back(ok); });
+  }
+  PostError ask_replace_changed_file() override {
+    return add("replace_changed", [&] { ++r_.replace_questions; });
   }
   PostError publish_export_state(ExportStatus s) override {
     const ExportStatus status = s;

@@ -77,7 +77,8 @@ TEST(PreviewWorkerThread, AFailedEngineEndsTheStart) {
   };
   auto r = pw::PreviewWorker::spawn(std::move(config));
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error(), "receiving on an empty and disconnected channel");
+  // The start says why, not only that the worker is gone.
+  EXPECT_NE(r.error().find("no GPU here"), std::string::npos) << r.error();
   for (int i = 0; i < 200 && !cap.contains("preview worker exited: "); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
@@ -205,11 +206,12 @@ TEST(PreviewWorkerThread, ACancelledOrFailedExportLeavesTheReplacedFileAsItWas) 
   }
 }
 
+// The message says once that the export failed, then why.
 TEST(PreviewWorkerThread, AnEmptyTimelineFailsToExport) {
   Session s(true);
   s.send(C::Export{s.dir / "a.mp4", std::nullopt, std::nullopt, 30});
   ASSERT_TRUE(s.wait([](const Record& r) { return !r.exports.empty() && r.exports.back().failed; }));
-  EXPECT_EQ(s.port->snapshot().exports.back().message.rfind("Export failed: ", 0), 0u);
+  EXPECT_EQ(s.port->snapshot().exports.back().message, "Export failed: timeline has no content to export");
 }
 
 TEST(PreviewWorkerExport, ProgressIsThrottledButTheFirstAndLastAlwaysGo) {

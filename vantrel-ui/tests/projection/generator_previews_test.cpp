@@ -37,15 +37,16 @@ TEST(GeneratorPreviews, SizesOfWhatTheEngineDraws) {
                                       {sticker, vm::Generator::Sticker{}},
                                       {blank, text("   ")}};
   generator_previews(std::move(entries), *engine, map);
-  EXPECT_EQ(map.at(solid), (std::pair<std::uint32_t, std::uint32_t>{1920, 1080}));  // the canvas
-  EXPECT_GT(map.at(words).first, 0u);
-  EXPECT_LT(map.at(words).first, 1920u);
+  EXPECT_EQ(map.at(solid), (vantrel_engine::GeneratorFootprint{1920, 1080, 0, 0, 1920, 1080}));  // the canvas
+  EXPECT_GT(map.at(words).ink_width, 0u);
+  EXPECT_LT(map.at(words).ink_width, 1920u);
   EXPECT_FALSE(map.count(sticker));
   ASSERT_TRUE(map.count(blank));  // drawn, but nothing visible
-  EXPECT_EQ(map.at(blank), (std::pair<std::uint32_t, std::uint32_t>{0, 0}));
+  EXPECT_EQ(map.at(blank).ink_width, 0u);
+  EXPECT_EQ(map.at(blank).ink_height, 0u);
 
   // a later entry for the same clip replaces the earlier size
   generator_previews({{solid, text("x")}}, *engine, map);
-  EXPECT_LT(map.at(solid).first, 1920u);
+  EXPECT_LT(map.at(solid).ink_width, 1920u);
   std::filesystem::remove_all(dir);
 }

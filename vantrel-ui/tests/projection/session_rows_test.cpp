@@ -94,6 +94,29 @@ TEST(SessionRecord, EmptyProject) {
   EXPECT_TRUE(r.timeline.tracks[0].clips.empty());
 }
 
+// The canvas's ratio is named as the canvas dialog names the preset, even when
+// its rounded size reduces to other terms; an automatic canvas by its size.
+TEST(SessionRecord, TheCanvasRatioIsNamedAsThePreset) {
+  struct Case {
+    vm::CanvasAspect aspect;
+    std::uint32_t clip_w, clip_h;
+    const char* want;
+  } cases[] = {{vm::CanvasAspect::Cinema21x9, 1280, 720, "21:9"},   // 1680 x 720 reduces to 7:3
+               {vm::CanvasAspect::Cinema21x9, 1920, 1280, "21:9"},  // 2986 x 1280 to 1493:640
+               {vm::CanvasAspect::Tall9x16, 1280, 720, "9:16"},     {vm::CanvasAspect::Portrait4x5, 1920, 1080, "4:5"},
+               {vm::CanvasAspect::Auto, 1280, 720, "16:9"},         {vm::CanvasAspect::Auto, 720, 1280, "9:16"},
+               {vm::CanvasAspect::Auto, 853, 481, "427:241"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.want);
+    vm::Project p = project_at_30();
+    p.media[vm::MediaId{7}] = media(7, "/clips/b.mp4", {30, 1}, 300, c.clip_w, c.clip_h);
+    put(p, track(2, vm::TrackKind::Video, "V1", {media_clip(12, 7, range(0, 30), 0, 30)}));
+    p.timeline.canvas.aspect = c.aspect;
+    EXPECT_EQ(pj::to_session_record(p, kNoSizes, kNoneMissing).timeline.aspect_name, c.want);
+  }
+  EXPECT_EQ(pj::canvas_ratio_name(vm::CanvasAspect::Auto, 0, 0), "");
+}
+
 TEST(SessionRecord, TracksMediaMarkersAndTransitions) {
   vm::Project p = project_at_30();
   p.media[vm::MediaId{7}] = media(7, "/clips/b.mp4", {30, 1}, 300);
@@ -260,12 +283,16 @@ TEST(ClipRow, NamesAndKinds) {
   // Clips other than text carry the default style.
   EXPECT_EQ(pj::clip_row(cases[0].clip, p, kNoSizes).text_style, pj::TextStyleRow{});
 
-  const pj::ClipRow e = pj::clip_row(cases[5].clip, p, {{vm::ClipId{6}, {320, 240}}});
+  const pj::ClipRow e = pj::clip_row(cases[5].clip, p, {{vm::ClipId{6}, {1920, 1080, 800, 420, 320, 240}}});
   EXPECT_EQ(e.shape_width, 320.0f);
   EXPECT_EQ(e.shape_height, 240.0f);
   EXPECT_EQ(e.generator_color, (pj::Colour{200, 100, 50, 128}));
   EXPECT_EQ(e.content_width, 320);
   EXPECT_EQ(e.content_height, 240);
+  EXPECT_EQ(e.layer_width, 1920);
+  EXPECT_EQ(e.layer_height, 1080);
+  EXPECT_EQ(e.ink_x, 800);
+  EXPECT_EQ(e.ink_y, 420);
 
   const pj::ClipRow gone = pj::clip_row(cases[2].clip, p, kNoSizes);
   EXPECT_EQ(gone.head_room, 0);

@@ -209,6 +209,13 @@ TEST(ResolveTrim, LimitsSnapsAndLinkedClips) {
   ASSERT_EQ(r.linked.size(), 1u);
   EXPECT_EQ(r.linked[0], (GhostRow{0xff000001u, 45, 1, 105}));
   EXPECT_FALSE(resolve_trim(tl, "v", "zz", true, 1, 0, 0, false, false).valid);
+
+  // A partner on a locked track: no trim of the group, either edge; without
+  // linkage the clip trims alone.
+  tl.tracks[1].locked = true;
+  EXPECT_FALSE(resolve_trim(tl, "v", "a", true, -10, 0, 0, true, false).valid);
+  EXPECT_FALSE(resolve_trim(tl, "v", "a", false, 10, 0, 0, true, false).valid);
+  EXPECT_TRUE(resolve_trim(tl, "v", "a", false, 10, 0, 0, false, false).valid);
 }
 
 TEST(ResolveTrim, MagnetOnTheMainTrackIgnoresNeighbours) {

@@ -16,6 +16,14 @@
 // and looks for space again at most once a second while frames are offered.
 // One process at a time uses a folder (an exclusive lock); another one runs
 // without a disk cache.
+//
+// The folder is the user's to empty at any time: before each write to a
+// file, and at each eviction and flush, the cache checks that the file it
+// holds open is still the one its name leads to. A file deleted (or
+// replaced) under it is let go at once, so its space comes back; the source
+// starts afresh with a new file at its next frame, its old manifest is
+// removed and no manifest is written for a file that is gone. A folder
+// removed whole is made again, with a new lock, when a frame comes.
 
 #include <cstdint>
 #include <filesystem>
@@ -50,6 +58,11 @@ class FrameCache {
   // Creates the folder (and its parents) and starts the writer thread.
   static vantrel_common::Result<FrameCache, CacheError> open(const std::filesystem::path& folder,
                                                              std::uint64_t budget_bytes);
+  // A cache that keeps nothing: every get misses and every put is dropped.
+  static FrameCache without_disk();
+  // Creates the folder (and its parents) and checks that the cache can keep
+  // its files there (it can make its lock file); the system's error when not.
+  static std::error_code prepare_folder(const std::filesystem::path& folder);
 
   // Registers a source and returns its key; loads its manifest when it matches.
   vantrel_common::Result<std::uint64_t, CacheError> register_source(SourceFingerprint fingerprint,
@@ -70,7 +83,7 @@ class FrameCache {
   // Facts for tests and diagnostics, read under the cache lock.
   struct Stats {
     std::uint64_t total_bytes = 0;   // indexed bytes of all sources
-    std::uint64_t disk_bytes = 0;    // blob bytes of all sources plus unregistered cache files
+    std::uint64_t disk_bytes = 0;    // blob bytes of all sources plus unregistered cache files, as held now
     std::uint64_t use_clock = 0;
     std::size_t entries = 0;
     bool writes_paused = false;

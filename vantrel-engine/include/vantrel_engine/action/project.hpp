@@ -8,9 +8,12 @@
 namespace vantrel_engine::action::project {
 
 // Writes the project file at `path`; on success the path becomes the engine's
-// project path. A failure leaves the path as it was. In a dry run nothing is
-// written: only the destination's folder is checked.
-EngineResult<void> save(EditContext& ctx, const std::filesystem::path& path);
+// project path. A failure leaves the path as it was. The file the engine read
+// or last wrote there, when it holds something else now (another program or
+// another copy wrote it), is left as it is and the save fails with
+// EngineError::ChangedOnDisk, unless `replace_changed`. In a dry run nothing
+// is written: only the destination's folder is checked.
+EngineResult<void> save(EditContext& ctx, const std::filesystem::path& path, bool replace_changed = false);
 
 // Adds the file to the media pool; a file already there gives its id and no inverse.
 EngineResult<Created<vm::MediaId>> import(EditContext& ctx, const std::filesystem::path& path);
@@ -23,7 +26,9 @@ EngineResult<Created<vm::MediaId>> remove_media(EditContext& ctx, vm::MediaId me
 EngineResult<void> load_project(EditContext& ctx, const std::filesystem::path& path, bool strict);
 
 // Points the media at another file, keeping its id and its clips. Clip source
-// ranges are carried over to the new file's frame rate.
+// ranges are carried over to the new file's frame rate. A file without what
+// the clips take from it (a picture for the clips of visual tracks, sound for
+// those of sound tracks) is refused with EngineError::MediaLacks.
 EngineResult<void> relink_media(EditContext& ctx, const std::filesystem::path& path, vm::MediaId media);
 
 // The inverse of an import: removes the media again.

@@ -100,13 +100,27 @@ bool drawn_in_picture(const timeline::TrackRow& track, const ClipRow& clip);
 // What the gizmo may change: drawn in the picture and not on a locked track.
 bool is_eligible(const timeline::TrackRow& track, const ClipRow& clip);
 
-// The clip's box on the canvas from the row's transform fields.
+// The clip's layer on the canvas from the row's transform fields, as the
+// compositor places it: the anchor is a point of it.
+ClipPlacement layer_placement(const ClipRow& clip, float canvas_width, float canvas_height);
+// The clip's box on the canvas, what the frame shows and a click hits: the
+// layer of a media clip; of a generated clip, the part of its layer that its
+// visible pixels cover.
 ClipPlacement clip_placement(const ClipRow& clip, float canvas_width, float canvas_height);
 
+// Values sent for a clip at a tick that the record does not hold yet (the
+// next version will): each one set stands for the record's value there, so
+// that a gesture starts from what was sent rather than from what is shown.
+struct SentTransform {
+  std::optional<float> anchor_x, anchor_y, opacity, position_x, position_y, rotation, scale;
+  bool any() const { return anchor_x || anchor_y || opacity || position_x || position_y || rotation || scale; }
+};
+
 // The first eligible clip with this id (tracks and clips in order), its
-// transform fields set to the values at `tick` (clamped into the clip).
+// transform fields set to the values at `tick` (clamped into the clip), or to
+// the ones `sent` holds.
 std::optional<ClipRow> find_clip_transform(const TimelineRecord& timeline, const std::string& clip_id,
-                                           std::int64_t tick);
+                                           std::int64_t tick, const SentTransform& sent = {});
 
 // The anchor point of a clip row in view pixels.
 std::optional<Point> anchor_in_view(float canvas_width, float canvas_height, const ClipRow& clip,
@@ -117,25 +131,28 @@ std::optional<Point> anchor_in_view(float canvas_width, float canvas_height, con
 PickedClip pick_clip_at(const TimelineRecord& timeline, std::int64_t tick, Point pointer, const Viewport& viewport);
 // Whether the clip's box holds the pointer (no canvas-bounds test).
 bool clip_box_contains(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, Point pointer,
-                       const Viewport& viewport);
+                       const Viewport& viewport, const SentTransform& sent = {});
 // The gizmo of the clip (drawn on a locked track too); `live` replaces anchor, position, rotation and scale.
 GizmoBounds gizmo_bounds(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick,
                          const Viewport& viewport, const GizmoResult* live);
 
+// The drags start from the clip's transform at the tick, or from what `sent`
+// holds for it.
 GizmoResult gizmo_move(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, Point press,
-                       Point current, const Viewport& viewport, float snap_distance);
+                       Point current, const Viewport& viewport, float snap_distance, const SentTransform& sent = {});
 GizmoResult scale_by_corner(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick,
-                            Point press, Point current, const Viewport& viewport);
+                            Point press, Point current, const Viewport& viewport, const SentTransform& sent = {});
 GizmoResult move_anchor(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick,
-                        Point current, const Viewport& viewport);
+                        Point current, const Viewport& viewport, const SentTransform& sent = {});
 GizmoResult gizmo_rotate(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, Point press,
-                         Point current, const Viewport& viewport, float snap_tolerance_degrees);
+                         Point current, const Viewport& viewport, float snap_tolerance_degrees,
+                         const SentTransform& sent = {});
 
 // The clip's transform with its position moved by (dx, dy) canvas pixels; the
 // clip need not be on screen at `tick`. Not valid when there is no such
 // eligible clip; `changed` when either delta is not 0.
 GizmoResult nudge_transform(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, float dx,
-                            float dy);
+                            float dy, const SentTransform& sent = {});
 
 // θ − round(θ / 360) × 360, with −180 read as 180.
 float normalise_degrees(float degrees);

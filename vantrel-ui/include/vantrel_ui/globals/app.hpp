@@ -4,6 +4,7 @@
 
 #include "vantrel_ui/globals/base.hpp"
 
+#include <QHash>
 #include <QJSValue>
 
 #include <optional>
@@ -41,6 +42,9 @@ class AppState : public GlobalBase {
   VANTREL_PROPERTY(bool, show_relink_dialog, false)
   VANTREL_PROPERTY(bool, show_settings_dialog, false)
   VANTREL_PROPERTY(int, interaction_counter, 0)
+  // Changes with every `keep_sent` and `drop_sent`: a binding that reads
+  // `sent` reads this too, and follows them.
+  VANTREL_PROPERTY(int, sent_count, 0)
  public:
   // A widget hands keyboard focus back to the window: +1, saturating.
   Q_INVOKABLE void request_focus();
@@ -63,11 +67,25 @@ class AppState : public GlobalBase {
   // typing stays in its box (a loop's restart, the resets of a new session).
   // What `action` throws goes on to the caller.
   Q_INVOKABLE void run_ungated(const QJSValue& action);
+  // Whether what runs now is the user's doing: no `run_ungated` action is
+  // under way.
+  bool gated() const { return ungated_ == 0; }
   // The project the values were typed for is being replaced: they are
   // dropped, never sent into the next one. The fields and panes answer
   // `typed_values_dropped` at once, inside this call, and show their values
-  // again.
+  // again. What was sent for it (`sent`) is forgotten too.
   void drop_typed_values();
+
+  // What a pane or a gesture last sent for a clip and the project shown does
+  // not hold yet, by the kind of record it belongs to ("transform", "audio"
+  // ...): whatever builds the next command for that record starts from it.
+  // It stands until the next version comes in (`Session.revision`) or the
+  // sender drops it; `sent` answers nothing (undefined) after that.
+  Q_INVOKABLE void keep_sent(const QString& kind, const QString& clip_id, const QVariant& values);
+  Q_INVOKABLE QVariant sent(const QString& kind, const QString& clip_id) const;
+  Q_INVOKABLE void drop_sent(const QString& kind, const QString& clip_id);
+  // Forgets everything kept (the globals put back to their defaults).
+  void forget_sent();
  signals:
   void typed_values_due();
   void typed_values_dropped();
@@ -77,6 +95,12 @@ class AppState : public GlobalBase {
   bool committing_ = false;
   bool sent_while_committing_ = false;
   std::optional<int> typed_sent_at_revision_;
+  struct Sent {
+    int revision = 0;
+    QVariant values;
+  };
+  QHash<QString, Sent> sent_;
+  int shown_revision() const;
 };
 
 class WindowChrome : public GlobalBase {

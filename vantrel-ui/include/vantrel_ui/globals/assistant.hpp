@@ -15,6 +15,9 @@ class AssistantState : public GlobalBase {
   VANTREL_PROPERTY(bool, plan_pending, false)
   VANTREL_PROPERTY(bool, busy, false)
   VANTREL_PROPERTY(bool, plan_applied, false)
+  // The session's answer, with each version: the last applied plan is still
+  // in the undo history (not undone another way, its project still open).
+  VANTREL_PROPERTY(bool, plan_undoable, false)
   VANTREL_PROPERTY(QString, config_path)
   Q_PROPERTY(vantrel_ui::RowModel* messages READ messages CONSTANT)
   VANTREL_CALLBACK(void, apply_plan, (), ())

@@ -38,6 +38,9 @@ class ExportState : public GlobalBase {
   // Whether something already exists at `path` (a dangling link counts), so
   // the dialog asks before an export replaces it. An empty path is false.
   Q_INVOKABLE bool destination_exists(const QString& path) const;
+  // "W × H", the size an export at this resolution choice (0: the canvas)
+  // writes from the canvas as the project record gives it.
+  Q_INVOKABLE QString output_size(int aspect, double canvas_width, double canvas_height, int resolution) const;
   WeakHandle<ExportState> as_weak();
 };
 

@@ -88,6 +88,9 @@ class Session : public GlobalBase {
   VANTREL_CALLBACK(void, set_track_flag, (const QString& track_id, const QString& flag, bool value),
                    (track_id, flag, value))
   VANTREL_QUERY(void, save_completed, (bool ok), (ok))
+  // A save found the project's file changed on disk since this run read or
+  // wrote it, and left it as it was: the program asks whether to replace it.
+  VANTREL_QUERY(void, project_file_changed, (), ())
  public:
   const QVariantMap& project() const { return project_; }
   RowModel* recent_projects() const { return recent_projects_; }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vantrel_ai/agent.hpp"
@@ -28,7 +29,7 @@ vantrel_ai::agent::EditorView editor_view(const std::vector<std::string>& select
 
 struct ExportSettings {
   std::filesystem::path path;
-  std::optional<std::uint32_t> target_height;  // absent: the canvas height
+  std::optional<std::uint32_t> target_height;  // the short side; absent: the canvas size
   std::optional<std::uint32_t> frame_rate;     // absent: the timeline's rate
   std::uint8_t quality = 23;                   // constant rate factor 0..51
   bool operator==(const ExportSettings&) const = default;
@@ -38,5 +39,11 @@ struct ExportSettings {
 // project's; the quality is clamped to 0..51.
 ExportSettings export_settings(const std::string& destination, std::int32_t height, std::int32_t frame_rate,
                                std::int32_t quality);
+
+// The width and height an export at the dialog's resolution choice writes, from
+// the canvas as the project record gives it (its aspect index, 0 auto to 5
+// 21:9, and size).
+std::pair<std::uint32_t, std::uint32_t> export_size(std::int32_t aspect, double canvas_width, double canvas_height,
+                                                    std::int32_t resolution);
 
 }  // namespace vantrel_ui::handler_rules

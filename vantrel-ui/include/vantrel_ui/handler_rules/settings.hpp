@@ -40,6 +40,16 @@ SettingsDialogValues dialog_values(const vantrel_settings::Settings& settings);
 vantrel_settings::Settings settings_from_dialog(vantrel_settings::Settings from_file,
                                                 const SettingsDialogValues& dialog);
 
+// The settings fields whose values the user changed from `before` to
+// `after`, compared as a save would store them (so " m " against "m", or an
+// interval of 3 against 5, is no change).
+vantrel_settings::FieldSet changed_fields(const SettingsDialogValues& before, const SettingsDialogValues& after);
+
+// What the dialog shows after a save of `changed`: those fields as the user
+// left them, every other one as the file now holds it.
+SettingsDialogValues dialog_after_save(const SettingsDialogValues& shown, const vantrel_settings::Settings& saved,
+                                       const vantrel_settings::FieldSet& changed);
+
 // White space removed at both ends.
 std::string trimmed(std::string_view text);
 

@@ -166,7 +166,8 @@ struct WorkerCommand {
     std::uint8_t crf = 18;
   };
   struct CancelExport {};                                                                      // 51
-  struct Save { std::optional<std::filesystem::path> path; };                                  // 52
+  // `replace_changed`: the user chose to replace a project file that changed on disk.
+  struct Save { std::optional<std::filesystem::path> path; bool replace_changed = false; };    // 52
   struct Open { std::filesystem::path path; };                                                 // 53
   struct Relink { std::string media_id; std::filesystem::path path; };                         // 54
   struct RelinkFolder { std::filesystem::path folder; };                                       // 55

@@ -94,11 +94,15 @@ struct WorkerState {
   // sees every projection before the frames and messages that follow it.
   bool coalesce_projections = false;
   bool projection_owed = false;
-  // The engine's revision right after the assistant's last plan was
-  // committed as one undo step; unset when that plan left no step. The
-  // plan's own "Undo" runs only while the revision is still this one, so it
-  // can never step back a later edit.
-  std::optional<std::uint64_t> agent_plan_revision{};
+  // The assistant's last applied plan: its step in the engine's history and
+  // the project it changed (the media epoch then); unset when that plan left
+  // no step. The plan's own "Undo" runs only while that step is the newest
+  // undo entry of that project, so it can never step back a later edit.
+  struct AgentPlan {
+    std::uint64_t step = 0;
+    std::uint64_t epoch = 0;
+  };
+  std::optional<AgentPlan> agent_plan{};
   // Raised each time the open project is replaced (open, new, restore): the
   // media workers' results carry the epoch they were asked under, so a late
   // one of an earlier project is told apart from the open project's.
@@ -153,7 +157,11 @@ void bump_session_epoch(UiPort& ui);
 void publish_opening(UiPort& ui, std::optional<std::string> title);
 // Records the path in data_dir/recent.json and posts the list.
 void publish_recent_projects(WorkerState& w, const std::filesystem::path& path);
+// Takes `path` out of the recent-projects list (a project that cannot be
+// found) and publishes the list.
+void forget_recent_project(WorkerState& w, const std::filesystem::path& path);
 void notify_save_completed(UiPort& ui, bool success);
+void ask_replace_changed_file(UiPort& ui);
 void publish_export_state(UiPort& ui, ExportStatus status);
 
 // ---- lanes and drops ----
@@ -265,8 +273,7 @@ void set_transform_preview(ve::Engine& engine, const std::string& clip_id, const
 
 void announce_media(WorkerState& w, vm::MediaId media);
 // The open project is replaced (and at start): a new editor session begins,
-// the clipboard is emptied, the assistant's last plan can no longer be undone,
-// a fresh media epoch begins, and the media caches of the UI and the strip
+// the clipboard is emptied, a fresh media epoch begins, and the media caches of the UI and the strip
 // worker are dropped, since the next project's media ids can name other files.
 void forget_session(WorkerState& w);
 void handle_import(WorkerState& w, const WorkerCommand::Import& c);
@@ -302,9 +309,12 @@ void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosav
 
 void handle_history_step(WorkerState& w, bool redo);
 ReplayResult handle_apply_agent_plan(WorkerState& w, std::vector<ReplayStep> steps);
-// Undoes the last applied plan's step while nothing changed the project since;
+// Undoes the last applied plan's step while it is the newest undo entry;
 // otherwise refuses with the reason and changes nothing.
 ReplayResult handle_undo_agent_plan(WorkerState& w);
+// Whether the last applied plan can still be undone (it may need later edits
+// undone first): its step is in the open project's undo history.
+bool agent_plan_undoable(const WorkerState& w);
 void handle_set_canvas(WorkerState& w, const WorkerCommand::SetCanvas& c);
 void handle_add_marker(WorkerState& w, const WorkerCommand::AddMarker& c);
 void handle_remove_marker(WorkerState& w, const WorkerCommand::RemoveMarker& c);

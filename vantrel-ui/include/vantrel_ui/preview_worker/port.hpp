@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "vantrel_engine/engine.hpp"
 #include "vantrel_models/project.hpp"
 #include "vantrel_ui/audio/mix.hpp"
 
@@ -37,15 +38,17 @@ struct ProjectProjection {
   vm::Project project;  // deep copy
   std::string title;    // the project path's file stem; empty without a path
   std::string path;     // the project path; empty without one
-  // Pixel size of each generated clip drawn at the canvas size; clips the
+  // Where each generated clip drawn at the canvas size shows; clips the
   // engine cannot draw are absent.
-  std::unordered_map<vm::ClipId, std::pair<std::uint32_t, std::uint32_t>> generator_sizes;
+  std::unordered_map<vm::ClipId, vantrel_engine::GeneratorFootprint> generator_sizes;
   std::set<vm::MediaId> missing_media;  // pool entries whose file cannot be read now
   bool can_undo = false;
   bool can_redo = false;
   bool dirty = false;  // the engine's revision differs from its saved revision
   bool has_path = false;
   std::uint64_t revision = 0;  // the engine revision this snapshot shows
+  // The assistant's last applied plan is still in the undo history.
+  bool plan_undoable = false;
   // The first snapshot of a project that replaced the open one (open, new,
   // restore): what the UI holds for the project it replaced goes first.
   bool new_session = false;
@@ -87,6 +90,10 @@ class UiPort {
   virtual PostError publish_recent_projects(std::vector<std::filesystem::path> recent) = 0;
   // Invokes Session.save_completed with the flag.
   virtual PostError notify_save_completed(bool success) = 0;
+  // Invokes Session.project_file_changed: a save left the project's file as
+  // it was, since it changed on disk after this run read or wrote it; the
+  // user is asked whether to replace it.
+  virtual PostError ask_replace_changed_file() = 0;
   // ExportState; may be called from the export thread.
   virtual PostError publish_export_state(ExportStatus status) = 0;
   // Session.error_message.

@@ -1,6 +1,6 @@
 #pragma once
-// The pixel size that each generator clip (text, solid colour, shape, ...) shows
-// on the canvas, as the engine draws it; carried to the UI with the project.
+// Where each generator clip (text, solid colour, shape, ...) shows on the
+// canvas, as the engine draws it; carried to the UI with the project.
 
 #include <cstdint>
 #include <unordered_map>
@@ -19,9 +19,9 @@ struct GeneratorEntry {
   vantrel_models::Generator generator;
 };
 
-using GeneratorPreviewMap = std::unordered_map<vantrel_models::ClipId, std::pair<std::uint32_t, std::uint32_t>>;
+using GeneratorPreviewMap = std::unordered_map<vantrel_models::ClipId, vantrel_engine::GeneratorFootprint>;
 
-// Fills `map` with the size of every entry the engine can draw; a clip it cannot
+// Fills `map` with the footprint of every entry the engine can draw; a clip it cannot
 // (an empty canvas, nothing rasterised) gets no entry. A later entry with the same
 // clip id replaces an earlier one. The entries are consumed.
 void generator_previews(std::vector<GeneratorEntry> entries, vantrel_engine::Engine& engine, GeneratorPreviewMap& map);

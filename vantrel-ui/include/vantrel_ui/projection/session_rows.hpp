@@ -104,6 +104,9 @@ struct ClipRow {
   Colour generator_color{0, 0, 0, 0};
   std::int64_t head_room = 0, tail_room = 0;  // ticks; kUnlimitedRoom for no limit
   std::int32_t content_height = 0, content_width = 0;
+  // Generated clips: the layer the compositor places (0 when not known) and
+  // where in it the visible box (content width and height) starts.
+  std::int32_t layer_height = 0, layer_width = 0, ink_x = 0, ink_y = 0;
   float shape_height = 0, shape_width = 0;
   float source_start_seconds = 0;
   float speed = 1;
@@ -168,6 +171,7 @@ struct TimelineRows {
   std::vector<MarkerRow> markers;
   std::vector<TrackRow> tracks;  // shown tracks, top row first
   std::int32_t aspect = 0;       // 0 auto, 1 16:9, 2 9:16, 3 1:1, 4 4:5, 5 21:9
+  std::string aspect_name;       // the ratio's name: a preset's own, else the canvas's lowest terms
   Colour background{0, 0, 0, 255};
   float canvas_height = 0, canvas_width = 0;
   bool drop_frame = false;
@@ -195,6 +199,11 @@ ClipRow clip_row(const vantrel_models::Clip& clip, const vantrel_models::Project
 // The pool's rows, by media id; `use_counts` maps a media id to the clips using it.
 std::vector<MediaRow> media_rows(const vantrel_models::Project& project, const MissingMedia& missing,
                                  const std::unordered_map<vantrel_models::MediaId, std::int32_t>& use_counts);
+
+// The name of a canvas's ratio: a preset's own ("21:9", as the canvas dialog
+// names it, whatever its rounded size reduces to), else the size in lowest
+// terms ("16:9" for 1280 x 720); empty without a size.
+std::string canvas_ratio_name(vantrel_models::CanvasAspect aspect, std::uint32_t width, std::uint32_t height);
 
 // The colour that marks tracks of a kind.
 Colour track_colour(vantrel_models::TrackKind kind);

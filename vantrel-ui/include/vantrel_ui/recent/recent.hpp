@@ -39,6 +39,9 @@ inline std::vector<fs::path> read_recent(const fs::path& file) { return load_rec
 // atomically. The new list, also when it could not be written (that is
 // logged): the caller shows it either way, so the result is never an error.
 vantrel_common::Result<std::vector<fs::path>, std::string> push_recent(const fs::path& file, const fs::path& project);
+// Takes `project` out of the list (with every entry that no longer exists)
+// and replaces the file; the new list.
+std::vector<fs::path> forget_recent(const fs::path& file, const fs::path& project);
 
 // Path equality of the list: `\` and `/` both separate, repeated and trailing
 // separators and "." components do not count, letters compare exactly.

@@ -81,7 +81,13 @@ struct ClipRow {
   float volume = 1.0f;
   CropFields crop;
   float source_width = 0.0f, source_height = 0.0f;  // media pixels
-  float own_width = 0.0f, own_height = 0.0f;        // generated shapes' own size
+  // Generated clips: the box of their visible pixels (own size), its top-left
+  // corner in the layer the compositor places, and that layer's size (0: the
+  // canvas's, the box centred in it).
+  float own_width = 0.0f, own_height = 0.0f;
+  float ink_x = 0.0f, ink_y = 0.0f;
+  float layer_width = 0.0f, layer_height = 0.0f;
+  bool flip_h = false, flip_v = false;
 };
 
 struct TrackRow {

@@ -14,6 +14,7 @@ void reset_extra(QObject*) {}
 void reset_extra(Session* session) { session->apply_project(records::empty_project()); }
 void reset_extra(WindowChrome* chrome) { chrome->store_maximized(false); }
 void reset_extra(PreviewState* preview) { preview->set_frame(QImage()); }
+void reset_extra(AppState* app) { app->forget_sent(); }
 
 // Copies every writable property of a freshly made global of the same type
 // onto `global` (each setter notifies only on a real change) and empties its

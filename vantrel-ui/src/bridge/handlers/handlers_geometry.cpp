@@ -102,7 +102,13 @@ tl::ClipRow clip_of(const QVariant& value) {
   } else {
     c.own_width = w;
     c.own_height = h;
+    c.layer_width = m.value("layer_width").toFloat();
+    c.layer_height = m.value("layer_height").toFloat();
+    c.ink_x = m.value("ink_x").toFloat();
+    c.ink_y = m.value("ink_y").toFloat();
   }
+  c.flip_h = m.value("flip_h").toBool();
+  c.flip_v = m.value("flip_v").toBool();
   return c;
 }
 
@@ -211,6 +217,30 @@ void install_geometry_handlers(UiGlobals& globals) {
           std::make_unique<tl::TimelineRecord>(timeline_of(session->project().value("timeline").toMap())));
     }
     return *session->timeline_record();
+  };
+  // What the inspector or a gesture last sent for the clip's transform at
+  // the tick, which the record does not hold until the next version: a drag
+  // or a nudge begun meanwhile starts from it.
+  auto sent = [weak](const QString& clip, qint64 tick) {
+    gizmo::SentTransform out;
+    UiGlobals* g = weak.data();
+    if (!g) return out;
+    const QVariantMap kept = g->app_state()->sent(QStringLiteral("transform"), clip).toMap();
+    if (kept.isEmpty() || kept.value("tick").toLongLong() != tick) return out;
+    const QVariantMap values = kept.value("values").toMap();
+    const auto take = [&values](const char* name, std::optional<float>& into) {
+      bool ok = false;
+      const float v = values.value(QLatin1String(name)).toFloat(&ok);
+      if (ok && std::isfinite(v)) into = v;
+    };
+    take("anchor_x", out.anchor_x);
+    take("anchor_y", out.anchor_y);
+    take("opacity", out.opacity);
+    take("position_x", out.position_x);
+    take("position_y", out.position_y);
+    take("rotation", out.rotation);
+    take("scale", out.scale);
+    return out;
   };
 
   TimelineMath* math = globals.timeline_math();
@@ -380,41 +410,46 @@ void install_geometry_handlers(UiGlobals& globals) {
                                             viewport(w, h, zoom, pan_x, pan_y), point(x, y),
                                             static_cast<float>(new_zoom)));
   });
-  gz->nudge_transform_handler.set([record](const QString& clip, qint64 tick, double dx, double dy) {
-    return gizmo_record(
-        gizmo::nudge_transform(record(), utf8(clip), tick, static_cast<float>(dx), static_cast<float>(dy)));
+  gz->nudge_transform_handler.set([record, sent](const QString& clip, qint64 tick, double dx, double dy) {
+    return gizmo_record(gizmo::nudge_transform(record(), utf8(clip), tick, static_cast<float>(dx),
+                                               static_cast<float>(dy), sent(clip, tick)));
   });
   gz->gizmo_handles_handler.set([record](qint64 tick, double x, double y, double w, double h, double zoom,
                                          double pan_x, double pan_y) {
     const auto hit = gizmo::pick_clip_at(record(), tick, point(x, y), viewport(w, h, zoom, pan_x, pan_y));
     return QVariantMap{{"clip_id", text(hit.clip_id)}, {"track_id", text(hit.track_id)}};
   });
-  gz->gizmo_contains_handler.set([record](const QString& clip, qint64 tick, double x, double y, double w, double h,
-                                          double zoom, double pan_x, double pan_y) {
-    return gizmo::clip_box_contains(record(), utf8(clip), tick, point(x, y), viewport(w, h, zoom, pan_x, pan_y));
+  gz->gizmo_contains_handler.set([record, sent](const QString& clip, qint64 tick, double x, double y, double w,
+                                                double h, double zoom, double pan_x, double pan_y) {
+    return gizmo::clip_box_contains(record(), utf8(clip), tick, point(x, y), viewport(w, h, zoom, pan_x, pan_y),
+                                    sent(clip, tick));
   });
-  gz->gizmo_move_handler.set([record](const QString& clip, qint64 tick, double px, double py, double x, double y,
-                                      double w, double h, double zoom, double pan_x, double pan_y, double snap) {
+  gz->gizmo_move_handler.set([record, sent](const QString& clip, qint64 tick, double px, double py, double x,
+                                            double y, double w, double h, double zoom, double pan_x, double pan_y,
+                                            double snap) {
     return gizmo_record(gizmo::gizmo_move(record(), utf8(clip), tick, point(px, py), point(x, y),
-                                          viewport(w, h, zoom, pan_x, pan_y), static_cast<float>(snap)));
+                                          viewport(w, h, zoom, pan_x, pan_y), static_cast<float>(snap),
+                                          sent(clip, tick)));
   });
-  gz->gizmo_scale_handler.set([record](const QString& clip, qint64 tick, double px, double py, double x, double y,
-                                       double w, double h, double zoom, double pan_x, double pan_y) {
+  gz->gizmo_scale_handler.set([record, sent](const QString& clip, qint64 tick, double px, double py, double x,
+                                             double y, double w, double h, double zoom, double pan_x, double pan_y) {
     return gizmo_record(gizmo::scale_by_corner(record(), utf8(clip), tick, point(px, py), point(x, y),
-                                               viewport(w, h, zoom, pan_x, pan_y)));
+                                               viewport(w, h, zoom, pan_x, pan_y), sent(clip, tick)));
   });
-  gz->gizmo_rotate_handler.set([record](const QString& clip, qint64 tick, double px, double py, double x, double y,
-                                        double w, double h, double zoom, double pan_x, double pan_y, double snap) {
+  gz->gizmo_rotate_handler.set([record, sent](const QString& clip, qint64 tick, double px, double py, double x,
+                                              double y, double w, double h, double zoom, double pan_x, double pan_y,
+                                              double snap) {
     return gizmo_record(gizmo::gizmo_rotate(record(), utf8(clip), tick, point(px, py), point(x, y),
-                                            viewport(w, h, zoom, pan_x, pan_y), static_cast<float>(snap)));
+                                            viewport(w, h, zoom, pan_x, pan_y), static_cast<float>(snap),
+                                            sent(clip, tick)));
   });
-  gz->gizmo_anchor_handler.set([record](const QString& clip, qint64 tick, double, double, double x, double y,
-                                        double w, double h, double zoom, double pan_x, double pan_y) {
+  gz->gizmo_anchor_handler.set([record, sent](const QString& clip, qint64 tick, double, double, double x, double y,
+                                              double w, double h, double zoom, double pan_x, double pan_y) {
     return gizmo_record(gizmo::move_anchor(record(), utf8(clip), tick, point(x, y),
-                                           viewport(w, h, zoom, pan_x, pan_y)));
+                                           viewport(w, h, zoom, pan_x, pan_y), sent(clip, tick)));
   });
-  gz->gizmo_bounds_handler.set([record](const QString& clip, qint64 tick, double w, double h, double zoom,
-                                        double pan_x, double pan_y, bool live_present, const QVariant& live) {
+  gz->gizmo_bounds_handler.set([record, sent](const QString& clip, qint64 tick, double w, double h, double zoom,
+                                              double pan_x, double pan_y, bool live_present, const QVariant& live) {
     gizmo::GizmoResult override_values;
     const QVariantMap m = live.toMap();
     override_values.anchor_x = m.value("anchor_x").toFloat();
@@ -425,6 +460,19 @@ void install_geometry_handlers(UiGlobals& globals) {
     override_values.scale = m.value("scale").toFloat();
     override_values.opacity = m.value("opacity").toFloat();
     override_values.valid = true;
+    // Without a drag's override the box stands where the transform last sent
+    // puts it, where the next drag starts from.
+    const gizmo::SentTransform kept = live_present ? gizmo::SentTransform{} : sent(clip, tick);
+    if (const auto row = kept.any() ? gizmo::find_clip_transform(record(), utf8(clip), tick, kept) : std::nullopt) {
+      const auto& t = row->transform;
+      override_values.anchor_x = t.anchor_x;
+      override_values.anchor_y = t.anchor_y;
+      override_values.position_x = t.position_x;
+      override_values.position_y = t.position_y;
+      override_values.rotation = t.rotation;
+      override_values.scale = t.scale;
+      live_present = true;
+    }
     const auto b = gizmo::gizmo_bounds(record(), utf8(clip), tick, viewport(w, h, zoom, pan_x, pan_y),
                                        live_present ? &override_values : nullptr);
     QVariantMap r = records::gizmo_bounds();
@@ -451,7 +499,7 @@ void install_geometry_handlers(UiGlobals& globals) {
     const auto at = properties::transform_at(row, tick);
     row.transform = {at.anchor_x, at.anchor_y, at.opacity, at.position_x, at.position_y,
                      static_cast<float>(rotation), static_cast<float>(scale)};
-    const auto box = gizmo::clip_placement(row, W, H);
+    const auto box = gizmo::layer_placement(row, W, H);
     const double theta = rotation * 0.017453292;
     const double u = box.width * (0.5 - anchor_x);
     const double v = box.height * (0.5 - anchor_y);

@@ -76,13 +76,8 @@ vantrel_ai::worker::ConnectionResult run_connection_test(const ConnectionTestFn&
   return result;
 }
 
-}  // namespace
-
-void fill_settings_dialog(UiGlobals& g, const vs::Settings& settings, const std::filesystem::path& settings_path,
-                          const std::filesystem::path& cache_folder) {
-  const w::SettingsDialogValues v = w::dialog_values(settings);
+void show_dialog_values(UiGlobals& g, const w::SettingsDialogValues& v) {
   SettingsState* s = g.settings_state();
-  s->set_config_path(qtext(platform::display_text(settings_path)));
   s->set_ai_base_url(qtext(v.base_url));
   s->set_ai_model(qtext(v.model));
   s->set_ai_api_key(qtext(v.api_key));
@@ -90,8 +85,17 @@ void fill_settings_dialog(UiGlobals& g, const vs::Settings& settings, const std:
   s->set_autosave_enabled(v.autosave_enabled);
   s->set_autosave_interval(v.autosave_interval);
   s->set_cache_limit_gb(v.cache_limit_gb);
-  s->set_cache_location(qtext(platform::display_text(cache_folder)));
   g.theme()->set_theme(v.theme);
+}
+
+}  // namespace
+
+void fill_settings_dialog(UiGlobals& g, const vs::Settings& settings, const std::filesystem::path& settings_path,
+                          const std::filesystem::path& cache_folder) {
+  SettingsState* s = g.settings_state();
+  s->set_config_path(qtext(platform::display_text(settings_path)));
+  s->set_cache_location(qtext(platform::display_text(cache_folder)));
+  show_dialog_values(g, w::dialog_values(settings));
 }
 
 void install_settings_handlers(UiGlobals& globals, SettingsWiring wiring) {
@@ -99,34 +103,51 @@ void install_settings_handlers(UiGlobals& globals, SettingsWiring wiring) {
   SettingsState* state = globals.settings_state();
   QPointer<UiGlobals> weak(&globals);
 
-  state->save_handler.set([weak, shared] {
+  // The dialog as the file filled it or the last save left it: a save writes
+  // only what the user changed since, so that what the file holds otherwise
+  // (mended by hand since, or never read) is not overwritten with what the
+  // dialog happens to show.
+  auto unchanged = std::make_shared<w::SettingsDialogValues>(read_dialog(globals));
+  state->save_handler.set([weak, shared, unchanged] {
     UiGlobals* g = weak.data();
     if (!g) return;
-    // A file that cannot be read yields the defaults here; the save below then
-    // refuses to overwrite it and reports why.
-    vs::Settings base = vs::load(shared->settings_path).value_or(vs::Settings{});
-    const std::uint64_t stored_budget = base.cache_budget_mb;
+    // A file that cannot be read at all yields the defaults here; the save
+    // below then refuses to overwrite it and reports why.
+    auto now = vs::read(shared->settings_path);
+    const vs::Settings on_disk = now ? now->settings : vs::Settings{};
     const w::SettingsDialogValues dialog = read_dialog(*g);
-    const vs::Settings next = w::settings_from_dialog(std::move(base), dialog);
-    auto saved = vs::save(shared->settings_path, next);
+    const vs::FieldSet changed = w::changed_fields(*unchanged, dialog);
+    const vs::Settings shown = w::settings_from_dialog(on_disk, dialog);
+    const vs::Settings next = vs::with_fields(on_disk, shown, changed);
+    auto saved = vs::save_fields(shared->settings_path, next, changed);
     // The choices hold in the open program either way (the theme already
-    // shows): the autosave timer takes them, and the assistant, which reads
-    // the file at every prompt, is given them when the file could not take
-    // them. A file that could not be written is said at once, or the choices
-    // would be gone at the next start without a word.
-    if (shared->start_autosave_timer) shared->start_autosave_timer(next.autosave_enabled, next.autosave_interval_secs);
+    // shows): saved, what the file now holds, with the dialog showing it
+    // beside what the user typed; unsaved, what the dialog shows. The
+    // autosave timer takes them, and the assistant, which reads the file at
+    // every prompt, is given them when the file could not take them. A file
+    // that could not be written is said at once, or the choices would be gone
+    // at the next start without a word.
+    const vs::Settings& applied = saved ? next : shown;
+    if (saved) {
+      show_dialog_values(*g, w::dialog_after_save(dialog, next, changed));
+      *unchanged = read_dialog(*g);
+    }
+    if (shared->start_autosave_timer) {
+      shared->start_autosave_timer(applied.autosave_enabled, applied.autosave_interval_secs);
+    }
     if (shared->assistant) {
       (void)shared->assistant->send(vantrel_ai::worker::AgentRequest{
-          vantrel_ai::worker::AgentRequest::UseSettings{saved ? std::nullopt : std::optional(next)}});
+          vantrel_ai::worker::AgentRequest::UseSettings{saved ? std::nullopt : std::optional(shown)}});
     }
-    g->assistant_state()->set_provider_configured(next.ai_configured());
+    g->assistant_state()->set_provider_configured(applied.ai_configured());
     if (!saved) {
       std::string error = saved.error();
-      if (next.api_key) error = w::redacted(std::move(error), *next.api_key);
+      if (shown.api_key) error = w::redacted(std::move(error), *shown.api_key);
       VLOG_ERROR(kTarget, fmt::format("failed to save settings: {}", error));
       // The cache limit is read only at start-up, from the file: unsaved, a
       // new one never takes effect.
-      const bool limit_lost = next.cache_budget_mb != stored_budget;
+      const bool limit_lost =
+          vs::has_field(changed, vs::Field::CacheBudget) && shown.cache_budget_mb != on_disk.cache_budget_mb;
       g->session()->set_error_message(qtext(fmt::format(
           "Couldn't save the settings: {}. They apply until the program closes{}.", error,
           limit_lost ? ", except the new cache limit, which takes effect only from a saved file at the next start"

@@ -198,6 +198,7 @@ QVariantMap project_fields(const pj::ProjectRows& rows, const ThumbnailLookup& t
                              {"markers", markers},
                              {"tracks", tracks},
                              {"aspect", t.aspect},
+                             {"aspect_name", text(t.aspect_name)},
                              {"background", colour(t.background)},
                              {"canvas_height", static_cast<double>(t.canvas_height)},
                              {"canvas_width", static_cast<double>(t.canvas_width)},
@@ -338,6 +339,10 @@ QVariantMap clip_record(const pj::ClipRow& c) {
                 {u"tail_room"_s, qint64{c.tail_room}},
                 {u"content_height"_s, c.content_height},
                 {u"content_width"_s, c.content_width},
+                {u"layer_height"_s, c.layer_height},
+                {u"layer_width"_s, c.layer_width},
+                {u"ink_x"_s, c.ink_x},
+                {u"ink_y"_s, c.ink_y},
                 {u"shape_height"_s, c.shape_height},
                 {u"shape_width"_s, c.shape_width},
                 {u"source_start_seconds"_s, c.source_start_seconds},
@@ -397,7 +402,13 @@ tl::ClipRow timeline_clip(const pj::ClipRow& c) {
   } else {
     row.own_width = w;
     row.own_height = h;
+    row.layer_width = static_cast<float>(c.layer_width);
+    row.layer_height = static_cast<float>(c.layer_height);
+    row.ink_x = static_cast<float>(c.ink_x);
+    row.ink_y = static_cast<float>(c.ink_y);
   }
+  row.flip_h = c.flip_h;
+  row.flip_v = c.flip_v;
   return row;
 }
 
@@ -476,6 +487,7 @@ void finish_projection(Session& session, const SessionFacts& facts) {
   session.set_missing_media_count(
       static_cast<int>(std::min<std::size_t>(facts.missing_media, std::numeric_limits<int>::max())));
   session.set_shown_session(facts.session);
+  if (UiGlobals* g = session.globals()) g->assistant_state()->set_plan_undoable(facts.plan_undoable);
   session.advance_revision();
   if (facts.new_session) session.set_opening(false);
 }

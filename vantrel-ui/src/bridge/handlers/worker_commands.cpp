@@ -142,7 +142,9 @@ class WorkerCommands final : public EditorCommands {
   void new_session() override { send(WC::NewSession{}); }
   void autosave() override { send(WC::Autosave{}); }
   void open(const std::filesystem::path& path) override { send(WC::Open{path}); }
-  void save(const std::optional<std::filesystem::path>& path) override { send(WC::Save{path}); }
+  void save(const std::optional<std::filesystem::path>& path, bool replace_changed) override {
+    send(WC::Save{path, replace_changed});
+  }
   void restore_autosave(const std::filesystem::path& slot, const std::optional<std::string>& source) override {
     WC::RestoreAutosave c{slot, std::nullopt};
     if (source) c.source = std::filesystem::path(*source);  // stored in the native form

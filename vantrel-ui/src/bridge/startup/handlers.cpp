@@ -44,6 +44,7 @@ void install_shell_handlers(Shell& shell) {
   QObject::connect(session, &Session::session_epoch_changed, session, [&shell, session] {
     if (shell.actions) shell.actions->project_shown(std::filesystem::path(session->path().toStdString()));
   });
+  session->project_file_changed_handler.set([actions] { actions->file_changed_on_disk(); });
   session->import_media_handler.set([dialogs, editor] { import_media_dialog(*dialogs, *editor); });
   session->relink_media_handler.set(
       [dialogs, editor](const QString& media_id) { relink_media_dialog(*dialogs, *editor, media_id.toStdString()); });
@@ -118,6 +119,11 @@ void install_handlers(Shell& shell) {
   if (shell.agent) settings.assistant = shell.agent->requests;
   handlers::fill_settings_dialog(g, shell.settings, shell.settings_path, shell.cache_dir);
   handlers::install_settings_handlers(g, std::move(settings));
+  if (!shell.notices.empty()) {
+    std::string said;
+    for (const auto& notice : shell.notices) said += (said.empty() ? "" : "\n\n") + notice;
+    g.session()->set_error_message(QString::fromStdString(said));
+  }
 
   if (shell.agent) handlers::install_assistant_handlers(g, {shell.agent->requests, shell.agent->stop});
 

@@ -56,6 +56,7 @@ class QtUiPort final : public pw::UiPort {
     facts.missing_media = p->missing_media.size();
     facts.new_session = p->new_session;
     facts.session = p->session;
+    facts.plan_undoable = p->plan_undoable;
     std::shared_ptr<const projection::ProjectRows> shown = std::move(rows);
     return outcome(
         session_.post([shown, facts](Session& s) { handlers::apply_projection(s, shown, facts, thumbnail_of); }));
@@ -71,6 +72,10 @@ class QtUiPort final : public pw::UiPort {
 
   PostError notify_save_completed(bool success) override {
     return outcome(posted::post_save_finished(session_, success));
+  }
+
+  PostError ask_replace_changed_file() override {
+    return outcome(session_.post([](Session& s) { s.project_file_changed(); }));
   }
 
   PostError publish_export_state(pw::ExportStatus status) override {

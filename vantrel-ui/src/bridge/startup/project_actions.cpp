@@ -19,6 +19,11 @@ std::string unsaved_question(const std::string& name) {
          "\xE2\x80\x9D has unsaved changes. Save them before continuing?";
 }
 
+std::string changed_question(const std::string& name) {
+  return "\xE2\x80\x9C" + (name.empty() ? std::string("Untitled") : name) +
+         "\xE2\x80\x9D changed on disk since it was opened here. Replace it?";
+}
+
 ProjectActions::ProjectActions(Dialogs& dialogs, EditorCommands& editor, SessionView session,
                                std::filesystem::path autosave_folder)
     : dialogs_(dialogs), editor_(editor), session_(std::move(session)), autosave_folder_(std::move(autosave_folder)) {}
@@ -97,6 +102,23 @@ void ProjectActions::save_project(bool save_as) {
     return;
   }
   save_project_dialog(dialogs_, editor_, session_.name ? session_.name() : "");
+}
+
+void ProjectActions::file_changed_on_disk() {
+  // Saves sent one after another meet the same file: one question answers them.
+  if (asking_replace_) return;
+  asking_replace_ = true;
+  dialogs_.message({Level::Warning, kChangedTitle, changed_question(session_.name ? session_.name() : ""),
+                    {"Replace", "Cancel"}, Dismiss::LastButton},
+                   [this](std::optional<int> answer) {
+                     asking_replace_ = false;
+                     // The file in question is always the project's own.
+                     if (answer == 0) {
+                       editor_.save(std::nullopt, true);
+                     } else {
+                       save_finished(false);
+                     }
+                   });
 }
 
 std::chrono::seconds autosave_interval(std::uint64_t interval_secs) {

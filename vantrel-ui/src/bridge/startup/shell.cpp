@@ -9,13 +9,17 @@
 #include "vantrel_ui/bridge/base/row_model.hpp"
 #include "vantrel_ui/bridge/handlers/handlers.hpp"
 
+#include <vantrel_cache/diskcache/cache.hpp>
 #include <vantrel_common/log.hpp>
+#include <vantrel_common/temp_file.hpp>
 #include <vantrel_common/thread.hpp>
 #include <vantrel_engine/generator_raster.hpp>
 #include <vantrel_models/effects.hpp>
 
 #include <QQuickWindow>
 #include <QTimer>
+
+#include <fmt/format.h>
 
 #include <cmath>
 #include <cstdio>
@@ -28,15 +32,69 @@ constexpr std::string_view kTarget = "vantrel_ui";
 
 // ---- Values ------------------------------------------------------------------
 
-vantrel_settings::Settings read_settings(const fs::path& path) {
-  auto loaded = vantrel_settings::load(path);
-  if (!loaded) return vantrel_settings::Settings{};
-  return std::move(loaded).value();
+vantrel_settings::Settings read_settings(const fs::path& path, std::string* notice) {
+  auto read = vantrel_settings::read(path);
+  if (!read) {
+    if (notice) {
+      *notice = fmt::format("The settings could not be read: {}. Every setting keeps its default until the file "
+                            "can be read; the file is left as it is.",
+                            read.error());
+    }
+    return vantrel_settings::Settings{};
+  }
+  if (notice && !read->unread.empty()) {
+    const bool one = read->unread.size() == 1;
+    *notice = fmt::format("Some settings could not be read: {}. What {} sets keeps its default until {} mended; "
+                          "every other setting was read.",
+                          vantrel_settings::unread_text(path, read->unread), one ? "that line" : "those lines",
+                          one ? "it is" : "they are");
+  }
+  return std::move(read->settings);
 }
 
-StartupValues startup_values(const vantrel_settings::Settings& settings, const fs::path& default_cache_dir) {
+namespace {
+
+std::string quoted(const fs::path& p) { return "\xE2\x80\x9C" + platform::display_text(p) + "\xE2\x80\x9D"; }
+
+// The first folder of the two that `usable` accepts (none without either),
+// and, when the settings' one was refused, what to tell the user.
+std::optional<fs::path> usable_cache_folder(const std::optional<fs::path>& chosen, const fs::path& fallback,
+                                            const CacheFolderCheck& usable, std::string& notice) {
+  auto why_not = [&](const fs::path& p) { return usable ? usable(p) : std::error_code(); };
+  const std::error_code chosen_error = chosen ? why_not(*chosen) : std::error_code();
+  if (chosen && !chosen_error) return chosen;
+  const std::error_code fallback_error = why_not(fallback);
+  const std::string refused =
+      chosen ? fmt::format("The cache folder {} set in the settings could not be used ({})", quoted(*chosen),
+                           chosen_error.message())
+             : std::string();
+  if (!fallback_error) {
+    notice = refused.empty() ? std::string()
+                             : fmt::format("{}. This run keeps its frame cache in the default folder {} instead; "
+                                           "the setting is left as written.",
+                                           refused, quoted(fallback));
+    return fallback;
+  }
+  notice = refused.empty()
+               ? fmt::format("The cache folder {} could not be used ({}). This run has no disk cache, so every "
+                             "frame is decoded afresh.",
+                             quoted(fallback), fallback_error.message())
+               : fmt::format("{}, nor the default folder {} ({}). This run has no disk cache, so every frame is "
+                             "decoded afresh; the setting is left as written.",
+                             refused, quoted(fallback), fallback_error.message());
+  return std::nullopt;
+}
+
+}  // namespace
+
+StartupValues startup_values(const vantrel_settings::Settings& settings, const fs::path& default_cache_dir,
+                             const CacheFolderCheck& usable, std::string* notice) {
   StartupValues v;
-  v.cache_dir = settings.cache_dir.value_or(default_cache_dir);
+  std::string said;
+  const auto folder = usable_cache_folder(settings.cache_dir, default_cache_dir, usable, said);
+  v.cache_dir = folder.value_or(settings.cache_dir.value_or(default_cache_dir));
+  v.disk_cache = folder.has_value();
+  if (notice) *notice = std::move(said);
   const std::uint64_t mb = std::max<std::uint64_t>(settings.cache_budget_mb, 1);
   // A budget too large to count in bytes is as good as no limit.
   v.cache_budget_bytes = mb > UINT64_MAX / 1'048'576 ? UINT64_MAX : mb * 1'048'576;
@@ -47,6 +105,7 @@ StartupValues startup_values(const vantrel_settings::Settings& settings, const f
 vantrel_engine::EngineOptions engine_options(const StartupValues& values) {
   vantrel_engine::EngineOptions o;
   o.cache_dir = values.cache_dir;
+  o.disk_cache = values.disk_cache;
   o.cache_budget_bytes = values.cache_budget_bytes;
   return o;
 }
@@ -132,7 +191,7 @@ class NoEditor final : public EditorCommands {
   void autosave() override {}
   void new_session() override { warn(); }
   void open(const fs::path&) override { warn(); }
-  void save(const std::optional<fs::path>&) override { warn(); }
+  void save(const std::optional<fs::path>&, bool) override { warn(); }
   void restore_autosave(const fs::path&, const std::optional<std::string>&) override { warn(); }
   void import_media(const fs::path&) override { warn(); }
   void relink(const std::string&, const fs::path&) override { warn(); }
@@ -195,11 +254,16 @@ class ApplicationParts final : public ShellParts {
     shell.settings_path = vantrel_settings::config_path();
     // Half-written copies left by a save that was cut short.
     vantrel_settings::remove_stale_temporaries(shell.settings_path);
-    shell.settings = startup::read_settings(shell.settings_path);
+    std::string notice;
+    shell.settings = startup::read_settings(shell.settings_path, &notice);
+    if (!notice.empty()) shell.notices.push_back(std::move(notice));
   }
 
   void choose_cache_folder(Shell& shell) override {
-    shell.values = startup_values(shell.settings, platform::app_cache_dir());
+    std::string notice;
+    shell.values = startup_values(shell.settings, platform::app_cache_dir(),
+                                  vantrel_cache::diskcache::FrameCache::prepare_folder, &notice);
+    if (!notice.empty()) shell.notices.push_back(std::move(notice));
     shell.cache_dir = shell.values.cache_dir;
     shell.autosave_dir = autosave::autosave_dir();
   }
@@ -227,8 +291,13 @@ class ApplicationParts final : public ShellParts {
     UiGlobals& g = shell.globals();
     // This run's marker: a slot left by a run whose marker stayed was left by a crash.
     autosave::mark_session_running(shell.autosave_dir);
-    // What exports of killed runs left half-written beside their destinations.
-    preview_worker::remove_dead_export_files(platform::app_data_dir());
+    // What exports of killed runs left half-written beside their destinations,
+    // and what any killed run was writing in the program's own folders.
+    const fs::path data = platform::app_data_dir();
+    preview_worker::remove_dead_export_files(data);
+    for (const fs::path& folder : {data, data / "exports", shell.autosave_dir}) {
+      vantrel_common::temp_file::remove_stale(folder);
+    }
     shell.recent = recent::load_recent(recent::recent_path());
     posted::apply_recent_projects(*g.session(), shell.recent);
 

@@ -236,6 +236,32 @@ TEST_F(Globals, TypedValuesSentAreInFlightUntilTheNextVersion) {
   EXPECT_FALSE(g.app_state()->typed_values_in_flight());
 }
 
+// What was sent for a clip stands, by kind of record, until the next version
+// comes in, its sender drops it or another project replaces this one.
+TEST_F(Globals, WhatWasSentStandsUntilTheNextVersion) {
+  AppState* app = g.app_state();
+  const int count = app->sent_count();
+  app->keep_sent("transform", "7", QVariantMap{{"tick", 3}, {"values", QVariantMap{{"scale", 1.5}}}});
+  app->keep_sent("audio", "7", QVariantMap{{"fade_in", 1.0}});
+  EXPECT_NE(app->sent_count(), count);
+  EXPECT_EQ(app->sent("transform", "7").toMap().value("values").toMap().value("scale").toDouble(), 1.5);
+  EXPECT_FALSE(app->sent("transform", "8").isValid());
+  app->drop_sent("audio", "7");
+  EXPECT_FALSE(app->sent("audio", "7").isValid());
+  EXPECT_TRUE(app->sent("transform", "7").isValid());
+  g.session()->advance_revision();
+  EXPECT_FALSE(app->sent("transform", "7").isValid());
+  // Kept for the version now shown, it stands again.
+  app->keep_sent("transform", "7", QVariantMap{{"tick", 4}});
+  EXPECT_EQ(app->sent("transform", "7").toMap().value("tick").toInt(), 4);
+  // A project that replaces this one holds none of it.
+  app->drop_typed_values();
+  EXPECT_FALSE(app->sent("transform", "7").isValid());
+  app->keep_sent("transform", "7", QVariantMap{{"tick", 5}});
+  g.reset_to_defaults();
+  EXPECT_FALSE(app->sent("transform", "7").isValid());
+}
+
 TEST(GlobalsDeath, ReplacingTheRunningHandlerStopsTheUiThread) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(

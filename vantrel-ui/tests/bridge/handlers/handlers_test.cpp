@@ -296,12 +296,55 @@ TEST_F(SettingsHandlers, SaveWritesAndApplies) {
   EXPECT_EQ(st->autosave_interval(), 3);
 }
 
-// A settings file that cannot be parsed is never overwritten; the user is
-// told, the key stays out of every message, and the choices hold until the
-// program closes.
-TEST_F(SettingsHandlers, AnUnreadableFileIsLeftAloneAndTheFailureShown) {
+// A file the user mended by hand after the dialog was filled: a save of the
+// one setting changed in the dialog writes that key over the file as it is
+// now, leaves every other line as it stands, and the dialog and the program
+// then follow what the file holds.
+TEST_F(SettingsHandlers, ASaveWritesOnlyWhatTheUserChanged) {
+  vs::Settings at_start;
+  at_start.autosave_interval_secs = 78;
+  handlers::fill_settings_dialog(g, at_start, dir_ / "config.toml", dir_ / "cache");
   install();
-  std::ofstream(dir_ / "config.toml") << "api_key = \"sk-secret\"\nbase_url = [unterminated\n";
+  const std::string mended =
+      "# mine\n[appearance]\ntheme = \"ember\"\n[general]\nautosave_interval_secs = 5  # short\n"
+      "[cache]\nbudget_mb = 1024\n[window]\nwidth = 3\n";
+  std::ofstream(dir_ / "config.toml") << mended;
+  SettingsState* st = g.settings_state();
+  st->set_autosave_enabled(false);
+  st->save();
+  EXPECT_EQ(read_file(dir_ / "config.toml"),
+            "# mine\n[appearance]\ntheme = \"ember\"\n[general]\nautosave_interval_secs = 5  # short\n"
+            "autosave_enabled = false\n[cache]\nbudget_mb = 1024\n[window]\nwidth = 3\n");
+  EXPECT_EQ(g.session()->error_message(), "");
+  EXPECT_EQ(timer_calls, (std::vector<std::pair<bool, std::uint64_t>>{{false, 5}}));
+  EXPECT_EQ(g.theme()->theme(), 1);
+  EXPECT_EQ(st->autosave_interval(), 5);
+  EXPECT_DOUBLE_EQ(st->cache_limit_gb(), 1.0);
+  EXPECT_FALSE(st->autosave_enabled());
+
+  // A value typed back into the form it was saved in is no change: the
+  // file keeps what was put there by hand since.
+  st->set_ai_model(" m ");
+  st->save();
+  EXPECT_EQ(vs::load(dir_ / "config.toml")->model, "m");
+  std::ofstream(dir_ / "config.toml") << "[ai]\nmodel = \"by hand\"\n";
+  st->set_ai_model("m");
+  st->save();
+  EXPECT_EQ(read_file(dir_ / "config.toml"), "[ai]\nmodel = \"by hand\"\n");
+}
+
+// A line that cannot be read stays as it is through a save of other keys; a
+// change that would reach it is refused, said at once without the key, and
+// holds until the program closes.
+TEST_F(SettingsHandlers, AnUnreadableLineStaysAndAChangeReachingItIsRefused) {
+  install();
+  std::ofstream(dir_ / "config.toml") << "[general]\nthis line is broken\n";
+  g.settings_state()->set_autosave_interval(60);
+  g.settings_state()->save();
+  EXPECT_EQ(read_file(dir_ / "config.toml"), "[general]\nautosave_interval_secs = 60\nthis line is broken\n");
+  EXPECT_EQ(g.session()->error_message(), "");
+
+  std::ofstream(dir_ / "config.toml") << "[ai]\napi_key = \"sk-secret\"\nbase_url = [\n  \"x\",\n  what\n]\n";
   const std::string before = read_file(dir_ / "config.toml");
   vantrel_common::log::Capture capture;
   g.settings_state()->set_ai_api_key("sk-secret");
@@ -313,7 +356,8 @@ TEST_F(SettingsHandlers, AnUnreadableFileIsLeftAloneAndTheFailureShown) {
   EXPECT_TRUE(capture.contains("failed to save settings: ")) << ::testing::PrintToString(capture.lines());
   for (const auto& line : capture.lines()) EXPECT_EQ(line.find("sk-secret"), std::string::npos) << line;
   const std::string shown = g.session()->error_message().toStdString();
-  EXPECT_NE(shown.find("Couldn't save the settings: could not parse "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("Couldn't save the settings: could not write "), std::string::npos) << shown;
+  EXPECT_NE(shown.find("line 5"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("sk-secret"), std::string::npos) << shown;
   EXPECT_TRUE(g.assistant_state()->provider_configured());
 }

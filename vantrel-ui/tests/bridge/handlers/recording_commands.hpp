@@ -179,8 +179,8 @@ class RecordingCommands final : public handlers::EditorCommands {
   void new_session() override { sent.push_back("new_session()"); }
   void autosave() override { sent.push_back("autosave()"); }
   void open(const std::filesystem::path& p) override { sent.push_back(fmt::format("open({})", p.string())); }
-  void save(const std::optional<std::filesystem::path>& p) override {
-    sent.push_back(fmt::format("save({})", p ? p->string() : "current"));
+  void save(const std::optional<std::filesystem::path>& p, bool replace_changed) override {
+    sent.push_back(fmt::format("save({}{})", p ? p->string() : "current", replace_changed ? ", replace" : ""));
   }
   void delete_media(std::string m, bool r) override { sent.push_back(fmt::format("delete_media({},{})", m, flag(r))); }
   void export_video(handler_rules::ExportSettings s) override {

@@ -18,6 +18,8 @@
 #include "vantrel_ui/strips/worker.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 #include "vantrel_ui/bridge/base/ui_thread.hpp"
+#include "vantrel_engine/engine.hpp"
+#include "vantrel_models/persist.hpp"
 
 #include <QTest>
 
@@ -27,12 +29,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 
 namespace vantrel_ui {
 namespace {
 
 namespace fs = std::filesystem;
 namespace ve = vantrel_engine;
+namespace vm = vantrel_models;
 using json = nlohmann::json;
 
 // The model asks for one tool call, then answers in two streamed fragments.
@@ -74,11 +78,15 @@ class AssistantWired : public testing::WiredFixture {
 
   // The assistant as start-up starts it, against the given chat server.
   void start_assistant(const std::string& base_url) {
+    ASSERT_NO_FATAL_FAILURE(point_settings_at(base_url));
+    start_assistant_on(dir / "config.toml");
+  }
+  // The settings file names this endpoint: the next request asks it.
+  void point_settings_at(const std::string& base_url) {
     vantrel_settings::Settings settings;
     settings.base_url = base_url;
     settings.model = "m";
     ASSERT_TRUE(vantrel_settings::save(dir / "config.toml", settings).ok());
-    start_assistant_on(dir / "config.toml");
   }
   // The assistant reading the settings file at `path`, whatever it holds.
   void start_assistant_on(const fs::path& path) {
@@ -113,9 +121,47 @@ class AssistantWired : public testing::WiredFixture {
     g.assistant_state()->undo_plan();
   }
 
+  // The session's project as the preview worker holds it.
+  vm::Project session_project() {
+    auto p = preview_worker::AgentSession(preview->sender()).snapshot_project(std::nullopt);
+    EXPECT_TRUE(p.has_value()) << "the preview worker did not answer";
+    return p ? std::move(*p) : vm::Project{};
+  }
+  void send_to_session(preview_worker::WorkerCommand command) { (void)preview->sender().send(std::move(command)); }
+
+  // Sends a request and waits until its plan is in the project: at once, or
+  // from the plan card when it is previewed first.
+  void request_applied(const QString& prompt, bool preview_first) {
+    AssistantState& a = *g.assistant_state();
+    a.set_preview_before_applying(preview_first);
+    a.set_plan_applied(false);
+    const auto entries = rows().size();
+    a.send_prompt(prompt);
+    if (preview_first) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return rows().size() > entries && a.plan_pending() && !a.busy(); }, 20000))
+          << "no plan to apply; last entry: " << last_text().toStdString();
+      a.apply_plan();
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows().size() > entries && a.plan_applied() && !a.busy(); }, 20000))
+        << "the plan was not applied; last entry: " << last_text().toStdString();
+  }
+
   std::optional<preview_worker::PreviewWorker> preview;
   std::optional<startup::AgentWorkerHandle> agent;
 };
+
+// The model's turn that calls one tool.
+fake_server::Response tool_turn(const std::string& name, const json& arguments) {
+  return fake_server::stream(
+      {fake_server::data(json{{"choices", json::array({json{{"delta", json{{"tool_calls", json::array({json{
+                                  {"index", 0}, {"id", "c"},
+                                  {"function", json{{"name", name}, {"arguments", arguments.dump()}}}}})}}}}})}}
+                             .dump()),
+       "data: [DONE]\n"});
+}
+fake_server::Response answer_turn(const std::string& text) {
+  return fake_server::stream({fake_server::text_chunk(text), "data: [DONE]\n"});
+}
 
 TEST_F(AssistantWired, PromptPreviewApplyAndUndo) {
   fake_server::Server server(add_track_script());
@@ -205,10 +251,10 @@ TEST_F(AssistantWired, AFailedSaveStillGivesTheAssistantTheChosenProvider) {
          return d / "blocker" / "config.toml";
        },
        false},
-      {"a file that does not parse, and a new cache limit",
+      {"a folder in the file's place, and a new cache limit",
        [](const fs::path& d) {
-         std::ofstream(d / "broken.toml") << "[ai\nbase_url = ";
-         return d / "broken.toml";
+         fs::create_directories(d / "folder.toml");
+         return d / "folder.toml";
        },
        true},
   };
@@ -250,6 +296,264 @@ TEST_F(AssistantWired, AFailedSaveStillGivesTheAssistantTheChosenProvider) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(json::parse(requests[0].body).value("model", ""), "chosen-model");
   }
+}
+
+// A project whose clips are animated in every way a clip can be: the video
+// clip's five transform properties, its speed ramp and an effect parameter,
+// the sound clip's volume, the title's scale and rotation.
+struct AnimatedProject {
+  vm::Project project;
+  std::uint64_t video = 0, sound = 0, title = 0;
+};
+
+AnimatedProject animated_project(const fs::path& media_path) {
+  ve::Engine engine;
+  vm::Project p = vm::Project::new_("animated", 30, 1);
+  vm::MediaSource media;
+  media.id = vm::MediaId{1};
+  media.path = media_path;
+  media.width = 1920;
+  media.height = 1080;
+  media.frame_rate = {30, 1};
+  media.duration = {300, {30, 1}};
+  media.has_audio = true;
+  p.insert_media(media);
+  engine.replace_project(std::move(p));
+  using A = ve::Action;
+  const vm::Rational r{30, 1};
+  auto at = [&](std::int64_t t) { return vm::RationalTime{t, r}; };
+  auto made = [&](A action) -> std::uint64_t {
+    auto o = engine.apply(std::move(action));
+    EXPECT_TRUE(o.ok()) << (o.ok() ? "" : o.error().to_string());
+    if (!o.ok()) return 0;
+    const auto& c = o->as<ve::ActionOutcome::Edited>().change;
+    if (c.is<ve::TimelineChange::CreatedTrack>()) return c.as<ve::TimelineChange::CreatedTrack>().track.value;
+    if (c.is<ve::TimelineChange::Created>()) return c.as<ve::TimelineChange::Created>().clip.value;
+    return 0;
+  };
+  auto key = [&](std::uint64_t clip, vm::ClipParam param, std::int64_t tick, vm::ParamValue v,
+                 vm::Easing e = vm::Easing::linear()) { made(A::SetParamKeyframe{vm::ClipId{clip}, param, at(tick), v, e}); };
+  const vm::TrackId v{made(A::AddTrack{vm::TrackKind::Video, "V", std::nullopt})};
+  const vm::TrackId s{made(A::AddTrack{vm::TrackKind::Audio, "A", std::nullopt})};
+  const vm::TrackId t{made(A::AddTrack{vm::TrackKind::Text, "T", std::nullopt})};
+  AnimatedProject out;
+  out.video = made(A::AddClip{v, media.id, {at(0), at(180)}, at(0)});
+  out.sound = made(A::AddClip{s, media.id, {at(0), at(180)}, at(0)});
+  out.title = made(A::AddGenerated{vm::Generator::Text{"HELLO", {}}, t, {at(0), at(90)}});
+  for (auto [tick, x, y] : {std::tuple{0, -0.2f, 0.1f}, {60, 0.0f, -0.1f}, {120, 0.3f, 0.2f}})
+    key(out.video, vm::ClipParam::position(), tick, vm::Vec2{x, y});
+  key(out.video, vm::ClipParam::anchor_point(), 0, vm::Vec2{0.4f, 0.5f});
+  key(out.video, vm::ClipParam::anchor_point(), 90, vm::Vec2{0.6f, 0.5f});
+  for (auto [tick, value] : {std::pair{0, 1.0f}, {30, 1.2f}, {60, 0.8f}, {90, 1.5f}, {150, 1.1f}})
+    key(out.video, vm::ClipParam::scale(), tick, value, tick == 60 ? vm::Easing::ease_out() : vm::Easing::linear());
+  key(out.video, vm::ClipParam::rotation(), 10, 5.0f);
+  key(out.video, vm::ClipParam::rotation(), 100, 45.0f);
+  key(out.video, vm::ClipParam::opacity(), 0, 0.2f);
+  key(out.video, vm::ClipParam::opacity(), 60, 1.0f);
+  made(A::AddEffect{vm::ClipId{out.video}, "glow"});
+  key(out.video, vm::ClipParam::effect_param(0, 1), 0, 0.5f);
+  key(out.video, vm::ClipParam::effect_param(0, 1), 120, 3.0f);
+  made(A::SetSpeedCurve{vm::ClipId{out.video}, vm::speed_curve_preset("montage")});
+  key(out.sound, vm::ClipParam::volume(), 0, 0.2f);
+  key(out.sound, vm::ClipParam::volume(), 45, 1.0f);
+  key(out.sound, vm::ClipParam::volume(), 150, 0.5f);
+  key(out.title, vm::ClipParam::scale(), 0, 0.5f);
+  key(out.title, vm::ClipParam::scale(), 60, 1.0f, vm::Easing::ease_in_out());
+  key(out.title, vm::ClipParam::rotation(), 0, -10.0f);
+  key(out.title, vm::ClipParam::rotation(), 80, 10.0f);
+  out.project = engine.project();
+  return out;
+}
+
+// Every tool whose edit carries a whole record changes only the fields the
+// call names: each field it omits keeps its value and its keyframes, with the
+// plan applied at once or from the plan card; the toolbar's Undo brings back
+// the project as it was.
+TEST_F(AssistantWired, APlanChangesOnlyTheFieldsItsCallsName) {
+  const AnimatedProject animated = animated_project(dir / "footage.mp4");
+  const fs::path file = dir / "animated.vantrel";
+  ASSERT_TRUE(vm::persist::save_project(animated.project, file).ok());
+  const std::uint64_t video = animated.video, sound = animated.sound, title = animated.title;
+  struct Case {
+    const char* what;
+    std::uint64_t clip;
+    const char* tool;
+    json arguments;
+    bool preview;
+    std::function<void(vm::Clip&)> changes;  // what the call names, and nothing else
+  };
+  const std::vector<Case> cases{
+      {"opacity over keyframed scale, rotation, position and anchor", video, "set_clip_transform",
+       {{"clip", video}, {"opacity", 0.5}}, true,
+       [](vm::Clip& c) { c.transform.opacity = vm::ScalarParam::constant(0.5f); }},
+      {"the same without the preview", video, "set_clip_transform", {{"clip", video}, {"opacity", 0.5}}, false,
+       [](vm::Clip& c) { c.transform.opacity = vm::ScalarParam::constant(0.5f); }},
+      {"scale and rotation over a keyframed opacity", video, "set_clip_transform",
+       {{"clip", video}, {"scale", 2.0}, {"rotation", 30.0}}, false,
+       [](vm::Clip& c) {
+         c.transform.scale = vm::ScalarParam::constant(2.0f);
+         c.transform.rotation = vm::ScalarParam::constant(30.0f);
+       }},
+      {"one half of a keyframed position keeps the other's animation", video, "set_clip_transform",
+       {{"clip", video}, {"position_x", 0.25}}, true,
+       [](vm::Clip& c) {
+         for (auto& k : *c.transform.position.keyframes()) k.v.x = 0.25f;
+       }},
+      {"the anchor of a title over its keyframed scale", title, "set_clip_transform",
+       {{"clip", title}, {"anchor_x", 0.0}, {"anchor_y", 1.0}}, false,
+       [](vm::Clip& c) { c.transform.anchor_point = vm::Vec2Param::constant({0.0f, 1.0f}); }},
+      {"one property made constant", video, "set_param_constant", {{"clip", video}, {"param", "scale"}, {"value", 1.5}},
+       false, [](vm::Clip& c) { c.transform.scale = vm::ScalarParam::constant(1.5f); }},
+      {"a crop edge", video, "set_clip_crop", {{"clip", video}, {"left", 0.25}}, false,
+       [](vm::Clip& c) { c.crop = vm::CropRect{0.25f, 0.0f, 0.75f, 1.0f}; }},
+      {"a fade over a keyframed volume", sound, "set_clip_audio", {{"clip", sound}, {"fade_in", 0.5}}, true,
+       [](vm::Clip& c) { c.fade_in = 15; }},
+      {"reversed over a speed ramp", video, "set_clip_speed", {{"clip", video}, {"reversed", true}}, false,
+       [](vm::Clip& c) { c.reversed = true; }},
+      {"a title's text keeps its style and animation", title, "set_generator",
+       {{"clip", title}, {"generator", {{"type", "text"}, {"content", "BYE"}}}}, false,
+       [](vm::Clip& c) { c.content.generated()->generator.get_if<vm::Generator::Text>()->content = "BYE"; }},
+      {"one effect parameter beside a keyframed one", video, "set_effect_param",
+       {{"clip", video}, {"index", 0}, {"param", "threshold"}, {"value", 0.25}}, false,
+       [](vm::Clip& c) { c.effects[0].params["threshold"] = vm::ScalarParam::constant(0.25f); }},
+  };
+  std::vector<fake_server::Response> script;
+  for (const Case& c : cases) {
+    script.push_back(tool_turn(c.tool, c.arguments));
+    script.push_back(answer_turn("Done."));
+  }
+  fake_server::Server server(std::move(script));
+  start_assistant(server.base_url());
+  send_to_session(preview_worker::WorkerCommand::Open{file});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clip_rows().size() == 3; }, 20000)) << "the project did not open";
+
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const vm::Project before = session_project();
+    ASSERT_NO_FATAL_FAILURE(request_applied(QString::fromStdString(c.what), c.preview));
+    EXPECT_NE(last_kind(), "error") << last_text().toStdString();
+    vm::Project want = before;
+    ASSERT_NE(want.clip(vm::ClipId{c.clip}), nullptr);
+    c.changes(*want.clip(vm::ClipId{c.clip}));
+    const vm::Project after = session_project();
+    ASSERT_NE(after.clip(vm::ClipId{c.clip}), nullptr);
+    EXPECT_EQ(after.clip(vm::ClipId{c.clip})->transform, want.clip(vm::ClipId{c.clip})->transform);
+    EXPECT_EQ(after, want) << "the plan changed more than its call names";
+    g.session()->undo();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session_project() == before; }, 20000)) << "the Undo did not bring it back";
+  }
+}
+
+// The rows of a plan and the results the model reads name the ids the project
+// has once the plan is applied, and a name as it was given: the next request
+// builds on them.
+TEST_F(AssistantWired, ThePlansRowsAndTheModelNameTheIdsTheProjectGets) {
+  fake_server::Server first({
+      fake_server::stream({fake_server::data(json{{"choices", json::array({json{{"delta", json{{"tool_calls", json::array({
+                               json{{"index", 0}, {"id", "t"}, {"function", json{{"name", "add_track"},
+                                   {"arguments", json{{"kind", "text"}, {"name", "Titles"}}.dump()}}}},
+                               json{{"index", 1}, {"id", "m"}, {"function", json{{"name", "add_marker"},
+                                   {"arguments", json{{"at", 1}, {"name", "Intro"}}.dump()}}}}})}}}}})}}.dump()),
+                           "data: [DONE]\n"}),
+      answer_turn("Added."),
+  });
+  start_assistant(first.base_url());
+  AssistantState& a = *g.assistant_state();
+  ASSERT_NO_FATAL_FAILURE(request_applied("a titles track and an intro marker", true));
+  std::smatch m;
+  const std::string track_row = text(1).toStdString(), marker_row = text(2).toStdString();
+  ASSERT_TRUE(std::regex_match(track_row, m, std::regex(R"(added text track 'Titles' \(track (\d+)\))"))) << track_row;
+  const std::uint64_t track = std::stoull(m[1]);
+  ASSERT_TRUE(std::regex_match(marker_row, m, std::regex(R"(added marker 'Intro' at 1\.00s \(marker (\d+)\))")))
+      << marker_row;
+  const std::uint64_t marker = std::stoull(m[1]);
+  vm::Project project = session_project();
+  ASSERT_NE(project.timeline.track(vm::TrackId{track}), nullptr) << "the project has no track " << track;
+  EXPECT_EQ(project.timeline.track(vm::TrackId{track})->name, "Titles");
+  ASSERT_NE(project.timeline.marker(vm::MarkerId{marker}), nullptr) << "the project has no marker " << marker;
+  EXPECT_EQ(project.timeline.marker(vm::MarkerId{marker})->name, "Intro");
+
+  // The next request, answered by a model that read those rows, puts a title
+  // on that track.
+  fake_server::Server second({
+      tool_turn("add_generated", {{"track", track}, {"start", 0}, {"duration", 2},
+                                  {"generator", {{"type", "text"}, {"content", "HELLO PLAN"}}}}),
+      answer_turn("Titled."),
+  });
+  ASSERT_NO_FATAL_FAILURE(point_settings_at(second.base_url()));
+  const auto entries = rows().size();
+  ASSERT_NO_FATAL_FAILURE(request_applied("a title on it", false));
+  const std::string clip_row = text(static_cast<int>(entries) + 1).toStdString();
+  const std::string placed = "added text 'HELLO PLAN' at 0.00s for 2.00s on track " + std::to_string(track) + " (new clip ";
+  ASSERT_EQ(clip_row.rfind(placed, 0), 0u) << clip_row;
+  const std::uint64_t clip = std::stoull(clip_row.substr(placed.size()));
+  project = session_project();
+  EXPECT_EQ(project.timeline.track_of_clip(vm::ClipId{clip}), vm::TrackId{track}) << "the project has no clip " << clip;
+  // What the model was told of the first plan named the same ids.
+  const auto sent = second.requests();
+  ASSERT_FALSE(sent.empty());
+  const std::string history = json::parse(sent[0].body)["messages"].dump();
+  EXPECT_NE(history.find("added text track 'Titles' (track " + std::to_string(track) + ")"), std::string::npos) << history;
+  EXPECT_NE(history.find("(marker " + std::to_string(marker) + ")"), std::string::npos) << history;
+  EXPECT_FALSE(a.busy());
+}
+
+// The plan's own Undo follows its step in the history: once the toolbar's
+// Undo took the plan back it is not offered and says so when asked; a Redo
+// brings it back; a later edit stops it until that edit is undone too.
+TEST_F(AssistantWired, ThePlansUndoFollowsItsStepInTheHistory) {
+  fake_server::Server server(add_track_script());
+  start_assistant(server.base_url());
+  AssistantState& a = *g.assistant_state();
+  const auto before = track_rows().size();
+  ASSERT_NO_FATAL_FAILURE(request_applied("add a track", false));
+  ASSERT_EQ(track_rows().size(), before + 1);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return a.plan_undoable(); }, 20000)) << "the plan's Undo is not offered";
+
+  auto undo_plan_says = [&](const QString& said) {
+    const auto entries = rows().size();
+    click_undo();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return rows().size() == entries + 1; }, 20000)) << "no answer to the Undo";
+    EXPECT_EQ(last_text(), said);
+  };
+  g.session()->undo();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return track_rows().size() == before && !a.plan_undoable(); }, 20000))
+      << "the plan's Undo is still offered after the toolbar's Undo took the plan back";
+  undo_plan_says("Could not undo the plan: it was already undone. Nothing was changed.");
+  EXPECT_EQ(track_rows().size(), before);
+
+  g.session()->redo();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return track_rows().size() == before + 1 && a.plan_undoable(); }, 20000))
+      << "the Redo did not bring the plan and its Undo back";
+  const QString track = track_rows().back().toMap().value("id").toString();
+  g.session()->set_track_flag(track, "muted", true);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return track_rows().back().toMap().value("muted").toBool(); }, 20000));
+  undo_plan_says("Could not undo the plan: later edits were made after it. Nothing was changed.");
+  g.session()->undo();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !track_rows().back().toMap().value("muted").toBool(); }, 20000));
+  const auto entries = rows().size();
+  click_undo();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return track_rows().size() == before; }, 20000))
+      << "the plan's Undo did not run once the later edit was undone";
+  QTest::qWait(200);
+  EXPECT_EQ(rows().size(), entries) << last_text().toStdString();
+}
+
+// Another project in place of the one a plan changed: its Undo goes, and
+// says why when asked.
+TEST_F(AssistantWired, ThePlansUndoGoesWithItsProject) {
+  fake_server::Server server(add_track_script());
+  start_assistant(server.base_url());
+  AssistantState& a = *g.assistant_state();
+  ASSERT_NO_FATAL_FAILURE(request_applied("add a track", false));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return a.plan_undoable(); }, 20000));
+  send_to_session(preview_worker::WorkerCommand::NewSession{});
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !a.plan_undoable(); }, 20000))
+      << "the plan's Undo is still offered for a project that was closed";
+  const auto entries = rows().size();
+  click_undo();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return rows().size() == entries + 1; }, 20000));
+  EXPECT_EQ(last_text(), "Could not undo the plan: the project it changed was closed. Nothing was changed.");
 }
 
 }  // namespace

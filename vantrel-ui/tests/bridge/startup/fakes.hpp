@@ -18,7 +18,9 @@ struct FakeEditor final : EditorCommands {
   void autosave() override { sent.push_back("autosave"); }
   void new_session() override { sent.push_back("new"); }
   void open(const fs::path& p) override { sent.push_back("open:" + p.string()); }
-  void save(const std::optional<fs::path>& p) override { sent.push_back("save:" + (p ? p->string() : "")); }
+  void save(const std::optional<fs::path>& p, bool replace_changed) override {
+    sent.push_back(std::string(replace_changed ? "replace:" : "save:") + (p ? p->string() : ""));
+  }
   void restore_autosave(const fs::path& slot, const std::optional<std::string>& source) override {
     sent.push_back("restore:" + slot.filename().string() + ":" + source.value_or("null"));
   }

@@ -151,6 +151,43 @@ TEST(ProjectActions, SaveInPlaceOrThroughTheDialog) {
   EXPECT_EQ(a.editor.sent.back(), "save:/f/film.vantrel");
 }
 
+// A save held back because the project's file changed on disk asks once;
+// "Replace" saves over the file, anything else ends the save as failed, so a
+// request waiting for it is dropped.
+TEST(ProjectActions, AFileChangedOnDiskIsReplacedOnlyWhenTheUserSaysSo) {
+  struct Case {
+    const char* name;
+    std::optional<int> answer;  // 0 Replace, 1 Cancel
+    Sent want;
+  } cases[] = {
+      {"replace saves over it, then goes on", 0, {"save:", "replace:", "autosave", "new"}},
+      {"cancel stops", 1, {"save:"}},
+      {"closing the question stops", std::nullopt, {"save:"}},
+  };
+  for (const auto& c : cases) {
+    Actions a;
+    a.unsaved = true;
+    a.has_path = true;
+    a.name = "Trip v1.2";
+    a.actions.project_action({ProjectRequest::New{}});
+    a.dialogs.answer_message(0);  // save first
+    // The worker held the save back; two saves sent together ask once.
+    a.actions.file_changed_on_disk();
+    a.actions.file_changed_on_disk();
+    ASSERT_EQ(a.dialogs.messages.size(), 1u) << c.name;
+    const MessageSpec& spec = a.dialogs.messages.front().spec;
+    EXPECT_EQ(spec.text, "\xE2\x80\x9CTrip v1.2\xE2\x80\x9D changed on disk since it was opened here. Replace it?");
+    EXPECT_EQ(spec.buttons, (std::vector<std::string>{"Replace", "Cancel"}));
+    EXPECT_EQ(spec.dismiss, Dismiss::LastButton);
+    a.dialogs.answer_message(c.answer);
+    if (c.answer == 0) a.actions.save_finished(true);
+    EXPECT_EQ(a.editor.sent, c.want) << c.name;
+    // Asked again for a later save.
+    a.actions.file_changed_on_disk();
+    EXPECT_EQ(a.dialogs.messages.size(), 1u) << c.name;
+  }
+}
+
 // Every dot typed stays in the name: only the extension is added.
 TEST(Dialogs, ProjectAndExportExtensions) {
   struct Case {

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vantrel_cache/diskcache/cache.hpp>
+
 #include <cstdio>
 #include <fstream>
 
@@ -86,7 +88,7 @@ TEST(Startup, ValuesFromTheSettings) {
   vantrel_ui::testing::TempDir dir;
   std::ofstream(dir / "config.toml") << "this is [not toml";
   const auto settings = read_settings(dir / "config.toml");
-  EXPECT_EQ(settings, vantrel_settings::Settings{});  // defaults, file untouched
+  EXPECT_EQ(settings, vantrel_settings::Settings{});  // nothing readable: defaults, file untouched
   std::ifstream in(dir / "config.toml");
   EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "this is [not toml");
 
@@ -103,6 +105,71 @@ TEST(Startup, ValuesFromTheSettings) {
   EXPECT_EQ(v.cache_dir, fs::path("/elsewhere"));
   EXPECT_EQ(engine_options(v).cache_budget_bytes, 1048576u);
   EXPECT_EQ(engine_options(v).history_depth, vantrel_engine::EngineOptions{}.history_depth);
+}
+
+// One broken line: every other setting is read, and the user is told which
+// file and line could not be.
+TEST(Startup, ASettingsFileWithABrokenLineKeepsTheRestAndSaysWhere) {
+  vantrel_ui::testing::TempDir dir;
+  const std::string text =
+      "[appearance]\ntheme = \"ember\"\n[general]\nthis line is broken\nautosave_interval_secs = 5\n"
+      "[cache]\nbudget_mb = 1024\n";
+  std::ofstream(dir / "config.toml") << text;
+  std::string notice;
+  const auto settings = read_settings(dir / "config.toml", &notice);
+  EXPECT_EQ(settings.theme, vantrel_settings::ThemeChoice::Ember);
+  EXPECT_EQ(settings.autosave_interval_secs, 5u);
+  EXPECT_EQ(settings.cache_budget_mb, 1024u);
+  EXPECT_EQ(notice.rfind("Some settings could not be read: line 4 of " + (dir / "config.toml").string() + " (", 0), 0u)
+      << notice;
+  std::ifstream in(dir / "config.toml");
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), text);
+
+  // Nothing to say about a file read whole, or one that is not there.
+  std::ofstream(dir / "good.toml") << "[general]\nautosave_interval_secs = 9\n";
+  notice.clear();
+  EXPECT_EQ(read_settings(dir / "good.toml", &notice).autosave_interval_secs, 9u);
+  EXPECT_EQ(read_settings(dir / "missing.toml", &notice), vantrel_settings::Settings{});
+  EXPECT_EQ(notice, "");
+  // A file that cannot be read at all: the defaults, and said.
+  fs::create_directories(dir / "folder.toml");
+  EXPECT_EQ(read_settings(dir / "folder.toml", &notice), vantrel_settings::Settings{});
+  EXPECT_EQ(notice.rfind("The settings could not be read: could not read ", 0), 0u) << notice;
+}
+
+// The settings' cache folder when the cache can use it, else the default,
+// else no disk cache; the settings are left as they are and the user is told.
+TEST(Startup, ACacheFolderThatCannotBeUsedFallsBackAndIsNamed) {
+  vantrel_ui::testing::TempDir dir;
+  std::ofstream(dir / "file") << "x";
+  const fs::path blocked = dir / "file" / "cache", fallback = dir / "default";
+  const CacheFolderCheck check = vantrel_cache::diskcache::FrameCache::prepare_folder;
+  vantrel_settings::Settings settings;
+  settings.cache_dir = blocked;
+  const vantrel_settings::Settings before = settings;
+
+  std::string notice;
+  StartupValues v = startup_values(settings, fallback, check, &notice);
+  EXPECT_EQ(settings, before);
+  EXPECT_TRUE(v.disk_cache);
+  EXPECT_EQ(v.cache_dir, fallback);
+  EXPECT_TRUE(fs::is_directory(fallback));
+  EXPECT_EQ(notice, "The cache folder \xE2\x80\x9C" + blocked.string() +
+                        "\xE2\x80\x9D set in the settings could not be used (Not a directory). This run keeps its "
+                        "frame cache in the default folder \xE2\x80\x9C" +
+                        fallback.string() + "\xE2\x80\x9D instead; the setting is left as written.");
+
+  v = startup_values(settings, dir / "file" / "default", check, &notice);
+  EXPECT_FALSE(v.disk_cache);
+  EXPECT_FALSE(engine_options(v).disk_cache);
+  EXPECT_NE(notice.find("nor the default folder"), std::string::npos) << notice;
+  EXPECT_NE(notice.find("This run has no disk cache"), std::string::npos) << notice;
+
+  settings.cache_dir = dir / "mine";
+  v = startup_values(settings, fallback, check, &notice);
+  EXPECT_TRUE(v.disk_cache);
+  EXPECT_EQ(v.cache_dir, dir / "mine");
+  EXPECT_EQ(notice, "");
 }
 
 TEST(Startup, CatalogueRows) {

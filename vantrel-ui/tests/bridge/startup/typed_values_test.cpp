@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QPointer>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QTest>
@@ -38,13 +39,17 @@ namespace vm = vantrel_models;
 
 // What the program shows, through the projection it uses: a text clip (id 7
 // on text track 3, at size 90) and a solid colour (id 9 on video track 4)
-// carrying `effects` glitch effects.
+// carrying `effects` glitch effects. With `scale_keys`, the text's scale has
+// keyframes at ticks 0 (100 %) and 200 (200 %).
 struct Shown {
   std::string text = "hi";
   bool bold = false;
   bool italic = false;
+  float size = 90.0f;
   float scale = 1.0f;
   float rotation = 0.0f;
+  float position_x = 0.0f;
+  bool scale_keys = false;
   int effects = 1;
 };
 
@@ -58,13 +63,15 @@ vm::Project two_clips_project(const Shown& s) {
   vm::Clip text;
   text.id = vm::ClipId{7};
   vm::TextStyle style;
-  style.size = 90;
+  style.size = s.size;
   style.bold = s.bold;
   style.italic = s.italic;
   text.content = vm::ClipSource::Generated{vm::Generator{vm::Generator::Text{s.text, style}}};
   text.timeline = {{0, {30, 1}}, {300, {30, 1}}};
-  text.transform.scale = vm::ScalarParam::constant(s.scale);
+  text.transform.scale = s.scale_keys ? vm::ScalarParam::keyframed({{0, 1.0f, {}}, {200, 2.0f, {}}})
+                                      : vm::ScalarParam::constant(s.scale);
   text.transform.rotation = vm::ScalarParam::constant(s.rotation);
+  text.transform.position = vm::Vec2Param::constant({s.position_x, 0.0f});
   text_track.clips.insert(text);
   vm::Track video_track;
   video_track.id = vm::TrackId{4};
@@ -398,8 +405,9 @@ TEST_F(TypedValues, ANewProjectGetsNothingTypedForTheOneItReplaced) {
     next->new_session = true;
     ASSERT_EQ(port->publish_projection(next), std::nullopt);
     ASSERT_EQ(port->bump_session_epoch(), std::nullopt);
-    QTest::qWait(20);
-    EXPECT_EQ(g.timeline_state()->selected_clip(), QString()) << f.what;
+    // The projection is posted to the UI thread: a loaded machine may take
+    // more than a few milliseconds to run it.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return g.timeline_state()->selected_clip().isEmpty(); }, 5000)) << f.what;
     g.app_state()->request_focus();
     QCoreApplication::processEvents();
     EXPECT_EQ(sent_starting(f.command), std::vector<std::string>{}) << f.what << ": " << sent_text();
@@ -697,6 +705,301 @@ TEST_F(TypedValues, EditsBeforeTheVersionBuildOnWhatWasSent) {
     const std::string expected = fmt::format("set_generator(7,text:{}:size=90{}{}:underline)", last.text,
                                              last.bold ? ":bold" : "", last.italic ? ":italic" : "");
     EXPECT_EQ(sent_starting("set_generator("), std::vector<std::string>{expected}) << c.what << ": " << sent_text();
+  }
+}
+
+
+// The numbers a recorded edit carries, after its clip id.
+std::vector<double> numbers_of(const std::string& line) {
+  std::vector<double> out;
+  std::size_t at = line.find(',');
+  while (at != std::string::npos) {
+    out.push_back(std::stod(line.substr(at + 1)));
+    at = line.find(',', at + 1);
+  }
+  return out;
+}
+// set_transform's numbers: tick, position x and y, anchor x and y, scale,
+// rotation, opacity.
+enum TransformField { kTick, kPositionX, kPositionY, kAnchorX, kAnchorY, kScale, kRotation, kOpacity };
+
+// Up and Down in a value box step what it holds (the number typed, else its
+// value) and send it once, at the key's release; Left and Right at the ends
+// of its text stay in it. None of these keys reaches the canvas nudge, which
+// would send the clip's transform as it stood before the typed value.
+TEST_F(TypedValues, ArrowKeysInABoxStayInIt) {
+  UiGlobals& g = shell.globals();
+  struct Case {
+    const char* what;
+    const char* name;
+    const char* inner;
+    const char* typed;  // "" for none
+    std::vector<int> keys;
+    const char* command;  // the edit expected for each Up or Down
+    int field;            // of set_transform, or -1
+    double value;         // that field's value in the last edit, or the size sent
+  };
+  const Case cases[] = {
+      {"Up after a rotation", "plane_rotation_slider", "value_input", "45", {Qt::Key_Up}, "set_transform(", kRotation,
+       46},
+      {"Up after a scale", "scale_slider", "value_input", "150", {Qt::Key_Up}, "set_transform(", kScale, 1.51},
+      {"Down with nothing typed", "plane_rotation_slider", "value_input", "", {Qt::Key_Down}, "set_transform(",
+       kRotation, -1},
+      {"Up twice, then Left at the start", "plane_rotation_slider", "value_input", "45",
+       {Qt::Key_Up, Qt::Key_Up, Qt::Key_Home, Qt::Key_Left}, "set_transform(", kRotation, 47},
+      {"Up in a position field", "position_row", "number_input", "45", {Qt::Key_Up}, "set_transform(", kPositionX,
+       46},
+      {"Up in the font size box", "font_size_input", nullptr, "45", {Qt::Key_Up}, "set_generator(", -1, 46},
+  };
+  for (const Case& c : cases) {
+    show();
+    select("7", "3");
+    g.timeline_state()->set_playhead(30);
+    QCoreApplication::processEvents();
+    commands->sent.clear();
+    QQuickItem* input = item(c.name, c.inner);
+    ASSERT_NE(input, nullptr) << c.what;
+    reveal(input);
+    if (*c.typed) {
+      type_into(input, c.typed);
+    } else {
+      input->forceActiveFocus();
+    }
+    for (int key : c.keys) QTest::keyClick(window(), static_cast<Qt::Key>(key));
+    // Right at the end of the text, and the keys leaving the box, send
+    // nothing more.
+    QTest::keyClick(window(), Qt::Key_End);
+    QTest::keyClick(window(), Qt::Key_Right);
+    g.app_state()->request_focus();
+    QCoreApplication::processEvents();
+    const std::string where = std::string(c.what) + ": " + sent_text();
+    EXPECT_EQ(g.timeline_state()->playhead(), 30) << where;
+    const auto steps = std::count_if(c.keys.begin(), c.keys.end(), [](int k) { return k == Qt::Key_Up || k == Qt::Key_Down; });
+    const std::vector<std::string> edits = sent_starting("set_");
+    ASSERT_EQ(edits.size(), static_cast<std::size_t>(steps)) << where;
+    for (const std::string& line : edits) EXPECT_EQ(line.rfind(c.command, 0), 0u) << where;
+    if (c.field < 0) {
+      EXPECT_EQ(edits.back(), fmt::format("set_generator(7,text:hi:size={:g})", c.value)) << where;
+      continue;
+    }
+    const std::vector<double> n = numbers_of(edits.back());
+    ASSERT_EQ(n.size(), 8u) << where;
+    const double canvas = g.session()->project().value("timeline").toMap().value("canvas_width").toDouble();
+    const double expected = c.field == kPositionX ? c.value / canvas : c.value;
+    EXPECT_NEAR(n[c.field], expected, 1e-5) << where;
+    EXPECT_NEAR(n[kPositionY], 0, 1e-9) << where << ": not nudged";
+  }
+}
+
+// Keys typed into the assistant's composer while a request runs stay in it,
+// for the next request: none reaches the editor's one-key shortcuts (a
+// marker, deleting the selected title, playback, in and out, a nudge).
+TEST_F(TypedValues, TheComposerKeepsWhatIsTypedWhileARequestRuns) {
+  UiGlobals& g = shell.globals();
+  select("7", "3");
+  g.assistant_state()->set_busy(true);
+  QCoreApplication::processEvents();
+  commands->sent.clear();
+  QQuickItem* input = item("assistant_composer_input");
+  ASSERT_NE(input, nullptr);
+  input->forceActiveFocus();
+  ASSERT_TRUE(input->hasActiveFocus());
+  QTest::keyClick(window(), 'm');
+  for (Qt::Key key : {Qt::Key_Backspace, Qt::Key_Space, Qt::Key_L, Qt::Key_I, Qt::Key_O, Qt::Key_Up, Qt::Key_Down,
+                      Qt::Key_Left, Qt::Key_Return}) {
+    QTest::keyClick(window(), key);
+  }
+  QCoreApplication::processEvents();
+  EXPECT_EQ(g.assistant_state()->prompt_text(), QStringLiteral(" lio"));
+  EXPECT_EQ(g.timeline_state()->selected_clip(), QStringLiteral("7"));
+  EXPECT_FALSE(g.timeline_state()->playing());
+  EXPECT_EQ(g.timeline_state()->in_point(), -1);
+  EXPECT_EQ(g.timeline_state()->out_point(), -1);
+  EXPECT_EQ(sent_starting("add_marker("), std::vector<std::string>{}) << sent_text();
+  EXPECT_EQ(sent_starting("delete_clips("), std::vector<std::string>{}) << sent_text();
+  EXPECT_EQ(sent_starting("set_"), std::vector<std::string>{}) << sent_text();
+  EXPECT_TRUE(input->hasActiveFocus());
+  g.assistant_state()->set_busy(false);
+}
+
+// Escape in a box that holds typing puts the clip's value back and sends
+// nothing; the next Escape clears the selection, still sending nothing.
+TEST_F(TypedValues, EscapeDropsWhatIsTyped) {
+  struct Box {
+    const char* what;
+    const char* name;
+    const char* inner;
+    const char* typed;
+  };
+  const Box boxes[] = {
+      {"the Rotation box", "plane_rotation_slider", "value_input", "77"},
+      {"a spacing field", "letter_spacing_field", "number_input", "7"},
+      {"the font size box", "font_size_input", nullptr, "77"},
+      {"the text box", "content_input", nullptr, "bye"},
+  };
+  UiGlobals& g = shell.globals();
+  for (const Box& b : boxes) {
+    Shown rotated;
+    rotated.rotation = 55;
+    show(rotated);
+    select("7", "3");
+    // The box goes with the pane when the selection is cleared.
+    const QPointer<QQuickItem> input = item(b.name, b.inner);
+    ASSERT_NE(input, nullptr) << b.what;
+    reveal(input);
+    const QString shown = input->property("text").toString();
+    commands->sent.clear();
+    type_into(input, b.typed);
+    QTest::keyClick(window(), Qt::Key_Escape);
+    const std::string where = std::string(b.what) + ": " + sent_text();
+    ASSERT_TRUE(input) << where;
+    EXPECT_EQ(input->property("text").toString(), shown) << where;
+    EXPECT_EQ(g.timeline_state()->selected_clip(), QStringLiteral("7")) << where;
+    QTest::keyClick(window(), Qt::Key_Escape);
+    QTest::qWait(20);
+    EXPECT_EQ(g.timeline_state()->selected_clip(), QString()) << where;
+    EXPECT_EQ(sent_starting("set_"), std::vector<std::string>{}) << where;
+  }
+}
+
+// A value the user types is sent when it differs from the clip's, though it
+// reads as the rounded value the box showed.
+TEST_F(TypedValues, TypingTheRoundedValueShownSendsIt) {
+  struct Case {
+    const char* what;
+    Shown shown;
+    const char* name;
+    const char* inner;
+    const char* typed;
+    int field;  // of set_transform, or -1 for the size sent
+    double value;
+  };
+  Shown nearly_whole;
+  nearly_whole.scale = 0.996f;
+  Shown off_centre;
+  off_centre.position_x = 0.0001f;
+  Shown odd_size;
+  odd_size.size = 47.6f;
+  const Case cases[] = {
+      {"99.6 % as 100", nearly_whole, "scale_slider", "value_input", "100", kScale, 1},
+      {"a fraction of a pixel as 0", off_centre, "field_x", "number_input", "0", kPositionX, 0},
+      {"size 47.6 as 48", odd_size, "font_size_input", nullptr, "48", -1, 48},
+  };
+  for (const Case& c : cases) {
+    show(c.shown);
+    select("7", "3");
+    QQuickItem* input = item(c.name, c.inner);
+    ASSERT_NE(input, nullptr) << c.what;
+    reveal(input);
+    ASSERT_EQ(input->property("text").toString(), QString::fromUtf8(c.typed)) << c.what << ": the box rounds";
+    commands->sent.clear();
+    type_into(input, c.typed);
+    QTest::keyClick(window(), Qt::Key_Return);
+    QCoreApplication::processEvents();
+    const std::vector<std::string> edits = sent_starting("set_");
+    ASSERT_EQ(edits.size(), 1u) << c.what << ": " << sent_text();
+    if (c.field < 0) {
+      EXPECT_EQ(edits[0], fmt::format("set_generator(7,text:hi:size={:g})", c.value)) << c.what;
+      continue;
+    }
+    const std::vector<double> n = numbers_of(edits[0]);
+    ASSERT_EQ(n.size(), 8u) << edits[0];
+    EXPECT_NEAR(n[c.field], c.value, 1e-6) << c.what << ": " << edits[0];
+  }
+}
+
+// A gesture begun before the version that holds a typed value builds on what
+// was sent: a scale typed and not entered, then at once a drag on the canvas
+// (the title's anchor at the centre, the solid moved by a press off it), or
+// entered and then two nudges, end with the typed scale in every edit they
+// send; the second nudge moves what the first sent.
+TEST_F(TypedValues, GesturesBeforeTheVersionBuildOnWhatWasSent) {
+  UiGlobals& g = shell.globals();
+  // A left-button drag on the preview, from `offset` off the canvas's centre.
+  auto flick = [&](QPointF offset) {
+    QQuickItem* canvas = item("preview_canvas_area");
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_GT(canvas->width(), 100);
+    const QPoint from = canvas->mapToScene(QPointF(canvas->width() / 2, canvas->height() / 2) + offset).toPoint();
+    QTest::mousePress(window(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(window(), from + QPoint(12, 0));
+    QTest::mouseMove(window(), from + QPoint(25, 0));
+    QTest::mouseRelease(window(), Qt::LeftButton, Qt::NoModifier, from + QPoint(25, 0));
+  };
+  auto nudge_twice = [&] {
+    QTest::keyClick(window(), Qt::Key_Return);
+    g.app_state()->request_focus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(window(), Qt::Key_Right);
+    QTest::keyClick(window(), Qt::Key_Right);
+  };
+  struct Case {
+    const char* what;
+    const char* clip;
+    const char* track;
+    const char* box;
+    std::function<void()> gesture;
+    std::size_t edits;
+  };
+  const Case cases[] = {
+      {"the title's anchor dragged", "7", "3", "scale_slider", [&] { flick({0, 0}); }, 2},
+      {"the solid moved", "9", "4", "transform_scale", [&] { flick({20, 5}); }, 2},
+      {"the title nudged twice", "7", "3", "scale_slider", nudge_twice, 3},
+      {"the solid nudged twice", "9", "4", "transform_scale", nudge_twice, 3},
+  };
+  // The offscreen window is narrower than the editor's side panels: the
+  // assistant and the inspector make room for the preview.
+  g.app_state()->set_assistant_visible(false);
+  item("main_content_root")->setProperty("inspector_panel_width", 250);
+  const double canvas = g.session()->project().value("timeline").toMap().value("canvas_width").toDouble();
+  for (const Case& c : cases) {
+    show();
+    select(c.clip, c.track);
+    commands->sent.clear();
+    type_into(item(c.box, "value_input"), "120");
+    c.gesture();
+    QCoreApplication::processEvents();
+    const std::vector<std::string> edits = sent_starting(fmt::format("set_transform({},", c.clip));
+    ASSERT_EQ(edits.size(), c.edits) << c.what << ": " << sent_text();
+    for (const std::string& line : edits) EXPECT_NEAR(numbers_of(line)[kScale], 1.2, 1e-6) << c.what << ": " << line;
+    const double moved = numbers_of(edits.back())[kPositionX];
+    EXPECT_GT(moved, 0) << c.what << ": " << sent_text();
+    if (c.edits == 3) {
+      EXPECT_NEAR(moved, 2 / canvas, 1e-6) << c.what << ": " << sent_text();
+    }
+  }
+  g.app_state()->set_assistant_visible(true);
+}
+
+// A keyframe arrow clicked while a value is typed: the value goes out at the
+// tick it was typed for, and only then does the playhead jump.
+TEST_F(TypedValues, AKeyframeArrowSendsWhatIsTypedWhereItWasTyped) {
+  UiGlobals& g = shell.globals();
+  for (const bool playing : {false, true}) {
+    Shown keyed;
+    keyed.scale_keys = true;
+    show(keyed);
+    select("7", "3");
+    g.timeline_state()->set_playhead(100);
+    QCoreApplication::processEvents();
+    commands->sent.clear();
+    type_into(item("scale_slider", "value_input"), "170");
+    if (playing) {
+      // Playback runs on while the value is typed; the arrow is clicked at
+      // whatever tick it has reached.
+      g.timeline_state()->set_playing(true);
+      QTest::qWait(30);
+    }
+    const qint64 typed_at = g.timeline_state()->playhead();
+    click(item("scale_slider", "next_keyframe"));
+    g.timeline_state()->set_playing(false);
+    const std::string where = std::string(playing ? "playing: " : "paused: ") + sent_text();
+    EXPECT_EQ(sent_starting("set_transform(7,200,"), std::vector<std::string>{}) << where;
+    const std::vector<std::string> edits = sent_starting("set_transform(");
+    ASSERT_EQ(edits.size(), 1u) << where;
+    EXPECT_GE(numbers_of(edits[0])[kTick], 100) << where;
+    EXPECT_LE(numbers_of(edits[0])[kTick], typed_at + 30) << where;
+    EXPECT_NEAR(numbers_of(edits[0])[kScale], 1.7, 1e-6) << where;
   }
 }
 

@@ -117,8 +117,10 @@ TestCase {
         keyClick(Qt.Key_Right, Qt.ShiftModifier)
         compare(Probe.last("set_transform"), ["8", 0.11, 0, 0.5, 0.5, 2, 30, 0.5, 12])
         compare(TimelineState.playhead, 12)  // the playhead did not step
+        // Before the version that holds the first nudge comes in, the second
+        // moves what the first sent.
         keyClick(Qt.Key_Up)
-        compare(Probe.last("set_transform"), ["8", 0.1, -0.002, 0.5, 0.5, 2, 30, 0.5, 12])
+        compare(Probe.last("set_transform"), ["8", 0.11, -0.002, 0.5, 0.5, 2, 30, 0.5, 12])
         // A clip that cannot be moved on the canvas lets Left step the playhead.
         TimelineState.selected_clip = "9"
         keyClick(Qt.Key_Left)

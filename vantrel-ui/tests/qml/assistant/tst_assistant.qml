@@ -360,22 +360,33 @@ TestCase {
         AssistantState.busy = true
         wait(0)
         button = at("ComposerStopButton")
-        verify(!at("assistant_composer_input").enabled)
         mouseClick(button)
         compare(Probe.count("stop_prompt"), 1)
         compare(Probe.count("send_prompt"), 1)
     }
 
+    SignalSpy { id: typed_due; target: AppState; signalName: "typed_values_due" }
+
     function test_undo_shows_on_the_newest_applied_entry_only() {
         Probe.set_messages([{ kind: "user", text: "a" }, { kind: "applied", text: "Applied 3 edits as one undo step." }])
         AssistantState.plan_applied = true
+        AssistantState.plan_undoable = true
         wait(0)
         verify(find(panel, "AppliedUndoButton"))
+        // Undone another way, or its project closed: the session says so.
+        AssistantState.plan_undoable = false
+        tryVerify(() => !find(panel, "AppliedUndoButton"))
+        AssistantState.plan_undoable = true
+        tryVerify(() => find(panel, "AppliedUndoButton"))
         Probe.clear()
+        typed_due.clear()
         mouseClick(at("undo_touch"))
         // the plan's own step, never the editor's newest one
         compare(Probe.count("undo_plan"), 1)
         compare(Probe.count("undo"), 0)
+        // A value being typed stays in its box: it is no later edit in the
+        // plan's way.
+        compare(typed_due.count, 0)
         verify(!AssistantState.plan_applied)
         tryVerify(() => !find(panel, "AppliedUndoButton"))
         // A refusal comes back as an error entry under the applied one.
@@ -483,8 +494,9 @@ TestCase {
         tryCompare(disc, "color", Qt.color(Theme.palette.overlay_faint))
     }
 
-    // A running request dims the composer (box and button) to 0.55; the box is
-    // the sunken colour whether or not it has the focus.
+    // A running request dims the composer (box and button) to 0.55, and the
+    // composer still takes typing; the box is the sunken colour whether or not
+    // it has the focus.
     function test_composer_is_sunken_and_dims_while_running() {
         const box = at("assistant_composer")
         at("assistant_composer_input").forceActiveFocus()
@@ -495,7 +507,7 @@ TestCase {
         compare(box.opacity, 1)
         AssistantState.busy = true
         compare(box.opacity, 0.55)
-        verify(!at("assistant_composer_input").enabled)
+        verify(at("assistant_composer_input").enabled)
         AssistantState.busy = false
         compare(box.opacity, 1)
     }
@@ -532,10 +544,11 @@ TestCase {
                                               Theme.palette.highlight.b, 0.33))
     }
 
-    // The caret and the placeholder never show together: a request locks the
-    // composer and takes its focus, so the emptied composer shows the
-    // placeholder alone; the caret returns with the focus when the request
-    // ends, and goes again when the focus moves elsewhere.
+    // The caret and the placeholder never show together: the emptied composer
+    // keeps its caret and the keys while a request runs; typed meanwhile, the
+    // next request waits in it (Return sends nothing yet) and lights the send
+    // button when the request ends. The caret goes when the focus moves
+    // elsewhere.
     function test_caret_shows_only_with_the_focus() {
         const input = at("assistant_composer_input")
         const hint = at("assistant_composer_placeholder")
@@ -547,13 +560,19 @@ TestCase {
         verify(caret.visible && !hint.visible)
         AssistantState.busy = true
         wait(0)
-        verify(!input.activeFocus)
-        verify(hint.visible)
-        verify(!caret.visible, "no caret in the locked composer")
+        verify(input.activeFocus)
+        verify(caret.visible && !hint.visible)
+        Probe.clear()
+        for (const c of "more") keyClick(c)
+        keyClick(Qt.Key_Return)
+        compare(Probe.count("send_prompt"), 0)
+        compare(AssistantState.prompt_text, "more")
         AssistantState.busy = false
         wait(0)
         verify(input.activeFocus)
         verify(caret.visible && !hint.visible)
+        verify(at("ComposerSendButton").ready, "the send button is lit by what was typed")
+        AssistantState.prompt_text = ""
         test.forceActiveFocus()
         wait(0)
         verify(hint.visible)
@@ -598,6 +617,7 @@ TestCase {
             { kind: "applied", text: "Applied 1 edit as one undo step." },
         ])
         AssistantState.plan_applied = true
+        AssistantState.plan_undoable = true
         AssistantState.plan_actions = ["Split clip 2 at 00:00:02:00"]
         AssistantState.plan_pending = true
         wait(50)

@@ -531,6 +531,56 @@ TestCase {
         compare(input.text, "30")
     }
 
+    // The keys of a slider's box and of a number field (value 40.4, shown
+    // "40", whose host takes what is committed): Up and Down step from what
+    // is typed, else from the value, and commit at their release; a step
+    // whose key is still down when the box loses the keys commits nothing;
+    // Escape drops what is typed; the value shown, typed, is committed; Left
+    // and Right at the ends of the text go no further.
+    function test_value_box_keys_data() {
+        const rows = []
+        for (const widget of ["slider", "field"]) {
+            rows.push({ tag: widget + ": up over typing", widget: widget, typed: "45", keys: [Qt.Key_Up], sent: [46] },
+                      { tag: widget + ": down from the value", widget: widget, typed: "", keys: [Qt.Key_Down], sent: [39] },
+                      { tag: widget + ": shift up", widget: widget, typed: "45", keys: [Qt.Key_Up], shift: true, sent: [55] },
+                      { tag: widget + ": two steps", widget: widget, typed: "", keys: [Qt.Key_Up, Qt.Key_Up], sent: [41, 42] },
+                      { tag: widget + ": step left mid-way", widget: widget, typed: "45", keys: [], held: Qt.Key_Up, sent: [] },
+                      { tag: widget + ": escape over typing", widget: widget, typed: "77", keys: [Qt.Key_Escape], sent: [] },
+                      { tag: widget + ": the rounded value typed", widget: widget, typed: "40", keys: [Qt.Key_Return], sent: [40] },
+                      { tag: widget + ": left and right at the ends", widget: widget, typed: "45",
+                        keys: [Qt.Key_Right, Qt.Key_Home, Qt.Key_Left], passed: 0, sent: [45] })
+        }
+        return rows
+    }
+    function test_value_box_keys(data) {
+        const slider = data.widget === "slider"
+        const w = slider ? make_slider({ value: 40.4 }) : createTemporaryObject(field_component, test, { value: 40.4 })
+        committed_spy.clear(); committed_spy.target = w
+        w.committed.connect((number) => { w.value = number })
+        const input = findChild(w, slider ? "value_input" : "number_input")
+        compare(input.text, "40")
+        let passed = 0
+        const outside = Qt.createQmlObject('import QtQuick; Item {}', test)
+        test.Keys.onPressed.connect(() => ++passed)
+        input.forceActiveFocus()
+        if (data.typed !== "") {
+            input.selectAll()
+            type_text(data.typed)
+        }
+        const mods = data.shift ? Qt.ShiftModifier : Qt.NoModifier
+        for (const k of data.keys) keyClick(k, mods)
+        if (data.held) {
+            keyPress(data.held)
+            outside.forceActiveFocus()
+            keyRelease(data.held)
+        }
+        if (data.passed !== undefined) compare(passed, data.passed)
+        test.forceActiveFocus()
+        compare(args(committed_spy), data.sent)
+        compare(input.text, data.sent.length ? String(data.sent[data.sent.length - 1]) : "40")
+        outside.destroy()
+    }
+
     // Position row: fixed cells, the rest shared 1 : 4; commits per axis.
     Component {
         id: position_component

@@ -142,6 +142,29 @@ TestCase {
         compare(find(d, "progress_text").text, data.text)
     }
 
+    // Beside each resolution the size it writes from the project's canvas: the
+    // named size is the short side, so a vertical canvas stays vertical, and
+    // the list follows a new canvas.
+    function test_resolutions_show_the_size_they_write() {
+        Probe.apply_project({ timeline: { aspect: 2, canvas_width: 720, canvas_height: 1280 } })
+        const d = createTemporaryObject(export_component, test)
+        compare(d.resolution_sizes, ["720 \u00d7 1280", "2160 \u00d7 3840", "1440 \u00d7 2560",
+                                     "1080 \u00d7 1920", "720 \u00d7 1280", "480 \u00d7 854"])
+        const box = find(d, "resolution_box")
+        compare(find(box, "choice_note").text, "720 \u00d7 1280")
+        box.currentIndex = 3
+        compare(find(box, "choice_note").text, "1080 \u00d7 1920")
+        mouseClick(box)
+        tryCompare(box.popup, "opened", true)
+        tryVerify(() => find(box.popup.contentItem, "choice_row_1") !== null)
+        compare(find(find(box.popup.contentItem, "choice_row_1"), "choice_row_note").text, "2160 \u00d7 3840")
+        box.popup.close()
+        Probe.apply_project({ timeline: { aspect: 5, canvas_width: 2986, canvas_height: 1280 } })
+        compare(d.resolution_sizes[0], "2986 \u00d7 1280")
+        compare(d.resolution_sizes[1], "5040 \u00d7 2160")
+        compare(box.currentText, "1080p")  // the pick stays
+    }
+
     function test_combo_boxes_sit_after_the_field_labels() {
         const d = createTemporaryObject(export_component, test)
         const box = find(d, "resolution_box")

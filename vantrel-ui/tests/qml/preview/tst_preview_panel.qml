@@ -314,11 +314,14 @@ TestCase {
 
     function test_rotation_and_anchor_win_over_a_near_point_data() {
         return [
-            // The anchor on the top-left corner, at (100, 150).
-            { tag: "anchor over a corner", fields: { anchor_x: 0, anchor_y: 0, position_x: -0.375 },
-              x: 101, y: 151, handle: 6 },
+            // The anchor is a point of the rectangle's canvas-sized layer: here
+            // on the box's top-left corner, at (100, 100).
+            { tag: "anchor over a corner", fields: { anchor_x: 0.375, anchor_y: 0.5 - 50 / 600, position_x: -0.375,
+                                                     position_y: -200 / 600 },
+              x: 101, y: 101, handle: 6 },
             // The anchor 26 px under the bottom edge, where the handle is.
-            { tag: "rotation over the anchor", fields: { anchor_y: 1.26 }, x: 200, y: 151, handle: 5 },
+            { tag: "rotation over the anchor", fields: { anchor_y: 0.5 + 76 / 600, position_y: -74 / 600 },
+              x: 200, y: 227, handle: 5 },
         ]
     }
     function test_rotation_and_anchor_win_over_a_near_point(data) {

@@ -267,7 +267,7 @@ TestCase {
             project_name: "Harbour cut",
             media: [{ id: "m1" }, { id: "m2" }, { id: "m3" }],
             timeline: { timeline_name: "Main", canvas_width: 1280, canvas_height: 720,
-                        rate_num: 30000, rate_den: 1001 },
+                        rate_num: 30000, rate_den: 1001, aspect_name: "16:9" },
         })
     }
 
@@ -287,11 +287,14 @@ TestCase {
         compare(texts_of(info, "info_label"), expected.map(e => e[0]))
         compare(texts_of(info, "info_value"), expected.map(e => e[1]))
 
-        Probe.apply_project({ project_name: "Other", timeline: { canvas_width: 1080, canvas_height: 1920, rate_num: 25, rate_den: 1 } })
+        // The ratio is the one the project record names: a 21:9 canvas 2986 wide
+        // is "21:9", not its lowest terms.
+        Probe.apply_project({ project_name: "Other", timeline: { canvas_width: 2986, canvas_height: 1280,
+                                                                 rate_num: 25, rate_den: 1, aspect_name: "21:9" } })
         compare(info_value(panel, "Name"), "Other")
         compare(info_value(panel, "Imported media"), "0")
         compare(info_value(panel, "Frame rate"), "25")
-        compare(info_value(panel, "Aspect ratio"), "9:16")
+        compare(info_value(panel, "Aspect ratio"), "21:9")
         // A rate with no denominator shows nothing rather than a division by zero.
         Probe.apply_project({ timeline: { rate_num: 30, rate_den: 0 } })
         compare(info_value(panel, "Frame rate"), "")
@@ -346,6 +349,32 @@ TestCase {
         mouseClick(button, 35, 10)
         compare(AppState.interaction_counter, before)
         verify(pane(panel, "ProjectInfoPane"))
+    }
+
+    // A long name keeps to one line and ends in an ellipsis, not broken
+    // inside a word nor cut off; a long path still wraps, whole.
+    function test_a_long_name_is_elided_and_a_long_path_wraps() {
+        const name = "Holiday in the mountains with the whole family and the dog, second cut"
+        const path = "/home/ana/Videos/" + name + "/" + name + ".vantrel"
+        Session.title = name
+        Session.path = path
+        Session.has_path = true
+        Probe.apply_project({ project_name: name })
+        const panel = make_panel()
+        const info = pane(panel, "ProjectInfoPane")
+        const values = []
+        const walk = (node) => {
+            if (node.objectName === "info_value") values.push(node)
+            for (let i = 0; i < node.children.length; ++i) walk(node.children[i])
+        }
+        walk(info)
+        const [name_value, path_value] = values
+        compare(name_value.text, name)
+        compare(name_value.lineCount, 1)
+        verify(name_value.truncated, "the name was not elided")
+        verify(name_value.implicitWidth > name_value.width)
+        verify(path_value.lineCount > 1, "the path did not wrap")
+        verify(!path_value.truncated)
     }
 
     Component {

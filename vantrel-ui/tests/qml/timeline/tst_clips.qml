@@ -393,6 +393,24 @@ TestCase {
         compare(c.fade_drag_dx, 0)
     }
 
+    // Before the version that holds a fade the inspector sent, a drag of the
+    // other handle keeps it, and what the drag sends is kept in turn.
+    function test_fade_drag_keeps_the_fade_sent_before_the_version() {
+        const c = audio_clip({ fade_in: 1, fade_out: 0.5 })
+        AppState.keep_sent("audio", "c1", { volume: 0.5, fade_in: 1, fade_out: 2 })
+        const h = handle(c, "fade_in_handle")
+        mousePress(h, 7, 7)
+        mouseMove(h, 57, 7)
+        mouseRelease(h, 57, 7)
+        const args = ClipProbe.last("set_clip_fades")
+        fuzzyCompare(args[1], 2.0, 1e-5)
+        fuzzyCompare(args[2], 2.0, 1e-6)
+        const kept = AppState.sent("audio", "c1")
+        fuzzyCompare(kept.fade_in, 2.0, 1e-5)
+        fuzzyCompare(kept.fade_out, 2.0, 1e-6)
+        compare(kept.volume, 0.5)
+    }
+
     function test_fade_out_drag_is_clamped_to_the_clip() {
         const c = audio_clip({ fade_out: 1 })
         const h = handle(c, "fade_out_handle")

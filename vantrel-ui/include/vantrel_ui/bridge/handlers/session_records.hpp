@@ -47,6 +47,8 @@ struct SessionFacts {
   // The snapshot's editor session (the worker's): the window's commands carry
   // it once the snapshot shows.
   std::uint64_t session = 0;
+  // The assistant's last applied plan can still be undone from its entry.
+  bool plan_undoable = false;
 };
 
 // The UI thread's step for each posted snapshot: the record, the history and

@@ -16,8 +16,9 @@ class EditorCommands {
   virtual void autosave() = 0;
   virtual void new_session() = 0;
   virtual void open(const std::filesystem::path& path) = 0;
-  // Without a path: save in place.
-  virtual void save(const std::optional<std::filesystem::path>& path) = 0;
+  // Without a path: save in place. With `replace_changed` the project's file
+  // is replaced even though it changed on disk since it was read.
+  virtual void save(const std::optional<std::filesystem::path>& path, bool replace_changed = false) = 0;
   virtual void restore_autosave(const std::filesystem::path& slot, const std::optional<std::string>& source) = 0;
   virtual void import_media(const std::filesystem::path& path) = 0;
   virtual void relink(const std::string& media_id, const std::filesystem::path& path) = 0;

@@ -50,6 +50,9 @@ struct ProjectRequest {
 inline constexpr const char* kUnsavedTitle = "Save changes?";
 // The question before unsaved work would be replaced.
 std::string unsaved_question(const std::string& name);
+inline constexpr const char* kChangedTitle = "Project changed on disk";
+// The question before a save replaces a project file that changed on disk.
+std::string changed_question(const std::string& name);
 
 class ProjectActions {
  public:
@@ -72,6 +75,10 @@ class ProjectActions {
   // that the project shows, so that its restore belongs to that project. An
   // open that came to nothing offers nothing.
   void project_shown(const std::filesystem::path& path);
+  // The `Session.project_file_changed` handler: a save found the project's
+  // file changed on disk and left it. "Replace" saves over it; "Cancel" ends
+  // the save as failed (a request waiting for it is dropped).
+  void file_changed_on_disk();
 
  private:
   void carry_out(const ProjectRequest& request);
@@ -84,6 +91,7 @@ class ProjectActions {
   std::filesystem::path autosave_folder_;
   std::optional<ProjectRequest> waiting_for_save_;
   std::optional<std::filesystem::path> offer_when_shown_;
+  bool asking_replace_ = false;
 };
 
 // The repeating autosave: every max(interval, 5) whole seconds while enabled.

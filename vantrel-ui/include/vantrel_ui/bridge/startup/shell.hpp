@@ -56,16 +56,28 @@ using StepResult = vantrel_common::Result<void, std::string>;
 
 // ---- Values start-up derives --------------------------------------------------
 
-// The settings file's values, or the defaults when it cannot be read or
-// parsed (the file is left as it is).
-vantrel_settings::Settings read_settings(const fs::path& path);
+// The settings file's values as far as it can be read: a line that cannot be
+// read leaves what it sets at the default, every other line counts, and a
+// file that cannot be read at all gives the defaults (the file is left as it
+// is). `notice`, when given, gets what the user is to be told about what
+// could not be read (the file and the lines), or stays empty.
+vantrel_settings::Settings read_settings(const fs::path& path, std::string* notice = nullptr);
 
 struct StartupValues {
-  fs::path cache_dir;                   // the settings' folder, else the default
+  fs::path cache_dir;                   // the folder in use (see disk_cache)
+  bool disk_cache = true;               // false: none could be used, cache_dir names the one asked for
   std::uint64_t cache_budget_bytes = 0; // max(MB, 1) x 1,048,576
   double cache_limit_gb = 0;            // MB / 1024, for the settings dialog
 };
-StartupValues startup_values(const vantrel_settings::Settings& settings, const fs::path& default_cache_dir);
+// Why a folder cannot take the frame cache; no error when it can.
+using CacheFolderCheck = std::function<std::error_code(const fs::path&)>;
+// The cache folder is the settings' one when `usable` accepts it, else the
+// default, else there is no disk cache; the settings are never changed for
+// it. `notice`, when given, gets what the user is to be told when the
+// settings' folder (or the default) could not be used. Without a check every
+// folder is taken as usable.
+StartupValues startup_values(const vantrel_settings::Settings& settings, const fs::path& default_cache_dir,
+                             const CacheFolderCheck& usable = {}, std::string* notice = nullptr);
 vantrel_engine::EngineOptions engine_options(const StartupValues& values);
 
 // {id, label} rows of the effect and transition catalogues, in their order.
@@ -94,6 +106,10 @@ struct Shell {
   fs::path cache_dir;
   fs::path autosave_dir;
   StartupValues values;
+  // What start-up has to tell the user (a settings file that could not be
+  // read in full, a cache folder that could not be used), said once the
+  // window's callbacks are in place.
+  std::vector<std::string> notices;
 
   // The workers' handles, kept alive until the release steps; their types
   // belong to the workers (see make_workers).

@@ -1,0 +1,212 @@
+// A settings file with lines that cannot be read: reading keeps every other
+// line's value and names the lines; a save of some fields changes those keys
+// only and leaves the unreadable lines, like every other line, as they are.
+
+#include "vantrel_settings/settings.hpp"
+
+#include <gtest/gtest.h>
+
+#include <stdlib.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+namespace {
+namespace fs = std::filesystem;
+namespace vs = vantrel_settings;
+using vs::Field;
+using vs::Settings;
+using vs::ThemeChoice;
+
+class Folder {
+ public:
+  Folder() {
+    std::string pattern = (fs::temp_directory_path() / "vantrel-unread-XXXXXX").string();
+    path_ = ::mkdtemp(pattern.data());
+  }
+  ~Folder() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  fs::path file(const std::string& text) const {
+    std::ofstream(path_ / "config.toml", std::ios::binary) << text;
+    return path_ / "config.toml";
+  }
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::size_t> lines_of(const std::vector<vs::UnreadLine>& unread) {
+  std::vector<std::size_t> out;
+  for (const auto& u : unread) out.push_back(u.line);
+  return out;
+}
+
+// ---------------------------------------------------------------- reading
+
+struct ReadCase {
+  const char* name;
+  const char* text;
+  std::vector<std::size_t> unread;
+  std::function<void(Settings&)> expect;  // applied to the defaults
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class ReadTable : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(ReadTable, KeepsEveryLineThatCanBeRead) {
+  const auto& c = GetParam();
+  Folder dir;
+  const fs::path path = dir.file(c.text);
+  auto read = vs::read(path);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(lines_of(read->unread), c.unread);
+  Settings expected;
+  if (c.expect) c.expect(expected);
+  EXPECT_EQ(read->settings, expected);
+  // The file is not touched, and a strict load still refuses it.
+  EXPECT_EQ(read_file(path), c.text);
+  EXPECT_FALSE(vs::load(path).ok());
+}
+
+const char* kUserFile =
+    "[appearance]\ntheme = \"ember\"\n[general]\nthis line is broken\nautosave_interval_secs = 5\n"
+    "[cache]\nbudget_mb = 1024\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, ReadTable,
+    ::testing::Values(
+        ReadCase{"a_broken_line_among_values", kUserFile, {4},
+                 [](Settings& s) {
+                   s.theme = ThemeChoice::Ember;
+                   s.autosave_interval_secs = 5;
+                   s.cache_budget_mb = 1024;
+                 }},
+        // The keys below a header that cannot be read belong to no table
+        // that is read, not to the table above it.
+        ReadCase{"a_broken_table_header", "[appearance]\ntheme = \"ember\"\n[cache\nbudget_mb = 1024\n"
+                                          "[general]\nautosave_interval_secs = 7\n",
+                 {3},
+                 [](Settings& s) {
+                   s.theme = ThemeChoice::Ember;
+                   s.autosave_interval_secs = 7;
+                 }},
+        // A string left open runs to the end of the file; the line that
+        // opens it is the one that cannot be read.
+        ReadCase{"a_string_left_open", "[ai]\nmodel = \"\"\"abc\n[general]\nautosave_interval_secs = 5\n", {2},
+                 [](Settings& s) { s.autosave_interval_secs = 5; }},
+        ReadCase{"a_line_that_is_not_utf8", "[ai]\nmodel = \"m\"\nbase_url = \"\xFF\"\n[cache]\nbudget_mb = 9\n", {3},
+                 [](Settings& s) {
+                   s.model = "m";
+                   s.cache_budget_mb = 9;
+                 }},
+        ReadCase{"a_key_given_twice_keeps_the_first", "[ai]\nmodel = \"a\"\nmodel = \"b\"\n", {3},
+                 [](Settings& s) { s.model = "a"; }},
+        ReadCase{"several_lines_crlf_and_bom",
+                 "\xEF\xBB\xBF[ai]\r\nmodel = \"m\"\r\nnot toml\r\n[general]\r\nautosave_interval_secs = 8\r\n= 3\r\n",
+                 {3, 6},
+                 [](Settings& s) {
+                   s.model = "m";
+                   s.autosave_interval_secs = 8;
+                 }}));
+
+TEST(Read, AFileThatCannotBeReadAtAllIsAnError) {
+  Folder dir;
+  fs::create_directory(dir.path() / "config.toml");
+  auto read = vs::read(dir.path() / "config.toml");
+  ASSERT_FALSE(read.ok());
+  EXPECT_NE(read.error().find("could not read "), std::string::npos) << read.error();
+  // No file: the defaults, nothing unread.
+  auto none = vs::read(dir.path() / "missing.toml");
+  ASSERT_TRUE(none.ok());
+  EXPECT_EQ(none->settings, Settings{});
+  EXPECT_TRUE(none->unread.empty());
+}
+
+TEST(Read, TheTextNamesTheFileAndTheLines) {
+  const fs::path p = "/home/u/.vantrel/config.toml";
+  EXPECT_EQ(vs::unread_text(p, {}), "");
+  EXPECT_EQ(vs::unread_text(p, {{4, "expected '='"}}), "line 4 of /home/u/.vantrel/config.toml (expected '=')");
+  EXPECT_EQ(vs::unread_text(p, {{2, "a"}, {5, "b"}}), "lines 2 and 5 of /home/u/.vantrel/config.toml (a)");
+  EXPECT_EQ(vs::unread_text(p, {{2, "a"}, {3, "b"}, {9, "c"}}), "lines 2, 3 and 9 of /home/u/.vantrel/config.toml (a)");
+}
+
+// ---------------------------------------------------------------- saving some fields
+
+struct SaveCase {
+  const char* name;
+  const char* before;
+  vs::FieldSet fields;
+  std::function<void(Settings&)> change;  // applied to the defaults
+  const char* after;
+};
+
+void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveFieldsTable : public ::testing::TestWithParam<SaveCase> {};
+
+// The settings handed over hold the defaults but for the change: only the
+// fields named reach the file, every other line stays byte for byte.
+TEST_P(SaveFieldsTable, WritesTheFieldsNamedAndNothingElse) {
+  const auto& c = GetParam();
+  Folder dir;
+  const fs::path path = dir.file(c.before);
+  Settings s;
+  c.change(s);
+  auto saved = vs::save_fields(path, s, c.fields);
+  ASSERT_TRUE(saved.ok()) << saved.error();
+  EXPECT_EQ(read_file(path), c.after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, SaveFieldsTable,
+    ::testing::Values(
+        SaveCase{"one_key_beside_a_broken_line", kUserFile, vs::field_set({Field::AutosaveEnabled}),
+                 [](Settings& s) { s.autosave_enabled = false; },
+                 "[appearance]\ntheme = \"ember\"\n[general]\nthis line is broken\nautosave_interval_secs = 5\n"
+                 "autosave_enabled = false\n[cache]\nbudget_mb = 1024\n"},
+        SaveCase{"a_key_replaced_in_place", "# mine\n[general]\nautosave_interval_secs = 5 # short\nbroken\n",
+                 vs::field_set({Field::AutosaveInterval}), [](Settings& s) { s.autosave_interval_secs = 60; },
+                 "# mine\n[general]\nautosave_interval_secs = 60 # short\nbroken\n"},
+        SaveCase{"under_a_broken_table_header", "[cache\nbudget_mb = 1024\n", vs::field_set({Field::CacheBudget}),
+                 [](Settings& s) { s.cache_budget_mb = 2048; }, "[cache\nbudget_mb = 1024\n\n[cache]\nbudget_mb = 2048\n"},
+        SaveCase{"crlf_kept", "[ai]\r\nmodel = \"m\"\r\n?\r\n", vs::field_set({Field::Model}),
+                 [](Settings& s) { s.model = "n"; }, "[ai]\r\nmodel = \"n\"\r\n?\r\n"},
+        SaveCase{"an_empty_file_takes_the_field_alone", "", vs::field_set({Field::Model}),
+                 [](Settings& s) { s.model = "n"; }, "[ai]\nmodel = \"n\"\n"}));
+
+TEST(SaveFields, ANewFileGetsEveryField) {
+  Folder dir;
+  const fs::path path = dir.path() / "sub" / "config.toml";
+  Settings s;
+  s.model = "n";
+  ASSERT_TRUE(vs::save_fields(path, s, vs::field_set({Field::Model})).ok());
+  EXPECT_EQ(read_file(path),
+            "[ai]\nbase_url = \"\"\nmodel = \"n\"\n\n[appearance]\ntheme = \"dark-blue\"\n\n[general]\n"
+            "autosave_enabled = true\nautosave_interval_secs = 30\n\n[cache]\nbudget_mb = 51200\n");
+}
+
+// A change that would take a line that cannot be read with it is refused,
+// and the file is left as it is.
+TEST(SaveFields, AChangeThatWouldReachAnUnreadableLineIsRefused) {
+  Folder dir;
+  const std::string before = "[cache]\ndir = [\n  \"a\",\n  what is this\n]\n";
+  const fs::path path = dir.file(before);
+  Settings s;
+  s.cache_dir = fs::path("/srv/cache");
+  auto saved = vs::save_fields(path, s, vs::field_set({Field::CacheDir}));
+  ASSERT_FALSE(saved.ok());
+  EXPECT_NE(saved.error().find("line 4"), std::string::npos) << saved.error();
+  EXPECT_EQ(read_file(path), before);
+}
+
+}  // namespace

@@ -1,0 +1,129 @@
+// A title's selection frame, as the preview's handlers answer for it, against
+// the picture the preview worker draws: the frame surrounds the text where it
+// is drawn, and a click picks the title on its letters and not on empty
+// picture, whatever the alignment.
+
+#include "wired_fixture.hpp"
+
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
+#include "vantrel_ui/bridge/handlers/worker_commands.hpp"
+#include "vantrel_ui/bridge/startup/ports.hpp"
+#include "vantrel_ui/globals/all.hpp"
+#include "vantrel_ui/preview_worker/worker.hpp"
+#include "vantrel_ui/strips/worker.hpp"
+
+#include <QImage>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+
+namespace vantrel_ui {
+namespace {
+
+struct Box {
+  int x0 = 0, y0 = 0, x1 = -1, y1 = -1;  // inclusive
+  bool empty() const { return x1 < x0; }
+};
+
+// The bright pixels of a frame on a black background: the title's letters.
+Box ink_of(const QImage& frame) {
+  Box b{frame.width(), frame.height(), -1, -1};
+  const QImage rgb = frame.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < rgb.height(); ++y)
+    for (int x = 0; x < rgb.width(); ++x)
+      if (qGray(rgb.pixel(x, y)) > 128) {
+        b.x0 = std::min(b.x0, x);
+        b.x1 = std::max(b.x1, x);
+        b.y0 = std::min(b.y0, y);
+        b.y1 = std::max(b.y1, y);
+      }
+  return b;
+}
+
+class TitleFrameWired : public testing::WiredFixture {
+ protected:
+  TitleFrameWired() : WiredFixture("vantrel-title-frame") {}
+
+  void SetUp() override {
+    WiredFixture::SetUp();
+    preview_worker::WorkerConfig config;
+    config.engine.cache_dir = dir / "cache";
+    config.ui = startup::ui_port(g, nullptr, tiles);
+    config.data_dir = dir / "data";
+    auto worker = preview_worker::PreviewWorker::spawn(std::move(config));
+    ASSERT_TRUE(worker) << worker.error();
+    preview.emplace(std::move(worker).value());
+    commands = handlers::worker_commands(preview->sender());
+    handlers::install_editing_handlers(g, commands, nullptr);
+    handlers::install_clip_properties_handlers(g, commands);
+    handlers::install_geometry_handlers(g);
+  }
+
+  void TearDown() override {
+    drop_ui();
+    if (preview) preview->shutdown();
+  }
+
+  std::optional<preview_worker::PreviewWorker> preview;
+};
+
+TEST_F(TitleFrameWired, TheFrameAndTheClickFollowTheDrawnText) {
+  Session& s = *g.session();
+  s.drop_generator("text", "", 0, 60, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clip_rows().size() == 1; }, 20000));
+  const QVariantMap clip = clip_rows().at(0).toMap();
+  const QString id = clip.value("id").toString();
+
+  struct Case {
+    const char* name;
+    int align_h, align_v;  // 0 left / top, 1 centre / middle, 2 right / bottom
+  } cases[] = {{"left", 0, 1}, {"right", 2, 1}, {"left and top", 0, 0}, {"centred", 1, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QVariantMap style = clip.value("text_style").toMap();
+    style["align_h"] = c.align_h;
+    style["align_v"] = c.align_v;
+    g.clip_inspector()->set_generator(id, clip.value("text").toString(), style);
+    // The frame shown once the edit is in, with the letters where asked.
+    Box ink;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+          const QVariantMap now = clip_rows().value(0).toMap().value("text_style").toMap();
+          if (now.value("align_h").toInt() != c.align_h || now.value("align_v").toInt() != c.align_v) return false;
+          s.request_frame(0);
+          QTest::qWait(50);
+          ink = ink_of(g.preview_state()->frame());
+          if (ink.empty()) return false;
+          const int w = g.preview_state()->frame().width();
+          const int mid = (ink.x0 + ink.x1) / 2;
+          return c.align_h == 0 ? mid < w / 3 : c.align_h == 2 ? mid > 2 * w / 3 : std::abs(mid - w / 2) < w / 10;
+        },
+        20000));
+    const QImage frame = g.preview_state()->frame();
+    const double vw = frame.width(), vh = frame.height();
+
+    // The frame in view pixels of a view the preview's size, at zoom 1.
+    const QVariantMap b = g.transform_gizmo()->gizmo_bounds(id, 0, vw, vh, 1.0, 0.0, 0.0, false, QVariant());
+    ASSERT_TRUE(b.value("valid").toBool());
+    const double left = b.value("corner_x0").toDouble(), top = b.value("corner_y0").toDouble();
+    const double right = b.value("corner_x2").toDouble(), bottom = b.value("corner_y2").toDouble();
+    EXPECT_NEAR(left, ink.x0, 3);
+    EXPECT_NEAR(right, ink.x1 + 1, 3);
+    EXPECT_NEAR(top, ink.y0, 6);
+    EXPECT_NEAR(bottom, ink.y1 + 1, 6);
+
+    // A click on the letters picks the title; one on empty picture beside
+    // them does not.
+    const double lx = (ink.x0 + ink.x1) / 2.0, ly = (ink.y0 + ink.y1) / 2.0;
+    EXPECT_EQ(g.transform_gizmo()->gizmo_handles(0, lx, ly, vw, vh, 1.0, 0.0, 0.0).value("clip_id").toString(), id);
+    EXPECT_TRUE(g.transform_gizmo()->gizmo_contains(id, 0, lx, ly, vw, vh, 1.0, 0.0, 0.0));
+    const double ex = c.align_h == 0 ? vw * 0.9 : vw * 0.1;  // the other side of the picture
+    EXPECT_EQ(g.transform_gizmo()->gizmo_handles(0, ex, ly, vw, vh, 1.0, 0.0, 0.0).value("clip_id").toString(), "");
+  }
+}
+
+}  // namespace
+}  // namespace vantrel_ui

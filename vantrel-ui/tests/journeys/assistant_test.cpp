@@ -1,0 +1,206 @@
+// Journeys through the assistant panel, against a stand-in chat endpoint on
+// this machine that streams the tool calls a model would make: what a plan
+// changes in the saved file, and what the plan's own Undo offers and does.
+
+#include "journey.hpp"
+
+#include "../../../vantrel-ai/tests/fake_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+
+namespace journeys {
+namespace {
+
+// The model's turn that makes these tool calls, each a pair of a tool name
+// and its arguments.
+fake_server::Response tool_turn(const std::vector<std::pair<std::string, json>>& calls) {
+  json list = json::array();
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    list.push_back({{"index", i},
+                    {"id", "call" + std::to_string(i)},
+                    {"function", {{"name", calls[i].first}, {"arguments", calls[i].second.dump()}}}});
+  }
+  return fake_server::stream(
+      {fake_server::data(json{{"choices", json::array({json{{"delta", json{{"tool_calls", list}}}}})}}.dump()),
+       "data: [DONE]\n"});
+}
+fake_server::Response answer_turn(const std::string& text) {
+  return fake_server::stream({fake_server::text_chunk(text), "data: [DONE]\n"});
+}
+
+class AssistantJourney : public Journey {
+ protected:
+  // The settings name an endpoint before the program starts, so the panel
+  // offers the composer; the endpoint that answers is chosen later
+  // (`answer_with`), once the journey knows the ids its calls name.
+  void SetUp() override {
+    Journey::SetUp();
+    ASSERT_NO_FATAL_FAILURE(answer_with({}));
+  }
+  // Every request from now on goes to a stand-in that answers with `script`.
+  void answer_with(std::vector<fake_server::Response> script) {
+    server_ = std::make_unique<fake_server::Server>(std::move(script));
+    fs::create_directories(app().home() / ".vantrel");
+    std::ofstream(app().home() / ".vantrel" / "config.toml")
+        << "[ai]\nbase_url = \"" << server_->base_url() << "\"\nmodel = \"stand-in\"\n";
+  }
+
+  std::vector<json> rows() {
+    const json list = app().global("AssistantState", "messages");
+    std::vector<json> out;
+    if (list.is_array()) out.assign(list.begin(), list.end());
+    return out;
+  }
+  std::string last_row_kind() {
+    const auto r = rows();
+    return r.empty() ? "" : r.back().value("kind", "");
+  }
+  std::string last_row_text() {
+    const auto r = rows();
+    return r.empty() ? "" : r.back().value("text", "");
+  }
+
+  // Types a request into the composer and sends it; with the preview on, the
+  // plan is applied from its card. Waits for the "applied" entry.
+  void request_applied(const std::string& text, bool preview) {
+    if (app().global("AssistantState", "preview_before_applying") != preview) {
+      ASSERT_TRUE(app().click("assistant_preview_toggle"));
+      ASSERT_TRUE(app().wait_for([&] { return app().global("AssistantState", "preview_before_applying") == preview; }));
+    }
+    const std::size_t before = rows().size();
+    ASSERT_TRUE(app().click("assistant_composer_input"));
+    ASSERT_TRUE(app().type(text));
+    ASSERT_TRUE(app().key("Return"));
+    if (preview) {
+      ASSERT_TRUE(app().wait_shown("plan_apply_touch")) << "no plan card; the last entry: " << last_row_text();
+      ASSERT_TRUE(app().click("plan_apply_touch"));
+    }
+    ASSERT_TRUE(app().wait_for([&] { return rows().size() > before && last_row_kind() == "applied"; }))
+        << "the plan was not applied; the last entry: " << last_row_text();
+  }
+
+  std::string clip_id() {
+    const auto clips = projection_clips();
+    return clips.empty() ? "" : clips[0].value("id", "");
+  }
+
+  std::unique_ptr<fake_server::Server> server_;
+};
+
+// The saved clip's transform.
+json saved_transform(const fs::path& file) {
+  const auto clips = saved_clips(read_json(file));
+  return clips.empty() ? json() : clips[0].value("transform", json());
+}
+// The keyframes of a saved property; empty for a constant.
+json keyframes(const json& property) {
+  if (property.is_object() && property.contains("kf")) return property["kf"];
+  return json::array();
+}
+
+// A clip whose Scale has five keyframes (one easing out) and whose Rotation
+// is keyed; a plan that sets only its opacity keeps both animations in the
+// saved file, after Apply and after Undo and Redo, which give back the files
+// as they were byte for byte.
+TEST_F(AssistantJourney, APlanThatSetsTheOpacityKeepsTheScaleAndRotationKeyframes) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const std::string clip = clip_id();
+  ASSERT_FALSE(clip.empty());
+  const std::uint64_t id = std::stoull(clip);
+  std::vector<std::pair<std::string, json>> keys;
+  for (auto [at, value] : {std::pair{0.0, 1.0}, {0.5, 1.2}, {1.0, 0.8}, {1.5, 1.5}, {2.0, 1.1}}) {
+    json args{{"clip", id}, {"param", "scale"}, {"at", at}, {"value", value}};
+    if (at == 1.0) args["easing"] = "ease_out";
+    keys.emplace_back("set_param_keyframe", args);
+  }
+  keys.emplace_back("set_param_keyframe", json{{"clip", id}, {"param", "rotation"}, {"at", 0.5}, {"value", 10}});
+  keys.emplace_back("set_param_keyframe", json{{"clip", id}, {"param", "rotation"}, {"at", 3.0}, {"value", 40}});
+  ASSERT_NO_FATAL_FAILURE(answer_with({tool_turn(keys), answer_turn("Animated."),
+                                       tool_turn({{"set_clip_transform", {{"clip", id}, {"opacity", 0.5}}}}),
+                                       answer_turn("Half opacity.")}));
+  ASSERT_NO_FATAL_FAILURE(request_applied("animate the scale", true));
+  const fs::path file = root_ / "projects" / "Animated.vantrel";
+  fs::create_directories(file.parent_path());
+  ASSERT_NO_FATAL_FAILURE(save_as(file));
+  const std::string animated = read_file(file);
+  auto save = [&] {
+    ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+    ASSERT_TRUE(app().key("Ctrl+S"));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == false; }));
+  };
+
+  ASSERT_NO_FATAL_FAILURE(request_applied("half opacity", true));
+  EXPECT_EQ(rows()[rows().size() - 3].value("text", ""), "set clip " + clip + " opacity 50%");
+  ASSERT_NO_FATAL_FAILURE(save());
+  const std::string halved = read_file(file);
+  auto expect_animated = [&](const char* when, const json& opacity) {
+    const json t = saved_transform(file);
+    const json scale = keyframes(t["scale"]);
+    EXPECT_EQ(scale.size(), 5u) << when << ": " << t.dump();
+    EXPECT_NE(scale.dump().find("ease_out"), std::string::npos) << when << ": " << t.dump();
+    EXPECT_EQ(keyframes(t["rotation"]).size(), 2u) << when << ": " << t.dump();
+    EXPECT_EQ(t["opacity"], opacity) << when << ": " << t.dump();
+  };
+  expect_animated("after Apply", 0.5);
+
+  ASSERT_TRUE(app().click("toolbar_undo"));
+  ASSERT_NO_FATAL_FAILURE(save());
+  expect_animated("after Undo", 1.0);
+  EXPECT_EQ(read_file(file), animated) << "the Undo did not give back the project as it was";
+  ASSERT_TRUE(app().click("toolbar_redo"));
+  ASSERT_NO_FATAL_FAILURE(save());
+  expect_animated("after Redo", 0.5);
+  EXPECT_EQ(read_file(file), halved) << "the Redo did not give back the plan's project";
+}
+
+// The plan's Undo goes when the toolbar's Undo takes the plan back and comes
+// back with the Redo. A value half typed in the inspector does not stand in
+// its way: the plan is undone, the typed value stays in its box, and Enter
+// then sends it.
+TEST_F(AssistantJourney, ThePlansUndoFollowsTheToolbarAndLeavesWhatIsTyped) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const std::string clip = clip_id();
+  ASSERT_FALSE(clip.empty());
+  ASSERT_NO_FATAL_FAILURE(answer_with({tool_turn({{"set_clip_transform", {{"clip", std::stoull(clip)}, {"opacity", 0.5}}}}),
+                                       answer_turn("Half opacity.")}));
+  ASSERT_NO_FATAL_FAILURE(request_applied("half opacity", false));
+  auto opacity = [&] {
+    const auto clips = projection_clips();
+    return clips.empty() ? -1.0 : clips[0].value("opacity", -1.0);
+  };
+  ASSERT_TRUE(app().wait_for([&] { return opacity() == 0.5; })) << first_clip_text();
+  ASSERT_TRUE(app().wait_shown("AppliedUndoButton")) << "the applied entry offers no Undo";
+
+  ASSERT_TRUE(app().click("toolbar_undo"));
+  ASSERT_TRUE(app().wait_for([&] { return opacity() == 1.0; })) << first_clip_text();
+  ASSERT_TRUE(app().wait_for([&] { return !app().shown("AppliedUndoButton"); }))
+      << "the plan's Undo is still offered after the toolbar's Undo took the plan back";
+  ASSERT_TRUE(app().click("toolbar_redo"));
+  ASSERT_TRUE(app().wait_for([&] { return opacity() == 0.5; })) << first_clip_text();
+  ASSERT_TRUE(app().wait_shown("AppliedUndoButton")) << "the Redo did not bring the plan's Undo back";
+
+  // "12" in Rotation, not confirmed, then the plan's Undo.
+  ASSERT_TRUE(app().click("track_lane", {0.1, 0.5}));
+  ASSERT_TRUE(app().wait_shown("transform_rotation/value_input")) << "the inspector shows no rotation";
+  ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"transform_rotation"}));
+  ASSERT_TRUE(app().double_click("transform_rotation/value_input"));
+  ASSERT_TRUE(app().key("Ctrl+A"));
+  ASSERT_TRUE(app().type("12"));
+  const std::size_t entries = rows().size();
+  ASSERT_TRUE(app().click("undo_touch"));
+  ASSERT_TRUE(app().wait_for([&] { return opacity() == 1.0; }))
+      << "the plan was not undone; the last entry: " << last_row_text() << "; the clip: " << first_clip_text();
+  EXPECT_FALSE(app().wait_for([&] { return rows().size() > entries; }, 1s)) << "the Undo answered: " << last_row_text();
+  EXPECT_EQ(projection_clips()[0].value("rotation", -1.0), 0.0) << "the typed value went in";
+  EXPECT_EQ(app().text("transform_rotation/value_input"), "12") << "the typed value left its box";
+  ASSERT_TRUE(app().key("Return"));
+  EXPECT_TRUE(app().wait_for([&] { return projection_clips()[0].value("rotation", -1.0) == 12.0; }))
+      << "Enter did not send the typed value: " << first_clip_text();
+  EXPECT_EQ(opacity(), 1.0);
+}
+
+}  // namespace
+}  // namespace journeys

@@ -1,0 +1,161 @@
+// A locked track holds on every path that can change its clips: the
+// assistant's plans, and the edits of a clip whose linked partner lies on it.
+
+#include "journey.hpp"
+
+#include "../../../vantrel-ai/tests/fake_server.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace journeys {
+namespace {
+
+// The tracks of the program's projection.
+json shown_tracks(RunningApp& app) { return app.global("Session", "project")["timeline"].value("tracks", json::array()); }
+
+// The place in the track list of the first track of `kind` (0 video, 1 audio
+// in the projection's numbering), or -1.
+int lane_of_kind(RunningApp& app, int kind) {
+  const json tracks = shown_tracks(app);
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    if (tracks[i].value("kind", -1) == kind) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// How often the program's log says `text`.
+std::size_t log_mentions(RunningApp& app, const std::string& text) {
+  const std::string log = read_file(app.home() / "vantrel.log");
+  std::size_t n = 0;
+  for (auto at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+  return n;
+}
+
+std::string tool_call(const std::string& id, const std::string& name, const json& args) {
+  return fake_server::data(
+      json{{"choices", json::array({json{{"delta", json{{"tool_calls", json::array({json{
+                                        {"index", 0}, {"id", id}, {"function", json{{"name", name}, {"arguments", args.dump()}}}}})}}}}})}}
+          .dump());
+}
+
+class LockJourney : public Journey {
+ protected:
+  // Clicks the lock of the track at `lane` and waits until the program shows
+  // it locked.
+  void lock_lane(int lane) {
+    ASSERT_GE(lane, 0);
+    ASSERT_TRUE(app().click("track_header:" + std::to_string(lane) + "/lock_toggle"));
+    ASSERT_TRUE(app().wait_for([&] { return shown_tracks(app())[lane].value("locked", false); }))
+        << "the track did not lock";
+  }
+};
+
+// V1 locked: the assistant's plan to remove its clip, and to fade it, is
+// refused in the sandbox; the model is told why, no plan is offered, and the
+// clip stays as it was.
+TEST_F(LockJourney, TheAssistantCannotEditAClipOnALockedTrack) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const json clip = projection_clips().at(0);
+  const std::uint64_t id = std::stoull(clip.value("id", "0"));
+  ASSERT_NO_FATAL_FAILURE(lock_lane(lane_of_kind(app(), 0)));
+  const std::string before = first_clip_text();
+
+  fake_server::Server model({
+      fake_server::stream({tool_call("c1", "remove_clip", {{"clip", id}}), "data: [DONE]\n"}),
+      fake_server::stream({tool_call("c2", "set_clip_transform", {{"clip", id}, {"opacity", 0.5}}), "data: [DONE]\n"}),
+      fake_server::stream({fake_server::text_chunk("That clip is locked."), "data: [DONE]\n"}),
+  });
+  fs::create_directories(app().home() / ".vantrel");
+  std::ofstream(app().home() / ".vantrel" / "config.toml")
+      << "[ai]\nbase_url = \"" << model.base_url() << "\"\nmodel = \"m\"\n";
+
+  if (!app().shown("assistant_composer_input")) {
+    ASSERT_TRUE(app().click("top_bar_assistant_toggle"));
+  }
+  ASSERT_TRUE(app().wait_shown("assistant_composer_input"));
+  ASSERT_TRUE(app().click("assistant_composer_input"));
+  ASSERT_TRUE(app().type("remove the clip and fade it"));
+  ASSERT_TRUE(app().click("ComposerSendButton"));
+  ASSERT_TRUE(app().wait_for([&] { return model.requests().size() == 3 && app().global("AssistantState", "busy") == false; }))
+      << "the assistant did not finish its three turns";
+
+  const std::string refusal = "rejected: clip " + std::to_string(id) + " is on a locked track";
+  const auto requests = model.requests();
+  for (std::size_t turn = 1; turn < 3; ++turn) {
+    std::string told;
+    const json body = json::parse(requests[turn].body);
+    for (const auto& m : body["messages"]) {
+      if (m.value("role", "") == "tool") told = m.value("content", "");
+    }
+    EXPECT_EQ(told, refusal) << "turn " << turn;
+  }
+  EXPECT_FALSE(app().global("AssistantState", "plan_pending").get<bool>()) << "a plan was offered";
+  EXPECT_FALSE(app().shown("ActionMessageRow")) << "the panel lists a planned edit";
+  EXPECT_EQ(first_clip_text(), before) << "the clip changed";
+}
+
+// A video clip linked to its sound on a locked audio track: Delete and Split
+// change neither clip, and the log names the locked one; once the track is
+// unlocked, Split cuts both.
+TEST_F(LockJourney, ALockedSoundHoldsTheVideoLinkedToIt) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const fs::path sound = root_ / "media" / "sound.wav";
+  int status = 1;
+  const std::string out = run_command({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi",
+                                       "-i", "sine=frequency=330:sample_rate=48000:duration=4", "-c:a", "pcm_s16le",
+                                       sound.string()},
+                                      &status);
+  ASSERT_EQ(status, 0) << out;
+  ASSERT_TRUE(app().click("import_button"));
+  ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Import";
+  ASSERT_TRUE(app().choose_file(sound));
+  ASSERT_TRUE(app().wait_text("media_card_*:1/media_caption", sound.filename().string()));
+  ASSERT_TRUE(app().drag("media_card_*:1", {0.03, 0.5}, "lanes_area", {0.003, 0.08}));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 2; })) << "the sound did not land";
+
+  // No gesture links clips; a project file can.
+  const fs::path project = root_ / "Linked.vantrel";
+  ASSERT_NO_FATAL_FAILURE(save_as(project));
+  auto file = nlohmann::ordered_json::parse(read_file(project));
+  for (auto& track : file["timeline"]["tracks"]) {
+    for (auto& clip : track.at(1)["clips"]) clip.at(1)["link"] = 4242;
+  }
+  std::ofstream(project) << file.dump();
+  ASSERT_TRUE(app().key("Ctrl+O"));
+  ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Open";
+  ASSERT_TRUE(app().choose_file(project));
+  ASSERT_TRUE(app().wait_for([&] {
+    const auto clips = projection_clips();
+    return clips.size() == 2 && !clips[0].value("link_id", "").empty() &&
+           clips[0].value("link_id", "") == clips[1].value("link_id", "");
+  })) << "the linked project did not open";
+
+  const int video = lane_of_kind(app(), 0), audio = lane_of_kind(app(), 1);
+  ASSERT_NO_FATAL_FAILURE(lock_lane(audio));
+  const std::string sound_id = shown_tracks(app())[audio]["clips"].at(0).value("id", "");
+  const std::string refusal = "clip " + sound_id + " is on a locked track";
+  const auto placed = clip_spans();
+
+  ASSERT_TRUE(app().click("track_lane:" + std::to_string(video), {0.1, 0.5}));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") != ""; }));
+  ASSERT_TRUE(app().key("Delete"));
+  ASSERT_TRUE(app().wait_for([&] { return log_mentions(app(), refusal) == 1; })) << "Delete was not refused";
+  EXPECT_EQ(clip_spans(), placed) << "Delete changed the clips";
+
+  ASSERT_NO_FATAL_FAILURE(seek_to(0.25));
+  ASSERT_TRUE(app().click("track_lane:" + std::to_string(video), {0.1, 0.5}));
+  ASSERT_TRUE(app().click("toolbar_split"));
+  ASSERT_TRUE(app().wait_for([&] { return log_mentions(app(), refusal) == 2; })) << "Split was not refused";
+  EXPECT_EQ(clip_spans(), placed) << "Split changed the clips";
+
+  ASSERT_TRUE(app().click("track_header:" + std::to_string(audio) + "/lock_toggle"));
+  ASSERT_TRUE(app().wait_for([&] { return !shown_tracks(app())[audio].value("locked", true); }));
+  ASSERT_TRUE(app().click("track_lane:" + std::to_string(video), {0.1, 0.5}));
+  ASSERT_TRUE(app().click("toolbar_split"));
+  EXPECT_TRUE(app().wait_for([&] { return clip_count() == 4; })) << "Split of the unlocked pair did not cut both";
+}
+
+}  // namespace
+}  // namespace journeys
