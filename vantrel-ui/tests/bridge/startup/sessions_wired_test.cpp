@@ -5,6 +5,8 @@
 
 #include "wired_fixture.hpp"
 
+#include "../../preview_worker/one_track_project.hpp"
+
 #include "vantrel_models/persist.hpp"
 #include "vantrel_ui/bridge/handlers/worker_commands.hpp"
 #include "vantrel_ui/bridge/startup/ports.hpp"
@@ -20,42 +22,14 @@ namespace {
 namespace fs = std::filesystem;
 namespace vm = vantrel_models;
 
-// Two text clips on one track, ids 1 and 2 whatever the project.
-void save_text_clips(const fs::path& file, const std::string& name) {
-  vm::Project p = vm::Project::new_(name, 30, 1);
-  vm::Track t;
-  t.id = vm::TrackId{1};
-  t.kind = vm::TrackKind::Text;
-  t.name = "Text 1";
-  for (std::uint64_t i = 1; i <= 2; ++i) {
-    vm::Clip c;
-    c.id = vm::ClipId{i};
-    c.content = vm::ClipSource::Generated{vm::Generator::Text{name + std::to_string(i), {}}};
-    c.timeline = {{static_cast<std::int64_t>(i - 1) * 30, {30, 1}}, {30, {30, 1}}};
-    p.timeline.clip_index[c.id] = t.id;
-    t.clips.insert(std::move(c));
-  }
-  p.timeline.order.push_back(t.id);
-  p.timeline.tracks[t.id] = std::move(t);
-  ASSERT_TRUE(vm::persist::save_project(p, file));
-}
-
 class SessionsWired : public testing::WiredFixture {
  protected:
   SessionsWired() : WiredFixture("vantrel-sessions-wired") {}
 
   void SetUp() override {
     WiredFixture::SetUp();
-    preview_worker::WorkerConfig config;
-    config.engine.cache_dir = dir / "cache";
-    config.ui = startup::ui_port(g, nullptr, tiles);
-    config.data_dir = dir / "data";
-    config.make_engine = [](vantrel_engine::EngineOptions o) {
-      return vantrel_engine::EngineResult<vantrel_engine::Engine>(vantrel_engine::Engine(o));
-    };
-    auto worker = preview_worker::PreviewWorker::spawn(std::move(config));
-    ASSERT_TRUE(worker) << worker.error();
-    preview.emplace(std::move(worker).value());
+    preview = spawn_preview_without_pictures();
+    ASSERT_TRUE(preview);
     commands = handlers::worker_commands(preview->sender(), handlers::shown_session(*g.session()));
   }
 
@@ -78,8 +52,8 @@ class SessionsWired : public testing::WiredFixture {
 
 TEST_F(SessionsWired, WhatTheWindowSendsWhileAnotherProjectOpensNeverReachesIt) {
   const fs::path small = dir / "Small.vantrel", other = dir / "Other.vantrel";
-  ASSERT_NO_FATAL_FAILURE(save_text_clips(small, "Small"));
-  ASSERT_NO_FATAL_FAILURE(save_text_clips(other, "Other"));
+  ASSERT_TRUE(vm::persist::save_project(preview_worker::testing::two_text_clips("Small"), small));
+  ASSERT_TRUE(vm::persist::save_project(preview_worker::testing::two_text_clips("Other"), other));
   ASSERT_TRUE(open_and_show(small));
   Session& s = *g.session();
   ASSERT_TRUE(s.shown_session());
