@@ -205,9 +205,11 @@ class NoEditor final : public EditorCommands {
 
 class NoSession final : public vantrel_ai::worker::SessionPort {
  public:
-  std::optional<vantrel_models::Project> snapshot_project() override { return std::nullopt; }
+  std::optional<vantrel_models::Project> snapshot_project(vantrel_ai::worker::EditorSession) override {
+    return std::nullopt;
+  }
   std::optional<vantrel_common::Result<void, std::string>> apply_agent_plan(
-      std::vector<vantrel_ai::validate::AppliedCommand>) override {
+      std::vector<vantrel_ai::validate::AppliedCommand>, vantrel_ai::worker::EditorSession) override {
     return std::nullopt;
   }
 };
