@@ -331,6 +331,33 @@ TEST(ProjectActions, ASaveLeavesAFileThatChangedOnDisk) {
   EXPECT_TRUE(f.engine->apply(Action::Project{ProjectAction::Save{elsewhere}}));
 }
 
+// Opened through a link that another program then points at another
+// project, the project's save asks before replacing that one; saved as that
+// file on purpose, it goes ahead.
+TEST(ProjectActions, ASaveInPlaceChecksTheFileThePathNamesNow) {
+  Fixture f;
+  f.import(media("h264_aac_720p.mp4"));
+  const fs::path mine = f.dir / "mine.vantrel";
+  const fs::path theirs = f.dir / "theirs.vantrel";
+  const fs::path link = f.dir / "current.vantrel";
+  apply_ok(*f.engine, Action::Project{ProjectAction::Save{mine}});
+  apply_ok(*f.engine, Action::Project{ProjectAction::Save{theirs}});
+  apply_ok(*f.engine, Action::AddTrack{vm::TrackKind::Video, "Theirs", std::nullopt});
+  apply_ok(*f.engine, Action::Project{ProjectAction::Save{theirs}});
+  const std::string their_text = read_text(theirs);
+  fs::create_symlink(mine.filename(), link);
+  apply_ok(*f.engine, Action::Project{ProjectAction::Load{link}});
+
+  fs::remove(link);
+  fs::create_symlink(theirs.filename(), link);
+  f.import(media("vp9_opus.webm"));
+  EXPECT_EQ(apply_error(*f.engine, Action::Project{ProjectAction::Save{link}}),
+            link.string() + " changed on disk since it was read");
+  EXPECT_EQ(read_text(theirs), their_text);
+  apply_ok(*f.engine, Action::Project{ProjectAction::Save{theirs}});
+  EXPECT_NE(read_text(theirs), their_text);
+}
+
 TEST(ProjectActions, EveryWayOfOpeningEndsInTheSameState) {
   Fixture f;
   f.import(media("h264_aac_720p.mp4"));

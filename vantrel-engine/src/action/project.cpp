@@ -25,6 +25,9 @@ EngineResult<void> save(EditContext& ctx, const fs::path& path, bool replace_cha
   }
   vm::persist::ReplaceGuard guard;
   if (!replace_changed && ctx.project_file) guard.expected = *ctx.project_file;
+  // A save in place is checked against the file read or written there, even
+  // when the path leads elsewhere now.
+  guard.same_path = ctx.project_path == path;
   auto saved = vm::persist::save_project(ctx.project, path, &guard);
   if (!saved) {
     if (saved.error().code == vm::persist::changed_on_disk_error()) {

@@ -105,7 +105,8 @@ vantrel_common::Result<void, IoError> write_file_atomically(const std::filesyste
   if ((ec = tmp.sync(mode))) return Err{os_error(ec.value())};
   // Checked as late as can be: what another program wrote there meanwhile is
   // not replaced unasked.
-  if (guard && guard->expected && guard->expected->path == located(target) && changed_on_disk(*guard->expected)) {
+  if (guard && guard->expected && (guard->same_path || guard->expected->path == located(target)) &&
+      changed_on_disk(FileStamp{located(target), guard->expected->hash})) {
     return Err{IoError{changed_on_disk_error(), target.string() + " " + changed_on_disk_error().message()}};
   }
   if ((ec = tmp.rename_to(target))) return Err{os_error(ec.value())};

@@ -11,7 +11,8 @@ namespace vantrel_engine::action::project {
 // project path. A failure leaves the path as it was. The file the engine read
 // or last wrote there, when it holds something else now (another program or
 // another copy wrote it), is left as it is and the save fails with
-// EngineError::ChangedOnDisk, unless `replace_changed`. In a dry run nothing
+// EngineError::ChangedOnDisk, unless `replace_changed`; so is any other file
+// the project's own path names now (a link there pointed elsewhere). In a dry run nothing
 // is written: only the destination's folder is checked.
 EngineResult<void> save(EditContext& ctx, const std::filesystem::path& path, bool replace_changed = false);
 
