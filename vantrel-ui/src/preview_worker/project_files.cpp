@@ -44,10 +44,11 @@ void announce_existing_media(WorkerState& w) {
   for (vm::MediaId id : ids) announce_media(w, id);
 }
 
-// Nothing is at the path, not even a broken link.
+// No file is at the path: nothing there, or a link whose file is gone (the
+// recent list drops such a path at the next start too).
 bool gone(const fs::path& path) {
   std::error_code ec;
-  return fs::symlink_status(path, ec).type() == fs::file_type::not_found;
+  return fs::status(path, ec).type() == fs::file_type::not_found;
 }
 
 // Why a project file could not be read: a file that is not there is not an

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "vantrel_common/log.hpp"
@@ -160,26 +161,50 @@ TEST(WorkerFiles, ASaveOverAFileThatChangedOnDiskAsksFirst) {
 }
 
 // A project file that is not there is not found, not invalid; the recent list
-// loses it, as a project that cannot be opened.
+// loses it, as a project that cannot be opened. Gone is gone however it went:
+// the file deleted, the file a link there named deleted, its folder removed.
 TEST(WorkerFiles, OpeningAGoneProjectSaysItWasNotFoundAndForgetsIt) {
+  struct Case {
+    const char* what;
+    const char* saved_as;  // below the fixture's folder
+    const char* opened;
+    std::function<void(const fs::path& folder)> take_away;
+  } cases[] = {
+      {"deleted", "reopen.vantrel", "reopen.vantrel", [](const fs::path& d) { fs::remove(d / "reopen.vantrel"); }},
+      {"the file its link names deleted", "reopen.vantrel", "link.vantrel",
+       [](const fs::path& d) { fs::remove(d / "reopen.vantrel"); }},
+      {"its folder removed", "sub/reopen.vantrel", "sub/reopen.vantrel",
+       [](const fs::path& d) { fs::remove_all(d / "sub"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkerFixture f;
+    const fs::path kept = f.dir / "kept.vantrel";
+    const fs::path gone = f.dir / c.opened;
+    fs::create_directories(gone.parent_path());
+    pw::dispatch(f.w, C::Save{kept});
+    pw::dispatch(f.w, C::Save{f.dir / c.saved_as});
+    if (!fs::exists(gone)) {
+      fs::create_symlink(c.saved_as, gone);
+      pw::dispatch(f.w, C::Open{gone});
+    }
+    c.take_away(f.dir);
+
+    Capture cap;
+    pw::dispatch(f.w, C::Open{gone});
+    auto rec = f.port->snapshot();
+    ASSERT_FALSE(rec.errors.empty());
+    EXPECT_EQ(rec.errors.back(), "Couldn't open " + gone.string() + ": file not found");
+    ASSERT_FALSE(rec.recent.empty());
+    EXPECT_EQ(rec.recent.back(), std::vector<fs::path>{kept});
+    std::ifstream list(f.ctx.data_dir / "recent.json");
+    const std::string text{std::istreambuf_iterator<char>(list), {}};
+    EXPECT_EQ(text.find(gone.filename().string()), std::string::npos) << text;
+  }
+
   WorkerFixture f;
   const fs::path kept = f.dir / "kept.vantrel";
-  const fs::path gone = f.dir / "reopen.vantrel";
   pw::dispatch(f.w, C::Save{kept});
-  pw::dispatch(f.w, C::Save{gone});
-  ASSERT_EQ(vantrel_ui::recent::read_recent(f.ctx.data_dir / "recent.json").size(), 2u);
-  fs::remove(gone);
-
-  Capture cap;
-  pw::dispatch(f.w, C::Open{gone});
-  auto rec = f.port->snapshot();
-  ASSERT_FALSE(rec.errors.empty());
-  EXPECT_EQ(rec.errors.back(), "Couldn't open " + gone.string() + ": file not found");
-  ASSERT_FALSE(rec.recent.empty());
-  EXPECT_EQ(rec.recent.back(), std::vector<fs::path>{kept});
-  std::ifstream list(f.ctx.data_dir / "recent.json");
-  const std::string text{std::istreambuf_iterator<char>(list), {}};
-  EXPECT_EQ(text.find("reopen"), std::string::npos) << text;
 
   // A file that is there but not a project keeps its row and its reason.
   std::ofstream(kept) << "not a project";
