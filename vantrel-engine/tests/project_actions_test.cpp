@@ -236,7 +236,8 @@ TEST(ProjectActions, RelinkKeepsTheIdAndCarriesClipsToTheNewRate) {
 }
 
 // A relink to a file without what the media's clips take from it (a picture
-// for the clips of visual tracks, sound for those of sound tracks) is refused
+// for the clips of visual tracks, sound for those of sound tracks and for
+// the clips of visual tracks that play their file's sound) is refused
 // and the media is left as it was; a file with it is taken.
 TEST(ProjectActions, RelinkRefusesAFileWithoutWhatTheClipsUse) {
   struct Case {
@@ -252,8 +253,12 @@ TEST(ProjectActions, RelinkRefusesAFileWithoutWhatTheClipsUse) {
       {"h264_aac_720p.mp4", {vm::TrackKind::Video, vm::TrackKind::Audio}, "long_40s.mp4",
        "the file has no sound for this media's sound clips"},
       {"tone_mono_48000.wav", {vm::TrackKind::Audio}, "h264_aac_720p.mp4", ""},
-      {"h264_aac_720p.mp4", {vm::TrackKind::Video}, "long_40s.mp4", ""},
-      {"h264_aac_720p.mp4", {vm::TrackKind::Video}, "still.png", ""},
+      // A clip of a video track plays its file's sound.
+      {"h264_aac_720p.mp4", {vm::TrackKind::Video}, "long_40s.mp4",
+       "the file has no sound for this media's video clips"},
+      {"h264_aac_720p.mp4", {vm::TrackKind::Video}, "still.png", "the file has no sound for this media's video clips"},
+      {"h264_aac_720p.mp4", {vm::TrackKind::Video}, "vp9_opus.webm", ""},
+      {"long_40s.mp4", {vm::TrackKind::Video}, "still.png", ""},
       {"h264_aac_720p.mp4", {}, "tone_mono_48000.wav", ""},
   };
   for (const Case& c : cases) {

@@ -29,7 +29,8 @@ EngineResult<void> load_project(EditContext& ctx, const std::filesystem::path& p
 // Points the media at another file, keeping its id and its clips. Clip source
 // ranges are carried over to the new file's frame rate. A file without what
 // the clips take from it (a picture for the clips of visual tracks, sound for
-// those of sound tracks) is refused with EngineError::MediaLacks.
+// those of sound tracks and for the clips of visual tracks that play the
+// file's sound) is refused with EngineError::MediaLacks.
 EngineResult<void> relink_media(EditContext& ctx, const std::filesystem::path& path, vm::MediaId media);
 
 // The inverse of an import: removes the media again.
