@@ -15,6 +15,7 @@
 
 namespace pw = vantrel_ui::preview_worker;
 namespace vm = vantrel_models;
+namespace ve = vantrel_engine;
 namespace fs = std::filesystem;
 using C = pw::WorkerCommand;
 using pw::testing::WorkerFixture;
@@ -570,6 +571,45 @@ TEST(WorkerAutosave, RestoreKeepsTheRecordedPathAndCountsAsUnsaved) {
   pw::dispatch(g.w, C::RestoreAutosave{f.dir / "bad.vantrel", std::nullopt});
   EXPECT_EQ(g.port->snapshot().errors.back().rfind("Couldn't restore the recovered project ", 0), 0u);
   EXPECT_EQ(g.project().timeline.order.size(), 1u);
+}
+
+// A run's unsaved work, restored by the next run, was made from the project
+// file as that run knew it: the file is replaced unasked only while it still
+// holds that; once another copy has saved it meanwhile, the save asks.
+TEST(WorkerAutosave, RestoredWorkAsksBeforeReplacingAFileSavedSinceItWasMade) {
+  for (const bool saved_meanwhile : {false, true}) {
+    SCOPED_TRACE(saved_meanwhile ? "another copy saved the file meanwhile" : "the file is as it was");
+    WorkerFixture crashed;
+    const fs::path file = crashed.dir / "Trip v1.2.vantrel";
+    const auto lane = crashed.track(vm::TrackKind::Video);
+    crashed.solid(lane, 0, 30);
+    pw::dispatch(crashed.w, C::Save{file});
+    crashed.solid(lane, 30, 30);
+    pw::dispatch(crashed.w, C::Autosave{});
+    const fs::path slot = vantrel_ui::autosave::slot_path(crashed.ctx.data_dir / "autosave", file);
+    ASSERT_TRUE(fs::exists(vantrel_ui::autosave::sidecar_path(slot)));
+    if (saved_meanwhile) {
+      ve::Engine other;
+      ASSERT_TRUE(other.apply(ve::Action::Project{ve::ProjectAction::Load{file}}));
+      ASSERT_TRUE(other.apply(ve::Action::AddTrack{vm::TrackKind::Audio, "Theirs", std::nullopt}));
+      ASSERT_TRUE(other.apply(ve::Action::Project{ve::ProjectAction::Save{file}}));
+    }
+    const std::string on_disk = read_all(file);
+
+    WorkerFixture next;
+    pw::dispatch(next.w, C::RestoreAutosave{slot, file});
+    ASSERT_EQ(next.project().timeline.track(lane)->clips.size(), 2u);
+    pw::dispatch(next.w, C::Save{});
+    const auto rec = next.port->snapshot();
+    EXPECT_EQ(rec.replace_questions, saved_meanwhile ? 1 : 0);
+    if (saved_meanwhile) {
+      EXPECT_EQ(read_all(file), on_disk) << "the other copy's save was replaced unasked";
+      EXPECT_TRUE(next.engine.has_unsaved_changes());
+    } else {
+      EXPECT_EQ(rec.saves, std::vector<bool>{true});
+      EXPECT_EQ(vm::persist::load_project(file)->timeline.track(lane)->clips.size(), 2u);
+    }
+  }
 }
 
 TEST(WorkerFiles, ASuccessfulRelinkForgetsTheOldFileBeforeAnnouncingTheNew) {
