@@ -1,4 +1,5 @@
 #include <cmath>
+#include <type_traits>
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_ui/preview_worker/handlers.hpp"
@@ -20,6 +21,26 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 // build rather than acted on.
 void refuse_drained(const char* why) {
   VLOG_ERROR(kTarget, std::string("internal error: entered unreachable code: ") + why);
+}
+
+template <class T, class... Ts>
+constexpr bool one_of = (std::is_same_v<T, Ts> || ...);
+
+// The commands that ask for a change of clips.
+bool edits_clips(const WorkerCommand& command) {
+  return std::visit(
+      [](const auto& c) {
+        using C = WorkerCommand;
+        return one_of<std::decay_t<decltype(c)>, C::DropMedia, C::DropGenerator, C::MoveClip, C::MoveClipGroup,
+                      C::TrimClip, C::DeleteClips, C::SetGenerator, C::SetShapeSize, C::SetClipSpeed,
+                      C::SetClipPitch, C::SetDenoise, C::SetSpeedCurve, C::SetSpeedCurvePoint, C::SetClipAudio,
+                      C::DuckUnderVoice, C::DetectBeats, C::ClearBeats, C::SetClipCrop, C::AddEffect,
+                      C::RemoveEffect, C::SetEffectParam, C::AddTransition, C::RemoveTransition,
+                      C::SetTransitionDuration, C::FitFill, C::SetTransform, C::SetParamKeyframe,
+                      C::RemoveParamKeyframe, C::RetimeKeyframes, C::RemoveKeyframes, C::SplitClip, C::Paste,
+                      C::Duplicate, C::Unlink, C::DeleteMedia>;
+      },
+      command.value);
 }
 }  // namespace
 
@@ -72,6 +93,8 @@ std::optional<std::string> apply_action(ve::Engine& engine, ve::Action action) {
 
 void dispatch(WorkerState& w, WorkerCommand command) {
   using C = WorkerCommand;
+  const bool edit = edits_clips(command);
+  const std::uint64_t published = w.projections, refused = w.engine.refusals();
   std::visit(
       Overloaded{
           [&](C::RequestFrame&) { refuse_drained("frames are handled by the drain below"); },
@@ -190,6 +213,11 @@ void dispatch(WorkerState& w, WorkerCommand command) {
           [&](C::UndoAgentPlan& c) { (void)c.reply.try_send(handle_undo_agent_plan(w)); },
       },
       command.value);
+  // An edit the engine refused (a locked track, a rule of the model) still
+  // publishes the project as it stands: a pane that shows what it sent
+  // until the project comes back shows the stored values again, never a
+  // change the project did not take.
+  if (edit && w.engine.refusals() != refused && w.projections == published) publish_projection(w);
 }
 
 }  // namespace vantrel_ui::preview_worker

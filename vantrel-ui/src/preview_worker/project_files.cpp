@@ -339,6 +339,9 @@ void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
     VLOG_ERROR(kTarget, "remove referencing clip failed: " + failed->second, {"clip_id", failed->first.value});
     w.engine.rollback_group();
     publish_projection(w);
+    // The user asked for the clips to go: a clip that stays (on a locked
+    // track) is named, as a refused removal without them is.
+    publish_session_error(w.ui(), "Couldn't remove the media: " + failed->second);
     return;
   }
   if (auto e = apply_action(w.engine, ve::Action::Project{ve::ProjectAction::RemoveMedia{*media}})) {

@@ -112,6 +112,7 @@ UiPort& WorkerState::ui() {
 }
 
 void publish_projection(WorkerState& w) {
+  ++w.projections;
   if (w.coalesce_projections) {
     w.projection_owed = true;
     return;

@@ -8,10 +8,11 @@
 //
 // Conventions of every handler: ids are parsed with parse_id; refusals found
 // before anything changes are logged as "<short name> ignored: <reason>" and
-// change and publish nothing; a command of more than one engine action runs in
-// one undo group (rolled back at the first failure), so one command is one
-// undo step; a change that went through publishes the projection. Ticks are
-// read at the project's current frame rate (never a rate remembered earlier).
+// change nothing; a command of more than one engine action runs in one undo
+// group (rolled back at the first failure), so one command is one undo step;
+// a change that went through publishes the projection, and the dispatcher
+// publishes it after an edit of clips the engine refused. Ticks are read at
+// the project's current frame rate (never a rate remembered earlier).
 
 #include <atomic>
 #include <chrono>
@@ -90,6 +91,9 @@ struct WorkerState {
   // sees every projection before the frames and messages that follow it.
   bool coalesce_projections = false;
   bool projection_owed = false;
+  // Projections posted or owed so far: dispatch tells from it whether an
+  // edit's handler published.
+  std::uint64_t projections = 0;
   // The assistant's last applied plan: its step in the engine's history and
   // the project it changed (the media epoch then); unset when that plan left
   // no step. The plan's own "Undo" runs only while that step is the newest
@@ -119,6 +123,8 @@ struct WorkerState {
 // Runs one command's handler (and the inline arms: copy, paste, magnet,
 // linkage, cancel-export, snapshot, plan). Frame requests and live transform
 // overrides never get here: the loop folds them into its drains.
+// A command that asks for an edit of clips leaves a projection behind when
+// the engine refused it.
 void dispatch(WorkerState& w, WorkerCommand command);
 // Engine::apply with the outcome dropped; the error's display text on failure.
 std::optional<std::string> apply_action(ve::Engine& engine, ve::Action action);
