@@ -46,6 +46,9 @@ void row(PanelPort& panel, std::string kind, std::string text) {
   panel.post(Update{Update::Row{std::move(kind), std::move(text)}});
 }
 
+// A request whose project was replaced ends as a stopped one does.
+void stopped(PanelPort& panel) { row(panel, "error", "Stopped \xE2\x80\x94 nothing was applied."); }
+
 // The sandbox engine and its private cache folder, removed when the worker ends.
 struct Sandbox {
   std::optional<vantrel_engine::Engine> engine;
@@ -78,9 +81,10 @@ class Worker {
             prompt(r);
           } else if constexpr (std::is_same_v<T, AgentRequest::ApplyPlan>) {
             auto steps = std::move(plan_.steps);
+            const EditorSession made_in = plan_.session;
             plan_.clear();
             panel_.post(Update{Update::PlanClosed{}});
-            if (!steps.empty()) apply_pending_plan(session_, panel_, std::move(steps));
+            if (!steps.empty()) apply_pending_plan(session_, panel_, std::move(steps), made_in);
           } else if constexpr (std::is_same_v<T, AgentRequest::DiscardPlan>) {
             if (!plan_.steps.empty()) {
               if (plan_.conversation_snapshot) conversation_ = *plan_.conversation_snapshot;
@@ -117,6 +121,12 @@ class Worker {
   }
 
   void run(const AgentRequest::Prompt& p) {
+    // Typed while another project was on its way in: that project never saw
+    // it, and the one it was typed for is gone.
+    if (session_.replaced(p.session)) {
+      stopped(panel_);
+      return;
+    }
     auto settings = chosen_ ? vantrel_common::Result<vantrel_settings::Settings, std::string>(*chosen_)
                             : readable_settings(config_.settings_path);
     if (!settings) {
@@ -154,9 +164,13 @@ class Worker {
       built_now = true;
     }
     if (built_now || plan_.steps.empty()) {
-      auto copy = session_.snapshot_project();
+      auto copy = session_.snapshot_project(p.session);
       if (!copy) {
-        row(panel_, "error", "The editor engine is not responding.");
+        if (session_.replaced(p.session)) {
+          stopped(panel_);
+        } else {
+          row(panel_, "error", "The editor engine is not responding.");
+        }
         return;
       }
       sandbox_.engine->replace_project(std::move(*copy));
@@ -189,9 +203,10 @@ class Worker {
       trim_conversation(conversation_);
       if (p.dry_run) {
         plan_.steps = std::move(run_plan);
+        plan_.session = p.session;
         for (const auto& s : outcome.steps) plan_.labels.push_back(s.summary);
       } else if (!run_plan.empty()) {
-        apply_pending_plan(session_, panel_, std::move(run_plan));
+        apply_pending_plan(session_, panel_, std::move(run_plan), p.session);
       }
     }
     panel_.post(Update{Update::PlanState{plan_.steps.empty() ? std::vector<std::string>{} : plan_.labels,
@@ -224,11 +239,17 @@ void trim_conversation(std::vector<ChatMessage>& conversation) {
   }
 }
 
-void apply_pending_plan(SessionPort& session, PanelPort& panel, std::vector<validate::AppliedCommand> plan) {
+void apply_pending_plan(SessionPort& session, PanelPort& panel, std::vector<validate::AppliedCommand> plan,
+                        EditorSession made_in) {
   const std::size_t n = plan.size();
-  auto answer = session.apply_agent_plan(std::move(plan));
+  auto answer = session.apply_agent_plan(std::move(plan), made_in);
   if (!answer) {
     row(panel, "error", "The editor engine is not responding.");
+    return;
+  }
+  if (!*answer && session.replaced(made_in)) {
+    VLOG_WARN(kTarget, "agent plan not applied: its project was replaced", {"error", answer->error()});
+    stopped(panel);
     return;
   }
   if (!*answer) {

@@ -7,6 +7,11 @@
 // The round-trip commands (SnapshotProject, ApplyAgentPlan, UndoAgentPlan) carry the
 // sending side of a capacity-1 reply channel on which the worker answers once.
 //
+// Every command the window makes carries the editor session it was made in
+// (the project the window showed then): the worker refuses it once another
+// project has replaced that one, so nothing meant for one project reaches the
+// next (see `admit` in handlers.hpp).
+//
 // Ids travel as decimal text exactly as the UI holds them; the worker parses
 // them with parse_id (an optional leading '+', digits only, within unsigned
 // 64 bits). Ticks are timeline ticks, read at the project's current frame rate
@@ -190,6 +195,9 @@ struct WorkerCommand {
   // one sent by anything else): each projection says how far the worker has
   // got, so the editor knows which of its commands the project shown holds.
   std::uint64_t seq = 0;
+  // The editor session the command was made in; none: it is bound to no
+  // project (a test's, or the program's own outside the window).
+  std::optional<std::uint64_t> session{};
 
   template <class V>
     requires std::is_constructible_v<Variant, V&&> && (!std::is_same_v<std::remove_cvref_t<V>, WorkerCommand>)

@@ -55,6 +55,8 @@ struct ProjectProjection {
   // The last of the editor's commands (`WorkerCommand::seq`) handled before
   // this snapshot was taken: the snapshot holds it and every one before it.
   std::uint64_t commands_done = 0;
+  // The editor session of the project (WorkerState::session).
+  std::uint64_t session = 0;
 };
 
 // One rendered preview frame: straight-alpha RGBA, rows top first.
@@ -101,6 +103,14 @@ class UiPort {
   virtual PostError publish_session_error(std::string message) = 0;
   // Session.session_epoch += 1 (the open project was replaced).
   virtual PostError bump_session_epoch() = 0;
+  // Session.opening: the project `title` (its file's name without extension,
+  // empty for one without a file) is being opened; nothing: the opening ended
+  // and the project stays. A project that is opened ends the opening once the
+  // window shows it.
+  virtual PostError publish_opening(std::optional<std::string> title) {
+    (void)title;
+    return std::nullopt;
+  }
   // Session.keyframe_commit_epoch += 1 (a transform commit wrote keyframes).
   virtual PostError bump_keyframe_commit_epoch() = 0;
   // Drops the UI-side caches keyed by media id (thumbnail, waveform and

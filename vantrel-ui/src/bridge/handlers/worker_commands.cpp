@@ -1,8 +1,9 @@
 #include "vantrel_ui/bridge/handlers/worker_commands.hpp"
 
-#include "vantrel_ui/globals/app.hpp"
-
 #include <QPointer>
+
+#include "vantrel_ui/globals/app.hpp"
+#include "vantrel_ui/globals/session.hpp"
 
 namespace vantrel_ui::handlers {
 
@@ -18,7 +19,8 @@ pw::ClipTransform flat(const vm::TransformSample& t) {
 
 class WorkerCommands final : public EditorCommands {
  public:
-  WorkerCommands(vantrel_common::Sender<WC> sender, AppState* app) : sender_(std::move(sender)), app_(app) {}
+  WorkerCommands(vantrel_common::Sender<WC> sender, ShownSession session, AppState* app)
+      : sender_(std::move(sender)), session_(std::move(session)), app_(app) {}
 
   void request_frame(std::int64_t tick) override { send(WC::RequestFrame{tick}); }
   void drop_media(std::string media_id, std::string track_id, std::int64_t start, std::int64_t row,
@@ -189,19 +191,28 @@ class WorkerCommands final : public EditorCommands {
 
  private:
   void send(WC command) {
+    if (session_) command.session = session_();
     command.seq = ++count_;
     (void)sender_.send(std::move(command));
     if (app_) app_->command_sent(count_);
   }
   vantrel_common::Sender<WC> sender_;
+  ShownSession session_;
   QPointer<AppState> app_;
   std::uint64_t count_ = 0;
 };
 
 }  // namespace
 
-std::shared_ptr<EditorCommands> worker_commands(vantrel_common::Sender<pw::WorkerCommand> sender, AppState* app) {
-  return std::make_shared<WorkerCommands>(std::move(sender), app);
+ShownSession shown_session(Session& session) {
+  return [shown = QPointer<Session>(&session)]() -> std::optional<std::uint64_t> {
+    return shown ? shown->shown_session() : std::nullopt;
+  };
+}
+
+std::shared_ptr<EditorCommands> worker_commands(vantrel_common::Sender<pw::WorkerCommand> sender,
+                                                ShownSession session, AppState* app) {
+  return std::make_shared<WorkerCommands>(std::move(sender), std::move(session), app);
 }
 
 }  // namespace vantrel_ui::handlers

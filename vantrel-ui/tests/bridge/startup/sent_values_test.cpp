@@ -74,7 +74,7 @@ class SentValues : public testing::InstalledShellTest {
     auto [tx, rx] = vantrel_common::unbounded_channel<pw::WorkerCommand>();
     worker_queue.emplace(std::move(rx));
     ASSERT_NO_FATAL_FAILURE(install_shell("sent-values", [tx = std::move(tx)](UiGlobals& g) {
-      return handlers::worker_commands(tx, g.app_state());
+      return handlers::worker_commands(tx, handlers::shown_session(*g.session()), g.app_state());
     }));
     show(0.0f, {}, 0);
     shell.globals().app_state()->set_show_home(false);

@@ -1,11 +1,15 @@
 #pragma once
 // The editor command sink over the preview worker's channel: each call queues
-// the matching WorkerCommand; a command the ended worker cannot take is
-// dropped without a word.
+// the matching WorkerCommand, stamped with the editor session `session` gives
+// (the project the window shows as it is made); a command the ended worker
+// cannot take is dropped without a word.
 //
 // Threads: UI thread (the handlers); the channel itself never blocks.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "vantrel_common/channel.hpp"
 #include "vantrel_ui/preview_worker/commands.hpp"
@@ -13,14 +17,21 @@
 
 namespace vantrel_ui {
 class AppState;
+class Session;
 }
 
 namespace vantrel_ui::handlers {
 
-// Each command carries its place among those sent (`WorkerCommand::seq`),
-// which `app` (when given) is told once it is queued: what the panes sent
-// stands until a projection that holds it comes in.
+// The editor session the window shows; none before it shows any.
+using ShownSession = std::function<std::optional<std::uint64_t>()>;
+// The session `session` shows (Session::shown_session), none once it is gone.
+ShownSession shown_session(Session& session);
+
+// Without `session` the commands carry none. Each command carries its place
+// among those sent (`WorkerCommand::seq`), which `app` (when given) is told
+// once it is queued: what the panes sent stands until a projection that holds
+// it comes in.
 std::shared_ptr<EditorCommands> worker_commands(vantrel_common::Sender<preview_worker::WorkerCommand> sender,
-                                                AppState* app = nullptr);
+                                                ShownSession session = {}, AppState* app = nullptr);
 
 }  // namespace vantrel_ui::handlers
