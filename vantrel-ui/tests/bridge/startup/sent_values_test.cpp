@@ -23,7 +23,6 @@
 #include <QTest>
 #include <QtQml/QQmlExtensionPlugin>
 
-#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -96,41 +95,6 @@ class SentValues : public testing::InstalledShellTest {
                                facts, {});
     QCoreApplication::processEvents();
   }
-  void select(const char* clip, const char* track) {
-    TimelineState* t = shell.globals().timeline_state();
-    t->set_selected_clips({QString::fromUtf8(clip)});
-    t->set_selected_track(QString::fromUtf8(track));
-    t->set_selected_clip(QString::fromUtf8(clip));
-    QCoreApplication::processEvents();
-  }
-  QQuickWindow* window() { return shell.window->window(); }
-  static QQuickItem* named(QQuickItem* root, const QString& name) {
-    if (!root) return nullptr;
-    if (root->objectName() == name) return root;
-    for (QQuickItem* child : root->childItems()) {
-      if (QQuickItem* found = named(child, name)) return found;
-    }
-    return nullptr;
-  }
-  // Scrolls every view that holds `it` so that it is in sight.
-  static void reveal(QQuickItem* it) {
-    for (QQuickItem* p = it->parentItem(); p; p = p->parentItem()) {
-      if (!p->inherits("QQuickFlickable")) continue;
-      auto* content = p->property("contentItem").value<QQuickItem*>();
-      if (!content) continue;
-      const QPointF at = it->mapToItem(content, QPointF(0, 0));
-      p->setProperty("contentY", std::max(0.0, at.y() - 20));
-    }
-    QCoreApplication::processEvents();
-  }
-  void click(const char* name) {
-    QQuickItem* it = named(window()->contentItem(), QString::fromUtf8(name));
-    ASSERT_NE(it, nullptr) << name;
-    reveal(it);
-    const QPointF centre = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
-    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    QCoreApplication::processEvents();
-  }
   // The edits of kind `V` that went out since the last call, as the worker
   // gets them.
   template <class V>
@@ -192,7 +156,7 @@ TEST_F(SentValues, ANudgeAfterAnUndoOrAFitDoesNotStartFromWhatWasSentBefore) {
   } cases[] = {
       {"undo", [this] { QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier); }},
       {"redo", [this] { QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }},
-      {"fit", [this] { click("fit_chip"); }},
+      {"fit", [this] { click(item("fit_chip")); }},
   };
   const double px = 1.0 / canvas_width();
   for (const auto& c : cases) {
@@ -217,15 +181,15 @@ TEST_F(SentValues, ANudgeAfterAnUndoOrAFitDoesNotStartFromWhatWasSentBefore) {
 // hold yet.
 TEST_F(SentValues, AStyleClickAfterAnEarlierCommandsVersionKeepsWhatWasSent) {
   select("7", "3");
-  click("bold_box");
+  click(item("bold_box"));
   const auto bold = taken<pw::WorkerCommand::SetGenerator>();
   ASSERT_EQ(bold.size(), 1u);
-  click("italic_box");
+  click(item("italic_box"));
   ASSERT_EQ(taken<pw::WorkerCommand::SetGenerator>().size(), 1u);
   vm::TextStyle bold_only;
   bold_only.bold = true;
   show(0.0f, bold_only, bold.front().seq);
-  click("underline_box");
+  click(item("underline_box"));
   const auto underline = taken<pw::WorkerCommand::SetGenerator>();
   ASSERT_EQ(underline.size(), 1u);
   const auto* text = underline.front().as<pw::WorkerCommand::SetGenerator>().content.get_if<vm::Generator::Text>();

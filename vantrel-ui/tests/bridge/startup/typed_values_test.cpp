@@ -128,32 +128,6 @@ class TypedValues : public testing::InstalledShellTest {
     handlers::apply_projection(*shell.globals().session(), two_clips(shown), facts, {});
     QCoreApplication::processEvents();
   }
-  QQuickWindow* window() { return shell.window->window(); }
-  // Scrolls every view that holds `it` so that it is in sight.
-  static void reveal(QQuickItem* it) {
-    for (QQuickItem* p = it->parentItem(); p; p = p->parentItem()) {
-      if (!p->inherits("QQuickFlickable")) continue;
-      auto* content = p->property("contentItem").value<QQuickItem*>();
-      if (!content) continue;
-      const QPointF at = it->mapToItem(content, QPointF(0, 0));
-      p->setProperty("contentY", std::max(0.0, at.y() - 20));
-    }
-    QCoreApplication::processEvents();
-  }
-  // The first item named `name` in the window's item tree (under it, the
-  // first named `inner`).
-  static QQuickItem* named(QQuickItem* root, const QString& name) {
-    if (!root) return nullptr;
-    if (root->objectName() == name) return root;
-    for (QQuickItem* child : root->childItems()) {
-      if (QQuickItem* found = named(child, name)) return found;
-    }
-    return nullptr;
-  }
-  QQuickItem* item(const char* name, const char* inner = nullptr) {
-    QQuickItem* found = named(window()->contentItem(), QString::fromUtf8(name));
-    return found && inner ? named(found, QString::fromUtf8(inner)) : found;
-  }
   // Types `text` over the field's whole text, with the keyboard focus in it.
   void type_into(QQuickItem* input, const char* text) {
     input->forceActiveFocus();
@@ -171,20 +145,6 @@ class TypedValues : public testing::InstalledShellTest {
     return -1;
   }
   std::string sent_text() { return testing::RecordingCommands::list(commands->sent); }
-  void select(const char* clip, const char* track) {
-    TimelineState* t = shell.globals().timeline_state();
-    t->set_selected_clips({QString::fromUtf8(clip)});
-    t->set_selected_track(QString::fromUtf8(track));
-    t->set_selected_clip(QString::fromUtf8(clip));
-    QCoreApplication::processEvents();
-  }
-  void click(QQuickItem* it) {
-    ASSERT_NE(it, nullptr);
-    reveal(it);
-    const QPointF centre = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
-    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    QCoreApplication::processEvents();
-  }
   // The lines sent that start with `prefix`.
   std::vector<std::string> sent_starting(const std::string& prefix) {
     std::vector<std::string> found;
