@@ -83,6 +83,15 @@ class InstalledShellTest : public ::testing::Test {
 
   // ---- The window, as a user meets it ----
   QQuickWindow* window() { return shell.window->window(); }
+  // Shows the window at 1600 x 1000 and gives it the keys.
+  void show_window() {
+    QQuickWindow* w = window();
+    w->resize(1600, 1000);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->requestActivate();
+    QTest::qWait(50);
+  }
   // Scrolls every view that holds `it` so that it is in sight.
   static void reveal(QQuickItem* it) {
     for (QQuickItem* p = it->parentItem(); p; p = p->parentItem()) {

@@ -7,12 +7,12 @@
 // command's, as a busy worker posts it) leaves what they sent standing.
 
 #include "installed_shell.hpp"
+#include "two_clips.hpp"
 
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 #include "vantrel_ui/bridge/handlers/session_records.hpp"
 #include "vantrel_ui/bridge/handlers/worker_commands.hpp"
 #include "vantrel_ui/globals/all.hpp"
-#include "vantrel_ui/projection/session_rows.hpp"
 
 #include <vantrel_common/channel.hpp>
 
@@ -35,38 +35,6 @@ namespace {
 namespace vm = vantrel_models;
 namespace pw = preview_worker;
 
-// A solid colour (clip 9 on video track 4) at `position_x`, and a title
-// (clip 7 on text track 3) with the style `style`.
-vm::Project project(float position_x, const vm::TextStyle& style) {
-  vm::Project p;
-  p.id = 1;
-  p.timeline.frame_rate = {30, 1};
-  vm::Track text_track;
-  text_track.id = vm::TrackId{3};
-  text_track.kind = vm::TrackKind::Text;
-  vm::Clip text;
-  text.id = vm::ClipId{7};
-  text.content = vm::ClipSource::Generated{vm::Generator{vm::Generator::Text{"hi", style}}};
-  text.timeline = {{0, {30, 1}}, {300, {30, 1}}};
-  text_track.clips.insert(text);
-  vm::Track video_track;
-  video_track.id = vm::TrackId{4};
-  video_track.kind = vm::TrackKind::Video;
-  vm::Clip solid;
-  solid.id = vm::ClipId{9};
-  solid.content = vm::ClipSource::Generated{vm::Generator{vm::Generator::SolidColor{{40, 80, 120, 255}}}};
-  solid.timeline = {{0, {30, 1}}, {300, {30, 1}}};
-  solid.transform.position = vm::Vec2Param::constant({position_x, 0.0f});
-  video_track.clips.insert(solid);
-  p.timeline.clip_index[text.id] = text_track.id;
-  p.timeline.clip_index[solid.id] = video_track.id;
-  for (const vm::Track* t : {&text_track, &video_track}) {
-    p.timeline.order.push_back(t->id);
-    p.timeline.tracks[t->id] = *t;
-  }
-  return p;
-}
-
 class SentValues : public testing::InstalledShellTest {
  protected:
   void SetUp() override {
@@ -75,25 +43,22 @@ class SentValues : public testing::InstalledShellTest {
     ASSERT_NO_FATAL_FAILURE(install_shell("sent-values", [tx = std::move(tx)](UiGlobals& g) {
       return handlers::worker_commands(tx, handlers::shown_session(*g.session()), g.app_state());
     }));
-    show(0.0f, {}, 0);
+    show({}, 0);
     shell.globals().app_state()->set_show_home(false);
-    QQuickWindow* w = shell.window->window();
-    w->resize(1600, 1000);
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    w->requestActivate();
-    QTest::qWait(50);
+    ASSERT_NO_FATAL_FAILURE(show_window());
   }
 
   // A version of the project that holds the editor's commands up to `done`.
-  void show(float position_x, const vm::TextStyle& style, std::uint64_t done) {
-    vm::TextStyle s = style;
-    s.size = 90.0f;
+  void show(const testing::Shown& shown, std::uint64_t done) {
     handlers::SessionFacts facts;
     facts.commands_done = done;
-    handlers::apply_projection(*shell.globals().session(), projection::to_session_record(project(position_x, s), {}, {}),
-                               facts, {});
+    handlers::apply_projection(*shell.globals().session(), testing::two_clips(shown), facts, {});
     QCoreApplication::processEvents();
+  }
+  static testing::Shown at(double position_x) {
+    testing::Shown s;
+    s.position_x = static_cast<float>(position_x);
+    return s;
   }
   // The edits of kind `V` that went out since the last call, as the worker
   // gets them.
@@ -121,7 +86,7 @@ class SentValues : public testing::InstalledShellTest {
 // ends 3 px over, not 2; once a version holds them all, the next starts from
 // the clip.
 TEST_F(SentValues, ANudgeAfterAnEarlierCommandsVersionStartsFromWhatWasSent) {
-  select("9", "4");
+  select("7", "3");
   const double px = 1.0 / canvas_width();
   auto nudge = [&] {
     QTest::keyClick(window(), Qt::Key_Right);
@@ -138,10 +103,10 @@ TEST_F(SentValues, ANudgeAfterAnEarlierCommandsVersionStartsFromWhatWasSent) {
   const auto second = nudge();
   EXPECT_NEAR(x_of(second), 2 * px, 1e-6);
   EXPECT_GT(second.seq, first.seq);
-  show(static_cast<float>(px), {}, first.seq);
+  show(at(px), first.seq);
   const auto third = nudge();
   EXPECT_NEAR(x_of(third), 3 * px, 1e-6) << "the nudge started from the version of the first";
-  show(static_cast<float>(3 * px), {}, third.seq);
+  show(at(3 * px), third.seq);
   EXPECT_NEAR(x_of(nudge()), 4 * px, 1e-6);
 }
 
@@ -161,7 +126,7 @@ TEST_F(SentValues, ANudgeAfterAnUndoOrAFitDoesNotStartFromWhatWasSentBefore) {
   const double px = 1.0 / canvas_width();
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    show(0.0f, {}, last_seq);
+    show({}, last_seq);
     select("9", "4");
     QTest::keyClick(window(), Qt::Key_Right);
     ASSERT_EQ(taken<pw::WorkerCommand::SetTransform>().size(), 1u);
@@ -186,9 +151,9 @@ TEST_F(SentValues, AStyleClickAfterAnEarlierCommandsVersionKeepsWhatWasSent) {
   ASSERT_EQ(bold.size(), 1u);
   click(item("italic_box"));
   ASSERT_EQ(taken<pw::WorkerCommand::SetGenerator>().size(), 1u);
-  vm::TextStyle bold_only;
+  testing::Shown bold_only;
   bold_only.bold = true;
-  show(0.0f, bold_only, bold.front().seq);
+  show(bold_only, bold.front().seq);
   click(item("underline_box"));
   const auto underline = taken<pw::WorkerCommand::SetGenerator>();
   ASSERT_EQ(underline.size(), 1u);
