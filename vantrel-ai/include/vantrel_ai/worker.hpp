@@ -64,8 +64,10 @@ class PanelPort {
 };
 
 // The session's engine, owned by another thread; each call blocks until that
-// thread answers, and gives nothing when it is gone.
-class SessionPort {
+// thread answers, and gives nothing when it is gone. It lends the sandbox the
+// ids of what each edit makes (IdLender), so the rows and what the model is
+// told name the ids the plan gets on Apply, whatever the user makes meanwhile.
+class SessionPort : public validate::IdLender {
  public:
   virtual ~SessionPort() = default;
   virtual std::optional<vantrel_models::Project> snapshot_project() = 0;

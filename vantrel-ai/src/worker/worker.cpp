@@ -46,6 +46,20 @@ void row(PanelPort& panel, std::string kind, std::string text) {
   panel.post(Update{Update::Row{std::move(kind), std::move(text)}});
 }
 
+// The ids the session lent the steps from `from` on.
+std::vector<vantrel_models::NextIds> lent_to(const std::vector<validate::AppliedCommand>& steps, std::size_t from = 0) {
+  std::vector<vantrel_models::NextIds> out;
+  for (std::size_t i = from; i < steps.size(); ++i)
+    if (steps[i].lent) out.push_back(*steps[i].lent);
+  return out;
+}
+
+// The ids the session lent steps that will never reach it go back, newest
+// first, so that its next edits get them.
+void give_back_ids(SessionPort& session, const std::vector<vantrel_models::NextIds>& lent) {
+  for (auto it = lent.rbegin(); it != lent.rend(); ++it) session.settle_ids(*it, *it);
+}
+
 // The sandbox engine and its private cache folder, removed when the worker ends.
 struct Sandbox {
   std::optional<vantrel_engine::Engine> engine;
@@ -83,6 +97,7 @@ class Worker {
             if (!steps.empty()) apply_pending_plan(session_, panel_, std::move(steps));
           } else if constexpr (std::is_same_v<T, AgentRequest::DiscardPlan>) {
             if (!plan_.steps.empty()) {
+              give_back_ids(session_, lent_to(plan_.steps));
               if (plan_.conversation_snapshot) conversation_ = *plan_.conversation_snapshot;
               plan_.clear();
               row(panel_, "status", "Plan discarded \xE2\x80\x94 nothing was applied.");
@@ -94,6 +109,7 @@ class Worker {
             chosen_ = std::move(r.settings);
           } else {
             conversation_.clear();
+            give_back_ids(session_, lent_to(plan_.steps));
             plan_.clear();
           }
         },
@@ -106,6 +122,7 @@ class Worker {
     if (p.dry_run && plan_.steps.empty()) {
       plan_.conversation_snapshot = conversation_;
     } else if (!p.dry_run && !plan_.steps.empty()) {
+      give_back_ids(session_, lent_to(plan_.steps));
       if (plan_.conversation_snapshot) conversation_ = *plan_.conversation_snapshot;
       plan_.clear();
       row(panel_, "status", "Pending preview discarded.");
@@ -165,7 +182,7 @@ class Worker {
     }
 
     std::vector<validate::AppliedCommand> run_plan = plan_.steps;
-    validate::SandboxHost host(*sandbox_.engine, run_plan);
+    validate::SandboxHost host(*sandbox_.engine, run_plan, &session_);
     VLOG_INFO(kTarget, "agent prompt started", {"prompt", p.text}, {"dry_run", p.dry_run ? "true" : "false"});
     auto sink = [this](agent::AgentEvent e) {
       if (auto* d = std::get_if<agent::AgentEvent::TextDelta>(&e.value)) {
@@ -180,6 +197,7 @@ class Worker {
 
     if (outcome.end.kind == agent::AgentEnd::Kind::Stopped) {
       VLOG_WARN(kTarget, "agent prompt aborted", {"reason", outcome.end.reason});
+      give_back_ids(session_, lent_to(run_plan, plan_.steps.size()));
       row(panel_, "error",
           outcome.end.reason == "cancelled" ? std::string("Stopped \xE2\x80\x94 nothing was applied.")
                                             : outcome.end.reason + " \xE2\x80\x94 nothing was applied.");
@@ -226,7 +244,10 @@ void trim_conversation(std::vector<ChatMessage>& conversation) {
 
 void apply_pending_plan(SessionPort& session, PanelPort& panel, std::vector<validate::AppliedCommand> plan) {
   const std::size_t n = plan.size();
+  const auto lent = lent_to(plan);
   auto answer = session.apply_agent_plan(std::move(plan));
+  // A plan that did not go in leaves the ids it was lent to the session.
+  if (!answer || !*answer) give_back_ids(session, lent);
   if (!answer) {
     row(panel, "error", "The editor engine is not responding.");
     return;

@@ -270,6 +270,18 @@ ReplayOutcome undo_agent_plan(const vantrel_common::Sender<WorkerCommand>& sende
 
 std::optional<vm::Project> AgentSession::snapshot_project() { return preview_worker::snapshot_project(sender_); }
 
+std::optional<vm::NextIds> AgentSession::lend_ids(const vm::NextIds& at_least) {
+  auto [tx, rx] = vantrel_common::make_channel<vm::NextIds>(1);
+  vantrel_common::Sender<WorkerCommand> s = sender_;
+  if (!s.send(WorkerCommand::LendAgentIds{at_least, std::move(tx)})) return std::nullopt;
+  return rx.recv();
+}
+
+void AgentSession::settle_ids(const vm::NextIds& lent, const vm::NextIds& after) {
+  vantrel_common::Sender<WorkerCommand> s = sender_;
+  (void)s.send(WorkerCommand::SettleAgentIds{lent, after});
+}
+
 std::optional<vantrel_common::Result<void, std::string>> AgentSession::apply_agent_plan(
     std::vector<vantrel_ai::validate::AppliedCommand> plan) {
   auto outcome = preview_worker::apply_agent_plan(sender_, std::move(plan));

@@ -162,6 +162,8 @@ class AgentSession final : public vantrel_ai::worker::SessionPort {
   std::optional<vantrel_common::Result<void, std::string>> apply_agent_plan(
       std::vector<vantrel_ai::validate::AppliedCommand> plan) override;
   std::optional<vantrel_common::Result<void, std::string>> undo_agent_plan() override;
+  std::optional<vm::NextIds> lend_ids(const vm::NextIds& at_least) override;
+  void settle_ids(const vm::NextIds& lent, const vm::NextIds& after) override;
 
  private:
   vantrel_common::Sender<WorkerCommand> sender_;
