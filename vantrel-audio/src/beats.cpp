@@ -223,6 +223,23 @@ class OnsetStrength {
   std::vector<std::vector<float>> frames_;
 };
 
+// The envelope smoothed by the kernel 0.06, 0.24, 0.4, 0.24, 0.06, the ends
+// repeated beyond the input.
+std::vector<float> smoothed(const std::vector<float>& s) {
+  static constexpr float kKernel[5] = {0.06f, 0.24f, 0.4f, 0.24f, 0.06f};
+  std::vector<float> v(s.size());
+  const auto last = static_cast<std::ptrdiff_t>(s.size()) - 1;
+  for (std::ptrdiff_t i = 0; i <= last; ++i) {
+    float acc = 0.0f;
+    for (std::ptrdiff_t k = -2; k <= 2; ++k) {
+      std::ptrdiff_t j = std::clamp<std::ptrdiff_t>(i + k, 0, last);
+      acc += kKernel[k + 2] * s[static_cast<std::size_t>(j)];
+    }
+    v[static_cast<std::size_t>(i)] = acc;
+  }
+  return v;
+}
+
 // Onsets halfway between the beats at least this strong, against the beats'
 // own, are beats too.
 constexpr double kEvenOffbeats = 0.9;
@@ -258,17 +275,15 @@ std::vector<double> estimate_beats(std::span<const float> samples, uint32_t samp
   std::vector<float> s(n);
   for (std::size_t i = 0; i < n; ++i) s[i] = std::max(env[i] - mean, 0.0f);
 
-  static constexpr float kKernel[5] = {0.06f, 0.24f, 0.4f, 0.24f, 0.06f};
-  std::vector<float> v(n);
-  const auto last = static_cast<std::ptrdiff_t>(n) - 1;
-  for (std::ptrdiff_t i = 0; i <= last; ++i) {
-    float acc = 0.0f;
-    for (std::ptrdiff_t k = -2; k <= 2; ++k) {
-      std::ptrdiff_t j = std::clamp<std::ptrdiff_t>(i + k, 0, last);
-      acc += kKernel[k + 2] * s[static_cast<std::size_t>(j)];
-    }
-    v[static_cast<std::size_t>(i)] = acc;
-  }
+  // The first frame is measured against the silence before the input: for
+  // sound that is already playing at the start (a clip cut out of a song, a
+  // recording over a noise floor) it is the strongest value of all and no
+  // onset, and it would pull the tempo, the phase and the fit towards time
+  // 0. Only the beat at time 0 looks at it, where a click at the very start
+  // has its one frame.
+  const std::vector<float> from_start = smoothed(s);
+  s[0] = 0.0f;
+  const std::vector<float> v = smoothed(s);
 
   float energy = 0.0f;
   for (float x : v) energy += x * x;
@@ -340,7 +355,7 @@ std::vector<double> estimate_beats(std::span<const float> samples, uint32_t samp
   // half a hop of the start and an onset is there.
   double k = std::ceil((-1.0 - grid.phase) / grid.period);
   const double before = grid.phase + (k - 1.0) * grid.period;
-  if (before >= -1.5 && onset_near(v, before, grid.period)) k -= 1.0;
+  if (before >= -1.5 && onset_near(from_start, before, grid.period)) k -= 1.0;
   const double seconds = static_cast<double>(samples.size()) / static_cast<double>(sample_rate);
   for (;; k += 1.0) {
     const double t = std::max(grid.phase + k * grid.period + 1.0, 0.0) / static_cast<double>(rate);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <random>
 #include <thread>
 
 #include "../../vantrel-decoder/tests/audio/sound_fixtures.hpp"
@@ -76,28 +77,35 @@ double distance_to_nearest(double t, const std::vector<double>& times) {
 
 // A steady click track gets a beat within one frame at 24 fps of every click
 // and none between them, at its own tempo, wherever its first click lies
-// (at the very start too), and whether or not the tempo falls on the lag
-// grid of the tempo search.
+// (at the very start too), whether or not the tempo falls on the lag grid of
+// the tempo search, and in silence or over a noise floor that is already
+// there when the track starts (as in a recording, or a clip cut out of one).
 TEST(EstimateBeats, BeatsLandOnEveryClickOfASteadyTrack) {
   constexpr double kFrame24 = 1.0 / 24.0;
   constexpr double kSeconds = 12.3;
-  for (double bpm : {60.0, 72.0, 90.0, 100.0, 117.0, 120.0, 128.0, 140.0, 155.0, 174.0, 180.0}) {
-    for (double first : {0.0, 0.2, 0.37}) {
-      SCOPED_TRACE(::testing::Message() << bpm << " bpm from " << first << " s");
-      const auto beats = estimate_beats(click_track(bpm, 22050, kSeconds, first), 22050);
-      const double period = 60.0 / bpm;
-      std::vector<double> clicks;
-      for (double t = first; t < kSeconds - 0.05; t += period) clicks.push_back(t);
-      for (double t : clicks) EXPECT_LT(distance_to_nearest(t, beats), kFrame24) << "click at " << t;
-      for (double b : beats) {
-        if (b > clicks.front() && b < clicks.back()) {
-          EXPECT_LT(distance_to_nearest(b, clicks), kFrame24) << "beat at " << b;
+  for (float noise_floor : {0.0f, 0.1f}) {
+    for (double bpm : {60.0, 72.0, 90.0, 100.0, 117.0, 120.0, 128.0, 140.0, 155.0, 174.0, 180.0}) {
+      for (double first : {0.0, 0.2, 0.37}) {
+        SCOPED_TRACE(::testing::Message() << bpm << " bpm from " << first << " s over a floor of " << noise_floor);
+        auto track = click_track(bpm, 22050, kSeconds, first);
+        std::mt19937 rng(11);
+        std::normal_distribution<float> noise(0.0f, 1.0f);
+        for (float& x : track) x += noise_floor * noise(rng);
+        const auto beats = estimate_beats(track, 22050);
+        const double period = 60.0 / bpm;
+        std::vector<double> clicks;
+        for (double t = first; t < kSeconds - 0.05; t += period) clicks.push_back(t);
+        for (double t : clicks) EXPECT_LT(distance_to_nearest(t, beats), kFrame24) << "click at " << t;
+        for (double b : beats) {
+          if (b > clicks.front() && b < clicks.back()) {
+            EXPECT_LT(distance_to_nearest(b, clicks), kFrame24) << "beat at " << b;
+          }
         }
+        for (std::size_t i = 1; i < beats.size(); ++i) EXPECT_GT(beats[i], beats[i - 1]);
+        ASSERT_FALSE(beats.empty());
+        EXPECT_GE(beats.front(), 0.0);
+        EXPECT_LT(beats.back(), kSeconds);
       }
-      for (std::size_t i = 1; i < beats.size(); ++i) EXPECT_GT(beats[i], beats[i - 1]);
-      ASSERT_FALSE(beats.empty());
-      EXPECT_GE(beats.front(), 0.0);
-      EXPECT_LT(beats.back(), kSeconds);
     }
   }
 }

@@ -152,14 +152,13 @@ TEST(Transitions, PixelatedSidesStayPixelatedMidway) {
   }
 }
 
-// A side that is itself an adjustment or a transition draws nothing, its
-// effects and opacity with it: the other side shows over a transparent one.
-TEST(Transitions, ASideThatIsNoPictureStaysTransparent) {
-  Layer adjustment;
-  adjustment.content = LayerContent::Adjustment{};
-  adjustment.effects = {LayerEffect{"vignette", {1}}};
-  adjustment.placement.opacity = 0.5f;
-  auto f = render({W, H, {0, 0, 255}}, {transition("wipe_right", 0.5f, adjustment,
+// A side that is itself a transition draws nothing: the other side shows over
+// a transparent one.
+TEST(Transitions, ASideThatIsATransitionStaysTransparent) {
+  Layer nested = transition("crossfade", 0.5f, side({255, 0, 0, 255}, {255, 0, 0, 255}),
+                            side({255, 0, 0, 255}, {255, 0, 0, 255}));
+  nested.placement.opacity = 0.5f;
+  auto f = render({W, H, {0, 0, 255}}, {transition("wipe_right", 0.5f, nested,
                                                    side({0, 255, 0, 255}, {0, 255, 0, 255}))});
   EXPECT_PX_NEAR(at(f, 10, 10), 0, 255, 0, 1);
   EXPECT_PX_NEAR(at(f, 50, 10), 0, 0, 255, 1);
@@ -193,6 +192,51 @@ TEST(AdjustmentLayers, ApplyEffectsToWhatLiesBeneath) {
   auto above = render({W, H, {0, 0, 0}}, {grey, adjustment({LayerEffect{"vignette", {1}}}),
                                           full_solid({10, 20, 30, 255}, W, H)});
   EXPECT_PX_NEAR(at(above, 0, 0), 10, 20, 30, 0);
+}
+
+// A transition between two adjustments blends what each makes of the canvas
+// beneath on its own, its effects and opacity included: the cross-fade the
+// mix of the two frames, the wipe one frame on either side of its edge. Over
+// a picture and first in the list (over the background alone); effects on
+// both sides, on one, none.
+TEST(AdjustmentLayers, ATransitionBetweenTwoKeepsTheEffectsOfEach) {
+  const Layer picture = detailed({}, 1.f);
+  const LayerEffect pixelate8{"pixelate", {8}}, vignette{"vignette", {1}};
+  struct Sides {
+    const char* name;
+    Layer from, to;
+  };
+  const Sides sides[] = {
+      {"both with effects", adjustment({pixelate8}, 0.7f), adjustment({vignette, LayerEffect{"pixelate", {4}}})},
+      {"effects on to only", adjustment({}), adjustment({vignette}, 0.6f)},
+      {"effects on from only", adjustment({LayerEffect{"gaussian_blur", {2}}}), adjustment({})},
+  };
+  for (const bool over_picture : {true, false}) {
+    const CanvasSpec canvas{W, H, {90, 160, 30}};
+    const auto beneath = over_picture ? std::vector<Layer>{picture} : std::vector<Layer>{};
+    const auto with = [&](std::vector<Layer> above) {
+      std::vector<Layer> layers = beneath;
+      for (auto& l : above) layers.push_back(std::move(l));
+      return layers;
+    };
+    for (const auto& c : sides) {
+      const auto from_alone = render(canvas, with({c.from}));
+      const auto to_alone = render(canvas, with({c.to}));
+      for (const float p : {0.f, 0.4f, 1.f}) {
+        SCOPED_TRACE(testing::Message() << c.name << (over_picture ? " over a picture" : " first") << " at " << p);
+        std::vector<std::uint8_t> mixed(from_alone.pixels.size()), wiped(mixed.size());
+        for (std::size_t i = 0; i < mixed.size(); ++i) {
+          mixed[i] = std::uint8_t(std::lround(from_alone.pixels[i] * (1 - p) + to_alone.pixels[i] * p));
+          const std::uint32_t x = static_cast<std::uint32_t>((i / 4) % W);
+          wiped[i] = (x + 0.5f) / W <= p ? to_alone.pixels[i] : from_alone.pixels[i];
+        }
+        EXPECT_LE(worst_difference(render(canvas, with({transition("crossfade", p, c.from, c.to)})), mixed), 2)
+            << "crossfade";
+        EXPECT_LE(worst_difference(render(canvas, with({transition("wipe_right", p, c.from, c.to)})), wiped), 2)
+            << "wipe";
+      }
+    }
+  }
 }
 
 TEST(AdjustmentLayers, FirstInListWorksOnTheBackground) {

@@ -112,7 +112,10 @@ EngineResult<ActionOutcome> Engine::apply_with(Action action, bool dry_run) {
   if (history_.group_open() && changes_project(action)) history_.keep_group_base(project_);
   EditContext ctx = context(dry_run);
   auto dispatched = dispatch(std::move(action), ctx);
-  if (!dispatched) return vantrel_common::Err<EngineError>{std::move(dispatched).error()};
+  if (!dispatched) {
+    if (!dry_run) ++refusals_;
+    return vantrel_common::Err<EngineError>{std::move(dispatched).error()};
+  }
   Dispatched& done = dispatched.value();
 
   std::visit(

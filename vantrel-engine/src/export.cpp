@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
 #include <deque>
@@ -13,6 +14,8 @@
 #include <system_error>
 #include <thread>
 #include <unordered_set>
+#include <utility>
+#include <vector>
 
 extern "C" {
 #include <libavutil/error.h>
@@ -227,6 +230,45 @@ EngineResult<void> check_destination(const vm::Project& project, const fs::path&
   return {};
 }
 
+// The clips an export has gone past, whose decoders it closes: an export
+// never goes back, and a clip is drawn last at its final tick or, when a
+// transition leads out of it, at that transition's last tick. Without this a
+// timeline of many short clips would hold a decoder, with its pictures, for
+// every clip it had passed, up to the pool's limit.
+class PastClips {
+ public:
+  explicit PastClips(const vm::Project& project) {
+    for (const vm::TrackId id : project.timeline.order) {
+      const vm::Track* track = project.timeline.track(id);
+      if (!track) continue;
+      for (const auto& [cid, clip] : track->clips_iter()) {
+        std::int64_t last = clip.timeline.end_value() - 1;
+        for (const auto& tr : track->transitions) {
+          if (tr.left == cid) last = std::max(last, clip.timeline.end_value() - tr.duration / 2 + tr.duration - 1);
+        }
+        last_.emplace_back(last, cid);
+        alive_.insert(cid);
+      }
+    }
+    std::sort(last_.begin(), last_.end());
+  }
+
+  // Closes the decoders of the clips last drawn before `tick`.
+  void release_before(std::int64_t tick, DecoderPool& pool) {
+    bool released = false;
+    for (; next_ < last_.size() && last_[next_].first < tick; ++next_) {
+      alive_.erase(last_[next_].second);
+      released = true;
+    }
+    if (released) pool.retain(alive_);
+  }
+
+ private:
+  std::vector<std::pair<std::int64_t, vm::ClipId>> last_;
+  std::unordered_set<vm::ClipId> alive_;
+  std::size_t next_ = 0;
+};
+
 }  // namespace
 
 const vm::Clip* plain_frame_clip(const vm::Project& project, std::int64_t tick, float sub_tick) {
@@ -420,6 +462,7 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
     in.cpu_yuv = cpu_yuv;
     const auto canvas = preview::export_canvas(project);
     std::optional<std::pair<std::int64_t, float>> made_at;
+    PastClips past(project);
     // Clips whose pictures turned out not to pass through; the compositor takes them.
     std::unordered_set<vm::ClipId> composited;
     auto resolve = [&](std::int64_t t, float f) -> EngineResult<ResolvedFrame> {
@@ -445,6 +488,7 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
       EngineResult<ResolvedFrame> item = ResolvedFrame{};  // the frame before again
       try {
         if (!made_at || made_at->first != t || made_at->second != f) {
+          past.release_before(t, pool);
           item = resolve(t, f);
           made_at = {t, f};
         }

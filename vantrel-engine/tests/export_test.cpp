@@ -269,6 +269,51 @@ TEST(Export, MediaClipWithSoundAndTheCpuConversion) {
   EXPECT_GT(got.first_luma, 20);  // the test pattern, not a black frame
 }
 
+// An export lets go of each clip's decoder once it has drawn the clip for the
+// last time (a transition out of it included), so a long timeline of short
+// clips holds the decoders of the clips on screen, not one for every clip it
+// has passed. Six 10-tick clips with a cross-fade and a wipe between them,
+// under one clip scaled over them all: at the end no clip before the last
+// has a decoder open, and every frame was made.
+TEST(Export, ClosesTheDecodersOfTheClipsItHasPassed) {
+  TempDir dir;
+  vm::Project p = vm::Project::new_("t", 30, 1);
+  auto probe = vantrel_decoder::probe_media(media("h264_aac_720p.mp4"));
+  ASSERT_TRUE(probe);
+  const auto mid = p.insert_media(vantrel_decoder::new_media_source(*probe, media("h264_aac_720p.mp4")));
+  const vm::Rational r = p.media_source(mid)->frame_rate;
+  const auto cuts = p.timeline.push_track(make_track(vm::TrackKind::Video));
+  std::vector<vm::ClipId> clips;
+  for (std::int64_t start = 0; start < 60; start += 10) {
+    auto c = p.add_media_clip(cuts, mid, vm::TimeRange{{start, r}, {10, r}}, {start, {30, 1}});
+    ASSERT_TRUE(c.ok());
+    clips.push_back(*c);
+  }
+  for (const auto& [left, id] : {std::pair{1, "crossfade"}, std::pair{3, "wipe_right"}}) {
+    ASSERT_TRUE(p.add_transition(clips[left], id).ok());
+    ASSERT_TRUE(p.set_transition_duration(clips[left], 6).ok());
+  }
+  const auto over = p.timeline.push_track(make_track(vm::TrackKind::Video));
+  auto o = p.add_media_clip(over, mid, vm::TimeRange{{0, r}, {60, r}}, {0, {30, 1}});
+  ASSERT_TRUE(o.ok());
+  vm::TransformSample small;
+  small.scale = 0.4f;
+  p.timeline.clip(*o)->transform.set_sample(small);
+
+  auto gpu = vantrel_compositor::gpu::GpuContext::create();
+  ASSERT_TRUE(gpu) << gpu.error().to_string();
+  auto compositor = vantrel_compositor::Compositor::create(*gpu);
+  ASSERT_TRUE(compositor) << compositor.error().to_string();
+  DecoderPool pool;
+  ExportOptions options;
+  options.target_height = 180;
+  auto stats = export_::run_export(p, pool, {&*gpu, &*compositor}, dir / "out.mp4", false, options, always);
+  ASSERT_TRUE(stats) << stats.error().to_string();
+  EXPECT_EQ(probe_file(dir / "out.mp4").frames, 60);
+  for (std::size_t i = 0; i + 1 < clips.size(); ++i) EXPECT_FALSE(pool.has_decoder(clips[i])) << "clip " << i;
+  EXPECT_LE(pool.decoder_count(), 2u);
+}
+
 // An export killed half-way leaves its locked temporary file, owner-only, the
 // one it was told of; the next export to that folder leaves it (and any file
 // of a like name) alone: only the caller's record says whose it is. The killed export runs in a fresh

@@ -103,6 +103,49 @@ bool clear_of_edge(const char* transition, double x_fraction, double columns) {
   return std::string_view(transition) == "crossfade" || std::abs(x_fraction - kProgress) * columns > 10;
 }
 
+// The worst and mean difference over the colour channels of a frame (RGBA,
+// or one plane: `channels` 1) from the transition's blend of two others,
+// away from a wipe's edge.
+std::pair<int, double> off_blend(const char* transition, const std::vector<std::uint8_t>& frame,
+                                 const std::vector<std::uint8_t>& left, const std::vector<std::uint8_t>& right,
+                                 std::uint32_t width, std::size_t channels) {
+  double mean = 0;
+  int worst = 0;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < frame.size(); ++i) {
+    if (channels == 4 && i % 4 == 3) continue;
+    const double x = ((i / channels) % width + 0.5) / width;
+    if (!clear_of_edge(transition, x, width)) continue;
+    const double diff = std::abs(frame[i] - blended(transition, left[i], right[i], x));
+    mean += diff;
+    worst = std::max(worst, static_cast<int>(std::lround(diff)));
+    ++n;
+  }
+  return {worst, mean / static_cast<double>(n)};
+}
+
+// The luma plane of every picture of the project exported at 640 x 360 (the
+// same cells and ramps as the canvas, less to encode), and their width.
+std::pair<std::vector<std::vector<std::uint8_t>>, std::uint32_t> exported_luma(const vm::Project& p,
+                                                                               const fs::path& file) {
+  export_::ExportOptions options;
+  options.target_height = 360;
+  std::vector<std::vector<std::uint8_t>> pictures;
+  std::uint32_t width = 0;
+  auto stats = export_::export_project(p, file, false, options, [](std::uint64_t, std::uint64_t) { return true; });
+  EXPECT_TRUE(stats) << stats.error().to_string();
+  vantrel_engine::testing::for_each_picture(file, [&](const AVFrame& f) {
+    width = static_cast<std::uint32_t>(f.width);
+    std::vector<std::uint8_t> y;
+    for (int row = 0; row < f.height; ++row) {
+      const std::uint8_t* line = f.data[0] + row * f.linesize[0];
+      y.insert(y.end(), line, line + f.width);
+    }
+    pictures.push_back(std::move(y));
+  });
+  return {pictures, width};
+}
+
 }  // namespace
 
 TEST(TransitionFrames, PreviewShowsBothClipsWithTheirEffectsAndOpacity) {
@@ -121,21 +164,7 @@ TEST(TransitionFrames, PreviewShowsBothClipsWithTheirEffectsAndOpacity) {
     auto frame = engine->preview_frame({kTick, {30, 1}});
     ASSERT_TRUE(frame) << frame.error().to_string();
     ASSERT_EQ(frame->pixels.size(), left->pixels.size());
-    const std::uint32_t w = frame->width;
-    double mean = 0;
-    int worst = 0;
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < frame->pixels.size(); ++i) {
-      if (i % 4 == 3) continue;
-      const double x = ((i / 4) % w + 0.5) / w;
-      if (!clear_of_edge(looks.transition, x, w)) continue;
-      const double want = blended(looks.transition, left->pixels[i], right->pixels[i], x);
-      const double diff = std::abs(frame->pixels[i] - want);
-      mean += diff;
-      worst = std::max(worst, static_cast<int>(std::lround(diff)));
-      ++n;
-    }
-    mean /= static_cast<double>(n);
+    const auto [worst, mean] = off_blend(looks.transition, frame->pixels, left->pixels, right->pixels, frame->width, 4);
     EXPECT_LE(worst, 2);
     EXPECT_LT(mean, 0.5);
   }
@@ -143,48 +172,97 @@ TEST(TransitionFrames, PreviewShowsBothClipsWithTheirEffectsAndOpacity) {
 
 TEST(TransitionFrames, ExportShowsBothClipsWithTheirEffectsAndOpacity) {
   TempDir dir;
-  export_::ExportOptions options;
-  options.target_height = 360;  // 640 x 360: the same cells and ramps, less to encode
-  const auto always = [](std::uint64_t, std::uint64_t) { return true; };
-  // The luma plane of every picture of an export.
-  const auto exported = [&](const vm::Project& p, const char* name) {
-    std::vector<std::vector<std::uint8_t>> pictures;
-    int width = 0;
-    auto stats = export_::export_project(p, dir / name, false, options, always);
-    EXPECT_TRUE(stats) << stats.error().to_string();
-    vantrel_engine::testing::for_each_picture(dir / name, [&](const AVFrame& f) {
-      width = f.width;
-      std::vector<std::uint8_t> y;
-      for (int row = 0; row < f.height; ++row) {
-        const std::uint8_t* line = f.data[0] + row * f.linesize[0];
-        y.insert(y.end(), line, line + f.width);
-      }
-      pictures.push_back(std::move(y));
-    });
-    return std::pair{pictures, width};
-  };
   for (const auto& looks : kLooks) {
     SCOPED_TRACE(looks.name);
-    const auto [alone, w] = exported(project(looks, false), "alone.mp4");
-    const auto [blend, blend_w] = exported(project(looks, true), "transition.mp4");
+    const auto [alone, w] = exported_luma(project(looks, false), dir / "alone.mp4");
+    const auto [blend, blend_w] = exported_luma(project(looks, true), dir / "transition.mp4");
     ASSERT_EQ(alone.size(), 60u);
     ASSERT_EQ(blend.size(), 60u);
-    ASSERT_EQ(w, 640);
+    ASSERT_EQ(w, 640u);
     ASSERT_EQ(blend_w, w);
-    const auto& left = alone[kTick];
-    const auto& right = alone[kCut];
-    const auto& frame = blend[kTick];
-    double mean = 0;
-    std::size_t n = 0;
-    for (std::size_t i = 0; i < frame.size(); ++i) {
-      const double x = (static_cast<double>(i % w) + 0.5) / w;
-      if (!clear_of_edge(looks.transition, x, w)) continue;
-      mean += std::abs(frame[i] - blended(looks.transition, left[i], right[i], x));
-      ++n;
-    }
-    mean /= static_cast<double>(n);
     // The encoder's rounding, not another picture: the sides drawn sharp or
     // opaque miss by tens of levels.
-    EXPECT_LT(mean, 1.5);
+    EXPECT_LT(off_blend(looks.transition, blend[kTick], alone[kTick], alone[kCut], w, 1).second, 1.5);
+  }
+}
+
+namespace {
+
+enum class Adjusted { Transition, LeftAlone, RightAlone };
+
+// The test clip under an adjustment track. With the transition: two abutting
+// adjustments, pixelate 24 at 70 % up to the cut and a vignette and pixelate
+// 40 from it, with `transition` between them. Alone: one adjustment over the
+// whole clip with the effects and opacity of the left or the right one.
+vm::Project adjusted(const char* transition, Adjusted which) {
+  vm::Project p = vm::Project::new_("t", 30, 1);
+  auto probe = vantrel_decoder::probe_media(media("h264_aac_720p.mp4"));
+  EXPECT_TRUE(probe);
+  const auto mid = p.insert_media(vantrel_decoder::new_media_source(*probe, media("h264_aac_720p.mp4")));
+  const vm::Rational r = p.media_source(mid)->frame_rate;
+  const auto video = p.timeline.push_track(make_track(vm::TrackKind::Video));
+  EXPECT_TRUE(p.add_media_clip(video, mid, vm::TimeRange{{0, r}, {kCut + 20, r}}, {0, {30, 1}}).ok());
+  const auto track = p.timeline.push_track(make_track(vm::TrackKind::Adjustment));
+  const auto look = [&](vm::ClipId id, bool left) {
+    vm::Clip& c = *p.timeline.clip(id);
+    if (left) {
+      c.effects = {pixelate(24)};
+      c.transform.opacity = vm::ScalarParam::constant(0.7f);
+    } else {
+      vm::EffectInstance vignette;
+      vignette.effect_id = "vignette";
+      vignette.params["amount"] = vm::ScalarParam::constant(1.0f);
+      c.effects = {vignette, pixelate(40)};
+    }
+  };
+  const auto add = [&](std::int64_t start, std::int64_t length) {
+    auto id = p.add_generated_clip(track, vm::Generator::Adjustment{},
+                                   vm::TimeRange{{start, {30, 1}}, {length, {30, 1}}});
+    EXPECT_TRUE(id.ok());
+    return *id;
+  };
+  if (which == Adjusted::Transition) {
+    const auto a = add(0, kCut), b = add(kCut, 20);
+    look(a, true);
+    look(b, false);
+    EXPECT_TRUE(p.add_transition(a, transition).ok());
+    EXPECT_TRUE(p.set_transition_duration(a, kLength).ok());
+  } else {
+    look(add(0, kCut + 20), which == Adjusted::LeftAlone);
+  }
+  return p;
+}
+
+}  // namespace
+
+// Two abutting adjustments with a transition between them: inside it the
+// picture beneath is the blend of what each adjustment makes of it on its
+// own, in the preview and in the exported file; neither drops its effects.
+TEST(TransitionFrames, AdjustmentsKeepTheirEffectsThroughTheirTransition) {
+  TempDir dir;
+  EngineOptions opts;
+  opts.cache_dir = dir / "cache";
+  auto engine = Engine::create(opts);
+  ASSERT_TRUE(engine) << engine.error().to_string();
+  for (const char* transition : {"crossfade", "wipe_right"}) {
+    SCOPED_TRACE(transition);
+    engine->replace_project(adjusted(transition, Adjusted::LeftAlone));
+    auto left = engine->preview_frame({kTick, {30, 1}});
+    engine->replace_project(adjusted(transition, Adjusted::RightAlone));
+    auto right = engine->preview_frame({kTick, {30, 1}});
+    engine->replace_project(adjusted(transition, Adjusted::Transition));
+    auto frame = engine->preview_frame({kTick, {30, 1}});
+    ASSERT_TRUE(left && right && frame);
+    const auto [worst, mean] = off_blend(transition, frame->pixels, left->pixels, right->pixels, frame->width, 4);
+    EXPECT_LE(worst, 2) << "preview";
+    EXPECT_LT(mean, 0.5) << "preview";
+
+    const auto [left_y, w] = exported_luma(adjusted(transition, Adjusted::LeftAlone), dir / "left.mp4");
+    const auto [right_y, right_w] = exported_luma(adjusted(transition, Adjusted::RightAlone), dir / "right.mp4");
+    const auto [frame_y, frame_w] = exported_luma(adjusted(transition, Adjusted::Transition), dir / "both.mp4");
+    ASSERT_EQ(w, 640u);
+    ASSERT_TRUE(right_w == w && frame_w == w);
+    ASSERT_TRUE(left_y.size() == 60u && right_y.size() == 60u && frame_y.size() == 60u);
+    EXPECT_LT(off_blend(transition, frame_y[kTick], left_y[kTick], right_y[kTick], w, 1).second, 1.5) << "export";
   }
 }

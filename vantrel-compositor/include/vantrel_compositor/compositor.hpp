@@ -157,6 +157,9 @@ class Compositor {
                        const Layer& layer, bool clear_first);
   void draw_adjustment(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, const CanvasSpec& canvas,
                        const Layer& layer, bool clear_first);
+  // The canvas as it is now, copied into `into`: the picture an adjustment's
+  // effects work on.
+  void copy_canvas(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, const gpu::TextureView& into);
   gpu::BindGroup effect_bind_group(const gpu::GpuContext& ctx, const char* label, const gpu::TextureView& src,
                                    const gpu::TextureView& orig, const gpu::Buffer& uniform);
 

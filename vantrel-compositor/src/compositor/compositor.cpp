@@ -563,12 +563,15 @@ void Compositor::composite_scratch(gpu::CommandEncoder& encoder, const gpu::GpuC
 
 namespace {
 
+bool is_adjustment(const Layer* side) { return side && side->content.is<LayerContent::Adjustment>(); }
+
 // Whether a side of a transition runs an effect chain: a layer drawn as a quad
-// with effects. A side that is an adjustment or a transition draws nothing.
+// with effects, or an adjustment with effects, which runs them over the
+// canvas beneath. A side that is itself a transition draws nothing.
 bool runs_effects(const Layer* side) {
   return side && !side->effects.empty() &&
          (side->content.is<LayerContent::Yuv420p>() || side->content.is<LayerContent::Rgba>() ||
-          side->content.is<LayerContent::Solid>());
+          side->content.is<LayerContent::Solid>() || is_adjustment(side));
 }
 
 }  // namespace
@@ -577,20 +580,30 @@ void Compositor::draw_transition(gpu::CommandEncoder& encoder, const gpu::GpuCon
                                  const CanvasSpec& canvas, const Layer& layer, bool clear_first) {
   const auto& tr = *layer.content.get<LayerContent::Transition>();
   const bool from_effects = runs_effects(tr.from.get()), to_effects = runs_effects(tr.to.get());
+  // An adjustment side is the canvas beneath through its effects, as the
+  // adjustment makes it outside the transition: the canvas must hold its
+  // background before it is read.
+  if (clear_first && (is_adjustment(tr.from.get()) || is_adjustment(tr.to.get()))) {
+    encoder.begin_render_pass({"composite_clear", target_->view, background_color(canvas)});
+    clear_first = false;
+  }
   if (from_effects && to_effects) ensure_scratch_side(ctx);
   const auto& s = *scratch_;
   std::vector<const gpu::TextureView*> free{&s.orig_view, &s.a_view, &s.b_view};
   if (s.side.valid()) free.push_back(&s.side_view);
 
   // Each side is drawn as a layer is drawn before it is laid on the canvas:
-  // at full opacity on a transparent texture, then through its effects in
-  // order; the transition gives it its opacity. The first free texture takes
+  // at full opacity on a transparent texture (an adjustment: the canvas
+  // copied), then through its effects in order; the transition gives it its
+  // opacity. The first free texture takes
   // the picture and the next two the passes of its effects; the texture that
   // holds the result is then no longer free. A side with effects goes first
   // while the other has none, so three textures do unless both have effects.
   auto draw_side = [&](const Layer* side) {
     const gpu::TextureView& target = *free[0];
-    {
+    if (is_adjustment(side)) {
+      copy_canvas(encoder, ctx, target);
+    } else {
       auto pass = encoder.begin_render_pass({"transition_side", target, gpu::Color{0, 0, 0, 0}});
       if (side) draw_layer(pass, ctx, canvas.width, canvas.height, *side, 1.f);
     }
@@ -641,16 +654,18 @@ void Compositor::draw_adjustment(gpu::CommandEncoder& encoder, const gpu::GpuCon
   }
   if (layer.effects.empty()) return;
   const auto& s = *scratch_;
-  auto u = uniform_buffer(ctx, "adjustment_copy", as_bytes(kFullCanvas(1.f)));
-  auto bg = ctx.device.create_bind_group({"adjustment_copy_bind", blit_bind_, {{0, target_->view}, {1, sampler_}, {2, u}}});
-  {
-    auto pass = encoder.begin_render_pass({"adjustment_copy_pass", s.orig_view, gpu::Color{0, 0, 0, 0}});
-    pass.set_pipeline(composite_pipeline_);
-    pass.set_bind_group(0, bg);
-    pass.draw(6);
-  }
+  copy_canvas(encoder, ctx, s.orig_view);
   auto result = run_effects(encoder, ctx, canvas.width, canvas.height, layer.effects, s);
   composite_scratch(encoder, ctx, canvas, result, layer.placement.opacity, false);
+}
+
+void Compositor::copy_canvas(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, const gpu::TextureView& into) {
+  auto u = uniform_buffer(ctx, "adjustment_copy", as_bytes(kFullCanvas(1.f)));
+  auto bg = ctx.device.create_bind_group({"adjustment_copy_bind", blit_bind_, {{0, target_->view}, {1, sampler_}, {2, u}}});
+  auto pass = encoder.begin_render_pass({"adjustment_copy_pass", into, gpu::Color{0, 0, 0, 0}});
+  pass.set_pipeline(composite_pipeline_);
+  pass.set_bind_group(0, bg);
+  pass.draw(6);
 }
 
 Result<void> Compositor::encode_passes(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx,

@@ -127,6 +127,9 @@ class Engine {
   uint64_t revision() const { return revision_; }
   uint64_t saved_revision() const { return saved_revision_; }
   bool has_unsaved_changes() const { return revision_ != saved_revision_; }
+  // How many actions apply has refused: a caller tells from it that an edit
+  // it asked for was not made (a dry run's refusal is not counted).
+  uint64_t refusals() const { return refusals_; }
 
   // Media resources (frame cache, GPU, compositor, decoders), attached once
   // they exist; null until then.
@@ -166,6 +169,7 @@ class Engine {
   std::array<std::set<uint64_t>, 4> lent_;
   uint64_t revision_ = 0;
   uint64_t saved_revision_ = 0;
+  uint64_t refusals_ = 0;
   std::unique_ptr<MediaResources> media_;
 };
 

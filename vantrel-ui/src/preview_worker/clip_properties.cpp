@@ -67,8 +67,8 @@ std::optional<vm::ClipId> clip_or_log(const std::string& text, const std::string
   return id;
 }
 
-// One engine action, no group: on failure log and publish nothing; on
-// success run `done` (its summary log) and publish.
+// One engine action, no group: on failure log (the dispatcher publishes);
+// on success run `done` (its summary log) and publish.
 template <class Done>
 void single_edit(WorkerState& w, ve::Action action, const std::string& failure, vm::ClipId clip, Done done) {
   auto r = w.engine.apply(std::move(action));

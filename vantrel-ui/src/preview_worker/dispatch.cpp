@@ -1,4 +1,5 @@
 #include <cmath>
+#include <type_traits>
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_ui/preview_worker/handlers.hpp"
@@ -20,6 +21,26 @@ Overloaded(Ts...) -> Overloaded<Ts...>;
 // build rather than acted on.
 void refuse_drained(const char* why) {
   VLOG_ERROR(kTarget, std::string("internal error: entered unreachable code: ") + why);
+}
+
+template <class T, class... Ts>
+constexpr bool one_of = (std::is_same_v<T, Ts> || ...);
+
+// The commands that ask for a change of clips.
+bool edits_clips(const WorkerCommand& command) {
+  return std::visit(
+      [](const auto& c) {
+        using C = WorkerCommand;
+        return one_of<std::decay_t<decltype(c)>, C::DropMedia, C::DropGenerator, C::MoveClip, C::MoveClipGroup,
+                      C::TrimClip, C::DeleteClips, C::SetGenerator, C::SetShapeSize, C::SetClipSpeed,
+                      C::SetClipPitch, C::SetDenoise, C::SetSpeedCurve, C::SetSpeedCurvePoint, C::SetClipAudio,
+                      C::DuckUnderVoice, C::DetectBeats, C::ClearBeats, C::SetClipCrop, C::AddEffect,
+                      C::RemoveEffect, C::SetEffectParam, C::AddTransition, C::RemoveTransition,
+                      C::SetTransitionDuration, C::FitFill, C::SetTransform, C::SetParamKeyframe,
+                      C::RemoveParamKeyframe, C::RetimeKeyframes, C::RemoveKeyframes, C::SplitClip, C::Paste,
+                      C::Duplicate, C::Unlink, C::DeleteMedia>;
+      },
+      command.value);
 }
 }  // namespace
 
@@ -70,8 +91,47 @@ std::optional<std::string> apply_action(ve::Engine& engine, ve::Action action) {
   return r.error().to_string();
 }
 
+bool admit(WorkerState& w, WorkerCommand& command) {
+  using C = WorkerCommand;
+  if (!command.session || *command.session == w.session) return true;
+  // Made for a project another one has replaced since.
+  const bool passes = std::visit(
+      Overloaded{
+          [](C::Autosave&) { return true; },
+          [](C::CancelExport&) { return true; },
+          [](C::SetLinkage&) { return true; },
+          [&](C::SetMagnet& c) {
+            w.flags.magnet = c.on;
+            return false;
+          },
+          [&](C::Save&) {
+            notify_save_completed(w.ui(), false);
+            return false;
+          },
+          // The dropped reply tells the assistant that no project came back.
+          [](C::SnapshotProject&) { return false; },
+          [](C::ApplyAgentPlan& c) {
+            (void)c.reply.try_send(ReplayResult(vantrel_common::Err(std::string(kSessionReplaced))));
+            return false;
+          },
+          [](C::UndoAgentPlan& c) {
+            (void)c.reply.try_send(ReplayResult(vantrel_common::Err(std::string(kSessionReplaced))));
+            return false;
+          },
+          [](auto&) { return false; },
+      },
+      command.value);
+  if (!passes) {
+    VLOG_WARN(kTarget, "command ignored: made for a project that is no longer open", {"command", command.index()},
+              {"session", *command.session}, {"open_session", w.session});
+  }
+  return passes;
+}
+
 void dispatch(WorkerState& w, WorkerCommand command) {
   using C = WorkerCommand;
+  const bool edit = edits_clips(command);
+  const std::uint64_t published = w.projections, refused = w.engine.refusals();
   std::visit(
       Overloaded{
           [&](C::RequestFrame&) { refuse_drained("frames are handled by the drain below"); },
@@ -192,6 +252,11 @@ void dispatch(WorkerState& w, WorkerCommand command) {
           [&](C::SettleAgentIds& c) { w.engine.settle_ids(c.lent, c.after); },
       },
       command.value);
+  // An edit the engine refused (a locked track, a rule of the model) still
+  // publishes the project as it stands: a pane that shows what it sent
+  // until the project comes back shows the stored values again, never a
+  // change the project did not take.
+  if (edit && w.engine.refusals() != refused && w.projections == published) publish_projection(w);
 }
 
 }  // namespace vantrel_ui::preview_worker

@@ -29,7 +29,9 @@ bool queryable(const fs::path& path) {
 }
 
 void send_forget(WorkerState& w, std::optional<vm::MediaId> media) {
-  if (w.ctx.strips) (void)w.ctx.strips->try_send(strips::StripRequest{strips::StripRequest::Forget{media}});
+  if (w.ctx.strips) {
+    (void)w.ctx.strips->try_send(strips::StripRequest{strips::StripRequest::Forget{media, w.media_epoch}});
+  }
   if (auto e = w.ui().evict_media_caches(media, w.media_epoch)) {
     VLOG_ERROR(kTarget, "failed to evict media caches: " + *e);
   }
@@ -68,6 +70,8 @@ std::uint64_t next_media_epoch() {
 
 void forget_session(WorkerState& w) {
   w.session_replaced = true;
+  ++w.session;
+  w.ctx.open_session->store(w.session);
   w.clipboard.reset();
   w.media_epoch = next_media_epoch();
   send_forget(w, std::nullopt);
@@ -103,6 +107,7 @@ void handle_import(WorkerState& w, const WorkerCommand::Import& c) {
 }
 
 void handle_open(WorkerState& w, const WorkerCommand::Open& c) {
+  publish_opening(w.ui(), c.path.stem().string());
   auto r = apply_project(w.engine, ve::ProjectAction::Load{c.path});
   if (!r) {
     const std::string why = read_failure(c.path, r.error());
@@ -110,10 +115,12 @@ void handle_open(WorkerState& w, const WorkerCommand::Open& c) {
     publish_session_error(w.ui(), "Couldn't open " + c.path.string() + ": " + why);
     // A recent project is one that can be opened.
     if (gone(c.path)) forget_recent_project(w, c.path);
+    publish_opening(w.ui(), std::nullopt);
     return;
   }
   if (!r->is<ve::ActionOutcome::Loaded>()) {
     VLOG_ERROR(kTarget, "unexpected open outcome: " + r->debug_string(), {"path", c.path.string()});
+    publish_opening(w.ui(), std::nullopt);
     return;
   }
   VLOG_INFO(kTarget, "opened project", {"path", c.path.string()}, {"pool", w.engine.project().media.size()});
@@ -162,6 +169,8 @@ void handle_save(WorkerState& w, const WorkerCommand::Save& c) {
 }
 
 void handle_new_session(WorkerState& w) {
+  // Little is left to do here, but the window may have many rows to let go.
+  publish_opening(w.ui(), std::string());
   w.engine.new_project();
   VLOG_INFO(kTarget, "new session");
   forget_session(w);
@@ -339,6 +348,9 @@ void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
     VLOG_ERROR(kTarget, "remove referencing clip failed: " + failed->second, {"clip_id", failed->first.value});
     w.engine.rollback_group();
     publish_projection(w);
+    // The user asked for the clips to go: a clip that stays (on a locked
+    // track) is named, as a refused removal without them is.
+    publish_session_error(w.ui(), "Couldn't remove the media: " + failed->second);
     return;
   }
   if (auto e = apply_action(w.engine, ve::Action::Project{ve::ProjectAction::RemoveMedia{*media}})) {
@@ -399,11 +411,13 @@ void handle_autosave(WorkerState& w) {
 }
 
 void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosave& c) {
+  publish_opening(w.ui(), c.source ? c.source->stem().string() : std::string());
   auto r = w.engine.open_project(c.slot, c.source);
   if (!r) {
     const std::string why = read_failure(c.slot, r.error());
     VLOG_ERROR(kTarget, "restore failed: " + why, {"autosave", c.slot.string()});
     publish_session_error(w.ui(), "Couldn't restore the recovered project " + c.slot.string() + ": " + why);
+    publish_opening(w.ui(), std::nullopt);
     return;
   }
   VLOG_INFO(kTarget, "restored autosave", {"autosave", c.slot.string()}, {"pool", w.engine.project().media.size()});

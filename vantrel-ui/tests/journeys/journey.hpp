@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
@@ -43,6 +44,18 @@ inline std::string describe(const Colour& c) {
   char text[64];
   std::snprintf(text, sizeof text, "(%.0f, %.0f, %.0f)", c.r, c.g, c.b);
   return text;
+}
+
+// The mean colour of a box of an RGB picture (a frame read from an exported
+// file), the box in fractions of its sides.
+inline Colour box_colour(const std::string& rgb, int width, int height, std::array<double, 4> box) {
+  double sum[3] = {0, 0, 0};
+  int n = 0;
+  for (int y = int(box[1] * height); y < int(box[3] * height); ++y)
+    for (int x = int(box[0] * width); x < int(box[2] * width); ++x, ++n)
+      for (int c = 0; c < 3; ++c) sum[c] += static_cast<unsigned char>(rgb[(std::size_t(y) * width + x) * 3 + c]);
+  n = std::max(n, 1);
+  return Colour{sum[0] / n, sum[1] / n, sum[2] / n};
 }
 
 inline std::string read_file(const fs::path& p) {
@@ -137,6 +150,22 @@ class Journey : public ::testing::Test {
       ASSERT_TRUE(app().press_button("Yes"));
     }
     ASSERT_TRUE(app().wait_text("ExportDialog/destination_text", out.string()));
+  }
+
+  // The project exported through the export dialog to `out` (a fresh
+  // folder made for it), and its picture number `frame` as RGB bytes.
+  void export_and_read_frame(const fs::path& out, std::int64_t frame, std::string& rgb) {
+    fs::create_directories(out.parent_path());
+    ASSERT_NO_FATAL_FAILURE(choose_export_destination(out));
+    ASSERT_TRUE(app().click("ExportStartButton"));
+    ASSERT_TRUE(app().wait_shown("ExportCloseButton", 120s)) << "the export did not end";
+    ASSERT_EQ(app().text("ExportCloseButton"), "Done") << app().text("ExportResultText/result_text");
+    int status = 1;
+    rgb = run_command({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", out.string(), "-vf",
+                       "select=eq(n\\," + std::to_string(frame) + ")", "-frames:v", "1", "-f", "rawvideo",
+                       "-pix_fmt", "rgb24", "-"},
+                      &status);
+    ASSERT_EQ(status, 0) << "no picture " << frame << " in " << out;
   }
 
   // The home screen, then an empty editor.

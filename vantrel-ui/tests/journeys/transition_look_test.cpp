@@ -14,17 +14,6 @@
 namespace journeys {
 namespace {
 
-// The mean colour of a box of an RGB picture, the box in fractions of its sides.
-Colour box_colour(const std::string& rgb, int width, int height, std::array<double, 4> box) {
-  double sum[3] = {0, 0, 0};
-  int n = 0;
-  for (int y = int(box[1] * height); y < int(box[3] * height); ++y)
-    for (int x = int(box[0] * width); x < int(box[2] * width); ++x, ++n)
-      for (int c = 0; c < 3; ++c) sum[c] += static_cast<unsigned char>(rgb[(std::size_t(y) * width + x) * 3 + c]);
-  n = std::max(n, 1);
-  return Colour{sum[0] / n, sum[1] / n, sum[2] / n};
-}
-
 // Two clips on the main lane, the first at half opacity, the second with a
 // vignette, and a wipe to the left between them. Halfway through the wipe
 // the second clip's red fills the right and is dark in its corner; the first
@@ -102,19 +91,8 @@ TEST_F(Journey, AClipKeepsItsEffectAndOpacityThroughATransition) {
   EXPECT_TRUE(near(view(right), kRed)) << describe(view(right));
 
   // The exported file shows the same at the same time.
-  const fs::path out = root_ / "exports" / "wipe.mp4";
-  fs::create_directories(out.parent_path());
-  ASSERT_NO_FATAL_FAILURE(choose_export_destination(out));
-  ASSERT_TRUE(app().click("ExportStartButton"));
-  ASSERT_TRUE(app().wait_shown("ExportCloseButton", 120s)) << "the export did not end";
-  ASSERT_EQ(app().text("ExportCloseButton"), "Done") << app().text("ExportResultText/result_text");
-  int status = 1;
-  const std::string rgb =
-      run_command({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", out.string(), "-vf",
-                   "select=eq(n\\," + std::to_string(std::lround(at * fps)) + ")", "-frames:v", "1", "-f",
-                   "rawvideo", "-pix_fmt", "rgb24", "-"},
-                  &status);
-  ASSERT_EQ(status, 0);
+  std::string rgb;
+  ASSERT_NO_FATAL_FAILURE(export_and_read_frame(root_ / "exports" / "wipe.mp4", std::lround(at * fps), rgb));
   ASSERT_EQ(rgb.size(), 640u * 360u * 3u);
   EXPECT_TRUE(vignetted(box_colour(rgb, 640, 360, corner))) << describe(box_colour(rgb, 640, 360, corner));
   EXPECT_TRUE(near(box_colour(rgb, 640, 360, left), kHalfBlue, 20)) << describe(box_colour(rgb, 640, 360, left));

@@ -76,3 +76,74 @@ TEST(WorkerLocks, WithoutLinkageTheUnlockedPartEditsAloneAndTheSoundStays) {
   EXPECT_EQ(p.f.project().timeline.track(p.video)->clips.size(), 1u);
   EXPECT_EQ(p.f.clip(p.sound), sound);
 }
+
+// A clip still selected when its track was locked (by an undo, a redo or an
+// assistant's plan) keeps its inspector: every edit sent from there is
+// refused, and the project goes back to the panes as it stands, so that no
+// pane keeps showing what it sent as if the clip had taken it.
+TEST(WorkerLocks, ARefusedEditStillPublishesTheProjectAsItStands) {
+  struct Case {
+    const char* name;
+    std::function<C(const std::string& picture, const std::string& title)> command;
+  };
+  const std::vector<Case> cases = {
+      {"flip it", [](const std::string& p, const std::string&) { return C{C::SetClipCrop{p, 0, 0, 1, 1, true, false}}; }},
+      {"change its effect",
+       [](const std::string& p, const std::string&) { return C{C::SetEffectParam{p, 0, "radius", 5.0f}}; }},
+      {"remove its effect", [](const std::string& p, const std::string&) { return C{C::RemoveEffect{p, 0, "gaussian_blur"}}; }},
+      {"join it to the next clip",
+       [](const std::string& p, const std::string&) { return C{C::AddTransition{p, "crossfade"}}; }},
+      {"key its scale",
+       [](const std::string& p, const std::string&) {
+         return C{C::SetParamKeyframe{p, vm::ClipParam::scale(), 10, 2.0f, vm::Easing::linear()}};
+       }},
+      {"move its keyframes", [](const std::string& p, const std::string&) { return C{C::RetimeKeyframes{p, 0, 20}}; }},
+      {"split it", [](const std::string& p, const std::string&) { return C{C::SplitClip{p, 45}}; }},
+      {"detect its beats", [](const std::string& p, const std::string&) { return C{C::DetectBeats{p}}; }},
+      {"retype the title",
+       [](const std::string&, const std::string& t) { return C{C::SetGenerator{t, vm::Generator::Text{"Later", {}}}}; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkerFixture f;
+    const auto video = f.track(vm::TrackKind::Video);
+    const auto text = f.track(vm::TrackKind::Text);
+    const auto m = f.media(10);
+    const auto picture = f.media_clip(video, m, 0, 90);
+    f.media_clip(video, m, 90, 60, 90);
+    const auto title = f.engine.apply(vantrel_engine::Action::AddGenerated{
+        vm::Generator::Text{"Now", {}}, text, vm::TimeRange{f.t(0), f.t(60)}});
+    ASSERT_TRUE(title);
+    const auto title_id = title->as<vantrel_engine::ActionOutcome::Edited>().change.as<vantrel_engine::TimelineChange::Created>().clip;
+    ASSERT_TRUE(f.engine.apply(vantrel_engine::Action::AddEffect{picture, "gaussian_blur"}));
+    ASSERT_TRUE(f.engine.apply(vantrel_engine::Action::SetParamKeyframe{picture, vm::ClipParam::opacity(), f.t(0), 0.5f,
+                                                                        vm::Easing::linear()}));
+    for (vm::TrackId t : {video, text}) ASSERT_TRUE(f.engine.apply(vantrel_engine::Action::SetTrackLocked{t, true}));
+    const vm::Project before = f.project();
+    const std::size_t undo_len = f.engine.history().undo_len();
+    const std::size_t published = f.published();
+    pw::dispatch(f.w, c.command(WorkerFixture::id(picture), WorkerFixture::id(title_id)));
+    EXPECT_EQ(f.project(), before);
+    EXPECT_EQ(f.engine.history().undo_len(), undo_len);
+    EXPECT_EQ(f.published(), published + 1) << "the panes were not given the project back";
+  }
+}
+
+// "Delete anyway" of a media whose clips lie on an unlocked and a locked
+// track removes nothing, and the user is told which clip held it.
+TEST(WorkerLocks, RemovingMediaWithAClipOnALockedTrackRemovesNothingAndSaysWhy) {
+  WorkerFixture f;
+  const auto video = f.track(vm::TrackKind::Video);
+  const auto audio = f.track(vm::TrackKind::Audio);
+  const auto m = f.media(10);
+  f.media_clip(video, m, 0, 90);
+  const auto sound = f.media_clip(audio, m, 0, 90);
+  ASSERT_TRUE(f.engine.apply(vantrel_engine::Action::SetTrackLocked{audio, true}));
+  const vm::Project before = f.project();
+  const std::size_t undo_len = f.engine.history().undo_len();
+  pw::dispatch(f.w, C::DeleteMedia{WorkerFixture::id(m), true});
+  EXPECT_EQ(f.project(), before);
+  EXPECT_EQ(f.engine.history().undo_len(), undo_len);
+  EXPECT_EQ(f.port->snapshot().errors,
+            std::vector<std::string>{"Couldn't remove the media: clip " + WorkerFixture::id(sound) + " is on a locked track"});
+}

@@ -8,6 +8,11 @@
 // LendAgentIds) carry the sending side of a capacity-1 reply channel on which
 // the worker answers once.
 //
+// Every command the window makes carries the editor session it was made in
+// (the project the window showed then): the worker refuses it once another
+// project has replaced that one, so nothing meant for one project reaches the
+// next (see `admit` in handlers.hpp).
+//
 // Ids travel as decimal text exactly as the UI holds them; the worker parses
 // them with parse_id (an optional leading '+', digits only, within unsigned
 // 64 bits). Ticks are timeline ticks, read at the project's current frame rate
@@ -191,6 +196,9 @@ struct WorkerCommand {
                    Relink, RelinkFolder, DeleteMedia, NewSession, Autosave, RestoreAutosave, SnapshotProject,
                    ApplyAgentPlan, UndoAgentPlan, LendAgentIds, SettleAgentIds>;
   Variant value;
+  // The editor session the command was made in; none: it is bound to no
+  // project (a test's, or the program's own outside the window).
+  std::optional<std::uint64_t> session{};
 
   template <class V>
     requires std::is_constructible_v<Variant, V&&> && (!std::is_same_v<std::remove_cvref_t<V>, WorkerCommand>)
