@@ -128,6 +128,14 @@ class AssistantWired : public testing::WiredFixture {
     return p ? std::move(*p) : vm::Project{};
   }
   void send_to_session(preview_worker::WorkerCommand command) { (void)preview->sender().send(std::move(command)); }
+  // A new empty project in place of the open one, shown in the window: what
+  // is asked from now on is asked of it.
+  void show_a_new_project() {
+    const auto shown = g.session()->shown_session();
+    send_to_session(preview_worker::WorkerCommand::NewSession{});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g.session()->shown_session() != shown && track_rows().empty(); }, 20000))
+        << "the new project did not show";
+  }
 
   // Sends a request and waits until its plan is in the project: at once, or
   // from the plan card when it is previewed first.
@@ -513,8 +521,7 @@ TEST_F(AssistantWired, TheUsersEditsBeforeApplyTakeNoIdThePlanNamed) {
   };
   for (const Case& c : {Case{"previewed, edits before Apply", true, 1}, Case{"applied at once, edits while the model answers", false, 2}}) {
     SCOPED_TRACE(c.what);
-    send_to_session(preview_worker::WorkerCommand::NewSession{});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return track_rows().empty() && session_project().timeline.markers.empty(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(show_a_new_project());
     // The model's turn comes late enough for the user's edits to go first.
     const int pause_ms = c.preview ? 5 : 1500;
     const json calls = json::array(
@@ -602,8 +609,7 @@ TEST_F(AssistantWired, TheUsersEditsBeforeApplyTakeNoIdThePlanNamed) {
 TEST_F(AssistantWired, APlanThatNeverGoesInLeavesItsIdsToTheNextEdits) {
   for (const bool stop : {false, true}) {
     SCOPED_TRACE(stop ? "stopped" : "discarded");
-    send_to_session(preview_worker::WorkerCommand::NewSession{});
-    ASSERT_TRUE(QTest::qWaitFor([&] { return session_project().timeline.markers.empty(); }, 20000));
+    ASSERT_NO_FATAL_FAILURE(show_a_new_project());
     // Stopped: the model's next turn comes too late.
     fake_server::Server server({tool_turn("add_marker", {{"at", 1}, {"name", "Intro"}}),
                                 stop ? fake_server::stream({"data: [DONE]\n"}, 20000) : answer_turn("Added.")});
