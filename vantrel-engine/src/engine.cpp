@@ -76,7 +76,8 @@ void Engine::replace_project(vm::Project project) {
 }
 
 EngineResult<void> Engine::open_project(const std::filesystem::path& path,
-                                        std::optional<std::filesystem::path> remember) {
+                                        std::optional<std::filesystem::path> remember,
+                                        std::optional<std::uint64_t> base) {
   // The same load as the Open and Load actions (lenient: media whose files
   // are missing stay for relinking), so every way in ends in the same state.
   EditContext ctx = context(false);
@@ -88,8 +89,16 @@ EngineResult<void> Engine::open_project(const std::filesystem::path& path,
   project_path_ = std::move(remember);
   if (restored) {
     revision_ += 1;
-    // The restore was asked for over the file as it is now.
-    project_file_ = project_path_ ? vm::persist::stamp_file(*project_path_) : std::nullopt;
+    // The work was made from the file as its writer knew it: a file changed
+    // since (another copy saved it while this work waited) is not replaced
+    // unasked. Without that knowledge, the file as it is now.
+    if (!project_path_) {
+      project_file_.reset();
+    } else if (base) {
+      project_file_ = vm::persist::stamp_of(*project_path_, *base);
+    } else {
+      project_file_ = vm::persist::stamp_file(*project_path_);
+    }
   }
   return {};
 }

@@ -74,10 +74,13 @@ class Engine {
   // project's path (restoring an autosave keeps the original path). Ends in the
   // same state as the Open and Load actions (history, live transform and
   // generator previews cleared). A file opened under another path than its own
-  // (an autosave slot) counts as unsaved, and its project's file is taken as
-  // it is now for the saves that follow. On failure the engine is untouched.
+  // (an autosave slot) counts as unsaved. The saves that follow replace its
+  // project's file while it holds the text of hash `base` (the file the work
+  // was made from, as the slot's writer knew it), or without `base` the file
+  // as it is now. On failure the engine is untouched.
   EngineResult<void> open_project(const std::filesystem::path& path,
-                                  std::optional<std::filesystem::path> remember);
+                                  std::optional<std::filesystem::path> remember,
+                                  std::optional<std::uint64_t> base = std::nullopt);
 
   // Runs one action; on success bumps the revision, prunes decoders and
   // records the inverse.
@@ -124,6 +127,9 @@ class Engine {
   const History& history() const { return history_; }
   const EngineOptions& options() const { return options_; }
   const std::optional<std::filesystem::path>& project_path() const { return project_path_; }
+  // The project's file as this engine read or last wrote it at the project
+  // path; nothing when it knows no file there.
+  const std::optional<vm::persist::FileStamp>& project_file() const { return project_file_; }
   uint64_t revision() const { return revision_; }
   uint64_t saved_revision() const { return saved_revision_; }
   bool has_unsaved_changes() const { return revision_ != saved_revision_; }

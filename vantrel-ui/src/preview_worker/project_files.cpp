@@ -46,16 +46,24 @@ void announce_existing_media(WorkerState& w) {
   for (vm::MediaId id : ids) announce_media(w, id);
 }
 
-// Nothing is at the path, not even a broken link.
+// No file is at the path: nothing there, or a link whose file is gone (the
+// recent list drops such a path at the next start too).
 bool gone(const fs::path& path) {
   std::error_code ec;
-  return fs::symlink_status(path, ec).type() == fs::file_type::not_found;
+  return fs::status(path, ec).type() == fs::file_type::not_found;
 }
 
 // Why a project file could not be read: a file that is not there is not an
 // invalid one.
 std::string read_failure(const fs::path& path, const ve::EngineError& error) {
   return gone(path) ? "file not found" : error.to_string();
+}
+
+// The hash of the project's file the open work was made from, kept beside
+// its autosave so that a restore knows whether the file changed since.
+std::optional<std::uint64_t> known_file(const ve::Engine& engine) {
+  if (!engine.project_file()) return std::nullopt;
+  return engine.project_file()->hash;
 }
 
 vm::MediaId relinked_media(const ve::ActionOutcome& o) { return o.as<ve::ActionOutcome::Relinked>().media; }
@@ -400,7 +408,7 @@ void handle_autosave(WorkerState& w) {
     VLOG_WARN(kTarget, "autosave failed: " + saved.error().message, {"slot", current.string()});
     return;
   }
-  auto meta = autosave::write_slot_meta(current, w.engine.project_path());
+  auto meta = autosave::write_slot_meta(current, w.engine.project_path(), known_file(w.engine));
   if (!meta) {
     VLOG_WARN(kTarget, "autosave meta write failed: " + meta.error(), {"slot", current.string()});
     return;
@@ -412,7 +420,7 @@ void handle_autosave(WorkerState& w) {
 
 void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosave& c) {
   publish_opening(w.ui(), c.source ? c.source->stem().string() : std::string());
-  auto r = w.engine.open_project(c.slot, c.source);
+  auto r = w.engine.open_project(c.slot, c.source, autosave::read_slot_base(c.slot));
   if (!r) {
     const std::string why = read_failure(c.slot, r.error());
     VLOG_ERROR(kTarget, "restore failed: " + why, {"autosave", c.slot.string()});
@@ -431,7 +439,7 @@ void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosav
   }
   // The slot's work is this run's now: its sidecar says so, so that a crash
   // of this run is told as one while the crashed run's marker is gone.
-  if (auto meta = autosave::write_slot_meta(c.slot, w.engine.project_path()); !meta) {
+  if (auto meta = autosave::write_slot_meta(c.slot, w.engine.project_path(), known_file(w.engine)); !meta) {
     VLOG_WARN(kTarget, "autosave meta write failed: " + meta.error(), {"slot", c.slot.string()});
   }
   w.autosave = {c.slot, w.engine.revision()};
