@@ -248,6 +248,8 @@ void dispatch(WorkerState& w, WorkerCommand command) {
             (void)c.reply.try_send(std::move(result));
           },
           [&](C::UndoAgentPlan& c) { (void)c.reply.try_send(handle_undo_agent_plan(w)); },
+          [&](C::LendAgentIds& c) { (void)c.reply.try_send(w.engine.lend_ids(c.at_least)); },
+          [&](C::SettleAgentIds& c) { w.engine.settle_ids(c.lent, c.after); },
       },
       command.value);
   // An edit the engine refused (a locked track, a rule of the model) still
