@@ -249,6 +249,8 @@ void dispatch(WorkerState& w, WorkerCommand command) {
             (void)c.reply.try_send(std::move(result));
           },
           [&](C::UndoAgentPlan& c) { (void)c.reply.try_send(handle_undo_agent_plan(w)); },
+          [&](C::LendAgentIds& c) { (void)c.reply.try_send(w.engine.lend_ids(c.at_least)); },
+          [&](C::SettleAgentIds& c) { w.engine.settle_ids(c.lent, c.after); },
       },
       command.value);
   // A projection posted while the command ran before its change was made
