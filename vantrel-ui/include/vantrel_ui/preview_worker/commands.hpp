@@ -196,6 +196,10 @@ struct WorkerCommand {
                    Relink, RelinkFolder, DeleteMedia, NewSession, Autosave, RestoreAutosave, SnapshotProject,
                    ApplyAgentPlan, UndoAgentPlan, LendAgentIds, SettleAgentIds>;
   Variant value;
+  // The place of the command among those the editor sent (from 1 up; 0 for
+  // one sent by anything else): each projection says how far the worker has
+  // got, so the editor knows which of its commands the project shown holds.
+  std::uint64_t seq = 0;
   // The editor session the command was made in; none: it is bound to no
   // project (a test's, or the program's own outside the window).
   std::optional<std::uint64_t> session{};
