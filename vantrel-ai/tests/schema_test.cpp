@@ -169,7 +169,7 @@ TEST(Schemas, SetCanvasHasNoRequiredList) {
               {{{"enum", {"16:9", "9:16", "1:1", "4:5", "21:9"}}, {"type", "string"}},
                {{"const", "auto"},
                 {"description",
-                 "Follow the footage: canvas shape and size derive from the largest\nvideo media on the timeline "
+                 "Follow the footage: canvas shape and size come from the first video\nclip of the first shown video track "
                  "(the default)."},
                 {"type", "string"}}}}},
             {{"type", "null"}}}},

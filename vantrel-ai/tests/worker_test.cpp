@@ -20,21 +20,28 @@ using worker::AgentRequest;
 using worker::PanelUpdate;
 using json = nlohmann::json;
 
-// The session: a real engine answered on the test's behalf.
+// The session: a real engine answered on the test's behalf. Its editor
+// session is `open`; a call for another one is refused, as the editor's is.
 class FakeSession : public worker::SessionPort {
  public:
   vantrel_engine::Engine engine;
   fixture::Ids ids = fixture::build(engine);
   bool gone = false;
-  std::optional<vantrel_models::Project> snapshot_project() override {
-    if (gone) return std::nullopt;
+  std::atomic<std::uint64_t> open{1};
+  // Another project replaces the open one right after the next snapshot.
+  std::atomic<bool> replace_after_snapshot{false};
+  std::optional<vantrel_models::Project> snapshot_project(worker::EditorSession session) override {
+    if (gone || replaced(session)) return std::nullopt;
+    if (replace_after_snapshot.exchange(false)) ++open;
     return engine.project();
   }
   std::optional<vantrel_common::Result<void, std::string>> apply_agent_plan(
-      std::vector<validate::AppliedCommand> plan) override {
+      std::vector<validate::AppliedCommand> plan, worker::EditorSession session) override {
     if (gone) return std::nullopt;
+    if (replaced(session)) return vantrel_common::Result<void, std::string>(vantrel_common::Err(std::string("replaced")));
     return validate::replay_plan(engine, plan);
   }
+  bool replaced(worker::EditorSession session) override { return session && *session != open.load(); }
 };
 
 // Records every post as a short line.
@@ -126,7 +133,9 @@ class Harness {
     std::filesystem::remove_all(folder_);
   }
   void send(AgentRequest r) { sender_->send(std::move(r)); }
-  void prompt(const std::string& text, bool dry_run) { send(AgentRequest{AgentRequest::Prompt{text, dry_run, {}}}); }
+  void prompt(const std::string& text, bool dry_run, worker::EditorSession session = std::nullopt) {
+    send(AgentRequest{AgentRequest::Prompt{text, dry_run, {}, session}});
+  }
   std::size_t track_count() { return session.engine.project().timeline.order.size(); }
 
   FakeSession session;
@@ -166,6 +175,51 @@ TEST(Worker, RequestWithoutPreviewIsAppliedAtOnce) {
   EXPECT_EQ(h.track_count(), before + 1);
   ASSERT_TRUE(h.session.engine.undo());
   EXPECT_EQ(h.track_count(), before);
+}
+
+// A request belongs to the project the window showed as it was typed: made
+// for one another project has replaced, it is stopped before it runs; when
+// the project is replaced while it runs, or between its preview and the
+// Apply, its plan is not applied. Either way it ends as a stopped request
+// does, and nothing changes.
+TEST(Worker, ARequestForAReplacedProjectIsStopped) {
+  const std::string stopped = "error: Stopped \xE2\x80\x94 nothing was applied.";
+  struct Case {
+    const char* what;
+    std::function<void(Harness&)> act;
+    bool asked;  // the provider was asked
+  };
+  const Case cases[] = {
+      {"typed for a project replaced since", [](Harness& h) {
+         h.session.open = 2;
+         h.prompt("add a track", false, 1);
+       }, false},
+      {"replaced while it ran", [](Harness& h) {
+         h.session.replace_after_snapshot = true;
+         h.prompt("add a track", false, 1);
+       }, true},
+      {"previewed, replaced, then applied", [](Harness& h) {
+         h.prompt("add a track", true, 1);
+         ASSERT_TRUE(h.panel.wait_idle(1));
+         h.session.open = 2;
+         h.panel.clear();
+         h.send(AgentRequest{AgentRequest::ApplyPlan{}});
+         h.prompt("", false, 2);  // marks the end: the server has no answer left
+       }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fake_server::Server server({add_track_turn(), answer_turn("Done.")});
+    Harness h(server.base_url());
+    const auto before = h.track_count();
+    c.act(h);
+    ASSERT_TRUE(h.panel.wait_idle(1));
+    const auto lines = h.panel.lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), stopped), lines.end());
+    EXPECT_EQ(std::find(lines.begin(), lines.end(), "plan applied"), lines.end());
+    EXPECT_EQ(h.track_count(), before);
+    EXPECT_EQ(!server.requests().empty(), c.asked);
+  }
 }
 
 TEST(Worker, PreviewThenDiscardThenApplyNothing) {
@@ -237,8 +291,10 @@ TEST(Worker, UndoOfTheAppliedPlanReportsARefusal) {
   struct ScriptedSession : worker::SessionPort {
     Answer answer;
     int asked = 0;
-    std::optional<vantrel_models::Project> snapshot_project() override { return std::nullopt; }
-    Answer apply_agent_plan(std::vector<validate::AppliedCommand>) override { return std::nullopt; }
+    std::optional<vantrel_models::Project> snapshot_project(worker::EditorSession) override { return std::nullopt; }
+    Answer apply_agent_plan(std::vector<validate::AppliedCommand>, worker::EditorSession) override {
+      return std::nullopt;
+    }
     Answer undo_agent_plan() override {
       ++asked;
       return answer;
@@ -264,8 +320,10 @@ TEST(Worker, UndoOfTheAppliedPlanReportsARefusal) {
   }
   // A session that knows nothing of plan undo (the default) counts as silent.
   struct PlainSession : worker::SessionPort {
-    std::optional<vantrel_models::Project> snapshot_project() override { return std::nullopt; }
-    Answer apply_agent_plan(std::vector<validate::AppliedCommand>) override { return std::nullopt; }
+    std::optional<vantrel_models::Project> snapshot_project(worker::EditorSession) override { return std::nullopt; }
+    Answer apply_agent_plan(std::vector<validate::AppliedCommand>, worker::EditorSession) override {
+      return std::nullopt;
+    }
   } plain;
   RecordingPanel panel;
   worker::undo_applied_plan(plain, panel);

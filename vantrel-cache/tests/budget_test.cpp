@@ -134,6 +134,69 @@ TEST(FrameCacheBudget, AReopenedCacheKeepsItsFramesAfterItsBlobsShrank) {
   EXPECT_TRUE(again.get(key, 99).has_value());
 }
 
+// The limit lowered between runs below what the folder holds, every byte of
+// it indexed frames: the next frames bring the folder down to the new limit,
+// rather than every frame being refused for a folder over its limit that
+// nothing shrinks.
+TEST(FrameCacheBudget, ALimitLoweredBelowWhatIsOnDiskIsHeldFromTheNextFrame) {
+  TempFolder dir;
+  const SourceFingerprint source{"/media/l.mp4", 1000, 42};
+  const std::uint64_t key = source.key();
+  {
+    FrameCache cache = FrameCache::open(dir.path, 1 << 20).value();
+    cache.register_source(source, kSpec).value();
+    for (int i = 0; i < 64; ++i) cache.put(key, i, std::vector<std::uint8_t>(8192, static_cast<std::uint8_t>(i)));
+    cache.wait_idle();
+  }
+  ASSERT_EQ(folder_bytes(dir.path).blobs, 64u * 8192u);
+
+  const std::uint64_t lowered = 128 << 10;
+  FrameCache cache = FrameCache::open(dir.path, lowered).value();
+  cache.register_source(source, kSpec).value();
+  ASSERT_EQ(cache.stats().total_bytes, 64u * 8192u);
+  for (int i = 100; i < 104; ++i) {
+    cache.put(key, i, std::vector<std::uint8_t>(8192, static_cast<std::uint8_t>(i)));
+    cache.wait_idle();
+  }
+  EXPECT_GT(cache.stats().entries, 0u);
+  EXPECT_LE(cache.stats().total_bytes, lowered);
+  EXPECT_LE(cache.stats().disk_bytes, lowered);
+  EXPECT_LE(folder_bytes(dir.path).blobs, lowered + 8192);
+}
+
+// Eviction after a restart takes the oldest frames of the run before, not the
+// ones this run has just written or read: the use clock of a reopened cache
+// runs on from the stamps it loads.
+TEST(FrameCacheBudget, AReopenedCacheEvictsThePreviousRunsFramesFirst) {
+  TempFolder dir;
+  const SourceFingerprint source{"/media/e.mp4", 1000, 42};
+  const std::uint64_t key = source.key();
+  const std::uint64_t budget = 128 << 10;  // 16 frames of 8 KiB
+  {
+    FrameCache cache = FrameCache::open(dir.path, budget).value();
+    cache.register_source(source, kSpec).value();
+    for (int i = 0; i < 16; ++i) {
+      cache.put(key, i, std::vector<std::uint8_t>(8192, static_cast<std::uint8_t>(i)));
+      cache.wait_idle();
+    }
+  }
+  FrameCache cache = FrameCache::open(dir.path, budget).value();
+  cache.register_source(source, kSpec).value();
+  ASSERT_EQ(cache.stats().entries, 16u);
+  // Frame 15, the newest of the last run, is read; then four new frames come.
+  ASSERT_TRUE(cache.get(key, 15).has_value());
+  for (int i = 100; i < 104; ++i) {
+    cache.put(key, i, std::vector<std::uint8_t>(8192, static_cast<std::uint8_t>(i)));
+    cache.wait_idle();
+  }
+  for (int i = 100; i < 104; ++i) {
+    EXPECT_EQ(cache.get(key, i), std::vector<std::uint8_t>(8192, static_cast<std::uint8_t>(i))) << i;
+  }
+  EXPECT_TRUE(cache.get(key, 15).has_value()) << "the frame read in this run went first";
+  EXPECT_FALSE(cache.get(key, 0).has_value()) << "the oldest frame of the last run stayed";
+  EXPECT_LE(cache.stats().total_bytes, budget);
+}
+
 // A small file system of its own, when this process may mount one.
 struct SmallFileSystem {
   TempFolder dir;

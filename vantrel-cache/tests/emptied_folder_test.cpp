@@ -7,9 +7,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "temp_folder.hpp"
@@ -111,6 +113,34 @@ INSTANTIATE_TEST_SUITE_P(
                                    if (e.path().extension() == ".yuv") fs::remove(e.path());
                                  }
                                }}));
+
+// Emptied while no frame is written (the cache idle, or every frame read
+// back from it): the files are let go within about a second all the same,
+// and "on disk" is what the cache then holds.
+TEST(EmptiedFolderWhileNoFrameComes, TheFilesAreLetGoAllTheSame) {
+  for (const bool reading : {false, true}) {
+    SCOPED_TRACE(reading ? "reading frames back" : "idle");
+    TempFolder dir;
+    auto opened = FrameCache::open(dir.path, 1 << 20);
+    ASSERT_TRUE(opened.ok());
+    FrameCache cache = std::move(opened).value();
+    const auto key = cache.register_source(fingerprint("idle.mp4"), kSpec).value();
+    for (int pts = 0; pts < 10; ++pts) cache.put(key, pts, bytes(1000, 1));
+    cache.wait_idle();
+    ASSERT_EQ(cache.stats().disk_bytes, 10'000u);
+
+    empty_folder(dir.path);
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!deleted_but_open(dir.path).empty() && std::chrono::steady_clock::now() < end) {
+      if (reading) (void)cache.get(key, 3);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(deleted_but_open(dir.path), std::vector<std::string>{});
+    EXPECT_FALSE(cache.get(key, 3)) << "a frame of the deleted blob is still served";
+    EXPECT_EQ(cache.stats().disk_bytes, 0u);
+    EXPECT_EQ(cache.stats().total_bytes, 0u);
+  }
+}
 
 // Emptied and no frame since: the shutdown writes no manifest for the blobs
 // that are gone, and closes them.

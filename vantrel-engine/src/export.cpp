@@ -221,6 +221,8 @@ class ExportThreads {
 EngineResult<void> check_destination(const vm::Project& project, const fs::path& path) {
   std::error_code ec;
   if (!fs::exists(path, ec)) return {};
+  // Found only once the whole file is made, when it cannot take the folder's place.
+  if (fs::is_directory(path, ec)) return export_error("the destination is a folder: " + path.string());
   for (const auto& [id, media] : project.media_iter()) {
     std::error_code e2;
     if (fs::equivalent(path, media.path, e2)) {
@@ -583,7 +585,8 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
   auto stats = Exporter::finish(std::move(exporter));
   if (!stats) return encoder_error(std::move(stats).error());
   if (const std::error_code ec = temp.commit(path, vantrel_common::temp_file::new_file_mode())) {
-    return engine_error(EngineError::Io::from(ec));
+    // The system's words alone ("File name too long") would not say which file.
+    return export_error("couldn't write " + path.filename().string() + " in " + folder.string() + ": " + ec.message());
   }
   return std::move(stats).value();
 }

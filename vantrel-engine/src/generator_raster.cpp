@@ -400,28 +400,92 @@ bool letters_join(GUnicodeScript script) {
   }
 }
 
-// Letter spacing of `px` pixels over every stretch of the text whose script
-// does not join its letters; spaces and marks go with the script around them.
-// Null when nothing is spaced.
-PangoAttrList* letter_spacing_attributes(const std::string& text, float px) {
-  const int spacing = round_i32(double(px) * PANGO_SCALE);
-  if (spacing == 0) return nullptr;
-  PangoAttrList* list = nullptr;
-  PangoScriptIter* it = pango_script_iter_new(text.c_str(), static_cast<int>(text.size()));
+// The byte ranges of the text that letter spacing applies to: every stretch
+// whose script does not join its letters (spaces and marks go with the script
+// around them). White space that parts a joining stretch from a spaced one is
+// spaced too, so a word of a joining script amid spaced text stands as far
+// from the word after it as from the word before.
+std::vector<std::pair<int, int>> spaced_ranges(const std::string& text) {
+  struct Stretch {
+    int start, end;
+    bool joins;
+  };
+  std::vector<Stretch> stretches;
+  const char* base = text.c_str();
+  PangoScriptIter* it = pango_script_iter_new(base, static_cast<int>(text.size()));
   do {
     const char* start = nullptr;
     const char* end = nullptr;
     PangoScript script = PANGO_SCRIPT_COMMON;
     pango_script_iter_get_range(it, &start, &end, &script);
-    if (letters_join(static_cast<GUnicodeScript>(script))) continue;
-    if (!list) list = pango_attr_list_new();
-    PangoAttribute* attr = pango_attr_letter_spacing_new(spacing);
-    attr->start_index = static_cast<guint>(start - text.c_str());
-    attr->end_index = static_cast<guint>(end - text.c_str());
-    pango_attr_list_insert(list, attr);
+    stretches.push_back({int(start - base), int(end - base), letters_join(static_cast<GUnicodeScript>(script))});
   } while (pango_script_iter_next(it));
   pango_script_iter_free(it);
-  return list;
+
+  const auto is_space = [&](int at) { return g_unichar_isspace(g_utf8_get_char(base + at)); };
+  std::vector<std::pair<int, int>> out;
+  const auto add = [&](int start, int end) {
+    if (start >= end) return;
+    if (!out.empty() && out.back().second == start) out.back().second = end;
+    else out.emplace_back(start, end);
+  };
+  for (std::size_t i = 0; i < stretches.size(); ++i) {
+    const Stretch& st = stretches[i];
+    if (!st.joins) {
+      add(st.start, st.end);
+      continue;
+    }
+    int lead = st.start, trail = st.end;
+    while (lead < st.end && is_space(lead)) lead = int(g_utf8_next_char(base + lead) - base);
+    while (trail > lead && is_space(int(g_utf8_prev_char(base + trail) - base))) {
+      trail = int(g_utf8_prev_char(base + trail) - base);
+    }
+    if (i > 0 && !stretches[i - 1].joins) add(st.start, lead);
+    if (i + 1 < stretches.size() && !stretches[i + 1].joins) add(trail, st.end);
+  }
+  return out;
+}
+
+// The narrowest advance, in Pango units, of the letters laid out in `layout`
+// that start in one of `ranges`; none when no such letter has a width.
+std::optional<int> narrowest_spaced_letter(PangoLayout* layout, const std::vector<std::pair<int, int>>& ranges) {
+  std::optional<int> narrowest;
+  PangoLayoutIter* it = pango_layout_get_iter(layout);
+  do {
+    const int index = pango_layout_iter_get_index(it);
+    const bool spaced = std::any_of(ranges.begin(), ranges.end(),
+                                    [&](const auto& r) { return r.first <= index && index < r.second; });
+    PangoRectangle logical;
+    pango_layout_iter_get_cluster_extents(it, nullptr, &logical);
+    if (spaced && logical.width > 0) narrowest = std::min(narrowest.value_or(logical.width), logical.width);
+  } while (pango_layout_iter_next_cluster(it));
+  pango_layout_iter_free(it);
+  return narrowest;
+}
+
+// Letter spacing of `px` pixels over the spaced ranges of the layout's text.
+// Negative spacing tightens each letter at most onto the one before it: were
+// it to pull a letter further back, the line would run backwards, be drawn
+// wider than Pango measures it, and so break and align where it is not drawn.
+void set_letter_spacing(PangoLayout* layout, const std::string& text, float px) {
+  int spacing = round_i32(double(px) * PANGO_SCALE);
+  if (spacing == 0) return;
+  const auto ranges = spaced_ranges(text);
+  if (ranges.empty()) return;
+  if (spacing < 0) {
+    const auto narrowest = narrowest_spaced_letter(layout, ranges);
+    if (!narrowest) return;
+    spacing = std::max(spacing, -*narrowest);
+  }
+  PangoAttrList* list = pango_attr_list_new();
+  for (const auto& [start, end] : ranges) {
+    PangoAttribute* attr = pango_attr_letter_spacing_new(spacing);
+    attr->start_index = static_cast<guint>(start);
+    attr->end_index = static_cast<guint>(end);
+    pango_attr_list_insert(list, attr);
+  }
+  pango_layout_set_attributes(layout, list);
+  pango_attr_list_unref(list);
 }
 
 struct TextLayout {
@@ -454,10 +518,7 @@ TextLayout lay_out(TextContext::Impl& impl, const std::string& text, const TextS
   pango_layout_set_text(layout, text.c_str(), static_cast<int>(text.size()));
   // The spacing is part of the layout, so lines break and align by the width
   // they are drawn at.
-  if (PangoAttrList* spacing = letter_spacing_attributes(text, style.letter_spacing * s)) {
-    pango_layout_set_attributes(layout, spacing);
-    pango_attr_list_unref(spacing);
-  }
+  set_letter_spacing(layout, text, style.letter_spacing * s);
 
   struct Run {
     float baseline;

@@ -241,18 +241,22 @@ TEST(Export, AnUnwritableDestinationNamesItsFolderAndTheReason) {
   vm::Project p = solid_project(30);
   ExportOptions o;
   o.target_height = 90;
+  const std::string long_name = std::string(300, 'n') + ".mp4";
+  fs::create_directories(dir / "folder.mp4");
   struct Case {
     fs::path destination;
     std::string want;
   } cases[] = {
       {dir / "gone" / "out.mp4", "couldn't create a file in " + (dir / "gone").string() + ": No such file or directory"},
       {dir / "holiday", "couldn't write holiday in " + dir.path().string() + ": Invalid argument"},
+      {dir / "folder.mp4", "the destination is a folder: " + (dir / "folder.mp4").string()},
+      {dir / long_name, "couldn't write " + long_name + " in " + dir.path().string() + ": File name too long"},
   };
   for (const auto& c : cases) {
     auto r = export_::export_project(p, c.destination, false, o, always);
     ASSERT_FALSE(r) << c.destination;
     EXPECT_EQ(r.error().to_string(), "export: " + c.want);
-    EXPECT_EQ(dir.entries(), 0u) << c.destination;
+    EXPECT_EQ(dir.entries(), 1u) << c.destination;  // the folder, and nothing the export made
   }
 }
 

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <cmath>
+#include <functional>
+#include <vector>
 
 namespace vantrel_engine::generator_raster {
 namespace {
@@ -264,6 +267,61 @@ TEST(TextRaster, LetterSpacingKeepsJoiningScriptsJoined) {
   const auto spaced = text(ctx, "AB \u0645\u0631\u062d\u0628\u0627", s, 1920, 1080);
   EXPECT_GE(int(spaced.ink_width) - int(tight.ink_width), 30);
   EXPECT_LE(int(spaced.ink_width) - int(tight.ink_width), 3 * 30);
+
+  // An Arabic word amid spaced Latin words stands as far from the word after
+  // it as from the word before: the widest two gaps of empty columns, one on
+  // each side of it, are alike.
+  const auto words = text(ctx, "Hello \u0645\u0631\u062d\u0628\u0627 world", s, 1920, 1080);
+  std::vector<int> gaps;
+  const Box b = ink(words);
+  for (int x = b.x0, run = 0; x <= b.x1; ++x) {
+    bool empty = true;
+    for (int y = b.y0; y <= b.y1 && empty; ++y) empty = px(words, x, y)[3] == 0;
+    if (empty) {
+      ++run;
+    } else if (run > 0) {
+      gaps.push_back(run);
+      run = 0;
+    }
+  }
+  ASSERT_GE(gaps.size(), 3u);
+  std::sort(gaps.begin(), gaps.end(), std::greater<>());
+  EXPECT_GT(gaps[1], gaps[2] + 10);  // the two word gaps, wider than any letter gap
+  EXPECT_NEAR(gaps[0], gaps[1], 4);
+}
+
+// Negative spacing tightens letters at most onto one another, never so far
+// that a line runs backwards: each line stays where its alignment puts it,
+// inside the margins, even at the tightest spacing the inspector offers.
+TEST(TextRaster, NegativeSpacingKeepsLinesWhereTheyAreAligned) {
+  TextContext ctx;
+  struct Case {
+    vm::TextAlignH align;
+    float spacing, size;
+    bool wrap;
+  } cases[] = {{vm::TextAlignH::Left, -50, 90, true},    {vm::TextAlignH::Left, -100, 90, true},
+               {vm::TextAlignH::Right, -50, 90, true},   {vm::TextAlignH::Center, -100, 90, true},
+               {vm::TextAlignH::Left, -100, 90, false},  {vm::TextAlignH::Right, -100, 90, false},
+               {vm::TextAlignH::Left, -10, 20, true},    {vm::TextAlignH::Center, -100, 20, true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "align " << int(c.align) << ", spacing " << c.spacing << ", size " << c.size
+                                      << (c.wrap ? ", wrapped" : ""));
+    auto s = style(c.size);
+    s.wrap = c.wrap;
+    s.align_h = c.align;
+    s.letter_spacing = c.spacing;
+    const auto img = text(ctx, "Hello world, this is a title", s, 1920, 1080);
+    ASSERT_EQ(img.width, 1920u);  // nothing ran past the canvas
+    const Box b = ink(img);
+    ASSERT_GT(b.w(), 0);
+    EXPECT_GE(b.x0, 96 - 12);
+    EXPECT_LE(b.x1, 1920 - 96 + 12);
+    switch (c.align) {
+      case vm::TextAlignH::Left: EXPECT_LE(b.x0, 96 + 12); break;
+      case vm::TextAlignH::Right: EXPECT_GE(b.x1, 1920 - 96 - 12); break;
+      case vm::TextAlignH::Center: EXPECT_NEAR((b.x0 + b.x1) / 2.0, 960, 12); break;
+    }
+  }
 }
 
 TEST(TextRaster, EffectsTouchingTheEdgeAreNotCut) {

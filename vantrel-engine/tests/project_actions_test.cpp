@@ -236,7 +236,8 @@ TEST(ProjectActions, RelinkKeepsTheIdAndCarriesClipsToTheNewRate) {
 }
 
 // A relink to a file without what the media's clips take from it (a picture
-// for the clips of visual tracks, sound for those of sound tracks) is refused
+// for the clips of visual tracks, sound for those of sound tracks and for
+// the clips of visual tracks that play their file's sound) is refused
 // and the media is left as it was; a file with it is taken.
 TEST(ProjectActions, RelinkRefusesAFileWithoutWhatTheClipsUse) {
   struct Case {
@@ -252,8 +253,12 @@ TEST(ProjectActions, RelinkRefusesAFileWithoutWhatTheClipsUse) {
       {"h264_aac_720p.mp4", {vm::TrackKind::Video, vm::TrackKind::Audio}, "long_40s.mp4",
        "the file has no sound for this media's sound clips"},
       {"tone_mono_48000.wav", {vm::TrackKind::Audio}, "h264_aac_720p.mp4", ""},
-      {"h264_aac_720p.mp4", {vm::TrackKind::Video}, "long_40s.mp4", ""},
-      {"h264_aac_720p.mp4", {vm::TrackKind::Video}, "still.png", ""},
+      // A clip of a video track plays its file's sound.
+      {"h264_aac_720p.mp4", {vm::TrackKind::Video}, "long_40s.mp4",
+       "the file has no sound for this media's video clips"},
+      {"h264_aac_720p.mp4", {vm::TrackKind::Video}, "still.png", "the file has no sound for this media's video clips"},
+      {"h264_aac_720p.mp4", {vm::TrackKind::Video}, "vp9_opus.webm", ""},
+      {"long_40s.mp4", {vm::TrackKind::Video}, "still.png", ""},
       {"h264_aac_720p.mp4", {}, "tone_mono_48000.wav", ""},
   };
   for (const Case& c : cases) {
@@ -329,6 +334,33 @@ TEST(ProjectActions, ASaveLeavesAFileThatChangedOnDisk) {
   // A new project has no file to keep track of.
   f.engine->new_project();
   EXPECT_TRUE(f.engine->apply(Action::Project{ProjectAction::Save{elsewhere}}));
+}
+
+// Opened through a link that another program then points at another
+// project, the project's save asks before replacing that one; saved as that
+// file on purpose, it goes ahead.
+TEST(ProjectActions, ASaveInPlaceChecksTheFileThePathNamesNow) {
+  Fixture f;
+  f.import(media("h264_aac_720p.mp4"));
+  const fs::path mine = f.dir / "mine.vantrel";
+  const fs::path theirs = f.dir / "theirs.vantrel";
+  const fs::path link = f.dir / "current.vantrel";
+  apply_ok(*f.engine, Action::Project{ProjectAction::Save{mine}});
+  apply_ok(*f.engine, Action::Project{ProjectAction::Save{theirs}});
+  apply_ok(*f.engine, Action::AddTrack{vm::TrackKind::Video, "Theirs", std::nullopt});
+  apply_ok(*f.engine, Action::Project{ProjectAction::Save{theirs}});
+  const std::string their_text = read_text(theirs);
+  fs::create_symlink(mine.filename(), link);
+  apply_ok(*f.engine, Action::Project{ProjectAction::Load{link}});
+
+  fs::remove(link);
+  fs::create_symlink(theirs.filename(), link);
+  f.import(media("vp9_opus.webm"));
+  EXPECT_EQ(apply_error(*f.engine, Action::Project{ProjectAction::Save{link}}),
+            link.string() + " changed on disk since it was read");
+  EXPECT_EQ(read_text(theirs), their_text);
+  apply_ok(*f.engine, Action::Project{ProjectAction::Save{theirs}});
+  EXPECT_NE(read_text(theirs), their_text);
 }
 
 TEST(ProjectActions, EveryWayOfOpeningEndsInTheSameState) {

@@ -118,19 +118,91 @@ TEST(ProjectFileReplace, OnlyTheKnownFileIsGuarded) {
 
   const fs::path elsewhere = dir.path / "other.vantrel";
   write_file(elsewhere, "the user chose to replace this");
-  persist::ReplaceGuard guard{read, std::nullopt};
+  persist::ReplaceGuard guard{read, false, std::nullopt};
   ASSERT_TRUE(persist::save_project(project, elsewhere, &guard));
   ASSERT_TRUE(guard.written);
   EXPECT_EQ(guard.written->path, elsewhere);
 
   fs::create_symlink("film.vantrel", dir.path / "link.vantrel");
   write_file(file, "rewritten by another program");
-  persist::ReplaceGuard through_link{read, std::nullopt};
+  persist::ReplaceGuard through_link{read, false, std::nullopt};
   EXPECT_FALSE(persist::save_project(project, dir.path / "link.vantrel", &through_link));
   EXPECT_EQ(read_file(file), "rewritten by another program");
   // Without a stamp (the user said to replace it) the save goes ahead.
   EXPECT_TRUE(persist::save_project(project, dir.path / "link.vantrel"));
   EXPECT_TRUE(fs::is_symlink(dir.path / "link.vantrel"));
+}
+
+// A save to the path the project was read at checks whatever that path
+// names now: a link there pointed at another file, or replaced by a file, is
+// not the file this run read. Saved elsewhere on purpose, the file the link
+// names is the user's choice.
+TEST(ProjectFileReplace, ThePathsFileNowIsTheOneChecked) {
+  struct LinkCase {
+    const char* what;
+    // Done to the link `link` (to `read`) beside `other`, a project of other text.
+    std::function<void(const fs::path& link, const fs::path& read, const fs::path& other)> meanwhile;
+    bool same_path;
+    bool replaced;
+  };
+  const LinkCase cases[] = {
+      {"the link pointed at another project",
+       [](const fs::path& link, const fs::path&, const fs::path& other) {
+         fs::remove(link);
+         fs::create_symlink(other.filename(), link);
+       },
+       true, false},
+      {"the link replaced by a file of other text",
+       [](const fs::path& link, const fs::path&, const fs::path& other) {
+         fs::remove(link);
+         fs::copy_file(other, link);
+       },
+       true, false},
+      {"the link replaced by a copy of the text read",
+       [](const fs::path& link, const fs::path& read, const fs::path&) {
+         fs::remove(link);
+         fs::copy_file(read, link);
+       },
+       true, true},
+      {"the link pointed at a file that is gone",
+       [](const fs::path& link, const fs::path&, const fs::path&) {
+         fs::remove(link);
+         fs::create_symlink("gone.vantrel", link);
+       },
+       true, true},
+      {"the link pointed at another project, saved there as chosen",
+       [](const fs::path& link, const fs::path&, const fs::path& other) {
+         fs::remove(link);
+         fs::create_symlink(other.filename(), link);
+       },
+       false, true},
+  };
+  const Project project = fixture::rich_project();
+  for (const LinkCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder dir;
+    const fs::path read_at = dir.path / "film.vantrel";
+    const fs::path link = dir.path / "link.vantrel";
+    const fs::path other = dir.path / "other.vantrel";
+    ASSERT_TRUE(persist::save_project(project, read_at));
+    write_file(other, "{\"written\": \"by another copy\"}\n");
+    fs::create_symlink("film.vantrel", link);
+    persist::FileStamp read;
+    ASSERT_TRUE(persist::load_project(link, &read));
+    c.meanwhile(link, read_at, other);
+    const fs::path named = fs::is_symlink(link) ? dir.path / fs::read_symlink(link) : link;
+    const std::string before = fs::exists(named) ? read_file(named) : "";
+
+    persist::ReplaceGuard guard{read, c.same_path, std::nullopt};
+    auto saved = persist::save_project(project, link, &guard);
+    EXPECT_EQ(bool(saved), c.replaced) << (saved ? "" : saved.error().message);
+    if (c.replaced) {
+      EXPECT_EQ(read_file(link), persist::project_to_text(project) + "\n");
+    } else {
+      EXPECT_EQ(saved.error().code, persist::changed_on_disk_error());
+      EXPECT_EQ(read_file(named), before) << "a file this run never read was replaced";
+    }
+  }
 }
 
 }  // namespace

@@ -500,6 +500,13 @@ std::optional<std::int64_t> Document::get_integer(std::string_view table,
   return std::nullopt;
 }
 
+std::optional<std::size_t> Document::line_of(std::string_view table, std::string_view key) const {
+  const auto* t = impl_->standard(table);
+  const toml::node* v = t ? t->get(key) : nullptr;
+  if (!v) return std::nullopt;
+  return v->source().begin.line;
+}
+
 // The only way into a document's insides; kept here so the public header stays
 // free of the parser.
 struct DocumentAccess {

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <limits>
 
 namespace vantrel_settings {
@@ -87,6 +88,46 @@ Settings settings_from(const Document& doc) {
   return s;
 }
 
+// Keys of the settings' tables that hold a value the reading cannot take (of
+// another type than theirs, or a theme by no known name): what they set
+// keeps its default, as for a line that cannot be read, and the user is to
+// be told the same way.
+std::vector<UnreadLine> unusable_values(const Document& doc) {
+  enum class Kind { Text, Boolean, Integer };
+  struct Key {
+    std::string_view table, key;
+    Kind kind;
+  };
+  static constexpr Key kKeys[] = {
+      {"ai", "base_url", Kind::Text},          {"ai", "model", Kind::Text},
+      {"ai", "api_key", Kind::Text},           {"ai", "api_key_env", Kind::Text},
+      {"appearance", "theme", Kind::Text},     {"general", "autosave_enabled", Kind::Boolean},
+      {"general", "autosave_interval_secs", Kind::Integer}, {"cache", "budget_mb", Kind::Integer},
+      {"cache", "dir", Kind::Text},
+  };
+  std::vector<UnreadLine> out;
+  for (const Key& k : kKeys) {
+    const auto line = doc.line_of(k.table, k.key);
+    if (!line) continue;
+    switch (k.kind) {
+      case Kind::Text:
+        if (!doc.get_string(k.table, k.key)) out.push_back({*line, fmt::format("{} is not text in quotes", k.key)});
+        break;
+      case Kind::Boolean:
+        if (!doc.get_bool(k.table, k.key)) out.push_back({*line, fmt::format("{} is not true or false", k.key)});
+        break;
+      case Kind::Integer:
+        if (!doc.get_integer(k.table, k.key)) out.push_back({*line, fmt::format("{} is not a whole number", k.key)});
+        break;
+    }
+  }
+  if (auto theme = doc.get_string("appearance", "theme"); theme && !theme_from_text(*theme)) {
+    out.push_back({doc.line_of("appearance", "theme").value_or(0),
+                   fmt::format("the theme \"{}\" is none of \"default\", \"ember\" and \"dark-blue\"", *theme)});
+  }
+  return out;
+}
+
 void set_optional_string(Table& table, std::string_view key, const std::optional<std::string>& v) {
   if (v) {
     set_string(table, key, *v);
@@ -138,7 +179,10 @@ Result<Reading, std::string> read(const fs::path& path) {
   if (path.empty()) return Reading{};
   auto read = read_document(path, Lines::Readable);
   if (!read) return Err{read.error()};
-  return Reading{settings_from(read->doc), read->doc.unread()};
+  std::vector<UnreadLine> unread = read->doc.unread();
+  for (UnreadLine& u : unusable_values(read->doc)) unread.push_back(std::move(u));
+  std::stable_sort(unread.begin(), unread.end(), [](const auto& a, const auto& b) { return a.line < b.line; });
+  return Reading{settings_from(read->doc), std::move(unread), read->exists};
 }
 
 std::string unread_text(const fs::path& path, const std::vector<UnreadLine>& unread) {

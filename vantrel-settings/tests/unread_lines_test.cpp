@@ -119,6 +119,57 @@ INSTANTIATE_TEST_SUITE_P(
                    s.autosave_interval_secs = 8;
                  }}));
 
+// A file that reads whole, with values the reading cannot take: each keeps
+// its default, as a line that cannot be read does, and is named with its
+// line, so that a limit written as 1024.0 does not silently become 50 GB.
+TEST(Read, AValueThatCannotBeTakenIsNamedWithItsLine) {
+  struct Case {
+    const char* text;
+    std::vector<vs::UnreadLine> unread;
+    std::function<void(Settings&)> expect;
+  };
+  const Case cases[] = {
+      {"[cache]\nbudget_mb = 1024.0\ndir = \"/c\"\n",
+       {{2, "budget_mb is not a whole number"}},
+       [](Settings& s) { s.cache_dir = "/c"; }},
+      {"[general]\nautosave_enabled = \"no\"\nautosave_interval_secs = \"60\"\n[ai]\nmodel = 4\n",
+       {{2, "autosave_enabled is not true or false"},
+        {3, "autosave_interval_secs is not a whole number"},
+        {5, "model is not text in quotes"}},
+       {}},
+      {"[appearance]\ntheme = \"Ember\"\n[general]\nautosave_interval_secs = 9\n",
+       {{2, "the theme \"Ember\" is none of \"default\", \"ember\" and \"dark-blue\""}},
+       [](Settings& s) { s.autosave_interval_secs = 9; }},
+      // With a line that cannot be read: both, in line order.
+      {"[ai]\napi_key = 12\n[general]\nbroken\n", {{2, "api_key is not text in quotes"}, {4, ""}}, {}},
+      // Values the reading takes by its rules are not faults.
+      {"[general]\nautosave_interval_secs = 2\n[cache]\nbudget_mb = -1\ndir = \" \"\n[appearance]\n"
+       "theme = \"dark_blue\"\n",
+       {},
+       [](Settings& s) {
+         s.autosave_interval_secs = 5;
+         s.cache_budget_mb = 0;
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Folder dir;
+    const fs::path path = dir.file(c.text);
+    auto read = vs::read(path);
+    ASSERT_TRUE(read.ok()) << read.error();
+    ASSERT_EQ(lines_of(read->unread), lines_of(c.unread));
+    for (std::size_t i = 0; i < c.unread.size(); ++i) {
+      if (!c.unread[i].reason.empty()) {
+        EXPECT_EQ(read->unread[i].reason, c.unread[i].reason);
+      }
+    }
+    Settings expected;
+    if (c.expect) c.expect(expected);
+    EXPECT_EQ(read->settings, expected);
+    EXPECT_EQ(read_file(path), c.text);
+  }
+}
+
 TEST(Read, AFileThatCannotBeReadAtAllIsAnError) {
   Folder dir;
   fs::create_directory(dir.path() / "config.toml");

@@ -10,6 +10,7 @@
 #include "vantrel_settings/settings.hpp"
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -19,11 +20,17 @@
 
 namespace vantrel_ai::worker {
 
+// The editor session a request was made in: the project the window showed
+// then. What the request reads and changes belongs to that project alone.
+// None: the request is bound to no project.
+using EditorSession = std::optional<std::uint64_t>;
+
 struct AgentRequest {
   struct Prompt {
     std::string text;
     bool dry_run = false;  // "Preview before applying"
     agent::EditorView editor;
+    EditorSession session{};
   };
   struct ApplyPlan {};
   struct DiscardPlan {};
@@ -64,13 +71,39 @@ class PanelPort {
 };
 
 // The session's engine, owned by another thread; each call blocks until that
-// thread answers, and gives nothing when it is gone.
+// thread answers, and gives nothing when it is gone. A call names the editor
+// session of its request: once another project has replaced that one, the
+// call is refused (the snapshot gives nothing, the plan is not applied, no id
+// is lent) and `replaced` says so.
 class SessionPort {
  public:
   virtual ~SessionPort() = default;
-  virtual std::optional<vantrel_models::Project> snapshot_project() = 0;
+  virtual std::optional<vantrel_models::Project> snapshot_project(EditorSession session) = 0;
   virtual std::optional<vantrel_common::Result<void, std::string>> apply_agent_plan(
-      std::vector<validate::AppliedCommand> plan) = 0;
+      std::vector<validate::AppliedCommand> plan, EditorSession session) = 0;
+  // Whether another project has replaced the one `session` was made for.
+  virtual bool replaced(EditorSession session) {
+    (void)session;
+    return false;
+  }
+  // The ids the sandbox gives what its next edit makes, lent by the project
+  // of `session` (Engine::lend_ids), so that the rows and what the model is
+  // told name the ids the plan gets on Apply, whatever the user makes
+  // meanwhile; nothing: the sandbox gives its own.
+  virtual std::optional<vantrel_models::NextIds> lend_ids(const vantrel_models::NextIds& at_least,
+                                                          EditorSession session) {
+    (void)at_least;
+    (void)session;
+    return std::nullopt;
+  }
+  // After that edit, with the sandbox's counters at `after`: the lent ids it
+  // did not use go back.
+  virtual void settle_ids(const vantrel_models::NextIds& lent, const vantrel_models::NextIds& after,
+                          EditorSession session) {
+    (void)lent;
+    (void)after;
+    (void)session;
+  }
   // Steps back the undo step of the plan applied last, and only while it is
   // still the newest one: after any later change the session refuses with the
   // reason and changes nothing. A session that cannot do it gives nothing.
@@ -81,10 +114,12 @@ struct PendingPlan {
   std::vector<validate::AppliedCommand> steps;
   std::vector<std::string> labels;
   std::optional<std::vector<agent::ChatMessage>> conversation_snapshot;
+  EditorSession session;  // of the request that made it
   void clear() {
     steps.clear();
     labels.clear();
     conversation_snapshot.reset();
+    session.reset();
   }
 };
 
@@ -104,8 +139,11 @@ struct WorkerConfig {
 void agent_worker(SessionPort& session, PanelPort& panel, vantrel_common::Receiver<AgentRequest> requests,
                   std::shared_ptr<std::atomic<bool>> stop, WorkerConfig config);
 
-// Replays a plan on the session and reports the result.
-void apply_pending_plan(SessionPort& session, PanelPort& panel, std::vector<validate::AppliedCommand> plan);
+// Replays a plan made in the editor session `made_in` on the session and
+// reports the result; a plan of a replaced project is stopped, as a running
+// request is at the opening of another project.
+void apply_pending_plan(SessionPort& session, PanelPort& panel, std::vector<validate::AppliedCommand> plan,
+                        EditorSession made_in);
 
 // Asks the session to undo the plan applied last; a refusal or a silent
 // session is reported as an "error" row, a success adds nothing.

@@ -62,7 +62,7 @@ template <>
 struct EnumTable<WireCanvasAspect> {
   static constexpr std::array<std::string_view, 6> spellings{"auto", "16:9", "9:16", "1:1", "4:5", "21:9"};
   static constexpr std::array<std::string_view, 6> texts{
-      "Follow the footage: canvas shape and size derive from the largest\nvideo media on the timeline "
+      "Follow the footage: canvas shape and size come from the first video\nclip of the first shown video track "
       "(the default).",
       "", "", "", "", ""};
   static constexpr std::string_view description = "Canvas aspect-ratio presets the agent may pick.";

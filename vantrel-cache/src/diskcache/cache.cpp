@@ -13,6 +13,7 @@
 #include <regex>
 #include <thread>
 #include <unordered_map>
+#include <variant>
 
 #include "vantrel_common/channel.hpp"
 #include "vantrel_common/files.hpp"
@@ -36,8 +37,9 @@ constexpr std::uint64_t kMaxReserveBytes = std::uint64_t{256} << 20;
 // While writes are paused for a full disk, put looks for space again at most
 // this often.
 constexpr std::int64_t kFullDiskProbeNs = 1'000'000'000;
-// While frames come, the writer looks at most this often whether the files
-// of every source, the lock and the unregistered files are still there.
+// The writer looks about this often whether the files of every source, the
+// lock and the unregistered files are still there: at most this often while
+// frames come, and this long after the last one while none do.
 constexpr std::int64_t kSweepNs = 1'000'000'000;
 constexpr const char* kLockName = "cache.lock";
 
@@ -499,7 +501,13 @@ void handle_request(Shared& sh, Request req) {
     // Growing the folder: only from within the budget, so that it never
     // exceeds the budget by more than this one frame, and never into the
     // disk's reserve.
-    if (disk_bytes(s) > s.budget_bytes) reclaim_disk(s);
+    if (disk_bytes(s) > s.budget_bytes) {
+      // Frames beyond a budget lowered since they were cached go first: the
+      // folder then has free space to give back, where otherwise every frame
+      // would be refused for a folder that nothing shrinks.
+      if (s.total_bytes > s.budget_bytes) evict_to_budget(s);
+      reclaim_disk(s);
+    }
     if (disk_bytes(s) > s.budget_bytes) return;
     std::uint64_t available = 0;
     if (!room_for(s.folder, length64, &available)) {
@@ -547,8 +555,17 @@ void handle_request(Shared& sh, Request req) {
 
 void frame_cache_writer_loop(vantrel_common::Receiver<Request> rx, std::shared_ptr<Shared> sh) {
   try {
-    while (auto req = rx.recv()) {
-      handle_request(*sh, std::move(*req));
+    for (;;) {
+      auto next = rx.recv_timeout(std::chrono::nanoseconds(kSweepNs));
+      if (auto* error = std::get_if<vantrel_common::RecvError>(&next)) {
+        if (*error == vantrel_common::RecvError::Disconnected) break;
+        // No frame to write: while the cache is idle, or every frame is read
+        // back from it, files deleted under it are still let go.
+        std::lock_guard<std::mutex> guard(sh->lock);
+        if (!sh->state.retired && now_ns() - sh->state.last_sweep_ns >= kSweepNs) sweep(sh->state);
+        continue;
+      }
+      handle_request(*sh, std::get<Request>(std::move(next)));
       {
         std::lock_guard<std::mutex> g(sh->idle_lock);
         ++sh->handled;
@@ -586,11 +603,35 @@ FrameCache FrameCache::without_disk() {
   return FrameCache(std::move(inner));
 }
 
+namespace {
+
+class FolderInUseCategory : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "vantrel-frame-cache"; }
+  std::string message(int) const override { return "in use by another copy of the program"; }
+};
+
+}  // namespace
+
+std::error_code FrameCache::folder_in_use_error() {
+  static const FolderInUseCategory category;
+  return {1, category};
+}
+
 std::error_code FrameCache::prepare_folder(const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
-  if (!ec) (void)files::File::open_or_create(folder / kLockName, ec);
-  return ec;
+  if (ec) return ec;
+  const files::File lock = files::File::open_or_create(folder / kLockName, ec);
+  if (ec) return ec;
+  // Held elsewhere, the folder would give this run no disk cache at all; the
+  // lock is let go again at once, for the cache to take.
+  if (const std::error_code held = lock.try_lock()) {
+    return held == std::errc::resource_unavailable_try_again || held == std::errc::operation_would_block
+               ? folder_in_use_error()
+               : held;
+  }
+  return {};
 }
 
 Result<FrameCache, CacheError> FrameCache::open(const fs::path& folder, std::uint64_t budget_bytes) {
@@ -698,7 +739,13 @@ Result<std::uint64_t, CacheError> FrameCache::register_source(SourceFingerprint 
     if (blob_len > at) add_free(*src, at, blob_len - at);
     trim_tail(*src);
   }
-  for (const auto& [pts, e] : src->manifest.index) src->live_bytes += e.length;
+  for (const auto& [pts, e] : src->manifest.index) {
+    src->live_bytes += e.length;
+    // Loaded stamps come from earlier runs: the clock runs on past them, so
+    // what this run writes or reads from now on is newer than all of them and
+    // eviction takes the old frames first.
+    s.use_clock = std::max(s.use_clock, e.stamp);
+  }
   s.total_bytes += src->live_bytes;
   s.sources.emplace(key, std::move(src));
   return key;

@@ -4,10 +4,12 @@
 // opened from, two live preview overrides and two revision counters. An engine
 // is used by one thread at a time and starts no thread of its own.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 
 #include <vantrel_compositor/compositor/request.hpp>
 #include <vantrel_engine/action.hpp>
@@ -72,10 +74,13 @@ class Engine {
   // project's path (restoring an autosave keeps the original path). Ends in the
   // same state as the Open and Load actions (history, live transform and
   // generator previews cleared). A file opened under another path than its own
-  // (an autosave slot) counts as unsaved, and its project's file is taken as
-  // it is now for the saves that follow. On failure the engine is untouched.
+  // (an autosave slot) counts as unsaved. The saves that follow replace its
+  // project's file while it holds the text of hash `base` (the file the work
+  // was made from, as the slot's writer knew it), or without `base` the file
+  // as it is now. On failure the engine is untouched.
   EngineResult<void> open_project(const std::filesystem::path& path,
-                                  std::optional<std::filesystem::path> remember);
+                                  std::optional<std::filesystem::path> remember,
+                                  std::optional<std::uint64_t> base = std::nullopt);
 
   // Runs one action; on success bumps the revision, prunes decoders and
   // records the inverse.
@@ -94,6 +99,24 @@ class Engine {
   // timeline's id counters go back to where they stood when it opened.
   void rollback_group();
 
+  // Ids set aside for edits made first on a copy of the project (the
+  // assistant's sandbox): the copy gives what such an edit makes these ids,
+  // and the same edit made here later gets them too, whatever was made here
+  // in between. Opening or replacing the project forgets them.
+  //
+  // The next clip, track, marker and link ids, each at least `at_least`, set
+  // aside for one edit on the copy: the counters here move past them.
+  vm::NextIds lend_ids(const vm::NextIds& at_least);
+  // After that edit, with the copy's counters at `after`: a lent id it used
+  // stays set aside for it; one it did not use is given back, so the next
+  // edit here gets it unless something else was handed out since.
+  void settle_ids(const vm::NextIds& lent, const vm::NextIds& after);
+  // As apply, but what the action makes takes the ids of `lent` still set
+  // aside (each kind at most one; the others as apply gives them).
+  EngineResult<ActionOutcome> apply_lent(Action action, const vm::NextIds& lent);
+  // The copy's side: the ids it hands out next are at least `at_least`.
+  void raise_next_ids(const vm::NextIds& at_least);
+
   void set_generator_preview(std::optional<GeneratorPreview> preview);
   const std::optional<GeneratorPreview>& generator_preview() const { return generator_preview_; }
   // A plain field the engine's owner writes directly.
@@ -104,6 +127,9 @@ class Engine {
   const History& history() const { return history_; }
   const EngineOptions& options() const { return options_; }
   const std::optional<std::filesystem::path>& project_path() const { return project_path_; }
+  // The project's file as this engine read or last wrote it at the project
+  // path; nothing when it knows no file there.
+  const std::optional<vm::persist::FileStamp>& project_file() const { return project_file_; }
   uint64_t revision() const { return revision_; }
   uint64_t saved_revision() const { return saved_revision_; }
   bool has_unsaved_changes() const { return revision_ != saved_revision_; }
@@ -144,6 +170,9 @@ class Engine {
   std::optional<TransformOverride> transform_override_;
   // The timeline's id counters when the open group began.
   std::optional<vm::NextIds> group_ids_;
+  // The ids lent to a copy's edits and not yet used here: clip, track,
+  // marker and link ids, in this order.
+  std::array<std::set<uint64_t>, 4> lent_;
   uint64_t revision_ = 0;
   uint64_t saved_revision_ = 0;
   uint64_t refusals_ = 0;

@@ -25,6 +25,9 @@ EngineResult<void> save(EditContext& ctx, const fs::path& path, bool replace_cha
   }
   vm::persist::ReplaceGuard guard;
   if (!replace_changed && ctx.project_file) guard.expected = *ctx.project_file;
+  // A save in place is checked against the file read or written there, even
+  // when the path leads elsewhere now.
+  guard.same_path = ctx.project_path == path;
   auto saved = vm::persist::save_project(ctx.project, path, &guard);
   if (!saved) {
     if (saved.error().code == vm::persist::changed_on_disk_error()) {
@@ -54,21 +57,30 @@ vantrel_common::Err<EngineError> io_error(const std::error_code& ec) {
 }
 
 // What the media's clips take from its file and `source` lacks: a picture for
-// the clips of visual tracks, sound for those of sound tracks.
+// the clips of visual tracks, sound for those of sound tracks and for the
+// clips of visual tracks that play the file's own sound.
 std::optional<EngineError::MediaLacks> lacking(const vm::Project& project, vm::MediaId media,
                                                const vm::MediaSource& before, const vm::MediaSource& source) {
   bool shown = false;
   bool heard = false;
+  bool shown_heard = false;
   for (const auto& [track_id, track] : project.timeline.tracks) {
     for (const auto& [clip_id, clip] : track.clips_iter()) {
       const auto* m = std::get_if<vm::ClipSource::Media>(&clip.content.value);
       if (!m || m->media != media) continue;
-      (track.kind == vm::TrackKind::Audio ? heard : shown) = true;
+      if (track.kind == vm::TrackKind::Audio) {
+        heard = true;
+        continue;
+      }
+      shown = true;
+      if (before.has_audio && project.timeline.clip_plays_own_audio(clip_id)) shown_heard = true;
     }
   }
+  const char* visual = before.is_image ? "image clips" : "video clips";
   const bool picture = source.is_image || (source.width > 0 && source.height > 0);
-  if (shown && !picture) return EngineError::MediaLacks{"picture", before.is_image ? "image clips" : "video clips"};
+  if (shown && !picture) return EngineError::MediaLacks{"picture", visual};
   if (heard && !source.has_audio) return EngineError::MediaLacks{"sound", "sound clips"};
+  if (shown_heard && !source.has_audio) return EngineError::MediaLacks{"sound", visual};
   return std::nullopt;
 }
 

@@ -53,6 +53,10 @@ struct ReplaceGuard {
   // else now is left as it is, and the save fails with changed_on_disk_error().
   // A target elsewhere, or no stamp, is replaced as asked.
   std::optional<FileStamp> expected;
+  // The save goes to the path `expected` was read or written at. Whatever
+  // that path names now (a link pointed at another file, a link replaced by
+  // a file) must hold the expected text, or be gone.
+  bool same_path = false;
   // Set by a save that succeeded: the stamp of the file it wrote.
   std::optional<FileStamp> written;
 };

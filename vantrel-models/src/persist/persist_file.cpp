@@ -3,7 +3,6 @@
 
 #include <cerrno>
 #include <cstring>
-#include <functional>
 
 #include "vantrel_models/persist.hpp"
 #include "vantrel_models/persist_read.hpp"
@@ -31,7 +30,7 @@ IoError os_error(int err) {
 // lack the line feed: either way the same text hashes the same.
 std::uint64_t text_hash(std::string_view text) {
   if (!text.empty() && text.back() == '\n') text.remove_suffix(1);
-  return std::hash<std::string_view>{}(text);
+  return fnv1a64(text);
 }
 
 // Where a file is, however its path was written: links followed, absolute.
@@ -50,6 +49,17 @@ class SaveCategory : public std::error_category {
 };
 
 }  // namespace
+
+std::uint64_t fnv1a64(std::string_view bytes) {
+  std::uint64_t h = 0xcbf29ce484222325ull;
+  for (const unsigned char c : bytes) {
+    h ^= c;
+    h *= 0x100000001b3ull;
+  }
+  return h;
+}
+
+FileStamp stamp_of(const std::filesystem::path& path, std::uint64_t hash) { return FileStamp{located(path), hash}; }
 
 const std::error_category& save_category() {
   static const SaveCategory category;
@@ -105,7 +115,8 @@ vantrel_common::Result<void, IoError> write_file_atomically(const std::filesyste
   if ((ec = tmp.sync(mode))) return Err{os_error(ec.value())};
   // Checked as late as can be: what another program wrote there meanwhile is
   // not replaced unasked.
-  if (guard && guard->expected && guard->expected->path == located(target) && changed_on_disk(*guard->expected)) {
+  if (guard && guard->expected && (guard->same_path || guard->expected->path == located(target)) &&
+      changed_on_disk(FileStamp{located(target), guard->expected->hash})) {
     return Err{IoError{changed_on_disk_error(), target.string() + " " + changed_on_disk_error().message()}};
   }
   if ((ec = tmp.rename_to(target))) return Err{os_error(ec.value())};

@@ -75,6 +75,9 @@ class Document {
   std::optional<std::string> get_string(std::string_view table, std::string_view key) const;
   std::optional<bool> get_bool(std::string_view table, std::string_view key) const;
   std::optional<std::int64_t> get_integer(std::string_view table, std::string_view key) const;
+  // The line (from 1) where a key of a root-level standard table starts its
+  // value, whatever its type; empty when the table or key is missing.
+  std::optional<std::size_t> line_of(std::string_view table, std::string_view key) const;
 
   // Set when an edit could not keep the text valid TOML; the text is then left
   // as it was before that edit and should not be written out.

@@ -83,12 +83,15 @@ vantrel_common::Result<Settings, std::string> load(const std::filesystem::path& 
 
 // The settings in the file as far as it can be read: a line that cannot be
 // read is skipped (and named in `unread`), so what it set keeps its default
-// and every other line counts. An error only when the file cannot be read at
+// and every other line counts. So is a key of the settings whose value cannot
+// be taken (another type than its own, a theme by no known name), though the
+// file reads whole. An error only when the file cannot be read at
 // all (no access, not a regular file, or no line of it can be told apart).
 // The defaults when the file does not exist. Never writes.
 struct Reading {
   Settings settings;
   std::vector<UnreadLine> unread;  // in line order
+  bool exists = false;             // false: there is no file (yet)
 };
 vantrel_common::Result<Reading, std::string> read(const std::filesystem::path& path);
 

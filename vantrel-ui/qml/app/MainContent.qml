@@ -4,8 +4,8 @@ import Vantrel
 
 // Everything the main window shows: the in-window menu bar, the screens (home,
 // full-window player, editor page) inside the shortcut scope, the library drag
-// ghost and the six dialog hosts above them, the playback timer and the
-// window's change handlers.
+// ghost, the six dialog hosts and the notice of a project being opened above
+// them, the playback timer and the window's change handlers.
 FocusScope {
     id: root
     objectName: "main_content_root"
@@ -98,9 +98,9 @@ FocusScope {
             active: root.ghost_shown
             sourceComponent: LibraryDragGhost {}
         }
-        // The dialogs, bottom first: the error dialog above remove-media,
-        // relink, settings, canvas and export. The topmost open one takes
-        // every key before the shortcuts.
+        // The dialogs, bottom first: the opening notice above the error
+        // dialog, remove-media, relink, settings, canvas and export. The
+        // topmost open one takes every key before the shortcuts.
         DialogStack {
             id: dialog_stack
             objectName: "dialog_stack"
@@ -169,6 +169,17 @@ FocusScope {
                 sourceComponent: ErrorDialogHost {}
                 onEscape_pressed: Session.error_message = ""
                 onEnter_pressed: Session.error_message = ""
+            }
+            // Above everything while a project opens: the keys go nowhere,
+            // not even into a box that held them, until the project shows.
+            DialogLayer {
+                name: "opening"
+                objectName: "opening_notice_host"
+                open: Session.opening
+                width: root.width
+                height: main_content.height
+                sourceComponent: OpeningNoticeHost {}
+                onOpenChanged: if (open) forceActiveFocus()
             }
         }
     }

@@ -29,14 +29,7 @@ std::optional<std::string> read_file(const fs::path& file) {
 
 fs::path autosave_dir() { return platform::app_data_dir() / "autosave"; }
 
-std::uint64_t fnv1a64(std::string_view bytes) {
-  std::uint64_t h = 0xcbf29ce484222325ull;
-  for (unsigned char c : bytes) {
-    h ^= c;
-    h *= 0x100000001b3ull;
-  }
-  return h;
-}
+std::uint64_t fnv1a64(std::string_view bytes) { return vantrel_models::persist::fnv1a64(bytes); }
 
 fs::path slot_path(const fs::path& folder, const std::optional<fs::path>& project) {
   if (!project) return folder / ("unsaved-" + platform::session_tag() + ".vantrel");
@@ -56,9 +49,15 @@ fs::path sidecar_path(const fs::path& slot) {
   return p;
 }
 
-std::string slot_meta_text(const std::optional<fs::path>& project, std::string_view session) {
+std::string slot_meta_text(const std::optional<fs::path>& project, std::string_view session,
+                           std::optional<std::uint64_t> base) {
   nlohmann::json doc = nlohmann::json::object();
   doc["session"] = std::string(session);
+  if (base) {
+    char hex[17];
+    std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(*base));
+    doc["base"] = hex;
+  }
   if (project && platform::valid_utf8(project->native())) {
     doc["source"] = project->native();
   } else {
@@ -96,11 +95,25 @@ std::optional<SlotMeta> parse_slot_meta(std::string_view text) {
 }
 
 vantrel_common::Result<void, std::string> write_slot_meta(const fs::path& slot,
-                                                          const std::optional<fs::path>& project) {
-  if (auto err = platform::atomic_write(sidecar_path(slot), slot_meta_text(project, platform::session_tag()))) {
+                                                          const std::optional<fs::path>& project,
+                                                          std::optional<std::uint64_t> base) {
+  if (auto err =
+          platform::atomic_write(sidecar_path(slot), slot_meta_text(project, platform::session_tag(), base))) {
     return vantrel_common::Err{std::move(*err)};
   }
   return {};
+}
+
+std::optional<std::uint64_t> read_slot_base(const fs::path& slot) {
+  const auto text = read_file(sidecar_path(slot));
+  if (!text) return std::nullopt;
+  const nlohmann::json doc = nlohmann::json::parse(*text, nullptr, /*allow_exceptions=*/false);
+  if (!doc.is_object()) return std::nullopt;
+  const auto it = doc.find("base");
+  if (it == doc.end() || !it->is_string()) return std::nullopt;
+  const std::string hex = it->get<std::string>();
+  if (hex.size() != 16 || hex.find_first_not_of("0123456789abcdef") != std::string::npos) return std::nullopt;
+  return std::stoull(hex, nullptr, 16);
 }
 
 std::optional<std::optional<fs::path>> read_slot_meta(const fs::path& slot) {

@@ -25,7 +25,9 @@ Point rotate(Point p, float a) {
   return {p.x * std::cos(a) - p.y * std::sin(a), p.x * std::sin(a) + p.y * std::cos(a)};
 }
 
+// A box without area holds no point: nothing of it is drawn.
 bool inside(Point p, const ClipPlacement& pl) {
+  if (!(pl.width > 0.0f) || !(pl.height > 0.0f)) return false;
   const float dx = p.x - pl.center_x;
   const float dy = p.y - pl.center_y;
   const float c = std::cos(pl.angle), s = std::sin(pl.angle);
@@ -196,12 +198,20 @@ ClipPlacement layer_placement(const ClipRow& clip, float canvas_width, float can
 
 ClipPlacement clip_placement(const ClipRow& clip, float canvas_width, float canvas_height) {
   const ClipPlacement layer = layer_placement(clip, canvas_width, canvas_height);
+  if (!clip.media_path.empty()) return layer;
   const bool own_size = clip.own_width > 0.0f && clip.own_height > 0.0f;
-  if (!clip.media_path.empty() || !own_size) return layer;
+  const bool own_layer = clip.layer_width > 0.0f && clip.layer_height > 0.0f;
+  if (!own_size) {
+    // A layer drawn with no visible pixel (a blank title) has no box: it is
+    // neither framed nor hit, and a click goes to what the picture shows.
+    if (!own_layer) return layer;
+    ClipPlacement none = layer;
+    none.width = none.height = 0.0f;
+    return none;
+  }
   // A title or shape is drawn on a layer about the canvas's size, mostly
   // clear: the box is where its visible pixels land, so a left-aligned title
   // is framed at the left, whatever the anchor.
-  const bool own_layer = clip.layer_width > 0.0f && clip.layer_height > 0.0f;
   const float lw = own_layer ? std::round(clip.layer_width) : canvas_side(canvas_width);
   const float lh = own_layer ? std::round(clip.layer_height) : canvas_side(canvas_height);
   const float ix = own_layer ? clip.ink_x : (lw - clip.own_width) / 2;
@@ -301,6 +311,7 @@ GizmoBounds gizmo_bounds(const TimelineRecord& timeline, const std::string& clip
     row->transform.scale = live->scale;
   }
   const ClipPlacement pl = clip_placement(*row, timeline.canvas_width, timeline.canvas_height);
+  if (row->media_path.empty() && !(pl.width > 0.0f && pl.height > 0.0f)) return {};
   GizmoBounds b;
   const Point a =
       map->to_view(anchor_on_canvas(*row, layer_placement(*row, timeline.canvas_width, timeline.canvas_height)));

@@ -67,6 +67,23 @@ void Session::advance_session_epoch() { set_session_epoch(increment_wrapping(ses
 void Session::advance_keyframe_commit_epoch() {
   set_keyframe_commit_epoch(increment_wrapping(keyframe_commit_epoch()));
 }
+void Session::end_showing() {
+  showing_ = false;
+  while (!showing_ && !waiting_.empty()) {
+    auto step = std::move(waiting_.front());
+    waiting_.erase(waiting_.begin());
+    step(*this);
+  }
+}
+
+void Session::after_shown(std::function<void(Session&)> step) {
+  if (!showing_) {
+    step(*this);
+    return;
+  }
+  waiting_.push_back(std::move(step));
+}
+
 WeakHandle<Session> Session::as_weak() { return weak_of(this); }
 
 }  // namespace vantrel_ui

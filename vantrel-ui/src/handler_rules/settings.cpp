@@ -77,6 +77,14 @@ SettingsDialogValues dialog_after_save(const SettingsDialogValues& shown, const 
   return v;
 }
 
+std::string unread_notice(const std::filesystem::path& path, const std::vector<vs::UnreadLine>& unread) {
+  if (unread.empty()) return {};
+  const bool one = unread.size() == 1;
+  return fmt::format("Some settings could not be read: {}. What {} keeps its default until {} mended; every other "
+                     "setting was read.",
+                     vs::unread_text(path, unread), one ? "that line sets" : "those lines set", one ? "it is" : "they are");
+}
+
 std::string cache_size_text(std::uint64_t bytes) {
   const double n = static_cast<double>(bytes);
   if (bytes < 1024) return fmt::format("{} B", bytes);

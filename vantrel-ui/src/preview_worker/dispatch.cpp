@@ -91,6 +91,43 @@ std::optional<std::string> apply_action(ve::Engine& engine, ve::Action action) {
   return r.error().to_string();
 }
 
+bool admit(WorkerState& w, WorkerCommand& command) {
+  using C = WorkerCommand;
+  if (!command.session || *command.session == w.session) return true;
+  // Made for a project another one has replaced since.
+  const bool passes = std::visit(
+      Overloaded{
+          [](C::Autosave&) { return true; },
+          [](C::CancelExport&) { return true; },
+          [](C::SetLinkage&) { return true; },
+          [&](C::SetMagnet& c) {
+            w.flags.magnet = c.on;
+            return false;
+          },
+          [&](C::Save&) {
+            notify_save_completed(w.ui(), false);
+            return false;
+          },
+          // The dropped reply tells the assistant that no project came back.
+          [](C::SnapshotProject&) { return false; },
+          [](C::ApplyAgentPlan& c) {
+            (void)c.reply.try_send(ReplayResult(vantrel_common::Err(std::string(kSessionReplaced))));
+            return false;
+          },
+          [](C::UndoAgentPlan& c) {
+            (void)c.reply.try_send(ReplayResult(vantrel_common::Err(std::string(kSessionReplaced))));
+            return false;
+          },
+          [](auto&) { return false; },
+      },
+      command.value);
+  if (!passes) {
+    VLOG_WARN(kTarget, "command ignored: made for a project that is no longer open", {"command", command.index()},
+              {"session", *command.session}, {"open_session", w.session});
+  }
+  return passes;
+}
+
 void dispatch(WorkerState& w, WorkerCommand command) {
   using C = WorkerCommand;
   const bool edit = edits_clips(command);
@@ -211,6 +248,8 @@ void dispatch(WorkerState& w, WorkerCommand command) {
             (void)c.reply.try_send(std::move(result));
           },
           [&](C::UndoAgentPlan& c) { (void)c.reply.try_send(handle_undo_agent_plan(w)); },
+          [&](C::LendAgentIds& c) { (void)c.reply.try_send(w.engine.lend_ids(c.at_least)); },
+          [&](C::SettleAgentIds& c) { w.engine.settle_ids(c.lent, c.after); },
       },
       command.value);
   // An edit the engine refused (a locked track, a rule of the model) still

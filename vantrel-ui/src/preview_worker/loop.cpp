@@ -12,12 +12,15 @@ constexpr const char* kTarget = "vantrel_ui::preview_worker";
 using vantrel_common::Receiver;
 using vantrel_common::RecvError;
 
-// Takes one queued command without blocking; nothing when the queue is empty
-// or closed.
-std::optional<WorkerCommand> try_take(Receiver<WorkerCommand>& rx) {
-  auto r = rx.try_recv();
-  if (auto* c = std::get_if<WorkerCommand>(&r)) return std::move(*c);
-  return std::nullopt;
+// Takes the next queued command the target admits without blocking; nothing
+// when the queue is empty or closed.
+std::optional<WorkerCommand> try_take(Receiver<WorkerCommand>& rx, LoopTarget& t) {
+  for (;;) {
+    auto r = rx.try_recv();
+    auto* c = std::get_if<WorkerCommand>(&r);
+    if (!c) return std::nullopt;
+    if (t.admit(*c)) return std::move(*c);
+  }
 }
 
 std::int64_t add_ticks(std::int64_t a, std::int64_t b) {
@@ -37,7 +40,7 @@ void render_ahead(Receiver<WorkerCommand>& rx, LoopTarget& t, std::int64_t frame
 }
 
 void frame_drain(Receiver<WorkerCommand>& rx, LoopTarget& t, std::int64_t& frame_tick) {
-  while (auto next = try_take(rx)) {
+  while (auto next = try_take(rx, t)) {
     if (next->is<WorkerCommand::RequestFrame>()) {
       frame_tick = next->as<WorkerCommand::RequestFrame>().tick;
     } else if (next->is<WorkerCommand::PreviewTransform>()) {
@@ -71,7 +74,7 @@ void override_drain(Receiver<WorkerCommand>& rx, LoopTarget& t, std::int64_t& fr
   const std::size_t kind = first.index();
   frame_tick = tick_of_override(first);
   std::optional<WorkerCommand> pending = std::move(first);
-  while (auto next = try_take(rx)) {
+  while (auto next = try_take(rx, t)) {
     if (next->is<WorkerCommand::RequestFrame>()) {
       frame_tick = next->as<WorkerCommand::RequestFrame>().tick;
     } else if (next->index() == kind) {
@@ -107,6 +110,7 @@ void run_loop(Receiver<WorkerCommand>& commands, LoopTarget& target) {
     auto received = commands.recv();
     if (!received) break;
     WorkerCommand& c = *received;
+    if (!target.admit(c)) continue;
     if (c.is<WorkerCommand::RequestFrame>()) {
       frame_tick = c.as<WorkerCommand::RequestFrame>().tick;
       frame_drain(commands, target, frame_tick);
@@ -123,6 +127,8 @@ void run_loop(Receiver<WorkerCommand>& commands, LoopTarget& target) {
 }
 
 // ---- the engine target ----
+
+bool EngineTarget::admit(WorkerCommand& command) { return preview_worker::admit(w_, command); }
 
 void EngineTarget::dispatch(WorkerCommand command) { preview_worker::dispatch(w_, std::move(command)); }
 
@@ -153,8 +159,9 @@ void EngineTarget::idle() { flush_projection(w_); }
 namespace {
 using ReadyMessage = vantrel_common::Result<WorkerReady, std::string>;
 
-std::optional<std::string> run(WorkerConfig config, ExportSlot export_slot, Receiver<WorkerCommand> commands,
-                               vantrel_common::Sender<ReadyMessage> ready) {
+std::optional<std::string> run(WorkerConfig config, ExportSlot export_slot,
+                               std::shared_ptr<std::atomic<std::uint64_t>> open_session,
+                               Receiver<WorkerCommand> commands, vantrel_common::Sender<ReadyMessage> ready) {
   auto made = config.make_engine ? config.make_engine(config.engine) : ve::Engine::create(config.engine);
   if (!made) {
     // The start waits for this answer: it says why, rather than only that
@@ -171,8 +178,8 @@ std::optional<std::string> run(WorkerConfig config, ExportSlot export_slot, Rece
   if (!ready.send(ReadyMessage(report))) return std::string("sending on a disconnected channel");
   { auto gone = std::move(ready); }
 
-  WorkerContext ctx{std::move(config.ui), std::move(config.thumbnails), std::move(config.strips),
-                    std::move(config.data_dir), std::move(export_slot)};
+  WorkerContext ctx{std::move(config.ui),       std::move(config.thumbnails), std::move(config.strips),
+                    std::move(config.data_dir), std::move(export_slot),    std::move(open_session)};
   WorkerState state{engine, ctx, std::nullopt, SessionFlags{}, AutosaveRecord{}};
   state.coalesce_projections = true;
   // The UI learns this worker's media epoch before any thumbnail is asked for.
@@ -191,9 +198,10 @@ vantrel_common::Result<PreviewWorker, std::string> PreviewWorker::spawn(WorkerCo
   try {
     worker.thread_ = std::make_unique<std::thread>(vantrel_common::spawn_named(
         "vantrel-preview",
-        [config = std::move(config), slot = worker.export_slot_, rx = std::move(rx),
+        [config = std::move(config), slot = worker.export_slot_, session = worker.open_session_, rx = std::move(rx),
          ready_tx = std::move(ready_tx)]() mutable {
-          if (auto e = run(std::move(config), std::move(slot), std::move(rx), std::move(ready_tx))) {
+          if (auto e = run(std::move(config), std::move(slot), std::move(session), std::move(rx),
+                           std::move(ready_tx))) {
             VLOG_ERROR(kTarget, "preview worker exited: " + *e);
           }
         }));
@@ -241,17 +249,23 @@ void PreviewWorker::shutdown() {
 
 // ---- assistant round trips ----
 
-std::optional<vm::Project> snapshot_project(const vantrel_common::Sender<WorkerCommand>& sender) {
+std::optional<vm::Project> snapshot_project(const vantrel_common::Sender<WorkerCommand>& sender,
+                                            std::optional<std::uint64_t> session) {
   auto [tx, rx] = vantrel_common::make_channel<vm::Project>(1);
   vantrel_common::Sender<WorkerCommand> s = sender;
-  if (!s.send(WorkerCommand::SnapshotProject{std::move(tx)})) return std::nullopt;
+  WorkerCommand command = WorkerCommand::SnapshotProject{std::move(tx)};
+  command.session = session;
+  if (!s.send(std::move(command))) return std::nullopt;
   return rx.recv();
 }
 
-ReplayOutcome apply_agent_plan(const vantrel_common::Sender<WorkerCommand>& sender, std::vector<ReplayStep> steps) {
+ReplayOutcome apply_agent_plan(const vantrel_common::Sender<WorkerCommand>& sender, std::vector<ReplayStep> steps,
+                               std::optional<std::uint64_t> session) {
   auto [tx, rx] = vantrel_common::make_channel<ReplayResult>(1);
   vantrel_common::Sender<WorkerCommand> s = sender;
-  if (!s.send(WorkerCommand::ApplyAgentPlan{std::move(steps), std::move(tx)})) return {};
+  WorkerCommand command = WorkerCommand::ApplyAgentPlan{std::move(steps), std::move(tx)};
+  command.session = session;
+  if (!s.send(std::move(command))) return {};
   auto reply = rx.recv();
   if (!reply) return {};
   if (reply->ok()) return {ReplayOutcomeKind::Applied, {}};
@@ -268,17 +282,41 @@ ReplayOutcome undo_agent_plan(const vantrel_common::Sender<WorkerCommand>& sende
   return {ReplayOutcomeKind::Failed, reply->error()};
 }
 
-std::optional<vm::Project> AgentSession::snapshot_project() { return preview_worker::snapshot_project(sender_); }
+std::optional<vm::Project> AgentSession::snapshot_project(vantrel_ai::worker::EditorSession session) {
+  return preview_worker::snapshot_project(sender_, session);
+}
+
+std::optional<vm::NextIds> AgentSession::lend_ids(const vm::NextIds& at_least,
+                                                   vantrel_ai::worker::EditorSession session) {
+  auto [tx, rx] = vantrel_common::make_channel<vm::NextIds>(1);
+  vantrel_common::Sender<WorkerCommand> s = sender_;
+  WorkerCommand command = WorkerCommand::LendAgentIds{at_least, std::move(tx)};
+  command.session = session;
+  if (!s.send(std::move(command))) return std::nullopt;
+  return rx.recv();
+}
+
+void AgentSession::settle_ids(const vm::NextIds& lent, const vm::NextIds& after,
+                              vantrel_ai::worker::EditorSession session) {
+  vantrel_common::Sender<WorkerCommand> s = sender_;
+  WorkerCommand command = WorkerCommand::SettleAgentIds{lent, after};
+  command.session = session;
+  (void)s.send(std::move(command));
+}
 
 std::optional<vantrel_common::Result<void, std::string>> AgentSession::apply_agent_plan(
-    std::vector<vantrel_ai::validate::AppliedCommand> plan) {
-  auto outcome = preview_worker::apply_agent_plan(sender_, std::move(plan));
+    std::vector<vantrel_ai::validate::AppliedCommand> plan, vantrel_ai::worker::EditorSession session) {
+  auto outcome = preview_worker::apply_agent_plan(sender_, std::move(plan), session);
   switch (outcome.kind) {
     case ReplayOutcomeKind::Applied: return vantrel_common::Result<void, std::string>{};
     case ReplayOutcomeKind::Failed: return vantrel_common::Result<void, std::string>(vantrel_common::Err(outcome.message));
     case ReplayOutcomeKind::NoReply: break;
   }
   return std::nullopt;
+}
+
+bool AgentSession::replaced(vantrel_ai::worker::EditorSession session) {
+  return session && open_session_ && *session != open_session_->load();
 }
 
 std::optional<vantrel_common::Result<void, std::string>> AgentSession::undo_agent_plan() {

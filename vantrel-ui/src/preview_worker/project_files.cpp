@@ -29,7 +29,9 @@ bool queryable(const fs::path& path) {
 }
 
 void send_forget(WorkerState& w, std::optional<vm::MediaId> media) {
-  if (w.ctx.strips) (void)w.ctx.strips->try_send(strips::StripRequest{strips::StripRequest::Forget{media}});
+  if (w.ctx.strips) {
+    (void)w.ctx.strips->try_send(strips::StripRequest{strips::StripRequest::Forget{media, w.media_epoch}});
+  }
   if (auto e = w.ui().evict_media_caches(media, w.media_epoch)) {
     VLOG_ERROR(kTarget, "failed to evict media caches: " + *e);
   }
@@ -44,16 +46,24 @@ void announce_existing_media(WorkerState& w) {
   for (vm::MediaId id : ids) announce_media(w, id);
 }
 
-// Nothing is at the path, not even a broken link.
+// No file is at the path: nothing there, or a link whose file is gone (the
+// recent list drops such a path at the next start too).
 bool gone(const fs::path& path) {
   std::error_code ec;
-  return fs::symlink_status(path, ec).type() == fs::file_type::not_found;
+  return fs::status(path, ec).type() == fs::file_type::not_found;
 }
 
 // Why a project file could not be read: a file that is not there is not an
 // invalid one.
 std::string read_failure(const fs::path& path, const ve::EngineError& error) {
   return gone(path) ? "file not found" : error.to_string();
+}
+
+// The hash of the project's file the open work was made from, kept beside
+// its autosave so that a restore knows whether the file changed since.
+std::optional<std::uint64_t> known_file(const ve::Engine& engine) {
+  if (!engine.project_file()) return std::nullopt;
+  return engine.project_file()->hash;
 }
 
 vm::MediaId relinked_media(const ve::ActionOutcome& o) { return o.as<ve::ActionOutcome::Relinked>().media; }
@@ -68,6 +78,8 @@ std::uint64_t next_media_epoch() {
 
 void forget_session(WorkerState& w) {
   w.session_replaced = true;
+  ++w.session;
+  w.ctx.open_session->store(w.session);
   w.clipboard.reset();
   w.media_epoch = next_media_epoch();
   send_forget(w, std::nullopt);
@@ -103,6 +115,7 @@ void handle_import(WorkerState& w, const WorkerCommand::Import& c) {
 }
 
 void handle_open(WorkerState& w, const WorkerCommand::Open& c) {
+  publish_opening(w.ui(), c.path.stem().string());
   auto r = apply_project(w.engine, ve::ProjectAction::Load{c.path});
   if (!r) {
     const std::string why = read_failure(c.path, r.error());
@@ -110,10 +123,12 @@ void handle_open(WorkerState& w, const WorkerCommand::Open& c) {
     publish_session_error(w.ui(), "Couldn't open " + c.path.string() + ": " + why);
     // A recent project is one that can be opened.
     if (gone(c.path)) forget_recent_project(w, c.path);
+    publish_opening(w.ui(), std::nullopt);
     return;
   }
   if (!r->is<ve::ActionOutcome::Loaded>()) {
     VLOG_ERROR(kTarget, "unexpected open outcome: " + r->debug_string(), {"path", c.path.string()});
+    publish_opening(w.ui(), std::nullopt);
     return;
   }
   VLOG_INFO(kTarget, "opened project", {"path", c.path.string()}, {"pool", w.engine.project().media.size()});
@@ -162,6 +177,8 @@ void handle_save(WorkerState& w, const WorkerCommand::Save& c) {
 }
 
 void handle_new_session(WorkerState& w) {
+  // Little is left to do here, but the window may have many rows to let go.
+  publish_opening(w.ui(), std::string());
   w.engine.new_project();
   VLOG_INFO(kTarget, "new session");
   forget_session(w);
@@ -391,7 +408,7 @@ void handle_autosave(WorkerState& w) {
     VLOG_WARN(kTarget, "autosave failed: " + saved.error().message, {"slot", current.string()});
     return;
   }
-  auto meta = autosave::write_slot_meta(current, w.engine.project_path());
+  auto meta = autosave::write_slot_meta(current, w.engine.project_path(), known_file(w.engine));
   if (!meta) {
     VLOG_WARN(kTarget, "autosave meta write failed: " + meta.error(), {"slot", current.string()});
     return;
@@ -402,11 +419,13 @@ void handle_autosave(WorkerState& w) {
 }
 
 void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosave& c) {
-  auto r = w.engine.open_project(c.slot, c.source);
+  publish_opening(w.ui(), c.source ? c.source->stem().string() : std::string());
+  auto r = w.engine.open_project(c.slot, c.source, autosave::read_slot_base(c.slot));
   if (!r) {
     const std::string why = read_failure(c.slot, r.error());
     VLOG_ERROR(kTarget, "restore failed: " + why, {"autosave", c.slot.string()});
     publish_session_error(w.ui(), "Couldn't restore the recovered project " + c.slot.string() + ": " + why);
+    publish_opening(w.ui(), std::nullopt);
     return;
   }
   VLOG_INFO(kTarget, "restored autosave", {"autosave", c.slot.string()}, {"pool", w.engine.project().media.size()});
@@ -420,7 +439,7 @@ void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosav
   }
   // The slot's work is this run's now: its sidecar says so, so that a crash
   // of this run is told as one while the crashed run's marker is gone.
-  if (auto meta = autosave::write_slot_meta(c.slot, w.engine.project_path()); !meta) {
+  if (auto meta = autosave::write_slot_meta(c.slot, w.engine.project_path(), known_file(w.engine)); !meta) {
     VLOG_WARN(kTarget, "autosave meta write failed: " + meta.error(), {"slot", c.slot.string()});
   }
   w.autosave = {c.slot, w.engine.revision()};

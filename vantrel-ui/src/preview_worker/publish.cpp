@@ -100,6 +100,7 @@ void publish_now(WorkerState& w) {
   ui.set_mix(build_audio_mix(w.engine.project()), w.engine.project().timeline.frame_rate);
   ProjectProjection built = build_projection(w.engine);
   built.new_session = std::exchange(w.session_replaced, false);
+  built.session = w.session;
   built.plan_undoable = agent_plan_undoable(w);
   auto projection = std::make_shared<const ProjectProjection>(std::move(built));
   log_post(ui.publish_projection(std::move(projection)), "failed to publish project projection to UI: ");
@@ -139,6 +140,10 @@ void publish_session_error(UiPort& ui, std::string message) {
 }
 
 void bump_session_epoch(UiPort& ui) { log_post(ui.bump_session_epoch(), "failed to bump session epoch: "); }
+
+void publish_opening(UiPort& ui, std::optional<std::string> title) {
+  log_post(ui.publish_opening(std::move(title)), "failed to publish the opening project: ");
+}
 
 void publish_recent_projects(WorkerState& w, const fs::path& path) {
   auto list = recent::push_recent(w.ctx.data_dir / "recent.json", path);

@@ -493,6 +493,15 @@ std::vector<MediaRow> media_rows(const vm::Project& project, const MissingMedia&
 
 std::string canvas_ratio_name(vm::CanvasAspect aspect, std::uint32_t width, std::uint32_t height) {
   if (aspect != vm::CanvasAspect::Auto) return std::string(vm::canvas_aspect_name(aspect));
+  // An automatic canvas of a preset's shape (a 21:9 or 480p clip's own, say)
+  // is named as the preset would make it, not by its rounded size's terms.
+  for (const auto preset : {vm::CanvasAspect::Wide16x9, vm::CanvasAspect::Tall9x16, vm::CanvasAspect::Square1x1,
+                            vm::CanvasAspect::Portrait4x5, vm::CanvasAspect::Cinema21x9}) {
+    if (width > 0 && height > 0 &&
+        vantrel_engine::composite::canvas_for_aspect(preset, width, height) == std::pair{width, height}) {
+      return std::string(vm::canvas_aspect_name(preset));
+    }
+  }
   const std::uint32_t g = std::gcd(width, height);
   if (g == 0 || width == 0 || height == 0) return {};
   return fmt::format("{}:{}", width / g, height / g);

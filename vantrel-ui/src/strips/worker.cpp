@@ -78,6 +78,7 @@ struct State {
   std::unordered_map<vm::MediaId, Peaks> peaks;
   std::set<vm::MediaId> failed;
   std::vector<StripRequest> queue;  // a stack: the newest is served first
+  std::uint64_t epoch = 0;          // of the last Forget
 };
 
 void triage(State& s, StripRequest request) {
@@ -85,6 +86,7 @@ void triage(State& s, StripRequest request) {
     VLOG_INFO(kTarget, "strip worker registered media", {"media_id", r->media_id.value}, {"path", r->path.string()});
     s.paths[r->media_id] = r->path;
   } else if (auto* f = std::get_if<StripRequest::Forget>(&request.value)) {
+    s.epoch = f->epoch;
     // The file behind an id changed (relink) or the ids mean another project:
     // nothing computed for the old file may be shown again.
     if (f->media_id) {
@@ -121,7 +123,7 @@ void serve_filmstrip(State& s, StripPort& port, const StripRequest::Filmstrip& r
     }
   }
   if (frames.empty()) return;
-  if (auto e = port.deliver_filmstrip_frames(r.media_id, std::move(frames))) {
+  if (auto e = port.deliver_filmstrip_frames(r.media_id, std::move(frames), s.epoch)) {
     VLOG_ERROR(kTarget, "failed to deliver filmstrip frames to UI: " + *e, {"media_id", r.media_id.value});
   }
 }
@@ -159,7 +161,7 @@ void serve_waveform(State& s, StripPort& port, const StripRequest::Waveform& r) 
     tiles.push_back(std::move(tile));
   }
   if (tiles.empty()) return;
-  if (auto e = port.deliver_waveform_tiles(r.media_id, r.level, std::move(tiles))) {
+  if (auto e = port.deliver_waveform_tiles(r.media_id, r.level, std::move(tiles), s.epoch)) {
     VLOG_ERROR(kTarget, "failed to deliver waveform tiles to UI: " + *e, {"media_id", r.media_id.value});
   }
 }
@@ -182,8 +184,16 @@ void run(vantrel_common::Receiver<StripRequest>& requests, StripPort& port) {
     if (s.queue.empty()) continue;
     StripRequest request = std::move(s.queue.back());
     s.queue.pop_back();
-    if (auto* f = std::get_if<StripRequest::Filmstrip>(&request.value)) serve_filmstrip(s, port, *f);
-    else if (auto* w = std::get_if<StripRequest::Waveform>(&request.value)) serve_waveform(s, port, *w);
+    auto* f = std::get_if<StripRequest::Filmstrip>(&request.value);
+    auto* w = std::get_if<StripRequest::Waveform>(&request.value);
+    // Asked for by a lane of the project that was open before the last forget.
+    if ((f && f->epoch != s.epoch) || (w && w->epoch != s.epoch)) {
+      VLOG_DEBUG(kTarget, "dropped a tile request of a project no longer open", {"epoch", f ? f->epoch : w->epoch},
+                 {"open_epoch", s.epoch});
+      continue;
+    }
+    if (f) serve_filmstrip(s, port, *f);
+    else if (w) serve_waveform(s, port, *w);
   }
 }
 
@@ -281,8 +291,8 @@ std::vector<ClipTileRow> TileCache::query(const vantrel_common::Sender<StripRequ
   }
   if (!ask.empty()) {
     auto s = sender;
-    if (wave) (void)s.try_send(StripRequest{StripRequest::Waveform{level, *media, std::move(ask)}});
-    else (void)s.try_send(StripRequest{StripRequest::Filmstrip{*media, std::move(ask)}});
+    if (wave) (void)s.try_send(StripRequest{StripRequest::Waveform{level, *media, std::move(ask), epoch_}});
+    else (void)s.try_send(StripRequest{StripRequest::Filmstrip{*media, std::move(ask), epoch_}});
   }
   return rows;
 }

@@ -38,6 +38,8 @@ TEST(AutosaveSlots, SidecarFormat) {
   EXPECT_EQ(slot_meta_text(fs::path("/a/b.vantrel"), "12-34"), R"({"session":"12-34","source":"/a/b.vantrel"})");
   EXPECT_EQ(slot_meta_text(std::nullopt, "1-2"), R"({"session":"1-2","source":null})");
   EXPECT_EQ(slot_meta_text(fs::path("/a/\xFF.vantrel"), "1-2"), R"({"session":"1-2","source":null})");
+  EXPECT_EQ(slot_meta_text(fs::path("/a/b.vantrel"), "1-2", 0xff),
+            R"({"base":"00000000000000ff","session":"1-2","source":"/a/b.vantrel"})");
   struct Case {
     const char* text;
     std::optional<SlotMeta> want;
@@ -211,6 +213,36 @@ TEST(Recovery, CorruptSlotIsToldApartFromOneWithMissingMedia) {
   project.insert_media(gone);
   ASSERT_TRUE(vm::persist::save_project(project, f.autosave / "m.vantrel"));
   EXPECT_EQ(slot_load_error(f.autosave / "m.vantrel"), std::nullopt);
+}
+
+// The hash of the file the work was made from comes back as written; a
+// sidecar without one, or with anything else there, gives none (and no
+// failure: the restore then takes the file as it is).
+TEST(AutosaveSlots, TheSidecarsBaseIsReadOnlyInItsOwnForm) {
+  Folder f;
+  const auto slot = slot_path(f.autosave, fs::path("/films/a.vantrel"));
+  fs::create_directories(f.autosave);
+  ASSERT_TRUE(write_slot_meta(slot, fs::path("/films/a.vantrel"), 0x0123456789abcdefull));
+  EXPECT_EQ(read_slot_base(slot), 0x0123456789abcdefull);
+  struct Case {
+    const char* text;
+    std::optional<std::uint64_t> want;
+  } cases[] = {
+      {R"({"base":"ffffffffffffffff","source":"/a"})", 0xffffffffffffffffull},
+      {R"({"session":"1-2","source":"/a"})", std::nullopt},
+      {R"({"base":"0123456789ABCDEF"})", std::nullopt},
+      {R"({"base":"123"})", std::nullopt},
+      {R"({"base":"zzzzzzzzzzzzzzzz"})", std::nullopt},
+      {R"({"base":81985529216486895})", std::nullopt},
+      {R"(["/a"])", std::nullopt},
+      {R"({not json)", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::ofstream(sidecar_path(slot), std::ios::trunc) << c.text;
+    EXPECT_EQ(read_slot_base(slot), c.want) << c.text;
+  }
+  fs::remove(sidecar_path(slot));
+  EXPECT_EQ(read_slot_base(slot), std::nullopt);
 }
 
 TEST(AutosaveSlots, WriteAndRemove) {

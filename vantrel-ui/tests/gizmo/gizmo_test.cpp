@@ -269,6 +269,30 @@ TEST(GizmoBounds, AGeneratedClipIsFramedWhereItsPixelsAre) {
   EXPECT_FALSE(clip_box_contains(tl, "r", 10, {351, 250}, kView));
 }
 
+// A title the engine drew without a visible pixel (blank text) has no box:
+// no frame is shown for it and a click on the picture goes to the clip below,
+// however large its layer.
+TEST(GizmoBounds, ABlankTitleIsNeitherFramedNorHit) {
+  auto tl = fixture();
+  ClipRow blank = tl.tracks[0].clips[0];
+  blank.id = "blank";
+  blank.kind = "text";
+  blank.own_width = 0;
+  blank.own_height = 0;
+  blank.layer_width = 1000;
+  blank.layer_height = 500;
+  tl.tracks.insert(tl.tracks.begin(), TrackRow{"top", 0, kVideo, false, {blank}});
+  EXPECT_EQ(pick_clip_at(tl, 10, {500, 250}, kView), (PickedClip{"r", "t"}));
+  EXPECT_EQ(pick_clip_at(tl, 10, {50, 50}, kView), PickedClip{});
+  EXPECT_FALSE(clip_box_contains(tl, "blank", 10, {500, 250}, kView));
+  EXPECT_FALSE(gizmo_bounds(tl, "blank", 10, kView, nullptr).valid);
+  EXPECT_TRUE(gizmo_bounds(tl, "r", 10, kView, nullptr).valid);
+  // Before the engine has drawn it, a generated clip still takes its layer.
+  tl.tracks[0].clips[0].layer_width = 0;
+  tl.tracks[0].clips[0].layer_height = 0;
+  EXPECT_EQ(pick_clip_at(tl, 10, {50, 50}, kView), (PickedClip{"blank", "top"}));
+}
+
 TEST(GizmoView, ClampPanAndZoomLimits) {
   constexpr float kInf = std::numeric_limits<float>::infinity();
   constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();

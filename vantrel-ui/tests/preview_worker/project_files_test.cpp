@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 #include "vantrel_common/log.hpp"
@@ -14,6 +15,7 @@
 
 namespace pw = vantrel_ui::preview_worker;
 namespace vm = vantrel_models;
+namespace ve = vantrel_engine;
 namespace fs = std::filesystem;
 using C = pw::WorkerCommand;
 using pw::testing::WorkerFixture;
@@ -160,26 +162,50 @@ TEST(WorkerFiles, ASaveOverAFileThatChangedOnDiskAsksFirst) {
 }
 
 // A project file that is not there is not found, not invalid; the recent list
-// loses it, as a project that cannot be opened.
+// loses it, as a project that cannot be opened. Gone is gone however it went:
+// the file deleted, the file a link there named deleted, its folder removed.
 TEST(WorkerFiles, OpeningAGoneProjectSaysItWasNotFoundAndForgetsIt) {
+  struct Case {
+    const char* what;
+    const char* saved_as;  // below the fixture's folder
+    const char* opened;
+    std::function<void(const fs::path& folder)> take_away;
+  } cases[] = {
+      {"deleted", "reopen.vantrel", "reopen.vantrel", [](const fs::path& d) { fs::remove(d / "reopen.vantrel"); }},
+      {"the file its link names deleted", "reopen.vantrel", "link.vantrel",
+       [](const fs::path& d) { fs::remove(d / "reopen.vantrel"); }},
+      {"its folder removed", "sub/reopen.vantrel", "sub/reopen.vantrel",
+       [](const fs::path& d) { fs::remove_all(d / "sub"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkerFixture f;
+    const fs::path kept = f.dir / "kept.vantrel";
+    const fs::path gone = f.dir / c.opened;
+    fs::create_directories(gone.parent_path());
+    pw::dispatch(f.w, C::Save{kept});
+    pw::dispatch(f.w, C::Save{f.dir / c.saved_as});
+    if (!fs::exists(gone)) {
+      fs::create_symlink(c.saved_as, gone);
+      pw::dispatch(f.w, C::Open{gone});
+    }
+    c.take_away(f.dir);
+
+    Capture cap;
+    pw::dispatch(f.w, C::Open{gone});
+    auto rec = f.port->snapshot();
+    ASSERT_FALSE(rec.errors.empty());
+    EXPECT_EQ(rec.errors.back(), "Couldn't open " + gone.string() + ": file not found");
+    ASSERT_FALSE(rec.recent.empty());
+    EXPECT_EQ(rec.recent.back(), std::vector<fs::path>{kept});
+    std::ifstream list(f.ctx.data_dir / "recent.json");
+    const std::string text{std::istreambuf_iterator<char>(list), {}};
+    EXPECT_EQ(text.find(gone.filename().string()), std::string::npos) << text;
+  }
+
   WorkerFixture f;
   const fs::path kept = f.dir / "kept.vantrel";
-  const fs::path gone = f.dir / "reopen.vantrel";
   pw::dispatch(f.w, C::Save{kept});
-  pw::dispatch(f.w, C::Save{gone});
-  ASSERT_EQ(vantrel_ui::recent::read_recent(f.ctx.data_dir / "recent.json").size(), 2u);
-  fs::remove(gone);
-
-  Capture cap;
-  pw::dispatch(f.w, C::Open{gone});
-  auto rec = f.port->snapshot();
-  ASSERT_FALSE(rec.errors.empty());
-  EXPECT_EQ(rec.errors.back(), "Couldn't open " + gone.string() + ": file not found");
-  ASSERT_FALSE(rec.recent.empty());
-  EXPECT_EQ(rec.recent.back(), std::vector<fs::path>{kept});
-  std::ifstream list(f.ctx.data_dir / "recent.json");
-  const std::string text{std::istreambuf_iterator<char>(list), {}};
-  EXPECT_EQ(text.find("reopen"), std::string::npos) << text;
 
   // A file that is there but not a project keeps its row and its reason.
   std::ofstream(kept) << "not a project";
@@ -545,6 +571,45 @@ TEST(WorkerAutosave, RestoreKeepsTheRecordedPathAndCountsAsUnsaved) {
   pw::dispatch(g.w, C::RestoreAutosave{f.dir / "bad.vantrel", std::nullopt});
   EXPECT_EQ(g.port->snapshot().errors.back().rfind("Couldn't restore the recovered project ", 0), 0u);
   EXPECT_EQ(g.project().timeline.order.size(), 1u);
+}
+
+// A run's unsaved work, restored by the next run, was made from the project
+// file as that run knew it: the file is replaced unasked only while it still
+// holds that; once another copy has saved it meanwhile, the save asks.
+TEST(WorkerAutosave, RestoredWorkAsksBeforeReplacingAFileSavedSinceItWasMade) {
+  for (const bool saved_meanwhile : {false, true}) {
+    SCOPED_TRACE(saved_meanwhile ? "another copy saved the file meanwhile" : "the file is as it was");
+    WorkerFixture crashed;
+    const fs::path file = crashed.dir / "Trip v1.2.vantrel";
+    const auto lane = crashed.track(vm::TrackKind::Video);
+    crashed.solid(lane, 0, 30);
+    pw::dispatch(crashed.w, C::Save{file});
+    crashed.solid(lane, 30, 30);
+    pw::dispatch(crashed.w, C::Autosave{});
+    const fs::path slot = vantrel_ui::autosave::slot_path(crashed.ctx.data_dir / "autosave", file);
+    ASSERT_TRUE(fs::exists(vantrel_ui::autosave::sidecar_path(slot)));
+    if (saved_meanwhile) {
+      ve::Engine other;
+      ASSERT_TRUE(other.apply(ve::Action::Project{ve::ProjectAction::Load{file}}));
+      ASSERT_TRUE(other.apply(ve::Action::AddTrack{vm::TrackKind::Audio, "Theirs", std::nullopt}));
+      ASSERT_TRUE(other.apply(ve::Action::Project{ve::ProjectAction::Save{file}}));
+    }
+    const std::string on_disk = read_all(file);
+
+    WorkerFixture next;
+    pw::dispatch(next.w, C::RestoreAutosave{slot, file});
+    ASSERT_EQ(next.project().timeline.track(lane)->clips.size(), 2u);
+    pw::dispatch(next.w, C::Save{});
+    const auto rec = next.port->snapshot();
+    EXPECT_EQ(rec.replace_questions, saved_meanwhile ? 1 : 0);
+    if (saved_meanwhile) {
+      EXPECT_EQ(read_all(file), on_disk) << "the other copy's save was replaced unasked";
+      EXPECT_TRUE(next.engine.has_unsaved_changes());
+    } else {
+      EXPECT_EQ(rec.saves, std::vector<bool>{true});
+      EXPECT_EQ(vm::persist::load_project(file)->timeline.track(lane)->clips.size(), 2u);
+    }
+  }
 }
 
 TEST(WorkerFiles, ASuccessfulRelinkForgetsTheOldFileBeforeAnnouncingTheNew) {

@@ -21,6 +21,7 @@ struct Record {
   std::vector<std::string> errors;
   int epochs = 0;
   int keyframe_epochs = 0;
+  std::vector<std::optional<std::string>> openings;  // each project said to open; none: the opening ended
   std::vector<std::optional<vm::MediaId>> evictions;
   std::vector<std::uint64_t> eviction_epochs;  // the media epoch each eviction carried
   std::vector<std::size_t> mixes;  // clips per handed mix
@@ -68,6 +69,9 @@ class RecordingPort final : public UiPort {
   }
   PostError bump_session_epoch() override {
     return add("epoch", [&] { ++r_.epochs; });
+  }
+  PostError publish_opening(std::optional<std::string> title) override {
+    return add("opening", [&] { r_.openings.push_back(std::move(title)); });
   }
   PostError bump_keyframe_commit_epoch() override {
     return add("keyframe_epoch", [&] { ++r_.keyframe_epochs; });

@@ -1,5 +1,5 @@
 // The preview worker as a thread: start-up, the real engine on a tiny canvas,
-// the assistant's round trips and the export job.
+// the assistant's round trips, the export job and the editor sessions.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
@@ -10,8 +10,10 @@
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_common/temp_file.hpp"
+#include "vantrel_models/persist.hpp"
 #include "vantrel_ui/preview_worker/handlers.hpp"
 #include "vantrel_ui/preview_worker/worker.hpp"
+#include "one_track_project.hpp"
 #include "worker_fixture.hpp"
 
 namespace pw = vantrel_ui::preview_worker;
@@ -47,6 +49,11 @@ struct Session {
     fs::remove_all(dir, ec);
   }
   void send(C c) { ASSERT_TRUE(worker->send(std::move(c))); }
+  // As made in the editor session `session`.
+  void send(C c, std::optional<std::uint64_t> session) {
+    c.session = session;
+    send(std::move(c));
+  }
   // Waits until the worker has handled everything sent so far.
   vm::Project sync() {
     auto p = pw::snapshot_project(worker->sender());
@@ -54,6 +61,14 @@ struct Session {
     return p ? *p : vm::Project{};
   }
   bool wait(const std::function<bool(const Record&)>& done) { return port->wait_for(done); }
+  // The last projection posted once everything sent so far was handled (an
+  // open posts its own before it ends; other edits post theirs when the
+  // worker goes idle).
+  std::shared_ptr<const pw::ProjectProjection> last() {
+    (void)sync();
+    EXPECT_TRUE(wait([](const Record& r) { return !r.projections.empty(); }));
+    return port->last_projection();
+  }
 };
 
 std::vector<const vm::Clip*> clips_of(const vm::Project& p, vm::TrackId t) { return p.timeline.track(t)->sorted_clips(); }
@@ -284,3 +299,131 @@ TEST(PreviewWorkerExport, TheCleanUpRemovesOnlyTheFileARecordNames) {
 }
 
 }  // namespace
+
+// ---- editor sessions ----
+//
+// Every command belongs to the editor session it was made in: once another
+// project has replaced that one, the worker refuses it and changes nothing,
+// whatever the command (an edit, a frame or live preview, a save, a project
+// to open, the assistant's round trips). What belongs to no project passes.
+// A failed open keeps the session, so the commands made in it go on.
+
+TEST(EditorSessions, CommandsOfAReplacedSessionChangeNothing) {
+  Session w(false);
+  ASSERT_TRUE(w.worker);
+  const fs::path file = w.dir / "Two.vantrel";
+  ASSERT_TRUE(vm::persist::save_project(pw::testing::two_text_clips("Two"), file));
+  const std::uint64_t first = w.last()->session;
+  w.send(C::DropGenerator{vm::Generator::Text{"old", {}}, "", 0, 30, 0}, first);
+  ASSERT_EQ(w.sync().timeline.order.size(), 1u) << "a command of the open session was refused";
+  w.send(C::Open{file}, first);
+  const auto opened = w.last();
+  ASSERT_TRUE(opened->new_session);
+  const std::uint64_t replaced = first, open = opened->session;
+  ASSERT_NE(open, replaced);
+  const vm::Project before = w.sync();
+  const std::size_t saves = w.port->snapshot().saves.size();
+
+  pw::ClipTransform scaled;
+  scaled.scale = 0.77f;
+  const fs::path elsewhere = w.dir / "Elsewhere.vantrel";
+  const std::vector<C> stale{
+      C::SetTransform{"1", scaled, 0},
+      C::PreviewTransform{"1", scaled, 0},
+      C::RequestFrame{12},
+      C::DeleteClips{{"1"}},
+      C::SplitClip{"1", 10},
+      C::MoveClip{"2", "", 0, 90, false},
+      C::AddMarker{"m", "red", 5},
+      C::SetCanvas{2, {1, 2, 3}},
+      C::Undo{},
+      C::Copy{{"1"}},
+      C::Paste{0},
+      C::SetTrackFlag{"1", pw::TrackFlag::Locked, true},
+      C::Save{elsewhere},
+      C::NewSession{},
+      C::Open{file},
+  };
+  for (const C& c : stale) w.send(c, replaced);
+  const vm::Project after = w.sync();
+  EXPECT_EQ(after, before) << "a command made for the replaced project changed the open one";
+  const auto now = w.last();
+  EXPECT_EQ(now->session, open);
+  EXPECT_FALSE(now->dirty);
+  EXPECT_FALSE(now->can_undo);
+  EXPECT_FALSE(fs::exists(elsewhere));
+  const Record r = w.port->snapshot();
+  ASSERT_EQ(r.saves.size(), saves + 1) << "the refused save was not answered";
+  EXPECT_FALSE(r.saves.back());
+
+  // The assistant's round trips for the replaced project.
+  EXPECT_FALSE(pw::snapshot_project(w.worker->sender(), replaced));
+  const auto refused = pw::apply_agent_plan(w.worker->sender(), {}, replaced);
+  EXPECT_EQ(refused.kind, pw::ReplayOutcomeKind::Failed);
+  EXPECT_EQ(refused.message, pw::kSessionReplaced);
+  pw::AgentSession agent(w.worker->sender(), w.worker->open_session());
+  EXPECT_TRUE(agent.replaced(replaced));
+  EXPECT_FALSE(agent.replaced(open));
+  EXPECT_FALSE(agent.replaced(std::nullopt));
+  EXPECT_TRUE(agent.snapshot_project(open));
+
+  // What the open session sends, or what names no session, goes on.
+  w.send(C::AddMarker{"kept", "red", 5}, open);
+  w.send(C::AddMarker{"unbound", "red", 9}, std::nullopt);
+  EXPECT_EQ(w.sync().timeline.markers.size(), 2u);
+  EXPECT_TRUE(w.port->wait_for([](const Record& r) { return r.projections.back()->dirty; }));
+}
+
+// A magnet switched for a replaced project keeps the switch but packs none
+// of the open project's gaps; the open session's switch packs them.
+TEST(EditorSessions, AStaleMagnetPacksNothing) {
+  Session w(false);
+  ASSERT_TRUE(w.worker);
+  // The main lane of the project to open holds two clips with a gap.
+  vm::MediaSource m;
+  m.id = vm::MediaId{1};
+  m.path = kMedia + "/worker_tiny.mp4";
+  m.width = 64;
+  m.height = 36;
+  m.frame_rate = {24, 1};
+  m.duration = {48, {24, 1}};
+  const vm::ClipSource footage = vm::ClipSource::Media{m.id, {{0, {24, 1}}, {24, {24, 1}}}};
+  const vm::Project gap =
+      pw::testing::one_track_project("gap", vm::TrackKind::Video, 24, {{footage, 0, 24}, {footage, 48, 24}}, m);
+  const fs::path file = w.dir / "Gap.vantrel";
+  ASSERT_TRUE(vm::persist::save_project(gap, file));
+
+  const std::uint64_t first = w.last()->session;
+  w.send(C::SetMagnet{false}, first);
+  w.send(C::Open{file}, first);
+  ASSERT_TRUE(w.last()->new_session);
+  const std::uint64_t open = w.last()->session;
+  auto starts = [&] {
+    std::vector<std::int64_t> out;
+    const vm::Project p = w.sync();
+    for (const vm::Clip* c : p.timeline.track(p.timeline.order[0])->sorted_clips()) out.push_back(c->timeline.start.value);
+    return out;
+  };
+  ASSERT_EQ(starts(), (std::vector<std::int64_t>{0, 48}));
+  w.send(C::SetMagnet{true}, first);
+  EXPECT_EQ(starts(), (std::vector<std::int64_t>{0, 48}));
+  w.send(C::SetMagnet{true}, open);
+  EXPECT_EQ(starts(), (std::vector<std::int64_t>{0, 24}));
+}
+
+// The window is told that a project opens and, when it fails, that the
+// opening ended; the session stays, and its commands go on.
+TEST(EditorSessions, AFailedOpenKeepsTheSession) {
+  Session w(false);
+  ASSERT_TRUE(w.worker);
+  const std::uint64_t open = w.last()->session;
+  const fs::path broken = w.dir / "Broken.vantrel";
+  std::ofstream(broken) << "{ torn";
+  w.send(C::Open{broken}, open);
+  w.send(C::AddMarker{"after", "red", 5}, open);
+  EXPECT_EQ(w.sync().timeline.markers.size(), 1u) << "the failed open replaced the session";
+  const Record r = w.port->snapshot();
+  EXPECT_EQ(r.openings, (std::vector<std::optional<std::string>>{std::string("Broken"), std::nullopt}));
+  EXPECT_EQ(r.errors.size(), 1u);
+  EXPECT_EQ(w.last()->session, open);
+}

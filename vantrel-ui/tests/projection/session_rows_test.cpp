@@ -95,7 +95,8 @@ TEST(SessionRecord, EmptyProject) {
 }
 
 // The canvas's ratio is named as the canvas dialog names the preset, even when
-// its rounded size reduces to other terms; an automatic canvas by its size.
+// its rounded size reduces to other terms; an automatic canvas by the preset
+// whose shape it has, else by its size.
 TEST(SessionRecord, TheCanvasRatioIsNamedAsThePreset) {
   struct Case {
     vm::CanvasAspect aspect;
@@ -105,7 +106,12 @@ TEST(SessionRecord, TheCanvasRatioIsNamedAsThePreset) {
                {vm::CanvasAspect::Cinema21x9, 1920, 1280, "21:9"},  // 2986 x 1280 to 1493:640
                {vm::CanvasAspect::Tall9x16, 1280, 720, "9:16"},     {vm::CanvasAspect::Portrait4x5, 1920, 1080, "4:5"},
                {vm::CanvasAspect::Auto, 1280, 720, "16:9"},         {vm::CanvasAspect::Auto, 720, 1280, "9:16"},
-               {vm::CanvasAspect::Auto, 853, 481, "427:241"}};
+               {vm::CanvasAspect::Auto, 853, 481, "427:241"},
+               // An automatic canvas of a preset's shape, whatever its size
+               // reduces to: a 21:9 clip (7:3) or a 480p one (427:240).
+               {vm::CanvasAspect::Auto, 2520, 1080, "21:9"},        {vm::CanvasAspect::Auto, 1680, 720, "21:9"},
+               {vm::CanvasAspect::Auto, 854, 480, "16:9"},          {vm::CanvasAspect::Auto, 480, 854, "9:16"},
+               {vm::CanvasAspect::Auto, 1080, 1350, "4:5"},         {vm::CanvasAspect::Auto, 2560, 1080, "64:27"}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.want);
     vm::Project p = project_at_30();

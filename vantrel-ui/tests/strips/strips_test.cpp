@@ -18,14 +18,14 @@ struct Port final : st::StripPort {
   std::vector<std::pair<std::int32_t, std::vector<st::WaveformTile>>> waves;
   std::vector<std::vector<st::FilmstripFrame>> films;
   vantrel_ui::preview_worker::PostError deliver_waveform_tiles(vm::MediaId, std::int32_t level,
-                                                               std::vector<st::WaveformTile> t) override {
+                                                               std::vector<st::WaveformTile> t, std::uint64_t) override {
     std::lock_guard l(m);
     waves.emplace_back(level, std::move(t));
     cv.notify_all();
     return std::nullopt;
   }
-  vantrel_ui::preview_worker::PostError deliver_filmstrip_frames(vm::MediaId,
-                                                                 std::vector<st::FilmstripFrame> f) override {
+  vantrel_ui::preview_worker::PostError deliver_filmstrip_frames(vm::MediaId, std::vector<st::FilmstripFrame> f,
+                                                                 std::uint64_t) override {
     std::lock_guard l(m);
     films.push_back(std::move(f));
     cv.notify_all();
@@ -131,4 +131,23 @@ TEST(StripWorker, FilmstripAndPeaksAreMadeInTheBackground) {
   ASSERT_TRUE(tiles[0].picture);
   EXPECT_EQ(painted_bars(tiles[0].picture->rgba), 64u);
   EXPECT_EQ(painted_bars(tiles[2].picture->rgba), 0u);  // past the end of the sound
+}
+
+// Tiles asked for under the media epoch of a project no longer open are not
+// made (their file may be another now); those of the open project are.
+TEST(StripWorker, RequestsOfAnEarlierProjectAreNotServed) {
+  auto port = std::make_shared<Port>();
+  auto worker = st::StripWorker::spawn(port);
+  ASSERT_TRUE(worker);
+  auto tx = worker->sender();
+  tx.send({st::StripRequest::Forget{std::nullopt, 5}});
+  worker->register_media(vm::MediaId{3}, std::string(VANTREL_TEST_MEDIA_DIR) + "/worker_tiny.mp4");
+  tx.send({st::StripRequest::Filmstrip{vm::MediaId{3}, {0}, 4}});
+  tx.send({st::StripRequest::Waveform{0, vm::MediaId{3}, {0}, 4}});
+  tx.send({st::StripRequest::Filmstrip{vm::MediaId{3}, {0, 1'000'000}, 5}});
+  { auto gone = std::move(tx); }
+  worker->shutdown();
+  EXPECT_TRUE(port->waves.empty());
+  ASSERT_EQ(port->films.size(), 1u);
+  EXPECT_EQ(port->films[0].size(), 2u);
 }

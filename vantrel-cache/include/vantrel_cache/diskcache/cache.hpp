@@ -19,8 +19,10 @@
 //
 // The folder is the user's to empty at any time: before each write to a
 // file, and at each eviction and flush, the cache checks that the file it
-// holds open is still the one its name leads to. A file deleted (or
-// replaced) under it is let go at once, so its space comes back; the source
+// holds open is still the one its name leads to, and so it does about once a
+// second while no frame comes (the cache idle, or every frame read back from
+// it). A file deleted (or replaced) under it is let go, so its space comes
+// back; the source
 // starts afresh with a new file at its next frame, its old manifest is
 // removed and no manifest is written for a file that is gone. A folder
 // removed whole is made again, with a new lock, when a frame comes.
@@ -61,8 +63,11 @@ class FrameCache {
   // A cache that keeps nothing: every get misses and every put is dropped.
   static FrameCache without_disk();
   // Creates the folder (and its parents) and checks that the cache can keep
-  // its files there (it can make its lock file); the system's error when not.
+  // its files there: it can make its lock file, and no other process holds
+  // the folder (folder_in_use_error()); the system's error otherwise.
   static std::error_code prepare_folder(const std::filesystem::path& folder);
+  // The error of prepare_folder for a folder another process's cache holds.
+  static std::error_code folder_in_use_error();
 
   // Registers a source and returns its key; loads its manifest when it matches.
   vantrel_common::Result<std::uint64_t, CacheError> register_source(SourceFingerprint fingerprint,

@@ -11,7 +11,8 @@ namespace vantrel_engine::action::project {
 // project path. A failure leaves the path as it was. The file the engine read
 // or last wrote there, when it holds something else now (another program or
 // another copy wrote it), is left as it is and the save fails with
-// EngineError::ChangedOnDisk, unless `replace_changed`. In a dry run nothing
+// EngineError::ChangedOnDisk, unless `replace_changed`; so is any other file
+// the project's own path names now (a link there pointed elsewhere). In a dry run nothing
 // is written: only the destination's folder is checked.
 EngineResult<void> save(EditContext& ctx, const std::filesystem::path& path, bool replace_changed = false);
 
@@ -28,7 +29,8 @@ EngineResult<void> load_project(EditContext& ctx, const std::filesystem::path& p
 // Points the media at another file, keeping its id and its clips. Clip source
 // ranges are carried over to the new file's frame rate. A file without what
 // the clips take from it (a picture for the clips of visual tracks, sound for
-// those of sound tracks) is refused with EngineError::MediaLacks.
+// those of sound tracks and for the clips of visual tracks that play the
+// file's sound) is refused with EngineError::MediaLacks.
 EngineResult<void> relink_media(EditContext& ctx, const std::filesystem::path& path, vm::MediaId media);
 
 // The inverse of an import: removes the media again.

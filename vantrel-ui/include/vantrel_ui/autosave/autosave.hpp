@@ -46,9 +46,12 @@ struct SlotMeta {
   bool operator==(const SlotMeta&) const = default;
 };
 
-// Compact JSON, members in ascending key order: {"session":...,"source":...}.
-// A project path that is not valid UTF-8 is written as null.
-std::string slot_meta_text(const std::optional<fs::path>& project, std::string_view session);
+// Compact JSON, members in ascending key order: {"base":...,"session":...,
+// "source":...}. A project path that is not valid UTF-8 is written as null.
+// `base`, when given, is the hash of the project file's text the work was
+// made from (vantrel_models::persist::FileStamp), as 16 lower-case hex digits.
+std::string slot_meta_text(const std::optional<fs::path>& project, std::string_view session,
+                           std::optional<std::uint64_t> base = std::nullopt);
 // Accepts whitespace around the value; the object form (a string or null
 // `source`, other members ignored, a missing `source` read as null) and the
 // array form holding only the source. Rejects a second `source`.
@@ -56,7 +59,11 @@ std::optional<SlotMeta> parse_slot_meta(std::string_view text);
 
 // Writes the sidecar atomically; the system error's text on failure.
 vantrel_common::Result<void, std::string> write_slot_meta(const fs::path& slot,
-                                                          const std::optional<fs::path>& project);
+                                                          const std::optional<fs::path>& project,
+                                                          std::optional<std::uint64_t> base = std::nullopt);
+// The sidecar's `base`: nothing when the sidecar has none (an older one, work
+// on a file not read) or cannot be read.
+std::optional<std::uint64_t> read_slot_base(const fs::path& slot);
 // The sidecar's source: nothing when the sidecar cannot be read or parsed; an
 // inner nothing for work that had no path.
 std::optional<std::optional<fs::path>> read_slot_meta(const fs::path& slot);

@@ -3,8 +3,11 @@
 
 #include "vantrel_ui/globals/base.hpp"
 
+#include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <vector>
 
 #include "vantrel_ui/timeline/rows.hpp"
 
@@ -28,6 +31,12 @@ class Session : public GlobalBase {
   VANTREL_PROPERTY(int, revision, 0)
   VANTREL_PROPERTY(int, session_epoch, 0)
   VANTREL_PROPERTY(QString, error_message)
+  // A project is being opened (open, recent, new, restore): from the
+  // worker's word that it began until the window shows the new project, or
+  // until the opening failed. `opening_title` is its file's name without
+  // extension, empty for a project without a file.
+  VANTREL_PROPERTY(bool, opening, false)
+  VANTREL_PROPERTY(QString, opening_title)
   Q_PROPERTY(QVariantMap project READ project NOTIFY project_changed)
   Q_PROPERTY(vantrel_ui::RowModel* recent_projects READ recent_projects CONSTANT)
   VANTREL_CALLBACK(void, drop_media,
@@ -119,11 +128,31 @@ class Session : public GlobalBase {
   Q_INVOKABLE void advance_session_epoch();
   Q_INVOKABLE void advance_keyframe_commit_epoch();
 
+  // The editor session of the project the window shows, as the projections
+  // name it (the preview worker's): the commands made now carry it. None
+  // before the first projection.
+  const std::optional<std::uint64_t>& shown_session() const { return shown_session_; }
+  void set_shown_session(std::uint64_t session) { shown_session_ = session; }
+
+  // A new project is being brought into the models over several turns of the
+  // event loop (see handlers::apply_projection): what the worker posted after
+  // it waits until the whole project shows.
+  bool showing() const { return showing_; }
+  void begin_showing() { showing_ = true; }
+  // The project shows whole: what waited runs now, in the order it came (a
+  // step that begins showing another project leaves the rest waiting again).
+  void end_showing();
+  // Runs `step` now, or once the project being shown shows whole.
+  void after_shown(std::function<void(Session&)> step);
+
   WeakHandle<Session> as_weak();
  signals:
   void project_changed();
 
  private:
+  std::optional<std::uint64_t> shown_session_;
+  bool showing_ = false;
+  std::vector<std::function<void(Session&)>> waiting_;
   QVariantMap project_;
   std::unique_ptr<timeline::TimelineRecord> timeline_;
   std::shared_ptr<const projection::ProjectRows> shown_rows_;

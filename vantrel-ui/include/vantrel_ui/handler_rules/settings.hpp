@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "vantrel_settings/settings.hpp"
 
@@ -49,6 +50,10 @@ vantrel_settings::FieldSet changed_fields(const SettingsDialogValues& before, co
 // left them, every other one as the file now holds it.
 SettingsDialogValues dialog_after_save(const SettingsDialogValues& shown, const vantrel_settings::Settings& saved,
                                        const vantrel_settings::FieldSet& changed);
+
+// What the user is told about the lines of the settings file at `path` that
+// could not be read (what they set keeps its default); empty for none.
+std::string unread_notice(const std::filesystem::path& path, const std::vector<vantrel_settings::UnreadLine>& unread);
 
 // White space removed at both ends.
 std::string trimmed(std::string_view text);

@@ -22,6 +22,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vantrel_common/channel.hpp"
@@ -77,6 +78,9 @@ struct WorkerContext {
   // The per-user data folder: "autosave/" and "recent.json" live in it.
   std::filesystem::path data_dir;
   ExportSlot export_slot;
+  // WorkerState::session, for the threads that ask whether a session was
+  // replaced (the assistant's).
+  std::shared_ptr<std::atomic<std::uint64_t>> open_session = std::make_shared<std::atomic<std::uint64_t>>(0);
 };
 
 struct WorkerState {
@@ -110,6 +114,10 @@ struct WorkerState {
   // The open project was replaced and no projection of the new one has been
   // posted yet: the next one says so (ProjectProjection::new_session).
   bool session_replaced = false;
+  // The editor session: raised each time the open project is replaced (and
+  // at start). Every projection carries it, and the window stamps it on the
+  // commands it makes while it shows that projection's project.
+  std::uint64_t session = 0;
 
   // The timeline rate every command tick is read at, taken afresh each time.
   vm::Rational rate() const { return engine.project().timeline.frame_rate; }
@@ -120,6 +128,16 @@ struct WorkerState {
 
 // ---- dispatch and publishing ----
 
+// Whether the loop may act on a command: one made in an editor session that
+// another project has replaced since is refused, logged and answered (a save
+// as failed, the assistant's round trips with a refusal) and changes nothing;
+// a magnet switched there still sets the flag but packs no track of a project
+// it was not switched for. Commands bound to no project pass in any session:
+// the autosave (of whatever is open), an export's cancel and the linkage
+// switch; so do commands that carry no session.
+bool admit(WorkerState& w, WorkerCommand& command);
+// The refusal the assistant's round trips get in a replaced session.
+inline constexpr std::string_view kSessionReplaced = "the project it was made for is no longer open";
 // Runs one command's handler (and the inline arms: copy, paste, magnet,
 // linkage, cancel-export, snapshot, plan). Frame requests and live transform
 // overrides never get here: the loop folds them into its drains.
@@ -140,6 +158,9 @@ void flush_projection(WorkerState& w);
 void deliver_preview_frame(ve::Engine& engine, vm::Rational rate, UiPort& ui, std::int64_t tick);
 void publish_session_error(UiPort& ui, std::string message);
 void bump_session_epoch(UiPort& ui);
+// The window says that the project `title` is being opened (nothing: the
+// opening ended without replacing the project).
+void publish_opening(UiPort& ui, std::optional<std::string> title);
 // Records the path in data_dir/recent.json and posts the list.
 void publish_recent_projects(WorkerState& w, const std::filesystem::path& path);
 // Takes `path` out of the recent-projects list (a project that cannot be
@@ -257,8 +278,8 @@ void set_transform_preview(ve::Engine& engine, const std::string& clip_id, const
 // ---- project files, autosave ----
 
 void announce_media(WorkerState& w, vm::MediaId media);
-// The open project is replaced (and at start): the clipboard is emptied, a
-// fresh media epoch begins, and the media caches of the UI and the strip
+// The open project is replaced (and at start): a new editor session begins,
+// the clipboard is emptied, a fresh media epoch begins, and the media caches of the UI and the strip
 // worker are dropped, since the next project's media ids can name other files.
 void forget_session(WorkerState& w);
 void handle_import(WorkerState& w, const WorkerCommand::Import& c);

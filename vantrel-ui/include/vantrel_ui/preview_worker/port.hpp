@@ -52,6 +52,8 @@ struct ProjectProjection {
   // The first snapshot of a project that replaced the open one (open, new,
   // restore): what the UI holds for the project it replaced goes first.
   bool new_session = false;
+  // The editor session of the project (WorkerState::session).
+  std::uint64_t session = 0;
 };
 
 // One rendered preview frame: straight-alpha RGBA, rows top first.
@@ -98,6 +100,14 @@ class UiPort {
   virtual PostError publish_session_error(std::string message) = 0;
   // Session.session_epoch += 1 (the open project was replaced).
   virtual PostError bump_session_epoch() = 0;
+  // Session.opening: the project `title` (its file's name without extension,
+  // empty for one without a file) is being opened; nothing: the opening ended
+  // and the project stays. A project that is opened ends the opening once the
+  // window shows it.
+  virtual PostError publish_opening(std::optional<std::string> title) {
+    (void)title;
+    return std::nullopt;
+  }
   // Session.keyframe_commit_epoch += 1 (a transform commit wrote keyframes).
   virtual PostError bump_keyframe_commit_epoch() = 0;
   // Drops the UI-side caches keyed by media id (thumbnail, waveform and

@@ -17,7 +17,9 @@
 //   worker; an export still running is cancelled and given a few seconds to
 //   remove its unfinished file.
 //
-// The loop: a frame request, a live transform override, a live shape-size
+// The loop: every command it takes passes the target's `admit` first (one of
+// a replaced editor session is dropped there). A frame request, a live
+// transform override, a live shape-size
 // override or a live generator override starts a drain that takes every
 // queued command without blocking. Frame requests and overrides of the kind
 // drained fold into one (the latest wins), a transform override met in
@@ -59,6 +61,11 @@ namespace vantrel_ui::preview_worker {
 class LoopTarget {
  public:
   virtual ~LoopTarget() = default;
+  // Whether the loop acts on a command it took (it drops one refused here).
+  virtual bool admit(WorkerCommand& command) {
+    (void)command;
+    return true;
+  }
   virtual void dispatch(WorkerCommand command) = 0;
   virtual void apply_transform_override(const WorkerCommand::PreviewTransform& c) = 0;
   virtual void apply_shape_override(const WorkerCommand::PreviewShapeSize& c) = 0;
@@ -78,6 +85,7 @@ void run_loop(vantrel_common::Receiver<WorkerCommand>& commands, LoopTarget& tar
 class EngineTarget final : public LoopTarget {
  public:
   explicit EngineTarget(WorkerState& state) : w_(state) {}
+  bool admit(WorkerCommand& command) override;
   void dispatch(WorkerCommand command) override;
   void apply_transform_override(const WorkerCommand::PreviewTransform& c) override;
   void apply_shape_override(const WorkerCommand::PreviewShapeSize& c) override;
@@ -119,6 +127,8 @@ class PreviewWorker {
   ~PreviewWorker();
 
   const WorkerReady& ready() const { return ready_; }
+  // The worker's editor session, as it stands (WorkerState::session).
+  std::shared_ptr<const std::atomic<std::uint64_t>> open_session() const { return open_session_; }
   vantrel_common::Sender<WorkerCommand> sender() const { return *sender_; }
   // False when the worker has ended.
   bool send(WorkerCommand command) const {
@@ -137,6 +147,7 @@ class PreviewWorker {
   PreviewWorker() = default;
   // Shared with the worker, whose export jobs hold clones of the flags.
   ExportSlot export_slot_;
+  std::shared_ptr<std::atomic<std::uint64_t>> open_session_ = std::make_shared<std::atomic<std::uint64_t>>(0);
   std::optional<vantrel_common::Sender<WorkerCommand>> sender_;
   std::unique_ptr<std::thread> thread_;
   WorkerReady ready_;
@@ -144,27 +155,38 @@ class PreviewWorker {
 
 // The assistant's round trips; each blocks the calling thread until the worker
 // answers and give nothing when it has ended or dropped the reply.
-std::optional<vm::Project> snapshot_project(const vantrel_common::Sender<WorkerCommand>& sender);
+// Each is made for the editor session `session` (none: any): refused once
+// another project has replaced that one.
+std::optional<vm::Project> snapshot_project(const vantrel_common::Sender<WorkerCommand>& sender,
+                                            std::optional<std::uint64_t> session = std::nullopt);
 enum class ReplayOutcomeKind { Applied, Failed, NoReply };
 struct ReplayOutcome {
   ReplayOutcomeKind kind = ReplayOutcomeKind::NoReply;
   std::string message;
 };
-ReplayOutcome apply_agent_plan(const vantrel_common::Sender<WorkerCommand>& sender, std::vector<ReplayStep> steps);
+ReplayOutcome apply_agent_plan(const vantrel_common::Sender<WorkerCommand>& sender, std::vector<ReplayStep> steps,
+                               std::optional<std::uint64_t> session = std::nullopt);
 // The last applied plan's "Undo"; Applied when it was stepped back.
 ReplayOutcome undo_agent_plan(const vantrel_common::Sender<WorkerCommand>& sender);
 
-// The assistant worker's SessionPort over the preview worker's channel.
+// The assistant worker's SessionPort over the preview worker's channel;
+// `open_session` is the worker's (PreviewWorker::open_session).
 class AgentSession final : public vantrel_ai::worker::SessionPort {
  public:
-  explicit AgentSession(vantrel_common::Sender<WorkerCommand> sender) : sender_(std::move(sender)) {}
-  std::optional<vm::Project> snapshot_project() override;
+  AgentSession(vantrel_common::Sender<WorkerCommand> sender,
+               std::shared_ptr<const std::atomic<std::uint64_t>> open_session = nullptr)
+      : sender_(std::move(sender)), open_session_(std::move(open_session)) {}
+  std::optional<vm::Project> snapshot_project(vantrel_ai::worker::EditorSession session) override;
   std::optional<vantrel_common::Result<void, std::string>> apply_agent_plan(
-      std::vector<vantrel_ai::validate::AppliedCommand> plan) override;
+      std::vector<vantrel_ai::validate::AppliedCommand> plan, vantrel_ai::worker::EditorSession session) override;
   std::optional<vantrel_common::Result<void, std::string>> undo_agent_plan() override;
+  bool replaced(vantrel_ai::worker::EditorSession session) override;
+  std::optional<vm::NextIds> lend_ids(const vm::NextIds& at_least, vantrel_ai::worker::EditorSession session) override;
+  void settle_ids(const vm::NextIds& lent, const vm::NextIds& after, vantrel_ai::worker::EditorSession session) override;
 
  private:
   vantrel_common::Sender<WorkerCommand> sender_;
+  std::shared_ptr<const std::atomic<std::uint64_t>> open_session_;
 };
 
 }  // namespace vantrel_ui::preview_worker

@@ -56,11 +56,15 @@ struct FilmstripFrame {
   std::optional<Picture> picture;  // none when the frame could not be decoded
 };
 
+// Each delivery carries the media epoch of the last Forget the worker took
+// (0 before any): the UI side drops one of a project no longer open.
 class StripPort {
  public:
   virtual ~StripPort() = default;
-  virtual PostError deliver_waveform_tiles(vm::MediaId media, std::int32_t level, std::vector<WaveformTile> tiles) = 0;
-  virtual PostError deliver_filmstrip_frames(vm::MediaId media, std::vector<FilmstripFrame> frames) = 0;
+  virtual PostError deliver_waveform_tiles(vm::MediaId media, std::int32_t level, std::vector<WaveformTile> tiles,
+                                           std::uint64_t epoch) = 0;
+  virtual PostError deliver_filmstrip_frames(vm::MediaId media, std::vector<FilmstripFrame> frames,
+                                             std::uint64_t epoch) = 0;
 };
 
 // ---- level of detail ----
@@ -126,11 +130,15 @@ class TileCache {
   void apply_filmstrip(vm::MediaId media, std::vector<FilmstripFrame> frames);
   // Drops every entry of one media item, or of all when none is given.
   void evict(std::optional<vm::MediaId> media);
+  // The open project's media epoch: deliveries of another are not applied.
+  std::uint64_t epoch() const { return epoch_; }
+  void set_epoch(std::uint64_t epoch) { epoch_ = epoch; }
 
   std::size_t waveform_size() const { return waveform_.size(); }
   std::size_t filmstrip_size() const { return filmstrip_.size(); }
 
  private:
+  std::uint64_t epoch_ = 0;
   using WaveKey = std::tuple<std::uint64_t, std::int64_t, std::int32_t>;
   using FilmKey = std::pair<std::uint64_t, std::int64_t>;
   struct Cached {

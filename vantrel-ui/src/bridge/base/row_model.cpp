@@ -73,41 +73,73 @@ QVariantMap RowModel::adopt(const QVariantMap& incoming, const QVariantMap* prev
 }
 
 void RowModel::drop_unwanted(const QSet<QString>& wanted) {
-  for (int i = count() - 1; i >= 0; --i) {
-    if (!wanted.contains(key_of(rows_[i]))) {
-      beginRemoveRows({}, i, i);
-      rows_.remove(i);
-      positions_stale_ = true;
-      endRemoveRows();
+  // Runs of neighbouring rows go in one removal each: a view told of a
+  // thousand rows at once reads them once, not once per row.
+  for (int end = count() - 1; end >= 0;) {
+    if (wanted.contains(keys_[end])) {
+      --end;
+      continue;
     }
+    int first = end;
+    while (first > 0 && !wanted.contains(keys_[first - 1])) --first;
+    beginRemoveRows({}, first, end);
+    rows_.remove(first, end - first + 1);
+    keys_.remove(first, end - first + 1);
+    positions_stale_ = true;
+    endRemoveRows();
+    end = first - 1;
   }
 }
 
-bool RowModel::bring_to(int i, const QString& key, const QVariantMap* incoming) {
+bool RowModel::bring_to(int i, const QString& key) {
   int at = -1;
   for (int j = i; j < count(); ++j) {
-    if (key_of(rows_[j]) == key) {
+    if (keys_[j] == key) {
       at = j;
       break;
     }
   }
-  if (at < 0) {
-    Q_ASSERT(incoming);  // a row not held comes with the rows given
-    beginInsertRows({}, i, i);
-    rows_.insert(i, adopt(*incoming, nullptr));
-    positions_stale_ = true;
-    endInsertRows();
-    return false;
-  }
+  if (at < 0) return false;
   if (at != i) {
     beginMoveRows({}, at, at, {}, i);
     QVariantMap moved = std::move(rows_[at]);
     rows_.remove(at);
     rows_.insert(i, std::move(moved));
+    keys_.move(at, i);
     positions_stale_ = true;
     endMoveRows();
   }
   return true;
+}
+
+void RowModel::walk(const QStringList& keys, const std::function<const QVariantMap*(int)>& incoming) {
+  // The rows held now (every one of them wanted, see drop_unwanted): a key
+  // not among them is a new row.
+  QSet<QString> held;
+  held.reserve(count());
+  for (const QString& k : keys_) held.insert(k);
+  const int n = static_cast<int>(keys.size());
+  for (int i = 0; i < n;) {
+    if (held.contains(keys[i]) && bring_to(i, keys[i])) {
+      if (const QVariantMap* in = incoming(i)) replace_row(i, adopt(*in, &rows_[i]));
+      ++i;
+      continue;
+    }
+    // A run of new rows goes in as one insertion; a row not held comes with
+    // the rows given (the callers make sure of it).
+    int end = i + 1;
+    while (end < n && !held.contains(keys[end])) ++end;
+    beginInsertRows({}, i, end - 1);
+    rows_.insert(i, end - i, QVariantMap());
+    keys_.insert(i, end - i, QString());
+    for (int k = i; k < end; ++k) {
+      if (const QVariantMap* in = incoming(k)) rows_[k] = adopt(*in, nullptr);
+      keys_[k] = key_of(rows_[k]);
+    }
+    positions_stale_ = true;
+    endInsertRows();
+    i = end;
+  }
 }
 
 void RowModel::replace_row(int i, QVariantMap next) {
@@ -118,6 +150,7 @@ void RowModel::replace_row(int i, QVariantMap next) {
   for (auto it = rows_[i].constBegin(); it != rows_[i].constEnd(); ++it) {
     if (!next.contains(it.key())) changed << role_of_.value(it.key());
   }
+  keys_[i] = key_of(next);
   rows_[i] = std::move(next);
   if (!changed.isEmpty()) emit dataChanged(index(i), index(i), changed);
 }
@@ -128,7 +161,7 @@ const QHash<QString, int>& RowModel::positions() const {
     if (!key_.isEmpty()) {
       positions_.reserve(count());
       // The first row of a repeated key wins, as a search from the top finds it.
-      for (int i = count() - 1; i >= 0; --i) positions_.insert(key_of(rows_[i]), i);
+      for (int i = count() - 1; i >= 0; --i) positions_.insert(keys_[i], i);
     }
     positions_stale_ = false;
   }
@@ -149,11 +182,15 @@ void RowModel::sync(const QVariantList& incoming) {
     if (n < count()) {
       beginRemoveRows({}, n, count() - 1);
       rows_.resize(n);
+      keys_.resize(n);
       positions_stale_ = true;
       endRemoveRows();
     } else if (n > count()) {
       beginInsertRows({}, count(), n - 1);
-      for (int i = count(); i < n; ++i) rows_.push_back(adopt(incoming[i].toMap(), nullptr));
+      for (int i = count(); i < n; ++i) {
+        rows_.push_back(adopt(incoming[i].toMap(), nullptr));
+        keys_.push_back(key_of(rows_.back()));
+      }
       positions_stale_ = true;
       endInsertRows();
     }
@@ -162,7 +199,11 @@ void RowModel::sync(const QVariantList& incoming) {
     if (old_count != count()) emit count_changed();
     return;
   }
-  if (key_.isEmpty()) key_ = key;
+  if (key_.isEmpty()) {
+    // Rows held by place until now are known by the key from here on.
+    key_ = key;
+    for (int i = 0; i < count(); ++i) keys_[i] = key_of(rows_[i]);
+  }
   positions_stale_ = true;
 
   QSet<QString> wanted;
@@ -171,14 +212,20 @@ void RowModel::sync(const QVariantList& incoming) {
   // 1. Rows whose key is gone, from the bottom up.
   drop_unwanted(wanted);
   // 2. Walk the new order: keep, move or insert each row, then update it.
-  for (int i = 0; i < incoming.size(); ++i) {
-    const QVariantMap in = incoming[i].toMap();
-    if (bring_to(i, in.value(key_).toString(), &in)) replace_row(i, adopt(in, &rows_[i]));
+  QVector<QVariantMap> records;
+  QStringList keys;
+  records.reserve(incoming.size());
+  keys.reserve(incoming.size());
+  for (const QVariant& v : incoming) {
+    records.push_back(v.toMap());
+    keys.push_back(records.back().value(key_).toString());
   }
+  walk(keys, [&records](int i) { return &records[i]; });
   // Old rows that repeated a key are left over at the end.
   if (count() > incoming.size()) {
     beginRemoveRows({}, static_cast<int>(incoming.size()), count() - 1);
     rows_.resize(incoming.size());
+    keys_.resize(incoming.size());
     positions_stale_ = true;
     endRemoveRows();
   }
@@ -247,14 +294,52 @@ bool RowModel::sync_changed(const QStringList& keys, const QHash<QString, QVaria
   // As sync: rows whose key is gone, from the bottom up; then the new order,
   // keeping, moving or inserting each row and updating the changed ones.
   drop_unwanted(wanted);
-  for (int i = 0; i < keys.size(); ++i) {
-    const QString& k = keys[i];
-    const auto in = changed.constFind(k);
-    const QVariantMap* incoming = in != changed.constEnd() ? &*in : nullptr;
-    if (bring_to(i, k, incoming) && incoming) replace_row(i, adopt(*incoming, &rows_[i]));
-  }
+  walk(keys, [&](int i) -> const QVariantMap* {
+    const auto in = changed.constFind(keys[i]);
+    return in != changed.constEnd() ? &*in : nullptr;
+  });
   if (old_count != count()) emit count_changed();
   return true;
+}
+
+bool RowModel::append(const QVector<QVariantMap>& rows) {
+  if (rows.isEmpty()) return true;
+  const QString key = count() == 0 ? key_field(QVariantList(rows.begin(), rows.end())) : key_;
+  if (key.isEmpty() || (!key_.isEmpty() && key != key_)) return false;
+  const QHash<QString, int>& held = positions();
+  if (held.size() != count()) return false;  // rows without keys, or repeated ones: matched by place
+  QSet<QString> added;
+  added.reserve(rows.size());
+  for (const QVariantMap& r : rows) {
+    const auto it = r.constFind(key);
+    if (it == r.constEnd()) return false;
+    const QString k = it->toString();
+    if (held.contains(k) || added.contains(k)) return false;
+    added.insert(k);
+  }
+  key_ = key;
+  const int first = count();
+  beginInsertRows({}, first, first + static_cast<int>(rows.size()) - 1);
+  for (const QVariantMap& r : rows) {
+    rows_.push_back(adopt(r, nullptr));
+    keys_.push_back(key_of(rows_.back()));
+    // The rows before keep their places: the positions stay true.
+    positions_.insert(keys_.back(), count() - 1);
+  }
+  endInsertRows();
+  emit count_changed();
+  return true;
+}
+
+void RowModel::keep_first(int n) {
+  n = std::max(n, 0);
+  if (n >= count()) return;
+  beginRemoveRows({}, n, count() - 1);
+  rows_.resize(n);
+  keys_.resize(n);
+  positions_stale_ = true;
+  endRemoveRows();
+  emit count_changed();
 }
 
 int RowModel::rowCount(const QModelIndex& parent) const {

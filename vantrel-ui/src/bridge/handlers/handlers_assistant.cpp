@@ -46,6 +46,7 @@ void install_assistant_handlers(UiGlobals& globals, AssistantWiring wiring) {
     prompt.editor = handler_rules::editor_view(id_texts(t->property("selected_clips")), t->playhead(), t->in_point(),
                                         t->out_point(), timeline.value("rate_num").toInt(),
                                         timeline.value("rate_den").toInt());
+    prompt.session = g->session()->shown_session();
     (void)shared->requests.send(ai::AgentRequest{std::move(prompt)});
   });
 

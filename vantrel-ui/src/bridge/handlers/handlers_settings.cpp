@@ -108,7 +108,11 @@ void install_settings_handlers(UiGlobals& globals, SettingsWiring wiring) {
   // (mended by hand since, or never read) is not overwritten with what the
   // dialog happens to show.
   auto unchanged = std::make_shared<w::SettingsDialogValues>(read_dialog(globals));
-  state->save_handler.set([weak, shared, unchanged] {
+  // The lines of the file that could not be read, as the user was last told
+  // of them (at the start).
+  auto told = std::make_shared<std::vector<vs::UnreadLine>>();
+  if (auto at_start = vs::read(shared->settings_path)) *told = std::move(at_start->unread);
+  state->save_handler.set([weak, shared, unchanged, told] {
     UiGlobals* g = weak.data();
     if (!g) return;
     // A file that cannot be read at all yields the defaults here; the save
@@ -116,7 +120,10 @@ void install_settings_handlers(UiGlobals& globals, SettingsWiring wiring) {
     auto now = vs::read(shared->settings_path);
     const vs::Settings on_disk = now ? now->settings : vs::Settings{};
     const w::SettingsDialogValues dialog = read_dialog(*g);
-    const vs::FieldSet changed = w::changed_fields(*unchanged, dialog);
+    // With no file there (removed by hand since the start, say), nothing on
+    // disk holds a value of its own: the file is made with every setting as
+    // the program runs with it, not with the defaults.
+    const vs::FieldSet changed = now && !now->exists ? vs::all_fields() : w::changed_fields(*unchanged, dialog);
     const vs::Settings shown = w::settings_from_dialog(on_disk, dialog);
     const vs::Settings next = vs::with_fields(on_disk, shown, changed);
     auto saved = vs::save_fields(shared->settings_path, next, changed);
@@ -131,6 +138,13 @@ void install_settings_handlers(UiGlobals& globals, SettingsWiring wiring) {
     if (saved) {
       show_dialog_values(*g, w::dialog_after_save(dialog, next, changed));
       *unchanged = read_dialog(*g);
+      // A line that cannot be read (broken by hand since the start, say)
+      // leaves what it sets at its default, in the dialog now as at the next
+      // start: said, once for each new set of such lines.
+      if (auto after = vs::read(shared->settings_path); after && after->unread != *told) {
+        *told = std::move(after->unread);
+        if (!told->empty()) g->session()->set_error_message(qtext(w::unread_notice(shared->settings_path, *told)));
+      }
     }
     if (shared->start_autosave_timer) {
       shared->start_autosave_timer(applied.autosave_enabled, applied.autosave_interval_secs);

@@ -1,9 +1,13 @@
 #include "vantrel_ui/bridge/handlers/session_records.hpp"
 
 #include <QColor>
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTimer>
 #include <QVariantList>
 
 #include <algorithm>
+#include <chrono>
 #include <limits>
 #include <string_view>
 #include <unordered_map>
@@ -440,12 +444,40 @@ void apply_session_record(Session& session, const pj::ProjectRows& rows, const T
   apply_session_record(session, std::make_shared<const pj::ProjectRows>(rows), thumbnails);
 }
 
-void apply_projection(Session& session, std::shared_ptr<const pj::ProjectRows> rows, const SessionFacts& facts,
-                      const ThumbnailLookup& thumbnails) {
-  if (facts.new_session) {
-    if (UiGlobals* g = session.globals()) g->app_state()->drop_typed_values();
+namespace {
+
+// A new project that brings or replaces more clips than this goes into the
+// models in stages, each a turn of the event loop of about kStageBudget, so
+// that the window keeps repainting, and saying that the project opens,
+// meanwhile.
+constexpr std::size_t kShownAtOnce = 2000;
+constexpr qsizetype kStageClips = 250;
+constexpr std::chrono::milliseconds kStageBudget{20};
+
+std::size_t clip_total(const pj::ProjectRows& rows) {
+  std::size_t n = 0;
+  for (const auto& t : rows.timeline.tracks) n += t.clips.size();
+  return n;
+}
+
+// The clip models of the tracks the session's models hold.
+std::vector<RowModel*> clip_models(Session& session) {
+  std::vector<RowModel*> out;
+  RowModel* tracks = session.tracks_model();
+  for (int i = 0; i < tracks->count(); ++i) {
+    if (RowModel* clips = tracks->child(i, QStringLiteral("clips"))) out.push_back(clips);
   }
-  apply_session_record(session, std::move(rows), thumbnails);
+  return out;
+}
+
+std::size_t clips_held(Session& session) {
+  std::size_t n = 0;
+  for (RowModel* clips : clip_models(session)) n += static_cast<std::size_t>(clips->count());
+  return n;
+}
+
+// The facts and the revision that tell the panels the snapshot is in.
+void finish_projection(Session& session, const SessionFacts& facts) {
   session.set_can_undo(facts.can_undo);
   session.set_can_redo(facts.can_redo);
   session.set_dirty(facts.dirty);
@@ -454,8 +486,211 @@ void apply_projection(Session& session, std::shared_ptr<const pj::ProjectRows> r
   session.set_path(text(facts.path));
   session.set_missing_media_count(
       static_cast<int>(std::min<std::size_t>(facts.missing_media, std::numeric_limits<int>::max())));
+  session.set_shown_session(facts.session);
   if (UiGlobals* g = session.globals()) g->assistant_state()->set_plan_undoable(facts.plan_undoable);
   session.advance_revision();
+  if (facts.new_session) session.set_opening(false);
+}
+
+// The rows with each track cut to its first clip (a track with clips keeps
+// one, so that its clip model is there to be filled).
+std::shared_ptr<const pj::ProjectRows> first_clips(const pj::ProjectRows& rows) {
+  auto out = std::make_shared<pj::ProjectRows>();
+  out->media = rows.media;
+  out->audio_media = rows.audio_media;
+  out->project_id = rows.project_id;
+  out->project_name = rows.project_name;
+  const pj::TimelineRows& all = rows.timeline;
+  pj::TimelineRows& part = out->timeline;
+  part.timeline_id = all.timeline_id;
+  part.timeline_name = all.timeline_name;
+  part.rate_den = all.rate_den;
+  part.rate_num = all.rate_num;
+  part.markers = all.markers;
+  part.aspect = all.aspect;
+  part.background = all.background;
+  part.canvas_height = all.canvas_height;
+  part.canvas_width = all.canvas_width;
+  part.drop_frame = all.drop_frame;
+  for (const auto& t : all.tracks) {
+    pj::TrackRow cut;
+    cut.transitions = t.transitions;
+    cut.id = t.id;
+    cut.name = t.name;
+    cut.color = t.color;
+    cut.kind = t.kind;
+    cut.duck_source = t.duck_source;
+    cut.enabled = t.enabled;
+    cut.locked = t.locked;
+    cut.muted = t.muted;
+    if (!t.clips.empty()) cut.clips.push_back(t.clips.front());
+    part.tracks.push_back(std::move(cut));
+  }
+  return out;
+}
+
+// A new project brought into the models in stages, under the opening
+// notice, which takes all input meanwhile:
+// 1. the clip models let go of the clips of the project they show, a few
+//    hundred at a time, down to one each;
+// 2. the new project with the first clip of each track goes in as any
+//    snapshot does;
+// 3. each track's clip model takes its further clips, a few hundred at a time;
+// 4. the project's record and the timeline record the handlers read come
+//    last, then the facts, the editor session the commands carry, and what
+//    the worker posted meanwhile (the new project's resets among it).
+class StagedShowing : public std::enable_shared_from_this<StagedShowing> {
+ public:
+  StagedShowing(Session& session, std::shared_ptr<const pj::ProjectRows> rows, SessionFacts facts,
+                ThumbnailLookup thumbnails)
+      : session_(&session), rows_(std::move(rows)), facts_(std::move(facts)), thumbnails_(std::move(thumbnails)) {}
+
+  void start() {
+    session_->begin_showing();
+    session_->set_opening(true);
+    session_->set_opening_title(text(facts_.file_stem));
+    // The editor is made while its models are small and then takes the
+    // clips stage by stage, rather than being made over them all at once
+    // when the project shows.
+    if (UiGlobals* g = session_->globals()) g->app_state()->set_show_home(false);
+    step();
+  }
+
+ private:
+  // A zero timer runs once nothing else waits (input, the window's drawing,
+  // posted events), unlike a posted call, which would run in the same pass
+  // over the posted events as this step.
+  void next_turn() {
+    if (!timer_) {
+      timer_ = std::make_unique<QTimer>();
+      timer_->setSingleShot(true);
+      timer_->setInterval(0);
+      QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [self = weak_from_this()] {
+        if (auto alive = self.lock()) alive->step();
+      });
+      self_ = shared_from_this();
+    }
+    timer_->start();
+  }
+
+  void step() {
+    if (!session_) {
+      done();
+      return;
+    }
+    QElapsedTimer spent;
+    spent.start();
+    const auto in_budget = [&] { return spent.elapsed() < kStageBudget.count(); };
+    if (!let_go(in_budget) || !fill(in_budget)) {
+      next_turn();
+      return;
+    }
+    session_->apply_version(project_fields(*rows_, thumbnails_, QVariantList()), [](RowModel&) {},
+                            std::move(timeline_), rows_);
+    finish_projection(*session_, facts_);
+    session_->end_showing();
+    done();
+  }
+
+  // The timer goes on a later turn: this may run inside its signal.
+  void done() {
+    if (timer_) timer_.release()->deleteLater();
+    self_.reset();
+  }
+
+  // True once every clip model holds one clip at most.
+  template <class Budget>
+  bool let_go(const Budget& in_budget) {
+    if (let_go_) return true;
+    for (RowModel* clips : clip_models(*session_)) {
+      while (clips->count() > 1) {
+        if (!in_budget()) return false;
+        clips->keep_first(std::max<int>(1, clips->count() - static_cast<int>(kStageClips)));
+      }
+    }
+    let_go_ = true;
+    return true;
+  }
+
+  // True once every track's clip model holds all its clips.
+  template <class Budget>
+  bool fill(const Budget& in_budget) {
+    const auto& tracks = rows_->timeline.tracks;
+    if (!timeline_) {
+      if (!in_budget()) return false;
+      auto first = first_clips(*rows_);
+      timeline_ = std::make_unique<tl::TimelineRecord>();
+      timeline_->rate = {first->timeline.rate_num, first->timeline.rate_den};
+      timeline_->canvas_width = first->timeline.canvas_width;
+      timeline_->canvas_height = first->timeline.canvas_height;
+      for (const auto& t : first->timeline.tracks) {
+        // The record's track holds the clips its model holds, stage by stage.
+        timeline_->tracks.push_back(timeline_track(t));
+        shown_.push_back(t.clips.size());
+      }
+      apply_session_record(*session_, std::move(first), thumbnails_);
+    }
+    while (track_ < tracks.size()) {
+      const pj::TrackRow& t = tracks[track_];
+      if (shown_[track_] >= t.clips.size()) {
+        ++track_;
+        continue;
+      }
+      if (!in_budget()) return false;
+      const std::size_t from = shown_[track_];
+      const std::size_t to = std::min(t.clips.size(), from + static_cast<std::size_t>(kStageClips));
+      QVector<QVariantMap> records;
+      records.reserve(static_cast<qsizetype>(to - from));
+      tl::TrackRow& row = timeline_->tracks[track_];
+      for (std::size_t i = from; i < to; ++i) {
+        records.push_back(clip_record(t.clips[i]));
+        row.clips.push_back(timeline_clip(t.clips[i]));
+      }
+      RowModel* tracks_model = session_->tracks_model();
+      RowModel* clips = tracks_model->child(tracks_model->index_of(text(t.id)), QStringLiteral("clips"));
+      if (clips && !clips->append(records)) {
+        // A model that cannot take them at its end takes the whole list.
+        QVariantList list;
+        for (std::size_t i = 0; i < to; ++i) list.push_back(clip_record(t.clips[i]));
+        clips->sync(list);
+      }
+      shown_[track_] = to;
+    }
+    return true;
+  }
+
+  QPointer<Session> session_;
+  std::shared_ptr<const pj::ProjectRows> rows_;
+  SessionFacts facts_;
+  ThumbnailLookup thumbnails_;
+  bool let_go_ = false;
+  std::unique_ptr<tl::TimelineRecord> timeline_;  // made with the first clips
+  std::vector<std::size_t> shown_;                // per track: the clips its model holds
+  std::size_t track_ = 0;                         // the track being filled
+  std::unique_ptr<QTimer> timer_;
+  std::shared_ptr<StagedShowing> self_;  // alive while stages are to come
+};
+
+}  // namespace
+
+void apply_projection(Session& session, std::shared_ptr<const pj::ProjectRows> rows, const SessionFacts& facts,
+                      const ThumbnailLookup& thumbnails) {
+  if (session.showing()) {
+    // A snapshot that comes while another project is brought in follows it.
+    session.after_shown([rows = std::move(rows), facts, thumbnails](Session& s) {
+      apply_projection(s, rows, facts, thumbnails);
+    });
+    return;
+  }
+  if (facts.new_session) {
+    if (UiGlobals* g = session.globals()) g->app_state()->drop_typed_values();
+  }
+  if (facts.new_session && rows && (clip_total(*rows) > kShownAtOnce || clips_held(session) > kShownAtOnce)) {
+    std::make_shared<StagedShowing>(session, std::move(rows), facts, thumbnails)->start();
+    return;
+  }
+  apply_session_record(session, std::move(rows), thumbnails);
+  finish_projection(session, facts);
 }
 
 void apply_projection(Session& session, const pj::ProjectRows& rows, const SessionFacts& facts,

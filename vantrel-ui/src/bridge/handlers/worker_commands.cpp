@@ -1,5 +1,9 @@
 #include "vantrel_ui/bridge/handlers/worker_commands.hpp"
 
+#include <QPointer>
+
+#include "vantrel_ui/globals/session.hpp"
+
 namespace vantrel_ui::handlers {
 
 namespace {
@@ -14,7 +18,8 @@ pw::ClipTransform flat(const vm::TransformSample& t) {
 
 class WorkerCommands final : public EditorCommands {
  public:
-  explicit WorkerCommands(vantrel_common::Sender<WC> sender) : sender_(std::move(sender)) {}
+  WorkerCommands(vantrel_common::Sender<WC> sender, ShownSession session)
+      : sender_(std::move(sender)), session_(std::move(session)) {}
 
   void request_frame(std::int64_t tick) override { send(WC::RequestFrame{tick}); }
   void drop_media(std::string media_id, std::string track_id, std::int64_t start, std::int64_t row,
@@ -164,14 +169,25 @@ class WorkerCommands final : public EditorCommands {
   void cancel_export() override { send(WC::CancelExport{}); }
 
  private:
-  void send(WC command) { (void)sender_.send(std::move(command)); }
+  void send(WC command) {
+    if (session_) command.session = session_();
+    (void)sender_.send(std::move(command));
+  }
   vantrel_common::Sender<WC> sender_;
+  ShownSession session_;
 };
 
 }  // namespace
 
-std::shared_ptr<EditorCommands> worker_commands(vantrel_common::Sender<pw::WorkerCommand> sender) {
-  return std::make_shared<WorkerCommands>(std::move(sender));
+ShownSession shown_session(Session& session) {
+  return [shown = QPointer<Session>(&session)]() -> std::optional<std::uint64_t> {
+    return shown ? shown->shown_session() : std::nullopt;
+  };
+}
+
+std::shared_ptr<EditorCommands> worker_commands(vantrel_common::Sender<pw::WorkerCommand> sender,
+                                                ShownSession session) {
+  return std::make_shared<WorkerCommands>(std::move(sender), std::move(session));
 }
 
 }  // namespace vantrel_ui::handlers

@@ -40,6 +40,10 @@ void install_shell_handlers(Shell& shell) {
   });
   session->save_project_handler.set([actions](bool save_as) { actions->save_project(save_as); });
   session->save_completed_handler.set([actions](bool ok) { actions->save_finished(ok); });
+  // A new project shows once its resets run.
+  QObject::connect(session, &Session::session_epoch_changed, session, [&shell, session] {
+    if (shell.actions) shell.actions->project_shown(std::filesystem::path(session->path().toStdString()));
+  });
   session->project_file_changed_handler.set([actions] { actions->file_changed_on_disk(); });
   session->import_media_handler.set([dialogs, editor] { import_media_dialog(*dialogs, *editor); });
   session->relink_media_handler.set(

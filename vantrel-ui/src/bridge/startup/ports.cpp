@@ -55,6 +55,7 @@ class QtUiPort final : public pw::UiPort {
     facts.path = p->path;
     facts.missing_media = p->missing_media.size();
     facts.new_session = p->new_session;
+    facts.session = p->session;
     facts.plan_undoable = p->plan_undoable;
     std::shared_ptr<const projection::ProjectRows> shown = std::move(rows);
     return outcome(
@@ -98,6 +99,10 @@ class QtUiPort final : public pw::UiPort {
 
   PostError bump_session_epoch() override { return outcome(posted::post_session_epoch(session_)); }
 
+  PostError publish_opening(std::optional<std::string> title) override {
+    return outcome(posted::post_opening(session_, std::move(title)));
+  }
+
   PostError bump_keyframe_commit_epoch() override { return outcome(posted::post_keyframe_epoch(session_)); }
 
   PostError evict_media_caches(std::optional<vantrel_models::MediaId> media, std::uint64_t epoch) override {
@@ -109,7 +114,10 @@ class QtUiPort final : public pw::UiPort {
         cache.clear();
       }
       cache.set_epoch(epoch);
-      if (tiles) tiles->evict(media);
+      if (tiles) {
+        tiles->evict(media);
+        tiles->set_epoch(epoch);
+      }
     }));
   }
 
@@ -139,16 +147,21 @@ class QtStripPort final : public strips::StripPort {
   QtStripPort(UiGlobals& g, std::shared_ptr<strips::TileCache> tiles)
       : renderer_(g.strip_renderer()->as_weak()), tiles_(std::move(tiles)) {}
 
+  // Tiles made from a file of a project no longer open never reach the open
+  // one, even under a media id it uses too.
   PostError deliver_waveform_tiles(vantrel_models::MediaId media, std::int32_t level,
-                                   std::vector<strips::WaveformTile> tiles) override {
-    return outcome(renderer_.post([cache = tiles_, media, level, tiles = std::move(tiles)](StripRenderer& r) mutable {
+                                   std::vector<strips::WaveformTile> tiles, std::uint64_t epoch) override {
+    return outcome(renderer_.post([cache = tiles_, media, level, tiles = std::move(tiles), epoch](StripRenderer& r) mutable {
+      if (epoch != cache->epoch()) return;
       cache->apply_waveform(media, level, std::move(tiles));
       r.advance_strip_revision();
     }));
   }
 
-  PostError deliver_filmstrip_frames(vantrel_models::MediaId media, std::vector<strips::FilmstripFrame> frames) override {
-    return outcome(renderer_.post([cache = tiles_, media, frames = std::move(frames)](StripRenderer& r) mutable {
+  PostError deliver_filmstrip_frames(vantrel_models::MediaId media, std::vector<strips::FilmstripFrame> frames,
+                                     std::uint64_t epoch) override {
+    return outcome(renderer_.post([cache = tiles_, media, frames = std::move(frames), epoch](StripRenderer& r) mutable {
+      if (epoch != cache->epoch()) return;
       cache->apply_filmstrip(media, std::move(frames));
       r.advance_strip_revision();
     }));

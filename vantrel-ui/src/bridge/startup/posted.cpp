@@ -43,7 +43,15 @@ PostResult post_save_finished(const WeakHandle<Session>& session, bool ok, std::
 }
 
 PostResult post_session_epoch(const WeakHandle<Session>& session) {
-  return session.post([](Session& s) { s.advance_session_epoch(); });
+  // The resets of a new project run once it shows whole.
+  return session.post([](Session& s) { s.after_shown([](Session& shown) { shown.advance_session_epoch(); }); });
+}
+
+PostResult post_opening(const WeakHandle<Session>& session, std::optional<std::string> title) {
+  return session.post([title = std::move(title)](Session& s) {
+    s.set_opening(title.has_value());
+    if (title) s.set_opening_title(QString::fromStdString(*title));
+  });
 }
 
 PostResult post_keyframe_epoch(const WeakHandle<Session>& session) {

@@ -5,6 +5,7 @@
 #include <vantrel_common/log.hpp>
 
 #include <algorithm>
+#include <utility>
 
 namespace vantrel_ui::startup {
 
@@ -28,9 +29,15 @@ ProjectActions::ProjectActions(Dialogs& dialogs, EditorCommands& editor, Session
     : dialogs_(dialogs), editor_(editor), session_(std::move(session)), autosave_folder_(std::move(autosave_folder)) {}
 
 void ProjectActions::opened(const std::filesystem::path& project) {
-  // Work on this project that an ended run left unanswered is offered now:
-  // the restore, sent after the open, replaces what the file holds.
-  if (!autosave_folder_.empty()) offer_project_recovery(dialogs_, editor_, autosave_folder_, project);
+  // Work on this project that an ended run left unanswered is offered once
+  // the project shows: the restore then replaces what the file holds.
+  if (!autosave_folder_.empty()) offer_when_shown_ = project;
+}
+
+void ProjectActions::project_shown(const std::filesystem::path& path) {
+  const std::optional<std::filesystem::path> project = std::exchange(offer_when_shown_, std::nullopt);
+  if (!project || project->lexically_normal() != path.lexically_normal()) return;
+  offer_project_recovery(dialogs_, editor_, autosave_folder_, *project);
 }
 
 void ProjectActions::carry_out(const ProjectRequest& request) {

@@ -8,6 +8,7 @@
 #include "vantrel_ui/recent/recent.hpp"
 #include "vantrel_ui/bridge/base/row_model.hpp"
 #include "vantrel_ui/bridge/handlers/handlers.hpp"
+#include "vantrel_ui/handler_rules/settings.hpp"
 
 #include <vantrel_cache/diskcache/cache.hpp>
 #include <vantrel_common/log.hpp>
@@ -42,13 +43,7 @@ vantrel_settings::Settings read_settings(const fs::path& path, std::string* noti
     }
     return vantrel_settings::Settings{};
   }
-  if (notice && !read->unread.empty()) {
-    const bool one = read->unread.size() == 1;
-    *notice = fmt::format("Some settings could not be read: {}. What {} sets keeps its default until {} mended; "
-                          "every other setting was read.",
-                          vantrel_settings::unread_text(path, read->unread), one ? "that line" : "those lines",
-                          one ? "it is" : "they are");
-  }
+  if (notice) *notice = handler_rules::unread_notice(path, read->unread);
   return std::move(read->settings);
 }
 
@@ -60,15 +55,22 @@ std::string quoted(const fs::path& p) { return "\xE2\x80\x9C" + platform::displa
 // and, when the settings' one was refused, what to tell the user.
 std::optional<fs::path> usable_cache_folder(const std::optional<fs::path>& chosen, const fs::path& fallback,
                                             const CacheFolderCheck& usable, std::string& notice) {
-  auto why_not = [&](const fs::path& p) { return usable ? usable(p) : std::error_code(); };
-  const std::error_code chosen_error = chosen ? why_not(*chosen) : std::error_code();
-  if (chosen && !chosen_error) return chosen;
-  const std::error_code fallback_error = why_not(fallback);
+  // A folder named from wherever the program was started ("~" included,
+  // which names no home folder here) would put the cache somewhere else at
+  // every start, behind a location that reads as another folder.
+  auto why_not = [&](const fs::path& p) -> std::string {
+    if (!p.is_absolute()) return "it is not a full path";
+    const std::error_code ec = usable ? usable(p) : std::error_code();
+    return ec ? ec.message() : std::string();
+  };
+  const std::string chosen_error = chosen ? why_not(*chosen) : std::string();
+  if (chosen && chosen_error.empty()) return chosen;
+  const std::string fallback_error = why_not(fallback);
   const std::string refused =
       chosen ? fmt::format("The cache folder {} set in the settings could not be used ({})", quoted(*chosen),
-                           chosen_error.message())
+                           chosen_error)
              : std::string();
-  if (!fallback_error) {
+  if (fallback_error.empty()) {
     notice = refused.empty() ? std::string()
                              : fmt::format("{}. This run keeps its frame cache in the default folder {} instead; "
                                            "the setting is left as written.",
@@ -78,10 +80,10 @@ std::optional<fs::path> usable_cache_folder(const std::optional<fs::path>& chose
   notice = refused.empty()
                ? fmt::format("The cache folder {} could not be used ({}). This run has no disk cache, so every "
                              "frame is decoded afresh.",
-                             quoted(fallback), fallback_error.message())
+                             quoted(fallback), fallback_error)
                : fmt::format("{}, nor the default folder {} ({}). This run has no disk cache, so every frame is "
                              "decoded afresh; the setting is left as written.",
-                             refused, quoted(fallback), fallback_error.message());
+                             refused, quoted(fallback), fallback_error);
   return std::nullopt;
 }
 
@@ -203,9 +205,11 @@ class NoEditor final : public EditorCommands {
 
 class NoSession final : public vantrel_ai::worker::SessionPort {
  public:
-  std::optional<vantrel_models::Project> snapshot_project() override { return std::nullopt; }
+  std::optional<vantrel_models::Project> snapshot_project(vantrel_ai::worker::EditorSession) override {
+    return std::nullopt;
+  }
   std::optional<vantrel_common::Result<void, std::string>> apply_agent_plan(
-      std::vector<vantrel_ai::validate::AppliedCommand>) override {
+      std::vector<vantrel_ai::validate::AppliedCommand>, vantrel_ai::worker::EditorSession) override {
     return std::nullopt;
   }
 };

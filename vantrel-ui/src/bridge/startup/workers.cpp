@@ -67,9 +67,11 @@ void make_workers(WorkerFactories& factories) {
     auto handle = std::make_shared<preview_worker::PreviewWorker>(std::move(worker).value());
     VLOG_DEBUG(kTarget, "preview worker spawned (empty session)", {"duration_ticks", handle->ready().duration_ticks},
                {"tl_rate", handle->ready().rate_text()});
-    shell.commands = handlers::worker_commands(handle->sender());
+    // Every command carries the editor session of the project the window
+    // shows as it is made.
+    shell.commands = handlers::worker_commands(handle->sender(), handlers::shown_session(*shell.globals().session()));
     shell.editor = shell.commands;
-    shell.session_port = std::make_shared<preview_worker::AgentSession>(handle->sender());
+    shell.session_port = std::make_shared<preview_worker::AgentSession>(handle->sender(), handle->open_session());
     shell.preview = handle;
     return {};
   };

@@ -285,9 +285,14 @@ void ClipWindowModel::source_rows_inserted(int first, int last) {
     QVector<RowFacts> rows;
     rows.reserve(last - first + 1);
     for (int r = first; r <= last; ++r) rows.push_back(read_row(r));
+    const bool at_end = first == facts_.size();
     facts_.insert(first, rows.size(), RowFacts{});
     std::move(rows.begin(), rows.end(), facts_.begin() + first);
-    index_stale_ = true;
+    if (at_end && !index_stale_) {
+      index_appended(first);
+    } else {
+      index_stale_ = true;
+    }
   } else {
     facts_stale_ = true;
   }
@@ -296,8 +301,15 @@ void ClipWindowModel::source_rows_inserted(int first, int last) {
 
 void ClipWindowModel::source_rows_removed(int first, int last) {
   if (!facts_stale_ && first >= 0 && last < facts_.size() && facts_.size() - (last - first + 1) == source_->rowCount()) {
+    // Rows that go from the end leave an ordered, uniquely keyed rest as it
+    // was: only their keys leave the index (the longest clip may stay longer
+    // than it is now, which only widens what refilter looks at).
+    const bool at_end = last == facts_.size() - 1 && !index_stale_ && by_start_ && unique_keys_;
+    if (at_end) {
+      for (int r = first; r <= last; ++r) key_rows_.remove(facts_[r].key);
+    }
     facts_.remove(first, last - first + 1);
-    index_stale_ = true;
+    if (!at_end) index_stale_ = true;
   } else {
     facts_stale_ = true;
   }
@@ -329,6 +341,16 @@ ClipWindowModel::Place ClipWindowModel::place_of(const RowFacts& f) const {
     return Place::Painted;
   }
   return Place::Item;
+}
+
+void ClipWindowModel::index_appended(int first) {
+  for (int r = first; r < facts_.size(); ++r) {
+    const RowFacts& f = facts_[r];
+    if (!f.placed || (r > 0 && f.start < facts_[r - 1].start)) by_start_ = false;
+    longest_ = std::max(longest_, f.duration);
+    if (key_rows_.contains(f.key)) unique_keys_ = false;
+    key_rows_.insert(f.key, r);
+  }
 }
 
 void ClipWindowModel::index_facts() {

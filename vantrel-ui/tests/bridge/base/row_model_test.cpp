@@ -218,6 +218,65 @@ TEST(RowModelChanges, ChangedRowsAloneGiveWhatTheWholeListGives) {
   }
 }
 
+// Rows that come or go side by side are one insertion or one removal, so a
+// view over a long list reads them once, not once per row; rows added at the
+// end, or cut from it, give what the whole list gives, and what cannot be
+// added there is refused whole.
+TEST(RowModelRuns, NeighbouringRowsComeAndGoAsOne) {
+  testing::app();
+  auto rows = [](int from, int to) {
+    QVariantList out;
+    for (int i = from; i < to; ++i) out << row(QString::number(i), "r");
+    return out;
+  };
+  const struct Case {
+    const char* what;
+    QVariantList before, after;
+    QStringList log;
+  } cases[] = {
+      {"a thousand rows after one", rows(0, 1), rows(0, 1000), {"insert 1-999"}},
+      {"all but one go", rows(0, 1000), rows(0, 1), {"remove 1-999"}},
+      {"runs between kept rows", rows(0, 3), QVariantList{row("0", "r"), row("a", "r"), row("b", "r"), row("1", "r"),
+                                                          row("c", "r"), row("2", "r")},
+       {"insert 1-2", "insert 4-4"}},
+      {"runs gone between kept rows", rows(0, 8), QVariantList{row("0", "r"), row("3", "r"), row("7", "r")},
+       {"remove 4-6", "remove 1-2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    RowModel m;
+    m.sync(c.before);
+    Recorder log(&m);
+    QAbstractItemModelTester tester(&m, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    m.sync(c.after);
+    EXPECT_EQ(log.log, c.log);
+    EXPECT_EQ(m.to_list(), c.after);
+  }
+
+  RowModel m, whole;
+  m.sync(rows(0, 3));
+  Recorder log(&m);
+  QVector<QVariantMap> more;
+  for (const QVariant& v : rows(3, 6)) more << v.toMap();
+  ASSERT_TRUE(m.append(more));
+  whole.sync(rows(0, 6));
+  EXPECT_EQ(m.to_list(), whole.to_list());
+  EXPECT_EQ(m.index_of("5"), 5);
+  EXPECT_EQ(log.log, QStringList{"insert 3-5"});
+  m.keep_first(2);
+  EXPECT_EQ(m.to_list(), rows(0, 2));
+  EXPECT_EQ(m.index_of("4"), -1);
+  EXPECT_EQ(log.log, (QStringList{"insert 3-5", "remove 2-5"}));
+  const QVariantList kept = m.to_list();
+  EXPECT_FALSE(m.append({row("1", "again")}));               // a key held
+  EXPECT_FALSE(m.append({row("7", "a"), row("7", "b")}));    // a key twice
+  EXPECT_FALSE(m.append({QVariantMap{{"name", "no key"}}}));  // no key
+  EXPECT_EQ(m.to_list(), kept);
+  RowModel positional;
+  positional.sync({QVariantMap{{"name", "a"}}});
+  EXPECT_FALSE(positional.append({row("1", "a")}));
+}
+
 // Changes the model cannot take as changes are refused whole, so the caller
 // syncs the whole list instead.
 TEST(RowModelChanges, WhatCannotBeMatchedIsRefusedAndChangesNothing) {

@@ -38,7 +38,7 @@ void show(UiGlobals& g, const std::vector<vm::Clip>& clips, bool enabled = true,
   for (const vm::Clip& c : clips) {
     v.clips.insert(c);
     p.timeline.clip_index[c.id] = v.id;
-    sizes[c.id] = {1920, 1080};
+    sizes[c.id] = {1920, 1080, 0, 0, 1920, 1080};  // a solid covers its whole layer
   }
   p.timeline.order.push_back(v.id);
   p.timeline.tracks[v.id] = v;

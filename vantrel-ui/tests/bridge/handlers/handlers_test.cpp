@@ -333,6 +333,36 @@ TEST_F(SettingsHandlers, ASaveWritesOnlyWhatTheUserChanged) {
   EXPECT_EQ(read_file(dir_ / "config.toml"), "[ai]\nmodel = \"by hand\"\n");
 }
 
+// The file removed by hand while the program runs: a save makes it again
+// with every setting as the program runs with it, not with the defaults
+// (which would undo the user's theme, provider and interval at once).
+TEST_F(SettingsHandlers, ASaveAfterTheFileWasRemovedKeepsEverySettingInUse) {
+  vs::Settings at_start;
+  at_start.base_url = "https://x";
+  at_start.model = "m";
+  at_start.api_key = "sk-9";
+  at_start.theme = vs::ThemeChoice::Ember;
+  at_start.autosave_interval_secs = 60;
+  at_start.cache_budget_mb = 2048;
+  ASSERT_TRUE(vs::save(dir_ / "config.toml", at_start).ok());
+  handlers::fill_settings_dialog(g, at_start, dir_ / "config.toml", dir_ / "cache");
+  install();
+  fs::remove(dir_ / "config.toml");
+  SettingsState* st = g.settings_state();
+  st->set_autosave_enabled(false);
+  st->save();
+
+  vs::Settings expected = at_start;
+  expected.autosave_enabled = false;
+  EXPECT_EQ(vs::load(dir_ / "config.toml").value_or(vs::Settings{}), expected);
+  EXPECT_EQ(g.theme()->theme(), 1);
+  EXPECT_EQ(st->ai_model(), "m");
+  EXPECT_EQ(st->autosave_interval(), 60);
+  EXPECT_DOUBLE_EQ(st->cache_limit_gb(), 2.0);
+  EXPECT_EQ(timer_calls, (std::vector<std::pair<bool, std::uint64_t>>{{false, 60}}));
+  EXPECT_EQ(g.session()->error_message(), "");
+}
+
 // A line that cannot be read stays as it is through a save of other keys; a
 // change that would reach it is refused, said at once without the key, and
 // holds until the program closes.
@@ -342,7 +372,12 @@ TEST_F(SettingsHandlers, AnUnreadableLineStaysAndAChangeReachingItIsRefused) {
   g.settings_state()->set_autosave_interval(60);
   g.settings_state()->save();
   EXPECT_EQ(read_file(dir_ / "config.toml"), "[general]\nautosave_interval_secs = 60\nthis line is broken\n");
-  EXPECT_EQ(g.session()->error_message(), "");
+  // Broken since the start, the line is said now, where it stands after the save.
+  EXPECT_EQ(g.session()->error_message().toStdString().rfind(
+                "Some settings could not be read: line 3 of " + (dir_ / "config.toml").string() + " (", 0),
+            0u)
+      << g.session()->error_message().toStdString();
+  g.session()->set_error_message("");
 
   std::ofstream(dir_ / "config.toml") << "[ai]\napi_key = \"sk-secret\"\nbase_url = [\n  \"x\",\n  what\n]\n";
   const std::string before = read_file(dir_ / "config.toml");
@@ -360,6 +395,40 @@ TEST_F(SettingsHandlers, AnUnreadableLineStaysAndAChangeReachingItIsRefused) {
   EXPECT_NE(shown.find("line 5"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("sk-secret"), std::string::npos) << shown;
   EXPECT_TRUE(g.assistant_state()->provider_configured());
+}
+
+// A line of the file broken by hand while the program runs: a save of
+// another setting leaves what that line sets at its default, in the open
+// program as at the next start, and says so, once; lines the user was told
+// of at the start are not said again.
+TEST_F(SettingsHandlers, ALineBrokenSinceTheStartIsSaidAtTheNextSave) {
+  std::ofstream(dir_ / "config.toml") << "[appearance]\ntheme = \"ember\"\n[cache]\nwhat\n";
+  vs::Settings at_start;
+  at_start.theme = vs::ThemeChoice::Ember;
+  handlers::fill_settings_dialog(g, at_start, dir_ / "config.toml", dir_ / "cache");
+  install();
+  SettingsState* st = g.settings_state();
+  st->set_autosave_interval(40);
+  st->save();
+  EXPECT_EQ(g.session()->error_message(), "") << "line 4 was told of at the start";
+
+  std::ofstream(dir_ / "config.toml") << "[appearance]\ntheme = \"ember\n[cache]\nwhat\n";
+  st->set_autosave_interval(50);
+  st->save();
+  EXPECT_EQ(g.theme()->theme(), 2);
+  const std::string said = g.session()->error_message().toStdString();
+  EXPECT_EQ(said.rfind("Some settings could not be read: lines 2 and 4 of " + (dir_ / "config.toml").string() + " (",
+                       0),
+            0u)
+      << said;
+  EXPECT_TRUE(said.ends_with("). What those lines set keeps its default until they are mended; every other setting "
+                             "was read."))
+      << said;
+  g.session()->set_error_message("");
+  st->set_autosave_interval(60);
+  st->save();
+  EXPECT_EQ(g.session()->error_message(), "") << "said twice";
+  EXPECT_EQ(vs::read(dir_ / "config.toml")->settings.autosave_interval_secs, 60u);
 }
 
 // The folder of the settings file is a plain file, so nothing can be written

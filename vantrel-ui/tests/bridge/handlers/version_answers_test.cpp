@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QTest>
 
 #include <functional>
 #include <memory>
@@ -321,6 +322,84 @@ TEST(NewVersions, AQuestionAskedWhileARecordComesInDoesNotStay) {
   EXPECT_EQ(g.timeline_math()->timeline_end_tick().value("end_tick").toLongLong(), (qint64{1} << 33) + 30);
   EXPECT_EQ(g.model_lookup()->update_row("13", "1950", false).value("clip_ids").toList(), ids({"1950"}));
   EXPECT_EQ(g.timeline_snap()->snap_candidates(ids({"1950"})).size(), 1);
+}
+
+// A new project of many clips, or one that replaces many, goes into the
+// models over several turns of the event loop, under the opening notice;
+// what came after it (a later snapshot, the new project's resets) waits.
+// Once it shows whole, it answers every question as the version shown afresh,
+// with the facts and the editor session it came with, and what waited follows.
+TEST(NewVersions, ALargeNewProjectShowsInStagesThenWhole) {
+  testing::app();
+  UiGlobals g;
+  install(g);
+  Session& s = *g.session();
+  auto facts = [](std::uint64_t session, const char* stem) {
+    handlers::SessionFacts f;
+    f.new_session = true;
+    f.session = session;
+    f.file_stem = stem;
+    return f;
+  };
+  auto clips_held = [&] {
+    int n = 0;
+    for (int i = 0; i < s.tracks_model()->count(); ++i) {
+      if (RowModel* clips = s.tracks_model()->child(i, "clips")) n += clips->count();
+    }
+    return n;
+  };
+  auto same_as_shown_afresh = [&](const pj::ProjectRows& rows) {
+    UiGlobals fresh;
+    install(fresh);
+    fresh.session()->apply_project(handlers::project_record(rows, {}));
+    for (const Question& q : questions()) EXPECT_EQ(q.ask(g), q.ask(fresh)) << q.what;
+    EXPECT_EQ(tracks_shown(g), tracks_shown(fresh));
+  };
+  handlers::apply_projection(s, first_version(), facts(1, "Small"), {});
+  ASSERT_FALSE(s.showing()) << "a project of a few hundred clips shows at once";
+  ASSERT_EQ(s.shown_session(), std::optional<std::uint64_t>(1));
+
+  pj::ProjectRows large = first_version();
+  auto& long_track = large.timeline.tracks[2].clips;
+  const pj::ClipRow last = long_track.back();
+  long_track.pop_back();
+  for (int i = 0; i < 4000; ++i) long_track.push_back(media_clip(std::to_string(3000 + i), 30000 + i * 100, 90, "1"));
+  long_track.push_back(last);
+  const int revision = s.revision(), epoch = s.session_epoch();
+  handlers::apply_projection(s, large, facts(2, "Large"), {});
+  EXPECT_TRUE(s.showing());
+  EXPECT_TRUE(s.opening());
+  EXPECT_EQ(s.opening_title(), "Large");
+  EXPECT_EQ(s.shown_session(), std::optional<std::uint64_t>(1)) << "commands would carry a session not shown yet";
+  EXPECT_EQ(s.revision(), revision);
+  EXPECT_LT(clips_held(), 4000);
+
+  // Meanwhile: an edit's snapshot, then the new project's resets.
+  pj::ProjectRows edited = large;
+  clip_of(edited, "1150")->start += 5;
+  handlers::SessionFacts edited_facts = facts(2, "Large");
+  edited_facts.new_session = false;
+  edited_facts.dirty = true;
+  handlers::apply_projection(s, edited, edited_facts, {});
+  s.after_shown([](Session& shown) { shown.advance_session_epoch(); });
+  EXPECT_FALSE(s.dirty());
+  EXPECT_EQ(s.session_epoch(), epoch);
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !s.showing(); }, 60000));
+  EXPECT_FALSE(s.opening());
+  EXPECT_EQ(s.shown_session(), std::optional<std::uint64_t>(2));
+  EXPECT_EQ(s.title(), "Large");
+  EXPECT_TRUE(s.dirty());
+  EXPECT_NE(s.session_epoch(), epoch);
+  EXPECT_EQ(s.revision(), revision + 2);
+  same_as_shown_afresh(edited);
+
+  // Back to a project of a few hundred clips: the many go in stages as well.
+  handlers::apply_projection(s, first_version(), facts(3, "Small"), {});
+  EXPECT_TRUE(s.showing());
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !s.showing(); }, 60000));
+  EXPECT_EQ(s.shown_session(), std::optional<std::uint64_t>(3));
+  same_as_shown_afresh(first_version());
 }
 
 }  // namespace

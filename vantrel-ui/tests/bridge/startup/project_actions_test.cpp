@@ -547,6 +547,9 @@ TEST(RecoveryPrompt, OpeningAProjectOffersItsUnansweredWork) {
         } else {
           a.actions.project_action({ProjectRequest::OpenPath{file}});
         }
+        // Nothing is offered before the project shows.
+        EXPECT_TRUE(a.dialogs.messages.empty()) << what;
+        a.actions.project_shown(file);
         const Sent opened{"autosave", "open:" + file.string()};
         if (!c.offered) {
           EXPECT_TRUE(a.dialogs.messages.empty()) << what;
@@ -572,6 +575,26 @@ TEST(RecoveryPrompt, OpeningAProjectOffersItsUnansweredWork) {
       }
     }
   }
+}
+
+// The offer comes once the opened project shows, never over another one: an
+// open that came to nothing (another project shows next) offers nothing, and
+// nothing later brings the offer back.
+TEST(RecoveryPrompt, TheOfferWaitsForItsProjectToShow) {
+  Leftovers l;
+  const fs::path file = l.dir / "Trip.vantrel";
+  ASSERT_TRUE(vantrel_models::persist::save_project(vantrel_models::Project::new_("t", 30, 1), file));
+  (void)l.slot(autosave::slot_path(l.folder, file).filename().string(),
+               R"({"session":")" + kGone + R"(","source":")" + file.string() + "\"}");
+  Actions a(l.folder);
+  a.actions.project_action({ProjectRequest::OpenPath{file}});
+  a.actions.project_shown(l.dir / "Other.vantrel");
+  a.actions.project_shown(file);
+  EXPECT_TRUE(a.dialogs.messages.empty());
+  // Opened again and shown, it is offered.
+  a.actions.project_action({ProjectRequest::OpenPath{file}});
+  a.actions.project_shown(l.dir / "." / "Trip.vantrel");
+  EXPECT_EQ(a.dialogs.messages.size(), 1u);
 }
 
 }  // namespace

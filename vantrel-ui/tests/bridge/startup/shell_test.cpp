@@ -137,6 +137,21 @@ TEST(Startup, ASettingsFileWithABrokenLineKeepsTheRestAndSaysWhere) {
   EXPECT_EQ(notice.rfind("The settings could not be read: could not read ", 0), 0u) << notice;
 }
 
+// A file that reads whole but holds values the program cannot take: said at
+// the start like lines it cannot read, and every other value holds.
+TEST(Startup, SettingsValuesThatCannotBeTakenAreSaid) {
+  vantrel_ui::testing::TempDir dir;
+  std::ofstream(dir / "config.toml") << "[appearance]\ntheme = \"ember\"\n[cache]\nbudget_mb = 1024.0\n"
+                                        "[general]\nautosave_enabled = \"no\"\n";
+  std::string notice;
+  const auto settings = read_settings(dir / "config.toml", &notice);
+  EXPECT_EQ(settings.theme, vantrel_settings::ThemeChoice::Ember);
+  EXPECT_EQ(settings.cache_budget_mb, vantrel_settings::Settings{}.cache_budget_mb);
+  EXPECT_EQ(notice, "Some settings could not be read: lines 4 and 6 of " + (dir / "config.toml").string() +
+                        " (budget_mb is not a whole number). What those lines set keeps its default until they "
+                        "are mended; every other setting was read.");
+}
+
 // The settings' cache folder when the cache can use it, else the default,
 // else no disk cache; the settings are left as they are and the user is told.
 TEST(Startup, ACacheFolderThatCannotBeUsedFallsBackAndIsNamed) {
@@ -170,6 +185,49 @@ TEST(Startup, ACacheFolderThatCannotBeUsedFallsBackAndIsNamed) {
   EXPECT_TRUE(v.disk_cache);
   EXPECT_EQ(v.cache_dir, dir / "mine");
   EXPECT_EQ(notice, "");
+}
+
+// A folder this run cannot have, though it can be made: one that another
+// copy's cache holds, or one named by no full path (found from wherever the
+// program was started). Refused and named, as one that cannot be made.
+TEST(Startup, ACacheFolderHeldElsewhereOrNotAFullPathIsRefused) {
+  vantrel_ui::testing::TempDir dir;
+  // Started from here: a relative folder would be made here.
+  const fs::path started_from = fs::current_path();
+  fs::current_path(dir.path);
+  const CacheFolderCheck check = vantrel_cache::diskcache::FrameCache::prepare_folder;
+  auto other = vantrel_cache::diskcache::FrameCache::open(dir / "held", 1 << 20);
+  ASSERT_TRUE(other.ok());
+  ASSERT_TRUE(other->enabled());
+  struct Case {
+    fs::path dir;
+    const char* reason;
+  };
+  for (const Case& c : {Case{dir / "held", "in use by another copy of the program"},
+                        Case{"~/cache", "it is not a full path"}, Case{"cache", "it is not a full path"}}) {
+    SCOPED_TRACE(c.dir.string());
+    vantrel_settings::Settings settings;
+    settings.cache_dir = c.dir;
+    std::string notice;
+    const StartupValues v = startup_values(settings, dir / "default", check, &notice);
+    EXPECT_TRUE(v.disk_cache);
+    EXPECT_EQ(v.cache_dir, dir / "default");
+    EXPECT_EQ(notice.rfind("The cache folder \xE2\x80\x9C" + c.dir.string() +
+                               "\xE2\x80\x9D set in the settings could not be used (" + c.reason + ")",
+                           0),
+              0u)
+        << notice;
+  }
+  EXPECT_FALSE(fs::exists(dir / "~")) << "a folder named \"~\" was made";
+  EXPECT_FALSE(fs::exists(dir / "cache"));
+  fs::current_path(started_from);
+
+  // The default held too: no disk cache, and said.
+  std::string notice;
+  const StartupValues v = startup_values(vantrel_settings::Settings{}, dir / "held", check, &notice);
+  EXPECT_FALSE(v.disk_cache);
+  EXPECT_NE(notice.find("(in use by another copy of the program). This run has no disk cache"), std::string::npos)
+      << notice;
 }
 
 TEST(Startup, CatalogueRows) {

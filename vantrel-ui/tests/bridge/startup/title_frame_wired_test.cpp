@@ -1,7 +1,7 @@
 // A title's selection frame, as the preview's handlers answer for it, against
 // the picture the preview worker draws: the frame surrounds the text where it
 // is drawn, and a click picks the title on its letters and not on empty
-// picture, whatever the alignment.
+// picture, whatever the alignment; a blank title is not framed at all.
 
 #include "wired_fixture.hpp"
 
@@ -122,6 +122,22 @@ TEST_F(TitleFrameWired, TheFrameAndTheClickFollowTheDrawnText) {
     EXPECT_TRUE(g.transform_gizmo()->gizmo_contains(id, 0, lx, ly, vw, vh, 1.0, 0.0, 0.0));
     const double ex = c.align_h == 0 ? vw * 0.9 : vw * 0.1;  // the other side of the picture
     EXPECT_EQ(g.transform_gizmo()->gizmo_handles(0, ex, ly, vw, vh, 1.0, 0.0, 0.0).value("clip_id").toString(), "");
+  }
+
+  // Blank, the title draws nothing: it has no frame, and a click anywhere on
+  // the picture picks nothing.
+  g.clip_inspector()->set_generator(id, "   ", clip.value("text_style").toMap());
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QVariantMap now = clip_rows().value(0).toMap();
+        return now.value("text").toString() == "   " && now.value("layer_width").toInt() > 0;
+      },
+      20000));
+  const double vw = 1280, vh = 720;
+  EXPECT_FALSE(g.transform_gizmo()->gizmo_bounds(id, 0, vw, vh, 1.0, 0.0, 0.0, false, QVariant()).value("valid").toBool());
+  for (const double fx : {0.1, 0.5, 0.9}) {
+    EXPECT_EQ(g.transform_gizmo()->gizmo_handles(0, vw * fx, vh / 2, vw, vh, 1.0, 0.0, 0.0).value("clip_id").toString(),
+              "");
   }
 }
 

@@ -8,6 +8,8 @@
 #include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/bridge/base/row_model.hpp"
 #include "vantrel_ui/bridge/handlers/editor_commands.hpp"
+#include "vantrel_ui/bridge/startup/ports.hpp"
+#include "vantrel_ui/preview_worker/worker.hpp"
 #include "vantrel_ui/strips/worker.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 #include "vantrel_ui/bridge/base/ui_thread.hpp"
@@ -45,6 +47,22 @@ class WiredFixture : public ::testing::Test {
     commands.reset();
     globals.reset();
     loop->close();
+  }
+
+  // The preview worker posting into these globals through the port start-up
+  // makes; its engine has no media resources (no picture is made).
+  std::optional<preview_worker::PreviewWorker> spawn_preview_without_pictures() {
+    preview_worker::WorkerConfig config;
+    config.engine.cache_dir = dir / "cache";
+    config.ui = startup::ui_port(g, nullptr, tiles);
+    config.data_dir = dir / "data";
+    config.make_engine = [](vantrel_engine::EngineOptions o) {
+      return vantrel_engine::EngineResult<vantrel_engine::Engine>(vantrel_engine::Engine(o));
+    };
+    auto worker = preview_worker::PreviewWorker::spawn(std::move(config));
+    EXPECT_TRUE(worker) << worker.error();
+    if (!worker) return std::nullopt;
+    return std::move(worker).value();
   }
 
   static QVariantList rows_of(const QVariant& model) {

@@ -102,6 +102,46 @@ TEST_F(ClipWindow, FollowsTheSourceMovesAdditionsAndRemovals) {
   EXPECT_EQ(window.data(window.index(0), name).toString(), "Renamed");
 }
 
+// Rows added at the end of the source, or cut from its end, as a project
+// going into the models in stages brings them, leave the window as a window
+// over the whole list made afresh shows it, wherever the view is: an added
+// clip that starts before the last, a long one, one pinned far away.
+TEST_F(ClipWindow, RowsAddedAndCutAtTheEndShowAsTheWholeListDoes) {
+  window.set_pinned({"3"});
+  auto rows_from = [](int first, int count, int start, int step, int duration) {
+    QVector<QVariantMap> out;
+    for (int i = 0; i < count; ++i) out << clip(QString::number(first + i), start + i * step, duration);
+    return out;
+  };
+  const struct Step {
+    const char* what;
+    std::function<void()> change;
+  } steps[] = {
+      {"clips after the last", [&] { ASSERT_TRUE(source.append(rows_from(10, 20, 1000, 100, 90))); }},
+      {"a long clip", [&] { ASSERT_TRUE(source.append(rows_from(30, 1, 3000, 0, 2000))); }},
+      {"a clip before the last", [&] { ASSERT_TRUE(source.append(rows_from(31, 1, 450, 0, 30))); }},
+      {"the end cut", [&] { source.keep_first(25); }},
+      {"clips after the cut", [&] { ASSERT_TRUE(source.append(rows_from(40, 5, 2500, 100, 90))); }},
+      {"all but the first two cut", [&] { source.keep_first(2); }},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change();
+    RowModel whole;
+    whole.sync(source.to_list());
+    ClipWindowModel afresh;
+    afresh.set_source(QVariant::fromValue(static_cast<QObject*>(&whole)));
+    afresh.set_zoom(1.0);
+    afresh.set_view_width(100.0);
+    afresh.set_pinned({"3"});
+    for (double x : {0.0, -450.0, -1500.0, -2600.0, -4400.0}) {
+      window.set_scroll_x(x);
+      afresh.set_scroll_x(x);
+      EXPECT_EQ(ids(), afresh.keys()) << "scrolled to " << x;
+    }
+  }
+}
+
 TEST_F(ClipWindow, WithoutAViewEveryClipIsShown) {
   window.set_view_width(0.0);
   EXPECT_EQ(window.count(), 10);

@@ -46,7 +46,8 @@ TestCase {
         verify(!exists("workspace_host"))
         for (const name of ["drag_ghost_host", "export_dialog_host", "canvas_dialog_host",
                             "settings_dialog_host", "relink_dialog_host",
-                            "remove_media_dialog_host", "error_dialog_host", "menu_bar_host"])
+                            "remove_media_dialog_host", "error_dialog_host", "opening_notice_host",
+                            "menu_bar_host"])
             verify(!exists(name), name)
     }
 
@@ -349,6 +350,63 @@ TestCase {
 
     // Clip 5 is gone from the project: the selection keeps what remains, and
     // a gone primary clip gives way to the remaining one highest in the rows.
+    // While a project opens the notice covers the window above every
+    // dialog, takes the keys from the box that held them, and no key, click
+    // or turn of the wheel reaches the editor; once the project shows the
+    // keys are the window's again.
+    function test_opening_notice_takes_every_key_and_click() {
+        AppState.show_home = false
+        Probe.apply_project({ timeline: { tracks: [{ id: "1", kind: 0, clips: [{ id: "7", base_start: 0,
+                                                                                 start: 0, duration: 30 }] }] } })
+        TimelineState.selected_track = "1"
+        TimelineState.selected_clip = "7"
+        TimelineState.selected_clips = ["7"]
+        Session.error_message = "Disk full"
+        wait(0)
+        const input = host("assistant_composer_input")
+        input.forceActiveFocus()
+        verify(input.activeFocus)
+        const typed = input.text
+        Session.opening_title = "Holiday"
+        Session.opening = true
+        wait(0)
+        verify(exists("opening_notice_host"))
+        compare(find(host("opening_notice_host").item, "opening_text").text, "Opening \u201CHoliday\u201D\u2026")
+        compare(host("dialog_stack").top_name, "opening")
+        verify(!input.activeFocus, "the box let the keys go")
+        const backdrop = find(host("opening_notice_host").item, "opening_backdrop")
+        verify(!backdrop.visible, "a project that opens at once flashes nothing")
+        tryVerify(() => backdrop.visible, 1000)
+        for (const key of [Qt.Key_7, Qt.Key_Return, Qt.Key_Delete, Qt.Key_Space, Qt.Key_Escape])
+            keyClick(key)
+        keyClick(Qt.Key_Z, Qt.ControlModifier)
+        keyClick(Qt.Key_O, Qt.ControlModifier)
+        mouseClick(host("toolbar_split"))
+        mouseWheel(host("lanes_area"), 10, 10, 0, -120)
+        compare(input.text, typed)
+        for (const call of ["delete_clips", "split_clip", "undo", "open_project", "send_prompt"])
+            compare(Probe.count(call), 0, call)
+        compare(Session.error_message, "Disk full")
+        Session.opening = false
+        wait(0)
+        verify(!exists("opening_notice_host"))
+        verify(content.key_scope.activeFocus)
+        Session.error_message = ""
+        wait(0)
+        keyClick(Qt.Key_Delete)
+        compare(Probe.count("delete_clips"), 1)
+    }
+
+    // The notice for a project without a file.
+    function test_opening_notice_names_an_untitled_project() {
+        Session.opening_title = ""
+        Session.opening = true
+        wait(0)
+        compare(find(host("opening_notice_host").item, "opening_text").text,
+                "Opening \u201CUntitled project\u201D\u2026")
+        Session.opening = false
+    }
+
     function test_snapshot_reconciles_the_selection() {
         Probe.apply_project({ timeline: { tracks: [{ id: "1", kind: 0, clips: [{ id: "7" }] },
                                                    { id: "2", kind: 0, clips: [{ id: "6" }] }] } })

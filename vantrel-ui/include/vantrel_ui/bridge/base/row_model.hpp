@@ -12,6 +12,8 @@
 #include <QVariant>
 #include <QVector>
 
+#include <functional>
+
 #include <QtQml/qqmlregistration.h>
 
 namespace vantrel_ui {
@@ -34,6 +36,14 @@ class RowModel : public QAbstractListModel {
   // changing nothing, when the model is not keyed, `keys` repeats a key or a
   // key is neither held nor in `changed`: the caller then syncs the whole list.
   bool sync_changed(const QStringList& keys, const QHash<QString, QVariantMap>& changed);
+  // Adds `rows` after the last row in one insertion, as `sync` would bring
+  // the model to its rows followed by these. Returns false, changing
+  // nothing, when the model holds rows without keys, or a row has no key,
+  // repeats one or has one the model holds. Costs what the new rows cost,
+  // however many rows the model holds.
+  bool append(const QVector<QVariantMap>& rows);
+  // Removes every row after the first `count` in one removal.
+  void keep_first(int count);
 
   int count() const { return static_cast<int>(rows_.size()); }
   // The row as a record; nested row lists appear as their RowModel.
@@ -67,14 +77,19 @@ class RowModel : public QAbstractListModel {
   void replace_row(int i, QVariantMap next);
   // Removes, from the bottom up, the rows whose key is not wanted.
   void drop_unwanted(const QSet<QString>& wanted);
-  // Brings the row keyed `key` to row i from further down, or makes it there
-  // from `incoming` when there is none. Returns whether the row was already
-  // held (and so may need updating).
-  bool bring_to(int i, const QString& key, const QVariantMap* incoming);
+  // Brings the row keyed `key` to row i from further down; false when no
+  // row at or below i has that key.
+  bool bring_to(int i, const QString& key);
+  // Brings the held rows (all of them wanted) to the order of `keys`: a held
+  // row is moved into place and updated from `incoming(i)` when that gives a
+  // record; each run of new rows is made from their records and inserted at
+  // once.
+  void walk(const QStringList& keys, const std::function<const QVariantMap*(int)>& incoming);
   // Key to row, rebuilt on first use after the rows moved.
   const QHash<QString, int>& positions() const;
 
   QVector<QVariantMap> rows_;
+  QVector<QString> keys_;  // each row's key, read once as the row comes in or changes
   QString key_;
   mutable QHash<QString, int> positions_;
   mutable bool positions_stale_ = true;

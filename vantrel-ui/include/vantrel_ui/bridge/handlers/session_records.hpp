@@ -44,6 +44,9 @@ struct SessionFacts {
   // The first snapshot of a project that replaced the open one: the values
   // typed for the one it replaced are dropped before it shows.
   bool new_session = false;
+  // The snapshot's editor session (the worker's): the window's commands carry
+  // it once the snapshot shows.
+  std::uint64_t session = 0;
   // The assistant's last applied plan can still be undone from its entry.
   bool plan_undoable = false;
 };

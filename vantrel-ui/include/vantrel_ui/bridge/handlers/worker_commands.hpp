@@ -1,19 +1,33 @@
 #pragma once
 // The editor command sink over the preview worker's channel: each call queues
-// the matching WorkerCommand; a command the ended worker cannot take is
-// dropped without a word.
+// the matching WorkerCommand, stamped with the editor session `session` gives
+// (the project the window shows as it is made); a command the ended worker
+// cannot take is dropped without a word.
 //
 // Threads: UI thread (the handlers); the channel itself never blocks.
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 
 #include "vantrel_common/channel.hpp"
 #include "vantrel_ui/preview_worker/commands.hpp"
 #include "vantrel_ui/bridge/handlers/editor_commands.hpp"
 
+namespace vantrel_ui {
+class Session;
+}
+
 namespace vantrel_ui::handlers {
 
-std::shared_ptr<EditorCommands> worker_commands(
-    vantrel_common::Sender<preview_worker::WorkerCommand> sender);
+// The editor session the window shows; none before it shows any.
+using ShownSession = std::function<std::optional<std::uint64_t>()>;
+// The session `session` shows (Session::shown_session), none once it is gone.
+ShownSession shown_session(Session& session);
+
+// Without `session` the commands carry none.
+std::shared_ptr<EditorCommands> worker_commands(vantrel_common::Sender<preview_worker::WorkerCommand> sender,
+                                                ShownSession session = {});
 
 }  // namespace vantrel_ui::handlers

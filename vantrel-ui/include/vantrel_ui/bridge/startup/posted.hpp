@@ -44,6 +44,8 @@ PostResult post_session_error(const WeakHandle<Session>& session, std::string me
 // actions waiting for a save).
 PostResult post_save_finished(const WeakHandle<Session>& session, bool ok, std::function<void(bool)> after = {});
 PostResult post_session_epoch(const WeakHandle<Session>& session);
+// Session.opening and its title; nothing ends the opening.
+PostResult post_opening(const WeakHandle<Session>& session, std::optional<std::string> title);
 PostResult post_keyframe_epoch(const WeakHandle<Session>& session);
 // The recent list as last shown (UI thread only): `Session.open_recent` hands
 // back a row's display text, and this list gives the stored path behind it.

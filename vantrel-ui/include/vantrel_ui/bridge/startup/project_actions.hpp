@@ -70,6 +70,11 @@ class ProjectActions {
   // The `Session.save_project` handler: in place when the project has a file
   // and `save_as` is clear, else through the save dialog.
   void save_project(bool save_as);
+  // The window shows a new project, from the file `path` (empty without
+  // one): the work an ended run left on a project opened here is offered now
+  // that the project shows, so that its restore belongs to that project. An
+  // open that came to nothing offers nothing.
+  void project_shown(const std::filesystem::path& path);
   // The `Session.project_file_changed` handler: a save found the project's
   // file changed on disk and left it. "Replace" saves over it; "Cancel" ends
   // the save as failed (a request waiting for it is dropped).
@@ -85,6 +90,7 @@ class ProjectActions {
   SessionView session_;
   std::filesystem::path autosave_folder_;
   std::optional<ProjectRequest> waiting_for_save_;
+  std::optional<std::filesystem::path> offer_when_shown_;
   bool asking_replace_ = false;
 };
 

@@ -71,11 +71,11 @@ struct StartupValues {
 };
 // Why a folder cannot take the frame cache; no error when it can.
 using CacheFolderCheck = std::function<std::error_code(const fs::path&)>;
-// The cache folder is the settings' one when `usable` accepts it, else the
-// default, else there is no disk cache; the settings are never changed for
-// it. `notice`, when given, gets what the user is to be told when the
-// settings' folder (or the default) could not be used. Without a check every
-// folder is taken as usable.
+// The cache folder is the settings' one when it is a full path and `usable`
+// accepts it, else the default, else there is no disk cache; the settings
+// are never changed for it. `notice`, when given, gets what the user is to
+// be told when the settings' folder (or the default) could not be used.
+// Without a check every full path is taken as usable.
 StartupValues startup_values(const vantrel_settings::Settings& settings, const fs::path& default_cache_dir,
                              const CacheFolderCheck& usable = {}, std::string* notice = nullptr);
 vantrel_engine::EngineOptions engine_options(const StartupValues& values);

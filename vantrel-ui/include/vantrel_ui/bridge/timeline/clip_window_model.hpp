@@ -155,6 +155,9 @@ class ClipWindowModel : public QAbstractListModel {
   // What refilter needs to look only near the window: whether the rows are
   // placed in order of start, the longest clip, and each key's row.
   void index_facts();
+  // The same for the rows from `first` to the end, just added after rows
+  // already indexed.
+  void index_appended(int first);
 
   QPointer<QAbstractItemModel> source_;
   double scroll_x_ = 0.0;

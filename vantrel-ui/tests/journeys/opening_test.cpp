@@ -1,0 +1,179 @@
+// Opening a large project from a small one: the window says the project is
+// opening, and nothing done in the window meanwhile (a value typed and
+// confirmed, Delete, Split) reaches the project that comes in; once it shows,
+// editing goes on in it. An open that fails leaves the project open as it
+// was, and editing goes on there.
+
+#include "journey.hpp"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+namespace journeys {
+namespace {
+
+json ticks(std::int64_t value) { return {{"value", value}, {"rate", {{"num", 30}, {"den", 1}}}}; }
+
+// A project file as the program writes it: `clips` clips of one second of
+// `media` back to back on one picture track, their ids counting from 1, so
+// that every such project holds a clip 1.
+void write_project(const fs::path& file, const std::string& name, const fs::path& media, int clips) {
+  json clip_list = json::array();
+  json index = json::array();
+  for (int i = 0; i < clips; ++i) {
+    const int id = i + 1;
+    json source = json::object();
+    source["start"] = ticks(0);
+    source["duration"] = ticks(30);
+    json place = json::object();
+    place["start"] = ticks(static_cast<std::int64_t>(i) * 30);
+    place["duration"] = ticks(30);
+    json clip = json::object();
+    clip["id"] = id;
+    clip["content"] = {{"Media", {{"media", 1}, {"source", source}}}};
+    clip["timeline"] = place;
+    clip["link"] = nullptr;
+    clip["transform"] = {{"position", json::array({0.0, 0.0})}, {"scale", 1.0}, {"rotation", 0.0}, {"opacity", 1.0}};
+    clip_list.push_back(json::array({id, clip}));
+    index.push_back(json::array({id, 1}));
+  }
+  json track = json::object();
+  track["id"] = 1;
+  track["kind"] = "Video";
+  track["name"] = "Video 1";
+  track["enabled"] = true;
+  track["muted"] = false;
+  track["locked"] = false;
+  track["duck_source"] = false;
+  track["clips"] = clip_list;
+  json pool = json::object();
+  pool["id"] = 1;
+  pool["path"] = media.string();
+  pool["width"] = 640;
+  pool["height"] = 360;
+  pool["frame_rate"] = {{"num", 30}, {"den", 1}};
+  pool["duration"] = ticks(120);
+  pool["has_audio"] = true;
+  json timeline = json::object();
+  timeline["frame_rate"] = {{"num", 30}, {"den", 1}};
+  timeline["tracks"] = json::array({json::array({1, track})});
+  timeline["order"] = json::array({1});
+  timeline["clip_index"] = index;
+  json project = json::object();
+  project["schema"] = {{"version", 2}, {"kind", "vantrel.project"}};
+  project["id"] = 1;
+  project["name"] = name;
+  project["metadata"] = json::object();
+  project["media"] = json::array({json::array({1, pool})});
+  project["timeline"] = timeline;
+  std::ofstream(file) << project.dump();
+}
+
+class Opening : public Journey {
+ protected:
+  // The File menu's Open…, and `file` chosen in its dialog; returns once the
+  // dialog has gone.
+  void open_through_the_file_menu(const fs::path& file) {
+    ASSERT_TRUE(app().click("top_bar_file_button"));
+    ASSERT_TRUE(app().wait_shown("file_open"));
+    ASSERT_TRUE(app().click("file_open"));
+    ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after File, Open";
+    ASSERT_TRUE(app().choose_file(file));
+    ASSERT_TRUE(app().wait_for([&] {
+      for (const auto& w : app().widgets()) {
+        if (w.value("class", "") == "QFileDialog") return false;
+      }
+      return true;
+    }));
+  }
+
+  // The small project open in the editor, its one clip selected, the
+  // inspector showing its scale.
+  void open_small_with_its_clip_selected(const fs::path& small) {
+    ASSERT_TRUE(app().start()) << app().diagnostics();
+    ASSERT_TRUE(app().wait_shown("NewProjectCard"));
+    ASSERT_TRUE(app().key("Ctrl+O"));
+    ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Ctrl+O";
+    ASSERT_TRUE(app().choose_file(small));
+    ASSERT_TRUE(app().wait_shown("lanes_area")) << "the small project did not open";
+    ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "title") == "Small" && clip_count() == 1; }));
+    ASSERT_TRUE(app().click("toolbar_fit"));
+    ASSERT_TRUE(click_track(0.3));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") == "1"; }))
+        << "the clip was not selected";
+    ASSERT_TRUE(app().wait_shown("transform_scale/value_input")) << "the inspector shows no scale";
+  }
+
+  // A click on the picture track, `x` of the way across the lanes' view.
+  bool click_track(double x) {
+    const Rect area = app().rect("lanes_area"), lane = app().rect("track_lane");
+    if (area.h <= 0 || lane.h <= 0) return false;
+    return app().click("lanes_area", {x, (lane.y + lane.h / 2 - area.y) / area.h});
+  }
+
+  bool unmodified() {
+    return app().global("Session", "dirty") == false && app().global("Session", "can_undo") == false;
+  }
+};
+
+TEST_F(Opening, NothingDoneWhileALargeProjectOpensReachesIt) {
+  const fs::path small = root_ / "projects" / "Small.vantrel";
+  const fs::path large = root_ / "projects" / "Large.vantrel";
+  fs::create_directories(small.parent_path());
+  write_project(small, "Small", clip_, 1);
+  write_project(large, "Large", clip_, 20000);
+  const std::string large_text = read_file(large);
+  ASSERT_NO_FATAL_FAILURE(open_small_with_its_clip_selected(small));
+
+  ASSERT_NO_FATAL_FAILURE(open_through_the_file_menu(large));
+  // At once, while the small project may still show: a scale typed into
+  // the box and confirmed, Delete, Split at the playhead.
+  (void)app().double_click("transform_scale/value_input");
+  (void)app().key("Ctrl+A");
+  (void)app().type("77");
+  (void)app().key("Return");
+  (void)app().key("Delete");
+  (void)app().click("toolbar_split");
+  EXPECT_TRUE(app().wait_text("OpeningNotice/opening_text", "Opening \xE2\x80\x9C" "Large" "\xE2\x80\x9D\xE2\x80\xA6", 10s))
+      << "the window did not say that the project opens";
+  ASSERT_TRUE(app().wait_for(
+      [&] { return app().global("Session", "title") == "Large" && app().global("Session", "opening") == false; },
+      120s))
+      << "the large project did not show";
+  EXPECT_FALSE(app().shown("OpeningNotice"));
+  // Whatever the resets and late answers bring, nothing of it is an edit.
+  std::this_thread::sleep_for(1s);
+  EXPECT_TRUE(unmodified()) << "an edit made for the small project reached the large one";
+  EXPECT_EQ(read_file(large), large_text);
+
+  // Editing goes on in the project that shows.
+  ASSERT_TRUE(click_track(0.05));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") != ""; }));
+  ASSERT_TRUE(app().key("Delete"));
+  EXPECT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }))
+      << "an edit of the project that shows did not reach it";
+}
+
+TEST_F(Opening, AFailedOpenLeavesTheProjectToEditAsItWas) {
+  const fs::path small = root_ / "projects" / "Small.vantrel";
+  const fs::path broken = root_ / "projects" / "Broken.vantrel";
+  fs::create_directories(small.parent_path());
+  write_project(small, "Small", clip_, 1);
+  std::ofstream(broken) << "{ torn";
+  ASSERT_NO_FATAL_FAILURE(open_small_with_its_clip_selected(small));
+
+  ASSERT_NO_FATAL_FAILURE(open_through_the_file_menu(broken));
+  ASSERT_TRUE(app().wait_shown("ErrorDialog")) << "the failed open was not reported";
+  EXPECT_FALSE(app().shown("OpeningNotice"));
+  ASSERT_TRUE(app().click("error_ok"));
+  EXPECT_EQ(app().global("Session", "title"), "Small");
+
+  ASSERT_TRUE(click_track(0.3));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") == "1"; }));
+  ASSERT_TRUE(app().key("Delete"));
+  EXPECT_TRUE(app().wait_for([&] { return clip_count() == 0; })) << "Delete did not reach the project still open";
+}
+
+}  // namespace
+}  // namespace journeys
