@@ -311,6 +311,10 @@ QJsonObject handle(const QJsonObject& request) {
   if (op == QLatin1String("wheel")) {
     const QPoint delta(0, request.value("dy").toInt());
     QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), delta, Qt::NoButton, mods, Qt::NoScrollPhase, false);
+    // Stamped on the pointer's clock, a notch later than the event before:
+    // a view takes no notch that bears the time of the last one it took.
+    QTest::lastMouseTimestamp += 100;
+    wheel.setTimestamp(QTest::lastMouseTimestamp);
     QGuiApplication::sendEvent(window, &wheel);
     return reply;
   }
