@@ -111,5 +111,39 @@ TEST_F(LeavingAProject, AnEditAfterTheSaveIsAskedAboutBeforeANewProject) {
   EXPECT_EQ(app().global("Session", "has_path"), false);
 }
 
+// A close while a large project opens over the editor goes home, and the
+// project that comes in stays there; the next close quits.
+TEST_F(LeavingAProject, AProjectThatArrivesAfterACloseStaysHome) {
+  ASSERT_NO_FATAL_FAILURE(open_from_home(small_, "Small"));
+  ASSERT_NO_FATAL_FAILURE(open_through_the_file_menu(large_));
+  ASSERT_NO_FATAL_FAILURE(wait_opening_notice());
+  ASSERT_TRUE(app().close_window());
+  EXPECT_TRUE(app().wait_for([&] { return app().global("AppState", "show_home") == true; }, 5s))
+      << "the close did not leave the editor";
+  ASSERT_TRUE(app().wait_for(
+      [&] { return app().global("Session", "title") == "Large" && app().global("Session", "opening") == false; },
+      180s))
+      << "the large project did not come in";
+  std::this_thread::sleep_for(1s);
+  EXPECT_EQ(app().global("AppState", "show_home"), true) << "the project that came in brought the editor back";
+  EXPECT_TRUE(app().shown("NewProjectCard"));
+  EXPECT_FALSE(app().shown("lanes_area"));
+  ASSERT_TRUE(app().close_window());
+  EXPECT_TRUE(app().wait_for([&] { return !app().running(); }, 60s)) << "the close on the home screen did not quit";
+}
+
+// Two closes while the project opens: home, then the program ends.
+TEST_F(LeavingAProject, ASecondCloseWhileAProjectOpensQuits) {
+  ASSERT_NO_FATAL_FAILURE(open_from_home(small_, "Small"));
+  ASSERT_NO_FATAL_FAILURE(open_through_the_file_menu(large_));
+  ASSERT_NO_FATAL_FAILURE(wait_opening_notice());
+  ASSERT_TRUE(app().close_window());
+  ASSERT_TRUE(app().wait_for([&] { return app().global("AppState", "show_home") == true; }, 5s))
+      << "the close did not leave the editor";
+  ASSERT_EQ(app().global("Session", "opening"), true) << "the project opened before the second close";
+  ASSERT_TRUE(app().close_window());
+  EXPECT_TRUE(app().wait_for([&] { return !app().running(); }, 120s)) << "the second close did not quit";
+}
+
 }  // namespace
 }  // namespace journeys
