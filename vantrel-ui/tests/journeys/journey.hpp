@@ -94,6 +94,64 @@ inline std::vector<json> clips_of(const json& tracks) {
   return out;
 }
 
+// A tick count of the files these journeys write, at 30 fps.
+inline json ticks_at_30(std::int64_t value) { return {{"value", value}, {"rate", {{"num", 30}, {"den", 1}}}}; }
+
+// A project file as the program writes it: `clips` clips of one second of
+// `media` back to back on one picture track, their ids counting from 1, so
+// that every such project holds a clip 1.
+inline void write_project(const fs::path& file, const std::string& name, const fs::path& media, int clips) {
+  json clip_list = json::array();
+  json index = json::array();
+  for (int i = 0; i < clips; ++i) {
+    const int id = i + 1;
+    json source = json::object();
+    source["start"] = ticks_at_30(0);
+    source["duration"] = ticks_at_30(30);
+    json place = json::object();
+    place["start"] = ticks_at_30(static_cast<std::int64_t>(i) * 30);
+    place["duration"] = ticks_at_30(30);
+    json clip = json::object();
+    clip["id"] = id;
+    clip["content"] = {{"Media", {{"media", 1}, {"source", source}}}};
+    clip["timeline"] = place;
+    clip["link"] = nullptr;
+    clip["transform"] = {{"position", json::array({0.0, 0.0})}, {"scale", 1.0}, {"rotation", 0.0}, {"opacity", 1.0}};
+    clip_list.push_back(json::array({id, clip}));
+    index.push_back(json::array({id, 1}));
+  }
+  json track = json::object();
+  track["id"] = 1;
+  track["kind"] = "Video";
+  track["name"] = "Video 1";
+  track["enabled"] = true;
+  track["muted"] = false;
+  track["locked"] = false;
+  track["duck_source"] = false;
+  track["clips"] = clip_list;
+  json pool = json::object();
+  pool["id"] = 1;
+  pool["path"] = media.string();
+  pool["width"] = 640;
+  pool["height"] = 360;
+  pool["frame_rate"] = {{"num", 30}, {"den", 1}};
+  pool["duration"] = ticks_at_30(120);
+  pool["has_audio"] = true;
+  json timeline = json::object();
+  timeline["frame_rate"] = {{"num", 30}, {"den", 1}};
+  timeline["tracks"] = json::array({json::array({1, track})});
+  timeline["order"] = json::array({1});
+  timeline["clip_index"] = index;
+  json project = json::object();
+  project["schema"] = {{"version", 2}, {"kind", "vantrel.project"}};
+  project["id"] = 1;
+  project["name"] = name;
+  project["metadata"] = json::object();
+  project["media"] = json::array({json::array({1, pool})});
+  project["timeline"] = timeline;
+  std::ofstream(file) << project.dump();
+}
+
 class Journey : public ::testing::Test {
  protected:
   void SetUp() override {
