@@ -88,7 +88,10 @@ TEST_F(TimingGestures, ATrimMadeBeforeASpeedChangeShowsDoesNotUndoIt) {
   for (int i = 0; i < 6; ++i) ASSERT_TRUE(app().key("Ctrl+S"));
   ASSERT_NO_FATAL_FAILURE(choose_twice_as_fast());
   ASSERT_TRUE(trim_right_edge_to(0.25));
-  EXPECT_EQ(length(), 30) << "the speed change showed before the trim was made: nothing was tested";
+  // A machine quick enough to show 2x before the drag ends plans the trim on
+  // the clip at 2x, which is no race at all; the wired test covers the race
+  // there.
+  if (length() != 30) GTEST_SKIP() << "the speed change showed before the trim was made: nothing to test here";
   ASSERT_TRUE(app().wait_for([&] { return speed() == 2; }, 60s)) << "2x did not reach the clip";
   ASSERT_NO_FATAL_FAILURE(settle());
   EXPECT_EQ(speed(), 2);
