@@ -2,3 +2,8 @@
 if(TARGET vantrel-engine)
   vantrel_add_bench(engine_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine/engine_bench.cpp LIBS vantrel::engine)
 endif()
+# The preview's decoders on a long timeline: memory and frame times.
+if(TARGET vantrel-engine)
+  vantrel_add_bench(preview_decoders_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine/preview_decoders_bench.cpp
+    LIBS vantrel::engine)
+endif()

@@ -1,4 +1,6 @@
 #include <cmath>
+#include <functional>
+#include <string>
 
 #include "gpu_test_support.hpp"
 
@@ -232,7 +234,7 @@ TEST(Effects, PassesPingPongBetweenScratchTextures) {
   const auto& s = *g.comp.scratch();
   auto run = [&](std::vector<LayerEffect> list) {
     auto enc = g.ctx.device.create_command_encoder("test");
-    return g.comp.run_effects(enc, g.ctx, W, H, list, s).impl_;
+    return g.comp.run_effects(enc, g.ctx, CanvasSpec{W, H}, list, s).impl_;
   };
   EXPECT_EQ(run({}), s.orig_view.impl_);
   EXPECT_EQ(run({fx("vignette", 1)}), s.a_view.impl_);
@@ -240,6 +242,52 @@ TEST(Effects, PassesPingPongBetweenScratchTextures) {
   EXPECT_EQ(run({fx("vignette", 1), fx("sharpen", 1), fx("mirror")}), s.a_view.impl_);
   EXPECT_EQ(run({fx("gaussian_blur", 1)}), s.b_view.impl_);  // two passes
   EXPECT_EQ(run({fx("nope"), fx("nope")}), s.orig_view.impl_);
+}
+
+// A canvas drawn three times smaller than the picture it stands for measures
+// effect lengths in that picture's pixels: cells of 24 and a radius of 6
+// there are cells of 8 and a radius of 2 in the drawing, on a layer, in an
+// adjustment over one and on the side of a transition.
+TEST(Effects, ASmallerDrawingMeasuresLengthsInThePicturesPixels) {
+  const CanvasSpec drawing{W, H, {0, 0, 0}, 3 * W, 3 * H};
+  const CanvasSpec own{W, H, {0, 0, 0}};
+  const auto layer = [](std::vector<LayerEffect> effects) {
+    Layer l = rgba_layer(W, H, gradient, LayerPlacement::full_canvas(W, H));
+    l.effects = std::move(effects);
+    return l;
+  };
+  using Frame = std::vector<Layer>;
+  const std::vector<std::pair<const char*, std::function<Frame(std::vector<LayerEffect>)>>> paths = {
+      {"layer", [&](std::vector<LayerEffect> e) { return Frame{layer(std::move(e))}; }},
+      {"adjustment",
+       [&](std::vector<LayerEffect> e) {
+         Layer adjust;
+         adjust.content = LayerContent::Adjustment{};
+         adjust.effects = std::move(e);
+         adjust.placement.opacity = 1.f;
+         return Frame{layer({}), std::move(adjust)};
+       }},
+      {"transition side",
+       [&](std::vector<LayerEffect> e) {
+         Layer t;
+         t.content = LayerContent::Transition("wipe_right", layer(e), layer({}), 0.25f);
+         t.placement.opacity = 1.f;
+         return Frame{std::move(t)};
+       }},
+  };
+  const std::vector<std::pair<std::vector<LayerEffect>, std::vector<LayerEffect>>> looks = {
+      {{fx("pixelate", 24)}, {fx("pixelate", 8)}},
+      {{fx("gaussian_blur", 6)}, {fx("gaussian_blur", 2)}},
+      {{fx("gaussian_blur", 3), fx("pixelate", 12)}, {fx("gaussian_blur", 1), fx("pixelate", 4)}},
+  };
+  for (const auto& [path, frame] : paths) {
+    for (const auto& [full, drawn] : looks) {
+      SCOPED_TRACE(std::string(path) + ", " + drawn.back().effect_id);
+      const auto small = render(own, frame(drawn));
+      EXPECT_LE(max_diff(render(drawing, frame(full)), small), 1);
+      EXPECT_GT(max_diff(render(own, frame(full)), small), 20);  // the lengths do matter here
+    }
+  }
 }
 
 }  // namespace

@@ -229,6 +229,7 @@ struct PendingFrame {
   std::uint64_t key = 0;
   std::uint32_t width = 0, height = 0;  // the size kept in the frame cache
   std::filesystem::path path;
+  std::optional<bool> full_range;  // known before a decoder is open once one of the file was
   vantrel_decoder::video::VideoDecoder* decoder = nullptr;
 };
 
@@ -253,7 +254,21 @@ EngineResult<PendingFrame> plan_media_frame(const vm::Project& project, const Fr
       (*index)->to_stream_ticks((*source_time)->value, (*source_time)->rate.num, (*source_time)->rate.den);
   std::uint32_t tw = src->width, th = src->height;
   if (cache) std::tie(tw, th) = cache_frame_size(src->width, src->height);
-  return PendingFrame{clip.id, media->media, pts, fingerprint->key(), tw, th, src->path, nullptr};
+  return PendingFrame{clip.id,    media->media, pts, fingerprint->key(), tw, th, src->path,
+                      pool.full_range(media->media, src->path), nullptr};
+}
+
+// The frame from the cache, without a decoder: a clip whose frames were all
+// seen before needs none open (opening one costs as much as drawing a frame).
+std::optional<vantrel_decoder::video::VideoFrame> cached_media_frame(const FrameCache* cache,
+                                                                     const PendingFrame& job) {
+  if (!cache || !job.full_range) return std::nullopt;
+  auto bytes = cache->get(job.key, job.pts);
+  if (!bytes) return std::nullopt;
+  auto frame = frame::unpack_cached_yuv420p(*bytes, job.width, job.height);
+  if (!frame) return std::nullopt;
+  frame->full_range = *job.full_range;
+  return std::move(frame).value();
 }
 
 EngineResult<void> lease_decoder(DecoderPool& pool, PendingFrame& job) {
@@ -305,6 +320,7 @@ EngineResult<vantrel_decoder::video::VideoFrame> media_frame_for_clip(const vm::
                                                                       const vm::RationalTime& tick) {
   auto job = plan_media_frame(project, cache, pool, clip, tick);
   if (!job) return Err{std::move(job).error()};
+  if (auto hit = cached_media_frame(cache, *job)) return std::move(*hit);
   if (auto leased = lease_decoder(pool, *job); !leased) return Err{std::move(leased).error()};
   return decode_media_frame(cache, *job);
 }
@@ -480,7 +496,10 @@ Decoded decode_layers(const vm::Project& project, const CompositeInputs& in, con
     }
   }
   for (std::size_t i = 0; i < jobs.size();) {
-    if (lease_decoder(*in.decoder_pool, jobs[i].frame)) {
+    if (auto hit = cached_media_frame(in.frame_cache, jobs[i].frame)) {
+      for (const vm::ClipId c : jobs[i].clips) decoded.emplace(c, DecodedFrame{ticks[c], *hit});
+      jobs.erase(jobs.begin() + static_cast<std::ptrdiff_t>(i));
+    } else if (lease_decoder(*in.decoder_pool, jobs[i].frame)) {
       ++i;
     } else {
       jobs.erase(jobs.begin() + static_cast<std::ptrdiff_t>(i));
@@ -520,6 +539,7 @@ Decoded decode_layers(const vm::Project& project, const CompositeInputs& in, con
 EngineResult<std::vector<Layer>> composite_frame(const vm::Project& project, const CompositeInputs& in,
                                                  const vm::RationalTime& tick, const CanvasSpec& canvas) {
   std::vector<Layer> layers;
+  if (in.decoder_pool) in.decoder_pool->start_frame();
   Decoded decoded = decode_layers(project, in, tick);
   const auto& tl = project.timeline;
   for (const vm::TrackId id : tl.order) {

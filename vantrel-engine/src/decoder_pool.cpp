@@ -1,10 +1,20 @@
 #include <vantrel_engine/decoder_pool.hpp>
 
+#include <algorithm>
 #include <limits>
 
 #include <vantrel_decoder/video/thumbnail.hpp>
 
 namespace vantrel_engine::decoder_pool {
+
+namespace {
+// The rule the decoder's own thread count follows: about five pictures per
+// frame thread.
+std::uint64_t held_by(const VideoDecoder& decoder) {
+  const std::uint64_t picture = std::uint64_t{decoder.coded_width()} * decoder.coded_height() * 3 / 2;
+  return picture * 5 * static_cast<std::uint64_t>(std::max(decoder.thread_count(), 1));
+}
+}  // namespace
 
 DecoderPool DecoderPool::with_hw_accel(HwAccel accel, unsigned max_decode_threads) {
   DecoderPool pool;
@@ -22,7 +32,7 @@ EngineResult<std::shared_ptr<const KeyframeIndex>> DecoderPool::keyframe_index(v
   if (idx == keyframe_indexes_.end() || idx->second.path != path) {
     auto built = vantrel_decoder::video::shared_keyframe_index(path.string());
     if (!built) return engine_error(EngineError(built.error()));
-    IndexEntry entry{path, std::move(*built)};
+    IndexEntry entry{path, std::move(*built), std::nullopt};
     idx = keyframe_indexes_.insert_or_assign(media, std::move(entry)).first;
   }
   return idx->second.index;
@@ -38,7 +48,9 @@ EngineResult<DecoderPool::Lease> DecoderPool::get_or_open(vantrel_models::ClipId
   if (found == decoders_.end() || found->second.path != path) {
     auto opened = VideoDecoder::open(path.string(), hw_accel_, max_decode_threads_);
     if (!opened) return engine_error(EngineError(opened.error()));
-    DecoderEntry entry{std::make_unique<VideoDecoder>(std::move(*opened)), path, std::move(*index), 0};
+    keyframe_indexes_.at(media).full_range = opened->full_range();
+    const std::uint64_t bytes = held_by(*opened);
+    DecoderEntry entry{std::make_unique<VideoDecoder>(std::move(*opened)), path, std::move(*index), 0, bytes};
     found = decoders_.insert_or_assign(clip, std::move(entry)).first;
   }
   found->second.last_used = ++use_counter_;
@@ -56,6 +68,12 @@ EngineResult<DecoderPool::Lease> DecoderPool::get_or_open(vantrel_models::ClipId
   return Lease{*entry.decoder, entry.index};
 }
 
+std::optional<bool> DecoderPool::full_range(vantrel_models::MediaId media, const std::filesystem::path& path) const {
+  const auto idx = keyframe_indexes_.find(media);
+  if (idx == keyframe_indexes_.end() || idx->second.path != path) return std::nullopt;
+  return idx->second.full_range;
+}
+
 EngineResult<DecoderPool::Still> DecoderPool::get_still(vantrel_models::MediaId media,
                                                         const std::filesystem::path& path) {
   if (auto it = stills_.find(media); it != stills_.end() && it->second.path == path) return it->second.still;
@@ -65,6 +83,33 @@ EngineResult<DecoderPool::Still> DecoderPool::get_still(vantrel_models::MediaId 
               image->height};
   stills_.insert_or_assign(media, StillEntry{path, still});
   return still;
+}
+
+void DecoderPool::start_frame() {
+  std::uint64_t held = held_bytes();
+  while (held > byte_budget_) {
+    auto oldest = decoders_.end();
+    for (auto it = decoders_.begin(); it != decoders_.end(); ++it) {
+      if (it->second.last_used > frame_started_) continue;  // the frame before used it
+      if (oldest == decoders_.end() || it->second.last_used < oldest->second.last_used) oldest = it;
+    }
+    if (oldest == decoders_.end()) break;
+    held -= oldest->second.bytes;
+    decoders_.erase(oldest);
+  }
+  frame_started_ = use_counter_;
+}
+
+std::uint64_t DecoderPool::held_bytes() const {
+  std::uint64_t sum = 0;
+  for (const auto& [clip, entry] : decoders_) sum += entry.bytes;
+  return sum;
+}
+
+std::size_t DecoderPool::decoder_threads() const {
+  std::size_t sum = 0;
+  for (const auto& [clip, entry] : decoders_) sum += static_cast<std::size_t>(std::max(entry.decoder->thread_count(), 1));
+  return sum;
 }
 
 void DecoderPool::retain(const std::unordered_set<vantrel_models::ClipId>& clips) {

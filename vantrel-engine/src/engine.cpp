@@ -6,6 +6,8 @@
 #include <vantrel_common/log.hpp>
 #include <vantrel_models/persist.hpp>
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 namespace vantrel_engine {
@@ -46,6 +48,7 @@ void Engine::put_project(vm::Project project) {
   project_ = std::move(project);
   history_.clear();
   group_ids_.reset();
+  lent_ = {};
   reset_decoder_pool();
   transform_override_.reset();
   generator_preview_.reset();
@@ -102,6 +105,7 @@ EngineResult<void> Engine::open_project(const std::filesystem::path& path,
 
 void Engine::after_open() {
   group_ids_.reset();
+  lent_ = {};
   reset_decoder_pool();
   transform_override_.reset();
   generator_preview_.reset();
@@ -203,9 +207,7 @@ void Engine::commit_group() {
 void Engine::rollback_group() {
   std::optional<vm::Project> base = history_.take_group_base();
   std::vector<CommandPtr> commands = history_.take_group();
-  // What the group made is gone, and so are the ids it used: the next edits
-  // get the ids they would have got without it.
-  if (group_ids_) project_.timeline.next_ids = *std::exchange(group_ids_, std::nullopt);
+  const std::optional<vm::NextIds> ids = std::exchange(group_ids_, std::nullopt);
   EditContext ctx = context();
   for (auto it = commands.rbegin(); it != commands.rend(); ++it) {
     auto ran = (*it)->run(ctx);
@@ -219,7 +221,68 @@ void Engine::rollback_group() {
     }
     break;
   }
+  // What the group made is gone, and so are the ids it used: the next edits
+  // get the ids they would have got without it, from the project restored
+  // as from the one undone.
+  if (ids) project_.timeline.next_ids = *ids;
   prune_decoder_pool();
+}
+
+namespace {
+// The timeline's id counters, in the order of the engine's lent ids.
+constexpr std::array<uint64_t vm::NextIds::*, 4> kIdKinds{&vm::NextIds::clip, &vm::NextIds::track,
+                                                          &vm::NextIds::marker, &vm::NextIds::link};
+}  // namespace
+
+vm::NextIds Engine::lend_ids(const vm::NextIds& at_least) {
+  vm::NextIds& next = project_.timeline.next_ids;
+  vm::NextIds lent = next;
+  for (std::size_t k = 0; k < kIdKinds.size(); ++k) {
+    const auto kind = kIdKinds[k];
+    const uint64_t id = std::max(next.*kind, at_least.*kind);
+    lent.*kind = id;
+    // The largest id has none past it: it is not set aside.
+    if (id == UINT64_MAX) continue;
+    next.*kind = id + 1;
+    lent_[k].insert(id);
+  }
+  return lent;
+}
+
+void Engine::settle_ids(const vm::NextIds& lent, const vm::NextIds& after) {
+  vm::NextIds& next = project_.timeline.next_ids;
+  for (std::size_t k = 0; k < kIdKinds.size(); ++k) {
+    const auto kind = kIdKinds[k];
+    const uint64_t id = lent.*kind;
+    if (after.*kind > id || lent_[k].erase(id) == 0) continue;
+    if (next.*kind == id + 1) next.*kind = id;
+  }
+}
+
+EngineResult<ActionOutcome> Engine::apply_lent(Action action, const vm::NextIds& lent) {
+  const vm::NextIds before = project_.timeline.next_ids;
+  std::array<bool, kIdKinds.size()> given{};
+  for (std::size_t k = 0; k < kIdKinds.size(); ++k) {
+    const auto kind = kIdKinds[k];
+    given[k] = lent_[k].contains(lent.*kind);
+    if (given[k]) project_.timeline.next_ids.*kind = lent.*kind;
+  }
+  auto outcome = apply(std::move(action));
+  vm::NextIds& next = project_.timeline.next_ids;
+  for (std::size_t k = 0; k < kIdKinds.size(); ++k) {
+    if (!given[k]) continue;
+    const auto kind = kIdKinds[k];
+    if (next.*kind > lent.*kind) lent_[k].erase(lent.*kind);
+    next.*kind = std::max(next.*kind, before.*kind);
+  }
+  return outcome;
+}
+
+void Engine::raise_next_ids(const vm::NextIds& at_least) {
+  for (const auto kind : kIdKinds) {
+    uint64_t& next = project_.timeline.next_ids.*kind;
+    next = std::max(next, at_least.*kind);
+  }
 }
 
 void Engine::set_generator_preview(std::optional<GeneratorPreview> preview) {

@@ -34,7 +34,9 @@ Err<EngineError> compositor_error(const vc::CompositorError& e) {
 composite::CanvasSpec preview_canvas(const vm::Project& project) {
   const auto [w, h] = composite::composite_canvas_size(project);
   const auto [pw, ph] = composite::cache_frame_size(w, h);
-  return composite::CanvasSpec{pw, ph, project.timeline.canvas.background};
+  // Drawn smaller than the canvas, with the canvas's effect lengths: the
+  // preview shows what the file will.
+  return composite::CanvasSpec{pw, ph, project.timeline.canvas.background, w, h};
 }
 
 composite::CanvasSpec export_canvas(const vm::Project& project) {

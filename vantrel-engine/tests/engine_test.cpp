@@ -157,6 +157,47 @@ TEST(Engine, AStepKeepsItsNumberThroughUndoAndRedo) {
   EXPECT_TRUE(h.undo_holds(first));
 }
 
+// A copy of the project (the assistant's sandbox) borrows the ids of what its
+// edits make. The same edits here get them though the user made markers in
+// between, and an id an edit did not use comes back to the next edit here.
+TEST(Engine, IdsLentToACopyGoToTheSameEditsHere) {
+  Engine here;
+  Engine copy;
+  copy.replace_project(here.project());
+  auto marker_of = [](const ActionOutcome& o) { return o.as<AO::Edited>().change.as<TC::CreatedMarker>().marker; };
+  // An edit on the copy with the ids lent for it; what it made, and the ids.
+  auto on_copy = [&](Action action) {
+    const vm::NextIds lent = here.lend_ids(copy.project().timeline.next_ids);
+    copy.raise_next_ids(lent);
+    auto made = copy.apply(std::move(action));
+    here.settle_ids(lent, copy.project().timeline.next_ids);
+    return std::pair{std::move(made), lent};
+  };
+  auto [intro, intro_ids] = on_copy(Action::AddMarker{at(1), "Intro", std::nullopt});
+  ASSERT_TRUE(intro.ok());
+  auto [refused, refused_ids] = on_copy(Action::RemoveTrack{vm::TrackId{999}});
+  ASSERT_FALSE(refused.ok());
+  const vm::MarkerId mine = marker_of(apply_ok(here, Action::AddMarker{at(2), "Mine", std::nullopt}));
+  EXPECT_NE(mine, marker_of(*intro)) << "the user's marker took the id the copy gave its marker";
+
+  here.begin_group();
+  const auto replayed = here.apply_lent(Action::AddMarker{at(1), "Intro", std::nullopt}, intro_ids);
+  ASSERT_TRUE(replayed.ok());
+  EXPECT_EQ(marker_of(*replayed), marker_of(*intro));
+  EXPECT_FALSE(here.apply_lent(Action::RemoveTrack{vm::TrackId{999}}, refused_ids).ok());
+  here.commit_group();
+  // Only the marker used a lent id: the next track, clip and link are the
+  // first of their kind, and the next marker follows the user's.
+  const vm::NextIds next = here.project().timeline.next_ids;
+  EXPECT_EQ(next.track, 1u);
+  EXPECT_EQ(next.clip, 1u);
+  EXPECT_EQ(next.link, 1u);
+  EXPECT_EQ(next.marker, std::max(mine.value, marker_of(*intro).value) + 1);
+  // A lent id is given once: the same edit again gets an id of its own.
+  const auto again = here.apply_lent(Action::AddMarker{at(5), "Again", std::nullopt}, intro_ids);
+  EXPECT_EQ(marker_of(again.value()).value, next.marker);
+}
+
 TEST(EngineGroups, AGroupUndoesAndRedoesAsOneStep) {
   Session s;
   const vm::Project before = s.project();

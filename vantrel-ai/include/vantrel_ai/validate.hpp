@@ -9,6 +9,7 @@
 #include "vantrel_engine/engine.hpp"
 #include "vantrel_models/project.hpp"
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -38,14 +39,39 @@ struct CreatedEntity {
 struct AppliedCommand {
   CreatedEntity created;
   WireCommand command;
+  // The ids the project the sandbox copies set aside for this edit, when it
+  // lent them (IdLender): the same edit there gets the ones it used.
+  std::optional<vm::NextIds> lent{};
   bool operator==(const AppliedCommand&) const = default;
 };
 
+// The project a sandbox copies, lending it the ids of what each edit makes,
+// so that the plan names the ids the project gives the same edits later,
+// though other edits are made there in between (Engine::lend_ids).
+class IdLender {
+ public:
+  virtual ~IdLender() = default;
+  // The ids the next edit may give what it makes, each at least
+  // `at_least`; nothing: the sandbox gives its own.
+  virtual std::optional<vm::NextIds> lend_ids(const vm::NextIds& at_least) {
+    (void)at_least;
+    return std::nullopt;
+  }
+  // After that edit, with the sandbox's counters at `after`: the lent ids it
+  // did not use go back.
+  virtual void settle_ids(const vm::NextIds& lent, const vm::NextIds& after) {
+    (void)lent;
+    (void)after;
+  }
+};
+
 // The agent's host over a sandbox engine; every accepted edit is appended to
-// the plan list, which outlives the host.
+// the plan list, which outlives the host. With a lender, each edit takes the
+// ids it lends.
 class SandboxHost final : public agent::AgentHost {
  public:
-  SandboxHost(vantrel_engine::Engine& engine, std::vector<AppliedCommand>& plan) : engine_(engine), plan_(plan) {}
+  SandboxHost(vantrel_engine::Engine& engine, std::vector<AppliedCommand>& plan, IdLender* lender = nullptr)
+      : engine_(engine), plan_(plan), lender_(lender) {}
 
   agent::ProjectView snapshot() override;
   vantrel_common::Result<vantrel_engine::TimelineChange, std::string> apply(const WireCommand& command) override;
@@ -57,11 +83,13 @@ class SandboxHost final : public agent::AgentHost {
  private:
   vantrel_engine::Engine& engine_;
   std::vector<AppliedCommand>& plan_;
+  IdLender* lender_;
 };
 
 // Replays a plan on an engine as one undo step: each command has the ids made
-// earlier in the plan rewritten, is validated again and applied; the first
-// refusal rolls the whole group back and is returned.
+// earlier in the plan rewritten, is validated again and applied with the ids
+// the engine lent it; the first refusal rolls the whole group back and is
+// returned.
 vantrel_common::Result<void, std::string> replay_plan(vantrel_engine::Engine& engine,
                                                       const std::vector<AppliedCommand>& plan);
 

@@ -73,8 +73,8 @@ class PanelPort {
 // The session's engine, owned by another thread; each call blocks until that
 // thread answers, and gives nothing when it is gone. A call names the editor
 // session of its request: once another project has replaced that one, the
-// call is refused (the snapshot gives nothing, the plan is not applied) and
-// `replaced` says so.
+// call is refused (the snapshot gives nothing, the plan is not applied, no id
+// is lent) and `replaced` says so.
 class SessionPort {
  public:
   virtual ~SessionPort() = default;
@@ -85,6 +85,24 @@ class SessionPort {
   virtual bool replaced(EditorSession session) {
     (void)session;
     return false;
+  }
+  // The ids the sandbox gives what its next edit makes, lent by the project
+  // of `session` (Engine::lend_ids), so that the rows and what the model is
+  // told name the ids the plan gets on Apply, whatever the user makes
+  // meanwhile; nothing: the sandbox gives its own.
+  virtual std::optional<vantrel_models::NextIds> lend_ids(const vantrel_models::NextIds& at_least,
+                                                          EditorSession session) {
+    (void)at_least;
+    (void)session;
+    return std::nullopt;
+  }
+  // After that edit, with the sandbox's counters at `after`: the lent ids it
+  // did not use go back.
+  virtual void settle_ids(const vantrel_models::NextIds& lent, const vantrel_models::NextIds& after,
+                          EditorSession session) {
+    (void)lent;
+    (void)after;
+    (void)session;
   }
   // Steps back the undo step of the plan applied last, and only while it is
   // still the newest one: after any later change the session refuses with the

@@ -16,11 +16,13 @@ CreatedEntity created_from(const TimelineChange& change) {
   return {};
 }
 
+// The ids of `lent` still set aside go to what the command makes.
 vantrel_common::Result<TimelineChange, std::string> apply_checked(vantrel_engine::Engine& engine,
-                                                                  const WireCommand& command) {
+                                                                  const WireCommand& command,
+                                                                  const std::optional<vm::NextIds>& lent = {}) {
   auto action = validate_command(command, engine.project());
   if (!action) return Err{action.error()};
-  auto outcome = engine.apply(std::move(action).value());
+  auto outcome = lent ? engine.apply_lent(std::move(action).value(), *lent) : engine.apply(std::move(action).value());
   if (!outcome) return Err{outcome.error().to_string()};
   if (!outcome->is<ActionOutcome::Edited>())
     return Err{"unexpected engine outcome: " + outcome->debug_string()};
@@ -32,8 +34,11 @@ vantrel_common::Result<TimelineChange, std::string> apply_checked(vantrel_engine
 agent::ProjectView SandboxHost::snapshot() { return agent::ProjectView::capture(engine_.project()); }
 
 vantrel_common::Result<TimelineChange, std::string> SandboxHost::apply(const WireCommand& command) {
+  const std::optional<vm::NextIds> lent = lender_ ? lender_->lend_ids(engine_.project().timeline.next_ids) : std::nullopt;
+  if (lent) engine_.raise_next_ids(*lent);
   auto change = apply_checked(engine_, command);
-  if (change) plan_.push_back(AppliedCommand{created_from(*change), command});
+  if (lent) lender_->settle_ids(*lent, engine_.project().timeline.next_ids);
+  if (change) plan_.push_back(AppliedCommand{created_from(*change), command, lent});
   return change;
 }
 
@@ -50,7 +55,7 @@ vantrel_common::Result<void, std::string> replay_plan(vantrel_engine::Engine& en
   for (const AppliedCommand& step : plan) {
     WireCommand command = step.command;
     command.remap_ids(clips, tracks, markers);
-    auto change = apply_checked(engine, command);
+    auto change = apply_checked(engine, command, step.lent);
     if (!change) {
       engine.rollback_group();
       return Err{change.error()};

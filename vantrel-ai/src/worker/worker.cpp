@@ -49,6 +49,36 @@ void row(PanelPort& panel, std::string kind, std::string text) {
 // A request whose project was replaced ends as a stopped one does.
 void stopped(PanelPort& panel) { row(panel, "error", "Stopped \xE2\x80\x94 nothing was applied."); }
 
+// The ids the session lent the steps from `from` on.
+std::vector<vantrel_models::NextIds> lent_to(const std::vector<validate::AppliedCommand>& steps, std::size_t from = 0) {
+  std::vector<vantrel_models::NextIds> out;
+  for (std::size_t i = from; i < steps.size(); ++i)
+    if (steps[i].lent) out.push_back(*steps[i].lent);
+  return out;
+}
+
+// The ids the project of `session` lent steps that will never reach it go
+// back, newest first, so that its next edits get them.
+void give_back_ids(SessionPort& port, const std::vector<vantrel_models::NextIds>& lent, EditorSession session) {
+  for (auto it = lent.rbegin(); it != lent.rend(); ++it) port.settle_ids(*it, *it, session);
+}
+
+// The session's project lending a request's sandbox the ids of its edits.
+class SessionLender final : public validate::IdLender {
+ public:
+  SessionLender(SessionPort& port, EditorSession session) : port_(port), session_(session) {}
+  std::optional<vantrel_models::NextIds> lend_ids(const vantrel_models::NextIds& at_least) override {
+    return port_.lend_ids(at_least, session_);
+  }
+  void settle_ids(const vantrel_models::NextIds& lent, const vantrel_models::NextIds& after) override {
+    port_.settle_ids(lent, after, session_);
+  }
+
+ private:
+  SessionPort& port_;
+  EditorSession session_;
+};
+
 // The sandbox engine and its private cache folder, removed when the worker ends.
 struct Sandbox {
   std::optional<vantrel_engine::Engine> engine;
@@ -87,6 +117,7 @@ class Worker {
             if (!steps.empty()) apply_pending_plan(session_, panel_, std::move(steps), made_in);
           } else if constexpr (std::is_same_v<T, AgentRequest::DiscardPlan>) {
             if (!plan_.steps.empty()) {
+              give_back_ids(session_, lent_to(plan_.steps), plan_.session);
               if (plan_.conversation_snapshot) conversation_ = *plan_.conversation_snapshot;
               plan_.clear();
               row(panel_, "status", "Plan discarded \xE2\x80\x94 nothing was applied.");
@@ -98,6 +129,7 @@ class Worker {
             chosen_ = std::move(r.settings);
           } else {
             conversation_.clear();
+            give_back_ids(session_, lent_to(plan_.steps), plan_.session);
             plan_.clear();
           }
         },
@@ -110,6 +142,7 @@ class Worker {
     if (p.dry_run && plan_.steps.empty()) {
       plan_.conversation_snapshot = conversation_;
     } else if (!p.dry_run && !plan_.steps.empty()) {
+      give_back_ids(session_, lent_to(plan_.steps), plan_.session);
       if (plan_.conversation_snapshot) conversation_ = *plan_.conversation_snapshot;
       plan_.clear();
       row(panel_, "status", "Pending preview discarded.");
@@ -179,7 +212,8 @@ class Worker {
     }
 
     std::vector<validate::AppliedCommand> run_plan = plan_.steps;
-    validate::SandboxHost host(*sandbox_.engine, run_plan);
+    SessionLender lender(session_, p.session);
+    validate::SandboxHost host(*sandbox_.engine, run_plan, &lender);
     VLOG_INFO(kTarget, "agent prompt started", {"prompt", p.text}, {"dry_run", p.dry_run ? "true" : "false"});
     auto sink = [this](agent::AgentEvent e) {
       if (auto* d = std::get_if<agent::AgentEvent::TextDelta>(&e.value)) {
@@ -194,6 +228,7 @@ class Worker {
 
     if (outcome.end.kind == agent::AgentEnd::Kind::Stopped) {
       VLOG_WARN(kTarget, "agent prompt aborted", {"reason", outcome.end.reason});
+      give_back_ids(session_, lent_to(run_plan, plan_.steps.size()), p.session);
       row(panel_, "error",
           outcome.end.reason == "cancelled" ? std::string("Stopped \xE2\x80\x94 nothing was applied.")
                                             : outcome.end.reason + " \xE2\x80\x94 nothing was applied.");
@@ -242,7 +277,10 @@ void trim_conversation(std::vector<ChatMessage>& conversation) {
 void apply_pending_plan(SessionPort& session, PanelPort& panel, std::vector<validate::AppliedCommand> plan,
                         EditorSession made_in) {
   const std::size_t n = plan.size();
+  const auto lent = lent_to(plan);
   auto answer = session.apply_agent_plan(std::move(plan), made_in);
+  // A plan that did not go in leaves the ids it was lent to the session.
+  if (!answer || !*answer) give_back_ids(session, lent, made_in);
   if (!answer) {
     row(panel, "error", "The editor engine is not responding.");
     return;

@@ -128,9 +128,10 @@ class Compositor {
   // that covers only part of the canvas.
   void draw_layer(gpu::RenderPass& pass, const gpu::GpuContext& ctx, std::uint32_t width, std::uint32_t height,
                   const Layer& layer, float opacity, std::array<float, 2> origin = {0.f, 0.f});
-  gpu::TextureView run_effects(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, std::uint32_t width,
-                               std::uint32_t height, const std::vector<LayerEffect>& effects,
-                               const ScratchTextures& scratch);
+  // The effects over the placed layer in scratch.orig, their lengths in the
+  // canvas's effect pixels (effect_pixels); the view that holds the result.
+  gpu::TextureView run_effects(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, const CanvasSpec& canvas,
+                               const std::vector<LayerEffect>& effects, const ScratchTextures& scratch);
   void composite_scratch(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, const CanvasSpec& canvas,
                          const gpu::TextureView& view, float opacity, bool clear_first);
 
@@ -144,10 +145,9 @@ class Compositor {
   void ensure_scratch_side(const gpu::GpuContext& ctx);
   // run_effects over the picture in `orig`, its passes taking turns writing
   // `first` and `second`.
-  gpu::TextureView run_chain(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, std::uint32_t width,
-                             std::uint32_t height, const std::vector<LayerEffect>& effects,
-                             const gpu::TextureView& orig, const gpu::TextureView& first,
-                             const gpu::TextureView& second);
+  gpu::TextureView run_chain(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, const CanvasSpec& canvas,
+                             const std::vector<LayerEffect>& effects, const gpu::TextureView& orig,
+                             const gpu::TextureView& first, const gpu::TextureView& second);
   // render_yuv for a frame over an untouched full-canvas video, or a cross-fade
   // between two under layers drawn on the processor: nothing when the frame
   // does not qualify or the layers above a picture cover too much of the canvas.

@@ -511,17 +511,18 @@ gpu::BindGroup Compositor::effect_bind_group(const gpu::GpuContext& ctx, const c
 }
 
 gpu::TextureView Compositor::run_effects(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx,
-                                         std::uint32_t width, std::uint32_t height,
-                                         const std::vector<LayerEffect>& effects, const ScratchTextures& scratch) {
-  return run_chain(encoder, ctx, width, height, effects, scratch.orig_view, scratch.a_view, scratch.b_view);
+                                         const CanvasSpec& canvas, const std::vector<LayerEffect>& effects,
+                                         const ScratchTextures& scratch) {
+  return run_chain(encoder, ctx, canvas, effects, scratch.orig_view, scratch.a_view, scratch.b_view);
 }
 
-gpu::TextureView Compositor::run_chain(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx, std::uint32_t width,
-                                       std::uint32_t height, const std::vector<LayerEffect>& effects,
+gpu::TextureView Compositor::run_chain(gpu::CommandEncoder& encoder, const gpu::GpuContext& ctx,
+                                       const CanvasSpec& canvas, const std::vector<LayerEffect>& effects,
                                        const gpu::TextureView& orig, const gpu::TextureView& first,
                                        const gpu::TextureView& second) {
   gpu::TextureView source = orig;
   bool next_is_first = true;
+  const auto [width, height] = effect_pixels(canvas);
   const float W = static_cast<float>(width), H = static_cast<float>(height);
   for (const auto& effect : effects) {
     auto it = effects_.passes.find(effect.effect_id);
@@ -609,7 +610,7 @@ void Compositor::draw_transition(gpu::CommandEncoder& encoder, const gpu::GpuCon
     }
     gpu::TextureView result = target;
     if (runs_effects(side)) {
-      result = run_chain(encoder, ctx, canvas.width, canvas.height, side->effects, target, *free[1], *free[2]);
+      result = run_chain(encoder, ctx, canvas, side->effects, target, *free[1], *free[2]);
     }
     const auto held = std::find_if(free.begin(), free.end(),
                                    [&](const gpu::TextureView* v) { return v->impl_ == result.impl_; });
@@ -655,7 +656,7 @@ void Compositor::draw_adjustment(gpu::CommandEncoder& encoder, const gpu::GpuCon
   if (layer.effects.empty()) return;
   const auto& s = *scratch_;
   copy_canvas(encoder, ctx, s.orig_view);
-  auto result = run_effects(encoder, ctx, canvas.width, canvas.height, layer.effects, s);
+  auto result = run_effects(encoder, ctx, canvas, layer.effects, s);
   composite_scratch(encoder, ctx, canvas, result, layer.placement.opacity, false);
 }
 
@@ -697,7 +698,7 @@ Result<void> Compositor::encode_passes(gpu::CommandEncoder& encoder, const gpu::
         auto pass = encoder.begin_render_pass({"effect_orig", scratch_->orig_view, gpu::Color{0, 0, 0, 0}});
         draw_layer(pass, ctx, canvas.width, canvas.height, layer, 1.f);
       }
-      auto result = run_effects(encoder, ctx, canvas.width, canvas.height, layer.effects, *scratch_);
+      auto result = run_effects(encoder, ctx, canvas, layer.effects, *scratch_);
       composite_scratch(encoder, ctx, canvas, result, layer.placement.opacity, uncleared);
       uncleared = false;
       ++i;

@@ -3,11 +3,16 @@
 // clips of one file decode independently), one keyframe index per media source
 // for converting clip times to stream ticks, and the pixels of every still
 // image in use. At most 64 decoders stay open; the least recently used goes.
+// Beyond the decoders the latest frame used, the pool keeps others only while
+// what they hold stays within a budget: each decoding thread keeps pictures of
+// its own, so a long timeline of clips visited one after another would
+// otherwise hold hundreds of megabytes per clip it has passed.
 
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -26,6 +31,9 @@ class DecoderPool {
  public:
   static constexpr std::size_t kMaxDecoders = 64;
   static constexpr std::uint32_t kStillBox = 4096;
+  // What the decoders the latest frame did not use may hold, as held_bytes
+  // counts it: four 1080p decoders on sixteen threads.
+  static constexpr std::uint64_t kByteBudget = 1ull << 30;
 
   // Software decoding: the editing engine's pool.
   DecoderPool() = default;
@@ -46,6 +54,10 @@ class DecoderPool {
   EngineResult<std::shared_ptr<const KeyframeIndex>> keyframe_index(vantrel_models::MediaId media,
                                                                     const std::filesystem::path& path);
 
+  // Whether the media's pictures are full-range, once a decoder of its file
+  // has been opened (the frame cache keeps the pictures, not the range).
+  std::optional<bool> full_range(vantrel_models::MediaId media, const std::filesystem::path& path) const;
+
   struct Still {
     std::shared_ptr<const std::vector<std::uint8_t>> pixels;  // RGBA8, shared without copying
     std::uint32_t width = 0;
@@ -53,6 +65,13 @@ class DecoderPool {
   };
   // The decoded picture of a still-image medium, at most 4096 x 4096.
   EngineResult<Still> get_still(vantrel_models::MediaId media, const std::filesystem::path& path);
+
+  // Starts the decoders' work on a frame: the decoders the frame before used
+  // stay open; of the others, the least recently used are closed while the
+  // pool holds more than its budget. A frame's own decoders are never closed
+  // for the budget, however many it needs.
+  void start_frame();
+  void set_byte_budget(std::uint64_t bytes) { byte_budget_ = bytes; }
 
   // Closes the decoders of every clip not in the set (all of them for an empty set).
   void retain(const std::unordered_set<vantrel_models::ClipId>& clips);
@@ -62,6 +81,9 @@ class DecoderPool {
   HwAccel hw_accel() const { return hw_accel_; }
   unsigned max_decode_threads() const { return max_decode_threads_; }
   std::size_t decoder_count() const { return decoders_.size(); }
+  // The pictures the open decoders may hold: five per decoding thread.
+  std::uint64_t held_bytes() const;
+  std::size_t decoder_threads() const;
   bool has_decoder(vantrel_models::ClipId clip) const { return decoders_.count(clip) != 0; }
   bool has_keyframe_index(vantrel_models::MediaId media) const { return keyframe_indexes_.count(media) != 0; }
 
@@ -71,10 +93,12 @@ class DecoderPool {
     std::filesystem::path path;
     std::shared_ptr<const KeyframeIndex> index;
     std::uint64_t last_used = 0;
+    std::uint64_t bytes = 0;  // what its pictures may take
   };
   struct IndexEntry {
     std::filesystem::path path;
     std::shared_ptr<const KeyframeIndex> index;
+    std::optional<bool> full_range;
   };
   struct StillEntry {
     std::filesystem::path path;
@@ -85,6 +109,8 @@ class DecoderPool {
   std::unordered_map<vantrel_models::MediaId, IndexEntry> keyframe_indexes_;
   std::unordered_map<vantrel_models::MediaId, StillEntry> stills_;
   std::uint64_t use_counter_ = 0;
+  std::uint64_t frame_started_ = 0;  // use_counter_ when the latest frame started
+  std::uint64_t byte_budget_ = kByteBudget;
   HwAccel hw_accel_ = HwAccel::Software;
   unsigned max_decode_threads_ = 0;  // 0: the decoder's own count
 };

@@ -4,10 +4,12 @@
 // opened from, two live preview overrides and two revision counters. An engine
 // is used by one thread at a time and starts no thread of its own.
 
+#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -101,6 +103,24 @@ class Engine {
   // timeline's id counters go back to where they stood when it opened.
   void rollback_group();
 
+  // Ids set aside for edits made first on a copy of the project (the
+  // assistant's sandbox): the copy gives what such an edit makes these ids,
+  // and the same edit made here later gets them too, whatever was made here
+  // in between. Opening or replacing the project forgets them.
+  //
+  // The next clip, track, marker and link ids, each at least `at_least`, set
+  // aside for one edit on the copy: the counters here move past them.
+  vm::NextIds lend_ids(const vm::NextIds& at_least);
+  // After that edit, with the copy's counters at `after`: a lent id it used
+  // stays set aside for it; one it did not use is given back, so the next
+  // edit here gets it unless something else was handed out since.
+  void settle_ids(const vm::NextIds& lent, const vm::NextIds& after);
+  // As apply, but what the action makes takes the ids of `lent` still set
+  // aside (each kind at most one; the others as apply gives them).
+  EngineResult<ActionOutcome> apply_lent(Action action, const vm::NextIds& lent);
+  // The copy's side: the ids it hands out next are at least `at_least`.
+  void raise_next_ids(const vm::NextIds& at_least);
+
   void set_generator_preview(std::optional<GeneratorPreview> preview);
   const std::optional<GeneratorPreview>& generator_preview() const { return generator_preview_; }
   // A plain field the engine's owner writes directly.
@@ -163,6 +183,9 @@ class Engine {
   std::optional<TransformOverride> transform_override_;
   // The timeline's id counters when the open group began.
   std::optional<vm::NextIds> group_ids_;
+  // The ids lent to a copy's edits and not yet used here: clip, track,
+  // marker and link ids, in this order.
+  std::array<std::set<uint64_t>, 4> lent_;
   uint64_t revision_ = 0;
   uint64_t saved_revision_ = 0;
   uint64_t refusals_ = 0;

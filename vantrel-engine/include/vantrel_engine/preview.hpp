@@ -15,7 +15,8 @@ using vantrel_compositor::RgbaFrame;
 using vantrel_compositor::YuvFrame;
 using vantrel_compositor::gpu::GpuContext;
 
-// The preview canvas: cache_frame_size of the project's canvas, with its background.
+// The preview canvas: cache_frame_size of the project's canvas, with its background,
+// its effects measured in pixels of the full canvas.
 composite::CanvasSpec preview_canvas(const vantrel_models::Project& project);
 // The export canvas: the project's full canvas, with its background.
 composite::CanvasSpec export_canvas(const vantrel_models::Project& project);

@@ -43,8 +43,9 @@ using TrackTransitions = std::vector<std::pair<TrackId, std::vector<Transition>>
 
 // The ids a timeline gives the next clip, track, marker and link group made on
 // it, each past every id of its kind the timeline has held. They belong to the
-// timeline and travel with its copies, so a copy edited elsewhere (the
-// assistant's sandbox) gives what it makes the ids the same edits get here.
+// timeline and travel with its copies; a copy edited elsewhere (the
+// assistant's sandbox) borrows from the original the ids of what it makes
+// (Engine::lend_ids), so the same edits made on the original get them too.
 struct NextIds {
   uint64_t clip = 1;
   uint64_t track = 1;

@@ -42,21 +42,27 @@ Item {
     function display_text(v) { return ClipInspector.format_number(v, 0) }
 
     function parse(t) { return ClipInspector.parse_number(t, -3.4028234663852886e38, 3.4028234663852886e38) }
+    // The number in the box's text `t`: the value stepped to, or what it reads.
+    function typed_number(t) {
+        const stepped = box_typing.stepped_value(t)
+        return stepped !== undefined ? stepped : parse(t)
+    }
     function commit_text(t) {
+        const parsed = typed_number(t)
         if (!box_typing.settle(display_text(field.value))) return
-        const parsed = parse(t)
         if (parsed !== undefined) field.committed(parsed)
     }
     // The typed number for a host to send with its own edit (undefined when
     // nothing was typed or it does not read): the field no longer holds it and
     // shows the host's value again.
     function take_typed() {
-        const t = input.text
-        return box_typing.settle(display_text(field.value)) ? parse(t) : undefined
+        const parsed = typed_number(input.text)
+        return box_typing.settle(display_text(field.value)) ? parsed : undefined
     }
     function step_by(steps) {
-        const typed = field.edited ? parse(input.text) : undefined
-        box_typing.show_held(display_text((typed !== undefined ? typed : field.value) + steps * field.step))
+        const typed = field.edited ? typed_number(input.text) : undefined
+        const stepped = (typed !== undefined ? typed : field.value) + steps * field.step
+        box_typing.show_held(display_text(stepped), stepped)
     }
 
     ValueBoxTyping {

@@ -6,8 +6,10 @@ import Vantrel
 // every key it can use, so none reaches the window's shortcuts while the box
 // holds typing not sent:
 // - Up and Down step the box's value (Shift: ten steps), starting from what is
-//   typed when it reads; the box shows the value stepped to, and the key's
-//   release sends it (`step_ended`); nothing else does (`settle`).
+//   typed when it reads; the box shows the value stepped to, rounded as it
+//   shows values, and the key's release sends the value itself
+//   (`step_ended`, `stepped_value`): 12.4 and Up sends 13.4, as the slider's own
+//   keys do; nothing else sends it (`settle`).
 // - Escape over typing not sent puts the box back to its value and sends
 //   nothing (`cancelled`); with nothing typed it goes on to the window.
 // - Left and Right at the ends of its text do nothing.
@@ -24,6 +26,9 @@ QtObject {
     property bool held: false
     // An Up or Down key is down: its release sends the value stepped to.
     property bool stepping: false
+    // The value stepped to and the text the box shows for it, while the box
+    // still shows that text; null otherwise.
+    property var step_shown: null
 
     // The user began typing or stepping: hosts capture what the edit belongs
     // to here.
@@ -41,6 +46,7 @@ QtObject {
     function show(text) {
         held = false
         stepping = false
+        step_shown = null
         put(text)
     }
     // The box goes back to showing `text`; true when it held a value to send:
@@ -52,10 +58,17 @@ QtObject {
         show(text)
         return send
     }
-    // Puts `text` in the box as a value to send, as if typed.
-    function show_held(text) {
+    // Puts `text` in the box as a value to send, as if typed: the one of
+    // `value` (a step), when given.
+    function show_held(text, value) {
         put(text)
         held = true
+        step_shown = value === undefined ? null : { text: text, value: value }
+    }
+    // The value stepped to, while the box shows `text` for it; else undefined
+    // (the host reads the text).
+    function stepped_value(text) {
+        return step_shown !== null && text === step_shown.text ? step_shown.value : undefined
     }
     function put(text) {
         // The same text again would keep the undo steps of the typing before.
@@ -64,6 +77,7 @@ QtObject {
     }
     // The text input's `textEdited`.
     function text_edited() {
+        step_shown = null
         if (held) return
         held = true
         typing.began()

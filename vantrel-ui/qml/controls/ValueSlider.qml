@@ -102,25 +102,31 @@ Item {
         const hi = minimum <= maximum ? maximum : minimum
         return ClipInspector.parse_number(t, lo, hi)
     }
+    // The number in the box's text `t`: the value stepped to, or what it reads.
+    function typed_number(t) {
+        const stepped = box_typing.stepped_value(t)
+        return stepped !== undefined ? stepped : parse_typed(t)
+    }
     function commit_text(t) {
+        const parsed = typed_number(t)
         if (!box_typing.settle(format_value(value))) return
-        const parsed = parse_typed(t)
         if (parsed !== undefined) slider.committed(parsed)
     }
     // The typed number for a host to send with its own edit (undefined when
     // nothing was typed or it does not read): the box no longer holds it and
     // shows the value again.
     function take_typed() {
-        const t = input.text
-        return box_typing.settle(format_value(value)) ? parse_typed(t) : undefined
+        const parsed = typed_number(input.text)
+        return box_typing.settle(format_value(value)) ? parsed : undefined
     }
     // Up or Down in the box: the value, or the number typed, moved by
     // `steps` steps and held in the box until the key's release.
     function step_box(steps) {
         if (!(step > 0)) return
-        const typed = text_edited_flag ? parse_typed(input.text) : undefined
+        const typed = text_edited_flag ? typed_number(input.text) : undefined
         const from = typed !== undefined ? typed : clamp_value(value)
-        box_typing.show_held(format_value(clamp_value(from + steps * step)))
+        const stepped = clamp_value(from + steps * step)
+        box_typing.show_held(format_value(stepped), stepped)
     }
     ValueBoxTyping {
         id: box_typing

@@ -106,7 +106,6 @@ Item {
         const state = volume_at(c)
         if (Math.abs(v - Math.fround(state.value * 100)) < 1e-4) return  // nothing changed
         const gain = Math.fround(v / 100)
-        keep_volume(c, state, gain)
 
         if (!state.has_keyframes) {
             ClipInspector.set_clip_audio(id_of(c), gain, Number(c.fade_in) || 0, Number(c.fade_out) || 0)
@@ -116,7 +115,10 @@ Item {
             ClipInspector.set_param_keyframe(id_of(c), "volume", TimelineState.playhead, gain, 0, easing)
         } else {
             volume_refused = true
+            return
         }
+        // Kept once sent: it stands until a version holds that command.
+        keep_volume(c, state, gain)
     }
     function toggle_volume_keyframe() {
         const state = volume_state

@@ -25,7 +25,7 @@ Item {
 
     implicitHeight: 24 + 4 * 28 + 26 + 5 * Theme.palette.spacing_large
 
-    LastSent { id: last_sent; clip: section.clip }
+    LastSent { id: last_sent; clip: section.clip; kind: "crop" }
 
     // An edge as its slider may set it: 0 to 0.49 (not a number counts as the
     // most). Only the edge the user moves is brought into that range: the

@@ -1,34 +1,31 @@
 import QtQml
 import Vantrel
 
-// What a pane last sent for its clip, kept until the next version of the
-// clip comes in: a command or a drag the pane starts meanwhile begins from
-// it, not from the version shown, which does not hold it yet (a second click
-// before the version would otherwise undo the first). A record that gestures
-// outside the pane also build on (the canvas and the nudge keys on the
-// transform, the timeline's fade handles on the sound) names its `kind`, and
-// is kept where they find it (`AppState.keep_sent`): they start from what the
-// pane sent, and the pane from what they sent.
+// What a pane last sent for its clip, kept until a version of the project
+// that holds it comes in: a command or a drag the pane starts meanwhile
+// begins from it, not from the version shown, which does not hold it yet (a
+// second click before the version would otherwise undo the first). A version
+// taken before the worker got to it (an earlier command's) leaves it
+// standing. The record is kept where every gesture that builds on it finds it
+// (`AppState.keep_sent`, under the pane's `kind`): the canvas and the nudge
+// keys start from the transform a pane sent, the timeline's fade handles from
+// the sound, and the pane from what they sent.
 QtObject {
-    // The clip shown: a new record (its next version, or another clip) drops
-    // what the pane kept.
+    // The clip shown: its new record (a version, or another clip) drops what
+    // the pane kept once the version shown holds it.
     property var clip
-    // "transform" or "audio" for a record shared with those gestures; empty
-    // for one the pane alone builds on.
+    // The kind of record: "transform", "audio", "crop", "speed", "shape" or
+    // "generator".
     property string kind
-    property var kept: null
-    onClipChanged: {
-        if (kept !== null && kind !== "") AppState.drop_sent(kind, kept.id)
-        kept = null
-    }
+    property string kept_id: ""
+    onClipChanged: if (kept_id !== "") AppState.drop_held(kind, kept_id)
     // `values` went to clip `id`.
     function record(id, values) {
-        kept = { id: String(id), values: values }
-        if (kind !== "") AppState.keep_sent(kind, String(id), values)
+        kept_id = String(id)
+        AppState.keep_sent(kind, kept_id, values)
     }
     // What was last sent for clip `id`, or null.
     function of(id) {
-        if (kind === "") return kept !== null && kept.id === String(id) ? kept.values : null
         AppState.sent_count
         Session.revision
         const shared = AppState.sent(kind, String(id))

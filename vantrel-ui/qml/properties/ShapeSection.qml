@@ -21,7 +21,7 @@ Item {
 
     implicitHeight: 24 + 2 * (28 + Theme.palette.spacing_large)
 
-    LastSent { id: last_sent; clip: section.clip }
+    LastSent { id: last_sent; clip: section.clip; kind: "shape" }
 
     function size(v) { return Math.max(min_size, Math.min(max_size, isNaN(v) ? max_size : v)) }
     // The size with the edited side (`width_edited` or the height) set to v.

@@ -19,7 +19,7 @@ Item {
 
     implicitHeight: 24 + 2 * (Theme.palette.spacing_large + 28) + (has_pitch_row ? Theme.palette.spacing_large + 28 : 0)
 
-    LastSent { id: last_sent; clip: section.clip }
+    LastSent { id: last_sent; clip: section.clip; kind: "speed" }
 
     function rate_label(speed) {
         const s = Number(speed)

@@ -440,7 +440,7 @@ Item {
         }
         last_shown = { id: id, text: text_of(clip), style: style_of(clip) }
     }
-    LastSent { id: generator_sent; clip: pane.clip }
+    LastSent { id: generator_sent; clip: pane.clip; kind: "generator" }
     LastSent { id: transform_sent; clip: pane.clip; kind: "transform" }
     // Typed values go out before a project command reads the project and
     // before the selection moves; typed for a project being replaced, they

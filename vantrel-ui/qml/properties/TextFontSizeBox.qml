@@ -4,7 +4,8 @@ import Vantrel
 // The number box of the font size row. It shows the clip's size rounded;
 // while the slider moves it shows the live size. Return or leaving the box
 // after typing hands the text on once; leaving it untouched sends nothing.
-// What is typed stays in the box until it is handed on or taken (`take`).
+// What is typed stays in the box until it is handed on or taken (`take`): a
+// new size of the clip meanwhile does not replace it.
 // Up and Down step the size by one and hand it on at their release, Escape
 // drops what is typed, and Ctrl+Z and Ctrl+Shift+Z undo and redo the project
 // unless the box holds typing not handed on yet (`ValueBoxTyping`).
@@ -16,11 +17,18 @@ Rectangle {
     readonly property alias input: input
     signal accepted_text(string text)
 
-    function show_size(size) { input.text = String(Math.round(size)) }
-    function follow_clip() {
-        box_typing.show(String(Math.round(box.stored_size)))
-        input.text = Qt.binding(() => String(Math.round(box.stored_size)))
+    // The live size of a slider gesture shows until the box follows the clip
+    // again.
+    property bool showing_live: false
+    function show_size(size) {
+        showing_live = true
+        input.text = String(Math.round(size))
     }
+    function follow_clip() {
+        showing_live = false
+        box_typing.show(String(Math.round(box.stored_size)))
+    }
+    onStored_sizeChanged: if (!edited && !showing_live) follow_clip()
     // A step whose key is still down when the box is left sends nothing.
     function accept() {
         if (!edited) return
@@ -84,7 +92,7 @@ Rectangle {
         selectionColor: Qt.rgba(Theme.palette.highlight.r, Theme.palette.highlight.g, Theme.palette.highlight.b, 0.33)
         selectedTextColor: Theme.palette.text_primary
         font.pixelSize: Theme.palette.text_body.size
-        text: String(Math.round(box.stored_size))
+        Component.onCompleted: text = String(Math.round(box.stored_size))
         Accessible.role: Accessible.EditableText
         Accessible.name: "Font size"
         // The box's own undo can take the text back to the size it shows:

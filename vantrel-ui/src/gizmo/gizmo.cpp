@@ -249,7 +249,8 @@ std::optional<Point> anchor_in_view(float canvas_width, float canvas_height, con
   return map->to_view(anchor_on_canvas(clip, layer_placement(clip, canvas_width, canvas_height)));
 }
 
-PickedClip pick_clip_at(const TimelineRecord& timeline, std::int64_t tick, Point pointer, const Viewport& viewport) {
+PickedClip pick_clip_at(const TimelineRecord& timeline, std::int64_t tick, Point pointer, const Viewport& viewport,
+                        const SentLookup& sent) {
   const auto map = map_viewport(timeline.canvas_width, timeline.canvas_height, viewport);
   if (!map) return {};
   const Point p = map->to_canvas(pointer);
@@ -258,7 +259,7 @@ PickedClip pick_clip_at(const TimelineRecord& timeline, std::int64_t tick, Point
     for (const ClipRow& clip : track.clips) {
       if (!is_eligible(track, clip) || !covers_tick(clip, tick)) continue;
       ClipRow row = clip;
-      set_transform(row, tick);
+      set_transform(row, tick, sent ? sent(clip.id) : SentTransform{});
       if (inside(p, clip_placement(row, timeline.canvas_width, timeline.canvas_height))) return {clip.id, track.id};
     }
   }

@@ -55,24 +55,40 @@ int AppState::shown_revision() const {
   const UiGlobals* g = globals();
   return g ? g->session()->revision() : 0;
 }
+// A version that came in after the entry was kept holds its command, or
+// the worker refused it.
+bool AppState::held(const Sent& entry) const {
+  return entry.revision != shown_revision() && shown_done_ >= entry.command;
+}
 void AppState::keep_sent(const QString& kind, const QString& clip_id, const QVariant& values) {
-  const int revision = shown_revision();
   // What was kept for an older version is in the project now, or was refused.
-  sent_.removeIf([revision](const auto& entry) { return entry.value().revision != revision; });
+  sent_.removeIf([this](const auto& entry) { return held(entry.value()); });
   const QVariant plain = values.metaType() == QMetaType::fromType<QJSValue>() ? values.value<QJSValue>().toVariant()
                                                                              : values;
-  sent_.insert(sent_key(kind, clip_id), Sent{revision, plain});
+  sent_.insert(sent_key(kind, clip_id), Sent{shown_revision(), last_command_, plain});
   set_sent_count(increment_wrapping(sent_count()));
 }
 QVariant AppState::sent(const QString& kind, const QString& clip_id) const {
   const auto found = sent_.constFind(sent_key(kind, clip_id));
-  if (found == sent_.constEnd() || found->revision != shown_revision()) return {};
+  if (found == sent_.constEnd() || held(*found)) return {};
   return found->values;
 }
 void AppState::drop_sent(const QString& kind, const QString& clip_id) {
   if (sent_.remove(sent_key(kind, clip_id)) == 0) return;
   set_sent_count(increment_wrapping(sent_count()));
 }
+void AppState::drop_held(const QString& kind, const QString& clip_id) {
+  const auto found = sent_.constFind(sent_key(kind, clip_id));
+  // Asked as the records change, before the revision moves on.
+  if (found == sent_.constEnd() || shown_done_ < found->command) return;
+  drop_sent(kind, clip_id);
+}
+void AppState::drop_sent_for(const QString& clip_id) {
+  const QString tail = QLatin1Char('/') + clip_id;
+  const auto dropped = sent_.removeIf([&](const auto& entry) { return clip_id.isEmpty() || entry.key().endsWith(tail); });
+  if (dropped > 0) set_sent_count(increment_wrapping(sent_count()));
+}
+void AppState::version_in(std::uint64_t done) { shown_done_ = done; }
 void AppState::forget_sent() { sent_.clear(); }
 bool AppState::typed_values_in_flight() const {
   const UiGlobals* g = globals();

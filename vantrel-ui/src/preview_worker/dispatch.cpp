@@ -130,6 +130,7 @@ bool admit(WorkerState& w, WorkerCommand& command) {
 
 void dispatch(WorkerState& w, WorkerCommand command) {
   using C = WorkerCommand;
+  w.running_command = command.seq;
   const bool edit = edits_clips(command);
   const std::uint64_t published = w.projections, refused = w.engine.refusals();
   std::visit(
@@ -248,8 +249,14 @@ void dispatch(WorkerState& w, WorkerCommand command) {
             (void)c.reply.try_send(std::move(result));
           },
           [&](C::UndoAgentPlan& c) { (void)c.reply.try_send(handle_undo_agent_plan(w)); },
+          [&](C::LendAgentIds& c) { (void)c.reply.try_send(w.engine.lend_ids(c.at_least)); },
+          [&](C::SettleAgentIds& c) { w.engine.settle_ids(c.lent, c.after); },
       },
       command.value);
+  // A projection posted while the command ran before its change was made
+  // holds only the ones before it.
+  if (command.seq != 0) w.commands_done = command.seq;
+  w.running_command = 0;
   // An edit the engine refused (a locked track, a rule of the model) still
   // publishes the project as it stands: a pane that shows what it sent
   // until the project comes back shows the stored values again, never a

@@ -286,6 +286,24 @@ std::optional<vm::Project> AgentSession::snapshot_project(vantrel_ai::worker::Ed
   return preview_worker::snapshot_project(sender_, session);
 }
 
+std::optional<vm::NextIds> AgentSession::lend_ids(const vm::NextIds& at_least,
+                                                   vantrel_ai::worker::EditorSession session) {
+  auto [tx, rx] = vantrel_common::make_channel<vm::NextIds>(1);
+  vantrel_common::Sender<WorkerCommand> s = sender_;
+  WorkerCommand command = WorkerCommand::LendAgentIds{at_least, std::move(tx)};
+  command.session = session;
+  if (!s.send(std::move(command))) return std::nullopt;
+  return rx.recv();
+}
+
+void AgentSession::settle_ids(const vm::NextIds& lent, const vm::NextIds& after,
+                              vantrel_ai::worker::EditorSession session) {
+  vantrel_common::Sender<WorkerCommand> s = sender_;
+  WorkerCommand command = WorkerCommand::SettleAgentIds{lent, after};
+  command.session = session;
+  (void)s.send(std::move(command));
+}
+
 std::optional<vantrel_common::Result<void, std::string>> AgentSession::apply_agent_plan(
     std::vector<vantrel_ai::validate::AppliedCommand> plan, vantrel_ai::worker::EditorSession session) {
   auto outcome = preview_worker::apply_agent_plan(sender_, std::move(plan), session);

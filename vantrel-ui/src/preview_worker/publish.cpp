@@ -100,6 +100,7 @@ void publish_now(WorkerState& w) {
   ui.set_mix(build_audio_mix(w.engine.project()), w.engine.project().timeline.frame_rate);
   ProjectProjection built = build_projection(w.engine);
   built.new_session = std::exchange(w.session_replaced, false);
+  built.commands_done = w.commands_done;
   built.session = w.session;
   built.plan_undoable = agent_plan_undoable(w);
   auto projection = std::make_shared<const ProjectProjection>(std::move(built));
@@ -113,6 +114,8 @@ UiPort& WorkerState::ui() {
 }
 
 void publish_projection(WorkerState& w) {
+  // The command being handled has made its change.
+  if (w.running_command != 0) w.commands_done = w.running_command;
   ++w.projections;
   if (w.coalesce_projections) {
     w.projection_owed = true;

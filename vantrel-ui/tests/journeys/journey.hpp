@@ -153,10 +153,19 @@ class Journey : public ::testing::Test {
   }
 
   // The project exported through the export dialog to `out` (a fresh
-  // folder made for it), and its picture number `frame` as RGB bytes.
-  void export_and_read_frame(const fs::path& out, std::int64_t frame, std::string& rgb) {
+  // folder made for it), and its picture number `frame` as RGB bytes; at the
+  // resolution of that row of the dialog's list when one is given.
+  void export_and_read_frame(const fs::path& out, std::int64_t frame, std::string& rgb, int resolution_row = -1) {
     fs::create_directories(out.parent_path());
     ASSERT_NO_FATAL_FAILURE(choose_export_destination(out));
+    if (resolution_row >= 0) {
+      const std::string row = "choice_row_" + std::to_string(resolution_row);
+      ASSERT_TRUE(app().click("ExportDialog/resolution_box"));
+      ASSERT_TRUE(app().wait_shown(row));
+      const std::string note = app().text(row + "/choice_row_note");
+      ASSERT_TRUE(app().click(row));
+      ASSERT_TRUE(app().wait_text("ExportDialog/resolution_box/choice_note", note));
+    }
     ASSERT_TRUE(app().click("ExportStartButton"));
     ASSERT_TRUE(app().wait_shown("ExportCloseButton", 120s)) << "the export did not end";
     ASSERT_EQ(app().text("ExportCloseButton"), "Done") << app().text("ExportResultText/result_text");

@@ -2,6 +2,8 @@
 // magnet, clipboard, duplicate, split and unlink.
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include "vantrel_common/log.hpp"
 #include "worker_fixture.hpp"
 
@@ -383,4 +385,42 @@ TEST(WorkerUnlink, EveryMemberOfTheGroupGetsAGroupOfItsOwn) {
   EXPECT_NE(f.clip(a).link, f.clip(b).link);
   EXPECT_NE(f.clip(b).link, f.clip(c).link);
   EXPECT_NE(f.clip(a).link, f.clip(c).link);
+}
+
+// Each snapshot says the last of the editor's commands it holds, and holds
+// no later one: the snapshot a command posts while it runs (with its frame)
+// holds only the ones before it, a burst owed as one snapshot holds the last
+// of them, and a command sent by anything else (the assistant's) counts for
+// nothing.
+TEST(WorkerDispatch, SnapshotsSayTheLastOfTheEditorsCommandsTheyHold) {
+  WorkerFixture f;
+  f.w.coalesce_projections = true;
+  const auto clip = f.solid(f.track(vm::TrackKind::Video), 0, 30);
+  auto moved = [&](float x, std::uint64_t seq) {
+    pw::ClipTransform t;
+    t.position_x = x;
+    C c = C::SetTransform{WorkerFixture::id(clip), t, 10};
+    c.seq = seq;
+    return c;
+  };
+  // The position each command sets, by its place.
+  const std::map<std::uint64_t, float> set_by{{3, 0.1f}, {4, 0.2f}, {5, 0.3f}};
+  pw::dispatch(f.w, moved(0.1f, 3));
+  pw::dispatch(f.w, moved(0.2f, 4));
+  pw::dispatch(f.w, moved(0.3f, 5));
+  pw::flush_projection(f.w);
+  pw::dispatch(f.w, moved(0.4f, 0));
+  pw::flush_projection(f.w);
+  const auto all = f.port->snapshot().projections;
+  ASSERT_GE(all.size(), 2u);
+  for (std::size_t i = 0; i + 1 < all.size(); ++i) {
+    const auto done = all[i]->commands_done;
+    ASSERT_TRUE(set_by.count(done)) << "snapshot " << i << " says " << done;
+    const vm::Clip* c = all[i]->project.clip(clip);
+    ASSERT_NE(c, nullptr);
+    EXPECT_FLOAT_EQ(c->transform.sample(0).position_x, set_by.at(done)) << "snapshot " << i;
+  }
+  EXPECT_EQ(all[all.size() - 2]->commands_done, 5u);
+  EXPECT_EQ(all.back()->commands_done, 5u);
+  EXPECT_FLOAT_EQ(all.back()->project.clip(clip)->transform.sample(0).position_x, 0.4f);
 }

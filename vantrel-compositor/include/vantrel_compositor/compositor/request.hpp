@@ -34,7 +34,20 @@ struct CanvasSpec {
   std::uint32_t width = 0;
   std::uint32_t height = 0;
   std::array<std::uint8_t, 3> background{0, 0, 0};
+  // The picture this canvas is a smaller drawing of (a preview of a large
+  // canvas), or 0 by 0 for the canvas itself. The lengths of effects (a
+  // blur's radius, a pixelation's cells, a sharpening's or a glow's reach)
+  // are pixels of that picture, so a drawing of any size shows them as the
+  // full-size picture does.
+  std::uint32_t full_width = 0;
+  std::uint32_t full_height = 0;
 };
+
+// The size, in pixels, that effects on a canvas measure their lengths in.
+inline std::array<std::uint32_t, 2> effect_pixels(const CanvasSpec& canvas) {
+  if (canvas.full_width == 0 || canvas.full_height == 0) return {canvas.width, canvas.height};
+  return {canvas.full_width, canvas.full_height};
+}
 
 struct LayerEffect {
   std::string effect_id;

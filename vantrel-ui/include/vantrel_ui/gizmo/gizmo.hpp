@@ -13,6 +13,7 @@
 
 #include <vantrel_engine/composite.hpp>
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -127,8 +128,11 @@ std::optional<Point> anchor_in_view(float canvas_width, float canvas_height, con
                                     const Viewport& viewport);
 
 // The first clip (lane 0 first) whose box holds the pointer; nothing outside
-// the canvas.
-PickedClip pick_clip_at(const TimelineRecord& timeline, std::int64_t tick, Point pointer, const Viewport& viewport);
+// the canvas. Each clip stands where `sent` (by clip id) puts it, when given:
+// a press finds the clip where the picture shows it.
+using SentLookup = std::function<SentTransform(const std::string& clip_id)>;
+PickedClip pick_clip_at(const TimelineRecord& timeline, std::int64_t tick, Point pointer, const Viewport& viewport,
+                        const SentLookup& sent = {});
 // Whether the clip's box holds the pointer (no canvas-bounds test).
 bool clip_box_contains(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, Point pointer,
                        const Viewport& viewport, const SentTransform& sent = {});

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QJSValue>
 
+#include <cstdint>
 #include <optional>
 
 namespace vantrel_ui {
@@ -79,13 +80,29 @@ class AppState : public GlobalBase {
   // What a pane or a gesture last sent for a clip and the project shown does
   // not hold yet, by the kind of record it belongs to ("transform", "audio"
   // ...): whatever builds the next command for that record starts from it.
-  // It stands until the next version comes in (`Session.revision`) or the
-  // sender drops it; `sent` answers nothing (undefined) after that.
+  // It is kept with the command just sent (`command_sent`; so kept right
+  // after the command that sends it) and stands until
+  // a version that holds that command comes in (`version_in`; a version
+  // taken before the worker got to it, an earlier command's, leaves it), or
+  // the sender drops it; `sent` answers nothing (undefined) after that.
+  // Without commands counted (0), the next version holds it.
   Q_INVOKABLE void keep_sent(const QString& kind, const QString& clip_id, const QVariant& values);
   Q_INVOKABLE QVariant sent(const QString& kind, const QString& clip_id) const;
   Q_INVOKABLE void drop_sent(const QString& kind, const QString& clip_id);
+  // Drops what was kept for the clip once the version shown holds it: a
+  // pane's clip got a new record, of this version or of an earlier one.
+  Q_INVOKABLE void drop_held(const QString& kind, const QString& clip_id);
+  // Drops what was kept for the clip, every kind of record (for every clip
+  // when `clip_id` is empty): a command the worker builds from its own
+  // project (an undo, a fit, a keyframe removed) went out after it.
+  void drop_sent_for(const QString& clip_id);
   // Forgets everything kept (the globals put back to their defaults).
   void forget_sent();
+  // The editor's command `seq` has gone to the worker.
+  void command_sent(std::uint64_t seq) { last_command_ = seq; }
+  // A version comes in that holds the editor's commands up to `done`; its
+  // revision follows.
+  void version_in(std::uint64_t done);
  signals:
   void typed_values_due();
   void typed_values_dropped();
@@ -97,10 +114,14 @@ class AppState : public GlobalBase {
   std::optional<int> typed_sent_at_revision_;
   struct Sent {
     int revision = 0;
+    std::uint64_t command = 0;
     QVariant values;
   };
   QHash<QString, Sent> sent_;
+  std::uint64_t last_command_ = 0;
+  std::uint64_t shown_done_ = 0;
   int shown_revision() const;
+  bool held(const Sent& entry) const;
 };
 
 class WindowChrome : public GlobalBase {

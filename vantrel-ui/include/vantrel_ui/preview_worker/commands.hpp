@@ -4,8 +4,9 @@
 //
 // Threads: a command is built on any thread and moved into the preview
 // worker's channel; from then on only the preview worker thread touches it.
-// The round-trip commands (SnapshotProject, ApplyAgentPlan, UndoAgentPlan) carry the
-// sending side of a capacity-1 reply channel on which the worker answers once.
+// The round-trip commands (SnapshotProject, ApplyAgentPlan, UndoAgentPlan,
+// LendAgentIds) carry the sending side of a capacity-1 reply channel on which
+// the worker answers once.
 //
 // Every command the window makes carries the editor session it was made in
 // (the project the window showed then): the worker refuses it once another
@@ -178,6 +179,10 @@ struct WorkerCommand {
   struct SnapshotProject { vantrel_common::Sender<vm::Project> reply; };                       // 60
   struct ApplyAgentPlan { std::vector<ReplayStep> steps; vantrel_common::Sender<ReplayResult> reply; };  // 61
   struct UndoAgentPlan { vantrel_common::Sender<ReplayResult> reply; };                        // 62
+  // The ids the assistant's sandbox gives what its next edit makes, set
+  // aside here (Engine::lend_ids); then what that edit left unused.
+  struct LendAgentIds { vm::NextIds at_least; vantrel_common::Sender<vm::NextIds> reply; };   // 63
+  struct SettleAgentIds { vm::NextIds lent, after; };                                          // 64
 
   using Variant =
       std::variant<RequestFrame, Import, DropMedia, DropGenerator, MoveClip, MoveClipGroup, TrimClip, DeleteClips,
@@ -189,8 +194,12 @@ struct WorkerCommand {
                    RetimeKeyframes, RemoveKeyframes, SplitClip, AddMarker, RemoveMarker, Undo, Redo, Copy, Paste,
                    Duplicate, Unlink, SetMagnet, SetLinkage, SetTrackFlag, Export, CancelExport, Save, Open,
                    Relink, RelinkFolder, DeleteMedia, NewSession, Autosave, RestoreAutosave, SnapshotProject,
-                   ApplyAgentPlan, UndoAgentPlan>;
+                   ApplyAgentPlan, UndoAgentPlan, LendAgentIds, SettleAgentIds>;
   Variant value;
+  // The place of the command among those the editor sent (from 1 up; 0 for
+  // one sent by anything else): each projection says how far the worker has
+  // got, so the editor knows which of its commands the project shown holds.
+  std::uint64_t seq = 0;
   // The editor session the command was made in; none: it is bound to no
   // project (a test's, or the program's own outside the window).
   std::optional<std::uint64_t> session{};
@@ -208,7 +217,7 @@ struct WorkerCommand {
   const V& as() const { return std::get<V>(value); }
 };
 
-static_assert(std::variant_size_v<WorkerCommand::Variant> == 63);
+static_assert(std::variant_size_v<WorkerCommand::Variant> == 65);
 
 // True when the loop renders one preview frame at the last requested tick
 // after dispatching this command (commands that render at their own tick, and

@@ -114,6 +114,12 @@ struct WorkerState {
   // The open project was replaced and no projection of the new one has been
   // posted yet: the next one says so (ProjectProjection::new_session).
   bool session_replaced = false;
+  // The last of the editor's commands (`WorkerCommand::seq`) whose change is
+  // in the project, or which changed nothing; the projections posted carry
+  // it. The one being handled counts once it has made its change (its
+  // handler owes a projection) or has ended.
+  std::uint64_t commands_done = 0;
+  std::uint64_t running_command = 0;
   // The editor session: raised each time the open project is replaced (and
   // at start). Every projection carries it, and the window stamps it on the
   // commands it makes while it shows that projection's project.

@@ -52,6 +52,9 @@ struct ProjectProjection {
   // The first snapshot of a project that replaced the open one (open, new,
   // restore): what the UI holds for the project it replaced goes first.
   bool new_session = false;
+  // The last of the editor's commands (`WorkerCommand::seq`) handled before
+  // this snapshot was taken: the snapshot holds it and every one before it.
+  std::uint64_t commands_done = 0;
   // The editor session of the project (WorkerState::session).
   std::uint64_t session = 0;
 };

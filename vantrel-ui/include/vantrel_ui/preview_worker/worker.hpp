@@ -181,6 +181,8 @@ class AgentSession final : public vantrel_ai::worker::SessionPort {
       std::vector<vantrel_ai::validate::AppliedCommand> plan, vantrel_ai::worker::EditorSession session) override;
   std::optional<vantrel_common::Result<void, std::string>> undo_agent_plan() override;
   bool replaced(vantrel_ai::worker::EditorSession session) override;
+  std::optional<vm::NextIds> lend_ids(const vm::NextIds& at_least, vantrel_ai::worker::EditorSession session) override;
+  void settle_ids(const vm::NextIds& lent, const vm::NextIds& after, vantrel_ai::worker::EditorSession session) override;
 
  private:
   vantrel_common::Sender<WorkerCommand> sender_;

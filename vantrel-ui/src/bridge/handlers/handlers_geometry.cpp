@@ -414,9 +414,10 @@ void install_geometry_handlers(UiGlobals& globals) {
     return gizmo_record(gizmo::nudge_transform(record(), utf8(clip), tick, static_cast<float>(dx),
                                                static_cast<float>(dy), sent(clip, tick)));
   });
-  gz->gizmo_handles_handler.set([record](qint64 tick, double x, double y, double w, double h, double zoom,
-                                         double pan_x, double pan_y) {
-    const auto hit = gizmo::pick_clip_at(record(), tick, point(x, y), viewport(w, h, zoom, pan_x, pan_y));
+  gz->gizmo_handles_handler.set([record, sent](qint64 tick, double x, double y, double w, double h, double zoom,
+                                               double pan_x, double pan_y) {
+    const auto hit = gizmo::pick_clip_at(record(), tick, point(x, y), viewport(w, h, zoom, pan_x, pan_y),
+                                         [&](const std::string& clip) { return sent(text(clip), tick); });
     return QVariantMap{{"clip_id", text(hit.clip_id)}, {"track_id", text(hit.track_id)}};
   });
   gz->gizmo_contains_handler.set([record, sent](const QString& clip, qint64 tick, double x, double y, double w,

@@ -682,8 +682,11 @@ void apply_projection(Session& session, std::shared_ptr<const pj::ProjectRows> r
     });
     return;
   }
-  if (facts.new_session) {
-    if (UiGlobals* g = session.globals()) g->app_state()->drop_typed_values();
+  if (UiGlobals* g = session.globals()) {
+    if (facts.new_session) g->app_state()->drop_typed_values();
+    // Before the records change: a pane that sees its clip's new record asks
+    // whether this version holds what it sent.
+    g->app_state()->version_in(facts.commands_done);
   }
   if (facts.new_session && rows && (clip_total(*rows) > kShownAtOnce || clips_held(session) > kShownAtOnce)) {
     std::make_shared<StagedShowing>(session, std::move(rows), facts, thumbnails)->start();

@@ -2,6 +2,7 @@
 
 #include <QPointer>
 
+#include "vantrel_ui/globals/app.hpp"
 #include "vantrel_ui/globals/session.hpp"
 
 namespace vantrel_ui::handlers {
@@ -18,8 +19,8 @@ pw::ClipTransform flat(const vm::TransformSample& t) {
 
 class WorkerCommands final : public EditorCommands {
  public:
-  WorkerCommands(vantrel_common::Sender<WC> sender, ShownSession session)
-      : sender_(std::move(sender)), session_(std::move(session)) {}
+  WorkerCommands(vantrel_common::Sender<WC> sender, ShownSession session, AppState* app)
+      : sender_(std::move(sender)), session_(std::move(session)), app_(app) {}
 
   void request_frame(std::int64_t tick) override { send(WC::RequestFrame{tick}); }
   void drop_media(std::string media_id, std::string track_id, std::int64_t start, std::int64_t row,
@@ -48,8 +49,16 @@ class WorkerCommands final : public EditorCommands {
   void paste(std::int64_t tick) override { send(WC::Paste{tick}); }
   void duplicate(std::vector<std::string> ids) override { send(WC::Duplicate{std::move(ids)}); }
   void unlink(std::vector<std::string> ids) override { send(WC::Unlink{std::move(ids)}); }
-  void undo() override { send(WC::Undo{}); }
-  void redo() override { send(WC::Redo{}); }
+  // What the worker makes of these from its own project, the panes cannot
+  // tell: what they sent no longer says what the project will hold.
+  void undo() override {
+    send(WC::Undo{});
+    if (app_) app_->drop_sent_for(QString());
+  }
+  void redo() override {
+    send(WC::Redo{});
+    if (app_) app_->drop_sent_for(QString());
+  }
   void set_magnet(bool on) override { send(WC::SetMagnet{on}); }
   void set_linkage(bool on) override { send(WC::SetLinkage{on}); }
   void set_track_flag(std::string track_id, bool value, std::uint8_t code) override {
@@ -100,27 +109,39 @@ class WorkerCommands final : public EditorCommands {
   void set_clip_audio(std::string clip_id, std::optional<float> volume, float in, float out) override {
     send(WC::SetClipAudio{std::move(clip_id), volume, in, out});
   }
-  void duck_under_voice(std::string music_id) override { send(WC::DuckUnderVoice{std::move(music_id)}); }
+  void duck_under_voice(std::string music_id) override {
+    const QString id = QString::fromStdString(music_id);
+    send(WC::DuckUnderVoice{std::move(music_id)});
+    if (app_) app_->drop_sent_for(id);
+  }
   void detect_beats(std::string clip_id) override { send(WC::DetectBeats{std::move(clip_id)}); }
   void clear_beats(std::string clip_id) override { send(WC::ClearBeats{std::move(clip_id)}); }
   void set_clip_crop(std::string clip_id, vm::CropRect r, bool flip_h, bool flip_v) override {
     send(WC::SetClipCrop{std::move(clip_id), r.x, r.y, r.w, r.h, flip_h, flip_v});
   }
   void fit_fill(std::string clip_id, bool fill, std::int64_t tick) override {
+    const QString id = QString::fromStdString(clip_id);
     send(WC::FitFill{std::move(clip_id), fill, tick});
+    if (app_) app_->drop_sent_for(id);
   }
   void set_param_keyframe(std::string clip_id, vm::ClipParam param, std::int64_t tick, vm::ParamValue value,
                           vm::Easing easing) override {
     send(WC::SetParamKeyframe{std::move(clip_id), param, tick, value, easing});
   }
   void remove_param_keyframe(std::string clip_id, vm::ClipParam param, std::int64_t tick) override {
+    const QString id = QString::fromStdString(clip_id);
     send(WC::RemoveParamKeyframe{std::move(clip_id), param, tick});
+    if (app_) app_->drop_sent_for(id);
   }
   void retime_keyframes(std::string clip_id, std::int64_t from, std::int64_t to) override {
+    const QString id = QString::fromStdString(clip_id);
     send(WC::RetimeKeyframes{std::move(clip_id), from, to});
+    if (app_) app_->drop_sent_for(id);
   }
   void remove_keyframes(std::string clip_id, std::int64_t tick) override {
+    const QString id = QString::fromStdString(clip_id);
     send(WC::RemoveKeyframes{std::move(clip_id), tick});
+    if (app_) app_->drop_sent_for(id);
   }
   void add_effect(std::string clip_id, std::string effect_id) override {
     send(WC::AddEffect{std::move(clip_id), std::move(effect_id)});
@@ -171,10 +192,14 @@ class WorkerCommands final : public EditorCommands {
  private:
   void send(WC command) {
     if (session_) command.session = session_();
+    command.seq = ++count_;
     (void)sender_.send(std::move(command));
+    if (app_) app_->command_sent(count_);
   }
   vantrel_common::Sender<WC> sender_;
   ShownSession session_;
+  QPointer<AppState> app_;
+  std::uint64_t count_ = 0;
 };
 
 }  // namespace
@@ -186,8 +211,8 @@ ShownSession shown_session(Session& session) {
 }
 
 std::shared_ptr<EditorCommands> worker_commands(vantrel_common::Sender<pw::WorkerCommand> sender,
-                                                ShownSession session) {
-  return std::make_shared<WorkerCommands>(std::move(sender), std::move(session));
+                                                ShownSession session, AppState* app) {
+  return std::make_shared<WorkerCommands>(std::move(sender), std::move(session), app);
 }
 
 }  // namespace vantrel_ui::handlers

@@ -57,6 +57,7 @@ class QtUiPort final : public pw::UiPort {
     facts.new_session = p->new_session;
     facts.session = p->session;
     facts.plan_undoable = p->plan_undoable;
+    facts.commands_done = p->commands_done;
     std::shared_ptr<const projection::ProjectRows> shown = std::move(rows);
     return outcome(
         session_.post([shown, facts](Session& s) { handlers::apply_projection(s, shown, facts, thumbnail_of); }));

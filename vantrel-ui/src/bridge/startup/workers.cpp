@@ -9,6 +9,7 @@
 #include "vantrel_ui/platform/folders.hpp"
 #include "vantrel_ui/preview_worker/worker.hpp"
 #include "vantrel_ui/bridge/handlers/worker_commands.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 #include "vantrel_ui/strips/worker.hpp"
 #include "vantrel_ui/thumbnails/worker.hpp"
 
@@ -68,8 +69,9 @@ void make_workers(WorkerFactories& factories) {
     VLOG_DEBUG(kTarget, "preview worker spawned (empty session)", {"duration_ticks", handle->ready().duration_ticks},
                {"tl_rate", handle->ready().rate_text()});
     // Every command carries the editor session of the project the window
-    // shows as it is made.
-    shell.commands = handlers::worker_commands(handle->sender(), handlers::shown_session(*shell.globals().session()));
+    // shows as it is made, and its place among the editor's commands.
+    shell.commands = handlers::worker_commands(handle->sender(), handlers::shown_session(*shell.globals().session()),
+                                               shell.globals().app_state());
     shell.editor = shell.commands;
     shell.session_port = std::make_shared<preview_worker::AgentSession>(handle->sender(), handle->open_session());
     shell.preview = handle;

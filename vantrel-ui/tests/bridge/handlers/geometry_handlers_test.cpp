@@ -6,6 +6,7 @@
 #include "vantrel_ui/bridge/handlers/handlers.hpp"
 #include "vantrel_ui/bridge/handlers/session_records.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
+#include "vantrel_ui/globals/all.hpp"
 
 #include <gtest/gtest.h>
 
@@ -100,6 +101,22 @@ TEST_F(Geometry, InspectorValuesAndGizmo) {
   EXPECT_EQ(hit.value("clip_id").toString(), "10");
   EXPECT_TRUE(g.transform_gizmo()->gizmo_contains("10", 10, 320, 180, 640, 360, 1, 0, 0));
   EXPECT_TRUE(g.transform_gizmo()->gizmo_bounds("10", 10, 640, 360, 1, 0, 0, false, {}).value("valid").toBool());
+}
+
+// A press on the canvas finds a clip where the transform last sent for it
+// puts it, as the picture shows it before the version that holds it: the
+// full-canvas clip sent to a quarter of its size on the right is not under
+// the middle of the view, and is under its new place.
+TEST_F(Geometry, APressFindsAClipWhereWhatWasSentPutsIt) {
+  TransformGizmo* gz = g.transform_gizmo();
+  g.app_state()->keep_sent("transform", "10",
+                           QVariantMap{{"tick", 10},
+                                       {"values", QVariantMap{{"position_x", 0.3}, {"position_y", 0.0},
+                                                              {"scale", 0.25}, {"rotation", 0.0}}}});
+  EXPECT_EQ(gz->gizmo_handles(10, 320, 180, 640, 360, 1, 0, 0).value("clip_id").toString(), "");
+  EXPECT_EQ(gz->gizmo_handles(10, 512, 180, 640, 360, 1, 0, 0).value("clip_id").toString(), "10");
+  // At another tick nothing was sent: the clip is where the record has it.
+  EXPECT_EQ(gz->gizmo_handles(20, 320, 180, 640, 360, 1, 0, 0).value("clip_id").toString(), "10");
 }
 
 // The track's state reaches the gizmo from the session's record: a locked

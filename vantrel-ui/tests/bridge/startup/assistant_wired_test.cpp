@@ -128,6 +128,14 @@ class AssistantWired : public testing::WiredFixture {
     return p ? std::move(*p) : vm::Project{};
   }
   void send_to_session(preview_worker::WorkerCommand command) { (void)preview->sender().send(std::move(command)); }
+  // A new empty project in place of the open one, shown in the window: what
+  // is asked from now on is asked of it.
+  void show_a_new_project() {
+    const auto shown = g.session()->shown_session();
+    send_to_session(preview_worker::WorkerCommand::NewSession{});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return g.session()->shown_session() != shown && track_rows().empty(); }, 20000))
+        << "the new project did not show";
+  }
 
   // Sends a request and waits until its plan is in the project: at once, or
   // from the plan card when it is previewed first.
@@ -496,6 +504,139 @@ TEST_F(AssistantWired, ThePlansRowsAndTheModelNameTheIdsTheProjectGets) {
   EXPECT_NE(history.find("added text track 'Titles' (track " + std::to_string(track) + ")"), std::string::npos) << history;
   EXPECT_NE(history.find("(marker " + std::to_string(marker) + ")"), std::string::npos) << history;
   EXPECT_FALSE(a.busy());
+}
+
+// The user's own edits between a plan's start and its Apply take none of the
+// ids the plan's rows and the model were told: made before Apply while the
+// plan waits on its card, or while the model is still answering, a track, a
+// title and a marker of the user's get later ids. The next request, which
+// removes what the model was told it made, leaves the user's work alone.
+TEST_F(AssistantWired, TheUsersEditsBeforeApplyTakeNoIdThePlanNamed) {
+  struct Case {
+    const char* what;
+    bool preview;
+    // The track the plan's track gets: the user's edits come after the
+    // plan's when it waits on its card, before them when the model is slow.
+    std::uint64_t plan_track;
+  };
+  for (const Case& c : {Case{"previewed, edits before Apply", true, 1}, Case{"applied at once, edits while the model answers", false, 2}}) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(show_a_new_project());
+    // The model's turn comes late enough for the user's edits to go first.
+    const int pause_ms = c.preview ? 5 : 1500;
+    const json calls = json::array(
+        {json{{"index", 0}, {"id", "t"},
+              {"function", {{"name", "add_track"}, {"arguments", json{{"kind", "text"}, {"name", "Titles"}}.dump()}}}},
+         json{{"index", 1}, {"id", "g"},
+              {"function", {{"name", "add_generated"},
+                            {"arguments", json{{"track", c.plan_track}, {"start", 0}, {"duration", 2},
+                                               {"generator", {{"type", "text"}, {"content", "PLAN"}}}}
+                                              .dump()}}}},
+         json{{"index", 2}, {"id", "m"},
+              {"function", {{"name", "add_marker"}, {"arguments", json{{"at", 1}, {"name", "Intro"}}.dump()}}}}});
+    fake_server::Server first(
+        {fake_server::stream({fake_server::data(json{{"choices", json::array({json{{"delta", json{{"tool_calls", calls}}}}})}}.dump()),
+                              "data: [DONE]\n"},
+                             pause_ms),
+         answer_turn("Added.")});
+    if (!agent) {
+      start_assistant(first.base_url());
+    } else {
+      ASSERT_NO_FATAL_FAILURE(point_settings_at(first.base_url()));
+    }
+    AssistantState& a = *g.assistant_state();
+    a.set_preview_before_applying(c.preview);
+    a.set_plan_applied(false);
+    const auto entries = rows().size();
+    auto users_edits = [&] {
+      send_to_session(preview_worker::WorkerCommand::DropGenerator{vm::Generator::Text{"MINE", {}}, "", 0, 30, 0});
+      send_to_session(preview_worker::WorkerCommand::AddMarker{"Mine", "", 60});
+      ASSERT_TRUE(QTest::qWaitFor([&] { return session_project().timeline.markers.size() == 1; }, 20000));
+    };
+    a.send_prompt("a titles track with a title, and an intro marker");
+    if (c.preview) {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return a.plan_pending() && !a.busy(); }, 20000)) << last_text().toStdString();
+      ASSERT_NO_FATAL_FAILURE(users_edits());
+      a.apply_plan();
+    } else {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !first.requests().empty(); }, 20000)) << "the model was not asked";
+      ASSERT_NO_FATAL_FAILURE(users_edits());
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return a.plan_applied() && !a.busy(); }, 20000)) << last_text().toStdString();
+
+    // What each row says the plan made is in the project.
+    std::smatch m;
+    const std::string track_row = text(static_cast<int>(entries) + 1).toStdString();
+    const std::string clip_row = text(static_cast<int>(entries) + 2).toStdString();
+    const std::string marker_row = text(static_cast<int>(entries) + 3).toStdString();
+    ASSERT_EQ(track_row, "added text track 'Titles' (track " + std::to_string(c.plan_track) + ")");
+    ASSERT_TRUE(std::regex_search(clip_row, m, std::regex(R"(\(new clip (\d+)\)$)"))) << clip_row;
+    const vm::ClipId clip{std::stoull(m[1])};
+    ASSERT_TRUE(std::regex_search(marker_row, m, std::regex(R"(\(marker (\d+)\)$)"))) << marker_row;
+    const vm::MarkerId marker{std::stoull(m[1])};
+    vm::Project project = session_project();
+    ASSERT_NE(project.timeline.track(vm::TrackId{c.plan_track}), nullptr);
+    EXPECT_EQ(project.timeline.track(vm::TrackId{c.plan_track})->name, "Titles");
+    ASSERT_NE(project.clip(clip), nullptr) << clip_row;
+    EXPECT_EQ(project.timeline.track_of_clip(clip), vm::TrackId{c.plan_track});
+    ASSERT_NE(project.timeline.marker(marker), nullptr) << marker_row;
+    EXPECT_EQ(project.timeline.marker(marker)->name, "Intro");
+    EXPECT_EQ(project.timeline.order.size(), 2u);
+    EXPECT_EQ(project.timeline.markers.size(), 2u);
+
+    // The next request removes what the model was told the plan made.
+    fake_server::Server second({fake_server::stream({fake_server::data(json{{"choices", json::array({json{{"delta", json{{"tool_calls", json::array({
+                                    json{{"index", 0}, {"id", "c"}, {"function", {{"name", "remove_clip"}, {"arguments", json{{"clip", clip.value}}.dump()}}}},
+                                    json{{"index", 1}, {"id", "m"}, {"function", {{"name", "remove_marker"}, {"arguments", json{{"marker", marker.value}}.dump()}}}},
+                                    json{{"index", 2}, {"id", "t"}, {"function", {{"name", "remove_track"}, {"arguments", json{{"track", c.plan_track}}.dump()}}}}})}}}}})}}.dump()),
+                                                      "data: [DONE]\n"}),
+                                answer_turn("Removed.")});
+    ASSERT_NO_FATAL_FAILURE(point_settings_at(second.base_url()));
+    ASSERT_NO_FATAL_FAILURE(request_applied("remove what you added", false));
+    project = session_project();
+    ASSERT_EQ(project.timeline.order.size(), 1u) << "the user's track went";
+    const vm::Track* mine = project.timeline.track(project.timeline.order[0]);
+    ASSERT_NE(mine, nullptr);
+    ASSERT_EQ(mine->clips.size(), 1u) << "the user's title went";
+    EXPECT_EQ(mine->sorted_clips()[0]->content.generated()->generator.get_if<vm::Generator::Text>()->content, "MINE");
+    ASSERT_EQ(project.timeline.markers.size(), 1u);
+    EXPECT_EQ(project.timeline.markers[0].name, "Mine") << "the user's marker went";
+  }
+}
+
+// A plan that never goes in leaves the ids it named to the user's next edits:
+// discarded from its card, or stopped while the model still answers.
+TEST_F(AssistantWired, APlanThatNeverGoesInLeavesItsIdsToTheNextEdits) {
+  for (const bool stop : {false, true}) {
+    SCOPED_TRACE(stop ? "stopped" : "discarded");
+    ASSERT_NO_FATAL_FAILURE(show_a_new_project());
+    // Stopped: the model's next turn comes too late.
+    fake_server::Server server({tool_turn("add_marker", {{"at", 1}, {"name", "Intro"}}),
+                                stop ? fake_server::stream({"data: [DONE]\n"}, 20000) : answer_turn("Added.")});
+    if (!agent) {
+      start_assistant(server.base_url());
+    } else {
+      ASSERT_NO_FATAL_FAILURE(point_settings_at(server.base_url()));
+    }
+    AssistantState& a = *g.assistant_state();
+    a.set_preview_before_applying(!stop);
+    const auto entries = rows().size();
+    a.send_prompt("an intro marker");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return rows().size() > entries + 1; }, 20000)) << last_text().toStdString();
+    EXPECT_EQ(text(static_cast<int>(entries) + 1), "added marker 'Intro' at 1.00s (marker 1)");
+    if (stop) {
+      a.stop_prompt();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !a.busy(); }, 20000));
+      EXPECT_EQ(last_text(), QString::fromUtf8("Stopped \xE2\x80\x94 nothing was applied."));
+    } else {
+      ASSERT_TRUE(QTest::qWaitFor([&] { return a.plan_pending() && !a.busy(); }, 20000));
+      a.discard_plan();
+      ASSERT_TRUE(QTest::qWaitFor([&] { return !a.plan_pending(); }, 20000));
+    }
+    send_to_session(preview_worker::WorkerCommand::AddMarker{"Mine", "", 60});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return session_project().timeline.markers.size() == 1; }, 20000));
+    EXPECT_EQ(session_project().timeline.markers[0].id, vm::MarkerId{1});
+  }
 }
 
 // The plan's own Undo follows its step in the history: once the toolbar's

@@ -11,6 +11,8 @@
 #include "vantrel_ui/audio/device.hpp"
 #include "vantrel_ui/audio/output.hpp"
 #include "vantrel_ui/bridge/base/main_window.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
+#include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/bridge/startup/shell.hpp"
 
 #include <vantrel_common/channel.hpp>
@@ -18,8 +20,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <QCoreApplication>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -29,8 +38,10 @@ namespace vantrel_ui::testing {
 class InstalledShellTest : public ::testing::Test {
  protected:
   // Builds the window in a fresh folder named after `name` and installs the
-  // window controls and every handler.
-  void install_shell(const std::string& name) {
+  // window controls and every handler. The editor's commands are recorded,
+  // or go where `editor` (given the window's globals) sends them.
+  using EditorFactory = std::function<std::shared_ptr<handlers::EditorCommands>(UiGlobals&)>;
+  void install_shell(const std::string& name, const EditorFactory& editor = {}) {
     app();
     dir = std::filesystem::temp_directory_path() / ("vantrel-" + name + "-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
@@ -44,8 +55,8 @@ class InstalledShellTest : public ::testing::Test {
     shell.cache_dir = dir / "cache";
     shell.autosave_dir = dir / "autosave";
     commands = std::make_shared<RecordingCommands>();
-    shell.commands = commands;
-    shell.editor = commands;
+    shell.commands = editor ? editor(shell.globals()) : commands;
+    shell.editor = shell.commands;
     shell.audio = std::make_shared<audio::AudioOutput>(audio::AudioOutput::start(host));
     auto [strip_tx, strip_rx] = vantrel_common::unbounded_channel<strips::StripRequest>();
     shell.strip_requests.emplace(std::move(strip_tx));
@@ -68,6 +79,58 @@ class InstalledShellTest : public ::testing::Test {
     shell.window.reset();
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
+  }
+
+  // ---- The window, as a user meets it ----
+  QQuickWindow* window() { return shell.window->window(); }
+  // Shows the window at 1600 x 1000 and gives it the keys.
+  void show_window() {
+    QQuickWindow* w = window();
+    w->resize(1600, 1000);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    w->requestActivate();
+    QTest::qWait(50);
+  }
+  // Scrolls every view that holds `it` so that it is in sight.
+  static void reveal(QQuickItem* it) {
+    for (QQuickItem* p = it->parentItem(); p; p = p->parentItem()) {
+      if (!p->inherits("QQuickFlickable")) continue;
+      auto* content = p->property("contentItem").value<QQuickItem*>();
+      if (!content) continue;
+      const QPointF at = it->mapToItem(content, QPointF(0, 0));
+      p->setProperty("contentY", std::max(0.0, at.y() - 20));
+    }
+    QCoreApplication::processEvents();
+  }
+  // The first item named `name` in the window's item tree (under it, the
+  // first named `inner`).
+  static QQuickItem* named(QQuickItem* root, const QString& name) {
+    if (!root) return nullptr;
+    if (root->objectName() == name) return root;
+    for (QQuickItem* child : root->childItems()) {
+      if (QQuickItem* found = named(child, name)) return found;
+    }
+    return nullptr;
+  }
+  QQuickItem* item(const char* name, const char* inner = nullptr) {
+    QQuickItem* found = named(window()->contentItem(), QString::fromUtf8(name));
+    return found && inner ? named(found, QString::fromUtf8(inner)) : found;
+  }
+  void select(const char* clip, const char* track) {
+    TimelineState* t = shell.globals().timeline_state();
+    t->set_selected_clips({QString::fromUtf8(clip)});
+    t->set_selected_track(QString::fromUtf8(track));
+    t->set_selected_clip(QString::fromUtf8(clip));
+    QCoreApplication::processEvents();
+  }
+  // A click at the middle of `it`, brought into sight first.
+  void click(QQuickItem* it) {
+    ASSERT_NE(it, nullptr);
+    reveal(it);
+    const QPointF centre = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
+    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QCoreApplication::processEvents();
   }
 
   std::filesystem::path dir;

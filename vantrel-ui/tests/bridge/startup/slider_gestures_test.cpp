@@ -61,15 +61,9 @@ class SliderGestures : public testing::InstalledShellTest {
     t->set_selected_clips({QStringLiteral("7")});
     t->set_selected_track("3");
     t->set_selected_clip("7");
-    QQuickWindow* w = window();
-    w->resize(1600, 1000);
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    w->requestActivate();
-    QTest::qWait(50);
+    ASSERT_NO_FATAL_FAILURE(show_window());
   }
 
-  QQuickWindow* window() { return shell.window->window(); }
   void select(const char* clip) {
     TimelineState* t = shell.globals().timeline_state();
     t->set_selected_clips({QString::fromUtf8(clip)});

@@ -6,6 +6,7 @@
 // a user.
 
 #include "installed_shell.hpp"
+#include "two_clips.hpp"
 
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 #include "vantrel_ui/bridge/handlers/session_records.hpp"
@@ -36,65 +37,9 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace vm = vantrel_models;
-
-// What the program shows, through the projection it uses: a text clip (id 7
-// on text track 3, at size 90) and a solid colour (id 9 on video track 4)
-// carrying `effects` glitch effects. With `scale_keys`, the text's scale has
-// keyframes at ticks 0 (100 %) and 200 (200 %).
-struct Shown {
-  std::string text = "hi";
-  bool bold = false;
-  bool italic = false;
-  float size = 90.0f;
-  float scale = 1.0f;
-  float rotation = 0.0f;
-  float position_x = 0.0f;
-  bool scale_keys = false;
-  int effects = 1;
-};
-
-vm::Project two_clips_project(const Shown& s) {
-  vm::Project p;
-  p.id = 1;
-  p.timeline.frame_rate = {30, 1};
-  vm::Track text_track;
-  text_track.id = vm::TrackId{3};
-  text_track.kind = vm::TrackKind::Text;
-  vm::Clip text;
-  text.id = vm::ClipId{7};
-  vm::TextStyle style;
-  style.size = s.size;
-  style.bold = s.bold;
-  style.italic = s.italic;
-  text.content = vm::ClipSource::Generated{vm::Generator{vm::Generator::Text{s.text, style}}};
-  text.timeline = {{0, {30, 1}}, {300, {30, 1}}};
-  text.transform.scale = s.scale_keys ? vm::ScalarParam::keyframed({{0, 1.0f, {}}, {200, 2.0f, {}}})
-                                      : vm::ScalarParam::constant(s.scale);
-  text.transform.rotation = vm::ScalarParam::constant(s.rotation);
-  text.transform.position = vm::Vec2Param::constant({s.position_x, 0.0f});
-  text_track.clips.insert(text);
-  vm::Track video_track;
-  video_track.id = vm::TrackId{4};
-  video_track.kind = vm::TrackKind::Video;
-  vm::Clip solid;
-  solid.id = vm::ClipId{9};
-  solid.content = vm::ClipSource::Generated{vm::Generator{vm::Generator::SolidColor{{40, 80, 120, 255}}}};
-  solid.timeline = {{0, {30, 1}}, {300, {30, 1}}};
-  for (int i = 0; i < s.effects; ++i) {
-    vm::EffectInstance glitch;
-    glitch.effect_id = "glitch";
-    solid.effects.push_back(glitch);
-  }
-  video_track.clips.insert(solid);
-  p.timeline.clip_index[text.id] = text_track.id;
-  p.timeline.clip_index[solid.id] = video_track.id;
-  for (const vm::Track* t : {&text_track, &video_track}) {
-    p.timeline.order.push_back(t->id);
-    p.timeline.tracks[t->id] = *t;
-  }
-  return p;
-}
-projection::ProjectRows two_clips(const Shown& s) { return projection::to_session_record(two_clips_project(s), {}, {}); }
+using testing::Shown;
+using testing::two_clips;
+using testing::two_clips_project;
 
 class TypedValues : public testing::InstalledShellTest {
  protected:
@@ -108,12 +53,7 @@ class TypedValues : public testing::InstalledShellTest {
     g.timeline_state()->set_selected_track("3");
     g.timeline_state()->set_selected_clip("7");
 
-    QQuickWindow* w = shell.window->window();
-    w->resize(1600, 1000);
-    w->show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
-    w->requestActivate();
-    QTest::qWait(50);
+    ASSERT_NO_FATAL_FAILURE(show_window());
   }
 
   // A new version of the project, as the program reports it: what the
@@ -127,32 +67,6 @@ class TypedValues : public testing::InstalledShellTest {
     facts.can_redo = true;
     handlers::apply_projection(*shell.globals().session(), two_clips(shown), facts, {});
     QCoreApplication::processEvents();
-  }
-  QQuickWindow* window() { return shell.window->window(); }
-  // Scrolls every view that holds `it` so that it is in sight.
-  static void reveal(QQuickItem* it) {
-    for (QQuickItem* p = it->parentItem(); p; p = p->parentItem()) {
-      if (!p->inherits("QQuickFlickable")) continue;
-      auto* content = p->property("contentItem").value<QQuickItem*>();
-      if (!content) continue;
-      const QPointF at = it->mapToItem(content, QPointF(0, 0));
-      p->setProperty("contentY", std::max(0.0, at.y() - 20));
-    }
-    QCoreApplication::processEvents();
-  }
-  // The first item named `name` in the window's item tree (under it, the
-  // first named `inner`).
-  static QQuickItem* named(QQuickItem* root, const QString& name) {
-    if (!root) return nullptr;
-    if (root->objectName() == name) return root;
-    for (QQuickItem* child : root->childItems()) {
-      if (QQuickItem* found = named(child, name)) return found;
-    }
-    return nullptr;
-  }
-  QQuickItem* item(const char* name, const char* inner = nullptr) {
-    QQuickItem* found = named(window()->contentItem(), QString::fromUtf8(name));
-    return found && inner ? named(found, QString::fromUtf8(inner)) : found;
   }
   // Types `text` over the field's whole text, with the keyboard focus in it.
   void type_into(QQuickItem* input, const char* text) {
@@ -171,20 +85,6 @@ class TypedValues : public testing::InstalledShellTest {
     return -1;
   }
   std::string sent_text() { return testing::RecordingCommands::list(commands->sent); }
-  void select(const char* clip, const char* track) {
-    TimelineState* t = shell.globals().timeline_state();
-    t->set_selected_clips({QString::fromUtf8(clip)});
-    t->set_selected_track(QString::fromUtf8(track));
-    t->set_selected_clip(QString::fromUtf8(clip));
-    QCoreApplication::processEvents();
-  }
-  void click(QQuickItem* it) {
-    ASSERT_NE(it, nullptr);
-    reveal(it);
-    const QPointF centre = it->mapToScene(QPointF(it->width() / 2, it->height() / 2));
-    QTest::mouseClick(window(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    QCoreApplication::processEvents();
-  }
   // The lines sent that start with `prefix`.
   std::vector<std::string> sent_starting(const std::string& prefix) {
     std::vector<std::string> found;

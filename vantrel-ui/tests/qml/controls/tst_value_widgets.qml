@@ -533,7 +533,8 @@ TestCase {
 
     // The keys of a slider's box and of a number field (value 40.4, shown
     // "40", whose host takes what is committed): Up and Down step from what
-    // is typed, else from the value, and commit at their release; a step
+    // is typed, else from the value, and commit at their release the value
+    // stepped to, not the rounded text it shows (40.4 steps to 39.4); a step
     // whose key is still down when the box loses the keys commits nothing;
     // Escape drops what is typed; the value shown, typed, is committed; Left
     // and Right at the ends of the text go no further.
@@ -541,9 +542,10 @@ TestCase {
         const rows = []
         for (const widget of ["slider", "field"]) {
             rows.push({ tag: widget + ": up over typing", widget: widget, typed: "45", keys: [Qt.Key_Up], sent: [46] },
-                      { tag: widget + ": down from the value", widget: widget, typed: "", keys: [Qt.Key_Down], sent: [39] },
+                      { tag: widget + ": down from the value", widget: widget, typed: "", keys: [Qt.Key_Down], sent: [39.4], shown: "39" },
                       { tag: widget + ": shift up", widget: widget, typed: "45", keys: [Qt.Key_Up], shift: true, sent: [55] },
-                      { tag: widget + ": two steps", widget: widget, typed: "", keys: [Qt.Key_Up, Qt.Key_Up], sent: [41, 42] },
+                      { tag: widget + ": two steps", widget: widget, typed: "", keys: [Qt.Key_Up, Qt.Key_Up], sent: [41.4, 42.4], shown: "42" },
+                      { tag: widget + ": up over a fraction typed", widget: widget, typed: "12.4", keys: [Qt.Key_Up], sent: [13.4], shown: "13" },
                       { tag: widget + ": step left mid-way", widget: widget, typed: "45", keys: [], held: Qt.Key_Up, sent: [] },
                       { tag: widget + ": escape over typing", widget: widget, typed: "77", keys: [Qt.Key_Escape], sent: [] },
                       { tag: widget + ": the rounded value typed", widget: widget, typed: "40", keys: [Qt.Key_Return], sent: [40] },
@@ -577,7 +579,7 @@ TestCase {
         if (data.passed !== undefined) compare(passed, data.passed)
         test.forceActiveFocus()
         compare(args(committed_spy), data.sent)
-        compare(input.text, data.sent.length ? String(data.sent[data.sent.length - 1]) : "40")
+        compare(input.text, data.shown !== undefined ? data.shown : data.sent.length ? String(data.sent[data.sent.length - 1]) : "40")
         outside.destroy()
     }
 

@@ -485,6 +485,21 @@ TestCase {
         fuzzyCompare(call[data.kept_index], data.kept, 1e-6)
     }
 
+    // A size being typed stays in the box when a version brings the clip
+    // another size (a plan applied meanwhile, say), and Return sends it; the
+    // box then follows the clip again.
+    function test_a_size_being_typed_outlasts_a_new_size() {
+        const pane = make_pane(text_clip("c1", { size: 90 }))
+        const box = find(pane, "font_size_input")
+        type_into(box, "55")
+        pane.clip = text_clip("c1", { size: 120 })
+        compare(box.text, "55")
+        keyClick(Qt.Key_Return)
+        compare(Probe.last("set_generator")[2].size, 55)
+        pane.clip = text_clip("c1", { size: 150 })
+        compare(box.text, "150")
+    }
+
     // After a key step or a drag, the size box shows each new version of the
     // clip (here the program's answer, then an undo); a size being typed stays.
     function test_the_size_box_follows_new_versions_data() {

@@ -49,6 +49,9 @@ struct SessionFacts {
   std::uint64_t session = 0;
   // The assistant's last applied plan can still be undone from its entry.
   bool plan_undoable = false;
+  // The last of the editor's commands the snapshot holds
+  // (`ProjectProjection::commands_done`).
+  std::uint64_t commands_done = 0;
 };
 
 // The UI thread's step for each posted snapshot: the record, the history and

@@ -16,6 +16,7 @@
 #include "vantrel_ui/bridge/handlers/editor_commands.hpp"
 
 namespace vantrel_ui {
+class AppState;
 class Session;
 }
 
@@ -26,8 +27,11 @@ using ShownSession = std::function<std::optional<std::uint64_t>()>;
 // The session `session` shows (Session::shown_session), none once it is gone.
 ShownSession shown_session(Session& session);
 
-// Without `session` the commands carry none.
+// Without `session` the commands carry none. Each command carries its place
+// among those sent (`WorkerCommand::seq`), which `app` (when given) is told
+// once it is queued: what the panes sent stands until a projection that holds
+// it comes in.
 std::shared_ptr<EditorCommands> worker_commands(vantrel_common::Sender<preview_worker::WorkerCommand> sender,
-                                                ShownSession session = {});
+                                                ShownSession session = {}, AppState* app = nullptr);
 
 }  // namespace vantrel_ui::handlers

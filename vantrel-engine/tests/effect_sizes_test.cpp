@@ -1,0 +1,136 @@
+// Effects whose settings are lengths in pixels (a pixelation's cells, a blur's
+// radius, a glow's and a sharpening's reach) are pixels of the canvas: the
+// preview, which draws a 1080p canvas at 720p, shows the picture the exported
+// file holds, and so does an export at a resolution other than the canvas's.
+#include <gtest/gtest.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <vantrel_decoder/probe.hpp>
+#include <vantrel_engine/export.hpp>
+
+#include "test_support.hpp"
+
+namespace vm = vantrel_models;
+namespace fs = std::filesystem;
+using namespace vantrel_engine;
+
+namespace {
+
+using vantrel_engine::testing::make_track;
+using vantrel_engine::testing::TempDir;
+
+constexpr std::int64_t kTick = 10, kLength = 12;
+
+// A grey 1920 x 1080 picture of fine waves (37 and 29 pixels long), stored
+// losslessly: detail smaller than the effects' lengths, larger than what
+// scaling it to 720p blurs away.
+fs::path make_waves(const TempDir& dir) {
+  const fs::path file = dir / "waves.mp4";
+  const std::string cmd =
+      "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i \"nullsrc=s=1920x1080:r=30:d=1,format=yuv420p,"
+      "geq=lum='128+90*sin(2*PI*X/37)*sin(2*PI*Y/29)':cb=128:cr=128\" -c:v libx264 -preset ultrafast -qp 0 "
+      "-threads 1 -pix_fmt yuv420p " +
+      file.string();
+  EXPECT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  return file;
+}
+
+struct Look {
+  const char* name;
+  std::vector<std::pair<const char*, std::vector<std::pair<const char*, float>>>> effects;
+  bool on_adjustment = false;  // the effects on an adjustment clip over the picture, not on the picture
+};
+
+vm::Project waves_project(const fs::path& file, const Look& look) {
+  vm::Project p = vm::Project::new_("t", 30, 1);
+  auto probe = vantrel_decoder::probe_media(file);
+  EXPECT_TRUE(probe);
+  const auto mid = p.insert_media(vantrel_decoder::new_media_source(*probe, file));
+  const vm::Rational r = p.media_source(mid)->frame_rate;
+  const auto track = p.timeline.push_track(make_track(vm::TrackKind::Video));
+  auto c = p.add_media_clip(track, mid, vm::TimeRange{{0, r}, {kLength, r}}, {0, {30, 1}});
+  EXPECT_TRUE(c.ok());
+  if (look.on_adjustment) {
+    const auto above = p.timeline.push_track(make_track(vm::TrackKind::Adjustment));
+    c = p.add_generated_clip(above, vm::Generator::Adjustment{}, vm::TimeRange{{0, {30, 1}}, {kLength, {30, 1}}});
+    EXPECT_TRUE(c.ok());
+  }
+  for (const auto& [id, params] : look.effects) {
+    vm::EffectInstance e;
+    e.effect_id = id;
+    for (const auto& [name, value] : params) e.params[name] = vm::ScalarParam::constant(value);
+    p.timeline.clip(*c)->effects.push_back(e);
+  }
+  return p;
+}
+
+// The mean difference of two pictures' brightness (0-255), the preview's RGBA
+// against an exported picture's luma plane (studio range).
+double mean_difference(const std::vector<std::uint8_t>& rgba, const std::vector<std::uint8_t>& luma) {
+  double sum = 0;
+  for (std::size_t i = 0; i < luma.size(); ++i) {
+    const double shown = 0.2126 * rgba[4 * i] + 0.7152 * rgba[4 * i + 1] + 0.0722 * rgba[4 * i + 2];
+    sum += std::abs(shown - (luma[i] - 16) * 255.0 / 219.0);
+  }
+  return sum / static_cast<double>(luma.size());
+}
+
+}  // namespace
+
+TEST(EffectSizes, ThePreviewShowsTheEffectsTheFileHolds) {
+  TempDir dir;
+  const fs::path waves = make_waves(dir);
+  EngineOptions opts;
+  opts.cache_dir = dir / "cache";
+  auto engine = Engine::create(opts);
+  ASSERT_TRUE(engine) << engine.error().to_string();
+  const Look looks[] = {
+      {"nothing", {}},
+      {"pixelate 24", {{"pixelate", {{"size", 24}}}}},
+      {"blur 2", {{"gaussian_blur", {{"radius", 2}}}}},
+      {"glow", {{"glow", {{"threshold", 0.5f}, {"intensity", 2}}}}},
+      {"blur 3 then pixelate 40", {{"gaussian_blur", {{"radius", 3}}}, {"pixelate", {{"size", 40}}}}},
+      {"pixelate 24 on an adjustment above", {{"pixelate", {{"size", 24}}}}, true},
+  };
+  for (const Look& look : looks) {
+    SCOPED_TRACE(look.name);
+    const vm::Project p = waves_project(waves, look);
+    engine->replace_project(p);
+    auto preview = engine->preview_frame({kTick, {30, 1}});
+    ASSERT_TRUE(preview) << preview.error().to_string();
+    ASSERT_EQ(preview->width, 1280u);
+    ASSERT_EQ(preview->height, 720u);
+
+    // The file at 720p: drawn at the canvas's size, then made smaller.
+    const fs::path out = dir / "out.mp4";
+    export_::ExportOptions options;
+    options.target_height = 720;
+    options.crf = 10;
+    auto stats = export_::export_project(p, out, false, options, [](std::uint64_t, std::uint64_t) { return true; });
+    ASSERT_TRUE(stats) << stats.error().to_string();
+    std::vector<std::uint8_t> luma;
+    int n = 0;
+    ASSERT_TRUE(vantrel_engine::testing::for_each_picture(out, [&](const AVFrame& f) {
+      if (n++ != kTick) return;
+      ASSERT_EQ(f.width, 1280);
+      ASSERT_EQ(f.height, 720);
+      for (int row = 0; row < f.height; ++row) {
+        const std::uint8_t* line = f.data[0] + row * f.linesize[0];
+        luma.insert(luma.end(), line, line + f.width);
+      }
+    }));
+    ASSERT_EQ(luma.size(), 1280u * 720u);
+    // Scaling the picture one way or the other, and the encoder, leave about
+    // 1.3 of difference with no effect at all; an effect drawn at the
+    // preview's own pixels leaves more than 10.
+    EXPECT_LT(mean_difference(preview->pixels, luma), 3.0);
+  }
+}

@@ -1,0 +1,168 @@
+// What a pane or a shortcut sent for a clip stands until a version that holds
+// it comes in, not only until the next version: the real main window with the
+// program's own handlers, the editor's commands going out over the worker's
+// channel as the program sends them (each with its place), read here, and the
+// versions reported by the test, each saying how far the worker has got. A
+// version taken before the worker got to the last commands (an earlier
+// command's, as a busy worker posts it) leaves what they sent standing.
+
+#include "installed_shell.hpp"
+#include "two_clips.hpp"
+
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
+#include "vantrel_ui/bridge/handlers/session_records.hpp"
+#include "vantrel_ui/bridge/handlers/worker_commands.hpp"
+#include "vantrel_ui/globals/all.hpp"
+
+#include <vantrel_common/channel.hpp>
+
+#include <gtest/gtest.h>
+
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTest>
+#include <QtQml/QQmlExtensionPlugin>
+
+#include <cmath>
+#include <functional>
+#include <vector>
+
+Q_IMPORT_QML_PLUGIN(VantrelPlugin)
+
+namespace vantrel_ui {
+namespace {
+
+namespace vm = vantrel_models;
+namespace pw = preview_worker;
+
+class SentValues : public testing::InstalledShellTest {
+ protected:
+  void SetUp() override {
+    auto [tx, rx] = vantrel_common::unbounded_channel<pw::WorkerCommand>();
+    worker_queue.emplace(std::move(rx));
+    ASSERT_NO_FATAL_FAILURE(install_shell("sent-values", [tx = std::move(tx)](UiGlobals& g) {
+      return handlers::worker_commands(tx, handlers::shown_session(*g.session()), g.app_state());
+    }));
+    show({}, 0);
+    shell.globals().app_state()->set_show_home(false);
+    ASSERT_NO_FATAL_FAILURE(show_window());
+  }
+
+  // A version of the project that holds the editor's commands up to `done`.
+  void show(const testing::Shown& shown, std::uint64_t done) {
+    handlers::SessionFacts facts;
+    facts.commands_done = done;
+    handlers::apply_projection(*shell.globals().session(), testing::two_clips(shown), facts, {});
+    QCoreApplication::processEvents();
+  }
+  static testing::Shown at(double position_x) {
+    testing::Shown s;
+    s.position_x = static_cast<float>(position_x);
+    return s;
+  }
+  // The edits of kind `V` that went out since the last call, as the worker
+  // gets them.
+  template <class V>
+  std::vector<pw::WorkerCommand> taken() {
+    std::vector<pw::WorkerCommand> out;
+    for (;;) {
+      auto r = worker_queue->try_recv();
+      auto* c = std::get_if<pw::WorkerCommand>(&r);
+      if (!c) return out;
+      last_seq = std::max(last_seq, c->seq);
+      if (c->is<V>()) out.push_back(std::move(*c));
+    }
+  }
+  double canvas_width() {
+    return shell.globals().session()->project().value("timeline").toMap().value("canvas_width").toDouble();
+  }
+
+  std::optional<vantrel_common::Receiver<pw::WorkerCommand>> worker_queue;
+  std::uint64_t last_seq = 0;  // of the commands read so far
+};
+
+// Three nudges with the arrow key, the version of the first coming in between
+// the second and the third: the third moves on from the second, so the clip
+// ends 3 px over, not 2; once a version holds them all, the next starts from
+// the clip.
+TEST_F(SentValues, ANudgeAfterAnEarlierCommandsVersionStartsFromWhatWasSent) {
+  select("7", "3");
+  const double px = 1.0 / canvas_width();
+  auto nudge = [&] {
+    QTest::keyClick(window(), Qt::Key_Right);
+    auto sent = taken<pw::WorkerCommand::SetTransform>();
+    EXPECT_EQ(sent.size(), 1u);
+    return sent.empty() ? pw::WorkerCommand{pw::WorkerCommand::Undo{}} : std::move(sent.front());
+  };
+  auto x_of = [](const pw::WorkerCommand& c) {
+    return c.is<pw::WorkerCommand::SetTransform>() ? c.as<pw::WorkerCommand::SetTransform>().transform.position_x
+                                                   : NAN;
+  };
+  const auto first = nudge();
+  EXPECT_NEAR(x_of(first), px, 1e-6);
+  const auto second = nudge();
+  EXPECT_NEAR(x_of(second), 2 * px, 1e-6);
+  EXPECT_GT(second.seq, first.seq);
+  show(at(px), first.seq);
+  const auto third = nudge();
+  EXPECT_NEAR(x_of(third), 3 * px, 1e-6) << "the nudge started from the version of the first";
+  show(at(3 * px), third.seq);
+  EXPECT_NEAR(x_of(nudge()), 4 * px, 1e-6);
+}
+
+// A nudge, then a command the worker makes from its own project (an undo, a
+// redo, Fit), then a nudge before any version: what the first nudge sent no
+// longer says where the clip will be, and the second starts from the clip as
+// shown, so it does not put the undone nudge back.
+TEST_F(SentValues, ANudgeAfterAnUndoOrAFitDoesNotStartFromWhatWasSentBefore) {
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+  } cases[] = {
+      {"undo", [this] { QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier); }},
+      {"redo", [this] { QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier); }},
+      {"fit", [this] { click(item("fit_chip")); }},
+  };
+  const double px = 1.0 / canvas_width();
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    show({}, last_seq);
+    select("9", "4");
+    QTest::keyClick(window(), Qt::Key_Right);
+    ASSERT_EQ(taken<pw::WorkerCommand::SetTransform>().size(), 1u);
+    c.act();
+    window()->contentItem()->forceActiveFocus();
+    shell.globals().app_state()->request_focus();
+    QCoreApplication::processEvents();
+    QTest::keyClick(window(), Qt::Key_Right);
+    const auto after = taken<pw::WorkerCommand::SetTransform>();
+    ASSERT_EQ(after.size(), 1u);
+    EXPECT_NEAR(after.front().as<pw::WorkerCommand::SetTransform>().transform.position_x, px, 1e-6);
+  }
+}
+
+// Bold, then italic, clicked on a title; the version of the bold comes in;
+// then underline: its edit keeps the italic, which the version shown does not
+// hold yet.
+TEST_F(SentValues, AStyleClickAfterAnEarlierCommandsVersionKeepsWhatWasSent) {
+  select("7", "3");
+  click(item("bold_box"));
+  const auto bold = taken<pw::WorkerCommand::SetGenerator>();
+  ASSERT_EQ(bold.size(), 1u);
+  click(item("italic_box"));
+  ASSERT_EQ(taken<pw::WorkerCommand::SetGenerator>().size(), 1u);
+  testing::Shown bold_only;
+  bold_only.bold = true;
+  show(bold_only, bold.front().seq);
+  click(item("underline_box"));
+  const auto underline = taken<pw::WorkerCommand::SetGenerator>();
+  ASSERT_EQ(underline.size(), 1u);
+  const auto* text = underline.front().as<pw::WorkerCommand::SetGenerator>().content.get_if<vm::Generator::Text>();
+  ASSERT_NE(text, nullptr);
+  EXPECT_TRUE(text->style.bold);
+  EXPECT_TRUE(text->style.italic) << "the underline was built on the version of the bold";
+  EXPECT_TRUE(text->style.underline);
+}
+
+}  // namespace
+}  // namespace vantrel_ui
