@@ -31,17 +31,33 @@ std::vector<std::optional<GeneratorFootprint>> pass(Engine& engine, const std::v
   return engine.render_generators(all);
 }
 
+EngineResult<Engine> engine_in(const TempDir& dir) {
+  EngineOptions opts;
+  opts.cache_dir = dir / "cache";
+  return Engine::create(opts);
+}
+
+// The footprint of `generator` on `engine`'s project as a new engine draws
+// it: a new one each time, so that no raster or footprint kept for another
+// generator can answer for this one.
+std::optional<GeneratorFootprint> drawn_afresh(const Engine& engine, const vm::Generator& generator) {
+  TempDir dir;
+  auto fresh = engine_in(dir);
+  EXPECT_TRUE(fresh) << fresh.error().to_string();
+  if (!fresh) return std::nullopt;
+  fresh->replace_project(engine.project());
+  return fresh->render_generator(generator);
+}
+
 void expect_fresh(Engine& engine, const std::vector<vm::Generator>& generators,
                   const std::vector<std::optional<GeneratorFootprint>>& got) {
   ASSERT_EQ(got.size(), generators.size());
-  for (std::size_t i = 0; i < generators.size(); ++i) EXPECT_EQ(got[i], engine.render_generator(generators[i])) << i;
+  for (std::size_t i = 0; i < generators.size(); ++i) EXPECT_EQ(got[i], drawn_afresh(engine, generators[i])) << i;
 }
 
 TEST(GeneratorFootprints, AnEditRedrawsOnlyWhatItChangedAndEveryFootprintStaysRight) {
   TempDir dir;
-  EngineOptions opts;
-  opts.cache_dir = dir / "cache";
-  auto engine = Engine::create(opts);
+  auto engine = engine_in(dir);
   ASSERT_TRUE(engine) << engine.error().to_string();
   auto& text = dynamic_cast<EngineMedia&>(*engine->media()).text_context;
 
@@ -84,6 +100,85 @@ TEST(GeneratorFootprints, AnEditRedrawsOnlyWhatItChangedAndEveryFootprintStaysRi
   ASSERT_TRUE(square[0] && edited[0]);
   EXPECT_NE(square[0]->layer_width, edited[0]->layer_width);
   EXPECT_EQ(square[shape + 1]->layer_width, square[shape + 1]->layer_height);
+}
+
+// Each change a user can make to what a title draws, and a change of its
+// kind, made to one title among many: its footprint is the one drawn afresh
+// (and not the one before), the others' stay theirs. Then another project,
+// on another canvas, with the same titles.
+TEST(GeneratorFootprints, EveryChangeToWhatATitleDrawsGivesItsNewFootprint) {
+  const auto base = [] {
+    vm::Generator::Text t;
+    t.content = "A title of two lines\nand a second line long enough to run past the picture's right edge at this size";
+    t.style.font = "DejaVu Sans";
+    t.style.size = 72.0f;
+    t.style.fill = {255, 255, 255, 255};
+    t.style.align_h = vm::TextAlignH::Left;
+    t.style.align_v = vm::TextAlignV::Top;
+    return t;
+  };
+  using Edit = void (*)(vm::Generator::Text&);
+  const std::vector<std::pair<const char*, Edit>> edits{
+      {"text", [](vm::Generator::Text& t) { t.content = "Short"; }},
+      {"font", [](vm::Generator::Text& t) { t.style.font = "DejaVu Serif"; }},
+      {"size", [](vm::Generator::Text& t) { t.style.size = 40.0f; }},
+      {"bold", [](vm::Generator::Text& t) { t.style.bold = true; }},
+      {"italic", [](vm::Generator::Text& t) { t.style.italic = true; }},
+      {"underline", [](vm::Generator::Text& t) { t.style.underline = true; }},
+      {"case", [](vm::Generator::Text& t) { t.style.case_ = vm::TextCase::Upper; }},
+      {"letter spacing", [](vm::Generator::Text& t) { t.style.letter_spacing = 10.0f; }},
+      {"line spacing", [](vm::Generator::Text& t) { t.style.line_spacing = 2.0f; }},
+      {"wrap", [](vm::Generator::Text& t) { t.style.wrap = true; }},
+      {"right aligned", [](vm::Generator::Text& t) { t.style.align_h = vm::TextAlignH::Right; }},
+      {"centred", [](vm::Generator::Text& t) { t.style.align_h = vm::TextAlignH::Center; }},
+      {"at the bottom", [](vm::Generator::Text& t) { t.style.align_v = vm::TextAlignV::Bottom; }},
+      {"stroke", [](vm::Generator::Text& t) { t.style.stroke = vm::TextStroke{{0, 0, 0, 255}, 12.0f}; }},
+      {"shadow", [](vm::Generator::Text& t) { t.style.shadow = vm::TextShadow{{0, 0, 0, 200}, 0.5f, 30.0f}; }},
+      {"background", [](vm::Generator::Text& t) { t.style.background = vm::TextBackground{{0, 0, 90, 255}, 0.2f}; }},
+      {"blank", [](vm::Generator::Text& t) { t.content = " \n "; }},
+  };
+
+  TempDir dir;
+  auto engine = engine_in(dir);
+  ASSERT_TRUE(engine) << engine.error().to_string();
+  std::vector<vm::Generator> generators;
+  for (int i = 0; i < int(TextContext::kCacheSize) + 4; ++i) {
+    generators.push_back(title("Other " + std::to_string(i), vm::TextAlignH::Center));
+  }
+  generators.push_back(base());
+  const std::size_t edited = generators.size() - 1;
+  const auto before = pass(*engine, generators);
+  ASSERT_TRUE(before[edited]);
+
+  for (const auto& [what, edit] : edits) {
+    SCOPED_TRACE(what);
+    vm::Generator::Text t = base();
+    edit(t);
+    generators[edited] = t;
+    const auto after = pass(*engine, generators);
+    EXPECT_NE(after[edited], before[edited]);
+    EXPECT_EQ(after[edited], drawn_afresh(*engine, generators[edited]));
+    for (std::size_t i = 0; i < edited; ++i) EXPECT_EQ(after[i], before[i]) << i;
+    // And back, as an undo brings it.
+    generators[edited] = base();
+    EXPECT_EQ(pass(*engine, generators)[edited], before[edited]);
+  }
+
+  // The title made a solid colour, then a shape, in its place.
+  generators[edited] = vm::Generator::SolidColor{{9, 9, 9, 255}};
+  EXPECT_EQ(pass(*engine, generators)[edited], (GeneratorFootprint{1920, 1080, 0, 0, 1920, 1080}));
+  generators[edited] = vm::Generator::Shape{vm::Shape::Rectangle, {200, 60, 40, 255}, 300.0f, 200.0f};
+  EXPECT_EQ(pass(*engine, generators)[edited], drawn_afresh(*engine, generators[edited]));
+
+  // Another project, square, with the same titles.
+  generators[edited] = base();
+  vm::Project square = vm::Project::new_("square", 24, 1);
+  square.timeline.canvas.aspect = vm::CanvasAspect::Square1x1;
+  engine->replace_project(square);
+  const auto other = pass(*engine, generators);
+  expect_fresh(*engine, generators, other);
+  ASSERT_TRUE(other[edited]);
+  EXPECT_NE(other[edited], before[edited]);
 }
 
 }  // namespace

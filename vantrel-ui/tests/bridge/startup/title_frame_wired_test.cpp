@@ -221,7 +221,31 @@ TEST_F(TitleFrameWired, EveryTitleStaysFramedWhereItIsDrawnAfterEdits) {
   EXPECT_TRUE(framed(left, 10));
   EXPECT_TRUE(framed(right, 110));
 
-  // A square canvas draws both again at its size.
+  // The left title scaled down towards the middle: its footprint is the
+  // same, placed anew.
+  vantrel_models::TransformSample smaller;
+  smaller.scale = 0.7f;
+  commands->set_transform(left.toStdString(), 0, smaller);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clip_row(left).value("scale").toDouble() < 0.8; }, 20000));
+  EXPECT_TRUE(framed(left, 10));
+
+  // A title dropped and undone, then another dropped in its place and typed:
+  // the new one is framed as its own text is drawn, whatever id it was given.
+  s.drop_generator("text", track, 500, 60, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clip_rows().size() == 3; }, 20000));
+  s.undo();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clip_rows().size() == 2; }, 20000));
+  s.drop_generator("text", track, 500, 60, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clip_rows().size() == 3; }, 20000));
+  QString again;
+  for (const QVariant& c : clip_rows()) {
+    const QString id = c.toMap().value("id").toString();
+    if (id != left && id != right) again = id;
+  }
+  ASSERT_TRUE(set_text(again, "Dropped again, on the right", 2));
+  EXPECT_TRUE(framed(again, 510));
+
+  // A square canvas draws them again at its size.
   g.canvas_actions()->apply_canvas(kinds::CanvasAspect::Aspect1x1, QColor(0, 0, 0));
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
@@ -232,6 +256,7 @@ TEST_F(TitleFrameWired, EveryTitleStaysFramedWhereItIsDrawnAfterEdits) {
       20000));
   EXPECT_TRUE(framed(left, 10));
   EXPECT_TRUE(framed(right, 110));
+  EXPECT_TRUE(framed(again, 510));
 }
 
 }  // namespace
