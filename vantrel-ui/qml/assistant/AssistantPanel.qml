@@ -19,6 +19,16 @@ Rectangle {
     readonly property real composer_padding: Theme.palette.spacing_medium
 
     readonly property bool busy: AssistantState.busy
+    // What the plan card may take of the room between the set-up card and
+    // the composer: all but a third, at most 96 px, that the conversation
+    // keeps so the request and the newest answers stay in reach; never less
+    // than the card's count line, buttons and two lines of its list while
+    // the room holds them. The composer below keeps its size and its place.
+    readonly property real plan_card_room: {
+        const room = Math.max(0, height - conversation_area.y - composer_area.height)
+        const least = plan_card.item ? plan_card.item.least_height : 0
+        return Math.min(room, Math.max(room - Math.min(room / 3, 96), least))
+    }
     readonly property int message_count: AssistantState.messages ? AssistantState.messages.count : 0
 
     // Sends a non-blank request once; the composer empties only when it was sent.
@@ -59,12 +69,24 @@ Rectangle {
 
         Flickable {
             id: conversation_view
+            objectName: "assistant_conversation_view"
             anchors.fill: parent
             contentWidth: width
             contentHeight: message_column.height
             boundsBehavior: Flickable.StopAtBounds
-            // New and growing messages stay in view.
-            onContentHeightChanged: contentY = Math.max(0, contentHeight - height)
+            // New and growing messages stay in view, and so does the newest
+            // one when the view shrinks (a plan card arriving below it) or
+            // grows, unless the user has scrolled back.
+            // The end is worked out at each change, never read from a
+            // binding that may not have caught up with the change yet.
+            property bool showing_end: true
+            function end_y() { return Math.max(0, contentHeight - height) }
+            onContentHeightChanged: {
+                contentY = end_y()
+                showing_end = true
+            }
+            onContentYChanged: showing_end = contentY >= end_y() - 1
+            onHeightChanged: contentY = showing_end ? end_y() : Math.min(contentY, end_y())
             Column {
                 id: message_column
                 objectName: "assistant_message_column"
@@ -140,7 +162,7 @@ Rectangle {
         width: panel.width
         height: item ? item.implicitHeight : 0
         y: conversation_area.y + conversation_area.height
-        sourceComponent: PlanCard {}
+        sourceComponent: PlanCard { max_height: panel.plan_card_room }
     }
 
     Item {

@@ -247,6 +247,10 @@ QJsonObject handle(const QJsonObject& request) {
       auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
       auto* buttons = dialog ? dialog->findChild<QDialogButtonBox*>() : nullptr;
       if (!edit || !buttons) continue;
+      // The name box's completer lists the folder's files as they load; its
+      // list, when it opens under the typed name, takes the click meant for
+      // the accept button, and the dialog stays open.
+      edit->setCompleter(nullptr);
       edit->setFocus();
       QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
       QTest::keyClicks(edit, request.value("path").toString());
@@ -307,6 +311,10 @@ QJsonObject handle(const QJsonObject& request) {
   if (op == QLatin1String("wheel")) {
     const QPoint delta(0, request.value("dy").toInt());
     QWheelEvent wheel(at, window->mapToGlobal(at), QPoint(), delta, Qt::NoButton, mods, Qt::NoScrollPhase, false);
+    // Stamped on the pointer's clock, a notch later than the event before:
+    // a view takes no notch that bears the time of the last one it took.
+    QTest::lastMouseTimestamp += 100;
+    wheel.setTimestamp(QTest::lastMouseTimestamp);
     QGuiApplication::sendEvent(window, &wheel);
     return reply;
   }

@@ -190,7 +190,8 @@ TestCase {
     // The sections stack from the top: header, set-up card, conversation,
     // plan card, composer. The conversation takes what the others leave and
     // nothing when they leave nothing; a panel shorter than the sections
-    // never lays one over another but cuts the lowest at its foot.
+    // never lays one over another but cuts the lowest at its foot. A plan
+    // card short of room gives up its list before the composer moves.
     function test_short_panel_cuts_the_sections_at_its_foot_data() {
         return [
             { tag: "room to spare", plan: false, spare: 120 },
@@ -220,16 +221,19 @@ TestCase {
         compare(card.y, 50)
         const conversation = scene("assistant_conversation")
         compare(conversation.y, 50 + card.h)
-        compare(conversation.h, Math.max(0, data.spare))
         let next = conversation.y + conversation.h
         if (data.plan) {
-            compare(scene("PlanCard").y, next)
-            next += plan_h
+            const plan = scene("PlanCard")
+            compare(plan.y, next)
+            compare(plan.h, data.spare >= 0 ? plan_h : find(panel, "PlanCard").item.bare_height)
+            next += plan.h
+        } else {
+            compare(conversation.h, Math.max(0, data.spare))
         }
         const composer = scene("assistant_composer_area")
         compare(composer.y, next)
         compare(composer.h, composer_h)
-        if (data.spare >= 0) compare(composer.y + composer.h, panel.height)
+        if (data.spare >= 0 || data.plan) compare(composer.y + composer.h, panel.height)
         verify(panel.clip, "what does not fit is cut at the panel's foot")
     }
 
@@ -296,6 +300,139 @@ TestCase {
         mouseClick(at(data.button))
         compare(Probe.count(data.call), 1)
         compare(Probe.count(data.other), 0)
+    }
+
+    // Plans as long as the assistant makes them, in the panel of a 1280 x 800
+    // window (347 high) and in the lowest panel that holds the header, the
+    // card's count, buttons and one line of its list, and the composer: the
+    // count and both buttons are drawn inside the panel, above the composer,
+    // which keeps its place and size; a list longer than its room scrolls
+    // with the panel's scroll bar to its last row, and a click on Apply's
+    // centre applies.
+    function test_long_plans_keep_their_buttons_in_reach_data() {
+        const out = []
+        for (const edits of [1, 5, 11, 40]) {
+            out.push({ tag: edits + " edits, 1280 x 800 window", edits: edits, lowest: false })
+            out.push({ tag: edits + " edits, lowest panel", edits: edits, lowest: true })
+        }
+        return out
+    }
+    function test_long_plans_keep_their_buttons_in_reach(data) {
+        Theme.theme = 0
+        const scene = (item) => {
+            const p = item.mapToItem(panel, 0, 0)
+            return { x: p.x, y: p.y, w: item.width, h: item.height }
+        }
+        const inside_panel = (item, what) => {
+            const r = scene(item)
+            verify(r.h > 0 && r.y >= 0 && r.y + r.h <= panel.height && r.x >= 0 && r.x + r.w <= panel.width,
+                   what + " " + JSON.stringify(r) + " outside the panel " + panel.width + " x " + panel.height)
+        }
+        Probe.set_messages([{ kind: "user", text: "Key the scale up step by step" }])
+        const plan = []
+        for (let i = 0; i < data.edits; ++i) plan.push("keyframed clip 1 scale = " + (100 + 5 * i) + "% at " + (0.3 * i).toFixed(2) + "s")
+        AssistantState.plan_actions = plan
+        AssistantState.plan_pending = true
+        wait(0)
+        const card = at("PlanCard").item
+        panel.height = data.lowest ? 50 + card.least_height + at("assistant_composer_area").height : 347
+        AssistantState.plan_pending = false
+        wait(0)
+        const before = scene(at("assistant_composer"))
+        AssistantState.plan_pending = true
+        waitForItemPolished(panel)
+
+        const shown = at("PlanCard").item
+        compare(shown.count_text, data.edits === 1 ? "1 planned edit" : data.edits + " planned edits")
+        for (const name of ["plan_count", "plan_apply", "plan_discard", "plan_rows"]) inside_panel(at(name), name)
+        compare(JSON.stringify(scene(at("assistant_composer"))), JSON.stringify(before), "the composer moved")
+        const box = scene(at("PlanCard"))
+        verify(box.y + box.h <= scene(at("assistant_composer_area")).y, "the card lies over the composer")
+        const rows_view = at("plan_rows_view")
+        verify(rows_view.height >= Math.min(rows_view.contentHeight, at("plan_entry").height), "not even one row shows")
+        compare(rows_view.interactive, rows_view.contentHeight > rows_view.height)
+        compare(all(panel, "plan_entry", []).length, data.edits)
+
+        // The buttons are drawn where they are, not cut off by the panel.
+        const image = grabImage(panel)
+        const a = at("plan_apply").mapToItem(panel, 3, 3)
+        compare(image.pixel(a.x, a.y), Qt.color(Theme.palette.highlight))
+        if (data.edits === 11 && !data.lowest) image.save("assistant_long_plan.png")
+
+        if (rows_view.interactive) {
+            const bar = at("plan_rows_scroll_bar")
+            verify(bar.visible, "a list that scrolls shows its bar")
+            mouseClick(bar, bar.width / 2, bar.height - 1)
+            compare(rows_view.contentY, rows_view.contentHeight - rows_view.height)
+            const entries = all(panel, "plan_entry", [])
+            const last = scene(entries[entries.length - 1])
+            const view = scene(rows_view)
+            verify(last.y >= view.y && last.y + last.h <= view.y + view.h + 0.5, "the last row cannot be reached")
+        }
+        Probe.clear()
+        mouseClick(at("plan_apply"))
+        compare(Probe.count("apply_plan"), 1)
+    }
+
+    // A bullet wider than the card wraps inside it, a word longer than the
+    // row included; the card keeps the panel's width.
+    function test_long_plan_rows_wrap_inside_the_card_data() {
+        return [
+            { tag: "long sentence", text: "set the transform of clip 12 to position 640, 360, scale 150%, rotation 12 degrees and opacity 80% from 00:00:01:00 to 00:00:04:00" },
+            { tag: "one long word", text: "x".repeat(300) },
+            { tag: "long path", text: "/home/ana/projects/harbour/media/" + "very_long_folder_name/".repeat(8) + "clip.mp4" },
+        ]
+    }
+    function test_long_plan_rows_wrap_inside_the_card(data) {
+        AssistantState.plan_actions = ["Trim clip 1", data.text]
+        AssistantState.plan_pending = true
+        waitForItemPolished(panel)
+        const card = at("PlanCard")
+        compare(card.width, panel.width)
+        const entry = all(panel, "plan_entry", [])[1]
+        verify(entry.lineCount > 1, "the long bullet wraps")
+        verify(entry.contentWidth <= entry.width + 0.5, entry.contentWidth + " wider than " + entry.width)
+        const right = entry.mapToItem(card, entry.width, 0).x
+        compare(right, card.width - 10)
+    }
+
+    // With a long plan pending the conversation keeps its share of the panel,
+    // shows its newest entry and still scrolls back to the first: whether the
+    // plan comes after its steps are shown or, as the program posts them,
+    // with them.
+    function test_conversation_scrolls_above_a_long_plan_data() {
+        return [
+            { tag: "plan after its steps", together: false },
+            { tag: "plan with its steps", together: true },
+        ]
+    }
+    function test_conversation_scrolls_above_a_long_plan(data) {
+        panel.height = 347
+        const messages = [{ kind: "user", text: "Key the scale up step by step" }]
+        Probe.set_messages(messages)
+        const column = at("assistant_message_column")
+        waitForItemPolished(column)
+        const plan = []
+        for (let i = 0; i < 11; ++i) {
+            messages.push({ kind: "action", text: "keyframed clip 1 scale at " + i })
+            plan.push("keyframed clip 1 scale at " + i)
+        }
+        messages.push({ kind: "assistant", text: "Scaled." })
+        Probe.set_messages(messages)
+        if (!data.together) waitForItemPolished(column)
+        AssistantState.plan_actions = plan
+        AssistantState.plan_pending = true
+        waitForItemPolished(panel)
+        waitForItemPolished(column)
+        const area = at("assistant_conversation")
+        verify(area.height >= 60, "the conversation kept " + area.height)
+        const view = column.parent.parent
+        verify(view.contentHeight > view.height, view.contentHeight + " in " + view.height)
+        const newest = at("AssistantMessageBubble")
+        const bottom = newest.mapToItem(area, 0, newest.height).y
+        verify(bottom > 0 && bottom <= area.height + 0.5, "the newest entry is out of view: " + bottom)
+        mouseWheel(area, area.width / 2, area.height / 2, 0, 1200)
+        tryCompare(view, "contentY", 0)
     }
 
     // The plan's buttons keep the default arrow over them.
