@@ -85,24 +85,9 @@ void scrub() {
   }
 }
 
-struct Port final : pw::UiPort {
-  std::mutex m;
-  std::condition_variable cv;
-  Clock::time_point at;
-  int projections = 0;
-  std::optional<vm::ClipId> watch;
-  std::int64_t watched_length = 0;
+// A port that takes everything but the projection and does nothing with it.
+struct ProjectionPort : pw::UiPort {
   void set_mix(std::vector<vantrel_ui::audio::AudioMixClip>, vm::Rational) override {}
-  pw::PostError publish_projection(std::shared_ptr<const pw::ProjectProjection> p) override {
-    std::lock_guard l(m);
-    at = Clock::now();
-    ++projections;
-    if (watch) {
-      if (const vm::Clip* c = p->project.clip(*watch)) watched_length = c->timeline.duration.value;
-    }
-    cv.notify_all();
-    return std::nullopt;
-  }
   pw::PostError show_preview_frame(pw::PreviewFrame) override { return std::nullopt; }
   pw::PostError publish_recent_projects(std::vector<std::filesystem::path>) override { return std::nullopt; }
   pw::PostError notify_save_completed(bool) override { return std::nullopt; }
@@ -114,8 +99,28 @@ struct Port final : pw::UiPort {
   pw::PostError evict_media_caches(std::optional<vm::MediaId>, std::uint64_t) override { return std::nullopt; }
 };
 
-vm::Project big_project(std::vector<vm::ClipId>& first_clips) {
-  vm::Project p = vm::Project::new_("bench", 30, 1);
+struct Port final : ProjectionPort {
+  std::mutex m;
+  std::condition_variable cv;
+  Clock::time_point at;
+  int projections = 0;
+  std::optional<vm::ClipId> watch;
+  std::int64_t watched_length = 0;
+  pw::PostError publish_projection(std::shared_ptr<const pw::ProjectProjection> p) override {
+    std::lock_guard l(m);
+    at = Clock::now();
+    ++projections;
+    if (watch) {
+      if (const vm::Clip* c = p->project.clip(*watch)) watched_length = c->timeline.duration.value;
+    }
+    cv.notify_all();
+    return std::nullopt;
+  }
+};
+
+// `tracks` video tracks of 500 back-to-back clips of 40 ticks of one file:
+// the clips of each track, in order.
+std::vector<std::vector<vm::ClipId>> add_video_tracks(vm::Project& p, int tracks, bool with_audio) {
   vm::MediaSource m;
   m.id = vm::MediaId::next();
   m.path = "/nonexistent/bench.mp4";
@@ -123,9 +128,11 @@ vm::Project big_project(std::vector<vm::ClipId>& first_clips) {
   m.height = 1080;
   m.frame_rate = {30, 1};
   m.duration = {30 * 3600, {30, 1}};
-  m.has_audio = true;
+  m.has_audio = with_audio;
   const vm::MediaId media = p.insert_media(m);
-  for (int t = 0; t < 10; ++t) {
+  std::vector<std::vector<vm::ClipId>> clips;
+  for (int t = 0; t < tracks; ++t) {
+    auto& on_track = clips.emplace_back();
     vm::Track track;
     track.id = vm::TrackId::next();
     track.kind = vm::TrackKind::Video;
@@ -133,8 +140,16 @@ vm::Project big_project(std::vector<vm::ClipId>& first_clips) {
     const vm::TrackId id = p.timeline.push_track(std::move(track));
     for (int c = 0; c < 500; ++c) {
       auto clip = p.add_media_clip(id, media, vm::TimeRange{{0, {30, 1}}, {30, {30, 1}}}, {c * 40, {30, 1}});
-      if (clip && c == 0) first_clips.push_back(clip.value());
+      if (clip) on_track.push_back(clip.value());
     }
+  }
+  return clips;
+}
+
+vm::Project big_project(std::vector<vm::ClipId>& first_clips) {
+  vm::Project p = vm::Project::new_("bench", 30, 1);
+  for (const auto& on_track : add_video_tracks(p, 10, true)) {
+    if (!on_track.empty()) first_clips.push_back(on_track.front());
   }
   return p;
 }
@@ -194,13 +209,12 @@ double cpu_ms() {
 
 // The program's port makes the rows the window swaps in on the worker, from
 // the projection and its footprints; this one does the same and notes when.
-struct RowsPort final : pw::UiPort {
+struct RowsPort final : ProjectionPort {
   std::mutex m;
   std::condition_variable cv;
   Clock::time_point at;
   std::uint64_t revision = 0;
   std::size_t framed = 0;  // generated clips the rows give a footprint
-  void set_mix(std::vector<vantrel_ui::audio::AudioMixClip>, vm::Rational) override {}
   pw::PostError publish_projection(std::shared_ptr<const pw::ProjectProjection> p) override {
     vantrel_ui::projection::MissingMedia missing(p->missing_media.begin(), p->missing_media.end());
     auto rows = vantrel_ui::projection::to_session_record(p->project, p->generator_sizes, missing);
@@ -215,15 +229,6 @@ struct RowsPort final : pw::UiPort {
     cv.notify_all();
     return std::nullopt;
   }
-  pw::PostError show_preview_frame(pw::PreviewFrame) override { return std::nullopt; }
-  pw::PostError publish_recent_projects(std::vector<std::filesystem::path>) override { return std::nullopt; }
-  pw::PostError notify_save_completed(bool) override { return std::nullopt; }
-  pw::PostError ask_replace_changed_file() override { return std::nullopt; }
-  pw::PostError publish_export_state(pw::ExportStatus) override { return std::nullopt; }
-  pw::PostError publish_session_error(std::string) override { return std::nullopt; }
-  pw::PostError bump_session_epoch() override { return std::nullopt; }
-  pw::PostError bump_keyframe_commit_epoch() override { return std::nullopt; }
-  pw::PostError evict_media_caches(std::optional<vm::MediaId>, std::uint64_t) override { return std::nullopt; }
 };
 
 vm::Generator::Text title_text(int i, const std::string& suffix = {}) {
@@ -250,26 +255,9 @@ struct TitlesProject {
 TitlesProject titles_project(int titles) {
   TitlesProject out{vm::Project::new_("bench", 30, 1), {}, {}, {}};
   vm::Project& p = out.project;
-  vm::MediaSource m;
-  m.id = vm::MediaId::next();
-  m.path = "/nonexistent/bench.mp4";
-  m.width = 1920;
-  m.height = 1080;
-  m.frame_rate = {30, 1};
-  m.duration = {30 * 3600, {30, 1}};
-  const vm::MediaId media = p.insert_media(m);
   constexpr std::int64_t kLength = 20000;
-  for (int t = 0; t < 4; ++t) {
-    vm::Track track;
-    track.id = vm::TrackId::next();
-    track.kind = vm::TrackKind::Video;
-    track.name = "V" + std::to_string(t + 1);
-    const vm::TrackId id = p.timeline.push_track(std::move(track));
-    for (int c = 0; c < 500; ++c) {
-      auto clip = p.add_media_clip(id, media, vm::TimeRange{{0, {30, 1}}, {30, {30, 1}}}, {c * 40, {30, 1}});
-      if (clip && t == 0 && c == 250) out.video_clip = clip.value();
-    }
-  }
+  const auto video = add_video_tracks(p, 4, false);
+  if (video.front().size() > 250) out.video_clip = video.front()[250];
   if (titles == 0) return out;
   vm::Track text;
   text.id = vm::TrackId::next();
