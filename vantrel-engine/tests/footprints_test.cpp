@@ -108,12 +108,11 @@ TEST(GeneratorFootprints, AnEditRedrawsOnlyWhatItChangedAndEveryFootprintStaysRi
 // on another canvas, with the same titles.
 TEST(GeneratorFootprints, EveryChangeToWhatATitleDrawsGivesItsNewFootprint) {
   const auto base = [] {
-    vm::Generator::Text t;
-    t.content = "A title of two lines\nand a second line long enough to run past the picture's right edge at this size";
-    t.style.font = "DejaVu Sans";
+    const vm::Generator g = title(
+        "A title of two lines\nand a second line long enough to run past the picture's right edge at this size",
+        vm::TextAlignH::Left);
+    vm::Generator::Text t = *g.get_if<vm::Generator::Text>();
     t.style.size = 72.0f;
-    t.style.fill = {255, 255, 255, 255};
-    t.style.align_h = vm::TextAlignH::Left;
     t.style.align_v = vm::TextAlignV::Top;
     return t;
   };
