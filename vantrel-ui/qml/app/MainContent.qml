@@ -171,7 +171,8 @@ FocusScope {
                 onEnter_pressed: Session.error_message = ""
             }
             // Above everything while a project opens: the keys go nowhere,
-            // not even into a box that held them, until the project shows.
+            // not even into a box that held them, and a drag under way ends
+            // as cancelled, until the project shows.
             DialogLayer {
                 name: "opening"
                 objectName: "opening_notice_host"
@@ -179,7 +180,10 @@ FocusScope {
                 width: root.width
                 height: main_content.height
                 sourceComponent: OpeningNoticeHost {}
-                onOpenChanged: if (open) forceActiveFocus()
+                onOpenChanged: if (open) {
+                    AppState.end_gesture(this)
+                    forceActiveFocus()
+                }
             }
         }
     }

@@ -3,13 +3,29 @@
 #include "counters.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 
+#include <QCoreApplication>
 #include <QJSEngine>
+#include <QQuickWindow>
+#include <QTouchEvent>
 
 namespace vantrel_ui {
 using namespace detail;
 
 AppState::AppState(UiGlobals* g) : GlobalBase(g) {}
 void AppState::request_focus() { set_interaction_counter(increment_saturating(interaction_counter())); }
+void AppState::end_gesture(QQuickItem* item) {
+  QQuickWindow* window = item ? item->window() : nullptr;
+  if (!window) return;
+  // Outside an event's delivery the holder lets go as a cancel.
+  if (QQuickItem* holder = window->mouseGrabberItem()) holder->ungrabMouse();
+  // A finger holds its item through the touch screen's own point, which
+  // the mouse's holder does not name: each screen's touches end as cancelled.
+  for (const QInputDevice* device : QInputDevice::devices()) {
+    if (device->type() != QInputDevice::DeviceType::TouchScreen) continue;
+    QTouchEvent cancel(QEvent::TouchCancel, static_cast<const QPointingDevice*>(device));
+    QCoreApplication::sendEvent(window, &cancel);
+  }
+}
 void AppState::commit_typed_values() {
   if (committing_) return;
   committing_ = true;

@@ -6,6 +6,7 @@
 
 #include <QHash>
 #include <QJSValue>
+#include <QQuickItem>
 
 #include <cstdint>
 #include <optional>
@@ -49,6 +50,12 @@ class AppState : public GlobalBase {
  public:
   // A widget hands keyboard focus back to the window: +1, saturating.
   Q_INVOKABLE void request_focus();
+  // Ends the presses and drags under way in the window of `item`, the
+  // mouse's and the fingers' alike: the item that holds the pointer hears it
+  // as cancelled (it puts back what it showed and sends nothing), and the
+  // moves and the release that follow reach no one. For when the project
+  // they were made for is about to be replaced.
+  Q_INVOKABLE void end_gesture(QQuickItem* item);
   // Values typed in the inspector and not sent yet go out now, each to the
   // clip it was typed for: called before anything reads or replaces that
   // clip's state (every command passes here, see `before_command`; a change

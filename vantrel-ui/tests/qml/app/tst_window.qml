@@ -397,6 +397,100 @@ TestCase {
         compare(Probe.count("delete_clips"), 1)
     }
 
+    // A drag under way as a project begins to open ends there, as a
+    // cancelled one does: what it held (a clip's edge or body, an item of
+    // the library, a keyframe, the transform box, a slider, a marquee) is let
+    // go and what it showed is put back; the rest of the gesture, which may
+    // come once the new project shows, sends nothing, not even into a clip
+    // of the same id.
+    function test_opening_ends_a_drag_under_way_data() {
+        const full_canvas = { kind: "rect", content_width: 1920, content_height: 1080, position_x: 0,
+                              position_y: 0, anchor_x: 0.5, anchor_y: 0.5, scale: 1, rotation: 0, opacity: 1 }
+        return [
+            { tag: "a clip's edge", from: "timeline_clip", at: [88, 27], to: [40, 27],
+              under_way: () => TimelineInteraction.trim_clip === "7", sent: () => Probe.count("trim_clip") },
+            { tag: "a clip's edge, by touch", touch: true, from: "timeline_clip", at: [88, 27], to: [40, 27],
+              under_way: () => TimelineInteraction.trim_clip === "7", sent: () => Probe.count("trim_clip") },
+            { tag: "a clip's body", from: "timeline_clip", at: [45, 27], to: [160, 27],
+              under_way: () => TimelineInteraction.clip_drag_clip === "7",
+              sent: () => Probe.count("move_clip") + Probe.count("move_clip_group") },
+            { tag: "a text from the library", tab: "text", from: "preset_text", at: [50, 50], to: "lanes_area",
+              under_way: () => AppState.library_drag_active, sent: () => Probe.count("drop_generator") },
+            { tag: "a keyframe", select: true, clip: { position_keyframes: [{ tick: 10, value: 0 }] },
+              from: "keyframe_hit_area", at: [7, 7], to: [47, 7],
+              under_way: () => test.host("timeline_clip").keyframe_drag_tick >= 0,
+              sent: () => ClipProbe.count("retime_keyframes") },
+            { tag: "the transform box", select: true, clip: full_canvas, from: "preview_canvas_area",
+              at: (area) => [area.width / 2, area.height / 2], to: (area) => [area.width / 2 + 120, area.height / 2 + 40],
+              under_way: () => PreviewState.transform_override_active,
+              sent: () => Probe.count("set_transform") },
+            { tag: "an inspector slider", select: true, from: "transform_scale/track_touch", at: [10, 5], to: [120, 5],
+              under_way: () => test.host("transform_scale").dragging === true,
+              sent: () => Probe.count("set_transform") + Probe.count("set_param_keyframe") },
+            { tag: "a marquee", from: "timeline_clip", at: [160, 27], to: [20, 27],
+              under_way: () => TimelineInteraction.marquee_active, sent: () => 0 },
+        ]
+    }
+    function test_opening_ends_a_drag_under_way(data) {
+        AppState.show_home = false
+        ClipProbe.reset()
+        // A clip moved on its own on a magnetic track falls back in place.
+        TimelineState.magnet_enabled = false
+        if (data.tab) LibraryState.active_tab = data.tab
+        const clip = { id: "7", base_start: 0, start: 0, duration: 30 }
+        for (const k in data.clip) clip[k] = data.clip[k]
+        const project = { timeline: { canvas_width: 1920, canvas_height: 1080,
+                                      tracks: [{ id: "1", kind: 0, clips: [clip] }] } }
+        Probe.apply_project(project)
+        if (data.select) {
+            TimelineState.selected_track = "1"
+            TimelineState.selected_clip = "7"
+            TimelineState.selected_clips = ["7"]
+        }
+        wait(0)
+        const path = data.from.split("/")
+        let source = host(path[0])
+        if (source && path.length > 1) source = find(source, path[1])
+        verify(source, data.from)
+        const point = (p) => typeof p === "function" ? p(source) : p
+        const at = point(data.at)
+        const from = source.mapToItem(content, at[0], at[1])
+        let to
+        if (typeof data.to === "string") {
+            const target = host(data.to)
+            to = target.mapToItem(content, target.width / 2, target.height / 2)
+        } else {
+            const p = point(data.to)
+            to = source.mapToItem(content, p[0], p[1])
+        }
+        const touch = data.touch ? touchEvent(content) : null
+        const step = (i) => {
+            const x = from.x + (to.x - from.x) * i / 8, y = from.y + (to.y - from.y) * i / 8
+            if (touch) touch.move(0, content, x, y).commit()
+            else mouseMove(content, x, y, -1, Qt.LeftButton)
+        }
+        if (touch) touch.press(0, content, from.x, from.y).commit()
+        else mousePress(content, from.x, from.y)
+        for (let i = 1; i <= 4; ++i) step(i)
+        verify(data.under_way(), "the drag is under way")
+
+        Session.opening_title = "Other"
+        Session.opening = true
+        wait(0)
+        verify(!data.under_way(), "the drag ended as the project began to open")
+        // The other project shows, with a clip 7 of its own, and the pointer
+        // goes on to where the drag was heading.
+        Session.opening = false
+        Probe.apply_project(project)
+        wait(0)
+        for (let i = 5; i <= 8; ++i) step(i)
+        verify(!data.under_way(), "the drag came back in the other project")
+        if (touch) touch.release(0, content, to.x, to.y).commit()
+        else mouseRelease(content, to.x, to.y)
+        compare(data.sent(), 0, "an edit reached the other project")
+        verify(!data.under_way())
+    }
+
     // The notice for a project without a file.
     function test_opening_notice_names_an_untitled_project() {
         Session.opening_title = ""
