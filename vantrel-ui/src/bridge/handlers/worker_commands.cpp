@@ -49,7 +49,9 @@ class WorkerCommands final : public EditorCommands {
     send(std::move(c), placed_as_shown(ids));
   }
   void trim_clip(std::string clip_id, std::int64_t start, std::int64_t duration) override {
-    auto placed = placed_as_shown({clip_id});
+    // With linkage the worker trims the partners by the same amount, within
+    // the room the window saw them have.
+    auto placed = placed_as_shown({clip_id}, linkage_);
     send(WC::TrimClip{std::move(clip_id), start, duration}, std::move(placed));
   }
   void delete_clips(std::vector<std::string> ids) override { send(WC::DeleteClips{std::move(ids)}); }
@@ -69,7 +71,10 @@ class WorkerCommands final : public EditorCommands {
     if (app_) app_->drop_sent_for(QString());
   }
   void set_magnet(bool on) override { send(WC::SetMagnet{on}); }
-  void set_linkage(bool on) override { send(WC::SetLinkage{on}); }
+  void set_linkage(bool on) override {
+    linkage_ = on;
+    send(WC::SetLinkage{on});
+  }
   void set_track_flag(std::string track_id, bool value, std::uint8_t code) override {
     send(WC::SetTrackFlag{std::move(track_id), static_cast<pw::TrackFlag>(code), value});
   }
@@ -201,8 +206,9 @@ class WorkerCommands final : public EditorCommands {
   void cancel_export() override { send(WC::CancelExport{}); }
 
  private:
-  std::vector<pw::ShownPlacement> placed_as_shown(const std::vector<std::string>& clip_ids) const {
-    return placements_ ? placements_(clip_ids) : std::vector<pw::ShownPlacement>{};
+  std::vector<pw::ShownPlacement> placed_as_shown(const std::vector<std::string>& clip_ids,
+                                                  bool partners = false) const {
+    return placements_ ? placements_(clip_ids, partners) : std::vector<pw::ShownPlacement>{};
   }
   void send(WC command, std::vector<pw::ShownPlacement> placed = {}) {
     if (session_) command.session = session_();
@@ -215,6 +221,9 @@ class WorkerCommands final : public EditorCommands {
   ShownSession session_;
   QPointer<AppState> app_;
   ShownPlacements placements_;
+  // The worker's linkage as the commands sent so far leave it (on until
+  // told otherwise, as the worker starts).
+  bool linkage_ = true;
   std::uint64_t count_ = 0;
 };
 
@@ -227,14 +236,22 @@ ShownSession shown_session(Session& session) {
 }
 
 ShownPlacements shown_placements(Session& session) {
-  return [shown = QPointer<Session>(&session)](const std::vector<std::string>& clip_ids) {
+  return [shown = QPointer<Session>(&session)](const std::vector<std::string>& clip_ids, bool partners) {
     std::vector<pw::ShownPlacement> out;
     const timeline::TimelineRecord* record = shown ? shown->timeline_record() : nullptr;
     if (!record) return out;
     const std::unordered_set<std::string> wanted(clip_ids.begin(), clip_ids.end());
+    std::unordered_set<std::string> groups;
+    if (partners) {
+      for (const auto& track : record->tracks) {
+        for (const auto& clip : track.clips) {
+          if (wanted.contains(clip.id) && !clip.link_group.empty()) groups.insert(clip.link_group);
+        }
+      }
+    }
     for (const auto& track : record->tracks) {
       for (const auto& clip : track.clips) {
-        if (!wanted.contains(clip.id)) continue;
+        if (!wanted.contains(clip.id) && !groups.contains(clip.link_group)) continue;
         out.push_back({clip.id, track.id, clip.start, clip.duration, clip.head_room, clip.tail_room});
       }
     }

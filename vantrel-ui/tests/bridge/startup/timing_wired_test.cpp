@@ -30,6 +30,8 @@ namespace vm = vantrel_models;
 
 // Clip 1 at [0, 30) and clip 2 at [30, 60) on the main lane, one second each
 // of a four-second file; clip 2's scale has keyframes at its ticks 0 and 15.
+// Clip 3, clip 2's sound, is linked to it at [30, 60) on a sound track, where
+// the main lane's magnet does not reach.
 vm::Project two_media_clips() {
   vm::MediaSource media;
   media.id = vm::MediaId{1};
@@ -43,8 +45,22 @@ vm::Project two_media_clips() {
   };
   vm::Project p = preview_worker::testing::one_track_project("Timing", vm::TrackKind::Video, 30,
                                                              {{part(0), 0, 30}, {part(30), 30, 30}}, media);
-  p.timeline.tracks.at(vm::TrackId{1}).clips.find_keeping_range(vm::ClipId{2})->transform.scale =
-      vm::ScalarParam::keyframed({{0, 1.0f, {}}, {15, 2.0f, {}}});
+  vm::Clip& picture = *p.timeline.tracks.at(vm::TrackId{1}).clips.find_keeping_range(vm::ClipId{2});
+  picture.transform.scale = vm::ScalarParam::keyframed({{0, 1.0f, {}}, {15, 2.0f, {}}});
+  picture.link = vm::LinkId{1};
+  vm::Clip sound;
+  sound.id = vm::ClipId{3};
+  sound.content = part(30);
+  sound.timeline = {{30, {30, 1}}, {30, {30, 1}}};
+  sound.link = vm::LinkId{1};
+  vm::Track sounds;
+  sounds.id = vm::TrackId{2};
+  sounds.kind = vm::TrackKind::Audio;
+  sounds.name = "Track 2";
+  sounds.clips.insert(std::move(sound));
+  p.timeline.clip_index[vm::ClipId{3}] = sounds.id;
+  p.timeline.order.push_back(sounds.id);
+  p.timeline.tracks[sounds.id] = std::move(sounds);
   return p;
 }
 
@@ -131,7 +147,12 @@ struct Gesture {
 };
 
 std::int64_t first_keyframe_of_clip_2(UiGlobals& g) {
-  return g.session()->timeline_record()->tracks.at(0).clips.at(1).scale_keys.at(0).tick;
+  for (const auto& track : g.session()->timeline_record()->tracks) {
+    for (const auto& clip : track.clips) {
+      if (clip.id == "2") return clip.scale_keys.at(0).tick;
+    }
+  }
+  return -1;
 }
 
 std::vector<Gesture> gestures() {
@@ -145,6 +166,12 @@ std::vector<Gesture> gestures() {
        [](UiGlobals& g) {
          const QVariantMap p = g.timeline_snap()->snap_move("1", "2", 5, 0, 0, true, true, true);
          g.session()->trim_clip("2", p.value("start").toLongLong(), p.value("duration").toLongLong());
+       }},
+      // Planned with clip 2, which the trim takes along, where it was.
+      {"clip 3's right edge, and with it clip 2's, dragged in 10 ticks", true,
+       [](UiGlobals& g) {
+         const QVariantMap p = g.timeline_snap()->snap_move("2", "3", -10, 0, 0, false, true, true);
+         g.session()->trim_clip("3", p.value("start").toLongLong(), p.value("duration").toLongLong());
        }},
       {"clip 1 dragged 100 ticks later", false,
        [](UiGlobals& g) {
@@ -204,6 +231,21 @@ TEST_F(TimingWired, AnEditThatLeavesTheClipInPlaceLeavesTheGestureStanding) {
   g.clip_inspector()->set_clip_audio("1", 0.5, 0, 0);
   gestures()[0].make(g);
   EXPECT_EQ(std::get<2>(held().at(0)), 20) << "the trim did not apply";
+}
+
+// With linkage off a trim takes no partner along: clip 2 moved by the magnet
+// meanwhile leaves the trim of its sound, clip 3, standing.
+TEST_F(TimingWired, APartnerMovedWithLinkageOffLeavesTheTrimStanding) {
+  ASSERT_NO_FATAL_FAILURE(open_and_show());
+  set_magnet(true);
+  g.session()->set_linkage(false);
+  twice_as_fast();
+  const QVariantMap p = g.timeline_snap()->snap_move("2", "3", -10, 0, 0, false, false, true);
+  g.session()->trim_clip("3", p.value("start").toLongLong(), p.value("duration").toLongLong());
+  const auto project = preview_worker::snapshot_project(preview->sender());
+  ASSERT_TRUE(project.has_value());
+  EXPECT_EQ(project->clip(vm::ClipId{3})->timeline.duration.value, 20) << "the trim of clip 3 did not apply";
+  EXPECT_EQ(std::get<2>(clips_of(*project).at(1)), 30) << "clip 2 was trimmed with linkage off";
 }
 
 }  // namespace
