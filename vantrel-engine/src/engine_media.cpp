@@ -69,6 +69,11 @@ EngineResult<void> Engine::prefetch_frame(const vm::RationalTime& tick) {
 
 std::optional<GeneratorFootprint> Engine::render_generator(const vm::Generator& generator) {
   const auto [w, h] = composite::composite_canvas_size(project_);
+  return draw_footprint(generator, w, h);
+}
+
+std::optional<GeneratorFootprint> Engine::draw_footprint(const vm::Generator& generator, std::uint32_t w,
+                                                         std::uint32_t h) {
   if (w == 0 || h == 0) return std::nullopt;
   if (generator.is<vm::Generator::SolidColor>()) return GeneratorFootprint{w, h, 0, 0, w, h};
   auto m = media_of(*this);
@@ -78,6 +83,34 @@ std::optional<GeneratorFootprint> Engine::render_generator(const vm::Generator& 
   if (!raster) return std::nullopt;
   return GeneratorFootprint{raster->width,  raster->height,    raster->ink_x,
                             raster->ink_y, raster->ink_width, raster->ink_height};
+}
+
+std::vector<std::optional<GeneratorFootprint>> Engine::render_generators(
+    std::span<const vm::Generator* const> generators) {
+  const auto [w, h] = composite::composite_canvas_size(project_);
+  std::vector<std::optional<GeneratorFootprint>> out;
+  out.reserve(generators.size());
+  decltype(footprints_) found;
+  for (const vm::Generator* generator : generators) {
+    std::optional<generator_raster::RasterKey> key =
+        w == 0 || h == 0 ? std::nullopt : generator_raster::RasterKey::of(*generator, w, h);
+    // Solid colours and kinds without a raster cost nothing to answer.
+    if (!key) {
+      out.push_back(draw_footprint(*generator, w, h));
+      continue;
+    }
+    if (auto it = found.find(*key); it != found.end()) {
+      out.push_back(it->second);
+      continue;
+    }
+    auto known = footprints_.find(*key);
+    std::optional<GeneratorFootprint> footprint =
+        known != footprints_.end() ? known->second : draw_footprint(*generator, w, h);
+    out.push_back(footprint);
+    found.emplace(std::move(*key), footprint);
+  }
+  footprints_ = std::move(found);
+  return out;
 }
 
 }  // namespace vantrel_engine

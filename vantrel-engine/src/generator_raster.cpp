@@ -187,6 +187,12 @@ RasterKey RasterKey::shape(const Generator::Shape& shape, std::uint32_t width, s
   return k;
 }
 
+std::optional<RasterKey> RasterKey::of(const Generator& generator, std::uint32_t width, std::uint32_t height) {
+  if (const auto* t = generator.get_if<Generator::Text>()) return text(*t, width, height);
+  if (const auto* s = generator.get_if<Generator::Shape>()) return shape(*s, width, height);
+  return std::nullopt;
+}
+
 // --- mask helpers --------------------------------------------------------------
 
 namespace {
@@ -799,24 +805,22 @@ std::optional<RasterImage> lookup_cached_raster(TextContext& ctx, const RasterKe
 std::optional<RasterImage> rasterize_generator(TextContext& ctx, const Generator& generator,
                                                std::uint32_t canvas_width, std::uint32_t canvas_height) {
   if (canvas_width == 0 || canvas_height == 0) return std::nullopt;
-  const auto* text = generator.get_if<Generator::Text>();
-  const auto* shape = generator.get_if<Generator::Shape>();
-  if (!text && !shape) return std::nullopt;
-  RasterKey key = text ? RasterKey::text(*text, canvas_width, canvas_height)
-                       : RasterKey::shape(*shape, canvas_width, canvas_height);
-  if (auto hit = lookup_cached_raster(ctx, key)) return hit;
+  std::optional<RasterKey> key = RasterKey::of(generator, canvas_width, canvas_height);
+  if (!key) return std::nullopt;
+  if (auto hit = lookup_cached_raster(ctx, *key)) return hit;
 
   RasterImage img;
-  if (text) {
+  if (const auto* text = generator.get_if<Generator::Text>()) {
     auto r = render_text(ctx.impl(), *text, canvas_width, canvas_height);
     img = make_image(std::move(r.rgba), r.width, r.height, r.drawn);
   } else {
-    img = make_image(render_shape(*shape, canvas_width, canvas_height), canvas_width, canvas_height,
+    const auto& shape = *generator.get_if<Generator::Shape>();
+    img = make_image(render_shape(shape, canvas_width, canvas_height), canvas_width, canvas_height,
                      Rect{0, 0, int(canvas_width) - 1, int(canvas_height) - 1});
   }
   auto& cache = ctx.cache();
   if (cache.size() >= TextContext::kCacheSize) cache.pop_front();
-  cache.emplace_back(std::move(key), img);
+  cache.emplace_back(std::move(*key), img);
   return img;
 }
 

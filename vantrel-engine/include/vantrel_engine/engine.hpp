@@ -10,10 +10,14 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
+#include <unordered_map>
+#include <vector>
 
 #include <vantrel_compositor/compositor/request.hpp>
 #include <vantrel_engine/action.hpp>
 #include <vantrel_engine/error.hpp>
+#include <vantrel_engine/generator_raster.hpp>
 #include <vantrel_engine/history.hpp>
 #include <vantrel_engine/media.hpp>
 #include <vantrel_models/file_stamp.hpp>
@@ -152,6 +156,12 @@ class Engine {
   // output canvas size: the canvas for a solid colour, the raster and the box
   // of its visible pixels for text and shapes, none otherwise.
   std::optional<GeneratorFootprint> render_generator(const vm::Generator& generator);
+  // The footprints of many generators at once, in their order, each as
+  // render_generator gives it. A generator the previous call found at this
+  // canvas size is not drawn again, so a pass over a project after an edit
+  // draws only what the edit changed; what that call found and this one did
+  // not ask for is forgotten.
+  std::vector<std::optional<GeneratorFootprint>> render_generators(std::span<const vm::Generator* const> generators);
 
  private:
   EngineResult<ActionOutcome> apply_with(Action action, bool dry_run);
@@ -160,6 +170,9 @@ class Engine {
   void after_open();
   bool step(bool undo);
   EditContext context(bool dry_run = false);
+  // render_generator's drawing, at a canvas of this size.
+  std::optional<GeneratorFootprint> draw_footprint(const vm::Generator& generator, std::uint32_t width,
+                                                   std::uint32_t height);
 
   vm::Project project_;
   History history_;
@@ -177,6 +190,10 @@ class Engine {
   uint64_t saved_revision_ = 0;
   uint64_t refusals_ = 0;
   std::unique_ptr<MediaResources> media_;
+  // What the last render_generators call found, by what each footprint
+  // depends on: the generator's content and the canvas size.
+  std::unordered_map<generator_raster::RasterKey, std::optional<GeneratorFootprint>, generator_raster::RasterKeyHash>
+      footprints_;
 };
 
 }  // namespace vantrel_engine

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -38,10 +39,18 @@ class RasterKey {
  public:
   static RasterKey text(const vantrel_models::Generator::Text& text, std::uint32_t width, std::uint32_t height);
   static RasterKey shape(const vantrel_models::Generator::Shape& shape, std::uint32_t width, std::uint32_t height);
+  // The key of a text or shape generator; none for other kinds.
+  static std::optional<RasterKey> of(const vantrel_models::Generator& generator, std::uint32_t width,
+                                     std::uint32_t height);
   bool operator==(const RasterKey&) const = default;
+  std::size_t hash() const noexcept { return std::hash<std::string>{}(bytes_); }
 
  private:
   std::string bytes_;
+};
+
+struct RasterKeyHash {
+  std::size_t operator()(const RasterKey& key) const noexcept { return key.hash(); }
 };
 
 // Per-engine text state: the font system (made on the first text), its glyph

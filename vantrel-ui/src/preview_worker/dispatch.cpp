@@ -3,6 +3,7 @@
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_ui/preview_worker/handlers.hpp"
+#include "vantrel_ui/projection/session_rows.hpp"
 
 namespace vantrel_ui::preview_worker {
 
@@ -41,6 +42,24 @@ bool edits_clips(const WorkerCommand& command) {
                       C::Duplicate, C::Unlink, C::DeleteMedia>;
       },
       command.value);
+}
+// The first clip the command was worked out from that no longer lies as the
+// window showed it, or none.
+const ShownPlacement* moved_since_shown(const WorkerState& w, const WorkerCommand& command) {
+  const vm::Project& project = w.engine.project();
+  for (const ShownPlacement& shown : command.placed) {
+    const auto id = parse_id<vm::ClipId>(shown.clip_id);
+    const vm::Clip* clip = id ? project.clip(*id) : nullptr;
+    // A clip gone, or an id that names none, is the handler's to report.
+    if (!clip) continue;
+    const auto track = project.timeline.track_of_clip(*id);
+    const bool same = track && parse_id<vm::TrackId>(shown.track_id) == track &&
+                      clip->timeline.start.value == shown.start && clip->timeline.duration.value == shown.duration &&
+                      projection::head_room(*clip, project) == shown.head_room &&
+                      projection::tail_room(*clip, project) == shown.tail_room;
+    if (!same) return &shown;
+  }
+  return nullptr;
 }
 }  // namespace
 
@@ -131,6 +150,15 @@ bool admit(WorkerState& w, WorkerCommand& command) {
 void dispatch(WorkerState& w, WorkerCommand command) {
   using C = WorkerCommand;
   w.running_command = command.seq;
+  if (const ShownPlacement* moved = moved_since_shown(w, command)) {
+    // The window shows nothing of the gesture once it is made: the version
+    // of the edit that moved the clip shows where it lies.
+    VLOG_WARN(kTarget, "command ignored: made for a clip that has changed since the window showed it",
+              {"command", command.index()}, {"clip", moved->clip_id});
+    if (command.seq != 0) w.commands_done = command.seq;
+    w.running_command = 0;
+    return;
+  }
   const bool edit = edits_clips(command);
   const std::uint64_t published = w.projections, refused = w.engine.refusals();
   std::visit(

@@ -94,7 +94,8 @@ inline std::vector<json> clips_of(const json& tracks) {
   return out;
 }
 
-inline json project_ticks(std::int64_t value) { return {{"value", value}, {"rate", {{"num", 30}, {"den", 1}}}}; }
+// A tick count of the files these journeys write, at 30 fps.
+inline json ticks_at_30(std::int64_t value) { return {{"value", value}, {"rate", {{"num", 30}, {"den", 1}}}}; }
 
 // A project file as the program writes it: `clips` clips of one second of
 // `media` back to back on one picture track, their ids counting from 1, so
@@ -105,11 +106,11 @@ inline void write_project(const fs::path& file, const std::string& name, const f
   for (int i = 0; i < clips; ++i) {
     const int id = i + 1;
     json source = json::object();
-    source["start"] = project_ticks(0);
-    source["duration"] = project_ticks(30);
+    source["start"] = ticks_at_30(0);
+    source["duration"] = ticks_at_30(30);
     json place = json::object();
-    place["start"] = project_ticks(static_cast<std::int64_t>(i) * 30);
-    place["duration"] = project_ticks(30);
+    place["start"] = ticks_at_30(static_cast<std::int64_t>(i) * 30);
+    place["duration"] = ticks_at_30(30);
     json clip = json::object();
     clip["id"] = id;
     clip["content"] = {{"Media", {{"media", 1}, {"source", source}}}};
@@ -134,7 +135,7 @@ inline void write_project(const fs::path& file, const std::string& name, const f
   pool["width"] = 640;
   pool["height"] = 360;
   pool["frame_rate"] = {{"num", 30}, {"den", 1}};
-  pool["duration"] = project_ticks(120);
+  pool["duration"] = ticks_at_30(120);
   pool["has_audio"] = true;
   json timeline = json::object();
   timeline["frame_rate"] = {{"num", 30}, {"den", 1}};

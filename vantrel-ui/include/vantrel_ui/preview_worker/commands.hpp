@@ -56,6 +56,15 @@ struct ClipTransform {
   bool operator==(const ClipTransform&) const = default;
 };
 
+// Where a clip lay on the timeline as the window showed it: its track, its
+// span and how far its edges could move (the head and tail room of its row),
+// each as the window's rows hold them.
+struct ShownPlacement {
+  std::string clip_id, track_id;
+  std::int64_t start = 0, duration = 0, head_room = 0, tail_room = 0;
+  bool operator==(const ShownPlacement&) const = default;
+};
+
 // One step of an approved assistant plan: what it created in the sandbox and
 // the accepted tool call with sandbox ids.
 using ReplayStep = vantrel_ai::validate::AppliedCommand;
@@ -207,6 +216,13 @@ struct WorkerCommand {
   // The editor session the command was made in; none: it is bound to no
   // project (a test's, or the program's own outside the window).
   std::optional<std::uint64_t> session{};
+  // The clips whose place on the timeline the command's values were worked
+  // out from (a trim's new edges, a move's new start, a keyframe's tick on
+  // the clip), as the window showed them. The worker refuses the command when
+  // one of them lies elsewhere by then: an edit sent before it, and not yet
+  // shown, moved, retimed or trimmed that clip, and values planned on the
+  // clip as it was would undo that edit or land where the user never aimed.
+  std::vector<ShownPlacement> placed{};
 
   template <class V>
     requires std::is_constructible_v<Variant, V&&> && (!std::is_same_v<std::remove_cvref_t<V>, WorkerCommand>)

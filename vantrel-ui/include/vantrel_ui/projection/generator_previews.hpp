@@ -23,7 +23,8 @@ using GeneratorPreviewMap = std::unordered_map<vantrel_models::ClipId, vantrel_e
 
 // Fills `map` with the footprint of every entry the engine can draw; a clip it cannot
 // (an empty canvas, nothing rasterised) gets no entry. A later entry with the same
-// clip id replaces an earlier one. The entries are consumed.
+// clip id replaces an earlier one. The entries are consumed. The engine draws only
+// the generators the previous call did not find at this canvas size.
 void generator_previews(std::vector<GeneratorEntry> entries, vantrel_engine::Engine& engine, GeneratorPreviewMap& map);
 
 }  // namespace vantrel_ui::projection

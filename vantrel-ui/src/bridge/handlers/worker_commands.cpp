@@ -4,6 +4,9 @@
 
 #include "vantrel_ui/globals/app.hpp"
 #include "vantrel_ui/globals/session.hpp"
+#include "vantrel_ui/timeline/rows.hpp"
+
+#include <unordered_set>
 
 namespace vantrel_ui::handlers {
 
@@ -19,8 +22,8 @@ pw::ClipTransform flat(const vm::TransformSample& t) {
 
 class WorkerCommands final : public EditorCommands {
  public:
-  WorkerCommands(vantrel_common::Sender<WC> sender, ShownSession session, AppState* app)
-      : sender_(std::move(sender)), session_(std::move(session)), app_(app) {}
+  WorkerCommands(vantrel_common::Sender<WC> sender, ShownSession session, AppState* app, ShownPlacements placements)
+      : sender_(std::move(sender)), session_(std::move(session)), app_(app), placements_(std::move(placements)) {}
 
   void request_frame(std::int64_t tick) override { send(WC::RequestFrame{tick}); }
   void drop_media(std::string media_id, std::string track_id, std::int64_t start, std::int64_t row,
@@ -33,15 +36,23 @@ class WorkerCommands final : public EditorCommands {
   }
   void move_clip(std::string clip_id, std::string track_id, std::int64_t row, std::int64_t start,
                  bool insert) override {
-    send(WC::MoveClip{std::move(clip_id), std::move(track_id), row, start, insert});
+    auto placed = placed_as_shown({clip_id});
+    send(WC::MoveClip{std::move(clip_id), std::move(track_id), row, start, insert}, std::move(placed));
   }
   void move_clip_group(std::vector<MoveEntry> moves) override {
     WC::MoveClipGroup c;
-    for (auto& [clip, track, start] : moves) c.moves.push_back({std::move(clip), std::move(track), start});
-    send(std::move(c));
+    std::vector<std::string> ids;
+    for (auto& [clip, track, start] : moves) {
+      ids.push_back(clip);
+      c.moves.push_back({std::move(clip), std::move(track), start});
+    }
+    send(std::move(c), placed_as_shown(ids));
   }
   void trim_clip(std::string clip_id, std::int64_t start, std::int64_t duration) override {
-    send(WC::TrimClip{std::move(clip_id), start, duration});
+    // With linkage the worker trims the partners by the same amount, within
+    // the room the window saw them have.
+    auto placed = placed_as_shown({clip_id}, linkage_);
+    send(WC::TrimClip{std::move(clip_id), start, duration}, std::move(placed));
   }
   void delete_clips(std::vector<std::string> ids) override { send(WC::DeleteClips{std::move(ids)}); }
   void split_clip(std::string clip_id, std::int64_t tick) override { send(WC::SplitClip{std::move(clip_id), tick}); }
@@ -60,7 +71,10 @@ class WorkerCommands final : public EditorCommands {
     if (app_) app_->drop_sent_for(QString());
   }
   void set_magnet(bool on) override { send(WC::SetMagnet{on}); }
-  void set_linkage(bool on) override { send(WC::SetLinkage{on}); }
+  void set_linkage(bool on) override {
+    linkage_ = on;
+    send(WC::SetLinkage{on});
+  }
   void set_track_flag(std::string track_id, bool value, std::uint8_t code) override {
     send(WC::SetTrackFlag{std::move(track_id), static_cast<pw::TrackFlag>(code), value});
   }
@@ -135,12 +149,14 @@ class WorkerCommands final : public EditorCommands {
   }
   void retime_keyframes(std::string clip_id, std::int64_t from, std::int64_t to) override {
     const QString id = QString::fromStdString(clip_id);
-    send(WC::RetimeKeyframes{std::move(clip_id), from, to});
+    auto placed = placed_as_shown({clip_id});
+    send(WC::RetimeKeyframes{std::move(clip_id), from, to}, std::move(placed));
     if (app_) app_->drop_sent_for(id);
   }
   void remove_keyframes(std::string clip_id, std::int64_t tick) override {
     const QString id = QString::fromStdString(clip_id);
-    send(WC::RemoveKeyframes{std::move(clip_id), tick});
+    auto placed = placed_as_shown({clip_id});
+    send(WC::RemoveKeyframes{std::move(clip_id), tick}, std::move(placed));
     if (app_) app_->drop_sent_for(id);
   }
   void add_effect(std::string clip_id, std::string effect_id) override {
@@ -190,8 +206,13 @@ class WorkerCommands final : public EditorCommands {
   void cancel_export() override { send(WC::CancelExport{}); }
 
  private:
-  void send(WC command) {
+  std::vector<pw::ShownPlacement> placed_as_shown(const std::vector<std::string>& clip_ids,
+                                                  bool partners = false) const {
+    return placements_ ? placements_(clip_ids, partners) : std::vector<pw::ShownPlacement>{};
+  }
+  void send(WC command, std::vector<pw::ShownPlacement> placed = {}) {
     if (session_) command.session = session_();
+    command.placed = std::move(placed);
     command.seq = ++count_;
     (void)sender_.send(std::move(command));
     if (app_) app_->command_sent(count_);
@@ -199,6 +220,10 @@ class WorkerCommands final : public EditorCommands {
   vantrel_common::Sender<WC> sender_;
   ShownSession session_;
   QPointer<AppState> app_;
+  ShownPlacements placements_;
+  // The worker's linkage as the commands sent so far leave it (on until
+  // told otherwise, as the worker starts).
+  bool linkage_ = true;
   std::uint64_t count_ = 0;
 };
 
@@ -210,9 +235,33 @@ ShownSession shown_session(Session& session) {
   };
 }
 
+ShownPlacements shown_placements(Session& session) {
+  return [shown = QPointer<Session>(&session)](const std::vector<std::string>& clip_ids, bool partners) {
+    std::vector<pw::ShownPlacement> out;
+    const timeline::TimelineRecord* record = shown ? shown->timeline_record() : nullptr;
+    if (!record) return out;
+    const std::unordered_set<std::string> wanted(clip_ids.begin(), clip_ids.end());
+    std::unordered_set<std::string> groups;
+    if (partners) {
+      for (const auto& track : record->tracks) {
+        for (const auto& clip : track.clips) {
+          if (wanted.contains(clip.id) && !clip.link_group.empty()) groups.insert(clip.link_group);
+        }
+      }
+    }
+    for (const auto& track : record->tracks) {
+      for (const auto& clip : track.clips) {
+        if (!wanted.contains(clip.id) && !groups.contains(clip.link_group)) continue;
+        out.push_back({clip.id, track.id, clip.start, clip.duration, clip.head_room, clip.tail_room});
+      }
+    }
+    return out;
+  };
+}
+
 std::shared_ptr<EditorCommands> worker_commands(vantrel_common::Sender<pw::WorkerCommand> sender,
-                                                ShownSession session, AppState* app) {
-  return std::make_shared<WorkerCommands>(std::move(sender), std::move(session), app);
+                                                ShownSession session, AppState* app, ShownPlacements placements) {
+  return std::make_shared<WorkerCommands>(std::move(sender), std::move(session), app, std::move(placements));
 }
 
 }  // namespace vantrel_ui::handlers

@@ -69,9 +69,11 @@ void make_workers(WorkerFactories& factories) {
     VLOG_DEBUG(kTarget, "preview worker spawned (empty session)", {"duration_ticks", handle->ready().duration_ticks},
                {"tl_rate", handle->ready().rate_text()});
     // Every command carries the editor session of the project the window
-    // shows as it is made, and its place among the editor's commands.
+    // shows as it is made, and its place among the editor's commands; a
+    // gesture's, the places of the clips it was planned on.
     shell.commands = handlers::worker_commands(handle->sender(), handlers::shown_session(*shell.globals().session()),
-                                               shell.globals().app_state());
+                                               shell.globals().app_state(),
+                                               handlers::shown_placements(*shell.globals().session()));
     shell.editor = shell.commands;
     shell.session_port = std::make_shared<preview_worker::AgentSession>(handle->sender(), handle->open_session());
     shell.preview = handle;

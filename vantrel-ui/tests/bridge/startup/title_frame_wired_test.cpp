@@ -1,7 +1,8 @@
 // A title's selection frame, as the preview's handlers answer for it, against
 // the picture the preview worker draws: the frame surrounds the text where it
 // is drawn, and a click picks the title on its letters and not on empty
-// picture, whatever the alignment; a blank title is not framed at all.
+// picture, whatever the alignment; a blank title is not framed at all; and
+// every title stays framed where it is drawn after edits of it and of others.
 
 #include "wired_fixture.hpp"
 
@@ -68,6 +69,31 @@ class TitleFrameWired : public testing::WiredFixture {
   }
 
   std::optional<preview_worker::PreviewWorker> preview;
+
+  QVariantMap clip_row(const QString& id) {
+    for (const QVariant& c : clip_rows()) {
+      if (c.toMap().value("id").toString() == id) return c.toMap();
+    }
+    return {};
+  }
+
+  // Whether the title's frame at `tick`, in view pixels of a view the
+  // preview's size, surrounds the letters of the frame the worker draws
+  // there now.
+  bool framed_where_drawn(const QString& id, qint64 tick) {
+    g.session()->request_frame(tick);
+    QTest::qWait(50);
+    const QImage frame = g.preview_state()->frame();
+    const Box ink = ink_of(frame);
+    if (frame.isNull() || ink.empty()) return false;
+    const QVariantMap b =
+        g.transform_gizmo()->gizmo_bounds(id, tick, frame.width(), frame.height(), 1.0, 0.0, 0.0, false, QVariant());
+    const auto near = [&](const char* key, double want, double within) {
+      return std::abs(b.value(key).toDouble() - want) <= within;
+    };
+    return b.value("valid").toBool() && near("corner_x0", ink.x0, 3) && near("corner_x2", ink.x1 + 1, 3) &&
+           near("corner_y0", ink.y0, 6) && near("corner_y2", ink.y1 + 1, 6);
+  }
 };
 
 TEST_F(TitleFrameWired, TheFrameAndTheClickFollowTheDrawnText) {
@@ -139,6 +165,98 @@ TEST_F(TitleFrameWired, TheFrameAndTheClickFollowTheDrawnText) {
     EXPECT_EQ(g.transform_gizmo()->gizmo_handles(0, vw * fx, vh / 2, vw, vh, 1.0, 0.0, 0.0).value("clip_id").toString(),
               "");
   }
+}
+
+// Two titles, one left and one right of the picture at two times: after a
+// title is typed anew, the other moved, both edits undone and the canvas made
+// square, each is framed where its letters are drawn.
+TEST_F(TitleFrameWired, EveryTitleStaysFramedWhereItIsDrawnAfterEdits) {
+  Session& s = *g.session();
+  s.drop_generator("text", "", 0, 60, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clip_rows().size() == 1; }, 20000));
+  const QString left = clip_rows().at(0).toMap().value("id").toString();
+  const QString track = track_rows().at(0).toMap().value("id").toString();
+  s.drop_generator("text", track, 100, 60, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clip_rows().size() == 2; }, 20000));
+  QString right;
+  for (const QVariant& c : clip_rows()) {
+    if (c.toMap().value("id").toString() != left) right = c.toMap().value("id").toString();
+  }
+  const auto set_text = [&](const QString& id, const QString& text, int align_h) {
+    QVariantMap style = clip_row(id).value("text_style").toMap();
+    style["align_h"] = align_h;
+    style["align_v"] = 1;
+    g.clip_inspector()->set_generator(id, text, style);
+    return QTest::qWaitFor(
+        [&] {
+          const QVariantMap row = clip_row(id);
+          return row.value("text").toString() == text && row.value("text_style").toMap().value("align_h") == align_h;
+        },
+        20000);
+  };
+  ASSERT_TRUE(set_text(left, "Left", 0));
+  ASSERT_TRUE(set_text(right, "Right", 2));
+  const auto framed = [&](const QString& id, qint64 tick) {
+    return QTest::qWaitFor([&] { return framed_where_drawn(id, tick); }, 20000);
+  };
+  EXPECT_TRUE(framed(left, 10));
+  EXPECT_TRUE(framed(right, 110));
+
+  // The left title typed anew and longer; the right one is drawn as it was.
+  ASSERT_TRUE(set_text(left, "Left, typed anew at greater length", 0));
+  EXPECT_TRUE(framed(left, 10));
+  EXPECT_TRUE(framed(right, 110));
+
+  // The right title moved later, its text as it was.
+  s.move_clip(right, track, 300, 0, false);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clip_row(right).value("start").toLongLong() == 300; }, 20000));
+  EXPECT_TRUE(framed(right, 310));
+
+  // Both undone: the right title back in its place, the left one's short text.
+  s.undo();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clip_row(right).value("start").toLongLong() == 100; }, 20000));
+  EXPECT_TRUE(framed(right, 110));
+  s.undo();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clip_row(left).value("text").toString() == "Left"; }, 20000));
+  EXPECT_TRUE(framed(left, 10));
+  EXPECT_TRUE(framed(right, 110));
+
+  // The left title scaled down towards the middle: its footprint is the
+  // same, placed anew.
+  vantrel_models::TransformSample smaller;
+  smaller.scale = 0.7f;
+  commands->set_transform(left.toStdString(), 0, smaller);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clip_row(left).value("scale").toDouble() < 0.8; }, 20000));
+  EXPECT_TRUE(framed(left, 10));
+
+  // A title dropped and undone, then another dropped in its place and typed:
+  // the new one is framed as its own text is drawn, whatever id it was given.
+  s.drop_generator("text", track, 500, 60, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clip_rows().size() == 3; }, 20000));
+  s.undo();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clip_rows().size() == 2; }, 20000));
+  s.drop_generator("text", track, 500, 60, 0);
+  ASSERT_TRUE(QTest::qWaitFor([&] { return clip_rows().size() == 3; }, 20000));
+  QString again;
+  for (const QVariant& c : clip_rows()) {
+    const QString id = c.toMap().value("id").toString();
+    if (id != left && id != right) again = id;
+  }
+  ASSERT_TRUE(set_text(again, "Dropped again, on the right", 2));
+  EXPECT_TRUE(framed(again, 510));
+
+  // A square canvas draws them again at its size.
+  g.canvas_actions()->apply_canvas(kinds::CanvasAspect::Aspect1x1, QColor(0, 0, 0));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        const QVariantMap p = s.project().value("timeline").toMap();
+        return p.value("canvas_width").toDouble() > 0 &&
+               p.value("canvas_width").toDouble() == p.value("canvas_height").toDouble();
+      },
+      20000));
+  EXPECT_TRUE(framed(left, 10));
+  EXPECT_TRUE(framed(right, 110));
+  EXPECT_TRUE(framed(again, 510));
 }
 
 }  // namespace
