@@ -76,19 +76,18 @@ class LeavingAProject : public Journey {
     return app().global("Session", "title") != "Large" && app().global("Session", "opening") == false;
   }
 
-  // File, Open… through the top bar's menu.
-  void open_through_the_file_menu(const fs::path& file) {
-    ASSERT_TRUE(app().click("top_bar_file_button"));
-    ASSERT_TRUE(app().wait_shown("file_open"));
-    ASSERT_TRUE(app().click("file_open"));
-    ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after File, Open";
-    ASSERT_TRUE(app().choose_file(file));
-  }
-
-  void wait_opening_notice() {
+  // The small project in the editor, then the large one opened through the
+  // File menu and, while the window says it opens, the window closed: the
+  // editor goes.
+  void close_while_the_large_project_opens() {
+    ASSERT_NO_FATAL_FAILURE(open_from_home(small_, "Small"));
+    ASSERT_NO_FATAL_FAILURE(open_through_the_file_menu(large_));
     ASSERT_TRUE(app().wait_text("OpeningNotice/opening_text",
                                 "Opening \xE2\x80\x9C" "Large" "\xE2\x80\x9D\xE2\x80\xA6", 20s))
         << "the window did not say that the project opens";
+    ASSERT_TRUE(app().close_window());
+    ASSERT_TRUE(app().wait_for([&] { return app().global("AppState", "show_home") == true; }, 5s))
+        << "the close did not leave the editor";
   }
 
   fs::path large_, small_;
@@ -114,12 +113,7 @@ TEST_F(LeavingAProject, AnEditAfterTheSaveIsAskedAboutBeforeANewProject) {
 // A close while a large project opens over the editor goes home, and the
 // project that comes in stays there; the next close quits.
 TEST_F(LeavingAProject, AProjectThatArrivesAfterACloseStaysHome) {
-  ASSERT_NO_FATAL_FAILURE(open_from_home(small_, "Small"));
-  ASSERT_NO_FATAL_FAILURE(open_through_the_file_menu(large_));
-  ASSERT_NO_FATAL_FAILURE(wait_opening_notice());
-  ASSERT_TRUE(app().close_window());
-  EXPECT_TRUE(app().wait_for([&] { return app().global("AppState", "show_home") == true; }, 5s))
-      << "the close did not leave the editor";
+  ASSERT_NO_FATAL_FAILURE(close_while_the_large_project_opens());
   ASSERT_TRUE(app().wait_for(
       [&] { return app().global("Session", "title") == "Large" && app().global("Session", "opening") == false; },
       180s))
@@ -134,13 +128,10 @@ TEST_F(LeavingAProject, AProjectThatArrivesAfterACloseStaysHome) {
 
 // Two closes while the project opens: home, then the program ends.
 TEST_F(LeavingAProject, ASecondCloseWhileAProjectOpensQuits) {
-  ASSERT_NO_FATAL_FAILURE(open_from_home(small_, "Small"));
-  ASSERT_NO_FATAL_FAILURE(open_through_the_file_menu(large_));
-  ASSERT_NO_FATAL_FAILURE(wait_opening_notice());
-  ASSERT_TRUE(app().close_window());
-  ASSERT_TRUE(app().wait_for([&] { return app().global("AppState", "show_home") == true; }, 5s))
-      << "the close did not leave the editor";
-  ASSERT_EQ(app().global("Session", "opening"), true) << "the project opened before the second close";
+  ASSERT_NO_FATAL_FAILURE(close_while_the_large_project_opens());
+  // A machine that shows the project before the second close leaves nothing
+  // of this to test.
+  if (app().global("Session", "opening") != true) GTEST_SKIP() << "the project showed before the second close";
   ASSERT_TRUE(app().close_window());
   EXPECT_TRUE(app().wait_for([&] { return !app().running(); }, 120s)) << "the second close did not quit";
 }

@@ -13,22 +13,6 @@ namespace {
 
 class Opening : public Journey {
  protected:
-  // The File menu's Open…, and `file` chosen in its dialog; returns once the
-  // dialog has gone.
-  void open_through_the_file_menu(const fs::path& file) {
-    ASSERT_TRUE(app().click("top_bar_file_button"));
-    ASSERT_TRUE(app().wait_shown("file_open"));
-    ASSERT_TRUE(app().click("file_open"));
-    ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after File, Open";
-    ASSERT_TRUE(app().choose_file(file));
-    ASSERT_TRUE(app().wait_for([&] {
-      for (const auto& w : app().widgets()) {
-        if (w.value("class", "") == "QFileDialog") return false;
-      }
-      return true;
-    }));
-  }
-
   // The small project open in the editor, its one clip selected, the
   // inspector showing its scale.
   void open_small_with_its_clip_selected(const fs::path& small) {
