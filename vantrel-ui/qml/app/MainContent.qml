@@ -276,8 +276,11 @@ FocusScope {
         value: Session.session_epoch
         // A new project: the resets are the program's own and pass no gate
         // (what was typed for the project it replaced is dropped already).
+        // A project the user closed while it opened stays behind the home
+        // screen, and asks for nothing there.
         onFired: AppState.run_ungated(() => {
-            AppState.show_home = false
+            const shown = !AppState.home_while_opening
+            if (shown) AppState.show_home = false
             EditorActions.pause()
             EditorActions.clear_selection()
             EditorActions.clear_in_out()
@@ -286,7 +289,7 @@ FocusScope {
             PreviewState.pan_x = 0
             PreviewState.pan_y = 0
             AssistantState.reset_conversation()
-            AppState.show_relink_dialog = Session.missing_media_count > 0
+            AppState.show_relink_dialog = shown && Session.missing_media_count > 0
         })
     }
 

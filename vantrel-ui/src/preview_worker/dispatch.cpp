@@ -266,7 +266,7 @@ void dispatch(WorkerState& w, WorkerCommand command) {
           [&](C::Relink& c) { handle_relink(w, c); },
           [&](C::RelinkFolder& c) { handle_relink_folder(w, c); },
           [&](C::DeleteMedia& c) { handle_delete_media(w, c); },
-          [&](C::NewSession&) { handle_new_session(w); },
+          [&](C::NewSession& c) { handle_new_session(w, c); },
           [&](C::Autosave&) { handle_autosave(w); },
           [&](C::RestoreAutosave& c) { handle_restore_autosave(w, c); },
           [&](C::SnapshotProject& c) {

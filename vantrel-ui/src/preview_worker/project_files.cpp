@@ -115,6 +115,7 @@ void handle_import(WorkerState& w, const WorkerCommand::Import& c) {
 }
 
 void handle_open(WorkerState& w, const WorkerCommand::Open& c) {
+  if (holds_unsaved_work(w, c.if_saved)) return;
   publish_opening(w.ui(), c.path.stem().string());
   auto r = apply_project(w.engine, ve::ProjectAction::Load{c.path});
   if (!r) {
@@ -176,7 +177,8 @@ void handle_save(WorkerState& w, const WorkerCommand::Save& c) {
   notify_save_completed(w.ui(), true);
 }
 
-void handle_new_session(WorkerState& w) {
+void handle_new_session(WorkerState& w, const WorkerCommand::NewSession& c) {
+  if (holds_unsaved_work(w, c.if_saved)) return;
   // Little is left to do here, but the window may have many rows to let go.
   publish_opening(w.ui(), std::string());
   w.engine.new_project();

@@ -170,6 +170,14 @@ void ask_replace_changed_file(UiPort& ui) {
   log_post(ui.ask_replace_changed_file(), "failed to ask about the changed project file: ");
 }
 
+bool holds_unsaved_work(WorkerState& w, bool if_saved) {
+  if (!if_saved || !w.engine.has_unsaved_changes()) return false;
+  VLOG_INFO(kTarget, "project kept: it changed after the replacement was asked for");
+  // The window sees those changes before it asks about them.
+  log_post(w.ui().ask_about_unsaved_changes(), "failed to ask about the unsaved changes: ");
+  return true;
+}
+
 void publish_export_state(UiPort& ui, ExportStatus status) {
   log_post(ui.publish_export_state(std::move(status)), "failed to publish export state to UI: ");
 }

@@ -269,6 +269,29 @@ class Journey : public ::testing::Test {
     ASSERT_NO_FATAL_FAILURE(drop_clip_on_timeline());
   }
 
+  // The File menu's Open…, and `file` chosen in its dialog; returns once the
+  // dialog has gone.
+  void open_through_the_file_menu(const fs::path& file) {
+    ASSERT_TRUE(app().click("top_bar_file_button"));
+    ASSERT_TRUE(app().wait_shown("file_open"));
+    ASSERT_TRUE(app().click("file_open"));
+    ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after File, Open";
+    ASSERT_TRUE(app().choose_file(file));
+    ASSERT_TRUE(app().wait_for([&] {
+      for (const auto& w : app().widgets()) {
+        if (w.value("class", "") == "QFileDialog") return false;
+      }
+      return true;
+    }));
+  }
+
+  // A click on the first picture track, `x` of the way across the lanes' view.
+  bool click_track(double x) {
+    const Rect area = app().rect("lanes_area"), lane = app().rect("track_lane");
+    if (area.h <= 0 || lane.h <= 0) return false;
+    return app().click("lanes_area", {x, (lane.y + lane.h / 2 - area.y) / area.h});
+  }
+
   std::vector<json> projection_clips() {
     const json project = app().global("Session", "project");
     if (!project.is_object() || !project.contains("timeline")) return {};

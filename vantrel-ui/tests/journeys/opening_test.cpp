@@ -8,29 +8,11 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
-
 namespace journeys {
 namespace {
 
 class Opening : public Journey {
  protected:
-  // The File menu's Open…, and `file` chosen in its dialog; returns once the
-  // dialog has gone.
-  void open_through_the_file_menu(const fs::path& file) {
-    ASSERT_TRUE(app().click("top_bar_file_button"));
-    ASSERT_TRUE(app().wait_shown("file_open"));
-    ASSERT_TRUE(app().click("file_open"));
-    ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after File, Open";
-    ASSERT_TRUE(app().choose_file(file));
-    ASSERT_TRUE(app().wait_for([&] {
-      for (const auto& w : app().widgets()) {
-        if (w.value("class", "") == "QFileDialog") return false;
-      }
-      return true;
-    }));
-  }
-
   // The small project open in the editor, its one clip selected, the
   // inspector showing its scale.
   void open_small_with_its_clip_selected(const fs::path& small) {
@@ -46,13 +28,6 @@ class Opening : public Journey {
     ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") == "1"; }))
         << "the clip was not selected";
     ASSERT_TRUE(app().wait_shown("transform_scale/value_input")) << "the inspector shows no scale";
-  }
-
-  // A click on the picture track, `x` of the way across the lanes' view.
-  bool click_track(double x) {
-    const Rect area = app().rect("lanes_area"), lane = app().rect("track_lane");
-    if (area.h <= 0 || lane.h <= 0) return false;
-    return app().click("lanes_area", {x, (lane.y + lane.h / 2 - area.y) / area.h});
   }
 
   bool unmodified() {

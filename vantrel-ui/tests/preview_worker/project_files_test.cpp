@@ -215,6 +215,45 @@ TEST(WorkerFiles, OpeningAGoneProjectSaysItWasNotFoundAndForgetsIt) {
   EXPECT_EQ(vantrel_ui::recent::read_recent(f.ctx.data_dir / "recent.json"), std::vector<fs::path>{kept});
 }
 
+// A replacement asked for while the project had no unsaved changes waits
+// when an edit came in before it; one the user asked for over the changes
+// goes ahead.
+TEST(WorkerFiles, AReplacementAskedForOverASavedProjectWaitsForChangesMadeSince) {
+  struct Case {
+    const char* name;
+    bool edited_since;
+    bool if_saved;
+    bool replaced;
+  } cases[] = {
+      {"nothing changed", false, true, true},
+      {"an edit came in", true, true, false},
+      {"the changes were discarded", true, false, true},
+  };
+  for (const bool open : {true, false}) {
+    for (const auto& c : cases) {
+      const std::string what = std::string(open ? "open, " : "new, ") + c.name;
+      WorkerFixture f;
+      const fs::path file = f.dir / "other.vantrel";
+      pw::dispatch(f.w, C::Save{file});
+      pw::dispatch(f.w, C::Save{f.dir / "p.vantrel"});
+      if (c.edited_since) f.track(vm::TrackKind::Text);
+      const std::uint64_t session = f.w.session;
+      if (open) {
+        pw::dispatch(f.w, C::Open{file, c.if_saved});
+      } else {
+        pw::dispatch(f.w, C::NewSession{c.if_saved});
+      }
+      const auto rec = f.port->snapshot();
+      EXPECT_EQ(f.w.session != session, c.replaced) << what;
+      EXPECT_EQ(rec.epochs, c.replaced ? 1 : 0) << what;
+      EXPECT_EQ(rec.unsaved_questions, c.replaced ? 0 : 1) << what;
+      EXPECT_EQ(f.w.engine.has_unsaved_changes(), !c.replaced) << what;
+      // Nothing says a project is opening when none is.
+      EXPECT_EQ(rec.openings.empty(), !c.replaced) << what;
+    }
+  }
+}
+
 TEST(WorkerFiles, NewSessionForgetsTheClipboardAndTheMediaCaches) {
   WorkerFixture f;
   auto media = attach(f);

@@ -17,6 +17,7 @@ struct Record {
   std::vector<std::vector<std::filesystem::path>> recent;
   std::vector<bool> saves;
   int replace_questions = 0;
+  int unsaved_questions = 0;  // replacements held back over unsaved changes
   std::vector<ExportStatus> exports;
   std::vector<std::string> errors;
   int epochs = 0;
@@ -57,6 +58,9 @@ class RecordingPort final : public UiPort {
   }
   PostError ask_replace_changed_file() override {
     return add("replace_changed", [&] { ++r_.replace_questions; });
+  }
+  PostError ask_about_unsaved_changes() override {
+    return add("unsaved", [&] { ++r_.unsaved_questions; });
   }
   PostError publish_export_state(ExportStatus s) override {
     const ExportStatus status = s;

@@ -27,6 +27,9 @@ class AppState : public GlobalBase {
   VANTREL_PROPERTY(bool, native_window_buttons, false)
   VANTREL_PROPERTY(bool, show_menu_bar, false)
   VANTREL_PROPERTY(bool, show_home, true)
+  // The editor was closed while a project opened: the project that comes in
+  // stays behind the home screen. Cleared when the next opening begins.
+  VANTREL_PROPERTY(bool, home_while_opening, false)
   VANTREL_PROPERTY(bool, library_drag_active, false)
   VANTREL_PROPERTY(double, library_drag_x, 0.0)
   VANTREL_PROPERTY(double, library_drag_y, 0.0)

@@ -91,6 +91,10 @@ class Session : public GlobalBase {
   // A save found the project's file changed on disk since this run read or
   // wrote it, and left it as it was: the program asks whether to replace it.
   VANTREL_QUERY(void, project_file_changed, (), ())
+  // A new or opened project asked for while the project had no unsaved
+  // changes found some made since, and the project stayed: the program asks
+  // about them.
+  VANTREL_QUERY(void, replacement_held, (), ())
  public:
   const QVariantMap& project() const { return project_; }
   RowModel* recent_projects() const { return recent_projects_; }

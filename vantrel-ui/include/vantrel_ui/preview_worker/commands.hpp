@@ -178,11 +178,15 @@ struct WorkerCommand {
   struct CancelExport {};                                                                      // 51
   // `replace_changed`: the user chose to replace a project file that changed on disk.
   struct Save { std::optional<std::filesystem::path> path; bool replace_changed = false; };    // 52
-  struct Open { std::filesystem::path path; };                                                 // 53
+  // `if_saved` (Open, NewSession): asked for while the open project had no
+  // unsaved changes, or once they were saved; the project is replaced only
+  // while that still holds, since an edit sent after the question or its
+  // save is the user's to keep or drop.
+  struct Open { std::filesystem::path path; bool if_saved = false; };                         // 53
   struct Relink { std::string media_id; std::filesystem::path path; };                         // 54
   struct RelinkFolder { std::filesystem::path folder; };                                       // 55
   struct DeleteMedia { std::string media_id; bool remove_clips = false; };                     // 56
-  struct NewSession {};                                                                        // 57
+  struct NewSession { bool if_saved = false; };                                                // 57
   struct Autosave {};                                                                          // 58
   struct RestoreAutosave { std::filesystem::path slot; std::optional<std::filesystem::path> source; };  // 59
   struct SnapshotProject { vantrel_common::Sender<vm::Project> reply; };                       // 60

@@ -174,6 +174,10 @@ void publish_recent_projects(WorkerState& w, const std::filesystem::path& path);
 void forget_recent_project(WorkerState& w, const std::filesystem::path& path);
 void notify_save_completed(UiPort& ui, bool success);
 void ask_replace_changed_file(UiPort& ui);
+// True when a replacement asked for on the condition that the project has no
+// unsaved changes (`if_saved`) must wait: the project has some by now, and
+// the user is asked about them.
+bool holds_unsaved_work(WorkerState& w, bool if_saved);
 void publish_export_state(UiPort& ui, ExportStatus status);
 
 // ---- lanes and drops ----
@@ -291,7 +295,7 @@ void forget_session(WorkerState& w);
 void handle_import(WorkerState& w, const WorkerCommand::Import& c);
 void handle_open(WorkerState& w, const WorkerCommand::Open& c);
 void handle_save(WorkerState& w, const WorkerCommand::Save& c);
-void handle_new_session(WorkerState& w);
+void handle_new_session(WorkerState& w, const WorkerCommand::NewSession& c);
 void handle_relink(WorkerState& w, const WorkerCommand::Relink& c);
 // Why an export may not write to `destination`: no path, or a media file of
 // the project (it would be overwritten while it is read). Nothing when it may.

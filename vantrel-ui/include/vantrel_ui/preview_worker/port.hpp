@@ -97,6 +97,10 @@ class UiPort {
   // it was, since it changed on disk after this run read or wrote it; the
   // user is asked whether to replace it.
   virtual PostError ask_replace_changed_file() = 0;
+  // Invokes Session.replacement_held: a new or opened project asked for
+  // while the open project had no unsaved changes found changes made since;
+  // the project stays open, and the user is asked about them.
+  virtual PostError ask_about_unsaved_changes() { return std::nullopt; }
   // ExportState; may be called from the export thread.
   virtual PostError publish_export_state(ExportStatus status) = 0;
   // Session.error_message.

@@ -38,6 +38,8 @@ void request_close(UiGlobals& globals, const ChromeWiring& wiring) {
   app->commit_typed_values();
   if (!app->show_home()) {
     if (wiring.autosave) wiring.autosave();
+    // A project on its way in does not bring the editor back: the user left it.
+    if (globals.session()->opening()) app->set_home_while_opening(true);
     app->set_show_home(true);
     return;
   }

@@ -551,8 +551,10 @@ class StagedShowing : public std::enable_shared_from_this<StagedShowing> {
     session_->set_opening_title(text(facts_.file_stem));
     // The editor is made while its models are small and then takes the
     // clips stage by stage, rather than being made over them all at once
-    // when the project shows.
-    if (UiGlobals* g = session_->globals()) g->app_state()->set_show_home(false);
+    // when the project shows; unless the user closed it meanwhile.
+    if (UiGlobals* g = session_->globals(); g && !g->app_state()->home_while_opening()) {
+      g->app_state()->set_show_home(false);
+    }
     step();
   }
 

@@ -176,9 +176,9 @@ class WorkerCommands final : public EditorCommands {
   void set_transition_duration(std::string clip_id, std::int64_t duration) override {
     send(WC::SetTransitionDuration{std::move(clip_id), duration});
   }
-  void new_session() override { send(WC::NewSession{}); }
+  void new_session(bool if_saved) override { send(WC::NewSession{if_saved}); }
   void autosave() override { send(WC::Autosave{}); }
-  void open(const std::filesystem::path& path) override { send(WC::Open{path}); }
+  void open(const std::filesystem::path& path, bool if_saved) override { send(WC::Open{path, if_saved}); }
   void save(const std::optional<std::filesystem::path>& path, bool replace_changed) override {
     send(WC::Save{path, replace_changed});
   }

@@ -91,14 +91,10 @@ fs::path with_project_extension(const fs::path& chosen) { return with_extension(
 
 fs::path with_export_extension(const fs::path& chosen) { return with_extension(chosen, ".mp4", false, "untitled"); }
 
-void open_project_dialog(Dialogs& dialogs, EditorCommands& editor, std::function<void(const fs::path&)> opened) {
+void choose_project_file(Dialogs& dialogs, std::function<void(const fs::path&)> chosen) {
   dialogs.file({FileDialogSpec::Kind::OpenFile, {project_filter()}, std::nullopt, std::nullopt},
-               [&editor, opened = std::move(opened)](std::optional<fs::path> chosen) {
-                 if (!chosen) return;
-                 // The worker stores or drops the slot of the project being left first.
-                 editor.autosave();
-                 editor.open(*chosen);
-                 if (opened) opened(*chosen);
+               [chosen = std::move(chosen)](std::optional<fs::path> file) {
+                 if (file && chosen) chosen(*file);
                });
 }
 

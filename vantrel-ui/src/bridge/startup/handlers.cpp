@@ -40,11 +40,15 @@ void install_shell_handlers(Shell& shell) {
   });
   session->save_project_handler.set([actions](bool save_as) { actions->save_project(save_as); });
   session->save_completed_handler.set([actions](bool ok) { actions->save_finished(ok); });
-  // A new project shows once its resets run.
-  QObject::connect(session, &Session::session_epoch_changed, session, [&shell, session] {
-    if (shell.actions) shell.actions->project_shown(std::filesystem::path(session->path().toStdString()));
+  // A new project shows once its resets run; one the user closed while it
+  // opened stays behind the home screen and offers nothing there.
+  QObject::connect(session, &Session::session_epoch_changed, session, [&shell, session, app = g.app_state()] {
+    if (shell.actions && !app->home_while_opening()) {
+      shell.actions->project_shown(std::filesystem::path(session->path().toStdString()));
+    }
   });
   session->project_file_changed_handler.set([actions] { actions->file_changed_on_disk(); });
+  session->replacement_held_handler.set([actions] { actions->replacement_held(); });
   session->import_media_handler.set([dialogs, editor] { import_media_dialog(*dialogs, *editor); });
   session->relink_media_handler.set(
       [dialogs, editor](const QString& media_id) { relink_media_dialog(*dialogs, *editor, media_id.toStdString()); });

@@ -79,6 +79,10 @@ class QtUiPort final : public pw::UiPort {
     return outcome(session_.post([](Session& s) { s.project_file_changed(); }));
   }
 
+  PostError ask_about_unsaved_changes() override {
+    return outcome(session_.post([](Session& s) { s.replacement_held(); }));
+  }
+
   PostError publish_export_state(pw::ExportStatus status) override {
     posted::ExportStatus shown;
     shown.message = std::move(status.message);

@@ -50,7 +50,10 @@ PostResult post_session_epoch(const WeakHandle<Session>& session) {
 PostResult post_opening(const WeakHandle<Session>& session, std::optional<std::string> title) {
   return session.post([title = std::move(title)](Session& s) {
     s.set_opening(title.has_value());
-    if (title) s.set_opening_title(QString::fromStdString(*title));
+    if (!title) return;
+    s.set_opening_title(QString::fromStdString(*title));
+    // A close during an earlier opening says nothing of this one.
+    if (UiGlobals* g = s.globals()) g->app_state()->set_home_while_opening(false);
   });
 }
 

@@ -40,19 +40,34 @@ void ProjectActions::project_shown(const std::filesystem::path& path) {
   offer_project_recovery(dialogs_, editor_, autosave_folder_, *project);
 }
 
-void ProjectActions::carry_out(const ProjectRequest& request) {
+void ProjectActions::carry_out(const ProjectRequest& request, bool if_saved) {
   std::visit(
       [&](const auto& r) {
         using R = std::decay_t<decltype(r)>;
-        if constexpr (std::is_same_v<R, ProjectRequest::New>) {
-          editor_.autosave();
-          editor_.new_session();
-        } else if constexpr (std::is_same_v<R, ProjectRequest::OpenDialog>) {
-          open_project_dialog(dialogs_, editor_, [this](const std::filesystem::path& path) { opened(path); });
+        if constexpr (std::is_same_v<R, ProjectRequest::OpenDialog>) {
+          // The project may change while the dialog is up: the file chosen
+          // is checked as any other, unless the changes were discarded.
+          choose_project_file(dialogs_, [this, if_saved](const std::filesystem::path& path) {
+            if (if_saved) {
+              project_action({ProjectRequest::OpenPath{path}});
+            } else {
+              carry_out({ProjectRequest::OpenPath{path}}, false);
+            }
+          });
         } else {
+          // The worker stores or drops the slot of the project being left first.
           editor_.autosave();
-          editor_.open(r.path);
-          opened(r.path);
+          if constexpr (std::is_same_v<R, ProjectRequest::New>) {
+            editor_.new_session(if_saved);
+          } else {
+            editor_.open(r.path, if_saved);
+            opened(r.path);
+          }
+          if (if_saved) {
+            sent_if_saved_ = request;
+          } else {
+            sent_if_saved_.reset();
+          }
         }
       },
       request.value);
@@ -64,15 +79,27 @@ void ProjectActions::project_action(ProjectRequest request) {
   // Typed text just sent has not reached the projection: it counts as unsaved.
   const bool typed_sent = commit_typed();
   if (!typed_sent && (!session_.unsaved || !session_.unsaved())) {
-    carry_out(request);
+    carry_out(request, true);
     return;
   }
+  ask(std::move(request));
+}
+
+void ProjectActions::replacement_held() {
+  if (!sent_if_saved_) return;
+  ProjectRequest request = std::move(*sent_if_saved_);
+  sent_if_saved_.reset();
+  commit_typed();
+  ask(std::move(request));
+}
+
+void ProjectActions::ask(ProjectRequest request) {
   MessageSpec spec{Level::Warning, kUnsavedTitle, unsaved_question(session_.name ? session_.name() : ""),
                    {"Save", "Discard", "Cancel"}, Dismiss::LastButton};
   dialogs_.message(spec, [this, request = std::move(request)](std::optional<int> answer) {
     if (!answer || *answer == kCancel) return;  // nothing changes; the slot stays
     if (*answer == kDiscard) {
-      carry_out(request);
+      carry_out(request, false);
       return;
     }
     // Save first; the request goes on once the save has succeeded.
@@ -91,7 +118,8 @@ void ProjectActions::save_finished(bool ok) {
   if (!waiting_for_save_) return;
   ProjectRequest request = std::move(*waiting_for_save_);
   waiting_for_save_.reset();
-  if (ok) carry_out(request);
+  // What changed after the save's snapshot is asked about again.
+  if (ok) project_action(std::move(request));
 }
 
 void ProjectActions::save_project(bool save_as) {

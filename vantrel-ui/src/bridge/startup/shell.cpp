@@ -191,8 +191,8 @@ namespace {
 class NoEditor final : public EditorCommands {
  public:
   void autosave() override {}
-  void new_session() override { warn(); }
-  void open(const fs::path&) override { warn(); }
+  void new_session(bool) override { warn(); }
+  void open(const fs::path&, bool) override { warn(); }
   void save(const std::optional<fs::path>&, bool) override { warn(); }
   void restore_autosave(const fs::path&, const std::optional<std::string>&) override { warn(); }
   void import_media(const fs::path&) override { warn(); }

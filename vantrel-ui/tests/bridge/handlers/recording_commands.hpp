@@ -176,9 +176,11 @@ class RecordingCommands final : public handlers::EditorCommands {
     sent.push_back(fmt::format("relink({}, {})", id, p.string()));
   }
   void relink_folder(const std::filesystem::path& p) override { sent.push_back(fmt::format("relink_folder({})", p.string())); }
-  void new_session() override { sent.push_back("new_session()"); }
+  void new_session(bool if_saved) override { sent.push_back(fmt::format("new_session({})", if_saved)); }
   void autosave() override { sent.push_back("autosave()"); }
-  void open(const std::filesystem::path& p) override { sent.push_back(fmt::format("open({})", p.string())); }
+  void open(const std::filesystem::path& p, bool if_saved) override {
+    sent.push_back(fmt::format("open({}, {})", p.string(), if_saved));
+  }
   void save(const std::optional<std::filesystem::path>& p, bool replace_changed) override {
     sent.push_back(fmt::format("save({}{})", p ? p->string() : "current", replace_changed ? ", replace" : ""));
   }

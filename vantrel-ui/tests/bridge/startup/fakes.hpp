@@ -16,8 +16,10 @@ using namespace vantrel_ui::startup;
 struct FakeEditor final : EditorCommands {
   std::vector<std::string> sent;
   void autosave() override { sent.push_back("autosave"); }
-  void new_session() override { sent.push_back("new"); }
-  void open(const fs::path& p) override { sent.push_back("open:" + p.string()); }
+  void new_session(bool if_saved) override { sent.push_back(if_saved ? "new if saved" : "new"); }
+  void open(const fs::path& p, bool if_saved) override {
+    sent.push_back((if_saved ? "open if saved:" : "open:") + p.string());
+  }
   void save(const std::optional<fs::path>& p, bool replace_changed) override {
     sent.push_back(std::string(replace_changed ? "replace:" : "save:") + (p ? p->string() : ""));
   }

@@ -72,14 +72,14 @@ TEST(ProjectActions, TypedValuesGoFirstAndCountAsUnsaved) {
   // Nothing typed and nothing unsaved: the project is replaced at once.
   Actions a;
   a.actions.project_action({ProjectRequest::New{}});
-  EXPECT_EQ(a.editor.sent, (Sent{"autosave", "new"}));
+  EXPECT_EQ(a.editor.sent, (Sent{"autosave", "new if saved"}));
 }
 
 TEST(ProjectActions, CleanProjectsAreReplacedAtOnce) {
   Actions a;
   a.actions.project_action({ProjectRequest::New{}});
   a.actions.project_action({ProjectRequest::OpenPath{"/p/b.vantrel"}});
-  EXPECT_EQ(a.editor.sent, (Sent{"autosave", "new", "autosave", "open:/p/b.vantrel"}));
+  EXPECT_EQ(a.editor.sent, (Sent{"autosave", "new if saved", "autosave", "open if saved:/p/b.vantrel"}));
   EXPECT_TRUE(a.dialogs.messages.empty());
 }
 
@@ -97,10 +97,10 @@ TEST(ProjectActions, UnsavedWorkAsksFirst) {
       {"closing the question keeps everything", {ProjectRequest::New{}}, true, std::nullopt, {}, {}, {}},
       {"discard goes on", {ProjectRequest::New{}}, true, 1, {}, {}, {"autosave", "new"}},
       {"save in place, then go on", {ProjectRequest::OpenPath{"/p/b.vantrel"}}, true, 0, {}, true,
-       {"save:", "autosave", "open:/p/b.vantrel"}},
+       {"save:", "autosave", "open if saved:/p/b.vantrel"}},
       {"a failed save stops", {ProjectRequest::New{}}, true, 0, {}, false, {"save:"}},
       {"save through the dialog, then go on", {ProjectRequest::New{}}, false, 0, fs::path("/films/cut"), true,
-       {"save:/films/cut.vantrel", "autosave", "new"}},
+       {"save:/films/cut.vantrel", "autosave", "new if saved"}},
       {"save dialog cancelled stops", {ProjectRequest::New{}}, false, 0, std::optional<fs::path>(), true, {}},
   };
   for (const auto& c : cases) {
@@ -119,6 +119,8 @@ TEST(ProjectActions, UnsavedWorkAsksFirst) {
       EXPECT_EQ(a.dialogs.files.front().spec.file_name, "Trip.vantrel");
       a.dialogs.answer_file(*c.save_dialog);
     }
+    // A save's snapshot comes in before its end.
+    if (c.save_ok == true) a.unsaved = false;
     if (c.save_ok) a.actions.save_finished(*c.save_ok);
     EXPECT_EQ(a.editor.sent, c.want) << c.name;
     // A later save (of anything) does not bring a dropped request back.
@@ -136,7 +138,72 @@ TEST(ProjectActions, OpenDialogSendsNothingUntilAFileIsChosen) {
   EXPECT_TRUE(a.editor.sent.empty());  // not even the autosave
   a.actions.project_action({ProjectRequest::OpenDialog{}});
   a.dialogs.answer_file(fs::path("/p/a.vantrel"));
-  EXPECT_EQ(a.editor.sent, (Sent{"autosave", "open:/p/a.vantrel"}));
+  EXPECT_EQ(a.editor.sent, (Sent{"autosave", "open if saved:/p/a.vantrel"}));
+}
+
+// Changes made after the question was answered with Save, or after a clean
+// project was let go, are asked about before the project goes; changes the
+// user chose to discard are not asked about again.
+TEST(ProjectActions, ChangesAfterTheCheckAreAskedAbout) {
+  {
+    // An edit sent while the save ran is in the project when the save ends.
+    Actions a;
+    a.unsaved = true;
+    a.has_path = true;
+    a.actions.project_action({ProjectRequest::New{}});
+    a.dialogs.answer_message(0);
+    a.actions.save_finished(true);
+    ASSERT_EQ(a.dialogs.messages.size(), 1u) << "the edit after the save was not asked about";
+    EXPECT_EQ(a.dialogs.messages.front().spec.title, kUnsavedTitle);
+    EXPECT_EQ(a.editor.sent, (Sent{"save:"}));
+    a.dialogs.answer_message(0);
+    a.unsaved = false;
+    a.actions.save_finished(true);
+    EXPECT_EQ(a.editor.sent, (Sent{"save:", "save:", "autosave", "new if saved"}));
+  }
+  for (const int answer : {0, 1}) {
+    // The project changes while the open dialog is up.
+    Actions a;
+    a.unsaved = true;
+    a.has_path = true;
+    a.actions.project_action({ProjectRequest::OpenDialog{}});
+    a.dialogs.answer_message(answer);
+    if (answer == 0) {
+      a.unsaved = false;
+      a.actions.save_finished(true);
+    }
+    ASSERT_EQ(a.dialogs.files.size(), 1u) << answer;
+    a.unsaved = true;
+    a.dialogs.answer_file(fs::path("/p/b.vantrel"));
+    if (answer == 1) {
+      EXPECT_TRUE(a.dialogs.messages.empty()) << "discarded changes were asked about again";
+      EXPECT_EQ(a.editor.sent, (Sent{"autosave", "open:/p/b.vantrel"}));
+      continue;
+    }
+    ASSERT_EQ(a.dialogs.messages.size(), 1u) << "the file chosen opened over the changes";
+    EXPECT_EQ(a.editor.sent, (Sent{"save:"}));
+    a.dialogs.answer_message(0);
+    a.unsaved = false;
+    a.actions.save_finished(true);
+    EXPECT_TRUE(a.dialogs.files.empty()) << "the file was asked for twice";
+    EXPECT_EQ(a.editor.sent, (Sent{"save:", "save:", "autosave", "open if saved:/p/b.vantrel"}));
+  }
+  {
+    // The worker kept the project: an edit reached it before the replacement.
+    Actions a;
+    a.has_path = true;
+    a.actions.project_action({ProjectRequest::OpenPath{"/p/b.vantrel"}});
+    a.unsaved = true;
+    a.actions.replacement_held();
+    a.actions.replacement_held();
+    ASSERT_EQ(a.dialogs.messages.size(), 1u);
+    EXPECT_EQ(a.dialogs.messages.front().spec.title, kUnsavedTitle);
+    a.dialogs.answer_message(1);
+    EXPECT_EQ(a.editor.sent, (Sent{"autosave", "open if saved:/p/b.vantrel", "autosave", "open:/p/b.vantrel"}));
+    // Nothing was held back since: nothing to ask.
+    a.actions.replacement_held();
+    EXPECT_TRUE(a.dialogs.messages.empty());
+  }
 }
 
 TEST(ProjectActions, SaveInPlaceOrThroughTheDialog) {
@@ -160,7 +227,7 @@ TEST(ProjectActions, AFileChangedOnDiskIsReplacedOnlyWhenTheUserSaysSo) {
     std::optional<int> answer;  // 0 Replace, 1 Cancel
     Sent want;
   } cases[] = {
-      {"replace saves over it, then goes on", 0, {"save:", "replace:", "autosave", "new"}},
+      {"replace saves over it, then goes on", 0, {"save:", "replace:", "autosave", "new if saved"}},
       {"cancel stops", 1, {"save:"}},
       {"closing the question stops", std::nullopt, {"save:"}},
   };
@@ -180,7 +247,10 @@ TEST(ProjectActions, AFileChangedOnDiskIsReplacedOnlyWhenTheUserSaysSo) {
     EXPECT_EQ(spec.buttons, (std::vector<std::string>{"Replace", "Cancel"}));
     EXPECT_EQ(spec.dismiss, Dismiss::LastButton);
     a.dialogs.answer_message(c.answer);
-    if (c.answer == 0) a.actions.save_finished(true);
+    if (c.answer == 0) {
+      a.unsaved = false;
+      a.actions.save_finished(true);
+    }
     EXPECT_EQ(a.editor.sent, c.want) << c.name;
     // Asked again for a later save.
     a.actions.file_changed_on_disk();
@@ -260,7 +330,7 @@ TEST(Dialogs, KindsOfDialogForTheirStartingFolder) {
   FakeEditor editor;
   import_media_dialog(dialogs, editor);
   relink_media_dialog(dialogs, editor, "3");
-  open_project_dialog(dialogs, editor);
+  choose_project_file(dialogs, {});
   save_project_dialog(dialogs, editor, "film");
   relink_folder_dialog(dialogs, editor);
   export_path_dialog(dialogs, "", {});
@@ -550,7 +620,7 @@ TEST(RecoveryPrompt, OpeningAProjectOffersItsUnansweredWork) {
         // Nothing is offered before the project shows.
         EXPECT_TRUE(a.dialogs.messages.empty()) << what;
         a.actions.project_shown(file);
-        const Sent opened{"autosave", "open:" + file.string()};
+        const Sent opened{"autosave", "open if saved:" + file.string()};
         if (!c.offered) {
           EXPECT_TRUE(a.dialogs.messages.empty()) << what;
           EXPECT_EQ(a.editor.sent, opened) << what;

@@ -42,7 +42,7 @@ class SessionsWired : public testing::WiredFixture {
   bool open_and_show(const fs::path& file) {
     Session& s = *g.session();
     const int epoch = s.session_epoch();
-    commands->open(file);
+    commands->open(file, false);
     return QTest::qWaitFor([&] { return s.session_epoch() != epoch && s.title() == QString::fromStdString(file.stem().string()); },
                            20000);
   }
@@ -61,7 +61,7 @@ TEST_F(SessionsWired, WhatTheWindowSendsWhileAnotherProjectOpensNeverReachesIt) 
 
   // Sent in the same turn as the open, while the small project still shows.
   const int epoch = s.session_epoch();
-  commands->open(other);
+  commands->open(other, false);
   vm::TransformSample scaled;
   scaled.scale = 0.77f;
   commands->set_transform("1", 0, scaled);

@@ -103,7 +103,7 @@ class TimingWired : public testing::WiredFixture {
   void open_and_show() {
     Session& s = *g.session();
     const int epoch = s.session_epoch();
-    commands->open(dir / "Timing.vantrel");
+    commands->open(dir / "Timing.vantrel", false);
     ASSERT_TRUE(QTest::qWaitFor([&] { return s.session_epoch() != epoch && shown_start("2") == 30; }, 20000))
         << "the project did not show";
   }

@@ -245,7 +245,7 @@ TEST_F(WorkersWired, AThumbnailOfAnEarlierProjectIsDropped) {
   const std::uint64_t old_epoch = tap->seen()[0];
 
   const int epoch = s.session_epoch();
-  commands->new_session();
+  commands->new_session(false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return s.session_epoch() != epoch && media_rows().isEmpty(); }, 20000));
   commands->import_media(fs::path(VANTREL_TEST_MEDIA_DIR) / "worker_still.png");
   ASSERT_TRUE(QTest::qWaitFor([&] { return media_rows().size() == 1 && tap->seen().size() == 2; }, 20000));
@@ -444,7 +444,7 @@ TEST_F(WorkersWired, APresetLandsWhereThePreviewShowedIt) {
   const fs::path with_effect = dir / "with_effect.vantrel";
   ASSERT_TRUE(vantrel_models::persist::save_project(*project, with_effect));
   const int epoch = s.session_epoch();
-  commands->open(with_effect);
+  commands->open(with_effect, false);
   ASSERT_TRUE(QTest::qWaitFor([&] { return s.session_epoch() != epoch && track_rows().size() == 2; }, 20000));
   ASSERT_EQ(kind_of_row(0), static_cast<int>(kinds::TrackKind::Video));
   const Case under_an_effect_track[] = {

@@ -87,9 +87,8 @@ fs::path with_project_extension(const fs::path& chosen);
 // (holiday becomes holiday.mp4, CLIP.MP4 stays); no name: untitled.mp4.
 fs::path with_export_extension(const fs::path& chosen);
 
-// `opened` is told the chosen file once its open is sent.
-void open_project_dialog(Dialogs& dialogs, EditorCommands& editor,
-                         std::function<void(const fs::path& chosen)> opened = {});
+// The open-project dialog: `chosen` is told the file the user chose, if any.
+void choose_project_file(Dialogs& dialogs, std::function<void(const fs::path& file)> chosen);
 // When the name the extension makes is not the one the dialog answered and a
 // file has it, a question asks before that file is replaced. `after` is told
 // whether a save was sent.

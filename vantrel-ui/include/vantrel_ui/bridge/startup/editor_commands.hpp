@@ -14,8 +14,11 @@ class EditorCommands {
  public:
   virtual ~EditorCommands() = default;
   virtual void autosave() = 0;
-  virtual void new_session() = 0;
-  virtual void open(const std::filesystem::path& path) = 0;
+  // With `if_saved` the project is replaced only if it still has no unsaved
+  // changes when the worker comes to it; else it stays, and
+  // `Session.replacement_held` asks about them.
+  virtual void new_session(bool if_saved) = 0;
+  virtual void open(const std::filesystem::path& path, bool if_saved) = 0;
   // Without a path: save in place. With `replace_changed` the project's file
   // is replaced even though it changed on disk since it was read.
   virtual void save(const std::optional<std::filesystem::path>& path, bool replace_changed = false) = 0;

@@ -9,6 +9,11 @@
 // "Discard" or "Cancel".
 // The autosave before the replacement lets the worker store or drop the slot
 // of the project being left, so the slot stays until the user has answered.
+// Unless the user chose to discard them, changes made after the check (an
+// edit sent while the save ran, or still on its way to the worker) are asked
+// about before the project goes: after a save the request is checked again,
+// the file the open dialog gives is checked again, and the worker replaces
+// the project only while it still has no unsaved changes.
 
 #include "vantrel_ui/bridge/startup/dialogs.hpp"
 #include "vantrel_ui/bridge/startup/editor_commands.hpp"
@@ -65,8 +70,11 @@ class ProjectActions {
   // unsaved changes.
   void project_action(ProjectRequest request);
   // A save attempt ended (`Session.save_completed`): a request waiting for
-  // its save goes on after a success and is dropped after a failure.
+  // its save is checked again after a success and dropped after a failure.
   void save_finished(bool ok);
+  // The `Session.replacement_held` handler: the worker kept the project,
+  // which changed after the last request was checked; the question is asked.
+  void replacement_held();
   // The `Session.save_project` handler: in place when the project has a file
   // and `save_as` is clear, else through the save dialog.
   void save_project(bool save_as);
@@ -81,7 +89,11 @@ class ProjectActions {
   void file_changed_on_disk();
 
  private:
-  void carry_out(const ProjectRequest& request);
+  // `if_saved`: the request was checked with no unsaved changes (or after
+  // they were saved), so whatever changed since is asked about; clear: the
+  // user chose to discard them.
+  void carry_out(const ProjectRequest& request, bool if_saved);
+  void ask(ProjectRequest request);
   void opened(const std::filesystem::path& project);
   bool commit_typed();
 
@@ -90,6 +102,9 @@ class ProjectActions {
   SessionView session_;
   std::filesystem::path autosave_folder_;
   std::optional<ProjectRequest> waiting_for_save_;
+  // The last replacement sent on the condition that nothing changed; the one
+  // the worker holds back when it says so.
+  std::optional<ProjectRequest> sent_if_saved_;
   std::optional<std::filesystem::path> offer_when_shown_;
   bool asking_replace_ = false;
 };
