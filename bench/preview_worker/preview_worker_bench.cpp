@@ -367,6 +367,16 @@ int titles_case(int titles) {
       one(retype, C::SetGenerator{std::to_string(made.title.value), title_text(titles / 2, " " + std::to_string(i))});
     }
     print_timing("type a title anew", titles, retype);
+    // A square canvas draws every title at its size once; its undo and redo
+    // go back and forth between two sizes already drawn.
+    Timing reshape, back_and_forth;
+    one(reshape, C::SetCanvas{static_cast<std::uint32_t>(vm::CanvasAspect::Square1x1), {0, 0, 0}});
+    print_timing("square the canvas", titles, reshape);
+    for (int i = 0; i < kEdits && !stuck; ++i) {
+      if (i % 2) one(back_and_forth, C::Redo{});
+      else one(back_and_forth, C::Undo{});
+    }
+    print_timing("undo/redo canvas", titles, back_and_forth);
   }
   std::size_t framed = 0;
   {

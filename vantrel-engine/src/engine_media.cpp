@@ -90,7 +90,14 @@ std::vector<std::optional<GeneratorFootprint>> Engine::render_generators(
   const auto [w, h] = composite::composite_canvas_size(project_);
   std::vector<std::optional<GeneratorFootprint>> out;
   out.reserve(generators.size());
-  decltype(footprints_) found;
+  FootprintMap found;
+  // The keys hold the canvas size, so both maps answer only at their own.
+  const auto known_footprint = [&](const generator_raster::RasterKey& key) -> const std::optional<GeneratorFootprint>* {
+    for (const FootprintMap* kept : {&footprints_, &other_canvas_footprints_}) {
+      if (auto it = kept->find(key); it != kept->end()) return &it->second;
+    }
+    return nullptr;
+  };
   for (const vm::Generator* generator : generators) {
     std::optional<generator_raster::RasterKey> key =
         w == 0 || h == 0 ? std::nullopt : generator_raster::RasterKey::of(*generator, w, h);
@@ -103,11 +110,14 @@ std::vector<std::optional<GeneratorFootprint>> Engine::render_generators(
       out.push_back(it->second);
       continue;
     }
-    auto known = footprints_.find(*key);
-    std::optional<GeneratorFootprint> footprint =
-        known != footprints_.end() ? known->second : draw_footprint(*generator, w, h);
+    const auto* known = known_footprint(*key);
+    std::optional<GeneratorFootprint> footprint = known ? *known : draw_footprint(*generator, w, h);
     out.push_back(footprint);
     found.emplace(std::move(*key), footprint);
+  }
+  if (footprints_canvas_ != std::pair{w, h}) {
+    other_canvas_footprints_ = std::move(footprints_);
+    footprints_canvas_ = {w, h};
   }
   footprints_ = std::move(found);
   return out;

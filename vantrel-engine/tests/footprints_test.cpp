@@ -100,6 +100,20 @@ TEST(GeneratorFootprints, AnEditRedrawsOnlyWhatItChangedAndEveryFootprintStaysRi
   ASSERT_TRUE(square[0] && edited[0]);
   EXPECT_NE(square[0]->layer_width, edited[0]->layer_width);
   EXPECT_EQ(square[shape + 1]->layer_width, square[shape + 1]->layer_height);
+
+  // Its undo puts the canvas back: every footprint is the one found there
+  // before, and none is drawn again, so the square rasters the preview drew
+  // last are still kept.
+  ASSERT_TRUE(engine->undo());
+  const auto undone = pass(*engine, generators);
+  EXPECT_TRUE(generator_raster::lookup_cached_raster(
+      text, *generator_raster::RasterKey::of(generators[kTitles - 1], square[shape + 1]->layer_width, square[shape + 1]->layer_height)))
+      << "the undo drew the titles again";
+  EXPECT_EQ(undone, edited);
+  expect_fresh(*engine, generators, undone);
+  // And its redo: the square footprints, drawn nowhere again either.
+  ASSERT_TRUE(engine->redo());
+  EXPECT_EQ(pass(*engine, generators), square);
 }
 
 // Each change a user can make to what a title draws, and a change of its

@@ -12,6 +12,7 @@
 #include <set>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <vantrel_compositor/compositor/request.hpp>
@@ -160,7 +161,10 @@ class Engine {
   // render_generator gives it. A generator the previous call found at this
   // canvas size is not drawn again, so a pass over a project after an edit
   // draws only what the edit changed; what that call found and this one did
-  // not ask for is forgotten.
+  // not ask for is forgotten. What the last call at another canvas size found
+  // is kept too, so an edit that changes the canvas and back (its undo, a
+  // video track hidden and shown under an automatic canvas) draws nothing
+  // the second time.
   std::vector<std::optional<GeneratorFootprint>> render_generators(std::span<const vm::Generator* const> generators);
 
  private:
@@ -191,9 +195,13 @@ class Engine {
   uint64_t refusals_ = 0;
   std::unique_ptr<MediaResources> media_;
   // What the last render_generators call found, by what each footprint
-  // depends on: the generator's content and the canvas size.
-  std::unordered_map<generator_raster::RasterKey, std::optional<GeneratorFootprint>, generator_raster::RasterKeyHash>
-      footprints_;
+  // depends on: the generator's content and the canvas size; and what the
+  // last call at another canvas size found.
+  using FootprintMap =
+      std::unordered_map<generator_raster::RasterKey, std::optional<GeneratorFootprint>, generator_raster::RasterKeyHash>;
+  FootprintMap footprints_;
+  FootprintMap other_canvas_footprints_;
+  std::pair<std::uint32_t, std::uint32_t> footprints_canvas_{0, 0};
 };
 
 }  // namespace vantrel_engine
