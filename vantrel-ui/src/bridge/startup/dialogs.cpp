@@ -91,10 +91,10 @@ fs::path with_project_extension(const fs::path& chosen) { return with_extension(
 
 fs::path with_export_extension(const fs::path& chosen) { return with_extension(chosen, ".mp4", false, "untitled"); }
 
-void choose_project_file(Dialogs& dialogs, std::function<void(const fs::path&)> chosen) {
+void choose_project_file(Dialogs& dialogs, std::function<void(const std::optional<fs::path>&)> answered) {
   dialogs.file({FileDialogSpec::Kind::OpenFile, {project_filter()}, std::nullopt, std::nullopt},
-               [chosen = std::move(chosen)](std::optional<fs::path> file) {
-                 if (file && chosen) chosen(*file);
+               [answered = std::move(answered)](std::optional<fs::path> file) {
+                 if (answered) answered(file);
                });
 }
 

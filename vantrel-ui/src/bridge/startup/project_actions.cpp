@@ -47,14 +47,18 @@ void ProjectActions::carry_out(const ProjectRequest& request, bool if_saved) {
         if constexpr (std::is_same_v<R, ProjectRequest::OpenDialog>) {
           // The project may change while the dialog is up: the file chosen
           // is checked as any other, unless the changes were discarded.
-          choose_project_file(dialogs_, [this, if_saved](const std::filesystem::path& path) {
+          answering_ = true;
+          choose_project_file(dialogs_, [this, if_saved](const std::optional<std::filesystem::path>& path) {
+            answering_ = false;
+            if (!path) return;
             if (if_saved) {
-              project_action({ProjectRequest::OpenPath{path}});
+              project_action({ProjectRequest::OpenPath{*path}});
             } else {
-              carry_out({ProjectRequest::OpenPath{path}}, false);
+              carry_out({ProjectRequest::OpenPath{*path}}, false);
             }
           });
         } else {
+          answering_ = false;
           // The worker stores or drops the slot of the project being left first.
           editor_.autosave();
           if constexpr (std::is_same_v<R, ProjectRequest::New>) {
@@ -76,6 +80,13 @@ void ProjectActions::carry_out(const ProjectRequest& request, bool if_saved) {
 bool ProjectActions::commit_typed() { return session_.commit_typed && session_.commit_typed(); }
 
 void ProjectActions::project_action(ProjectRequest request) {
+  // The dialogs of an earlier request leave the window usable behind them,
+  // and its save dialog would save whatever project is open when it is
+  // answered: that request is seen through first.
+  if (answering_) {
+    VLOG_INFO(kTarget, "project action ignored: an earlier one is still being answered");
+    return;
+  }
   // Typed text just sent has not reached the projection: it counts as unsaved.
   const bool typed_sent = commit_typed();
   if (!typed_sent && (!session_.unsaved || !session_.unsaved())) {
@@ -89,6 +100,9 @@ void ProjectActions::replacement_held() {
   if (!sent_if_saved_) return;
   ProjectRequest request = std::move(*sent_if_saved_);
   sent_if_saved_.reset();
+  // The user has asked for another project since, and that one is checked
+  // on its own.
+  if (answering_) return;
   commit_typed();
   ask(std::move(request));
 }
@@ -96,7 +110,9 @@ void ProjectActions::replacement_held() {
 void ProjectActions::ask(ProjectRequest request) {
   MessageSpec spec{Level::Warning, kUnsavedTitle, unsaved_question(session_.name ? session_.name() : ""),
                    {"Save", "Discard", "Cancel"}, Dismiss::LastButton};
+  answering_ = true;
   dialogs_.message(spec, [this, request = std::move(request)](std::optional<int> answer) {
+    answering_ = false;
     if (!answer || *answer == kCancel) return;  // nothing changes; the slot stays
     if (*answer == kDiscard) {
       carry_out(request, false);
@@ -104,11 +120,14 @@ void ProjectActions::ask(ProjectRequest request) {
     }
     // Save first; the request goes on once the save has succeeded.
     waiting_for_save_ = request;
+    answering_ = true;
     if (session_.has_path && session_.has_path()) {
       editor_.save(std::nullopt);
     } else {
       save_project_dialog(dialogs_, editor_, session_.name ? session_.name() : "", [this](bool chosen) {
-        if (!chosen) waiting_for_save_.reset();
+        if (chosen) return;
+        waiting_for_save_.reset();
+        answering_ = false;
       });
     }
   });
@@ -118,6 +137,7 @@ void ProjectActions::save_finished(bool ok) {
   if (!waiting_for_save_) return;
   ProjectRequest request = std::move(*waiting_for_save_);
   waiting_for_save_.reset();
+  answering_ = false;
   // What changed after the save's snapshot is asked about again.
   if (ok) project_action(std::move(request));
 }
@@ -127,6 +147,12 @@ void ProjectActions::save_project(bool save_as) {
   commit_typed();
   if (!save_as && session_.has_path && session_.has_path()) {
     editor_.save(std::nullopt);
+    return;
+  }
+  // A second save dialog beside the one a request's question opened: one
+  // would save the project the other had already let go.
+  if (answering_) {
+    VLOG_INFO(kTarget, "save dialog not opened: a project action is still being answered");
     return;
   }
   save_project_dialog(dialogs_, editor_, session_.name ? session_.name() : "");

@@ -206,6 +206,76 @@ TEST(ProjectActions, ChangesAfterTheCheckAreAskedAbout) {
   }
 }
 
+// The window stays usable behind the dialogs of a request, so another new,
+// open or recent project (or a save dialog) can be asked for meanwhile: it
+// is not taken until the first request is through, so there is never a
+// second question, and no dialog acts on a project it was not opened for.
+TEST(ProjectActions, OneRequestIsAnsweredAtATime) {
+  const ProjectRequest later[] = {{ProjectRequest::New{}}, {ProjectRequest::OpenDialog{}},
+                                  {ProjectRequest::OpenPath{"/p/c.vantrel"}}};
+  {
+    // The question, then the save dialog its Save opens, then the save.
+    Actions a;
+    a.unsaved = true;
+    a.actions.project_action({ProjectRequest::OpenPath{"/p/b.vantrel"}});
+    for (const auto& r : later) a.actions.project_action(r);
+    ASSERT_EQ(a.dialogs.messages.size(), 1u) << "a second question while the first is up";
+    a.dialogs.answer_message(0);
+    ASSERT_EQ(a.dialogs.files.size(), 1u);
+    for (const auto& r : later) a.actions.project_action(r);
+    a.actions.save_project(true);
+    EXPECT_TRUE(a.dialogs.messages.empty()) << "a question beside the save dialog";
+    ASSERT_EQ(a.dialogs.files.size(), 1u) << "a second dialog beside the save dialog";
+    EXPECT_TRUE(a.editor.sent.empty()) << "a project replaced under the save dialog";
+    a.dialogs.answer_file(fs::path("/films/cut"));
+    for (const auto& r : later) a.actions.project_action(r);
+    EXPECT_TRUE(a.dialogs.messages.empty() && a.dialogs.files.empty());
+    a.unsaved = false;
+    a.actions.save_finished(true);
+    EXPECT_EQ(a.editor.sent, (Sent{"save:/films/cut.vantrel", "autosave", "open if saved:/p/b.vantrel"}));
+    // Through: the next request is taken.
+    a.actions.project_action({ProjectRequest::New{}});
+    EXPECT_EQ(a.editor.sent.back(), "new if saved");
+  }
+  for (const bool cancel : {false, true}) {
+    // The open dialog; a replacement held back meanwhile asks nothing.
+    Actions a;
+    a.actions.project_action({ProjectRequest::OpenPath{"/p/b.vantrel"}});
+    a.actions.project_action({ProjectRequest::OpenDialog{}});
+    a.unsaved = true;
+    a.actions.replacement_held();
+    for (const auto& r : later) a.actions.project_action(r);
+    EXPECT_TRUE(a.dialogs.messages.empty());
+    ASSERT_EQ(a.dialogs.files.size(), 1u) << "a second open dialog";
+    a.dialogs.answer_file(cancel ? std::nullopt : std::optional<fs::path>("/p/d.vantrel"));
+    EXPECT_EQ(a.editor.sent, (Sent{"autosave", "open if saved:/p/b.vantrel"}));
+    // The chosen file is asked about; after a cancel nothing is pending.
+    if (!cancel) {
+      ASSERT_EQ(a.dialogs.messages.size(), 1u);
+      a.dialogs.answer_message(2);
+    }
+    a.actions.project_action({ProjectRequest::New{}});
+    EXPECT_EQ(a.dialogs.messages.size(), 1u) << "the next request was not taken";
+  }
+  {
+    // A failed save, or a cancelled save dialog, ends the request.
+    for (const bool has_path : {true, false}) {
+      Actions a;
+      a.unsaved = true;
+      a.has_path = has_path;
+      a.actions.project_action({ProjectRequest::New{}});
+      a.dialogs.answer_message(0);
+      if (has_path) {
+        a.actions.save_finished(false);
+      } else {
+        a.dialogs.answer_file(std::nullopt);
+      }
+      a.actions.project_action({ProjectRequest::New{}});
+      EXPECT_EQ(a.dialogs.messages.size(), 1u) << has_path;
+    }
+  }
+}
+
 TEST(ProjectActions, SaveInPlaceOrThroughTheDialog) {
   Actions a;
   a.has_path = true;

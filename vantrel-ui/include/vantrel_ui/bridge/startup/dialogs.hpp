@@ -87,8 +87,9 @@ fs::path with_project_extension(const fs::path& chosen);
 // (holiday becomes holiday.mp4, CLIP.MP4 stays); no name: untitled.mp4.
 fs::path with_export_extension(const fs::path& chosen);
 
-// The open-project dialog: `chosen` is told the file the user chose, if any.
-void choose_project_file(Dialogs& dialogs, std::function<void(const fs::path& file)> chosen);
+// The open-project dialog: `answered` is told the file the user chose, or
+// nothing when the dialog was cancelled.
+void choose_project_file(Dialogs& dialogs, std::function<void(const std::optional<fs::path>& file)> answered);
 // When the name the extension makes is not the one the dialog answered and a
 // file has it, a question asks before that file is replaced. `after` is told
 // whether a save was sent.

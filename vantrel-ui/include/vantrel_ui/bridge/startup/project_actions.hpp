@@ -14,6 +14,8 @@
 // about before the project goes: after a save the request is checked again,
 // the file the open dialog gives is checked again, and the worker replaces
 // the project only while it still has no unsaved changes.
+// One request is answered at a time: until it has been carried out or given
+// up, another new, open or recent project is not taken.
 
 #include "vantrel_ui/bridge/startup/dialogs.hpp"
 #include "vantrel_ui/bridge/startup/editor_commands.hpp"
@@ -76,7 +78,8 @@ class ProjectActions {
   // which changed after the last request was checked; the question is asked.
   void replacement_held();
   // The `Session.save_project` handler: in place when the project has a file
-  // and `save_as` is clear, else through the save dialog.
+  // and `save_as` is clear, else through the save dialog (none while a
+  // request is being answered).
   void save_project(bool save_as);
   // The window shows a new project, from the file `path` (empty without
   // one): the work an ended run left on a project opened here is offered now
@@ -106,6 +109,11 @@ class ProjectActions {
   // the worker holds back when it says so.
   std::optional<ProjectRequest> sent_if_saved_;
   std::optional<std::filesystem::path> offer_when_shown_;
+  // A request is being answered: its question, the open dialog, or the save
+  // its "Save" asked for (dialog or run) is not through yet. Another request
+  // meanwhile is ignored, so that there is one question at a time and no
+  // answer acts on a project it was not given for.
+  bool answering_ = false;
   bool asking_replace_ = false;
 };
 
