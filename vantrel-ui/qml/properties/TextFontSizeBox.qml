@@ -95,8 +95,6 @@ Rectangle {
         Component.onCompleted: text = String(Math.round(box.stored_size))
         Accessible.role: Accessible.EditableText
         Accessible.name: "Font size"
-        // The box's own undo can take the text back to the size it shows:
-        // it holds no typing then, and Ctrl+Z undoes the project again.
         onTextEdited: box_typing.text_edited()
         onAccepted: box.accept()
         onActiveFocusChanged: { if (!activeFocus) box.accept() }

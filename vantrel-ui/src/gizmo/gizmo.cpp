@@ -297,10 +297,10 @@ bool clip_box_contains(const TimelineRecord& timeline, const std::string& clip_i
 }
 
 GizmoBounds gizmo_bounds(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick,
-                         const Viewport& viewport, const GizmoResult* live) {
+                         const Viewport& viewport, const GizmoResult* live, const SentTransform& sent) {
   // The frame still shows on a clip of a locked track, so the user sees what
   // is selected, though nothing can move it.
-  auto row = visible_clip(timeline, clip_id, tick, true);
+  auto row = visible_clip(timeline, clip_id, tick, true, sent);
   const auto map = map_viewport(timeline.canvas_width, timeline.canvas_height, viewport);
   if (!row || !map) return {};
   if (live) {

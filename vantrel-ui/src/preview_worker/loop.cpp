@@ -249,37 +249,45 @@ void PreviewWorker::shutdown() {
 
 // ---- assistant round trips ----
 
-std::optional<vm::Project> snapshot_project(const vantrel_common::Sender<WorkerCommand>& sender,
-                                            std::optional<std::uint64_t> session) {
-  auto [tx, rx] = vantrel_common::make_channel<vm::Project>(1);
-  vantrel_common::Sender<WorkerCommand> s = sender;
-  WorkerCommand command = WorkerCommand::SnapshotProject{std::move(tx)};
+namespace {
+
+// Sends the command `make` builds around the sending side of a reply channel,
+// made for `session`, and waits for the worker's one answer; nothing when the
+// worker has ended or dropped the reply.
+template <class Reply, class Make>
+std::optional<Reply> round_trip(const vantrel_common::Sender<WorkerCommand>& sender,
+                                std::optional<std::uint64_t> session, Make make) {
+  auto [tx, rx] = vantrel_common::make_channel<Reply>(1);
+  WorkerCommand command = make(std::move(tx));
   command.session = session;
+  vantrel_common::Sender<WorkerCommand> s = sender;
   if (!s.send(std::move(command))) return std::nullopt;
   return rx.recv();
 }
 
-ReplayOutcome apply_agent_plan(const vantrel_common::Sender<WorkerCommand>& sender, std::vector<ReplayStep> steps,
-                               std::optional<std::uint64_t> session) {
-  auto [tx, rx] = vantrel_common::make_channel<ReplayResult>(1);
-  vantrel_common::Sender<WorkerCommand> s = sender;
-  WorkerCommand command = WorkerCommand::ApplyAgentPlan{std::move(steps), std::move(tx)};
-  command.session = session;
-  if (!s.send(std::move(command))) return {};
-  auto reply = rx.recv();
+ReplayOutcome replay_outcome(const std::optional<ReplayResult>& reply) {
   if (!reply) return {};
   if (reply->ok()) return {ReplayOutcomeKind::Applied, {}};
   return {ReplayOutcomeKind::Failed, reply->error()};
 }
 
+}  // namespace
+
+std::optional<vm::Project> snapshot_project(const vantrel_common::Sender<WorkerCommand>& sender,
+                                            std::optional<std::uint64_t> session) {
+  return round_trip<vm::Project>(sender, session, [](auto tx) { return WorkerCommand::SnapshotProject{std::move(tx)}; });
+}
+
+ReplayOutcome apply_agent_plan(const vantrel_common::Sender<WorkerCommand>& sender, std::vector<ReplayStep> steps,
+                               std::optional<std::uint64_t> session) {
+  return replay_outcome(round_trip<ReplayResult>(sender, session, [&steps](auto tx) {
+    return WorkerCommand::ApplyAgentPlan{std::move(steps), std::move(tx)};
+  }));
+}
+
 ReplayOutcome undo_agent_plan(const vantrel_common::Sender<WorkerCommand>& sender) {
-  auto [tx, rx] = vantrel_common::make_channel<ReplayResult>(1);
-  vantrel_common::Sender<WorkerCommand> s = sender;
-  if (!s.send(WorkerCommand::UndoAgentPlan{std::move(tx)})) return {};
-  auto reply = rx.recv();
-  if (!reply) return {};
-  if (reply->ok()) return {ReplayOutcomeKind::Applied, {}};
-  return {ReplayOutcomeKind::Failed, reply->error()};
+  return replay_outcome(round_trip<ReplayResult>(sender, std::nullopt,
+                                                 [](auto tx) { return WorkerCommand::UndoAgentPlan{std::move(tx)}; }));
 }
 
 std::optional<vm::Project> AgentSession::snapshot_project(vantrel_ai::worker::EditorSession session) {
@@ -288,12 +296,8 @@ std::optional<vm::Project> AgentSession::snapshot_project(vantrel_ai::worker::Ed
 
 std::optional<vm::NextIds> AgentSession::lend_ids(const vm::NextIds& at_least,
                                                    vantrel_ai::worker::EditorSession session) {
-  auto [tx, rx] = vantrel_common::make_channel<vm::NextIds>(1);
-  vantrel_common::Sender<WorkerCommand> s = sender_;
-  WorkerCommand command = WorkerCommand::LendAgentIds{at_least, std::move(tx)};
-  command.session = session;
-  if (!s.send(std::move(command))) return std::nullopt;
-  return rx.recv();
+  return round_trip<vm::NextIds>(sender_, session,
+                                 [&at_least](auto tx) { return WorkerCommand::LendAgentIds{at_least, std::move(tx)}; });
 }
 
 void AgentSession::settle_ids(const vm::NextIds& lent, const vm::NextIds& after,

@@ -114,7 +114,6 @@ ClipPlacement clip_placement(const ClipRow& clip, float canvas_width, float canv
 // that a gesture starts from what was sent rather than from what is shown.
 struct SentTransform {
   std::optional<float> anchor_x, anchor_y, opacity, position_x, position_y, rotation, scale;
-  bool any() const { return anchor_x || anchor_y || opacity || position_x || position_y || rotation || scale; }
 };
 
 // The first eligible clip with this id (tracks and clips in order), its
@@ -136,9 +135,10 @@ PickedClip pick_clip_at(const TimelineRecord& timeline, std::int64_t tick, Point
 // Whether the clip's box holds the pointer (no canvas-bounds test).
 bool clip_box_contains(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, Point pointer,
                        const Viewport& viewport, const SentTransform& sent = {});
-// The gizmo of the clip (drawn on a locked track too); `live` replaces anchor, position, rotation and scale.
+// The gizmo of the clip (drawn on a locked track too), where `sent` puts it;
+// `live` replaces anchor, position, rotation and scale.
 GizmoBounds gizmo_bounds(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick,
-                         const Viewport& viewport, const GizmoResult* live);
+                         const Viewport& viewport, const GizmoResult* live, const SentTransform& sent = {});
 
 // The drags start from the clip's transform at the tick, or from what `sent`
 // holds for it.

@@ -463,19 +463,9 @@ void install_geometry_handlers(UiGlobals& globals) {
     override_values.valid = true;
     // Without a drag's override the box stands where the transform last sent
     // puts it, where the next drag starts from.
-    const gizmo::SentTransform kept = live_present ? gizmo::SentTransform{} : sent(clip, tick);
-    if (const auto row = kept.any() ? gizmo::find_clip_transform(record(), utf8(clip), tick, kept) : std::nullopt) {
-      const auto& t = row->transform;
-      override_values.anchor_x = t.anchor_x;
-      override_values.anchor_y = t.anchor_y;
-      override_values.position_x = t.position_x;
-      override_values.position_y = t.position_y;
-      override_values.rotation = t.rotation;
-      override_values.scale = t.scale;
-      live_present = true;
-    }
     const auto b = gizmo::gizmo_bounds(record(), utf8(clip), tick, viewport(w, h, zoom, pan_x, pan_y),
-                                       live_present ? &override_values : nullptr);
+                                       live_present ? &override_values : nullptr,
+                                       live_present ? gizmo::SentTransform{} : sent(clip, tick));
     QVariantMap r = records::gizmo_bounds();
     r["anchor_x"] = b.anchor_x;
     r["anchor_y"] = b.anchor_y;

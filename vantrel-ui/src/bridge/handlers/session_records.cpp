@@ -508,6 +508,7 @@ std::shared_ptr<const pj::ProjectRows> first_clips(const pj::ProjectRows& rows) 
   part.rate_num = all.rate_num;
   part.markers = all.markers;
   part.aspect = all.aspect;
+  part.aspect_name = all.aspect_name;
   part.background = all.background;
   part.canvas_height = all.canvas_height;
   part.canvas_width = all.canvas_width;

@@ -358,15 +358,10 @@ void ClipWindowModel::index_facts() {
   index_stale_ = false;
   by_start_ = true;
   longest_ = 0.0;
+  unique_keys_ = true;
   key_rows_.clear();
   key_rows_.reserve(facts_.size());
-  for (int r = 0; r < facts_.size(); ++r) {
-    const RowFacts& f = facts_[r];
-    if (!f.placed || (r > 0 && f.start < facts_[r - 1].start)) by_start_ = false;
-    longest_ = std::max(longest_, f.duration);
-    key_rows_.insert(f.key, r);
-  }
-  unique_keys_ = key_rows_.size() == facts_.size();
+  index_appended(0);
 }
 
 void ClipWindowModel::refilter() {
