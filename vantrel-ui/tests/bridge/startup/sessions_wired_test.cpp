@@ -91,6 +91,9 @@ TEST_F(SessionsWired, WhatTheWindowSendsWhileAnotherProjectOpensNeverReachesIt) 
 TEST_F(SessionsWired, ATileOfAnEarlierProjectIsDropped) {
   const std::shared_ptr<preview_worker::UiPort> ui = startup::ui_port(g, nullptr, tiles);
   const std::shared_ptr<strips::StripPort> strip = startup::strip_port(g, tiles);
+  // The fixture's worker tells the window its own epoch as it starts; let that
+  // land first, or on a loaded machine it empties the cache after the tiles.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return tiles->epoch() != 0; }, 5000));
   ASSERT_EQ(ui->evict_media_caches(std::nullopt, 41), std::nullopt);
   auto frame = [] {
     strips::FilmstripFrame f;
