@@ -12,12 +12,14 @@
 //  - play: every frame of ten seconds across five cuts, as playback asks;
 //  - stack: four tracks of the clips, one over another, every frame of four
 //    seconds (four decoders a frame).
-// After each, the resident memory, the decoders the pool holds and their
-// threads; at the end the peak resident memory. "kept" is the pool as it was
+// For each, the frame times and the processor time of the whole process (the
+// decoders' threads with it); after each, the resident memory, the decoders
+// the pool holds and their threads; at the end the peak resident memory. "kept" is the pool as it was
 // before its memory was bounded (decoders closed only beyond 64), "bounded"
 // the pool as it is now.
 // Usage: preview_decoders_bench [clips]   (default 24)
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -45,6 +47,12 @@ namespace {
 
 double ms_since(Clock::time_point t0) { return std::chrono::duration<double, std::milli>(Clock::now() - t0).count(); }
 
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
 // A line of /proc/self/status in MiB ("VmRSS", "VmHWM").
 double status_mib(const char* key) {
   std::ifstream f("/proc/self/status");
@@ -61,7 +69,7 @@ double status_mib(const char* key) {
 }
 
 struct Phase {
-  double median_ms = 0, max_ms = 0, rss_mib = 0;
+  double median_ms = 0, max_ms = 0, cpu_s = 0, rss_mib = 0;
   int frames = 0, failed = 0;
   unsigned decoders = 0, threads = 0;
 };
@@ -106,11 +114,13 @@ vm::Project cut_project(const fs::path& clip, int clips, int tracks) {
 Phase frames(Engine& engine, const std::vector<std::int64_t>& ticks) {
   Phase ph;
   std::vector<double> ms;
+  const double cpu0 = cpu_seconds();
   for (const std::int64_t t : ticks) {
     const auto t0 = Clock::now();
     ph.failed += !engine.preview_frame({t, {30, 1}});
     ms.push_back(ms_since(t0));
   }
+  ph.cpu_s = cpu_seconds() - cpu0;
   std::sort(ms.begin(), ms.end());
   ph.frames = static_cast<int>(ms.size());
   ph.median_ms = ms[ms.size() / 2];
@@ -180,8 +190,9 @@ Side in_child(const fs::path& clip, const fs::path& cache, int clips, bool kept)
 }
 
 void print_phase(const char* label, const Phase& kept, const Phase& now) {
-  std::printf("  %-34s frame median %7.1f ms / %7.1f ms  slowest %7.1f ms / %7.1f ms%s\n", label, kept.median_ms,
-              now.median_ms, kept.max_ms, now.max_ms, kept.failed + now.failed ? "  (some frames failed)" : "");
+  std::printf("  %-34s frame median %7.1f ms / %7.1f ms  slowest %7.1f ms / %7.1f ms  processor %6.2f s / %6.2f s%s\n",
+              label, kept.median_ms, now.median_ms, kept.max_ms, now.max_ms, kept.cpu_s, now.cpu_s,
+              kept.failed + now.failed ? "  (some frames failed)" : "");
   std::printf("  %-34s resident %7.0f MiB / %7.0f MiB  decoders %3u / %3u  their threads %4u / %4u\n", "", kept.rss_mib,
               now.rss_mib, kept.decoders, now.decoders, kept.threads, now.threads);
 }

@@ -281,13 +281,14 @@ EngineResult<void> lease_decoder(DecoderPool& pool, PendingFrame& job) {
 EngineResult<vantrel_decoder::video::VideoFrame> decode_media_frame(const FrameCache* cache, PendingFrame& job) {
   const bool full_range = job.decoder->full_range();
   const auto t0 = std::chrono::steady_clock::now();
-  if (cache) {
-    if (auto bytes = cache->get(job.key, job.pts)) {
+  // With the range known before the lease, the cache was asked then and
+  // missed; only a file's first decoder can still find its frame there.
+  if (!job.full_range) {
+    job.full_range = full_range;
+    if (auto hit = cached_media_frame(cache, job)) {
       VLOG_DEBUG(kTarget, "preview frame cache hit",
                  {"us", static_cast<std::uint64_t>(ms_since(t0) * 1000.0)}, {"pts", job.pts});
-      auto frame = frame::unpack_cached_yuv420p(*bytes, job.width, job.height);
-      if (frame) frame->full_range = full_range;
-      return frame;
+      return std::move(*hit);
     }
   }
   // With a cache the frame is wanted at the cache's size only: the decoder

@@ -25,6 +25,7 @@ using namespace vantrel_engine;
 namespace {
 
 using vantrel_engine::testing::make_track;
+using vantrel_engine::testing::engine_in;
 using vantrel_engine::testing::TempDir;
 
 constexpr std::int64_t kTick = 10, kLength = 12;
@@ -88,9 +89,7 @@ double mean_difference(const std::vector<std::uint8_t>& rgba, const std::vector<
 TEST(EffectSizes, ThePreviewShowsTheEffectsTheFileHolds) {
   TempDir dir;
   const fs::path waves = make_waves(dir);
-  EngineOptions opts;
-  opts.cache_dir = dir / "cache";
-  auto engine = Engine::create(opts);
+  auto engine = engine_in(dir);
   ASSERT_TRUE(engine) << engine.error().to_string();
   const Look looks[] = {
       {"nothing", {}},

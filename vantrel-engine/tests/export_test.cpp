@@ -29,6 +29,7 @@ namespace {
 using vantrel_engine::testing::media;
 using vantrel_engine::testing::make_track;
 
+using vantrel_engine::testing::engine_in;
 using vantrel_engine::testing::TempDir;
 
 // A project at 30/1 with one solid-colour clip of `ticks` ticks.
@@ -162,9 +163,7 @@ TEST(ExportSettings, TheNamedSizeIsTheShortSide) {
 // shown landscape clip's size, in the preview and the file alike.
 TEST(Export, FilesHaveTheSizesNamed) {
   TempDir dir;
-  EngineOptions opts;
-  opts.cache_dir = dir / "cache";
-  auto engine = Engine::create(opts);
+  auto engine = engine_in(dir);
   ASSERT_TRUE(engine);
   struct Case {
     const char* name;
@@ -429,9 +428,7 @@ TEST(Export, CancelAndFailuresLeaveTheDestinationAlone) {
 
 TEST(EngineFrames, PreviewSizesBackgroundAndExportAction) {
   TempDir dir;
-  EngineOptions opts;
-  opts.cache_dir = dir / "cache";
-  auto engine = Engine::create(opts);
+  auto engine = engine_in(dir);
   ASSERT_TRUE(engine) << engine.error().to_string();
   vm::Project p = solid_project(30, {0, 0, 255, 255});
   p.timeline.canvas.background = {10, 20, 30};
@@ -474,9 +471,7 @@ TEST(EngineFrames, PreviewSizesBackgroundAndExportAction) {
 
 TEST(EngineFrames, TextIsDrawnWhereExpected) {
   TempDir dir;
-  EngineOptions opts;
-  opts.cache_dir = dir / "cache";
-  auto engine = Engine::create(opts);
+  auto engine = engine_in(dir);
   ASSERT_TRUE(engine);
   vm::Project p = vm::Project::new_("t", 30, 1);
   const auto t = p.timeline.push_track(make_track(vm::TrackKind::Text));
@@ -505,9 +500,7 @@ TEST(EngineFrames, TextIsDrawnWhereExpected) {
 
 TEST(EngineFrames, OpenProjectKeepsTheRememberedPathAndFailsWithoutChange) {
   TempDir dir;
-  EngineOptions opts;
-  opts.cache_dir = dir / "cache";
-  auto engine = Engine::create(opts);
+  auto engine = engine_in(dir);
   ASSERT_TRUE(engine);
   vm::Project p = media_project();
   // one medium's file is missing: opening still succeeds
@@ -555,9 +548,7 @@ TEST(EngineFrames, WithoutADiskCacheFramesAreStillMade) {
 
 TEST(EngineFrames, AReplacedProjectsFramesReachTheCache) {
   TempDir dir;
-  EngineOptions opts;
-  opts.cache_dir = dir / "cache";
-  auto engine = Engine::create(opts);
+  auto engine = engine_in(dir);
   ASSERT_TRUE(engine);
   vm::Project p = media_project();
   vm::MediaSource gone = *p.media_source(p.media_iter().begin()->first);

@@ -31,12 +31,6 @@ std::vector<std::optional<GeneratorFootprint>> pass(Engine& engine, const std::v
   return engine.render_generators(all);
 }
 
-EngineResult<Engine> engine_in(const TempDir& dir) {
-  EngineOptions opts;
-  opts.cache_dir = dir / "cache";
-  return Engine::create(opts);
-}
-
 // The footprint of `generator` on `engine`'s project as a new engine draws
 // it: a new one each time, so that no raster or footprint kept for another
 // generator can answer for this one.

@@ -14,6 +14,7 @@ namespace vm = vantrel_models;
 using namespace vantrel_engine;
 using vantrel_engine::testing::make_track;
 using vantrel_engine::testing::media;
+using vantrel_engine::testing::engine_in;
 using vantrel_engine::testing::TempDir;
 
 namespace {
@@ -53,9 +54,7 @@ struct Preview {
   DecoderPool* pool = nullptr;
 
   explicit Preview(const vm::Project& p) {
-    EngineOptions opts;
-    opts.cache_dir = dir / "cache";
-    auto made = Engine::create(opts);
+    auto made = engine_in(dir);
     EXPECT_TRUE(made) << made.error().to_string();
     engine.emplace(std::move(made).value());
     engine->replace_project(p);

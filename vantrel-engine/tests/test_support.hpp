@@ -83,6 +83,13 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// An engine whose frame cache is in `dir`.
+inline EngineResult<Engine> engine_in(const TempDir& dir) {
+  EngineOptions opts;
+  opts.cache_dir = dir / "cache";
+  return Engine::create(opts);
+}
+
 // Every picture of the file's best video stream, in the order the decoder
 // gives them; false when the file or its stream cannot be opened.
 bool for_each_picture(const std::filesystem::path& file, const std::function<void(const AVFrame&)>& picture);

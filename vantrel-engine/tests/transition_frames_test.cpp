@@ -28,6 +28,7 @@ namespace {
 
 using vantrel_engine::testing::make_track;
 using vantrel_engine::testing::media;
+using vantrel_engine::testing::engine_in;
 using vantrel_engine::testing::TempDir;
 
 // The cut between the two clips, the transition's length and the tick looked
@@ -150,9 +151,7 @@ std::pair<std::vector<std::vector<std::uint8_t>>, std::uint32_t> exported_luma(c
 
 TEST(TransitionFrames, PreviewShowsBothClipsWithTheirEffectsAndOpacity) {
   TempDir dir;
-  EngineOptions opts;
-  opts.cache_dir = dir / "cache";
-  auto engine = Engine::create(opts);
+  auto engine = engine_in(dir);
   ASSERT_TRUE(engine) << engine.error().to_string();
   for (const auto& looks : kLooks) {
     SCOPED_TRACE(looks.name);
@@ -240,9 +239,7 @@ vm::Project adjusted(const char* transition, Adjusted which) {
 // own, in the preview and in the exported file; neither drops its effects.
 TEST(TransitionFrames, AdjustmentsKeepTheirEffectsThroughTheirTransition) {
   TempDir dir;
-  EngineOptions opts;
-  opts.cache_dir = dir / "cache";
-  auto engine = Engine::create(opts);
+  auto engine = engine_in(dir);
   ASSERT_TRUE(engine) << engine.error().to_string();
   for (const char* transition : {"crossfade", "wipe_right"}) {
     SCOPED_TRACE(transition);

@@ -110,7 +110,6 @@ void Timeline::use_link_id(LinkId id) { pass(next_ids.link, id.value); }
 
 void Timeline::reserve_held_ids() {
   for (const auto& [id, track] : tracks) pass_track(next_ids, track);
-  for (const auto& [clip, track] : clip_index) pass(next_ids.clip, clip.value);
   for (const Marker& m : markers) pass(next_ids.marker, m.id.value);
 }
 

@@ -41,7 +41,6 @@ std::filesystem::path located(const std::filesystem::path& path) {
   return (ec ? target : absolute).lexically_normal();
 }
 
-
 class SaveCategory : public std::error_category {
  public:
   const char* name() const noexcept override { return "vantrel-project-save"; }
@@ -115,12 +114,13 @@ vantrel_common::Result<void, IoError> write_file_atomically(const std::filesyste
   if ((ec = tmp.sync(mode))) return Err{os_error(ec.value())};
   // Checked as late as can be: what another program wrote there meanwhile is
   // not replaced unasked.
-  if (guard && guard->expected && (guard->same_path || guard->expected->path == located(target)) &&
-      changed_on_disk(FileStamp{located(target), guard->expected->hash})) {
+  const std::filesystem::path where = guard ? located(target) : std::filesystem::path{};
+  if (guard && guard->expected && (guard->same_path || guard->expected->path == where) &&
+      changed_on_disk(FileStamp{where, guard->expected->hash})) {
     return Err{IoError{changed_on_disk_error(), target.string() + " " + changed_on_disk_error().message()}};
   }
   if ((ec = tmp.rename_to(target))) return Err{os_error(ec.value())};
-  if (guard) guard->written = FileStamp{located(target), text_hash(text)};
+  if (guard) guard->written = FileStamp{where, text_hash(text)};
   return {};
 }
 

@@ -62,16 +62,9 @@ class AssistantWired : public testing::WiredFixture {
   void SetUp() override {
     WiredFixture::SetUp();
 
-    preview_worker::WorkerConfig config;
-    config.engine.cache_dir = dir / "cache";
-    config.ui = startup::ui_port(g, nullptr, tiles);
-    config.data_dir = dir / "data";
-    // The session's engine without media resources: the assistant edits
-    // tracks, no picture is needed.
-    config.make_engine = [](ve::EngineOptions o) { return ve::EngineResult<ve::Engine>(ve::Engine(o)); };
-    auto worker = preview_worker::PreviewWorker::spawn(std::move(config));
-    ASSERT_TRUE(worker) << worker.error();
-    preview.emplace(std::move(worker).value());
+    // The assistant edits tracks: no picture is needed.
+    preview = spawn_preview_without_pictures();
+    ASSERT_TRUE(preview);
     commands = handlers::worker_commands(preview->sender());
     handlers::install_editing_handlers(g, commands, nullptr);
   }

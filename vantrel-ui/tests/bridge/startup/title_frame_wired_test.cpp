@@ -50,13 +50,8 @@ class TitleFrameWired : public testing::WiredFixture {
 
   void SetUp() override {
     WiredFixture::SetUp();
-    preview_worker::WorkerConfig config;
-    config.engine.cache_dir = dir / "cache";
-    config.ui = startup::ui_port(g, nullptr, tiles);
-    config.data_dir = dir / "data";
-    auto worker = preview_worker::PreviewWorker::spawn(std::move(config));
-    ASSERT_TRUE(worker) << worker.error();
-    preview.emplace(std::move(worker).value());
+    preview = spawn_preview(preview_config());
+    ASSERT_TRUE(preview);
     commands = handlers::worker_commands(preview->sender());
     handlers::install_editing_handlers(g, commands, nullptr);
     handlers::install_clip_properties_handlers(g, commands);

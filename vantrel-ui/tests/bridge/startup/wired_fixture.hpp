@@ -49,20 +49,28 @@ class WiredFixture : public ::testing::Test {
     loop->close();
   }
 
-  // The preview worker posting into these globals through the port start-up
-  // makes; its engine has no media resources (no picture is made).
-  std::optional<preview_worker::PreviewWorker> spawn_preview_without_pictures() {
+  // The preview worker's set-up as start-up makes it: its cache and data in
+  // the scratch folder, posting into these globals through the port.
+  preview_worker::WorkerConfig preview_config() {
     preview_worker::WorkerConfig config;
     config.engine.cache_dir = dir / "cache";
     config.ui = startup::ui_port(g, nullptr, tiles);
     config.data_dir = dir / "data";
-    config.make_engine = [](vantrel_engine::EngineOptions o) {
-      return vantrel_engine::EngineResult<vantrel_engine::Engine>(vantrel_engine::Engine(o));
-    };
+    return config;
+  }
+  std::optional<preview_worker::PreviewWorker> spawn_preview(preview_worker::WorkerConfig config) {
     auto worker = preview_worker::PreviewWorker::spawn(std::move(config));
     EXPECT_TRUE(worker) << worker.error();
     if (!worker) return std::nullopt;
     return std::move(worker).value();
+  }
+  // The same with an engine without media resources (no picture is made).
+  std::optional<preview_worker::PreviewWorker> spawn_preview_without_pictures() {
+    preview_worker::WorkerConfig config = preview_config();
+    config.make_engine = [](vantrel_engine::EngineOptions o) {
+      return vantrel_engine::EngineResult<vantrel_engine::Engine>(vantrel_engine::Engine(o));
+    };
+    return spawn_preview(std::move(config));
   }
 
   static QVariantList rows_of(const QVariant& model) {

@@ -68,15 +68,11 @@ class WorkersWired : public testing::WiredFixture {
     ASSERT_TRUE(strip) << strip.error();
     strip_worker.emplace(std::move(strip).value());
 
-    preview_worker::WorkerConfig config;
-    config.engine.cache_dir = dir / "cache";
-    config.ui = startup::ui_port(g, nullptr, tiles);
+    preview_worker::WorkerConfig config = preview_config();
     config.thumbnails = thumbnail_worker->sender();
     config.strips = strip_worker->sender();
-    config.data_dir = dir / "data";
-    auto worker = preview_worker::PreviewWorker::spawn(std::move(config));
-    ASSERT_TRUE(worker) << worker.error();
-    preview.emplace(std::move(worker).value());
+    preview = spawn_preview(std::move(config));
+    ASSERT_TRUE(preview);
 
     commands = handlers::worker_commands(preview->sender());
     handlers::install_editing_handlers(g, commands, nullptr);

@@ -348,8 +348,6 @@ TestCase {
         verify(!PreviewState.transform_commit_pending)
     }
 
-    // Clip 5 is gone from the project: the selection keeps what remains, and
-    // a gone primary clip gives way to the remaining one highest in the rows.
     // While a project opens the notice covers the window above every
     // dialog, takes the keys from the box that held them, and no key, click
     // or turn of the wheel reaches the editor; once the project shows the
@@ -511,6 +509,8 @@ TestCase {
         Session.opening = false
     }
 
+    // Clip 5 is gone from the project: the selection keeps what remains, and
+    // a gone primary clip gives way to the remaining one highest in the rows.
     function test_snapshot_reconciles_the_selection() {
         Probe.apply_project({ timeline: { tracks: [{ id: "1", kind: 0, clips: [{ id: "7" }] },
                                                    { id: "2", kind: 0, clips: [{ id: "6" }] }] } })
