@@ -393,8 +393,13 @@ FocusScope {
         switch (key) {
         case Qt.Key_Delete:
         case Qt.Key_Backspace: EditorActions.delete_selection(); return true
-        case Qt.Key_Escape:
-            if (keys_taken_by_press() && !gesture_under_way()) {
+        case Qt.Key_Escape: {
+            const under_way = gesture_under_way()
+            // A press or drag under way ends here as cancelled, whatever
+            // surface holds it (a clip's body or edge, the library, a
+            // marquee): its release that follows sends nothing.
+            AppState.end_gesture(root)
+            if (keys_taken_by_press() && !under_way) {
                 take_keys()
                 EditorActions.clear_selection()
             } else if (tab_stop_holds_keys()) {
@@ -403,6 +408,7 @@ FocusScope {
                 EditorActions.clear_selection()
             }
             return true
+        }
         case Qt.Key_Space: EditorActions.toggle_play(); return true
         case Qt.Key_J: EditorActions.shuttle_reverse(); return true
         case Qt.Key_K: EditorActions.pause(); return true

@@ -429,7 +429,12 @@ TestCase {
               under_way: () => TimelineInteraction.marquee_active, sent: () => 0 },
         ]
     }
-    function test_opening_ends_a_drag_under_way(data) {
+    function test_opening_ends_a_drag_under_way(data) { drag_ended_by(data, "opening") }
+    // Escape ends the drag where it is, on every surface, as a grab taken
+    // away does: the release that follows sends nothing.
+    function test_escape_ends_a_drag_under_way_data() { return test_opening_ends_a_drag_under_way_data() }
+    function test_escape_ends_a_drag_under_way(data) { drag_ended_by(data, "escape") }
+    function drag_ended_by(data, how) {
         AppState.show_home = false
         ClipProbe.reset()
         // A clip moved on its own on a magnetic track falls back in place.
@@ -472,17 +477,22 @@ TestCase {
         for (let i = 1; i <= 4; ++i) step(i)
         verify(data.under_way(), "the drag is under way")
 
-        Session.opening_title = "Other"
-        Session.opening = true
-        wait(0)
-        verify(!data.under_way(), "the drag ended as the project began to open")
-        // The other project shows, with a clip 7 of its own, and the pointer
-        // goes on to where the drag was heading.
-        Session.opening = false
-        Probe.apply_project(project)
+        if (how === "escape") {
+            keyClick(Qt.Key_Escape)
+            verify(!data.under_way(), "the drag ended at Escape")
+        } else {
+            Session.opening_title = "Other"
+            Session.opening = true
+            wait(0)
+            verify(!data.under_way(), "the drag ended as the project began to open")
+            // The other project shows, with a clip 7 of its own, and the
+            // pointer goes on to where the drag was heading.
+            Session.opening = false
+            Probe.apply_project(project)
+        }
         wait(0)
         for (let i = 5; i <= 8; ++i) step(i)
-        verify(!data.under_way(), "the drag came back in the other project")
+        verify(!data.under_way(), "the drag came back after it ended")
         if (touch) touch.release(0, content, to.x, to.y).commit()
         else mouseRelease(content, to.x, to.y)
         compare(data.sent(), 0, "an edit reached the other project")
