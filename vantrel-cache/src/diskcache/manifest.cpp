@@ -6,6 +6,9 @@
 #include <string_view>
 
 #include <xxhash.h>
+#if defined(__x86_64__)
+#include <xxh_x86dispatch.h>
+#endif
 
 #include "vantrel_common/files.hpp"
 
@@ -73,7 +76,15 @@ class Reader {
 
 }  // namespace
 
-std::uint64_t frame_checksum(const std::uint8_t* data, std::size_t len) { return XXH3_64bits(data, len); }
+std::uint64_t frame_checksum(const std::uint8_t* data, std::size_t len) {
+#if defined(__x86_64__)
+  // The widest vector unit the processor has, picked when first called: a
+  // few times faster than the baseline build, with the same result.
+  return XXH3_64bits_dispatch(data, len);
+#else
+  return XXH3_64bits(data, len);
+#endif
+}
 
 std::uint64_t siphash13(std::uint64_t k0, std::uint64_t k1, const std::uint8_t* data, std::size_t len) {
   std::uint64_t v0 = 0x736f6d6570736575ull ^ k0;
