@@ -52,6 +52,15 @@ class SettingsJourney : public Journey {
     ASSERT_TRUE(app().click("SettingsDialog/nav_" + std::to_string(page)));
   }
 
+  // The settings dialog's autosave box unticked, then Done, which saves.
+  void untick_autosave_in_the_settings() {
+    ASSERT_NO_FATAL_FAILURE(open_settings_page(2));
+    ASSERT_TRUE(app().wait_shown("autosave_checkbox"));
+    ASSERT_TRUE(app().click("autosave_checkbox"));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("SettingsState", "autosave_enabled") == false; }));
+    ASSERT_TRUE(app().click("settings_done"));
+  }
+
   // Bytes of the cache files in `folder`.
   static std::uintmax_t bytes_in(const fs::path& folder, const std::string& extension) {
     std::uintmax_t n = 0;
@@ -112,11 +121,7 @@ TEST_F(SettingsJourney, ABrokenSettingsLineKeepsTheRestAndASaveWritesOnlyTheChan
   write_config(mended);
   ASSERT_TRUE(app().click("NewProjectCard"));
   ASSERT_TRUE(app().wait_shown("lanes_area")) << "the editor did not open";
-  open_settings_page(2);
-  ASSERT_TRUE(app().wait_shown("autosave_checkbox"));
-  ASSERT_TRUE(app().click("autosave_checkbox"));
-  ASSERT_TRUE(app().wait_for([&] { return app().global("SettingsState", "autosave_enabled") == false; }));
-  ASSERT_TRUE(app().click("settings_done"));
+  ASSERT_NO_FATAL_FAILURE(untick_autosave_in_the_settings());
   ASSERT_TRUE(app().wait_for([&] { return read_file(config_file()) != mended; })) << "nothing was saved";
   EXPECT_EQ(read_file(config_file()),
             "[appearance]\ntheme = \"default\"\n[general]\n# mended\nautosave_interval_secs = 10\n"
@@ -156,11 +161,7 @@ TEST_F(SettingsJourney, ASettingsFileWithAByteOrderMarkKeepsEverySettingItCanRea
 
   ASSERT_TRUE(app().click("NewProjectCard"));
   ASSERT_TRUE(app().wait_shown("lanes_area")) << "the editor did not open";
-  open_settings_page(2);
-  ASSERT_TRUE(app().wait_shown("autosave_checkbox"));
-  ASSERT_TRUE(app().click("autosave_checkbox"));
-  ASSERT_TRUE(app().wait_for([&] { return app().global("SettingsState", "autosave_enabled") == false; }));
-  ASSERT_TRUE(app().click("settings_done"));
+  ASSERT_NO_FATAL_FAILURE(untick_autosave_in_the_settings());
   EXPECT_TRUE(app().wait_for([&] {
     return read_file(config_file()) ==
            bom + "this line is broken\n[appearance]\ntheme = \"ember\"\n[general]\nautosave_interval_secs = 7\n"
@@ -183,11 +184,7 @@ TEST_F(SettingsJourney, AReadOnlySettingsFileIsNotReplacedByASave) {
   };
   const auto before = inode();
   ASSERT_NO_FATAL_FAILURE(start_new_project());
-  open_settings_page(2);
-  ASSERT_TRUE(app().wait_shown("autosave_checkbox"));
-  ASSERT_TRUE(app().click("autosave_checkbox"));
-  ASSERT_TRUE(app().wait_for([&] { return app().global("SettingsState", "autosave_enabled") == false; }));
-  ASSERT_TRUE(app().click("settings_done"));
+  ASSERT_NO_FATAL_FAILURE(untick_autosave_in_the_settings());
   ASSERT_TRUE(app().wait_shown("error_message")) << "the refused save was not said";
   EXPECT_EQ(app().text("error_title"), "Something went wrong");
   EXPECT_NE(app().text("error_message").find("could not write " + config_file().string() +
