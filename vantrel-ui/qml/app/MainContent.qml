@@ -25,7 +25,11 @@ FocusScope {
     readonly property bool player_shown: !AppState.show_home && AppState.preview_expanded
     readonly property bool editor_shown: !AppState.show_home && !AppState.preview_expanded
     readonly property bool ghost_shown: AppState.library_drag_active && !AppState.library_drag_over_timeline
-    readonly property bool error_shown: Session.error_message !== ""
+    readonly property bool error_shown: Session.error_message !== "" || Session.notice_message !== ""
+    function dismiss_error() {
+        if (Session.error_message !== "") Session.error_message = ""
+        else Session.notice_message = ""
+    }
 
     readonly property alias key_scope: key_scope
     readonly property alias dialog_stack: dialog_stack
@@ -167,8 +171,8 @@ FocusScope {
                 width: root.width
                 height: main_content.height
                 sourceComponent: ErrorDialogHost {}
-                onEscape_pressed: Session.error_message = ""
-                onEnter_pressed: Session.error_message = ""
+                onEscape_pressed: root.dismiss_error()
+                onEnter_pressed: root.dismiss_error()
             }
             // Above everything while a project opens: the keys go nowhere,
             // not even into a box that held them, and a drag under way ends

@@ -31,6 +31,10 @@ class Session : public GlobalBase {
   VANTREL_PROPERTY(int, revision, 0)
   VANTREL_PROPERTY(int, session_epoch, 0)
   VANTREL_PROPERTY(QString, error_message)
+  // Something the user is to be told that is no failure (a start that could
+  // not take every setting, say): shown in the same box as an error, under a
+  // title of its own, while no error is shown.
+  VANTREL_PROPERTY(QString, notice_message)
   // A project is being opened (open, recent, new, restore): from the
   // worker's word that it began until the window shows the new project, or
   // until the opening failed. `opening_title` is its file's name without

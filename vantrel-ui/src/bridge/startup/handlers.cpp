@@ -122,11 +122,14 @@ void install_handlers(Shell& shell) {
   settings.reveal = reveal;
   if (shell.agent) settings.assistant = shell.agent->requests;
   handlers::fill_settings_dialog(g, shell.settings, shell.settings_path, shell.cache_dir);
+  g.settings_state()->set_cache_note(QString::fromStdString(shell.values.cache_note));
   handlers::install_settings_handlers(g, std::move(settings));
+  // What start-up could not do as the settings say is no failure of the
+  // program: it is said as a notice.
   if (!shell.notices.empty()) {
     std::string said;
     for (const auto& notice : shell.notices) said += (said.empty() ? "" : "\n\n") + notice;
-    g.session()->set_error_message(QString::fromStdString(said));
+    g.session()->set_notice_message(QString::fromStdString(said));
   }
 
   if (shell.agent) handlers::install_assistant_handlers(g, {shell.agent->requests, shell.agent->stop});
