@@ -59,20 +59,7 @@ struct FakeDialogs final : Dialogs {
   }
   // As the toolkit's dialogs do: a closed dialog answers with nothing.
   void close(Ask ask) override {
-    for (auto it = files.begin(); it != files.end(); ++it) {
-      if (it->ask != ask) continue;
-      auto closed = std::move(*it);
-      files.erase(it);
-      closed.done(std::nullopt);
-      return;
-    }
-    for (auto it = messages.begin(); it != messages.end(); ++it) {
-      if (it->ask != ask) continue;
-      auto closed = std::move(*it);
-      messages.erase(it);
-      closed.done(std::nullopt);
-      return;
-    }
+    if (!close_in(files, ask)) close_in(messages, ask);
   }
   void raise() override { ++raised; }
   void close_message(const std::string& title) override {
@@ -88,6 +75,18 @@ struct FakeDialogs final : Dialogs {
     for (auto& ask : closed) ask.done(std::nullopt);
   }
   void reveal(const fs::path& path) override { revealed.push_back(path); }
+
+  template <class Asks>
+  static bool close_in(Asks& asks, Ask ask) {
+    for (auto it = asks.begin(); it != asks.end(); ++it) {
+      if (it->ask != ask) continue;
+      auto closed = std::move(*it);
+      asks.erase(it);
+      closed.done(std::nullopt);
+      return true;
+    }
+    return false;
+  }
 
   void answer_file(std::optional<fs::path> p) {
     auto ask = std::move(files.front());

@@ -15,30 +15,6 @@
 namespace vantrel_ui {
 namespace {
 
-class ReplacedProject : public testing::InstalledShellTest {
- protected:
-  void install(const std::string& name) {
-    install_shell(name);
-    session()->set_shown_session(1);
-  }
-  Session* session() { return shell.globals().session(); }
-  // As a projection of another project does: its session first, then, once
-  // it shows whole, the epoch.
-  void begin_showing_another() { session()->set_shown_session(2); }
-  void end_showing() { session()->advance_session_epoch(); }
-  std::size_t open_dialogs() const { return fake_dialogs->files.size() + fake_dialogs->messages.size(); }
-  // What the commands sent that reaches a project's files or media.
-  std::vector<std::string> project_commands() const {
-    std::vector<std::string> out;
-    for (const auto& c : commands->sent) {
-      for (const char* name : {"save(", "import_media(", "relink(", "relink_folder(", "open(", "new_session("}) {
-        if (c.rfind(name, 0) == 0) out.push_back(c);
-      }
-    }
-    return out;
-  }
-};
-
 struct Opener {
   const char* name;
   std::function<void(UiGlobals&)> open;
@@ -64,14 +40,45 @@ const std::vector<Opener>& openers() {
   return list;
 }
 
+class ReplacedProject : public testing::InstalledShellTest {
+ protected:
+  void install(const std::string& name) {
+    install_shell(name);
+    session()->set_shown_session(1);
+  }
+  Session* session() { return shell.globals().session(); }
+  // As a projection of another project does: its session first, then, once
+  // it shows whole, the epoch.
+  void begin_showing_another() { session()->set_shown_session(2); }
+  void end_showing() { session()->advance_session_epoch(); }
+  // A window of its own for `o`, whose dialog is open; nothing sent yet.
+  void open_in_a_fresh_window(const std::string& test, const Opener& o, std::size_t n);
+  std::size_t open_dialogs() const { return fake_dialogs->files.size() + fake_dialogs->messages.size(); }
+  // What the commands sent that reaches a project's files or media.
+  std::vector<std::string> project_commands() const {
+    std::vector<std::string> out;
+    for (const auto& c : commands->sent) {
+      for (const char* name : {"save(", "import_media(", "relink(", "relink_folder(", "open(", "new_session("}) {
+        if (c.rfind(name, 0) == 0) out.push_back(c);
+      }
+    }
+    return out;
+  }
+};
+
+void ReplacedProject::open_in_a_fresh_window(const std::string& test, const Opener& o, std::size_t n) {
+  install("replaced-" + test + "-" + std::to_string(n));
+  o.open(shell.globals());
+  ASSERT_EQ(open_dialogs(), 1u);
+  commands->sent.clear();
+}
+
 TEST_F(ReplacedProject, EveryDialogOfTheProjectClosesOnceAnotherShows) {
-  for (const Opener& o : openers()) {
+  for (std::size_t n = 0; n < openers().size(); ++n) {
+    const Opener& o = openers()[n];
     SCOPED_TRACE(o.name);
-    install(std::string("replaced-closes-") + std::to_string(&o - openers().data()));
+    ASSERT_NO_FATAL_FAILURE(open_in_a_fresh_window("closes", o, n));
     const QString destination = shell.globals().export_state()->destination();
-    o.open(shell.globals());
-    ASSERT_EQ(open_dialogs(), 1u);
-    commands->sent.clear();
     begin_showing_another();
     end_showing();
     EXPECT_EQ(open_dialogs(), 0u) << "the dialog stayed open over the other project";
@@ -83,13 +90,11 @@ TEST_F(ReplacedProject, EveryDialogOfTheProjectClosesOnceAnotherShows) {
 }
 
 TEST_F(ReplacedProject, AnAnswerGivenAsAnotherProjectShowsSendsNothing) {
-  for (const Opener& o : openers()) {
+  for (std::size_t n = 0; n < openers().size(); ++n) {
+    const Opener& o = openers()[n];
     SCOPED_TRACE(o.name);
-    install(std::string("replaced-refused-") + std::to_string(&o - openers().data()));
+    ASSERT_NO_FATAL_FAILURE(open_in_a_fresh_window("refused", o, n));
     const QString destination = shell.globals().export_state()->destination();
-    o.open(shell.globals());
-    ASSERT_EQ(open_dialogs(), 1u);
-    commands->sent.clear();
     begin_showing_another();
     if (o.file) {
       fake_dialogs->answer_file(dir / "Acopy.vantrel");
