@@ -101,7 +101,10 @@ class Engine {
   void begin_group();
   void commit_group();
   // Undoes the open group's commands, newest first, and forgets them; the
-  // timeline's id counters go back to where they stood when it opened.
+  // timeline's id counters go back to where they stood when it opened, and so
+  // do the revision and with it the unsaved state, unless something the
+  // rollback does not take back (an undo or redo, an edit kept out of the
+  // history) changed the project under the group.
   void rollback_group();
 
   // Ids set aside for edits made first on a copy of the project (the
@@ -187,6 +190,9 @@ class Engine {
   std::optional<TransformOverride> transform_override_;
   // The timeline's id counters when the open group began.
   std::optional<vm::NextIds> group_ids_;
+  // The revision when the open group began; none once the project changed
+  // under the group in a way its rollback does not take back.
+  std::optional<uint64_t> group_revision_;
   // The ids lent to a copy's edits and not yet used here: clip, track,
   // marker and link ids, in this order.
   std::array<std::set<uint64_t>, 4> lent_;

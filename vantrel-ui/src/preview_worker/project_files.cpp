@@ -68,6 +68,16 @@ std::optional<std::uint64_t> known_file(const ve::Engine& engine) {
 
 vm::MediaId relinked_media(const ve::ActionOutcome& o) { return o.as<ve::ActionOutcome::Relinked>().media; }
 
+// A new or opened project has replaced the one being left, which had no
+// unsaved changes or whose changes the user chose to discard: the slot this
+// run last wrote of them (the autosave sent just before the command wrote
+// it) goes too, or a crash before the next autosave would offer the discarded
+// work back as recovered.
+void let_go_of_left_work(WorkerState& w) {
+  if (w.autosave.slot) autosave::remove_slot(*w.autosave.slot);
+  w.autosave = {};
+}
+
 // Epochs are never reused within the process, so no two workers (nor two
 // projects of one) share one.
 std::uint64_t next_media_epoch() {
@@ -133,6 +143,7 @@ void handle_open(WorkerState& w, const WorkerCommand::Open& c) {
     return;
   }
   VLOG_INFO(kTarget, "opened project", {"path", c.path.string()}, {"pool", w.engine.project().media.size()});
+  let_go_of_left_work(w);
   forget_session(w);
   announce_existing_media(w);
   publish_recent_projects(w, c.path);
@@ -183,6 +194,7 @@ void handle_new_session(WorkerState& w, const WorkerCommand::NewSession& c) {
   publish_opening(w.ui(), std::string());
   w.engine.new_project();
   VLOG_INFO(kTarget, "new session");
+  let_go_of_left_work(w);
   forget_session(w);
   publish_projection(w);
   bump_session_epoch(w.ui());

@@ -74,7 +74,11 @@ void install_window_controls(Shell& shell) {
        },
        [] { QCoreApplication::quit(); },
        [&shell, asking](std::function<void()> quit) {
-         if (!shell.dialogs || *asking) return;
+         if (!shell.dialogs) return;
+         if (*asking) {
+           shell.dialogs->raise();
+           return;
+         }
          *asking = true;
          // The export ends with the program (the preview worker cancels it
          // and waits for its unfinished file to be removed).

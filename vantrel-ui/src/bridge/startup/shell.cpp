@@ -3,6 +3,7 @@
 #include "vantrel_ui/autosave/autosave.hpp"
 #include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/bridge/startup/posted.hpp"
+#include "vantrel_ui/bridge/startup/session_dialogs.hpp"
 #include "vantrel_ui/platform/folders.hpp"
 #include "vantrel_ui/preview_worker/handlers.hpp"
 #include "vantrel_ui/recent/recent.hpp"
@@ -251,7 +252,8 @@ class ApplicationParts final : public ShellParts {
     AppState* app = shell.globals().app_state();
     app->set_root_window_flag(false);
     app->set_native_window_buttons(false);
-    shell.dialogs = platform_dialogs();
+    // Every dialog is bound to the project the window shows as it opens.
+    shell.dialogs = session_dialogs(platform_dialogs(), shell.globals());
     return {};
   }
 
