@@ -116,7 +116,7 @@ class AssistantWired : public testing::WiredFixture {
 
   // The session's project as the preview worker holds it.
   vm::Project session_project() {
-    auto p = preview_worker::AgentSession(preview->sender()).snapshot_project(std::nullopt);
+    auto p = preview_worker::snapshot_project(preview->sender());
     EXPECT_TRUE(p.has_value()) << "the preview worker did not answer";
     return p ? std::move(*p) : vm::Project{};
   }
