@@ -108,6 +108,18 @@ std::string read_file(const fs::path& path) {
   return text.str();
 }
 
+// Where two saved files part, for a failure's message.
+std::string first_difference(const std::string& a, const std::string& b) {
+  std::istringstream left(a), right(b);
+  std::string l, r;
+  for (int line = 1;; ++line) {
+    const bool more_l = static_cast<bool>(std::getline(left, l));
+    const bool more_r = static_cast<bool>(std::getline(right, r));
+    if (!more_l && !more_r) return "the same";
+    if (!more_l || !more_r || l != r) return "line " + std::to_string(line) + ": " + l + " | " + r;
+  }
+}
+
 fake_server::Response tool_turn(const std::string& name, const json& arguments) {
   return fake_server::stream(
       {fake_server::data(json{{"choices", json::array({json{{"delta", json{{"tool_calls", json::array({json{
@@ -290,12 +302,14 @@ TEST_F(LinkedEditsWired, EachEditSavesTheSameFileOnTheWindowsPathAndTheAssistant
       ASSERT_NO_FATAL_FAILURE(ask(c.what));
       const std::string assistant_file = saved(dir / "assistant.vantrel");
 
-      EXPECT_EQ(assistant_file, window_file);
+      EXPECT_TRUE(assistant_file == window_file) << first_difference(assistant_file, window_file);
       if (locked) {
-        EXPECT_EQ(window_file, untouched) << "the window's edit got past the lock";
-        EXPECT_EQ(assistant_file, untouched) << "the assistant's edit got past the lock";
+        EXPECT_TRUE(window_file == untouched) << "the window's edit got past the lock: "
+                                              << first_difference(window_file, untouched);
+        EXPECT_TRUE(assistant_file == untouched) << "the assistant's edit got past the lock: "
+                                                 << first_difference(assistant_file, untouched);
       } else {
-        EXPECT_NE(window_file, untouched);
+        EXPECT_FALSE(window_file == untouched) << "the edit changed nothing";
         c.expect(by_window);
       }
     }
