@@ -27,17 +27,7 @@ struct Linked {
   vm::ClipId a, b, c, b_sound, c_sound;
 
   explicit Linked(EditRules rules = {true, true}) {
-    vm::Project project = vm::Project::new_("linked", 24, 1);
-    vm::MediaSource source;
-    source.id = vm::MediaId::next();
-    source.path = "/media/linked.mp4";
-    source.width = 1920;
-    source.height = 1080;
-    source.frame_rate = rate();
-    source.duration = at(2400);
-    source.has_audio = true;
-    media = project.insert_media(source);
-    engine.replace_project(std::move(project));
+    engine.replace_project(project_with_media("linked", media));
     auto track = [&](vm::TrackKind kind, const char* name) {
       return apply_ok(engine, Action::AddTrack{kind, name, std::nullopt})
           .as<ActionOutcome::Edited>()

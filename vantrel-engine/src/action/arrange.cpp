@@ -288,6 +288,26 @@ void undo_steps(EditContext& ctx, std::vector<CommandPtr>& steps) {
   }
 }
 
+// One property edit of each clip, all of them or none; each clip's lock is
+// asked before any changes.
+EngineResult<CommandPtr> edit_each(EditContext& ctx, const std::vector<vm::ClipId>& targets,
+                                   const std::function<vm::ProjectResult<void>(vm::Project&, vm::ClipId)>& op) {
+  for (vm::ClipId id : targets) {
+    if (auto refused = locked(ctx.project, id)) return engine_error(std::move(*refused));
+  }
+  std::vector<CommandPtr> steps;
+  for (vm::ClipId id : targets) {
+    auto done = edit_clip(ctx.project, id, [&](vm::Project& p) { return op(p, id); });
+    if (!done) {
+      undo_steps(ctx, steps);
+      return done;
+    }
+    steps.push_back(std::move(done).value());
+  }
+  if (steps.size() == 1) return std::move(steps.front());
+  return CommandPtr(std::make_unique<CompositeCommand>(std::move(steps)));
+}
+
 }  // namespace
 
 std::optional<vm::TrackId> main_lane(const vm::Timeline& timeline) {
@@ -594,21 +614,7 @@ EngineResult<Created<vm::ClipId>> split_clip(EditContext& ctx, vm::ClipId clip, 
 
 EngineResult<CommandPtr> linked_property(EditContext& ctx, vm::ClipId clip,
                                          const std::function<vm::ProjectResult<void>(vm::Project&, vm::ClipId)>& op) {
-  const std::vector<vm::ClipId> targets = reached(ctx, clip);
-  for (vm::ClipId id : targets) {
-    if (auto refused = locked(ctx.project, id)) return engine_error(std::move(*refused));
-  }
-  std::vector<CommandPtr> steps;
-  for (vm::ClipId id : targets) {
-    auto done = edit_clip(ctx.project, id, [&](vm::Project& p) { return op(p, id); });
-    if (!done) {
-      undo_steps(ctx, steps);
-      return done;
-    }
-    steps.push_back(std::move(done).value());
-  }
-  if (steps.size() == 1) return std::move(steps.front());
-  return CommandPtr(std::make_unique<CompositeCommand>(std::move(steps)));
+  return edit_each(ctx, reached(ctx, clip), op);
 }
 
 EngineResult<CommandPtr> set_clip_audio(EditContext& ctx, vm::ClipId clip, std::optional<float> volume,
@@ -623,26 +629,13 @@ EngineResult<CommandPtr> set_clip_audio(EditContext& ctx, vm::ClipId clip, std::
     }
   }
   if (targets.empty()) targets.push_back(clip);
-  for (vm::ClipId id : targets) {
-    if (auto refused = locked(ctx.project, id)) return engine_error(std::move(*refused));
-  }
-  std::vector<CommandPtr> steps;
-  for (vm::ClipId id : targets) {
+  return edit_each(ctx, targets, [&](vm::Project& p, vm::ClipId id) {
     // Linked clips may differ in length: each fade fits the clip it is on.
-    const vm::Clip* c = ctx.project.clip(id);
-    const int64_t length = c != nullptr ? std::max<int64_t>(c->timeline.duration.value, 0) : 0;
+    const int64_t length = std::max<int64_t>(p.clip(id)->timeline.duration.value, 0);
     const vm::RationalTime in{std::min(fade_in.value, length), fade_in.rate};
     const vm::RationalTime out{std::min(fade_out.value, length), fade_out.rate};
-    auto done =
-        edit_clip(ctx.project, id, [&](vm::Project& p) { return p.set_clip_audio(id, volume, in, out); });
-    if (!done) {
-      undo_steps(ctx, steps);
-      return done;
-    }
-    steps.push_back(std::move(done).value());
-  }
-  if (steps.size() == 1) return std::move(steps.front());
-  return CommandPtr(std::make_unique<CompositeCommand>(std::move(steps)));
+    return p.set_clip_audio(id, volume, in, out);
+  });
 }
 
 EngineResult<CommandPtr> RestoreClipsCommand::run(EditContext& ctx) const {

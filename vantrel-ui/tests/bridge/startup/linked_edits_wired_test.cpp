@@ -5,7 +5,7 @@
 // edits push the linked clip, and its sound goes along; with A1 locked every
 // one of them is refused whole, on both paths.
 
-#include "../../../../vantrel-ai/tests/fake_server.hpp"
+#include "chat_turns.hpp"
 #include "wired_fixture.hpp"
 
 #include "vantrel_models/persist.hpp"
@@ -120,15 +120,8 @@ std::string first_difference(const std::string& a, const std::string& b) {
   }
 }
 
-fake_server::Response tool_turn(const std::string& name, const json& arguments) {
-  return fake_server::stream(
-      {fake_server::data(json{{"choices", json::array({json{{"delta", json{{"tool_calls", json::array({json{
-                                  {"index", 0}, {"id", "c"},
-                                  {"function", json{{"name", name}, {"arguments", arguments.dump()}}}}})}}}}})}}
-                             .dump()),
-       "data: [DONE]\n"});
-}
-fake_server::Response answer_turn() { return fake_server::stream({fake_server::text_chunk("Done."), "data: [DONE]\n"}); }
+using testing::tool_turn;
+fake_server::Response answer_turn() { return testing::answer_turn("Done."); }
 
 class LinkedEditsWired : public testing::WiredFixture {
  protected:
