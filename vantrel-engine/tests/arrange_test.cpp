@@ -18,12 +18,12 @@ using TC = TimelineChange;
 
 // At 24/1, V1 (the main lane): a [0,96)  b [96,144)  c [144,192), a cross
 // fade from a into b; A1: b's sound [96,144) and c's sound [144,192), each
-// linked to its picture. a animates its scale (keys at 0, 48, 72) and its
+// linked to its picture; V2 is empty. a animates its scale (keys at 0, 48, 72) and its
 // volume (a key at 95), and fades in and out.
 struct Linked {
   Engine engine;
   vm::MediaId media;
-  vm::TrackId video, audio;
+  vm::TrackId video, audio, overlay;
   vm::ClipId a, b, c, b_sound, c_sound;
 
   explicit Linked(EditRules rules = {true, true}) {
@@ -36,6 +36,7 @@ struct Linked {
     };
     video = track(vm::TrackKind::Video, "V1");
     audio = track(vm::TrackKind::Audio, "A1");
+    overlay = track(vm::TrackKind::Video, "V2");
     auto clip = [&](vm::TrackId on, int64_t from, int64_t start, int64_t length) {
       return apply_ok(engine, Action::AddClip{on, media, span(from, length), at(start)})
           .as<ActionOutcome::Edited>()
@@ -98,8 +99,12 @@ const std::vector<Edit>& edits() {
       {"two seconds inserted at the start",
        [](const Linked& s) { return Action(Action::RippleInsert{s.video, s.media, span(1000, 48), at(0)}); },
        {144, 144, 192, 192}},
-      {"c moved alone", [](const Linked& s) { return Action(Action::MoveClip{s.c, s.video, at(240)}); },
+      {"c moved with its sound", [](const Linked& s) { return Action(Action::MoveClip{s.c, s.video, at(240)}); },
        {96, 96, 240, 240}},
+      // A clip that leaves the main lane alone: the clips after it close up,
+      // their sounds with them.
+      {"a moved up to V2", [](const Linked& s) { return Action(Action::MoveClip{s.a, s.overlay, at(0)}); },
+       {0, 0, 48, 48}},
       {"c inserted at the start", [](const Linked& s) { return Action(Action::InsertMove{s.c, s.video, at(0)}); },
        {144, 144, 0, 0}},
       {"b and its sound dragged together",

@@ -290,6 +290,13 @@ TEST_F(LinkedEditsWired, EachEditSavesTheSameFileOnTheWindowsPathAndTheAssistant
       c.window(g);
       const vm::Project by_window = held();
       const std::string window_file = saved(dir / "window.vantrel");
+      // One undo takes the whole edit back, and redo makes it again.
+      commands->undo();
+      EXPECT_TRUE(saved(dir / "undone.vantrel") == untouched)
+          << "undo: " << first_difference(read_file(dir / "undone.vantrel"), untouched);
+      commands->redo();
+      EXPECT_TRUE(saved(dir / "redone.vantrel") == window_file)
+          << "redo: " << first_difference(read_file(dir / "redone.vantrel"), window_file);
 
       ASSERT_NO_FATAL_FAILURE(open_and_show(file));
       ASSERT_NO_FATAL_FAILURE(ask(c.what));
