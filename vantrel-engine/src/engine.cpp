@@ -41,7 +41,7 @@ EngineResult<Engine> Engine::create(EngineOptions options) {
 }
 
 EditContext Engine::context(bool dry_run) {
-  return EditContext{project_, project_path_, history_, media_.get(), dry_run, options_.cpu_yuv, &project_file_};
+  return EditContext{project_, project_path_, history_, media_.get(), dry_run, options_.cpu_yuv, &project_file_, rules_};
 }
 
 void Engine::put_project(vm::Project project) {
@@ -171,6 +171,7 @@ bool Engine::step(bool undo) {
   if (dynamic_cast<const CompositeCommand*>(entry.get()) != nullptr) before = project_;
 
   EditContext ctx = context();
+  ctx.rules = {};
   auto ran = entry->run(ctx);
   if (!ran) {
     if (before) project_ = std::move(*before);
@@ -222,6 +223,7 @@ void Engine::rollback_group() {
   const std::optional<vm::NextIds> ids = std::exchange(group_ids_, std::nullopt);
   std::optional<uint64_t> revision = std::exchange(group_revision_, std::nullopt);
   EditContext ctx = context();
+  ctx.rules = {};
   for (auto it = commands.rbegin(); it != commands.rend(); ++it) {
     auto ran = (*it)->run(ctx);
     if (ran) continue;

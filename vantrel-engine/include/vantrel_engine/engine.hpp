@@ -125,6 +125,11 @@ class Engine {
   // The copy's side: the ids it hands out next are at least `at_least`.
   void raise_next_ids(const vm::NextIds& at_least);
 
+  // The switches the edits follow (none until they are set); opening or
+  // replacing a project keeps them.
+  const EditRules& edit_rules() const { return rules_; }
+  void set_edit_rules(EditRules rules) { rules_ = rules; }
+
   void set_generator_preview(std::optional<GeneratorPreview> preview);
   const std::optional<GeneratorPreview>& generator_preview() const { return generator_preview_; }
   // A plain field the engine's owner writes directly.
@@ -199,6 +204,7 @@ class Engine {
   uint64_t revision_ = 0;
   uint64_t saved_revision_ = 0;
   uint64_t refusals_ = 0;
+  EditRules rules_;
   std::unique_ptr<MediaResources> media_;
   // What the last render_generators call found, by what each footprint
   // depends on: the generator's content and the canvas size; and what the

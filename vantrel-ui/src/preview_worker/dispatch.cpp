@@ -161,6 +161,8 @@ void dispatch(WorkerState& w, WorkerCommand command) {
   }
   const bool edit = edits_clips(command);
   const std::uint64_t published = w.projections, refused = w.engine.refusals();
+  // Every edit follows the session's switches as they stand now.
+  w.engine.set_edit_rules(edit_rules(w.flags));
   std::visit(
       Overloaded{
           [&](C::RequestFrame&) { refuse_drained("frames are handled by the drain below"); },
@@ -248,11 +250,13 @@ void dispatch(WorkerState& w, WorkerCommand command) {
           [&](C::Unlink& c) { handle_unlink(w, c); },
           [&](C::SetMagnet& c) {
             w.flags.magnet = c.on;
+            w.engine.set_edit_rules(edit_rules(w.flags));
             VLOG_INFO(kTarget, "main-track magnet toggled", {"enabled", c.on});
             if (c.on) pack_main_track(w);
           },
           [&](C::SetLinkage& c) {
             w.flags.linkage = c.on;
+            w.engine.set_edit_rules(edit_rules(w.flags));
             VLOG_INFO(kTarget, "linkage toggled", {"enabled", c.on});
           },
           [&](C::SetTrackFlag& c) { handle_set_track_flag(w, c); },
@@ -270,7 +274,7 @@ void dispatch(WorkerState& w, WorkerCommand command) {
           [&](C::Autosave&) { handle_autosave(w); },
           [&](C::RestoreAutosave& c) { handle_restore_autosave(w, c); },
           [&](C::SnapshotProject& c) {
-            (void)c.reply.try_send(w.engine.project());
+            (void)c.reply.try_send(vantrel_ai::worker::SessionCopy{w.engine.project(), edit_rules(w.flags)});
           },
           [&](C::ApplyAgentPlan& c) {
             auto result = handle_apply_agent_plan(w, std::move(c.steps));

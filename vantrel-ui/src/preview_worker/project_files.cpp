@@ -353,27 +353,33 @@ void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
     publish_projection(w);
     return;
   }
-  std::vector<std::pair<vm::ClipId, vm::TrackId>> referencing;
+  std::vector<vm::ClipId> referencing;
+  std::vector<vm::TrackId> tracks;
   const vm::Timeline& tl = w.engine.project().timeline;
   for (vm::TrackId tid : tl.order) {
     const vm::Track* t = tl.track(tid);
     if (!t) continue;
-    for (const auto& [cid, clip] : t->clips_iter()) {
-      const auto* m = clip.content.media();
-      if (m && m->media == *media) referencing.emplace_back(cid, tid);
+    for (const vm::Clip* clip : t->sorted_clips()) {
+      const auto* m = clip->content.media();
+      if (!m || m->media != *media) continue;
+      referencing.push_back(clip->id);
+      tracks.push_back(tid);
     }
   }
+  const std::size_t removed = referencing.size();
   // Under the magnet the clips after the removed ones on the main lane close
   // up, as they do when those clips are deleted.
   w.engine.begin_group();
-  if (auto failed = remove_clips(w, referencing, main_lane(w.engine.project()))) {
-    VLOG_ERROR(kTarget, "remove referencing clip failed: " + failed->second, {"clip_id", failed->first.value});
-    w.engine.rollback_group();
-    publish_projection(w);
-    // The user asked for the clips to go: a clip that stays (on a locked
-    // track) is named, as a refused removal without them is.
-    publish_session_error(w.ui(), "Couldn't remove the media: " + failed->second);
-    return;
+  if (!referencing.empty()) {
+    if (auto failed = apply_action(w.engine, ve::Action::DeleteClips{std::move(referencing)})) {
+      VLOG_ERROR(kTarget, "remove referencing clip failed: " + *failed, {"media_id", media->value});
+      w.engine.rollback_group();
+      publish_projection(w);
+      // The user asked for the clips to go: a clip that stays (on a locked
+      // track) is named, as a refused removal without them is.
+      publish_session_error(w.ui(), "Couldn't remove the media: " + *failed);
+      return;
+    }
   }
   if (auto e = apply_action(w.engine, ve::Action::Project{ve::ProjectAction::RemoveMedia{*media}})) {
     VLOG_ERROR(kTarget, "remove media failed after clearing clips: " + *e, {"media_id", media->value});
@@ -381,12 +387,10 @@ void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
     publish_projection(w);
     return;
   }
-  std::vector<vm::TrackId> tracks;
-  for (const auto& p : referencing) tracks.push_back(p.second);
   remove_emptied_tracks(w.engine, std::move(tracks));
   w.engine.commit_group();
   VLOG_INFO(kTarget, "removed media and its referencing clips", {"media_id", media->value},
-            {"clips", referencing.size()});
+            {"clips", removed});
   evict();
   publish_projection(w);
 }

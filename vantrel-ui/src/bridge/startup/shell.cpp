@@ -226,7 +226,7 @@ class NoEditor final : public EditorCommands {
 
 class NoSession final : public vantrel_ai::worker::SessionPort {
  public:
-  std::optional<vantrel_models::Project> snapshot_project(vantrel_ai::worker::EditorSession) override {
+  std::optional<vantrel_ai::worker::SessionCopy> snapshot_project(vantrel_ai::worker::EditorSession) override {
     return std::nullopt;
   }
   std::optional<vantrel_common::Result<void, std::string>> apply_agent_plan(
