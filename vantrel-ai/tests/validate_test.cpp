@@ -115,6 +115,22 @@ TEST_F(Validate, RefusalsNameTheOffendingValue) {
   }
 }
 
+// Each edge cropped in turn to every whole percent from 1 to 49, one call
+// after another on the crop the last one left: every call is accepted, and
+// the edges the calls do not name stay as they were set.
+TEST_F(Validate, CropEdgesSetOneAfterAnotherAreAllAccepted) {
+  const vm::ClipId clip{ids.clip};
+  const char* names[] = {"left", "top", "right", "bottom"};
+  for (const char* edge : names) {
+    for (int percent = 1; percent <= 49; ++percent) {
+      auto r = check("set_clip_crop", {{"clip", ids.clip}, {edge, percent / 100.0}});
+      ASSERT_TRUE(r.ok()) << edge << " " << percent << ": " << r.error();
+      ASSERT_TRUE(engine.apply(std::move(r).value())) << edge << " " << percent;
+    }
+  }
+  EXPECT_EQ(engine.project().clip(clip)->crop.edges(), (std::array<double, 4>{0.49, 0.49, 0.49, 0.49}));
+}
+
 TEST_F(Validate, AcceptedCallsBecomeActions) {
   auto crop = check("set_clip_crop", {{"clip", ids.clip}, {"top", 0.25}});
   ASSERT_TRUE(crop.ok());

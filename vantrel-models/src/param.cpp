@@ -369,9 +369,45 @@ ProjectResult<void> CropRect::validate() const {
   const float min_side = 0.01f;
   if (w < min_side || h < min_side)
     return invalid_parameter("crop: kept region must be at least " + format_f32(min_side) + " per axis");
-  if (x < 0.0f || y < 0.0f || x + w > 1.0f || y + h > 1.0f)
+  // A region set from its edges can end a hair past the frame through the
+  // rounding of its numbers alone; that still lies inside it.
+  const float low = -kRoundingSlack, high = 1.0f + kRoundingSlack;
+  if (x < low || y < low || x + w > high || y + h > high)
     return invalid_parameter("crop: kept region must lie inside the frame");
   return {};
+}
+
+namespace {
+
+// The 32-bit side from `origin` nearest to `side`; when rounding alone
+// (no more than the slack) would end it past the frame, the widest side that
+// ends inside it, unless that is narrower than `least`.
+float kept_side(float origin, double side, float least) {
+  float out = static_cast<float>(std::isnan(side) ? least : std::max(side, static_cast<double>(least)));
+  if (!(origin + out > 1.0f) || static_cast<double>(origin) + out > 1.0 + CropRect::kRoundingSlack) return out;
+  float fit = static_cast<float>(1.0 - static_cast<double>(origin));
+  while (fit > 0.0f && origin + fit > 1.0f) fit = std::nextafter(fit, 0.0f);
+  return fit >= least ? fit : out;
+}
+
+// To the nearest millionth, and never negative zero.
+double to_millionth(double v) { return std::round(v * 1e6) / 1e6 + 0.0; }
+
+}  // namespace
+
+CropRect CropRect::from_edges(double left, double top, double right, double bottom, double min_side) {
+  const auto least = static_cast<float>(min_side);
+  CropRect r;
+  r.x = static_cast<float>(left);
+  r.y = static_cast<float>(top);
+  r.w = kept_side(r.x, 1.0 - left - right, least);
+  r.h = kept_side(r.y, 1.0 - top - bottom, least);
+  return r;
+}
+
+std::array<double, 4> CropRect::edges() const {
+  const double l = x, t = y;
+  return {to_millionth(l), to_millionth(t), to_millionth(1.0 - l - w), to_millionth(1.0 - t - h)};
 }
 
 }  // namespace vantrel_models

@@ -222,6 +222,13 @@ TEST(CropRect, Validation) {
       {{-0.1f, 0, 0.5f, 1}, "invalid parameter: crop: kept region must lie inside the frame"},
       {{0, 0, 0.005f, 1}, "invalid parameter: crop: kept region must be at least 0.01 per axis"},
       {{0, kNaN, 0.005f, 1}, "invalid parameter: crop: non-finite component"},
+      // Ends past the frame through rounding alone: inside it.
+      {{0.17000002f, 0, 0.83000004f, 1}, nullptr},
+      {{0.25f, 0.1f, 0.75000006f, 0.90000004f}, nullptr},
+      {{-1e-7f, 0, 1, 1}, nullptr},
+      // Past it by more than rounding.
+      {{0.25f, 0, 0.75001f, 1}, "invalid parameter: crop: kept region must lie inside the frame"},
+      {{0, -1e-5f, 1, 1}, "invalid parameter: crop: kept region must lie inside the frame"},
   };
   for (const auto& [crop, text] : cases) {
     auto r = crop.validate();
@@ -232,6 +239,52 @@ TEST(CropRect, Validation) {
       EXPECT_TRUE(r.ok());
     }
   }
+}
+
+// The region between four edges and the edges read back from it.
+TEST(CropRect, FromEdges) {
+  struct Case {
+    std::array<double, 4> edges;
+    double min_side;
+    CropRect out;
+  };
+  const Case cases[] = {
+      {{0, 0, 0, 0}, 0.01, {0, 0, 1, 1}},
+      {{0.1, 0.2, 0.3, 0.4}, 0.01, {0.1f, 0.2f, 0.6f, 0.4f}},
+      {{0.6, 0, 0.5, 0}, 0.01, {0.6f, 0, 0.01f, 1}},
+      {{0, 0, kNaN, 0}, 0.01, {0, 0, 0.01f, 1}},
+      {{0.6, 0, 0.5, 0}, 0, {0.6f, 0, 0, 1}},
+  };
+  for (const auto& c : cases) {
+    const CropRect r = CropRect::from_edges(c.edges[0], c.edges[1], c.edges[2], c.edges[3], c.min_side);
+    EXPECT_FLOAT_EQ(r.x, c.out.x);
+    EXPECT_FLOAT_EQ(r.y, c.out.y);
+    EXPECT_FLOAT_EQ(r.w, c.out.w);
+    EXPECT_FLOAT_EQ(r.h, c.out.h);
+  }
+  const std::array<double, 4> read = CropRect{0.17000002f, 0.25f, 0.83000004f, 0.70000005f}.edges();
+  EXPECT_EQ(read, (std::array<double, 4>{0.17, 0.25, 0, 0.05}));
+}
+
+// Each edge set in turn to every whole percent from 0 to 49, from the edges
+// read back off the region before: every region lies inside the frame as
+// stored, and every edge reads back as set.
+TEST(CropRect, EdgesSetOneAfterAnotherStayAsSet) {
+  CropRect r;
+  std::array<double, 4> want{0, 0, 0, 0};
+  for (std::size_t edge = 0; edge < 4; ++edge) {
+    for (int percent = 0; percent <= 49; ++percent) {
+      std::array<double, 4> e = r.edges();
+      ASSERT_EQ(e, want) << "edge " << edge << " at " << percent;
+      e[edge] = percent / 100.0;
+      want[edge] = percent / 100.0;
+      r = CropRect::from_edges(e[0], e[1], e[2], e[3], 0.01);
+      ASSERT_TRUE(r.validate().ok()) << "edge " << edge << " at " << percent;
+      ASSERT_LE(r.x + r.w, 1.0f);
+      ASSERT_LE(r.y + r.h, 1.0f);
+    }
+  }
+  EXPECT_EQ(r.edges(), (std::array<double, 4>{0.49, 0.49, 0.49, 0.49}));
 }
 
 }  // namespace

@@ -139,6 +139,9 @@ void Probe::publish_no_frame() { globals_->preview_state()->set_frame(QImage());
 
 void Probe::fresh_globals() {
   globals_->reset_to_defaults();
+  // No command counted: the next version holds what a pane sent.
+  globals_->app_state()->command_sent(0);
+  globals_->app_state()->version_in(0);
   clock_tick_ = 0;
   globals_->preview_state()->set_frame(QImage());
   clear();
@@ -147,6 +150,11 @@ void Probe::fresh_globals() {
 void Probe::apply_project(const QVariantMap& record) { globals_->session()->apply_project(record); }
 void Probe::advance_revision() { globals_->session()->advance_revision(); }
 void Probe::advance_session_epoch() { globals_->session()->advance_session_epoch(); }
+void Probe::command_sent(int seq) { globals_->app_state()->command_sent(static_cast<std::uint64_t>(seq)); }
+void Probe::version_in(int done) {
+  globals_->app_state()->version_in(static_cast<std::uint64_t>(done));
+  globals_->session()->advance_revision();
+}
 void Probe::set_messages(const QVariantList& rows) { globals_->assistant_state()->messages()->sync(rows); }
 void Probe::set_recent_projects(const QVariantList& rows) { globals_->session()->recent_projects()->sync(rows); }
 void Probe::set_catalogue(const QVariantList& effects, const QVariantList& transitions) {

@@ -33,6 +33,11 @@ class Probe : public CallLog {
   Q_INVOKABLE void apply_project(const QVariantMap& record);
   Q_INVOKABLE void advance_revision();
   Q_INVOKABLE void advance_session_epoch();
+  // The editor's command `seq` has gone to the worker; a version that holds
+  // the commands up to `done` comes in (a new revision), as the shell reports
+  // them.
+  Q_INVOKABLE void command_sent(int seq);
+  Q_INVOKABLE void version_in(int done);
   // Publishes the conversation the way the assistant's posting does.
   Q_INVOKABLE void set_messages(const QVariantList& rows);
   // Publishes a recent-projects list the way the shell does.

@@ -196,7 +196,25 @@ struct CropRect {
   float w = 1.0f;
   float h = 1.0f;
 
+  // How far past an edge of the frame a region may end and still count as
+  // inside it: what the 32-bit rounding of its four numbers can add, far
+  // below a pixel of any picture.
+  static constexpr float kRoundingSlack = 1e-6f;
+
+  // Refuses a region that is not finite, narrower than 0.01 on an axis, or
+  // outside the frame by more than rounding (`kRoundingSlack`).
   ProjectResult<void> validate() const;
+  // The region left when `left`, `top`, `right` and `bottom` (fractions of
+  // the frame) are cut off its edges, each side at least `min_side` (a side
+  // that is not a number is `min_side`). Worked out in 64-bit floats; a side
+  // that rounding alone would end past the frame ends at its edge, so a
+  // region inside the frame is inside it as stored.
+  static CropRect from_edges(double left, double top, double right, double bottom, double min_side = 0.0);
+  // The fractions cut off the left, top, right and bottom edges, each to the
+  // nearest millionth of the frame: the edges as they were set, without the
+  // rounding of the stored numbers (building the region again from them
+  // gives the same region).
+  std::array<double, 4> edges() const;
   bool operator==(const CropRect&) const = default;
 };
 

@@ -9,10 +9,11 @@ import Vantrel
 // a plain finite number is dropped and the field shows the host's value again.
 // Leaving the field without typing sends nothing. While the user is typing, a
 // new value from the host does not replace the typed text. Up and Down step
-// the number by `step`, Escape drops what is typed, and Ctrl+Z and
-// Ctrl+Shift+Z undo and redo the project unless the field holds typing not
-// sent yet (`ValueBoxTyping`). Values typed for a project that is being
-// replaced are dropped (`AppState.typed_values_dropped`).
+// the number by `step` (made a whole number, at least 1, as the field shows
+// whole numbers), Escape drops what is typed, and Ctrl+Z and Ctrl+Shift+Z undo
+// and redo the project unless the field holds typing not sent yet
+// (`ValueBoxTyping`). Values typed for a project that is being replaced are
+// dropped (`AppState.typed_values_dropped`).
 Item {
     id: field
     property string caption
@@ -61,8 +62,8 @@ Item {
     }
     function step_by(steps) {
         const typed = field.edited ? typed_number(input.text) : undefined
-        const stepped = (typed !== undefined ? typed : field.value) + steps * field.step
-        box_typing.show_held(display_text(stepped), stepped)
+        const to = ClipInspector.stepped(typed !== undefined ? typed : field.value, steps, field.step, 0)
+        box_typing.show_held(display_text(to), to)
     }
 
     ValueBoxTyping {

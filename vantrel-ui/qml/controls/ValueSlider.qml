@@ -20,8 +20,10 @@ import Vantrel
 // the box, Up and Down step the value by `step` and commit it on their
 // release, Escape drops what is typed, and Ctrl+Z and Ctrl+Shift+Z undo and
 // redo the project unless the box holds typing not sent yet
-// (`ValueBoxTyping`). Values typed for a project that is being replaced are
-// dropped (`AppState.typed_values_dropped`).
+// (`ValueBoxTyping`). A step, by the box's keys or the slider's, is a whole
+// number of the units the box shows (at least one: `ClipInspector.stepped`),
+// so every step shows in the box. Values typed for a project that is being
+// replaced are dropped (`AppState.typed_values_dropped`).
 Item {
     id: slider
     property string label
@@ -78,6 +80,8 @@ Item {
     function format_value(v) {
         return ClipInspector.format_number(v, decimals === 0 ? 0 : decimals === 1 ? 1 : 2)
     }
+    // `v` moved by `steps` steps, each one that the box shows.
+    function stepped(v, steps) { return ClipInspector.stepped(v, steps, step, decimals) }
     function set_value(v) {
         if (!isFinite(v) || Math.abs(live_value - v) < 1e-6) return
         live_value = clamp_value(v)
@@ -125,8 +129,8 @@ Item {
         if (!(step > 0)) return
         const typed = text_edited_flag ? typed_number(input.text) : undefined
         const from = typed !== undefined ? typed : clamp_value(value)
-        const stepped = clamp_value(from + steps * step)
-        box_typing.show_held(format_value(stepped), stepped)
+        const to = clamp_value(stepped(from, steps))
+        box_typing.show_held(format_value(to), to)
     }
     ValueBoxTyping {
         id: box_typing
@@ -150,8 +154,8 @@ Item {
         const parsed = ClipInspector.parse_number(String(t), -3.4028234663852886e38, 3.4028234663852886e38)
         if (parsed !== undefined) assistive_set(parsed)
     }
-    function increment() { assistive_set(live_value + step) }
-    function decrement() { assistive_set(live_value - step) }
+    function increment() { assistive_set(stepped(live_value, 1)) }
+    function decrement() { assistive_set(stepped(live_value, -1)) }
 
     onValueChanged: {
         // Back to following the host's value (and the range) until the next
@@ -329,8 +333,8 @@ Item {
                     if (!slider.enabled || !(slider.step > 0)) return
                     let handled = true
                     switch (event.key) {
-                    case Qt.Key_Right: slider.set_value(slider.live_value + slider.step); break
-                    case Qt.Key_Left: slider.set_value(slider.live_value - slider.step); break
+                    case Qt.Key_Right: slider.set_value(slider.stepped(slider.live_value, 1)); break
+                    case Qt.Key_Left: slider.set_value(slider.stepped(slider.live_value, -1)); break
                     case Qt.Key_Home: slider.set_value(slider.minimum); break
                     case Qt.Key_End: slider.set_value(slider.maximum); break
                     default: handled = false

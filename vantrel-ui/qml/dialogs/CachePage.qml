@@ -13,6 +13,13 @@ Column {
         if (!isFinite(n)) return 0
         return Math.sign(n) * Math.floor(Math.abs(n) + 0.5)
     }
+    // The limit as the page writes it: whole gigabytes, or whole megabytes
+    // under 1 GB (a limit of 500 MB set in the settings file is not "0 GB").
+    function limit_text(gb) {
+        const n = Number(gb)
+        if (isFinite(n) && n < 1 && n > 0) return whole(n * 1024) + " MB"
+        return whole(n) + " GB"
+    }
 
     SettingsPageHeading {
         width: page.width
@@ -86,7 +93,7 @@ Column {
             x: parent.width - 56
             width: 56
             height: 20
-            text: page.whole(SettingsState.cache_limit_gb) + " GB"
+            text: page.limit_text(SettingsState.cache_limit_gb)
             text_style: Theme.palette.text_small
             color: Theme.palette.text_secondary
             horizontalAlignment: Text.AlignRight

@@ -13,12 +13,17 @@ Item {
     readonly property string clip_id: clip && clip.id !== undefined ? String(clip.id) : ""
     readonly property bool crop_valid: Number(clip.crop_w) > 0 && Number(clip.crop_h) > 0
     readonly property var sent: last_sent.of(clip_id)
-    readonly property real crop_left: sent !== null ? sent.left : crop_valid ? Number(clip.crop_x) || 0 : 0
-    readonly property real crop_top: sent !== null ? sent.top : crop_valid ? Number(clip.crop_y) || 0 : 0
-    readonly property real crop_right: sent !== null ? sent.right
-        : crop_valid ? 1 - (Number(clip.crop_x) || 0) - Number(clip.crop_w) : 0
-    readonly property real crop_bottom: sent !== null ? sent.bottom
-        : crop_valid ? 1 - (Number(clip.crop_y) || 0) - Number(clip.crop_h) : 0
+    // The edges the clip's crop was set with, read back without the rounding
+    // of its stored numbers: a change of one edge sends the others exactly
+    // as they were set, so the region does not drift from edit to edit.
+    readonly property var stored_edges: crop_valid
+        ? ClipInspector.crop_edges(Number(clip.crop_x) || 0, Number(clip.crop_y) || 0, Number(clip.crop_w),
+                                   Number(clip.crop_h))
+        : [0, 0, 0, 0]
+    readonly property real crop_left: sent !== null ? sent.left : stored_edges[0]
+    readonly property real crop_top: sent !== null ? sent.top : stored_edges[1]
+    readonly property real crop_right: sent !== null ? sent.right : stored_edges[2]
+    readonly property real crop_bottom: sent !== null ? sent.bottom : stored_edges[3]
     readonly property bool flip_h: sent !== null ? sent.flip_h : !!clip.flip_h
     readonly property bool flip_v: sent !== null ? sent.flip_v : !!clip.flip_v
     property string edit_clip_id

@@ -14,8 +14,8 @@ QtObject {
     // The clip shown: its new record (a version, or another clip) drops what
     // the pane kept once the version shown holds it.
     property var clip
-    // The kind of record: "transform", "audio", "crop", "speed", "shape" or
-    // "generator".
+    // The kind of record: "transform", "audio", "crop", "speed", "shape",
+    // "generator" or "effect".
     property string kind
     property string kept_id: ""
     onClipChanged: if (kept_id !== "") AppState.drop_held(kind, kept_id)

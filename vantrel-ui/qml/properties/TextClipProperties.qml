@@ -48,8 +48,9 @@ Item {
     property var gesture: null
     // The clip whose text a font size drag is previewing, "" for none.
     property string preview_clip_id: ""
-    // What the pane showed last, so text typed for it can still reach it after
-    // the selection has moved on.
+    // The clip the pane showed last, as its record held it, so text typed for
+    // it can still reach it after the selection has moved on (built on what
+    // the pane last sent for it: `as_it_stands`).
     property var last_shown: ({ id: "", text: "", style: ({}) })
 
     readonly property alias font_size: font_slider.value
@@ -102,9 +103,15 @@ Item {
         if (id === "") return false
         if (text === base_text && TextStyleRules.same_style(style, base_style)) return false
         ClipInspector.set_generator(id, text, style)
-        if (id === clip_id) generator_sent.record(id, { text: text, style: style })
-        if (id === last_shown.id) last_shown = { id: id, text: text, style: style }
+        generator_sent.record(id, { text: text, style: style })
         return true
+    }
+    // Clip `shown` (its id, text and style as a record held them) as it will
+    // stand: with what the pane last sent for it, which no version shown may
+    // hold yet.
+    function as_it_stands(shown) {
+        const kept = generator_sent.of(shown.id)
+        return kept !== null ? { id: shown.id, text: kept.text, style: kept.style } : shown
     }
     function clip_exists(id) { return id !== "" && ClipInspector.clip_rows("", id).found === true }
 
@@ -410,7 +417,7 @@ Item {
         size_box.follow_clip()
     }
     onClipChanged: {
-        const previous = last_shown
+        const previous = as_it_stands(last_shown)
         const id = id_of(clip)
         if (id !== previous.id) {
             // What was typed for the clip shown so far goes to that clip, as
@@ -457,8 +464,9 @@ Item {
         // Taken out first: the edit's own gate must not find it again.
         const edited = content_edited
         content_edited = false
-        if (edited && content !== last_shown.text && clip_exists(last_shown.id))
-            send(last_shown.id, last_shown.text, last_shown.style, content, last_shown.style)
+        const shown = as_it_stands(last_shown)
+        if (edited && content !== shown.text && clip_exists(shown.id))
+            send(shown.id, shown.text, shown.style, content, shown.style)
         if (preview_clip_id !== "") {
             ClipInspector.clear_text_preview(TimelineState.playhead)
             preview_clip_id = ""

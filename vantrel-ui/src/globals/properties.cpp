@@ -3,6 +3,7 @@
 #include "counters.hpp"
 #include "vantrel_common/log.hpp"
 #include "vantrel_ui/numbers/numbers.hpp"
+#include "vantrel_models/param.hpp"
 
 namespace vantrel_ui {
 using namespace detail;
@@ -37,6 +38,18 @@ QVariant ClipInspector::parse_number(const QString& text, double lo, double hi) 
 QString ClipInspector::format_number(double value, int decimals) const {
   return QString::fromStdString(numbers::format_number(value, decimals));
 }
+QVariantList ClipInspector::crop_edges(double x, double y, double w, double h) const {
+  const vantrel_models::CropRect crop{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),
+                                      static_cast<float>(h)};
+  QVariantList out;
+  for (double edge : crop.edges()) out.push_back(edge);
+  return out;
+}
+
+double ClipInspector::stepped(double value, double steps, double step, int decimals) const {
+  return numbers::stepped(value, steps, step, decimals);
+}
+
 KeyframeActions::KeyframeActions(UiGlobals* g) : GlobalBase(g) {}
 
 }  // namespace vantrel_ui

@@ -35,12 +35,8 @@ std::optional<vm::Generator> generator_for_key(std::string_view key) {
   return std::nullopt;
 }
 
-vm::CropRect crop_from_edges(float left, float top, float right, float bottom) {
-  auto span = [](float a, float b) {
-    const float v = 1.0f - a - b;
-    return std::isnan(v) ? 0.01f : std::max(v, 0.01f);
-  };
-  return vm::CropRect{left, top, span(left, right), span(top, bottom)};
+vm::CropRect crop_from_edges(double left, double top, double right, double bottom) {
+  return vm::CropRect::from_edges(left, top, right, bottom, 0.01);
 }
 
 std::optional<std::pair<vm::ClipParam, vm::ParamValue>> param_code(std::string_view name, float value,

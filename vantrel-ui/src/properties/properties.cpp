@@ -85,11 +85,19 @@ vm::TransformSample transform_at(const ClipRow& clip, std::int64_t tick) {
   s.scale = scalar_from_rows(clip.scale_keys, tf.scale).value_at(t);
   s.rotation = scalar_from_rows(clip.rotation_keys, tf.rotation).value_at(t);
   s.opacity = scalar_from_rows(clip.opacity_keys, tf.opacity).value_at(t);
+  // A curve shaped past its keyframes can sample what the clip may not store;
+  // every edit at this tick sends the sample back, so it reads as drawn: the
+  // opacity within 0..1, a scale at or below 0 as the least the Scale row
+  // sets.
+  s.opacity = std::clamp(s.opacity, 0.0f, 1.0f);
+  if (!(s.scale > 0.0f)) s.scale = 0.01f;
   return s;
 }
 
 float volume_at(const ClipRow& clip, std::int64_t tick) {
-  return scalar_from_rows(clip.volume_keys, clip.volume).value_at(clamp_into_clip(clip, tick));
+  // Within what the clip stores (0 to 10), as a keyframe set from it must be.
+  const float v = scalar_from_rows(clip.volume_keys, clip.volume).value_at(clamp_into_clip(clip, tick));
+  return std::clamp(v, 0.0f, 10.0f);
 }
 
 std::vector<std::int64_t> keyframe_ticks(const ClipRow& clip) {

@@ -42,16 +42,18 @@ TEST(EditingRules, GeneratorKeys) {
 }
 
 TEST(EditingRules, CropFromEdges) {
-  const float nan = std::numeric_limits<float>::quiet_NaN();
+  const double nan = std::numeric_limits<double>::quiet_NaN();
   struct Case {
-    float l, t, r, b;
+    double l, t, r, b;
     vm::CropRect out;
   };
   const Case cases[] = {
       {0, 0, 0, 0, {0, 0, 1, 1}},
-      {0.1f, 0.2f, 0.3f, 0.4f, {0.1f, 0.2f, 0.6f, 0.4f}},
-      {0.6f, 0, 0.5f, 0, {0.6f, 0, 0.01f, 1}},
+      {0.1, 0.2, 0.3, 0.4, {0.1f, 0.2f, 0.6f, 0.4f}},
+      {0.6, 0, 0.5, 0, {0.6f, 0, 0.01f, 1}},
       {0, 0, nan, 0, {0, 0, 0.01f, 1}},
+      // A right edge a hair below 0 ends the region at the frame's edge.
+      {0.18, 0, -4.5e-8, 0, {0.18f, 0, 0.82f, 1}},
   };
   for (const auto& c : cases) {
     const vm::CropRect r = w::crop_from_edges(c.l, c.t, c.r, c.b);
@@ -59,6 +61,7 @@ TEST(EditingRules, CropFromEdges) {
     EXPECT_FLOAT_EQ(r.y, c.out.y);
     EXPECT_FLOAT_EQ(r.w, c.out.w);
     EXPECT_FLOAT_EQ(r.h, c.out.h);
+    EXPECT_TRUE(r.validate().ok());
   }
 }
 

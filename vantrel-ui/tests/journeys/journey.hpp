@@ -99,8 +99,10 @@ inline json ticks_at_30(std::int64_t value) { return {{"value", value}, {"rate",
 
 // A project file as the program writes it: `clips` clips of one second of
 // `media` back to back on one picture track, their ids counting from 1, so
-// that every such project holds a clip 1.
-inline void write_project(const fs::path& file, const std::string& name, const fs::path& media, int clips) {
+// that every such project holds a clip 1; clip 1 also takes the keys of
+// `first_clip` (its "effects", say).
+inline void write_project(const fs::path& file, const std::string& name, const fs::path& media, int clips,
+                          const json& first_clip = json::object()) {
   json clip_list = json::array();
   json index = json::array();
   for (int i = 0; i < clips; ++i) {
@@ -117,6 +119,9 @@ inline void write_project(const fs::path& file, const std::string& name, const f
     clip["timeline"] = place;
     clip["link"] = nullptr;
     clip["transform"] = {{"position", json::array({0.0, 0.0})}, {"scale", 1.0}, {"rotation", 0.0}, {"opacity", 1.0}};
+    if (id == 1) {
+      for (const auto& [key, value] : first_clip.items()) clip[key] = value;
+    }
     clip_list.push_back(json::array({id, clip}));
     index.push_back(json::array({id, 1}));
   }
@@ -260,6 +265,44 @@ class Journey : public ::testing::Test {
     ASSERT_TRUE(app().drag("media_card_*", {0.03, 0.5}, "lanes_area", {0.003, 0.08}));
     ASSERT_TRUE(app().wait_for([&] { return clip_count() == 1; })) << "the dropped clip did not land";
     ASSERT_TRUE(app().click("toolbar_fit"));
+  }
+
+  // A project of `clips` one-second clips (clip 1 with the keys of
+  // `first_clip`), opened through Ctrl+O, with clip 1 selected by a click on
+  // its place in the lane.
+  void open_long_project_with_clip_1_selected(int clips, const json& first_clip = json::object()) {
+    const fs::path project = root_ / "projects" / "Long.vantrel";
+    fs::create_directories(project.parent_path());
+    write_project(project, "Long", clip_, clips, first_clip);
+    ASSERT_TRUE(app().start()) << app().diagnostics();
+    ASSERT_TRUE(app().wait_shown("NewProjectCard"));
+    ASSERT_TRUE(app().key("Ctrl+O"));
+    ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Ctrl+O";
+    ASSERT_TRUE(app().choose_file(project));
+    ASSERT_TRUE(app().wait_for(
+        [&] { return app().global("Session", "title") == "Long" && app().global("Session", "opening") == false; },
+        120s))
+        << "the long project did not show";
+    // Painted clips become items once selected: a click on clip 1's place
+    // in the lane selects it.
+    const Rect area = app().rect("lanes_area"), lane = app().rect("track_lane");
+    ASSERT_GT(area.w, 0);
+    ASSERT_TRUE(app().click("lanes_area", {20 / area.w, (lane.y + lane.h / 2 - area.y) / area.h}));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") == "1"; }))
+        << "clip 1 was not selected";
+    ASSERT_TRUE(app().wait_for([&] { return app().prop("timeline_clip:0", "clip_id") == "1"; }));
+  }
+
+  // Waits until no version has come in for three seconds.
+  void settle() {
+    const auto revision = [&] { return app().global("Session", "revision"); };
+    json last = revision();
+    for (int still = 0; still < 3;) {
+      std::this_thread::sleep_for(1s);
+      const json now = revision();
+      still = now == last ? still + 1 : 0;
+      last = now;
+    }
   }
 
   // A new project with `file` imported and placed at the timeline's start.

@@ -14,27 +14,8 @@ class TimingGestures : public Journey {
  protected:
   // The long project open, clip 1 (the first of 20,000 one-second clips on
   // the main lane) selected and the inspector showing its speed.
-  void open_long_project_with_clip_1_selected() {
-    const fs::path project = root_ / "projects" / "Long.vantrel";
-    fs::create_directories(project.parent_path());
-    write_project(project, "Long", clip_, 20000);
-    ASSERT_TRUE(app().start()) << app().diagnostics();
-    ASSERT_TRUE(app().wait_shown("NewProjectCard"));
-    ASSERT_TRUE(app().key("Ctrl+O"));
-    ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Ctrl+O";
-    ASSERT_TRUE(app().choose_file(project));
-    ASSERT_TRUE(app().wait_for(
-        [&] { return app().global("Session", "title") == "Long" && app().global("Session", "opening") == false; },
-        120s))
-        << "the long project did not show";
-    // Painted clips become items once selected: a click on clip 1's place
-    // in the lane selects it.
-    const Rect area = app().rect("lanes_area"), lane = app().rect("track_lane");
-    ASSERT_GT(area.w, 0);
-    ASSERT_TRUE(app().click("lanes_area", {20 / area.w, (lane.y + lane.h / 2 - area.y) / area.h}));
-    ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") == "1"; }))
-        << "clip 1 was not selected";
-    ASSERT_TRUE(app().wait_for([&] { return app().prop(first_clip(), "clip_id") == "1"; }));
+  void open_long_project_showing_speed() {
+    ASSERT_NO_FATAL_FAILURE(open_long_project_with_clip_1_selected(20000));
     ASSERT_TRUE(app().wait_shown("rate_dropdown")) << "the inspector shows no speed";
     ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"rate_dropdown"}));
   }
@@ -63,17 +44,6 @@ class TimingGestures : public Journey {
     return app().drag(first_clip() + "/right_trim_zone", {0.5, 0.5}, first_clip() + "/body_zone", {fraction, 0.5},
                       "left", 2);
   }
-  // Waits until no version has come in for three seconds.
-  void settle() {
-    const auto revision = [&] { return app().global("Session", "revision"); };
-    json last = revision();
-    for (int still = 0; still < 3;) {
-      std::this_thread::sleep_for(1s);
-      const json now = revision();
-      still = now == last ? still + 1 : 0;
-      last = now;
-    }
-  }
 };
 
 // 2x chosen, and at once the right edge dragged in to a quarter of the clip
@@ -81,7 +51,7 @@ class TimingGestures : public Journey {
 // quarter the drag planned on the clip at 1x. Dragged again once that shows,
 // the trim applies.
 TEST_F(TimingGestures, ATrimMadeBeforeASpeedChangeShowsDoesNotUndoIt) {
-  ASSERT_NO_FATAL_FAILURE(open_long_project_with_clip_1_selected());
+  ASSERT_NO_FATAL_FAILURE(open_long_project_showing_speed());
   ASSERT_EQ(length(), 30);
   // Saves of the 20,000 clips keep the worker busy, so that the version of
   // 2x comes in only after the trim is made.

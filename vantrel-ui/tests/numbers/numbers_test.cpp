@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 #include <optional>
 #include <string>
@@ -10,6 +11,8 @@ using vantrel_ui::numbers::clamp_number;
 using vantrel_ui::numbers::format_number;
 using vantrel_ui::numbers::parse_clamped;
 using vantrel_ui::numbers::parse_number;
+using vantrel_ui::numbers::shown_step;
+using vantrel_ui::numbers::stepped;
 
 namespace {
 
@@ -88,6 +91,49 @@ TEST(Numbers, FormattedTextReadsBack) {
     SCOPED_TRACE(v);
     EXPECT_EQ(parse_number(format_number(v)), v);
   }
+}
+
+// Steps of the value boxes, as the effect rows ((max - min) / 200 of each
+// catalogue range), the fades and the whole-number rows set them, pressed
+// from values as the project stores them (32-bit floats read back): every
+// press moves what the box shows by the same whole number of its units.
+TEST(Numbers, EveryStepShowsInTheBox) {
+  struct Case {
+    double step;
+    int decimals;
+    double from;
+    double shown_step;
+  };
+  const Case cases[] = {
+      {0.005, 2, 0.5, 0.01},
+      {0.005, 2, static_cast<float>(0.505), 0.01},
+      {0.005, 2, static_cast<float>(0.6), 0.01},
+      {0.001, 2, 0.145, 0.01},
+      {0.02, 2, static_cast<float>(0.8), 0.02},
+      {0.32, 2, 4, 0.32},
+      {1.275, 2, 8, 1.27},
+      {5, 2, 0, 5},
+      {0.1, 1, static_cast<float>(2.3), 0.1},
+      {1, 0, 17.000000000000004, 1},
+      {0.4, 0, 12.4, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.step) + " from " + std::to_string(c.from));
+    EXPECT_DOUBLE_EQ(shown_step(c.step, c.decimals), c.shown_step);
+    const int places = c.decimals == 0 ? 0 : c.decimals == 1 ? 1 : 2;
+    const double unit = std::pow(10.0, -places);
+    double v = c.from;
+    for (int press = 0; press < 300; ++press) {
+      const double next = stepped(v, press % 7 == 6 ? -1 : 1, c.step, c.decimals);
+      const double before = *parse_number(format_number(v, places));
+      const double after = *parse_number(format_number(next, places));
+      const double moved = (after - before) / unit;
+      ASSERT_NEAR(std::fabs(moved), c.shown_step / unit, 1e-6) << "press " << press << " from " << v;
+      v = next;
+    }
+  }
+  EXPECT_EQ(stepped(0.145, 1, 0.01, 2), 0.155);
+  EXPECT_EQ(shown_step(0, 2), 0);
 }
 
 }  // namespace

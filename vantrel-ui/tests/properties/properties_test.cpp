@@ -66,6 +66,34 @@ TEST(InspectorValues, EasingIndexOutsideTheKnownOnesIsLinear) {
   EXPECT_LT(transform_at(c, 25).scale, 0.25f);
 }
 
+// A curve the user shaped past its keyframes (a bezier easing whose control
+// values lie outside 0..1) samples values the clip may not store: an opacity
+// above 1, a scale at or below 0, a volume below 0. The inspector sends what
+// it samples back with every edit at that tick, so it reads the values as
+// they are drawn and heard, within what the clip stores.
+TEST(InspectorValues, ACurvePastItsKeyframesSamplesWhatTheClipStores) {
+  auto shaped = [](std::int32_t tick, float v, float y) {
+    KeyframeRow r = key(tick, v, 0, 4);
+    r.controls = {0.3f, 0.7f, y, y};  // x1, x2, y1, y2
+    return r;
+  };
+  ClipRow c = clip_at(0, 100);
+  c.opacity_keys = {shaped(0, 0.5f, 1.8f), key(100, 1.0f)};
+  c.scale_keys = {shaped(0, 0.1f, -0.8f), key(100, 1.0f)};
+  c.volume_keys = {shaped(0, 0.2f, -0.8f), key(100, 1.0f)};
+  for (std::int64_t tick = 0; tick < 100; tick += 5) {
+    SCOPED_TRACE(tick);
+    const vm::TransformSample s = transform_at(c, tick);
+    EXPECT_TRUE(s.validate().ok()) << s.validate().error().to_string();
+    EXPECT_GE(volume_at(c, tick), 0.0f);
+  }
+  EXPECT_FLOAT_EQ(transform_at(c, 50).opacity, 1.0f);
+  EXPECT_FLOAT_EQ(transform_at(c, 50).scale, 0.01f);
+  EXPECT_FLOAT_EQ(volume_at(c, 50), 0.0f);
+  EXPECT_FLOAT_EQ(transform_at(c, 0).opacity, 0.5f);
+  EXPECT_FLOAT_EQ(transform_at(c, 0).scale, 0.1f);
+}
+
 TEST(KeyframeRows, RoundTripWithBezierControlOrder) {
   vm::ScalarParam p = vm::ScalarParam::keyframed(
       {{0, 1.0f, vm::Easing::bezier(0.1f, 0.2f, 0.3f, 0.4f)}, {30, 2.0f, vm::Easing::ease_out()}});

@@ -76,6 +76,16 @@ class ClipInspector : public GlobalBase {
   // The shortest text of `value`, rounded to at most `decimals` places when
   // `decimals` >= 0 (halves away from zero); empty for a non-finite value.
   Q_INVOKABLE QString format_number(double value, int decimals = -1) const;
+  // The fractions a stored crop (x, y, w, h) cuts off the left, top, right
+  // and bottom edges, as they were set (`CropRect::edges`): a pane builds
+  // its next crop from these, so the region never drifts with the rounding
+  // of what was stored.
+  Q_INVOKABLE QVariantList crop_edges(double x, double y, double w, double h) const;
+  // `value` moved by `steps` steps of `step` in a value box that shows
+  // `decimals` places (0, 1, or 2 for any other count): the step is made a
+  // whole number of the units the box shows, at least one, so that every
+  // step shows (`numbers::stepped`).
+  Q_INVOKABLE double stepped(double value, double steps, double step, int decimals) const;
 };
 
 class KeyframeActions : public GlobalBase {

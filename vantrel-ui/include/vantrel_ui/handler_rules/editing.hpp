@@ -29,9 +29,10 @@ std::optional<std::uint8_t> track_flag_code(std::string_view name);
 // Default content of a library generator key ("text", "solid", "rect", "ellipse").
 std::optional<vantrel_models::Generator> generator_for_key(std::string_view key);
 
-// The kept region from the fractions cut off each side: a width or height below
-// 0.01 (or not a number) becomes 0.01.
-vantrel_models::CropRect crop_from_edges(float left, float top, float right, float bottom);
+// The kept region from the fractions cut off each side, as the inspector sets
+// them: a width or height below 0.01 (or not a number) becomes 0.01
+// (`CropRect::from_edges`).
+vantrel_models::CropRect crop_from_edges(double left, double top, double right, double bottom);
 
 // An animatable parameter by the inspector's name ("position", "anchor",
 // "scale", "rotation", "opacity", "volume"; exact, case-sensitive) with its value.

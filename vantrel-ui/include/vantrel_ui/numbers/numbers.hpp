@@ -130,4 +130,32 @@ inline std::string format_number(double value, int decimals = -1) {
   return (value < 0 ? "-" : "") + digits;
 }
 
+// The places a value box shows when asked for `decimals`: 0, 1, or 2 for any
+// other count.
+inline int shown_places(int decimals) { return decimals == 0 ? 0 : decimals == 1 ? 1 : 2; }
+
+// `step` as a whole number of the units a box showing `decimals` places
+// shows, at least one, so that every step changes what the box shows (a step
+// of 0.005 in a box of two places would show only every other time). A step
+// that is not a positive number is left as it is.
+inline double shown_step(double step, int decimals) {
+  if (!(step > 0) || !std::isfinite(step)) return step;
+  const double per_unit = std::pow(10.0, shown_places(decimals));
+  return std::max(1.0, std::round(step * per_unit)) / per_unit;
+}
+
+// `value` moved by `steps` steps (`shown_step`) of a box showing `decimals`
+// places. The sum is read back to twelve digits, so that it shows as its
+// decimals add up: 0.145 and one step of 0.01 is 0.155 (which shows as 0.16),
+// not the binary 0.15499999999999997 (which would show as 0.15 again).
+inline double stepped(double value, double steps, double step, int decimals) {
+  const double sum = value + steps * shown_step(step, decimals);
+  if (!std::isfinite(sum)) return sum;
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, sum, std::chars_format::general, 12);
+  double out = sum;
+  if (ec == std::errc()) std::from_chars(buffer, end, out);
+  return out == 0.0 ? 0.0 : out;
+}
+
 }  // namespace vantrel_ui::numbers

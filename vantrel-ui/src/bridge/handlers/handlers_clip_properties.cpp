@@ -106,10 +106,7 @@ void install_clip_properties_handlers(UiGlobals& globals, std::shared_ptr<Editor
   ci->clear_beats_handler.set([c](const QString& id) { c->clear_beats(utf8(id)); });
   ci->set_crop_handler.set(
       [c](const QString& id, double left, double top, double right, double bottom, bool flip_h, bool flip_v) {
-        c->set_clip_crop(utf8(id),
-                         handler_rules::crop_from_edges(static_cast<float>(left), static_cast<float>(top),
-                                                 static_cast<float>(right), static_cast<float>(bottom)),
-                         flip_h, flip_v);
+        c->set_clip_crop(utf8(id), handler_rules::crop_from_edges(left, top, right, bottom), flip_h, flip_v);
       });
   ci->fit_fill_handler.set([c](const QString& id, bool fill, qint64 tick) { c->fit_fill(utf8(id), fill, tick); });
   ci->set_param_keyframe_handler.set(

@@ -164,5 +164,51 @@ TEST_F(SentValues, AStyleClickAfterAnEarlierCommandsVersionKeepsWhatWasSent) {
   EXPECT_TRUE(text->style.underline);
 }
 
+// Up and Down in an effect's value box, pressed faster than the versions
+// come back: each version holds an earlier press than the last one made (the
+// one before, or none), as a busy worker posts them. Every press sends one
+// step on from the press before it, so the ten presses send ten values, each
+// once and in order, and none steps back to a value a version showed.
+TEST_F(SentValues, EffectBoxStepsGoOnFromWhatWasSentWhileVersionsLag) {
+  testing::Shown at_half;
+  at_half.glitch_amount = 0.5f;
+  show(at_half, last_seq);
+  select("9", "4");
+  QQuickItem* input = item("EffectsList", "value_input");
+  ASSERT_NE(input, nullptr);
+  ASSERT_EQ(input->property("text").toString(), "0.5");
+  input->forceActiveFocus();
+  struct Press {
+    Qt::Key key;
+    double sent;
+    int shown;  // presses back whose version then comes in (0: none)
+  };
+  const Press presses[] = {
+      {Qt::Key_Up, 0.51, 0},   {Qt::Key_Up, 0.52, 1},   {Qt::Key_Up, 0.53, 2},   {Qt::Key_Up, 0.54, 1},
+      {Qt::Key_Up, 0.55, 0},   {Qt::Key_Down, 0.54, 2}, {Qt::Key_Down, 0.53, 1}, {Qt::Key_Up, 0.54, 3},
+      {Qt::Key_Down, 0.53, 1}, {Qt::Key_Down, 0.52, 2},
+  };
+  std::vector<pw::WorkerCommand> sent;
+  for (const Press& p : presses) {
+    SCOPED_TRACE(sent.size());
+    QTest::keyClick(window(), p.key);
+    auto out = taken<pw::WorkerCommand::SetEffectParam>();
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_NEAR(out.front().as<pw::WorkerCommand::SetEffectParam>().value, p.sent, 1e-6);
+    sent.push_back(std::move(out.front()));
+    if (p.shown > 0 && sent.size() >= static_cast<std::size_t>(p.shown)) {
+      const auto& held = sent[sent.size() - p.shown];
+      testing::Shown version;
+      version.glitch_amount = held.as<pw::WorkerCommand::SetEffectParam>().value;
+      show(version, held.seq);
+    }
+  }
+  // A version holding the last press: the box follows the clip again.
+  testing::Shown last;
+  last.glitch_amount = 0.52f;
+  show(last, sent.back().seq);
+  EXPECT_EQ(item("EffectsList", "value_input")->property("text").toString(), "0.52");
+}
+
 }  // namespace
 }  // namespace vantrel_ui

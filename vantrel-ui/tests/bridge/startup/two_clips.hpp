@@ -6,6 +6,7 @@
 
 #include <vantrel_models/project.hpp>
 
+#include <optional>
 #include <string>
 
 namespace vantrel_ui::testing {
@@ -14,8 +15,9 @@ namespace vm = vantrel_models;
 
 // What the program shows, through the projection it uses: a text clip (id 7
 // on text track 3, at size 90) and a solid colour (id 9 on video track 4)
-// carrying `effects` glitch effects. With `scale_keys`, the text's scale has
-// keyframes at ticks 0 (100 %) and 200 (200 %).
+// carrying `effects` glitch effects (the first with `glitch_amount` when one
+// is given). With `scale_keys`, the text's scale has keyframes at ticks 0
+// (100 %) and 200 (200 %).
 struct Shown {
   std::string text = "hi";
   bool bold = false;
@@ -26,6 +28,7 @@ struct Shown {
   float position_x = 0.0f;
   bool scale_keys = false;
   int effects = 1;
+  std::optional<float> glitch_amount;
 };
 
 inline vm::Project two_clips_project(const Shown& s) {
@@ -58,6 +61,7 @@ inline vm::Project two_clips_project(const Shown& s) {
   for (int i = 0; i < s.effects; ++i) {
     vm::EffectInstance glitch;
     glitch.effect_id = "glitch";
+    if (i == 0 && s.glitch_amount) glitch.params["amount"] = vm::ScalarParam::constant(*s.glitch_amount);
     solid.effects.push_back(glitch);
   }
   video_track.clips.insert(solid);

@@ -226,14 +226,33 @@ TestCase {
         compare(find(p, "cache_size").text, "\u2026")
         SettingsState.cache_size = "1.2 GB"
         compare(find(p, "cache_size").text, "1.2 GB")
-        // 0.5 GB reads 1 GB; a step from 0.5 stores 2.
-        compare(find(p, "limit_text").text, "1 GB")
+        // 0.5 GB reads in megabytes; a step from 0.5 stores 2.
+        compare(find(p, "limit_text").text, "512 MB")
         const slider = find(p, "limit_slider")
         slider.increment()
         compare(SettingsState.cache_limit_gb, 2)
         compare(find(p, "limit_text").text, "2 GB")
         mouseClick(find(p, "reveal_cache"))
         compare(Probe.count("reveal_cache"), 1)
+    }
+
+    // A limit under 1 GB reads in megabytes, as the settings file's
+    // budget_mb sets it; from 1 GB on, in whole gigabytes.
+    function test_cache_limit_text_data() {
+        return [
+            { tag: "500 MB", mb: 500, text: "500 MB" },
+            { tag: "1 MB", mb: 1, text: "1 MB" },
+            { tag: "1023 MB", mb: 1023, text: "1023 MB" },
+            { tag: "1 GB", mb: 1024, text: "1 GB" },
+            { tag: "1.5 GB", mb: 1536, text: "2 GB" },
+            { tag: "50 GB", mb: 51200, text: "50 GB" },
+            { tag: "none", mb: 0, text: "0 GB" },
+        ]
+    }
+    function test_cache_limit_text(data) {
+        SettingsState.cache_limit_gb = data.mb / 1024
+        const p = open_page(createTemporaryObject(settings_component, test), 3)
+        compare(find(p, "limit_text").text, data.text)
     }
 
     function test_slider_rules() {

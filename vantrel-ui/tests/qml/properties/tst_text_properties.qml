@@ -248,6 +248,30 @@ TestCase {
         compare(sent.bold, true)
         compare(sent.underline, true)
     }
+    // Bold, then italic, clicked before the program has reported either; the
+    // version of the bold comes in; text typed; then the pane shows another
+    // clip without the typed values going out first (the program moved the
+    // selection): the text reaches the first clip with the italic last sent
+    // to it, which the version shown does not hold yet.
+    function test_text_typed_for_a_clip_left_keeps_what_was_sent_to_it() {
+        publish([text_clip("c1", {}, "First"), text_clip("c2", {}, "Second")])
+        const pane = make_pane(text_clip("c1", {}, "First"))
+        Probe.command_sent(1)
+        mouseClick(find(pane, "bold_box"))
+        Probe.command_sent(2)
+        mouseClick(find(pane, "italic_box"))
+        Probe.version_in(1)
+        pane.clip = text_clip("c1", { bold: true }, "First")
+        type_into(find(pane, "content_input"), "z")
+        pane.clip = text_clip("c2", {}, "Second")
+        compare(Probe.count("set_generator"), 3)
+        const [id, text, sent] = Probe.last("set_generator")
+        compare(id, "c1")
+        compare(text, "z")
+        verify(sent.bold)
+        verify(sent.italic, "the text was sent over the version of the bold")
+    }
+
     // Every gesture commits to the clip it began on, whatever is shown when
     // it ends.
     function test_a_settled_slider_row_goes_to_its_own_clip() {

@@ -418,6 +418,30 @@ TestCase {
         compare(s.implicitHeight, 242)
     }
 
+    // Records as the program stores crops (32-bit floats, read back), after
+    // edges were set: the rows show the edges as set, and a change of one
+    // edge sends the others exactly so, not as 1 - x - w of the stored
+    // numbers (which drifts a hair past the frame edit after edit).
+    function test_crop_edges_from_a_stored_record_are_the_edges_set_data() {
+        return [
+            { tag: "17 % left", rect: [0.17000000178813934, 0, 0.8300000429153442, 1], edge: "left", v: 18,
+              sent: [0.18, 0, 0, 0] },
+            { tag: "25 % left", rect: [0.25, 0, 0.7500000596046448, 1], edge: "left", v: 26, sent: [0.26, 0, 0, 0] },
+            { tag: "typed over 26 % left", rect: [0.25999999046325684, 0, 0.7400000095367432, 1], edge: "left",
+              v: 27, sent: [0.27, 0, 0, 0] },
+            { tag: "right and bottom", rect: [0.10000000149011612, 0.20000000298023224, 0.6000000238418579,
+              0.4000000059604645], edge: "top", v: 21, sent: [0.1, 0.21, 0.3, 0.4] },
+        ]
+    }
+    function test_crop_edges_from_a_stored_record_are_the_edges_set(data) {
+        const s = createTemporaryObject(crop_component, test, { clip: clip_record({
+            crop_x: data.rect[0], crop_y: data.rect[1], crop_w: data.rect[2], crop_h: data.rect[3] }) })
+        findChild(s, "crop_" + data.edge).committed(data.v)
+        const call = InspectorProbe.last("set_crop")
+        // Exactly: a hair off is the drift.
+        for (let i = 0; i < 4; ++i) verify(call[1 + i] === data.sent[i], i + ": " + call[1 + i])
+    }
+
     function test_crop_commits_data() {
         return [
             { tag: "left clamps to 49", rect: [0, 0, 1, 1], edge: "left", v: 80, sent: [0.49, 0, 0, 0] },
@@ -548,6 +572,31 @@ TestCase {
         compare(slider.default_value, data.reset)
         fuzzyCompare(slider.step, data.step, 1e-9)
         compare(slider.decimals, 2)
+    }
+
+    // Up in an effect's box moves what it shows by one step every time,
+    // and the box shows the value sent: for the catalogue's ranges (a step
+    // of a two-hundredth of the range, made whole hundredths).
+    function test_every_step_in_an_effect_box_shows_data() {
+        return [
+            { tag: "Vignette amount", min: 0, max: 1, value: 0.5, shown: ["0.51", "0.52", "0.53", "0.54"] },
+            { tag: "stored 0.6", min: 0, max: 1, value: 0.6000000238418579, shown: ["0.61", "0.62", "0.63", "0.64"] },
+            { tag: "Glow intensity", min: 0, max: 4, value: 0.800000011920929, shown: ["0.82", "0.84", "0.86", "0.88"] },
+            { tag: "Blur radius", min: 0, max: 64, value: 4, shown: ["4.32", "4.64", "4.96", "5.28"] },
+            { tag: "Seed", min: 0, max: 1000, value: 0, shown: ["5", "10", "15", "20"] },
+        ]
+    }
+    function test_every_step_in_an_effect_box_shows(data) {
+        const s = createTemporaryObject(effects_component, test, { clip: clip_record({
+            effects: [effect("fx", [{ label: "P", param_id: "p", min: data.min, max: data.max, value: data.value }])] }) })
+        const input = named_under(s, "value_input")[0]
+        input.forceActiveFocus()
+        for (let i = 0; i < data.shown.length; ++i) {
+            keyClick(Qt.Key_Up)
+            compare(input.text, data.shown[i], "press " + i)
+            compare(InspectorProbe.count("set_effect_param"), i + 1)
+            compare(ClipInspector.format_number(InspectorProbe.last("set_effect_param")[4], 2), data.shown[i])
+        }
     }
 
     function test_effect_param_commit() {

@@ -1,0 +1,124 @@
+// The inspector's value boxes stepped and typed into as a user does, in a
+// one-clip project and in one long enough that the versions of the project
+// come back well after the presses: every value the box allows lands as
+// stepped or typed, once, in order, and each is one undo step.
+
+#include "journey.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+
+namespace journeys {
+namespace {
+
+class ValueBoxes : public Journey {
+ protected:
+  // The fractions the first clip's crop cuts off its left, top, right and
+  // bottom edges, as the projection holds them.
+  std::array<double, 4> crop_edges() {
+    const auto clips = projection_clips();
+    if (clips.size() != 1) return {-1, -1, -1, -1};
+    const json& c = clips[0];
+    const double x = c.value("crop_x", -1.0), y = c.value("crop_y", -1.0);
+    return {x, y, 1 - x - c.value("crop_w", -1.0), 1 - y - c.value("crop_h", -1.0)};
+  }
+  bool crop_is(const std::array<double, 4>& want) {
+    const auto got = crop_edges();
+    for (std::size_t i = 0; i < 4; ++i) {
+      if (std::abs(got[i] - want[i]) > 1e-6) return false;
+    }
+    return true;
+  }
+  std::string crop_text() {
+    const auto e = crop_edges();
+    return std::to_string(e[0]) + " " + std::to_string(e[1]) + " " + std::to_string(e[2]) + " " +
+           std::to_string(e[3]);
+  }
+};
+
+const char* const kEdges[] = {"left", "top", "right", "bottom"};
+
+// Up in each crop box, one press at a time, from 0 to 49 %: every step lands
+// and the box shows it. Then values typed over edges set in any order land
+// as typed.
+TEST_F(ValueBoxes, EveryCropStepAndEveryTypedCropValueLands) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  ASSERT_TRUE(app().click("track_lane", {0.1, 0.5}));
+  ASSERT_TRUE(app().wait_shown("crop_left/value_input")) << "the inspector shows no crop";
+  // A lower timeline leaves room for the four crop rows together.
+  ASSERT_TRUE(app().drag("timeline_splitter", {0.5, 0.5}, "timeline_panel", {0.5, 0.98}));
+  ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"crop_left", "crop_bottom"}));
+
+  std::array<double, 4> want{0, 0, 0, 0};
+  for (std::size_t edge = 0; edge < 4; ++edge) {
+    const std::string box = std::string("crop_") + kEdges[edge] + "/value_input";
+    ASSERT_TRUE(app().click(box));
+    for (int percent = 1; percent <= 49; ++percent) {
+      SCOPED_TRACE(std::string(kEdges[edge]) + " " + std::to_string(percent));
+      ASSERT_TRUE(app().key("Up"));
+      want[edge] = percent / 100.0;
+      ASSERT_TRUE(app().wait_for([&] { return crop_is(want); }, 10s)) << "the crop is " << crop_text();
+      ASSERT_TRUE(app().wait_text(box, std::to_string(percent), 5s)) << app().text(box);
+    }
+  }
+
+  struct Typed {
+    std::size_t edge;
+    const char* text;
+  };
+  const Typed typed[] = {{0, "26"}, {0, "27"}, {0, "28"}, {2, "25"}, {0, "40"}, {1, "13"},
+                         {3, "0"},  {0, "0"},  {2, "49"}, {1, "49"}, {3, "33"}, {0, "12.5"}};
+  for (const Typed& t : typed) {
+    const std::string box = std::string("crop_") + kEdges[t.edge] + "/value_input";
+    SCOPED_TRACE(std::string(kEdges[t.edge]) + " typed " + t.text);
+    ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({box}));
+    ASSERT_TRUE(app().click(box));
+    ASSERT_TRUE(app().wait_for([&] { return app().prop(box, "activeFocus") == true; }, 5s)) << "the box has no keys";
+    ASSERT_TRUE(app().key("Ctrl+A"));
+    ASSERT_TRUE(app().type(t.text));
+    ASSERT_TRUE(app().key("Return"));
+    want[t.edge] = std::stod(t.text) / 100.0;
+    ASSERT_TRUE(app().wait_for([&] { return crop_is(want); }, 10s)) << "the crop is " << crop_text();
+  }
+}
+
+// Up and Down pressed 2 to 100 ms apart in Vignette's Amount on the first of
+// 20,000 clips, where each version of the project comes back long after the
+// next press: every press sends one step on from the press before, so the
+// fifteen presses leave fifteen undo steps, each one step from the next, in
+// the order pressed.
+TEST_F(ValueBoxes, EffectStepsLandInOrderWhileVersionsLag) {
+  ASSERT_NO_FATAL_FAILURE(
+      open_long_project_with_clip_1_selected(20000, {{"effects", json::array({{{"effect_id", "vignette"}}})}}));
+  const std::string box = "EffectsList/value_input";
+  ASSERT_TRUE(app().wait_shown(box)) << "the inspector shows no effect";
+  ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({box}));
+  ASSERT_EQ(app().text(box), "0.6");
+  ASSERT_TRUE(app().click(box));
+
+  const int gaps_ms[] = {2, 100, 5, 60, 14, 40, 8, 80, 3, 20, 2, 14, 5, 9, 3};
+  for (int i = 0; i < 15; ++i) {
+    ASSERT_TRUE(app().key(i < 10 ? "Up" : "Down"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(gaps_ms[i]));
+  }
+  ASSERT_TRUE(app().wait_text(box, "0.65", 60s)) << app().text(box);
+  ASSERT_NO_FATAL_FAILURE(settle());
+  ASSERT_EQ(app().text(box), "0.65");
+
+  // Each undo takes back one press, latest first.
+  const char* const undone[] = {"0.66", "0.67", "0.68", "0.69", "0.7",  "0.69", "0.68", "0.67",
+                                "0.66", "0.65", "0.64", "0.63", "0.62", "0.61", "0.6"};
+  for (const char* shown : undone) {
+    SCOPED_TRACE(shown);
+    ASSERT_TRUE(app().key("Ctrl+Z"));
+    ASSERT_TRUE(app().wait_text(box, shown, 60s)) << app().text(box);
+  }
+  ASSERT_NO_FATAL_FAILURE(settle());
+  EXPECT_EQ(app().text(box), "0.6");
+  EXPECT_EQ(app().global("Session", "can_undo"), false) << "more undo steps than presses";
+}
+
+}  // namespace
+}  // namespace journeys
