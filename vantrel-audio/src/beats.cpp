@@ -168,6 +168,17 @@ struct Analysis {
   std::vector<bool> sounding;
 };
 
+// The sum of [first, last), in four running sums that do not wait on each
+// other.
+float sum_of(const float* first, const float* last) {
+  float s[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  for (; last - first >= 4; first += 4) {
+    for (int i = 0; i < 4; ++i) s[i] += first[i];
+  }
+  for (; first < last; ++first) s[0] += *first;
+  return (s[0] + s[1]) + (s[2] + s[3]);
+}
+
 Analysis analyse(std::span<const float> samples, uint32_t sample_rate) {
   Analysis a;
   const Bands bands(sample_rate);
@@ -182,11 +193,7 @@ Analysis analyse(std::span<const float> samples, uint32_t sample_rate) {
       const auto centre = (static_cast<std::ptrdiff_t>(f) - 1) * static_cast<std::ptrdiff_t>(kStep);
       spectra.power(centre - static_cast<std::ptrdiff_t>(kFrame / 2), power);
       float* out = &level[f * nb];
-      for (std::size_t j = 0; j < nb; ++j) {
-        float s = 0.0f;
-        for (std::size_t k = bands.edges[j]; k < bands.edges[j + 1]; ++k) s += power[k];
-        out[j] = std::sqrt(s);
-      }
+      for (std::size_t j = 0; j < nb; ++j) out[j] = std::sqrt(sum_of(&power[bands.edges[j]], &power[bands.edges[j + 1]]));
     }
   }
   // The loudest frame sets the scale of the log magnitudes and of silence.
@@ -205,13 +212,13 @@ Analysis analyse(std::span<const float> samples, uint32_t sample_rate) {
   // tempo and the beats follow quieter instruments too.
   const float gain = 20.0f * static_cast<float>(nb) / loudest;
   std::vector<float> log_before(nb), log_now(nb);
-  for (std::size_t j = 0; j < nb; ++j) log_before[j] = std::log1p(gain * level[j]);
+  for (std::size_t j = 0; j < nb; ++j) log_before[j] = std::log(1.0f + gain * level[j]);
   for (std::size_t f = 1; f <= frames; ++f) {
     const float* now = &level[f * nb];
     float* region = &a.region_level[(f - 1) * kRegions];
     float rise = 0.0f;
     for (std::size_t j = 0; j < nb; ++j) {
-      log_now[j] = std::log1p(gain * now[j]);
+      log_now[j] = std::log(1.0f + gain * now[j]);
       const float d = log_now[j] - log_before[j];
       if (d > 0.0f) rise += d;
       region[bands.region[j]] += now[j];
@@ -293,6 +300,54 @@ struct Expected {
   double away;
 };
 
+// For every interval index d, the best of score[e] - kChange x (q[d] -
+// q[e])^2 over the held e in [first, last), and that e, where q is the log of
+// the interval: the upper envelope of one parabola per e, built in one pass
+// (q rises with e) and read in another, so a frame costs its intervals' count
+// rather than its square.
+class BestBefore {
+ public:
+  explicit BestBefore(std::vector<double> q) : q_(std::move(q)), at_(q_.size()), from_(q_.size() + 1) {}
+
+  void run(const float* score, std::size_t first, std::size_t last, float* best, int16_t* arg) {
+    const std::size_t width = q_.size();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    if (first >= last) {
+      std::fill(best, best + width, -std::numeric_limits<float>::infinity());
+      std::fill(arg, arg + width, int16_t{-1});
+      return;
+    }
+    // Parabola at_[m] is the best from from_[m] to from_[m + 1].
+    auto key = [&](std::size_t e) { return kChange * q_[e] * q_[e] - static_cast<double>(score[e]); };
+    auto cross = [&](std::size_t e, std::size_t j) { return (key(e) - key(j)) / (2.0 * kChange * (q_[e] - q_[j])); };
+    std::size_t m = 0;
+    at_[0] = first;
+    from_[0] = -kInf;
+    from_[1] = kInf;
+    for (std::size_t e = first + 1; e < last; ++e) {
+      double c = cross(e, at_[m]);
+      while (c <= from_[m]) c = cross(e, at_[--m]);
+      ++m;
+      at_[m] = e;
+      from_[m] = c;
+      from_[m + 1] = kInf;
+    }
+    std::size_t k = 0;
+    for (std::size_t d = 0; d < width; ++d) {
+      while (from_[k + 1] < q_[d]) ++k;
+      const std::size_t e = at_[k];
+      const double r = q_[d] - q_[e];
+      best[d] = static_cast<float>(static_cast<double>(score[e]) - kChange * r * r);
+      arg[d] = static_cast<int16_t>(e);
+    }
+  }
+
+ private:
+  std::vector<double> q_;
+  std::vector<std::size_t> at_;
+  std::vector<double> from_;
+};
+
 std::vector<std::size_t> track(const std::vector<float>& o, const Expected& x) {
   std::vector<std::size_t> beats;
   const std::size_t n = o.size();
@@ -300,27 +355,27 @@ std::vector<std::size_t> track(const std::vector<float>& o, const Expected& x) {
   const auto [shortest, longest] = std::minmax_element(x.period.begin(), x.period.end());
   const auto lo = std::max<std::size_t>(2, static_cast<std::size_t>(std::floor(*shortest / x.reach)));
   const auto hi = std::max(lo, static_cast<std::size_t>(std::ceil(*longest * x.reach)));
-  if (n <= lo || hi - lo > std::numeric_limits<int16_t>::max()) return beats;
+  if (n <= lo || hi - lo > static_cast<std::size_t>(std::numeric_limits<int16_t>::max())) return beats;
   const std::size_t width = hi - lo + 1;
-  std::vector<float> change(width * width);
-  for (std::size_t d = 0; d < width; ++d) {
-    for (std::size_t e = 0; e < width; ++e) {
-      const double r = std::log(static_cast<double>(lo + d) / static_cast<double>(lo + e));
-      change[d * width + e] = static_cast<float>(kChange * r * r);
-    }
-  }
-  // score[t][d]: the best sequence whose last beat is at t, the one before at
-  // t - (lo + d); from[t][d]: that beat's own interval index, or -1 where the
-  // sequence begins there. Intervals beyond reach keep no score.
-  constexpr float kNone = -std::numeric_limits<float>::infinity();
-  std::vector<float> score(n * width, kNone);
+  std::vector<double> q(width);
+  for (std::size_t d = 0; d < width; ++d) q[d] = std::log(static_cast<double>(lo + d));
+  BestBefore best_before(q);
+  // score[d]: the best sequence whose last beat is at frame t and the one
+  // before at t - (lo + d). offer[t][d]: the best a sequence ending at t
+  // offers a next beat at interval d, and its own interval index, kept for
+  // the hi frames that beat can lie ahead. from[t][d]: the interval index of
+  // the beat before the one at t - (lo + d), or -1 where the sequence begins
+  // there.
+  const std::size_t ring = hi + 1;
+  std::vector<float> offer(ring * width, -std::numeric_limits<float>::infinity());
+  std::vector<int16_t> offer_from(ring * width, -1);
   std::vector<int16_t> from(n * width, -1);
-  // The intervals each frame holds scores for, [first, last) as indices.
-  std::vector<std::pair<std::size_t, std::size_t>> held(n, {0, 0});
+  std::vector<float> score(width);
   float best = 0.0f;
   std::size_t best_t = 0, best_d = 0;
   bool found = false;
-  for (std::size_t t = lo; t < n; ++t) {
+  for (std::size_t t = 0; t < n; ++t) {
+    std::size_t first = 0, last = 0;
     // Where the period changes, a beat a few frames either side of the
     // change may take either.
     double shorter = x.period[t], longer = x.period[t];
@@ -328,27 +383,25 @@ std::vector<std::size_t> track(const std::vector<float>& o, const Expected& x) {
       shorter = std::min<double>(shorter, x.period[u]);
       longer = std::max<double>(longer, x.period[u]);
     }
-    const auto d_lo = static_cast<std::size_t>(std::max(std::ceil(shorter / x.reach), static_cast<double>(lo))) - lo;
-    const auto d_hi = std::min(static_cast<std::size_t>(std::floor(longer * x.reach)), std::min(hi, t)) - lo;
-    if (d_lo <= d_hi) held[t] = {d_lo, d_hi + 1};
-    for (std::size_t d = d_lo; d <= d_hi; ++d) {
+    if (t >= lo) {
+      first = static_cast<std::size_t>(std::max(std::ceil(shorter / x.reach), static_cast<double>(lo))) - lo;
+      const double top = std::min(std::floor(longer * x.reach), static_cast<double>(std::min(hi, t)));
+      last = std::max(first, static_cast<std::size_t>(std::max(top + 1.0, static_cast<double>(lo))) - lo);
+    }
+    for (std::size_t d = first; d < last; ++d) {
       const std::size_t prev = t - (lo + d);
+      const std::size_t slot = (prev % ring) * width + d;
       float value = o[prev];
       int16_t link = -1;
-      const float* before = &score[prev * width];
-      const float* cost = &change[d * width];
-      for (std::size_t e = held[prev].first; e < held[prev].second; ++e) {
-        const float v = before[e] - cost[e];
-        if (v > value) {
-          value = v;
-          link = static_cast<int16_t>(e);
-        }
+      if (offer[slot] > value) {
+        value = offer[slot];
+        link = offer_from[slot];
       }
       const auto interval = static_cast<double>(lo + d);
       const double r = interval < shorter ? std::log(interval / shorter)
                                           : (interval > longer ? std::log(interval / longer) : 0.0);
       value += o[t] - static_cast<float>(x.away * r * r);
-      score[t * width + d] = value;
+      score[d] = value;
       from[t * width + d] = link;
       if (value > best) {
         best = value;
@@ -357,6 +410,7 @@ std::vector<std::size_t> track(const std::vector<float>& o, const Expected& x) {
         found = true;
       }
     }
+    best_before.run(score.data(), first, last, &offer[(t % ring) * width], &offer_from[(t % ring) * width]);
   }
   if (!found) return beats;
   std::size_t t = best_t, d = best_d;
