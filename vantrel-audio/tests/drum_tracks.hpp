@@ -6,6 +6,7 @@
 // stretch of silence or through a change of tempo. Deterministic: the noise
 // comes from fixed seeds.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <numbers>
@@ -192,6 +193,32 @@ inline Judged judge(const Track& track, const std::vector<double>& marks, double
     j.part_shares.push_back(beats[p] ? static_cast<double>(marked[p]) / static_cast<double>(beats[p]) : 1.0);
   }
   return j;
+}
+
+// When each hit of a track of hits in silence is heard in a stereo mix at
+// `rate`: the loudest sample of each burst, which a reversed hit reaches at
+// its end, where it began. Bursts lie a thirtieth of a second apart at least.
+inline std::vector<double> hits_heard(const std::vector<float>& stereo, uint32_t rate) {
+  float loudest = 0.0f;
+  for (float x : stereo) loudest = std::max(loudest, std::abs(x));
+  const float threshold = 0.2f * loudest;
+  std::vector<double> out;
+  const std::size_t frames = stereo.size() / 2, quiet = rate / 30;
+  std::size_t peak = 0, last_loud = 0;
+  bool in_burst = false;
+  for (std::size_t i = 0; i < frames; ++i) {
+    const float v = std::abs(stereo[2 * i]);
+    if (v >= threshold) {
+      if (!in_burst || v > std::abs(stereo[2 * peak])) peak = i;
+      in_burst = true;
+      last_loud = i;
+    } else if (in_burst && i - last_loud > quiet) {
+      out.push_back(static_cast<double>(peak) / rate);
+      in_burst = false;
+    }
+  }
+  if (in_burst) out.push_back(static_cast<double>(peak) / rate);
+  return out;
 }
 
 }  // namespace drum_tracks

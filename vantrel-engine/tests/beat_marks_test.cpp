@@ -56,31 +56,6 @@ TEST(DetectBeats, MarksEveryBeatOfGeneratedTracksAndNothingElse) {
   }
 }
 
-// The times of the clicks in a mix of clicks in silence: each burst's
-// loudest sample, which a reversed click reaches at its end, where it began.
-std::vector<double> clicks_heard(const std::vector<float>& stereo) {
-  float loudest = 0.0f;
-  for (float x : stereo) loudest = std::max(loudest, std::abs(x));
-  const float threshold = 0.2f * loudest;
-  std::vector<double> out;
-  const std::size_t frames = stereo.size() / 2, quiet = 48000 / 30;
-  std::size_t peak = 0, last_loud = 0;
-  bool in_burst = false;
-  for (std::size_t i = 0; i < frames; ++i) {
-    const float v = std::abs(stereo[2 * i]);
-    if (v >= threshold) {
-      if (!in_burst || v > std::abs(stereo[2 * peak])) peak = i;
-      in_burst = true;
-      last_loud = i;
-    } else if (in_burst && i - last_loud > quiet) {
-      out.push_back(static_cast<double>(peak) / 48000.0);
-      in_burst = false;
-    }
-  }
-  if (in_burst) out.push_back(static_cast<double>(peak) / 48000.0);
-  return out;
-}
-
 // Once a clip with marks is sped up, slowed, reversed or ramped, each click
 // its sound plays in the export has a mark within a frame at 24 fps, and
 // each mark a click: the marks follow the sound's own time map.
@@ -113,7 +88,7 @@ TEST(DetectBeats, MarksLieWhereARetimedClipPlaysTheBeats) {
     auto plan = export_audio::plan_export_audio(s.engine.project());
     ASSERT_TRUE(plan.has_value());
     const vm::Clip& clip = s.clip(c);
-    const auto heard = clicks_heard(render_all(*plan, clip.timeline.end_value() * 1600));
+    const auto heard = drum_tracks::hits_heard(render_all(*plan, clip.timeline.end_value() * 1600), 48000);
     ASSERT_EQ(heard.size(), clicks.beats.size());
     drum_tracks::Track played = clicks;
     played.beats = heard;
