@@ -4,7 +4,9 @@
 // a minute, then beats tracked by dynamic programming, which follows the
 // tempo where it changes, at the metrical level the music holds (the beat,
 // not half or twice it: a snare between kicks is a beat, a hi-hat between
-// beats is not), from the first onset to the last.
+// beats is not), from the first onset to the last. Its time windows are
+// counted in frames of 256 samples, made for 22050 Hz, the rate the beat
+// detection action decodes at.
 
 #include <cstdint>
 #include <span>
