@@ -4,3 +4,15 @@ if(TARGET vantrel-engine AND TARGET vantrel-decoder AND TARGET vantrel-ui-worker
   vantrel_add_bench(sound_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound/sound_bench.cpp
     LIBS vantrel::engine vantrel::decoder vantrel::ui_workers)
 endif()
+
+# Beat detection on drum tracks made at run time, beside the detection it
+# replaced (beats_before.cpp), and a click track under a speed ramp.
+if(TARGET vantrel-engine AND TARGET vantrel-audio)
+  pkg_check_modules(BEATS_BENCH_FFTW REQUIRED IMPORTED_TARGET fftw3f)
+  vantrel_add_bench(beats_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound/beats_bench.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/sound/beats_before.cpp
+    LIBS vantrel::engine vantrel::audio vantrel::decoder PkgConfig::BEATS_BENCH_FFTW)
+  # The sound fixtures of the tests write the WAV file; their media folder is
+  # not used here.
+  target_compile_definitions(beats_bench PRIVATE VANTREL_TEST_MEDIA_DIR="")
+endif()

@@ -3,14 +3,13 @@
 #include <fftw3.h>
 
 #include <algorithm>
-#include <cfloat>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <memory>
 #include <mutex>
 #include <numbers>
-#include <optional>
-#include <utility>
 
 namespace vantrel_audio::beats {
 namespace {
@@ -27,15 +26,15 @@ std::mutex& fftw_planner_mutex() {
 }
 
 struct FftwFree {
-  void operator()(fftwf_complex* p) const { fftwf_free(p); }
+  void operator()(void* p) const { fftwf_free(p); }
 };
 
+// A planned forward transform of 1024 real points: bins 0 to 512.
 class ForwardFft {
  public:
-  ForwardFft() : buf_(fftwf_alloc_complex(kFrame)) {
+  ForwardFft() : in_(fftwf_alloc_real(kFrame)), out_(fftwf_alloc_complex(kBins)) {
     std::lock_guard lock(fftw_planner_mutex());
-    plan_ = fftwf_plan_dft_1d(static_cast<int>(kFrame), buf_.get(), buf_.get(), FFTW_FORWARD,
-                              FFTW_ESTIMATE);
+    plan_ = fftwf_plan_dft_r2c_1d(static_cast<int>(kFrame), in_.get(), out_.get(), FFTW_ESTIMATE);
   }
   ~ForwardFft() {
     std::lock_guard lock(fftw_planner_mutex());
@@ -44,325 +43,726 @@ class ForwardFft {
   ForwardFft(const ForwardFft&) = delete;
   ForwardFft& operator=(const ForwardFft&) = delete;
 
-  fftwf_complex* data() { return buf_.get(); }
+  float* input() { return in_.get(); }
+  const fftwf_complex* output() const { return out_.get(); }
   void run() { fftwf_execute(plan_); }
 
  private:
-  std::unique_ptr<fftwf_complex, FftwFree> buf_;
+  std::unique_ptr<float, FftwFree> in_;
+  std::unique_ptr<fftwf_complex, FftwFree> out_;
   fftwf_plan plan_ = nullptr;
 };
 
+// What a frame reaching before the start of the input reads there (after its
+// end, it always reads silence).
+enum class Before {
+  // Silence: a sound already playing at the start rises out of it.
+  silence,
+  // The input mirrored at its first sample: a sound already playing at the
+  // start goes on before it, so only what starts at the first sample rises
+  // there.
+  mirrored,
+};
+
 // The magnitude spectra of 1024-sample Hann-windowed frames of the input, the
-// window's last point 0 again; samples outside the input and samples that are
-// not finite count as silence.
+// window's last point 0 again; samples that are not finite (or too large to
+// window) count as silence.
 class Spectra {
  public:
-  explicit Spectra(std::span<const float> samples) : samples_(samples), window_(kFrame) {
+  Spectra(std::span<const float> samples, Before before)
+      : samples_(samples), before_(before), window_(kFrame) {
     for (std::size_t i = 0; i < kFrame; ++i) {
       const float s = std::sin(std::numbers::pi_v<float> * static_cast<float>(i) / 1023.0f);
       window_[i] = s * s;
     }
   }
 
-  // Bins 0 to 512 of the frame from sample `start`.
-  void magnitudes(std::ptrdiff_t start, std::vector<float>& out) {
-    fftwf_complex* c = fft_.data();
-    const auto size = static_cast<std::ptrdiff_t>(samples_.size());
-    for (std::size_t i = 0; i < kFrame; ++i) {
-      const std::ptrdiff_t at = start + static_cast<std::ptrdiff_t>(i);
-      const float v = at >= 0 && at < size ? samples_[static_cast<std::size_t>(at)] : 0.0f;
-      c[i][0] = std::isfinite(v) ? v * window_[i] : 0.0f;
-      c[i][1] = 0.0f;
+  // The squared magnitudes of bins 0 to 512 of the frame from sample `start`.
+  void power(std::ptrdiff_t start, std::vector<float>& out) {
+    float* in = fft_.input();
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    if (start >= 0 && static_cast<std::size_t>(start) + kFrame <= samples_.size()) {
+      const float* x = samples_.data() + start;
+      for (std::size_t i = 0; i < kFrame; ++i) {
+        const float v = x[i] * window_[i];
+        in[i] = std::fabs(v) <= kLargest ? v : 0.0f;
+      }
+    } else {
+      for (std::size_t i = 0; i < kFrame; ++i) {
+        const float v = sample(start + static_cast<std::ptrdiff_t>(i)) * window_[i];
+        in[i] = std::fabs(v) <= kLargest ? v : 0.0f;
+      }
     }
     fft_.run();
+    const fftwf_complex* c = fft_.output();
     out.resize(kBins);
-    for (std::size_t k = 0; k < kBins; ++k) out[k] = std::hypot(c[k][0], c[k][1]);
+    for (std::size_t k = 0; k < kBins; ++k) out[k] = c[k][0] * c[k][0] + c[k][1] * c[k][1];
+  }
+
+  // The magnitudes of bins 0 to 512 of the frame from sample `start`.
+  void magnitudes(std::ptrdiff_t start, std::vector<float>& out) {
+    power(start, out);
+    for (float& v : out) v = std::sqrt(v);
   }
 
  private:
+  float sample(std::ptrdiff_t at) const {
+    const auto size = static_cast<std::ptrdiff_t>(samples_.size());
+    if (at >= size) return 0.0f;
+    if (at >= 0) return samples_[static_cast<std::size_t>(at)];
+    if (before_ == Before::silence || -at >= size) return 0.0f;
+    return samples_[static_cast<std::size_t>(-at)];
+  }
+
   std::span<const float> samples_;
+  Before before_;
   std::vector<float> window_;
   ForwardFft fft_;
 };
 
-// The spectral flux from one frame's magnitudes to the next's: the sum of
-// the bins' rises.
-float flux(const std::vector<float>& before, const std::vector<float>& after) {
-  float sum = 0.0f;
-  for (std::size_t k = 0; k < kBins; ++k) {
-    const float d = after[k] - before[k];
-    if (d > 0.0f) sum += d;
+// ---------------------------------------------------------------------------
+// Analysis frames: centred every 256 samples (about 11.6 ms at 22050 Hz), so
+// that an onset's strength hardly depends on where it falls between two
+// frames, and beats can be placed well within a frame at 24 fps.
+
+constexpr std::size_t kStep = 256;
+
+// Bands of bins about a third of an octave wide (one bin at least), from bin 1
+// up: a low drum then weighs about as much as a bright one spread over many
+// bins. Each band belongs to one of three regions, whose sound the metrical
+// test compares: low (up to about 200 Hz, where kicks and bass lie), middle,
+// and high (above about 4 kHz, where hi-hats and cymbals lie).
+struct Bands {
+  std::vector<std::size_t> edges;  // band j is bins edges[j] .. edges[j + 1] - 1
+  std::vector<std::size_t> region;
+
+  explicit Bands(uint32_t sample_rate) {
+    const double bin_hz = static_cast<double>(sample_rate) / static_cast<double>(kFrame);
+    std::size_t e = 1;
+    while (e < kBins) {
+      edges.push_back(e);
+      const auto width = std::max<std::size_t>(1, static_cast<std::size_t>(std::lround(static_cast<double>(e) * 0.26)));
+      e = std::min(e + width, kBins);
+    }
+    edges.push_back(kBins);
+    for (std::size_t j = 0; j + 1 < edges.size(); ++j) {
+      const double low = static_cast<double>(edges[j]) * bin_hz;
+      const double high = static_cast<double>(edges[j + 1] - 1) * bin_hz;
+      region.push_back(high <= 200.0 ? 0 : (low >= 4000.0 ? 2 : 1));
+    }
   }
-  return sum;
-}
-
-// Where the parabola through the scores at step - 1, step and step + 1 has
-// its top, in steps from `step` (within half a step); 0 at the ends.
-double vertex_offset(const std::vector<float>& s, std::size_t step) {
-  if (step == 0 || step + 1 >= s.size()) return 0.0;
-  const double l = s[step - 1], m = s[step], r = s[step + 1];
-  const double den = l - 2.0 * m + r;
-  if (!(den < 0.0)) return 0.0;
-  return std::clamp(0.5 * (l - r) / den, -0.5, 0.5);
-}
-
-// Beat k lies at phase + k x period, in envelope frames.
-struct Grid {
-  double phase = 0;
-  double period = 1;
+  std::size_t count() const { return region.size(); }
 };
 
-// The onset nearest the grid's beat at x: the strongest local peak of v
-// within a quarter period, placed between frames by a parabola, and its
-// strength; none when no peak above 0 lies there.
-std::optional<std::pair<double, float>> onset_near(const std::vector<float>& v, double x, double period) {
-  const double reach = period / 4.0;
-  const double last = static_cast<double>(v.size() - 1);
-  const double lo = std::max(std::ceil(x - reach), 0.0), hi = std::min(std::floor(x + reach), last);
-  if (lo > hi) return std::nullopt;
-  auto j = static_cast<std::size_t>(lo);
-  for (auto i = j; static_cast<double>(i) <= hi; ++i) {
-    if (v[i] > v[j]) j = i;
+constexpr std::size_t kRegions = 3;
+
+// What the beat tracker reads of the sound, one value per analysis frame.
+struct Analysis {
+  // The onset strength: the summed rise of the bands' log magnitudes, less
+  // its running mean over half a second either side, at least 0.
+  std::vector<float> onset;
+  // Each region's linear magnitude (kRegions values a frame): how loud a hit
+  // is in each part of the spectrum.
+  std::vector<float> region_level;
+  // Whether the frame holds sound at all (above -60 dB of the loudest frame).
+  std::vector<bool> sounding;
+};
+
+// The sum of [first, last), in four running sums that do not wait on each
+// other.
+float sum_of(const float* first, const float* last) {
+  float s[4] = {0.0f, 0.0f, 0.0f, 0.0f};
+  for (; last - first >= 4; first += 4) {
+    for (int i = 0; i < 4; ++i) s[i] += first[i];
   }
-  const float peak = v[j];
-  if (!(peak > 0.0f)) return std::nullopt;
-  // A window's edge on a slope is not an onset.
-  if ((j > 0 && v[j - 1] > peak) || (j + 1 < v.size() && v[j + 1] > peak)) return std::nullopt;
-  double at = static_cast<double>(j);
-  if (j > 0 && j + 1 < v.size()) {
-    const double l = v[j - 1], r = v[j + 1];
-    const double den = l - 2.0 * peak + r;
-    if (den < 0.0) at += std::clamp(0.5 * (l - r) / den, -0.5, 0.5);
-  }
-  return std::pair{at, peak};
+  for (; first < last; ++first) s[0] += *first;
+  return (s[0] + s[1]) + (s[2] + s[3]);
 }
 
-// A grid's phase and period refined by a line fitted, weighted by strength,
-// through the onsets next to its beats, beat by beat from the first so that
-// the period found on the lag grid only has to hold for the next beat; then
-// once more through the onsets next to the fitted grid's beats. The grid is
-// kept where fewer than two onsets are found or the fit strays from it.
-Grid fit_onsets(const std::vector<float>& v, Grid start) {
-  struct Line {
-    double w = 0, wk = 0, wq = 0, wkk = 0, wkq = 0;
-    void add(double k, double q, double weight) {
-      w += weight;
-      wk += weight * k;
-      wq += weight * q;
-      wkk += weight * k * k;
-      wkq += weight * k * q;
+Analysis analyse(std::span<const float> samples, uint32_t sample_rate) {
+  Analysis a;
+  const Bands bands(sample_rate);
+  const std::size_t nb = bands.count();
+  const std::size_t frames = (samples.size() + kStep - 1) / kStep;
+  // Band magnitudes of frames -1 .. frames - 1 (the first only to rise from).
+  std::vector<float> level((frames + 1) * nb);
+  {
+    Spectra spectra(samples, Before::mirrored);
+    std::vector<float> power;
+    for (std::size_t f = 0; f <= frames; ++f) {
+      const auto centre = (static_cast<std::ptrdiff_t>(f) - 1) * static_cast<std::ptrdiff_t>(kStep);
+      spectra.power(centre - static_cast<std::ptrdiff_t>(kFrame / 2), power);
+      float* out = &level[f * nb];
+      for (std::size_t j = 0; j < nb; ++j) out[j] = std::sqrt(sum_of(&power[bands.edges[j]], &power[bands.edges[j + 1]]));
     }
-    std::optional<Grid> grid() const {
-      const double den = w * wkk - wk * wk;
-      if (!(w > 0.0) || !(den > 1e-9 * w * w)) return std::nullopt;
-      const double period = (w * wkq - wk * wq) / den;
-      return Grid{(wq - period * wk) / w, period};
+  }
+  // The loudest frame sets the scale of the log magnitudes and of silence.
+  float loudest = 0.0f;
+  std::vector<float> total(frames + 1, 0.0f);
+  for (std::size_t f = 0; f <= frames; ++f) {
+    for (std::size_t j = 0; j < nb; ++j) total[f] += level[f * nb + j];
+    loudest = std::max(loudest, total[f]);
+  }
+  a.onset.assign(frames, 0.0f);
+  a.region_level.assign(frames * kRegions, 0.0f);
+  a.sounding.assign(frames, false);
+  if (!(loudest > 0.0f) || !std::isfinite(loudest)) return a;
+  // Band values of a twentieth of the loudest frame's mean band come out near
+  // log(2): the log compresses loud and soft hits towards each other, so the
+  // tempo and the beats follow quieter instruments too.
+  const float gain = 20.0f * static_cast<float>(nb) / loudest;
+  std::vector<float> log_before(nb), log_now(nb);
+  for (std::size_t j = 0; j < nb; ++j) log_before[j] = std::log(1.0f + gain * level[j]);
+  for (std::size_t f = 1; f <= frames; ++f) {
+    const float* now = &level[f * nb];
+    float* region = &a.region_level[(f - 1) * kRegions];
+    float rise = 0.0f;
+    for (std::size_t j = 0; j < nb; ++j) {
+      log_now[j] = std::log(1.0f + gain * now[j]);
+      const float d = log_now[j] - log_before[j];
+      if (d > 0.0f) rise += d;
+      region[bands.region[j]] += now[j];
     }
-  };
-  const double n = static_cast<double>(v.size());
-  auto plausible = [&](const std::optional<Grid>& g) {
-    return g && std::abs(g->period - start.period) <= 0.1 * start.period;
-  };
-  auto pass = [&](auto predict) {
-    Line line;
-    for (double k = 0;; k += 1.0) {
-      const double x = predict(line, k);
-      if (x - start.period / 4.0 >= n) break;
-      if (auto onset = onset_near(v, x, start.period)) line.add(k, onset->first, onset->second);
-    }
-    return line.grid();
-  };
-  const std::optional<Grid> tracked = pass([&](const Line& line, double k) {
-    const std::optional<Grid> so_far = line.grid();
-    const Grid g = plausible(so_far) ? *so_far : start;
-    return g.phase + k * g.period;
-  });
-  if (!plausible(tracked)) return start;
-  const std::optional<Grid> fitted = pass([&](const Line&, double k) { return tracked->phase + k * tracked->period; });
-  return plausible(fitted) ? *fitted : *tracked;
+    a.onset[f - 1] = rise;
+    a.sounding[f - 1] = total[f] > 1e-3f * loudest;
+    log_before.swap(log_now);
+  }
+  // Less the running mean: a steady noise floor or a dense texture lifts the
+  // strength everywhere, and only what stands out of it is an onset.
+  constexpr std::size_t kMeanReach = 43;
+  std::vector<double> prefix(frames + 1, 0.0);
+  for (std::size_t f = 0; f < frames; ++f) prefix[f + 1] = prefix[f] + a.onset[f];
+  for (std::size_t f = 0; f < frames; ++f) {
+    const std::size_t lo = f >= kMeanReach ? f - kMeanReach : 0, hi = std::min(frames, f + kMeanReach + 1);
+    const double mean = (prefix[hi] - prefix[lo]) / static_cast<double>(hi - lo);
+    a.onset[f] = std::max(static_cast<float>(a.onset[f] - mean), 0.0f);
+  }
+  return a;
 }
 
-// How strong the onset at envelope position x (a beat of the grid) is, with
-// little regard to where it falls between the envelope's frames: the largest
-// flux, above the envelope's mean, of frames 128 samples apart whose second
-// half holds it. The envelope's own frames, 512 apart, see the same onset
-// up to half as strong when it falls between two of them.
-class OnsetStrength {
+// ---------------------------------------------------------------------------
+// Tempo: the lag (in frames) whose autocorrelation of the onset strength,
+// weighted by a prior over the tempo centred on 120 beats a minute, is
+// highest. It only seeds the tracker, which follows the tempo from there and
+// settles the metrical level (below).
+
+constexpr double kSlowest = 60.0, kFastest = 200.0;
+
+double frames_per_minute(uint32_t sample_rate) {
+  return static_cast<double>(sample_rate) / static_cast<double>(kStep) * 60.0;
+}
+
+double tempo_prior(double bpm) {
+  const double z = std::log(bpm / 120.0) / 0.9;
+  return std::exp(-0.5 * z * z);
+}
+
+double estimate_period(const std::vector<float>& o, double per_minute) {
+  const auto min_lag = static_cast<std::size_t>(std::floor(per_minute / kFastest));
+  const auto max_lag = static_cast<std::size_t>(std::ceil(per_minute / kSlowest));
+  std::vector<double> score(max_lag + 2, 0.0);
+  for (std::size_t lag = std::max<std::size_t>(min_lag, 1) - 1; lag <= max_lag + 1 && lag < o.size(); ++lag) {
+    double s = 0.0;
+    for (std::size_t i = 0; i + lag < o.size(); ++i) s += static_cast<double>(o[i]) * o[i + lag];
+    score[lag] = s;
+  }
+  double best = -1.0, best_lag = per_minute / 120.0;
+  for (std::size_t lag = std::max<std::size_t>(min_lag, 2); lag <= max_lag; ++lag) {
+    const double weighted = score[lag] * tempo_prior(per_minute / static_cast<double>(lag));
+    if (weighted > best) {
+      best = weighted;
+      // Between lags by the parabola through the neighbours' scores.
+      const double l = score[lag - 1], m = score[lag], r = score[lag + 1];
+      const double den = l - 2.0 * m + r;
+      const double shift = den < 0.0 ? std::clamp(0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
+      best_lag = static_cast<double>(lag) + shift;
+    }
+  }
+  return best_lag;
+}
+
+// ---------------------------------------------------------------------------
+// Beat tracking by dynamic programming over (frame of a beat, interval from
+// the beat before): each beat earns the onset strength at its frame; a change
+// of interval from one beat to the next costs kChange x log(ratio)^2, so the
+// tempo may move where the music moves it; an interval away from the period
+// expected there costs `away` x log(ratio)^2 and one beyond a factor `reach`
+// of it is not taken, which keeps the tracker at one metrical level. The best
+// sequence anywhere wins: it begins at its first onset and ends at its last,
+// since a beat where nothing sounds earns nothing.
+
+constexpr double kChange = 40.0;
+constexpr std::size_t kBlur = 4;
+
+struct Expected {
+  std::vector<float> period;  // frames, at each frame
+  double reach;
+  double away;
+};
+
+// For every interval index d, the best of score[e] - kChange x (q[d] -
+// q[e])^2 over the held e in [first, last), and that e, where q is the log of
+// the interval: the upper envelope of one parabola per e, built in one pass
+// (q rises with e) and read in another, so a frame costs its intervals' count
+// rather than its square.
+class BestBefore {
  public:
-  OnsetStrength(std::span<const float> samples, float mean) : spectra_(samples), mean_(mean), frames_(kFrames) {}
+  explicit BestBefore(std::vector<double> q) : q_(std::move(q)), at_(q_.size()), from_(q_.size() + 1) {}
 
-  double at(double x) {
-    const auto centre = static_cast<std::ptrdiff_t>(std::llround((x + 1.0) * static_cast<double>(kHop)));
-    for (std::size_t i = 0; i < kFrames; ++i) {
-      spectra_.magnitudes(centre - 1536 + static_cast<std::ptrdiff_t>(i * kStep), frames_[i]);
+  void run(const float* score, std::size_t first, std::size_t last, float* best, int16_t* arg) {
+    const std::size_t width = q_.size();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    if (first >= last) {
+      std::fill(best, best + width, -std::numeric_limits<float>::infinity());
+      std::fill(arg, arg + width, int16_t{-1});
+      return;
     }
-    float best = 0.0f;
-    for (std::size_t i = kHop / kStep; i < kFrames; ++i) best = std::max(best, flux(frames_[i - kHop / kStep], frames_[i]));
-    return std::max(best - mean_, 0.0f);
-  }
-
-  // The mean strength at the grid's beats moved by `shift` periods, up to
-  // envelope position `end`.
-  double mean(const Grid& grid, double shift, double end) {
-    double sum = 0;
-    std::size_t count = 0;
-    for (double k = shift;; k += 1.0) {
-      const double x = grid.phase + k * grid.period;
-      if (x >= end) break;
-      sum += at(x);
-      ++count;
+    // Parabola at_[m] is the best from from_[m] to from_[m + 1].
+    auto key = [&](std::size_t e) { return kChange * q_[e] * q_[e] - static_cast<double>(score[e]); };
+    auto cross = [&](std::size_t e, std::size_t j) { return (key(e) - key(j)) / (2.0 * kChange * (q_[e] - q_[j])); };
+    std::size_t m = 0;
+    at_[0] = first;
+    from_[0] = -kInf;
+    from_[1] = kInf;
+    for (std::size_t e = first + 1; e < last; ++e) {
+      double c = cross(e, at_[m]);
+      while (c <= from_[m]) c = cross(e, at_[--m]);
+      ++m;
+      at_[m] = e;
+      from_[m] = c;
+      from_[m + 1] = kInf;
     }
-    return count ? sum / static_cast<double>(count) : 0.0;
+    std::size_t k = 0;
+    for (std::size_t d = 0; d < width; ++d) {
+      while (from_[k + 1] < q_[d]) ++k;
+      const std::size_t e = at_[k];
+      const double r = q_[d] - q_[e];
+      best[d] = static_cast<float>(static_cast<double>(score[e]) - kChange * r * r);
+      arg[d] = static_cast<int16_t>(e);
+    }
   }
 
  private:
-  static constexpr std::size_t kStep = 128;
-  static constexpr std::size_t kFrames = 1536 / kStep + 1;
-  Spectra spectra_;
-  float mean_;
-  std::vector<std::vector<float>> frames_;
+  std::vector<double> q_;
+  std::vector<std::size_t> at_;
+  std::vector<double> from_;
 };
 
-// The envelope smoothed by the kernel 0.06, 0.24, 0.4, 0.24, 0.06, the ends
-// repeated beyond the input.
-std::vector<float> smoothed(const std::vector<float>& s) {
-  static constexpr float kKernel[5] = {0.06f, 0.24f, 0.4f, 0.24f, 0.06f};
-  std::vector<float> v(s.size());
-  const auto last = static_cast<std::ptrdiff_t>(s.size()) - 1;
-  for (std::ptrdiff_t i = 0; i <= last; ++i) {
-    float acc = 0.0f;
-    for (std::ptrdiff_t k = -2; k <= 2; ++k) {
-      std::ptrdiff_t j = std::clamp<std::ptrdiff_t>(i + k, 0, last);
-      acc += kKernel[k + 2] * s[static_cast<std::size_t>(j)];
+std::vector<std::size_t> track(const std::vector<float>& o, const Expected& x) {
+  std::vector<std::size_t> beats;
+  const std::size_t n = o.size();
+  if (n == 0 || x.period.size() != n) return beats;
+  const auto [shortest, longest] = std::minmax_element(x.period.begin(), x.period.end());
+  const auto lo = std::max<std::size_t>(2, static_cast<std::size_t>(std::floor(*shortest / x.reach)));
+  const auto hi = std::max(lo, static_cast<std::size_t>(std::ceil(*longest * x.reach)));
+  if (n <= lo || hi - lo > static_cast<std::size_t>(std::numeric_limits<int16_t>::max())) return beats;
+  const std::size_t width = hi - lo + 1;
+  std::vector<double> q(width);
+  for (std::size_t d = 0; d < width; ++d) q[d] = std::log(static_cast<double>(lo + d));
+  BestBefore best_before(q);
+  // score[d]: the best sequence whose last beat is at frame t and the one
+  // before at t - (lo + d). offer[t][d]: the best a sequence ending at t
+  // offers a next beat at interval d, and its own interval index, kept for
+  // the hi frames that beat can lie ahead. from[t][d]: the interval index of
+  // the beat before the one at t - (lo + d), or -1 where the sequence begins
+  // there.
+  const std::size_t ring = hi + 1;
+  std::vector<float> offer(ring * width, -std::numeric_limits<float>::infinity());
+  std::vector<int16_t> offer_from(ring * width, -1);
+  std::vector<int16_t> from(n * width, -1);
+  std::vector<float> score(width);
+  float best = 0.0f;
+  std::size_t best_t = 0, best_d = 0;
+  bool found = false;
+  for (std::size_t t = 0; t < n; ++t) {
+    std::size_t first = 0, last = 0;
+    // Where the period changes, a beat a few frames either side of the
+    // change may take either.
+    double shorter = x.period[t], longer = x.period[t];
+    for (std::size_t u = t >= kBlur ? t - kBlur : 0; u <= t + kBlur && u < n; ++u) {
+      shorter = std::min<double>(shorter, x.period[u]);
+      longer = std::max<double>(longer, x.period[u]);
     }
-    v[static_cast<std::size_t>(i)] = acc;
+    if (t >= lo) {
+      first = static_cast<std::size_t>(std::max(std::ceil(shorter / x.reach), static_cast<double>(lo))) - lo;
+      const double top = std::min(std::floor(longer * x.reach), static_cast<double>(std::min(hi, t)));
+      last = std::max(first, static_cast<std::size_t>(std::max(top + 1.0, static_cast<double>(lo))) - lo);
+    }
+    for (std::size_t d = first; d < last; ++d) {
+      const std::size_t prev = t - (lo + d);
+      const std::size_t slot = (prev % ring) * width + d;
+      float value = o[prev];
+      int16_t link = -1;
+      if (offer[slot] > value) {
+        value = offer[slot];
+        link = offer_from[slot];
+      }
+      const auto interval = static_cast<double>(lo + d);
+      const double r = interval < shorter ? std::log(interval / shorter)
+                                          : (interval > longer ? std::log(interval / longer) : 0.0);
+      value += o[t] - static_cast<float>(x.away * r * r);
+      score[d] = value;
+      from[t * width + d] = link;
+      if (value > best) {
+        best = value;
+        best_t = t;
+        best_d = d;
+        found = true;
+      }
+    }
+    best_before.run(score.data(), first, last, &offer[(t % ring) * width], &offer_from[(t % ring) * width]);
   }
-  return v;
+  if (!found) return beats;
+  std::size_t t = best_t, d = best_d;
+  beats.push_back(t);
+  for (;;) {
+    const std::size_t prev = t - (lo + d);
+    beats.push_back(prev);
+    const int16_t link = from[t * width + d];
+    if (link < 0) break;
+    t = prev;
+    d = static_cast<std::size_t>(link);
+  }
+  std::reverse(beats.begin(), beats.end());
+  return beats;
 }
 
-// Onsets halfway between the beats at least this strong, against the beats'
-// own, are beats too.
-constexpr double kEvenOffbeats = 0.9;
+// ---------------------------------------------------------------------------
+// The metrical level. The tracker follows whichever pulse its seed and the
+// onsets lead it to, stretch by stretch of steady tempo: the beat, half of it
+// or twice it. What lies halfway between its beats, and how every other beat
+// compares with the rest, tells which one it holds.
+
+using Loudness = std::array<double, kRegions>;
+
+// The loudness of a hit at frame x in each region: how far the region's
+// magnitude lies above where it was just before, summed over the frames from
+// one before x to four after. Frames every quarter window add up a short
+// hit's magnitude about equally wherever it falls between them.
+Loudness hit_at(const Analysis& a, std::size_t x) {
+  Loudness out{};
+  const std::size_t n = a.onset.size();
+  auto level = [&](std::size_t t, std::size_t r) { return static_cast<double>(a.region_level[t * kRegions + r]); };
+  for (std::size_t r = 0; r < kRegions; ++r) {
+    double base = 0.0;
+    if (x >= 2) {
+      base = level(x - 2, r);
+      for (std::size_t t = x >= 5 ? x - 5 : 0; t < x - 2; ++t) base = std::min(base, level(t, r));
+    }
+    for (std::size_t t = x >= 1 ? x - 1 : 0; t <= x + 4 && t < n; ++t) out[r] += std::max(level(t, r) - base, 0.0);
+  }
+  return out;
+}
+
+double sum_of(const Loudness& l) { return l[0] + l[1] + l[2]; }
+
+// The loudness of a set of hits, region by region.
+struct HitSet {
+  std::array<std::vector<double>, kRegions> values;
+
+  void add(const Loudness& l) {
+    for (std::size_t r = 0; r < kRegions; ++r) values[r].push_back(l[r]);
+  }
+  bool empty() const { return values[0].empty(); }
+  // The median in each region, so that a missing hit or a fill does not
+  // sway it.
+  Loudness typical() const {
+    Loudness m{};
+    for (std::size_t r = 0; r < kRegions; ++r) {
+      std::vector<double> v = values[r];
+      if (v.empty()) continue;
+      std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+      m[r] = v[v.size() / 2];
+    }
+    return m;
+  }
+  // The share of pairs of a hit of this set and one of `other` in which this
+  // one is the softer in region r (ties count half): near 1/2 for two sets
+  // of one kind of hit, near 1 when every hit here is softer.
+  double softer_share(const HitSet& other, std::size_t r) const {
+    std::vector<double> x = values[r], y = other.values[r];
+    if (x.empty() || y.empty()) return 0.5;
+    std::sort(x.begin(), x.end());
+    std::sort(y.begin(), y.end());
+    double count = 0.0;
+    std::size_t below = 0, upto = 0;
+    for (double v : y) {
+      while (below < x.size() && x[below] < v) ++below;
+      while (upto < x.size() && x[upto] <= v) ++upto;
+      count += static_cast<double>(below) + 0.5 * static_cast<double>(upto - below);
+    }
+    return count / (static_cast<double>(x.size()) * static_cast<double>(y.size()));
+  }
+};
+
+// Whether the hits `x` are beats of the same rank as the hits `y`. They are
+// where, in every region that carries a real part of y's sound, they are
+// about as loud (the same sound, or an equal mix) or not clearly softer hit
+// for hit (the same sound, louder here and softer there); or where they are
+// clearly louder than y in a region that carries a real part of their own
+// sound (another instrument: a snare between kicks, a kick between snares).
+// Softer copies of the beats, and hi-hats between beats that have hi-hats
+// of their own, are neither.
+bool same_rank(const HitSet& xs, const HitSet& ys) {
+  constexpr double kEqual = 0.7, kLouder = 1.3, kPart = 0.15, kClearlySofter = 0.9;
+  if (xs.empty() || ys.empty()) return false;
+  const Loudness x = xs.typical(), y = ys.typical();
+  const double sx = sum_of(x), sy = sum_of(y);
+  if (!(sx > 0.0) || !(sy > 0.0)) return false;
+  bool equal = true, louder = false;
+  for (std::size_t r = 0; r < kRegions; ++r) {
+    if (y[r] >= kPart * sy && x[r] < kEqual * y[r] && xs.softer_share(ys, r) >= kClearlySofter) equal = false;
+    if (x[r] >= kPart * sx && x[r] >= kLouder * y[r]) louder = true;
+  }
+  return equal || louder;
+}
+
+// The frame of the strongest onset within two frames of x.
+std::size_t onset_near(const std::vector<float>& o, std::size_t x) {
+  std::size_t best = std::min(x, o.size() - 1);
+  for (std::size_t t = x >= 2 ? x - 2 : 0; t <= x + 2 && t < o.size(); ++t) {
+    if (o[t] > o[best]) best = t;
+  }
+  return best;
+}
+
+// Stretches of steady tempo, as ranges [begin, end) of beat indices: a new
+// one begins where the interval, smoothed over three, changes by more than
+// 12 %. A stretch of fewer than four beats joins the one before it.
+std::vector<std::pair<std::size_t, std::size_t>> steady_stretches(const std::vector<std::size_t>& beats) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  const std::size_t n = beats.size();
+  if (n == 0) return out;
+  std::vector<double> d;
+  for (std::size_t i = 1; i < n; ++i) d.push_back(static_cast<double>(beats[i] - beats[i - 1]));
+  std::vector<double> smooth(d.size());
+  for (std::size_t i = 0; i < d.size(); ++i) {
+    double w[3] = {d[i > 0 ? i - 1 : i], d[i], d[i + 1 < d.size() ? i + 1 : i]};
+    std::sort(w, w + 3);
+    smooth[i] = w[1];
+  }
+  std::size_t begin = 0;
+  for (std::size_t i = 1; i < smooth.size(); ++i) {
+    // Interval i runs from beat i to beat i + 1: a change there starts a
+    // stretch at beat i.
+    if (std::abs(std::log(smooth[i] / smooth[i - 1])) > std::log(1.12) && i - begin >= 4) {
+      out.emplace_back(begin, i);
+      begin = i;
+    }
+  }
+  out.emplace_back(begin, n);
+  if (out.size() > 1 && out.back().second - out.back().first < 4) {
+    out[out.size() - 2].second = n;
+    out.pop_back();
+  }
+  return out;
+}
+
+double median_interval(const std::vector<std::size_t>& beats) {
+  std::vector<double> d;
+  for (std::size_t i = 1; i < beats.size(); ++i) d.push_back(static_cast<double>(beats[i] - beats[i - 1]));
+  if (d.empty()) return 0.0;
+  std::nth_element(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2), d.end());
+  return d[d.size() / 2];
+}
+
+// The period of the music's beat at each frame: the tracked beats'
+// intervals, halved in a stretch where what lies halfway between them is of
+// their rank, doubled where every other beat is not of the others' rank
+// (neither where the tempo would leave 60 to 200 beats a minute), each the
+// median of three neighbours. A gap left by a pause takes the period before
+// it.
+std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, const std::vector<std::size_t>& beats,
+                               double per_minute, double seed) {
+  const std::size_t frames = o.size(), n = beats.size();
+  if (n < 2) return std::vector<float>(frames, static_cast<float>(seed));
+  std::vector<double> interval(n - 1);
+  for (std::size_t i = 0; i + 1 < n; ++i) interval[i] = static_cast<double>(beats[i + 1] - beats[i]);
+  const double gap = 1.8 * median_interval(beats);
+  std::vector<double> scaled = interval;
+  // Runs of beats without a gap, [begin, end).
+  for (std::size_t run = 0; run < n;) {
+    std::size_t run_end = run + 1;
+    while (run_end < n && interval[run_end - 1] <= gap) ++run_end;
+    const std::vector<std::size_t> part(beats.begin() + static_cast<std::ptrdiff_t>(run),
+                                        beats.begin() + static_cast<std::ptrdiff_t>(run_end));
+    for (const auto& [first, last] : steady_stretches(part)) {
+      const std::size_t begin = run + first, end = run + last;
+      if (end - begin < 4) continue;
+      const double bpm = per_minute * static_cast<double>(end - begin - 1) /
+                         static_cast<double>(beats[end - 1] - beats[begin]);
+      HitSet on, between, parity[2];
+      for (std::size_t i = begin; i < end; ++i) {
+        const Loudness l = hit_at(a, beats[i]);
+        on.add(l);
+        parity[(i - begin) % 2].add(l);
+        if (i + 1 < end) between.add(hit_at(a, onset_near(o, (beats[i] + beats[i + 1]) / 2)));
+      }
+      double factor = 1.0;
+      const bool first_stronger = sum_of(parity[0].typical()) >= sum_of(parity[1].typical());
+      if (bpm * 2.0 <= kFastest * 1.05 && same_rank(between, on)) {
+        factor = 0.5;
+      } else if (bpm / 2.0 >= kSlowest / 1.05 &&
+                 !same_rank(parity[first_stronger ? 1 : 0], parity[first_stronger ? 0 : 1])) {
+        factor = 2.0;
+      }
+      // The interval after a stretch's last beat, into the next, is its own.
+      for (std::size_t i = begin; i < end && i + 1 < run_end; ++i) scaled[i] = interval[i] * factor;
+    }
+    run = run_end;
+  }
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (interval[i] > gap) scaled[i] = i > 0 ? scaled[i - 1] : (i + 2 < n ? scaled[i + 1] : interval[i]);
+  }
+  std::vector<float> period(frames);
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    double w[3] = {scaled[i > 0 ? i - 1 : i], scaled[i], scaled[i + 2 < n ? i + 1 : i]};
+    std::sort(w, w + 3);
+    // The interval that ends at a frame is the one compared with its period.
+    const std::size_t from = i == 0 ? 0 : beats[i] + 1, to = i + 2 == n ? frames : beats[i + 1] + 1;
+    for (std::size_t t = from; t < to && t < frames; ++t) period[t] = static_cast<float>(w[1]);
+  }
+  return period;
+}
+
+// ---------------------------------------------------------------------------
+// Marks only where there is sound: from the first beat with an onset on it
+// to the last, and none inside a stretch of silence longer than two beats. A
+// beat has an onset on it when its strength is a quarter of the beats'
+// typical strength and stands above what the sound does between beats (a
+// noise floor, a texture) 19 times in 20.
+
+std::vector<std::size_t> where_sounding(const Analysis& a, const std::vector<float>& o,
+                                        const std::vector<std::size_t>& beats) {
+  std::vector<std::size_t> kept;
+  if (beats.empty()) return kept;
+  std::vector<float> s;
+  for (std::size_t b : beats) s.push_back(o[onset_near(o, b)]);
+  std::vector<float> sorted = s;
+  std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+  std::vector<float> between;
+  std::vector<bool> near_beat(o.size(), false);
+  for (std::size_t b : beats) {
+    for (std::size_t t = b >= 2 ? b - 2 : 0; t <= b + 2 && t < o.size(); ++t) near_beat[t] = true;
+  }
+  for (std::size_t t = 0; t < o.size(); ++t) {
+    if (!near_beat[t]) between.push_back(o[t]);
+  }
+  float usual = 0.0f;
+  if (!between.empty()) {
+    const auto at = between.begin() + static_cast<std::ptrdiff_t>(between.size() * 19 / 20);
+    std::nth_element(between.begin(), at, between.end());
+    usual = *at;
+  }
+  const float floor = std::max(0.25f * sorted[sorted.size() / 2], usual);
+  std::size_t first = 0, last = beats.size();
+  while (first < last && !(s[first] > floor)) ++first;
+  while (last > first && !(s[last - 1] > floor)) --last;
+
+  const double longest = 2.0 * median_interval(beats);
+  for (std::size_t i = first; i < last; ++i) {
+    const std::size_t b = beats[i];
+    if (!a.sounding[b]) {
+      std::size_t lo = b, hi = b;
+      while (lo > 0 && !a.sounding[lo - 1]) --lo;
+      while (hi < a.sounding.size() && !a.sounding[hi]) ++hi;
+      if (static_cast<double>(hi - lo) > longest) continue;
+    }
+    kept.push_back(b);
+  }
+  return kept;
+}
+
+// Where beat frame b's onset peaks between frames, by the parabola through
+// the onset strengths around it; b itself where it is no peak.
+double refined(const std::vector<float>& o, std::size_t b) {
+  if (b == 0 || b + 1 >= o.size()) return static_cast<double>(b);
+  const double l = o[b - 1], m = o[b], r = o[b + 1];
+  const double den = l - 2.0 * m + r;
+  if (!(m >= l && m >= r) || !(den < 0.0)) return static_cast<double>(b);
+  return static_cast<double>(b) + std::clamp(0.5 * (l - r) / den, -0.5, 0.5);
+}
 
 }  // namespace
 
 std::vector<float> onset_envelope(std::span<const float> samples, uint32_t sample_rate) {
   std::vector<float> env;
   if (sample_rate == 0 || samples.size() < kFrame) return env;
-  Spectra spectra(samples);
+  Spectra spectra(samples, Before::silence);
   std::vector<float> prev(kBins, 0.0f);
   std::vector<float> mag(kBins);
   const std::size_t frames = (samples.size() - kFrame) / kHop + 1;
   env.reserve(frames);
   for (std::size_t f = 0; f < frames; ++f) {
     spectra.magnitudes(static_cast<std::ptrdiff_t>(f * kHop), mag);
-    env.push_back(flux(prev, mag));
+    float sum = 0.0f;
+    for (std::size_t k = 0; k < kBins; ++k) {
+      const float d = mag[k] - prev[k];
+      if (d > 0.0f) sum += d;
+    }
+    env.push_back(sum);
     prev.swap(mag);
   }
   return env;
 }
 
 std::vector<double> estimate_beats(std::span<const float> samples, uint32_t sample_rate) {
-  std::vector<double> beats;
-  const std::vector<float> env = onset_envelope(samples, sample_rate);
-  const float rate = static_cast<float>(sample_rate) * (1.0f / 512.0f);
-  const std::size_t n = env.size();
-  if (n < 8 || !(rate > 0.0f)) return beats;
+  std::vector<double> out;
+  if (sample_rate == 0 || samples.size() < kFrame) return out;
+  const double per_minute = frames_per_minute(sample_rate);
+  // Too short to hold two beats at the slowest tempo.
+  if (static_cast<double>(samples.size()) / static_cast<double>(kStep) < per_minute / kSlowest + 2.0) return out;
+  const Analysis a = analyse(samples, sample_rate);
+  std::vector<float> o = a.onset;
+  double sq = 0.0;
+  for (float v : o) sq += static_cast<double>(v) * v;
+  if (!(sq > 1e-12)) return out;
+  // Strength in units of its own spread, so the tracker's costs weigh the
+  // same against loud and quiet recordings.
+  const auto scale = static_cast<float>(std::sqrt(sq / static_cast<double>(o.size())));
+  for (float& v : o) v /= scale;
 
-  float sum = 0.0f;
-  for (float v : env) sum += v;
-  const float mean = sum / static_cast<float>(n);
-  std::vector<float> s(n);
-  for (std::size_t i = 0; i < n; ++i) s[i] = std::max(env[i] - mean, 0.0f);
-
-  // The first frame is measured against the silence before the input: for
-  // sound that is already playing at the start (a clip cut out of a song, a
-  // recording over a noise floor) it is the strongest value of all and no
-  // onset, and it would pull the tempo, the phase and the fit towards time
-  // 0. Only the beat at time 0 looks at it, where a click at the very start
-  // has its one frame.
-  const std::vector<float> from_start = smoothed(s);
-  s[0] = 0.0f;
-  const std::vector<float> v = smoothed(s);
-
-  float energy = 0.0f;
-  for (float x : v) energy += x * x;
-  if (energy <= FLT_EPSILON) return beats;
-
-  const double per_minute = static_cast<double>(rate) * 60.0;
-  const double min_lag = std::max(per_minute / 200.0, 1.0);
-  const double max_lag = std::max(per_minute / 60.0, min_lag + 1.0);
-  if (!(max_lag + 2.0 < static_cast<double>(n))) return beats;
-
-  auto interp = [&](double x) -> float {
-    auto k = static_cast<std::size_t>(std::floor(x));
-    if (k + 1 >= n) return 0.0f;
-    float f = static_cast<float>(x - static_cast<double>(k));
-    return v[k] * (1.0f - f) + v[k + 1] * f;
+  // A first pass from one tempo finds the beat, or half or twice it, and
+  // how the tempo moves; a second follows the beat itself. Both track on
+  // pairs of frames, which is plenty to follow the onsets and a quarter of
+  // the work; each beat then takes the stronger frame of its pair.
+  const double seed = estimate_period(o, per_minute);
+  std::vector<float> pairs((o.size() + 1) / 2);
+  for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i] = std::max(o[2 * i], 2 * i + 1 < o.size() ? o[2 * i + 1] : 0.0f);
+  auto follow = [&](const std::vector<float>& period, double away) {
+    std::vector<float> paired(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i) paired[i] = 0.5f * period[2 * i];
+    std::vector<std::size_t> found = track(pairs, {std::move(paired), 1.6, away});
+    for (std::size_t& b : found) b = 2 * b + 1 < o.size() && o[2 * b + 1] > o[2 * b] ? 2 * b + 1 : 2 * b;
+    return where_sounding(a, o, found);
   };
+  std::vector<std::size_t> beats = follow(std::vector<float>(o.size(), static_cast<float>(seed)), 2.0);
+  beats = follow(beat_period(a, o, beats, per_minute, seed), 5.0);
+  if (beats.empty()) return out;
 
-  std::vector<float> scores;
-  float best_score = std::numeric_limits<float>::lowest();
-  std::size_t best_step = 0;
-  for (std::size_t step = 0;; ++step) {
-    const double lag = min_lag + 0.25 * static_cast<double>(step);
-    if (lag > max_lag) break;
-    float score = 0.0f;
-    for (std::size_t i = 0; i < n; ++i) {
-      if (v[i] != 0.0f) score += v[i] * interp(static_cast<double>(i) + lag);
-    }
-    const double bpm = per_minute / lag;
-    const double z = std::log(bpm / 120.0) / 0.9;
-    score *= static_cast<float>(std::exp(-0.5 * z * z));
-    scores.push_back(score);
-    if (score > best_score) {
-      best_score = score;
-      best_step = step;
-    }
-  }
-  if (!(best_score > 0.0f)) return beats;
-  const double lag = min_lag + 0.25 * (static_cast<double>(best_step) + vertex_offset(scores, best_step));
-
-  const auto periods = static_cast<std::size_t>(std::max(std::llround(lag), 1LL));
-  float best_sum = std::numeric_limits<float>::lowest();
-  std::size_t best_phase = 0;
-  for (std::size_t p = 0; p < periods; ++p) {
-    float acc = 0.0f;
-    for (std::size_t k = 0;; ++k) {
-      const double t = static_cast<double>(p) + static_cast<double>(k) * lag;
-      if (t >= static_cast<double>(n)) break;
-      acc += interp(t);
-    }
-    if (acc > best_sum) {
-      best_sum = acc;
-      best_phase = p;
-    }
-  }
-
-  Grid grid = fit_onsets(v, Grid{static_cast<double>(best_phase), lag});
-  // The tempo prior, which leans towards 120, can halve a fast steady beat:
-  // every other beat is then taken for an off-beat as strong as the beats.
-  if (grid.period / 2.0 >= min_lag) {
-    OnsetStrength strength(samples, mean);
-    const double on = strength.mean(grid, 0.0, static_cast<double>(n));
-    const double off = strength.mean(grid, 0.5, static_cast<double>(n));
-    if (on > 0.0 && off >= kEvenOffbeats * on) grid = fit_onsets(v, Grid{grid.phase, grid.period / 2.0});
-  }
-
-  // A frame's onset lies about its centre, half a frame (one hop) after its
-  // start, so beat k is at (phase + k x period + 1) / rate seconds. The beat
-  // before the first at or after time 0 counts, at 0, when it lies within
-  // half a hop of the start and an onset is there.
-  double k = std::ceil((-1.0 - grid.phase) / grid.period);
-  const double before = grid.phase + (k - 1.0) * grid.period;
-  if (before >= -1.5 && onset_near(from_start, before, grid.period)) k -= 1.0;
+  // An onset's strength peaks about half a step before the onset itself.
+  const double step = static_cast<double>(kStep) / static_cast<double>(sample_rate);
   const double seconds = static_cast<double>(samples.size()) / static_cast<double>(sample_rate);
-  for (;; k += 1.0) {
-    const double t = std::max(grid.phase + k * grid.period + 1.0, 0.0) / static_cast<double>(rate);
-    if (t >= seconds) break;
-    beats.push_back(t);
+  for (std::size_t b : beats) {
+    const double at = std::clamp((refined(o, b) + 0.5) * step, 0.0, seconds);
+    if (at < seconds && (out.empty() || at > out.back())) out.push_back(at);
   }
-  return beats;
+  // A hit on the very first sample rises out of nothing the analysis can
+  // see (the sound before the start is the start mirrored): the beat before
+  // the first counts when the tempo puts it there and the sound dies away
+  // from the start, as after a hit (a sound that was already playing goes
+  // on).
+  if (out.size() >= 2 && a.onset.size() > 10) {
+    const double before = 2.0 * out[0] - out[1];
+    // Frames 0 and 1 against frames 8 and 9, about 0.1 s later.
+    double start = 0.0, later = 0.0;
+    for (std::size_t r = 0; r < kRegions; ++r) {
+      start += a.region_level[r] + a.region_level[kRegions + r];
+      later += a.region_level[8 * kRegions + r] + a.region_level[9 * kRegions + r];
+    }
+    if (before >= -step && before <= 2.0 * step && start > 1.5 * later) out.insert(out.begin(), std::max(before, 0.0));
+  }
+  return out;
 }
 
 }  // namespace vantrel_audio::beats

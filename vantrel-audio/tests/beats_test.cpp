@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "../../vantrel-decoder/tests/audio/sound_fixtures.hpp"
+#include "drum_tracks.hpp"
 
 using namespace vantrel_audio::beats;
 using sound_test::click_track;
@@ -76,10 +77,11 @@ double distance_to_nearest(double t, const std::vector<double>& times) {
 }
 
 // A steady click track gets a beat within one frame at 24 fps of every click
-// and none between them, at its own tempo, wherever its first click lies
-// (at the very start too), whether or not the tempo falls on the lag grid of
-// the tempo search, and in silence or over a noise floor that is already
-// there when the track starts (as in a recording, or a clip cut out of one).
+// and none anywhere else (between the clicks, before the first, past the
+// last), at its own tempo, wherever its first click lies (at the very start
+// too), whether or not the tempo falls on the lag grid of the tempo search,
+// and in silence or over a noise floor that is already there when the track
+// starts (as in a recording, or a clip cut out of one).
 TEST(EstimateBeats, BeatsLandOnEveryClickOfASteadyTrack) {
   constexpr double kFrame24 = 1.0 / 24.0;
   constexpr double kSeconds = 12.3;
@@ -93,14 +95,16 @@ TEST(EstimateBeats, BeatsLandOnEveryClickOfASteadyTrack) {
         for (float& x : track) x += noise_floor * noise(rng);
         const auto beats = estimate_beats(track, 22050);
         const double period = 60.0 / bpm;
-        std::vector<double> clicks;
-        for (double t = first; t < kSeconds - 0.05; t += period) clicks.push_back(t);
-        for (double t : clicks) EXPECT_LT(distance_to_nearest(t, beats), kFrame24) << "click at " << t;
-        for (double b : beats) {
-          if (b > clicks.front() && b < clicks.back()) {
-            EXPECT_LT(distance_to_nearest(b, clicks), kFrame24) << "beat at " << b;
+        // Every click heard; a mark is only asked of those not cut short by
+        // the end.
+        std::vector<double> heard;
+        for (double t = first; t < kSeconds; t += period) heard.push_back(t);
+        for (double t : heard) {
+          if (t < kSeconds - 0.05) {
+            EXPECT_LT(distance_to_nearest(t, beats), kFrame24) << "click at " << t;
           }
         }
+        for (double b : beats) EXPECT_LT(distance_to_nearest(b, heard), kFrame24) << "beat at " << b;
         for (std::size_t i = 1; i < beats.size(); ++i) EXPECT_GT(beats[i], beats[i - 1]);
         ASSERT_FALSE(beats.empty());
         EXPECT_GE(beats.front(), 0.0);
@@ -123,6 +127,38 @@ TEST(EstimateBeats, SofterOffBeatsDoNotDoubleTheTempo) {
   for (double b : beats) {
     const double k = std::round((b - 0.1) / (60.0 / 90.0));
     EXPECT_NEAR(b, 0.1 + k * 60.0 / 90.0, 1.0 / 24.0) << b;
+  }
+}
+
+// Music as it is played: a rock pattern (kick on 1 and 3, snare on 2 and 4,
+// hi-hats on the eighths) gets a mark within a frame at 24 fps of every
+// beat, not every other one, from 60 to 180 beats a minute and swung; no
+// mark lies in the silence before it, in a pause within it, between its
+// beats or past its last hit; through a change of tempo the marks follow
+// each part.
+TEST(EstimateBeats, MarksEveryBeatOfARockPatternAndNothingElse) {
+  using namespace drum_tracks;
+  std::vector<Track> tracks = judged_tracks();
+  tracks.push_back(then(rock("rock 120", {{120, 12}}), 4.0, rock("rock 120", {{120, 12}}), "rock, a pause, rock"));
+  tracks.push_back(rock("rock 128 then 96", {{128, 16}, {96, 16}}));
+  // Over a noise floor that plays from the start, a kick that is softer
+  // than the snare and hi-hats that are louder than either.
+  Track noisy = rock("rock 140 over noise", {{140, 24}}, 0.23);
+  std::mt19937 rng(3);
+  std::normal_distribution<float> noise(0.0f, 0.03f);
+  for (float& x : noisy.samples) x += noise(rng);
+  tracks.push_back(noisy);
+  for (const Track& t : tracks) {
+    SCOPED_TRACE(t.name);
+    const auto marks = estimate_beats(t.samples, t.rate);
+    const Judged j = judge(t, marks);
+    if (t.part_starts.empty()) {
+      EXPECT_TRUE(j.unmarked.empty()) << ::testing::PrintToString(j.unmarked) << " have no mark";
+    } else {
+      for (double share : j.part_shares) EXPECT_GE(share, 0.9) << ::testing::PrintToString(j.unmarked);
+    }
+    EXPECT_TRUE(j.stray.empty()) << ::testing::PrintToString(j.stray) << " lie on no beat";
+    for (std::size_t i = 1; i < marks.size(); ++i) EXPECT_GT(marks[i], marks[i - 1]);
   }
 }
 

@@ -14,21 +14,7 @@ namespace {
 using export_audio::plan_export_audio;
 using export_audio::render_export_audio;
 
-constexpr int64_t kBlock = 1600;  // one video frame at 30 fps
-
 bool retimed(const export_audio::ExportAudioEntry& e) { return e.span.whole && e.span.whole->retimed; }
-
-// The whole mix from frame 0 to `frames`, rendered in consecutive blocks.
-std::vector<float> render_all(export_audio::ExportAudioPlan& plan, int64_t frames, int64_t block = kBlock) {
-  std::vector<float> mix(static_cast<std::size_t>(frames) * 2);
-  for (int64_t b = 0; b < frames; b += block) {
-    const int64_t n = std::min(block, frames - b);
-    auto r = render_export_audio(plan, b, std::span(mix).subspan(static_cast<std::size_t>(b) * 2,
-                                                                 static_cast<std::size_t>(n) * 2));
-    EXPECT_TRUE(r.ok()) << r.error().to_string();
-  }
-  return mix;
-}
 
 std::vector<float> noise(std::size_t frames, float amp, unsigned seed) {
   std::mt19937 rng(seed);

@@ -1,8 +1,13 @@
 #pragma once
-// A timeline at 30 fps whose media are WAV files generated for the test.
+// A timeline at 30 fps whose media are WAV files generated for the test, and
+// its export mix rendered block by block.
 
+#include <algorithm>
+#include <span>
 #include <string>
 #include <vector>
+
+#include <vantrel_engine/export_audio.hpp>
 
 #include "../../vantrel-decoder/tests/audio/sound_fixtures.hpp"
 #include "test_support.hpp"
@@ -57,5 +62,19 @@ struct SoundSession {
 
   const vm::Clip& clip(vm::ClipId id) const { return *engine.project().clip(id); }
 };
+
+constexpr int64_t kBlock = 1600;  // one video frame at 30 fps
+
+// The whole mix from frame 0 to `frames`, rendered in consecutive blocks.
+inline std::vector<float> render_all(export_audio::ExportAudioPlan& plan, int64_t frames, int64_t block = kBlock) {
+  std::vector<float> mix(static_cast<std::size_t>(frames) * 2);
+  for (int64_t b = 0; b < frames; b += block) {
+    const int64_t n = std::min(block, frames - b);
+    auto r = export_audio::render_export_audio(
+        plan, b, std::span(mix).subspan(static_cast<std::size_t>(b) * 2, static_cast<std::size_t>(n) * 2));
+    EXPECT_TRUE(r.ok()) << r.error().to_string();
+  }
+  return mix;
+}
 
 }  // namespace vantrel_engine::testing

@@ -28,6 +28,23 @@ bool is_unit_constant(const ScalarParam& p) noexcept {
 
 ScalarParam preset(std::initializer_list<Keyframe<float>> kf) { return ScalarParam::keyframed(kf); }
 
+// The fraction of the clip at which a keyframed speed curve has consumed the
+// fraction p of the source: speed_curve_progress inverted, found by halving
+// the interval it rises through until it is below `tolerance`. A curve whose
+// area is not above 0 makes the progress the clip fraction itself.
+double clip_fraction_at_progress(const ScalarParam& curve, double p, double tolerance) noexcept {
+  const double area = speed_curve_integral(curve, 1.0);
+  if (!(area > 0.0) || !std::isfinite(area)) return p;
+  const double target = p * area;
+  double lo = 0.0, hi = 1.0;
+  while (hi - lo > tolerance) {
+    const double mid = 0.5 * (lo + hi);
+    if (speed_curve_integral(curve, mid) < target) lo = mid;
+    else hi = mid;
+  }
+  return 0.5 * (lo + hi);
+}
+
 }  // namespace
 
 std::optional<ScalarParam> speed_curve_preset(std::string_view name) {
@@ -142,11 +159,18 @@ std::vector<int64_t> Clip::beat_positions() const {
   if (!m || m->source.duration.value <= 0 || beats.empty()) return out;
   const int64_t S = m->source.start.value;
   const int64_t L = m->source.duration.value;
+  // A beat lies where the clip's sound plays it: the sound goes through its
+  // source evenly at a constant speed, and as the speed curve's progress
+  // says under a ramp, backwards for a reversed clip.
+  const bool ramped = speed_curve.constant_value() == nullptr;
+  const double duration = static_cast<double>(timeline.duration.value);
+  const double tolerance = 0.25 / std::max(duration, 1.0);
   for (int64_t b : beats) {
     if (b < S || static_cast<i128>(b) >= static_cast<i128>(S) + L) continue;
     double f = static_cast<double>(static_cast<i128>(b) - S) / static_cast<double>(L);
     if (reversed) f = 1.0 - f;
-    const int64_t pos = round_saturating(f * static_cast<double>(timeline.duration.value));
+    if (ramped) f = clip_fraction_at_progress(speed_curve, f, tolerance);
+    const int64_t pos = round_saturating(f * duration);
     auto at = checked_add_ticks(pos, timeline.start.value);
     out.push_back(at ? *at : (pos < 0 ? kMin : kMax));
   }

@@ -1,5 +1,6 @@
 #include "fixture.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -141,6 +142,43 @@ TEST(Clip, PitchRatioAndBeats) {
   EXPECT_EQ(c.beat_positions(), (std::vector<int64_t>{100, 125, 150}));
   c.reversed = true;
   EXPECT_EQ(c.beat_positions(), (std::vector<int64_t>{101, 125, 150}));
+}
+
+// A beat lies on the timeline where the clip's sound plays it: under a speed
+// ramp the sound goes through its source as speed_curve_progress says (so a
+// beat lands within a tick of where the progress reaches it), reversed from
+// the end; at a constant speed evenly.
+TEST(Clip, BeatsLieWhereTheSoundPlaysThem) {
+  struct Case {
+    const char* curve;  // a preset, or nullptr for a constant
+    float constant;
+    bool reversed;
+  };
+  const Case cases[] = {{"ramp_up", 1.0f, false}, {"ramp_down", 1.0f, false}, {"montage", 1.0f, false},
+                        {"bullet", 1.0f, true},   {"ramp_up", 1.0f, true},    {nullptr, 2.0f, false},
+                        {nullptr, 1.0f, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << (k.curve ? k.curve : "constant") << (k.reversed ? ", reversed" : ""));
+    Clip c = media_clip_at(100, 4000, {30, 1}, 500, 6000, {1000, 1});
+    c.speed_curve = k.curve ? *speed_curve_preset(k.curve) : ScalarParam::constant(k.constant);
+    c.reversed = k.reversed;
+    for (int64_t b = 500; b < 6500; b += 250) c.beats.push_back(b);
+    const auto positions = c.beat_positions();
+    ASSERT_EQ(positions.size(), c.beats.size());
+    std::vector<double> wanted;
+    for (int64_t b : c.beats) {
+      const double f = static_cast<double>(b - 500) / 6000.0;
+      wanted.push_back(k.reversed ? 1.0 - f : f);
+    }
+    std::sort(wanted.begin(), wanted.end());
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+      // The sound has reached the beat a tick after its position, not yet a
+      // tick before.
+      const double x = static_cast<double>(positions[i] - 100);
+      EXPECT_LE(speed_curve_progress(c.speed_curve, (x - 1.0) / 4000.0), wanted[i]) << positions[i];
+      EXPECT_GE(speed_curve_progress(c.speed_curve, (x + 1.0) / 4000.0), wanted[i]) << positions[i];
+    }
+  }
 }
 
 TEST(ClipGain, FadesScaleVolume) {

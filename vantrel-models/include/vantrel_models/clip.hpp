@@ -82,7 +82,8 @@ struct Clip {
   ProjectResult<std::optional<RationalTime>> source_time_at(const RationalTime& t) const;
   // How much faster than recorded the sound plays; exactly 1 with pitch kept.
   float pitch_ratio() const noexcept;
-  // The beats as timeline ticks, ascending.
+  // The beats as timeline ticks, ascending: where the clip's sound plays each
+  // one, through its speed, speed ramp and direction.
   std::vector<int64_t> beat_positions() const;
 
   bool operator==(const Clip&) const = default;

@@ -1,11 +1,15 @@
-// "Detect beats" on steady click tracks: every click gets a beat mark within
-// one frame at 24 fps, so cuts snapped to the marks land on the beat.
+// "Detect beats" on steady click tracks and a rock pattern: every beat gets a
+// mark within one frame at 24 fps, so cuts snapped to the marks land on the
+// beat, and the marks move with the sound when the clip gets a speed ramp.
 
 #include "journey.hpp"
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <set>
+
+#include "../../../vantrel-audio/tests/drum_tracks.hpp"
 
 namespace journeys {
 namespace {
@@ -25,7 +29,81 @@ void make_click_track(const fs::path& file, double period, double first, double 
   ASSERT_EQ(status, 0) << "ffmpeg could not make " << file << ": " << out;
 }
 
-TEST_F(Journey, DetectedBeatsLandOnTheClicks) {
+// A generated track as a 48 kHz WAV file, made by ffmpeg from its samples.
+void write_track(const fs::path& file, const drum_tracks::Track& track) {
+  const fs::path raw = file.string() + ".f32";
+  {
+    std::ofstream out(raw, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(track.samples.data()),
+              static_cast<std::streamsize>(track.samples.size() * sizeof(float)));
+  }
+  int status = 1;
+  const std::string out = run_command({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "f32le",
+                                       "-ar", std::to_string(track.rate), "-ac", "1", "-i", raw.string(), "-c:a",
+                                       "pcm_s16le", file.string()},
+                                      &status);
+  ASSERT_EQ(status, 0) << "ffmpeg could not make " << file << ": " << out;
+}
+
+class BeatsJourney : public Journey {
+ protected:
+  // Imports `file` as media card `card`, drops it at the start of the top
+  // lane, selects it and detects its beats; the new clip's id.
+  std::string place_and_detect(const fs::path& file, int card) {
+    std::string clip_id;
+    [&] {
+      ASSERT_TRUE(app().click("import_button"));
+      ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Import";
+      ASSERT_TRUE(app().choose_file(file));
+      const std::string tile = "media_card_*:" + std::to_string(card);
+      ASSERT_TRUE(app().wait_text(tile + "/media_caption", file.filename().string()));
+      std::set<std::string> before;
+      for (const auto& clip : projection_clips()) before.insert(clip.value("id", ""));
+      ASSERT_TRUE(app().drag(tile, {0.03, 0.5}, "lanes_area", {0.003, 0.08}));
+      ASSERT_TRUE(app().wait_for([&] { return clip_count() == before.size() + 1; })) << "the track did not land";
+      ASSERT_TRUE(app().click("toolbar_fit"));
+      for (const auto& clip : projection_clips()) {
+        if (!before.contains(clip.value("id", ""))) clip_id = clip.value("id", "");
+      }
+      // The lane of the new clip: the one whose track holds it.
+      const json tracks = app().global("Session", "project")["timeline"].value("tracks", json::array());
+      int lane = -1;
+      for (std::size_t i = 0; i < tracks.size(); ++i) {
+        for (const auto& clip : tracks[i].value("clips", json::array())) {
+          if (clip.value("id", "") == clip_id) lane = static_cast<int>(i);
+        }
+      }
+      ASSERT_GE(lane, 0);
+      ASSERT_TRUE(app().click("track_lane:" + std::to_string(lane), {0.5, 0.5}));
+      ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") == clip_id; }));
+      ASSERT_TRUE(app().wait_shown("detect_button")) << "the inspector shows no Detect beats";
+      ASSERT_TRUE(app().click("detect_button"));
+      ASSERT_TRUE(app().wait_for([&] { return !marks(clip_id).empty(); })) << "no beats were detected";
+    }();
+    return clip_id;
+  }
+
+  json clip_row(const std::string& clip_id) {
+    for (const auto& clip : projection_clips()) {
+      if (clip.value("id", "") == clip_id) return clip;
+    }
+    return json::object();
+  }
+
+  // The clip's beat marks as the timeline shows them, in seconds from the
+  // clip's start.
+  std::vector<double> marks(const std::string& clip_id) {
+    const json t = app().global("Session", "project")["timeline"];
+    const double fps = t.value("rate_num", 0.0) / std::max(1.0, t.value("rate_den", 1.0));
+    const json row = clip_row(clip_id);
+    const double start = row.value("start", 0.0);
+    std::vector<double> out;
+    for (const auto& b : row.value("beat_ticks", json::array())) out.push_back((b.get<double>() - start) / fps);
+    return out;
+  }
+};
+
+TEST_F(BeatsJourney, DetectedBeatsLandOnTheClicks) {
   struct Case {
     const char* name;
     double bpm, first;
@@ -37,52 +115,65 @@ TEST_F(Journey, DetectedBeatsLandOnTheClicks) {
     const double period = 60.0 / c.bpm, seconds = 10.2;
     const fs::path file = root_ / "media" / ("clicks_" + std::to_string(card) + ".wav");
     ASSERT_NO_FATAL_FAILURE(make_click_track(file, period, c.first, seconds));
-    ASSERT_TRUE(app().click("import_button"));
-    ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Import";
-    ASSERT_TRUE(app().choose_file(file));
-    const std::string tile = "media_card_*:" + std::to_string(card);
-    ASSERT_TRUE(app().wait_text(tile + "/media_caption", file.filename().string()));
-    std::set<std::string> before;
-    for (const auto& clip : projection_clips()) before.insert(clip.value("id", ""));
-    ASSERT_TRUE(app().drag(tile, {0.03, 0.5}, "lanes_area", {0.003, 0.08}));
-    ASSERT_TRUE(app().wait_for([&] { return clip_count() == before.size() + 1; })) << "the click track did not land";
-    ASSERT_TRUE(app().click("toolbar_fit"));
-    std::string clip_id;
-    for (const auto& clip : projection_clips()) {
-      if (!before.contains(clip.value("id", ""))) clip_id = clip.value("id", "");
-    }
-    auto beats = [&] {
-      for (const auto& clip : projection_clips()) {
-        if (clip.value("id", "") == clip_id) return clip.value("beat_ticks", json::array());
-      }
-      return json::array();
-    };
-    // The lane of the new clip: the one whose track holds it.
-    const json tracks = app().global("Session", "project")["timeline"].value("tracks", json::array());
-    int lane = -1;
-    for (std::size_t i = 0; i < tracks.size(); ++i) {
-      for (const auto& clip : tracks[i].value("clips", json::array())) {
-        if (clip.value("id", "") == clip_id) lane = static_cast<int>(i);
-      }
-    }
-    ASSERT_GE(lane, 0);
-    ASSERT_TRUE(app().click("track_lane:" + std::to_string(lane), {0.5, 0.5}));
-    ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") == clip_id; }));
-    ASSERT_TRUE(app().wait_shown("detect_button")) << "the inspector shows no Detect beats";
-    ASSERT_TRUE(app().click("detect_button"));
-    ASSERT_TRUE(app().wait_for([&] { return !beats().empty(); })) << "no beats were detected";
-
-    const json t = app().global("Session", "project")["timeline"];
-    const double fps = t.value("rate_num", 0.0) / std::max(1.0, t.value("rate_den", 1.0));
-    std::vector<double> marks;
-    for (const auto& b : beats()) marks.push_back(b.get<double>() / fps);
+    const std::string clip_id = place_and_detect(file, card);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<double> found = marks(clip_id);
     for (double click = c.first; click < seconds - 0.05; click += period) {
       double nearest = 1e9;
-      for (double m : marks) nearest = std::min(nearest, std::abs(m - click));
+      for (double m : found) nearest = std::min(nearest, std::abs(m - click));
       EXPECT_LT(nearest, 1.0 / 24.0) << "the click at " << click << " s has no beat near it";
     }
     ++card;
   }
+}
+
+// A rock pattern at 150 beats a minute (kick on 1 and 3, snare on 2 and 4,
+// hi-hats on the eighths) after a second of silence gets a mark on every
+// beat and nowhere else. With "Ramp up" on the clip the marks stay on the
+// beats as the sound plays them: the preset's speed rises from 0.4 to 2.5
+// as the square of the clip's fraction, so the sound has played the share
+// (0.4 x + 0.7 x^3) / 1.1 of its source at the fraction x of the clip.
+TEST_F(BeatsJourney, DetectedBeatsFollowARockPatternAndASpeedRamp) {
+  ASSERT_NO_FATAL_FAILURE(start_new_project());
+  const drum_tracks::Track rock = drum_tracks::rock("rock 150", {{150, 24}}, 1.0, false, 0.6, 48000);
+  const fs::path file = root_ / "media" / "rock.wav";
+  ASSERT_NO_FATAL_FAILURE(write_track(file, rock));
+  const std::string clip_id = place_and_detect(file, 0);
+  ASSERT_FALSE(HasFatalFailure());
+  const drum_tracks::Judged j = drum_tracks::judge(rock, marks(clip_id));
+  EXPECT_TRUE(j.unmarked.empty()) << ::testing::PrintToString(j.unmarked) << " have no mark";
+  EXPECT_TRUE(j.stray.empty()) << ::testing::PrintToString(j.stray) << " lie on no beat";
+
+  const json t = app().global("Session", "project")["timeline"];
+  const double fps = t.value("rate_num", 0.0) / std::max(1.0, t.value("rate_den", 1.0));
+  const double before = clip_row(clip_id).value("duration", 0.0);
+  ASSERT_TRUE(app().wait_shown("ramp_dropdown")) << "the inspector shows no speed ramp";
+  // Scrolled into the inspector's view.
+  ASSERT_TRUE(app().wait_for([&] {
+    const Rect r = app().rect("ramp_dropdown"), view = app().rect("audio_inspector_body");
+    const bool in_view = r.h > 0 && r.y >= view.y && r.y + r.h <= view.y + view.h;
+    return in_view || !app().wheel("audio_inspector_body", -120);
+  }, 10s)) << "the speed ramp cannot be scrolled into view";
+  ASSERT_TRUE(app().click("ramp_dropdown"));
+  ASSERT_TRUE(app().wait_shown("select_option:1"));
+  ASSERT_TRUE(app().click("select_option:1"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_row(clip_id).value("duration", 0.0) != before; }))
+      << "Ramp up did not retime the clip";
+  const double length = clip_row(clip_id).value("duration", 0.0) / fps;
+  const double source = static_cast<double>(rock.samples.size()) / rock.rate;
+  drum_tracks::Track played = rock;
+  for (double& b : played.beats) {
+    const double share = b / source;
+    double lo = 0.0, hi = 1.0;
+    for (int i = 0; i < 50; ++i) {
+      const double x = 0.5 * (lo + hi);
+      ((0.4 * x + 0.7 * x * x * x) / 1.1 < share ? lo : hi) = x;
+    }
+    b = lo * length;
+  }
+  ASSERT_TRUE(app().wait_for([&] { return drum_tracks::judge(played, marks(clip_id)).unmarked.empty(); }))
+      << "the marks did not follow the ramp: " << ::testing::PrintToString(marks(clip_id));
+  EXPECT_TRUE(drum_tracks::judge(played, marks(clip_id)).stray.empty());
 }
 
 }  // namespace

@@ -1,0 +1,183 @@
+// Beat detection on drum tracks made at run time with their hits known: the
+// rock pattern (kick on 1 and 3, snare on 2 and 4, hi-hats on the eighths) at
+// 60, 90, 120, 150 and 180 beats a minute and swung at 120, 4 s of silence
+// before it, 4 bars at 100 then 5 at 140, three minutes of it (for the cost),
+// and a click track under the "Ramp up" preset. For each it prints the share
+// of beats with a mark within one frame at 24 fps, the marks farther than a
+// frame from every beat, and the detection's time (processor and wall, best
+// of 7), for this build's detection and for the one it replaced, in the same
+// run. Goal: every beat marked, no stray mark (the tempo change: 90 % of each
+// part's beats), at no more than the time of the detection before.
+//
+// The ramped click track is judged on the timeline, as a user sees it: the
+// marks are detected on the clip's source and placed through the clip's time
+// map (the build before placed them in proportion to the clip's length), and
+// the beats are the clicks as the clip's sound plays them in the export mix.
+
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <vantrel_audio/beats.hpp>
+#include <vantrel_decoder/audio/playback.hpp>
+#include <vantrel_engine/engine.hpp>
+#include <vantrel_engine/export_audio.hpp>
+
+#include "../../vantrel-audio/tests/drum_tracks.hpp"
+#include "../../vantrel-decoder/tests/audio/sound_fixtures.hpp"
+#include "beats_before.hpp"
+
+namespace vm = vantrel_models;
+namespace ve = vantrel_engine;
+
+namespace {
+
+double seconds_of(clockid_t clock) {
+  timespec ts{};
+  clock_gettime(clock, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+double wall_seconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+using Detect = std::function<std::vector<double>(std::span<const float>, uint32_t)>;
+
+struct Run {
+  std::vector<double> marks;
+  double cpu_ms = 1e30, wall_ms = 1e30;
+};
+
+// Both detections on `samples`, taking turns so that both meet the same load
+// on a shared machine, each timed at its best of seven runs.
+std::pair<Run, Run> timed(const Detect& now, const Detect& before, const std::vector<float>& samples,
+                          uint32_t rate) {
+  Run runs[2];
+  for (int i = 0; i < 14; ++i) {
+    Run& r = runs[i % 2];
+    const double c0 = seconds_of(CLOCK_PROCESS_CPUTIME_ID), w0 = wall_seconds();
+    r.marks = (i % 2 == 0 ? now : before)(samples, rate);
+    r.cpu_ms = std::min(r.cpu_ms, (seconds_of(CLOCK_PROCESS_CPUTIME_ID) - c0) * 1e3);
+    r.wall_ms = std::min(r.wall_ms, (wall_seconds() - w0) * 1e3);
+  }
+  return {runs[0], runs[1]};
+}
+
+void print_row(const std::string& track, const char* which, const drum_tracks::Track& t, const Run& r) {
+  const drum_tracks::Judged j = drum_tracks::judge(t, r.marks);
+  const std::size_t marked = t.beats.size() - j.unmarked.size();
+  std::string parts;
+  if (j.part_shares.size() > 1) {
+    parts = " (parts:";
+    for (double s : j.part_shares) parts += " " + std::to_string(static_cast<int>(s * 100.0 + 0.5)) + " %";
+    parts += ")";
+  }
+  std::printf("%-24s %-6s %5.1f %% of %3zu beats marked%-22s %3zu stray of %3zu marks  %8.2f ms CPU %8.2f ms wall\n",
+              track.c_str(), which, 100.0 * static_cast<double>(marked) / static_cast<double>(t.beats.size()),
+              t.beats.size(), parts.c_str(), j.stray.size(), r.marks.size(), r.cpu_ms, r.wall_ms);
+}
+
+const Detect kNow = [](std::span<const float> s, uint32_t rate) { return vantrel_audio::beats::estimate_beats(s, rate); };
+const Detect kBefore = [](std::span<const float> s, uint32_t rate) { return beats_before::estimate_beats(s, rate); };
+
+// A click track on a 30 fps timeline whose clip gets the "Ramp up" preset:
+// the marks each detection places on the timeline against the clicks the
+// clip's export mix plays.
+void ramped_clicks() {
+  const drum_tracks::Track clicks = drum_tracks::clicks(120, 20, 0.25, 0.5, 48000);
+  sound_test::TempDir dir;
+  const auto path = dir / "clicks.wav";
+  sound_test::write_wav(path, 48000, 2, sound_test::to_stereo(clicks.samples));
+
+  ve::Engine engine;
+  engine.replace_project(vm::Project::new_("beats", 30, 1));
+  auto ok = [&](ve::Action a) {
+    auto r = engine.apply(std::move(a));
+    if (!r) {
+      std::fprintf(stderr, "action failed: %s\n", r.error().to_string().c_str());
+      std::exit(1);
+    }
+    return std::move(r).value();
+  };
+  const vm::TrackId track = ok(ve::Action::AddTrack{vm::TrackKind::Audio, "A1", std::nullopt})
+                                .as<ve::ActionOutcome::Edited>()
+                                .change.as<ve::TimelineChange::CreatedTrack>()
+                                .track;
+  vm::Project project = engine.project();
+  vm::MediaSource source;
+  source.id = vm::MediaId::next();
+  source.path = path;
+  source.frame_rate = {1000, 1};
+  const auto ms = static_cast<int64_t>(clicks.samples.size() * 1000 / 48000);
+  source.duration = {ms, {1000, 1}};
+  source.has_audio = true;
+  const vm::MediaId media = project.insert_media(source);
+  engine.replace_project(std::move(project));
+  const vm::ClipId clip = ok(ve::Action::AddClip{track, media, {{0, {1000, 1}}, {ms, {1000, 1}}}, {0, {30, 1}}})
+                              .as<ve::ActionOutcome::Edited>()
+                              .change.as<ve::TimelineChange::Created>()
+                              .clip;
+  ok(ve::Action::SetSpeedCurve{clip, *vm::speed_curve_preset("ramp_up")});
+  const vm::Clip ramped = *engine.project().clip(clip);
+
+  auto plan = ve::export_audio::plan_export_audio(engine.project());
+  const int64_t frames = ramped.timeline.end_value() * 1600;
+  std::vector<float> mix(static_cast<std::size_t>(frames) * 2);
+  for (int64_t b = 0; b < frames; b += 1600) {
+    const int64_t n = std::min<int64_t>(1600, frames - b);
+    (void)ve::export_audio::render_export_audio(
+        *plan, b, std::span(mix).subspan(static_cast<std::size_t>(b) * 2, static_cast<std::size_t>(n) * 2));
+  }
+  drum_tracks::Track heard = clicks;
+  heard.beats = drum_tracks::hits_heard(mix, 48000);
+
+  // Source samples as the detection action reads them: mono at 22050 Hz.
+  auto mono = vantrel_decoder::audio::playback::open_audio_source(path, 22050);
+  std::vector<float> samples;
+  {
+    std::vector<float> block(2 * 16384);
+    for (;;) {
+      auto n = vantrel_decoder::audio::playback::read_audio_samples(*mono, block);
+      if (!n || *n == 0) break;
+      for (std::size_t i = 0; i < *n; ++i) samples.push_back(0.5f * (block[2 * i] + block[2 * i + 1]));
+    }
+  }
+  auto [now, before] = timed(kNow, kBefore, samples, 22050);
+  for (auto& [which, r] : {std::pair<const char*, Run&>{"now", now}, std::pair<const char*, Run&>{"before", before}}) {
+    vm::Clip c = ramped;
+    c.beats.clear();
+    for (double t : r.marks) c.beats.push_back(std::llround(t * 1000.0));
+    r.marks.clear();
+    if (std::string(which) == "now") {
+      for (int64_t p : c.beat_positions()) r.marks.push_back(static_cast<double>(p) / 30.0);
+    } else {
+      // In proportion to the clip's length, whatever its speed curve.
+      for (int64_t b : c.beats) {
+        const double f = static_cast<double>(b) / static_cast<double>(ms);
+        r.marks.push_back(std::round(f * static_cast<double>(c.timeline.duration.value)) / 30.0);
+      }
+    }
+    print_row("clicks 120, ramp up", which, heard, r);
+  }
+}
+
+}  // namespace
+
+int main() {
+  std::vector<drum_tracks::Track> tracks = drum_tracks::judged_tracks();
+  tracks.pop_back();  // the plain clicks: judged under the ramp below
+  tracks.push_back(drum_tracks::rock("rock 128, 3 minutes", {{128, 384}}));
+  std::printf("beat marks within one frame at 24 fps (1/24 s) of the known hits; stray marks are farther from all\n");
+  for (const drum_tracks::Track& t : tracks) {
+    const auto [now, before] = timed(kNow, kBefore, t.samples, t.rate);
+    print_row(t.name, "now", t, now);
+    print_row(t.name, "before", t, before);
+  }
+  ramped_clicks();
+  return 0;
+}

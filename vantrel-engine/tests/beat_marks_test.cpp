@@ -1,0 +1,100 @@
+// The beat marks "Detect beats" puts in the project: every beat of generated
+// drum tracks, stored as source ticks and shown on the timeline, and, once
+// the clip is retimed, where its sound plays each beat.
+
+#include <vantrel_engine/export_audio.hpp>
+
+#include <cmath>
+#include <functional>
+
+#include "../../vantrel-audio/tests/drum_tracks.hpp"
+#include "sound_support.hpp"
+
+namespace vantrel_engine::testing {
+namespace {
+
+// The timeline's marks for a clip, in seconds of the timeline (30 fps).
+std::vector<double> timeline_marks(const vm::Clip& c) {
+  std::vector<double> out;
+  for (int64_t t : c.beat_positions()) out.push_back(static_cast<double>(t) / 30.0);
+  return out;
+}
+
+void expect_marks_on_the_beats(const drum_tracks::Track& t, const std::vector<double>& marks) {
+  const drum_tracks::Judged j = drum_tracks::judge(t, marks);
+  if (t.part_starts.empty()) {
+    EXPECT_TRUE(j.unmarked.empty()) << ::testing::PrintToString(j.unmarked) << " have no mark";
+  } else {
+    for (double share : j.part_shares) EXPECT_GE(share, 0.9) << ::testing::PrintToString(j.unmarked);
+  }
+  EXPECT_TRUE(j.stray.empty()) << ::testing::PrintToString(j.stray) << " lie on no beat";
+}
+
+// Drum tracks with a backbeat, a pause before them or a change of tempo get
+// a mark on every beat and none elsewhere, in the source ticks the project
+// keeps and on the timeline, for a clip that starts 3 s into the timeline.
+TEST(DetectBeats, MarksEveryBeatOfGeneratedTracksAndNothingElse) {
+  for (const drum_tracks::Track& t : drum_tracks::judged_tracks(48000)) {
+    SCOPED_TRACE(t.name);
+    SoundSession s;
+    const auto m = s.add_media("track.wav", sound_test::to_stereo(t.samples));
+    const auto ticks = static_cast<int64_t>(t.samples.size() / 1600);
+    const auto c = s.add_clip(s.audio, m, 0, 90, ticks);
+    apply_ok(s.engine, Action::DetectBeats{c});
+    std::vector<double> stored;
+    for (int64_t b : s.clip(c).beats) stored.push_back(static_cast<double>(b) / 30.0);
+    {
+      SCOPED_TRACE("stored source ticks");
+      expect_marks_on_the_beats(t, stored);
+    }
+    std::vector<double> shown = timeline_marks(s.clip(c));
+    for (double& x : shown) x -= 3.0;
+    {
+      SCOPED_TRACE("timeline marks");
+      expect_marks_on_the_beats(t, shown);
+    }
+  }
+}
+
+// Once a clip with marks is sped up, slowed, reversed or ramped, each click
+// its sound plays in the export has a mark within a frame at 24 fps, and
+// each mark a click: the marks follow the sound's own time map.
+TEST(DetectBeats, MarksLieWhereARetimedClipPlaysTheBeats) {
+  using Retime = std::function<void(Engine&, vm::ClipId)>;
+  auto speed = [](vm::Rational r, bool reversed) {
+    return Retime([=](Engine& e, vm::ClipId c) { apply_ok(e, Action::SetClipSpeed{c, r, reversed}); });
+  };
+  auto ramp = [](const char* preset, bool reversed) {
+    return Retime([=](Engine& e, vm::ClipId c) {
+      if (reversed) apply_ok(e, Action::SetClipSpeed{c, {1, 1}, true});
+      apply_ok(e, Action::SetSpeedCurve{c, *vm::speed_curve_preset(preset)});
+    });
+  };
+  const std::pair<const char*, Retime> cases[] = {
+      {"twice as fast", speed({2, 1}, false)}, {"half as fast", speed({1, 2}, false)},
+      {"reversed", speed({1, 1}, true)},       {"ramp up", ramp("ramp_up", false)},
+      {"ramp down", ramp("ramp_down", false)}, {"montage", ramp("montage", false)},
+      {"ramp up, reversed", ramp("ramp_up", true)},
+  };
+  const drum_tracks::Track clicks = drum_tracks::clicks(120, 10, 0.25, 0.5, 48000);
+  for (const auto& [name, retime] : cases) {
+    SCOPED_TRACE(name);
+    SoundSession s;
+    const auto m = s.add_media("clicks.wav", sound_test::to_stereo(clicks.samples));
+    const auto c = s.add_clip(s.audio, m, 0, 0, static_cast<int64_t>(clicks.samples.size() / 1600));
+    apply_ok(s.engine, Action::DetectBeats{c});
+    ASSERT_EQ(s.clip(c).beats.size(), clicks.beats.size());
+    retime(s.engine, c);
+    auto plan = export_audio::plan_export_audio(s.engine.project());
+    ASSERT_TRUE(plan.has_value());
+    const vm::Clip& clip = s.clip(c);
+    const auto heard = drum_tracks::hits_heard(render_all(*plan, clip.timeline.end_value() * 1600), 48000);
+    ASSERT_EQ(heard.size(), clicks.beats.size());
+    drum_tracks::Track played = clicks;
+    played.beats = heard;
+    expect_marks_on_the_beats(played, timeline_marks(clip));
+  }
+}
+
+}  // namespace
+}  // namespace vantrel_engine::testing
