@@ -69,6 +69,7 @@ void handle_move_clip(WorkerState& w, const WorkerCommand::MoveClip& c) {
   auto source = w.engine.project().timeline.track_of_clip(*clip);
   if (!source) {
     VLOG_ERROR(kTarget, "move ignored: clip not on the timeline", {"clip_id", clip->value});
+    refuse(w, std::string(kClipGone));
     return;
   }
   const vm::Clip& placed = *w.engine.project().clip(*clip);
@@ -114,7 +115,7 @@ void handle_move_clip(WorkerState& w, const WorkerCommand::MoveClip& c) {
   }
   auto r = w.engine.apply(ve::Action::MoveClip{*clip, target, w.at(std::max<std::int64_t>(c.start_tick, 0))});
   if (!r) {
-    VLOG_ERROR(kTarget, "move clip failed: " + r.error().to_string(), {"clip_id", clip->value},
+    VLOG_ERROR(kTarget, "move clip failed: " + said(w.engine, r.error()), {"clip_id", clip->value},
                {"to_track", target.value}, {"start_tick", c.start_tick});
     w.engine.rollback_group();
   } else if (const auto* ed = std::get_if<ve::ActionOutcome::Edited>(&r->kind);
@@ -161,6 +162,7 @@ void handle_move_clip_group(WorkerState& w, const WorkerCommand::MoveClipGroup& 
     auto source = w.engine.project().timeline.track_of_clip(*clip);
     if (!source) {
       VLOG_ERROR(kTarget, "group move ignored: clip not on the timeline", {"clip_id", clip->value});
+      refuse(w, std::string(kClipGone));
       return;
     }
     entries.push_back({*clip, *to, *source, std::max<std::int64_t>(m.start_tick, 0)});
@@ -209,6 +211,7 @@ void handle_trim_clip(WorkerState& w, const WorkerCommand::TrimClip& c) {
   const vm::Clip* trimmed = w.engine.project().clip(*clip);
   if (!trimmed) {
     VLOG_ERROR(kTarget, "trim ignored: clip not on the timeline", {"clip_id", clip->value});
+    refuse(w, std::string(kClipGone));
     return;
   }
   struct Target {
@@ -298,7 +301,7 @@ void handle_trim_clip(WorkerState& w, const WorkerCommand::TrimClip& c) {
   }
   if (failure) {
     w.engine.rollback_group();
-    VLOG_ERROR(kTarget, "trim clip failed: clip " + failure->first.display() + ": " + failure->second,
+    VLOG_ERROR(kTarget, "trim clip failed: clip " + std::to_string(failure->first.value) + ": " + failure->second,
                {"clip_id", clip->value});
   } else {
     w.engine.commit_group();
@@ -320,6 +323,7 @@ void handle_delete_clips(WorkerState& w, const WorkerCommand::DeleteClips& c) {
     auto track = w.engine.project().timeline.track_of_clip(*clip);
     if (!track) {
       VLOG_ERROR(kTarget, "delete ignored: clip not on the timeline", {"clip_id", clip->value});
+      refuse(w, std::string(kClipGone));
       return;
     }
     entries.emplace_back(*clip, *track);

@@ -146,6 +146,7 @@ void handle_duplicate(WorkerState& w, const WorkerCommand::Duplicate& c) {
     auto track = w.engine.project().timeline.track_of_clip(*id);
     if (!track) {
       VLOG_ERROR(kTarget, "duplicate ignored: clip not on the timeline", {"clip_id", id->value});
+      refuse(w, std::string(kClipGone));
       return;
     }
     const vm::Clip clip = *w.engine.project().clip(*id);
@@ -222,6 +223,7 @@ void handle_split_clip(WorkerState& w, const WorkerCommand::SplitClip& c) {
     }
     if (targets.empty()) {
       VLOG_ERROR(kTarget, "split ignored: tick outside the clip", {"clip_id", id->value}, {"at_tick", c.at_tick});
+      refuse(w, w.engine.project().clip(*id) ? "the playhead is not over the clip" : std::string(kClipGone));
       return;
     }
   } else {
@@ -232,7 +234,7 @@ void handle_split_clip(WorkerState& w, const WorkerCommand::SplitClip& c) {
   for (vm::ClipId t : targets) {
     auto r = w.engine.apply(ve::Action::SplitClip{t, w.at(c.at_tick)});
     if (!r) {
-      VLOG_ERROR(kTarget, "split clip failed: " + r.error().to_string(), {"member", t.value}, {"at_tick", c.at_tick});
+      VLOG_ERROR(kTarget, "split clip failed: " + said(w.engine, r.error()), {"member", t.value}, {"at_tick", c.at_tick});
       w.engine.rollback_group();
       return;
     }
