@@ -134,6 +134,19 @@ TestCase {
         compare(Session.notice, "")
     }
 
+    // "Modify" under the project's information opens the canvas settings, as
+    // File > "Canvas Settings…" does.
+    function test_modify_opens_the_canvas_settings() {
+        AppState.show_home = false
+        wait(0)
+        verify(!exists("canvas_dialog_host"))
+        const button = find(host("ProjectInfoPane").item, "modify_button")
+        verify(button)
+        mouseClick(button)
+        verify(AppState.show_canvas_dialog)
+        verify(exists("canvas_dialog_host"))
+    }
+
     function test_menu_bar_takes_a_row_above_the_content() {
         AppState.show_menu_bar = true
         verify(exists("menu_bar_host"))
