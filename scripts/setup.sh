@@ -19,7 +19,7 @@ packages=(
   libsdl2-dev librubberband-dev libfftw3-dev libspeexdsp-dev
   # data, text, network, logging
   nlohmann-json3-dev libicu-dev libtomlplusplus-dev libcurl4-openssl-dev
-  libspdlog-dev libfmt-dev
+  libspdlog-dev libfmt-dev libxxhash-dev
   # UI
   qt6-base-dev qt6-base-private-dev qt6-declarative-dev qt6-declarative-dev-tools
   qt6-declarative-private-dev

@@ -30,10 +30,10 @@ class FakeSession : public worker::SessionPort {
   std::atomic<std::uint64_t> open{1};
   // Another project replaces the open one right after the next snapshot.
   std::atomic<bool> replace_after_snapshot{false};
-  std::optional<vantrel_models::Project> snapshot_project(worker::EditorSession session) override {
+  std::optional<worker::SessionCopy> snapshot_project(worker::EditorSession session) override {
     if (gone || replaced(session)) return std::nullopt;
     if (replace_after_snapshot.exchange(false)) ++open;
-    return engine.project();
+    return worker::SessionCopy{engine.project(), engine.edit_rules()};
   }
   std::optional<vantrel_common::Result<void, std::string>> apply_agent_plan(
       std::vector<validate::AppliedCommand> plan, worker::EditorSession session) override {
@@ -291,7 +291,7 @@ TEST(Worker, UndoOfTheAppliedPlanReportsARefusal) {
   struct ScriptedSession : worker::SessionPort {
     Answer answer;
     int asked = 0;
-    std::optional<vantrel_models::Project> snapshot_project(worker::EditorSession) override { return std::nullopt; }
+    std::optional<worker::SessionCopy> snapshot_project(worker::EditorSession) override { return std::nullopt; }
     Answer apply_agent_plan(std::vector<validate::AppliedCommand>, worker::EditorSession) override {
       return std::nullopt;
     }
@@ -320,7 +320,7 @@ TEST(Worker, UndoOfTheAppliedPlanReportsARefusal) {
   }
   // A session that knows nothing of plan undo (the default) counts as silent.
   struct PlainSession : worker::SessionPort {
-    std::optional<vantrel_models::Project> snapshot_project(worker::EditorSession) override { return std::nullopt; }
+    std::optional<worker::SessionCopy> snapshot_project(worker::EditorSession) override { return std::nullopt; }
     Answer apply_agent_plan(std::vector<validate::AppliedCommand>, worker::EditorSession) override {
       return std::nullopt;
     }

@@ -170,10 +170,11 @@ TEST(FrameCacheTest, ABlobShorterThanItsIndexIsNeverRead) {
     for (int i = 0; i < 4; ++i) cache.put(key, i, bytes(4096, 7));
     cache.wait_idle();
     ASSERT_TRUE(cache.get(key, 3));  // mapped now
-    // Something outside the cache cuts the blob while it is mapped.
+    // Something outside the cache cuts the blob while it is mapped: the
+    // blob is let go whole, like a deleted one.
     ASSERT_EQ(::truncate(blob_path(dir.path, key).c_str(), 4096), 0);
-    EXPECT_TRUE(cache.get(key, 0));
     EXPECT_FALSE(cache.get(key, 3));  // a miss, not a SIGBUS
+    EXPECT_FALSE(cache.get(key, 0));
   }
   // On the next run the manifest names bytes the blob no longer has.
   FrameCache cache = open_cache(dir.path, 1 << 20);

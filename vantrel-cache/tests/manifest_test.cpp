@@ -17,7 +17,7 @@ SourceManifest sample(std::size_t entries) {
   m.spec = {1280, 720, "yuv420p"};
   m.write_cursor = 1382400 * entries;
   for (std::size_t i = 0; i < entries; ++i) {
-    m.index[static_cast<std::int64_t>(i) * 512 - 1024] = {1382400 * i, 1382400, 10 + i};
+    m.index[static_cast<std::int64_t>(i) * 512 - 1024] = {1382400 * i, 1382400, 10 + i, 0x0123456789abcdefull ^ i};
   }
   return m;
 }
@@ -67,16 +67,17 @@ TEST(SourceFingerprintTest, FromTheFileAndItsSpelling) {
 TEST(ManifestCodec, LayoutAndRoundTrip) {
   const SourceManifest empty = sample(0);
   const auto bytes = encode_manifest(empty);
-  EXPECT_EQ(bytes.size(), 64 + empty.fingerprint.path.size() + 7);
-  // path count, then the path, little-endian.
-  EXPECT_EQ(bytes[0], empty.fingerprint.path.size());
-  EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 8 + 15), "/media/clip.mp4");
-  EXPECT_EQ(bytes[8 + 15], 0x40);  // len 123456 = 0x01e240
-  EXPECT_EQ(bytes[8 + 15 + 1], 0xe2);
+  EXPECT_EQ(bytes.size(), 8 + 64 + empty.fingerprint.path.size() + 7);
+  // The mark of the layout, the path count, then the path, little-endian.
+  EXPECT_EQ(std::string(bytes.begin(), bytes.begin() + 8), "VTRLIDX2");
+  EXPECT_EQ(bytes[8], empty.fingerprint.path.size());
+  EXPECT_EQ(std::string(bytes.begin() + 16, bytes.begin() + 16 + 15), "/media/clip.mp4");
+  EXPECT_EQ(bytes[16 + 15], 0x40);  // len 123456 = 0x01e240
+  EXPECT_EQ(bytes[16 + 15 + 1], 0xe2);
 
   const SourceManifest full = sample(5);
   const auto enc = encode_manifest(full);
-  EXPECT_EQ(enc.size(), 64 + 15 + 7 + 28 * 5u);
+  EXPECT_EQ(enc.size(), 8 + 64 + 15 + 7 + 36 * 5u);
   auto dec = decode_manifest(enc);
   ASSERT_TRUE(dec.ok());
   EXPECT_EQ(*dec, full);
@@ -95,6 +96,10 @@ TEST(ManifestCodec, RejectsCutShortAndInvalidText) {
   SourceManifest bad = sample(1);
   bad.fingerprint.path = "clip\xff.mp4";
   EXPECT_FALSE(decode_manifest(encode_manifest(bad)).ok());
+  // The layout before checksums (no leading mark) is another format.
+  const auto unmarked = std::vector<std::uint8_t>(enc.begin() + 8, enc.end());
+  ASSERT_FALSE(decode_manifest(unmarked).ok());
+  EXPECT_EQ(decode_manifest(unmarked).error(), ManifestDecodeError::OtherFormat);
   // An entry count far beyond the bytes present fails without reserving it.
   auto huge = encode_manifest(sample(0));
   for (int i = 0; i < 8; ++i) huge[huge.size() - 8 + i] = 0xff;
@@ -105,9 +110,9 @@ TEST(ManifestCodec, RepeatedPtsKeepsTheLaterEntry) {
   SourceManifest one = sample(1);
   auto bytes = encode_manifest(one);
   // Append a second entry for the same pts and bump the count to 2.
-  const std::size_t count_at = bytes.size() - 28 - 8;
+  const std::size_t count_at = bytes.size() - 36 - 8;
   bytes[count_at] = 2;
-  std::vector<std::uint8_t> second(bytes.end() - 28, bytes.end());
+  std::vector<std::uint8_t> second(bytes.end() - 36, bytes.end());
   second[8] = 0x77;  // a different offset
   bytes.insert(bytes.end(), second.begin(), second.end());
   auto dec = decode_manifest(bytes);

@@ -41,13 +41,14 @@ EngineResult<Engine> Engine::create(EngineOptions options) {
 }
 
 EditContext Engine::context(bool dry_run) {
-  return EditContext{project_, project_path_, history_, media_.get(), dry_run, options_.cpu_yuv, &project_file_};
+  return EditContext{project_, project_path_, history_, media_.get(), dry_run, options_.cpu_yuv, &project_file_, rules_};
 }
 
 void Engine::put_project(vm::Project project) {
   project_ = std::move(project);
   history_.clear();
   group_ids_.reset();
+  group_revision_.reset();
   lent_ = {};
   reset_decoder_pool();
   transform_override_.reset();
@@ -105,6 +106,7 @@ EngineResult<void> Engine::open_project(const std::filesystem::path& path,
 
 void Engine::after_open() {
   group_ids_.reset();
+  group_revision_.reset();
   lent_ = {};
   reset_decoder_pool();
   transform_override_.reset();
@@ -129,6 +131,7 @@ EngineResult<ActionOutcome> Engine::apply_with(Action action, bool dry_run) {
     return vantrel_common::Err<EngineError>{std::move(dispatched).error()};
   }
   Dispatched& done = dispatched.value();
+  const uint64_t revision_before = revision_;
 
   std::visit(
       [&](const auto& outcome) {
@@ -150,6 +153,9 @@ EngineResult<ActionOutcome> Engine::apply_with(Action action, bool dry_run) {
       },
       done.outcome.kind);
 
+  // A change with no inverse stays when the group is rolled back: the
+  // project is then not the one the group began with.
+  if (history_.group_open() && revision_ != revision_before && !done.inverse) group_revision_.reset();
   if (done.inverse) history_.record(std::move(done.inverse));
   return std::move(done.outcome);
 }
@@ -168,6 +174,7 @@ bool Engine::step(bool undo) {
   if (dynamic_cast<const CompositeCommand*>(entry.get()) != nullptr) before = project_;
 
   EditContext ctx = context();
+  ctx.rules = {};
   auto ran = entry->run(ctx);
   if (!ran) {
     if (before) project_ = std::move(*before);
@@ -192,18 +199,24 @@ bool Engine::step(bool undo) {
     EditContext on_base{*base, project_path_, history_, nullptr, true};
     if (!entry->run(on_base)) history_.drop_group_base();
   }
+  // The group's rollback leaves this step made.
+  if (history_.group_open()) group_revision_.reset();
   revision_ += 1;
   prune_decoder_pool();
   return true;
 }
 
 void Engine::begin_group() {
-  if (!history_.group_open()) group_ids_ = project_.timeline.next_ids;
+  if (!history_.group_open()) {
+    group_ids_ = project_.timeline.next_ids;
+    group_revision_ = revision_;
+  }
   history_.begin_group();
 }
 
 void Engine::commit_group() {
   group_ids_.reset();
+  group_revision_.reset();
   history_.commit_group();
 }
 
@@ -211,7 +224,9 @@ void Engine::rollback_group() {
   std::optional<vm::Project> base = history_.take_group_base();
   std::vector<CommandPtr> commands = history_.take_group();
   const std::optional<vm::NextIds> ids = std::exchange(group_ids_, std::nullopt);
+  std::optional<uint64_t> revision = std::exchange(group_revision_, std::nullopt);
   EditContext ctx = context();
+  ctx.rules = {};
   for (auto it = commands.rbegin(); it != commands.rend(); ++it) {
     auto ran = (*it)->run(ctx);
     if (ran) continue;
@@ -220,10 +235,16 @@ void Engine::rollback_group() {
       VLOG_ERROR(kTarget, "history group rollback failed; restored the project from before the group",
                  {"error", ran.error().to_string()});
     } else {
+      // Neither the state before the group nor the one it made.
+      revision.reset();
+      revision_ += 1;
       VLOG_ERROR(kTarget, "history group rollback failed; state may be partial", {"error", ran.error().to_string()});
     }
     break;
   }
+  // A refused edit changed nothing: the project is as it was before the
+  // group, under the revision it had, saved if it was saved then.
+  if (revision) revision_ = *revision;
   // What the group made is gone, and so are the ids it used: the next edits
   // get the ids they would have got without it, from the project restored
   // as from the one undone.

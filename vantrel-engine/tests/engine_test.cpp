@@ -73,11 +73,12 @@ TEST(Engine, RevisionCountersFollowEditsUndoAndProjectReplacement) {
   ASSERT_TRUE(s.engine.redo());
   EXPECT_EQ(s.engine.revision(), start + 4);
 
+  // A group rolled back changed nothing: the revision is the one before it.
+  const uint64_t before_group = s.engine.revision();
   s.engine.begin_group();
   apply_ok(s.engine, canvas(2));
-  const uint64_t in_group = s.engine.revision();
   s.engine.rollback_group();
-  EXPECT_EQ(s.engine.revision(), in_group);
+  EXPECT_EQ(s.engine.revision(), before_group);
   EXPECT_EQ(red(s.engine), 1);
 
   s.engine.replace_project(vm::Project::new_("other", 30, 1));
@@ -270,6 +271,59 @@ TEST(EngineGroups, RollbackUndoesTheGroupNewestFirst) {
   s.engine.rollback_group();
   s.engine.commit_group();
   EXPECT_EQ(s.project(), before);
+}
+
+// A refused edit (its group rolled back) leaves the project saved when it
+// was saved and unsaved when it was not, under the revision it had; one that
+// an undo or redo under the group changed keeps a new revision.
+TEST(EngineGroups, ARolledBackGroupLeavesTheRevisionAndTheSavedState) {
+  struct Case {
+    const char* name;
+    bool saved_first;
+    std::function<void(Session&)> in_group;
+    bool same_revision;
+  };
+  const std::vector<Case> cases = {
+      {"a saved project, one edit", true, [](Session& s) { apply_ok(s.engine, canvas(7)); }, true},
+      {"a saved project, three edits of clips and tracks", true,
+       [](Session& s) {
+         apply_ok(s.engine, Action::RemoveClip{s.b});
+         apply_ok(s.engine, Action::MoveClip{s.a, s.video, at(48)});
+         apply_ok(s.engine, Action::RemoveTrack{s.text});
+       },
+       true},
+      {"an unsaved project, one edit", false, [](Session& s) { apply_ok(s.engine, canvas(7)); }, true},
+      {"a refused first edit", true,
+       [](Session& s) { apply_error(s.engine, Action::RemoveTrack{vm::TrackId{999'999'999}}); }, true},
+      {"an undo under the group", true,
+       [](Session& s) {
+         apply_ok(s.engine, canvas(7));
+         ASSERT_TRUE(s.engine.undo());
+         ASSERT_TRUE(s.engine.undo());
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TempDir temp;
+    Session s;
+    if (c.saved_first) apply_ok(s.engine, Action::Project{ProjectAction::Save{temp.path() / "p.vantrel"}});
+    const uint64_t revision = s.engine.revision();
+    const bool unsaved = s.engine.has_unsaved_changes();
+    s.engine.begin_group();
+    c.in_group(s);
+    s.engine.rollback_group();
+    if (c.same_revision) {
+      EXPECT_EQ(s.engine.revision(), revision);
+      EXPECT_EQ(s.engine.has_unsaved_changes(), unsaved);
+    } else {
+      EXPECT_NE(s.engine.revision(), revision);
+      EXPECT_TRUE(s.engine.has_unsaved_changes());
+    }
+    // The next edit is an edit of the project as it stands.
+    apply_ok(s.engine, canvas(8));
+    EXPECT_TRUE(s.engine.has_unsaved_changes());
+  }
 }
 
 TEST(EngineGroups, ANewProjectClosesTheOpenGroup) {

@@ -298,10 +298,7 @@ TEST(Dispatch, InverseIsWrappedOnlyWhenATransitionWasDropped) {
   Session s;
   apply_ok(s.engine, Action::AddTransition{s.a, "crossfade"});
   vm::Project project = s.project();
-  std::optional<std::filesystem::path> path;
-  History history(10);
-  EditContext ctx{project, path, history};
-  auto probe = [](vm::Project&) { return std::make_unique<action::edit::MoveClipCommand>(vm::RationalTime{}, vm::ClipId{}, vm::TrackId{}); };
+  auto probe = [](vm::Project&) { return std::make_unique<action::edit::RemoveClipCommand>(vm::ClipId{}); };
 
   CommandPtr plain = probe(project);
   EditCommand* raw = plain.get();
@@ -311,7 +308,7 @@ TEST(Dispatch, InverseIsWrappedOnlyWhenATransitionWasDropped) {
   raw = plain.get();
   EXPECT_EQ(action::prune_transitions_after(project, project.snapshot_transitions(), std::move(plain)).get(), raw);
 
-  ASSERT_TRUE(action::edit::move_clip(ctx, s.b, s.video, at(300)));
+  ASSERT_TRUE(project.move_clip(s.b, s.video, at(300)));
   CommandPtr wrapped = action::prune_transitions_after(project, s.project().snapshot_transitions(), probe(project));
   EXPECT_NE(dynamic_cast<CompositeCommand*>(wrapped.get()), nullptr);
   EXPECT_TRUE(project.timeline.tracks.at(s.video).transitions.empty());

@@ -9,8 +9,8 @@ extern "C" {
 
 namespace vantrel_engine::testing {
 
-Session::Session(EngineOptions options) : engine(std::move(options)) {
-  vm::Project project = vm::Project::new_("session", 24, 1);
+vm::Project project_with_media(const char* name, vm::MediaId& media) {
+  vm::Project project = vm::Project::new_(name, 24, 1);
   vm::MediaSource source;
   source.id = vm::MediaId::next();
   source.path = "/media/clip.mp4";
@@ -20,7 +20,11 @@ Session::Session(EngineOptions options) : engine(std::move(options)) {
   source.duration = at(2400);
   source.has_audio = true;
   media = project.insert_media(source);
-  engine.replace_project(std::move(project));
+  return project;
+}
+
+Session::Session(EngineOptions options) : engine(std::move(options)) {
+  engine.replace_project(project_with_media("session", media));
 
   auto track = [&](vm::TrackKind kind, const char* name) {
     return apply_ok(engine, Action::AddTrack{kind, name, std::nullopt})

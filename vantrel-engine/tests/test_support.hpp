@@ -32,6 +32,10 @@ inline vm::Rational rate() { return {24, 1}; }
 inline vm::RationalTime at(int64_t ticks) { return {ticks, rate()}; }
 inline vm::TimeRange span(int64_t start, int64_t duration) { return {at(start), at(duration)}; }
 
+// An empty project `name` at 24/1 whose pool holds a 100-second 1920x1080
+// file with sound, at 24/1 (`media`).
+vm::Project project_with_media(const char* name, vm::MediaId& media);
+
 // Timeline at 24/1 with an Audio, a Video and a Text track:
 //   video: a [0,48)  b [48,96)  c [120,168)   (a and b abut)
 //   audio: sound [0,96)

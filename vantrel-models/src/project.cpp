@@ -306,15 +306,27 @@ ProjectResult<void> Project::trim_clip(ClipId clip_id, TimeRange range) {
   if (range.duration.value < 1) return project_error(ProjectError::InvalidTimeRange{});
   auto track_id = timeline.track_of_clip(clip_id);
   Track* track = track_id ? timeline.track(*track_id) : nullptr;
-  Clip* clip = track ? track->clips.find_keeping_range(clip_id) : nullptr;
-  if (!clip) return project_error(ProjectError::UnknownClip{clip_id});
+  if (!track || !track->clips.find_keeping_range(clip_id)) return project_error(ProjectError::UnknownClip{clip_id});
   if (auto r = rate_check(timeline, range.start); !r) return project_error(r.error());
   auto overlap = track->overlaps(range, clip_id);
   if (!overlap) return project_error(overlap.error());
   if (*overlap) return project_error(ProjectError::ClipOverlap{*track_id});
+  auto trimmed = trimmed_clip(clip_id, range);
+  if (!trimmed) return project_error(trimmed.error());
+  Clip* clip = track->clips.find_keeping_range(clip_id);
+  clip->content = std::move(trimmed->content);
+  track->clips.set_range(clip_id, range);
+  return {};
+}
+
+ProjectResult<Clip> Project::trimmed_clip(ClipId clip_id, TimeRange range) const {
+  if (range.duration.value < 1) return project_error(ProjectError::InvalidTimeRange{});
+  const Clip* clip = this->clip(clip_id);
+  if (!clip) return project_error(ProjectError::UnknownClip{clip_id});
+  if (auto r = rate_check(timeline, range.start); !r) return project_error(r.error());
   if (!end_fits(range.start.value, range.duration.value)) return overflow();
 
-  std::optional<TimeRange> new_source;
+  Clip out = *clip;
   if (const auto* media_content = clip->content.media()) {
     const MediaSource* m = media_source(media_content->media);
     if (!m) return project_error(ProjectError::UnknownMedia{media_content->media});
@@ -339,11 +351,10 @@ ProjectResult<void> Project::trim_clip(ClipId clip_id, TimeRange range) {
       return project_error(ProjectError::SourceOutOfBounds{});
     }
     if (!fits(new_start) || !fits(new_start + n)) return overflow();
-    new_source = TimeRange{{static_cast<int64_t>(new_start), media_rate}, {n, media_rate}};
+    out.content.media()->source = TimeRange{{static_cast<int64_t>(new_start), media_rate}, {n, media_rate}};
   }
-  if (new_source) clip->content.media()->source = *new_source;
-  track->clips.set_range(clip_id, range);
-  return {};
+  out.timeline = range;
+  return out;
 }
 
 ProjectResult<void> Project::move_clip(ClipId clip_id, TrackId target_id, RationalTime start) {

@@ -72,22 +72,117 @@ ProjectResult<int64_t> retimed_length(const Timeline& tl, const Clip& clip, Rati
   return std::max<int64_t>(length, 1);
 }
 
-// Checks that the clip can take `length` at its start; the new range.
-ProjectResult<TimeRange> retimed_range(const Timeline& tl, const Located& at, int64_t length) {
-  const TimeRange range{{at.clip->timeline.start.value, tl.frame_rate}, {length, tl.frame_rate}};
-  auto overlap = at.track->overlaps(range, at.clip->id);
-  if (!overlap) return project_error(overlap.error());
-  if (*overlap) return project_error(ProjectError::ClipOverlap{at.track_id});
-  if (!checked_add_ticks(range.start.value, length)) return project_error(ProjectError::TimeOverflow{});
-  return range;
-}
-
 std::string ramp_value_message(float v) {
   return "speed ramp value " + format_f32(v) + " must be within " + format_f32(kRampMin) + ".." + "=" +
          format_f32(kRampMax);
 }
 
 bool ramp_value_ok(float v) { return std::isfinite(v) && v >= kRampMin && v <= kRampMax; }
+
+// Where the content shown at clip-local tick `t` of a clip `before` ticks
+// long with ramp `ramp_before` plays once the clip is `after` ticks long with
+// ramp `ramp_after`. Both play the clip's whole source, so the content at a
+// tick is the fraction of the source its ramp has reached there; a tick
+// outside the clip keeps its distance in proportion.
+double carried_tick(double t, int64_t before, const ScalarParam& ramp_before, int64_t after,
+                    const ScalarParam& ramp_after) {
+  if (before <= 0) return t;
+  const double scale = static_cast<double>(after) / static_cast<double>(before);
+  const double x = t / static_cast<double>(before);
+  if (!(x > 0.0 && x < 1.0) || (ramp_before.is_constant() && ramp_after.is_constant())) return t * scale;
+  const double reached = speed_curve_progress(ramp_before, x);
+  if (ramp_after.is_constant()) return reached * static_cast<double>(after);
+  // The ramp's progress only grows (every speed is positive): halve the span
+  // until it is far below a tick.
+  double lo = 0.0, hi = 1.0;
+  for (int i = 0; i < 64; ++i) {
+    const double mid = (lo + hi) / 2.0;
+    if (speed_curve_progress(ramp_after, mid) < reached) {
+      lo = mid;
+    } else {
+      hi = mid;
+    }
+  }
+  return (lo + hi) / 2.0 * static_cast<double>(after);
+}
+
+struct Carry {
+  int64_t before, after;
+  const ScalarParam& ramp_before;
+  const ScalarParam& ramp_after;
+
+  // A keyframe that lay on the clip stays on it; two that land on one tick
+  // (a clip made much shorter) leave the later one.
+  template <class T>
+  void operator()(Param<T>& param) const {
+    auto* keys = param.keyframes();
+    if (!keys || keys->empty()) return;
+    typename Param<T>::Keyframes out;
+    out.reserve(keys->size());
+    for (const auto& k : *keys) {
+      const double moved = carried_tick(static_cast<double>(k.t), before, ramp_before, after, ramp_after);
+      int64_t t = moved >= 9.2e18 ? kMax : moved <= -9.2e18 ? -kMax : static_cast<int64_t>(std::llround(moved));
+      if (k.t >= 0 && k.t < before) t = std::clamp<int64_t>(t, 0, std::max<int64_t>(after - 1, 0));
+      while (!out.empty() && out.back().t >= t) out.pop_back();
+      out.push_back(Keyframe<T>{t, k.v, k.e});
+    }
+    *keys = std::move(out);
+  }
+};
+
+// The clip at its new speed and ramp: its length re-derived, its start kept,
+// its keyframes carried with the content and its fades no longer than it.
+ProjectResult<Clip> retimed(const Timeline& tl, const Clip& clip, Rational speed, bool reversed, ScalarParam curve) {
+  auto length = retimed_length(tl, clip, speed, curve);
+  if (!length) return project_error(length.error());
+  if (!checked_add_ticks(clip.timeline.start.value, *length)) return project_error(ProjectError::TimeOverflow{});
+  Clip out = clip;
+  out.speed = speed;
+  out.reversed = reversed;
+  out.speed_curve = std::move(curve);
+  out.timeline.duration = RationalTime{*length, tl.frame_rate};
+  out.timeline.start.rate = tl.frame_rate;
+  const Carry carry{clip.timeline.duration.value, *length, clip.speed_curve, out.speed_curve};
+  carry(out.transform.position);
+  carry(out.transform.anchor_point);
+  carry(out.transform.scale);
+  carry(out.transform.rotation);
+  carry(out.transform.opacity);
+  carry(out.volume);
+  for (auto& effect : out.effects)
+    for (auto& [key, param] : effect.params) carry(param);
+  out.fade_in = std::min(out.fade_in, *length);
+  out.fade_out = std::min(out.fade_out, *length);
+  return out;
+}
+
+// Puts the retimed form in place of the clip when it fits on its track.
+ProjectResult<void> put_retimed(const Located& at, Clip next) {
+  auto overlap = at.track->overlaps(next.timeline, at.clip->id);
+  if (!overlap) return project_error(overlap.error());
+  if (*overlap) return project_error(ProjectError::ClipOverlap{at.track_id});
+  const TimeRange range = next.timeline;
+  next.timeline = at.clip->timeline;
+  *at.clip = std::move(next);
+  at.track->clips.set_range(at.clip->id, range);
+  return {};
+}
+
+ProjectResult<void> check_ramp(const std::optional<ScalarParam>& curve) {
+  if (!curve) return {};
+  if (auto r = curve->validate(); !r) return r;
+  if (const auto* kf = curve->keyframes()) {
+    for (const auto& k : *kf)
+      if (k.t < 0 || k.t > kRampTickMax)
+        return invalid_parameter("speed ramp keyframe tick " + std::to_string(k.t) + " is outside 0..=" +
+                                 std::to_string(kRampTickMax));
+    for (const auto& k : *kf)
+      if (!ramp_value_ok(k.v)) return invalid_parameter(ramp_value_message(k.v));
+  } else if (!ramp_value_ok(*curve->constant_value())) {
+    return invalid_parameter(ramp_value_message(*curve->constant_value()));
+  }
+  return {};
+}
 
 }  // namespace
 
@@ -182,19 +277,21 @@ ProjectResult<bool> Project::set_clip_denoise(ClipId clip_id, bool denoise) {
   return previous;
 }
 
+ProjectResult<Clip> Project::retimed_clip(ClipId clip_id, Rational speed, bool reversed) const {
+  if (speed.num < 1 || speed.den < 1) return invalid_parameter("speed must be positive");
+  const Clip* clip = this->clip(clip_id);
+  if (!clip) return project_error(ProjectError::UnknownClip{clip_id});
+  if (!clip->content.media()) return invalid_parameter("speed requires a media-backed clip");
+  return retimed(timeline, *clip, speed, reversed, clip->speed_curve);
+}
+
 ProjectResult<void> Project::set_clip_speed(ClipId clip_id, Rational speed, bool reversed) {
   if (speed.num < 1 || speed.den < 1) return invalid_parameter("speed must be positive");
   auto at = locate(timeline, clip_id);
   if (!at) return project_error(at.error());
-  if (!at->clip->content.media()) return invalid_parameter("speed requires a media-backed clip");
-  auto length = retimed_length(timeline, *at->clip, speed, at->clip->speed_curve);
-  if (!length) return project_error(length.error());
-  auto range = retimed_range(timeline, *at, *length);
-  if (!range) return project_error(range.error());
-  at->clip->speed = speed;
-  at->clip->reversed = reversed;
-  at->track->clips.set_range(clip_id, *range);
-  return {};
+  auto next = retimed_clip(clip_id, speed, reversed);
+  if (!next) return project_error(next.error());
+  return put_retimed(*at, std::move(*next));
 }
 
 ProjectResult<int64_t> retimed_length(const Project& project, ClipId clip_id, Rational speed,
@@ -205,31 +302,21 @@ ProjectResult<int64_t> retimed_length(const Project& project, ClipId clip_id, Ra
   return retimed_length(project.timeline, *clip, speed, curve);
 }
 
+ProjectResult<Clip> Project::reramped_clip(ClipId clip_id, std::optional<ScalarParam> curve) const {
+  if (auto r = check_ramp(curve); !r) return project_error(r.error());
+  const Clip* clip = this->clip(clip_id);
+  if (!clip) return project_error(ProjectError::UnknownClip{clip_id});
+  if (!clip->content.media()) return invalid_parameter("speed ramps require a media-backed clip");
+  return retimed(timeline, *clip, clip->speed, clip->reversed, curve ? std::move(*curve) : ScalarParam::constant(1.0f));
+}
+
 ProjectResult<void> Project::set_speed_curve(ClipId clip_id, std::optional<ScalarParam> curve) {
-  if (curve) {
-    if (auto r = curve->validate(); !r) return r;
-    if (const auto* kf = curve->keyframes()) {
-      for (const auto& k : *kf)
-        if (k.t < 0 || k.t > kRampTickMax)
-          return invalid_parameter("speed ramp keyframe tick " + std::to_string(k.t) + " is outside 0..=" +
-                                   std::to_string(kRampTickMax));
-      for (const auto& k : *kf)
-        if (!ramp_value_ok(k.v)) return invalid_parameter(ramp_value_message(k.v));
-    } else if (!ramp_value_ok(*curve->constant_value())) {
-      return invalid_parameter(ramp_value_message(*curve->constant_value()));
-    }
-  }
+  if (auto r = check_ramp(curve); !r) return r;
   auto at = locate(timeline, clip_id);
   if (!at) return project_error(at.error());
-  if (!at->clip->content.media()) return invalid_parameter("speed ramps require a media-backed clip");
-  ScalarParam next = curve ? std::move(*curve) : ScalarParam::constant(1.0f);
-  auto length = retimed_length(timeline, *at->clip, at->clip->speed, next);
-  if (!length) return project_error(length.error());
-  auto range = retimed_range(timeline, *at, *length);
-  if (!range) return project_error(range.error());
-  at->clip->speed_curve = std::move(next);
-  at->track->clips.set_range(clip_id, *range);
-  return {};
+  auto next = reramped_clip(clip_id, std::move(curve));
+  if (!next) return project_error(next.error());
+  return put_retimed(*at, std::move(*next));
 }
 
 }  // namespace vantrel_models

@@ -98,6 +98,25 @@ TEST(ProjectFileCrash, ALinkedProjectReplacesItsTarget) {
   EXPECT_EQ(fs::status(fifo).type(), fs::file_type::fifo);
 }
 
+// A project file its user made read-only is not replaced by a save, though
+// the folder would allow the rename and the superuser may write any file.
+TEST(ProjectFileCrash, AReadOnlyProjectIsNotReplaced) {
+  for (const unsigned mode : {0444u, 0400u}) {
+    SCOPED_TRACE(mode);
+    Folder dir;
+    const fs::path file = dir.path / "film.vnt";
+    std::ofstream(file) << "old";
+    fs::permissions(file, fs::perms(mode));
+    auto r = persist::write_file_atomically(file, "new");
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().message.find("Permission denied"), std::string::npos) << r.error().message;
+    EXPECT_EQ(fs::status(file).permissions() & fs::perms::all, fs::perms(mode));
+    fs::permissions(file, fs::perms(0600));
+    EXPECT_EQ(read_file(file), "old");
+    EXPECT_TRUE(dir.temporaries().empty());
+  }
+}
+
 TEST(ProjectFileCrash, AWriteThatTakesNothingFailsAndKeepsTheFile) {
   Folder dir;
   const fs::path file = dir.path / "film.vnt";

@@ -106,9 +106,8 @@ struct Readable {
 std::optional<Readable> set_aside_unreadable(std::string_view source, Failure failure) {
   constexpr std::size_t kMostUnread = 64;
   constexpr std::size_t kMostParses = 4096;
-  const std::string_view bom = source.starts_with("\xEF\xBB\xBF") ? source.substr(0, 3) : std::string_view();
   std::vector<std::string_view> lines;
-  for (std::string_view rest = source.substr(bom.size());;) {
+  for (std::string_view rest = source;;) {
     const auto nl = rest.find('\n');
     lines.push_back(rest.substr(0, nl));
     if (nl == std::string_view::npos) break;
@@ -131,7 +130,7 @@ std::optional<Readable> set_aside_unreadable(std::string_view source, Failure fa
   };
   // The text with the masks, and line `trial` masked too when given.
   auto joined = [&](std::optional<std::size_t> trial = std::nullopt) {
-    std::string out(bom);
+    std::string out;
     for (std::size_t i = 0; i < lines.size(); ++i) {
       if (i > 0) out += '\n';
       const Mask m = trial == i ? next_mask(i) : masks[i];
@@ -207,16 +206,22 @@ bool is_leaf(const toml::node& n) {
 }  // namespace
 
 struct Document::Impl {
+  // The text as parsed and edited, without the byte-order mark the file
+  // may start with: the mark is no part of line 1.
   std::string text;
   toml::table root;
   std::vector<std::size_t> line_starts{0};  // byte offset of each line; line 1 first
-  std::size_t bom = 0;
+  // The byte-order mark the source started with (or nothing); the text
+  // written out starts with it again.
+  std::string bom;
   std::optional<std::string> fault;
   // Lines that could not be read; `text` holds their markers, `shown` the
   // text with the lines themselves (only when there are any).
   std::vector<SetAside> set_aside;
   std::vector<UnreadLine> unread;
   std::string shown;
+  // What the document writes out: the mark, then the shown text.
+  std::string written;
 
   // `source` with every set-aside line back in its marker's place; an error
   // when a marker is no longer a line of its own, exactly once.
@@ -265,11 +270,11 @@ struct Document::Impl {
     }
     text = std::move(source);
     root = std::move(parsed);
-    bom = text.rfind("\xEF\xBB\xBF", 0) == 0 ? 3 : 0;
-    line_starts.assign(1, bom);
-    for (std::size_t i = bom; i < text.size(); ++i) {
+    line_starts.assign(1, 0);
+    for (std::size_t i = 0; i < text.size(); ++i) {
       if (text[i] == '\n') line_starts.push_back(i + 1);
     }
+    written = bom + (set_aside.empty() ? text : shown);
     return std::nullopt;
   }
 
@@ -292,7 +297,7 @@ struct Document::Impl {
 
   // Byte offset of a parser position (lines from 1, columns in characters from 1).
   std::size_t offset(const toml::source_position& pos) const {
-    if (pos.line == 0) return bom;
+    if (pos.line == 0) return 0;
     if (pos.line > line_starts.size()) return text.size();
     std::size_t i = line_starts[pos.line - 1];
     for (toml::source_index col = 1; col < pos.column && i < text.size(); ++col) {
@@ -349,7 +354,7 @@ struct Document::Impl {
   }
 
   std::string without_lines(const std::set<std::size_t>& lines) const {
-    std::string out = text.substr(0, bom);
+    std::string out;
     for (std::size_t l = 1; l <= line_starts.size(); ++l) {
       if (!lines.count(l)) out.append(text, line_start(l), line_after(l) - line_start(l));
     }
@@ -395,9 +400,9 @@ struct Document::Impl {
   std::string with_section(std::string base, std::string_view name,
                            const std::vector<std::string>& body) const {
     const auto nl = newline();
-    if (base.size() > bom) {
+    if (!base.empty()) {
       if (base.back() != '\n') base += nl;
-      const bool blank_before = base.size() >= bom + 2 &&
+      const bool blank_before = base.size() >= 2 &&
                                 (base.ends_with("\n\n") || base.ends_with("\n\r\n"));
       if (!blank_before) base += nl;
     }
@@ -433,8 +438,8 @@ struct Document::Impl {
     const auto pos = line_after(anchor);
     const auto nl = newline();
     std::string insert;
-    if (pos == text.size() && (text.size() == bom || text.back() != '\n')) {
-      insert = std::string(text.size() == bom ? "" : nl) + pair;
+    if (pos == text.size() && (text.empty() || text.back() != '\n')) {
+      insert = std::string(text.empty() ? "" : nl) + pair;
     } else {
       insert = pair + std::string(nl);
     }
@@ -448,14 +453,29 @@ Document::Document(Document&&) noexcept = default;
 Document& Document::operator=(Document&&) noexcept = default;
 Document::~Document() = default;
 
+namespace {
+
+// Takes a UTF-8 byte-order mark off the start of the source and returns it
+// (or nothing): editors of some systems write one, and it is kept on writing.
+std::string take_bom(std::string& source) {
+  constexpr std::string_view kBom = "\xEF\xBB\xBF";
+  if (!source.starts_with(kBom)) return {};
+  source.erase(0, kBom.size());
+  return std::string(kBom);
+}
+
+}  // namespace
+
 vantrel_common::Result<Document, std::string> Document::parse(std::string source) {
   auto impl = std::make_unique<Impl>();
+  impl->bom = take_bom(source);
   if (auto error = impl->adopt(std::move(source))) return vantrel_common::Err{*error};
   return Document(std::move(impl));
 }
 
 vantrel_common::Result<Document, std::string> Document::parse_readable(std::string source) {
   auto impl = std::make_unique<Impl>();
+  impl->bom = take_bom(source);
   if (auto error = impl->adopt(source)) {
     const auto failure = parse_failure(source);
     auto readable = failure ? set_aside_unreadable(source, *failure) : std::nullopt;
@@ -469,7 +489,7 @@ vantrel_common::Result<Document, std::string> Document::parse_readable(std::stri
   return Document(std::move(impl));
 }
 
-const std::string& Document::text() const { return impl_->set_aside.empty() ? impl_->text : impl_->shown; }
+const std::string& Document::text() const { return impl_->written; }
 const std::vector<UnreadLine>& Document::unread() const { return impl_->unread; }
 const std::optional<std::string>& Document::fault() const { return impl_->fault; }
 

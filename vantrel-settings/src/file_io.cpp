@@ -19,6 +19,7 @@ namespace {
 
 constexpr const char* kNotRegular = "not a regular file";
 constexpr const char* kDanglingLink = "a symbolic link to a file that does not exist";
+constexpr const char* kReadOnly = "the file is read-only, so it was left as it is";
 
 std::string describe(int err) { return std::strerror(err); }
 
@@ -55,9 +56,20 @@ Result<void, std::string> write_atomically(const fs::path& path, std::string_vie
   std::error_code ec;
   const fs::path target = temp_file::resolve_links(path, ec);
   if (ec) return Err{ec.message()};
+  // A new file is readable by its owner only (it may hold an API key); one
+  // that exists keeps the mode its owner gave it.
+  mode_t mode = 0600;
   if (const auto info = files::link_status(target, ec)) {
     if (info->kind == files::Kind::Directory) return Err{describe(EISDIR)};
     if (info->kind != files::Kind::Regular) return Err{std::string(kNotRegular)};
+    // Renaming over it would need only the folder's permission: a file the
+    // user made read-only (or may not write) stays as it is.
+    if (const std::error_code denied = files::writable(target)) {
+      return Err{denied == std::errc::permission_denied || denied == std::errc::operation_not_permitted
+                     ? std::string(kReadOnly)
+                     : describe(denied.value())};
+    }
+    mode = static_cast<mode_t>(info->permissions & 0777);
   } else if (ec != std::errc::no_such_file_or_directory) {
     return Err{describe(ec.value())};
   } else if (target != path) {
@@ -69,7 +81,7 @@ Result<void, std::string> write_atomically(const fs::path& path, std::string_vie
   temp_file::TempFile temp = temp_file::TempFile::create_beside(target, ec);
   if (ec) return Err{describe(ec.value())};
   if ((ec = temp_file::write_all(temp.fd(), contents, writer))) return Err{describe(ec.value())};
-  if ((ec = temp.commit(target, 0600))) return Err{describe(ec.value())};
+  if ((ec = temp.commit(target, mode))) return Err{describe(ec.value())};
   return {};
 }
 

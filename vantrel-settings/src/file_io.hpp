@@ -27,7 +27,9 @@ vantrel_common::Result<void, std::string> create_private_folders(
 // folder is written, flushed to disk and renamed over the file, so readers see
 // either the old text or the new one, never a part. A symbolic link is followed
 // and stays a link; a link to nothing, and a link to or a file in the way that
-// is not a regular file, are refused. The file ends up readable by its owner
+// is not a regular file, are refused, and so is a file this user may not
+// write or that is marked read-only (for the superuser too): it is left as it
+// is. A file that exists keeps its mode; a new one is readable by its owner
 // only. Temporary files earlier writers of the file left when they crashed are
 // removed first. `writer` replaces write(2) in tests.
 vantrel_common::Result<void, std::string> write_atomically(const std::filesystem::path& path,

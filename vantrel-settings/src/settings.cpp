@@ -186,14 +186,13 @@ Result<Reading, std::string> read(const fs::path& path) {
 }
 
 std::string unread_text(const fs::path& path, const std::vector<UnreadLine>& unread) {
-  if (unread.empty()) return {};
-  std::string lines;
+  std::string out;
   for (std::size_t i = 0; i < unread.size(); ++i) {
-    if (i > 0) lines += i + 1 == unread.size() ? " and " : ", ";
-    lines += std::to_string(unread[i].line);
+    if (i > 0) out += i + 1 == unread.size() ? " and " : ", ";
+    out += i == 0 ? fmt::format("line {} of {} ({})", unread[i].line, path_text(path), unread[i].reason)
+                  : fmt::format("line {} ({})", unread[i].line, unread[i].reason);
   }
-  return fmt::format("line{} {} of {} ({})", unread.size() > 1 ? "s" : "", lines, path_text(path),
-                     unread.front().reason);
+  return out;
 }
 
 FieldSet differing_fields(const Settings& a, const Settings& b) {

@@ -438,10 +438,76 @@ TEST(Save, ReplacesTheFileWholeAndLeavesNoTemporaryFile) {
   struct stat after {};
   ::stat(path.c_str(), &after);
   EXPECT_NE(before.st_ino, after.st_ino);  // a new file was renamed into place
-  EXPECT_EQ(mode_of(path), 0600u);
+  EXPECT_EQ(mode_of(path), 0644u);  // as its owner left it
   std::vector<std::string> names;
   for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
   EXPECT_EQ(names, std::vector<std::string>{"config.toml"});
+}
+
+// A replaced file keeps the mode its owner gave it.
+TEST(Save, AReplacedFileKeepsItsMode) {
+  for (const ::mode_t mode : {0600, 0640, 0644, 0664}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    const auto path = dir.path() / "config.toml";
+    write_file(path, kComplete);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    Settings s;
+    s.model = "other";
+    auto saved = vantrel_settings::save_fields(path, s, vantrel_settings::field_set({vantrel_settings::Field::Model}));
+    ASSERT_TRUE(saved.ok()) << saved.error();
+    EXPECT_EQ(mode_of(path), static_cast<unsigned>(mode));
+    ::chmod(path.c_str(), 0600);
+    EXPECT_NE(read_file(path).find("\"other\""), std::string::npos);
+  }
+}
+
+// A settings file its user made read-only is not replaced by a save, though
+// renaming over it needs only the folder's permission and the superuser may
+// write any file: the save says so and the file stays as it is, mode and all.
+TEST(Save, AReadOnlyFileIsNotReplaced) {
+  for (const ::mode_t mode : {0444, 0400, 0555}) {
+    SCOPED_TRACE(mode);
+    TempDir dir;
+    const auto path = dir.path() / "config.toml";
+    write_file(path, kComplete);
+    ASSERT_EQ(::chmod(path.c_str(), mode), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(path.c_str(), &before), 0);
+    Settings s;
+    s.model = "other";
+    for (const bool whole : {true, false}) {
+      auto saved = whole ? vantrel_settings::save(path, s)
+                         : vantrel_settings::save_fields(path, s, vantrel_settings::field_set({vantrel_settings::Field::Model}));
+      ASSERT_FALSE(saved.ok());
+      EXPECT_EQ(saved.error(), "could not write " + path.string() + ": the file is read-only, so it was left as it is");
+    }
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino) << "the file was replaced";
+    EXPECT_EQ(mode_of(path), static_cast<unsigned>(mode));
+    ::chmod(path.c_str(), 0600);
+    EXPECT_EQ(read_file(path), kComplete);
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir.path())) names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"config.toml"});
+  }
+}
+
+// Reached through a link, the file it leads to counts.
+TEST(Save, AReadOnlyFileBehindALinkIsNotReplaced) {
+  TempDir dir;
+  fs::create_directory(dir.path() / "dotfiles");
+  const auto real = dir.path() / "dotfiles" / "config.toml";
+  write_file(real, "[ai]\nmodel = \"a\"\n");
+  ASSERT_EQ(::chmod(real.c_str(), 0444), 0);
+  const auto link = dir.path() / "config.toml";
+  fs::create_symlink(fs::path("dotfiles") / "config.toml", link);
+  Settings s;
+  s.model = "b";
+  EXPECT_FALSE(vantrel_settings::save(link, s).ok());
+  EXPECT_EQ(vantrel_settings::load(real).value().model, "a");
+  EXPECT_TRUE(fs::is_symlink(link));
 }
 
 TEST(Save, ALinkedFileStaysLinked) {

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <set>
 
 namespace {
 namespace fs = std::filesystem;
@@ -117,7 +118,13 @@ INSTANTIATE_TEST_SUITE_P(
                  [](Settings& s) {
                    s.model = "m";
                    s.autosave_interval_secs = 8;
-                 }}));
+                 }},
+        // The byte-order mark is no part of line 1: a broken first line costs
+        // only itself, as it does without the mark.
+        ReadCase{"bom_then_a_broken_first_line", "\xEF\xBB\xBFnot toml\n[ai]\nmodel = \"m\"\n", {1},
+                 [](Settings& s) { s.model = "m"; }},
+        ReadCase{"bom_then_a_broken_table_header", "\xEF\xBB\xBF[general\n[ai]\nmodel = \"m\"\n", {1},
+                 [](Settings& s) { s.model = "m"; }}));
 
 // A file that reads whole, with values the reading cannot take: each keeps
 // its default, as a line that cannot be read does, and is named with its
@@ -187,8 +194,30 @@ TEST(Read, TheTextNamesTheFileAndTheLines) {
   const fs::path p = "/home/u/.vantrel/config.toml";
   EXPECT_EQ(vs::unread_text(p, {}), "");
   EXPECT_EQ(vs::unread_text(p, {{4, "expected '='"}}), "line 4 of /home/u/.vantrel/config.toml (expected '=')");
-  EXPECT_EQ(vs::unread_text(p, {{2, "a"}, {5, "b"}}), "lines 2 and 5 of /home/u/.vantrel/config.toml (a)");
-  EXPECT_EQ(vs::unread_text(p, {{2, "a"}, {3, "b"}, {9, "c"}}), "lines 2, 3 and 9 of /home/u/.vantrel/config.toml (a)");
+  // Each line with its own reason.
+  EXPECT_EQ(vs::unread_text(p, {{2, "a"}, {5, "b"}}), "line 2 of /home/u/.vantrel/config.toml (a) and line 5 (b)");
+  EXPECT_EQ(vs::unread_text(p, {{2, "a"}, {3, "b"}, {9, "c"}}),
+            "line 2 of /home/u/.vantrel/config.toml (a), line 3 (b) and line 9 (c)");
+}
+
+// Lines broken in different ways, as read from a file: the text gives each
+// line the parser's reason for that line, not the first line's for all.
+TEST(Read, EachUnreadLineKeepsItsOwnReason) {
+  Folder dir;
+  const fs::path path = dir.file("[ai]\nmodel = \"m\"\nmodel = \"twice\"\n[general]\nautosave_enabled = \"no\"\n= 3\n");
+  auto read = vs::read(path);
+  ASSERT_TRUE(read.ok()) << read.error();
+  ASSERT_EQ(lines_of(read->unread), (std::vector<std::size_t>{3, 5, 6}));
+  std::set<std::string> reasons;
+  for (const auto& u : read->unread) reasons.insert(u.reason);
+  EXPECT_EQ(reasons.size(), 3u) << "the lines do not each have their own reason";
+  const std::string said = vs::unread_text(path, read->unread);
+  for (const auto& u : read->unread) {
+    EXPECT_NE(said.find("line " + std::to_string(u.line) + (u.line == 3 ? " of " + path.string() : std::string()) +
+                        " (" + u.reason + ")"),
+              std::string::npos)
+        << said;
+  }
 }
 
 // ---------------------------------------------------------------- saving some fields
@@ -233,7 +262,17 @@ INSTANTIATE_TEST_SUITE_P(
         SaveCase{"crlf_kept", "[ai]\r\nmodel = \"m\"\r\n?\r\n", vs::field_set({Field::Model}),
                  [](Settings& s) { s.model = "n"; }, "[ai]\r\nmodel = \"n\"\r\n?\r\n"},
         SaveCase{"an_empty_file_takes_the_field_alone", "", vs::field_set({Field::Model}),
-                 [](Settings& s) { s.model = "n"; }, "[ai]\nmodel = \"n\"\n"}));
+                 [](Settings& s) { s.model = "n"; }, "[ai]\nmodel = \"n\"\n"},
+        // The mark stays at the start, line 1 broken or not.
+        SaveCase{"bom_kept_beside_a_broken_first_line", "\xEF\xBB\xBFnot toml\n[ai]\nmodel = \"m\"\n",
+                 vs::field_set({Field::Model, Field::AutosaveEnabled}),
+                 [](Settings& s) {
+                   s.model = "n";
+                   s.autosave_enabled = false;
+                 },
+                 "\xEF\xBB\xBFnot toml\n[ai]\nmodel = \"n\"\n\n[general]\nautosave_enabled = false\n"},
+        SaveCase{"bom_kept_on_an_empty_file", "\xEF\xBB\xBF", vs::field_set({Field::Model}),
+                 [](Settings& s) { s.model = "n"; }, "\xEF\xBB\xBF[ai]\nmodel = \"n\"\n"}));
 
 TEST(SaveFields, ANewFileGetsEveryField) {
   Folder dir;

@@ -42,6 +42,10 @@ struct AppliedCommand {
   // The ids the project the sandbox copies set aside for this edit, when it
   // lent them (IdLender): the same edit there gets the ones it used.
   std::optional<vm::NextIds> lent{};
+  // The switches the sandbox made it under: the same edit made on the
+  // session follows them, whatever its switches say by then, so that it
+  // gives what the preview showed.
+  vantrel_engine::EditRules rules{};
   bool operator==(const AppliedCommand&) const = default;
 };
 
@@ -88,9 +92,26 @@ class SandboxHost final : public agent::AgentHost {
 
 // Replays a plan on an engine as one undo step: each command has the ids made
 // earlier in the plan rewritten, is validated again and applied with the ids
-// the engine lent it; the first refusal rolls the whole group back and is
-// returned.
+// the engine lent it and under the rules it was made under; the first refusal
+// rolls the whole group back and is returned.
 vantrel_common::Result<void, std::string> replay_plan(vantrel_engine::Engine& engine,
                                                       const std::vector<AppliedCommand>& plan);
+
+// Sets the engine's rules for as long as it lives, then puts back the ones it
+// had.
+class RulesFor {
+ public:
+  RulesFor(vantrel_engine::Engine& engine, vantrel_engine::EditRules rules)
+      : engine_(engine), kept_(engine.edit_rules()) {
+    engine_.set_edit_rules(rules);
+  }
+  ~RulesFor() { engine_.set_edit_rules(kept_); }
+  RulesFor(const RulesFor&) = delete;
+  RulesFor& operator=(const RulesFor&) = delete;
+
+ private:
+  vantrel_engine::Engine& engine_;
+  vantrel_engine::EditRules kept_;
+};
 
 }  // namespace vantrel_ai::validate

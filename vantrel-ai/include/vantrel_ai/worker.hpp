@@ -70,6 +70,13 @@ class PanelPort {
   virtual void post(PanelUpdate update) = 0;
 };
 
+// The session's project as it stands, with the switches its edits follow:
+// the assistant's copy makes its edits under the same ones.
+struct SessionCopy {
+  vantrel_models::Project project;
+  vantrel_engine::EditRules rules;
+};
+
 // The session's engine, owned by another thread; each call blocks until that
 // thread answers, and gives nothing when it is gone. A call names the editor
 // session of its request: once another project has replaced that one, the
@@ -78,7 +85,7 @@ class PanelPort {
 class SessionPort {
  public:
   virtual ~SessionPort() = default;
-  virtual std::optional<vantrel_models::Project> snapshot_project(EditorSession session) = 0;
+  virtual std::optional<SessionCopy> snapshot_project(EditorSession session) = 0;
   virtual std::optional<vantrel_common::Result<void, std::string>> apply_agent_plan(
       std::vector<validate::AppliedCommand> plan, EditorSession session) = 0;
   // Whether another project has replaced the one `session` was made for.

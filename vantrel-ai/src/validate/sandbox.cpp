@@ -39,7 +39,7 @@ vantrel_common::Result<TimelineChange, std::string> SandboxHost::apply(const Wir
   if (lent) engine_.raise_next_ids(*lent);
   auto change = apply_checked(engine_, command);
   if (lent) lender_->settle_ids(*lent, engine_.project().timeline.next_ids);
-  if (change) plan_.push_back(AppliedCommand{created_from(*change), command, lent});
+  if (change) plan_.push_back(AppliedCommand{created_from(*change), command, lent, engine_.edit_rules()});
   return change;
 }
 
@@ -56,6 +56,7 @@ vantrel_common::Result<void, std::string> replay_plan(vantrel_engine::Engine& en
   for (const AppliedCommand& step : plan) {
     WireCommand command = step.command;
     command.remap_ids(clips, tracks, markers);
+    const RulesFor rules(engine, step.rules);
     auto change = apply_checked(engine, command, step.lent);
     if (!change) {
       engine.rollback_group();

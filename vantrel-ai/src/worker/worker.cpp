@@ -206,7 +206,8 @@ class Worker {
         }
         return;
       }
-      sandbox_.engine->replace_project(std::move(*copy));
+      sandbox_.engine->replace_project(std::move(copy->project));
+      sandbox_.engine->set_edit_rules(copy->rules);
       plan_.steps.clear();
       plan_.labels.clear();
     }

@@ -200,13 +200,18 @@ bool folder_still_ours(const CacheState& s) {
   return s.lock_file.valid() && still_named(s.lock_file, s.folder / kLockName);
 }
 
-// Lets go of a source whose blob was deleted or replaced under the cache:
-// its frames, its open file and map (so that the space comes back) and its
-// manifest, which names frames of a file that is gone (once the folder is
-// known to be the cache's own: another process may have taken it over).
-void let_go(CacheState& s, CachedSource& src) {
-  VLOG_INFO(kTarget, "frame-cache file gone from the folder; the source starts afresh",
-            {"path", src.blob_path.string()});
+enum class Loss { Gone, CutShort, Changed };
+
+// Lets go of a source whose blob was deleted, replaced, cut short or written
+// over under the cache: its frames, its open file and map (so that the space
+// comes back) and its manifest, which names frames the blob no longer holds
+// (once the folder is known to be the cache's own: another process may have
+// taken it over). Its frames are decoded again.
+void let_go(CacheState& s, CachedSource& src, Loss loss) {
+  const char* what = loss == Loss::Gone       ? "frame-cache file gone from the folder; the source starts afresh"
+                     : loss == Loss::CutShort ? "frame-cache file cut short under the cache; the source starts afresh"
+                                              : "frame-cache file changed under the cache; the source starts afresh";
+  VLOG_INFO(kTarget, what, {"path", src.blob_path.string()});
   s.total_bytes -= std::min(s.total_bytes, src.live_bytes);
   src.live_bytes = 0;
   src.manifest.index.clear();
@@ -218,13 +223,28 @@ void let_go(CacheState& s, CachedSource& src) {
   if (folder_still_ours(s)) (void)files::remove_file(src.idx_path);
 }
 
-// True when the source's blob is open and still in the folder; one that is
-// gone is let go.
+// Whether the blob is shorter than the cache wrote it (emptied by a cleaner,
+// say): what it held there is gone, and bytes written past its end would
+// leave a hole the index points into. False when that cannot be told.
+bool cut_short(const CachedSource& src) {
+  std::error_code ec;
+  const std::optional<files::Info> info = src.blob.info(ec);
+  return info && info->size < src.manifest.write_cursor;
+}
+
+// True when the source's blob is open, still in the folder and as long as
+// the cache wrote it; one that is gone or cut short is let go.
 bool blob_in_place(CacheState& s, CachedSource& src) {
   if (!src.blob.valid()) return false;
-  if (still_named(src.blob, src.blob_path)) return true;
-  let_go(s, src);
-  return false;
+  if (!still_named(src.blob, src.blob_path)) {
+    let_go(s, src, Loss::Gone);
+    return false;
+  }
+  if (cut_short(src)) {
+    let_go(s, src, Loss::CutShort);
+    return false;
+  }
+  return true;
 }
 
 // Leaves the folder to the process that took it over: every file is closed
@@ -479,6 +499,8 @@ bool room_for(const fs::path& folder, std::uint64_t growth, std::uint64_t* avail
 }
 
 void handle_request(Shared& sh, Request req) {
+  // Outside the lock: reads need not wait for it.
+  const std::uint64_t checksum = frame_checksum(req.bytes.data(), req.bytes.size());
   std::lock_guard<std::mutex> guard(sh.lock);
   CacheState& s = sh.state;
   if (s.retired) return;
@@ -540,7 +562,7 @@ void handle_request(Shared& sh, Request req) {
     return;
   }
   const auto length = static_cast<std::uint32_t>(req.bytes.size());
-  src.manifest.index[req.pts] = CacheEntry{offset, length, s.use_clock};
+  src.manifest.index[req.pts] = CacheEntry{offset, length, s.use_clock, checksum};
   if (!hole) src.manifest.write_cursor += length;
   src.live_bytes += length;
   sh.writes_paused.store(false);
@@ -768,6 +790,10 @@ std::optional<std::vector<std::uint8_t>> FrameCache::get(std::uint64_t key, std:
   const std::optional<files::Info> blob_info = src.blob.info(ec);
   if (!blob_info) return std::nullopt;
   const std::uint64_t file_len = blob_info->size;
+  if (file_len < src.manifest.write_cursor) {
+    let_go(s, src, Loss::CutShort);
+    return std::nullopt;
+  }
   if (file_len < src.map.size()) src.unmap();
   if (!src.map || src.map.size() < src.manifest.write_cursor) {
     if (file_len != 0) {
@@ -782,8 +808,16 @@ std::optional<std::vector<std::uint8_t>> FrameCache::get(std::uint64_t key, std:
       end > src.map.size() || end > file_len) {
     return std::nullopt;
   }
+  std::vector<std::uint8_t> frame(src.map.data() + e.offset, src.map.data() + end);
+  // Only the bytes that were stored are shown: a frame written over under
+  // the cache (or a blob cut and grown again, reading as zeros) would show
+  // a wrong picture, so the whole blob is let go and decoded again.
+  if (frame_checksum(frame.data(), frame.size()) != e.checksum) {
+    let_go(s, src, Loss::Changed);
+    return std::nullopt;
+  }
   entry->second.stamp = s.use_clock;
-  return std::vector<std::uint8_t>(src.map.data() + e.offset, src.map.data() + end);
+  return frame;
 }
 
 void FrameCache::put(std::uint64_t key, std::int64_t pts, std::vector<std::uint8_t> bytes) const {

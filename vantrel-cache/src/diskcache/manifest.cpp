@@ -1,7 +1,14 @@
 #include "vantrel_cache/diskcache/manifest.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+
+#include <xxhash.h>
+#if defined(__x86_64__)
+#include <xxh_x86dispatch.h>
+#endif
 
 #include "vantrel_common/files.hpp"
 
@@ -11,6 +18,9 @@ using vantrel_common::Err;
 using vantrel_common::Result;
 
 namespace {
+
+constexpr std::string_view kMagic = "VTRLIDX2";
+constexpr std::size_t kEntryBytes = 36;
 
 inline std::uint64_t rotl(std::uint64_t x, int b) { return (x << b) | (x >> (64 - b)); }
 
@@ -45,6 +55,11 @@ class Reader {
     v = r;
     return true;
   }
+  bool starts_with(std::string_view mark) {
+    if (b_.size() < mark.size() || !std::equal(mark.begin(), mark.end(), b_.begin())) return false;
+    pos_ = mark.size();
+    return true;
+  }
   bool text(std::string& s) {
     std::uint64_t n;
     if (!le(n, 8)) return false;
@@ -60,6 +75,16 @@ class Reader {
 };
 
 }  // namespace
+
+std::uint64_t frame_checksum(const std::uint8_t* data, std::size_t len) {
+#if defined(__x86_64__)
+  // The widest vector unit the processor has, picked when first called: a
+  // few times faster than the baseline build, with the same result.
+  return XXH3_64bits_dispatch(data, len);
+#else
+  return XXH3_64bits(data, len);
+#endif
+}
 
 std::uint64_t siphash13(std::uint64_t k0, std::uint64_t k1, const std::uint8_t* data, std::size_t len) {
   std::uint64_t v0 = 0x736f6d6570736575ull ^ k0;
@@ -173,9 +198,11 @@ std::filesystem::path temp_manifest_path(const std::filesystem::path& manifest) 
 }
 
 std::vector<std::uint8_t> encode_manifest(const SourceManifest& m) {
-  const std::size_t size = 64 + m.fingerprint.path.size() + m.spec.pixel_format.size() + 28 * m.index.size();
+  const std::size_t size =
+      kMagic.size() + 64 + m.fingerprint.path.size() + m.spec.pixel_format.size() + kEntryBytes * m.index.size();
   std::vector<std::uint8_t> out;
   out.reserve(size);
+  for (const char c : kMagic) out.push_back(static_cast<std::uint8_t>(c));
   put_text(out, m.fingerprint.path);
   put_le(out, m.fingerprint.len, 8);
   put_le(out, m.fingerprint.mtime_ns, 16);
@@ -189,6 +216,7 @@ std::vector<std::uint8_t> encode_manifest(const SourceManifest& m) {
     put_le(out, e.offset, 8);
     put_le(out, e.length, 4);
     put_le(out, e.stamp, 8);
+    put_le(out, e.checksum, 8);
   }
   return out;
 }
@@ -197,6 +225,7 @@ Result<SourceManifest, ManifestDecodeError> decode_manifest(const std::vector<st
   Reader r(bytes);
   SourceManifest m;
   constexpr auto end = ManifestDecodeError::UnexpectedEnd;
+  if (!r.starts_with(kMagic)) return Err{ManifestDecodeError::OtherFormat};
   if (!r.text(m.fingerprint.path)) return Err{end};
   if (!valid_utf8(m.fingerprint.path)) return Err{ManifestDecodeError::InvalidUtf8};
   if (!r.le(m.fingerprint.len, 8) || !r.le(m.fingerprint.mtime_ns, 16)) return Err{end};
@@ -209,7 +238,9 @@ Result<SourceManifest, ManifestDecodeError> decode_manifest(const std::vector<st
   for (std::uint64_t i = 0; i < count; ++i) {
     std::uint64_t pts;
     CacheEntry e;
-    if (!r.le(pts, 8) || !r.le(e.offset, 8) || !r.le(e.length, 4) || !r.le(e.stamp, 8)) return Err{end};
+    if (!r.le(pts, 8) || !r.le(e.offset, 8) || !r.le(e.length, 4) || !r.le(e.stamp, 8) || !r.le(e.checksum, 8)) {
+      return Err{end};
+    }
     m.index[static_cast<std::int64_t>(pts)] = e;  // a repeated pts keeps the later entry
   }
   return m;

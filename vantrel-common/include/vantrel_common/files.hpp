@@ -46,6 +46,15 @@ std::optional<Info> status(const fs::path& path, std::error_code& ec);
 // The same without following a final link: a link is reported as Kind::Link.
 std::optional<Info> link_status(const fs::path& path, std::error_code& ec);
 
+// Whether this process may write the existing file `path` names (following
+// links): no error when it may, else why not (permission_denied, a read-only
+// file system, …). A file marked read-only (no write permission for anyone)
+// counts as not writable for the superuser too, who could write it anyway:
+// replacing a file by renaming another over it needs only the folder's
+// permission, so a writer that means to keep a read-only file as it is asks
+// here first.
+std::error_code writable(const fs::path& path);
+
 // The error open_regular reports for a pipe, a device or a socket.
 std::error_code not_regular_error();
 bool is_not_regular(const std::error_code& ec);

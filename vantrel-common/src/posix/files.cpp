@@ -68,6 +68,14 @@ std::optional<Info> status(const fs::path& path, std::error_code& ec) {
   return info_of(st);
 }
 
+std::error_code writable(const fs::path& path) {
+  if (::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0) return last_error();
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return last_error();
+  if ((st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) return errno_code(EACCES);
+  return {};
+}
+
 std::optional<Info> link_status(const fs::path& path, std::error_code& ec) {
   ec.clear();
   struct stat st {};

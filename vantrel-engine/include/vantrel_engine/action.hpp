@@ -9,7 +9,10 @@
 // overload in src/action/dispatch.cpp (`handle_project` for a ProjectAction),
 // for a structural edit that can separate clips joined by a transition, the
 // list in is_structural(), and, for an edit that changes clips or tracks other
-// than the one its `clip` field names, its rule in src/action/lock.cpp. A new
+// than the one its `clip` field names, its rule in src/action/lock.cpp. An
+// edit that moves clips or changes their lengths goes through
+// action/arrange.hpp, which brings link partners along and checks every clip
+// it touches against the locks. A new
 // outcome needs its debug text in src/action/outcome.cpp and, when it bumps
 // the revision counters, its branch in Engine::apply.
 
@@ -188,8 +191,30 @@ struct Action {
     vm::TrackId track;
     vm::RationalTime position;
   };
+  // Several clips moved together, each to its track and start, checked as
+  // they all land (one clip may take another's old place).
+  struct MoveClips {
+    struct Move {
+      vm::ClipId clip;
+      vm::TrackId track;
+      vm::RationalTime position;
+    };
+    std::vector<Move> moves;
+  };
+  // The clip taken out of its place and put at `position` on `track`, the
+  // clips from there on making room for it.
+  struct InsertMove {
+    vm::ClipId clip;
+    vm::TrackId track;
+    vm::RationalTime position;
+  };
   struct RemoveClip {
     vm::ClipId clip;
+  };
+  // The clips as the user chose them, taken away together; under the magnet
+  // the main lane closes up behind them.
+  struct DeleteClips {
+    std::vector<vm::ClipId> clips;
   };
   struct RemoveTrack {
     vm::TrackId track;
@@ -217,6 +242,10 @@ struct Action {
     vm::TrackId track;
     vm::RationalTime position;
     vm::RationalTime delta;
+  };
+  // The track's clips pulled together from tick 0, in their order.
+  struct PackTrack {
+    vm::TrackId track;
   };
   struct RippleInsert {
     vm::TrackId track;
@@ -268,9 +297,10 @@ struct Action {
       std::variant<AddTrack, AddClip, AddGenerated, SetGenerator, SetClipTransform, SetParamKeyframe,
                    RemoveParamKeyframe, SetParamConstant, SetClipSpeed, SetSpeedCurve, SetClipPitch,
                    SetClipCrop, SetClipAudio, SetDenoise, AddEffect, RemoveEffect, SetEffectParam,
-                   AddTransition, RemoveTransition, SetTransition, SplitClip, TrimClip, MoveClip,
-                   RemoveClip, RemoveTrack, SetTrackEnabled, SetTrackMuted, SetTrackLocked,
-                   SetTrackDuckSource, RippleDelete, ShiftClips, RippleInsert, LinkClips, Duck, DetectBeats,
+                   AddTransition, RemoveTransition, SetTransition, SplitClip, TrimClip, MoveClip, MoveClips,
+                   InsertMove, RemoveClip, DeleteClips, RemoveTrack, SetTrackEnabled, SetTrackMuted,
+                   SetTrackLocked, SetTrackDuckSource, RippleDelete, ShiftClips, PackTrack, RippleInsert,
+                   LinkClips, Duck, DetectBeats,
                    ClearBeats,
                    AddMarker, RemoveMarker, SetMarker, SetCanvas, Project>;
   Variant kind;

@@ -101,7 +101,10 @@ class Engine {
   void begin_group();
   void commit_group();
   // Undoes the open group's commands, newest first, and forgets them; the
-  // timeline's id counters go back to where they stood when it opened.
+  // timeline's id counters go back to where they stood when it opened, and so
+  // do the revision and with it the unsaved state, unless something the
+  // rollback does not take back (an undo or redo, an edit kept out of the
+  // history) changed the project under the group.
   void rollback_group();
 
   // Ids set aside for edits made first on a copy of the project (the
@@ -121,6 +124,11 @@ class Engine {
   EngineResult<ActionOutcome> apply_lent(Action action, const vm::NextIds& lent);
   // The copy's side: the ids it hands out next are at least `at_least`.
   void raise_next_ids(const vm::NextIds& at_least);
+
+  // The switches the edits follow (none until they are set); opening or
+  // replacing a project keeps them.
+  const EditRules& edit_rules() const { return rules_; }
+  void set_edit_rules(EditRules rules) { rules_ = rules; }
 
   void set_generator_preview(std::optional<GeneratorPreview> preview);
   const std::optional<GeneratorPreview>& generator_preview() const { return generator_preview_; }
@@ -189,6 +197,9 @@ class Engine {
   std::optional<TransformOverride> transform_override_;
   // The timeline's id counters when the open group began.
   std::optional<vm::NextIds> group_ids_;
+  // The revision when the open group began; none once the project changed
+  // under the group in a way its rollback does not take back.
+  std::optional<uint64_t> group_revision_;
   // The ids lent to a copy's edits and not yet used here: clip, track,
   // marker and link ids, in this order.
   std::array<std::set<uint64_t>, 4> lent_;
@@ -196,6 +207,7 @@ class Engine {
   uint64_t saved_revision_ = 0;
   uint64_t refusals_ = 0;
   std::optional<EngineError> last_refusal_;
+  EditRules rules_;
   std::unique_ptr<MediaResources> media_;
   // What the last render_generators call found, by what each footprint
   // depends on: the generator's content and the canvas size; and what the

@@ -20,6 +20,21 @@ namespace vantrel_engine {
 class History;
 class MediaResources;
 
+// The session's switches an edit follows beyond the clips it names. With
+// `linkage`, a clip's link group goes with it: the clips of the group move,
+// trim, retime, split and go with the clip, and every clip an edit moves
+// along its track brings its partners by as much. With `magnet`, the main
+// lane (the first Video track in the track order) closes up behind a clip
+// that leaves it, and the later clips of a clip whose length changes there
+// follow its end. An engine made on its own has both off; the window's
+// engine has the window's switches, and the assistant's copy has the ones of
+// the session it copies.
+struct EditRules {
+  bool magnet = false;
+  bool linkage = false;
+  bool operator==(const EditRules&) const = default;
+};
+
 // What every handler and every command runs against.
 struct EditContext {
   vantrel_models::Project& project;
@@ -36,6 +51,9 @@ struct EditContext {
   // which a save does not replace unasked once it holds something else;
   // null where no file is kept track of.
   std::optional<vantrel_models::persist::FileStamp>* project_file = nullptr;
+  // What a handler reaches beyond the clips it names. Undo, redo and a
+  // rollback run with none: every inverse puts back what it holds.
+  EditRules rules{};
 };
 
 class EditCommand;

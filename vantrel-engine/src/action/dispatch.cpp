@@ -2,6 +2,7 @@
 #include <vantrel_engine/export.hpp>
 #include <vantrel_engine/action.hpp>
 
+#include <vantrel_engine/action/arrange.hpp>
 #include <vantrel_engine/action/clip.hpp>
 #include <vantrel_engine/action/edit.hpp>
 #include <vantrel_engine/action/edit/detect_beats.hpp>
@@ -122,26 +123,31 @@ EngineResult<Dispatched> handle(EditContext& ctx, Action::SetParamConstant&& a) 
   return clip_property(ctx, a.clip, [&](vm::Project& p) { return p.set_param_constant(a.clip, a.param, a.value); });
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::SetClipSpeed&& a) {
-  return clip_property(ctx, a.clip, [&](vm::Project& p) { return p.set_clip_speed(a.clip, a.speed, a.reversed); });
+  return edited(action::arrange::set_clip_speed(ctx, a.clip, a.speed, a.reversed), TC::Updated{a.clip});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::SetSpeedCurve&& a) {
-  return clip_property(ctx, a.clip, [&](vm::Project& p) { return p.set_speed_curve(a.clip, std::move(a.curve)); });
+  return edited(action::arrange::set_speed_curve(ctx, a.clip, std::move(a.curve)), TC::Updated{a.clip});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::SetClipPitch&& a) {
-  return clip_property(ctx, a.clip,
-                       [&](vm::Project& p) { return p.set_clip_preserve_pitch(a.clip, a.preserve_pitch); });
+  return edited(action::arrange::linked_property(
+                    ctx, a.clip, [&](vm::Project& p, vm::ClipId c) { return p.set_clip_preserve_pitch(c, a.preserve_pitch); }),
+                TC::Updated{a.clip});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::SetClipCrop&& a) {
   return clip_property(ctx, a.clip,
                        [&](vm::Project& p) { return p.set_clip_crop(a.clip, a.crop, a.flip_h, a.flip_v); });
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::SetClipAudio&& a) {
-  return clip_property(ctx, a.clip, [&](vm::Project& p) {
-    return p.set_clip_audio(a.clip, a.volume, a.fade_in, a.fade_out);
-  });
+  return edited(action::arrange::set_clip_audio(ctx, a.clip, a.volume, a.fade_in, a.fade_out), TC::Updated{a.clip});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::SetDenoise&& a) {
-  return clip_property(ctx, a.clip, [&](vm::Project& p) { return p.set_clip_denoise(a.clip, a.denoise); });
+  return edited(action::arrange::linked_property(ctx, a.clip,
+                                                 [&](vm::Project& p, vm::ClipId c) -> vm::ProjectResult<void> {
+                                                   auto done = p.set_clip_denoise(c, a.denoise);
+                                                   if (!done) return vm::project_error(std::move(done).error());
+                                                   return {};
+                                                 }),
+                TC::Updated{a.clip});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::AddEffect&& a) {
   return clip_property(ctx, a.clip, [&](vm::Project& p) { return p.add_effect(a.clip, std::move(a.effect_id)); });
@@ -163,16 +169,29 @@ EngineResult<Dispatched> handle(EditContext& ctx, Action::SetTransition&& a) {
   return edited(action::edit::set_transition(ctx, a.clip, a.duration), TC::Updated{a.clip});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::SplitClip&& a) {
-  return created<vm::ClipId, TC::Created>(action::edit::split_clip(ctx, a.clip, a.position));
+  return created<vm::ClipId, TC::Created>(action::arrange::split_clip(ctx, a.clip, a.position));
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::TrimClip&& a) {
-  return edited(action::edit::trim_clip(ctx, a.clip, a.range), TC::Updated{a.clip});
+  return edited(action::arrange::trim_clip(ctx, a.clip, a.range), TC::Updated{a.clip});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::MoveClip&& a) {
-  return edited(action::edit::move_clip(ctx, a.clip, a.track, a.position), TC::Updated{a.clip});
+  return edited(action::arrange::move_clip(ctx, a.clip, a.track, a.position), TC::Updated{a.clip});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::MoveClips&& a) {
+  if (a.moves.empty()) return Err<EngineError>{EngineError(vm::ProjectError::InvalidTimeRange{})};
+  return edited(action::arrange::move_clips(ctx, a.moves), TC::Updated{a.moves.front().clip});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::InsertMove&& a) {
+  return edited(action::arrange::insert_move(ctx, a.clip, a.track, a.position), TC::Updated{a.clip});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::RemoveClip&& a) {
-  return edited(action::edit::remove_clip(ctx, a.clip), TC::Removed{a.clip});
+  return edited(action::arrange::delete_clips(ctx, {a.clip}, true, action::arrange::Ripple::None),
+                TC::Removed{a.clip});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::DeleteClips&& a) {
+  if (a.clips.empty()) return Err<EngineError>{EngineError(vm::ProjectError::InvalidTimeRange{})};
+  return edited(action::arrange::delete_clips(ctx, a.clips, false, action::arrange::Ripple::MainLane),
+                TC::Removed{a.clips.front()});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::RemoveTrack&& a) {
   return edited(action::remove_track(ctx, a.track), TC::RemovedTrack{a.track});
@@ -190,14 +209,18 @@ EngineResult<Dispatched> handle(EditContext& ctx, Action::SetTrackDuckSource&& a
   return edited(action::set_track_flags(ctx, a.track, flag(&action::TrackFlags::duck_source, a.duck_source)), TC::UpdatedTrack{a.track});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::RippleDelete&& a) {
-  return edited(action::edit::ripple_delete(ctx, a.clip), TC::Removed{a.clip});
+  return edited(action::arrange::delete_clips(ctx, {a.clip}, true, action::arrange::Ripple::Named),
+                TC::Removed{a.clip});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::ShiftClips&& a) {
-  return edited(action::edit::shift_clips(ctx, a.track, a.position, a.delta), TC::ShiftedTrack{a.track});
+  return edited(action::arrange::shift_clips(ctx, a.track, a.position, a.delta), TC::ShiftedTrack{a.track});
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::PackTrack&& a) {
+  return edited(action::arrange::pack_track(ctx, a.track), TC::ShiftedTrack{a.track});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::RippleInsert&& a) {
   return created<vm::ClipId, TC::Created>(
-      action::edit::ripple_insert(ctx, a.track, a.media, a.source, a.position));
+      action::arrange::ripple_insert(ctx, a.track, a.media, a.source, a.position));
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::LinkClips&& a) {
   if (a.clips.empty()) return Err<EngineError>{EngineError(vm::ProjectError::InvalidTimeRange{})};
@@ -254,8 +277,10 @@ namespace action {
 
 bool is_structural(const Action& a) {
   return a.is<Action::SplitClip>() || a.is<Action::TrimClip>() || a.is<Action::MoveClip>() ||
-         a.is<Action::RemoveClip>() || a.is<Action::RemoveTrack>() || a.is<Action::RippleDelete>() ||
-         a.is<Action::ShiftClips>() || a.is<Action::RippleInsert>();
+         a.is<Action::MoveClips>() || a.is<Action::InsertMove>() || a.is<Action::RemoveClip>() ||
+         a.is<Action::DeleteClips>() || a.is<Action::RemoveTrack>() || a.is<Action::RippleDelete>() ||
+         a.is<Action::ShiftClips>() || a.is<Action::PackTrack>() || a.is<Action::RippleInsert>() ||
+         a.is<Action::SetClipSpeed>() || a.is<Action::SetSpeedCurve>();
 }
 
 CommandPtr prune_transitions_after(vm::Project& project, std::optional<vm::TrackTransitions> snapshot,

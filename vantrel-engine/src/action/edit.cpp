@@ -2,7 +2,6 @@
 
 #include <limits>
 
-#include <vantrel_common/log.hpp>
 #include <vantrel_engine/action/clip.hpp>
 
 namespace vantrel_engine::action::edit {
@@ -11,12 +10,6 @@ namespace {
 using vantrel_common::Err;
 
 Err<EngineError> unknown_clip(vm::ClipId clip) { return model_error(vm::ProjectError::UnknownClip{clip}); }
-
-vm::RationalTime negated(vm::RationalTime t) {
-  // The most negative tick has no negation; no shift by it can have succeeded.
-  t.value = t.value == std::numeric_limits<int64_t>::min() ? std::numeric_limits<int64_t>::max() : -t.value;
-  return t;
-}
 
 EngineResult<CommandPtr> transition_edit(EditContext& ctx,
                                          const std::function<vm::ProjectResult<void>(vm::Project&)>& operation) {
@@ -103,22 +96,6 @@ EngineResult<CommandPtr> ResplitCommand::run(EditContext& ctx) const {
   return CommandPtr(std::make_unique<UnsplitCommand>(std::move(before), right, position_));
 }
 
-EngineResult<CommandPtr> trim_clip(EditContext& ctx, vm::ClipId clip, vm::TimeRange range) {
-  return edit_clip(ctx.project, clip, [&](vm::Project& p) { return p.trim_clip(clip, range); });
-}
-
-EngineResult<CommandPtr> move_clip(EditContext& ctx, vm::ClipId clip, vm::TrackId track,
-                                   vm::RationalTime position) {
-  const auto from = ctx.project.timeline.track_of_clip(clip);
-  if (!from) return unknown_clip(clip);
-  const vm::Clip* current = ctx.project.clip(clip);
-  if (current == nullptr) return unknown_clip(clip);
-  const vm::RationalTime start = current->timeline.start;
-  auto moved = ctx.project.move_clip(clip, track, position);
-  if (!moved) return model_error(std::move(moved).error());
-  return CommandPtr(std::make_unique<MoveClipCommand>(start, clip, *from));
-}
-
 EngineResult<CommandPtr> remove_clip(EditContext& ctx, vm::ClipId clip) {
   const auto track = ctx.project.timeline.track_of_clip(clip);
   if (!track) return unknown_clip(clip);
@@ -133,41 +110,6 @@ EngineResult<CommandPtr> ReinsertClipCommand::run(EditContext& ctx) const {
   return CommandPtr(std::make_unique<RemoveClipCommand>(clip_.id));
 }
 
-EngineResult<CommandPtr> ripple_delete(EditContext& ctx, vm::ClipId clip) {
-  const auto track = ctx.project.timeline.track_of_clip(clip);
-  if (!track) return unknown_clip(clip);
-  auto removed = ctx.project.ripple_delete(clip);
-  if (!removed) return model_error(std::move(removed).error());
-  return CommandPtr(std::make_unique<RippleRestoreCommand>(std::move(removed).value(), *track));
-}
-
-EngineResult<CommandPtr> RippleRestoreCommand::run(EditContext& ctx) const {
-  if (ctx.project.timeline.track(track_) == nullptr) {
-    return model_error(vm::ProjectError::UnknownTrack{track_});
-  }
-  // Reopen the gap: every clip at or after the held clip's start moves right
-  // by its duration (the model checks all of them before it moves any).
-  const vm::RationalTime start = clip_.timeline.start;
-  const vm::RationalTime duration = clip_.timeline.duration;
-  auto shifted = ctx.project.shift_clips(track_, start, duration);
-  if (!shifted) return model_error(std::move(shifted).error());
-  auto inserted = ctx.project.timeline.insert_clip(track_, clip_);
-  if (!inserted) {
-    const vm::RationalTime moved_from = shifted.value() ? *shifted.value() : start;
-    if (shifted.value()) (void)ctx.project.shift_clips(track_, moved_from, negated(duration));
-    return model_error(std::move(inserted).error());
-  }
-  return CommandPtr(std::make_unique<RippleDeleteCommand>(clip_.id));
-}
-
-EngineResult<CommandPtr> shift_clips(EditContext& ctx, vm::TrackId track, vm::RationalTime position,
-                                     vm::RationalTime delta) {
-  auto shifted = ctx.project.shift_clips(track, position, delta);
-  if (!shifted) return model_error(std::move(shifted).error());
-  const vm::RationalTime from = shifted.value() ? *shifted.value() : position;
-  return CommandPtr(std::make_unique<ShiftClipsCommand>(from, negated(delta), track));
-}
-
 int64_t ripple_gap_ticks(const vm::TimeRange& source, vm::Rational timeline_rate) {
   const vm::Rational from = source.duration.rate;
   int64_t gap = 0;
@@ -179,29 +121,6 @@ int64_t ripple_gap_ticks(const vm::TimeRange& source, vm::Rational timeline_rate
                                                   : std::numeric_limits<int64_t>::max());
   }
   return gap < 1 ? 1 : gap;
-}
-
-EngineResult<Created<vm::ClipId>> ripple_insert(EditContext& ctx, vm::TrackId track, vm::MediaId media,
-                                                vm::TimeRange source, vm::RationalTime position) {
-  const vm::Rational rate = ctx.project.timeline.frame_rate;
-  const vm::RationalTime gap{ripple_gap_ticks(source, rate), rate};
-  auto shifted = ctx.project.shift_clips(track, position, gap);
-  if (!shifted) return model_error(std::move(shifted).error());
-  const vm::RationalTime from = shifted.value() ? *shifted.value() : position;
-  auto shift_back = std::make_unique<ShiftClipsCommand>(from, negated(gap), track);
-  auto added = ctx.project.add_media_clip(track, media, source, position);
-  if (!added) {
-    if (!shift_back->run(ctx)) {
-      VLOG_ERROR("vantrel_engine::action::edit", "ripple-insert rollback failed; hole left open",
-                 {"track", track.value});
-    }
-    return model_error(std::move(added).error());
-  }
-  const vm::ClipId id = added.value();
-  std::vector<CommandPtr> steps;
-  steps.push_back(std::move(shift_back));
-  steps.push_back(std::make_unique<RemoveClipCommand>(id));
-  return Created<vm::ClipId>{id, std::make_unique<CompositeCommand>(std::move(steps))};
 }
 
 EngineResult<CommandPtr> add_transition(EditContext& ctx, vm::ClipId clip, const std::string& transition_id) {

@@ -55,6 +55,18 @@ struct LockRule {
     if (auto refused = clip(a.clip)) return refused;
     return receiving(a.track);
   }
+  std::optional<EngineError> operator()(const Action::MoveClips& a) const {
+    for (const auto& m : a.moves) {
+      if (auto refused = clip(m.clip)) return refused;
+      if (auto refused = receiving(m.track)) return refused;
+    }
+    return std::nullopt;
+  }
+  std::optional<EngineError> operator()(const Action::InsertMove& a) const {
+    if (auto refused = clip(a.clip)) return refused;
+    return receiving(a.track);
+  }
+  std::optional<EngineError> operator()(const Action::DeleteClips& a) const { return clips(a.clips); }
   std::optional<EngineError> operator()(const Action::ShiftClips& a) const { return shifted(a.track, a.position); }
   std::optional<EngineError> operator()(const Action::RemoveTrack& a) const { return removed(a.track); }
   std::optional<EngineError> operator()(const Action::LinkClips& a) const { return clips(a.clips); }

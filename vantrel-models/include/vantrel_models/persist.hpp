@@ -65,7 +65,9 @@ struct ReplaceGuard {
 // same folder is written, flushed to the device and renamed over `path`. On
 // failure the temporary file is removed and an existing file at `path` is left
 // as it was. A symbolic link is followed and its target replaced; something at
-// the target that is not a regular file is refused. Temporary files that
+// the target that is not a regular file is refused, and so is a file this
+// user may not write or made read-only (for the superuser too), which is left
+// as it is; a replaced file keeps its mode. Temporary files that
 // crashed saves of the same file left behind are removed first. `guard`, when
 // given, is checked just before the rename. `writer` replaces write(2) in tests.
 vantrel_common::Result<void, IoError> write_file_atomically(const std::filesystem::path& path,

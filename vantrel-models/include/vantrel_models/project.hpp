@@ -47,6 +47,9 @@ struct Project {
   ProjectResult<ClipId> add_generated_clip(TrackId track, Generator generator, TimeRange range);
   ProjectResult<ClipId> split_clip(ClipId clip, RationalTime at);
   ProjectResult<void> trim_clip(ClipId clip, TimeRange range);
+  // The clip as trim_clip would leave it (its new range and source), checked
+  // as trim_clip checks it except against the other clips of its track.
+  ProjectResult<Clip> trimmed_clip(ClipId clip, TimeRange range) const;
   ProjectResult<void> move_clip(ClipId clip, TrackId track, RationalTime start);
   std::optional<Clip> remove_clip(ClipId clip);
   ProjectResult<Clip> ripple_delete(ClipId clip);
@@ -70,6 +73,12 @@ struct Project {
   ProjectResult<void> set_clip_speed(ClipId clip, Rational speed, bool reversed);
   ProjectResult<bool> set_clip_denoise(ClipId clip, bool denoise);
   ProjectResult<void> set_speed_curve(ClipId clip, std::optional<ScalarParam> curve);
+  // The clip as set_clip_speed (set_speed_curve) would leave it, checked as
+  // that edit checks it except against the other clips of its track. A
+  // retime keeps the clip's start and carries its keyframes with the
+  // content they sit on; its fades keep their lengths.
+  ProjectResult<Clip> retimed_clip(ClipId clip, Rational speed, bool reversed) const;
+  ProjectResult<Clip> reramped_clip(ClipId clip, std::optional<ScalarParam> curve) const;
 
   // Keyframes, effects and transitions.
   ProjectResult<void> set_param_constant(ClipId clip, ClipParam param, ParamValue value);

@@ -97,6 +97,9 @@ vantrel_common::Result<void, IoError> write_file_atomically(const std::filesyste
     if (info->kind != vantrel_common::files::Kind::Regular) {
       return Err{IoError{std::make_error_code(std::errc::invalid_argument), "not a regular file: " + target.string()}};
     }
+    // Renaming over it needs only the folder's permission: a project file
+    // its user made read-only (or may not write) is not replaced.
+    if (const std::error_code denied = vantrel_common::files::writable(target)) return Err{os_error(denied.value())};
     mode = static_cast<mode_t>(info->permissions);
   } else {
     mode = temp_file::new_file_mode();

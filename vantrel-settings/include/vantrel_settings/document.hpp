@@ -4,7 +4,9 @@
 // Every edit splices new text into the original at the place the parser located,
 // so whatever an edit does not touch (comments, blank lines, order, quoting,
 // spacing, other tables and keys) stays byte for byte. After each edit the text
-// is parsed again, so lookups always see the current document.
+// is parsed again, so lookups always see the current document. A UTF-8
+// byte-order mark at the start of the text is set aside before parsing (line 1
+// is what follows it) and starts the text written out again.
 
 #include "vantrel_common/result.hpp"
 

@@ -95,15 +95,17 @@ struct Reading {
 };
 vantrel_common::Result<Reading, std::string> read(const std::filesystem::path& path);
 
-// "line 3 of <path> (<reason>)", or "lines 3 and 7 of <path> (<reason of the
-// first>)", for telling the user; empty when nothing was left unread.
+// "line 3 of <path> (<reason>)", or "line 3 of <path> (<its reason>), line 5
+// (<its reason>) and line 7 (<its reason>)", each line with its own reason,
+// for telling the user; empty when nothing was left unread.
 std::string unread_text(const std::filesystem::path& path, const std::vector<UnreadLine>& unread);
 
 // Writes the settings into the file, creating it (and its folder) when missing.
 // A file that cannot be read or parsed is left untouched, and so is anything
 // in the file's place that is not a regular file (a pipe, a device, a link to
-// one or to nothing): that is an error. The file is replaced atomically and
-// readable by its owner only; a link to it stays a link.
+// one or to nothing), and so is a file the user cannot write or made
+// read-only: that is an error. The file is replaced atomically and keeps its
+// mode (a new one is readable by its owner only); a link to it stays a link.
 vantrel_common::Result<void, std::string> save(const std::filesystem::path& path,
                                                const Settings& settings);
 

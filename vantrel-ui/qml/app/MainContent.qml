@@ -26,8 +26,12 @@ FocusScope {
     readonly property bool player_shown: !AppState.show_home && AppState.preview_expanded
     readonly property bool editor_shown: !AppState.show_home && !AppState.preview_expanded
     readonly property bool ghost_shown: AppState.library_drag_active && !AppState.library_drag_over_timeline
-    readonly property bool error_shown: Session.error_message !== ""
-    readonly property bool notice_shown: Session.notice !== ""
+    readonly property bool error_shown: Session.error_message !== "" || Session.notice_message !== ""
+    readonly property bool notice_shown: Session.passing_notice !== ""
+    function dismiss_error() {
+        if (Session.error_message !== "") Session.error_message = ""
+        else Session.notice_message = ""
+    }
 
     readonly property alias key_scope: key_scope
     readonly property alias dialog_stack: dialog_stack
@@ -104,7 +108,7 @@ FocusScope {
         // under the dialogs: it stops nothing, and goes by itself.
         Loader {
             id: notice_host
-            objectName: "notice_host"
+            objectName: "passing_notice_host"
             active: root.notice_shown
             x: Math.round((root.width - width) / 2)
             y: Math.round(main_content.height - height - 24)
@@ -179,8 +183,8 @@ FocusScope {
                 width: root.width
                 height: main_content.height
                 sourceComponent: ErrorDialogHost {}
-                onEscape_pressed: Session.error_message = ""
-                onEnter_pressed: Session.error_message = ""
+                onEscape_pressed: root.dismiss_error()
+                onEnter_pressed: root.dismiss_error()
             }
             // Above everything while a project opens: the keys go nowhere,
             // not even into a box that held them, and a drag under way ends
@@ -302,7 +306,7 @@ FocusScope {
             PreviewState.pan_y = 0
             AssistantState.reset_conversation()
             // A word about the project it replaced says nothing of this one.
-            Session.notice = ""
+            Session.passing_notice = ""
             AppState.show_relink_dialog = shown && Session.missing_media_count > 0
         })
     }

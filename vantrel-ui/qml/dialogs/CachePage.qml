@@ -42,6 +42,18 @@ Column {
             onClicked: SettingsState.reveal_cache()
         }
     }
+    // Why this run keeps no frames on disk (the folder being another copy's),
+    // under the location it names.
+    Label {
+        objectName: "cache_note"
+        visible: text !== ""
+        x: 112 + Theme.palette.spacing_medium
+        width: page.width - x
+        text: SettingsState.cache_note
+        wrapMode: Text.Wrap
+        text_style: Theme.palette.text_small
+        color: Theme.palette.text_secondary
+    }
     SettingsFieldRow {
         width: page.width
         label: "On disk"

@@ -1,13 +1,21 @@
 import QtQuick
 import Vantrel
 
-// An error the program reported to the user: the title, the message and "OK",
-// which clears the message and so closes the dialog.
+// An error the program reported to the user, or else a notice: the title, the
+// message and "OK", which clears the message and so closes the dialog. A
+// notice is not titled as a failure.
 Rectangle {
     id: dialog
     objectName: "ErrorDialog"
     color: "#a0000000"
+    readonly property bool notice: Session.error_message === ""
     MouseArea { anchors.fill: parent }
+
+    // Clears what is shown: the error first, a notice under it next.
+    function dismiss() {
+        if (dialog.notice) Session.notice_message = ""
+        else Session.error_message = ""
+    }
 
     CardShadow {
         x: panel.x
@@ -38,13 +46,13 @@ Rectangle {
             spacing: Theme.palette.spacing_large
             Label {
                 objectName: "error_title"
-                text: "Something went wrong"
+                text: dialog.notice ? "Please note" : "Something went wrong"
                 text_style: Theme.palette.text_title
             }
             Label {
                 objectName: "error_message"
                 width: parent.width
-                text: Session.error_message
+                text: dialog.notice ? Session.notice_message : Session.error_message
                 wrapMode: Text.Wrap
                 color: Theme.palette.text_secondary
                 text_style: Theme.palette.text_small
@@ -54,7 +62,7 @@ Rectangle {
                 anchors.right: parent.right
                 text: "OK"
                 filled: true
-                onClicked: Session.error_message = ""
+                onClicked: dialog.dismiss()
             }
         }
     }

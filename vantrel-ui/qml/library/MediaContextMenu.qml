@@ -59,6 +59,13 @@ Popup {
         }
     }
 
+    // The menu is for an item of the project it was opened in: once another
+    // project shows, its entry would remove that project's item of the same id.
+    Connections {
+        target: Session
+        function onSession_epochChanged() { menu.close() }
+    }
+
     // The item as the project holds it now: the menu may have stayed open
     // across a snapshot that added clips of it, so its use is read afresh.
     function current_row() {

@@ -62,9 +62,9 @@ void Session::set_timeline_record(std::unique_ptr<timeline::TimelineRecord> time
 
 std::unique_ptr<timeline::TimelineRecord> Session::take_timeline_record() { return std::move(timeline_); }
 
-void Session::show_notice(const QString& text) {
-  set_notice(text);
-  set_notice_count(increment_wrapping(notice_count()));
+void Session::show_passing_notice(const QString& text) {
+  set_passing_notice(text);
+  set_passing_notice_count(increment_wrapping(passing_notice_count()));
 }
 void Session::advance_revision() { set_revision(increment_saturating(revision())); }
 void Session::advance_session_epoch() { set_session_epoch(increment_wrapping(session_epoch())); }

@@ -1,12 +1,10 @@
 // Speed, pitch, ramps, sound, effects, transitions and crop of one clip.
 #include <algorithm>
 #include <cmath>
-#include <functional>
 #include <limits>
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_models/effects.hpp"
-#include "vantrel_models/retime.hpp"
 #include "vantrel_ui/preview_worker/handlers.hpp"
 
 namespace vantrel_ui::preview_worker {
@@ -19,45 +17,17 @@ bool edited_updated(const ve::ActionOutcome& o) {
   return ed && ed->change.is<ve::TimelineChange::Updated>();
 }
 
-// A target's timeline length after a retime, when it can be told.
-using LengthAfter = std::function<std::optional<std::int64_t>(vm::ClipId)>;
-
-// The clip's length at `speed` and `curve`, its own for the one not given;
-// nothing when it cannot be told.
-std::optional<std::int64_t> length_once_retimed(const ve::Engine& engine, vm::ClipId id,
-                                                std::optional<vm::Rational> speed,
-                                                std::optional<vm::ScalarParam> curve) {
-  const vm::Clip* clip = engine.project().clip(id);
-  if (!clip) return std::nullopt;
-  auto length = vm::retimed_length(engine.project(), id, speed.value_or(clip->speed),
-                                   curve ? *curve : clip->speed_curve);
-  if (!length) return std::nullopt;
-  return *length;
-}
-
-// One action per target inside one undo group; the first failure rolls every
-// target back. Publishes in both cases. The count of targets on success.
-// A retime gives `length_after`: under the magnet, when a target sits on the
-// main lane, the later clips of each target's track follow its end, as they
-// do for a trim.
-template <class MakeAction>
-std::optional<std::size_t> linked_edit(WorkerState& w, vm::ClipId clip, const char* failure, MakeAction make,
-                                       const LengthAfter& length_after = {}) {
-  std::vector<vm::ClipId> targets = w.flags.linkage ? linked_targets(w.engine, clip) : std::vector<vm::ClipId>{clip};
-  const bool ripple = length_after && magnet_ripples(w, targets);
-  w.engine.begin_group();
-  for (vm::ClipId t : targets) {
-    // A length that cannot be told leaves the refusal to the action itself.
-    const std::optional<std::int64_t> length = ripple ? length_after(t) : std::nullopt;
-    if (auto e = length ? apply_moving_later_clips(w, t, *length, make(t)) : apply_action(w.engine, make(t))) {
-      VLOG_ERROR(kTarget, std::string(failure) + *e, {"clip_id", t.value});
-      w.engine.rollback_group();
-      publish_projection(w);
-      return std::nullopt;
-    }
+// One engine edit of the clip that reaches its link group (with linkage),
+// and under the magnet the clips after a retimed one. Publishes in both
+// cases; the number of clips it reached on success.
+std::optional<std::size_t> linked_edit(WorkerState& w, vm::ClipId clip, const char* failure, ve::Action action) {
+  const std::size_t reached = w.flags.linkage ? linked_targets(w.engine, clip).size() : 1;
+  if (auto e = apply_action(w.engine, std::move(action))) {
+    VLOG_ERROR(kTarget, std::string(failure) + *e, {"clip_id", clip.value});
+    publish_projection(w);
+    return std::nullopt;
   }
-  w.engine.commit_group();
-  return targets.size();
+  return reached;
 }
 
 // Parses the clip id or logs "<name> ignored: unparsable clip id".
@@ -101,10 +71,7 @@ void handle_set_clip_speed(WorkerState& w, const WorkerCommand::SetClipSpeed& c)
   auto id = clip_or_log(c.clip_id, "set-clip-speed");
   if (!id) return;
   const vm::Rational speed{c.num, c.den};
-  auto n = linked_edit(
-      w, *id, "set clip speed failed: ",
-      [&](vm::ClipId t) { return ve::Action::SetClipSpeed{t, speed, c.reversed}; },
-      [&](vm::ClipId t) { return length_once_retimed(w.engine, t, speed, std::nullopt); });
+  auto n = linked_edit(w, *id, "set clip speed failed: ", ve::Action::SetClipSpeed{*id, speed, c.reversed});
   if (!n) return;
   VLOG_INFO(kTarget, "retimed clip", {"clip_id", id->value}, {"num", c.num}, {"den", c.den},
             {"reversed", c.reversed}, {"clips", *n});
@@ -114,8 +81,7 @@ void handle_set_clip_speed(WorkerState& w, const WorkerCommand::SetClipSpeed& c)
 void handle_set_clip_pitch(WorkerState& w, const WorkerCommand::SetClipPitch& c) {
   auto id = clip_or_log(c.clip_id, "set-clip-pitch");
   if (!id) return;
-  auto n = linked_edit(w, *id, "set clip pitch failed: ",
-                       [&](vm::ClipId t) { return ve::Action::SetClipPitch{t, c.preserve}; });
+  auto n = linked_edit(w, *id, "set clip pitch failed: ", ve::Action::SetClipPitch{*id, c.preserve});
   if (!n) return;
   VLOG_INFO(kTarget, "set clip pitch", {"clip_id", id->value}, {"preserve", c.preserve}, {"clips", *n});
   publish_projection(w);
@@ -132,15 +98,9 @@ void handle_set_speed_curve(WorkerState& w, const WorkerCommand::SetSpeedCurve& 
       }
     }
   }
-  auto curve_of = [&]() -> std::optional<vm::ScalarParam> {
-    if (c.points) return vm::ScalarParam::keyframed(*c.points);
-    return std::nullopt;
-  };
-  auto n = linked_edit(
-      w, *id, "set speed curve failed: ", [&](vm::ClipId t) { return ve::Action::SetSpeedCurve{t, curve_of()}; },
-      [&](vm::ClipId t) {
-        return length_once_retimed(w.engine, t, std::nullopt, curve_of().value_or(vm::ScalarParam::constant(1.0f)));
-      });
+  std::optional<vm::ScalarParam> curve;
+  if (c.points) curve = vm::ScalarParam::keyframed(*c.points);
+  auto n = linked_edit(w, *id, "set speed curve failed: ", ve::Action::SetSpeedCurve{*id, std::move(curve)});
   if (!n) return;
   VLOG_INFO(kTarget, "set speed ramp", {"clip_id", id->value}, {"points", c.points ? c.points->size() : 0},
             {"clips", *n});
@@ -175,8 +135,7 @@ void handle_set_speed_curve_point(WorkerState& w, const WorkerCommand::SetSpeedC
 void handle_set_denoise(WorkerState& w, const WorkerCommand::SetDenoise& c) {
   auto id = clip_or_log(c.clip_id, "set-denoise");
   if (!id) return;
-  auto n = linked_edit(w, *id, "set denoise failed: ",
-                       [&](vm::ClipId t) { return ve::Action::SetDenoise{t, c.denoise}; });
+  auto n = linked_edit(w, *id, "set denoise failed: ", ve::Action::SetDenoise{*id, c.denoise});
   if (!n) return;
   VLOG_INFO(kTarget, "set denoise", {"clip_id", id->value}, {"denoise", c.denoise}, {"clips", *n});
   publish_projection(w);
@@ -203,42 +162,31 @@ void handle_set_clip_audio(WorkerState& w, const WorkerCommand::SetClipAudio& c)
     VLOG_ERROR(kTarget, "set-clip-audio ignored: fade is not a finite number", {"clip_id", id->value});
     return;
   }
-  std::vector<vm::ClipId> targets;
+  std::size_t targets = 0;
   const vm::Timeline& tl = w.engine.project().timeline;
   if (tl.clip_plays_own_audio(*id)) {
-    targets.push_back(*id);
+    targets = 1;
   } else {
-    for (vm::ClipId t : linked_targets(w.engine, *id)) {
-      if (tl.clip_plays_own_audio(t)) targets.push_back(t);
-    }
+    for (vm::ClipId t : linked_targets(w.engine, *id)) targets += tl.clip_plays_own_audio(t) ? 1 : 0;
   }
-  if (targets.empty()) {
+  if (targets == 0) {
     VLOG_WARN(kTarget, "set-clip-audio ignored: no audible clip to adjust", {"clip_id", id->value});
     refuse(w, "neither the clip nor a clip linked to it plays a sound of its own");
     return;
   }
+  // The engine sets the clip that plays the sound (each partner that does,
+  // for a clip heard through them) and fits each fade to the clip it is on.
   const vm::Rational rate = w.rate();
-  const std::int64_t fade_in_ticks = fade_seconds_to_ticks(c.fade_in_s, rate);
-  const std::int64_t fade_out_ticks = fade_seconds_to_ticks(c.fade_out_s, rate);
-  w.engine.begin_group();
-  for (vm::ClipId t : targets) {
-    // Each fade at most as long as the clip it is on (linked halves may
-    // differ); rounding seconds back to ticks may step one past the end.
-    const vm::Clip* clip = w.engine.project().clip(t);
-    const std::int64_t length = clip ? std::max<std::int64_t>(clip->timeline.duration.value, 0) : 0;
-    const vm::RationalTime fade_in{std::min(fade_in_ticks, length), rate};
-    const vm::RationalTime fade_out{std::min(fade_out_ticks, length), rate};
-    if (auto e = apply_action(w.engine, ve::Action::SetClipAudio{t, c.volume, fade_in, fade_out})) {
-      VLOG_ERROR(kTarget, "set clip audio failed: " + *e, {"clip_id", t.value});
-      w.engine.rollback_group();
-      publish_projection(w);
-      return;
-    }
+  const vm::RationalTime fade_in{fade_seconds_to_ticks(c.fade_in_s, rate), rate};
+  const vm::RationalTime fade_out{fade_seconds_to_ticks(c.fade_out_s, rate), rate};
+  if (auto e = apply_action(w.engine, ve::Action::SetClipAudio{*id, c.volume, fade_in, fade_out})) {
+    VLOG_ERROR(kTarget, "set clip audio failed: " + *e, {"clip_id", id->value});
+    publish_projection(w);
+    return;
   }
-  w.engine.commit_group();
   VLOG_INFO(kTarget, "set clip audio", {"clip_id", id->value},
             {"volume", c.volume ? std::to_string(*c.volume) : std::string("none")}, {"fade_in_s", c.fade_in_s},
-            {"fade_out_s", c.fade_out_s}, {"clips", targets.size()});
+            {"fade_out_s", c.fade_out_s}, {"clips", targets});
   publish_projection(w);
 }
 

@@ -213,48 +213,29 @@ void handle_split_clip(WorkerState& w, const WorkerCommand::SplitClip& c) {
     VLOG_ERROR(kTarget, "split ignored: unparsable clip id", {"clip", c.clip_id});
     return;
   }
-  std::vector<vm::ClipId> targets;
-  if (w.flags.linkage) {
-    for (vm::ClipId t : linked_targets(w.engine, *id)) {
-      const vm::Clip* clip = w.engine.project().clip(t);
-      if (clip && clip->timeline.start.value < c.at_tick && c.at_tick < clip->timeline.end_value()) {
-        targets.push_back(t);
-      }
-    }
-    if (targets.empty()) {
-      VLOG_ERROR(kTarget, "split ignored: tick outside the clip", {"clip_id", id->value}, {"at_tick", c.at_tick});
-      refuse(w, w.engine.project().clip(*id) ? "the playhead is not over the clip" : std::string(kClipGone));
-      return;
-    }
-  } else {
-    targets.push_back(*id);
+  // With linkage the engine splits every clip of the group that spans the
+  // tick and links the right parts.
+  std::size_t tails = 0;
+  for (vm::ClipId t : w.flags.linkage ? linked_targets(w.engine, *id) : std::vector<vm::ClipId>{*id}) {
+    const vm::Clip* clip = w.engine.project().clip(t);
+    tails += clip && clip->timeline.start.value < c.at_tick && c.at_tick < clip->timeline.end_value() ? 1 : 0;
   }
-  w.engine.begin_group();
-  std::vector<vm::ClipId> tails;
-  for (vm::ClipId t : targets) {
-    auto r = w.engine.apply(ve::Action::SplitClip{t, w.at(c.at_tick)});
-    if (!r) {
-      VLOG_ERROR(kTarget, "split clip failed: " + said(w.engine, r.error()), {"member", t.value}, {"at_tick", c.at_tick});
-      w.engine.rollback_group();
-      return;
-    }
-    const auto* ed = std::get_if<ve::ActionOutcome::Edited>(&r->kind);
-    if (!ed || !ed->change.is<ve::TimelineChange::Created>()) {
-      VLOG_ERROR(kTarget, "unexpected split-clip outcome: " + r->debug_string(), {"member", t.value});
-      w.engine.rollback_group();
-      return;
-    }
-    tails.push_back(ed->change.as<ve::TimelineChange::Created>().clip);
+  if (w.flags.linkage && tails == 0) {
+    VLOG_ERROR(kTarget, "split ignored: tick outside the clip", {"clip_id", id->value}, {"at_tick", c.at_tick});
+    refuse(w, w.engine.project().clip(*id) ? "the playhead is not over the clip" : std::string(kClipGone));
+    return;
   }
-  if (tails.size() >= 2) {
-    if (auto e = apply_action(w.engine, ve::Action::LinkClips{tails})) {
-      VLOG_ERROR(kTarget, "split failed linking tails: " + *e, {"clip_id", id->value});
-      w.engine.rollback_group();
-      return;
-    }
+  auto r = w.engine.apply(ve::Action::SplitClip{*id, w.at(c.at_tick)});
+  if (!r) {
+    VLOG_ERROR(kTarget, "split clip failed: " + said(w.engine, r.error()), {"member", id->value}, {"at_tick", c.at_tick});
+    return;
   }
-  w.engine.commit_group();
-  VLOG_INFO(kTarget, "split clip", {"clip_id", id->value}, {"tails", tails.size()}, {"at_tick", c.at_tick});
+  const auto* ed = std::get_if<ve::ActionOutcome::Edited>(&r->kind);
+  if (!ed || !ed->change.is<ve::TimelineChange::Created>()) {
+    VLOG_ERROR(kTarget, "unexpected split-clip outcome: " + r->debug_string(), {"member", id->value});
+    return;
+  }
+  VLOG_INFO(kTarget, "split clip", {"clip_id", id->value}, {"tails", tails}, {"at_tick", c.at_tick});
   publish_projection(w);
 }
 

@@ -75,7 +75,7 @@ void tell_refusal(WorkerState& w, const WorkerCommand& command, std::uint64_t re
   auto notice = refusal_notice(command, w.engine.project(), *reason);
   if (!notice) return;
   VLOG_INFO(kTarget, "the window is told: " + *notice);
-  if (auto e = w.ui().publish_notice(std::move(*notice))) VLOG_ERROR(kTarget, "failed to publish a notice: " + *e);
+  if (auto e = w.ui().publish_passing_notice(std::move(*notice))) VLOG_ERROR(kTarget, "failed to publish a notice: " + *e);
 }
 }  // namespace
 
@@ -184,6 +184,8 @@ void dispatch(WorkerState& w, WorkerCommand command) {
   }
   const bool edit = edits_clips(command);
   const std::uint64_t published = w.projections, refused = w.engine.refusals();
+  // Every edit follows the session's switches as they stand now.
+  w.engine.set_edit_rules(edit_rules(w.flags));
   std::visit(
       Overloaded{
           [&](C::RequestFrame&) { refuse_drained("frames are handled by the drain below"); },
@@ -271,11 +273,13 @@ void dispatch(WorkerState& w, WorkerCommand command) {
           [&](C::Unlink& c) { handle_unlink(w, c); },
           [&](C::SetMagnet& c) {
             w.flags.magnet = c.on;
+            w.engine.set_edit_rules(edit_rules(w.flags));
             VLOG_INFO(kTarget, "main-track magnet toggled", {"enabled", c.on});
             if (c.on) pack_main_track(w);
           },
           [&](C::SetLinkage& c) {
             w.flags.linkage = c.on;
+            w.engine.set_edit_rules(edit_rules(w.flags));
             VLOG_INFO(kTarget, "linkage toggled", {"enabled", c.on});
           },
           [&](C::SetTrackFlag& c) { handle_set_track_flag(w, c); },
@@ -293,7 +297,7 @@ void dispatch(WorkerState& w, WorkerCommand command) {
           [&](C::Autosave&) { handle_autosave(w); },
           [&](C::RestoreAutosave& c) { handle_restore_autosave(w, c); },
           [&](C::SnapshotProject& c) {
-            (void)c.reply.try_send(w.engine.project());
+            (void)c.reply.try_send(vantrel_ai::worker::SessionCopy{w.engine.project(), edit_rules(w.flags)});
           },
           [&](C::ApplyAgentPlan& c) {
             auto result = handle_apply_agent_plan(w, std::move(c.steps));

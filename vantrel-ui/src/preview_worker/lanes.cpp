@@ -1,6 +1,7 @@
 #include <algorithm>
 
 #include "vantrel_common/log.hpp"
+#include "vantrel_engine/action/arrange.hpp"
 #include "vantrel_ui/preview_worker/handlers.hpp"
 #include "vantrel_ui/projection/session_rows.hpp"
 
@@ -32,12 +33,10 @@ vantrel_common::Result<std::pair<vm::TrackId, std::int64_t>, std::string> lane_o
 }  // namespace
 
 std::optional<vm::TrackId> main_lane(const vm::Project& project) {
-  for (vm::TrackId id : project.timeline.order) {
-    const vm::Track* t = project.timeline.track(id);
-    if (t && t->kind == vm::TrackKind::Video) return id;
-  }
-  return std::nullopt;
+  return ve::action::arrange::main_lane(project.timeline);
 }
+
+ve::EditRules edit_rules(const SessionFlags& flags) { return ve::EditRules{flags.magnet, flags.linkage}; }
 
 vm::TrackKind lane_kind_of_media(const vm::MediaSource& media) {
   return media.width == 0 && media.has_audio ? vm::TrackKind::Audio : vm::TrackKind::Video;

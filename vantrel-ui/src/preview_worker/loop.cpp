@@ -273,9 +273,17 @@ ReplayOutcome replay_outcome(const std::optional<ReplayResult>& reply) {
 
 }  // namespace
 
+std::optional<vantrel_ai::worker::SessionCopy> snapshot_session(const vantrel_common::Sender<WorkerCommand>& sender,
+                                                                 std::optional<std::uint64_t> session) {
+  return round_trip<vantrel_ai::worker::SessionCopy>(sender, session,
+                                                    [](auto tx) { return WorkerCommand::SnapshotProject{std::move(tx)}; });
+}
+
 std::optional<vm::Project> snapshot_project(const vantrel_common::Sender<WorkerCommand>& sender,
                                             std::optional<std::uint64_t> session) {
-  return round_trip<vm::Project>(sender, session, [](auto tx) { return WorkerCommand::SnapshotProject{std::move(tx)}; });
+  auto copy = snapshot_session(sender, session);
+  if (!copy) return std::nullopt;
+  return std::move(copy->project);
 }
 
 ReplayOutcome apply_agent_plan(const vantrel_common::Sender<WorkerCommand>& sender, std::vector<ReplayStep> steps,
@@ -290,8 +298,8 @@ ReplayOutcome undo_agent_plan(const vantrel_common::Sender<WorkerCommand>& sende
                                                  [](auto tx) { return WorkerCommand::UndoAgentPlan{std::move(tx)}; }));
 }
 
-std::optional<vm::Project> AgentSession::snapshot_project(vantrel_ai::worker::EditorSession session) {
-  return preview_worker::snapshot_project(sender_, session);
+std::optional<vantrel_ai::worker::SessionCopy> AgentSession::snapshot_project(vantrel_ai::worker::EditorSession session) {
+  return snapshot_session(sender_, session);
 }
 
 std::optional<vm::NextIds> AgentSession::lend_ids(const vm::NextIds& at_least,

@@ -68,6 +68,16 @@ std::optional<std::uint64_t> known_file(const ve::Engine& engine) {
 
 vm::MediaId relinked_media(const ve::ActionOutcome& o) { return o.as<ve::ActionOutcome::Relinked>().media; }
 
+// A new or opened project has replaced the one being left, which had no
+// unsaved changes or whose changes the user chose to discard: the slot this
+// run last wrote of them (the autosave sent just before the command wrote
+// it) goes too, or a crash before the next autosave would offer the discarded
+// work back as recovered.
+void let_go_of_left_work(WorkerState& w) {
+  if (w.autosave.slot) autosave::remove_slot(*w.autosave.slot);
+  w.autosave = {};
+}
+
 // Epochs are never reused within the process, so no two workers (nor two
 // projects of one) share one.
 std::uint64_t next_media_epoch() {
@@ -133,6 +143,7 @@ void handle_open(WorkerState& w, const WorkerCommand::Open& c) {
     return;
   }
   VLOG_INFO(kTarget, "opened project", {"path", c.path.string()}, {"pool", w.engine.project().media.size()});
+  let_go_of_left_work(w);
   forget_session(w);
   announce_existing_media(w);
   publish_recent_projects(w, c.path);
@@ -183,6 +194,7 @@ void handle_new_session(WorkerState& w, const WorkerCommand::NewSession& c) {
   publish_opening(w.ui(), std::string());
   w.engine.new_project();
   VLOG_INFO(kTarget, "new session");
+  let_go_of_left_work(w);
   forget_session(w);
   publish_projection(w);
   bump_session_epoch(w.ui());
@@ -342,26 +354,33 @@ void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
     publish_projection(w);
     return;
   }
-  std::vector<std::pair<vm::ClipId, vm::TrackId>> referencing;
+  std::vector<vm::ClipId> referencing;
+  std::vector<vm::TrackId> tracks;
   const vm::Timeline& tl = w.engine.project().timeline;
   for (vm::TrackId tid : tl.order) {
     const vm::Track* t = tl.track(tid);
     if (!t) continue;
-    for (const auto& [cid, clip] : t->clips_iter()) {
-      const auto* m = clip.content.media();
-      if (m && m->media == *media) referencing.emplace_back(cid, tid);
+    for (const vm::Clip* clip : t->sorted_clips()) {
+      const auto* m = clip->content.media();
+      if (!m || m->media != *media) continue;
+      referencing.push_back(clip->id);
+      tracks.push_back(tid);
     }
   }
+  const std::size_t removed = referencing.size();
   // Under the magnet the clips after the removed ones on the main lane close
   // up, as they do when those clips are deleted.
   w.engine.begin_group();
-  if (auto failed = remove_clips(w, referencing, main_lane(w.engine.project()))) {
-    VLOG_ERROR(kTarget, "remove referencing clip failed: " + failed->second, {"clip_id", failed->first.value});
-    // The user asked for the clips to go: the dispatcher names the clip that
-    // stays (on a locked track), as it does for a refused removal without them.
-    w.engine.rollback_group();
-    publish_projection(w);
-    return;
+  if (!referencing.empty()) {
+    if (auto failed = apply_action(w.engine, ve::Action::DeleteClips{std::move(referencing)})) {
+      VLOG_ERROR(kTarget, "remove referencing clip failed: " + *failed, {"media_id", media->value});
+      // The user asked for the clips to go: the dispatcher names the clip
+      // that stays (on a locked track), as it does for a refused removal
+      // without them.
+      w.engine.rollback_group();
+      publish_projection(w);
+      return;
+    }
   }
   if (auto e = apply_action(w.engine, ve::Action::Project{ve::ProjectAction::RemoveMedia{*media}})) {
     VLOG_ERROR(kTarget, "remove media failed after clearing clips: " + *e, {"media_id", media->value});
@@ -369,12 +388,10 @@ void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
     publish_projection(w);
     return;
   }
-  std::vector<vm::TrackId> tracks;
-  for (const auto& p : referencing) tracks.push_back(p.second);
   remove_emptied_tracks(w.engine, std::move(tracks));
   w.engine.commit_group();
   VLOG_INFO(kTarget, "removed media and its referencing clips", {"media_id", media->value},
-            {"clips", referencing.size()});
+            {"clips", removed});
   evict();
   publish_projection(w);
 }

@@ -67,7 +67,9 @@ ReplayResult handle_apply_agent_plan(WorkerState& w, std::vector<ReplayStep> ste
     command.remap_ids(clips, tracks, markers);
     auto action = vantrel_ai::validate::validate_command(command, w.engine.project());
     if (!action) return fail(step + action.error());
-    // What the sandbox made with ids lent from here gets them again.
+    // What the sandbox made with ids lent from here gets them again, under
+    // the switches it was made under.
+    const vantrel_ai::validate::RulesFor rules(w.engine, steps[i].rules);
     auto r = steps[i].lent ? w.engine.apply_lent(std::move(action).value(), *steps[i].lent)
                            : w.engine.apply(std::move(action).value());
     if (!r) return fail(step + said(w.engine, r.error()));

@@ -32,6 +32,14 @@ class OneQuestion : public Journey {
     return n;
   }
 
+  // The file dialog has the keys, in front of the window.
+  bool file_dialog_in_front() {
+    for (const auto& w : app().widgets()) {
+      if (w.value("class", "") == "QFileDialog" && w.value("active", false)) return true;
+    }
+    return false;
+  }
+
   // For a second, nothing but the one dialog and the project as it was.
   void nothing_else_for_a_second(std::size_t clips) {
     const auto end = std::chrono::steady_clock::now() + 1s;
@@ -47,8 +55,8 @@ class OneQuestion : public Journey {
 };
 
 // Open over an untitled project, Save, and while the save dialog is up, File,
-// New project: the save dialog saves the project it was opened for, and then
-// the open goes on.
+// New project: the save dialog comes to the front, saves the project it was
+// opened for, and then the open goes on.
 TEST_F(OneQuestion, ANewProjectAskedForBesideTheSaveDialogWaits) {
   ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
   ASSERT_NO_FATAL_FAILURE(click_file_menu("file_open"));
@@ -56,6 +64,8 @@ TEST_F(OneQuestion, ANewProjectAskedForBesideTheSaveDialogWaits) {
   ASSERT_TRUE(app().press_button("Save"));
   ASSERT_TRUE(app().wait_file_dialog()) << "no save dialog after Save";
   ASSERT_NO_FATAL_FAILURE(click_file_menu("file_new_project"));
+  EXPECT_TRUE(app().wait_for([&] { return file_dialog_in_front(); }, 5s))
+      << "the save dialog the new project waits on did not come to the front";
   ASSERT_NO_FATAL_FAILURE(nothing_else_for_a_second(1));
   const fs::path saved = root_ / "projects" / "Cut.vantrel";
   ASSERT_TRUE(app().choose_file(saved));
@@ -69,12 +79,14 @@ TEST_F(OneQuestion, ANewProjectAskedForBesideTheSaveDialogWaits) {
 }
 
 // Ctrl+O over a clean project, and File, Open behind its dialog: one dialog,
-// and the project chosen in it opens.
+// brought to the front, and the project chosen in it opens.
 TEST_F(OneQuestion, OneOpenDialogAtATime) {
   ASSERT_NO_FATAL_FAILURE(start_new_project());
   ASSERT_TRUE(app().key("Ctrl+O"));
   ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Ctrl+O";
   ASSERT_NO_FATAL_FAILURE(click_file_menu("file_open"));
+  EXPECT_TRUE(app().wait_for([&] { return file_dialog_in_front(); }, 5s))
+      << "the open dialog did not come to the front";
   ASSERT_NO_FATAL_FAILURE(nothing_else_for_a_second(0));
   ASSERT_TRUE(app().choose_file(other_));
   ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "title") == "Other"; }))

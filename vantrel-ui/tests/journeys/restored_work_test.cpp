@@ -1,6 +1,6 @@
 // Journeys of work a killed run left and the next run restores: its save
 // replaces the project's file only while the file holds what the work was
-// made from.
+// made from; work the user discarded is not among it.
 
 #include "journey.hpp"
 
@@ -41,6 +41,26 @@ TEST_F(Journey, RestoredWorkAsksBeforeReplacingAFileSavedSinceItWasBegun) {
   ASSERT_TRUE(app().press_button("Replace"));
   ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == false; })) << app().diagnostics();
   EXPECT_EQ(saved_clips(read_json(project)).size(), 2u) << read_file(project);
+}
+
+// Unsaved work, then File, New project answered "Discard", and the run
+// killed at once: the autosave sent before the new project left no slot of
+// the discarded work, and the next start offers nothing back.
+TEST_F(Journey, DiscardedWorkIsNotOfferedBackAfterAKill) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  ASSERT_TRUE(app().click("top_bar_file_button"));
+  ASSERT_TRUE(app().wait_shown("file_new_project"));
+  ASSERT_TRUE(app().click("file_new_project"));
+  ASSERT_TRUE(app().wait_message()) << "no question about the unsaved clip";
+  ASSERT_TRUE(app().press_button("Discard"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 0 && app().message_text().empty(); }))
+      << "the new project did not open";
+  app().kill_now(SIGKILL);
+  EXPECT_TRUE(slots().empty()) << "the discarded work was left in " << slots().front().first;
+
+  ASSERT_TRUE(app().start()) << app().diagnostics();
+  ASSERT_TRUE(app().wait_shown("NewProjectCard"));
+  EXPECT_FALSE(app().wait_message(3s)) << "the discarded work was offered back: " << app().message_text();
 }
 
 }  // namespace

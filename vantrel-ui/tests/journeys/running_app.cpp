@@ -318,6 +318,9 @@ bool RunningApp::dialog_key(const std::string& k) { return ok(call({{"op", "dial
 bool RunningApp::close_dialog() { return ok(call({{"op", "dialog_close"}})); }
 bool RunningApp::close_window() { return ok(call({{"op", "window_close"}})); }
 bool RunningApp::choose_file(const fs::path& p) { return ok(call({{"op", "file"}, {"path", p.string()}})); }
+bool RunningApp::choose_file_in(const std::string& title, const fs::path& p) {
+  return ok(call({{"op", "file"}, {"title", title}, {"path", p.string()}}));
+}
 
 // ---- Waiting -----------------------------------------------------------------------
 

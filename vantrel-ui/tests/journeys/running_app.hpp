@@ -77,6 +77,8 @@ class RunningApp {
   bool close_dialog();                         // its window's close, as its title bar's button asks
   bool close_window();                         // the main window's close, as the desktop asks
   bool choose_file(const fs::path& path);      // in the open file dialog
+  // In the open file dialog of that title ("Save As", "Open").
+  bool choose_file_in(const std::string& title, const fs::path& path);
 
   // Polls `condition` until it holds or `timeout` passes.
   bool wait_for(const std::function<bool()>& condition, std::chrono::milliseconds timeout = 30s);

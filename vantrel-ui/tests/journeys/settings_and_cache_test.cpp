@@ -1,10 +1,15 @@
 // Journeys through the settings file and the frame cache: a cache folder that
 // cannot be made, a settings file with a broken line and a save after it was
-// mended by hand, and the cache folder emptied while the program plays.
+// mended by hand, one with a byte-order mark, one made read-only, the cache's
+// data file emptied under the program, and the cache folder emptied while the
+// program plays.
 
 #include "journey.hpp"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
@@ -45,6 +50,15 @@ class SettingsJourney : public Journey {
     ASSERT_TRUE(app().click("top_bar_settings_button"));
     ASSERT_TRUE(app().wait_shown("SettingsDialog"));
     ASSERT_TRUE(app().click("SettingsDialog/nav_" + std::to_string(page)));
+  }
+
+  // The settings dialog's autosave box unticked, then Done, which saves.
+  void untick_autosave_in_the_settings() {
+    ASSERT_NO_FATAL_FAILURE(open_settings_page(2));
+    ASSERT_TRUE(app().wait_shown("autosave_checkbox"));
+    ASSERT_TRUE(app().click("autosave_checkbox"));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("SettingsState", "autosave_enabled") == false; }));
+    ASSERT_TRUE(app().click("settings_done"));
   }
 
   // Bytes of the cache files in `folder`.
@@ -107,11 +121,7 @@ TEST_F(SettingsJourney, ABrokenSettingsLineKeepsTheRestAndASaveWritesOnlyTheChan
   write_config(mended);
   ASSERT_TRUE(app().click("NewProjectCard"));
   ASSERT_TRUE(app().wait_shown("lanes_area")) << "the editor did not open";
-  open_settings_page(2);
-  ASSERT_TRUE(app().wait_shown("autosave_checkbox"));
-  ASSERT_TRUE(app().click("autosave_checkbox"));
-  ASSERT_TRUE(app().wait_for([&] { return app().global("SettingsState", "autosave_enabled") == false; }));
-  ASSERT_TRUE(app().click("settings_done"));
+  ASSERT_NO_FATAL_FAILURE(untick_autosave_in_the_settings());
   ASSERT_TRUE(app().wait_for([&] { return read_file(config_file()) != mended; })) << "nothing was saved";
   EXPECT_EQ(read_file(config_file()),
             "[appearance]\ntheme = \"default\"\n[general]\n# mended\nautosave_interval_secs = 10\n"
@@ -120,6 +130,109 @@ TEST_F(SettingsJourney, ABrokenSettingsLineKeepsTheRestAndASaveWritesOnlyTheChan
   EXPECT_EQ(app().global("Theme", "theme"), 0);
   EXPECT_EQ(app().global("SettingsState", "autosave_interval"), 10);
   EXPECT_FALSE(app().shown("error_message")) << app().text("error_message");
+}
+
+// A file saved "UTF-8 with BOM" whose first line and two more cannot be
+// read: the start tells, as a notice, each line with its own reason, every
+// other setting holds, and a save from the dialog writes the change beside
+// the broken lines and keeps the mark.
+TEST_F(SettingsJourney, ASettingsFileWithAByteOrderMarkKeepsEverySettingItCanRead) {
+  const std::string bom = "\xEF\xBB\xBF";
+  write_config(bom + "this line is broken\n[appearance]\ntheme = \"ember\"\n[general]\nautosave_interval_secs = 7\n"
+                     "= 3\n[cache]\nbudget_mb = 1024.0\n");
+  ASSERT_TRUE(app().start()) << app().diagnostics();
+  ASSERT_TRUE(app().wait_shown("error_message")) << "nothing was said at the start";
+  const std::string said = app().text("error_message");
+  EXPECT_EQ(app().text("error_title"), "Please note") << "a notice titled as a failure";
+  EXPECT_NE(said.find("line 1 of " + config_file().string() + " ("), std::string::npos) << said;
+  EXPECT_NE(said.find(", line 6 ("), std::string::npos) << said;
+  EXPECT_NE(said.find(" and line 8 (budget_mb is not a whole number)"), std::string::npos) << said;
+  // Each line with its own reason: three reasons, not the first one's once.
+  std::vector<std::string> reasons;
+  for (std::size_t at = said.find(" ("); at != std::string::npos; at = said.find(" (", at + 1)) {
+    reasons.push_back(said.substr(at, said.find(')', at) - at));
+  }
+  ASSERT_EQ(reasons.size(), 3u) << said;
+  EXPECT_NE(reasons[0], reasons[1]) << said;
+  EXPECT_NE(reasons[1], reasons[2]) << said;
+  ASSERT_TRUE(app().click("error_ok"));
+  EXPECT_EQ(app().global("Theme", "theme"), 1);
+  EXPECT_EQ(app().global("SettingsState", "autosave_interval"), 7);
+
+  ASSERT_TRUE(app().click("NewProjectCard"));
+  ASSERT_TRUE(app().wait_shown("lanes_area")) << "the editor did not open";
+  ASSERT_NO_FATAL_FAILURE(untick_autosave_in_the_settings());
+  EXPECT_TRUE(app().wait_for([&] {
+    return read_file(config_file()) ==
+           bom + "this line is broken\n[appearance]\ntheme = \"ember\"\n[general]\nautosave_interval_secs = 7\n"
+                 "autosave_enabled = false\n= 3\n[cache]\nbudget_mb = 1024.0\n";
+  })) << read_file(config_file());
+  // The same lines, moved down by the line the save added, are not told again.
+  EXPECT_FALSE(app().wait_shown("error_message", 2s)) << app().text("error_message");
+}
+
+// A settings file its user made read-only: a save from the dialog leaves it
+// as it is, byte for byte and mode and all, and says so; the choice holds
+// until the program closes.
+TEST_F(SettingsJourney, AReadOnlySettingsFileIsNotReplacedByASave) {
+  const std::string config = "[appearance]\ntheme = \"ember\"\n[general]\nautosave_enabled = true\n";
+  write_config(config);
+  fs::permissions(config_file(), fs::perms(0444));
+  const auto inode = [&] {
+    struct stat st {};
+    return ::stat(config_file().c_str(), &st) == 0 ? st.st_ino : 0;
+  };
+  const auto before = inode();
+  ASSERT_NO_FATAL_FAILURE(start_new_project());
+  ASSERT_NO_FATAL_FAILURE(untick_autosave_in_the_settings());
+  ASSERT_TRUE(app().wait_shown("error_message")) << "the refused save was not said";
+  EXPECT_EQ(app().text("error_title"), "Something went wrong");
+  EXPECT_NE(app().text("error_message").find("could not write " + config_file().string() +
+                                             ": the file is read-only, so it was left as it is"),
+            std::string::npos)
+      << app().text("error_message");
+  EXPECT_EQ(inode(), before) << "the file was replaced";
+  EXPECT_EQ(fs::status(config_file()).permissions() & fs::perms::all, fs::perms(0444));
+  EXPECT_EQ(read_file(config_file()), config);
+  ASSERT_TRUE(app().click("error_ok"));
+  EXPECT_EQ(app().global("SettingsState", "autosave_enabled"), false);
+}
+
+// The cache's data file emptied while the program runs (a cleaner, ": >
+// file"): frames cached before are decoded again and shown as they are, never
+// as the flat picture of the zeros a file grown back reads as.
+TEST_F(SettingsJourney, ACacheFileEmptiedWhileRunningNeverShowsAWrongPicture) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const fs::path cache = default_cache();
+  // Red pictures from the clip's first half reach the cache.
+  for (const double at : {0.05, 0.1, 0.15}) {
+    ASSERT_NO_FATAL_FAILURE(seek_to(at));
+    ASSERT_TRUE(app().wait_for([&] { return near(preview_centre(), kRed); })) << describe(preview_centre());
+  }
+  std::uintmax_t cached = 0;
+  ASSERT_TRUE(app().wait_for([&] {
+    const std::uintmax_t now = bytes_in(cache, ".yuv");
+    const bool settled = now > 0 && now == cached;
+    cached = now;
+    std::this_thread::sleep_for(300ms);
+    return settled;
+  })) << "no frame was cached";
+  for (const auto& e : fs::directory_iterator(cache)) {
+    if (e.path().extension() == ".yuv") {
+      ASSERT_EQ(::truncate(e.path().c_str(), 0), 0);
+    }
+  }
+  // A picture not cached before: decoded and cached anew.
+  ASSERT_NO_FATAL_FAILURE(seek_to(0.8));
+  ASSERT_TRUE(app().wait_for([&] { return near(preview_centre(), kBlue); })) << describe(preview_centre());
+  ASSERT_TRUE(app().wait_for([&] { return bytes_in(cache, ".yuv") > 0; }));
+  std::this_thread::sleep_for(500ms);
+  // One cached before the file was emptied.
+  ASSERT_NO_FATAL_FAILURE(seek_to(0.1));
+  EXPECT_TRUE(app().wait_for([&] { return near(preview_centre(), kRed); }, 10s))
+      << "the preview shows " << describe(preview_centre()) << " where the clip is red";
+  // The file is not left holding a hole the index points into.
+  EXPECT_LT(bytes_in(cache, ".yuv"), cached) << "the emptied file grew back around a hole";
 }
 
 // Links of processes' open files that lead into `folder` and were deleted:

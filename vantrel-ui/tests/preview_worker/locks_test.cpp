@@ -20,15 +20,17 @@ struct LinkedPair {
   WorkerFixture f;
   vm::TrackId audio, video;
   vm::ClipId picture, sound;
+  vm::MediaId footage;
 
-  LinkedPair() {
+  // `lock_picture`: the picture's track is the locked one.
+  explicit LinkedPair(bool lock_picture = false) {
     audio = f.track(vm::TrackKind::Audio, "A1");
     video = f.track(vm::TrackKind::Video, "V1");
-    const auto m = f.media(10);
-    picture = f.media_clip(video, m, 0, 90);
-    sound = f.media_clip(audio, m, 0, 90);
+    footage = f.media(10);
+    picture = f.media_clip(video, footage, 0, 90);
+    sound = f.media_clip(audio, footage, 0, 90);
     f.link({picture, sound});
-    EXPECT_TRUE(f.engine.apply(vantrel_engine::Action::SetTrackLocked{audio, true}));
+    EXPECT_TRUE(f.engine.apply(vantrel_engine::Action::SetTrackLocked{lock_picture ? video : audio, true}));
   }
 };
 
@@ -129,6 +131,47 @@ TEST(WorkerLocks, ARefusedEditStillPublishesTheProjectAsItStands) {
   }
 }
 
+// A refused edit shows no change that never happened: a saved project stays
+// saved under the revision it had (no unsaved mark in the title, no question
+// on closing), whichever of the pair lies on the locked track and whichever
+// the edit names first, and the projection the panes get back says so.
+TEST(WorkerLocks, ARefusedEditLeavesASavedProjectSaved) {
+  struct Case {
+    const char* name;
+    std::function<C(const LinkedPair&)> command;
+  };
+  const auto id = [](auto v) { return WorkerFixture::id(v); };
+  const std::vector<Case> cases = {
+      {"split the picture", [&](const LinkedPair& p) { return C{C::SplitClip{id(p.picture), 45}}; }},
+      {"split the sound", [&](const LinkedPair& p) { return C{C::SplitClip{id(p.sound), 45}}; }},
+      {"unlink the picture", [&](const LinkedPair& p) { return C{C::Unlink{{id(p.picture)}}}; }},
+      {"delete the picture and its sound",
+       [&](const LinkedPair& p) { return C{C::DeleteClips{{id(p.picture), id(p.sound)}}}; }},
+      {"delete the sound and its picture",
+       [&](const LinkedPair& p) { return C{C::DeleteClips{{id(p.sound), id(p.picture)}}}; }},
+      {"trim the picture's right edge", [&](const LinkedPair& p) { return C{C::TrimClip{id(p.picture), 0, 60}}; }},
+      {"trim the sound's left edge", [&](const LinkedPair& p) { return C{C::TrimClip{id(p.sound), 15, 75}}; }},
+      {"delete the media anyway", [&](const LinkedPair& p) { return C{C::DeleteMedia{id(p.footage), true}}; }},
+  };
+  for (const bool lock_picture : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (lock_picture ? ", the picture locked" : ", the sound locked"));
+      LinkedPair p(lock_picture);
+      ASSERT_TRUE(p.f.engine.apply(vantrel_engine::Action::Project{
+          vantrel_engine::ProjectAction::Save{p.f.dir / "Linked.vantrel"}}));
+      const vm::Project before = p.f.project();
+      const std::uint64_t revision = p.f.engine.revision();
+      pw::dispatch(p.f.w, c.command(p));
+      EXPECT_EQ(p.f.project(), before);
+      EXPECT_EQ(p.f.engine.revision(), revision);
+      EXPECT_FALSE(p.f.engine.has_unsaved_changes());
+      if (const auto shown = p.f.port->last_projection()) {
+        EXPECT_FALSE(shown->dirty) << "the title shows an unsaved change";
+      }
+    }
+  }
+}
+
 // "Delete anyway" of a media whose clips lie on an unlocked and a locked
 // track removes nothing, and the user is told in a passing notice which clip
 // held it, not in the box of a failure.
@@ -145,7 +188,7 @@ TEST(WorkerLocks, RemovingMediaWithAClipOnALockedTrackRemovesNothingAndSaysWhy) 
   pw::dispatch(f.w, WorkerFixture::by_user(C::DeleteMedia{WorkerFixture::id(m), true}));
   EXPECT_EQ(f.project(), before);
   EXPECT_EQ(f.engine.history().undo_len(), undo_len);
-  EXPECT_EQ(f.port->snapshot().notices,
+  EXPECT_EQ(f.port->snapshot().passing_notices,
             std::vector<std::string>{"Couldn't remove the media: a clip that uses it is on the locked track A1"});
   EXPECT_TRUE(f.port->snapshot().errors.empty());
 }

@@ -340,7 +340,7 @@ TEST(WorkerFiles, DeletingMediaWithItsClipsIsOneStep) {
   f.media_clip(keep, m, 100, 30);
   f.media_clip(only, m, 0, 30);
   pw::dispatch(f.w, WorkerFixture::by_user(C::DeleteMedia{WorkerFixture::id(m), false}));
-  EXPECT_EQ(f.port->snapshot().notices, std::vector<std::string>{"Couldn't remove the media: clips still use it"});
+  EXPECT_EQ(f.port->snapshot().passing_notices, std::vector<std::string>{"Couldn't remove the media: clips still use it"});
   pw::dispatch(f.w, C::DeleteMedia{WorkerFixture::id(m), true});
   EXPECT_EQ(f.project().media_source(m), nullptr);
   EXPECT_EQ(f.project().timeline.order.size(), 1u);  // the emptied lane went too
@@ -416,6 +416,42 @@ TEST(WorkerAutosave, WritesOnlyChangesAndRemovesTheSlotOnceSaved) {
   pw::dispatch(f.w, C::Autosave{});
   EXPECT_TRUE(slots(f.ctx.data_dir).empty());
   EXPECT_FALSE(f.w.autosave.slot);
+}
+
+// Unsaved work autosaved before a new or opened project replaces it (the
+// autosave the window sends before the command): once the user's Discard
+// has let the project go, its slot goes with it, so that a crash before the
+// next autosave offers nothing back. A project that stays (an open that
+// failed, a replacement held for changes made since) keeps its slot.
+TEST(WorkerAutosave, DiscardedWorkLeavesNoSlotBehind) {
+  struct Case {
+    const char* name;
+    std::function<C(const fs::path& other)> command;
+    bool slot_stays;
+  };
+  const std::vector<Case> cases = {
+      {"new project, discarded", [](const fs::path&) { return C{C::NewSession{false}}; }, false},
+      {"open, discarded", [](const fs::path& other) { return C{C::Open{other, false}}; }, false},
+      {"open of a file that is gone", [](const fs::path& other) { return C{C::Open{other.parent_path() / "gone.vantrel", false}}; },
+       true},
+      {"new project held for the changes", [](const fs::path&) { return C{C::NewSession{true}}; }, true},
+  };
+  for (const bool named : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (named ? ", a saved project" : ", an untitled project"));
+      WorkerFixture f;
+      const auto lane = f.track(vm::TrackKind::Video);
+      const fs::path other = f.dir / "other.vantrel";
+      ASSERT_TRUE(vantrel_models::persist::save_project(vm::Project::new_("other", 30, 1), other));
+      if (named) pw::dispatch(f.w, C::Save{f.dir / "p.vantrel"});
+      f.solid(lane, 0, 30);
+      pw::dispatch(f.w, C::Autosave{});
+      ASSERT_EQ(slots(f.ctx.data_dir).size(), 2u) << "no slot of the unsaved work";
+      pw::dispatch(f.w, c.command(other));
+      EXPECT_EQ(!slots(f.ctx.data_dir).empty(), c.slot_stays);
+      EXPECT_EQ(f.w.autosave.slot.has_value(), c.slot_stays);
+    }
+  }
 }
 
 TEST(WorkerAutosave, UndoBackToTheSavedStateStillCountsAsUnsaved) {

@@ -468,7 +468,7 @@ TEST(WorkerCanvasMarkers, AMarkerAtATickThatHasOneAddsNone) {
     EXPECT_EQ(f.project().timeline.markers.size(), 2u);
     EXPECT_EQ(f.engine.history().undo_len(), undo_len);
   }
-  EXPECT_TRUE(f.port->snapshot().notices.empty()) << "a marker that is there already is no refusal to tell of";
+  EXPECT_TRUE(f.port->snapshot().passing_notices.empty()) << "a marker that is there already is no refusal to tell of";
   pw::dispatch(f.w, C::AddMarker{"m", "teal", 11});
   EXPECT_EQ(f.project().timeline.markers.size(), 3u);
 }

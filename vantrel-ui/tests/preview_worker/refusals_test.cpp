@@ -118,7 +118,7 @@ TEST(WorkerRefusals, EachRefusalOfTheUsersCommandIsToldInTheirWords) {
     pw::dispatch(r.f.w, WorkerFixture::by_user(c.command(r)));
     EXPECT_EQ(r.f.project(), before) << "the refused command changed the project";
     const auto said = r.f.port->snapshot();
-    EXPECT_EQ(said.notices, std::vector<std::string>{c.notice});
+    EXPECT_EQ(said.passing_notices, std::vector<std::string>{c.notice});
     EXPECT_TRUE(said.errors.empty()) << "a refusal went to the box of a failure";
   }
 }
@@ -133,7 +133,7 @@ TEST(WorkerRefusals, WhatTheProgramSendsByItselfIsRefusedWithoutANotice) {
     const vm::Project before = r.f.project();
     pw::dispatch(r.f.w, c.command(r));
     EXPECT_EQ(r.f.project(), before);
-    EXPECT_TRUE(r.f.port->snapshot().notices.empty());
+    EXPECT_TRUE(r.f.port->snapshot().passing_notices.empty());
   }
 }
 
@@ -144,7 +144,7 @@ TEST(WorkerRefusals, ANoticeSaysOnlyItsOwnCommandsRefusal) {
   pw::dispatch(r.f.w, WorkerFixture::by_user(C{C::DeleteClips{{r.id(r.picture), r.id(r.sound)}}}));
   pw::dispatch(r.f.w, WorkerFixture::by_user(C{C::SplitClip{r.id(r.other), 120}}));
   EXPECT_EQ(r.f.project().timeline.track(r.video)->clips.size(), 3u);
-  EXPECT_EQ(r.f.port->snapshot().notices,
+  EXPECT_EQ(r.f.port->snapshot().passing_notices,
             std::vector<std::string>{"Couldn't delete: its sound is on the locked track A1"});
 }
 

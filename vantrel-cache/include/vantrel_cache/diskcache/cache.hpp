@@ -19,13 +19,16 @@
 //
 // The folder is the user's to empty at any time: before each write to a
 // file, and at each eviction and flush, the cache checks that the file it
-// holds open is still the one its name leads to, and so it does about once a
-// second while no frame comes (the cache idle, or every frame read back from
-// it). A file deleted (or replaced) under it is let go, so its space comes
-// back; the source
-// starts afresh with a new file at its next frame, its old manifest is
-// removed and no manifest is written for a file that is gone. A folder
-// removed whole is made again, with a new lock, when a frame comes.
+// holds open is still the one its name leads to and no shorter than it wrote
+// it, and so it does about once a second while no frame comes (the cache
+// idle, or every frame read back from it). A read hands out a frame only when
+// its extent lies within the file and its bytes give the checksum stored with
+// it in the index (on disk too, so this holds across restarts). A file
+// deleted, replaced, cut short or written over under it is let go, so its
+// space comes back and its frames are decoded again; the source starts
+// afresh with a new file at its next frame, its old manifest is removed and
+// no manifest is written for a file that is gone. A folder removed whole is
+// made again, with a new lock, when a frame comes.
 
 #include <cstdint>
 #include <filesystem>

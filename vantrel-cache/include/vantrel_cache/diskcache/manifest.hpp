@@ -3,9 +3,11 @@
 // manifest that indexes the frames of its blob.
 //
 // Manifest layout (integers little-endian, texts as a u64 byte count then UTF-8):
-//   path, len u64, mtime_ns u128, width u32, height u32, pixel_format,
-//   write_cursor u64, entry count u64, then per entry:
-//   pts i64, offset u64, length u32, stamp u64 (28 bytes).
+//   the 8 bytes "VTRLIDX2", path, len u64, mtime_ns u128, width u32,
+//   height u32, pixel_format, write_cursor u64, entry count u64, then per
+//   entry: pts i64, offset u64, length u32, stamp u64, checksum u64 (36 bytes).
+// A manifest without the leading mark (written before frames carried a
+// checksum) does not decode: its frames cannot be checked, so none is used.
 
 #include <cstdint>
 #include <filesystem>
@@ -48,6 +50,9 @@ struct CacheEntry {
   std::uint64_t offset = 0;
   std::uint32_t length = 0;
   std::uint64_t stamp = 0;
+  // frame_checksum of the bytes stored: a frame whose bytes in the blob no
+  // longer give it was changed under the cache and is never handed out.
+  std::uint64_t checksum = 0;
 
   friend bool operator==(const CacheEntry&, const CacheEntry&) = default;
 };
@@ -60,6 +65,10 @@ struct SourceManifest {
 
   friend bool operator==(const SourceManifest&, const SourceManifest&) = default;
 };
+
+// The checksum a frame's bytes are stored and checked with (XXH3, 64 bits):
+// fast enough to run on every read, at a small part of the copy's cost.
+std::uint64_t frame_checksum(const std::uint8_t* data, std::size_t len);
 
 // SipHash-1-3 with the two 64-bit keys given.
 std::uint64_t siphash13(std::uint64_t k0, std::uint64_t k1, const std::uint8_t* data, std::size_t len);
@@ -75,7 +84,8 @@ std::filesystem::path temp_manifest_path(const std::filesystem::path& manifest);
 
 std::vector<std::uint8_t> encode_manifest(const SourceManifest& manifest);
 
-enum class ManifestDecodeError { UnexpectedEnd, InvalidUtf8 };
+// OtherFormat: the file does not start with the mark of this layout.
+enum class ManifestDecodeError { OtherFormat, UnexpectedEnd, InvalidUtf8 };
 vantrel_common::Result<SourceManifest, ManifestDecodeError> decode_manifest(const std::vector<std::uint8_t>& bytes);
 
 // Writes the manifest to its temporary file, then renames it over the manifest.

@@ -1,6 +1,7 @@
 #pragma once
-// Edits of the clip structure: create, split, trim, move, remove, ripple-delete,
-// shift and ripple-insert clips, and the transition at a clip's right junction.
+// Edits of the clip structure that reach one clip only: create, split and
+// remove it, and the transition at its right junction (the edits that move
+// clips or change their lengths are in arrange.hpp).
 // Undo and redo run the returned commands, each of which returns its own
 // inverse, so an edit, its undo and its redo form a cycle.
 
@@ -15,15 +16,9 @@ EngineResult<Created<vm::ClipId>> add_clip(EditContext& ctx, vm::TrackId track, 
 EngineResult<Created<vm::ClipId>> add_generated(EditContext& ctx, vm::Generator generator,
                                                 vm::TrackId track, vm::TimeRange range);
 EngineResult<Created<vm::ClipId>> split_clip(EditContext& ctx, vm::ClipId clip, vm::RationalTime position);
-EngineResult<CommandPtr> trim_clip(EditContext& ctx, vm::ClipId clip, vm::TimeRange range);
-EngineResult<CommandPtr> move_clip(EditContext& ctx, vm::ClipId clip, vm::TrackId track,
-                                   vm::RationalTime position);
+// Takes the one clip away, whatever the engine's rules (the inverse of an
+// added clip); the removals users ask for go through arrange.hpp.
 EngineResult<CommandPtr> remove_clip(EditContext& ctx, vm::ClipId clip);
-EngineResult<CommandPtr> ripple_delete(EditContext& ctx, vm::ClipId clip);
-EngineResult<CommandPtr> shift_clips(EditContext& ctx, vm::TrackId track, vm::RationalTime position,
-                                     vm::RationalTime delta);
-EngineResult<Created<vm::ClipId>> ripple_insert(EditContext& ctx, vm::TrackId track, vm::MediaId media,
-                                                vm::TimeRange source, vm::RationalTime position);
 EngineResult<CommandPtr> add_transition(EditContext& ctx, vm::ClipId clip, const std::string& transition_id);
 EngineResult<CommandPtr> set_transition(EditContext& ctx, vm::ClipId clip, int64_t duration);
 EngineResult<CommandPtr> remove_transition(EditContext& ctx, vm::ClipId clip);
@@ -51,18 +46,6 @@ class ReinsertClipCommand final : public EditCommand {
   vm::TrackId track_;
 };
 
-class MoveClipCommand final : public EditCommand {
- public:
-  MoveClipCommand(vm::RationalTime start, vm::ClipId clip, vm::TrackId track)
-      : start_(start), clip_(clip), track_(track) {}
-  EngineResult<CommandPtr> run(EditContext& ctx) const override { return move_clip(ctx, clip_, track_, start_); }
-
- private:
-  vm::RationalTime start_;
-  vm::ClipId clip_;
-  vm::TrackId track_;
-};
-
 class UnsplitCommand final : public EditCommand {
  public:
   UnsplitCommand(vm::Clip before, vm::ClipId right, vm::RationalTime position)
@@ -87,39 +70,6 @@ class ResplitCommand final : public EditCommand {
   vm::RationalTime position_;
   vm::ClipId clip_;
   vm::ClipId right_;
-};
-
-class ShiftClipsCommand final : public EditCommand {
- public:
-  ShiftClipsCommand(vm::RationalTime position, vm::RationalTime delta, vm::TrackId track)
-      : position_(position), delta_(delta), track_(track) {}
-  EngineResult<CommandPtr> run(EditContext& ctx) const override {
-    return shift_clips(ctx, track_, position_, delta_);
-  }
-
- private:
-  vm::RationalTime position_;
-  vm::RationalTime delta_;
-  vm::TrackId track_;
-};
-
-class RippleRestoreCommand final : public EditCommand {
- public:
-  RippleRestoreCommand(vm::Clip clip, vm::TrackId track) : clip_(std::move(clip)), track_(track) {}
-  EngineResult<CommandPtr> run(EditContext& ctx) const override;
-
- private:
-  vm::Clip clip_;
-  vm::TrackId track_;
-};
-
-class RippleDeleteCommand final : public EditCommand {
- public:
-  explicit RippleDeleteCommand(vm::ClipId clip) : clip_(clip) {}
-  EngineResult<CommandPtr> run(EditContext& ctx) const override { return ripple_delete(ctx, clip_); }
-
- private:
-  vm::ClipId clip_;
 };
 
 // Puts every listed track's transition list back; never fails.

@@ -58,6 +58,9 @@ class SettingsState : public GlobalBase {
   VANTREL_PROPERTY(int, autosave_interval, 30)
   VANTREL_PROPERTY(double, cache_limit_gb, 50.0)
   VANTREL_PROPERTY(QString, cache_location)
+  // What the Cache page says of this run's cache beside its location (no
+  // disk cache, the folder being another copy's); empty when all is as set.
+  VANTREL_PROPERTY(QString, cache_note)
   VANTREL_PROPERTY(QString, cache_size, QStringLiteral("\u2014"))
   VANTREL_PROPERTY(QString, config_path)
   VANTREL_CALLBACK(void, measure_cache, (), ())

@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "vantrel_ai/validate.hpp"
+#include "vantrel_ai/worker.hpp"
 #include "vantrel_common/channel.hpp"
 #include "vantrel_common/result.hpp"
 #include "vantrel_models/generator.hpp"
@@ -189,7 +190,7 @@ struct WorkerCommand {
   struct NewSession { bool if_saved = false; };                                                // 57
   struct Autosave {};                                                                          // 58
   struct RestoreAutosave { std::filesystem::path slot; std::optional<std::filesystem::path> source; };  // 59
-  struct SnapshotProject { vantrel_common::Sender<vm::Project> reply; };                       // 60
+  struct SnapshotProject { vantrel_common::Sender<vantrel_ai::worker::SessionCopy> reply; };   // 60
   struct ApplyAgentPlan { std::vector<ReplayStep> steps; vantrel_common::Sender<ReplayResult> reply; };  // 61
   struct UndoAgentPlan { vantrel_common::Sender<ReplayResult> reply; };                        // 62
   // The ids the assistant's sandbox gives what its next edit makes, set
@@ -225,7 +226,7 @@ struct WorkerCommand {
   std::vector<ShownPlacement> placed{};
   // Made by the user's own hand in the window, not by the program on its
   // own (a timer, a reset, the assistant): a refusal of it is told to the
-  // window (UiPort::publish_notice), the others' only logged.
+  // window (UiPort::publish_passing_notice), the others' only logged.
   bool by_user = false;
 
   template <class V>

@@ -212,6 +212,8 @@ void publish_export_state(UiPort& ui, ExportStatus status);
 
 // The first Video track in the track order, found anew on every call.
 std::optional<vm::TrackId> main_lane(const vm::Project& project);
+// The engine's rules for the session's switches.
+ve::EditRules edit_rules(const SessionFlags& flags);
 vm::TrackKind lane_kind_of_media(const vm::MediaSource& media);
 vm::TrackKind lane_kind_of_generator(const vm::Generator& generator);
 // The earliest start at or after `desired` where `length` ticks are free.
@@ -234,22 +236,6 @@ void handle_move_clip_group(WorkerState& w, const WorkerCommand::MoveClipGroup& 
 void handle_trim_clip(WorkerState& w, const WorkerCommand::TrimClip& c);
 void handle_delete_clips(WorkerState& w, const WorkerCommand::DeleteClips& c);
 void pack_main_track(WorkerState& w);
-// Whether an edit of these clips' lengths moves the clips after them: the
-// magnet is on and one of them sits on the main lane.
-bool magnet_ripples(const WorkerState& w, const std::vector<vm::ClipId>& clips);
-// Applies `change`, which keeps the clip's start and gives it `length`, and
-// moves the later clips of its track by as much as its end moves (making
-// room first when it grows): the magnet's rule for a clip's length. A
-// transition into the next clip stays. The error text of the first failing
-// step.
-std::optional<std::string> apply_moving_later_clips(WorkerState& w, vm::ClipId clip, std::int64_t length,
-                                                    ve::Action change);
-// Removes the clips (each with its track), latest first; under the magnet a
-// clip of the main lane (`main`, found before any removal) closes its gap.
-// Runs in the caller's undo group; the first failing clip and its error text.
-std::optional<std::pair<vm::ClipId, std::string>> remove_clips(WorkerState& w,
-                                                               std::vector<std::pair<vm::ClipId, vm::TrackId>> clips,
-                                                               std::optional<vm::TrackId> main);
 // remove_emptied_track for each of these tracks once, by ascending id.
 void remove_emptied_tracks(ve::Engine& engine, std::vector<vm::TrackId> tracks);
 

@@ -159,6 +159,9 @@ class PreviewWorker {
 // another project has replaced that one.
 std::optional<vm::Project> snapshot_project(const vantrel_common::Sender<WorkerCommand>& sender,
                                             std::optional<std::uint64_t> session = std::nullopt);
+// The project with the switches its edits follow.
+std::optional<vantrel_ai::worker::SessionCopy> snapshot_session(const vantrel_common::Sender<WorkerCommand>& sender,
+                                                                 std::optional<std::uint64_t> session = std::nullopt);
 enum class ReplayOutcomeKind { Applied, Failed, NoReply };
 struct ReplayOutcome {
   ReplayOutcomeKind kind = ReplayOutcomeKind::NoReply;
@@ -176,7 +179,7 @@ class AgentSession final : public vantrel_ai::worker::SessionPort {
   AgentSession(vantrel_common::Sender<WorkerCommand> sender,
                std::shared_ptr<const std::atomic<std::uint64_t>> open_session = nullptr)
       : sender_(std::move(sender)), open_session_(std::move(open_session)) {}
-  std::optional<vm::Project> snapshot_project(vantrel_ai::worker::EditorSession session) override;
+  std::optional<vantrel_ai::worker::SessionCopy> snapshot_project(vantrel_ai::worker::EditorSession session) override;
   std::optional<vantrel_common::Result<void, std::string>> apply_agent_plan(
       std::vector<vantrel_ai::validate::AppliedCommand> plan, vantrel_ai::worker::EditorSession session) override;
   std::optional<vantrel_common::Result<void, std::string>> undo_agent_plan() override;

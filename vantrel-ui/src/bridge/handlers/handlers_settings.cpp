@@ -10,6 +10,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <system_error>
 #include <thread>
 
@@ -140,10 +141,16 @@ void install_settings_handlers(UiGlobals& globals, SettingsWiring wiring) {
       *unchanged = read_dialog(*g);
       // A line that cannot be read (broken by hand since the start, say)
       // leaves what it sets at its default, in the dialog now as at the next
-      // start: said, once for each new set of such lines.
-      if (auto after = vs::read(shared->settings_path); after && after->unread != *told) {
+      // start: said, once for each new set of such lines. Lines only moved
+      // by what a save added above them are the ones told of already.
+      if (auto after = vs::read(shared->settings_path)) {
+        const bool moved_only =
+            std::equal(after->unread.begin(), after->unread.end(), told->begin(), told->end(),
+                       [](const vs::UnreadLine& a, const vs::UnreadLine& b) { return a.reason == b.reason; });
         *told = std::move(after->unread);
-        if (!told->empty()) g->session()->set_error_message(qtext(w::unread_notice(shared->settings_path, *told)));
+        if (!moved_only && !told->empty()) {
+          g->session()->set_notice_message(qtext(w::unread_notice(shared->settings_path, *told)));
+        }
       }
     }
     if (shared->start_autosave_timer) {

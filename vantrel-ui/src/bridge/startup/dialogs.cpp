@@ -13,10 +13,12 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QProcess>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 
 #include <cctype>
+#include <map>
 #include <memory>
 #include <system_error>
 
@@ -206,9 +208,13 @@ class MessageBox final : public QMessageBox {
 fs::path to_path(const QString& local) { return fs::path(QFile::encodeName(local).toStdString()); }
 QString to_local(const fs::path& path) { return QFile::decodeName(QByteArray::fromStdString(path.native())); }
 
+// The dialogs open now, by their asks, oldest first; shared with the open
+// dialogs, which may be answered after the object that opened them is gone.
+using OpenDialogs = std::map<Dialogs::Ask, QPointer<QDialog>>;
+
 class QtDialogs final : public Dialogs {
  public:
-  void file(const FileDialogSpec& spec, std::function<void(std::optional<fs::path>)> done) override {
+  Ask file(const FileDialogSpec& spec, std::function<void(std::optional<fs::path>)> done) override {
     auto* dialog = new QFileDialog();
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     QStringList filters;
@@ -237,10 +243,12 @@ class QtDialogs final : public Dialogs {
     auto shared = std::make_shared<std::function<void(std::optional<fs::path>)>>(std::move(done));
     auto answered = std::make_shared<bool>(false);
     const bool picks_folder = spec.kind == FileDialogSpec::Kind::PickFolder;
+    const Ask ask = opened(dialog);
     QObject::connect(dialog, &QFileDialog::finished, dialog,
-                     [dialog, shared, answered, folders = folders_, kind, picks_folder](int result) {
+                     [dialog, shared, answered, folders = folders_, kind, picks_folder, open = open_, ask](int result) {
       if (*answered) return;
       *answered = true;
+      open->erase(ask);
       const QStringList files = dialog->selectedFiles();
       if (result == QDialog::Accepted && !files.isEmpty()) {
         const fs::path chosen = to_path(files.first());
@@ -251,9 +259,10 @@ class QtDialogs final : public Dialogs {
       }
     });
     dialog->open();
+    return ask;
   }
 
-  void message(const MessageSpec& spec, std::function<void(std::optional<int>)> done) override {
+  Ask message(const MessageSpec& spec, std::function<void(std::optional<int>)> done) override {
     auto* box = new MessageBox(spec.level == Level::Warning ? QMessageBox::Warning : QMessageBox::Information,
                                QString::fromStdString(spec.title), QString::fromStdString(spec.text), spec.dismiss);
     box->setAttribute(Qt::WA_DeleteOnClose);
@@ -268,7 +277,9 @@ class QtDialogs final : public Dialogs {
       buttons.push_back(box->addButton(QString::fromStdString(spec.buttons[i]), role));
     }
     auto shared = std::make_shared<std::function<void(std::optional<int>)>>(std::move(done));
-    QObject::connect(box, &QMessageBox::finished, box, [box, shared, buttons](int) {
+    const Ask ask = opened(box);
+    QObject::connect(box, &QMessageBox::finished, box, [box, shared, buttons, open = open_, ask](int) {
+      open->erase(ask);
       QAbstractButton* clicked = box->clickedButton();
       for (std::size_t i = 0; i < buttons.size(); ++i) {
         if (buttons[i] == clicked) {
@@ -283,6 +294,24 @@ class QtDialogs final : public Dialogs {
     // project). Without a parent the box's own modality (open()) blocks nothing.
     box->setWindowModality(Qt::ApplicationModal);
     box->show();
+    return ask;
+  }
+
+  void close(Ask ask) override {
+    const auto it = open_->find(ask);
+    if (it == open_->end()) return;
+    // reject() answers with no file and no clicked button: nothing.
+    if (QDialog* dialog = it->second.data()) dialog->reject();
+  }
+
+  void raise() override {
+    // A copy: a dialog may go while the others are raised.
+    const OpenDialogs open = *open_;
+    for (const auto& [ask, dialog] : open) {
+      if (!dialog || !dialog->isVisible()) continue;
+      dialog->raise();
+      dialog->activateWindow();
+    }
   }
 
   void close_message(const std::string& title) override {
@@ -316,8 +345,16 @@ class QtDialogs final : public Dialogs {
   }
 
  private:
+  Ask opened(QDialog* dialog) {
+    const Ask ask = ++last_ask_;
+    open_->emplace(ask, dialog);
+    return ask;
+  }
+
   // Shared with the open dialogs, which may answer after this object is gone.
   std::shared_ptr<platform::DialogFolders> folders_ = std::make_shared<platform::DialogFolders>();
+  std::shared_ptr<OpenDialogs> open_ = std::make_shared<OpenDialogs>();
+  Ask last_ask_ = 0;
 };
 
 }  // namespace

@@ -74,7 +74,11 @@ void install_window_controls(Shell& shell) {
        },
        [] { QCoreApplication::quit(); },
        [&shell, asking](std::function<void()> quit) {
-         if (!shell.dialogs || *asking) return;
+         if (!shell.dialogs) return;
+         if (*asking) {
+           shell.dialogs->raise();
+           return;
+         }
          *asking = true;
          // The export ends with the program (the preview worker cancels it
          // and waits for its unfinished file to be removed).
@@ -122,11 +126,14 @@ void install_handlers(Shell& shell) {
   settings.reveal = reveal;
   if (shell.agent) settings.assistant = shell.agent->requests;
   handlers::fill_settings_dialog(g, shell.settings, shell.settings_path, shell.cache_dir);
+  g.settings_state()->set_cache_note(QString::fromStdString(shell.values.cache_note));
   handlers::install_settings_handlers(g, std::move(settings));
-  if (!shell.notices.empty()) {
+  // What start-up could not do as the settings say is no failure of the
+  // program: it is said as a notice.
+  if (!shell.passing_notices.empty()) {
     std::string said;
-    for (const auto& notice : shell.notices) said += (said.empty() ? "" : "\n\n") + notice;
-    g.session()->set_error_message(QString::fromStdString(said));
+    for (const auto& notice : shell.passing_notices) said += (said.empty() ? "" : "\n\n") + notice;
+    g.session()->set_notice_message(QString::fromStdString(said));
   }
 
   if (shell.agent) handlers::install_assistant_handlers(g, {shell.agent->requests, shell.agent->stop});

@@ -85,6 +85,8 @@ void ProjectActions::project_action(ProjectRequest request) {
   // answered: that request is seen through first.
   if (answering_) {
     VLOG_INFO(kTarget, "project action ignored: an earlier one is still being answered");
+    // The user sees what stands in the way.
+    dialogs_.raise();
     return;
   }
   // Typed text just sent has not reached the projection: it counts as unsaved.
@@ -153,6 +155,7 @@ void ProjectActions::save_project(bool save_as) {
   // would save the project the other had already let go.
   if (answering_) {
     VLOG_INFO(kTarget, "save dialog not opened: a project action is still being answered");
+    dialogs_.raise();
     return;
   }
   save_project_dialog(dialogs_, editor_, session_.name ? session_.name() : "");

@@ -3,6 +3,7 @@
 #include "vantrel_ui/autosave/autosave.hpp"
 #include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/bridge/startup/posted.hpp"
+#include "vantrel_ui/bridge/startup/session_dialogs.hpp"
 #include "vantrel_ui/platform/folders.hpp"
 #include "vantrel_ui/preview_worker/handlers.hpp"
 #include "vantrel_ui/recent/recent.hpp"
@@ -52,38 +53,58 @@ namespace {
 std::string quoted(const fs::path& p) { return "\xE2\x80\x9C" + platform::display_text(p) + "\xE2\x80\x9D"; }
 
 // The first folder of the two that `usable` accepts (none without either),
-// and, when the settings' one was refused, what to tell the user.
+// and, when the settings' one was refused, what to tell the user. A folder
+// another copy of the program holds is no fault to tell: this run has no
+// disk cache then, said in `note` for the Cache page and in the log.
 std::optional<fs::path> usable_cache_folder(const std::optional<fs::path>& chosen, const fs::path& fallback,
-                                            const CacheFolderCheck& usable, std::string& notice) {
+                                            const CacheFolderCheck& usable, std::string& notice, std::string& note) {
+  struct Refusal {
+    std::string reason;  // empty: usable
+    bool in_use = false;
+  };
   // A folder named from wherever the program was started ("~" included,
   // which names no home folder here) would put the cache somewhere else at
   // every start, behind a location that reads as another folder.
-  auto why_not = [&](const fs::path& p) -> std::string {
-    if (!p.is_absolute()) return "it is not a full path";
+  auto why_not = [&](const fs::path& p) -> Refusal {
+    if (!p.is_absolute()) return {"it is not a full path"};
     const std::error_code ec = usable ? usable(p) : std::error_code();
-    return ec ? ec.message() : std::string();
+    return {ec ? ec.message() : std::string(), ec && ec == vantrel_cache::diskcache::FrameCache::folder_in_use_error()};
   };
-  const std::string chosen_error = chosen ? why_not(*chosen) : std::string();
-  if (chosen && chosen_error.empty()) return chosen;
-  const std::string fallback_error = why_not(fallback);
+  auto in_use = [&](const fs::path& p) {
+    VLOG_INFO(kTarget, "frame cache folder in use by another copy of the program; this copy runs without a disk cache",
+              {"folder", platform::display_text(p)});
+    note = fmt::format("Another copy of the program is using the folder {}: this copy keeps no frames on disk, so "
+                       "every frame is decoded afresh.",
+                       quoted(p));
+    return std::nullopt;
+  };
+  const Refusal chosen_refusal = chosen ? why_not(*chosen) : Refusal{};
+  if (chosen && chosen_refusal.reason.empty()) return chosen;
+  if (chosen && chosen_refusal.in_use) return in_use(*chosen);
+  const Refusal fallback_refusal = why_not(fallback);
   const std::string refused =
       chosen ? fmt::format("The cache folder {} set in the settings could not be used ({})", quoted(*chosen),
-                           chosen_error)
+                           chosen_refusal.reason)
              : std::string();
-  if (fallback_error.empty()) {
+  if (fallback_refusal.reason.empty()) {
     notice = refused.empty() ? std::string()
                              : fmt::format("{}. This run keeps its frame cache in the default folder {} instead; "
                                            "the setting is left as written.",
                                            refused, quoted(fallback));
     return fallback;
   }
-  notice = refused.empty()
-               ? fmt::format("The cache folder {} could not be used ({}). This run has no disk cache, so every "
-                             "frame is decoded afresh.",
-                             quoted(fallback), fallback_error)
-               : fmt::format("{}, nor the default folder {} ({}). This run has no disk cache, so every frame is "
-                             "decoded afresh; the setting is left as written.",
-                             refused, quoted(fallback), fallback_error);
+  if (fallback_refusal.in_use) (void)in_use(fallback);
+  if (refused.empty()) {
+    if (!fallback_refusal.in_use) {
+      notice = fmt::format("The cache folder {} could not be used ({}). This run has no disk cache, so every frame is "
+                           "decoded afresh.",
+                           quoted(fallback), fallback_refusal.reason);
+    }
+    return std::nullopt;
+  }
+  notice = fmt::format("{}, nor the default folder {} ({}). This run has no disk cache, so every frame is decoded "
+                       "afresh; the setting is left as written.",
+                       refused, quoted(fallback), fallback_refusal.reason);
   return std::nullopt;
 }
 
@@ -93,7 +114,7 @@ StartupValues startup_values(const vantrel_settings::Settings& settings, const f
                              const CacheFolderCheck& usable, std::string* notice) {
   StartupValues v;
   std::string said;
-  const auto folder = usable_cache_folder(settings.cache_dir, default_cache_dir, usable, said);
+  const auto folder = usable_cache_folder(settings.cache_dir, default_cache_dir, usable, said, v.cache_note);
   v.cache_dir = folder.value_or(settings.cache_dir.value_or(default_cache_dir));
   v.disk_cache = folder.has_value();
   if (notice) *notice = std::move(said);
@@ -205,7 +226,7 @@ class NoEditor final : public EditorCommands {
 
 class NoSession final : public vantrel_ai::worker::SessionPort {
  public:
-  std::optional<vantrel_models::Project> snapshot_project(vantrel_ai::worker::EditorSession) override {
+  std::optional<vantrel_ai::worker::SessionCopy> snapshot_project(vantrel_ai::worker::EditorSession) override {
     return std::nullopt;
   }
   std::optional<vantrel_common::Result<void, std::string>> apply_agent_plan(
@@ -231,7 +252,8 @@ class ApplicationParts final : public ShellParts {
     AppState* app = shell.globals().app_state();
     app->set_root_window_flag(false);
     app->set_native_window_buttons(false);
-    shell.dialogs = platform_dialogs();
+    // Every dialog is bound to the project the window shows as it opens.
+    shell.dialogs = session_dialogs(platform_dialogs(), shell.globals());
     return {};
   }
 
@@ -258,14 +280,14 @@ class ApplicationParts final : public ShellParts {
     vantrel_settings::remove_stale_temporaries(shell.settings_path);
     std::string notice;
     shell.settings = startup::read_settings(shell.settings_path, &notice);
-    if (!notice.empty()) shell.notices.push_back(std::move(notice));
+    if (!notice.empty()) shell.passing_notices.push_back(std::move(notice));
   }
 
   void choose_cache_folder(Shell& shell) override {
     std::string notice;
     shell.values = startup_values(shell.settings, platform::app_cache_dir(),
                                   vantrel_cache::diskcache::FrameCache::prepare_folder, &notice);
-    if (!notice.empty()) shell.notices.push_back(std::move(notice));
+    if (!notice.empty()) shell.passing_notices.push_back(std::move(notice));
     shell.cache_dir = shell.values.cache_dir;
     shell.autosave_dir = autosave::autosave_dir();
   }

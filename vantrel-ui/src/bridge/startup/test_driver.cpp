@@ -158,9 +158,11 @@ QJsonObject error(const QString& text) { return {{"ok", false}, {"error", text}}
 
 // The display the tests run on has no window manager to give the window
 // focus when it is shown or clicked, as a desktop would: without it the
-// window has no focused item and keys go nowhere.
+// window has no focused item and keys go nowhere. A box that takes all input
+// keeps it; a file dialog, which blocks nothing, goes behind.
 void activate(QQuickWindow* window) {
-  if (window->isActive() || QApplication::activeModalWidget()) return;
+  const QWidget* modal = QApplication::activeModalWidget();
+  if (window->isActive() || (modal && modal->windowModality() == Qt::ApplicationModal)) return;
   window->requestActivate();
   (void)QTest::qWaitForWindowActive(window, 2000);
 }
@@ -199,6 +201,7 @@ QJsonObject handle(const QJsonObject& request) {
       auto* box = qobject_cast<QMessageBox*>(w);
       list.append(QJsonObject{{"class", w->metaObject()->className()},
                               {"title", w->windowTitle()},
+                              {"active", w->isActiveWindow()},
                               {"text", box ? box->text() : QString()},
                               {"buttons", buttons}});
     }
@@ -242,8 +245,11 @@ QJsonObject handle(const QJsonObject& request) {
     return error("no dialog");
   }
   if (op == QLatin1String("file")) {
+    // With a title, the file dialog of that title (one of several open).
+    const QString title = request.value("title").toString();
     for (QWidget* w : shown_widgets()) {
       auto* dialog = qobject_cast<QFileDialog*>(w);
+      if (dialog && !title.isEmpty() && dialog->windowTitle() != title) continue;
       auto* edit = dialog ? dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")) : nullptr;
       auto* buttons = dialog ? dialog->findChild<QDialogButtonBox*>() : nullptr;
       if (!edit || !buttons) continue;
@@ -251,6 +257,12 @@ QJsonObject handle(const QJsonObject& request) {
       // list, when it opens under the typed name, takes the click meant for
       // the accept button, and the dialog stays open.
       edit->setCompleter(nullptr);
+      // The user clicks into the dialog first, which a desktop brings to the
+      // front with the keys.
+      if (!dialog->isActiveWindow()) {
+        dialog->activateWindow();
+        (void)QTest::qWaitForWindowActive(dialog, 2000);
+      }
       edit->setFocus();
       QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
       QTest::keyClicks(edit, request.value("path").toString());

@@ -373,11 +373,11 @@ TEST_F(SettingsHandlers, AnUnreadableLineStaysAndAChangeReachingItIsRefused) {
   g.settings_state()->save();
   EXPECT_EQ(read_file(dir_ / "config.toml"), "[general]\nautosave_interval_secs = 60\nthis line is broken\n");
   // Broken since the start, the line is said now, where it stands after the save.
-  EXPECT_EQ(g.session()->error_message().toStdString().rfind(
+  EXPECT_EQ(g.session()->notice_message().toStdString().rfind(
                 "Some settings could not be read: line 3 of " + (dir_ / "config.toml").string() + " (", 0),
             0u)
-      << g.session()->error_message().toStdString();
-  g.session()->set_error_message("");
+      << g.session()->notice_message().toStdString();
+  g.session()->set_notice_message("");
 
   std::ofstream(dir_ / "config.toml") << "[ai]\napi_key = \"sk-secret\"\nbase_url = [\n  \"x\",\n  what\n]\n";
   const std::string before = read_file(dir_ / "config.toml");
@@ -410,24 +410,26 @@ TEST_F(SettingsHandlers, ALineBrokenSinceTheStartIsSaidAtTheNextSave) {
   SettingsState* st = g.settings_state();
   st->set_autosave_interval(40);
   st->save();
-  EXPECT_EQ(g.session()->error_message(), "") << "line 4 was told of at the start";
+  EXPECT_EQ(g.session()->notice_message(), "") << "line 4 was told of at the start";
 
   std::ofstream(dir_ / "config.toml") << "[appearance]\ntheme = \"ember\n[cache]\nwhat\n";
   st->set_autosave_interval(50);
   st->save();
   EXPECT_EQ(g.theme()->theme(), 2);
-  const std::string said = g.session()->error_message().toStdString();
-  EXPECT_EQ(said.rfind("Some settings could not be read: lines 2 and 4 of " + (dir_ / "config.toml").string() + " (",
-                       0),
+  // Told as a notice, no failure; each line with its own reason.
+  EXPECT_EQ(g.session()->error_message(), "");
+  const std::string said = g.session()->notice_message().toStdString();
+  EXPECT_EQ(said.rfind("Some settings could not be read: line 2 of " + (dir_ / "config.toml").string() + " (", 0),
             0u)
       << said;
+  EXPECT_NE(said.find(" and line 4 ("), std::string::npos) << said;
   EXPECT_TRUE(said.ends_with("). What those lines set keeps its default until they are mended; every other setting "
                              "was read."))
       << said;
-  g.session()->set_error_message("");
+  g.session()->set_notice_message("");
   st->set_autosave_interval(60);
   st->save();
-  EXPECT_EQ(g.session()->error_message(), "") << "said twice";
+  EXPECT_EQ(g.session()->notice_message(), "") << "said twice";
   EXPECT_EQ(vs::read(dir_ / "config.toml")->settings.autosave_interval_secs, 60u);
 }
 

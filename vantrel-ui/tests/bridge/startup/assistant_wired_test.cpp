@@ -4,7 +4,7 @@
 // plan into the globals; applying the plan changes the project the UI sees;
 // the applied entry's "Undo" takes it back, or says why it cannot.
 
-#include "../../../../vantrel-ai/tests/fake_server.hpp"
+#include "chat_turns.hpp"
 #include "wired_fixture.hpp"
 #include "vantrel_settings/settings.hpp"
 #include "vantrel_ui/globals/all.hpp"
@@ -116,7 +116,7 @@ class AssistantWired : public testing::WiredFixture {
 
   // The session's project as the preview worker holds it.
   vm::Project session_project() {
-    auto p = preview_worker::AgentSession(preview->sender()).snapshot_project(std::nullopt);
+    auto p = preview_worker::snapshot_project(preview->sender());
     EXPECT_TRUE(p.has_value()) << "the preview worker did not answer";
     return p ? std::move(*p) : vm::Project{};
   }
@@ -151,18 +151,8 @@ class AssistantWired : public testing::WiredFixture {
   std::optional<startup::AgentWorkerHandle> agent;
 };
 
-// The model's turn that calls one tool.
-fake_server::Response tool_turn(const std::string& name, const json& arguments) {
-  return fake_server::stream(
-      {fake_server::data(json{{"choices", json::array({json{{"delta", json{{"tool_calls", json::array({json{
-                                  {"index", 0}, {"id", "c"},
-                                  {"function", json{{"name", name}, {"arguments", arguments.dump()}}}}})}}}}})}}
-                             .dump()),
-       "data: [DONE]\n"});
-}
-fake_server::Response answer_turn(const std::string& text) {
-  return fake_server::stream({fake_server::text_chunk(text), "data: [DONE]\n"});
-}
+using testing::answer_turn;
+using testing::tool_turn;
 
 TEST_F(AssistantWired, PromptPreviewApplyAndUndo) {
   fake_server::Server server(add_track_script());

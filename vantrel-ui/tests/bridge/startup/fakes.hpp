@@ -36,21 +36,32 @@ struct FakeDialogs final : Dialogs {
   struct FileAsk {
     FileDialogSpec spec;
     std::function<void(std::optional<fs::path>)> done;
+    Ask ask = 0;
   };
   struct MessageAsk {
     MessageSpec spec;
     std::function<void(std::optional<int>)> done;
+    Ask ask = 0;
   };
   std::deque<FileAsk> files;
   std::deque<MessageAsk> messages;
   std::vector<fs::path> revealed;
+  int raised = 0;  // how often the open dialogs were brought to the front
+  Ask last = 0;
 
-  void file(const FileDialogSpec& spec, std::function<void(std::optional<fs::path>)> done) override {
-    files.push_back({spec, std::move(done)});
+  Ask file(const FileDialogSpec& spec, std::function<void(std::optional<fs::path>)> done) override {
+    files.push_back({spec, std::move(done), ++last});
+    return last;
   }
-  void message(const MessageSpec& spec, std::function<void(std::optional<int>)> done) override {
-    messages.push_back({spec, std::move(done)});
+  Ask message(const MessageSpec& spec, std::function<void(std::optional<int>)> done) override {
+    messages.push_back({spec, std::move(done), ++last});
+    return last;
   }
+  // As the toolkit's dialogs do: a closed dialog answers with nothing.
+  void close(Ask ask) override {
+    if (!close_in(files, ask)) close_in(messages, ask);
+  }
+  void raise() override { ++raised; }
   void close_message(const std::string& title) override {
     std::vector<MessageAsk> closed;
     for (auto it = messages.begin(); it != messages.end();) {
@@ -64,6 +75,18 @@ struct FakeDialogs final : Dialogs {
     for (auto& ask : closed) ask.done(std::nullopt);
   }
   void reveal(const fs::path& path) override { revealed.push_back(path); }
+
+  template <class Asks>
+  static bool close_in(Asks& asks, Ask ask) {
+    for (auto it = asks.begin(); it != asks.end(); ++it) {
+      if (it->ask != ask) continue;
+      auto closed = std::move(*it);
+      asks.erase(it);
+      closed.done(std::nullopt);
+      return true;
+    }
+    return false;
+  }
 
   void answer_file(std::optional<fs::path> p) {
     auto ask = std::move(files.front());

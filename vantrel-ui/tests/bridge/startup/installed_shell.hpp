@@ -13,6 +13,7 @@
 #include "vantrel_ui/bridge/base/main_window.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 #include "vantrel_ui/globals/all.hpp"
+#include "vantrel_ui/bridge/startup/session_dialogs.hpp"
 #include "vantrel_ui/bridge/startup/shell.hpp"
 
 #include <vantrel_common/channel.hpp>
@@ -50,7 +51,10 @@ class InstalledShellTest : public ::testing::Test {
     shell.window = std::move(window).value();
     auto dialogs = std::make_unique<FakeDialogs>();
     fake_dialogs = dialogs.get();
-    shell.dialogs = std::move(dialogs);
+    // Bound to the shown project as start-up binds the platform's.
+    auto bound = startup::session_dialogs(std::move(dialogs), shell.globals());
+    session_dialogs = bound.get();
+    shell.dialogs = std::move(bound);
     shell.settings_path = dir / "config.toml";
     shell.cache_dir = dir / "cache";
     shell.autosave_dir = dir / "autosave";
@@ -137,6 +141,7 @@ class InstalledShellTest : public ::testing::Test {
   audio::FakeAudioHost host;
   startup::Shell shell;
   FakeDialogs* fake_dialogs = nullptr;
+  startup::SessionDialogs* session_dialogs = nullptr;
   std::shared_ptr<RecordingCommands> commands;
   std::optional<vantrel_common::Receiver<strips::StripRequest>> strip_queue;
   std::optional<vantrel_common::Receiver<vantrel_ai::worker::AgentRequest>> agent_queue;

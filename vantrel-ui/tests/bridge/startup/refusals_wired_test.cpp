@@ -143,11 +143,11 @@ TEST_F(RefusalsWired, EachRefusalOfTheUsersCommandShowsAPassingNotice) {
   Session& s = *g.session();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    s.set_notice("");
-    const int count = s.notice_count();
+    s.set_passing_notice("");
+    const int count = s.passing_notice_count();
     c.act(g);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.notice_count() != count; }, 20000)) << "nothing was said";
-    EXPECT_EQ(s.notice().toStdString(), c.notice);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.passing_notice_count() != count; }, 20000)) << "nothing was said";
+    EXPECT_EQ(s.passing_notice().toStdString(), c.notice);
     EXPECT_TRUE(s.error_message().isEmpty()) << s.error_message().toStdString();
     // The track locked for the paste is the user's; it goes back.
     g.session()->set_track_flag("1", "locked", false);
@@ -167,12 +167,12 @@ TEST_F(RefusalsWired, WhatTheProgramDoesByItselfIsRefusedWithoutANotice) {
   ASSERT_TRUE(action.isCallable());
   g.app_state()->run_ungated(action.call({session}));
   settle();
-  EXPECT_EQ(s.notice_count(), 0);
+  EXPECT_EQ(s.passing_notice_count(), 0);
   EXPECT_EQ(clip_rows().size(), 4);
 
   s.delete_clips(QVariantList{QString("1"), QString("3")});
-  ASSERT_TRUE(QTest::qWaitFor([&] { return s.notice_count() == 1; }, 20000));
-  EXPECT_EQ(s.notice().toStdString(), "Couldn't delete: its sound is on the locked track A1");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s.passing_notice_count() == 1; }, 20000));
+  EXPECT_EQ(s.passing_notice().toStdString(), "Couldn't delete: its sound is on the locked track A1");
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <vantrel_cache/diskcache/cache.hpp>
+#include <vantrel_common/log.hpp>
 
 #include <cstdio>
 #include <fstream>
@@ -147,9 +148,9 @@ TEST(Startup, SettingsValuesThatCannotBeTakenAreSaid) {
   const auto settings = read_settings(dir / "config.toml", &notice);
   EXPECT_EQ(settings.theme, vantrel_settings::ThemeChoice::Ember);
   EXPECT_EQ(settings.cache_budget_mb, vantrel_settings::Settings{}.cache_budget_mb);
-  EXPECT_EQ(notice, "Some settings could not be read: lines 4 and 6 of " + (dir / "config.toml").string() +
-                        " (budget_mb is not a whole number). What those lines set keeps its default until they "
-                        "are mended; every other setting was read.");
+  EXPECT_EQ(notice, "Some settings could not be read: line 4 of " + (dir / "config.toml").string() +
+                        " (budget_mb is not a whole number) and line 6 (autosave_enabled is not true or false). What "
+                        "those lines set keeps its default until they are mended; every other setting was read.");
 }
 
 // The settings' cache folder when the cache can use it, else the default,
@@ -187,33 +188,25 @@ TEST(Startup, ACacheFolderThatCannotBeUsedFallsBackAndIsNamed) {
   EXPECT_EQ(notice, "");
 }
 
-// A folder this run cannot have, though it can be made: one that another
-// copy's cache holds, or one named by no full path (found from wherever the
-// program was started). Refused and named, as one that cannot be made.
-TEST(Startup, ACacheFolderHeldElsewhereOrNotAFullPathIsRefused) {
+// A folder named by no full path (found from wherever the program was
+// started) is refused and named, as one that cannot be made.
+TEST(Startup, ACacheFolderThatIsNotAFullPathIsRefused) {
   vantrel_ui::testing::TempDir dir;
   // Started from here: a relative folder would be made here.
   const fs::path started_from = fs::current_path();
   fs::current_path(dir.path);
   const CacheFolderCheck check = vantrel_cache::diskcache::FrameCache::prepare_folder;
-  auto other = vantrel_cache::diskcache::FrameCache::open(dir / "held", 1 << 20);
-  ASSERT_TRUE(other.ok());
-  ASSERT_TRUE(other->enabled());
-  struct Case {
-    fs::path dir;
-    const char* reason;
-  };
-  for (const Case& c : {Case{dir / "held", "in use by another copy of the program"},
-                        Case{"~/cache", "it is not a full path"}, Case{"cache", "it is not a full path"}}) {
-    SCOPED_TRACE(c.dir.string());
+  for (const fs::path& wanted : {fs::path("~/cache"), fs::path("cache")}) {
+    SCOPED_TRACE(wanted.string());
     vantrel_settings::Settings settings;
-    settings.cache_dir = c.dir;
+    settings.cache_dir = wanted;
     std::string notice;
     const StartupValues v = startup_values(settings, dir / "default", check, &notice);
     EXPECT_TRUE(v.disk_cache);
     EXPECT_EQ(v.cache_dir, dir / "default");
-    EXPECT_EQ(notice.rfind("The cache folder \xE2\x80\x9C" + c.dir.string() +
-                               "\xE2\x80\x9D set in the settings could not be used (" + c.reason + ")",
+    EXPECT_EQ(v.cache_note, "");
+    EXPECT_EQ(notice.rfind("The cache folder \xE2\x80\x9C" + wanted.string() +
+                               "\xE2\x80\x9D set in the settings could not be used (it is not a full path)",
                            0),
               0u)
         << notice;
@@ -221,13 +214,56 @@ TEST(Startup, ACacheFolderHeldElsewhereOrNotAFullPathIsRefused) {
   EXPECT_FALSE(fs::exists(dir / "~")) << "a folder named \"~\" was made";
   EXPECT_FALSE(fs::exists(dir / "cache"));
   fs::current_path(started_from);
+}
 
-  // The default held too: no disk cache, and said.
-  std::string notice;
-  const StartupValues v = startup_values(vantrel_settings::Settings{}, dir / "held", check, &notice);
-  EXPECT_FALSE(v.disk_cache);
-  EXPECT_NE(notice.find("(in use by another copy of the program). This run has no disk cache"), std::string::npos)
-      << notice;
+// A folder another running copy's cache holds is ordinary use, no fault:
+// this run has no disk cache of its own (none is put elsewhere behind the
+// user's back), tells nothing at the start, and says why on the Cache page
+// and in the log. Only a setting that could not be used for another reason
+// is told.
+TEST(Startup, ACacheFolderAnotherCopyHoldsGivesNoDiskCacheAndNoNotice) {
+  vantrel_ui::testing::TempDir dir;
+  std::ofstream(dir / "file") << "x";
+  const CacheFolderCheck check = vantrel_cache::diskcache::FrameCache::prepare_folder;
+  auto other = vantrel_cache::diskcache::FrameCache::open(dir / "held", 1 << 20);
+  ASSERT_TRUE(other.ok());
+  ASSERT_TRUE(other->enabled());
+  const std::string note = "Another copy of the program is using the folder \xE2\x80\x9C" + (dir / "held").string() +
+                           "\xE2\x80\x9D: this copy keeps no frames on disk, so every frame is decoded afresh.";
+  struct Case {
+    const char* name;
+    std::optional<fs::path> chosen;
+    fs::path fallback;
+    fs::path shown;           // the folder the Cache page names
+    const char* notice_part;  // nothing told when empty
+  };
+  const Case cases[] = {
+      {"the default held, none set", std::nullopt, dir / "held", dir / "held", ""},
+      {"the setting's folder held", dir / "held", dir / "default", dir / "held", ""},
+      {"the setting unusable, the default held", dir / "file" / "cache", dir / "held", dir / "file" / "cache",
+       "nor the default folder"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    vantrel_settings::Settings settings;
+    settings.cache_dir = c.chosen;
+    std::string notice = "stale";
+    vantrel_common::log::Capture capture;
+    const StartupValues v = startup_values(settings, c.fallback, check, &notice);
+    EXPECT_FALSE(v.disk_cache);
+    EXPECT_FALSE(engine_options(v).disk_cache);
+    EXPECT_EQ(v.cache_dir, c.shown);
+    EXPECT_EQ(v.cache_note, note);
+    EXPECT_TRUE(capture.contains("frame cache folder in use by another copy of the program; this copy runs without "
+                                 "a disk cache folder=" +
+                                 (dir / "held").string()));
+    if (std::string(c.notice_part).empty()) {
+      EXPECT_EQ(notice, "");
+    } else {
+      EXPECT_NE(notice.find(c.notice_part), std::string::npos) << notice;
+    }
+  }
+  EXPECT_FALSE(fs::exists(dir / "default")) << "a cache of its own was made elsewhere";
 }
 
 TEST(Startup, CatalogueRows) {

@@ -168,8 +168,8 @@ TEST_F(WorkersWired, AnEffectRefusedForAnAudioClipIsShown) {
 
   s.set_error_message("");
   g.effects_state()->add_effect(audio_clip, "gaussian_blur");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !s.notice().isEmpty(); }, 20000));
-  EXPECT_EQ(s.notice().toStdString(),
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !s.passing_notice().isEmpty(); }, 20000));
+  EXPECT_EQ(s.passing_notice().toStdString(),
             "Couldn't add the effect: effects change the picture, and a clip on an audio track has none");
   EXPECT_TRUE(s.error_message().isEmpty());
   EXPECT_EQ(effects_of(audio_clip), 0);

@@ -75,6 +75,7 @@ TestCase {
             { tag: "remove media", host: "remove_media_dialog_host", open: () => AppState.show_remove_media_dialog = true },
             { tag: "error", host: "error_dialog_host", open: () => Session.error_message = "Could not open" },
             { tag: "error of blanks", host: "error_dialog_host", open: () => Session.error_message = "  " },
+            { tag: "notice", host: "error_dialog_host", open: () => Session.notice_message = "Line 1 was skipped" },
         ]
     }
     function test_each_dialog_flag_has_its_host(data) {
@@ -103,12 +104,12 @@ TestCase {
         TimelineState.selected_track = "1"
         TimelineState.selected_clip = "7"
         TimelineState.selected_clips = ["7"]
-        verify(!exists("notice_host"))
-        Session.show_notice("Couldn't delete: its sound is on the locked track A1")
+        verify(!exists("passing_notice_host"))
+        Session.show_passing_notice("Couldn't delete: its sound is on the locked track A1")
         wait(0)
-        verify(exists("notice_host"))
-        const notice = host("notice_host").item
-        compare(find(notice, "notice_text").text, "Couldn't delete: its sound is on the locked track A1")
+        verify(exists("passing_notice_host"))
+        const notice = host("passing_notice_host").item
+        compare(find(notice, "passing_notice_text").text, "Couldn't delete: its sound is on the locked track A1")
         verify(!exists("error_dialog_host"), "a refusal opened the box of a failure")
         compare(host("dialog_stack").top_name, "")
         const bottom = notice.mapToItem(content, 0, notice.height).y
@@ -127,11 +128,11 @@ TestCase {
         verify(notice.shown_ms >= 3000, "gone before it can be read")
         notice.shown_ms = 400
         wait(250)
-        Session.show_notice("Couldn't delete: its sound is on the locked track A1")
+        Session.show_passing_notice("Couldn't delete: its sound is on the locked track A1")
         wait(250)
-        verify(exists("notice_host"), "the same words said again went with the first time")
-        tryVerify(() => !exists("notice_host"), 2000)
-        compare(Session.notice, "")
+        verify(exists("passing_notice_host"), "the same words said again went with the first time")
+        tryVerify(() => !exists("passing_notice_host"), 2000)
+        compare(Session.passing_notice, "")
     }
 
     // "Modify" under the project's information opens the canvas settings, as
@@ -182,6 +183,38 @@ TestCase {
         verify(!exists("error_dialog_host"))
         verify(exists("export_dialog_host"))
         compare(stack.top_name, "settings")
+    }
+
+    // A notice shares the error's box but not its title; an error that comes
+    // while a notice is shown goes first, and each key or OK clears one.
+    function test_a_notice_is_not_titled_as_a_failure() {
+        Session.notice_message = "Line 1 was skipped"
+        wait(0)
+        verify(exists("error_dialog_host"))
+        let dialog = host("error_dialog_host").item
+        compare(find(dialog, "error_title").text, "Please note")
+        compare(find(dialog, "error_message").text, "Line 1 was skipped")
+        Session.error_message = "Disk full"
+        wait(0)
+        compare(find(dialog, "error_title").text, "Something went wrong")
+        compare(find(dialog, "error_message").text, "Disk full")
+        mouseClick(find(dialog, "error_ok"))
+        wait(0)
+        compare(Session.error_message, "")
+        compare(Session.notice_message, "Line 1 was skipped")
+        verify(exists("error_dialog_host"))
+        dialog = host("error_dialog_host").item
+        compare(find(dialog, "error_title").text, "Please note")
+        keyClick(Qt.Key_Return)
+        wait(0)
+        compare(Session.notice_message, "")
+        verify(!exists("error_dialog_host"))
+        Session.notice_message = "Again"
+        wait(0)
+        keyClick(Qt.Key_Escape)
+        wait(0)
+        compare(Session.notice_message, "")
+        verify(!exists("error_dialog_host"))
     }
 
     function test_drag_ghost_follows_the_pointer_and_hides_over_the_timeline() {

@@ -319,6 +319,18 @@ TestCase {
         verify(!AppState.show_remove_media_dialog)
     }
 
+    // Another project shown closes the menu: it never removes that
+    // project's item of the same id.
+    function test_context_menu_closes_when_another_project_shows() {
+        publish([row(3)])
+        const card = wait_for("media_card_3")
+        open_menu(card)
+        Session.advance_session_epoch()
+        tryVerify(() => card.open_menu === null)
+        compare(Probe.count("delete_media"), 0)
+        verify(!AppState.show_remove_media_dialog)
+    }
+
     function test_second_right_press_replaces_the_menu() {
         publish([row(1)])
         const card = wait_for("media_card_1")

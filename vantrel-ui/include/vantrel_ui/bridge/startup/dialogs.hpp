@@ -3,10 +3,14 @@
 // asks, the platform answers later on the UI thread, and the event loop keeps
 // running meanwhile. The dialog tasks below start one dialog each and, on a
 // choice, send editor commands or write a UI property; a cancel does nothing.
+// The shell's dialogs are bound to the project the window shows as they open
+// (session_dialogs.hpp): a choice made for a project another one has
+// replaced comes to them as a cancel.
 
 #include "vantrel_ui/bridge/startup/editor_commands.hpp"
 #include "vantrel_ui/bridge/base/ui_thread.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -55,15 +59,24 @@ struct MessageSpec {
 
 class Dialogs {
  public:
+  // Tells the dialogs opened apart: each gets its own, never 0.
+  using Ask = std::uint64_t;
+
   virtual ~Dialogs() = default;
   // `done` runs once on the UI thread with the chosen path, or nothing on a cancel.
-  virtual void file(const FileDialogSpec& spec, std::function<void(std::optional<fs::path>)> done) = 0;
+  virtual Ask file(const FileDialogSpec& spec, std::function<void(std::optional<fs::path>)> done) = 0;
   // `done` runs once with the index of the chosen button, or nothing when the
   // dialog was closed without one.
-  virtual void message(const MessageSpec& spec, std::function<void(std::optional<int>)> done) = 0;
+  virtual Ask message(const MessageSpec& spec, std::function<void(std::optional<int>)> done) = 0;
   // Closes the open message boxes of `title` without an answer: their `done`
   // runs with nothing.
   virtual void close_message(const std::string& title) { (void)title; }
+  // Closes the dialog `ask` without an answer while it is open: its `done`
+  // runs with nothing.
+  virtual void close(Ask ask) { (void)ask; }
+  // Brings the dialogs that wait for an answer to the front, the newest on
+  // top, so that the user sees what stands in the way of a request.
+  virtual void raise() {}
   // Shows the file selected in the file browser (or its folder).
   virtual void reveal(const fs::path& path) = 0;
 };

@@ -15,7 +15,8 @@
 // the file the open dialog gives is checked again, and the worker replaces
 // the project only while it still has no unsaved changes.
 // One request is answered at a time: until it has been carried out or given
-// up, another new, open or recent project is not taken.
+// up, another new, open or recent project (or a save) is not taken, and the
+// dialogs it waits on come to the front instead.
 
 #include "vantrel_ui/bridge/startup/dialogs.hpp"
 #include "vantrel_ui/bridge/startup/editor_commands.hpp"

@@ -68,14 +68,19 @@ struct StartupValues {
   bool disk_cache = true;               // false: none could be used, cache_dir names the one asked for
   std::uint64_t cache_budget_bytes = 0; // max(MB, 1) x 1,048,576
   double cache_limit_gb = 0;            // MB / 1024, for the settings dialog
+  std::string cache_note;               // for the Cache page: why this run has no disk cache, or empty
 };
 // Why a folder cannot take the frame cache; no error when it can.
 using CacheFolderCheck = std::function<std::error_code(const fs::path&)>;
 // The cache folder is the settings' one when it is a full path and `usable`
 // accepts it, else the default, else there is no disk cache; the settings
-// are never changed for it. `notice`, when given, gets what the user is to
-// be told when the settings' folder (or the default) could not be used.
-// Without a check every full path is taken as usable.
+// are never changed for it. A folder another running copy of the program
+// holds is no fault: that copy keeps its cache there, and this run has no
+// disk cache of its own (it would not put one elsewhere behind the user's
+// back); that is logged and said on the Cache page (cache_note) only.
+// `notice`, when given, gets what the user is to be told when the settings'
+// folder (or the default) could not be used for another reason. Without a
+// check every full path is taken as usable.
 StartupValues startup_values(const vantrel_settings::Settings& settings, const fs::path& default_cache_dir,
                              const CacheFolderCheck& usable = {}, std::string* notice = nullptr);
 vantrel_engine::EngineOptions engine_options(const StartupValues& values);
@@ -109,7 +114,7 @@ struct Shell {
   // What start-up has to tell the user (a settings file that could not be
   // read in full, a cache folder that could not be used), said once the
   // window's callbacks are in place.
-  std::vector<std::string> notices;
+  std::vector<std::string> passing_notices;
 
   // The workers' handles, kept alive until the release steps; their types
   // belong to the workers (see make_workers).

@@ -20,9 +20,9 @@
 //   key     {key: "Ctrl+Z" | "Left" ...}
 //   type    {text}
 //   focus   {}                             -> {active, name, class} of the focused item
-//   widgets {}                             -> {widgets: [{class, title, text, buttons}]}
+//   widgets {}                             -> {widgets: [{class, title, active, text, buttons}]}
 //   button  {text}                         clicks a dialog button by its text
-//   file    {path}                         answers the open file dialog
+//   file    {path, title?}                 answers the open file dialog (of that title)
 //   colour  {path, rect?: [x0, y0, x1, y1], save?} -> {r, g, b}
 // A path is objectNames separated by "/", each found among the visible
 // descendants of the one before; "name:N" takes the N-th match, "name*"

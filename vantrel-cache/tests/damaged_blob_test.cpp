@@ -1,0 +1,202 @@
+// A blob changed under the cache, as a cleaner (": > file"), another program
+// or a faulty disk changes it: no read ever hands out bytes other than the
+// ones that were stored, in this run or after a restart; the source is let
+// go and its frames are cached afresh.
+
+#include "vantrel_cache/diskcache/cache.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "temp_folder.hpp"
+#include "vantrel_common/log.hpp"
+
+using namespace vantrel_cache::diskcache;
+namespace fs = std::filesystem;
+
+namespace {
+
+const FrameSpec kSpec{4, 2, "yuv420p"};
+constexpr std::size_t kFrame = 1000;
+constexpr int kFrames = 70;  // past the first flush of 64 appends
+
+SourceFingerprint fingerprint() { return {"/media/damaged.mp4", 1000, 42}; }
+
+// Each frame's bytes differ from every other's and from zeros.
+std::vector<std::uint8_t> frame(int pts) {
+  std::vector<std::uint8_t> out(kFrame);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(1 + (pts * 7 + i) % 250);
+  return out;
+}
+
+FrameCache open_cache(const fs::path& folder) {
+  auto c = FrameCache::open(folder, 1 << 24);
+  EXPECT_TRUE(c.ok());
+  return std::move(c).value();
+}
+
+// Fills the cache with kFrames frames of one source and returns its key.
+std::uint64_t fill(FrameCache& cache) {
+  const std::uint64_t key = cache.register_source(fingerprint(), kSpec).value();
+  for (int pts = 0; pts < kFrames; ++pts) cache.put(key, pts, frame(pts));
+  cache.wait_idle();
+  return key;
+}
+
+void write_at(const fs::path& file, std::uint64_t offset, const std::string& bytes) {
+  std::fstream f(file, std::ios::in | std::ios::out | std::ios::binary);
+  ASSERT_TRUE(f.good()) << file;
+  f.seekp(static_cast<std::streamoff>(offset));
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct Damage {
+  const char* name;
+  std::function<void(const fs::path& blob)> apply;
+};
+
+void PrintTo(const Damage& d, std::ostream* os) { *os << d.name; }
+
+const Damage kDamages[] = {
+    {"emptied", [](const fs::path& blob) { ASSERT_EQ(::truncate(blob.c_str(), 0), 0); }},
+    {"cut_in_half", [](const fs::path& blob) { ASSERT_EQ(::truncate(blob.c_str(), kFrame * kFrames / 2), 0); }},
+    // Emptied, then grown back to its length (as a file written past its end
+    // reads): every byte is zero, every extent still lies within the file.
+    {"emptied_and_grown_back",
+     [](const fs::path& blob) {
+       ASSERT_EQ(::truncate(blob.c_str(), 0), 0);
+       ASSERT_EQ(::truncate(blob.c_str(), kFrame * kFrames), 0);
+     }},
+    {"written_over_in_place",
+     [](const fs::path& blob) { write_at(blob, 0, std::string(kFrame * kFrames, '\x10')); }},
+    {"one_byte_changed", [](const fs::path& blob) { write_at(blob, kFrame * 3 + 17, "\xff"); }},
+};
+
+// No frame of `cache` that it hands out for `key` differs from the one put.
+void expect_no_wrong_frame(const FrameCache& cache, std::uint64_t key) {
+  for (int pts = 0; pts < kFrames; ++pts) {
+    const auto got = cache.get(key, pts);
+    if (got) {
+      EXPECT_EQ(*got, frame(pts)) << "pts " << pts << " shows bytes that were never stored";
+    }
+  }
+}
+
+class DamagedWhileRunning : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedWhileRunning, NoWrongFrameIsShownAndTheSourceStartsAfresh) {
+  TempFolder dir;
+  std::uint64_t key = 0;
+  {
+    FrameCache cache = open_cache(dir.path);
+    key = fill(cache);
+    ASSERT_EQ(cache.get(key, 3), frame(3));  // mapped now
+    vantrel_common::log::Capture capture;
+    GetParam().apply(blob_path(dir.path, key));
+
+    expect_no_wrong_frame(cache, key);
+    EXPECT_FALSE(cache.get(key, 3)) << "a frame of the damaged blob is still served";
+    EXPECT_TRUE(capture.contains("the source starts afresh")) << "the damaged blob was not let go";
+    // The blob is not read again; frames decoded again are cached afresh.
+    cache.put(key, 100, frame(100));
+    cache.wait_idle();
+    EXPECT_EQ(cache.get(key, 100), frame(100));
+    expect_no_wrong_frame(cache, key);
+    EXPECT_EQ(cache.stats().entries, 1u);
+    EXPECT_EQ(fs::file_size(blob_path(dir.path, key)), kFrame);
+  }
+  // The manifest written at shutdown names only what the new blob holds.
+  FrameCache cache = open_cache(dir.path);
+  ASSERT_EQ(cache.register_source(fingerprint(), kSpec).value(), key);
+  expect_no_wrong_frame(cache, key);
+  EXPECT_EQ(cache.get(key, 100), frame(100));
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DamagedWhileRunning, ::testing::ValuesIn(kDamages));
+
+// Damaged between two runs, with the manifest of the first run in place:
+// the second run never shows a frame the blob no longer holds.
+class DamagedBetweenRuns : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamagedBetweenRuns, NoWrongFrameIsShownAfterTheRestart) {
+  TempFolder dir;
+  std::uint64_t key = 0;
+  {
+    FrameCache cache = open_cache(dir.path);
+    key = fill(cache);
+  }
+  GetParam().apply(blob_path(dir.path, key));
+  FrameCache cache = open_cache(dir.path);
+  ASSERT_EQ(cache.register_source(fingerprint(), kSpec).value(), key);
+  expect_no_wrong_frame(cache, key);
+  EXPECT_FALSE(cache.get(key, 3));
+  cache.put(key, 100, frame(100));
+  cache.wait_idle();
+  EXPECT_EQ(cache.get(key, 100), frame(100));
+  expect_no_wrong_frame(cache, key);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, DamagedBetweenRuns, ::testing::ValuesIn(kDamages));
+
+// An intact blob is read back whole after a restart: the checks take nothing
+// that is right.
+TEST(IntactBlob, EveryFrameComesBackAfterARestart) {
+  TempFolder dir;
+  std::uint64_t key = 0;
+  {
+    FrameCache cache = open_cache(dir.path);
+    key = fill(cache);
+  }
+  FrameCache cache = open_cache(dir.path);
+  ASSERT_EQ(cache.register_source(fingerprint(), kSpec).value(), key);
+  for (int pts = 0; pts < kFrames; ++pts) EXPECT_EQ(cache.get(key, pts), frame(pts)) << pts;
+}
+
+// A manifest of the layout before frames carried checksums, naming frames
+// its blob really holds: they cannot be checked, so none is shown and the
+// blob's space is given back.
+TEST(ManifestWithoutChecksums, IsDiscarded) {
+  TempFolder dir;
+  const SourceFingerprint fp = fingerprint();
+  const std::uint64_t key = fp.key();
+  std::string blob;
+  for (int pts = 0; pts < 3; ++pts) {
+    const auto f = frame(pts);
+    blob.append(f.begin(), f.end());
+  }
+  std::ofstream(blob_path(dir.path, key), std::ios::binary) << blob;
+  std::string old;
+  auto le = [&](std::uint64_t v, int n) {
+    for (int i = 0; i < n; ++i) old.push_back(static_cast<char>(n > 8 && i >= 8 ? 0 : (v >> (8 * i)) & 0xff));
+  };
+  le(fp.path.size(), 8);
+  old += fp.path;
+  le(fp.len, 8);
+  le(static_cast<std::uint64_t>(fp.mtime_ns), 16);
+  le(kSpec.width, 4);
+  le(kSpec.height, 4);
+  le(kSpec.pixel_format.size(), 8);
+  old += kSpec.pixel_format;
+  le(blob.size(), 8);
+  le(3, 8);
+  for (int pts = 0; pts < 3; ++pts) {
+    le(static_cast<std::uint64_t>(pts), 8);
+    le(kFrame * static_cast<std::uint64_t>(pts), 8);
+    le(kFrame, 4);
+    le(1, 8);
+  }
+  std::ofstream(manifest_path(dir.path, key), std::ios::binary) << old;
+
+  FrameCache cache = open_cache(dir.path);
+  ASSERT_EQ(cache.register_source(fp, kSpec).value(), key);
+  EXPECT_EQ(cache.stats().entries, 0u);
+  for (int pts = 0; pts < 3; ++pts) EXPECT_FALSE(cache.get(key, pts)) << pts;
+  EXPECT_EQ(fs::file_size(blob_path(dir.path, key)), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,99 @@
+#pragma once
+// The edits that change where clips lie or how long they are, each worked out
+// whole before anything changes: the clips it names, the clips a ripple or the
+// magnet pushes along their tracks and, with linkage, the link partners of
+// every clip it moves, which move by as much. Every clip it touches is checked
+// against the lock of the track it lies on and the track it goes to, so a
+// locked partner refuses the whole edit. After it, a transition whose clips no
+// longer meet is gone. The window, the assistant and a replayed plan make
+// these edits through the same functions, under the engine's EditRules; undo
+// and redo put back every clip an edit touched as it was.
+
+#include <functional>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include <vantrel_engine/action.hpp>
+
+namespace vantrel_engine::action::arrange {
+
+// The first Video track in the track order; none without one.
+std::optional<vm::TrackId> main_lane(const vm::Timeline& timeline);
+// The clip and every clip of its link group: tracks in order, clips by start
+// (the clip alone when it has no group or is not on the timeline).
+std::vector<vm::ClipId> link_group(const vm::Project& project, vm::ClipId clip);
+
+// One clip to a track at a start; with linkage its partners keep their tracks
+// and move by as much in time. A clip moved alone off the main lane leaves no
+// hole there under the magnet; a clip moved with its partners leaves its hole,
+// as a group move does.
+EngineResult<CommandPtr> move_clip(EditContext& ctx, vm::ClipId clip, vm::TrackId track,
+                                   vm::RationalTime position);
+EngineResult<CommandPtr> move_clips(EditContext& ctx, const std::vector<Action::MoveClips::Move>& moves);
+// The clip taken out of its place and put at `position` on `track`: on its
+// own track the clips after its place close up first, then the clips from
+// `position` on make room for it; on another track only the room is made.
+EngineResult<CommandPtr> insert_move(EditContext& ctx, vm::ClipId clip, vm::TrackId track,
+                                     vm::RationalTime position);
+// The clip and, with linkage, its partners get the trim's change of start and
+// length, limited so that no partner starts before 0 or loses all its length.
+// Under the magnet, when one of them lies on the main lane, each keeps its
+// start and the later clips of its track follow its end.
+EngineResult<CommandPtr> trim_clip(EditContext& ctx, vm::ClipId clip, vm::TimeRange range);
+
+// Which tracks close up behind the clips a deletion takes away.
+enum class Ripple {
+  None,      // none: the holes stay
+  Named,     // the tracks of the clips named
+  MainLane,  // under the magnet, the main lane
+};
+// Takes away the clips (with `groups` and linkage, their link groups too); a
+// clip named twice, or not on the timeline, refuses the whole deletion.
+EngineResult<CommandPtr> delete_clips(EditContext& ctx, const std::vector<vm::ClipId>& clips, bool groups,
+                                      Ripple ripple);
+EngineResult<CommandPtr> shift_clips(EditContext& ctx, vm::TrackId track, vm::RationalTime position,
+                                     vm::RationalTime delta);
+EngineResult<Created<vm::ClipId>> ripple_insert(EditContext& ctx, vm::TrackId track, vm::MediaId media,
+                                                vm::TimeRange source, vm::RationalTime position);
+// Pulls the track's clips together from tick 0, in their order.
+EngineResult<CommandPtr> pack_track(EditContext& ctx, vm::TrackId track);
+
+// A retime of the clip and, with linkage, its partners (Project::retimed_clip
+// and reramped_clip give each one's new form); under the magnet, when one of
+// them lies on the main lane, the later clips of each one's track follow its
+// end.
+EngineResult<CommandPtr> set_clip_speed(EditContext& ctx, vm::ClipId clip, vm::Rational speed, bool reversed);
+EngineResult<CommandPtr> set_speed_curve(EditContext& ctx, vm::ClipId clip, std::optional<vm::ScalarParam> curve);
+// Splits the clip and, with linkage, every partner that spans the tick, and
+// links the right parts; the id is the clip's right part (the first right
+// part when the clip itself does not span the tick).
+EngineResult<Created<vm::ClipId>> split_clip(EditContext& ctx, vm::ClipId clip, vm::RationalTime position);
+// A property edit of the clip and, with linkage, of each partner.
+EngineResult<CommandPtr> linked_property(EditContext& ctx, vm::ClipId clip,
+                                         const std::function<vm::ProjectResult<void>(vm::Project&, vm::ClipId)>& op);
+// Volume and fades of the clip that plays the sound: the clip itself when it
+// plays its own, else each partner that does (linkage or not). A fade is at most
+// as long as the clip it is on.
+EngineResult<CommandPtr> set_clip_audio(EditContext& ctx, vm::ClipId clip, std::optional<float> volume,
+                                        vm::RationalTime fade_in, vm::RationalTime fade_out);
+
+// The inverse of every edit here: takes out the clips the edit left (each
+// must be there; it fails otherwise and changes nothing), puts back each clip
+// it holds on its track as it was, and the transitions as they were; returns
+// the command that goes forward again.
+class RestoreClipsCommand final : public EditCommand {
+ public:
+  using Placed = std::vector<std::pair<vm::TrackId, vm::Clip>>;
+  // `present`: the clips as they go back; `before`: the clips the edit left.
+  RestoreClipsCommand(Placed present, std::vector<vm::ClipId> before, std::optional<vm::TrackTransitions> transitions)
+      : present_(std::move(present)), before_(std::move(before)), transitions_(std::move(transitions)) {}
+  EngineResult<CommandPtr> run(EditContext& ctx) const override;
+
+ private:
+  Placed present_;
+  std::vector<vm::ClipId> before_;
+  std::optional<vm::TrackTransitions> transitions_;
+};
+
+}  // namespace vantrel_engine::action::arrange

@@ -1,0 +1,650 @@
+#include <vantrel_engine/action/arrange.hpp>
+
+#include <algorithm>
+#include <limits>
+#include <map>
+#include <unordered_map>
+#include <unordered_set>
+
+#include <vantrel_common/log.hpp>
+#include <vantrel_engine/action/clip.hpp>
+#include <vantrel_engine/action/edit.hpp>
+#include <vantrel_engine/action/track.hpp>
+
+namespace vantrel_engine::action::arrange {
+namespace {
+
+using vantrel_common::Err;
+
+Err<EngineError> unknown_clip(vm::ClipId clip) { return model_error(vm::ProjectError::UnknownClip{clip}); }
+
+std::optional<EngineError> rate_error(const vm::Timeline& tl, vm::Rational rate) {
+  if (rate == tl.frame_rate) return std::nullopt;
+  return EngineError(vm::ProjectError::RateMismatch{tl.frame_rate, rate});
+}
+
+// Why no edit may change the clip: its track is locked.
+std::optional<EngineError> locked(const vm::Project& project, vm::ClipId clip) {
+  const auto track = project.timeline.track_of_clip(clip);
+  const vm::Track* t = track ? project.timeline.track(*track) : nullptr;
+  if (t == nullptr || !t->locked) return std::nullopt;
+  return EngineError(EngineError::Locked{clip, *track});
+}
+
+// The clip and, with linkage, its link group.
+std::vector<vm::ClipId> reached(const EditContext& ctx, vm::ClipId clip) {
+  if (!ctx.rules.linkage) return {clip};
+  return link_group(ctx.project, clip);
+}
+
+// Why a clip can not go to `track` at `position`, as a move of it is refused.
+std::optional<EngineError> placement_error(const vm::Project& project, vm::ClipId clip, vm::TrackId track,
+                                           vm::RationalTime position) {
+  if (auto e = rate_error(project.timeline, position.rate)) return e;
+  if (position.value < 0) return EngineError(vm::ProjectError::InvalidTimeRange{});
+  const vm::Clip* c = project.clip(clip);
+  if (c == nullptr) return EngineError(vm::ProjectError::UnknownClip{clip});
+  const vm::Track* target = project.timeline.track(track);
+  if (target == nullptr) return EngineError(vm::ProjectError::UnknownTrack{track});
+  if (!vm::track_accepts(target->kind, c->content)) {
+    return EngineError(vm::ProjectError::TrackKindMismatch{track, target->kind});
+  }
+  return std::nullopt;
+}
+
+// Puts one set of clips in place of another: the clips `before` names (each
+// must be on the timeline) are taken out and `present` is put in, each clip
+// on its track (a clip `present` holds that `before` does not name must not
+// be on the timeline). `was` gets the clips taken out. A clip that does not
+// fit puts back what was there and tells why.
+std::optional<EngineError> swap_clips(vm::Project& project, const RestoreClipsCommand::Placed& present,
+                                      const std::vector<vm::ClipId>& before, RestoreClipsCommand::Placed& was) {
+  vm::Timeline& tl = project.timeline;
+  const std::unordered_set<vm::ClipId> named(before.begin(), before.end());
+  for (vm::ClipId id : before) {
+    if (tl.clip(id) == nullptr) return EngineError(vm::ProjectError::UnknownClip{id});
+  }
+  for (const auto& [track, clip] : present) {
+    if (named.contains(clip.id)) continue;
+    if (const auto there = tl.track_of_clip(clip.id)) return EngineError(vm::ProjectError::ClipOverlap{*there});
+  }
+  for (vm::ClipId id : before) {
+    const vm::TrackId track = *tl.track_of_clip(id);
+    was.emplace_back(track, std::move(*tl.remove_clip(id)));
+  }
+  // By start, so that a track fills from its beginning.
+  std::vector<const std::pair<vm::TrackId, vm::Clip>*> order;
+  order.reserve(present.size());
+  for (const auto& p : present) order.push_back(&p);
+  std::stable_sort(order.begin(), order.end(), [](const auto* a, const auto* b) {
+    return a->second.timeline.start.value < b->second.timeline.start.value;
+  });
+  std::vector<vm::ClipId> put;
+  for (const auto* p : order) {
+    auto inserted = tl.insert_clip(p->first, p->second);
+    if (inserted) {
+      put.push_back(p->second.id);
+      continue;
+    }
+    for (vm::ClipId id : put) tl.remove_clip(id);
+    for (const auto& [track, clip] : was) {
+      if (!tl.insert_clip(track, clip)) {
+        VLOG_ERROR("vantrel_engine::action::arrange", "a clip could not go back where it was", {"clip", clip.id.value});
+      }
+    }
+    was.clear();
+    return EngineError(std::move(inserted).error());
+  }
+  return std::nullopt;
+}
+
+std::vector<vm::ClipId> ids_of(const RestoreClipsCommand::Placed& placed) {
+  std::vector<vm::ClipId> out;
+  out.reserve(placed.size());
+  for (const auto& [track, clip] : placed) out.push_back(clip.id);
+  return out;
+}
+
+// One edit's clips: each one it touches in its final form on its track, or
+// taken away. A clip is touched once: the first rule that reaches it (the
+// clips the edit names, then the ripples, then the partners) decides.
+class Arrangement {
+ public:
+  explicit Arrangement(const EditContext& ctx) : ctx_(ctx), project_(ctx.project) {}
+
+  bool touches(vm::ClipId id) const { return entries_.contains(id); }
+
+  void put(vm::TrackId track, vm::Clip clip) {
+    const vm::ClipId id = clip.id;
+    if (!touches(id)) order_.push_back(id);
+    entries_.insert_or_assign(id, Entry{track, std::move(clip)});
+  }
+  void remove(vm::ClipId id) {
+    if (!touches(id)) order_.push_back(id);
+    entries_.insert_or_assign(id, Entry{vm::TrackId{}, std::nullopt});
+  }
+
+  // Moves a clip not touched yet along its track by `delta` ticks.
+  void shift(vm::ClipId id, int64_t delta) {
+    if (delta == 0 || touches(id)) return;
+    const vm::Clip* c = project_.clip(id);
+    const auto track = project_.timeline.track_of_clip(id);
+    if (c == nullptr || !track) return;
+    if (auto e = rate_error(project_.timeline, c->timeline.start.rate)) return fail(std::move(*e));
+    const auto start = vm::checked_add_ticks(c->timeline.start.value, delta);
+    if (!start) return fail(EngineError(vm::ProjectError(vm::ProjectError::TimeOverflow{})));
+    vm::Clip moved = *c;
+    moved.timeline.start = vm::RationalTime{*start, project_.timeline.frame_rate};
+    put(*track, std::move(moved));
+  }
+  // Every clip of the track that starts at or after `from`, by `delta`.
+  void shift_from(vm::TrackId track, int64_t from, int64_t delta) {
+    const vm::Track* t = project_.timeline.track(track);
+    if (t == nullptr || delta == 0) return;
+    for (const vm::Clip* c : t->sorted_clips()) {
+      if (c->timeline.start.value >= from) shift(c->id, delta);
+    }
+  }
+  // With linkage, each clip this edit moves in time brings the partners it
+  // does not touch otherwise by as much, on their own tracks.
+  void bring_partners() {
+    if (!ctx_.rules.linkage) return;
+    std::unordered_map<vm::LinkId, std::vector<vm::ClipId>> groups;
+    bool indexed = false;
+    for (std::size_t i = 0; i < order_.size(); ++i) {
+      const vm::ClipId id = order_[i];
+      const Entry& e = entries_.at(id);
+      const vm::Clip* before = project_.clip(id);
+      if (!e.clip || before == nullptr || !before->link) continue;
+      const int64_t delta = e.clip->timeline.start.value - before->timeline.start.value;
+      if (delta == 0) continue;
+      if (!indexed) {
+        groups = link_groups();
+        indexed = true;
+      }
+      // A copy: shifting adds entries, which may move the group's storage.
+      const std::vector<vm::ClipId> members = groups[*before->link];
+      for (vm::ClipId m : members) shift(m, delta);
+    }
+  }
+
+  void fail(EngineError error) {
+    if (!error_) error_ = std::move(error);
+  }
+
+  // Makes the whole change or none.
+  EngineResult<CommandPtr> commit(EditContext& ctx) && {
+    if (error_) return engine_error(std::move(*error_));
+    const vm::Timeline& tl = project_.timeline;
+    RestoreClipsCommand::Placed put;
+    std::vector<vm::ClipId> removed;
+    for (vm::ClipId id : order_) {
+      Entry& e = entries_.at(id);
+      const vm::Clip* before = project_.clip(id);
+      const auto from = tl.track_of_clip(id);
+      if (e.clip && before != nullptr && from == e.track && *e.clip == *before) continue;  // as it is
+      if (before != nullptr) {
+        if (auto refused = locked(project_, id)) return engine_error(std::move(*refused));
+      }
+      if (!e.clip) {
+        if (before != nullptr) removed.push_back(id);
+        continue;
+      }
+      const vm::Track* target = tl.track(e.track);
+      if (target == nullptr) return model_error(vm::ProjectError::UnknownTrack{e.track});
+      if (target->locked) {
+        return engine_error(EngineError::Locked{before ? std::optional(id) : std::nullopt, e.track});
+      }
+      if (!vm::track_accepts(target->kind, e.clip->content)) {
+        return model_error(vm::ProjectError::TrackKindMismatch{e.track, target->kind});
+      }
+      const vm::TimeRange& range = e.clip->timeline;
+      const bool moved = before == nullptr || range.start.value != before->timeline.start.value;
+      if (moved && range.start.value < 0) return model_error(vm::ProjectError::InvalidTimeRange{});
+      if (!vm::checked_add_ticks(range.start.value, range.duration.value)) {
+        return model_error(vm::ProjectError::TimeOverflow{});
+      }
+      put.emplace_back(e.track, std::move(*e.clip));
+    }
+
+    std::vector<vm::ClipId> before = std::move(removed);
+    for (const auto& [track, clip] : put) {
+      if (project_.clip(clip.id) != nullptr) before.push_back(clip.id);
+    }
+    std::optional<vm::TrackTransitions> transitions;
+    if (ctx.project.has_transitions()) transitions = ctx.project.snapshot_transitions();
+    std::vector<vm::ClipId> after = ids_of(put);
+    RestoreClipsCommand::Placed was;
+    if (auto e = swap_clips(ctx.project, put, before, was)) return engine_error(std::move(*e));
+    // A transition lasts only while its two clips meet.
+    if (transitions) ctx.project.prune_transitions();
+    return CommandPtr(std::make_unique<RestoreClipsCommand>(std::move(was), std::move(after), std::move(transitions)));
+  }
+
+ private:
+  struct Entry {
+    vm::TrackId track;
+    std::optional<vm::Clip> clip;  // none: taken away
+  };
+
+  std::unordered_map<vm::LinkId, std::vector<vm::ClipId>> link_groups() const {
+    std::unordered_map<vm::LinkId, std::vector<vm::ClipId>> out;
+    for (vm::TrackId id : project_.timeline.order) {
+      const vm::Track* t = project_.timeline.track(id);
+      if (t == nullptr) continue;
+      for (const vm::Clip* c : t->sorted_clips()) {
+        if (c->link) out[*c->link].push_back(c->id);
+      }
+    }
+    return out;
+  }
+
+  const EditContext& ctx_;
+  const vm::Project& project_;
+  std::unordered_map<vm::ClipId, Entry> entries_;
+  std::vector<vm::ClipId> order_;
+  std::optional<EngineError> error_;
+};
+
+bool on_main_lane(const vm::Project& project, const std::vector<vm::ClipId>& clips) {
+  const auto main = main_lane(project.timeline);
+  if (!main) return false;
+  return std::any_of(clips.begin(), clips.end(),
+                     [&](vm::ClipId c) { return project.timeline.track_of_clip(c) == main; });
+}
+
+// A retime of the clip and its partners, each given its new form by `form`.
+EngineResult<CommandPtr> retime(EditContext& ctx,
+                                vm::ClipId clip,
+                                const std::function<vm::ProjectResult<vm::Clip>(const vm::Project&, vm::ClipId)>& form) {
+  const std::vector<vm::ClipId> targets = reached(ctx, clip);
+  const bool ripple = ctx.rules.magnet && on_main_lane(ctx.project, targets);
+  Arrangement a(ctx);
+  struct Grown {
+    vm::TrackId track;
+    int64_t end, delta;
+  };
+  std::vector<Grown> grown;
+  for (vm::ClipId t : targets) {
+    auto next = form(ctx.project, t);
+    if (!next) return model_error(std::move(next).error());
+    const vm::Clip& before = *ctx.project.clip(t);
+    const vm::TrackId track = *ctx.project.timeline.track_of_clip(t);
+    grown.push_back({track, before.timeline.end_value(), next->timeline.duration.value - before.timeline.duration.value});
+    a.put(track, std::move(*next));
+  }
+  if (ripple) {
+    for (const Grown& g : grown) a.shift_from(g.track, g.end, g.delta);
+  }
+  a.bring_partners();
+  return std::move(a).commit(ctx);
+}
+
+// Runs the inverses collected so far, newest first (a step that failed
+// half-way puts back what it did).
+void undo_steps(EditContext& ctx, std::vector<CommandPtr>& steps) {
+  for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
+    if (!(*it)->run(ctx)) VLOG_ERROR("vantrel_engine::action::arrange", "a step could not be taken back");
+  }
+}
+
+// One property edit of each clip, all of them or none; each clip's lock is
+// asked before any changes.
+EngineResult<CommandPtr> edit_each(EditContext& ctx, const std::vector<vm::ClipId>& targets,
+                                   const std::function<vm::ProjectResult<void>(vm::Project&, vm::ClipId)>& op) {
+  for (vm::ClipId id : targets) {
+    if (auto refused = locked(ctx.project, id)) return engine_error(std::move(*refused));
+  }
+  std::vector<CommandPtr> steps;
+  for (vm::ClipId id : targets) {
+    auto done = edit_clip(ctx.project, id, [&](vm::Project& p) { return op(p, id); });
+    if (!done) {
+      undo_steps(ctx, steps);
+      return done;
+    }
+    steps.push_back(std::move(done).value());
+  }
+  if (steps.size() == 1) return std::move(steps.front());
+  return CommandPtr(std::make_unique<CompositeCommand>(std::move(steps)));
+}
+
+}  // namespace
+
+std::optional<vm::TrackId> main_lane(const vm::Timeline& timeline) {
+  for (vm::TrackId id : timeline.order) {
+    const vm::Track* t = timeline.track(id);
+    if (t != nullptr && t->kind == vm::TrackKind::Video) return id;
+  }
+  return std::nullopt;
+}
+
+std::vector<vm::ClipId> link_group(const vm::Project& project, vm::ClipId clip) {
+  const vm::Clip* c = project.clip(clip);
+  if (c == nullptr || !c->link) return {clip};
+  std::vector<vm::ClipId> out;
+  const vm::Timeline& tl = project.timeline;
+  for (vm::TrackId id : tl.order) {
+    const vm::Track* t = tl.track(id);
+    if (t == nullptr) continue;
+    for (const vm::Clip* other : t->sorted_clips()) {
+      if (other->link == c->link) out.push_back(other->id);
+    }
+  }
+  return out;
+}
+
+EngineResult<CommandPtr> move_clip(EditContext& ctx, vm::ClipId clip, vm::TrackId track, vm::RationalTime position) {
+  if (auto e = placement_error(ctx.project, clip, track, position)) return engine_error(std::move(*e));
+  const vm::Clip& c = *ctx.project.clip(clip);
+  const vm::TrackId from = *ctx.project.timeline.track_of_clip(clip);
+  Arrangement a(ctx);
+  vm::Clip moved = c;
+  moved.timeline.start = position;
+  a.put(track, std::move(moved));
+  // A clip that leaves the main lane alone leaves no hole there; one with
+  // partners keeps their places in time, which the clips closing up would
+  // run into.
+  if (ctx.rules.magnet && track != from && main_lane(ctx.project.timeline) == from && reached(ctx, clip).size() == 1) {
+    a.shift_from(from, c.timeline.start.value, -c.timeline.duration.value);
+  }
+  a.bring_partners();
+  return std::move(a).commit(ctx);
+}
+
+EngineResult<CommandPtr> move_clips(EditContext& ctx, const std::vector<Action::MoveClips::Move>& moves) {
+  Arrangement a(ctx);
+  for (const auto& m : moves) {
+    if (auto e = placement_error(ctx.project, m.clip, m.track, m.position)) return engine_error(std::move(*e));
+    vm::Clip moved = *ctx.project.clip(m.clip);
+    moved.timeline.start = m.position;
+    a.put(m.track, std::move(moved));
+  }
+  a.bring_partners();
+  return std::move(a).commit(ctx);
+}
+
+EngineResult<CommandPtr> insert_move(EditContext& ctx, vm::ClipId clip, vm::TrackId track, vm::RationalTime position) {
+  if (auto e = placement_error(ctx.project, clip, track, position)) return engine_error(std::move(*e));
+  const vm::Clip& c = *ctx.project.clip(clip);
+  const vm::TrackId from = *ctx.project.timeline.track_of_clip(clip);
+  const int64_t start = c.timeline.start.value;
+  const int64_t length = c.timeline.duration.value;
+  const int64_t at = position.value;
+  Arrangement a(ctx);
+  vm::Clip moved = c;
+  moved.timeline.start = position;
+  a.put(track, std::move(moved));
+  const vm::Track& target = *ctx.project.timeline.track(track);
+  for (const vm::Clip* other : target.sorted_clips()) {
+    int64_t now = other->timeline.start.value;
+    if (track == from && now >= start) now -= length;  // the hole closes
+    if (now >= at) now += length;                      // the room opens
+    a.shift(other->id, now - other->timeline.start.value);
+  }
+  a.bring_partners();
+  return std::move(a).commit(ctx);
+}
+
+EngineResult<CommandPtr> trim_clip(EditContext& ctx, vm::ClipId clip, vm::TimeRange range) {
+  const vm::Project& p = ctx.project;
+  if (range.duration.value < 1) return model_error(vm::ProjectError::InvalidTimeRange{});
+  const vm::Clip* trimmed = p.clip(clip);
+  if (trimmed == nullptr) return unknown_clip(clip);
+  if (auto e = rate_error(p.timeline, range.start.rate)) return engine_error(std::move(*e));
+  struct Target {
+    vm::ClipId clip;
+    int64_t start, length;
+  };
+  // Every clip of the trim moves its start by `dstart` and its length by `dlen`.
+  int64_t dstart = range.start.value - trimmed->timeline.start.value;
+  int64_t dlen = range.duration.value - trimmed->timeline.duration.value;
+  const bool end_kept = dlen == -dstart;  // a left-edge trim
+  std::vector<Target> targets;
+  for (vm::ClipId id : reached(ctx, clip)) {
+    const vm::Clip* c = p.clip(id);
+    if (c == nullptr) continue;
+    Target t{id, c->timeline.start.value, c->timeline.duration.value};
+    if (id == clip) {
+      targets.insert(targets.begin(), t);
+    } else {
+      targets.push_back(t);
+    }
+  }
+  // A partner that would start before 0 or lose all its length limits the
+  // trim of every clip, so that each edge the trim leaves alone stays where
+  // it is. Dragging the left edge of a clip at 30..90 to 0 with a partner at
+  // 10..70:
+  //
+  //   before   clip        |30=========90|     partner  |10======70|
+  //   asked    clip |0=================90|     partner would start at -20
+  //   done     clip    |20=============90|     partner |0=======70|
+  int64_t lowest_start = targets.front().start, shortest = targets.front().length;
+  for (const auto& t : targets) {
+    lowest_start = std::min(lowest_start, t.start);
+    shortest = std::min(shortest, t.length);
+  }
+  if (targets.size() > 1 && dstart < -lowest_start) {
+    const int64_t cut = -lowest_start - dstart;
+    dstart += cut;
+    dlen -= cut;
+  }
+  if (targets.size() > 1 && dlen < 1 - shortest) {
+    const int64_t cut = (1 - shortest) - dlen;
+    if (end_kept) dstart -= cut;
+    dlen += cut;
+  }
+  std::vector<vm::ClipId> ids;
+  for (const auto& t : targets) ids.push_back(t.clip);
+  // Under the magnet each clip keeps its place and the later clips of its
+  // track follow its end.
+  const bool ripple = ctx.rules.magnet && on_main_lane(p, ids);
+  const vm::Rational rate = p.timeline.frame_rate;
+  Arrangement a(ctx);
+  for (const auto& t : targets) {
+    auto next = p.trimmed_clip(t.clip, vm::TimeRange{{t.start + dstart, rate}, {t.length + dlen, rate}});
+    if (!next) return model_error(std::move(next).error());
+    if (ripple) next->timeline.start = vm::RationalTime{t.start, rate};
+    a.put(*p.timeline.track_of_clip(t.clip), std::move(*next));
+  }
+  if (ripple) {
+    for (const auto& t : targets) a.shift_from(*p.timeline.track_of_clip(t.clip), t.start + t.length, dlen);
+  }
+  a.bring_partners();
+  return std::move(a).commit(ctx);
+}
+
+EngineResult<CommandPtr> delete_clips(EditContext& ctx, const std::vector<vm::ClipId>& clips, bool groups,
+                                      Ripple ripple) {
+  const vm::Project& p = ctx.project;
+  std::unordered_set<vm::ClipId> named;
+  for (vm::ClipId id : clips) {
+    // A clip named twice is gone by its second time.
+    if (p.clip(id) == nullptr || !named.insert(id).second) return unknown_clip(id);
+  }
+  std::vector<vm::ClipId> removed;
+  std::unordered_set<vm::ClipId> taken;
+  for (vm::ClipId id : clips) {
+    for (vm::ClipId m : groups ? reached(ctx, id) : std::vector<vm::ClipId>{id}) {
+      if (taken.insert(m).second) removed.push_back(m);
+    }
+  }
+  std::unordered_set<vm::TrackId> closing;
+  if (ripple == Ripple::Named) {
+    for (vm::ClipId id : clips) closing.insert(*p.timeline.track_of_clip(id));
+  } else if (ripple == Ripple::MainLane && ctx.rules.magnet) {
+    if (auto main = main_lane(p.timeline)) closing.insert(*main);
+  }
+  Arrangement a(ctx);
+  std::map<vm::TrackId, std::vector<std::pair<int64_t, int64_t>>> holes;
+  for (vm::ClipId id : removed) {
+    a.remove(id);
+    const vm::TrackId track = *p.timeline.track_of_clip(id);
+    const vm::Clip& c = *p.clip(id);
+    if (closing.contains(track)) holes[track].emplace_back(c.timeline.start.value, c.timeline.duration.value);
+  }
+  // Each clip after a hole moves left by the lengths of the holes before it.
+  for (const auto& [track, cuts] : holes) {
+    for (const vm::Clip* c : p.timeline.track(track)->sorted_clips()) {
+      if (taken.contains(c->id)) continue;
+      int64_t delta = 0;
+      for (const auto& [start, length] : cuts) {
+        if (start <= c->timeline.start.value) delta -= length;
+      }
+      a.shift(c->id, delta);
+    }
+  }
+  a.bring_partners();
+  return std::move(a).commit(ctx);
+}
+
+EngineResult<CommandPtr> shift_clips(EditContext& ctx, vm::TrackId track, vm::RationalTime position,
+                                     vm::RationalTime delta) {
+  const vm::Timeline& tl = ctx.project.timeline;
+  if (auto e = rate_error(tl, position.rate)) return engine_error(std::move(*e));
+  if (auto e = rate_error(tl, delta.rate)) return engine_error(std::move(*e));
+  if (delta.value == 0) return model_error(vm::ProjectError::InvalidTimeRange{});
+  if (tl.track(track) == nullptr) return model_error(vm::ProjectError::UnknownTrack{track});
+  Arrangement a(ctx);
+  a.shift_from(track, position.value, delta.value);
+  a.bring_partners();
+  return std::move(a).commit(ctx);
+}
+
+EngineResult<Created<vm::ClipId>> ripple_insert(EditContext& ctx, vm::TrackId track, vm::MediaId media,
+                                                vm::TimeRange source, vm::RationalTime position) {
+  const vm::Rational rate = ctx.project.timeline.frame_rate;
+  if (auto e = rate_error(ctx.project.timeline, position.rate)) return engine_error(std::move(*e));
+  if (ctx.project.timeline.track(track) == nullptr) return model_error(vm::ProjectError::UnknownTrack{track});
+  const int64_t gap = edit::ripple_gap_ticks(source, rate);
+  Arrangement a(ctx);
+  a.shift_from(track, position.value, gap);
+  a.bring_partners();
+  auto made_room = std::move(a).commit(ctx);
+  if (!made_room) return Err<EngineError>{std::move(made_room).error()};
+  CommandPtr close = std::move(made_room).value();
+  auto added = ctx.project.add_media_clip(track, media, source, position);
+  if (!added) {
+    if (!close->run(ctx)) {
+      VLOG_ERROR("vantrel_engine::action::arrange", "ripple-insert rollback failed; hole left open",
+                 {"track", track.value});
+    }
+    return model_error(std::move(added).error());
+  }
+  const vm::ClipId id = added.value();
+  std::vector<CommandPtr> steps;
+  steps.push_back(std::move(close));
+  steps.push_back(std::make_unique<edit::RemoveClipCommand>(id));
+  return Created<vm::ClipId>{id, std::make_unique<CompositeCommand>(std::move(steps))};
+}
+
+EngineResult<CommandPtr> pack_track(EditContext& ctx, vm::TrackId track) {
+  const vm::Track* t = ctx.project.timeline.track(track);
+  if (t == nullptr) return model_error(vm::ProjectError::UnknownTrack{track});
+  Arrangement a(ctx);
+  // How far the clips still to come have been pulled left already.
+  int64_t cursor = 0, moved = 0;
+  for (const vm::Clip* c : t->sorted_clips()) {
+    const int64_t s = c->timeline.start.value;
+    int64_t now = s - moved;
+    if (now > cursor) {
+      moved = s - cursor;
+      now = cursor;
+    }
+    a.shift(c->id, now - s);
+    cursor += c->timeline.duration.value;
+  }
+  a.bring_partners();
+  return std::move(a).commit(ctx);
+}
+
+EngineResult<CommandPtr> set_clip_speed(EditContext& ctx, vm::ClipId clip, vm::Rational speed, bool reversed) {
+  return retime(ctx, clip,
+                [&](const vm::Project& p, vm::ClipId t) { return p.retimed_clip(t, speed, reversed); });
+}
+
+EngineResult<CommandPtr> set_speed_curve(EditContext& ctx, vm::ClipId clip, std::optional<vm::ScalarParam> curve) {
+  return retime(ctx, clip, [&](const vm::Project& p, vm::ClipId t) { return p.reramped_clip(t, curve); });
+}
+
+EngineResult<Created<vm::ClipId>> split_clip(EditContext& ctx, vm::ClipId clip, vm::RationalTime position) {
+  std::vector<vm::ClipId> targets;
+  for (vm::ClipId id : reached(ctx, clip)) {
+    const vm::Clip* c = ctx.project.clip(id);
+    if (id == clip || (c != nullptr && c->timeline.start.value < position.value &&
+                       position.value < c->timeline.end_value())) {
+      targets.push_back(id);
+    }
+  }
+  // The clip itself only when it spans the tick, unless nothing else does
+  // (then the model says why it cannot be split).
+  if (targets.size() > 1) {
+    const vm::Clip* c = ctx.project.clip(clip);
+    if (c != nullptr && !(c->timeline.start.value < position.value && position.value < c->timeline.end_value())) {
+      targets.erase(std::find(targets.begin(), targets.end(), clip));
+    }
+  }
+  for (vm::ClipId id : targets) {
+    if (auto refused = locked(ctx.project, id)) return engine_error(std::move(*refused));
+  }
+  std::vector<CommandPtr> steps;
+  std::vector<vm::ClipId> tails;
+  std::optional<vm::ClipId> own;
+  for (vm::ClipId id : targets) {
+    auto split = edit::split_clip(ctx, id, position);
+    if (!split) {
+      undo_steps(ctx, steps);
+      return Err<EngineError>{std::move(split).error()};
+    }
+    if (id == clip) own = split->id;
+    tails.push_back(split->id);
+    steps.push_back(std::move(split->inverse));
+  }
+  if (tails.size() >= 2) {
+    auto linked = link_clips(ctx, tails);
+    if (!linked) {
+      undo_steps(ctx, steps);
+      return Err<EngineError>{std::move(linked).error()};
+    }
+    steps.push_back(std::move(linked).value());
+  }
+  const vm::ClipId id = own.value_or(tails.front());
+  if (steps.size() == 1) return Created<vm::ClipId>{id, std::move(steps.front())};
+  return Created<vm::ClipId>{id, std::make_unique<CompositeCommand>(std::move(steps))};
+}
+
+EngineResult<CommandPtr> linked_property(EditContext& ctx, vm::ClipId clip,
+                                         const std::function<vm::ProjectResult<void>(vm::Project&, vm::ClipId)>& op) {
+  return edit_each(ctx, reached(ctx, clip), op);
+}
+
+EngineResult<CommandPtr> set_clip_audio(EditContext& ctx, vm::ClipId clip, std::optional<float> volume,
+                                        vm::RationalTime fade_in, vm::RationalTime fade_out) {
+  const vm::Timeline& tl = ctx.project.timeline;
+  std::vector<vm::ClipId> targets;
+  // Who sounds decides, whatever the linkage: a clip whose sound a partner
+  // plays is heard through that partner.
+  if (!tl.clip_plays_own_audio(clip)) {
+    for (vm::ClipId t : link_group(ctx.project, clip)) {
+      if (tl.clip_plays_own_audio(t)) targets.push_back(t);
+    }
+  }
+  if (targets.empty()) targets.push_back(clip);
+  return edit_each(ctx, targets, [&](vm::Project& p, vm::ClipId id) {
+    // Linked clips may differ in length: each fade fits the clip it is on.
+    const int64_t length = std::max<int64_t>(p.clip(id)->timeline.duration.value, 0);
+    const vm::RationalTime in{std::min(fade_in.value, length), fade_in.rate};
+    const vm::RationalTime out{std::min(fade_out.value, length), fade_out.rate};
+    return p.set_clip_audio(id, volume, in, out);
+  });
+}
+
+EngineResult<CommandPtr> RestoreClipsCommand::run(EditContext& ctx) const {
+  std::optional<vm::TrackTransitions> transitions;
+  if (transitions_) transitions = ctx.project.snapshot_transitions();
+  Placed was;
+  if (auto e = swap_clips(ctx.project, present_, before_, was)) return engine_error(std::move(*e));
+  if (transitions_) ctx.project.restore_transitions(*transitions_);
+  return CommandPtr(std::make_unique<RestoreClipsCommand>(std::move(was), ids_of(present_), std::move(transitions)));
+}
+
+}  // namespace vantrel_engine::action::arrange

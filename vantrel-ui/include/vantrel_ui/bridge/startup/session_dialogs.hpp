@@ -1,0 +1,76 @@
+#pragma once
+// What waits for the user's answer belongs to the project it was asked for.
+//
+// Every dialog the shell opens (the file dialogs of save, open, import,
+// relink and the export's destination, and every question) is bound to the
+// editor session of the project the window shows as it opens. Once the
+// window shows another project, a dialog bound to the one it replaced closes
+// as cancelled: its `done` is told no answer, so nothing it would have done
+// reaches the project now open. An answer that comes in after the window
+// began to show another project, before its dialog was closed, is refused
+// the same way. A dialog opened before the window showed any project is
+// bound to none.
+//
+// The window's own dialogs for the open project (the export, canvas and
+// remove-media dialogs) close with it too, as their Escape closes them; an
+// export that is running keeps its dialog, whose progress is the job's.
+//
+// Threads: UI thread.
+
+#include "vantrel_ui/bridge/startup/dialogs.hpp"
+
+#include <QObject>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace vantrel_ui {
+class UiGlobals;
+}
+
+namespace vantrel_ui::startup {
+
+class SessionDialogs final : public Dialogs {
+ public:
+  // The editor session the window shows; none before it shows any.
+  using ShownSession = std::function<std::optional<std::uint64_t>()>;
+
+  SessionDialogs(std::unique_ptr<Dialogs> platform, ShownSession shown);
+  ~SessionDialogs() override;
+
+  Ask file(const FileDialogSpec& spec, std::function<void(std::optional<fs::path>)> done) override;
+  Ask message(const MessageSpec& spec, std::function<void(std::optional<int>)> done) override;
+  void close_message(const std::string& title) override;
+  void close(Ask ask) override;
+  void raise() override;
+  void reveal(const fs::path& path) override;
+
+  // The window shows another project: every dialog bound to another session
+  // closes as cancelled.
+  void project_replaced();
+  // How many dialogs wait for an answer.
+  std::size_t waiting() const;
+  // Lives as long as this object: the context of the connections that tell
+  // it about the window.
+  QObject* context() { return &context_; }
+
+ private:
+  struct Book;
+  template <class Answer>
+  std::function<void(std::optional<Answer>)> bound(Ask own, std::function<void(std::optional<Answer>)> done);
+
+  std::unique_ptr<Dialogs> platform_;
+  // Shared with the answers of the open dialogs, which may come after this
+  // object is gone.
+  std::shared_ptr<Book> book_;
+  QObject context_;
+};
+
+// `platform` bound to the sessions of the project `globals` show, and the
+// window's own dialogs of the project closed when it is replaced.
+std::unique_ptr<SessionDialogs> session_dialogs(std::unique_ptr<Dialogs> platform, UiGlobals& globals);
+
+}  // namespace vantrel_ui::startup

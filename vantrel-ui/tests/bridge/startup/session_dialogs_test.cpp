@@ -1,0 +1,137 @@
+// What waits for the user's answer belongs to the project it was asked for:
+// a dialog of a project another one has replaced closes as cancelled, an
+// answer given for it after the window began to show the other project is
+// refused, and a dialog of the project now shown (or of none) stays.
+
+#include "vantrel_ui/bridge/startup/session_dialogs.hpp"
+
+#include "fakes.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace vantrel_ui::startup {
+namespace {
+
+using testing::FakeDialogs;
+
+// The bound dialogs over fakes the test answers, with the shown session the
+// test sets.
+struct Bound {
+  std::optional<std::uint64_t> shown = 1;
+  FakeDialogs* fake = nullptr;
+  std::unique_ptr<SessionDialogs> dialogs;
+  // What each dialog's `done` was told, in order ("none" for no answer).
+  std::vector<std::string> told;
+
+  Bound() {
+    auto platform = std::make_unique<FakeDialogs>();
+    fake = platform.get();
+    dialogs = std::make_unique<SessionDialogs>(std::move(platform), [this] { return shown; });
+  }
+  void open_file(const std::string& name) {
+    dialogs->file({FileDialogSpec::Kind::SaveFile, {}, std::nullopt, std::nullopt},
+                  [this, name](std::optional<fs::path> p) { told.push_back(name + ":" + (p ? p->string() : "none")); });
+  }
+  void open_message(const std::string& name) {
+    dialogs->message({Level::Warning, name, "?", {"Yes", "No"}, Dismiss::LastButton},
+                     [this, name](std::optional<int> a) {
+                       told.push_back(name + ":" + (a ? std::to_string(*a) : "none"));
+                     });
+  }
+  std::size_t open_on_screen() const { return fake->files.size() + fake->messages.size(); }
+};
+
+TEST(SessionDialogs, ADialogOfAReplacedProjectClosesAsCancelled) {
+  Bound b;
+  b.open_file("save");
+  b.open_message("question");
+  EXPECT_EQ(b.dialogs->waiting(), 2u);
+  b.shown = 2;
+  b.dialogs->project_replaced();
+  EXPECT_EQ(b.told, (std::vector<std::string>{"save:none", "question:none"}));
+  EXPECT_EQ(b.open_on_screen(), 0u) << "the platform's dialogs stayed open";
+  EXPECT_EQ(b.dialogs->waiting(), 0u);
+  // Told once: a second replacement finds nothing to close.
+  b.shown = 3;
+  b.dialogs->project_replaced();
+  EXPECT_EQ(b.told.size(), 2u);
+}
+
+TEST(SessionDialogs, AnAnswerForAProjectNoLongerShownIsRefused) {
+  struct Case {
+    const char* name;
+    std::optional<std::uint64_t> shown_at_answer;
+    bool file;
+    std::string want;
+  };
+  const std::vector<Case> cases = {
+      {"a file chosen for the project shown", 1, true, "d:/films/cut.vantrel"},
+      {"a file chosen once another project shows", 2, true, "d:none"},
+      {"a button for the project shown", 1, false, "d:0"},
+      {"a button once another project shows", 2, false, "d:none"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bound b;
+    if (c.file) b.open_file("d");
+    else b.open_message("d");
+    b.shown = c.shown_at_answer;
+    if (c.file) b.fake->answer_file(fs::path("/films/cut.vantrel"));
+    else b.fake->answer_message(0);
+    EXPECT_EQ(b.told, std::vector<std::string>{c.want});
+    EXPECT_EQ(b.dialogs->waiting(), 0u);
+  }
+}
+
+TEST(SessionDialogs, DialogsOfTheProjectShownOrOfNoneStay) {
+  Bound b;
+  b.shown = std::nullopt;
+  b.open_message("restore");  // before the window shows any project
+  b.shown = 1;
+  b.open_file("import");
+  b.shown = 2;
+  b.open_message("offer");  // opened for the project that replaced the first
+  b.dialogs->project_replaced();
+  EXPECT_EQ(b.told, std::vector<std::string>{"import:none"});
+  ASSERT_EQ(b.fake->messages.size(), 2u);
+  b.fake->answer_message(0);
+  b.fake->answer_message(1);
+  EXPECT_EQ(b.told, (std::vector<std::string>{"import:none", "restore:0", "offer:1"}));
+}
+
+TEST(SessionDialogs, ClosingOrRaisingReachesThePlatform) {
+  Bound b;
+  b.open_file("a");
+  b.open_file("b");
+  b.dialogs->raise();
+  EXPECT_EQ(b.fake->raised, 1);
+  b.dialogs->close(2);
+  EXPECT_EQ(b.told, std::vector<std::string>{"b:none"});
+  ASSERT_EQ(b.fake->files.size(), 1u);
+  b.fake->answer_file(fs::path("/x"));
+  EXPECT_EQ(b.told, (std::vector<std::string>{"b:none", "a:/x"}));
+}
+
+// A dialog's answer that comes after the dialogs are gone (the program
+// ending) acts on nothing.
+TEST(SessionDialogs, AnAnswerAfterTheDialogsAreGoneIsRefused) {
+  auto platform = std::make_unique<FakeDialogs>();
+  FakeDialogs* fake = platform.get();
+  std::optional<fs::path> told = fs::path("unset");
+  FakeDialogs outliving;
+  {
+    SessionDialogs dialogs(std::move(platform), [] { return std::optional<std::uint64_t>(1); });
+    dialogs.file({}, [&told](std::optional<fs::path> p) { told = p; });
+    // The platform's dialog outlives the binding.
+    outliving.files = std::move(fake->files);
+  }
+  outliving.answer_file(fs::path("/late"));
+  EXPECT_FALSE(told);
+}
+
+}  // namespace
+}  // namespace vantrel_ui::startup

@@ -1,0 +1,82 @@
+// Another project opened behind dialogs that wait for an answer: each dialog
+// belongs to the project it was opened for and closes as cancelled, and
+// nothing it would have done reaches the project now open, not even an
+// answer given to it all the same.
+
+#include "journey.hpp"
+
+#include <gtest/gtest.h>
+
+namespace journeys {
+namespace {
+
+class BehindADialog : public Journey {
+ protected:
+  void SetUp() override {
+    Journey::SetUp();
+    other_ = root_ / "projects" / "B.vantrel";
+    fs::create_directories(other_.parent_path());
+    write_project(other_, "B", clip_, 2);
+  }
+
+  std::size_t file_dialogs() {
+    std::size_t n = 0;
+    for (const auto& w : app().widgets()) n += w.value("class", "") == "QFileDialog";
+    return n;
+  }
+  std::size_t media_count() {
+    const json project = app().global("Session", "project");
+    return project.is_object() && project.contains("media") && project["media"].is_array() ? project["media"].size()
+                                                                                          : 0;
+  }
+  bool shows_b() { return app().global("Session", "title") == "B" && clip_count() == 2; }
+
+  fs::path other_;
+};
+
+// A new, empty project; B is on the recent list. Save As opens its dialog,
+// Import its own; behind them the top bar's close goes home and the recent
+// row opens B. Both dialogs close; answered anyway ("Acopy", another clip),
+// B's file is not written elsewhere, the window does not rename it, and no
+// media is added to it.
+TEST_F(BehindADialog, SaveAsAndImportLeftOpenChangeNothingInTheNextProject) {
+  const fs::path other_clip = root_ / "media" / "other_clip.mp4";
+  ASSERT_NO_FATAL_FAILURE(make_clip(other_clip, 1));
+  ASSERT_NO_FATAL_FAILURE(start_new_project());
+  ASSERT_NO_FATAL_FAILURE(open_through_the_file_menu(other_));
+  ASSERT_TRUE(app().wait_for([&] { return shows_b(); })) << "B did not open";
+  ASSERT_TRUE(app().click("top_bar_close"));
+  ASSERT_TRUE(app().wait_shown("RecentList"));
+  ASSERT_TRUE(app().click("NewProjectCard"));
+  ASSERT_TRUE(app().wait_for([&] { return app().shown("lanes_area") && clip_count() == 0; }))
+      << "the new project did not open";
+  const std::string b_file = read_file(other_);
+
+  ASSERT_TRUE(app().key("Ctrl+Shift+S"));
+  ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Save As";
+  ASSERT_TRUE(app().click("import_button"));
+  ASSERT_TRUE(app().wait_for([&] { return file_dialogs() == 2; })) << "no file dialog after Import";
+  ASSERT_TRUE(app().click("top_bar_close"));
+  ASSERT_TRUE(app().wait_for([&] { return app().text("RecentList/name_label") == "B"; }));
+  ASSERT_TRUE(app().click("RecentList/name_label"));
+  ASSERT_TRUE(app().wait_for([&] { return shows_b(); })) << "B did not open from the recent list";
+
+  EXPECT_TRUE(app().wait_for([&] { return file_dialogs() == 0; }, 5s))
+      << "the empty project's dialogs stayed open over B";
+  const fs::path copy = root_ / "projects" / "Acopy.vantrel";
+  if (file_dialogs() > 0) {
+    ASSERT_TRUE(app().choose_file_in("Open", other_clip));
+    ASSERT_TRUE(app().wait_for([&] { return file_dialogs() == 1; }));
+    ASSERT_TRUE(app().choose_file_in("Save As", copy));
+  }
+  std::this_thread::sleep_for(1500ms);
+  EXPECT_FALSE(fs::exists(copy)) << "B was written to the name chosen for the empty project";
+  EXPECT_EQ(read_file(other_), b_file);
+  EXPECT_EQ(app().global("Session", "title"), "B");
+  EXPECT_EQ(app().global("Session", "dirty"), false);
+  EXPECT_EQ(media_count(), 1u) << "the media chosen for the empty project was added to B";
+  EXPECT_EQ(clip_count(), 2u);
+}
+
+}  // namespace
+}  // namespace journeys
