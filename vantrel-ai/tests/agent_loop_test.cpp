@@ -228,23 +228,40 @@ TEST(AgentLoop, TurnCapStopsAfterTheLastTurnsCalls) {
   EXPECT_EQ(h.log.back(), "rollback");
 }
 
+// A provider's error stops the run with a sentence for the user, its own
+// message where it gave one; the raw body and the parser's words are kept
+// for the log only.
 TEST(AgentLoop, StopReasons) {
   struct Case {
     vantrel_common::Result<TurnReply, ProviderError> turn;
-    std::string reason;
+    std::string reason, detail;
   };
+  const std::string body = R"({"error": {"message": "Invalid API key", "type": "auth"}})";
   std::vector<Case> cases{
-      {vantrel_common::Err{ProviderError::cancelled()}, "cancelled"},
-      {vantrel_common::Err{ProviderError::http(500, "boom")}, "the AI provider returned HTTP 500: boom"},
-      {answer("half", FinishReason::Length), "the model ran out of tokens mid-answer"},
+      {vantrel_common::Err{ProviderError::cancelled()}, "cancelled", ""},
+      {vantrel_common::Err{ProviderError::http(500, "boom")},
+       "The AI provider failed to answer (HTTP 500); try again later", "the AI provider returned HTTP 500: boom"},
+      {vantrel_common::Err{ProviderError::http(401, body, "Invalid API key")},
+       "The AI provider refused the request (HTTP 401): Invalid API key", "the AI provider returned HTTP 401: " + body},
+      {vantrel_common::Err{ProviderError::http(401, "<html>no</html>")},
+       "The AI provider did not accept the API key (HTTP 401)", "the AI provider returned HTTP 401: <html>no</html>"},
+      {vantrel_common::Err{ProviderError::bad_response("bad SSE chunk: parse error at line 1: {no")},
+       "The AI provider sent an answer that could not be read (the log has the details)",
+       "unexpected response from the AI provider: bad SSE chunk: parse error at line 1: {no"},
+      {vantrel_common::Err{ProviderError::bad_response("the stream reported an error: overloaded", "overloaded")},
+       "The AI provider reported an error: overloaded",
+       "unexpected response from the AI provider: the stream reported an error: overloaded"},
+      {answer("half", FinishReason::Length), "the model ran out of tokens mid-answer", ""},
   };
   for (auto& c : cases) {
+    SCOPED_TRACE(c.reason);
     ScriptedProvider p;
     p.turns.push_back(c.turn);
     RecordingHost h;
     auto r = run(p, h);
     EXPECT_EQ(r.outcome.end.kind, AgentEnd::Kind::Stopped);
     EXPECT_EQ(r.outcome.end.reason, c.reason);
+    EXPECT_EQ(r.outcome.end.detail, c.detail);
     EXPECT_EQ(h.log.back(), "rollback");
   }
 }

@@ -44,7 +44,8 @@ TEST(LockedTrack, ThePlanTakesNoEditOfALockedClipAndTheModelIsToldWhy) {
   const auto requests = server.requests();
   ASSERT_EQ(requests.size(), 2u);
   const json messages = json::parse(requests[1].body)["messages"];
-  const std::string refusal = "rejected: clip " + std::to_string(ids.clip) + " is on a locked track";
+  // The model is told the track as its header names it.
+  const std::string refusal = "rejected: clip " + std::to_string(ids.clip) + " is on the locked track V1";
   std::vector<std::string> told;
   for (const auto& m : messages) {
     if (m.value("role", "") == "tool") told.push_back(m.value("content", ""));

@@ -188,7 +188,7 @@ TEST(Provider, RefusedTextsAreCutInTheError) {
   const std::string prefix = "unexpected response from the AI provider: ";
   const std::string deep = std::string(60000, '[') + std::string(60000, ']');
   const std::string unclosed = "{\"text\": \"" + std::string(120000, 'a');
-  const std::string bad_chunk = "{" + std::string(120000, 'b');
+  const std::string bad_chunk = std::string("{").append(120000, 'b');
   auto call_with = [](const std::string& arguments) {
     using json = nlohmann::json;
     const json call{{"index", 0}, {"function", json{{"name", "add_track"}, {"arguments", arguments}}}};

@@ -72,6 +72,11 @@ TEST(Sandbox, RefusalsRecordNothingAndDryRunChangesNothing) {
   auto refused = host.apply(parse("remove_clip", R"({"clip":999999})"));
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().rfind("clip 999999 does not exist; clips on the timeline: ", 0), 0u);
+  // The engine's refusal names the track as its header does, for the model.
+  auto overlapping = host.apply(parse("add_clip", json{{"track", ids.video}, {"media", ids.media}, {"source_start", 0},
+                                                       {"source_duration", 1}, {"start", 1}}.dump()));
+  ASSERT_FALSE(overlapping.ok());
+  EXPECT_EQ(overlapping.error(), "clip overlaps an existing clip on track V1");
   EXPECT_TRUE(host.dry_run(parse("remove_clip", json{{"clip", ids.clip}}.dump())).ok());
   EXPECT_EQ(engine.project(), before);
   EXPECT_TRUE(plan.empty());

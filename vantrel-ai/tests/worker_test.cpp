@@ -417,8 +417,8 @@ TEST(Worker, ConnectionTestWithUnsetKeyVariableMakesNoRequest) {
 }
 
 // Arguments nested far beyond what anything downstream could walk: the
-// worker's turn fails with a message whose quote of them is cut short in the
-// panel and in the log, and the worker stays usable.
+// worker's turn fails, the panel says the answer could not be read, the log
+// quotes them cut short, and the worker stays usable.
 TEST(Worker, DeeplyNestedArgumentsEndTheTurnWithAnError) {
   vantrel_common::log::Capture capture;
   const std::string args = R"({"kind":"video","name":"B","x":)" + std::string(60000, '[') + std::string(60000, ']') + "}";
@@ -432,18 +432,21 @@ TEST(Worker, DeeplyNestedArgumentsEndTheTurnWithAnError) {
   h.prompt("add a track", false);
   ASSERT_TRUE(h.panel.wait_idle(1));
   auto lines = h.panel.lines();
-  const bool reported = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-    return l.find("nesting deeper than 512 levels") != std::string::npos;
-  });
-  EXPECT_TRUE(reported);
-  // About 500 bytes of the arguments with an ellipsis, not all 120 KB.
-  const std::string quoted = ": " + args.substr(0, 500) + "\xE2\x80\xA6";
-  for (const auto& l : lines) {
-    if (l.find("nesting deeper") == std::string::npos) continue;
-    EXPECT_LT(l.size(), 1000u);
-    EXPECT_NE(l.find(quoted), std::string::npos) << l.substr(0, 200);
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      "error: The AI provider sent an answer that could not be read (the log has the details) "
+                      "\xE2\x80\x94 nothing was applied."),
+            lines.end());
+  for (const auto& l : lines) EXPECT_EQ(l.find("nesting deeper"), std::string::npos) << l.substr(0, 200);
+  // About 500 bytes of the arguments with an ellipsis, not all 120 KB (the
+  // log writes their quotes escaped; the brackets after them stand as sent).
+  const std::string quoted = args.substr(31, 469) + "\xE2\x80\xA6";
+  ASSERT_EQ(quoted, std::string(469, '[') + "\xE2\x80\xA6");
+  bool logged = false;
+  for (const auto& l : capture.lines()) {
+    EXPECT_LT(l.size(), 2000u) << l.substr(0, 200);
+    if (l.find("nesting deeper than 512 levels") != std::string::npos) logged = l.find(quoted) != std::string::npos;
   }
-  for (const auto& l : capture.lines()) EXPECT_LT(l.size(), 2000u) << l.substr(0, 200);
+  EXPECT_TRUE(logged);
   EXPECT_EQ(h.track_count(), before);
   h.prompt("again", false);
   ASSERT_TRUE(h.panel.wait_idle(2));
@@ -452,8 +455,8 @@ TEST(Worker, DeeplyNestedArgumentsEndTheTurnWithAnError) {
 }
 
 // A refused streamed call quotes the tool's name cut to about 500 bytes, at a
-// character boundary, wherever its refusal goes: the panel's error row, the
-// log line and the stop reason it carries.
+// character boundary, in the log line; the panel's error row says in a
+// sentence that the answer could not be read.
 TEST(Worker, ARefusedCallsNameIsCutInTheRowTheLogAndTheStopReason) {
   std::string ascii(100'001, 'y');
   ascii[0] = 'x';
@@ -485,32 +488,58 @@ TEST(Worker, ARefusedCallsNameIsCutInTheRowTheLogAndTheStopReason) {
     const auto lines = h.panel.lines();
     const auto row = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("error: ", 0) == 0; });
     ASSERT_NE(row, lines.end());
-    EXPECT_EQ(row->rfind("error: " + reason, 0), 0u) << row->substr(0, 600);
-    EXPECT_LT(row->size(), 1'400u);
-    // The log line carries the stop reason.
+    EXPECT_EQ(*row, "error: The AI provider sent an answer that could not be read (the log has the details) "
+                    "\xE2\x80\x94 nothing was applied.");
+    // The log line carries the provider's words.
     bool logged = false;
     for (const auto& l : capture.lines()) {
       EXPECT_LT(l.size(), 1'500u) << l.substr(0, 200);
-      if (l.find("agent prompt aborted") != std::string::npos) logged = l.find("reason=\"" + reason) != std::string::npos;
+      if (l.find("agent prompt aborted") != std::string::npos) logged = l.find("detail=\"" + reason) != std::string::npos;
     }
     EXPECT_TRUE(logged);
   }
 }
 
-// A server that fails after answering 200 says so inside the stream; the user
-// sees its message instead of an empty answer.
-TEST(Worker, AnErrorInsideTheStreamIsShown) {
-  fake_server::Server server({fake_server::stream(
-      {fake_server::data(R"({"error":{"message":"The server had an error while processing your request."}})")})});
-  Harness h(server.base_url());
-  h.prompt("add a track", false);
-  ASSERT_TRUE(h.panel.wait_idle(1));
-  const auto lines = h.panel.lines();
-  const bool shown = std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
-    return l.find("The server had an error while processing your request.") != std::string::npos;
-  });
-  EXPECT_TRUE(shown);
-  for (const auto& l : lines) EXPECT_EQ(l.rfind("applied:", 0), std::string::npos) << l;
+// A provider's error is said in a sentence in the error row, with the
+// provider's own message where it gave one (the "error.message" of a JSON
+// body, an error inside a stream that began as a success); its raw body and
+// the parser's words go to the log only.
+TEST(Worker, AProvidersErrorIsSaidInASentenceWithItsOwnMessage) {
+  const std::string body = R"({"error": {"message": "Invalid API key provided.", "type": "invalid_request_error"}})";
+  struct Case {
+    const char* what;
+    fake_server::Response response;
+    std::string row, logged;
+  };
+  const std::vector<Case> cases{
+      {"a refusal with a JSON body", fake_server::plain(401, body),
+       "The AI provider refused the request (HTTP 401): Invalid API key provided.", "invalid_request_error"},
+      {"a refusal with a page", fake_server::plain(404, "<html>Not Found</html>", "text/html"),
+       "The AI provider has no such address or model (HTTP 404); check them in Settings", "Not Found"},
+      {"an error inside the stream",
+       fake_server::stream({fake_server::data(R"({"error":{"message":"The server had an error."}})")}),
+       "The AI provider reported an error: The server had an error.", "the stream reported an error"},
+      {"a chunk that is not JSON", fake_server::stream({"data: {no\n"}),
+       "The AI provider sent an answer that could not be read (the log has the details)", "bad SSE chunk: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vantrel_common::log::Capture capture;
+    fake_server::Server server({c.response});
+    Harness h(server.base_url());
+    h.prompt("add a track", false);
+    ASSERT_TRUE(h.panel.wait_idle(1));
+    const auto lines = h.panel.lines();
+    const auto row = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("error: ", 0) == 0; });
+    ASSERT_NE(row, lines.end());
+    EXPECT_EQ(*row, "error: " + c.row + " \xE2\x80\x94 nothing was applied.");
+    EXPECT_EQ(row->find(c.logged), std::string::npos) << "the row shows the raw text";
+    for (const auto& l : lines) EXPECT_EQ(l.rfind("applied:", 0), std::string::npos) << l;
+    const auto logged = capture.lines();
+    EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [&](const std::string& l) {
+      return l.find("agent prompt aborted") != std::string::npos && l.find(c.logged) != std::string::npos;
+    })) << "the log lacks the raw text";
+  }
 }
 
 }  // namespace

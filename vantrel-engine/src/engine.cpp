@@ -124,7 +124,10 @@ EngineResult<ActionOutcome> Engine::apply_with(Action action, bool dry_run) {
   EditContext ctx = context(dry_run);
   auto dispatched = dispatch(std::move(action), ctx);
   if (!dispatched) {
-    if (!dry_run) ++refusals_;
+    if (!dry_run) {
+      ++refusals_;
+      last_refusal_ = dispatched.error();
+    }
     return vantrel_common::Err<EngineError>{std::move(dispatched).error()};
   }
   Dispatched& done = dispatched.value();
@@ -176,7 +179,7 @@ bool Engine::step(bool undo) {
   if (!ran) {
     if (before) project_ = std::move(*before);
     VLOG_ERROR(kTarget, undo ? "undo failed; the entry is kept" : "redo failed; the entry is kept",
-               {"error", ran.error().to_string()});
+               {"error", ran.error().to_string(project_.timeline)});
     if (undo) {
       history_.push_undo(std::move(entry), step);
     } else {

@@ -1,5 +1,7 @@
 #include <vantrel_engine/error.hpp>
 
+#include <vantrel_models/timeline.hpp>
+
 namespace vantrel_engine {
 namespace {
 
@@ -30,6 +32,15 @@ std::string describe(const EngineError::Encoder& e) { return e.text(); }
 
 std::string EngineError::to_string() const {
   return std::visit([](const auto& e) { return describe(e); }, detail);
+}
+
+std::string EngineError::to_string(const vantrel_models::Timeline& timeline) const {
+  if (const auto* e = std::get_if<Project>(&detail)) return e->to_string(timeline);
+  if (const auto* e = std::get_if<Locked>(&detail)) {
+    if (e->clip) return "clip " + std::to_string(e->clip->value) + " is on the locked track " + timeline.track_title(e->track);
+    return "track " + timeline.track_title(e->track) + " is locked";
+  }
+  return to_string();
 }
 
 }  // namespace vantrel_engine

@@ -351,7 +351,8 @@ TEST(EngineMends, FailedUndoKeepsTheEntryAndTheProject) {
   EXPECT_EQ(s.engine.revision(), revision);
   EXPECT_EQ(s.engine.history().undo_len(), entries);
   EXPECT_TRUE(log.contains("undo failed"));
-  EXPECT_TRUE(log.contains(s.title.display()));
+  // The log names the clip by its number, as the user reads it.
+  EXPECT_TRUE(log.contains("unknown clip: " + std::to_string(s.title.value)));
   // Once the clip is back, the same entry runs.
   s.engine.rollback_group();
   EXPECT_TRUE(s.engine.undo());

@@ -15,6 +15,13 @@ namespace {
 
 std::string on_locked(vm::ClipId clip) { return "clip " + std::to_string(clip.value) + " is on a locked track"; }
 std::string locked(vm::TrackId track) { return "track " + std::to_string(track.value) + " is locked"; }
+// The same refusal as a user or the model reads it: the track named as its
+// header shows it (these tracks have no names: V1, A1, T1 by their kinds).
+std::string as_read(std::string text, const std::string& track) {
+  const std::string on = " is on a locked track", is = " is locked";
+  if (auto at = text.find(on); at != std::string::npos) return text.replace(at, on.size(), " is on the locked track " + track);
+  return "track " + track + is;
+}
 
 vm::TrackId created_track(const ActionOutcome& o) {
   return o.as<ActionOutcome::Edited>().change.as<TimelineChange::CreatedTrack>().track;
@@ -80,6 +87,10 @@ TEST(Locks, EditsOfALockedTrackAreRefusedWithWhatIsLocked) {
     const uint64_t revision = s.engine.revision();
     const std::size_t undo_len = s.engine.history().undo_len();
     EXPECT_EQ(apply_error(s.engine, action), c.text(s));
+    ASSERT_TRUE(s.engine.last_refusal());
+    const vm::TrackKind kind = s.project().timeline.track(s.*c.locked_track)->kind;
+    const std::string header = kind == vm::TrackKind::Video ? "V1" : kind == vm::TrackKind::Audio ? "A1" : "T1";
+    EXPECT_EQ(s.engine.last_refusal()->to_string(s.project().timeline), as_read(c.text(s), header));
     EXPECT_EQ(saved_text(s.engine), before);
     EXPECT_EQ(s.engine.revision(), revision);
     EXPECT_EQ(s.engine.history().undo_len(), undo_len);

@@ -1,6 +1,8 @@
 #include <vantrel_models/error.hpp>
+#include <vantrel_models/timeline.hpp>
 
 #include <charconv>
+#include <functional>
 #include <cmath>
 
 namespace vantrel_models {
@@ -39,7 +41,15 @@ std::string format_f32(float value) {
 
 namespace {
 
+// The display texts, with each id spelled by the function of its kind; a
+// track on which something happened is "track X" when `on_track` says so.
 struct Display {
+  std::function<std::string(TrackId)> track;
+  std::function<std::string(ClipId)> clip;
+  std::function<std::string(MediaId)> media;
+  std::function<std::string(MarkerId)> marker;
+  std::string on_track;
+
   std::string operator()(const ProjectError::UnsupportedSchema& e) const {
     return "unsupported project schema (found " + debug_string(e.found) + ", expected " +
            debug_string(e.expected) + ")";
@@ -47,18 +57,18 @@ struct Display {
   std::string operator()(const ProjectError::InvalidProjectFile& e) const {
     return "invalid project file: " + e.message;
   }
-  std::string operator()(const ProjectError::UnknownTrack& e) const { return "unknown track: " + e.id.display(); }
-  std::string operator()(const ProjectError::UnknownMedia& e) const { return "unknown media: " + e.id.display(); }
-  std::string operator()(const ProjectError::UnknownClip& e) const { return "unknown clip: " + e.id.display(); }
-  std::string operator()(const ProjectError::UnknownMarker& e) const { return "unknown marker: " + e.id.display(); }
+  std::string operator()(const ProjectError::UnknownTrack& e) const { return "unknown track: " + track(e.id); }
+  std::string operator()(const ProjectError::UnknownMedia& e) const { return "unknown media: " + media(e.id); }
+  std::string operator()(const ProjectError::UnknownClip& e) const { return "unknown clip: " + clip(e.id); }
+  std::string operator()(const ProjectError::UnknownMarker& e) const { return "unknown marker: " + marker(e.id); }
   std::string operator()(const ProjectError::ClipOverlap& e) const {
-    return "clip overlaps an existing clip on " + e.track.display();
+    return "clip overlaps an existing clip on " + on_track + track(e.track);
   }
   std::string operator()(const ProjectError::TrackKindMismatch& e) const {
-    return "track " + e.track.display() + " (" + std::string(track_kind_name(e.kind)) + ") cannot hold this clip";
+    return "track " + track(e.track) + " (" + std::string(track_kind_name(e.kind)) + ") cannot hold this clip";
   }
   std::string operator()(const ProjectError::MediaInUse& e) const {
-    return "media " + e.id.display() + " is still referenced by one or more clips";
+    return "media " + media(e.id) + " is still referenced by one or more clips";
   }
   std::string operator()(const ProjectError::SourceOutOfBounds&) const {
     return "source range is outside the media bounds";
@@ -76,6 +86,15 @@ struct Display {
 
 }  // namespace
 
-std::string ProjectError::to_string() const { return std::visit(Display{}, detail); }
+std::string ProjectError::to_string() const {
+  const auto shown = [](auto id) { return id.display(); };
+  return std::visit(Display{shown, shown, shown, shown, ""}, detail);
+}
+
+std::string ProjectError::to_string(const Timeline& timeline) const {
+  const auto number = [](auto id) { return std::to_string(id.value); };
+  const auto track = [&](TrackId id) { return timeline.track_title(id); };
+  return std::visit(Display{track, number, number, number, "track "}, detail);
+}
 
 }  // namespace vantrel_models

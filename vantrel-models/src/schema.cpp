@@ -23,6 +23,20 @@ std::string_view track_kind_name(TrackKind kind) noexcept {
   return "Video";
 }
 
+std::string lane_name(TrackKind kind, std::size_t number) {
+  const char* prefix = "V";
+  switch (kind) {
+    case TrackKind::Video: prefix = "V"; break;
+    case TrackKind::Audio: prefix = "A"; break;
+    case TrackKind::Text: prefix = "T"; break;
+    case TrackKind::Sticker: prefix = "ST"; break;
+    case TrackKind::Effect: prefix = "FX"; break;
+    case TrackKind::Filter: prefix = "F"; break;
+    case TrackKind::Adjustment: prefix = "ADJ"; break;
+  }
+  return prefix + std::to_string(number);
+}
+
 namespace {
 
 bool needs_unicode_escape(UChar32 c) {

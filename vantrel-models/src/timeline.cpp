@@ -70,6 +70,19 @@ Track* Timeline::track(TrackId id) {
   return it == tracks.end() ? nullptr : &it->second;
 }
 
+std::string Timeline::track_title(TrackId id) const {
+  const Track* t = track(id);
+  if (!t) return std::to_string(id.value);
+  if (t->name.find_first_not_of(" \t") != std::string::npos) return t->name;
+  std::size_t place = 0;
+  for (TrackId other : order) {
+    const Track* o = track(other);
+    if (o && o->kind == t->kind) ++place;
+    if (other == id) break;
+  }
+  return lane_name(t->kind, place);
+}
+
 std::optional<TrackId> Timeline::track_of_clip(ClipId id) const {
   auto it = clip_index.find(id);
   if (it == clip_index.end()) return std::nullopt;

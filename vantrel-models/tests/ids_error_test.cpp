@@ -1,6 +1,7 @@
 #include <vantrel_models/error.hpp>
 #include <vantrel_models/ids.hpp>
 #include <vantrel_models/schema.hpp>
+#include <vantrel_models/timeline.hpp>
 #include <vantrel_models/track_kind.hpp>
 
 #include <gtest/gtest.h>
@@ -108,6 +109,40 @@ TEST(ProjectError, DisplayTexts) {
       {ProjectError::TimeOverflow{}, "time arithmetic overflow"},
   };
   for (const auto& [error, text] : cases) EXPECT_EQ(error.to_string(), text);
+}
+
+// What a user or the model reads names a track as its header does, a
+// nameless one as the program names a track of its kind at its place, and
+// any other id by its number: never an id's internal spelling.
+TEST(ProjectError, ReadTextsNameTracksAsTheirHeadersShowThem) {
+  Timeline tl = Timeline::new_(30, 1);
+  auto add = [&](std::uint64_t id, TrackKind kind, std::string name) {
+    Track t;
+    t.id = TrackId{id};
+    t.kind = kind;
+    t.name = std::move(name);
+    tl.push_track(std::move(t));
+  };
+  add(1, TrackKind::Video, "V1");
+  add(2, TrackKind::Audio, "Music");
+  add(3, TrackKind::Audio, " ");
+  add(4, TrackKind::Video, "");
+  const std::pair<ProjectError, std::string> cases[] = {
+      {ProjectError::ClipOverlap{TrackId{1}}, "clip overlaps an existing clip on track V1"},
+      {ProjectError::TrackKindMismatch{TrackId{2}, TrackKind::Audio}, "track Music (Audio) cannot hold this clip"},
+      {ProjectError::TrackKindMismatch{TrackId{3}, TrackKind::Audio}, "track A2 (Audio) cannot hold this clip"},
+      {ProjectError::ClipOverlap{TrackId{4}}, "clip overlaps an existing clip on track V2"},
+      {ProjectError::UnknownTrack{TrackId{9}}, "unknown track: 9"},
+      {ProjectError::UnknownClip{ClipId{12}}, "unknown clip: 12"},
+      {ProjectError::UnknownMedia{MediaId{7}}, "unknown media: 7"},
+      {ProjectError::UnknownMarker{MarkerId{5}}, "unknown marker: 5"},
+      {ProjectError::MediaInUse{MediaId{5}}, "media 5 is still referenced by one or more clips"},
+      {ProjectError::InvalidParameter{"speed must be positive"}, "invalid parameter: speed must be positive"},
+  };
+  for (const auto& [error, text] : cases) {
+    EXPECT_EQ(error.to_string(tl), text);
+    EXPECT_EQ(error.to_string(tl).find('#'), std::string::npos) << text;
+  }
 }
 
 TEST(ProjectSchema, DebugFormEscapesExtensions) {

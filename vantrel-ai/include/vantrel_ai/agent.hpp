@@ -55,19 +55,32 @@ struct TurnReply {
   FinishReason finish = FinishReason::Other;
 };
 
-// The error of a chat provider; its text is shown to the user as a stop reason.
+// The error of a chat provider. The user reads `sentence` as a stop reason;
+// the display text (`to_string`, with the provider's raw body or the
+// parser's words) goes to the log.
 struct ProviderError {
   enum class Kind : std::uint8_t { Unreachable, Http, BadResponse, Cancelled };
   Kind kind = Kind::Unreachable;
   std::string text;          // Unreachable, BadResponse
   std::uint16_t status = 0;  // Http
   std::string body;          // Http
+  // The provider's own message, where it gave one: the `error.message` of a
+  // JSON error body, or the message of an error reported in the stream.
+  std::string said{};
 
   static ProviderError unreachable(std::string t) { return {Kind::Unreachable, std::move(t), 0, {}}; }
-  static ProviderError http(std::uint16_t s, std::string b) { return {Kind::Http, {}, s, std::move(b)}; }
-  static ProviderError bad_response(std::string t) { return {Kind::BadResponse, std::move(t), 0, {}}; }
+  static ProviderError http(std::uint16_t s, std::string b, std::string said = {}) {
+    return {Kind::Http, {}, s, std::move(b), std::move(said)};
+  }
+  static ProviderError bad_response(std::string t, std::string said = {}) {
+    return {Kind::BadResponse, std::move(t), 0, {}, std::move(said)};
+  }
   static ProviderError cancelled() { return {Kind::Cancelled, {}, 0, {}}; }
   std::string to_string() const;
+  // What happened, in one sentence without a closing full stop: "The AI
+  // provider refused the request (HTTP 401): Invalid API key"; an answer it
+  // could not read is said as such, without the parser's words.
+  std::string sentence() const;
 };
 
 using TextSink = std::function<void(std::string_view)>;
@@ -143,6 +156,9 @@ struct AgentEnd {
   enum class Kind : std::uint8_t { Committed, Validated, Stopped };
   Kind kind = Kind::Committed;
   std::string reason;  // Stopped only
+  // For the log, with a provider's error: its display text (the raw body,
+  // the parser's words), which `reason` leaves out.
+  std::string detail{};
 };
 
 struct AgentOutcome {

@@ -14,6 +14,26 @@ std::string ProviderError::to_string() const {
   return {};
 }
 
+std::string ProviderError::sentence() const {
+  switch (kind) {
+    case Kind::Unreachable: return "Could not reach the AI provider: " + text;
+    case Kind::Http: {
+      const std::string code = "(HTTP " + std::to_string(status) + ")";
+      if (!said.empty()) return "The AI provider refused the request " + code + ": " + said;
+      if (status == 401 || status == 403) return "The AI provider did not accept the API key " + code;
+      if (status == 404) return "The AI provider has no such address or model " + code + "; check them in Settings";
+      if (status == 429) return "The AI provider is taking no more requests for now " + code + "; try again later";
+      if (status >= 500) return "The AI provider failed to answer " + code + "; try again later";
+      return "The AI provider refused the request " + code;
+    }
+    case Kind::BadResponse:
+      if (!said.empty()) return "The AI provider reported an error: " + said;
+      return "The AI provider sent an answer that could not be read (the log has the details)";
+    case Kind::Cancelled: return "cancelled";
+  }
+  return {};
+}
+
 AgentOutcome run_agent(Provider& provider, AgentHost& host, const EditorView& editor,
                        const std::vector<ChatMessage>& history, std::string_view user_text,
                        const AgentOptions& options, const std::atomic<bool>& cancel,
@@ -34,11 +54,11 @@ AgentOutcome run_agent(Provider& provider, AgentHost& host, const EditorView& ed
   std::uint64_t turns = 0;
   if (!options.dry_run) host.begin_group();
 
-  auto stop = [&](std::string reason) {
+  auto stop = [&](std::string reason, std::string detail = {}) {
     if (!options.dry_run) host.rollback_group();
     outcome.reply.clear();
     outcome.messages.clear();
-    outcome.end = AgentEnd{AgentEnd::Kind::Stopped, std::move(reason)};
+    outcome.end = AgentEnd{AgentEnd::Kind::Stopped, std::move(reason), std::move(detail)};
     return std::move(outcome);
   };
   const TextSink forward_text_delta = [&](std::string_view fragment) {
@@ -50,7 +70,8 @@ AgentOutcome run_agent(Provider& provider, AgentHost& host, const EditorView& ed
     auto turn = provider.stream_turn(messages, tools, cancel, forward_text_delta);
     if (!turn) {
       const auto& e = turn.error();
-      return stop(e.kind == ProviderError::Kind::Cancelled ? std::string("cancelled") : e.to_string());
+      if (e.kind == ProviderError::Kind::Cancelled) return stop("cancelled");
+      return stop(e.sentence(), e.to_string());
     }
     TurnReply& r = turn.value();
     if (r.tool_calls.empty()) {

@@ -260,6 +260,24 @@ std::string stream_error_text(const nlohmann::json& error) {
   return "(no message)";
 }
 
+std::string error_body_message(std::string_view body) {
+  if (nesting_depth(body) > kMaxArgumentNesting) return {};
+  const json parsed = json::parse(body, nullptr, false);
+  if (!parsed.is_object()) return {};
+  const auto member = [](const json& o, const char* key) -> const json* {
+    if (!o.is_object()) return nullptr;
+    auto it = o.find(key);
+    return it == o.end() ? nullptr : &*it;
+  };
+  const json* message = member(parsed, "error");
+  if (message && !message->is_string()) message = member(*message, "message");
+  if (!message) message = member(parsed, "message");
+  if (!message || !message->is_string()) return {};
+  const std::string& text = message->get_ref<const std::string&>();
+  if (text.find_first_not_of(" \t\r\n") == std::string::npos) return {};
+  return cut_error_body(text, kChatErrorBodyCut);
+}
+
 std::size_t nesting_depth(std::string_view text) {
   std::size_t depth = 0, deepest = 0;
   bool in_string = false, escaped = false;
@@ -402,7 +420,9 @@ vantrel_common::Result<TurnReply, ProviderError> OpenAiCompatProvider::stream_tu
     // A server that fails after the status line was sent can only say so in
     // the stream; taking the turn as done would show an empty success.
     if (auto err = chunk.find("error"); err != chunk.end() && !err->is_null()) {
-      t.failure = ProviderError::bad_response("the stream reported an error: " + stream_error_text(*err));
+      const std::string said = stream_error_text(*err);
+      t.failure = ProviderError::bad_response("the stream reported an error: " + said,
+                                              said == "(no message)" ? std::string() : said);
       return false;
     }
     auto choices = chunk.find("choices");
@@ -458,7 +478,8 @@ vantrel_common::Result<TurnReply, ProviderError> OpenAiCompatProvider::stream_tu
   if (t.cancelled || cancel.load()) return Err{ProviderError::cancelled()};
   if (t.failure) return Err{*t.failure};
   if (t.status >= 400) {
-    return Err{ProviderError::http(static_cast<std::uint16_t>(t.status), cut_error_body(t.error_body, t.error_cut))};
+    return Err{ProviderError::http(static_cast<std::uint16_t>(t.status), cut_error_body(t.error_body, t.error_cut),
+                                   error_body_message(t.error_body))};
   }
   if (stalled) {
     return Err{ProviderError::unreachable("stream read failed: no data from the server for " +

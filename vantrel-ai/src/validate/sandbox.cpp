@@ -23,7 +23,8 @@ vantrel_common::Result<TimelineChange, std::string> apply_checked(vantrel_engine
   auto action = validate_command(command, engine.project());
   if (!action) return Err{action.error()};
   auto outcome = lent ? engine.apply_lent(std::move(action).value(), *lent) : engine.apply(std::move(action).value());
-  if (!outcome) return Err{outcome.error().to_string()};
+  // What the model reads names tracks as their headers show them.
+  if (!outcome) return Err{outcome.error().to_string(engine.project().timeline)};
   if (!outcome->is<ActionOutcome::Edited>())
     return Err{"unexpected engine outcome: " + outcome->debug_string()};
   return outcome->as<ActionOutcome::Edited>().change;

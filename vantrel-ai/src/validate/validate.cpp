@@ -189,11 +189,13 @@ vm::Generator build_generator(const WireGenerator& g, const vm::Generator* curre
   return out;
 }
 
-Checked<void> check_track_kind(uint64_t track, vm::TrackKind kind, const vm::Generator& g) {
+// The track is named as its header shows it, as in every text the model reads.
+Checked<void> check_track_kind(const vm::Timeline& timeline, const vm::Track& track, const vm::Generator& g) {
   const bool text = g.is<vm::Generator::Text>();
   const vm::TrackKind need = text ? vm::TrackKind::Text : vm::TrackKind::Sticker;
-  if (kind == need) return {};
-  return Err{"track " + idt(track) + " is a " + std::string(lane_name(kind)) + " lane; this generator needs " +
+  if (track.kind == need) return {};
+  return Err{"track " + timeline.track_title(track.id) + " is a " + std::string(lane_name(track.kind)) +
+             " lane; this generator needs " +
              (text ? "a text track" : "a sticker (overlay) track")};
 }
 
@@ -280,7 +282,7 @@ Checked<Action> media_clip_action(const vm::Project& p, uint64_t track_id, uint6
   TRY(track, require_track(p, track_id));
   TRY(media, require_media(p, media_id));
   if (track->kind != vm::TrackKind::Video && track->kind != vm::TrackKind::Audio)
-    return Err{"track " + idt(track_id) + " is a " + std::string(lane_name(track->kind)) +
+    return Err{"track " + p.timeline.track_title(track->id) + " is a " + std::string(lane_name(track->kind)) +
                " lane; media clips need a video or audio track"};
   TRY(placed, check_source_range(p.timeline.frame_rate, *media, ss, sd, pos, pos_name));
   if (ripple) return Action{Action::RippleInsert{track->id, media->id, placed.source, placed.position}};
@@ -338,7 +340,7 @@ Checked<Action> validate_command(const WireCommand& command, const vm::Project& 
         } else if constexpr (std::is_same_v<T, AddGenerated>) {
           TRY(track, require_track(p, c.track));
           vm::Generator g = build_generator(c.generator, nullptr);
-          CHECK(check_track_kind(c.track, track->kind, g));
+          CHECK(check_track_kind(p.timeline, *track, g));
           TRY(range, check_start_duration(rate, c.start, c.duration));
           return Action{Action::AddGenerated{std::move(g), track->id, range}};
         } else if constexpr (std::is_same_v<T, SetGenerator>) {
@@ -545,7 +547,7 @@ Checked<Action> validate_command(const WireCommand& command, const vm::Project& 
           TRY(clip, require_clip(p, c.clip));
           TRY(track, require_track(p, c.to_track));
           if (!kind_accepts(track->kind, *clip))
-            return Err{"clip " + idt(c.clip) + " cannot live on track " + idt(c.to_track) + " (" +
+            return Err{"clip " + idt(c.clip) + " cannot live on track " + p.timeline.track_title(track->id) + " (" +
                        std::string(lane_name(track->kind)) + " lane)"};
           TRY(start, seconds_to_ticks(rate.num, rate.den, c.start, "start"));
           if (c.start < 0) return Err{not_negative("start", c.start)};

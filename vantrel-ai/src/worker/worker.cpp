@@ -228,7 +228,7 @@ class Worker {
         agent::run_agent(provider, host, p.editor, conversation_, p.text, options, *stop_, sink);
 
     if (outcome.end.kind == agent::AgentEnd::Kind::Stopped) {
-      VLOG_WARN(kTarget, "agent prompt aborted", {"reason", outcome.end.reason});
+      VLOG_WARN(kTarget, "agent prompt aborted", {"reason", outcome.end.reason}, {"detail", outcome.end.detail});
       give_back_ids(session_, lent_to(run_plan, plan_.steps.size()), p.session);
       row(panel_, "error",
           outcome.end.reason == "cancelled" ? std::string("Stopped \xE2\x80\x94 nothing was applied.")

@@ -149,6 +149,8 @@ class Engine {
   // How many actions apply has refused: a caller tells from it that an edit
   // it asked for was not made (a dry run's refusal is not counted).
   uint64_t refusals() const { return refusals_; }
+  // Why apply refused the last action it refused (none before the first).
+  const std::optional<EngineError>& last_refusal() const { return last_refusal_; }
 
   // Media resources (frame cache, GPU, compositor, decoders), attached once
   // they exist; null until then.
@@ -204,6 +206,7 @@ class Engine {
   uint64_t revision_ = 0;
   uint64_t saved_revision_ = 0;
   uint64_t refusals_ = 0;
+  std::optional<EngineError> last_refusal_;
   EditRules rules_;
   std::unique_ptr<MediaResources> media_;
   // What the last render_generators call found, by what each footprint

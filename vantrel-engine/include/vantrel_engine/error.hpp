@@ -73,7 +73,8 @@ struct EngineError {
     bool operator==(const ExportCancelled&) const = default;
   };
   // An edit that would change a locked track: "clip 4 is on a locked track"
-  // when it names a clip there, else "track 2 is locked".
+  // when it names a clip there, else "track 2 is locked" (named against the
+  // timeline: "clip 4 is on the locked track A1", "track A1 is locked").
   struct Locked {
     std::optional<vantrel_models::ClipId> clip;
     vantrel_models::TrackId track;
@@ -107,6 +108,10 @@ struct EngineError {
   const V& as() const { return std::get<V>(detail); }
 
   std::string to_string() const;
+  // The same text as a user or the model reads it, against the timeline the
+  // error was found on: a track named as its header shows it (V1, A1), any
+  // other id as its number ("clip 4 is on the locked track A1").
+  std::string to_string(const vantrel_models::Timeline& timeline) const;
 
   bool operator==(const EngineError&) const = default;
 };

@@ -14,6 +14,8 @@
 
 namespace vantrel_models {
 
+struct Timeline;
+
 struct ProjectError {
   struct UnsupportedSchema {
     ProjectSchema found;
@@ -95,6 +97,10 @@ struct ProjectError {
 
   // The display text, e.g. "unknown clip: ClipId#12".
   std::string to_string() const;
+  // The same text as a user or the model reads it, against the timeline it
+  // was found on: a track named as its header shows it, any other id as its
+  // number ("clip overlaps an existing clip on track V1", "unknown clip: 12").
+  std::string to_string(const Timeline& timeline) const;
 
   bool operator==(const ProjectError&) const = default;
 };

@@ -75,6 +75,11 @@ struct Timeline {
   const Track* track(TrackId id) const;
   Track* track(TrackId id);
   std::optional<TrackId> track_of_clip(ClipId id) const;
+  // The track as what a user or the model reads names it: as its header
+  // shows it (its name), a nameless one as the program names a track of its
+  // kind at its place among them (V1, A2 ...), and a track not here by the
+  // number of its id.
+  std::string track_title(TrackId id) const;
   const Marker* marker(MarkerId id) const;
   // The largest clip end at the timeline rate, 0 without clips.
   RationalTime duration() const;

@@ -1,7 +1,9 @@
 #pragma once
 // The seven kinds of track; the kind decides which clip content a track holds.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 namespace vantrel_models {
@@ -18,5 +20,8 @@ enum class TrackKind : uint8_t {
 
 // "Video", "Audio", ...: the name shown in error texts and written to files.
 std::string_view track_kind_name(TrackKind kind) noexcept;
+// The name the program gives the `number`-th track of a kind (from 1), as
+// its header shows it: V1, A2, T1, ST1, FX1, F1, ADJ1.
+std::string lane_name(TrackKind kind, std::size_t number);
 
 }  // namespace vantrel_models

@@ -4,8 +4,9 @@ import Vantrel
 
 // Everything the main window shows: the in-window menu bar, the screens (home,
 // full-window player, editor page) inside the shortcut scope, the library drag
-// ghost, the six dialog hosts and the notice of a project being opened above
-// them, the playback timer and the window's change handlers.
+// ghost, the passing notice of a refused command, the six dialog hosts and the
+// notice of a project being opened above them, the playback timer and the
+// window's change handlers.
 FocusScope {
     id: root
     objectName: "main_content_root"
@@ -26,6 +27,7 @@ FocusScope {
     readonly property bool editor_shown: !AppState.show_home && !AppState.preview_expanded
     readonly property bool ghost_shown: AppState.library_drag_active && !AppState.library_drag_over_timeline
     readonly property bool error_shown: Session.error_message !== "" || Session.notice_message !== ""
+    readonly property bool notice_shown: Session.passing_notice !== ""
     function dismiss_error() {
         if (Session.error_message !== "") Session.error_message = ""
         else Session.notice_message = ""
@@ -101,6 +103,16 @@ FocusScope {
             objectName: "drag_ghost_host"
             active: root.ghost_shown
             sourceComponent: LibraryDragGhost {}
+        }
+        // Why the user's command was refused, at the foot of the window,
+        // under the dialogs: it stops nothing, and goes by itself.
+        Loader {
+            id: notice_host
+            objectName: "passing_notice_host"
+            active: root.notice_shown
+            x: Math.round((root.width - width) / 2)
+            y: Math.round(main_content.height - height - 24)
+            sourceComponent: PassingNotice {}
         }
         // The dialogs, bottom first: the opening notice above the error
         // dialog, remove-media, relink, settings, canvas and export. The
@@ -293,6 +305,8 @@ FocusScope {
             PreviewState.pan_x = 0
             PreviewState.pan_y = 0
             AssistantState.reset_conversation()
+            // A word about the project it replaced says nothing of this one.
+            Session.passing_notice = ""
             AppState.show_relink_dialog = shown && Session.missing_media_count > 0
         })
     }

@@ -4,8 +4,8 @@ import Vantrel
 // What the inspector shows with nothing selected: the open project's name,
 // path, media count, timeline, canvas and rate, as label/value rows that
 // scroll when the panel is short, over a footer bar with a "Modify" button
-// that does nothing (the project's settings are changed elsewhere): it has no
-// pointer area, no hover and no focus.
+// that opens the canvas settings, as File > "Canvas Settings…" does. The
+// button takes no focus.
 Item {
     id: pane
     property var rows: []
@@ -76,6 +76,12 @@ Item {
                 text: "Modify"
                 text_style: null
                 color: WidgetPalette.foreground
+            }
+            MouseArea {
+                objectName: "modify_area"
+                anchors.fill: parent
+                cursorShape: Qt.PointingHandCursor
+                onClicked: AppState.show_canvas_dialog = true
             }
         }
     }

@@ -62,6 +62,10 @@ void Session::set_timeline_record(std::unique_ptr<timeline::TimelineRecord> time
 
 std::unique_ptr<timeline::TimelineRecord> Session::take_timeline_record() { return std::move(timeline_); }
 
+void Session::show_passing_notice(const QString& text) {
+  set_passing_notice(text);
+  set_passing_notice_count(increment_wrapping(passing_notice_count()));
+}
 void Session::advance_revision() { set_revision(increment_saturating(revision())); }
 void Session::advance_session_epoch() { set_session_epoch(increment_wrapping(session_epoch())); }
 void Session::advance_keyframe_commit_epoch() {

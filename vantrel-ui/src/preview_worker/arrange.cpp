@@ -27,6 +27,7 @@ void handle_move_clip(WorkerState& w, const WorkerCommand::MoveClip& c) {
   auto source = w.engine.project().timeline.track_of_clip(*clip);
   if (!source) {
     VLOG_ERROR(kTarget, "move ignored: clip not on the timeline", {"clip_id", clip->value});
+    refuse(w, std::string(kClipGone));
     return;
   }
   const vm::TrackKind source_kind = w.engine.project().timeline.track(*source)->kind;
@@ -71,7 +72,7 @@ void handle_move_clip(WorkerState& w, const WorkerCommand::MoveClip& c) {
   // there: the engine's move does it.
   auto r = w.engine.apply(ve::Action::MoveClip{*clip, target, w.at(std::max<std::int64_t>(c.start_tick, 0))});
   if (!r) {
-    VLOG_ERROR(kTarget, "move clip failed: " + r.error().to_string(), {"clip_id", clip->value},
+    VLOG_ERROR(kTarget, "move clip failed: " + said(w.engine, r.error()), {"clip_id", clip->value},
                {"to_track", target.value}, {"start_tick", c.start_tick});
     w.engine.rollback_group();
   } else if (const auto* ed = std::get_if<ve::ActionOutcome::Edited>(&r->kind);
@@ -104,6 +105,7 @@ void handle_move_clip_group(WorkerState& w, const WorkerCommand::MoveClipGroup& 
     auto source = w.engine.project().timeline.track_of_clip(*clip);
     if (!source) {
       VLOG_ERROR(kTarget, "group move ignored: clip not on the timeline", {"clip_id", clip->value});
+      refuse(w, std::string(kClipGone));
       return;
     }
     moves.push_back({*clip, *to, w.at(std::max<std::int64_t>(m.start_tick, 0))});
@@ -136,6 +138,7 @@ void handle_trim_clip(WorkerState& w, const WorkerCommand::TrimClip& c) {
   }
   if (!w.engine.project().clip(*clip)) {
     VLOG_ERROR(kTarget, "trim ignored: clip not on the timeline", {"clip_id", clip->value});
+    refuse(w, std::string(kClipGone));
     return;
   }
   const std::int64_t s1 = std::max<std::int64_t>(c.start_tick, 0);
@@ -143,7 +146,7 @@ void handle_trim_clip(WorkerState& w, const WorkerCommand::TrimClip& c) {
   // With linkage the engine trims the partners by as much; under the magnet
   // the later clips follow.
   if (auto e = apply_action(w.engine, ve::Action::TrimClip{*clip, vm::TimeRange{w.at(s1), w.at(d1)}})) {
-    VLOG_ERROR(kTarget, "trim clip failed: clip " + clip->display() + ": " + *e, {"clip_id", clip->value});
+    VLOG_ERROR(kTarget, "trim clip failed: clip " + std::to_string(clip->value) + ": " + *e, {"clip_id", clip->value});
   } else {
     const auto main = main_lane(w.engine.project());
     bool ripple = false;
@@ -170,6 +173,7 @@ void handle_delete_clips(WorkerState& w, const WorkerCommand::DeleteClips& c) {
     auto track = w.engine.project().timeline.track_of_clip(*clip);
     if (!track) {
       VLOG_ERROR(kTarget, "delete ignored: clip not on the timeline", {"clip_id", clip->value});
+      refuse(w, std::string(kClipGone));
       return;
     }
     clips.push_back(*clip);

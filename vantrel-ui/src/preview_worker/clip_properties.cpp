@@ -43,7 +43,7 @@ template <class Done>
 void single_edit(WorkerState& w, ve::Action action, const std::string& failure, vm::ClipId clip, Done done) {
   auto r = w.engine.apply(std::move(action));
   if (!r) {
-    VLOG_ERROR(kTarget, failure + r.error().to_string(), {"clip_id", clip.value});
+    VLOG_ERROR(kTarget, failure + said(w.engine, r.error()), {"clip_id", clip.value});
     return;
   }
   done();
@@ -55,7 +55,7 @@ void checked_clip_action(WorkerState& w, ve::Action action, vm::ClipId clip, con
                          const std::string& failure, const std::string& unexpected, const std::string& success) {
   auto r = w.engine.apply(std::move(action));
   if (!r) {
-    VLOG_ERROR(kTarget, failure + r.error().to_string(), {field, clip.value});
+    VLOG_ERROR(kTarget, failure + said(w.engine, r.error()), {field, clip.value});
     return;
   }
   if (!edited_updated(*r)) {
@@ -113,12 +113,14 @@ void handle_set_speed_curve_point(WorkerState& w, const WorkerCommand::SetSpeedC
   const vm::Clip* clip = w.engine.project().clip(*id);
   if (!clip) {
     VLOG_ERROR(kTarget, "set-speed-curve-point ignored: unknown clip", {"clip_id", id->value});
+    refuse(w, std::string(kClipGone));
     return;
   }
   const auto* points = clip->speed_curve.keyframes();
   if (!points || c.index >= points->size()) {
     VLOG_WARN(kTarget, "set-speed-curve-point ignored: index out of range", {"clip_id", id->value},
               {"index", c.index});
+    refuse(w, "the speed ramp changed before the edit reached it; try again");
     return;
   }
   if (!std::isfinite(c.value)) {
@@ -169,6 +171,7 @@ void handle_set_clip_audio(WorkerState& w, const WorkerCommand::SetClipAudio& c)
   }
   if (targets == 0) {
     VLOG_WARN(kTarget, "set-clip-audio ignored: no audible clip to adjust", {"clip_id", id->value});
+    refuse(w, "neither the clip nor a clip linked to it plays a sound of its own");
     return;
   }
   // The engine sets the clip that plays the sound (each partner that does,
@@ -193,6 +196,7 @@ void handle_duck_under_voice(WorkerState& w, const WorkerCommand::DuckUnderVoice
   const vm::Clip* music = w.engine.project().clip(*id);
   if (!music) {
     VLOG_WARN(kTarget, "duck-under-voice ignored: unknown clip", {"music_id", id->value});
+    refuse(w, std::string(kClipGone));
     return;
   }
   const vm::Timeline& tl = w.engine.project().timeline;
@@ -211,6 +215,7 @@ void handle_duck_under_voice(WorkerState& w, const WorkerCommand::DuckUnderVoice
   }
   if (voices.empty()) {
     VLOG_WARN(kTarget, "duck-under-voice: no voice-lane clips overlap the selected music", {"music_id", id->value});
+    refuse(w, "no clip of a voice track plays while it does");
     return;
   }
   checked_clip_action(w, ve::Action::Duck{voices, {*id}, 0.025f, 0.66f, 0.08f, 0.32f}, *id, "music_id",
@@ -246,17 +251,8 @@ void handle_add_effect(WorkerState& w, const WorkerCommand::AddEffect& c) {
   if (!id) return;
   auto r = w.engine.apply(ve::Action::AddEffect{*id, c.effect_id});
   if (!r) {
-    VLOG_ERROR(kTarget, "add effect failed: " + r.error().to_string(), {"clip_id", id->value},
+    VLOG_ERROR(kTarget, "add effect failed: " + said(w.engine, r.error()), {"clip_id", id->value},
                {"effect_id", c.effect_id});
-    // The click was the user's: they are told why nothing changed.
-    const bool on_audio = r.error().is<vm::ProjectError>() &&
-                          r.error().as<vm::ProjectError>().is<vm::ProjectError::TrackKindMismatch>() &&
-                          r.error().as<vm::ProjectError>().as<vm::ProjectError::TrackKindMismatch>().kind ==
-                              vm::TrackKind::Audio;
-    publish_session_error(w.ui(), "Couldn't add the effect: " +
-                                      (on_audio ? std::string("effects change the picture, and a clip on an audio "
-                                                              "track has none.")
-                                                : r.error().to_string()));
     return;
   }
   VLOG_INFO(kTarget, "added effect", {"clip_id", id->value}, {"effect_id", c.effect_id});
@@ -274,6 +270,7 @@ bool effect_still_at(WorkerState& w, vm::ClipId clip_id, std::uint32_t index, co
   if (clip && index < clip->effects.size() && clip->effects[index].effect_id == effect_id) return true;
   VLOG_ERROR(kTarget, std::string(command) + " ignored: the effect at the index is not the one named",
              {"clip_id", clip_id.value}, {"index", index}, {"effect_id", effect_id});
+  refuse(w, clip ? "the clip's effects changed before the edit reached them; try again" : std::string(kClipGone));
   return false;
 }
 

@@ -146,6 +146,7 @@ void handle_duplicate(WorkerState& w, const WorkerCommand::Duplicate& c) {
     auto track = w.engine.project().timeline.track_of_clip(*id);
     if (!track) {
       VLOG_ERROR(kTarget, "duplicate ignored: clip not on the timeline", {"clip_id", id->value});
+      refuse(w, std::string(kClipGone));
       return;
     }
     const vm::Clip clip = *w.engine.project().clip(*id);
@@ -221,11 +222,12 @@ void handle_split_clip(WorkerState& w, const WorkerCommand::SplitClip& c) {
   }
   if (w.flags.linkage && tails == 0) {
     VLOG_ERROR(kTarget, "split ignored: tick outside the clip", {"clip_id", id->value}, {"at_tick", c.at_tick});
+    refuse(w, w.engine.project().clip(*id) ? "the playhead is not over the clip" : std::string(kClipGone));
     return;
   }
   auto r = w.engine.apply(ve::Action::SplitClip{*id, w.at(c.at_tick)});
   if (!r) {
-    VLOG_ERROR(kTarget, "split clip failed: " + r.error().to_string(), {"member", id->value}, {"at_tick", c.at_tick});
+    VLOG_ERROR(kTarget, "split clip failed: " + said(w.engine, r.error()), {"member", id->value}, {"at_tick", c.at_tick});
     return;
   }
   const auto* ed = std::get_if<ve::ActionOutcome::Edited>(&r->kind);

@@ -1,5 +1,6 @@
 #include <cmath>
 #include <type_traits>
+#include <utility>
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_ui/preview_worker/handlers.hpp"
@@ -61,6 +62,21 @@ const ShownPlacement* moved_since_shown(const WorkerState& w, const WorkerComman
   }
   return nullptr;
 }
+// The user's command was refused, by its handler or by the engine since it
+// had refused `refused` actions: the window is told why. Only the user's:
+// what the program sends by itself is no one's to be told of.
+void tell_refusal(WorkerState& w, const WorkerCommand& command, std::uint64_t refused) {
+  std::optional<std::string> reason = std::exchange(w.refusal, std::nullopt);
+  if (!command.by_user) return;
+  if (!reason && w.engine.refusals() != refused && w.engine.last_refusal()) {
+    reason = refusal_reason(*w.engine.last_refusal(), command, w.engine.project());
+  }
+  if (!reason) return;
+  auto notice = refusal_notice(command, w.engine.project(), *reason);
+  if (!notice) return;
+  VLOG_INFO(kTarget, "the window is told: " + *notice);
+  if (auto e = w.ui().publish_passing_notice(std::move(*notice))) VLOG_ERROR(kTarget, "failed to publish a notice: " + *e);
+}
 }  // namespace
 
 vm::TransformSample ClipTransform::to_sample() const {
@@ -107,7 +123,11 @@ bool renders_after(const WorkerCommand& command) {
 std::optional<std::string> apply_action(ve::Engine& engine, ve::Action action) {
   auto r = engine.apply(std::move(action));
   if (r) return std::nullopt;
-  return r.error().to_string();
+  return said(engine, r.error());
+}
+
+std::string said(const ve::Engine& engine, const ve::EngineError& error) {
+  return error.to_string(engine.project().timeline);
 }
 
 bool admit(WorkerState& w, WorkerCommand& command) {
@@ -150,6 +170,7 @@ bool admit(WorkerState& w, WorkerCommand& command) {
 void dispatch(WorkerState& w, WorkerCommand command) {
   using C = WorkerCommand;
   w.running_command = command.seq;
+  w.refusal.reset();
   if (const ShownPlacement* moved = moved_since_shown(w, command)) {
     // The window shows nothing of the gesture once it is made: the version
     // of the edit that moved the clip shows where it lies.
@@ -157,6 +178,8 @@ void dispatch(WorkerState& w, WorkerCommand command) {
               {"command", command.index()}, {"clip", moved->clip_id});
     if (command.seq != 0) w.commands_done = command.seq;
     w.running_command = 0;
+    refuse(w, "the clip changed on the timeline before the edit reached it; try again");
+    tell_refusal(w, command, w.engine.refusals());
     return;
   }
   const bool edit = edits_clips(command);
@@ -294,6 +317,7 @@ void dispatch(WorkerState& w, WorkerCommand command) {
   // until the project comes back shows the stored values again, never a
   // change the project did not take.
   if (edit && w.engine.refusals() != refused && w.projections == published) publish_projection(w);
+  tell_refusal(w, command, refused);
 }
 
 }  // namespace vantrel_ui::preview_worker

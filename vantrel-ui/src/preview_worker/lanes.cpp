@@ -38,20 +38,6 @@ std::optional<vm::TrackId> main_lane(const vm::Project& project) {
 
 ve::EditRules edit_rules(const SessionFlags& flags) { return ve::EditRules{flags.magnet, flags.linkage}; }
 
-std::string lane_name(vm::TrackKind kind, std::size_t number) {
-  const char* prefix = "V";
-  switch (kind) {
-    case vm::TrackKind::Video: prefix = "V"; break;
-    case vm::TrackKind::Audio: prefix = "A"; break;
-    case vm::TrackKind::Text: prefix = "T"; break;
-    case vm::TrackKind::Sticker: prefix = "ST"; break;
-    case vm::TrackKind::Effect: prefix = "FX"; break;
-    case vm::TrackKind::Filter: prefix = "F"; break;
-    case vm::TrackKind::Adjustment: prefix = "ADJ"; break;
-  }
-  return prefix + std::to_string(number);
-}
-
 vm::TrackKind lane_kind_of_media(const vm::MediaSource& media) {
   return media.width == 0 && media.has_audio ? vm::TrackKind::Audio : vm::TrackKind::Video;
 }
@@ -108,8 +94,8 @@ vantrel_common::Result<vm::TrackId, std::string> create_lane(ve::Engine& engine,
     const vm::Track* t = tl.track(id);
     if (t && t->kind == kind) ++same;
   }
-  auto r = engine.apply(ve::Action::AddTrack{kind, lane_name(kind, same + 1), index});
-  if (!r) return Err(r.error().to_string());
+  auto r = engine.apply(ve::Action::AddTrack{kind, vm::lane_name(kind, same + 1), index});
+  if (!r) return Err(said(engine, r.error()));
   const auto* edited = std::get_if<ve::ActionOutcome::Edited>(&r->kind);
   if (!edited || !edited->change.is<ve::TimelineChange::CreatedTrack>()) {
     return Err("unexpected add-track outcome: " + r->debug_string());
@@ -129,7 +115,7 @@ vantrel_common::Result<vm::ClipId, std::string> add_content_clip(ve::Engine& eng
     return engine.apply(ve::Action::AddGenerated{
         g, track, vm::TimeRange{vm::RationalTime{start, rate}, vm::RationalTime{std::max<std::int64_t>(duration, 1), rate}}});
   }();
-  if (!r) return Err(r.error().to_string());
+  if (!r) return Err(said(engine, r.error()));
   const auto* edited = std::get_if<ve::ActionOutcome::Edited>(&r->kind);
   if (!edited || !edited->change.is<ve::TimelineChange::Created>()) {
     return Err("unexpected add outcome: " + r->debug_string());
@@ -179,7 +165,7 @@ void handle_drop_media(WorkerState& w, const WorkerCommand::DropMedia& c) {
         w.engine.rollback_group();
       }
     } else {
-      VLOG_ERROR(kTarget, "ripple insert failed: " + r.error().to_string(), {"media_id", media_id->value},
+      VLOG_ERROR(kTarget, "ripple insert failed: " + said(w.engine, r.error()), {"media_id", media_id->value},
                  {"lane", dropped_on->value}, {"start_tick", c.start_tick});
       w.engine.rollback_group();
     }
@@ -210,7 +196,7 @@ void handle_drop_media(WorkerState& w, const WorkerCommand::DropMedia& c) {
       w.engine.rollback_group();
     }
   } else {
-    VLOG_ERROR(kTarget, "add clip failed: " + r.error().to_string(), {"media_id", media_id->value},
+    VLOG_ERROR(kTarget, "add clip failed: " + said(w.engine, r.error()), {"media_id", media_id->value},
                {"track_id", track.value}, {"start_tick", p});
     w.engine.rollback_group();
   }

@@ -330,6 +330,7 @@ void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
   }
   if (!w.engine.project().media_source(*media)) {
     VLOG_ERROR(kTarget, "delete-media ignored: not in the pool", {"media_id", media->value});
+    refuse(w, "the media is no longer in the project");
     return;
   }
   auto evict = [&] {
@@ -340,8 +341,8 @@ void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
   if (!c.remove_clips) {
     auto r = apply_project(w.engine, ve::ProjectAction::RemoveMedia{*media});
     if (!r) {
-      VLOG_ERROR(kTarget, "remove media failed: " + r.error().to_string(), {"media_id", media->value});
-      publish_session_error(w.ui(), "Couldn't remove the media: " + r.error().to_string());
+      // The dispatcher tells the user why.
+      VLOG_ERROR(kTarget, "remove media failed: " + said(w.engine, r.error()), {"media_id", media->value});
       return;
     }
     if (!r->is<ve::ActionOutcome::RemovedMedia>()) {
@@ -373,11 +374,11 @@ void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
   if (!referencing.empty()) {
     if (auto failed = apply_action(w.engine, ve::Action::DeleteClips{std::move(referencing)})) {
       VLOG_ERROR(kTarget, "remove referencing clip failed: " + *failed, {"media_id", media->value});
+      // The user asked for the clips to go: the dispatcher names the clip
+      // that stays (on a locked track), as it does for a refused removal
+      // without them.
       w.engine.rollback_group();
       publish_projection(w);
-      // The user asked for the clips to go: a clip that stays (on a locked
-      // track) is named, as a refused removal without them is.
-      publish_session_error(w.ui(), "Couldn't remove the media: " + *failed);
       return;
     }
   }

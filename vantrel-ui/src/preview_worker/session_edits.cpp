@@ -72,7 +72,7 @@ ReplayResult handle_apply_agent_plan(WorkerState& w, std::vector<ReplayStep> ste
     const vantrel_ai::validate::RulesFor rules(w.engine, steps[i].rules);
     auto r = steps[i].lent ? w.engine.apply_lent(std::move(action).value(), *steps[i].lent)
                            : w.engine.apply(std::move(action).value());
-    if (!r) return fail(step + r.error().to_string());
+    if (!r) return fail(step + said(w.engine, r.error()));
     auto created = created_by(*r);
     if (!created) return fail(step + "unexpected engine outcome " + r->debug_string());
     const CreatedEntity& sandbox = steps[i].created;
@@ -139,10 +139,19 @@ void handle_set_canvas(WorkerState& w, const WorkerCommand::SetCanvas& c) {
 }
 
 void handle_add_marker(WorkerState& w, const WorkerCommand::AddMarker& c) {
-  auto r = w.engine.apply(
-      ve::Action::AddMarker{w.at(std::max<std::int64_t>(c.at_tick, 0)), c.label, marker_colour(c.colour)});
+  // One marker at a tick: a second one there would hide under the first's
+  // flag and be an undo step of its own for nothing the user can see.
+  const std::int64_t at = std::max<std::int64_t>(c.at_tick, 0);
+  for (const vm::Marker& m : w.engine.project().timeline.markers) {
+    if (m.tick.value == at) {
+      VLOG_INFO(kTarget, "add-marker ignored: a marker is at the tick already", {"marker_id", m.id.value},
+                {"at_tick", at});
+      return;
+    }
+  }
+  auto r = w.engine.apply(ve::Action::AddMarker{w.at(at), c.label, marker_colour(c.colour)});
   if (!r) {
-    VLOG_ERROR(kTarget, "add marker failed: " + r.error().to_string(), {"at_tick", c.at_tick});
+    VLOG_ERROR(kTarget, "add marker failed: " + said(w.engine, r.error()), {"at_tick", c.at_tick});
     return;
   }
   const auto* ed = std::get_if<ve::ActionOutcome::Edited>(&r->kind);
@@ -186,7 +195,7 @@ void handle_set_track_flag(WorkerState& w, const WorkerCommand::SetTrackFlag& c)
   }();
   auto r = w.engine.apply(std::move(action));
   if (!r) {
-    VLOG_ERROR(kTarget, "set track flag failed: " + r.error().to_string(), {"track_id", id->value});
+    VLOG_ERROR(kTarget, "set track flag failed: " + said(w.engine, r.error()), {"track_id", id->value});
     return;
   }
   const auto* ed = std::get_if<ve::ActionOutcome::Edited>(&r->kind);

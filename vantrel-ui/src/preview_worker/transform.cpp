@@ -51,7 +51,7 @@ void handle_set_transform(WorkerState& w, const std::string& clip_id, const Clip
   const bool keyframed = clip && any_keyframed(clip->transform);
   auto r = w.engine.apply(ve::Action::SetClipTransform{*id, transform.to_sample(), w.at(tick)});
   if (!r) {
-    VLOG_ERROR(kTarget, "set transform failed: " + r.error().to_string(), {"clip_id", id->value});
+    VLOG_ERROR(kTarget, "set transform failed: " + said(w.engine, r.error()), {"clip_id", id->value});
     publish_projection(w);
     return;
   }
@@ -95,6 +95,7 @@ void handle_fit_fill(WorkerState& w, const WorkerCommand::FitFill& c) {
   }
   if (!known || !(cw > 0) || !(ch > 0) || W == 0 || H == 0) {
     VLOG_ERROR(kTarget, "fit/fill ignored: unknown clip or degenerate content", {"clip_id", id->value});
+    refuse(w, clip ? "the clip has no picture to size" : std::string(kClipGone));
     return;
   }
   float scale = 1.0f;
@@ -122,7 +123,7 @@ void handle_set_param_keyframe(WorkerState& w, const WorkerCommand::SetParamKeyf
   }
   auto r = w.engine.apply(ve::Action::SetParamKeyframe{*id, c.param, w.at(c.tick), c.value, c.easing});
   if (!r) {
-    VLOG_ERROR(kTarget, "set param keyframe failed: " + r.error().to_string(), {"clip_id", id->value},
+    VLOG_ERROR(kTarget, "set param keyframe failed: " + said(w.engine, r.error()), {"clip_id", id->value},
                {"param", param_text(c.param)});
     return;
   }
@@ -138,7 +139,7 @@ void handle_remove_param_keyframe(WorkerState& w, const WorkerCommand::RemovePar
   }
   auto r = w.engine.apply(ve::Action::RemoveParamKeyframe{*id, c.param, w.at(c.tick)});
   if (!r) {
-    VLOG_ERROR(kTarget, "remove param keyframe failed: " + r.error().to_string(), {"clip_id", id->value},
+    VLOG_ERROR(kTarget, "remove param keyframe failed: " + said(w.engine, r.error()), {"clip_id", id->value},
                {"param", param_text(c.param)});
     return;
   }
@@ -166,12 +167,14 @@ void handle_retime_keyframes(WorkerState& w, const WorkerCommand::RetimeKeyframe
   const vm::Clip* clip = w.engine.project().clip(*id);
   if (!clip) {
     VLOG_ERROR(kTarget, "retime-keyframes ignored: clip not on the timeline", {"clip_id", id->value});
+    refuse(w, std::string(kClipGone));
     return;
   }
   auto entries = keyframes_at_tick(clip->transform, c.from_tick - clip->timeline.start.value);
   if (entries.empty()) {
     VLOG_ERROR(kTarget, "retime-keyframes ignored: no keyframes at tick", {"clip_id", id->value},
                {"from_tick", c.from_tick});
+    refuse(w, "the clip has no keyframe there any more");
     return;
   }
   w.engine.begin_group();
@@ -204,11 +207,13 @@ void handle_remove_keyframes(WorkerState& w, const WorkerCommand::RemoveKeyframe
   const vm::Clip* clip = w.engine.project().clip(*id);
   if (!clip) {
     VLOG_ERROR(kTarget, "remove-keyframes ignored: clip not on the timeline", {"clip_id", id->value});
+    refuse(w, std::string(kClipGone));
     return;
   }
   auto entries = keyframes_at_tick(clip->transform, c.tick - clip->timeline.start.value);
   if (entries.empty()) {
     VLOG_ERROR(kTarget, "remove-keyframes ignored: no keyframes at tick", {"clip_id", id->value}, {"tick", c.tick});
+    refuse(w, "the clip has no keyframe there any more");
     return;
   }
   w.engine.begin_group();
@@ -233,7 +238,7 @@ void handle_set_generator(WorkerState& w, const std::string& clip_id, vm::Genera
   }
   auto r = w.engine.apply(ve::Action::SetGenerator{*id, std::move(content)});
   if (!r) {
-    VLOG_ERROR(kTarget, "set generator failed: " + r.error().to_string(), {"clip_id", id->value});
+    VLOG_ERROR(kTarget, "set generator failed: " + said(w.engine, r.error()), {"clip_id", id->value});
     return;
   }
   VLOG_INFO(kTarget, "updated generated clip content", {"clip_id", id->value});

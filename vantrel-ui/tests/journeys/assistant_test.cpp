@@ -121,5 +121,27 @@ TEST_F(AssistantJourney, ThePlansUndoFollowsTheToolbarAndLeavesWhatIsTyped) {
   EXPECT_EQ(opacity(), 1.0);
 }
 
+// A provider that refuses the request with a JSON error body: the panel's
+// error row says so in a sentence with the provider's own message, and the
+// raw body is only in the log.
+TEST_F(AssistantJourney, AProvidersRefusalIsSaidInASentenceWithItsOwnMessage) {
+  ASSERT_NO_FATAL_FAILURE(answer_with({fake_server::plain(
+      401, R"({"error": {"message": "Invalid API key provided.", "type": "invalid_request_error"}})")}));
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  if (!app().shown("assistant_composer_input")) {
+    ASSERT_TRUE(app().click("top_bar_assistant_toggle"));
+  }
+  ASSERT_TRUE(app().wait_shown("assistant_composer_input"));
+  ASSERT_TRUE(app().click("assistant_composer_input"));
+  ASSERT_TRUE(app().type("fade it out"));
+  ASSERT_TRUE(app().key("Return"));
+  ASSERT_TRUE(app().wait_for([&] { return last_row_kind() == "error"; })) << "no error row: " << last_row_text();
+  EXPECT_EQ(last_row_text(),
+            "The AI provider refused the request (HTTP 401): Invalid API key provided. \xE2\x80\x94 nothing was applied.");
+  EXPECT_TRUE(app().wait_for([&] {
+    return read_file(app().home() / "vantrel.log").find("invalid_request_error") != std::string::npos;
+  })) << "the raw body is not in the log";
+}
+
 }  // namespace
 }  // namespace journeys

@@ -30,7 +30,7 @@ class LockedInspectorJourney : public Journey {
     return app().global("TimelineState", "selected_clip").get<std::string>();
   }
   void wait_refused(const std::string& what, const std::string& clip) {
-    const std::string refusal = what + " failed: clip " + clip + " is on a locked track";
+    const std::string refusal = what + " failed: clip " + clip + " is on the locked track ";
     ASSERT_TRUE(app().wait_for([&] { return read_file(app().home() / "vantrel.log").find(refusal) != std::string::npos; }))
         << "not refused: " << refusal;
   }

@@ -81,7 +81,7 @@ TEST_F(LockJourney, TheAssistantCannotEditAClipOnALockedTrack) {
   ASSERT_TRUE(app().wait_for([&] { return model.requests().size() == 3 && app().global("AssistantState", "busy") == false; }))
       << "the assistant did not finish its three turns";
 
-  const std::string refusal = "rejected: clip " + std::to_string(id) + " is on a locked track";
+  const std::string refusal = "rejected: clip " + std::to_string(id) + " is on the locked track V1";
   const auto requests = model.requests();
   for (std::size_t turn = 1; turn < 3; ++turn) {
     std::string told;
@@ -97,8 +97,9 @@ TEST_F(LockJourney, TheAssistantCannotEditAClipOnALockedTrack) {
 }
 
 // A video clip linked to its sound on a locked audio track: Delete and Split
-// change neither clip, the log names the locked one, and the project saved
-// with the lock stays saved; once the track is unlocked, Split cuts both.
+// change neither clip, the log names the locked one, the window says why in
+// a notice that goes by itself, not in the box of a failure, and the project
+// saved with the lock stays saved; once the track is unlocked, Split cuts both.
 TEST_F(LockJourney, ALockedSoundHoldsTheVideoLinkedToIt) {
   ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
   const fs::path sound = root_ / "media" / "sound.wav";
@@ -137,7 +138,7 @@ TEST_F(LockJourney, ALockedSoundHoldsTheVideoLinkedToIt) {
   ASSERT_TRUE(app().key("Ctrl+S"));
   ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == false; })) << "the lock was not saved";
   const std::string sound_id = shown_tracks(app())[audio]["clips"].at(0).value("id", "");
-  const std::string refusal = "clip " + sound_id + " is on a locked track";
+  const std::string refusal = "clip " + sound_id + " is on the locked track A1";
   const auto placed = clip_spans();
 
   ASSERT_TRUE(app().click("track_lane:" + std::to_string(video), {0.1, 0.5}));
@@ -145,6 +146,9 @@ TEST_F(LockJourney, ALockedSoundHoldsTheVideoLinkedToIt) {
   ASSERT_TRUE(app().key("Delete"));
   ASSERT_TRUE(app().wait_for([&] { return log_mentions(app(), refusal) == 1; })) << "Delete was not refused";
   EXPECT_EQ(clip_spans(), placed) << "Delete changed the clips";
+  EXPECT_TRUE(app().wait_text("passing_notice_text", "Couldn't delete: its sound is on the locked track A1"))
+      << "the window said nothing: " << app().text("passing_notice_text");
+  EXPECT_FALSE(app().shown("ErrorDialog")) << "a refusal opened the box of a failure";
   EXPECT_FALSE(app().wait_for([&] { return app().global("Session", "dirty") == true; }, 2s))
       << "the refused Delete marked the project unsaved";
 
@@ -153,6 +157,10 @@ TEST_F(LockJourney, ALockedSoundHoldsTheVideoLinkedToIt) {
   ASSERT_TRUE(app().click("toolbar_split"));
   ASSERT_TRUE(app().wait_for([&] { return log_mentions(app(), refusal) == 2; })) << "Split was not refused";
   EXPECT_EQ(clip_spans(), placed) << "Split changed the clips";
+  EXPECT_TRUE(app().wait_text("passing_notice_text", "Couldn't split: its sound is on the locked track A1"))
+      << "the window said nothing: " << app().text("passing_notice_text");
+  EXPECT_TRUE(app().wait_for([&] { return !app().shown("passing_notice_text"); }, 15s)) << "the notice did not go";
+  EXPECT_FALSE(app().shown("ErrorDialog"));
   EXPECT_FALSE(app().wait_for([&] { return app().global("Session", "dirty") == true; }, 2s))
       << "the refused Split marked the project unsaved";
 

@@ -24,8 +24,8 @@ struct LinkedPair {
 
   // `lock_picture`: the picture's track is the locked one.
   explicit LinkedPair(bool lock_picture = false) {
-    audio = f.track(vm::TrackKind::Audio);
-    video = f.track(vm::TrackKind::Video);
+    audio = f.track(vm::TrackKind::Audio, "A1");
+    video = f.track(vm::TrackKind::Video, "V1");
     footage = f.media(10);
     picture = f.media_clip(video, footage, 0, 90);
     sound = f.media_clip(audio, footage, 0, 90);
@@ -63,7 +63,7 @@ TEST(WorkerLocks, ALinkedPartnerOnALockedTrackRefusesTheWholeEdit) {
       pw::dispatch(p.f.w, c.command(p));
       EXPECT_EQ(p.f.project(), before);
       EXPECT_EQ(p.f.engine.history().undo_len(), undo_len);
-      EXPECT_TRUE(cap.contains("clip " + id(p.sound) + " is on a locked track"));
+      EXPECT_TRUE(cap.contains("clip " + id(p.sound) + " is on the locked track A1"));
     }
   }
 }
@@ -173,20 +173,22 @@ TEST(WorkerLocks, ARefusedEditLeavesASavedProjectSaved) {
 }
 
 // "Delete anyway" of a media whose clips lie on an unlocked and a locked
-// track removes nothing, and the user is told which clip held it.
+// track removes nothing, and the user is told in a passing notice which clip
+// held it, not in the box of a failure.
 TEST(WorkerLocks, RemovingMediaWithAClipOnALockedTrackRemovesNothingAndSaysWhy) {
   WorkerFixture f;
-  const auto video = f.track(vm::TrackKind::Video);
-  const auto audio = f.track(vm::TrackKind::Audio);
+  const auto video = f.track(vm::TrackKind::Video, "V1");
+  const auto audio = f.track(vm::TrackKind::Audio, "A1");
   const auto m = f.media(10);
   f.media_clip(video, m, 0, 90);
-  const auto sound = f.media_clip(audio, m, 0, 90);
+  f.media_clip(audio, m, 0, 90);
   ASSERT_TRUE(f.engine.apply(vantrel_engine::Action::SetTrackLocked{audio, true}));
   const vm::Project before = f.project();
   const std::size_t undo_len = f.engine.history().undo_len();
-  pw::dispatch(f.w, C::DeleteMedia{WorkerFixture::id(m), true});
+  pw::dispatch(f.w, WorkerFixture::by_user(C::DeleteMedia{WorkerFixture::id(m), true}));
   EXPECT_EQ(f.project(), before);
   EXPECT_EQ(f.engine.history().undo_len(), undo_len);
-  EXPECT_EQ(f.port->snapshot().errors,
-            std::vector<std::string>{"Couldn't remove the media: clip " + WorkerFixture::id(sound) + " is on a locked track"});
+  EXPECT_EQ(f.port->snapshot().passing_notices,
+            std::vector<std::string>{"Couldn't remove the media: a clip that uses it is on the locked track A1"});
+  EXPECT_TRUE(f.port->snapshot().errors.empty());
 }

@@ -339,8 +339,8 @@ TEST(WorkerFiles, DeletingMediaWithItsClipsIsOneStep) {
   f.solid(keep, 0, 30);
   f.media_clip(keep, m, 100, 30);
   f.media_clip(only, m, 0, 30);
-  pw::dispatch(f.w, C::DeleteMedia{WorkerFixture::id(m), false});
-  EXPECT_EQ(f.port->snapshot().errors.back().rfind("Couldn't remove the media: ", 0), 0u);
+  pw::dispatch(f.w, WorkerFixture::by_user(C::DeleteMedia{WorkerFixture::id(m), false}));
+  EXPECT_EQ(f.port->snapshot().passing_notices, std::vector<std::string>{"Couldn't remove the media: clips still use it"});
   pw::dispatch(f.w, C::DeleteMedia{WorkerFixture::id(m), true});
   EXPECT_EQ(f.project().media_source(m), nullptr);
   EXPECT_EQ(f.project().timeline.order.size(), 1u);  // the emptied lane went too

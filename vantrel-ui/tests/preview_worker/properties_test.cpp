@@ -454,6 +454,25 @@ TEST(WorkerCanvasMarkers, IndexesNamesAndTicksAreMapped) {
   EXPECT_EQ(f.published(), before);
 }
 
+// A marker asked for at a tick that has one (M pressed again, the toolbar's
+// button at the same playhead) adds none and no undo step; a tick before the
+// start counts as the start.
+TEST(WorkerCanvasMarkers, AMarkerAtATickThatHasOneAddsNone) {
+  WorkerFixture f;
+  pw::dispatch(f.w, C::AddMarker{"m", "teal", 10});
+  pw::dispatch(f.w, C::AddMarker{"m", "teal", 0});
+  const std::size_t undo_len = f.engine.history().undo_len();
+  for (const std::int64_t tick : {10, 0, -5}) {
+    SCOPED_TRACE(tick);
+    pw::dispatch(f.w, WorkerFixture::by_user(C::AddMarker{"again", "red", tick}));
+    EXPECT_EQ(f.project().timeline.markers.size(), 2u);
+    EXPECT_EQ(f.engine.history().undo_len(), undo_len);
+  }
+  EXPECT_TRUE(f.port->snapshot().passing_notices.empty()) << "a marker that is there already is no refusal to tell of";
+  pw::dispatch(f.w, C::AddMarker{"m", "teal", 11});
+  EXPECT_EQ(f.project().timeline.markers.size(), 3u);
+}
+
 TEST(WorkerRate, CommandTicksAreReadAtTheProjectsCurrentRate) {
   WorkerFixture f;
   f.engine.replace_project(vm::Project::new_("p", 25, 1));

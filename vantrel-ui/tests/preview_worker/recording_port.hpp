@@ -20,6 +20,7 @@ struct Record {
   int unsaved_questions = 0;  // replacements held back over unsaved changes
   std::vector<ExportStatus> exports;
   std::vector<std::string> errors;
+  std::vector<std::string> passing_notices;  // refusals of the user's commands, as told
   int epochs = 0;
   int keyframe_epochs = 0;
   std::vector<std::optional<std::string>> openings;  // each project said to open; none: the opening ended
@@ -70,6 +71,9 @@ class RecordingPort final : public UiPort {
   }
   PostError publish_session_error(std::string m) override {
     return add("error", [&] { r_.errors.push_back(std::move(m)); });
+  }
+  PostError publish_passing_notice(std::string text) override {
+    return add("notice", [&] { r_.passing_notices.push_back(std::move(text)); });
   }
   PostError bump_session_epoch() override {
     return add("epoch", [&] { ++r_.epochs; });

@@ -91,6 +91,11 @@ struct WorkerFixture {
   std::int64_t length(vm::ClipId id) const { return clip(id).timeline.duration.value; }
   std::optional<vm::TrackId> track_of(vm::ClipId id) const { return project().timeline.track_of_clip(id); }
   std::size_t published() const { return port->snapshot().projections.size(); }
+  // The command as the user's own hand in the window makes it.
+  static WorkerCommand by_user(WorkerCommand c) {
+    c.by_user = true;
+    return c;
+  }
   static std::string id(vm::ClipId c) { return std::to_string(c.value); }
   static std::string id(vm::TrackId c) { return std::to_string(c.value); }
   static std::string id(vm::MediaId c) { return std::to_string(c.value); }

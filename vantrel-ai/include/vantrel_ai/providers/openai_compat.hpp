@@ -79,6 +79,12 @@ inline std::string quoted_model_text(std::string_view text) { return cut_error_b
 // "message" (or the error itself when it is a string), cut like an error body.
 std::string stream_error_text(const nlohmann::json& error);
 
+// The provider's own message in the body of an error answer: the message of
+// its "error" object (or "error" itself when it is a text), else a top-level
+// "message", cut like an error body; empty when the body holds none (it is
+// not JSON, or no such text is in it).
+std::string error_body_message(std::string_view body);
+
 // How deeply arrays and objects nest in JSON text, counted without building
 // anything (brackets inside strings do not count).
 std::size_t nesting_depth(std::string_view text);

@@ -35,6 +35,12 @@ class Session : public GlobalBase {
   // not take every setting, say): shown in the same box as an error, under a
   // title of its own, while no error is shown.
   VANTREL_PROPERTY(QString, notice_message)
+  // A short word for the user that goes by itself without stopping the work
+  // (why the user's own command was refused); empty while none shows.
+  // `passing_notice_count` moves with each one shown, so the same words said
+  // again show for their full time again.
+  VANTREL_PROPERTY(QString, passing_notice)
+  VANTREL_PROPERTY(int, passing_notice_count, 0)
   // A project is being opened (open, recent, new, restore): from the
   // worker's word that it began until the window shows the new project, or
   // until the opening failed. `opening_title` is its file's name without
@@ -130,6 +136,8 @@ class Session : public GlobalBase {
   const std::shared_ptr<const projection::ProjectRows>& shown_rows() const { return shown_rows_; }
   // The model of the timeline's track rows (Session.project.timeline.tracks).
   RowModel* tracks_model() const { return tracks_; }
+  // Shows `text` as the passing notice, for its full time.
+  Q_INVOKABLE void show_passing_notice(const QString& text);
   // +1 saturating at the int maximum.
   Q_INVOKABLE void advance_revision();
   // +1 wrapping.

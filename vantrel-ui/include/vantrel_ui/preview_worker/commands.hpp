@@ -224,6 +224,10 @@ struct WorkerCommand {
   // shown, moved, retimed or trimmed that clip, and values planned on the
   // clip as it was would undo that edit or land where the user never aimed.
   std::vector<ShownPlacement> placed{};
+  // Made by the user's own hand in the window, not by the program on its
+  // own (a timer, a reset, the assistant): a refusal of it is told to the
+  // window (UiPort::publish_passing_notice), the others' only logged.
+  bool by_user = false;
 
   template <class V>
     requires std::is_constructible_v<Variant, V&&> && (!std::is_same_v<std::remove_cvref_t<V>, WorkerCommand>)

@@ -124,6 +124,10 @@ struct WorkerState {
   // at start). Every projection carries it, and the window stamps it on the
   // commands it makes while it shows that projection's project.
   std::uint64_t session = 0;
+  // Why the command being handled was refused, in the user's words, when its
+  // handler found the reason itself (`refuse`); the engine's refusals are
+  // read from the engine.
+  std::optional<std::string> refusal{};
 
   // The timeline rate every command tick is read at, taken afresh each time.
   vm::Rational rate() const { return engine.project().timeline.frame_rate; }
@@ -150,8 +154,32 @@ inline constexpr std::string_view kSessionReplaced = "the project it was made fo
 // A command that asks for an edit of clips leaves a projection behind when
 // the engine refused it.
 void dispatch(WorkerState& w, WorkerCommand command);
-// Engine::apply with the outcome dropped; the error's display text on failure.
+// Engine::apply with the outcome dropped; on failure the error's text as the
+// log shows it (`said`).
 std::optional<std::string> apply_action(ve::Engine& engine, ve::Action action);
+// An engine error as the log and the assistant read it: tracks named as
+// their headers show them, against the project as it stands.
+std::string said(const ve::Engine& engine, const ve::EngineError& error);
+
+// ---- refusals the window is told of ----
+
+// The command being handled is refused for `reason`, in the user's words
+// ("the clip is no longer in the project"): for a refusal its handler finds
+// itself, before the engine is asked. The dispatcher tells the window of it
+// once the command ends, when the command is the user's.
+void refuse(WorkerState& w, std::string reason);
+// The reason of a command made for a clip gone since (deleted by an earlier
+// command), as the user reads it.
+inline constexpr std::string_view kClipGone = "the clip is no longer in the project";
+// An engine refusal of `command` in the user's words, against the project as
+// it stands (a refused edit leaves it as it was): "its sound is on the locked
+// track A1".
+std::string refusal_reason(const ve::EngineError& error, const WorkerCommand& command, const vm::Project& project);
+// What the window says of the user's `command` refused for `reason`:
+// "Couldn't delete: " and the reason. None for a command that is no edit the
+// window tells of (frames, previews, files, the assistant's round trips).
+std::optional<std::string> refusal_notice(const WorkerCommand& command, const vm::Project& project,
+                                          const std::string& reason);
 
 ProjectProjection build_projection(ve::Engine& engine);
 std::vector<audio::AudioMixClip> build_audio_mix(const vm::Project& project);
@@ -186,7 +214,6 @@ void publish_export_state(UiPort& ui, ExportStatus status);
 std::optional<vm::TrackId> main_lane(const vm::Project& project);
 // The engine's rules for the session's switches.
 ve::EditRules edit_rules(const SessionFlags& flags);
-std::string lane_name(vm::TrackKind kind, std::size_t number);
 vm::TrackKind lane_kind_of_media(const vm::MediaSource& media);
 vm::TrackKind lane_kind_of_generator(const vm::Generator& generator);
 // The earliest start at or after `desired` where `length` ticks are free.

@@ -103,8 +103,12 @@ class UiPort {
   virtual PostError ask_about_unsaved_changes() { return std::nullopt; }
   // ExportState; may be called from the export thread.
   virtual PostError publish_export_state(ExportStatus status) = 0;
-  // Session.error_message.
+  // Session.error_message: a failure, shown in a box the user closes.
   virtual PostError publish_session_error(std::string message) = 0;
+  // Session.passing_notice: a short word that goes by itself without stopping the
+  // work, why the user's own command was refused ("Couldn't delete: its
+  // sound is on the locked track A1").
+  virtual PostError publish_passing_notice(std::string text) = 0;
   // Session.session_epoch += 1 (the open project was replaced).
   virtual PostError bump_session_epoch() = 0;
   // Session.opening: the project `title` (its file's name without extension,

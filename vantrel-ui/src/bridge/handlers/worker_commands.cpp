@@ -218,6 +218,9 @@ class WorkerCommands final : public EditorCommands {
     if (session_) command.session = session_();
     command.placed = std::move(placed);
     command.seq = ++count_;
+    // What runs as the program's own doing (`AppState::run_ungated`) is not
+    // the user's to be told of when refused.
+    command.by_user = !app_ || app_->gated();
     (void)sender_.send(std::move(command));
     if (app_) app_->command_sent(count_);
   }

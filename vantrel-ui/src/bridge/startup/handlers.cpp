@@ -130,9 +130,9 @@ void install_handlers(Shell& shell) {
   handlers::install_settings_handlers(g, std::move(settings));
   // What start-up could not do as the settings say is no failure of the
   // program: it is said as a notice.
-  if (!shell.notices.empty()) {
+  if (!shell.passing_notices.empty()) {
     std::string said;
-    for (const auto& notice : shell.notices) said += (said.empty() ? "" : "\n\n") + notice;
+    for (const auto& notice : shell.passing_notices) said += (said.empty() ? "" : "\n\n") + notice;
     g.session()->set_notice_message(QString::fromStdString(said));
   }
 

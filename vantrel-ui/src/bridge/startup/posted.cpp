@@ -35,6 +35,10 @@ PostResult post_session_error(const WeakHandle<Session>& session, std::string me
       [message = std::move(message)](Session& s) { s.set_error_message(QString::fromStdString(message)); });
 }
 
+PostResult post_passing_notice(const WeakHandle<Session>& session, std::string text) {
+  return session.post([text = std::move(text)](Session& s) { s.show_passing_notice(QString::fromStdString(text)); });
+}
+
 PostResult post_save_finished(const WeakHandle<Session>& session, bool ok, std::function<void(bool)> after) {
   return session.post([ok, after = std::move(after)](Session& s) {
     s.save_completed(ok);

@@ -280,14 +280,14 @@ class ApplicationParts final : public ShellParts {
     vantrel_settings::remove_stale_temporaries(shell.settings_path);
     std::string notice;
     shell.settings = startup::read_settings(shell.settings_path, &notice);
-    if (!notice.empty()) shell.notices.push_back(std::move(notice));
+    if (!notice.empty()) shell.passing_notices.push_back(std::move(notice));
   }
 
   void choose_cache_folder(Shell& shell) override {
     std::string notice;
     shell.values = startup_values(shell.settings, platform::app_cache_dir(),
                                   vantrel_cache::diskcache::FrameCache::prepare_folder, &notice);
-    if (!notice.empty()) shell.notices.push_back(std::move(notice));
+    if (!notice.empty()) shell.passing_notices.push_back(std::move(notice));
     shell.cache_dir = shell.values.cache_dir;
     shell.autosave_dir = autosave::autosave_dir();
   }

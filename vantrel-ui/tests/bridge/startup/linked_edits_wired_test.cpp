@@ -129,17 +129,12 @@ class LinkedEditsWired : public testing::WiredFixture {
 
   void SetUp() override {
     WiredFixture::SetUp();
-    preview = spawn_preview_without_pictures();
-    ASSERT_TRUE(preview);
-    commands = handlers::worker_commands(preview->sender(), handlers::shown_session(*g.session()), g.app_state(),
-                                         handlers::shown_placements(*g.session()));
-    handlers::install_editing_handlers(g, commands, nullptr);
-    handlers::install_clip_properties_handlers(g, commands);
+    ASSERT_NO_FATAL_FAILURE(wire_editor());
   }
   void TearDown() override {
     drop_ui();
     agent.reset();
-    if (preview) preview->shutdown();
+    if (editor) editor->shutdown();
   }
 
   // The assistant as start-up starts it, asking the scripted endpoint.
@@ -150,7 +145,7 @@ class LinkedEditsWired : public testing::WiredFixture {
     ASSERT_TRUE(vantrel_settings::save(dir / "config.toml", settings).ok());
     AssistantState* a = g.assistant_state();
     auto panel = std::make_shared<posted::AssistantPanel>(a->as_weak());
-    auto session = std::make_shared<preview_worker::AgentSession>(preview->sender());
+    auto session = std::make_shared<preview_worker::AgentSession>(editor->sender());
     auto handle = startup::spawn_agent_worker(session, panel, dir / "config.toml");
     ASSERT_TRUE(handle) << handle.error();
     agent.emplace(std::move(handle).value());
@@ -168,13 +163,13 @@ class LinkedEditsWired : public testing::WiredFixture {
   }
   // The worker's project once it has handled everything sent before.
   vm::Project held() {
-    auto p = preview_worker::snapshot_project(preview->sender());
+    auto p = preview_worker::snapshot_project(editor->sender());
     EXPECT_TRUE(p.has_value()) << "the worker did not answer";
     return p ? std::move(*p) : vm::Project{};
   }
   // The file the program saves now.
   std::string saved(const fs::path& path) {
-    (void)preview->sender().send(preview_worker::WorkerCommand::Save{path});
+    (void)editor->sender().send(preview_worker::WorkerCommand::Save{path});
     (void)held();
     return read_file(path);
   }
@@ -187,7 +182,6 @@ class LinkedEditsWired : public testing::WiredFixture {
         << "the assistant did not answer";
   }
 
-  std::optional<preview_worker::PreviewWorker> preview;
   std::optional<startup::AgentWorkerHandle> agent;
 };
 

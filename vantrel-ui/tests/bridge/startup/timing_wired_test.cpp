@@ -84,19 +84,12 @@ class TimingWired : public testing::WiredFixture {
 
   void SetUp() override {
     WiredFixture::SetUp();
-    preview = spawn_preview_without_pictures();
-    ASSERT_TRUE(preview);
-    commands = handlers::worker_commands(preview->sender(), handlers::shown_session(*g.session()), g.app_state(),
-                                         handlers::shown_placements(*g.session()));
-    handlers::install_editing_handlers(g, commands, nullptr);
-    handlers::install_clip_properties_handlers(g, commands);
-    handlers::install_effect_handlers(g, commands);
-    handlers::install_geometry_handlers(g);
+    ASSERT_NO_FATAL_FAILURE(wire_editor());
     ASSERT_TRUE(vm::persist::save_project(two_media_clips(), dir / "Timing.vantrel"));
   }
   void TearDown() override {
     drop_ui();
-    if (preview) preview->shutdown();
+    if (editor) editor->shutdown();
   }
 
   // The project opened afresh and shown whole.
@@ -121,7 +114,7 @@ class TimingWired : public testing::WiredFixture {
   std::int64_t shown_length(const std::string& clip) { return shown(clip) ? shown(clip)->duration : -1; }
   // The project as the worker holds it once it has handled what was sent.
   Clips held() {
-    auto p = preview_worker::snapshot_project(preview->sender());
+    auto p = preview_worker::snapshot_project(editor->sender());
     EXPECT_TRUE(p.has_value()) << "the worker did not answer";
     return p ? clips_of(*p) : Clips{};
   }
@@ -134,7 +127,6 @@ class TimingWired : public testing::WiredFixture {
   // and under the magnet clip 2 follows it to [15, 45).
   void twice_as_fast() { g.clip_inspector()->set_speed("1", 2, 1, false); }
 
-  std::optional<preview_worker::PreviewWorker> preview;
 };
 
 // Each gesture as the timeline's markup makes it: planned by the timeline's
@@ -242,7 +234,7 @@ TEST_F(TimingWired, APartnerMovedWithLinkageOffLeavesTheTrimStanding) {
   twice_as_fast();
   const QVariantMap p = g.timeline_snap()->snap_move("2", "3", -10, 0, 0, false, false, true);
   g.session()->trim_clip("3", p.value("start").toLongLong(), p.value("duration").toLongLong());
-  const auto project = preview_worker::snapshot_project(preview->sender());
+  const auto project = preview_worker::snapshot_project(editor->sender());
   ASSERT_TRUE(project.has_value());
   EXPECT_EQ(project->clip(vm::ClipId{3})->timeline.duration.value, 20) << "the trim of clip 3 did not apply";
   EXPECT_EQ(std::get<2>(clips_of(*project).at(1)), 30) << "clip 2 was trimmed with linkage off";

@@ -8,6 +8,8 @@
 #include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/bridge/base/row_model.hpp"
 #include "vantrel_ui/bridge/handlers/editor_commands.hpp"
+#include "vantrel_ui/bridge/handlers/handlers.hpp"
+#include "vantrel_ui/bridge/handlers/worker_commands.hpp"
 #include "vantrel_ui/bridge/startup/ports.hpp"
 #include "vantrel_ui/preview_worker/worker.hpp"
 #include "vantrel_ui/strips/worker.hpp"
@@ -73,6 +75,22 @@ class WiredFixture : public ::testing::Test {
     return spawn_preview(std::move(config));
   }
 
+  // A preview worker without pictures (`editor`), the editor's commands over
+  // its channel as start-up wires them (each stamped with the session shown,
+  // counted for what the panes sent, a gesture's with the places of the
+  // clips it was planned on), and the handlers of the timeline, the
+  // inspector and the effects on them. `editor` is shut down by the caller.
+  void wire_editor() {
+    editor = spawn_preview_without_pictures();
+    ASSERT_TRUE(editor);
+    commands = handlers::worker_commands(editor->sender(), handlers::shown_session(*g.session()), g.app_state(),
+                                         handlers::shown_placements(*g.session()));
+    handlers::install_editing_handlers(g, commands, nullptr);
+    handlers::install_clip_properties_handlers(g, commands);
+    handlers::install_effect_handlers(g, commands);
+    handlers::install_geometry_handlers(g);
+  }
+
   static QVariantList rows_of(const QVariant& model) {
     auto* rows = qobject_cast<RowModel*>(model.value<QObject*>());
     return rows ? rows->to_list() : QVariantList{};
@@ -92,6 +110,7 @@ class WiredFixture : public ::testing::Test {
   std::filesystem::path dir;
   std::shared_ptr<strips::TileCache> tiles = std::make_shared<strips::TileCache>();
   std::shared_ptr<handlers::EditorCommands> commands;
+  std::optional<preview_worker::PreviewWorker> editor;
 };
 
 }  // namespace vantrel_ui::testing

@@ -141,8 +141,8 @@ TEST_F(WorkersWired, AFailedImportIsShownNotLost) {
 }
 
 // An effect clicked for a clip on an audio track changes nothing, and the user
-// is told why in the error dialog, as a failed import is; on a video clip it
-// is added.
+// is told why in a passing notice, not in the box of a failure; on a video
+// clip it is added.
 TEST_F(WorkersWired, AnEffectRefusedForAnAudioClipIsShown) {
   Session& s = *g.session();
   handlers::install_effect_handlers(g, commands);
@@ -168,9 +168,10 @@ TEST_F(WorkersWired, AnEffectRefusedForAnAudioClipIsShown) {
 
   s.set_error_message("");
   g.effects_state()->add_effect(audio_clip, "gaussian_blur");
-  ASSERT_TRUE(QTest::qWaitFor([&] { return !s.error_message().isEmpty(); }, 20000));
-  EXPECT_EQ(s.error_message().toStdString(),
-            "Couldn't add the effect: effects change the picture, and a clip on an audio track has none.");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !s.passing_notice().isEmpty(); }, 20000));
+  EXPECT_EQ(s.passing_notice().toStdString(),
+            "Couldn't add the effect: effects change the picture, and a clip on an audio track has none");
+  EXPECT_TRUE(s.error_message().isEmpty());
   EXPECT_EQ(effects_of(audio_clip), 0);
 
   s.set_error_message("");

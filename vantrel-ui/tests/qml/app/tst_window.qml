@@ -93,6 +93,61 @@ TestCase {
         compare(dialog.height, 800)
     }
 
+    // A refused command's notice shows at the foot of the window without
+    // stopping anything: no dialog opens, the keys still reach the
+    // shortcuts, it holds no pointer area, and it goes by itself, each time
+    // for its full time from when it was last said.
+    function test_a_notice_passes_without_stopping_the_work() {
+        AppState.show_home = false
+        Probe.apply_project({ timeline: { tracks: [{ id: "1", kind: 0, clips: [{ id: "7", base_start: 0,
+                                                                                 start: 0, duration: 30 }] }] } })
+        TimelineState.selected_track = "1"
+        TimelineState.selected_clip = "7"
+        TimelineState.selected_clips = ["7"]
+        verify(!exists("passing_notice_host"))
+        Session.show_passing_notice("Couldn't delete: its sound is on the locked track A1")
+        wait(0)
+        verify(exists("passing_notice_host"))
+        const notice = host("passing_notice_host").item
+        compare(find(notice, "passing_notice_text").text, "Couldn't delete: its sound is on the locked track A1")
+        verify(!exists("error_dialog_host"), "a refusal opened the box of a failure")
+        compare(host("dialog_stack").top_name, "")
+        const bottom = notice.mapToItem(content, 0, notice.height).y
+        verify(bottom < 800 && bottom > 700, "not at the foot of the window: " + bottom)
+        fuzzyCompare(notice.mapToItem(content, notice.width / 2, 0).x, 640, 1)
+        const areas = (item) => {
+            let n = item instanceof MouseArea ? 1 : 0
+            for (let i = 0; i < item.children.length; ++i) n += areas(item.children[i])
+            return n
+        }
+        compare(areas(notice), 0)
+        content.key_scope.forceActiveFocus()
+        keyClick(Qt.Key_Delete)
+        compare(Probe.count("delete_clips"), 1)
+
+        verify(notice.shown_ms >= 3000, "gone before it can be read")
+        notice.shown_ms = 400
+        wait(250)
+        Session.show_passing_notice("Couldn't delete: its sound is on the locked track A1")
+        wait(250)
+        verify(exists("passing_notice_host"), "the same words said again went with the first time")
+        tryVerify(() => !exists("passing_notice_host"), 2000)
+        compare(Session.passing_notice, "")
+    }
+
+    // "Modify" under the project's information opens the canvas settings, as
+    // File > "Canvas Settings…" does.
+    function test_modify_opens_the_canvas_settings() {
+        AppState.show_home = false
+        wait(0)
+        verify(!exists("canvas_dialog_host"))
+        const button = find(host("ProjectInfoPane").item, "modify_button")
+        verify(button)
+        mouseClick(button)
+        verify(AppState.show_canvas_dialog)
+        verify(exists("canvas_dialog_host"))
+    }
+
     function test_menu_bar_takes_a_row_above_the_content() {
         AppState.show_menu_bar = true
         verify(exists("menu_bar_host"))

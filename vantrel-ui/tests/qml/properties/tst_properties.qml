@@ -307,7 +307,7 @@ TestCase {
 
     // Typed numbers cross through one strict parser: refused text gives
     // undefined (the field reverts), accepted text is clamped.
-    // The footer: a 40-px bar along the bottom holding the inert "Modify"
+    // The footer: a 40-px bar along the bottom holding the "Modify"
     // button 10 px from the right; the rows 30 px apart, values 16 px after
     // their 120-px caption column.
     function test_project_information_footer_and_rows() {

@@ -37,7 +37,9 @@ using ShownPlacements = std::function<std::vector<preview_worker::ShownPlacement
     const std::vector<std::string>& clip_ids, bool partners)>;
 ShownPlacements shown_placements(Session& session);
 
-// Without `session` the commands carry none. Each command carries its place
+// Without `session` the commands carry none. A command made while the
+// program acts on its own (`AppState::run_ungated`) is not the user's
+// (`WorkerCommand::by_user`); without `app` each is. Each command carries its place
 // among those sent (`WorkerCommand::seq`), which `app` (when given) is told
 // once it is queued: what the panes sent stands until a projection that holds
 // it comes in. The commands whose values are worked out from where clips lie

@@ -40,6 +40,8 @@ QImage to_image(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std:
 // (The project snapshot itself is applied by the preview worker's port; see
 // ports.hpp and bridge/handlers/session_records.hpp.)
 PostResult post_session_error(const WeakHandle<Session>& session, std::string message);
+// Session.show_passing_notice with the text.
+PostResult post_passing_notice(const WeakHandle<Session>& session, std::string text);
 // Invokes `Session.save_completed` with ok, then `after` (the project
 // actions waiting for a save).
 PostResult post_save_finished(const WeakHandle<Session>& session, bool ok, std::function<void(bool)> after = {});

@@ -114,7 +114,7 @@ struct Shell {
   // What start-up has to tell the user (a settings file that could not be
   // read in full, a cache folder that could not be used), said once the
   // window's callbacks are in place.
-  std::vector<std::string> notices;
+  std::vector<std::string> passing_notices;
 
   // The workers' handles, kept alive until the release steps; their types
   // belong to the workers (see make_workers).

@@ -1,0 +1,151 @@
+// Every refusal of the user's own command comes back as one passing notice in
+// the user's words, tracks named as their headers show them; the box of a
+// failure stays out of it, and what the program sends by itself is refused
+// without a word.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "worker_fixture.hpp"
+
+namespace pw = vantrel_ui::preview_worker;
+namespace vm = vantrel_models;
+namespace ve = vantrel_engine;
+using C = pw::WorkerCommand;
+using pw::testing::WorkerFixture;
+
+namespace {
+
+// A video clip on V1 linked to its sound on A1, which is locked, a clip of
+// its own after it on V1 and one alone on A1, with a title track T1 above.
+// The commands name what the window sends: a click selects a clip with its
+// linked partners.
+struct Refusals {
+  WorkerFixture f;
+  vm::TrackId video, audio, text;
+  vm::MediaId media;
+  vm::ClipId picture, sound, other, alone;
+
+  Refusals() {
+    f.w.flags.magnet = false;
+    audio = f.track(vm::TrackKind::Audio, "A1");
+    video = f.track(vm::TrackKind::Video, "V1");
+    text = f.track(vm::TrackKind::Text, "T1");
+    media = f.media(10);
+    picture = f.media_clip(video, media, 0, 90);
+    sound = f.media_clip(audio, media, 0, 90);
+    other = f.media_clip(video, media, 90, 60, 90);
+    alone = f.media_clip(audio, media, 120, 30);
+    f.link({picture, sound});
+    EXPECT_TRUE(f.engine.apply(ve::Action::SetTrackLocked{audio, true}));
+  }
+  std::string id(vm::ClipId c) const { return WorkerFixture::id(c); }
+  pw::ShownPlacement shown(vm::ClipId c, std::int64_t start) const {
+    return {id(c), WorkerFixture::id(*f.track_of(c)), start, f.length(c), 0, 0};
+  }
+};
+
+struct Case {
+  const char* kind;
+  // Runs before the command (a copy to paste, a track locked since).
+  std::function<void(Refusals&)> before;
+  std::function<C(Refusals&)> command;
+  std::string notice;
+};
+
+const std::vector<Case>& cases() {
+  static const std::vector<Case> all = {
+      {"delete a clip whose sound is locked", {},
+       [](Refusals& r) { return C{C::DeleteClips{{r.id(r.picture), r.id(r.sound)}}}; },
+       "Couldn't delete: its sound is on the locked track A1"},
+      {"delete a locked clip of its own", {}, [](Refusals& r) { return C{C::DeleteClips{{r.id(r.alone)}}}; },
+       "Couldn't delete: the clip is on the locked track A1"},
+      {"delete it with another clip", {},
+       [](Refusals& r) { return C{C::DeleteClips{{r.id(r.other), r.id(r.alone)}}}; },
+       "Couldn't delete: one of the clips is on the locked track A1"},
+      {"split", {}, [](Refusals& r) { return C{C::SplitClip{r.id(r.picture), 45}}; },
+       "Couldn't split: its sound is on the locked track A1"},
+      {"unlink", {}, [](Refusals& r) { return C{C::Unlink{{r.id(r.picture), r.id(r.sound)}}}; },
+       "Couldn't unlink: its sound is on the locked track A1"},
+      {"reverse", {}, [](Refusals& r) { return C{C::SetClipSpeed{r.id(r.picture), 1, 1, true}}; },
+       "Couldn't reverse the clip: its sound is on the locked track A1"},
+      {"change the speed", {}, [](Refusals& r) { return C{C::SetClipSpeed{r.id(r.picture), 2, 1, false}}; },
+       "Couldn't change the speed: its sound is on the locked track A1"},
+      {"trim", {}, [](Refusals& r) { return C{C::TrimClip{r.id(r.picture), 0, 60}}; },
+       "Couldn't trim the clip: its sound is on the locked track A1"},
+      {"drag the pair", {},
+       [](Refusals& r) {
+         return C{C::MoveClipGroup{{{r.id(r.picture), WorkerFixture::id(r.video), 200},
+                                    {r.id(r.sound), WorkerFixture::id(r.audio), 200}}}};
+       },
+       "Couldn't move the clip: its sound is on the locked track A1"},
+      {"paste onto a track locked since the copy",
+       [](Refusals& r) {
+         pw::dispatch(r.f.w, C::Copy{{r.id(r.other)}});
+         ASSERT_TRUE(r.f.engine.apply(ve::Action::SetTrackLocked{r.video, true}));
+       },
+       [](Refusals&) { return C{C::Paste{300}}; }, "Couldn't paste: track V1 is locked"},
+      {"a crop the model refuses", {},
+       [](Refusals& r) { return C{C::SetClipCrop{r.id(r.other), 0.9f, 0, 0.5f, 1, false, false}}; },
+       "Couldn't crop the clip: kept region must lie inside the frame"},
+      {"a move onto another clip", {},
+       [](Refusals& r) { return C{C::MoveClip{r.id(r.other), WorkerFixture::id(r.video), 0, 30, false}}; },
+       "Couldn't move the clip: it would overlap another clip on track V1"},
+      {"a gesture on a clip that moved since the window showed it", {},
+       [](Refusals& r) {
+         C c{C::TrimClip{r.id(r.other), 100, 50}};
+         c.placed = {r.shown(r.other, 60)};
+         return c;
+       },
+       "Couldn't trim the clip: the clip changed on the timeline before the edit reached it; try again"},
+      {"a clip deleted since", {}, [](Refusals&) { return C{C::DeleteClips{{"999"}}}; },
+       "Couldn't delete: the clip is no longer in the project"},
+      {"Delete anyway of a media with a clip on a locked track", {},
+       [](Refusals& r) { return C{C::DeleteMedia{WorkerFixture::id(r.media), true}}; },
+       "Couldn't remove the media: a clip that uses it is on the locked track A1"},
+      {"an effect on a locked clip", {}, [](Refusals& r) { return C{C::AddEffect{r.id(r.alone), "gaussian_blur"}}; },
+       "Couldn't add the effect: the clip is on the locked track A1"},
+  };
+  return all;
+}
+
+TEST(WorkerRefusals, EachRefusalOfTheUsersCommandIsToldInTheirWords) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.kind);
+    Refusals r;
+    if (c.before) c.before(r);
+    const vm::Project before = r.f.project();
+    pw::dispatch(r.f.w, WorkerFixture::by_user(c.command(r)));
+    EXPECT_EQ(r.f.project(), before) << "the refused command changed the project";
+    const auto said = r.f.port->snapshot();
+    EXPECT_EQ(said.passing_notices, std::vector<std::string>{c.notice});
+    EXPECT_TRUE(said.errors.empty()) << "a refusal went to the box of a failure";
+  }
+}
+
+// The same commands sent by the program on its own (a reset, the assistant's
+// session) are refused as well, and nobody is told.
+TEST(WorkerRefusals, WhatTheProgramSendsByItselfIsRefusedWithoutANotice) {
+  for (const Case& c : cases()) {
+    SCOPED_TRACE(c.kind);
+    Refusals r;
+    if (c.before) c.before(r);
+    const vm::Project before = r.f.project();
+    pw::dispatch(r.f.w, c.command(r));
+    EXPECT_EQ(r.f.project(), before);
+    EXPECT_TRUE(r.f.port->snapshot().passing_notices.empty());
+  }
+}
+
+// A command that goes through, or one refused before it, leaves no notice
+// for the next: each says only its own refusal.
+TEST(WorkerRefusals, ANoticeSaysOnlyItsOwnCommandsRefusal) {
+  Refusals r;
+  pw::dispatch(r.f.w, WorkerFixture::by_user(C{C::DeleteClips{{r.id(r.picture), r.id(r.sound)}}}));
+  pw::dispatch(r.f.w, WorkerFixture::by_user(C{C::SplitClip{r.id(r.other), 120}}));
+  EXPECT_EQ(r.f.project().timeline.track(r.video)->clips.size(), 3u);
+  EXPECT_EQ(r.f.port->snapshot().passing_notices,
+            std::vector<std::string>{"Couldn't delete: its sound is on the locked track A1"});
+}
+
+}  // namespace
