@@ -78,5 +78,42 @@ TEST_F(BehindADialog, SaveAsAndImportLeftOpenChangeNothingInTheNextProject) {
   EXPECT_EQ(clip_count(), 2u);
 }
 
+// Save As and, behind it, File, Open of a project long to load; while it
+// loads, the name of another project's file is given to Save As, whose own
+// question asks whether to replace it. The project that opens closes both
+// unanswered, and the program goes on: the other file is as it was, and the
+// window shows the project opened, by its own name.
+TEST_F(BehindADialog, AFileDialogAskingItsOwnQuestionClosesWithTheProjectItWasFor) {
+  const fs::path slow = root_ / "projects" / "Slow.vantrel";
+  write_project(slow, "Slow", clip_, 30000);
+  const fs::path kept = root_ / "projects" / "Kept.vantrel";
+  write_project(kept, "Kept", clip_, 3);
+  const std::string kept_file = read_file(kept);
+  ASSERT_NO_FATAL_FAILURE(start_new_project());
+
+  ASSERT_TRUE(app().key("Ctrl+Shift+S"));
+  ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Save As";
+  ASSERT_TRUE(app().click("top_bar_file_button"));
+  ASSERT_TRUE(app().wait_shown("file_open"));
+  ASSERT_TRUE(app().click("file_open"));
+  ASSERT_TRUE(app().wait_for([&] { return file_dialogs() == 2; })) << "no file dialog after File, Open";
+  ASSERT_TRUE(app().choose_file_in("Open", slow));
+  ASSERT_TRUE(app().choose_file_in("Save As", kept));
+  ASSERT_TRUE(app().wait_for([&] {
+    return app().message_text().find("already exists") != std::string::npos || app().global("Session", "title") == "Slow";
+  })) << "the save dialog asked nothing";
+  ASSERT_NE(app().global("Session", "title"), "Slow") << "the project opened before the save dialog asked";
+
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "title") == "Slow"; }, 120s))
+      << "the slow project did not open";
+  EXPECT_TRUE(app().wait_for([&] { return app().widgets().empty(); }, 5s))
+      << "the save dialog or its question stayed open over the project opened";
+  std::this_thread::sleep_for(1s);
+  ASSERT_TRUE(app().running()) << "the program ended as the dialog closed";
+  EXPECT_EQ(read_file(kept), kept_file);
+  EXPECT_EQ(app().global("Session", "title"), "Slow");
+  EXPECT_EQ(app().global("Session", "dirty"), false);
+}
+
 }  // namespace
 }  // namespace journeys

@@ -300,8 +300,26 @@ class QtDialogs final : public Dialogs {
   void close(Ask ask) override {
     const auto it = open_->find(ask);
     if (it == open_->end()) return;
+    QDialog* dialog = it->second.data();
+    if (!dialog) return;
+    // A question the file dialog asks of its own (whether to replace the file
+    // chosen, that a typed name is not there) runs its own event loop inside
+    // the dialog's accept, a box on that call's stack: the dialog closed and
+    // deleted from within that loop takes the box with it while it still
+    // runs. The question goes first, unanswered; the dialog once its loop
+    // has returned.
+    bool asking = false;
+    for (QDialog* question : dialog->findChildren<QDialog*>()) {
+      if (!question->isVisible()) continue;
+      question->reject();
+      asking = true;
+    }
     // reject() answers with no file and no clicked button: nothing.
-    if (QDialog* dialog = it->second.data()) dialog->reject();
+    if (!asking) {
+      dialog->reject();
+      return;
+    }
+    QMetaObject::invokeMethod(dialog, [dialog] { dialog->reject(); }, Qt::QueuedConnection);
   }
 
   void raise() override {
