@@ -359,7 +359,7 @@ void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
   // up, as they do when those clips are deleted.
   w.engine.begin_group();
   if (!referencing.empty()) {
-    if (auto failed = apply_action(w.engine, ve::Action::DeleteClips{std::move(referencing)})) {
+    if (auto failed = apply_action(w.engine, ve::Action::DeleteClips{std::move(referencing), false})) {
       VLOG_ERROR(kTarget, "remove referencing clip failed: " + *failed, {"media_id", media->value});
       w.engine.rollback_group();
       publish_projection(w);
