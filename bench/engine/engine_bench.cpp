@@ -34,18 +34,24 @@ struct Timeline {
   std::vector<std::vector<vm::ClipId>> clips;  // per track, in time order
 };
 
-Timeline build() {
-  Timeline t;
-  vm::Project project = vm::Project::new_("bench", 24, 1);
+// A 1080p file with sound of `ticks`, put in the project's pool.
+vm::MediaSource add_source(vm::Project& project, int64_t ticks) {
   vm::MediaSource media;
   media.id = vm::MediaId::next();
   media.path = "/bench/source.mp4";
   media.width = 1920;
   media.height = 1080;
   media.frame_rate = {24, 1};
-  media.duration = at(kClipsPerTrack * kStride * 2);
+  media.duration = at(ticks);
   media.has_audio = true;
   project.insert_media(media);
+  return media;
+}
+
+Timeline build() {
+  Timeline t;
+  vm::Project project = vm::Project::new_("bench", 24, 1);
+  const vm::MediaSource media = add_source(project, kClipsPerTrack * kStride * 2);
   for (int i = 0; i < kTracks; ++i) {
     vm::Track track;
     track.id = vm::TrackId::next();
@@ -151,13 +157,7 @@ constexpr int kLinked = 1000;
 void bench_linked_lane() {
   Engine engine;
   vm::Project project = vm::Project::new_("linked", 24, 1);
-  vm::MediaSource media;
-  media.id = vm::MediaId::next();
-  media.path = "/bench/source.mp4";
-  media.frame_rate = {24, 1};
-  media.duration = at(kLinked * kStride * 2);
-  media.has_audio = true;
-  project.insert_media(media);
+  const vm::MediaSource media = add_source(project, kLinked * kStride * 2);
   vm::Track video, audio;
   video.id = vm::TrackId::next();
   video.kind = vm::TrackKind::Video;
