@@ -1,6 +1,8 @@
 // Times of the editing engine on a 20-track, 5,000-clip timeline: dispatch plus
 // recording of a move, trim, split and ripple delete, the undo and redo of
-// each, and a group of 32 edits committed and rolled back.
+// each, and a group of 32 edits committed and rolled back; then, with the
+// magnet and linkage on, the edits at the start of a main lane of 1,000
+// clips each linked to its sound, which move every clip after them.
 
 #include <algorithm>
 #include <chrono>
@@ -32,18 +34,24 @@ struct Timeline {
   std::vector<std::vector<vm::ClipId>> clips;  // per track, in time order
 };
 
-Timeline build() {
-  Timeline t;
-  vm::Project project = vm::Project::new_("bench", 24, 1);
+// A 1080p file with sound of `ticks`, put in the project's pool.
+vm::MediaSource add_source(vm::Project& project, int64_t ticks) {
   vm::MediaSource media;
   media.id = vm::MediaId::next();
   media.path = "/bench/source.mp4";
   media.width = 1920;
   media.height = 1080;
   media.frame_rate = {24, 1};
-  media.duration = at(kClipsPerTrack * kStride * 2);
+  media.duration = at(ticks);
   media.has_audio = true;
   project.insert_media(media);
+  return media;
+}
+
+Timeline build() {
+  Timeline t;
+  vm::Project project = vm::Project::new_("bench", 24, 1);
+  const vm::MediaSource media = add_source(project, kClipsPerTrack * kStride * 2);
   for (int i = 0; i < kTracks; ++i) {
     vm::Track track;
     track.id = vm::TrackId::next();
@@ -141,6 +149,81 @@ void bench_group(Timeline& t) {
   print("undo of the group", undo, 10000);
 }
 
+// A main lane of `kLinked` clips, each linked to its sound on A1, every
+// third cut a cross fade, under the magnet and linkage: an edit of the first
+// clip moves all the others and their sounds.
+constexpr int kLinked = 1000;
+
+void bench_linked_lane() {
+  Engine engine;
+  vm::Project project = vm::Project::new_("linked", 24, 1);
+  const vm::MediaSource media = add_source(project, kLinked * kStride * 2);
+  vm::Track video, audio;
+  video.id = vm::TrackId::next();
+  video.kind = vm::TrackKind::Video;
+  video.name = "V1";
+  audio.id = vm::TrackId::next();
+  audio.kind = vm::TrackKind::Audio;
+  audio.name = "A1";
+  const vm::TrackId v = project.timeline.push_track(std::move(video));
+  const vm::TrackId a = project.timeline.push_track(std::move(audio));
+  std::vector<vm::ClipId> pictures;
+  for (int c = 0; c < kLinked; ++c) {
+    const vm::TimeRange source{at(c * kLength), at(kLength)};
+    auto picture = project.add_media_clip(v, media.id, source, at(c * kLength));
+    auto sound = project.add_media_clip(a, media.id, source, at(c * kLength));
+    if (!picture || !sound) std::abort();
+    pictures.push_back(picture.value());
+  }
+  engine.replace_project(std::move(project));
+  for (int c = 0; c < kLinked; ++c) {
+    const vm::ClipId picture = pictures[c];
+    const auto* t = engine.project().timeline.track(a);
+    const vm::ClipId sound = t->sorted_clips()[c]->id;
+    if (!engine.apply(Action::LinkClips{{picture, sound}})) std::abort();
+    if (c % 3 == 1 && !engine.apply(Action::AddTransition{pictures[c - 1], "crossfade"})) std::abort();
+  }
+  engine.set_edit_rules({.magnet = true, .linkage = true});
+  const vm::ClipId first = pictures.front();
+  struct Edit {
+    const char* name;
+    std::function<Action()> make;
+  };
+  const std::vector<Edit> edits{
+      {"delete the first clip", [&] { return Action(Action::DeleteClips{{first}}); }},
+      {"trim its right edge", [&] {
+         vm::TimeRange range = engine.project().clip(first)->timeline;
+         range.duration.value -= 4;
+         return Action(Action::TrimClip{first, range});
+       }},
+      {"set it to 2x", [&] { return Action(Action::SetClipSpeed{first, {2, 1}, false}); }},
+  };
+  std::printf("linked main lane: %d clips and their sounds, the magnet and linkage on\n", kLinked);
+  for (const Edit& e : edits) {
+    Figures f;
+    for (int i = 0; i < 40; ++i) {
+      auto start = Clock::now();
+      auto done = engine.apply(e.make());
+      f.apply.push_back(us_since(start));
+      if (!done) {
+        std::printf("%s failed: %s\n", e.name, done.error().to_string().c_str());
+        std::abort();
+      }
+      start = Clock::now();
+      if (!engine.undo()) std::abort();
+      f.undo.push_back(us_since(start));
+      start = Clock::now();
+      if (!engine.redo()) std::abort();
+      f.redo.push_back(us_since(start));
+      if (!engine.undo()) std::abort();
+    }
+    std::printf("%s\n", e.name);
+    print("apply + record", f.apply, 16000);
+    print("undo", f.undo, 16000);
+    print("redo", f.redo, 16000);
+  }
+}
+
 }  // namespace
 
 int main() {
@@ -163,5 +246,6 @@ int main() {
   });
   bench_edit(t, "ripple delete", [&](vm::TrackId, vm::ClipId clip) { return Action::RippleDelete{clip}; });
   bench_group(t);
+  bench_linked_lane();
   return 0;
 }

@@ -208,13 +208,18 @@ struct Action {
     vm::TrackId track;
     vm::RationalTime position;
   };
+  // The clip taken away, with linkage its link group too; under the magnet
+  // the main lane closes up behind it, as a deletion in the window does.
   struct RemoveClip {
     vm::ClipId clip;
   };
-  // The clips as the user chose them, taken away together; under the magnet
-  // the main lane closes up behind them.
+  // The clips as the user chose them, taken away together; with linkage
+  // each one's link group goes with it, and under the magnet the main lane
+  // closes up behind them. Without `partners` only the clips named go (the
+  // clips that use a media being removed, whatever they are linked to).
   struct DeleteClips {
     std::vector<vm::ClipId> clips;
+    bool partners = true;
   };
   struct RemoveTrack {
     vm::TrackId track;

@@ -185,12 +185,12 @@ EngineResult<Dispatched> handle(EditContext& ctx, Action::InsertMove&& a) {
   return edited(action::arrange::insert_move(ctx, a.clip, a.track, a.position), TC::Updated{a.clip});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::RemoveClip&& a) {
-  return edited(action::arrange::delete_clips(ctx, {a.clip}, true, action::arrange::Ripple::None),
+  return edited(action::arrange::delete_clips(ctx, {a.clip}, true, action::arrange::Ripple::MainLane),
                 TC::Removed{a.clip});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::DeleteClips&& a) {
   if (a.clips.empty()) return Err<EngineError>{EngineError(vm::ProjectError::InvalidTimeRange{})};
-  return edited(action::arrange::delete_clips(ctx, a.clips, false, action::arrange::Ripple::MainLane),
+  return edited(action::arrange::delete_clips(ctx, a.clips, a.partners, action::arrange::Ripple::MainLane),
                 TC::Removed{a.clips.front()});
 }
 EngineResult<Dispatched> handle(EditContext& ctx, Action::RemoveTrack&& a) {

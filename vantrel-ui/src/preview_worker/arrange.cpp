@@ -177,7 +177,11 @@ void handle_delete_clips(WorkerState& w, const WorkerCommand::DeleteClips& c) {
       return;
     }
     clips.push_back(*clip);
-    tracks.push_back(*track);
+    // With linkage the engine takes the clip's link group too, and a lane
+    // that only a partner held goes with it.
+    for (vm::ClipId t : w.flags.linkage ? linked_targets(w.engine, *clip) : std::vector<vm::ClipId>{*clip}) {
+      if (auto on = w.engine.project().timeline.track_of_clip(t)) tracks.push_back(*on);
+    }
   }
   if (clips.empty()) return;
   w.engine.begin_group();

@@ -372,7 +372,7 @@ void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
   // up, as they do when those clips are deleted.
   w.engine.begin_group();
   if (!referencing.empty()) {
-    if (auto failed = apply_action(w.engine, ve::Action::DeleteClips{std::move(referencing)})) {
+    if (auto failed = apply_action(w.engine, ve::Action::DeleteClips{std::move(referencing), false})) {
       VLOG_ERROR(kTarget, "remove referencing clip failed: " + *failed, {"media_id", media->value});
       // The user asked for the clips to go: the dispatcher names the clip
       // that stays (on a locked track), as it does for a refused removal

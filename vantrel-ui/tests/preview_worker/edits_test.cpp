@@ -255,6 +255,37 @@ TEST(WorkerDeletes, UnknownIdsRemoveNothingAndMainLaneHolesClose) {
   EXPECT_NE(f.project().clip(b), nullptr);
 }
 
+// A selection can hold a linked picture without its sound (chosen while
+// linkage was off, or its sound's lane locked since): with linkage on, a
+// deletion naming the picture takes the sound too, so the clips that close
+// up behind it, and their sounds, keep their sync; the lane the sounds
+// leave empty goes as well.
+TEST(WorkerDeletes, WithLinkageAPictureNamedAloneTakesItsSoundAndItsEmptiedLane) {
+  WorkerFixture f;
+  ASSERT_TRUE(f.w.flags.linkage && f.w.flags.magnet);
+  const auto audio = f.track(vm::TrackKind::Audio);
+  const auto main = f.track(vm::TrackKind::Video);
+  const auto m = f.media(20);
+  const auto a = f.media_clip(main, m, 0, 60);
+  const auto b = f.media_clip(main, m, 60, 90), b_sound = f.media_clip(audio, m, 60, 90);
+  const auto c = f.media_clip(main, m, 150, 90), c_sound = f.media_clip(audio, m, 150, 90);
+  f.link({b, b_sound});
+  f.link({c, c_sound});
+  pw::dispatch(f.w, C::DeleteClips{{WorkerFixture::id(b)}});
+  EXPECT_EQ(f.project().clip(b), nullptr);
+  EXPECT_EQ(f.project().clip(b_sound), nullptr);
+  EXPECT_EQ(f.start(c), 60);
+  EXPECT_EQ(f.start(c_sound), 60);
+  pw::dispatch(f.w, C::DeleteClips{{WorkerFixture::id(c)}});
+  EXPECT_EQ(f.project().clip(c_sound), nullptr);
+  EXPECT_EQ(f.project().timeline.track(audio), nullptr) << "the emptied sound lane stayed";
+  EXPECT_NE(f.project().clip(a), nullptr);
+  // One undo brings back the picture, its sound and their lane.
+  ASSERT_TRUE(f.engine.undo());
+  EXPECT_EQ(f.start(c), 60);
+  EXPECT_EQ(f.start(c_sound), 60);
+}
+
 TEST(WorkerMagnet, SwitchingItOnPacksTheMainLaneInOneStep) {
   WorkerFixture f;
   f.w.flags.magnet = false;

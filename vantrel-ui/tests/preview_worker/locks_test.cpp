@@ -44,6 +44,9 @@ TEST(WorkerLocks, ALinkedPartnerOnALockedTrackRefusesTheWholeEdit) {
   const auto id = [](auto v) { return WorkerFixture::id(v); };
   const std::vector<Case> cases = {
       {"delete the pair", [&](const LinkedPair& p) { return C{C::DeleteClips{{id(p.picture), id(p.sound)}}}; }},
+      // The sound's lane locked after the pair was selected leaves the picture
+      // alone in the selection.
+      {"delete the picture", [&](const LinkedPair& p) { return C{C::DeleteClips{{id(p.picture)}}}; }},
       {"split at 1.5 s", [&](const LinkedPair& p) { return C{C::SplitClip{id(p.picture), 45}}; }},
       {"trim the left edge", [&](const LinkedPair& p) { return C{C::TrimClip{id(p.picture), 15, 75}}; }},
       {"trim the right edge", [&](const LinkedPair& p) { return C{C::TrimClip{id(p.picture), 0, 60}}; }},

@@ -44,9 +44,8 @@ EngineResult<CommandPtr> trim_clip(EditContext& ctx, vm::ClipId clip, vm::TimeRa
 
 // Which tracks close up behind the clips a deletion takes away.
 enum class Ripple {
-  None,      // none: the holes stay
   Named,     // the tracks of the clips named
-  MainLane,  // under the magnet, the main lane
+  MainLane,  // under the magnet, the main lane (without it the holes stay)
 };
 // Takes away the clips (with `groups` and linkage, their link groups too); a
 // clip named twice, or not on the timeline, refuses the whole deletion.

@@ -222,6 +222,9 @@ TEST_F(LinkedEditsWired, EachEditSavesTheSameFileOnTheWindowsPathAndTheAssistant
   const std::vector<Case> cases{
       {"delete A under the magnet", [](UiGlobals& g) { g.session()->delete_clips(QVariantList{"1"}); },
        "ripple_delete", {{"clip", 1}}, together_at(0)},
+      // The assistant's removal follows the magnet as the window's Delete does.
+      {"remove A under the magnet", [](UiGlobals& g) { g.session()->delete_clips(QVariantList{"1"}); },
+       "remove_clip", {{"clip", 1}}, together_at(0)},
       {"trim A's right edge to 1.53 s", [](UiGlobals& g) { g.session()->trim_clip("1", 0, 46); }, "trim_clip",
        {{"clip", 1}, {"start", 0.0}, {"duration", 46.0 / 30.0}}, together_at(46)},
       {"A at 0.5x", [](UiGlobals& g) { g.clip_inspector()->set_speed("1", 1, 2, false); }, "set_clip_speed",
