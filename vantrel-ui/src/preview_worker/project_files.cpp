@@ -68,6 +68,17 @@ std::optional<std::uint64_t> known_file(const ve::Engine& engine) {
 
 vm::MediaId relinked_media(const ve::ActionOutcome& o) { return o.as<ve::ActionOutcome::Relinked>().media; }
 
+// The file a save to `target` would replace, when it is not the one the
+// engine read or wrote there: the path was made a link to another file (by
+// a sync tool, a script), whose content the save would lose.
+std::optional<fs::path> leads_elsewhere(const ve::Engine& engine, const fs::path& target) {
+  const auto& known = engine.project_file();
+  if (!known || engine.project_path() != target) return std::nullopt;
+  const fs::path now = vm::persist::stamp_of(target, 0).path;
+  if (now == known->path) return std::nullopt;
+  return now;
+}
+
 // Epochs are never reused within the process, so no two workers (nor two
 // projects of one) share one.
 std::uint64_t next_media_epoch() {
@@ -152,7 +163,7 @@ void handle_save(WorkerState& w, const WorkerCommand::Save& c) {
     // Someone else's work is in the file now: the user decides, and the save
     // ends with the answer.
     VLOG_WARN(kTarget, "save held back: the project file changed on disk", {"path", target->string()});
-    ask_replace_changed_file(w.ui());
+    ask_replace_changed_file(w.ui(), leads_elsewhere(w.engine, *target));
     return;
   }
   if (!r) {

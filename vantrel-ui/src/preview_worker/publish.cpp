@@ -166,8 +166,8 @@ void notify_save_completed(UiPort& ui, bool success) {
   log_post(ui.notify_save_completed(success), "failed to notify save completion: ");
 }
 
-void ask_replace_changed_file(UiPort& ui) {
-  log_post(ui.ask_replace_changed_file(), "failed to ask about the changed project file: ");
+void ask_replace_changed_file(UiPort& ui, std::optional<fs::path> elsewhere) {
+  log_post(ui.ask_replace_changed_file(std::move(elsewhere)), "failed to ask about the changed project file: ");
 }
 
 bool holds_unsaved_work(WorkerState& w, bool if_saved) {

@@ -161,6 +161,36 @@ TEST(WorkerFiles, ASaveOverAFileThatChangedOnDiskAsksFirst) {
   EXPECT_EQ(f.port->snapshot().replace_questions, 1);
 }
 
+// The project's path made a link to another project (by a sync tool, a
+// script): the question before the save names that file, which Replace would
+// overwrite, and the file is left as it was. A file changed in place is the
+// project's own, and the question names no other.
+TEST(WorkerFiles, TheChangedOnDiskQuestionNamesTheFileThePathNowLeadsTo) {
+  struct Case {
+    const char* name;
+    bool linked;
+  } cases[] = {{"written over in place", false}, {"made a link to another project", true}};
+  for (const auto& c : cases) {
+    WorkerFixture f;
+    const fs::path file = f.dir / "P.vantrel";
+    const fs::path other = f.dir / "Q.vantrel";
+    pw::dispatch(f.w, C::Save{file});
+    f.track(vm::TrackKind::Video);
+    const std::string theirs = "{\"written\": \"by another program\"}";
+    std::ofstream(c.linked ? other : file, std::ios::binary) << theirs;
+    if (c.linked) {
+      fs::remove(file);
+      fs::create_symlink(other, file);
+    }
+    pw::dispatch(f.w, C::Save{});
+    const auto rec = f.port->snapshot();
+    ASSERT_EQ(rec.replace_questions, 1) << c.name;
+    EXPECT_EQ(rec.replace_elsewhere, std::vector<fs::path>{c.linked ? other : fs::path()}) << c.name;
+    std::ifstream in(c.linked ? other : file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), theirs) << c.name;
+  }
+}
+
 // A project file that is not there is not found, not invalid; the recent list
 // loses it, as a project that cannot be opened. Gone is gone however it went:
 // the file deleted, the file a link there named deleted, its folder removed.

@@ -173,7 +173,9 @@ void publish_recent_projects(WorkerState& w, const std::filesystem::path& path);
 // found) and publishes the list.
 void forget_recent_project(WorkerState& w, const std::filesystem::path& path);
 void notify_save_completed(UiPort& ui, bool success);
-void ask_replace_changed_file(UiPort& ui);
+// `elsewhere`: the file the project's path leads to now, when that is
+// another file than the one read or written there (a link put in its place).
+void ask_replace_changed_file(UiPort& ui, std::optional<std::filesystem::path> elsewhere);
 // True when a replacement asked for on the condition that the project has no
 // unsaved changes (`if_saved`) must wait: the project has some by now, and
 // the user is asked about them.

@@ -95,8 +95,9 @@ class UiPort {
   virtual PostError notify_save_completed(bool success) = 0;
   // Invokes Session.project_file_changed: a save left the project's file as
   // it was, since it changed on disk after this run read or wrote it; the
-  // user is asked whether to replace it.
-  virtual PostError ask_replace_changed_file() = 0;
+  // user is asked whether to replace it. `elsewhere`: the file the project's
+  // path leads to now, when it is another one than the file read there.
+  virtual PostError ask_replace_changed_file(std::optional<std::filesystem::path> elsewhere) = 0;
   // Invokes Session.replacement_held: a new or opened project asked for
   // while the open project had no unsaved changes found changes made since;
   // the project stays open, and the user is asked about them.

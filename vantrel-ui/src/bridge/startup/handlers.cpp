@@ -47,7 +47,8 @@ void install_shell_handlers(Shell& shell) {
       shell.actions->project_shown(std::filesystem::path(session->path().toStdString()));
     }
   });
-  session->project_file_changed_handler.set([actions] { actions->file_changed_on_disk(); });
+  session->project_file_changed_handler.set(
+      [actions](const QString& elsewhere) { actions->file_changed_on_disk(elsewhere.toStdString()); });
   session->replacement_held_handler.set([actions] { actions->replacement_held(); });
   session->import_media_handler.set([dialogs, editor] { import_media_dialog(*dialogs, *editor); });
   session->relink_media_handler.set(
