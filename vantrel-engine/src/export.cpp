@@ -46,7 +46,23 @@ constexpr unsigned kExportDecodeThreads = 2;
 using i128 = __int128;
 
 Err<EngineError> export_error(std::string text) { return engine_error(EngineError::Export{std::move(text)}); }
-Err<EngineError> encoder_error(vantrel_encoder::ExportError e) { return engine_error(EngineError(std::move(e))); }
+// A failure to write the file says which file, and why in the system's own
+// words ("No space left on device"), as a save does; the encoder's own text
+// ("muxer I/O failed") says neither.
+Err<EngineError> write_failure(const fs::path& path, const std::string& cause) {
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  return export_error("couldn't write " + path.filename().string() + " in " + folder.string() + ": " + cause);
+}
+
+Err<EngineError> write_error(const fs::path& path, const vantrel_encoder::ExportError& e) {
+  std::string cause = e.text();
+  if (e.averror() != 0 && e.kind() != vantrel_encoder::ExportError::Kind::Unsupported) {
+    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(e.averror(), reason, sizeof reason);
+    cause = reason;
+  }
+  return write_failure(path, cause);
+}
 
 struct Timing {
   std::int64_t duration = 0;  // D, timeline ticks
@@ -429,13 +445,7 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
   if (temp_ec) return export_error("couldn't create a file in " + folder.string() + ": " + temp_ec.message());
   if (options.temporary_created) options.temporary_created(temp.path());
   auto opened = Exporter::open(temp.path(), settings);
-  if (!opened) {
-    const vantrel_encoder::ExportError& e = opened.error();
-    if (e.kind() != vantrel_encoder::ExportError::Kind::Open || e.averror() == 0) return encoder_error(e);
-    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(e.averror(), reason, sizeof reason);
-    return export_error("couldn't write " + path.filename().string() + " in " + folder.string() + ": " + reason);
-  }
+  if (!opened) return write_error(path, opened.error());
   Exporter exporter = std::move(opened).value();
   VLOG_INFO(kTarget, "exporting timeline", {"frames", T.frames}, {"width", settings.width},
             {"height", settings.height}, {"fps_num", settings.fps_num}, {"fps_den", settings.fps_den},
@@ -565,7 +575,7 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
     const auto r = made.picture ? exporter.push_picture(made.picture.get())
                                 : exporter.push_frame(made.yuv->width, made.yuv->height, made.yuv->y, made.yuv->u,
                                                       made.yuv->v, made.yuv);
-    if (!r) return encoder_error(r.error());
+    if (!r) return write_error(path, r.error());
     // Kept for a frame that repeats it; the decoder reuses the buffer of a
     // picture once its last reference goes.
     last = std::move(made);
@@ -577,16 +587,16 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
       const std::int64_t n = std::max<std::int64_t>(0, E - produced);
       span.assign(2 * static_cast<std::size_t>(n), 0.0f);
       if (auto r = export_audio::render_export_audio(*plan, produced, span); !r) return Err{std::move(r).error()};
-      if (auto r = exporter.push_audio(span); !r) return encoder_error(std::move(r).error());
+      if (auto r = exporter.push_audio(span); !r) return write_error(path, r.error());
       produced = E;
     }
     if (!progress(i, T.frames)) return engine_error(EngineError::ExportCancelled{});
   }
   auto stats = Exporter::finish(std::move(exporter));
-  if (!stats) return encoder_error(std::move(stats).error());
+  if (!stats) return write_error(path, stats.error());
   if (const std::error_code ec = temp.commit(path, vantrel_common::temp_file::new_file_mode())) {
     // The system's words alone ("File name too long") would not say which file.
-    return export_error("couldn't write " + path.filename().string() + " in " + folder.string() + ": " + ec.message());
+    return write_failure(path, ec.message());
   }
   return std::move(stats).value();
 }
