@@ -28,6 +28,7 @@ extern "C" {
 #include <vantrel_common/temp_file.hpp>
 #include <vantrel_engine/export_audio.hpp>
 #include <vantrel_engine/frame.hpp>
+#include <vantrel_engine/media_check.hpp>
 
 namespace vantrel_engine::export_ {
 
@@ -46,6 +47,7 @@ constexpr unsigned kExportDecodeThreads = 2;
 using i128 = __int128;
 
 Err<EngineError> export_error(std::string text) { return engine_error(EngineError::Export{std::move(text)}); }
+
 // A failure to write the file says which file, and why in the system's own
 // words ("No space left on device"), as a save does; the encoder's own text
 // ("muxer I/O failed") says neither.
@@ -62,6 +64,14 @@ Err<EngineError> write_error(const fs::path& path, const vantrel_encoder::Export
     cause = reason;
   }
   return write_failure(path, cause);
+}
+
+// A clip's picture that could not be read names the clip and its file.
+Err<EngineError> read_error(const vm::Project& project, const vm::Clip& clip, const fs::path& source,
+                            EngineError cause) {
+  if (cause.is<EngineError::Project>()) return engine_error(std::move(cause));
+  return engine_error(EngineError::UnreadableMedia{media_check::clip_text(project, clip), source.string(),
+                                                   cause.to_string()});
 }
 
 struct Timing {
@@ -409,6 +419,12 @@ EngineResult<EncoderSettings> export_encoder_settings(const vm::Project& project
   return s;
 }
 
+std::optional<std::string> unusable_media(const vm::Project& project, const media_check::MediaFaults& faults) {
+  const std::string clips = media_check::unusable_clips_text(project, faults);
+  if (clips.empty()) return std::nullopt;
+  return "these clips' media can't be used: " + clips + ". Relink the media or remove the clips, then export again.";
+}
+
 EngineResult<ExportStats> plan_export(const vm::Project& project, const fs::path& path, const ExportOptions& options) {
   if (project.timeline.duration().value < 1) return export_error("timeline has no content to export");
   auto settings = export_encoder_settings(project, options);
@@ -434,6 +450,9 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
   EncoderSettings settings = std::move(settings_r).value();
   if (plan) settings.audio_sample_rate = export_audio::kExportRate;
   if (auto r = check_destination(project, path); !r) return Err{std::move(r).error()};
+  // A clip whose file is gone or shorter than it would fail the export part
+  // way, or leave the file with a gap: refused before anything is written.
+  if (auto refused = unusable_media(project, media_check::export_faults(project))) return export_error(*refused);
   const Timing T = timing_of(project, settings);
 
   // The encoder writes a locked temporary file beside the destination (its
@@ -480,7 +499,12 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
     auto resolve = [&](std::int64_t t, float f) -> EngineResult<ResolvedFrame> {
       if (const vm::Clip* clip = plain_frame_clip(project, t, f); clip && !composited.count(clip->id)) {
         auto picture = direct_picture(project, pool, *clip, t);
-        if (!picture) return Err{std::move(picture).error()};
+        if (!picture) {
+          const auto* media = clip->content.media();
+          const vm::MediaSource* src = media ? project.media_source(media->media) : nullptr;
+          if (!src) return Err{std::move(picture).error()};
+          return read_error(project, *clip, src->path, std::move(picture).error());
+        }
         if (*picture) return ResolvedFrame{std::move(picture).value(), std::nullopt};
         composited.insert(clip->id);
       }

@@ -7,6 +7,7 @@
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_engine/import.hpp"
+#include "vantrel_engine/media_check.hpp"
 #include "vantrel_models/persist.hpp"
 #include "vantrel_ui/autosave/slots.hpp"
 #include "vantrel_ui/preview_worker/handlers.hpp"
@@ -255,6 +256,20 @@ std::optional<std::string> relink_mismatch(const vm::MediaSource& missing, const
   return std::nullopt;
 }
 
+bool look_at_media_files(WorkerState& w) {
+  const ve::Engine::MediaLook look = w.engine.check_media();
+  for (const vm::MediaId id : look.files_changed) {
+    send_forget(w, id);
+    const vm::MediaSource* source = w.engine.project().media_source(id);
+    if (source && queryable(source->path)) announce_media(w, id);
+  }
+  return look.faults_changed;
+}
+
+void handle_check_media(WorkerState& w) {
+  if (look_at_media_files(w)) publish_projection(w);
+}
+
 void handle_relink_folder(WorkerState& w, const WorkerCommand::RelinkFolder& c) {
   // Every file found here would be refused for the folder's name alone: say
   // so once, about the folder.
@@ -266,9 +281,11 @@ void handle_relink_folder(WorkerState& w, const WorkerCommand::RelinkFolder& c) 
       return;
     }
   }
+  // Missing: a file gone, or one that no longer holds what its clips take.
+  if (look_at_media_files(w)) publish_projection(w);
   std::vector<std::pair<vm::MediaId, fs::path>> candidates;
   for (const auto& [id, media] : w.engine.project().media_iter()) {
-    if (queryable(media.path)) continue;
+    if (!w.engine.media_faults().contains(id)) continue;
     if (!media.path.has_filename()) continue;
     fs::path candidate = c.folder / media.path.filename();
     if (queryable(candidate)) candidates.emplace_back(id, candidate);

@@ -139,3 +139,83 @@ TEST(ExportDestination, TheWorkerReportsTheRefusalAndStartsNoJob) {
   in >> kept;
   EXPECT_EQ(kept, "keep");
 }
+
+namespace {
+
+const fs::path kMediaDir = fs::path(VANTREL_TEST_MEDIA_DIR);
+
+// Written over in place, as a render to the same name does.
+void write_over(const fs::path& file, const fs::path& with) {
+  std::ifstream in(with, std::ios::binary);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << in.rdbuf();
+}
+
+// The project's one media: a copy of worker_tiny.mp4 (2 s, 64 x 36, with
+// sound) imported as it is, all of it under a clip on V1.
+struct OneFile {
+  WorkerFixture f;
+  fs::path file = f.dir / "clip.mp4";
+  vm::MediaId media;
+
+  OneFile() {
+    fs::copy_file(kMediaDir / "worker_tiny.mp4", file);
+    pw::dispatch(f.w, C::Import{file});
+    media = f.project().media.begin()->first;
+    const auto v1 = f.track(vm::TrackKind::Video, "V1");
+    f.media_clip(v1, media, 0, 60);
+  }
+  bool missing() {
+    const auto p = f.port->last_projection();
+    return p && p->missing_media.contains(media);
+  }
+};
+
+}  // namespace
+
+// A media file deleted, or rendered again shorter, while its project is open
+// is missing once the files are looked at again (the window active again
+// after the user was elsewhere); one that is whole again is not. A look that
+// finds nothing new publishes nothing.
+TEST(MediaCheckedAgain, AFileChangedWhileTheProjectIsOpenIsMissingAfterALook) {
+  OneFile o;
+  pw::dispatch(o.f.w, C::CheckMedia{});
+  const std::size_t before = o.f.published();
+  pw::dispatch(o.f.w, C::CheckMedia{});
+  EXPECT_EQ(o.f.published(), before) << "nothing changed, nothing is published";
+  EXPECT_FALSE(o.missing());
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    bool missing;
+  };
+  const Step steps[] = {
+      {"rendered again 1 s long", [&] { write_over(o.file, kMediaDir / "worker_short.mp4"); }, true},
+      {"whole again", [&] { write_over(o.file, kMediaDir / "worker_tiny.mp4"); }, false},
+      {"deleted", [&] { fs::remove(o.file); }, true},
+  };
+  for (const auto& s : steps) {
+    s.change();
+    pw::dispatch(o.f.w, C::CheckMedia{});
+    EXPECT_EQ(o.missing(), s.missing) << s.name;
+  }
+}
+
+// An export of a clip whose file went away while the project was open is
+// refused before the job starts, naming the clip and its file, and the media
+// shows as missing.
+TEST(MediaCheckedAgain, AnExportOfAClipWhoseFileWentAwayIsRefusedNamingIt) {
+  OneFile o;
+  fs::remove(o.file);
+  pw::dispatch(o.f.w, C::Export{o.f.dir / "out.mp4", std::nullopt, std::nullopt, 30});
+  ASSERT_EQ(o.f.port->snapshot().exports.size(), 1u);
+  const auto status = o.f.port->snapshot().exports.back();
+  EXPECT_TRUE(status.failed);
+  EXPECT_EQ(status.message, "Export refused: these clips' media can't be used: the clip at 0.0 s on V1 uses " +
+                                o.file.string() +
+                                ", which is gone. Relink the media or remove the clips, then export again.");
+  EXPECT_FALSE(o.f.ctx.export_slot.running->load());
+  EXPECT_TRUE(o.missing());
+}
+

@@ -333,6 +333,45 @@ TEST(WorkerFiles, TheFirstSnapshotOfAReplacingProjectSaysSo) {
   }
 }
 
+// A media file written over under the project (found when the files are
+// looked at again): the tile's picture and the filmstrips made of the old
+// file go, and are asked for again of the file there now; a file that went
+// away is asked for nothing.
+TEST(WorkerFiles, AMediaFileWrittenOverHasItsPicturesMadeAgain) {
+  WorkerFixture f;
+  auto workers = attach(f);
+  const fs::path file = f.dir / "clip.mp4";
+  const fs::path media_dir(VANTREL_TEST_MEDIA_DIR);
+  fs::copy_file(media_dir / "worker_tiny.mp4", file);
+  pw::dispatch(f.w, C::Import{file});
+  const vm::MediaId m = f.project().media.begin()->first;
+  pw::dispatch(f.w, C::CheckMedia{});
+  drain(workers.strips);
+  drain(workers.thumbs);
+  const std::size_t evicted = f.port->snapshot().evictions.size();
+
+  {
+    std::ifstream in(media_dir / "worker_short.mp4", std::ios::binary);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+  }
+  pw::dispatch(f.w, C::CheckMedia{});
+  auto strips = drain(workers.strips);
+  ASSERT_EQ(strips.size(), 2u);
+  EXPECT_EQ(std::get<vantrel_ui::strips::StripRequest::Forget>(strips[0].value).media_id, m);
+  EXPECT_EQ(std::get<vantrel_ui::strips::StripRequest::Register>(strips[1].value).media_id, m);
+  const auto thumbs = drain(workers.thumbs);
+  ASSERT_EQ(thumbs.size(), 1u);
+  EXPECT_EQ(thumbs[0].media_id, m);
+  ASSERT_EQ(f.port->snapshot().evictions.size(), evicted + 1);
+  EXPECT_EQ(f.port->snapshot().evictions.back(), m);
+
+  fs::remove(file);
+  pw::dispatch(f.w, C::CheckMedia{});
+  EXPECT_EQ(drain(workers.strips).size(), 1u);  // forgotten, not registered
+  EXPECT_TRUE(drain(workers.thumbs).empty());
+}
+
 TEST(WorkerFiles, RelinkDropsWhatWasCachedForTheOldFile) {
   WorkerFixture f;
   auto media = attach(f);

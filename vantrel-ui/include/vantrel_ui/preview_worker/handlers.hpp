@@ -139,8 +139,8 @@ struct WorkerState {
 // as failed, the assistant's round trips with a refusal) and changes nothing;
 // a magnet switched there still sets the flag but packs no track of a project
 // it was not switched for. Commands bound to no project pass in any session:
-// the autosave (of whatever is open), an export's cancel and the linkage
-// switch; so do commands that carry no session.
+// the autosave (of whatever is open), an export's cancel, the linkage switch
+// and a look at the media files; so do commands that carry no session.
 bool admit(WorkerState& w, WorkerCommand& command);
 // The refusal the assistant's round trips get in a replaced session.
 inline constexpr std::string_view kSessionReplaced = "the project it was made for is no longer open";
@@ -318,6 +318,12 @@ std::size_t remove_dead_export_files(const std::filesystem::path& data_dir);
 // media, a duration within max(0.5 s, 1 %) of the missing file's. Returns why
 // `found` does not stand in for `missing`, or nothing when it does.
 std::optional<std::string> relink_mismatch(const vm::MediaSource& missing, const vm::MediaSource& found);
+// Looks at the media files again (Engine::check_media); the pictures the
+// media workers made of a file that is another one now are dropped and asked
+// for again. True when what is missing changed.
+bool look_at_media_files(WorkerState& w);
+// look_at_media_files, and the projection published when what is missing changed.
+void handle_check_media(WorkerState& w);
 void handle_relink_folder(WorkerState& w, const WorkerCommand::RelinkFolder& c);
 void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c);
 void handle_autosave(WorkerState& w);

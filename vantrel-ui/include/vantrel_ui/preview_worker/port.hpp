@@ -41,7 +41,8 @@ struct ProjectProjection {
   // Where each generated clip drawn at the canvas size shows; clips the
   // engine cannot draw are absent.
   std::unordered_map<vm::ClipId, vantrel_engine::GeneratorFootprint> generator_sizes;
-  std::set<vm::MediaId> missing_media;  // pool entries whose file cannot be read now
+  // Pool entries whose file is gone or no longer holds what their clips take.
+  std::set<vm::MediaId> missing_media;
   bool can_undo = false;
   bool can_redo = false;
   bool dirty = false;  // the engine's revision differs from its saved revision
