@@ -206,6 +206,14 @@ void handle_relink(WorkerState& w, const WorkerCommand::Relink& c) {
     VLOG_ERROR(kTarget, "relink ignored: unparsable media id", {"media", c.media_id});
     return;
   }
+  // The file picked is held to what a folder relink asks of a file of the
+  // missing name: another take or a shorter render would put the wrong
+  // footage under every clip, and a relink cannot be undone.
+  if (auto why = relink_refusal(w.engine.project(), *media, c.path)) {
+    VLOG_WARN(kTarget, "relink refused a different file: " + *why, {"path", c.path.string()});
+    publish_session_error(w.ui(), "Couldn't relink to " + c.path.string() + ": " + *why);
+    return;
+  }
   auto r = apply_project(w.engine, ve::ProjectAction::Relink{c.path, *media});
   if (!r) {
     VLOG_ERROR(kTarget, "relink failed: " + r.error().to_string(), {"path", c.path.string()});
@@ -256,6 +264,21 @@ std::optional<std::string> relink_mismatch(const vm::MediaSource& missing, const
   return std::nullopt;
 }
 
+std::optional<std::string> relink_refusal(const vm::Project& project, vm::MediaId media, const fs::path& path) {
+  const vm::MediaSource* missing = project.media_source(media);
+  if (!missing) return std::nullopt;
+  auto probed = ve::import::import_media(path, nullptr);
+  if (!probed) {
+    VLOG_ERROR(kTarget, "relink candidate cannot be read: " + probed.error().to_string(), {"path", path.string()});
+    return std::string("it cannot be read");
+  }
+  const auto uses = ve::media_check::media_uses(project);
+  if (const auto use = uses.find(media); use != uses.end()) {
+    if (auto lacks = ve::media_check::lacking(use->second, *missing, *probed)) return ve::EngineError(*lacks).to_string();
+  }
+  return relink_mismatch(*missing, *probed);
+}
+
 bool look_at_media_files(WorkerState& w) {
   const ve::Engine::MediaLook look = w.engine.check_media();
   for (const vm::MediaId id : look.files_changed) {
@@ -300,15 +323,7 @@ void handle_relink_folder(WorkerState& w, const WorkerCommand::RelinkFolder& c) 
   for (const auto& [id, path] : candidates) {
     // A file that only shares the name (another take, a still of the same
     // name) would silently put the wrong footage under every clip.
-    const vm::MediaSource* missing = w.engine.project().media_source(id);
-    if (!missing) continue;
-    auto probed = ve::import::import_media(path, nullptr);
-    if (!probed) {
-      VLOG_ERROR(kTarget, "folder relink failed: " + probed.error().to_string(), {"path", path.string()});
-      refused.push_back(fmt::format("{} (it cannot be read)", path.filename().string()));
-      continue;
-    }
-    if (auto why = relink_mismatch(*missing, *probed)) {
+    if (auto why = relink_refusal(w.engine.project(), id, path)) {
       VLOG_WARN(kTarget, "folder relink skipped a different file: " + *why, {"path", path.string()});
       refused.push_back(fmt::format("{} ({})", path.filename().string(), *why));
       continue;

@@ -219,3 +219,49 @@ TEST(MediaCheckedAgain, AnExportOfAClipWhoseFileWentAwayIsRefusedNamingIt) {
   EXPECT_TRUE(o.missing());
 }
 
+// "Locate…" refuses a file that "Locate folder" would refuse, with the same
+// words, and takes the file that folder takes.
+TEST(RelinkOneFile, RefusesWhatAFolderRelinkRefusesInTheSameWords) {
+  struct Case {
+    const char* candidate;  // of the generated media, put where the missing file was named
+    const char* why;        // nullptr: taken
+  };
+  const Case cases[] = {
+      {"worker_short.mp4", "it lasts 1.0 s, the missing file 2.0 s"},
+      {"h264_aac_720p.mp4", "it lasts 3.0 s, the missing file 2.0 s"},
+      {"full_range_320x240.mp4", "the file has no sound for this media's video clips"},
+      {"tone_stereo_48000.wav", "the file has no picture for this media's video clips"},
+      {"random_bytes.mp4", "it cannot be read"},
+      {"worker_tiny.mp4", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::string> said[2];
+    for (const bool by_folder : {false, true}) {
+      WorkerFixture f;
+      const auto media = f.media(2, 64, true, "clip.mp4");
+      f.media_clip(f.track(vm::TrackKind::Video, "V1"), media, 0, 60);
+      const fs::path folder = f.dir / "found";
+      fs::create_directories(folder);
+      const fs::path candidate = folder / "clip.mp4";
+      fs::copy_file(kMediaDir / c.candidate, candidate);
+      pw::dispatch(f.w, by_folder ? C{C::RelinkFolder{folder}} : C{C::Relink{WorkerFixture::id(media), candidate}});
+      const bool taken = f.project().media_source(media)->path == fs::canonical(candidate);
+      EXPECT_EQ(taken, c.why == nullptr) << c.candidate << (by_folder ? " by folder" : " alone");
+      const auto errors = f.port->snapshot().errors;
+      if (errors.empty()) continue;
+      const std::string& e = errors.back();
+      const std::string alone = "Couldn't relink to " + candidate.string() + ": ";
+      const std::string listed = "clip.mp4 (";
+      if (!by_folder && e.rfind(alone, 0) == 0) said[0] = e.substr(alone.size());
+      if (const auto at = e.find(listed); by_folder && at != std::string::npos) {
+        said[1] = e.substr(at + listed.size(), e.rfind(")") - at - listed.size());
+      }
+    }
+    if (c.why) {
+      EXPECT_EQ(said[0].value_or("(taken)"), c.why) << c.candidate << " alone";
+      EXPECT_EQ(said[1].value_or("(taken)"), c.why) << c.candidate << " by folder";
+    } else {
+      EXPECT_FALSE(said[0] || said[1]) << c.candidate;
+    }
+  }
+}

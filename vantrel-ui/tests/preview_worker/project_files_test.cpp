@@ -394,7 +394,7 @@ TEST(WorkerFiles, RelinkDropsWhatWasCachedForTheOldFile) {
   // the engine: logged, nothing cached is dropped
   touch(folder / "old.mp4");
   pw::dispatch(f.w, C::RelinkFolder{folder});
-  EXPECT_TRUE(cap.contains("folder relink failed: "));
+  EXPECT_TRUE(cap.contains("folder relink skipped a different file: it cannot be read"));
   EXPECT_TRUE(drain(media.strips).empty());
   EXPECT_EQ(f.project().media_source(m)->path, f.dir / "old.mp4");
 }

@@ -313,11 +313,17 @@ std::filesystem::path export_record(const std::filesystem::path& data_dir);
 // export still writes. A record of another form names nothing. Returns how
 // many files went.
 std::size_t remove_dead_export_files(const std::filesystem::path& data_dir);
-// A folder relink accepts a file of the missing name only when it is the same
-// kind of media: the same streams (picture, video, audio) and, for timed
+// A relink (of one file or by folder) accepts a file only when it is the same
+// kind of media as the missing one: the same streams (picture, video, audio) and, for timed
 // media, a duration within max(0.5 s, 1 %) of the missing file's. Returns why
 // `found` does not stand in for `missing`, or nothing when it does.
 std::optional<std::string> relink_mismatch(const vm::MediaSource& missing, const vm::MediaSource& found);
+// Why the file at `path` cannot stand in for the media's file, in the words
+// both ways of relinking use ("Locate…" and "Locate folder"): it cannot be
+// read, it lacks what the media's clips take from it, or it is another kind
+// or length of media (relink_mismatch). Nothing when it can.
+std::optional<std::string> relink_refusal(const vm::Project& project, vm::MediaId media,
+                                          const std::filesystem::path& path);
 // Looks at the media files again (Engine::check_media); the pictures the
 // media workers made of a file that is another one now are dropped and asked
 // for again. True when what is missing changed.
