@@ -81,6 +81,37 @@ void write_two_layers(const fs::path& file, const fs::path& under, const fs::pat
   std::ofstream(file) << project.dump();
 }
 
+// The journeys below start from the home screen and open a project of two
+// layers: `clip_` under the picture, a green clip above it at half size.
+class ChangedMedia : public Journey {
+ protected:
+  void SetUp() override {
+    Journey::SetUp();
+    project_ = root_ / "Layers.vantrel";
+    green_ = root_ / "media" / "green.mp4";
+    ASSERT_NO_FATAL_FAILURE(make_green(green_, 4));
+    write_two_layers(project_, clip_, green_);
+  }
+  void open_the_project() {
+    ASSERT_TRUE(app().start()) << app().diagnostics();
+    ASSERT_TRUE(app().wait_shown("OpenProjectCard"));
+    ASSERT_TRUE(app().click("OpenProjectCard"));
+    ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Open";
+    ASSERT_TRUE(app().choose_file(project_));
+  }
+  // What the export dialog says once Start is pressed for `out`.
+  void start_export(const fs::path& out, std::string& said) {
+    fs::create_directories(out.parent_path());
+    ASSERT_NO_FATAL_FAILURE(choose_export_destination(out));
+    ASSERT_TRUE(app().click("ExportStartButton"));
+    ASSERT_TRUE(app().wait_for([&] { return !app().text("ExportResultText/result_text").empty(); }, 20s))
+        << "the export said nothing";
+    said = app().text("ExportResultText/result_text");
+  }
+
+  fs::path green_, project_;
+};
+
 }  // namespace
 
 // The clip under the picture (4 s) was rendered again 2 s long under its
@@ -88,17 +119,9 @@ void write_two_layers(const fs::path& file, const fs::path& under, const fs::pat
 // relink dialog offers it; at 3 s, past its new end, the preview shows the
 // clip of the track above and nothing where the missing clip was; the export
 // refuses before its first frame, naming the clip and its file.
-TEST_F(Journey, AShortenedMediaIsMissingAndNamed) {
-  const fs::path green = root_ / "media" / "green.mp4";
-  ASSERT_NO_FATAL_FAILURE(make_green(green, 4));
-  const fs::path project = root_ / "Layers.vantrel";
-  write_two_layers(project, clip_, green);
+TEST_F(ChangedMedia, AShortenedMediaIsMissingAndNamed) {
   ASSERT_NO_FATAL_FAILURE(make_clip(clip_, 1));  // written again over itself: 2 s of the 4 s its clip reads
-  ASSERT_TRUE(app().start()) << app().diagnostics();
-  ASSERT_TRUE(app().wait_shown("OpenProjectCard"));
-  ASSERT_TRUE(app().click("OpenProjectCard"));
-  ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Open";
-  ASSERT_TRUE(app().choose_file(project));
+  ASSERT_NO_FATAL_FAILURE(open_the_project());
 
   ASSERT_TRUE(app().wait_shown("RelinkMediaDialog")) << "the shortened media was not offered for relinking";
   EXPECT_EQ(app().global("Session", "missing_media_count"), 1);
@@ -115,12 +138,8 @@ TEST_F(Journey, AShortenedMediaIsMissingAndNamed) {
       << describe(preview_corner()) << " in the corner";
 
   const fs::path out = root_ / "exports" / "layers.mp4";
-  fs::create_directories(out.parent_path());
-  ASSERT_NO_FATAL_FAILURE(choose_export_destination(out));
-  ASSERT_TRUE(app().click("ExportStartButton"));
-  ASSERT_TRUE(app().wait_for([&] { return !app().text("ExportResultText/result_text").empty(); }, 20s))
-      << "the export said nothing";
-  const std::string said = app().text("ExportResultText/result_text");
+  std::string said;
+  ASSERT_NO_FATAL_FAILURE(start_export(out, said));
   EXPECT_EQ(said.rfind("Export refused: ", 0), 0u) << said;
   EXPECT_NE(said.find("the clip at 0.0 s on V1 uses " + clip_.string() + ", which now lasts"), std::string::npos)
       << said;
@@ -128,36 +147,20 @@ TEST_F(Journey, AShortenedMediaIsMissingAndNamed) {
   EXPECT_FALSE(fs::exists(out));
 }
 
-}  // namespace journeys
-
-namespace journeys {
-
 // The file of the clip on the track above is deleted while the project is
 // open: the export refuses before its first frame, naming that clip and its
 // file (not the destination), and the clip's tile says "Missing".
-TEST_F(Journey, AMediaDeletedWhileOpenIsNamedByTheExport) {
-  const fs::path green = root_ / "media" / "green.mp4";
-  ASSERT_NO_FATAL_FAILURE(make_green(green, 4));
-  const fs::path project = root_ / "Layers.vantrel";
-  write_two_layers(project, clip_, green);
-  ASSERT_TRUE(app().start()) << app().diagnostics();
-  ASSERT_TRUE(app().wait_shown("OpenProjectCard"));
-  ASSERT_TRUE(app().click("OpenProjectCard"));
-  ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Open";
-  ASSERT_TRUE(app().choose_file(project));
+TEST_F(ChangedMedia, AMediaDeletedWhileOpenIsNamedByTheExport) {
+  ASSERT_NO_FATAL_FAILURE(open_the_project());
   ASSERT_TRUE(app().wait_shown("lanes_area")) << app().diagnostics();
   ASSERT_TRUE(app().wait_for([&] { return app().text("top_bar_title") == "Layers"; }));
   EXPECT_EQ(app().global("Session", "missing_media_count"), 0);
 
-  fs::remove(green);
+  fs::remove(green_);
   const fs::path out = root_ / "exports" / "layers.mp4";
-  fs::create_directories(out.parent_path());
-  ASSERT_NO_FATAL_FAILURE(choose_export_destination(out));
-  ASSERT_TRUE(app().click("ExportStartButton"));
-  ASSERT_TRUE(app().wait_for([&] { return !app().text("ExportResultText/result_text").empty(); }, 20s))
-      << "the export said nothing";
-  const std::string said = app().text("ExportResultText/result_text");
-  EXPECT_EQ(said, "Export refused: these clips' media can't be used: the clip at 0.0 s on V2 uses " + green.string() +
+  std::string said;
+  ASSERT_NO_FATAL_FAILURE(start_export(out, said));
+  EXPECT_EQ(said, "Export refused: these clips' media can't be used: the clip at 0.0 s on V2 uses " + green_.string() +
                       ", which is gone. Relink the media or remove the clips, then export again.");
   EXPECT_FALSE(fs::exists(out));
   EXPECT_TRUE(app().wait_for([&] { return app().global("Session", "missing_media_count") == 1; }));
