@@ -91,7 +91,7 @@ struct ProjectionPort : pw::UiPort {
   pw::PostError show_preview_frame(pw::PreviewFrame) override { return std::nullopt; }
   pw::PostError publish_recent_projects(std::vector<std::filesystem::path>) override { return std::nullopt; }
   pw::PostError notify_save_completed(bool) override { return std::nullopt; }
-  pw::PostError ask_replace_changed_file() override { return std::nullopt; }
+  pw::PostError ask_replace_changed_file(std::optional<std::filesystem::path>) override { return std::nullopt; }
   pw::PostError publish_export_state(pw::ExportStatus) override { return std::nullopt; }
   pw::PostError publish_session_error(std::string) override { return std::nullopt; }
   pw::PostError publish_passing_notice(std::string) override { return std::nullopt; }

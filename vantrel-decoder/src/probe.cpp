@@ -222,8 +222,13 @@ Result<MediaProbe, ProbeError> probe_media(const std::filesystem::path& path) {
 }
 
 vantrel_models::MediaSource new_media_source(const MediaProbe& probe, const std::filesystem::path& path) {
-  vantrel_models::MediaSource m;
+  vantrel_models::MediaSource m = media_source_of(probe, path);
   m.id = vantrel_models::MediaId::next();
+  return m;
+}
+
+vantrel_models::MediaSource media_source_of(const MediaProbe& probe, const std::filesystem::path& path) {
+  vantrel_models::MediaSource m;
   m.path = path;
   m.width = probe.width;
   m.height = probe.height;

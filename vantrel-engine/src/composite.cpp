@@ -343,6 +343,44 @@ EngineResult<std::optional<Layer>> resolve_clip(const vm::Project& project, cons
 
 namespace {
 
+// The picture of a media clip as layer content, with its size.
+EngineResult<void> media_content(const vm::Project& project, const CompositeInputs& in, const vm::Clip& clip,
+                                 const vm::MediaSource& src, const vm::RationalTime& tick, Decoded* decoded,
+                                 Layer& layer, float& sw, float& sh) {
+  if (src.is_image) {
+    auto still = in.decoder_pool->get_still(clip.content.media()->media, src.path);
+    if (!still) return Err{std::move(still).error()};
+    layer.content = vc::LayerContent::Rgba{still->pixels, still->width, still->height};
+    sw = static_cast<float>(still->width);
+    sh = static_cast<float>(still->height);
+    return {};
+  }
+  EngineResult<vantrel_decoder::video::VideoFrame> frame = preview_error("decoder returned no frame");
+  auto ahead = decoded ? decoded->find(clip.id) : Decoded::iterator{};
+  if (decoded && ahead != decoded->end() && ahead->second.tick == tick.value) {
+    frame = std::move(ahead->second.frame);
+    decoded->erase(ahead);
+  } else {
+    frame = media_frame_for_clip(project, in.frame_cache, *in.decoder_pool, clip, tick);
+  }
+  if (!frame) return Err{std::move(frame).error()};
+  if (in.cpu_yuv) {
+    auto rgba = frame::video_frame_to_rgba(*frame);
+    if (!rgba) return Err{std::move(rgba).error()};
+    sw = static_cast<float>(rgba->width);
+    sh = static_cast<float>(rgba->height);
+    layer.content = vc::LayerContent::Rgba{
+        std::make_shared<const std::vector<std::uint8_t>>(std::move(rgba->pixels)), rgba->width, rgba->height};
+    return {};
+  }
+  auto planes = frame::video_frame_to_yuv_planes(std::move(*frame));
+  if (!planes) return Err{std::move(planes).error()};
+  sw = static_cast<float>(planes->width);
+  sh = static_cast<float>(planes->height);
+  layer.content = std::move(planes).value();
+  return {};
+}
+
 EngineResult<std::optional<Layer>> resolve_clip_with(const vm::Project& project, const CompositeInputs& in,
                                                      const vm::Clip& clip, const vm::RationalTime& tick,
                                                      std::uint32_t canvas_w, std::uint32_t canvas_h,
@@ -367,36 +405,23 @@ EngineResult<std::optional<Layer>> resolve_clip_with(const vm::Project& project,
   if (const auto* media = clip.content.media()) {
     const vm::MediaSource* src = project.media_source(media->media);
     if (!src) return model_error(vm::ProjectError(vm::ProjectError::UnknownMedia{media->media}));
-    if (src->is_image) {
-      auto still = in.decoder_pool->get_still(media->media, src->path);
-      if (!still) return Err{std::move(still).error()};
-      layer.content = vc::LayerContent::Rgba{still->pixels, still->width, still->height};
-      sw = static_cast<float>(still->width);
-      sh = static_cast<float>(still->height);
-    } else {
-      EngineResult<vantrel_decoder::video::VideoFrame> frame = preview_error("decoder returned no frame");
-      auto ahead = decoded ? decoded->find(clip.id) : Decoded::iterator{};
-      if (decoded && ahead != decoded->end() && ahead->second.tick == tick.value) {
-        frame = std::move(ahead->second.frame);
-        decoded->erase(ahead);
-      } else {
-        frame = media_frame_for_clip(project, in.frame_cache, *in.decoder_pool, clip, tick);
+    // A media whose file is gone or no longer holds what its clips take
+    // leaves its place on the canvas to the layers beneath.
+    if (in.missing && in.missing->contains(media->media)) return no_layer();
+    auto read = media_content(project, in, clip, *src, tick, decoded, layer, sw, sh);
+    if (!read) {
+      if (read.error().is<EngineError::Project>()) return Err{std::move(read).error()};
+      // A picture that cannot be read is drawn as a missing media is, and
+      // every other layer of the frame still is.
+      if (in.unreadable) {
+        if (in.unreadable->insert(media->media).second) {
+          VLOG_DEBUG(kTarget, "layer drawn as missing media: " + read.error().to_string(), {"clip", clip.id.value},
+                     {"path", src->path.string()});
+        }
+        return no_layer();
       }
-      if (!frame) return Err{std::move(frame).error()};
-      if (in.cpu_yuv) {
-        auto rgba = frame::video_frame_to_rgba(*frame);
-        if (!rgba) return Err{std::move(rgba).error()};
-        sw = static_cast<float>(rgba->width);
-        sh = static_cast<float>(rgba->height);
-        layer.content = vc::LayerContent::Rgba{
-            std::make_shared<const std::vector<std::uint8_t>>(std::move(rgba->pixels)), rgba->width, rgba->height};
-      } else {
-        auto planes = frame::video_frame_to_yuv_planes(std::move(*frame));
-        if (!planes) return Err{std::move(planes).error()};
-        sw = static_cast<float>(planes->width);
-        sh = static_cast<float>(planes->height);
-        layer.content = std::move(planes).value();
-      }
+      return engine_error(EngineError::UnreadableMedia{media_check::clip_text(project, clip), src->path.string(),
+                                                       read.error().to_string()});
     }
   } else {
     const vm::Generator& gen = in.generator_override && in.generator_override->clip == clip.id

@@ -120,6 +120,12 @@ void DecoderPool::retain(const std::unordered_set<vantrel_models::ClipId>& clips
   std::erase_if(decoders_, [&](const auto& item) { return clips.count(item.first) == 0; });
 }
 
+void DecoderPool::forget_file(vantrel_models::MediaId media, const std::filesystem::path& path) {
+  std::erase_if(decoders_, [&](const auto& item) { return item.second.path == path; });
+  keyframe_indexes_.erase(media);
+  stills_.erase(media);
+}
+
 void DecoderPool::clear() {
   decoders_.clear();
   keyframe_indexes_.clear();

@@ -319,6 +319,10 @@ void Engine::prune_decoder_pool() {
 
 void Engine::reset_decoder_pool() {
   if (media_) media_->reset_decoders();
+  // The files of another project are looked at afresh.
+  media_check_.clear();
+  unreadable_.clear();
+  unreadable_told_.clear();
 }
 
 }  // namespace vantrel_engine

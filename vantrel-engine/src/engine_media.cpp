@@ -2,7 +2,10 @@
 
 #include <unordered_set>
 
+#include <vantrel_common/files.hpp>
+#include <vantrel_common/log.hpp>
 #include <vantrel_engine/composite.hpp>
+#include <vantrel_engine/import.hpp>
 #include <vantrel_engine/preview.hpp>
 
 namespace vantrel_engine {
@@ -33,6 +36,16 @@ void EngineMedia::prune_decoders(const vm::Project& project) {
   decoder_pool.retain(alive);
 }
 
+void EngineMedia::forget_media_file(const vm::MediaSource& media) {
+  decoder_pool.forget_file(media.id, media.path);
+  std::error_code ec;
+  if (!vantrel_common::files::status(media.path, ec)) return;
+  if (auto r = import::register_media(&cache, media); !r) {
+    VLOG_WARN("vantrel_engine::engine", "changed media not registered with the frame cache",
+              {"error", r.error().to_string()}, {"path", media.path.string()});
+  }
+}
+
 namespace {
 EngineResult<EngineMedia*> media_of(const Engine& engine) {
   auto* m = dynamic_cast<EngineMedia*>(engine.media());
@@ -51,6 +64,19 @@ composite::CompositeInputs preview_inputs(EngineMedia& media, bool cpu_yuv) {
 }
 }  // namespace
 
+Engine::MediaLook Engine::check_media() {
+  const media_check::MediaFaults before = media_check_.faults();
+  MediaLook look;
+  look.files_changed = media_check_.refresh(project_);
+  for (const vm::MediaId id : look.files_changed) {
+    unreadable_told_.erase(id);
+    const vm::MediaSource* source = project_.media_source(id);
+    if (media_ && source) media_->forget_media_file(*source);
+  }
+  look.faults_changed = media_check_.faults() != before;
+  return look;
+}
+
 EngineResult<vantrel_compositor::RgbaFrame> Engine::preview_frame(const vm::RationalTime& tick) {
   auto m = media_of(*this);
   if (!m) return Err{std::move(m).error()};
@@ -58,13 +84,28 @@ EngineResult<vantrel_compositor::RgbaFrame> Engine::preview_frame(const vm::Rati
   composite::CompositeInputs in = preview_inputs(media, options_.cpu_yuv);
   in.transform_override = transform_override_ ? &*transform_override_ : nullptr;
   in.generator_override = generator_preview_ ? &*generator_preview_ : nullptr;
-  return preview::render_preview(project_, in, preview::GpuSide{&media.gpu, &media.compositor}, tick);
+  in.missing = &media_check_.faults();
+  unreadable_.clear();
+  in.unreadable = &unreadable_;
+  auto frame = preview::render_preview(project_, in, preview::GpuSide{&media.gpu, &media.compositor}, tick);
+  for (const vm::MediaId id : unreadable_) {
+    if (!unreadable_told_.insert(id).second) continue;
+    const vm::MediaSource* source = project_.media_source(id);
+    VLOG_WARN("vantrel_engine::engine", "a layer is drawn as missing media: its picture could not be read",
+              {"media", id.value}, {"path", source ? source->path.string() : std::string()}, {"tick", tick.value});
+  }
+  return frame;
 }
 
 EngineResult<void> Engine::prefetch_frame(const vm::RationalTime& tick) {
   auto m = media_of(*this);
   if (!m) return Err{std::move(m).error()};
-  return preview::prefetch_frame(project_, preview_inputs(**m, options_.cpu_yuv), tick);
+  composite::CompositeInputs in = preview_inputs(**m, options_.cpu_yuv);
+  in.missing = &media_check_.faults();
+  // The frame shown at that tick says what could not be read.
+  std::set<vm::MediaId> unreadable;
+  in.unreadable = &unreadable;
+  return preview::prefetch_frame(project_, in, tick);
 }
 
 std::optional<GeneratorFootprint> Engine::render_generator(const vm::Generator& generator) {

@@ -16,6 +16,9 @@ std::string describe(const EngineError::ChangedOnDisk& e) { return e.path + " ch
 std::string describe(const EngineError::MediaLacks& e) {
   return "the file has no " + e.what + " for this media's " + e.clips;
 }
+std::string describe(const EngineError::UnreadableMedia& e) {
+  return "couldn't read " + e.path + " for " + e.clip + ": " + e.cause;
+}
 std::string describe(const EngineError::Preview& e) { return "preview: " + e.message; }
 std::string describe(const EngineError::Export& e) { return "export: " + e.message; }
 std::string describe(const EngineError::ExportCancelled&) { return "export cancelled"; }

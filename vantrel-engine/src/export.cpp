@@ -28,6 +28,7 @@ extern "C" {
 #include <vantrel_common/temp_file.hpp>
 #include <vantrel_engine/export_audio.hpp>
 #include <vantrel_engine/frame.hpp>
+#include <vantrel_engine/media_check.hpp>
 
 namespace vantrel_engine::export_ {
 
@@ -46,7 +47,32 @@ constexpr unsigned kExportDecodeThreads = 2;
 using i128 = __int128;
 
 Err<EngineError> export_error(std::string text) { return engine_error(EngineError::Export{std::move(text)}); }
-Err<EngineError> encoder_error(vantrel_encoder::ExportError e) { return engine_error(EngineError(std::move(e))); }
+
+// A failure to write the file says which file, and why in the system's own
+// words ("No space left on device"), as a save does; the encoder's own text
+// ("muxer I/O failed") says neither.
+Err<EngineError> write_failure(const fs::path& path, const std::string& cause) {
+  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+  return export_error("couldn't write " + path.filename().string() + " in " + folder.string() + ": " + cause);
+}
+
+Err<EngineError> write_error(const fs::path& path, const vantrel_encoder::ExportError& e) {
+  std::string cause = e.text();
+  if (e.averror() != 0 && e.kind() != vantrel_encoder::ExportError::Kind::Unsupported) {
+    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
+    av_strerror(e.averror(), reason, sizeof reason);
+    cause = reason;
+  }
+  return write_failure(path, cause);
+}
+
+// A clip's picture that could not be read names the clip and its file.
+Err<EngineError> read_error(const vm::Project& project, const vm::Clip& clip, const fs::path& source,
+                            EngineError cause) {
+  if (cause.is<EngineError::Project>()) return engine_error(std::move(cause));
+  return engine_error(EngineError::UnreadableMedia{media_check::clip_text(project, clip), source.string(),
+                                                   cause.to_string()});
+}
 
 struct Timing {
   std::int64_t duration = 0;  // D, timeline ticks
@@ -393,6 +419,12 @@ EngineResult<EncoderSettings> export_encoder_settings(const vm::Project& project
   return s;
 }
 
+std::optional<std::string> unusable_media(const vm::Project& project, const media_check::MediaFaults& faults) {
+  const std::string clips = media_check::unusable_clips_text(project, faults);
+  if (clips.empty()) return std::nullopt;
+  return "these clips' media can't be used: " + clips + ". Relink the media or remove the clips, then export again.";
+}
+
 EngineResult<ExportStats> plan_export(const vm::Project& project, const fs::path& path, const ExportOptions& options) {
   if (project.timeline.duration().value < 1) return export_error("timeline has no content to export");
   auto settings = export_encoder_settings(project, options);
@@ -418,6 +450,9 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
   EncoderSettings settings = std::move(settings_r).value();
   if (plan) settings.audio_sample_rate = export_audio::kExportRate;
   if (auto r = check_destination(project, path); !r) return Err{std::move(r).error()};
+  // A clip whose file is gone or shorter than it would fail the export part
+  // way, or leave the file with a gap: refused before anything is written.
+  if (auto refused = unusable_media(project, media_check::export_faults(project))) return export_error(*refused);
   const Timing T = timing_of(project, settings);
 
   // The encoder writes a locked temporary file beside the destination (its
@@ -429,13 +464,7 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
   if (temp_ec) return export_error("couldn't create a file in " + folder.string() + ": " + temp_ec.message());
   if (options.temporary_created) options.temporary_created(temp.path());
   auto opened = Exporter::open(temp.path(), settings);
-  if (!opened) {
-    const vantrel_encoder::ExportError& e = opened.error();
-    if (e.kind() != vantrel_encoder::ExportError::Kind::Open || e.averror() == 0) return encoder_error(e);
-    char reason[AV_ERROR_MAX_STRING_SIZE] = {};
-    av_strerror(e.averror(), reason, sizeof reason);
-    return export_error("couldn't write " + path.filename().string() + " in " + folder.string() + ": " + reason);
-  }
+  if (!opened) return write_error(path, opened.error());
   Exporter exporter = std::move(opened).value();
   VLOG_INFO(kTarget, "exporting timeline", {"frames", T.frames}, {"width", settings.width},
             {"height", settings.height}, {"fps_num", settings.fps_num}, {"fps_den", settings.fps_den},
@@ -470,7 +499,12 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
     auto resolve = [&](std::int64_t t, float f) -> EngineResult<ResolvedFrame> {
       if (const vm::Clip* clip = plain_frame_clip(project, t, f); clip && !composited.count(clip->id)) {
         auto picture = direct_picture(project, pool, *clip, t);
-        if (!picture) return Err{std::move(picture).error()};
+        if (!picture) {
+          const auto* media = clip->content.media();
+          const vm::MediaSource* src = media ? project.media_source(media->media) : nullptr;
+          if (!src) return Err{std::move(picture).error()};
+          return read_error(project, *clip, src->path, std::move(picture).error());
+        }
         if (*picture) return ResolvedFrame{std::move(picture).value(), std::nullopt};
         composited.insert(clip->id);
       }
@@ -565,7 +599,7 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
     const auto r = made.picture ? exporter.push_picture(made.picture.get())
                                 : exporter.push_frame(made.yuv->width, made.yuv->height, made.yuv->y, made.yuv->u,
                                                       made.yuv->v, made.yuv);
-    if (!r) return encoder_error(r.error());
+    if (!r) return write_error(path, r.error());
     // Kept for a frame that repeats it; the decoder reuses the buffer of a
     // picture once its last reference goes.
     last = std::move(made);
@@ -577,16 +611,16 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
       const std::int64_t n = std::max<std::int64_t>(0, E - produced);
       span.assign(2 * static_cast<std::size_t>(n), 0.0f);
       if (auto r = export_audio::render_export_audio(*plan, produced, span); !r) return Err{std::move(r).error()};
-      if (auto r = exporter.push_audio(span); !r) return encoder_error(std::move(r).error());
+      if (auto r = exporter.push_audio(span); !r) return write_error(path, r.error());
       produced = E;
     }
     if (!progress(i, T.frames)) return engine_error(EngineError::ExportCancelled{});
   }
   auto stats = Exporter::finish(std::move(exporter));
-  if (!stats) return encoder_error(std::move(stats).error());
+  if (!stats) return write_error(path, stats.error());
   if (const std::error_code ec = temp.commit(path, vantrel_common::temp_file::new_file_mode())) {
     // The system's words alone ("File name too long") would not say which file.
-    return export_error("couldn't write " + path.filename().string() + " in " + folder.string() + ": " + ec.message());
+    return write_failure(path, ec.message());
   }
   return std::move(stats).value();
 }

@@ -52,13 +52,18 @@ EngineResult<void> register_project_media(const dc::FrameCache* cache, const van
       if (strict) return engine_error(EngineError(EngineError::MediaNotFound{media.path.string()}));
       continue;
     }
-    if (media.is_image || media.width == 0) continue;
-    auto fingerprint = dc::SourceFingerprint::of_path(media.path);
-    if (!fingerprint) return engine_error(EngineError(EngineError::Io::from(fingerprint.error())));
-    if (!cache) continue;
-    auto key = cache->register_source(std::move(*fingerprint), spec_for(media.width, media.height));
-    if (!key) return engine_error(EngineError(EngineError::Io::from(key.error().io())));
+    if (auto r = register_media(cache, media); !r) return r;
   }
+  return {};
+}
+
+EngineResult<void> register_media(const dc::FrameCache* cache, const vantrel_models::MediaSource& media) {
+  if (media.is_image || media.width == 0) return {};
+  auto fingerprint = dc::SourceFingerprint::of_path(media.path);
+  if (!fingerprint) return engine_error(EngineError(EngineError::Io::from(fingerprint.error())));
+  if (!cache) return {};
+  auto key = cache->register_source(std::move(*fingerprint), spec_for(media.width, media.height));
+  if (!key) return engine_error(EngineError(EngineError::Io::from(key.error().io())));
   return {};
 }
 

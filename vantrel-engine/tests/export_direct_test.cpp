@@ -228,27 +228,30 @@ TEST(PlainFrames, SourcesThatPassThroughAndSourcesThatDoNot) {
   }
 }
 
-// A frame that cannot be made half-way through stops the export with that
-// failure, from the frame thread to the caller, and leaves nothing behind.
+// A frame that cannot be made half-way through (its file went away during
+// the export) stops the export with that failure, from the frame thread to
+// the caller, naming the clip and its file, and leaves nothing behind.
 TEST(PipelinedExport, AFailureHalfWayLeavesNoFile) {
   const vantrel_engine::testing::TempDir dir;
   const fs::path doomed = dir / "doomed.mp4";
   fs::copy_file(media("unrotated_320x240.mp4"), doomed);
   OneClip f("unrotated_320x240.mp4");
+  f.project.timeline.track(f.track)->name = "V1";
   auto probe = vantrel_decoder::probe_media(doomed);
   ASSERT_TRUE(probe);
   const auto gone = f.project.insert_media(vantrel_decoder::new_media_source(*probe, doomed));
   const vm::Rational r = f.project.media_source(gone)->frame_rate;
   const std::int64_t end = f.c().timeline.end_value();
   ASSERT_TRUE(f.project.add_media_clip(f.track, gone, vm::TimeRange{{0, r}, {10, r}}, {end, {30, 1}}).ok());
-  fs::remove(doomed);
   std::uint64_t reached = 0;
   auto result = export_::export_project(f.project, dir / "out.mp4", false, {}, [&](std::uint64_t done, std::uint64_t) {
     reached = done;
+    if (done == 1) fs::remove(doomed);
     return true;
   });
   ASSERT_FALSE(result);
-  EXPECT_TRUE(result.error().is<EngineError::Io>()) << result.error().to_string();  // as the compositor's path says it
+  EXPECT_EQ(result.error().to_string(), "couldn't read " + doomed.string() +
+                                            " for the clip at 1.0 s on V1: No such file or directory");
   EXPECT_EQ(reached, static_cast<std::uint64_t>(end));  // every frame before the missing clip was encoded
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }

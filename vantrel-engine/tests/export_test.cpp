@@ -6,6 +6,7 @@ extern "C" {
 }
 
 #include <signal.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -257,6 +258,30 @@ TEST(Export, AnUnwritableDestinationNamesItsFolderAndTheReason) {
     EXPECT_EQ(r.error().to_string(), "export: " + c.want);
     EXPECT_EQ(dir.entries(), 1u) << c.destination;  // the folder, and nothing the export made
   }
+}
+
+// The file cannot grow any more while the export writes it (here a limit on
+// the size of files, as a full disk does with "No space left on device"):
+// the failure names the file and says why in the system's words, as a save
+// does, not in the encoder's ("muxer I/O failed").
+TEST(Export, AWriteThatFailsNamesTheFileAndTheSystemsReason) {
+  TempDir dir;
+  vm::Project p = media_project();
+  struct rlimit before {};
+  ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &before), 0);
+  struct sigaction ignore {}, old {};
+  ignore.sa_handler = SIG_IGN;
+  ASSERT_EQ(::sigaction(SIGXFSZ, &ignore, &old), 0);
+  struct rlimit small = before;
+  small.rlim_cur = 16 * 1024;
+  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+  auto r = export_::export_project(p, dir / "out.mp4", false, {}, always);
+  ::setrlimit(RLIMIT_FSIZE, &before);
+  ::sigaction(SIGXFSZ, &old, nullptr);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().to_string(), "export: couldn't write out.mp4 in " + dir.path().string() + ": " +
+                                       std::error_code(EFBIG, std::generic_category()).message());
+  EXPECT_EQ(dir.entries(), 0u) << "the unfinished file is removed";
 }
 
 TEST(Export, MediaClipWithSoundAndTheCpuConversion) {

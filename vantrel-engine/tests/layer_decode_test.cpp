@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <set>
 
 #include <vantrel_cache/diskcache/cache.hpp>
 #include <vantrel_decoder/probe.hpp>
@@ -110,21 +111,39 @@ TEST(LayerDecode, LayersDecodedTogetherHoldWhatEachDecodesAlone) {
   EXPECT_FALSE(together.has_decoder(f.clips[2]));
 }
 
-TEST(LayerDecode, AFileGoneFailsTheFrameAsItWouldAlone) {
-  const vantrel_engine::testing::TempDir dir;
-  fs::copy_file(media("long_gop_bframes.mp4"), dir / "gone.mp4");
-  Layered f;
-  f.layer(f.add_media(media("long_gop_bframes.mp4")), 0, 20);
-  f.layer(f.add_media(dir / "gone.mp4"), 0, 20);
-  fs::remove(dir / "gone.mp4");
-  DecoderPool pool;
-  generator_raster::TextContext text;
-  CompositeInputs in;
-  in.decoder_pool = &pool;
-  in.text_context = &text;
-  auto layers = composite_frame(f.project, in, {3, {30, 1}}, CanvasSpec{640, 360, {0, 0, 0}});
-  ASSERT_FALSE(layers);
-  EXPECT_TRUE(layers.error().is<EngineError::Io>()) << layers.error().to_string();
+// A layer whose file is gone: the preview draws it as missing media (no
+// layer) and still draws the others, whichever track it is on; an export's
+// frame fails, naming the clip and the file.
+TEST(LayerDecode, AFileGoneIsDrawnAsMissingWhileTheOtherLayersAreDrawn) {
+  for (const bool gone_on_top : {false, true}) {
+    const vantrel_engine::testing::TempDir dir;
+    fs::copy_file(media("long_gop_bframes.mp4"), dir / "gone.mp4");
+    Layered f;
+    const auto kept = f.add_media(media("long_gop_bframes.mp4"));
+    const auto gone = f.add_media(dir / "gone.mp4");
+    f.layer(gone_on_top ? kept : gone, 0, 20);
+    f.layer(gone_on_top ? gone : kept, 0, 20);
+    f.project.timeline.track(*f.project.timeline.track_of_clip(f.clips[gone_on_top ? 1 : 0]))->name = "V2";
+    fs::remove(dir / "gone.mp4");
+    DecoderPool pool;
+    generator_raster::TextContext text;
+    CompositeInputs in;
+    in.decoder_pool = &pool;
+    in.text_context = &text;
+    std::set<vm::MediaId> unreadable;
+    in.unreadable = &unreadable;
+    auto layers = composite_frame(f.project, in, {3, {30, 1}}, CanvasSpec{640, 360, {0, 0, 0}});
+    ASSERT_TRUE(layers) << layers.error().to_string();
+    ASSERT_EQ(layers->size(), 1u) << "gone on top: " << gone_on_top;
+    EXPECT_FALSE(planes_of((*layers)[0]).empty());
+    EXPECT_EQ(unreadable, std::set<vm::MediaId>{gone});
+
+    in.unreadable = nullptr;
+    auto failed = composite_frame(f.project, in, {3, {30, 1}}, CanvasSpec{640, 360, {0, 0, 0}});
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().to_string(), "couldn't read " + (dir / "gone.mp4").string() +
+                                              " for the clip at 0.0 s on V2: No such file or directory");
+  }
 }
 
 TEST(LayerDecode, FramesAtTheCacheSizeAreTheFullPictureScaled) {

@@ -62,5 +62,7 @@ bool is_still_image_path(const std::filesystem::path& path);
 
 // The media record of a probed file, with a fresh MediaId.
 vantrel_models::MediaSource new_media_source(const MediaProbe& probe, const std::filesystem::path& path);
+// The same record without an id, to compare a file with what a project holds.
+vantrel_models::MediaSource media_source_of(const MediaProbe& probe, const std::filesystem::path& path);
 
 }  // namespace vantrel_decoder

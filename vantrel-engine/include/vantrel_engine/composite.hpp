@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include <vantrel_engine/engine.hpp>
 #include <vantrel_engine/error.hpp>
 #include <vantrel_engine/generator_raster.hpp>
+#include <vantrel_engine/media_check.hpp>
 #include <vantrel_models/project.hpp>
 
 namespace vantrel_engine::composite {
@@ -75,6 +77,13 @@ struct CompositeInputs {
   bool cpu_yuv = false;
   const TransformOverride* transform_override = nullptr;
   const GeneratorPreview* generator_override = nullptr;
+  // Preview and prefetch: media drawn as missing, whose clips give no layer.
+  const media_check::MediaFaults* missing = nullptr;
+  // Preview and prefetch: a layer whose picture cannot be read is drawn as
+  // missing media is and its media is noted here; every other layer is still
+  // drawn. Without it (export) such a layer fails the frame with
+  // EngineError::UnreadableMedia, naming the clip and the file.
+  std::set<vantrel_models::MediaId>* unreadable = nullptr;
 };
 
 EngineResult<std::vector<Layer>> composite_frame(const vantrel_models::Project& project, const CompositeInputs& in,

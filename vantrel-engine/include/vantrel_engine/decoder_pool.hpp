@@ -75,6 +75,9 @@ class DecoderPool {
 
   // Closes the decoders of every clip not in the set (all of them for an empty set).
   void retain(const std::unordered_set<vantrel_models::ClipId>& clips);
+  // Forgets what was read of the media's file at `path`: its decoders, its
+  // keyframe index and its still image (another file is there now).
+  void forget_file(vantrel_models::MediaId media, const std::filesystem::path& path);
   // Forgets everything: decoders, indexes and stills (another project was opened).
   void clear();
 

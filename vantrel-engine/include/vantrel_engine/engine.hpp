@@ -21,6 +21,7 @@
 #include <vantrel_engine/generator_raster.hpp>
 #include <vantrel_engine/history.hpp>
 #include <vantrel_engine/media.hpp>
+#include <vantrel_engine/media_check.hpp>
 #include <vantrel_models/file_stamp.hpp>
 #include <vantrel_models/project.hpp>
 
@@ -159,6 +160,26 @@ class Engine {
   void prune_decoder_pool();
   void reset_decoder_pool();
 
+  // What a look at the media files found.
+  struct MediaLook {
+    // The media at fault are not those of the look before.
+    bool faults_changed = false;
+    // The media whose file is another one than at the look before: what was
+    // decoded of them here has gone; pictures made of them elsewhere (tiles,
+    // filmstrips) describe a file that is not there now.
+    std::vector<vm::MediaId> files_changed;
+  };
+  // Looks at the project's media files again (media_check::MediaCheck): a
+  // media whose file is gone or no longer holds what its clips take is at
+  // fault.
+  MediaLook check_media();
+  // The media at fault as the latest check found them. Preview frames draw
+  // their clips as missing.
+  const media_check::MediaFaults& media_faults() const { return media_check_.faults(); }
+  // The media whose pictures could not be read for the latest preview frame
+  // (drawn as missing); their files are worth a look.
+  const std::set<vm::MediaId>& unreadable_media() const { return unreadable_; }
+
   // Frame entry points (need the media resources of create()). Neither changes
   // the project or the revision counters; they may fill the frame cache.
   EngineResult<vantrel_compositor::RgbaFrame> preview_frame(const vm::RationalTime& tick);
@@ -209,6 +230,10 @@ class Engine {
   std::optional<EngineError> last_refusal_;
   EditRules rules_;
   std::unique_ptr<MediaResources> media_;
+  media_check::MediaCheck media_check_;
+  std::set<vm::MediaId> unreadable_;
+  // The media a warning said could not be read, until their files change.
+  std::set<vm::MediaId> unreadable_told_;
   // What the last render_generators call found, by what each footprint
   // depends on: the generator's content and the canvas size; and what the
   // last call at another canvas size found.

@@ -24,6 +24,7 @@ class EngineMedia final : public MediaResources {
 
   void prune_decoders(const vantrel_models::Project& project) override;
   void reset_decoders() override { decoder_pool.clear(); }
+  void forget_media_file(const vantrel_models::MediaSource& media) override;
   const vantrel_cache::diskcache::FrameCache* frame_cache() const override { return &cache; }
 
   vantrel_cache::diskcache::FrameCache cache;

@@ -58,6 +58,14 @@ struct EngineError {
     std::string clips;
     bool operator==(const MediaLacks&) const = default;
   };
+  // A clip's picture that could not be read from its file, while an export
+  // made its frame: "couldn't read {path} for {clip}: {cause}".
+  struct UnreadableMedia {
+    std::string clip;
+    std::string path;
+    std::string cause;
+    bool operator==(const UnreadableMedia&) const = default;
+  };
   // "preview: {}"
   struct Preview {
     std::string message;
@@ -93,7 +101,7 @@ struct EngineError {
   // display overload in error.cpp.
   using Variant =
       std::variant<Project, Io, MediaNotFound, NameNotText, Preview, Export, ExportCancelled, Locked, Decode, Probe,
-                   Cache, Encoder, ChangedOnDisk, MediaLacks>;
+                   Cache, Encoder, ChangedOnDisk, MediaLacks, UnreadableMedia>;
   Variant detail;
 
   EngineError() = default;

@@ -13,12 +13,14 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <utility>
 
 #include <vantrel_decoder/ffmpeg.hpp>
 #include <vantrel_encoder/export.hpp>
 #include <vantrel_engine/decoder_pool.hpp>
 #include <vantrel_engine/error.hpp>
+#include <vantrel_engine/media_check.hpp>
 #include <vantrel_engine/preview.hpp>
 #include <vantrel_models/project.hpp>
 
@@ -69,6 +71,13 @@ const vantrel_models::Clip* plain_frame_clip(const vantrel_models::Project& proj
 EngineResult<vantrel_decoder::ffmpeg::FramePtr> direct_picture(const vantrel_models::Project& project,
                                                                DecoderPool& pool, const vantrel_models::Clip& clip,
                                                                std::int64_t tick);
+
+// Why an export of the project may not start: the clips it reads whose media
+// are among `faults` (media_check), each named with its file and what is wrong
+// with it; nothing when no clip it reads is at fault. An export makes this
+// check itself (with media_check::export_faults) before it writes anything.
+std::optional<std::string> unusable_media(const vantrel_models::Project& project,
+                                          const media_check::MediaFaults& faults);
 
 // What an export would produce, without writing anything: the checks of an
 // export and its frame count and size.

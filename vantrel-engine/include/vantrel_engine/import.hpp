@@ -27,5 +27,8 @@ EngineResult<vantrel_models::MediaSource> import_media(const std::filesystem::pa
 // otherwise such media are skipped and stay in the pool for relinking.
 EngineResult<void> register_project_media(const vantrel_cache::diskcache::FrameCache* cache,
                                           const vantrel_models::Project& project, bool strict);
+// The same for one media whose file is there (a still or a sound registers nothing).
+EngineResult<void> register_media(const vantrel_cache::diskcache::FrameCache* cache,
+                                  const vantrel_models::MediaSource& media);
 
 }  // namespace vantrel_engine::import

@@ -21,6 +21,11 @@ class MediaResources {
   // index and still image.
   virtual void reset_decoders() = 0;
 
+  // Another file is at the media's path than the one decoded so far (it was
+  // replaced, shortened or removed): what was read of it goes, and the file
+  // there now, when it can be read, is registered with the frame cache.
+  virtual void forget_media_file(const vantrel_models::MediaSource& media) { (void)media; }
+
   // The frame cache that imported and loaded video sources are registered
   // with; null when the engine runs without one.
   virtual const vantrel_cache::diskcache::FrameCache* frame_cache() const { return nullptr; }

@@ -5,6 +5,7 @@
 
 #include <vantrel_engine/import.hpp>
 #include <vantrel_engine/media.hpp>
+#include <vantrel_engine/media_check.hpp>
 #include <vantrel_models/persist.hpp>
 
 namespace vantrel_engine::action::project {
@@ -54,34 +55,6 @@ const vantrel_cache::diskcache::FrameCache* cache_of(const EditContext& ctx) {
 
 vantrel_common::Err<EngineError> io_error(const std::error_code& ec) {
   return vantrel_common::Err<EngineError>{EngineError(EngineError::Io::from(ec))};
-}
-
-// What the media's clips take from its file and `source` lacks: a picture for
-// the clips of visual tracks, sound for those of sound tracks and for the
-// clips of visual tracks that play the file's own sound.
-std::optional<EngineError::MediaLacks> lacking(const vm::Project& project, vm::MediaId media,
-                                               const vm::MediaSource& before, const vm::MediaSource& source) {
-  bool shown = false;
-  bool heard = false;
-  bool shown_heard = false;
-  for (const auto& [track_id, track] : project.timeline.tracks) {
-    for (const auto& [clip_id, clip] : track.clips_iter()) {
-      const auto* m = std::get_if<vm::ClipSource::Media>(&clip.content.value);
-      if (!m || m->media != media) continue;
-      if (track.kind == vm::TrackKind::Audio) {
-        heard = true;
-        continue;
-      }
-      shown = true;
-      if (before.has_audio && project.timeline.clip_plays_own_audio(clip_id)) shown_heard = true;
-    }
-  }
-  const char* visual = before.is_image ? "image clips" : "video clips";
-  const bool picture = source.is_image || (source.width > 0 && source.height > 0);
-  if (shown && !picture) return EngineError::MediaLacks{"picture", visual};
-  if (heard && !source.has_audio) return EngineError::MediaLacks{"sound", "sound clips"};
-  if (shown_heard && !source.has_audio) return EngineError::MediaLacks{"sound", visual};
-  return std::nullopt;
 }
 
 }  // namespace
@@ -145,7 +118,10 @@ EngineResult<void> relink_media(EditContext& ctx, const fs::path& path, vm::Medi
   if (!source) return vantrel_common::Err<EngineError>{std::move(source).error()};
   // A file picked by a slip (a sound file for a video) would leave its clips
   // blank or silent, and a relink cannot be undone.
-  if (auto lacks = lacking(ctx.project, media, *ctx.project.media_source(media), *source)) {
+  const auto uses = media_check::media_uses(ctx.project);
+  const auto use = uses.find(media);
+  if (auto lacks = use == uses.end() ? std::nullopt
+                                     : media_check::lacking(use->second, *ctx.project.media_source(media), *source)) {
     return engine_error(std::move(*lacks));
   }
   auto found = ctx.project.media.find(media);

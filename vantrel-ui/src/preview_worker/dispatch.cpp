@@ -115,6 +115,8 @@ bool renders_after(const WorkerCommand& command) {
   if (command.is<WorkerCommand::DeleteMedia>()) return command.as<WorkerCommand::DeleteMedia>().remove_clips;
   // An applied assistant plan changes the picture like any edit does.
   if (command.is<WorkerCommand::ApplyAgentPlan>() || command.is<WorkerCommand::UndoAgentPlan>()) return true;
+  // A file changed meanwhile shows as it is now, or as missing.
+  if (command.is<WorkerCommand::CheckMedia>()) return true;
   return (i >= 2 && i <= 8) || i == 11 || i == 12 || i == 14 || i == 15 || (i >= 20 && i <= 27) ||
          (i >= 34 && i <= 38) || i == 41 || i == 42 || i == 44 || i == 45 || i == 47 || i == 49 || i == 53 ||
          i == 54 || i == 55 || i == 57 || i == 59;
@@ -138,6 +140,7 @@ bool admit(WorkerState& w, WorkerCommand& command) {
       Overloaded{
           [](C::Autosave&) { return true; },
           [](C::CancelExport&) { return true; },
+          [](C::CheckMedia&) { return true; },
           [](C::SetLinkage&) { return true; },
           [&](C::SetMagnet& c) {
             w.flags.magnet = c.on;
@@ -306,6 +309,7 @@ void dispatch(WorkerState& w, WorkerCommand command) {
           [&](C::UndoAgentPlan& c) { (void)c.reply.try_send(handle_undo_agent_plan(w)); },
           [&](C::LendAgentIds& c) { (void)c.reply.try_send(w.engine.lend_ids(c.at_least)); },
           [&](C::SettleAgentIds& c) { w.engine.settle_ids(c.lent, c.after); },
+          [&](C::CheckMedia&) { handle_check_media(w); },
       },
       command.value);
   // A projection posted while the command ran before its change was made

@@ -153,7 +153,16 @@ void handle_export(WorkerState& w, const WorkerCommand::Export& c) {
   ExportSlot& slot = w.ctx.export_slot;
   // Checked before the job starts: the export writes its file while it still
   // reads every source, so a source as destination would be destroyed.
-  if (auto error = export_destination_error(w.engine.project(), c.path)) {
+  std::optional<std::string> error = export_destination_error(w.engine.project(), c.path);
+  if (!error) {
+    // A clip whose file went away or changed would stop the export part way
+    // (or leave a gap in it): each is named now, and its tile shows it missing.
+    if (look_at_media_files(w)) publish_projection(w);
+    if (auto refused = ve::export_::unusable_media(w.engine.project(), w.engine.media_faults())) {
+      error = "Export refused: " + *refused;
+    }
+  }
+  if (error) {
     if (slot.running->load()) {
       VLOG_WARN(kTarget, "export refused: a job is already running");
       return;

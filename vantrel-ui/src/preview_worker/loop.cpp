@@ -146,7 +146,12 @@ void EngineTarget::apply_generator_override(const WorkerCommand::PreviewGenerato
   set_generator_preview(w_.engine, c.clip_id, c.content);
 }
 
-void EngineTarget::render_frame(std::int64_t tick) { deliver_preview_frame(w_.engine, w_.rate(), w_.ui(), tick); }
+void EngineTarget::render_frame(std::int64_t tick) {
+  deliver_preview_frame(w_.engine, w_.rate(), w_.ui(), tick);
+  // A layer drawn as missing because its picture could not be read: its file
+  // may have changed under the project, and its tile says so once it has.
+  if (!w_.engine.unreadable_media().empty() && look_at_media_files(w_)) publish_projection(w_);
+}
 
 void EngineTarget::render_still(std::int64_t tick) { (void)w_.engine.prefetch_frame(w_.at(tick)); }
 

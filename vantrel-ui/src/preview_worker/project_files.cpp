@@ -7,6 +7,7 @@
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_engine/import.hpp"
+#include "vantrel_engine/media_check.hpp"
 #include "vantrel_models/persist.hpp"
 #include "vantrel_ui/autosave/slots.hpp"
 #include "vantrel_ui/preview_worker/handlers.hpp"
@@ -76,6 +77,17 @@ vm::MediaId relinked_media(const ve::ActionOutcome& o) { return o.as<ve::ActionO
 void let_go_of_left_work(WorkerState& w) {
   if (w.autosave.slot) autosave::remove_slot(*w.autosave.slot);
   w.autosave = {};
+}
+
+// The file a save to `target` would replace, when it is not the one the
+// engine read or wrote there: the path was made a link to another file (by
+// a sync tool, a script), whose content the save would lose.
+std::optional<fs::path> leads_elsewhere(const ve::Engine& engine, const fs::path& target) {
+  const auto& known = engine.project_file();
+  if (!known || engine.project_path() != target) return std::nullopt;
+  const fs::path now = vm::persist::stamp_of(target, 0).path;
+  if (now == known->path) return std::nullopt;
+  return now;
 }
 
 // Epochs are never reused within the process, so no two workers (nor two
@@ -163,7 +175,7 @@ void handle_save(WorkerState& w, const WorkerCommand::Save& c) {
     // Someone else's work is in the file now: the user decides, and the save
     // ends with the answer.
     VLOG_WARN(kTarget, "save held back: the project file changed on disk", {"path", target->string()});
-    ask_replace_changed_file(w.ui());
+    ask_replace_changed_file(w.ui(), leads_elsewhere(w.engine, *target));
     return;
   }
   if (!r) {
@@ -204,6 +216,14 @@ void handle_relink(WorkerState& w, const WorkerCommand::Relink& c) {
   auto media = parse_id<vm::MediaId>(c.media_id);
   if (!media) {
     VLOG_ERROR(kTarget, "relink ignored: unparsable media id", {"media", c.media_id});
+    return;
+  }
+  // The file picked is held to what a folder relink asks of a file of the
+  // missing name: another take or a shorter render would put the wrong
+  // footage under every clip, and a relink cannot be undone.
+  if (auto why = relink_refusal(w.engine.project(), *media, c.path)) {
+    VLOG_WARN(kTarget, "relink refused a different file: " + *why, {"path", c.path.string()});
+    publish_session_error(w.ui(), "Couldn't relink to " + c.path.string() + ": " + *why);
     return;
   }
   auto r = apply_project(w.engine, ve::ProjectAction::Relink{c.path, *media});
@@ -256,6 +276,35 @@ std::optional<std::string> relink_mismatch(const vm::MediaSource& missing, const
   return std::nullopt;
 }
 
+std::optional<std::string> relink_refusal(const vm::Project& project, vm::MediaId media, const fs::path& path) {
+  const vm::MediaSource* missing = project.media_source(media);
+  if (!missing) return std::nullopt;
+  auto probed = ve::import::import_media(path, nullptr);
+  if (!probed) {
+    VLOG_ERROR(kTarget, "relink candidate cannot be read: " + probed.error().to_string(), {"path", path.string()});
+    return std::string("it cannot be read");
+  }
+  const auto uses = ve::media_check::media_uses(project);
+  if (const auto use = uses.find(media); use != uses.end()) {
+    if (auto lacks = ve::media_check::lacking(use->second, *missing, *probed)) return ve::EngineError(*lacks).to_string();
+  }
+  return relink_mismatch(*missing, *probed);
+}
+
+bool look_at_media_files(WorkerState& w) {
+  const ve::Engine::MediaLook look = w.engine.check_media();
+  for (const vm::MediaId id : look.files_changed) {
+    send_forget(w, id);
+    const vm::MediaSource* source = w.engine.project().media_source(id);
+    if (source && queryable(source->path)) announce_media(w, id);
+  }
+  return look.faults_changed;
+}
+
+void handle_check_media(WorkerState& w) {
+  if (look_at_media_files(w)) publish_projection(w);
+}
+
 void handle_relink_folder(WorkerState& w, const WorkerCommand::RelinkFolder& c) {
   // Every file found here would be refused for the folder's name alone: say
   // so once, about the folder.
@@ -267,9 +316,11 @@ void handle_relink_folder(WorkerState& w, const WorkerCommand::RelinkFolder& c) 
       return;
     }
   }
+  // Missing: a file gone, or one that no longer holds what its clips take.
+  if (look_at_media_files(w)) publish_projection(w);
   std::vector<std::pair<vm::MediaId, fs::path>> candidates;
   for (const auto& [id, media] : w.engine.project().media_iter()) {
-    if (queryable(media.path)) continue;
+    if (!w.engine.media_faults().contains(id)) continue;
     if (!media.path.has_filename()) continue;
     fs::path candidate = c.folder / media.path.filename();
     if (queryable(candidate)) candidates.emplace_back(id, candidate);
@@ -284,15 +335,7 @@ void handle_relink_folder(WorkerState& w, const WorkerCommand::RelinkFolder& c) 
   for (const auto& [id, path] : candidates) {
     // A file that only shares the name (another take, a still of the same
     // name) would silently put the wrong footage under every clip.
-    const vm::MediaSource* missing = w.engine.project().media_source(id);
-    if (!missing) continue;
-    auto probed = ve::import::import_media(path, nullptr);
-    if (!probed) {
-      VLOG_ERROR(kTarget, "folder relink failed: " + probed.error().to_string(), {"path", path.string()});
-      refused.push_back(fmt::format("{} (it cannot be read)", path.filename().string()));
-      continue;
-    }
-    if (auto why = relink_mismatch(*missing, *probed)) {
+    if (auto why = relink_refusal(w.engine.project(), id, path)) {
       VLOG_WARN(kTarget, "folder relink skipped a different file: " + *why, {"path", path.string()});
       refused.push_back(fmt::format("{} ({})", path.filename().string(), *why));
       continue;

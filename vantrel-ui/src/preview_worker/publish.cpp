@@ -17,12 +17,6 @@ void log_post(const PostError& e, const char* what) {
   if (e) VLOG_ERROR(kTarget, std::string(what) + *e);
 }
 
-bool file_readable(const fs::path& path) {
-  std::error_code ec;
-  (void)fs::status(path, ec);
-  return !ec && fs::exists(path, ec);
-}
-
 bool is_constant_one(const vm::ScalarParam& p) {
   const float* v = p.constant_value();
   return v && *v == 1.0f;
@@ -83,9 +77,10 @@ ProjectProjection build_projection(ve::Engine& engine) {
   projection::GeneratorPreviewMap sizes;
   projection::generator_previews(std::move(generators), engine, sizes);
   p.generator_sizes.insert(sizes.begin(), sizes.end());
-  for (const auto& [id, media] : p.project.media_iter()) {
-    if (!file_readable(media.path)) p.missing_media.insert(id);
-  }
+  // A file gone, or one that no longer holds what its clips take from it
+  // (shortened, or replaced by another kind of file), is missing media: its
+  // tile says so and the relink dialog offers it.
+  for (const auto& [id, fault] : engine.media_faults()) p.missing_media.insert(id);
   p.can_undo = engine.history().undo_len() > 0;
   p.can_redo = engine.history().redo_len() > 0;
   p.dirty = engine.revision() != engine.saved_revision();
@@ -98,6 +93,8 @@ void publish_now(WorkerState& w) {
   w.projection_owed = false;
   UiPort& ui = *w.ctx.ui;
   ui.set_mix(build_audio_mix(w.engine.project()), w.engine.project().timeline.frame_rate);
+  // Every projection says which media are missing as their files are now.
+  (void)look_at_media_files(w);
   ProjectProjection built = build_projection(w.engine);
   built.new_session = std::exchange(w.session_replaced, false);
   built.commands_done = w.commands_done;
@@ -166,8 +163,8 @@ void notify_save_completed(UiPort& ui, bool success) {
   log_post(ui.notify_save_completed(success), "failed to notify save completion: ");
 }
 
-void ask_replace_changed_file(UiPort& ui) {
-  log_post(ui.ask_replace_changed_file(), "failed to ask about the changed project file: ");
+void ask_replace_changed_file(UiPort& ui, std::optional<fs::path> elsewhere) {
+  log_post(ui.ask_replace_changed_file(std::move(elsewhere)), "failed to ask about the changed project file: ");
 }
 
 bool holds_unsaved_work(WorkerState& w, bool if_saved) {

@@ -97,6 +97,33 @@ TEST_F(Journey, ASaveAsksBeforeReplacingAProjectAnotherCopySaved) {
   if (HasFailure()) std::cerr << b.diagnostics(shot_.parent_path() / "ASaveAsksBeforeReplacing-b-failure.png");
 }
 
+// The project's file was made a link to another project while it was open
+// (a sync tool, a script): the question before the save names that project,
+// which Replace would overwrite, and Cancel leaves it as it was.
+TEST_F(Journey, TheChangedOnDiskQuestionNamesTheFileItWouldReplace) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const fs::path project = root_ / "projects" / "Trip.vantrel";
+  const fs::path other = root_ / "projects" / "Other.vantrel";
+  fs::create_directories(project.parent_path());
+  ASSERT_NO_FATAL_FAILURE(save_as(project));
+  write_project(other, "Other", clip_, 3);
+  const std::string theirs = read_file(other);
+  fs::remove(project);
+  fs::create_symlink(other, project);
+
+  ASSERT_TRUE(app().click("toolbar_marker"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+  ASSERT_TRUE(app().key("Ctrl+S"));
+  ASSERT_TRUE(app().wait_message()) << "the save replaced another project without a question";
+  EXPECT_EQ(app().message_text(), "\xE2\x80\x9CTrip\xE2\x80\x9D changed on disk since it was opened here: its path "
+                                  "now leads to another file, " + fs::canonical(other).string() +
+                                      ". Replace that file?");
+  ASSERT_TRUE(app().press_button("Cancel"));
+  ASSERT_TRUE(app().wait_for([&] { return app().message_text().empty(); }));
+  EXPECT_EQ(read_file(other), theirs);
+  EXPECT_EQ(app().global("Session", "dirty"), true);
+}
+
 // Beside the project, the user's files whose names begin like the save's
 // unfinished file stay through a save; the unfinished file a killed save of
 // this project left goes.

@@ -139,3 +139,129 @@ TEST(ExportDestination, TheWorkerReportsTheRefusalAndStartsNoJob) {
   in >> kept;
   EXPECT_EQ(kept, "keep");
 }
+
+namespace {
+
+const fs::path kMediaDir = fs::path(VANTREL_TEST_MEDIA_DIR);
+
+// Written over in place, as a render to the same name does.
+void write_over(const fs::path& file, const fs::path& with) {
+  std::ifstream in(with, std::ios::binary);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << in.rdbuf();
+}
+
+// The project's one media: a copy of worker_tiny.mp4 (2 s, 64 x 36, with
+// sound) imported as it is, all of it under a clip on V1.
+struct OneFile {
+  WorkerFixture f;
+  fs::path file = f.dir / "clip.mp4";
+  vm::MediaId media;
+
+  OneFile() {
+    fs::copy_file(kMediaDir / "worker_tiny.mp4", file);
+    pw::dispatch(f.w, C::Import{file});
+    media = f.project().media.begin()->first;
+    const auto v1 = f.track(vm::TrackKind::Video, "V1");
+    f.media_clip(v1, media, 0, 60);
+  }
+  bool missing() {
+    const auto p = f.port->last_projection();
+    return p && p->missing_media.contains(media);
+  }
+};
+
+}  // namespace
+
+// A media file deleted, or rendered again shorter, while its project is open
+// is missing once the files are looked at again (the window active again
+// after the user was elsewhere); one that is whole again is not. A look that
+// finds nothing new publishes nothing.
+TEST(MediaCheckedAgain, AFileChangedWhileTheProjectIsOpenIsMissingAfterALook) {
+  OneFile o;
+  pw::dispatch(o.f.w, C::CheckMedia{});
+  const std::size_t before = o.f.published();
+  pw::dispatch(o.f.w, C::CheckMedia{});
+  EXPECT_EQ(o.f.published(), before) << "nothing changed, nothing is published";
+  EXPECT_FALSE(o.missing());
+
+  struct Step {
+    const char* name;
+    std::function<void()> change;
+    bool missing;
+  };
+  const Step steps[] = {
+      {"rendered again 1 s long", [&] { write_over(o.file, kMediaDir / "worker_short.mp4"); }, true},
+      {"whole again", [&] { write_over(o.file, kMediaDir / "worker_tiny.mp4"); }, false},
+      {"deleted", [&] { fs::remove(o.file); }, true},
+  };
+  for (const auto& s : steps) {
+    s.change();
+    pw::dispatch(o.f.w, C::CheckMedia{});
+    EXPECT_EQ(o.missing(), s.missing) << s.name;
+  }
+}
+
+// An export of a clip whose file went away while the project was open is
+// refused before the job starts, naming the clip and its file, and the media
+// shows as missing.
+TEST(MediaCheckedAgain, AnExportOfAClipWhoseFileWentAwayIsRefusedNamingIt) {
+  OneFile o;
+  fs::remove(o.file);
+  pw::dispatch(o.f.w, C::Export{o.f.dir / "out.mp4", std::nullopt, std::nullopt, 30});
+  ASSERT_EQ(o.f.port->snapshot().exports.size(), 1u);
+  const auto status = o.f.port->snapshot().exports.back();
+  EXPECT_TRUE(status.failed);
+  EXPECT_EQ(status.message, "Export refused: these clips' media can't be used: the clip at 0.0 s on V1 uses " +
+                                o.file.string() +
+                                ", which is gone. Relink the media or remove the clips, then export again.");
+  EXPECT_FALSE(o.f.ctx.export_slot.running->load());
+  EXPECT_TRUE(o.missing());
+}
+
+// "Locate…" refuses a file that "Locate folder" would refuse, with the same
+// words, and takes the file that folder takes.
+TEST(RelinkOneFile, RefusesWhatAFolderRelinkRefusesInTheSameWords) {
+  struct Case {
+    const char* candidate;  // of the generated media, put where the missing file was named
+    const char* why;        // nullptr: taken
+  };
+  const Case cases[] = {
+      {"worker_short.mp4", "it lasts 1.0 s, the missing file 2.0 s"},
+      {"h264_aac_720p.mp4", "it lasts 3.0 s, the missing file 2.0 s"},
+      {"full_range_320x240.mp4", "the file has no sound for this media's video clips"},
+      {"tone_stereo_48000.wav", "the file has no picture for this media's video clips"},
+      {"random_bytes.mp4", "it cannot be read"},
+      {"worker_tiny.mp4", nullptr},
+  };
+  for (const auto& c : cases) {
+    std::optional<std::string> said[2];
+    for (const bool by_folder : {false, true}) {
+      WorkerFixture f;
+      const auto media = f.media(2, 64, true, "clip.mp4");
+      f.media_clip(f.track(vm::TrackKind::Video, "V1"), media, 0, 60);
+      const fs::path folder = f.dir / "found";
+      fs::create_directories(folder);
+      const fs::path candidate = folder / "clip.mp4";
+      fs::copy_file(kMediaDir / c.candidate, candidate);
+      pw::dispatch(f.w, by_folder ? C{C::RelinkFolder{folder}} : C{C::Relink{WorkerFixture::id(media), candidate}});
+      const bool taken = f.project().media_source(media)->path == fs::canonical(candidate);
+      EXPECT_EQ(taken, c.why == nullptr) << c.candidate << (by_folder ? " by folder" : " alone");
+      const auto errors = f.port->snapshot().errors;
+      if (errors.empty()) continue;
+      const std::string& e = errors.back();
+      const std::string alone = "Couldn't relink to " + candidate.string() + ": ";
+      const std::string listed = "clip.mp4 (";
+      if (!by_folder && e.rfind(alone, 0) == 0) said[0] = e.substr(alone.size());
+      if (const auto at = e.find(listed); by_folder && at != std::string::npos) {
+        said[1] = e.substr(at + listed.size(), e.rfind(")") - at - listed.size());
+      }
+    }
+    if (c.why) {
+      EXPECT_EQ(said[0].value_or("(taken)"), c.why) << c.candidate << " alone";
+      EXPECT_EQ(said[1].value_or("(taken)"), c.why) << c.candidate << " by folder";
+    } else {
+      EXPECT_FALSE(said[0] || said[1]) << c.candidate;
+    }
+  }
+}

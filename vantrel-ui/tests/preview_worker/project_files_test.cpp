@@ -161,6 +161,36 @@ TEST(WorkerFiles, ASaveOverAFileThatChangedOnDiskAsksFirst) {
   EXPECT_EQ(f.port->snapshot().replace_questions, 1);
 }
 
+// The project's path made a link to another project (by a sync tool, a
+// script): the question before the save names that file, which Replace would
+// overwrite, and the file is left as it was. A file changed in place is the
+// project's own, and the question names no other.
+TEST(WorkerFiles, TheChangedOnDiskQuestionNamesTheFileThePathNowLeadsTo) {
+  struct Case {
+    const char* name;
+    bool linked;
+  } cases[] = {{"written over in place", false}, {"made a link to another project", true}};
+  for (const auto& c : cases) {
+    WorkerFixture f;
+    const fs::path file = f.dir / "P.vantrel";
+    const fs::path other = f.dir / "Q.vantrel";
+    pw::dispatch(f.w, C::Save{file});
+    f.track(vm::TrackKind::Video);
+    const std::string theirs = "{\"written\": \"by another program\"}";
+    std::ofstream(c.linked ? other : file, std::ios::binary) << theirs;
+    if (c.linked) {
+      fs::remove(file);
+      fs::create_symlink(other, file);
+    }
+    pw::dispatch(f.w, C::Save{});
+    const auto rec = f.port->snapshot();
+    ASSERT_EQ(rec.replace_questions, 1) << c.name;
+    EXPECT_EQ(rec.replace_elsewhere, std::vector<fs::path>{c.linked ? other : fs::path()}) << c.name;
+    std::ifstream in(c.linked ? other : file, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), theirs) << c.name;
+  }
+}
+
 // A project file that is not there is not found, not invalid; the recent list
 // loses it, as a project that cannot be opened. Gone is gone however it went:
 // the file deleted, the file a link there named deleted, its folder removed.
@@ -303,6 +333,45 @@ TEST(WorkerFiles, TheFirstSnapshotOfAReplacingProjectSaysSo) {
   }
 }
 
+// A media file written over under the project (found when the files are
+// looked at again): the tile's picture and the filmstrips made of the old
+// file go, and are asked for again of the file there now; a file that went
+// away is asked for nothing.
+TEST(WorkerFiles, AMediaFileWrittenOverHasItsPicturesMadeAgain) {
+  WorkerFixture f;
+  auto workers = attach(f);
+  const fs::path file = f.dir / "clip.mp4";
+  const fs::path media_dir(VANTREL_TEST_MEDIA_DIR);
+  fs::copy_file(media_dir / "worker_tiny.mp4", file);
+  pw::dispatch(f.w, C::Import{file});
+  const vm::MediaId m = f.project().media.begin()->first;
+  pw::dispatch(f.w, C::CheckMedia{});
+  drain(workers.strips);
+  drain(workers.thumbs);
+  const std::size_t evicted = f.port->snapshot().evictions.size();
+
+  {
+    std::ifstream in(media_dir / "worker_short.mp4", std::ios::binary);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+  }
+  pw::dispatch(f.w, C::CheckMedia{});
+  auto strips = drain(workers.strips);
+  ASSERT_EQ(strips.size(), 2u);
+  EXPECT_EQ(std::get<vantrel_ui::strips::StripRequest::Forget>(strips[0].value).media_id, m);
+  EXPECT_EQ(std::get<vantrel_ui::strips::StripRequest::Register>(strips[1].value).media_id, m);
+  const auto thumbs = drain(workers.thumbs);
+  ASSERT_EQ(thumbs.size(), 1u);
+  EXPECT_EQ(thumbs[0].media_id, m);
+  ASSERT_EQ(f.port->snapshot().evictions.size(), evicted + 1);
+  EXPECT_EQ(f.port->snapshot().evictions.back(), m);
+
+  fs::remove(file);
+  pw::dispatch(f.w, C::CheckMedia{});
+  EXPECT_EQ(drain(workers.strips).size(), 1u);  // forgotten, not registered
+  EXPECT_TRUE(drain(workers.thumbs).empty());
+}
+
 TEST(WorkerFiles, RelinkDropsWhatWasCachedForTheOldFile) {
   WorkerFixture f;
   auto media = attach(f);
@@ -325,7 +394,7 @@ TEST(WorkerFiles, RelinkDropsWhatWasCachedForTheOldFile) {
   // the engine: logged, nothing cached is dropped
   touch(folder / "old.mp4");
   pw::dispatch(f.w, C::RelinkFolder{folder});
-  EXPECT_TRUE(cap.contains("folder relink failed: "));
+  EXPECT_TRUE(cap.contains("folder relink skipped a different file: it cannot be read"));
   EXPECT_TRUE(drain(media.strips).empty());
   EXPECT_EQ(f.project().media_source(m)->path, f.dir / "old.mp4");
 }

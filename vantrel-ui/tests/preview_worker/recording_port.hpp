@@ -17,6 +17,8 @@ struct Record {
   std::vector<std::vector<std::filesystem::path>> recent;
   std::vector<bool> saves;
   int replace_questions = 0;
+  // The file each question said the project's path leads to now (empty: its own).
+  std::vector<std::filesystem::path> replace_elsewhere;
   int unsaved_questions = 0;  // replacements held back over unsaved changes
   std::vector<ExportStatus> exports;
   std::vector<std::string> errors;
@@ -57,8 +59,11 @@ class RecordingPort final : public UiPort {
   PostError notify_save_completed(bool ok) override {
     return add("save", [&] { r_.saves.push_back(ok); });
   }
-  PostError ask_replace_changed_file() override {
-    return add("replace_changed", [&] { ++r_.replace_questions; });
+  PostError ask_replace_changed_file(std::optional<std::filesystem::path> elsewhere) override {
+    return add("replace_changed", [&] {
+      ++r_.replace_questions;
+      r_.replace_elsewhere.push_back(elsewhere.value_or(std::filesystem::path()));
+    });
   }
   PostError ask_about_unsaved_changes() override {
     return add("unsaved", [&] { ++r_.unsaved_questions; });

@@ -199,7 +199,10 @@ TEST(PreviewWorkerThread, ACancelledOrFailedExportLeavesTheReplacedFileAsItWas) 
         s.sync();
       };
     } else {
-      fs::remove(source);  // the frames cannot be read
+      // The file goes once the export has started: its frames cannot be read.
+      s.port->on_export = [&](const pw::ExportStatus& status) {
+        if (status.running && status.frames_total != 0) fs::remove(source);
+      };
     }
     s.send(C::Export{out, std::nullopt, std::nullopt, 30});
     ASSERT_TRUE(s.wait([](const Record& r) { return r.exports.size() > 1 && !r.exports.back().running; }));
@@ -210,7 +213,8 @@ TEST(PreviewWorkerThread, ACancelledOrFailedExportLeavesTheReplacedFileAsItWas) 
       EXPECT_TRUE(cancelled.load());
       EXPECT_EQ(last.message, "Export cancelled");
     } else {
-      EXPECT_EQ(last.message.rfind("Export failed: ", 0), 0u) << last.message;
+      EXPECT_EQ(last.message.rfind("Export failed: couldn't read " + source.string() + " for the clip at 0.0 s", 0), 0u)
+          << last.message;
     }
     std::ifstream in(out, std::ios::binary);
     const std::string after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

@@ -100,7 +100,9 @@ class Session : public GlobalBase {
   VANTREL_QUERY(void, save_completed, (bool ok), (ok))
   // A save found the project's file changed on disk since this run read or
   // wrote it, and left it as it was: the program asks whether to replace it.
-  VANTREL_QUERY(void, project_file_changed, (), ())
+  // `elsewhere`: the file the project's path leads to now, when that is
+  // another file than the one read there (empty otherwise).
+  VANTREL_QUERY(void, project_file_changed, (const QString& elsewhere), (elsewhere))
   // A new or opened project asked for while the project had no unsaved
   // changes found some made since, and the project stayed: the program asks
   // about them.

@@ -197,6 +197,10 @@ struct WorkerCommand {
   // aside here (Engine::lend_ids); then what that edit left unused.
   struct LendAgentIds { vm::NextIds at_least; vantrel_common::Sender<vm::NextIds> reply; };   // 63
   struct SettleAgentIds { vm::NextIds lent, after; };                                          // 64
+  // Look at the media files again (the user was in another program, where
+  // they may have changed): media whose file is gone or no longer holds what
+  // its clips take show as missing.
+  struct CheckMedia {};                                                                        // 65
 
   using Variant =
       std::variant<RequestFrame, Import, DropMedia, DropGenerator, MoveClip, MoveClipGroup, TrimClip, DeleteClips,
@@ -208,7 +212,7 @@ struct WorkerCommand {
                    RetimeKeyframes, RemoveKeyframes, SplitClip, AddMarker, RemoveMarker, Undo, Redo, Copy, Paste,
                    Duplicate, Unlink, SetMagnet, SetLinkage, SetTrackFlag, Export, CancelExport, Save, Open,
                    Relink, RelinkFolder, DeleteMedia, NewSession, Autosave, RestoreAutosave, SnapshotProject,
-                   ApplyAgentPlan, UndoAgentPlan, LendAgentIds, SettleAgentIds>;
+                   ApplyAgentPlan, UndoAgentPlan, LendAgentIds, SettleAgentIds, CheckMedia>;
   Variant value;
   // The place of the command among those the editor sent (from 1 up; 0 for
   // one sent by anything else): each projection says how far the worker has
@@ -242,7 +246,7 @@ struct WorkerCommand {
   const V& as() const { return std::get<V>(value); }
 };
 
-static_assert(std::variant_size_v<WorkerCommand::Variant> == 65);
+static_assert(std::variant_size_v<WorkerCommand::Variant> == 66);
 
 // True when the loop renders one preview frame at the last requested tick
 // after dispatching this command (commands that render at their own tick, and

@@ -143,8 +143,8 @@ struct WorkerState {
 // as failed, the assistant's round trips with a refusal) and changes nothing;
 // a magnet switched there still sets the flag but packs no track of a project
 // it was not switched for. Commands bound to no project pass in any session:
-// the autosave (of whatever is open), an export's cancel and the linkage
-// switch; so do commands that carry no session.
+// the autosave (of whatever is open), an export's cancel, the linkage switch
+// and a look at the media files; so do commands that carry no session.
 bool admit(WorkerState& w, WorkerCommand& command);
 // The refusal the assistant's round trips get in a replaced session.
 inline constexpr std::string_view kSessionReplaced = "the project it was made for is no longer open";
@@ -201,7 +201,9 @@ void publish_recent_projects(WorkerState& w, const std::filesystem::path& path);
 // found) and publishes the list.
 void forget_recent_project(WorkerState& w, const std::filesystem::path& path);
 void notify_save_completed(UiPort& ui, bool success);
-void ask_replace_changed_file(UiPort& ui);
+// `elsewhere`: the file the project's path leads to now, when that is
+// another file than the one read or written there (a link put in its place).
+void ask_replace_changed_file(UiPort& ui, std::optional<std::filesystem::path> elsewhere);
 // True when a replacement asked for on the condition that the project has no
 // unsaved changes (`if_saved`) must wait: the project has some by now, and
 // the user is asked about them.
@@ -324,11 +326,23 @@ std::filesystem::path export_record(const std::filesystem::path& data_dir);
 // export still writes. A record of another form names nothing. Returns how
 // many files went.
 std::size_t remove_dead_export_files(const std::filesystem::path& data_dir);
-// A folder relink accepts a file of the missing name only when it is the same
-// kind of media: the same streams (picture, video, audio) and, for timed
+// A relink (of one file or by folder) accepts a file only when it is the same
+// kind of media as the missing one: the same streams (picture, video, audio) and, for timed
 // media, a duration within max(0.5 s, 1 %) of the missing file's. Returns why
 // `found` does not stand in for `missing`, or nothing when it does.
 std::optional<std::string> relink_mismatch(const vm::MediaSource& missing, const vm::MediaSource& found);
+// Why the file at `path` cannot stand in for the media's file, in the words
+// both ways of relinking use ("Locate…" and "Locate folder"): it cannot be
+// read, it lacks what the media's clips take from it, or it is another kind
+// or length of media (relink_mismatch). Nothing when it can.
+std::optional<std::string> relink_refusal(const vm::Project& project, vm::MediaId media,
+                                          const std::filesystem::path& path);
+// Looks at the media files again (Engine::check_media); the pictures the
+// media workers made of a file that is another one now are dropped and asked
+// for again. True when what is missing changed.
+bool look_at_media_files(WorkerState& w);
+// look_at_media_files, and the projection published when what is missing changed.
+void handle_check_media(WorkerState& w);
 void handle_relink_folder(WorkerState& w, const WorkerCommand::RelinkFolder& c);
 void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c);
 void handle_autosave(WorkerState& w);

@@ -41,7 +41,8 @@ struct ProjectProjection {
   // Where each generated clip drawn at the canvas size shows; clips the
   // engine cannot draw are absent.
   std::unordered_map<vm::ClipId, vantrel_engine::GeneratorFootprint> generator_sizes;
-  std::set<vm::MediaId> missing_media;  // pool entries whose file cannot be read now
+  // Pool entries whose file is gone or no longer holds what their clips take.
+  std::set<vm::MediaId> missing_media;
   bool can_undo = false;
   bool can_redo = false;
   bool dirty = false;  // the engine's revision differs from its saved revision
@@ -95,8 +96,9 @@ class UiPort {
   virtual PostError notify_save_completed(bool success) = 0;
   // Invokes Session.project_file_changed: a save left the project's file as
   // it was, since it changed on disk after this run read or wrote it; the
-  // user is asked whether to replace it.
-  virtual PostError ask_replace_changed_file() = 0;
+  // user is asked whether to replace it. `elsewhere`: the file the project's
+  // path leads to now, when it is another one than the file read there.
+  virtual PostError ask_replace_changed_file(std::optional<std::filesystem::path> elsewhere) = 0;
   // Invokes Session.replacement_held: a new or opened project asked for
   // while the open project had no unsaved changes found changes made since;
   // the project stays open, and the user is asked about them.

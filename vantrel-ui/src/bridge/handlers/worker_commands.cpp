@@ -196,6 +196,7 @@ class WorkerCommands final : public EditorCommands {
     send(WC::Relink{media_id, path});
   }
   void relink_folder(const std::filesystem::path& folder) override { send(WC::RelinkFolder{folder}); }
+  void check_media() override { send(WC::CheckMedia{}); }
   void delete_media(std::string media_id, bool remove_clips) override {
     send(WC::DeleteMedia{std::move(media_id), remove_clips});
   }

@@ -47,12 +47,21 @@ void install_shell_handlers(Shell& shell) {
       shell.actions->project_shown(std::filesystem::path(session->path().toStdString()));
     }
   });
-  session->project_file_changed_handler.set([actions] { actions->file_changed_on_disk(); });
+  session->project_file_changed_handler.set(
+      [actions](const QString& elsewhere) { actions->file_changed_on_disk(elsewhere.toStdString()); });
   session->replacement_held_handler.set([actions] { actions->replacement_held(); });
   session->import_media_handler.set([dialogs, editor] { import_media_dialog(*dialogs, *editor); });
   session->relink_media_handler.set(
       [dialogs, editor](const QString& media_id) { relink_media_dialog(*dialogs, *editor, media_id.toStdString()); });
   session->relink_folder_handler.set([dialogs, editor] { relink_folder_dialog(*dialogs, *editor); });
+  // Back in the window after the user was elsewhere (another program, a
+  // dialog), where the project's media files may have been rendered again,
+  // replaced or deleted: they are looked at again.
+  if (QQuickWindow* window = shell.window ? shell.window->window() : nullptr) {
+    QObject::connect(window, &QWindow::activeChanged, session, [window, editor] {
+      if (window->isActive()) editor->check_media();
+    });
+  }
 }
 
 void install_window_controls(Shell& shell) {

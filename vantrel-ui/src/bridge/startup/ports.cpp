@@ -75,8 +75,9 @@ class QtUiPort final : public pw::UiPort {
     return outcome(posted::post_save_finished(session_, success));
   }
 
-  PostError ask_replace_changed_file() override {
-    return outcome(session_.post([](Session& s) { s.project_file_changed(); }));
+  PostError ask_replace_changed_file(std::optional<std::filesystem::path> elsewhere) override {
+    const QString leads_to = elsewhere ? QString::fromStdString(elsewhere->string()) : QString();
+    return outcome(session_.post([leads_to](Session& s) { s.project_file_changed(leads_to); }));
   }
 
   PostError ask_about_unsaved_changes() override {

@@ -19,9 +19,12 @@ std::string unsaved_question(const std::string& name) {
          "\xE2\x80\x9D has unsaved changes. Save them before continuing?";
 }
 
-std::string changed_question(const std::string& name) {
-  return "\xE2\x80\x9C" + (name.empty() ? std::string("Untitled") : name) +
-         "\xE2\x80\x9D changed on disk since it was opened here. Replace it?";
+std::string changed_question(const std::string& name, const std::string& elsewhere) {
+  const std::string changed = "\xE2\x80\x9C" + (name.empty() ? std::string("Untitled") : name) +
+                              "\xE2\x80\x9D changed on disk since it was opened here";
+  if (elsewhere.empty()) return changed + ". Replace it?";
+  // Replace writes into whatever the path leads to: the user sees which file.
+  return changed + ": its path now leads to another file, " + elsewhere + ". Replace that file?";
 }
 
 ProjectActions::ProjectActions(Dialogs& dialogs, EditorCommands& editor, SessionView session,
@@ -161,11 +164,11 @@ void ProjectActions::save_project(bool save_as) {
   save_project_dialog(dialogs_, editor_, session_.name ? session_.name() : "");
 }
 
-void ProjectActions::file_changed_on_disk() {
+void ProjectActions::file_changed_on_disk(const std::string& elsewhere) {
   // Saves sent one after another meet the same file: one question answers them.
   if (asking_replace_) return;
   asking_replace_ = true;
-  dialogs_.message({Level::Warning, kChangedTitle, changed_question(session_.name ? session_.name() : ""),
+  dialogs_.message({Level::Warning, kChangedTitle, changed_question(session_.name ? session_.name() : "", elsewhere),
                     {"Replace", "Cancel"}, Dismiss::LastButton},
                    [this](std::optional<int> answer) {
                      asking_replace_ = false;

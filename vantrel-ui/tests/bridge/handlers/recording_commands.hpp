@@ -176,6 +176,7 @@ class RecordingCommands final : public handlers::EditorCommands {
     sent.push_back(fmt::format("relink({}, {})", id, p.string()));
   }
   void relink_folder(const std::filesystem::path& p) override { sent.push_back(fmt::format("relink_folder({})", p.string())); }
+  void check_media() override { sent.push_back("check_media()"); }
   void new_session(bool if_saved) override { sent.push_back(fmt::format("new_session({})", if_saved)); }
   void autosave() override { sent.push_back("autosave()"); }
   void open(const std::filesystem::path& p, bool if_saved) override {

@@ -328,6 +328,22 @@ TEST(ProjectActions, AFileChangedOnDiskIsReplacedOnlyWhenTheUserSaysSo) {
   }
 }
 
+// The project's path leads to another file now (a link put in its place):
+// the question names the file that Replace would overwrite.
+TEST(ChangedOnDisk, TheQuestionNamesTheFileThePathLeadsToNow) {
+  Actions a;
+  a.has_path = true;
+  a.name = "Trip v1.2";
+  a.actions.save_project(false);
+  a.actions.file_changed_on_disk("/home/u/Work/Other.vantrel");
+  ASSERT_EQ(a.dialogs.messages.size(), 1u);
+  EXPECT_EQ(a.dialogs.messages.front().spec.text,
+            "\xE2\x80\x9CTrip v1.2\xE2\x80\x9D changed on disk since it was opened here: its path now leads to "
+            "another file, /home/u/Work/Other.vantrel. Replace that file?");
+  a.dialogs.answer_message(0);
+  EXPECT_EQ(a.editor.sent, (Sent{"save:", "replace:"}));
+}
+
 // Every dot typed stays in the name: only the extension is added.
 TEST(Dialogs, ProjectAndExportExtensions) {
   struct Case {

@@ -26,6 +26,9 @@ class EditorCommands {
   virtual void import_media(const std::filesystem::path& path) = 0;
   virtual void relink(const std::string& media_id, const std::filesystem::path& path) = 0;
   virtual void relink_folder(const std::filesystem::path& folder) = 0;
+  // The user is back in the window: media files changed meanwhile in another
+  // program are looked at again.
+  virtual void check_media() {}
 };
 
 }  // namespace vantrel_ui::startup

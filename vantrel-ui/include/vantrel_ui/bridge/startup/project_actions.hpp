@@ -59,8 +59,10 @@ inline constexpr const char* kUnsavedTitle = "Save changes?";
 // The question before unsaved work would be replaced.
 std::string unsaved_question(const std::string& name);
 inline constexpr const char* kChangedTitle = "Project changed on disk";
-// The question before a save replaces a project file that changed on disk.
-std::string changed_question(const std::string& name);
+// The question before a save replaces a project file that changed on disk;
+// `elsewhere` names the file the project's path leads to now when that is
+// another file than the one read there.
+std::string changed_question(const std::string& name, const std::string& elsewhere = {});
 
 class ProjectActions {
  public:
@@ -89,8 +91,9 @@ class ProjectActions {
   void project_shown(const std::filesystem::path& path);
   // The `Session.project_file_changed` handler: a save found the project's
   // file changed on disk and left it. "Replace" saves over it; "Cancel" ends
-  // the save as failed (a request waiting for it is dropped).
-  void file_changed_on_disk();
+  // the save as failed (a request waiting for it is dropped). `elsewhere`:
+  // the file the path leads to now when it is another one (else empty).
+  void file_changed_on_disk(const std::string& elsewhere = {});
 
  private:
   // `if_saved`: the request was checked with no unsaved changes (or after

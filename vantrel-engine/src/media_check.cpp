@@ -1,0 +1,213 @@
+#include <vantrel_engine/media_check.hpp>
+
+#include <algorithm>
+#include <set>
+
+#include <fmt/format.h>
+
+#include <vantrel_common/log.hpp>
+#include <vantrel_decoder/probe.hpp>
+
+namespace vantrel_engine::media_check {
+
+namespace files = vantrel_common::files;
+
+namespace {
+constexpr const char* kTarget = "vantrel_engine::media_check";
+using i128 = __int128;
+
+// Milliseconds of `ticks` at `rate`, rounded up (`up`) or down; 0 for a rate
+// that is not positive.
+std::int64_t millis(std::int64_t ticks, vm::Rational rate, bool up) {
+  if (rate.num <= 0 || rate.den <= 0 || ticks <= 0) return 0;
+  const i128 num = static_cast<i128>(ticks) * rate.den * 1000;
+  const i128 q = up ? (num + rate.num - 1) / rate.num : num / rate.num;
+  return q > static_cast<i128>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(q);
+}
+
+std::string seconds_text(std::int64_t ms) { return fmt::format("{:.1f} s", static_cast<double>(ms) / 1000.0); }
+
+bool same_state(const std::optional<files::Info>& a, const std::optional<files::Info>& b) {
+  if (!a || !b) return !a && !b;
+  return a->kind == b->kind && a->device == b->device && a->inode == b->inode && a->size == b->size &&
+         a->mtime_sec == b->mtime_sec && a->mtime_nsec == b->mtime_nsec;
+}
+
+// Whether an export reads this clip: its picture on a shown visual track, or
+// its own sound where it is heard (a muted track is not, a hidden one is).
+bool export_reads(const vm::Timeline& tl, const vm::Track& track, const vm::Clip& clip) {
+  if (track.kind != vm::TrackKind::Audio && track.enabled) return true;
+  if (track.muted || !tl.clip_plays_own_audio(clip.id)) return false;
+  const float* volume = clip.volume.constant_value();
+  return !(volume && !(*volume > 0.0f));
+}
+
+}  // namespace
+
+std::unordered_map<vm::MediaId, MediaUse> media_uses(const vm::Project& project) {
+  std::unordered_map<vm::MediaId, MediaUse> uses;
+  const vm::Timeline& tl = project.timeline;
+  for (const auto& [track_id, track] : tl.tracks) {
+    for (const auto& [clip_id, clip] : track.clips_iter()) {
+      const auto* m = clip.content.media();
+      if (!m) continue;
+      MediaUse& use = uses[m->media];
+      if (track.kind == vm::TrackKind::Audio) {
+        use.heard = true;
+      } else {
+        use.shown = true;
+        if (tl.clip_plays_own_audio(clip_id)) use.shown_heard = true;
+      }
+      const std::int64_t end = m->source.start.value + m->source.duration.value;
+      use.end_ms = std::max(use.end_ms, millis(end, m->source.start.rate, true));
+    }
+  }
+  return uses;
+}
+
+std::optional<EngineError::MediaLacks> lacking(const MediaUse& use, const vm::MediaSource& before,
+                                               const vm::MediaSource& found) {
+  const char* visual = before.is_image ? "image clips" : "video clips";
+  const bool picture = found.is_image || (found.width > 0 && found.height > 0);
+  if (use.shown && !picture) return EngineError::MediaLacks{"picture", visual};
+  if (use.heard && !found.has_audio) return EngineError::MediaLacks{"sound", "sound clips"};
+  if (use.shown_heard && before.has_audio && !found.has_audio) return EngineError::MediaLacks{"sound", visual};
+  return std::nullopt;
+}
+
+namespace {
+
+// Why the file as seen cannot serve the media's clips; nothing when it can.
+std::optional<std::string> why_not(const std::optional<files::Info>& info, const std::error_code& error,
+                                   const std::optional<vm::MediaSource>& probed, const std::string& probe_error,
+                                   const vm::MediaSource& before, const MediaUse* use) {
+  if (!info) {
+    if (error == std::errc::no_such_file_or_directory) return std::string("is gone");
+    return fmt::format("can't be reached ({})", error.message());
+  }
+  if (!use) return std::nullopt;
+  if (!probed) return fmt::format("can no longer be read ({})", probe_error);
+  if (!before.is_image && probed->is_image) return std::string("now holds a still picture");
+  if (auto lacks = lacking(*use, before, *probed)) {
+    return fmt::format("has no {} for its {} now", lacks->what, lacks->clips);
+  }
+  if (before.is_image) return std::nullopt;
+  // One frame short is the same footage written again; more leaves the end
+  // of a clip without pictures.
+  const std::int64_t frame_ms = std::max<std::int64_t>(1, millis(1, before.frame_rate, true));
+  const std::int64_t have = millis(probed->duration.value, probed->duration.rate, false);
+  if (have + frame_ms < use->end_ms) {
+    return fmt::format("now lasts {} where its clips read up to {}", seconds_text(have), seconds_text(use->end_ms));
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<vm::MediaId> MediaCheck::refresh(const vm::Project& project) {
+  const auto uses = media_uses(project);
+  std::vector<vm::MediaId> changed;
+  std::unordered_map<vm::MediaId, Seen> seen;
+  MediaFaults faults;
+  for (const auto& [id, media] : project.media_iter()) {
+    std::error_code ec;
+    std::optional<files::Info> info = files::status(media.path, ec);
+    Seen now;
+    auto old = seen_.find(id);
+    const bool known = old != seen_.end() && old->second.path == media.path;
+    if (known && same_state(old->second.info, info) && old->second.error == ec) {
+      now = std::move(old->second);
+    } else {
+      now.path = media.path;
+      now.info = info;
+      now.error = ec;
+      if (known) changed.push_back(id);
+    }
+    const auto use = uses.find(id);
+    const MediaUse* used = use == uses.end() ? nullptr : &use->second;
+    // A file no clip uses is only looked at; it is probed once a clip uses it.
+    if (used && now.info && !now.probed && now.probe_error.empty()) {
+      auto probe = vantrel_decoder::probe_media(media.path);
+      if (probe) {
+        now.probed = vantrel_decoder::media_source_of(*probe, media.path);
+      } else {
+        now.probe_error = probe.error().to_string();
+      }
+    }
+    if (auto why = why_not(now.info, now.error, now.probed, now.probe_error, media, used)) {
+      const auto before = faults_.find(id);
+      if (before == faults_.end() || before->second.why != *why) {
+        VLOG_WARN(kTarget, "media file no longer serves its clips: " + *why, {"media", id.value},
+                  {"path", media.path.string()});
+      }
+      faults.emplace(id, MediaFault{id, media.path, std::move(*why)});
+    }
+    seen.emplace(id, std::move(now));
+  }
+  seen_ = std::move(seen);
+  faults_ = std::move(faults);
+  return changed;
+}
+
+void MediaCheck::clear() {
+  seen_.clear();
+  faults_.clear();
+}
+
+MediaFaults export_faults(const vm::Project& project) {
+  // Only the media of the clips the export reads, and only what those clips take.
+  vm::Project read = project;
+  std::set<vm::MediaId> wanted;
+  const vm::Timeline& tl = project.timeline;
+  for (const auto& [track_id, track] : tl.tracks) {
+    for (const auto& [clip_id, clip] : track.clips_iter()) {
+      if (const auto* m = clip.content.media(); m && export_reads(tl, track, clip)) wanted.insert(m->media);
+    }
+  }
+  std::erase_if(read.media, [&](const auto& entry) { return !wanted.contains(entry.first); });
+  MediaCheck check;
+  check.refresh(read);
+  return check.faults();
+}
+
+namespace {
+std::string clip_text(const vm::Track* track, const vm::Clip& clip) {
+  const std::int64_t at = millis(clip.timeline.start.value, clip.timeline.start.rate, false);
+  return fmt::format("the clip at {} on {}", seconds_text(at),
+                     track && !track->name.empty() ? track->name : std::string("its track"));
+}
+}  // namespace
+
+std::string clip_text(const vm::Project& project, const vm::Clip& clip) {
+  const auto track = project.timeline.track_of_clip(clip.id);
+  return clip_text(track ? project.timeline.track(*track) : nullptr, clip);
+}
+
+std::string unusable_clips_text(const vm::Project& project, const MediaFaults& faults) {
+  constexpr std::size_t kNamed = 10;
+  struct Named {
+    std::int64_t start;  // timeline ticks
+    std::string text;
+  };
+  std::vector<Named> clips;
+  const vm::Timeline& tl = project.timeline;
+  for (const vm::TrackId tid : tl.order) {
+    const vm::Track* track = tl.track(tid);
+    if (!track) continue;
+    for (const vm::Clip* clip : track->sorted_clips()) {
+      const auto* m = clip->content.media();
+      if (!m || !export_reads(tl, *track, *clip)) continue;
+      const auto fault = faults.find(m->media);
+      if (fault == faults.end()) continue;
+      clips.push_back({clip->timeline.start.value, fmt::format("{} uses {}, which {}", clip_text(track, *clip),
+                                                               fault->second.path.string(), fault->second.why)});
+    }
+  }
+  std::stable_sort(clips.begin(), clips.end(), [](const Named& a, const Named& b) { return a.start < b.start; });
+  std::string text;
+  for (std::size_t i = 0; i < clips.size() && i < kNamed; ++i) text += (i ? "; " : "") + clips[i].text;
+  if (clips.size() > kNamed) text += fmt::format("; and {} more", clips.size() - kNamed);
+  return text;
+}
+
+}  // namespace vantrel_engine::media_check

@@ -1,0 +1,201 @@
+// A media file changed under the project (shortened, replaced by another kind
+// of file, removed) is found when the files are looked at again: it counts as
+// missing media, the preview draws its clips as missing while it draws every
+// other layer, and an export refuses before its first frame, naming each clip
+// and file.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include <vantrel_decoder/probe.hpp>
+#include <vantrel_engine/engine_media.hpp>
+#include <vantrel_engine/export.hpp>
+#include <vantrel_engine/media_check.hpp>
+
+#include "test_support.hpp"
+
+namespace vm = vantrel_models;
+namespace fs = std::filesystem;
+using namespace vantrel_engine;
+using vantrel_engine::testing::engine_in;
+using vantrel_engine::testing::make_track;
+using vantrel_engine::testing::media;
+using vantrel_engine::testing::TempDir;
+
+namespace {
+
+// worker_tiny.mp4: 2 s of 64 x 36 video with sound at 30/1; worker_short.mp4
+// is the same rendered again one second long.
+struct ClipOfAFile {
+  TempDir dir;
+  fs::path file = dir / "clip.mp4";
+  vm::Project project = vm::Project::new_("t", 30, 1);
+  vm::MediaId id;
+  vm::TrackId video;
+
+  // A clip on V1 reading the first `frames` frames of the file.
+  explicit ClipOfAFile(std::int64_t frames = 60, bool used = true) {
+    fs::copy_file(media("worker_tiny.mp4"), file);
+    auto probe = vantrel_decoder::probe_media(file);
+    EXPECT_TRUE(probe);
+    id = project.insert_media(vantrel_decoder::new_media_source(*probe, file));
+    vm::Track t = make_track(vm::TrackKind::Video);
+    t.name = "V1";
+    video = project.timeline.push_track(t);
+    if (used) {
+      EXPECT_TRUE(project.add_media_clip(video, id, vm::TimeRange{{0, {30, 1}}, {frames, {30, 1}}}, {0, {30, 1}}).ok());
+    }
+  }
+  // Written over in place, as a render to the same name does.
+  void replace_with(const char* name) {
+    std::ifstream in(media(name), std::ios::binary);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+  }
+};
+
+std::optional<std::string> fault_of(const media_check::MediaFaults& faults, vm::MediaId id) {
+  const auto f = faults.find(id);
+  if (f == faults.end()) return std::nullopt;
+  return f->second.why;
+}
+
+}  // namespace
+
+TEST(MediaCheck, AFileThatNoLongerHoldsWhatItsClipsTakeIsAtFault) {
+  struct Case {
+    const char* name;
+    std::int64_t frames;  // what the clip reads; 0: no clip uses the media
+    std::function<void(ClipOfAFile&)> change;
+    const char* why;  // nullptr: not at fault
+  };
+  const Case cases[] = {
+      {"unchanged", 60, [](ClipOfAFile&) {}, nullptr},
+      {"removed", 60, [](ClipOfAFile& f) { fs::remove(f.file); }, "is gone"},
+      {"rendered again shorter", 60, [](ClipOfAFile& f) { f.replace_with("worker_short.mp4"); },
+       "now lasts 1.0 s where its clips read up to 2.0 s"},
+      {"shorter, but the clip reads only its first half second", 15,
+       [](ClipOfAFile& f) { f.replace_with("worker_short.mp4"); }, nullptr},
+      {"a sound file of the same name", 15, [](ClipOfAFile& f) { f.replace_with("tone_stereo_48000.wav"); },
+       "has no picture for its video clips now"},
+      {"a video without the sound the clip plays", 15,
+       [](ClipOfAFile& f) { f.replace_with("full_range_320x240.mp4"); }, "has no sound for its video clips now"},
+      {"a still picture of the same name", 15, [](ClipOfAFile& f) { f.replace_with("still.png"); },
+       "now holds a still picture"},
+      {"bytes that are no media", 15, [](ClipOfAFile& f) { f.replace_with("random_bytes.mp4"); },
+       "can no longer be read (failed to open media)"},
+      {"unused and removed", 0, [](ClipOfAFile& f) { fs::remove(f.file); }, "is gone"},
+      {"unused and shortened", 0, [](ClipOfAFile& f) { f.replace_with("worker_short.mp4"); }, nullptr},
+  };
+  for (const auto& c : cases) {
+    ClipOfAFile f(c.frames ? c.frames : 60, c.frames != 0);
+    media_check::MediaCheck check;
+    EXPECT_TRUE(check.refresh(f.project).empty()) << c.name;
+    EXPECT_TRUE(check.faults().empty()) << c.name;
+    c.change(f);
+    const auto changed = check.refresh(f.project);
+    const auto why = fault_of(check.faults(), f.id);
+    if (c.why) {
+      EXPECT_EQ(why.value_or("(not at fault)"), c.why) << c.name;
+      EXPECT_EQ(check.faults().at(f.id).path, f.file) << c.name;
+    } else {
+      EXPECT_FALSE(why) << c.name << ": " << why.value_or("");
+    }
+    // Another file than the one seen before: what was decoded of it goes.
+    const bool replaced = std::string(c.name) != "unchanged";
+    EXPECT_EQ(changed, replaced ? std::vector<vm::MediaId>{f.id} : std::vector<vm::MediaId>{}) << c.name;
+    EXPECT_TRUE(check.refresh(f.project).empty()) << c.name << ": the same file again is no change";
+  }
+}
+
+// Shortened before the project is opened, the media's clip is drawn as
+// missing while the sticker above it still shows: at a time past the file's
+// end (where its picture cannot be read) as soon as the frame is made, and
+// everywhere once the files have been looked at again.
+TEST(MediaCheck, APreviewDrawsAChangedMediaAsMissingAndTheTrackAbove) {
+  ClipOfAFile f;
+  const auto above = f.project.timeline.push_track(make_track(vm::TrackKind::Sticker));
+  auto solid = f.project.add_generated_clip(above, vm::Generator::SolidColor{{200, 40, 40, 255}},
+                                            vm::TimeRange{{0, {30, 1}}, {60, {30, 1}}});
+  ASSERT_TRUE(solid.ok());
+  f.project.timeline.clip(*solid)->transform.scale = vm::ScalarParam::constant(0.5f);
+  f.replace_with("worker_short.mp4");
+  auto made = engine_in(f.dir);
+  ASSERT_TRUE(made) << made.error().to_string();
+  Engine engine = std::move(made).value();
+  engine.replace_project(f.project);
+  auto centre = [](const vantrel_compositor::RgbaFrame& frame) {
+    const std::size_t i = (std::size_t(frame.height / 2) * frame.width + frame.width / 2) * 4;
+    return std::array<int, 3>{frame.pixels[i], frame.pixels[i + 1], frame.pixels[i + 2]};
+  };
+  auto corner = [](const vantrel_compositor::RgbaFrame& frame) {
+    return std::array<int, 3>{frame.pixels[0], frame.pixels[1], frame.pixels[2]};
+  };
+  const std::array<int, 3> red{200, 40, 40}, black{0, 0, 0};
+  auto past_end = engine.preview_frame({45, {30, 1}});
+  ASSERT_TRUE(past_end) << past_end.error().to_string();
+  EXPECT_EQ(centre(*past_end), red);
+  EXPECT_EQ(corner(*past_end), black) << "the missing clip is drawn as nothing";
+  EXPECT_EQ(engine.unreadable_media(), std::set<vm::MediaId>{f.id});
+
+  EXPECT_TRUE(engine.check_media().faults_changed);
+  ASSERT_TRUE(engine.media_faults().contains(f.id));
+  EXPECT_EQ(engine.media_faults().at(f.id).why, "now lasts 1.0 s where its clips read up to 2.0 s");
+  for (const std::int64_t tick : {10, 45}) {
+    auto frame = engine.preview_frame({tick, {30, 1}});
+    ASSERT_TRUE(frame) << frame.error().to_string();
+    EXPECT_EQ(centre(*frame), red) << tick;
+    EXPECT_EQ(corner(*frame), black) << tick;
+    EXPECT_TRUE(engine.unreadable_media().empty()) << "a media at fault is not read at all";
+  }
+  // Rendered again at full length, the file is the media again.
+  f.replace_with("worker_tiny.mp4");
+  EXPECT_TRUE(engine.check_media().faults_changed);
+  EXPECT_TRUE(engine.media_faults().empty());
+  auto back = engine.preview_frame({45, {30, 1}});
+  ASSERT_TRUE(back) << back.error().to_string();
+  EXPECT_NE(corner(*back), black);
+}
+
+// An export of a project whose clips' files went away or were shortened is
+// refused before anything is written, naming each clip and its file.
+TEST(MediaCheck, AnExportRefusesBeforeItsFirstFrameNamingEachClipAndFile) {
+  ClipOfAFile f;
+  const fs::path gone = f.dir / "gone.mp4";
+  fs::copy_file(media("worker_tiny.mp4"), gone);
+  auto probe = vantrel_decoder::probe_media(gone);
+  ASSERT_TRUE(probe);
+  const auto second = f.project.insert_media(vantrel_decoder::new_media_source(*probe, gone));
+  vm::Track t = make_track(vm::TrackKind::Video);
+  t.name = "V2";
+  const auto v2 = f.project.timeline.push_track(t);
+  auto late = f.project.add_media_clip(v2, second, vm::TimeRange{{0, {30, 1}}, {30, {30, 1}}}, {15, {30, 1}});
+  ASSERT_TRUE(late.ok());
+  f.replace_with("worker_short.mp4");
+  fs::remove(gone);
+
+  bool started = false;
+  auto r = export_::export_project(f.project, f.dir / "out.mp4", false, {}, [&](std::uint64_t, std::uint64_t) {
+    started = true;
+    return true;
+  });
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().to_string(),
+            "export: these clips' media can't be used: the clip at 0.0 s on V1 uses " + f.file.string() +
+                ", which now lasts 1.0 s where its clips read up to 2.0 s; the clip at 0.5 s on V2 uses " +
+                gone.string() + ", which is gone. Relink the media or remove the clips, then export again.");
+  EXPECT_FALSE(started);
+  EXPECT_EQ(f.dir.entries(), 1u) << "nothing but the clip's file";
+
+  // A clip the export does not read (its track hidden, its sound not heard
+  // there) does not hold it back.
+  f.project.timeline.track(v2)->enabled = false;
+  f.project.timeline.clip(*late)->volume = vm::ScalarParam::constant(0.0f);
+  EXPECT_EQ(export_::unusable_media(f.project, media_check::export_faults(f.project)).value_or(""),
+            "these clips' media can't be used: the clip at 0.0 s on V1 uses " + f.file.string() +
+                ", which now lasts 1.0 s where its clips read up to 2.0 s. Relink the media or remove the clips, "
+                "then export again.");
+}
