@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -197,6 +198,75 @@ TEST(ManifestWithoutChecksums, IsDiscarded) {
   EXPECT_EQ(cache.stats().entries, 0u);
   for (int pts = 0; pts < 3; ++pts) EXPECT_FALSE(cache.get(key, pts)) << pts;
   EXPECT_EQ(fs::file_size(blob_path(dir.path, key)), 0u);
+}
+
+// A folder made in the place of one of a source's files (by hand, or a tool
+// that restores a tree the wrong way round) between two runs: the source is
+// registered all the same, so its media opens, and it is decoded without the
+// cache while the folder stays, which is not the cache's to remove. Once the
+// folder is gone the source is cached again.
+TEST(FolderInTheFilesPlace, BetweenRunsTheSourceIsDecodedWithoutTheCache) {
+  for (const bool blob : {true, false}) {
+    SCOPED_TRACE(blob ? "in the data file's place" : "in the index's place");
+    TempFolder dir;
+    std::uint64_t key = 0;
+    {
+      FrameCache cache = open_cache(dir.path);
+      key = fill(cache);
+    }
+    const fs::path file = blob ? blob_path(dir.path, key) : manifest_path(dir.path, key);
+    fs::remove(file);
+    fs::create_directories(file / "kept");
+    {
+      vantrel_common::log::Capture capture;
+      FrameCache cache = open_cache(dir.path);
+      const auto registered = cache.register_source(fingerprint(), kSpec);
+      ASSERT_TRUE(registered.ok()) << registered.error().to_string();
+      EXPECT_EQ(registered.value(), key);
+      EXPECT_TRUE(capture.contains("frame-cache file cannot be used; the source is decoded without the cache path=" +
+                                   file.string()));
+      expect_no_wrong_frame(cache, key);
+      cache.put(key, 100, frame(100));
+      cache.wait_idle();
+      EXPECT_FALSE(cache.get(key, 100));
+    }
+    EXPECT_TRUE(fs::is_directory(file / "kept")) << "the folder was removed";
+    fs::remove_all(file);
+    FrameCache cache = open_cache(dir.path);
+    ASSERT_EQ(cache.register_source(fingerprint(), kSpec).value(), key);
+    expect_no_wrong_frame(cache, key);
+    cache.put(key, 100, frame(100));
+    cache.wait_idle();
+    EXPECT_EQ(cache.get(key, 100), frame(100));
+  }
+}
+
+// The data file replaced by a folder while frames keep coming: none is shown
+// wrong, the log says so once rather than at every frame, and the source is
+// cached again once the folder is gone.
+TEST(FolderInTheFilesPlace, WhileRunningItIsSaidOnceAndTheCacheComesBack) {
+  TempFolder dir;
+  FrameCache cache = open_cache(dir.path);
+  const std::uint64_t key = fill(cache);
+  const fs::path file = blob_path(dir.path, key);
+  vantrel_common::log::Capture capture;
+  fs::remove(file);
+  fs::create_directory(file);
+  for (int pts = 200; pts < 220; ++pts) {
+    cache.put(key, pts, frame(pts));
+    cache.wait_idle();
+  }
+  expect_no_wrong_frame(cache, key);
+  for (int pts = 200; pts < 220; ++pts) EXPECT_FALSE(cache.get(key, pts)) << pts;
+  const auto lines = capture.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("blob cannot be made again") != std::string::npos; }),
+            1)
+      << ::testing::PrintToString(lines);
+  fs::remove(file);
+  cache.put(key, 300, frame(300));
+  cache.wait_idle();
+  EXPECT_EQ(cache.get(key, 300), frame(300));
 }
 
 }  // namespace

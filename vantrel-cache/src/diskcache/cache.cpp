@@ -69,6 +69,9 @@ struct CachedSource {
   // Regions of evicted or moved frames that the manifest on disk may still
   // name; they become free once a manifest without them is written.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> pending;
+  // The blob could not be made again (a folder in its place, say): said once
+  // until it can, not at every frame that comes meanwhile.
+  bool unmade = false;
 
   CachedSource() = default;
   CachedSource(const CachedSource&) = delete;
@@ -152,6 +155,8 @@ struct CacheState {
   // Set when the folder was taken over by another process after its lock
   // was deleted: this cache then leaves it alone.
   bool retired = false;
+  // The folder could not be made again: said once until it can.
+  bool folder_unmade = false;
 };
 
 struct Shared {
@@ -295,9 +300,14 @@ bool folder_ready(CacheState& s) {
   std::error_code ec;
   fs::create_directories(s.folder, ec);
   if (ec) {
-    VLOG_WARN(kTarget, "frame-cache folder cannot be made again", {"error", ec.message()});
+    if (!s.folder_unmade) {
+      VLOG_WARN(kTarget, "frame-cache folder cannot be made again", {"folder", s.folder.string()},
+                {"error", ec.message()});
+    }
+    s.folder_unmade = true;
     return false;
   }
+  s.folder_unmade = false;
   return hold_folder(s);
 }
 
@@ -309,9 +319,14 @@ bool reopen_blob(CacheState& s, CachedSource& src) {
   files::File blob = files::File::open_or_create(src.blob_path, ec);
   if (!ec) ec = blob.resize(0);
   if (ec) {
-    VLOG_WARN(kTarget, "frame-cache blob cannot be made again", {"error", ec.message()});
+    if (!src.unmade) {
+      VLOG_WARN(kTarget, "frame-cache blob cannot be made again", {"path", src.blob_path.string()},
+                {"error", ec.message()});
+    }
+    src.unmade = true;
     return false;
   }
+  src.unmade = false;
   src.blob = std::move(blob);
   return true;
 }
@@ -721,8 +736,16 @@ Result<std::uint64_t, CacheError> FrameCache::register_source(SourceFingerprint 
   auto src = std::make_unique<CachedSource>();
   src->blob_path = blob_path(s.folder, key);
   src->idx_path = manifest_path(s.folder, key);
+  // Something in the place of the source's files that the cache cannot use
+  // (a folder, say) is not the cache's to remove, and no reason to refuse the
+  // media: it is decoded without the cache while it stays there.
+  auto uncached = [&](const fs::path& file, const std::error_code& ec) {
+    VLOG_WARN(kTarget, "frame-cache file cannot be used; the source is decoded without the cache",
+              {"path", file.string()}, {"error", ec.message()});
+    return key;
+  };
   auto loaded = read_manifest(src->idx_path);
-  if (!loaded) return Err{CacheError(loaded.error())};
+  if (!loaded) return uncached(src->idx_path, loaded.error());
   if (loaded->has_value() && (*loaded)->fingerprint == fingerprint && (*loaded)->spec == spec) {
     src->manifest = std::move(**loaded);
   } else {
@@ -730,9 +753,9 @@ Result<std::uint64_t, CacheError> FrameCache::register_source(SourceFingerprint 
   }
   std::error_code blob_ec;
   src->blob = files::File::open_or_create(src->blob_path, blob_ec);
-  if (blob_ec) return Err{CacheError(blob_ec)};
+  if (blob_ec) return uncached(src->blob_path, blob_ec);
   const std::optional<files::Info> blob_info = src->blob.info(blob_ec);
-  if (!blob_info) return Err{CacheError(blob_ec)};
+  if (!blob_info) return uncached(src->blob_path, blob_ec);
   const std::uint64_t blob_len = blob_info->size;
   // A blob shorter than the index says was cut or replaced: none of its
   // entries can be trusted.

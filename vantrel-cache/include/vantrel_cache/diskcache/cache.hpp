@@ -73,6 +73,8 @@ class FrameCache {
   static std::error_code folder_in_use_error();
 
   // Registers a source and returns its key; loads its manifest when it matches.
+  // A source whose files cannot be used (a folder in the place of one) is
+  // decoded without the cache.
   vantrel_common::Result<std::uint64_t, CacheError> register_source(SourceFingerprint fingerprint,
                                                                     FrameSpec spec) const;
 
