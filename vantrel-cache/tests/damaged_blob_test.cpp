@@ -9,9 +9,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "temp_folder.hpp"
@@ -267,6 +270,41 @@ TEST(FolderInTheFilesPlace, WhileRunningItIsSaidOnceAndTheCacheComesBack) {
   cache.put(key, 300, frame(300));
   cache.wait_idle();
   EXPECT_EQ(cache.get(key, 300), frame(300));
+}
+
+// A cleaner emptying the blob again and again while frames are read back (the
+// preview playing): a cut that lands while a frame is copied out never kills
+// the process, and no frame handed out differs from the one put.
+TEST(BlobCutWhileRead, NeverKillsTheProcessNorShowsAWrongFrame) {
+  TempFolder dir;
+  FrameCache cache = open_cache(dir.path);
+  const std::uint64_t key = cache.register_source(fingerprint(), kSpec).value();
+  // Large frames: each copy lasts long enough for cuts to land inside it.
+  constexpr std::size_t kLarge = std::size_t{4} << 20;
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (int pts = 0; pts < 3; ++pts) frames.emplace_back(kLarge, static_cast<std::uint8_t>(pts + 1));
+  const fs::path blob = blob_path(dir.path, key);
+  std::atomic<bool> stop{false};
+  std::thread cleaner([&] {
+    while (!stop.load()) {
+      (void)::truncate(blob.c_str(), 0);
+      (void)::truncate(blob.c_str(), static_cast<off_t>(kLarge * frames.size()));
+    }
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < until) {
+    for (int pts = 0; pts < 3; ++pts) cache.put(key, pts, frames[static_cast<std::size_t>(pts)]);
+    cache.wait_idle();
+    for (int round = 0; round < 20; ++round) {
+      for (int pts = 0; pts < 3; ++pts) {
+        if (const auto got = cache.get(key, pts)) {
+          ASSERT_TRUE(*got == frames[static_cast<std::size_t>(pts)]) << "pts " << pts << " shows bytes never stored";
+        }
+      }
+    }
+  }
+  stop.store(true);
+  cleaner.join();
 }
 
 }  // namespace

@@ -62,7 +62,6 @@ struct CachedSource {
   fs::path idx_path;
   files::File blob;
   std::uint64_t live_bytes = 0;
-  files::MappedFile map;
   // Regions below write_cursor that hold no indexed frame and that the manifest
   // on disk no longer names either, so new frames may be written there.
   std::map<std::uint64_t, std::uint64_t> free;  // offset -> length, coalesced
@@ -76,8 +75,6 @@ struct CachedSource {
   CachedSource() = default;
   CachedSource(const CachedSource&) = delete;
   CachedSource& operator=(const CachedSource&) = delete;
-  ~CachedSource() { unmap(); }
-  void unmap() { map = files::MappedFile(); }
 };
 
 // Returns a region to the source's free list, merged with its neighbours.
@@ -208,7 +205,7 @@ bool folder_still_ours(const CacheState& s) {
 enum class Loss { Gone, CutShort, Changed };
 
 // Lets go of a source whose blob was deleted, replaced, cut short or written
-// over under the cache: its frames, its open file and map (so that the space
+// over under the cache: its frames and its open file (so that the space
 // comes back) and its manifest, which names frames the blob no longer holds
 // (once the folder is known to be the cache's own: another process may have
 // taken it over). Its frames are decoded again.
@@ -223,7 +220,6 @@ void let_go(CacheState& s, CachedSource& src, Loss loss) {
   src.manifest.write_cursor = 0;
   src.free.clear();
   src.pending.clear();
-  src.unmap();
   src.blob = files::File();
   if (folder_still_ours(s)) (void)files::remove_file(src.idx_path);
 }
@@ -457,7 +453,6 @@ std::uint64_t shrink_source(CachedSource& src, std::uint64_t wanted) {
     moved += e->length;
   }
   if (moved == 0) return gained;
-  src.unmap();  // the map may hold a frame's old place
   if (const std::error_code ec = write_manifest(src.idx_path, src.manifest)) {
     VLOG_WARN(kTarget, "frame-cache manifest flush failed", {"error", ec.message()});
     return gained;
@@ -807,31 +802,28 @@ std::optional<std::vector<std::uint8_t>> FrameCache::get(std::uint64_t key, std:
   auto entry = src.manifest.index.find(pts);
   if (entry == src.manifest.index.end() || !src.blob.valid()) return std::nullopt;
 
-  // The blob's real length is checked on every read: reading a map past the
-  // end of a file that shrank under it would kill the process (SIGBUS).
+  // The frame is read, not mapped: a blob cut short under a map (a cleaner
+  // emptying it while the preview plays) kills the process (SIGBUS) at the
+  // first byte read past its new end, however recently its length was
+  // looked at; a read of it only comes back short.
   std::error_code ec;
   const std::optional<files::Info> blob_info = src.blob.info(ec);
   if (!blob_info) return std::nullopt;
-  const std::uint64_t file_len = blob_info->size;
-  if (file_len < src.manifest.write_cursor) {
+  if (blob_info->size < src.manifest.write_cursor) {
     let_go(s, src, Loss::CutShort);
     return std::nullopt;
   }
-  if (file_len < src.map.size()) src.unmap();
-  if (!src.map || src.map.size() < src.manifest.write_cursor) {
-    if (file_len != 0) {
-      files::MappedFile m = files::MappedFile::map(src.blob, file_len, ec);
-      if (!m) return std::nullopt;
-      src.map = std::move(m);
-    }
-  }
   const CacheEntry& e = entry->second;
   std::uint64_t end;
-  if (!src.map || __builtin_add_overflow(e.offset, static_cast<std::uint64_t>(e.length), &end) ||
-      end > src.map.size() || end > file_len) {
+  if (__builtin_add_overflow(e.offset, static_cast<std::uint64_t>(e.length), &end) || end > blob_info->size) {
     return std::nullopt;
   }
-  std::vector<std::uint8_t> frame(src.map.data() + e.offset, src.map.data() + end);
+  std::vector<std::uint8_t> frame(e.length);
+  if (src.blob.read_at(e.offset, frame.data(), frame.size())) {
+    // Cut short since its length was looked at, most likely.
+    if (cut_short(src)) let_go(s, src, Loss::CutShort);
+    return std::nullopt;
+  }
   // Only the bytes that were stored are shown: a frame written over under
   // the cache (or a blob cut and grown again, reading as zeros) would show
   // a wrong picture, so the whole blob is let go and decoded again.
