@@ -91,6 +91,13 @@ void expect_no_wrong_frame(const FrameCache& cache, std::uint64_t key) {
   }
 }
 
+// A frame put now is written and read back as it was put.
+void expect_cached_anew(const FrameCache& cache, std::uint64_t key, int pts) {
+  cache.put(key, pts, frame(pts));
+  cache.wait_idle();
+  EXPECT_EQ(cache.get(key, pts), frame(pts)) << "pts " << pts << " was not cached anew";
+}
+
 class DamagedWhileRunning : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(DamagedWhileRunning, NoWrongFrameIsShownAndTheSourceStartsAfresh) {
@@ -107,9 +114,7 @@ TEST_P(DamagedWhileRunning, NoWrongFrameIsShownAndTheSourceStartsAfresh) {
     EXPECT_FALSE(cache.get(key, 3)) << "a frame of the damaged blob is still served";
     EXPECT_TRUE(capture.contains("the source starts afresh")) << "the damaged blob was not let go";
     // The blob is not read again; frames decoded again are cached afresh.
-    cache.put(key, 100, frame(100));
-    cache.wait_idle();
-    EXPECT_EQ(cache.get(key, 100), frame(100));
+    expect_cached_anew(cache, key, 100);
     expect_no_wrong_frame(cache, key);
     EXPECT_EQ(cache.stats().entries, 1u);
     EXPECT_EQ(fs::file_size(blob_path(dir.path, key)), kFrame);
@@ -139,9 +144,7 @@ TEST_P(DamagedBetweenRuns, NoWrongFrameIsShownAfterTheRestart) {
   ASSERT_EQ(cache.register_source(fingerprint(), kSpec).value(), key);
   expect_no_wrong_frame(cache, key);
   EXPECT_FALSE(cache.get(key, 3));
-  cache.put(key, 100, frame(100));
-  cache.wait_idle();
-  EXPECT_EQ(cache.get(key, 100), frame(100));
+  expect_cached_anew(cache, key, 100);
   expect_no_wrong_frame(cache, key);
 }
 
@@ -238,9 +241,7 @@ TEST(FolderInTheFilesPlace, BetweenRunsTheSourceIsDecodedWithoutTheCache) {
     FrameCache cache = open_cache(dir.path);
     ASSERT_EQ(cache.register_source(fingerprint(), kSpec).value(), key);
     expect_no_wrong_frame(cache, key);
-    cache.put(key, 100, frame(100));
-    cache.wait_idle();
-    EXPECT_EQ(cache.get(key, 100), frame(100));
+    expect_cached_anew(cache, key, 100);
   }
 }
 
@@ -267,9 +268,7 @@ TEST(FolderInTheFilesPlace, WhileRunningItIsSaidOnceAndTheCacheComesBack) {
             1)
       << ::testing::PrintToString(lines);
   fs::remove(file);
-  cache.put(key, 300, frame(300));
-  cache.wait_idle();
-  EXPECT_EQ(cache.get(key, 300), frame(300));
+  expect_cached_anew(cache, key, 300);
 }
 
 // A cleaner emptying the blob again and again while frames are read back (the
