@@ -1,6 +1,6 @@
 // Measures what reading a cached preview frame back costs the engine's
 // thread: FrameCache::get on 1280x720 yuv420p frames (the size the preview
-// caches), which copies the frame out of the blob's map and checks its bytes
+// caches), which reads the frame from the blob and checks its bytes
 // against the checksum in the index, beside the same copy alone and the
 // checksum alone, all in one run over the same frames. Prints the median and
 // the 95th percentile per frame, the CPU time of the reads and the peak
@@ -88,7 +88,7 @@ int main() {
       cache.put(key, pts, frames[pts]);
       cache.wait_idle();
     }
-    // Warm: every frame read once, the blob mapped and in the page cache.
+    // Warm: every frame read once, the blob in the page cache.
     for (int pts = 0; pts < kFrames; ++pts) {
       if (!cache.get(key, pts)) {
         std::fprintf(stderr, "frame %d missed\n", pts);

@@ -124,6 +124,19 @@ TEST(Provider, ReadsStreamsWhateverTheirSplitting) {
   }
 }
 
+// A chunked stream whose connection closes part-way through a chunk, after
+// a first piece of text.
+fake_server::Response cut_stream() {
+  const std::string first = fake_server::text_chunk("Sure");
+  char size[32];
+  std::snprintf(size, sizeof size, "%zx\r\n", first.size());
+  return fake_server::Response{
+      {{"HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nTransfer-Encoding: chunked\r\n\r\n", 0},
+       {size + first + "\r\n", 5},
+       {"400\r\ndata: {\"choices\"", 5}},
+      0};
+}
+
 struct ErrorCase {
   const char* name;
   fake_server::Response response;
@@ -165,8 +178,10 @@ TEST(Provider, ReportsBadAnswers) {
            std::string(513, '[') + std::string(513, ']') + R"("}}]}}]})")}),
        ProviderError::Kind::BadResponse,
        "unexpected response from the AI provider: tool call 'add_track' has unparseable arguments: nesting deeper than 512 levels: *"},
-      {"a line that is not UTF-8", fake_server::stream({"data: \xFF\xFE\n"}), ProviderError::Kind::Unreachable,
-       "could not reach the AI provider: stream read failed: *"},
+      {"a line that is not UTF-8", fake_server::stream({"data: \xFF\xFE\n"}), ProviderError::Kind::BadResponse,
+       "unexpected response from the AI provider: stream read failed: *"},
+      {"a stream cut off in the middle of a chunk", cut_stream(), ProviderError::Kind::BrokenOff,
+       "the answer of the AI provider broke off: stream read failed: *"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -271,7 +286,18 @@ TEST(Provider, StallWithoutDataEndsWithAClearError) {
   std::atomic<bool> cancel{false};
   auto r = p.stream_turn({}, {}, cancel, [](std::string_view) {});
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().to_string(), "could not reach the AI provider: stream read failed: no data from the server for 300 ms");
+  EXPECT_EQ(r.error().kind, ProviderError::Kind::BrokenOff);
+  EXPECT_EQ(r.error().to_string(), "the answer of the AI provider broke off: stream read failed: no data from the server for 300 ms");
+  EXPECT_EQ(r.error().sentence(), "The answer of the AI provider broke off before it was complete; try again");
+
+  // Silent from the start: no answer began.
+  Server mute({fake_server::Response{{}, 5'000}});
+  OpenAiCompatProvider q(mute.base_url(), "m", std::nullopt);
+  q.set_stall_timeout(std::chrono::milliseconds(300));
+  auto s = q.stream_turn({}, {}, cancel, [](std::string_view) {});
+  ASSERT_FALSE(s.ok());
+  EXPECT_EQ(s.error().kind, ProviderError::Kind::BrokenOff);
+  EXPECT_EQ(s.error().sentence(), "The AI provider did not answer in time; try again later");
 }
 
 TEST(Provider, KeyNeverReachesTheLog) {

@@ -85,6 +85,30 @@ TEST(Sandbox, RefusalsRecordNothingAndDryRunChangesNothing) {
   EXPECT_EQ(plan[0].created.kind, CreatedEntity::Kind::Nothing);
 }
 
+// A marker asked for where one is already, or one moved onto another's
+// time, is refused: its flag would hide under the other's. The model is told
+// which marker is there.
+TEST(Sandbox, NoMarkerGoesWhereOneIs) {
+  vantrel_engine::Engine engine;
+  fixture::build(engine);
+  std::vector<AppliedCommand> plan;
+  validate::SandboxHost host(engine, plan);
+  auto first = host.apply(parse("add_marker", R"({"at":1.25,"name":"Drop"})"));
+  ASSERT_TRUE(first.ok()) << first.error();
+  const std::string there = std::to_string(engine.project().timeline.markers.at(0).id.value);
+  auto again = host.apply(parse("add_marker", R"({"at":1.25})"));
+  ASSERT_FALSE(again.ok());
+  EXPECT_EQ(again.error(), "invalid parameter: marker " + there + " is at that time already");
+  auto other = host.apply(parse("add_marker", R"({"at":2})"));
+  ASSERT_TRUE(other.ok()) << other.error();
+  const std::string moved = std::to_string(engine.project().timeline.markers.at(1).id.value);
+  auto onto = host.apply(parse("set_marker", R"({"marker":)" + moved + R"(,"at":1.25})"));
+  ASSERT_FALSE(onto.ok());
+  EXPECT_EQ(onto.error(), "invalid parameter: marker " + there + " is at that time already");
+  EXPECT_EQ(engine.project().timeline.markers.size(), 2u);
+  EXPECT_EQ(plan.size(), 2u);
+}
+
 // The session made a track of its own after the copy was taken: the plan's
 // new track gets another id there, and the steps that name it follow.
 TEST(Sandbox, ReplayRemapsIdsCreatedEarlierInThePlan) {

@@ -30,6 +30,21 @@ TEST(ProjectView, ClipsAtDefaultsCarryTimesAndContentOnly) {
   EXPECT_EQ(view["duration_seconds"], 3.0);
 }
 
+// The model reads a track by the name its header shows, the one every
+// refusal it is told uses: a nameless track by its kind and place.
+TEST(ProjectView, TracksAreNamedAsTheirHeadersShowThem) {
+  vantrel_engine::Engine engine;
+  auto ids = fixture::build(engine);
+  vm::Project project = engine.project();
+  project.timeline.tracks.at(vm::TrackId{ids.video}).name = "";
+  const json view = agent::ProjectView::capture(project).to_json();
+  std::string shown;
+  for (const auto& t : view["tracks"])
+    if (t["id"] == ids.video) shown = t["name"];
+  EXPECT_EQ(shown, project.timeline.track_title(vm::TrackId{ids.video}));
+  EXPECT_EQ(shown, "V1");
+}
+
 TEST(ProjectView, StateTextIsTheCompactJsonOfBothViews) {
   vantrel_engine::Engine engine;
   fixture::build(engine);

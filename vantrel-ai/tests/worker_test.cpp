@@ -409,6 +409,21 @@ TEST(Worker, ConversationTrimDropsOldestExchanges) {
   EXPECT_EQ(one.size(), 1u);
 }
 
+// The settings' connection test says what the provider did in a sentence,
+// with its own message; its raw body goes to the log.
+TEST(Worker, AFailedConnectionTestIsSaidInASentence) {
+  vantrel_common::log::Capture capture;
+  fake_server::Server server(
+      {fake_server::plain(401, R"({"error": {"message": "Invalid API key provided.", "type": "invalid_request_error"}})")});
+  auto r = worker::test_provider_job(server.base_url(), "m", std::nullopt, std::nullopt);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, "The AI provider refused the request (HTTP 401): Invalid API key provided.");
+  const auto logged = capture.lines();
+  EXPECT_TRUE(std::any_of(logged.begin(), logged.end(), [](const std::string& l) {
+    return l.find("connection test failed") != std::string::npos && l.find("invalid_request_error") != std::string::npos;
+  })) << "the log lacks the raw body";
+}
+
 TEST(Worker, ConnectionTestWithUnsetKeyVariableMakesNoRequest) {
   ::unsetenv("VANTREL_TEST_NO_SUCH_KEY");
   auto r = worker::test_provider_job("http://127.0.0.1:1", "m", std::nullopt, std::string("VANTREL_TEST_NO_SUCH_KEY"));
@@ -521,6 +536,16 @@ TEST(Worker, AProvidersErrorIsSaidInASentenceWithItsOwnMessage) {
        "The AI provider reported an error: The server had an error.", "the stream reported an error"},
       {"a chunk that is not JSON", fake_server::stream({"data: {no\n"}),
        "The AI provider sent an answer that could not be read (the log has the details)", "bad SSE chunk: "},
+      {"a failure with a JSON body", fake_server::plain(500, R"({"error": "model crashed", "id": "req-7"})"),
+       "The AI provider failed to answer (HTTP 500): model crashed", "req-7"},
+      {"a line that is not text", fake_server::stream({"data: \xFF\xFE\n"}),
+       "The AI provider sent an answer that could not be read (the log has the details)", "valid UTF-8"},
+      {"a stream cut off part-way",
+       fake_server::Response{
+           {{"HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nTransfer-Encoding: chunked\r\n\r\n", 0},
+            {"400\r\ndata: {\"choices\"", 5}},
+           0},
+       "The answer of the AI provider broke off before it was complete; try again", "stream read failed: "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

@@ -673,6 +673,59 @@ std::vector<std::size_t> where_sounding(const Analysis& a, const std::vector<flo
   return kept;
 }
 
+// Marks only where the onsets repeat at the beat: the tracker finds a best
+// path through any onsets, those of speech or noise as well, where nothing
+// keeps time. The onset strength is correlated with itself one beat later
+// (a frame either way): over the whole clip at its typical interval, and
+// over two seconds either side of each beat at the interval to the next.
+// All beats are kept where the whole clip's correlation reaches kPeriodic
+// (music under a voice, whose every window the voice may blur), else each
+// beat where its own does (a change of tempo, music and then talk or
+// noise). Noise, speech and a steady tone stay near 0, music with a beat
+// far above.
+double periodicity(const std::vector<float>& o, std::size_t lo, std::size_t hi, std::size_t interval) {
+  if (interval < 2 || hi <= lo || hi - lo <= interval + 1) return 0.0;
+  double mean = 0.0;
+  for (std::size_t t = lo; t < hi; ++t) mean += o[t];
+  mean /= static_cast<double>(hi - lo);
+  double spread = 0.0;
+  for (std::size_t t = lo; t < hi; ++t) spread += (o[t] - mean) * (o[t] - mean);
+  if (!(spread > 0.0)) return 0.0;
+  double best = -1.0;
+  for (std::size_t lag = interval - 1; lag <= interval + 1; ++lag) {
+    double sum = 0.0;
+    for (std::size_t t = lo; t + lag < hi; ++t) sum += (o[t] - mean) * (o[t + lag] - mean);
+    best = std::max(best, sum / spread);
+  }
+  return best;
+}
+
+std::vector<std::size_t> where_periodic(const std::vector<float>& o, const std::vector<std::size_t>& beats) {
+  constexpr double kPeriodic = 0.2;
+  constexpr std::size_t kReach = 172;  // two seconds at 22050 Hz
+  if (beats.size() < 2) return beats;
+  const auto typical = static_cast<std::size_t>(std::lround(median_interval(beats)));
+  const double whole = periodicity(o, 0, o.size(), typical);
+  if (whole >= kPeriodic) return beats;
+  std::vector<double> local;
+  for (std::size_t i = 0; i < beats.size(); ++i) {
+    const std::size_t b = beats[i];
+    const std::size_t interval = i + 1 < beats.size() ? beats[i + 1] - b : b - beats[i - 1];
+    const std::size_t lo = b > kReach ? b - kReach : 0, hi = std::min(o.size(), b + kReach);
+    local.push_back(periodicity(o, lo, hi, interval));
+  }
+  // The median of five neighbours: a stray match of a few onsets by chance
+  // keeps no mark, a beat in music where one window falls short loses none.
+  std::vector<std::size_t> kept;
+  for (std::size_t i = 0; i < beats.size(); ++i) {
+    const std::size_t lo = i >= 2 ? i - 2 : 0, hi = std::min(beats.size(), i + 3);
+    std::vector<double> w(local.begin() + static_cast<std::ptrdiff_t>(lo), local.begin() + static_cast<std::ptrdiff_t>(hi));
+    std::nth_element(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(w.size() / 2), w.end());
+    if (w[w.size() / 2] >= kPeriodic) kept.push_back(beats[i]);
+  }
+  return kept;
+}
+
 // Where beat frame b's onset peaks between frames, by the parabola through
 // the onset strengths around it; b itself where it is no peak.
 double refined(const std::vector<float>& o, std::size_t b) {
@@ -714,6 +767,12 @@ std::vector<double> estimate_beats(std::span<const float> samples, uint32_t samp
   if (static_cast<double>(samples.size()) / static_cast<double>(kStep) < per_minute / kSlowest + 2.0) return out;
   const Analysis a = analyse(samples, sample_rate);
   std::vector<float> o = a.onset;
+  // A rise this small in all the bands together is no onset, only the
+  // frame-to-frame wobble of a steady sound (a tone, a hum).
+  constexpr float kLeastOnset = 0.3f;
+  for (float& v : o) {
+    if (v < kLeastOnset) v = 0.0f;
+  }
   double sq = 0.0;
   for (float v : o) sq += static_cast<double>(v) * v;
   if (!(sq > 1e-12)) return out;
@@ -738,6 +797,7 @@ std::vector<double> estimate_beats(std::span<const float> samples, uint32_t samp
   };
   std::vector<std::size_t> beats = follow(std::vector<float>(o.size(), static_cast<float>(seed)), 2.0);
   beats = follow(beat_period(a, o, beats, per_minute, seed), 5.0);
+  beats = where_periodic(o, beats);
   if (beats.empty()) return out;
 
   // An onset's strength peaks about half a step before the onset itself.

@@ -162,6 +162,37 @@ TEST(EstimateBeats, MarksEveryBeatOfARockPatternAndNothingElse) {
   }
 }
 
+// Sound that keeps no time gets no marks: a steady tone, white noise, and
+// bursts at irregular times as syllables come in speech. A beat under it
+// still does.
+TEST(EstimateBeats, NoMarksWhereNothingKeepsTime) {
+  constexpr uint32_t kRate = 22050;
+  constexpr double kSeconds = 12.0;
+  std::mt19937 rng(5);
+  std::normal_distribution<float> white(0.0f, 0.3f);
+  std::vector<float> noise(static_cast<std::size_t>(kSeconds * kRate));
+  for (float& x : noise) x = white(rng);
+  const std::pair<const char*, std::vector<float>> cases[] = {
+      {"a steady tone", sound_test::sine(440, kRate, static_cast<std::size_t>(kSeconds * kRate))},
+      {"white noise", noise},
+      {"irregular bursts", drum_tracks::unsteady_bursts(kSeconds, kRate)},
+  };
+  for (const auto& [name, samples] : cases) {
+    EXPECT_EQ(estimate_beats(samples, kRate), std::vector<double>{}) << name;
+  }
+  // The bursts over a rock pattern at 120 that is a third as loud.
+  drum_tracks::Track rock = drum_tracks::rock("rock 120 under bursts", {{120, 20}});
+  const std::vector<float> bursts = drum_tracks::unsteady_bursts(static_cast<double>(rock.samples.size()) / kRate, kRate);
+  float loudest_rock = 0.0f, loudest_bursts = 0.0f;
+  for (float x : rock.samples) loudest_rock = std::max(loudest_rock, std::abs(x));
+  for (float x : bursts) loudest_bursts = std::max(loudest_bursts, std::abs(x));
+  for (std::size_t i = 0; i < rock.samples.size(); ++i) {
+    rock.samples[i] = rock.samples[i] / loudest_rock / 3.0f + bursts[i] / loudest_bursts;
+  }
+  const drum_tracks::Judged j = drum_tracks::judge(rock, estimate_beats(rock.samples, kRate));
+  EXPECT_LE(j.unmarked.size(), rock.beats.size() / 4) << ::testing::PrintToString(j.unmarked) << " have no mark";
+}
+
 TEST(EstimateBeats, IsSafeOnManyThreadsAtOnce) {
   auto clicks = click_track(120, 22050, 4.0);
   const auto expected = estimate_beats(clicks, 22050);

@@ -132,6 +132,26 @@ inline Track clicks(double bpm, int beats, double silence = 0.0, double tail = 0
   return tr;
 }
 
+// Sound with no beat: bursts of noise and tones at irregular times, as
+// syllables come in speech, for `seconds`.
+inline std::vector<float> unsteady_bursts(double seconds, uint32_t rate = 22050) {
+  std::vector<float> out(static_cast<std::size_t>(seconds * rate), 0.0f);
+  std::mt19937 rng(21);
+  std::exponential_distribution<double> gap(4.0);
+  std::uniform_real_distribution<double> length(0.06, 0.3), pitch(120.0, 260.0);
+  std::uniform_real_distribution<float> d(-1.0f, 1.0f);
+  for (double t = 0.2 + gap(rng); t < seconds - 0.4; t += 0.08 + gap(rng)) {
+    const double len = length(rng), hz = pitch(rng);
+    const auto first = static_cast<std::size_t>(t * rate);
+    for (std::size_t i = 0; i < static_cast<std::size_t>(len * rate) && first + i < out.size(); ++i) {
+      const double u = static_cast<double>(i) / rate;
+      const double shape = std::sin(std::numbers::pi * u / len);
+      out[first + i] += static_cast<float>(shape * (0.4 * std::sin(2.0 * std::numbers::pi * hz * u) + 0.1 * d(rng)));
+    }
+  }
+  return out;
+}
+
 // `first`, then `gap` seconds of silence, then `second`.
 inline Track then(Track first, double gap, const Track& second, std::string name) {
   const double offset = static_cast<double>(first.samples.size()) / first.rate + gap;

@@ -8,9 +8,13 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "temp_folder.hpp"
@@ -87,6 +91,13 @@ void expect_no_wrong_frame(const FrameCache& cache, std::uint64_t key) {
   }
 }
 
+// A frame put now is written and read back as it was put.
+void expect_cached_anew(const FrameCache& cache, std::uint64_t key, int pts) {
+  cache.put(key, pts, frame(pts));
+  cache.wait_idle();
+  EXPECT_EQ(cache.get(key, pts), frame(pts)) << "pts " << pts << " was not cached anew";
+}
+
 class DamagedWhileRunning : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(DamagedWhileRunning, NoWrongFrameIsShownAndTheSourceStartsAfresh) {
@@ -103,9 +114,7 @@ TEST_P(DamagedWhileRunning, NoWrongFrameIsShownAndTheSourceStartsAfresh) {
     EXPECT_FALSE(cache.get(key, 3)) << "a frame of the damaged blob is still served";
     EXPECT_TRUE(capture.contains("the source starts afresh")) << "the damaged blob was not let go";
     // The blob is not read again; frames decoded again are cached afresh.
-    cache.put(key, 100, frame(100));
-    cache.wait_idle();
-    EXPECT_EQ(cache.get(key, 100), frame(100));
+    expect_cached_anew(cache, key, 100);
     expect_no_wrong_frame(cache, key);
     EXPECT_EQ(cache.stats().entries, 1u);
     EXPECT_EQ(fs::file_size(blob_path(dir.path, key)), kFrame);
@@ -135,9 +144,7 @@ TEST_P(DamagedBetweenRuns, NoWrongFrameIsShownAfterTheRestart) {
   ASSERT_EQ(cache.register_source(fingerprint(), kSpec).value(), key);
   expect_no_wrong_frame(cache, key);
   EXPECT_FALSE(cache.get(key, 3));
-  cache.put(key, 100, frame(100));
-  cache.wait_idle();
-  EXPECT_EQ(cache.get(key, 100), frame(100));
+  expect_cached_anew(cache, key, 100);
   expect_no_wrong_frame(cache, key);
 }
 
@@ -197,6 +204,106 @@ TEST(ManifestWithoutChecksums, IsDiscarded) {
   EXPECT_EQ(cache.stats().entries, 0u);
   for (int pts = 0; pts < 3; ++pts) EXPECT_FALSE(cache.get(key, pts)) << pts;
   EXPECT_EQ(fs::file_size(blob_path(dir.path, key)), 0u);
+}
+
+// A folder made in the place of one of a source's files (by hand, or a tool
+// that restores a tree the wrong way round) between two runs: the source is
+// registered all the same, so its media opens, and it is decoded without the
+// cache while the folder stays, which is not the cache's to remove. Once the
+// folder is gone the source is cached again.
+TEST(FolderInTheFilesPlace, BetweenRunsTheSourceIsDecodedWithoutTheCache) {
+  for (const bool blob : {true, false}) {
+    SCOPED_TRACE(blob ? "in the data file's place" : "in the index's place");
+    TempFolder dir;
+    std::uint64_t key = 0;
+    {
+      FrameCache cache = open_cache(dir.path);
+      key = fill(cache);
+    }
+    const fs::path file = blob ? blob_path(dir.path, key) : manifest_path(dir.path, key);
+    fs::remove(file);
+    fs::create_directories(file / "kept");
+    {
+      vantrel_common::log::Capture capture;
+      FrameCache cache = open_cache(dir.path);
+      const auto registered = cache.register_source(fingerprint(), kSpec);
+      ASSERT_TRUE(registered.ok()) << registered.error().to_string();
+      EXPECT_EQ(registered.value(), key);
+      EXPECT_TRUE(capture.contains("frame-cache file cannot be used; the source is decoded without the cache path=" +
+                                   file.string()));
+      expect_no_wrong_frame(cache, key);
+      cache.put(key, 100, frame(100));
+      cache.wait_idle();
+      EXPECT_FALSE(cache.get(key, 100));
+    }
+    EXPECT_TRUE(fs::is_directory(file / "kept")) << "the folder was removed";
+    fs::remove_all(file);
+    FrameCache cache = open_cache(dir.path);
+    ASSERT_EQ(cache.register_source(fingerprint(), kSpec).value(), key);
+    expect_no_wrong_frame(cache, key);
+    expect_cached_anew(cache, key, 100);
+  }
+}
+
+// The data file replaced by a folder while frames keep coming: none is shown
+// wrong, the log says so once rather than at every frame, and the source is
+// cached again once the folder is gone.
+TEST(FolderInTheFilesPlace, WhileRunningItIsSaidOnceAndTheCacheComesBack) {
+  TempFolder dir;
+  FrameCache cache = open_cache(dir.path);
+  const std::uint64_t key = fill(cache);
+  const fs::path file = blob_path(dir.path, key);
+  vantrel_common::log::Capture capture;
+  fs::remove(file);
+  fs::create_directory(file);
+  for (int pts = 200; pts < 220; ++pts) {
+    cache.put(key, pts, frame(pts));
+    cache.wait_idle();
+  }
+  expect_no_wrong_frame(cache, key);
+  for (int pts = 200; pts < 220; ++pts) EXPECT_FALSE(cache.get(key, pts)) << pts;
+  const auto lines = capture.lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.find("blob cannot be made again") != std::string::npos; }),
+            1)
+      << ::testing::PrintToString(lines);
+  fs::remove(file);
+  expect_cached_anew(cache, key, 300);
+}
+
+// A cleaner emptying the blob again and again while frames are read back (the
+// preview playing): a cut that lands while a frame is copied out never kills
+// the process, and no frame handed out differs from the one put.
+TEST(BlobCutWhileRead, NeverKillsTheProcessNorShowsAWrongFrame) {
+  TempFolder dir;
+  FrameCache cache = open_cache(dir.path);
+  const std::uint64_t key = cache.register_source(fingerprint(), kSpec).value();
+  // Large frames: each copy lasts long enough for cuts to land inside it.
+  constexpr std::size_t kLarge = std::size_t{4} << 20;
+  std::vector<std::vector<std::uint8_t>> frames;
+  for (int pts = 0; pts < 3; ++pts) frames.emplace_back(kLarge, static_cast<std::uint8_t>(pts + 1));
+  const fs::path blob = blob_path(dir.path, key);
+  std::atomic<bool> stop{false};
+  std::thread cleaner([&] {
+    while (!stop.load()) {
+      (void)::truncate(blob.c_str(), 0);
+      (void)::truncate(blob.c_str(), static_cast<off_t>(kLarge * frames.size()));
+    }
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+  while (std::chrono::steady_clock::now() < until) {
+    for (int pts = 0; pts < 3; ++pts) cache.put(key, pts, frames[static_cast<std::size_t>(pts)]);
+    cache.wait_idle();
+    for (int round = 0; round < 20; ++round) {
+      for (int pts = 0; pts < 3; ++pts) {
+        if (const auto got = cache.get(key, pts)) {
+          ASSERT_TRUE(*got == frames[static_cast<std::size_t>(pts)]) << "pts " << pts << " shows bytes never stored";
+        }
+      }
+    }
+  }
+  stop.store(true);
+  cleaner.join();
 }
 
 }  // namespace

@@ -256,6 +256,24 @@ std::vector<Refusal> refusals() {
        text("unknown marker: MarkerId#999999999")},
       {"marker at a negative tick", [](Session&) { return Action(Action::AddMarker{at(-1), "x", std::nullopt}); },
        text(kInvalidRange)},
+      {"a second marker where one is",
+       [](Session& s) {
+         add_marker(s, 7);
+         return Action(Action::AddMarker{at(7), "again", std::nullopt});
+       },
+       [](Session& s) {
+         return "invalid parameter: marker " + std::to_string(s.engine.project().timeline.markers.back().id.value) +
+                " is at that time already";
+       }},
+      {"a marker moved onto another",
+       [](Session& s) {
+         add_marker(s, 7);
+         return Action(Action::SetMarker{add_marker(s, 9), at(7), "x", {}});
+       },
+       [](Session& s) {
+         return "invalid parameter: marker " + std::to_string(s.engine.project().timeline.markers.front().id.value) +
+                " is at that time already";
+       }},
       {"marker moved to a negative tick",
        [](Session& s) { return Action(Action::SetMarker{add_marker(s, 4), at(-1), "x", {}}); },
        text(kInvalidRange)},

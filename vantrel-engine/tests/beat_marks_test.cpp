@@ -4,6 +4,7 @@
 
 #include <vantrel_engine/export_audio.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 
@@ -56,9 +57,11 @@ TEST(DetectBeats, MarksEveryBeatOfGeneratedTracksAndNothingElse) {
   }
 }
 
-// Once a clip with marks is sped up, slowed, reversed or ramped, each click
-// its sound plays in the export has a mark within a frame at 24 fps, and
-// each mark a click: the marks follow the sound's own time map.
+// Once a clip with marks is sped up, slowed, reversed or ramped, or a ramped
+// clip is split (its right part plays at 1x, its source range longer than
+// itself) and moved, each click the sound plays in the export has a mark
+// within a frame at 24 fps, and each mark a click: the marks follow the
+// sound's own time map.
 TEST(DetectBeats, MarksLieWhereARetimedClipPlaysTheBeats) {
   using Retime = std::function<void(Engine&, vm::ClipId)>;
   auto speed = [](vm::Rational r, bool reversed) {
@@ -70,11 +73,28 @@ TEST(DetectBeats, MarksLieWhereARetimedClipPlaysTheBeats) {
       apply_ok(e, Action::SetSpeedCurve{c, *vm::speed_curve_preset(preset)});
     });
   };
+  auto split_ramp = [&](const char* preset, int64_t move) {
+    return Retime([=](Engine& e, vm::ClipId c) {
+      ramp(preset, false)(e, c);
+      const vm::Clip& clip = *e.project().clip(c);
+      const int64_t at = clip.timeline.start.value + clip.timeline.duration.value * 2 / 5;
+      apply_ok(e, Action::SplitClip{c, {at, clip.timeline.start.rate}});
+      if (move == 0) return;
+      for (const vm::Clip* right : e.project().timeline.track(*e.project().timeline.track_of_clip(c))->sorted_clips()) {
+        if (right->id != c) {
+          apply_ok(e, Action::MoveClip{right->id, *e.project().timeline.track_of_clip(c),
+                                       {right->timeline.start.value + move, right->timeline.start.rate}});
+          return;
+        }
+      }
+    });
+  };
   const std::pair<const char*, Retime> cases[] = {
       {"twice as fast", speed({2, 1}, false)}, {"half as fast", speed({1, 2}, false)},
       {"reversed", speed({1, 1}, true)},       {"ramp up", ramp("ramp_up", false)},
       {"ramp down", ramp("ramp_down", false)}, {"montage", ramp("montage", false)},
-      {"ramp up, reversed", ramp("ramp_up", true)},
+      {"ramp up, reversed", ramp("ramp_up", true)}, {"ramp up, then split", split_ramp("ramp_up", 0)},
+      {"bullet, split, right part moved on", split_ramp("bullet", 37)},
   };
   const drum_tracks::Track clicks = drum_tracks::clicks(120, 10, 0.25, 0.5, 48000);
   for (const auto& [name, retime] : cases) {
@@ -87,12 +107,16 @@ TEST(DetectBeats, MarksLieWhereARetimedClipPlaysTheBeats) {
     retime(s.engine, c);
     auto plan = export_audio::plan_export_audio(s.engine.project());
     ASSERT_TRUE(plan.has_value());
-    const vm::Clip& clip = s.clip(c);
-    const auto heard = drum_tracks::hits_heard(render_all(*plan, clip.timeline.end_value() * 1600), 48000);
-    ASSERT_EQ(heard.size(), clicks.beats.size());
+    int64_t end = 0;
+    std::vector<double> marks;
+    for (const vm::Clip* clip : s.engine.project().timeline.track(s.audio)->sorted_clips()) {
+      end = std::max(end, clip->timeline.end_value());
+      for (double m : timeline_marks(*clip)) marks.push_back(m);
+    }
     drum_tracks::Track played = clicks;
-    played.beats = heard;
-    expect_marks_on_the_beats(played, timeline_marks(clip));
+    played.beats = drum_tracks::hits_heard(render_all(*plan, end * 1600), 48000);
+    ASSERT_FALSE(played.beats.empty());
+    expect_marks_on_the_beats(played, marks);
   }
 }
 

@@ -161,12 +161,32 @@ std::vector<int64_t> Clip::beat_positions() const {
   const int64_t L = m->source.duration.value;
   // A beat lies where the clip's sound plays it: the sound goes through its
   // source evenly at a constant speed, and as the speed curve's progress
-  // says under a ramp, backwards for a reversed clip.
+  // says under a ramp, backwards for a reversed clip. A clip at 1x forwards
+  // plays its source as recorded from its start, for as long as the clip
+  // lasts, whatever length its source range has (the right part of a split
+  // ramp keeps a longer one).
   const bool ramped = speed_curve.constant_value() == nullptr;
+  const Rational from = m->source.start.rate, to = timeline.start.rate;
+  const bool as_recorded = speed.num == speed.den && !reversed && is_unit_constant(speed_curve) && from.num > 0 &&
+                           from.den > 0 && to.num > 0 && to.den > 0;
   const double duration = static_cast<double>(timeline.duration.value);
   const double tolerance = 0.25 / std::max(duration, 1.0);
   for (int64_t b : beats) {
     if (b < S || static_cast<i128>(b) >= static_cast<i128>(S) + L) continue;
+    if (as_recorded) {
+      // Only the beats the clip plays before it ends, in seconds.
+      const auto offset = checked_sub_ticks(b, S);
+      if (!offset) continue;
+      const double seconds = static_cast<double>(*offset) * static_cast<double>(from.den) / static_cast<double>(from.num);
+      const double lasts =
+          static_cast<double>(timeline.duration.value) * static_cast<double>(to.den) / static_cast<double>(to.num);
+      if (!(seconds < lasts)) continue;
+      const auto pos = rescale_ticks(*offset, from, to);
+      if (!pos) continue;
+      auto at = checked_add_ticks(*pos, timeline.start.value);
+      out.push_back(at ? *at : kMax);
+      continue;
+    }
     double f = static_cast<double>(static_cast<i128>(b) - S) / static_cast<double>(L);
     if (reversed) f = 1.0 - f;
     if (ramped) f = clip_fraction_at_progress(speed_curve, f, tolerance);

@@ -95,6 +95,13 @@ const Marker* Timeline::marker(MarkerId id) const {
   return nullptr;
 }
 
+const Marker* Timeline::marker_at(RationalTime tick) const {
+  for (const auto& m : markers) {
+    if (m.tick.rate == tick.rate ? m.tick.value == tick.value : m.tick.rescale(tick.rate).value == tick.value) return &m;
+  }
+  return nullptr;
+}
+
 RationalTime Timeline::duration() const {
   int64_t longest = 0;
   for (const auto& [id, t] : tracks) longest = std::max(longest, t.end());

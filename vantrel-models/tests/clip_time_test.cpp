@@ -181,6 +181,21 @@ TEST(Clip, BeatsLieWhereTheSoundPlaysThem) {
   }
 }
 
+// A clip at 1x forwards plays its source as recorded from its start for as
+// long as the clip lasts, whatever length its source range has (the right
+// part of a split ramp keeps a longer one): its beats lie that far into the
+// clip, and those it ends before playing have no mark.
+TEST(Clip, BeatsOfAClipAtOneTimesLieWhereItPlaysThem) {
+  // Two seconds at 30 fps over four seconds of source.
+  Clip longer = media_clip_at(100, 60, {30, 1}, 500, 4000, {1000, 1});
+  longer.beats = {500, 1000, 2000, 2499, 2500, 4000};
+  EXPECT_EQ(longer.beat_positions(), (std::vector<int64_t>{100, 115, 145, 160}));
+  // Two seconds over one second of source: silence after it.
+  Clip shorter = media_clip_at(100, 60, {30, 1}, 500, 1000, {1000, 1});
+  shorter.beats = {500, 1000, 1499};
+  EXPECT_EQ(shorter.beat_positions(), (std::vector<int64_t>{100, 115, 130}));
+}
+
 TEST(ClipGain, FadesScaleVolume) {
   const auto one = ScalarParam::constant(1.0f);
   const std::pair<int64_t, float> cases[] = {{0, 0.0f}, {5, 0.5f}, {50, 1.0f}, {90, 0.5f}, {100, 0.0f}, {-5, 0.0f}};

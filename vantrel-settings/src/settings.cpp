@@ -10,6 +10,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
+#include <string_view>
 
 namespace vantrel_settings {
 
@@ -48,12 +50,28 @@ struct ReadDocument {
   bool exists = false;
 };
 
+// The encoding a byte-order mark other than UTF-8's names (as an editor
+// saving "Unicode" writes it), or nothing. No line of such a text reads as
+// UTF-8, and text written beside them would be in another encoding than the
+// rest of the file.
+std::optional<std::string_view> other_encoding(std::string_view text) {
+  using namespace std::string_view_literals;
+  if (text.starts_with("\xFF\xFE\0\0"sv) || text.starts_with("\0\0\xFE\xFF"sv)) return "UTF-32";
+  if (text.starts_with("\xFF\xFE"sv) || text.starts_with("\xFE\xFF"sv)) return "UTF-16";
+  return std::nullopt;
+}
+
 // The file parsed, or an empty document when there is no file yet.
 Result<ReadDocument, std::string> read_document(const fs::path& path, Lines lines = Lines::All) {
   auto contents = file_io::read_file(path);
   if (!contents) return Err{fmt::format("could not read {}: {}", path_text(path), contents.error())};
   if (!contents->has_value()) return ReadDocument{Document(), false};
   std::string text = std::move(**contents);
+  if (const auto encoding = other_encoding(text)) {
+    return Err{fmt::format("could not read {}: it is saved as {} text, and settings are read from UTF-8 only "
+                           "(save it as UTF-8)",
+                           path_text(path), *encoding)};
+  }
   // Taking what can be read, the parser names the lines that are not UTF-8.
   if (lines == Lines::All && !text::is_valid_utf8(text)) {
     return Err{fmt::format("could not read {}: {}", path_text(path),

@@ -190,6 +190,47 @@ TEST(Read, AFileThatCannotBeReadAtAllIsAnError) {
   EXPECT_TRUE(none->unread.empty());
 }
 
+// A file saved as UTF-16 or UTF-32 (an editor's "Unicode"), its mark first:
+// no line of it reads as UTF-8, so it is not read line by line, and a save
+// does not write UTF-8 text into it. Either says which encoding it is in.
+TEST(Read, AFileInAnotherEncodingIsNotReadNorWrittenInto) {
+  auto encoded = [](std::u16string_view text, bool little) {
+    std::string out;
+    for (const char16_t c : text) {
+      const char lo = static_cast<char>(c & 0xff), hi = static_cast<char>(c >> 8);
+      out += little ? std::string{lo, hi} : std::string{hi, lo};
+    }
+    return out;
+  };
+  const std::u16string_view text = u"\uFEFF[appearance]\r\ntheme = \"ember\"\r\n";
+  std::string utf32;
+  for (const char16_t c : text) utf32 += std::string{static_cast<char>(c & 0xff), static_cast<char>(c >> 8), '\0', '\0'};
+  const struct {
+    const char* name;
+    std::string bytes;
+    const char* encoding;
+  } cases[] = {
+      {"UTF-16 little-endian", encoded(text, true), "UTF-16"},
+      {"UTF-16 big-endian", encoded(text, false), "UTF-16"},
+      {"UTF-32 little-endian", utf32, "UTF-32"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder dir;
+    const fs::path path = dir.file(c.bytes);
+    auto read = vs::read(path);
+    ASSERT_FALSE(read.ok());
+    EXPECT_EQ(read.error(), "could not read " + path.string() + ": it is saved as " + c.encoding +
+                                " text, and settings are read from UTF-8 only (save it as UTF-8)");
+    Settings s;
+    s.autosave_enabled = false;
+    auto saved = vs::save_fields(path, s, vs::field_set({Field::AutosaveEnabled}));
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error(), read.error());
+    EXPECT_EQ(read_file(path), c.bytes) << "written into";
+  }
+}
+
 TEST(Read, TheTextNamesTheFileAndTheLines) {
   const fs::path p = "/home/u/.vantrel/config.toml";
   EXPECT_EQ(vs::unread_text(p, {}), "");

@@ -59,10 +59,12 @@ struct TurnReply {
 // the display text (`to_string`, with the provider's raw body or the
 // parser's words) goes to the log.
 struct ProviderError {
-  enum class Kind : std::uint8_t { Unreachable, Http, BadResponse, Cancelled };
+  // `BrokenOff`: the provider was reached, and its answer stopped before it
+  // was whole (the connection was cut, or nothing came for too long).
+  enum class Kind : std::uint8_t { Unreachable, Http, BadResponse, Cancelled, BrokenOff };
   Kind kind = Kind::Unreachable;
-  std::string text;          // Unreachable, BadResponse
-  std::uint16_t status = 0;  // Http
+  std::string text;          // Unreachable, BadResponse, BrokenOff
+  std::uint16_t status = 0;  // Http; BrokenOff: the answer's, 0 when none began
   std::string body;          // Http
   // The provider's own message, where it gave one: the `error.message` of a
   // JSON error body, or the message of an error reported in the stream.
@@ -76,6 +78,7 @@ struct ProviderError {
     return {Kind::BadResponse, std::move(t), 0, {}, std::move(said)};
   }
   static ProviderError cancelled() { return {Kind::Cancelled, {}, 0, {}}; }
+  static ProviderError broken_off(std::string t, std::uint16_t s) { return {Kind::BrokenOff, std::move(t), s, {}}; }
   std::string to_string() const;
   // What happened, in one sentence without a closing full stop: "The AI
   // provider refused the request (HTTP 401): Invalid API key"; an answer it

@@ -10,6 +10,7 @@ std::string ProviderError::to_string() const {
     case Kind::Http: return "the AI provider returned HTTP " + std::to_string(status) + ": " + body;
     case Kind::BadResponse: return "unexpected response from the AI provider: " + text;
     case Kind::Cancelled: return "cancelled";
+    case Kind::BrokenOff: return "the answer of the AI provider broke off: " + text;
   }
   return {};
 }
@@ -19,6 +20,7 @@ std::string ProviderError::sentence() const {
     case Kind::Unreachable: return "Could not reach the AI provider: " + text;
     case Kind::Http: {
       const std::string code = "(HTTP " + std::to_string(status) + ")";
+      if (!said.empty() && status >= 500) return "The AI provider failed to answer " + code + ": " + said;
       if (!said.empty()) return "The AI provider refused the request " + code + ": " + said;
       if (status == 401 || status == 403) return "The AI provider did not accept the API key " + code;
       if (status == 404) return "The AI provider has no such address or model " + code + "; check them in Settings";
@@ -30,6 +32,9 @@ std::string ProviderError::sentence() const {
       if (!said.empty()) return "The AI provider reported an error: " + said;
       return "The AI provider sent an answer that could not be read (the log has the details)";
     case Kind::Cancelled: return "cancelled";
+    case Kind::BrokenOff:
+      if (status == 0) return "The AI provider did not answer in time; try again later";
+      return "The answer of the AI provider broke off before it was complete; try again";
   }
   return {};
 }

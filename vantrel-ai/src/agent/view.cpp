@@ -145,7 +145,8 @@ ProjectView ProjectView::capture(const vm::Project& project) {
     json t = json::object();
     t["id"] = id.value;
     t["kind"] = kind_word(track->kind);
-    t["name"] = track->name;
+    // As its header shows it, and as every refusal the model is told names it.
+    t["name"] = tl.track_title(id);
     t["enabled"] = track->enabled;
     t["muted"] = track->muted;
     t["locked"] = track->locked;

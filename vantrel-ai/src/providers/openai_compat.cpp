@@ -164,7 +164,7 @@ std::size_t on_data(char* ptr, std::size_t size, std::size_t n, void* user) {
       if (!t.on_line(line)) return CURL_WRITEFUNC_ERROR;
     }
   } catch (const std::exception& e) {
-    t.failure = ProviderError::unreachable(std::string("stream read failed: ") + e.what());
+    t.failure = ProviderError::bad_response(std::string("stream read failed: ") + e.what());
     return CURL_WRITEFUNC_ERROR;
   }
   return bytes;
@@ -396,7 +396,7 @@ vantrel_common::Result<TurnReply, ProviderError> OpenAiCompatProvider::stream_tu
   t.error_cut = kChatErrorBodyCut;
   t.on_line = [&](std::string_view line) -> bool {
     if (!valid_utf8(line)) {
-      t.failure = ProviderError::unreachable("stream read failed: stream did not contain valid UTF-8");
+      t.failure = ProviderError::bad_response("stream read failed: stream did not contain valid UTF-8");
       return false;
     }
     if (line.size() < 5 || line.substr(0, 5) != "data:") return true;
@@ -481,13 +481,14 @@ vantrel_common::Result<TurnReply, ProviderError> OpenAiCompatProvider::stream_tu
     return Err{ProviderError::http(static_cast<std::uint16_t>(t.status), cut_error_body(t.error_body, t.error_cut),
                                    error_body_message(t.error_body))};
   }
+  const auto status = static_cast<std::uint16_t>(t.status);
   if (stalled) {
-    return Err{ProviderError::unreachable("stream read failed: no data from the server for " +
-                                          seconds_text(stall_timeout_))};
+    return Err{ProviderError::broken_off("stream read failed: no data from the server for " +
+                                         seconds_text(stall_timeout_), status)};
   }
   if (code != CURLE_OK && !t.done) {
     if (t.status == 0) return Err{ProviderError::unreachable(url + ": " + curl_text(code, c.errbuf))};
-    return Err{ProviderError::unreachable("stream read failed: " + curl_text(code, c.errbuf))};
+    return Err{ProviderError::broken_off("stream read failed: " + curl_text(code, c.errbuf), status)};
   }
   // The last line of the body need not end with a line feed.
   if (!t.done && !t.line.empty()) {
@@ -546,14 +547,19 @@ vantrel_common::Result<std::string, ProviderError> OpenAiCompatProvider::test_co
   const CURLcode code = run(c, t, stall_timeout_, stalled);
   if (t.failure) return Err{*t.failure};
   if (t.status >= 400) {
-    return Err{ProviderError::http(static_cast<std::uint16_t>(t.status), cut_error_body(t.error_body, t.error_cut))};
+    return Err{ProviderError::http(static_cast<std::uint16_t>(t.status), cut_error_body(t.error_body, t.error_cut),
+                                   error_body_message(t.error_body))};
   }
-  if (stalled) return Err{ProviderError::unreachable("reading /models: no data from the server for " + seconds_text(stall_timeout_))};
+  const auto status = static_cast<std::uint16_t>(t.status);
+  if (stalled) {
+    return Err{ProviderError::broken_off("reading /models: no data from the server for " + seconds_text(stall_timeout_),
+                                         status)};
+  }
   if (code != CURLE_OK) {
     if (t.status == 0) return Err{ProviderError::unreachable(url + ": " + curl_text(code, c.errbuf))};
-    return Err{ProviderError::unreachable("reading /models: " + curl_text(code, c.errbuf))};
+    return Err{ProviderError::broken_off("reading /models: " + curl_text(code, c.errbuf), status)};
   }
-  if (!valid_utf8(t.line)) return Err{ProviderError::unreachable("reading /models: the answer is not valid UTF-8")};
+  if (!valid_utf8(t.line)) return Err{ProviderError::bad_response("reading /models: the answer is not valid UTF-8")};
   json doc;
   try {
     doc = json::parse(t.line);

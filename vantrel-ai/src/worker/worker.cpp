@@ -328,7 +328,13 @@ ConnectionResult test_provider_job(const std::string& base_url, const std::strin
   if (!key) return {false, key.error()};
   OpenAiCompatProvider provider(base_url, model, std::move(key).value());
   auto r = provider.test_connection();
-  if (!r) return {false, r.error().to_string()};
+  if (!r) {
+    // The dialog says what happened; the raw body goes to the log.
+    VLOG_WARN(kTarget, "connection test failed", {"detail", r.error().to_string()});
+    std::string said = r.error().sentence();
+    if (said.find_last_of(".!?") != said.size() - 1) said += '.';
+    return {false, said};
+  }
   return {true, r.value()};
 }
 

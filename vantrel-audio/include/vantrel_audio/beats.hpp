@@ -19,7 +19,8 @@ std::vector<float> onset_envelope(std::span<const float> samples, uint32_t sampl
 
 // Beat times in seconds from the first sample, ascending, each on an onset
 // (or where the tempo puts a beat the music leaves out); none before the
-// first onset, past the last, or in silence longer than two beats. Empty when
+// first onset, past the last, in silence longer than two beats, or where the
+// onsets do not repeat at the beat (noise, speech, a steady tone). Empty when
 // the input is silent, too short or has no periodicity.
 std::vector<double> estimate_beats(std::span<const float> samples, uint32_t sample_rate);
 

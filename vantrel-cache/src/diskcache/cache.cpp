@@ -62,19 +62,19 @@ struct CachedSource {
   fs::path idx_path;
   files::File blob;
   std::uint64_t live_bytes = 0;
-  files::MappedFile map;
   // Regions below write_cursor that hold no indexed frame and that the manifest
   // on disk no longer names either, so new frames may be written there.
   std::map<std::uint64_t, std::uint64_t> free;  // offset -> length, coalesced
   // Regions of evicted or moved frames that the manifest on disk may still
   // name; they become free once a manifest without them is written.
   std::vector<std::pair<std::uint64_t, std::uint64_t>> pending;
+  // The blob could not be made again (a folder in its place, say): said once
+  // until it can, not at every frame that comes meanwhile.
+  bool unmade = false;
 
   CachedSource() = default;
   CachedSource(const CachedSource&) = delete;
   CachedSource& operator=(const CachedSource&) = delete;
-  ~CachedSource() { unmap(); }
-  void unmap() { map = files::MappedFile(); }
 };
 
 // Returns a region to the source's free list, merged with its neighbours.
@@ -152,6 +152,8 @@ struct CacheState {
   // Set when the folder was taken over by another process after its lock
   // was deleted: this cache then leaves it alone.
   bool retired = false;
+  // The folder could not be made again: said once until it can.
+  bool folder_unmade = false;
 };
 
 struct Shared {
@@ -203,7 +205,7 @@ bool folder_still_ours(const CacheState& s) {
 enum class Loss { Gone, CutShort, Changed };
 
 // Lets go of a source whose blob was deleted, replaced, cut short or written
-// over under the cache: its frames, its open file and map (so that the space
+// over under the cache: its frames and its open file (so that the space
 // comes back) and its manifest, which names frames the blob no longer holds
 // (once the folder is known to be the cache's own: another process may have
 // taken it over). Its frames are decoded again.
@@ -218,7 +220,6 @@ void let_go(CacheState& s, CachedSource& src, Loss loss) {
   src.manifest.write_cursor = 0;
   src.free.clear();
   src.pending.clear();
-  src.unmap();
   src.blob = files::File();
   if (folder_still_ours(s)) (void)files::remove_file(src.idx_path);
 }
@@ -295,9 +296,14 @@ bool folder_ready(CacheState& s) {
   std::error_code ec;
   fs::create_directories(s.folder, ec);
   if (ec) {
-    VLOG_WARN(kTarget, "frame-cache folder cannot be made again", {"error", ec.message()});
+    if (!s.folder_unmade) {
+      VLOG_WARN(kTarget, "frame-cache folder cannot be made again", {"folder", s.folder.string()},
+                {"error", ec.message()});
+    }
+    s.folder_unmade = true;
     return false;
   }
+  s.folder_unmade = false;
   return hold_folder(s);
 }
 
@@ -309,9 +315,14 @@ bool reopen_blob(CacheState& s, CachedSource& src) {
   files::File blob = files::File::open_or_create(src.blob_path, ec);
   if (!ec) ec = blob.resize(0);
   if (ec) {
-    VLOG_WARN(kTarget, "frame-cache blob cannot be made again", {"error", ec.message()});
+    if (!src.unmade) {
+      VLOG_WARN(kTarget, "frame-cache blob cannot be made again", {"path", src.blob_path.string()},
+                {"error", ec.message()});
+    }
+    src.unmade = true;
     return false;
   }
+  src.unmade = false;
   src.blob = std::move(blob);
   return true;
 }
@@ -442,7 +453,6 @@ std::uint64_t shrink_source(CachedSource& src, std::uint64_t wanted) {
     moved += e->length;
   }
   if (moved == 0) return gained;
-  src.unmap();  // the map may hold a frame's old place
   if (const std::error_code ec = write_manifest(src.idx_path, src.manifest)) {
     VLOG_WARN(kTarget, "frame-cache manifest flush failed", {"error", ec.message()});
     return gained;
@@ -721,8 +731,16 @@ Result<std::uint64_t, CacheError> FrameCache::register_source(SourceFingerprint 
   auto src = std::make_unique<CachedSource>();
   src->blob_path = blob_path(s.folder, key);
   src->idx_path = manifest_path(s.folder, key);
+  // Something in the place of the source's files that the cache cannot use
+  // (a folder, say) is not the cache's to remove, and no reason to refuse the
+  // media: it is decoded without the cache while it stays there.
+  auto uncached = [&](const fs::path& file, const std::error_code& ec) {
+    VLOG_WARN(kTarget, "frame-cache file cannot be used; the source is decoded without the cache",
+              {"path", file.string()}, {"error", ec.message()});
+    return key;
+  };
   auto loaded = read_manifest(src->idx_path);
-  if (!loaded) return Err{CacheError(loaded.error())};
+  if (!loaded) return uncached(src->idx_path, loaded.error());
   if (loaded->has_value() && (*loaded)->fingerprint == fingerprint && (*loaded)->spec == spec) {
     src->manifest = std::move(**loaded);
   } else {
@@ -730,9 +748,9 @@ Result<std::uint64_t, CacheError> FrameCache::register_source(SourceFingerprint 
   }
   std::error_code blob_ec;
   src->blob = files::File::open_or_create(src->blob_path, blob_ec);
-  if (blob_ec) return Err{CacheError(blob_ec)};
+  if (blob_ec) return uncached(src->blob_path, blob_ec);
   const std::optional<files::Info> blob_info = src->blob.info(blob_ec);
-  if (!blob_info) return Err{CacheError(blob_ec)};
+  if (!blob_info) return uncached(src->blob_path, blob_ec);
   const std::uint64_t blob_len = blob_info->size;
   // A blob shorter than the index says was cut or replaced: none of its
   // entries can be trusted.
@@ -784,31 +802,28 @@ std::optional<std::vector<std::uint8_t>> FrameCache::get(std::uint64_t key, std:
   auto entry = src.manifest.index.find(pts);
   if (entry == src.manifest.index.end() || !src.blob.valid()) return std::nullopt;
 
-  // The blob's real length is checked on every read: reading a map past the
-  // end of a file that shrank under it would kill the process (SIGBUS).
+  // The frame is read, not mapped: a blob cut short under a map (a cleaner
+  // emptying it while the preview plays) kills the process (SIGBUS) at the
+  // first byte read past its new end, however recently its length was
+  // looked at; a read of it only comes back short.
   std::error_code ec;
   const std::optional<files::Info> blob_info = src.blob.info(ec);
   if (!blob_info) return std::nullopt;
-  const std::uint64_t file_len = blob_info->size;
-  if (file_len < src.manifest.write_cursor) {
+  if (blob_info->size < src.manifest.write_cursor) {
     let_go(s, src, Loss::CutShort);
     return std::nullopt;
   }
-  if (file_len < src.map.size()) src.unmap();
-  if (!src.map || src.map.size() < src.manifest.write_cursor) {
-    if (file_len != 0) {
-      files::MappedFile m = files::MappedFile::map(src.blob, file_len, ec);
-      if (!m) return std::nullopt;
-      src.map = std::move(m);
-    }
-  }
   const CacheEntry& e = entry->second;
   std::uint64_t end;
-  if (!src.map || __builtin_add_overflow(e.offset, static_cast<std::uint64_t>(e.length), &end) ||
-      end > src.map.size() || end > file_len) {
+  if (__builtin_add_overflow(e.offset, static_cast<std::uint64_t>(e.length), &end) || end > blob_info->size) {
     return std::nullopt;
   }
-  std::vector<std::uint8_t> frame(src.map.data() + e.offset, src.map.data() + end);
+  std::vector<std::uint8_t> frame(e.length);
+  if (src.blob.read_at(e.offset, frame.data(), frame.size())) {
+    // Cut short since its length was looked at, most likely.
+    if (cut_short(src)) let_go(s, src, Loss::CutShort);
+    return std::nullopt;
+  }
   // Only the bytes that were stored are shown: a frame written over under
   // the cache (or a blob cut and grown again, reading as zeros) would show
   // a wrong picture, so the whole blob is let go and decoded again.

@@ -71,9 +71,18 @@ EngineResult<CommandPtr> set_track_flags(EditContext& ctx, vm::TrackId track, Tr
   return CommandPtr(std::move(inverse));
 }
 
+namespace {
+// A second marker at a tick would hide under the first one's flag.
+vantrel_common::Err<EngineError> marker_there(const vm::Marker& there) {
+  return model_error(
+      vm::ProjectError::InvalidParameter{"marker " + std::to_string(there.id.value) + " is at that time already"});
+}
+}  // namespace
+
 EngineResult<Created<vm::MarkerId>> add_marker(EditContext& ctx, vm::RationalTime tick, std::string name,
                                                std::optional<vm::MarkerColor> color) {
   vm::Timeline& timeline = ctx.project.timeline;
+  if (const vm::Marker* there = timeline.marker_at(tick)) return marker_there(*there);
   // Markers added without a colour cycle through the eight in their order.
   const vm::MarkerColor chosen = color ? *color : static_cast<vm::MarkerColor>(timeline.markers.size() % 8);
   const vm::MarkerId id = timeline.next_marker_id();
@@ -100,6 +109,7 @@ EngineResult<CommandPtr> set_marker(EditContext& ctx, vm::MarkerId marker, vm::R
   vm::Timeline& timeline = ctx.project.timeline;
   const vm::Marker* current = timeline.marker(marker);
   if (current == nullptr) return model_error(vm::ProjectError::UnknownMarker{marker});
+  if (const vm::Marker* there = timeline.marker_at(tick); there && there->id != marker) return marker_there(*there);
   auto inverse = std::make_unique<RestoreMarkerCommand>(marker, current->tick, current->name, current->color);
   auto updated = timeline.update_marker(marker, tick, std::move(name), color);
   if (!updated) return model_error(std::move(updated).error());

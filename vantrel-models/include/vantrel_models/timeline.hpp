@@ -81,6 +81,9 @@ struct Timeline {
   // number of its id.
   std::string track_title(TrackId id) const;
   const Marker* marker(MarkerId id) const;
+  // The marker at `tick`, or none: one flag shows at a time, so no edit puts
+  // a second marker there.
+  const Marker* marker_at(RationalTime tick) const;
   // The largest clip end at the timeline rate, 0 without clips.
   RationalTime duration() const;
   // Whether the clip's own media sound is heard (a linked partner on an Audio

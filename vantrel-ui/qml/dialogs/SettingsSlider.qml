@@ -38,8 +38,11 @@ Item {
         value = Math.max(Math.min(t, maximum), minimum)
         changed(value)
     }
-    function increment() { set_value(value + step) }
-    function decrement() { set_value(value - step) }
+    // A step never moves the value the other way: from outside the range (a
+    // limit of 500 MB that the settings file sets under a slider starting at
+    // 1 GB) the step away from the range leaves it.
+    function increment() { if (Math.min(value + step, maximum) >= value) set_value(value + step) }
+    function decrement() { if (Math.max(value - step, minimum) <= value) set_value(value - step) }
 
     // What assistive technology sees and drives: the value, its bounds and
     // step, increment, decrement and set-value. A client sets a value by

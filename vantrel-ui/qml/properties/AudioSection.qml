@@ -56,6 +56,12 @@ Item {
         const seconds = (Number(c.duration) || 0) * den / num
         return Math.max(0, Math.min(Math.fround(seconds), 10))
     }
+    // A fade as its box shows it, to a tenth of a second. The clip keeps
+    // fades in whole frames, and a step of a tenth from the frame it keeps
+    // would not always reach the next tenth (at 24 frames a second, 11
+    // frames show as 0.5 and 13 as 0.5 again): the box steps from what it
+    // shows, and the frame kept for that shows as it.
+    function shown_fade(seconds) { return Number(ClipInspector.format_number(Number(seconds) || 0, 1)) || 0 }
     // Clip record `c` with the fades the section last sent for it.
     function with_sent(c) {
         const kept = last_sent.of(id_of(c))
@@ -239,7 +245,7 @@ Item {
             step: 0.1
             decimals: 1
             default_value: 0
-            value: Number(section.with_sent(section.clip).fade_in) || 0
+            value: section.shown_fade(section.with_sent(section.clip).fade_in)
             onEdit_began: section.begin_edit()
             onCommitted: (number) => section.commit_fade(true, number)
         }
@@ -253,7 +259,7 @@ Item {
             step: 0.1
             decimals: 1
             default_value: 0
-            value: Number(section.with_sent(section.clip).fade_out) || 0
+            value: section.shown_fade(section.with_sent(section.clip).fade_out)
             onEdit_began: section.begin_edit()
             onCommitted: (number) => section.commit_fade(false, number)
         }

@@ -9,6 +9,8 @@ Item {
     property var row: ({})
     property int index: 0
     property string clip_id
+    // The list the row is in: it sends the removal and keeps what it sent.
+    property Item effects_list: null
     readonly property string effect_id: row && row.effect_id !== undefined ? String(row.effect_id) : ""
     readonly property var params: row && row.params ? row.params : []
 
@@ -16,7 +18,7 @@ Item {
     implicitHeight: 26 + params.length * (28 + Theme.palette.spacing_small)
     height: implicitHeight
 
-    function remove() { EffectsState.remove_effect(clip_id, index, effect_id) }
+    function remove() { effects_list.remove(index, effect_id) }
     // The rows are made again when the clip's chain changes length: a value
     // typed in one goes out before it goes, to the effect it was typed for.
     Component.onDestruction: AppState.commit_typed_values()
@@ -55,6 +57,7 @@ Item {
                 clip_id: effect_row.clip_id
                 effect_index: effect_row.index
                 effect_id: effect_row.effect_id
+                effects_list: effect_row.effects_list
             }
         }
     }

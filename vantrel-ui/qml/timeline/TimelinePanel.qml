@@ -292,7 +292,9 @@ Rectangle {
 
     // Ends of gestures: a released clip drag moves the clip (or the selection),
     // a released trim trims, a library drag released over the lanes drops.
-    // Nothing is sent for an outcome that is invalid or unchanged; the gesture
+    // Nothing is sent for an outcome that is invalid or unchanged, except a
+    // move or a trim a locked track holds: it goes out as asked, and the
+    // program refuses it and says why where the user acted. The gesture
     // state is cleared either way.
     function commit_move() {
         const ti = TimelineInteraction
@@ -302,7 +304,7 @@ Rectangle {
                 Session.move_clip(ti.clip_drag_clip, p.track_id, p.start, p.lane, p.insert)
         } else {
             const g = group_preview
-            if (g.valid && !g.unchanged) Session.move_clip_group(g.moves)
+            if ((g.valid || g.locked) && !g.unchanged) Session.move_clip_group(g.moves)
         }
         ti.clip_drag_track = ""
         ti.clip_drag_clip = ""
@@ -314,7 +316,7 @@ Rectangle {
     function commit_trim() {
         const ti = TimelineInteraction
         const p = trim_preview
-        if (p.valid && !p.unchanged) Session.trim_clip(ti.trim_clip, p.start, p.duration)
+        if ((p.valid || p.locked) && !p.unchanged) Session.trim_clip(ti.trim_clip, p.start, p.duration)
         ti.trim_track = ""
         ti.trim_clip = ""
         ti.trim_delta = 0

@@ -36,7 +36,7 @@ QVariant ClipInspector::parse_number(const QString& text, double lo, double hi) 
 }
 
 QString ClipInspector::format_number(double value, int decimals) const {
-  return QString::fromStdString(numbers::format_number(value, decimals));
+  return QString::fromStdString(numbers::format_stored(value, decimals));
 }
 QVariantList ClipInspector::crop_edges(double x, double y, double w, double h) const {
   const vantrel_models::CropRect crop{static_cast<float>(x), static_cast<float>(y), static_cast<float>(w),

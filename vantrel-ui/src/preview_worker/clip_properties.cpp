@@ -262,7 +262,9 @@ void handle_add_effect(WorkerState& w, const WorkerCommand::AddEffect& c) {
 namespace {
 
 // False (logged) when the caller named the effect it saw at `index` and the
-// clip now has another one there (or none).
+// clip now has another one there (or none). The project is published as it
+// stands all the same: the inspector shows the chain and the values it sent
+// until a version holds its command, and shows them no longer.
 bool effect_still_at(WorkerState& w, vm::ClipId clip_id, std::uint32_t index, const std::string& effect_id,
                      const char* command) {
   if (effect_id.empty()) return true;
@@ -271,6 +273,7 @@ bool effect_still_at(WorkerState& w, vm::ClipId clip_id, std::uint32_t index, co
   VLOG_ERROR(kTarget, std::string(command) + " ignored: the effect at the index is not the one named",
              {"clip_id", clip_id.value}, {"index", index}, {"effect_id", effect_id});
   refuse(w, clip ? "the clip's effects changed before the edit reached them; try again" : std::string(kClipGone));
+  publish_projection(w);
   return false;
 }
 

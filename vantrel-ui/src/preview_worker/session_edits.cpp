@@ -142,12 +142,10 @@ void handle_add_marker(WorkerState& w, const WorkerCommand::AddMarker& c) {
   // One marker at a tick: a second one there would hide under the first's
   // flag and be an undo step of its own for nothing the user can see.
   const std::int64_t at = std::max<std::int64_t>(c.at_tick, 0);
-  for (const vm::Marker& m : w.engine.project().timeline.markers) {
-    if (m.tick.value == at) {
-      VLOG_INFO(kTarget, "add-marker ignored: a marker is at the tick already", {"marker_id", m.id.value},
-                {"at_tick", at});
-      return;
-    }
+  if (const vm::Marker* m = w.engine.project().timeline.marker_at(w.at(at))) {
+    VLOG_INFO(kTarget, "add-marker ignored: a marker is at the tick already", {"marker_id", m->id.value},
+              {"at_tick", at});
+    return;
   }
   auto r = w.engine.apply(ve::Action::AddMarker{w.at(at), c.label, marker_colour(c.colour)});
   if (!r) {

@@ -274,7 +274,9 @@ TrackRow track_row(const vm::Track& track, const vm::Project& project, const Gen
     if (const vm::Clip* left = track.clip(t.left)) row.transitions.push_back(transition_row(t, *left));
   }
   row.id = id_text(track.id);
-  row.name = track.name;
+  // A track without a name shows the one what the user reads of it (a
+  // refusal, the assistant) calls it by.
+  row.name = project.timeline.track_title(track.id);
   row.color = track_colour(track.kind);
   row.kind = track.kind;
   row.duck_source = track.duck_source;

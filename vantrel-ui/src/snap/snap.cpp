@@ -237,6 +237,23 @@ Limits trim_limits(const ClipBounds& b, bool start_edge, bool magnet_main) {
 
 }  // namespace
 
+namespace {
+
+// The trim of the clip alone within its own limits, for a group a locked
+// partner holds.
+TrimResult locked_trim(const ClipBounds& b, bool start_edge, std::int64_t delta, const Limits& own) {
+  TrimResult out;
+  const std::int64_t applied = own.lower <= own.upper ? std::clamp(delta, own.lower, own.upper) : 0;
+  const std::int64_t end = sat_add(b.start, b.duration);
+  out.start = start_edge ? sat_add(b.start, applied) : b.start;
+  out.duration = start_edge ? sat_add(end, -out.start) : sat_add(b.duration, applied);
+  out.unchanged = applied == 0;
+  out.locked = true;
+  return out;
+}
+
+}  // namespace
+
 TrimResult resolve_trim(const TimelineRecord& timeline, const std::string& track_id, const std::string& clip_id,
                         bool start_edge, std::int64_t delta, std::int64_t playhead, std::int64_t threshold,
                         bool linked, bool magnet) {
@@ -247,7 +264,8 @@ TrimResult resolve_trim(const TimelineRecord& timeline, const std::string& track
   const std::int64_t end = sat_add(bounds->start, bounds->duration);
   const std::int64_t edge = start_edge ? bounds->start : end;
 
-  Limits lim = trim_limits(*bounds, start_edge, magnet && is_main_track(tracks, track_id));
+  const Limits own_room = trim_limits(*bounds, start_edge, magnet && is_main_track(tracks, track_id));
+  Limits lim = own_room;
   const ClipRow* own = find_clip(*find_track(tracks, track_id), clip_id);
   std::vector<ClipRef> partners;
   if (linked && !own->link_group.empty()) {
@@ -257,7 +275,7 @@ TrimResult resolve_trim(const TimelineRecord& timeline, const std::string& track
       const auto b = clip_bounds(tracks, ref.track_id, ref.clip_id);
       if (!b) continue;
       // A partner on a locked track holds the whole group, as in a drag.
-      if (find_track(tracks, ref.track_id)->locked) return out;
+      if (find_track(tracks, ref.track_id)->locked) return locked_trim(*bounds, start_edge, delta, own_room);
       const Limits l = trim_limits(*b, start_edge, magnet && is_main_track(tracks, ref.track_id));
       lim.lower = std::max(lim.lower, l.lower);
       lim.upper = std::min(lim.upper, l.upper);
@@ -398,7 +416,15 @@ GroupMoveResult resolve_group_move(const TimelineRecord& timeline, const std::ve
     out.valid = true;
     return out;
   }
-  return {};
+  GroupMoveResult out;
+  for (const ClipRef& r : selected) out.locked = out.locked || r.locked;
+  if (!out.locked) return {};
+  std::vector<ClipRef> asked = selected;
+  std::stable_sort(asked.begin(), asked.end(), by_lane_then_start);
+  for (const ClipRef& r : asked) out.moves.push_back({r.clip_id, r.track_id, sat_add(r.start, plain)});
+  out.delta = plain;
+  out.unchanged = plain == 0;
+  return out;
 }
 
 namespace {

@@ -164,6 +164,21 @@ TEST_F(LockJourney, ALockedSoundHoldsTheVideoLinkedToIt) {
   EXPECT_FALSE(app().wait_for([&] { return app().global("Session", "dirty") == true; }, 2s))
       << "the refused Split marked the project unsaved";
 
+  // A drag of the pair and a trim of the picture, held by the lock as the
+  // window shows them: let go, each says why where it was made.
+  const std::string picture = "track_lane:" + std::to_string(video) + "/timeline_clip";
+  ASSERT_TRUE(app().click("track_lane:" + std::to_string(video), {0.1, 0.5}));
+  ASSERT_TRUE(app().wait_shown(picture + "/body_zone")) << "the picture is not selected";
+  ASSERT_TRUE(app().drag(picture + "/body_zone", {0.3, 0.5}, picture + "/body_zone", {0.6, 0.5}));
+  EXPECT_TRUE(app().wait_text("passing_notice_text", "Couldn't move the clip: its sound is on the locked track A1"))
+      << "the drag said nothing: " << app().text("passing_notice_text");
+  EXPECT_EQ(clip_spans(), placed) << "the drag moved the clips";
+  ASSERT_TRUE(app().drag(picture + "/right_trim_zone", {0.5, 0.5}, picture + "/body_zone", {0.5, 0.5}, "left", 2));
+  EXPECT_TRUE(app().wait_text("passing_notice_text", "Couldn't trim the clip: its sound is on the locked track A1"))
+      << "the trim said nothing: " << app().text("passing_notice_text");
+  EXPECT_EQ(clip_spans(), placed) << "the trim changed the clips";
+  EXPECT_FALSE(app().shown("ErrorDialog"));
+
   ASSERT_TRUE(app().click("track_header:" + std::to_string(audio) + "/lock_toggle"));
   ASSERT_TRUE(app().wait_for([&] { return !shown_tracks(app())[audio].value("locked", true); }));
   ASSERT_TRUE(app().click("track_lane:" + std::to_string(video), {0.1, 0.5}));

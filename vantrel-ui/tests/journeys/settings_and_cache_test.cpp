@@ -1,8 +1,8 @@
 // Journeys through the settings file and the frame cache: a cache folder that
 // cannot be made, a settings file with a broken line and a save after it was
 // mended by hand, one with a byte-order mark, one made read-only, the cache's
-// data file emptied under the program, and the cache folder emptied while the
-// program plays.
+// data file emptied under the program or replaced by a folder between runs,
+// and the cache folder emptied while the program plays.
 
 #include "journey.hpp"
 
@@ -233,6 +233,51 @@ TEST_F(SettingsJourney, ACacheFileEmptiedWhileRunningNeverShowsAWrongPicture) {
       << "the preview shows " << describe(preview_centre()) << " where the clip is red";
   // The file is not left holding a hole the index points into.
   EXPECT_LT(bytes_in(cache, ".yuv"), cached) << "the emptied file grew back around a hole";
+}
+
+// A folder made in the place of one of the cache's files between two runs
+// (its data file or its index): the project still opens from the recent
+// list, with no box, and shows its pictures, decoded without the cache; the
+// folder is left where it is.
+TEST_F(SettingsJourney, ACacheFileReplacedByAFolderDoesNotKeepTheProjectFromOpening) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const fs::path cache = default_cache();
+  ASSERT_NO_FATAL_FAILURE(seek_to(0.1));
+  ASSERT_TRUE(app().wait_for([&] { return near(preview_centre(), kRed); })) << describe(preview_centre());
+  ASSERT_TRUE(app().wait_for([&] { return bytes_in(cache, ".yuv") > 0; })) << "no frame was cached";
+  const fs::path project = root_ / "projects" / "Trip v1.2.vantrel";
+  fs::create_directories(project.parent_path());
+  ASSERT_NO_FATAL_FAILURE(save_as(project));
+  fs::path blob;
+  for (const auto& e : fs::directory_iterator(cache)) {
+    if (e.path().extension() == ".yuv") blob = e.path();
+  }
+  ASSERT_FALSE(blob.empty());
+  for (const char* extension : {".yuv", ".idx"}) {
+    SCOPED_TRACE(extension);
+    if (app().running()) {
+      ASSERT_TRUE(app().close_window());
+      ASSERT_TRUE(app().wait_shown("RecentList"));
+      ASSERT_TRUE(app().close_window());
+      ASSERT_TRUE(app().wait_for([&] { return !app().running(); })) << "the program did not quit";
+    }
+    const fs::path file = fs::path(blob).replace_extension(extension);
+    fs::remove(file);
+    fs::create_directories(file / "kept");
+
+    ASSERT_TRUE(app().start()) << app().diagnostics();
+    ASSERT_TRUE(app().wait_for([&] { return app().text("RecentList/name_label") == "Trip v1.2"; }));
+    ASSERT_TRUE(app().click("RecentList/name_label"));
+    ASSERT_TRUE(app().wait_for([&] { return app().shown("lanes_area") || app().shown("error_message"); }));
+    ASSERT_FALSE(app().shown("error_message")) << app().text("error_message");
+    ASSERT_TRUE(app().click("toolbar_fit"));
+    ASSERT_NO_FATAL_FAILURE(seek_to(0.8));
+    EXPECT_TRUE(app().wait_for([&] { return near(preview_centre(), kBlue); })) << describe(preview_centre());
+    ASSERT_NO_FATAL_FAILURE(seek_to(0.1));
+    EXPECT_TRUE(app().wait_for([&] { return near(preview_centre(), kRed); })) << describe(preview_centre());
+    EXPECT_TRUE(fs::is_directory(file / "kept")) << "the folder was removed";
+    fs::remove_all(file);
+  }
 }
 
 // Links of processes' open files that lead into `folder` and were deleted:

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <iterator>
 #include <string>
 
 namespace journeys {
@@ -118,6 +119,61 @@ TEST_F(ValueBoxes, EffectStepsLandInOrderWhileVersionsLag) {
   ASSERT_NO_FATAL_FAILURE(settle());
   EXPECT_EQ(app().text(box), "0.6");
   EXPECT_EQ(app().global("Session", "can_undo"), false) << "more undo steps than presses";
+}
+
+// Vignette and Film Grain on the first of 20,000 clips. Up three times in
+// Grain's Amount, Vignette removed while those steps are on their way, then
+// Up twice more before the program has caught up: the list shows Grain alone
+// at once, with the value sent, and every press lands on it in order, in the
+// saved file too, each one undo step.
+TEST_F(ValueBoxes, EffectStepsAfterARemovalLandWhileVersionsLag) {
+  ASSERT_NO_FATAL_FAILURE(open_long_project_with_clip_1_selected(
+      20000, {{"effects", json::array({{{"effect_id", "vignette"}}, {{"effect_id", "grain"}}})}}));
+  const std::string grain = "EffectsList/value_input:1";  // Vignette's Amount comes first
+  ASSERT_TRUE(app().wait_shown(grain)) << "the inspector shows no effect";
+  ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"EffectsList/remove_effect", grain}));
+  ASSERT_EQ(app().text(grain), "0.3");
+  ASSERT_TRUE(app().click(grain));
+  for (int i = 0; i < 3; ++i) {
+    ASSERT_TRUE(app().key("Up"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(app().click("EffectsList/remove_effect"));
+  // Grain's Amount is the first box now, before any version shows it.
+  const std::string first = "EffectsList/value_input";
+  EXPECT_EQ(app().text("EffectsList/effect_name"), "Film Grain");
+  EXPECT_EQ(app().text(first), "0.33");
+  ASSERT_TRUE(app().click(first));
+  for (int i = 0; i < 2; ++i) {
+    ASSERT_TRUE(app().key("Up"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  ASSERT_TRUE(app().wait_text(first, "0.35", 60s)) << app().text(first);
+  ASSERT_NO_FATAL_FAILURE(settle());
+  EXPECT_EQ(app().text(first), "0.35");
+  EXPECT_EQ(read_file(app().home() / "vantrel.log").find("ignored"), std::string::npos) << "a step was refused";
+
+  const fs::path file = root_ / "projects" / "Long.vantrel";
+  ASSERT_TRUE(app().key("Ctrl+S"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == false; }, 60s));
+  const auto clips = saved_clips(read_json(file));
+  ASSERT_FALSE(clips.empty());
+  const json effects = clips.front().value("effects", json::array());
+  ASSERT_EQ(effects.size(), 1u) << effects.dump();
+  EXPECT_EQ(effects[0].value("effect_id", ""), "grain");
+  EXPECT_NEAR(effects[0]["params"][0][1].get<double>(), 0.35, 1e-6) << effects.dump();
+
+  // Five steps and the removal, each one undo step, latest first.
+  const char* const undone[] = {"0.34", "0.33", "0.33", "0.32", "0.31", "0.3"};
+  for (std::size_t i = 0; i < std::size(undone); ++i) {
+    SCOPED_TRACE(i);
+    const json revision = app().global("Session", "revision");
+    ASSERT_TRUE(app().key("Ctrl+Z"));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "revision") != revision; }, 60s));
+    const std::string box = i < 2 ? first : grain;
+    ASSERT_TRUE(app().wait_text(box, undone[i], 60s)) << app().text(box);
+  }
+  EXPECT_EQ(app().global("Session", "can_undo"), false) << "more undo steps than edits";
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 using vantrel_ui::numbers::clamp_number;
 using vantrel_ui::numbers::format_number;
+using vantrel_ui::numbers::format_stored;
 using vantrel_ui::numbers::parse_clamped;
 using vantrel_ui::numbers::parse_number;
 using vantrel_ui::numbers::shown_step;
@@ -78,6 +79,53 @@ TEST(Numbers, FormatsShortestTextAndRoundsHalvesAwayFromZero) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.value) + " to " + std::to_string(c.decimals));
     EXPECT_EQ(format_number(c.value, c.decimals), c.text);
+  }
+}
+
+// Values as the project stores them, in 32-bit floats (a fraction of the
+// canvas, a gain, an effect's amount), read back and scaled as the boxes show
+// them: each shows as its digits round, whatever side of a half the float
+// fell on.
+TEST(Numbers, StoredValuesShowAsTheirDigitsRound) {
+  const FormatCase cases[] = {
+      {static_cast<float>(1.005) * 100.0, 0, "101"},      // a scale of 100.5 %
+      {static_cast<float>(0.995) * 100.0, 0, "100"},      // 99.5 %
+      {static_cast<float>(99.5 / 640) * 640.0, 0, "100"}, // 99.5 px of a 640 px canvas
+      {static_cast<float>(999.5 / 1920) * 1920.0, 0, "1000"},
+      {static_cast<float>(0.145), 2, "0.15"},
+      {static_cast<float>(0.525), 2, "0.53"},
+      {static_cast<float>(2.25), 1, "2.3"},
+      {static_cast<float>(0.144), 2, "0.14"},
+      {static_cast<float>(14.4999), 0, "14"},
+      {-static_cast<float>(0.145), 2, "-0.15"},
+      {0.0, 2, "0"},
+      // Too large for six digits to be finer than the box's unit: as it is.
+      {1234567.5, 0, "1234568"},
+      {1234567.4, 0, "1234567"},
+      // The shortest text is left alone.
+      {0.1 + 0.2, -1, "0.30000000000000004"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.value) + " to " + std::to_string(c.decimals));
+    EXPECT_EQ(format_stored(c.value, c.decimals), c.text);
+  }
+  EXPECT_EQ(format_stored(std::numeric_limits<double>::quiet_NaN(), 2), "");
+  // Every press of a box that stores what it sends in a float, read back,
+  // moves what the box shows by one unit: a percentage of a scale from a
+  // typed half, and an effect's amount stepped by 0.02 from 0.125.
+  struct Steps {
+    double from, step, scale;
+    int decimals;
+  };
+  for (const Steps& c : {Steps{99.5, 1, 100, 0}, Steps{0.125, 0.02, 1, 2}, Steps{99.5, 1, 640, 0}}) {
+    const double unit = std::pow(10.0, -c.decimals);
+    double shown = static_cast<float>(c.from / c.scale) * c.scale;
+    for (int press = 0; press < 100; ++press) {
+      const double next = static_cast<float>(stepped(shown, press % 5 == 4 ? -1 : 1, c.step, c.decimals) / c.scale) * c.scale;
+      const double moved = *parse_number(format_stored(next, c.decimals)) - *parse_number(format_stored(shown, c.decimals));
+      ASSERT_NEAR(std::fabs(moved), std::max(unit, c.step), 1e-9) << "press " << press << " from " << shown;
+      shown = next;
+    }
   }
 }
 

@@ -313,12 +313,17 @@ TEST(WorkerEffects, AnEffectNamedByTheUiMustStillBeAtItsIndex) {
   ASSERT_EQ(f.clip(v).effects.size(), 2u);
   const std::string second = f.clip(v).effects[1].effect_id;
   Capture cap;
-  // The row showed the blur at 1, but the list has moved on: nothing changes.
+  // The row showed the blur at 1, but the list has moved on: nothing changes,
+  // and the project is published as it stands, so that the inspector stops
+  // showing the removal or the value it sent.
+  const auto published = f.published();
   pw::dispatch(f.w, C::RemoveEffect{WorkerFixture::id(v), 1, "gaussian_blur"});
   EXPECT_TRUE(cap.contains("remove-effect ignored: the effect at the index is not the one named"));
   ASSERT_EQ(f.clip(v).effects.size(), 2u);
+  EXPECT_EQ(f.published(), published + 1);
   pw::dispatch(f.w, C::SetEffectParam{WorkerFixture::id(v), 5, "radius", 5.0f, "gaussian_blur"});
   EXPECT_TRUE(cap.contains("set-effect-param ignored: the effect at the index is not the one named"));
+  EXPECT_EQ(f.published(), published + 2);
   // Named right, it goes through; unnamed, the index alone decides.
   pw::dispatch(f.w, C::RemoveEffect{WorkerFixture::id(v), 1, second});
   ASSERT_EQ(f.clip(v).effects.size(), 1u);

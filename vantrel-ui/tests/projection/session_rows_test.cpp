@@ -94,6 +94,25 @@ TEST(SessionRecord, EmptyProject) {
   EXPECT_TRUE(r.timeline.tracks[0].clips.empty());
 }
 
+// A track without a name (a project file's, or one the assistant made) is
+// headed as everything the user reads names it: its kind's letter and its
+// place among the tracks of that kind.
+TEST(SessionRecord, ANamelessTrackIsHeadedAsMessagesNameIt) {
+  vm::Project p = project_at_30();
+  put(p, track(1, vm::TrackKind::Video, "Interview"));
+  put(p, track(2, vm::TrackKind::Audio, ""));
+  put(p, track(3, vm::TrackKind::Video, " "));
+  put(p, track(4, vm::TrackKind::Audio, "Music"));
+  const pj::ProjectRows r = pj::to_session_record(p, kNoSizes, kNoneMissing);
+  ASSERT_EQ(r.timeline.tracks.size(), 4u);
+  // Rows from the last track stored to the first.
+  std::vector<std::string> headers;
+  for (const auto& t : r.timeline.tracks) headers.push_back(t.name);
+  EXPECT_EQ(headers, (std::vector<std::string>{"Music", "V2", "A1", "Interview"}));
+  EXPECT_EQ(p.timeline.track_title(vm::TrackId{3}), "V2");
+  EXPECT_EQ(p.timeline.track_title(vm::TrackId{2}), "A1");
+}
+
 // The canvas's ratio is named as the canvas dialog names the preset, even when
 // its rounded size reduces to other terms; an automatic canvas by the preset
 // whose shape it has, else by its size.

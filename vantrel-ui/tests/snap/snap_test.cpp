@@ -210,12 +210,37 @@ TEST(ResolveTrim, LimitsSnapsAndLinkedClips) {
   EXPECT_EQ(r.linked[0], (GhostRow{0xff000001u, 45, 1, 105}));
   EXPECT_FALSE(resolve_trim(tl, "v", "zz", true, 1, 0, 0, false, false).valid);
 
-  // A partner on a locked track: no trim of the group, either edge; without
-  // linkage the clip trims alone.
+  // A partner on a locked track: no trim of the group, either edge; the trim
+  // as the pointer asks for it, within the clip's own room and unsnapped, is
+  // kept for the program to refuse with its reason. Without linkage the clip
+  // trims alone.
   tl.tracks[1].locked = true;
-  EXPECT_FALSE(resolve_trim(tl, "v", "a", true, -10, 0, 0, true, false).valid);
-  EXPECT_FALSE(resolve_trim(tl, "v", "a", false, 10, 0, 0, true, false).valid);
-  EXPECT_TRUE(resolve_trim(tl, "v", "a", false, 10, 0, 0, false, false).valid);
+  struct Held {
+    const char* name;
+    bool start_edge;
+    std::int32_t delta;
+    std::int64_t want_start, want_duration;
+    bool unchanged;
+  } held[] = {
+      {"start edge", true, -10, 90, 60, false},
+      {"start edge past its head room", true, -50, 90, 60, false},
+      {"end edge", false, 10, 100, 60, false},
+      {"end edge past the next clip", false, 100, 100, 70, false},
+      {"no move", false, 0, 100, 50, true},
+  };
+  for (const auto& c : held) {
+    const auto r = resolve_trim(tl, "v", "a", c.start_edge, c.delta, 105, 5, true, false);
+    EXPECT_FALSE(r.valid) << c.name;
+    EXPECT_TRUE(r.locked) << c.name;
+    EXPECT_TRUE(r.linked.empty()) << c.name;
+    EXPECT_EQ(r.start, c.want_start) << c.name;
+    EXPECT_EQ(r.duration, c.want_duration) << c.name;
+    EXPECT_EQ(r.unchanged, c.unchanged) << c.name;
+    EXPECT_FALSE(r.snapped) << c.name;
+  }
+  const auto alone = resolve_trim(tl, "v", "a", false, 10, 0, 0, false, false);
+  EXPECT_TRUE(alone.valid);
+  EXPECT_FALSE(alone.locked);
 }
 
 TEST(ResolveTrim, MagnetOnTheMainTrackIgnoresNeighbours) {
@@ -280,6 +305,33 @@ TEST(ResolveGroupMove, PlacementsInOrder) {
   EXPECT_FALSE(resolve_group_move(tl, sel, "v1", "b", 0, 0, 0, 0).valid);
   // Unchanged when nothing moves.
   EXPECT_TRUE(resolve_group_move(tl, sel, "v1", "a", 0, 0, 0, 0).unchanged);
+}
+
+// A selected clip on a locked track holds the group: nothing lands, and the
+// move as the pointer asks for it, each clip on its own track, is kept for
+// the program to refuse with its reason. A group that cannot land for any
+// other reason keeps nothing.
+TEST(ResolveGroupMove, ALockedClipHoldsTheGroup) {
+  TimelineRecord tl;
+  tl.tracks = {track("v1", kVideo, {clip("a", 100, 50, "L"), clip("b", 300, 50)}),
+               track("au", kAudio, {clip("s", 100, 50, "L")}, /*locked=*/true)};
+  auto r = resolve_group_move(tl, {"s", "a"}, "v1", "a", 20, 0, 95, 10);
+  EXPECT_FALSE(r.valid);
+  EXPECT_TRUE(r.locked);
+  EXPECT_TRUE(r.ghosts.empty());
+  EXPECT_EQ(r.moves, (std::vector<MoveRow>{{"a", "v1", 120}, {"s", "au", 120}}));
+  EXPECT_FALSE(r.unchanged);
+  EXPECT_FALSE(r.snapped);
+  // Held before 0 as a landing would be.
+  r = resolve_group_move(tl, {"a", "s"}, "v1", "a", -500, 0, 0, 0);
+  EXPECT_EQ(r.moves, (std::vector<MoveRow>{{"a", "v1", 0}, {"s", "au", 0}}));
+  EXPECT_TRUE(resolve_group_move(tl, {"a", "s"}, "v1", "a", 0, 0, 0, 0).unchanged);
+
+  tl.tracks[1].locked = false;
+  tl.tracks[0].clips.push_back(clip("c", 200, 50));
+  r = resolve_group_move(tl, {"a", "s"}, "v1", "a", 120, 0, 0, 0);
+  EXPECT_FALSE(r.valid) << "a lands on c";
+  EXPECT_EQ(r, GroupMoveResult{});
 }
 
 TEST(ResolveGroupMove, MixedKindsOnlyMoveInTime) {

@@ -1,9 +1,11 @@
 #pragma once
-// The on-disk cache of decoded video frames. Reads copy frames out of a
-// read-only map of a source's blob; writes go through a bounded queue to the
-// "frame-cache-writer" thread, which appends to the blob, keeps the index,
-// flushes manifests every 64 appends, evicts the least recently used frames
-// beyond the byte budget and pauses when the disk is full.
+// The on-disk cache of decoded video frames. Reads take frames from a
+// source's blob with a plain read (a map of a file cut short under it would
+// kill the process at the first byte past its new end); writes go through a
+// bounded queue to the "frame-cache-writer" thread, which appends to the
+// blob, keeps the index, flushes manifests every 64 appends, evicts the least
+// recently used frames beyond the byte budget and pauses when the disk is
+// full.
 //
 // The budget bounds the folder's cache files at every moment, not only the
 // indexed frames: a new frame goes into the space an evicted one left in its
@@ -73,6 +75,8 @@ class FrameCache {
   static std::error_code folder_in_use_error();
 
   // Registers a source and returns its key; loads its manifest when it matches.
+  // A source whose files cannot be used (a folder in the place of one) is
+  // decoded without the cache.
   vantrel_common::Result<std::uint64_t, CacheError> register_source(SourceFingerprint fingerprint,
                                                                     FrameSpec spec) const;
 

@@ -73,8 +73,9 @@ class ClipInspector : public GlobalBase {
   // [lo, hi], or undefined when the text is not a plain finite number (the
   // field then reverts instead of committing anything).
   Q_INVOKABLE QVariant parse_number(const QString& text, double lo, double hi) const;
-  // The shortest text of `value`, rounded to at most `decimals` places when
-  // `decimals` >= 0 (halves away from zero); empty for a non-finite value.
+  // The shortest text of `value`; when `decimals` >= 0, rounded to at most
+  // that many places (halves away from zero) as the project stores it
+  // (`numbers::format_stored`); empty for a non-finite value.
   Q_INVOKABLE QString format_number(double value, int decimals = -1) const;
   // The fractions a stored crop (x, y, w, h) cuts off the left, top, right
   // and bottom edges, as they were set (`CropRect::edges`): a pane builds

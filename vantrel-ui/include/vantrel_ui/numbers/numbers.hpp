@@ -130,6 +130,28 @@ inline std::string format_number(double value, int decimals = -1) {
   return (value < 0 ? "-" : "") + digits;
 }
 
+// The text a value box shows for `value`, which the project stores in a
+// 32-bit float or works out from one (a fraction of the canvas times its
+// width, a gain times 100), rounded to `decimals` places (`format_number`).
+// The value is first read to six significant digits, about the precision
+// such a number keeps (a float holds a little over seven), so that the
+// float's error does not decide a half: 1.005 stored reads back as
+// 1.00499999523..., which times 100 would show as 100 where its digits round
+// to 101, and the step that stored it would not show. A value whose six
+// digits are not finer than half a unit of the box (a very large one), or
+// any value when `decimals` < 0, is read as it is.
+inline std::string format_stored(double value, int decimals) {
+  if (decimals < 0 || !std::isfinite(value) || value == 0.0) return format_number(value, decimals);
+  const double magnitude = std::floor(std::log10(std::fabs(value)));
+  if (!(2.0 * std::pow(10.0, magnitude - 5.0) <= std::pow(10.0, -std::min(decimals, 300))))
+    return format_number(value, decimals);
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+  double read = value;
+  if (ec == std::errc()) std::from_chars(buffer, end, read);
+  return format_number(read, decimals);
+}
+
 // The places a value box shows when asked for `decimals`: 0, 1, or 2 for any
 // other count.
 inline int shown_places(int decimals) { return decimals == 0 ? 0 : decimals == 1 ? 1 : 2; }

@@ -74,6 +74,12 @@ struct TrimResult {
   bool snapped = false;
   bool unchanged = true;
   bool valid = false;
+  // A linked partner lies on a locked track, which holds the whole group:
+  // nothing is shown landing (`valid` false), and `start` and `duration` are
+  // the trim of the clip alone as the pointer asks for it, unsnapped, so that
+  // the gesture, sent as asked, comes back refused with the reason;
+  // `unchanged` when it asks for none.
+  bool locked = false;
   bool operator==(const TrimResult&) const = default;
 };
 
@@ -87,6 +93,12 @@ struct GroupMoveResult {
   bool snapped = false;
   bool unchanged = true;
   bool valid = false;
+  // No placement wins and a selected clip lies on a locked track: nothing is
+  // shown landing (`valid` false), and `moves` are each clip on its own track
+  // by the move the pointer asks for, unsnapped, so that the gesture, sent as
+  // asked, comes back refused with the reason; `unchanged` when it asks for
+  // no move.
+  bool locked = false;
   bool operator==(const GroupMoveResult&) const = default;
 };
 

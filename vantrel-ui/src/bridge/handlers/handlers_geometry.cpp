@@ -320,6 +320,7 @@ void install_geometry_handlers(UiGlobals& globals) {
     r["snapped"] = t.snapped;
     r["unchanged"] = t.unchanged;
     r["valid"] = t.valid;
+    r["locked"] = t.locked;
     return r;
   });
   snaps->group_drop_targets_handler.set([record](const QVariant& ids, const QString& track, const QString& clip,
@@ -339,6 +340,7 @@ void install_geometry_handlers(UiGlobals& globals) {
     r["snapped"] = gm.snapped;
     r["unchanged"] = gm.unchanged;
     r["valid"] = gm.valid;
+    r["locked"] = gm.locked;
     return r;
   });
   snaps->lane_at_handler.set([record](qint64 duration, qint64 pointer_tick, int lane, qint64 playhead,

@@ -10,7 +10,6 @@
 
 #include <fmt/format.h>
 
-#include <algorithm>
 #include <system_error>
 #include <thread>
 
@@ -141,14 +140,13 @@ void install_settings_handlers(UiGlobals& globals, SettingsWiring wiring) {
       *unchanged = read_dialog(*g);
       // A line that cannot be read (broken by hand since the start, say)
       // leaves what it sets at its default, in the dialog now as at the next
-      // start: said, once for each new set of such lines. Lines only moved
-      // by what a save added above them are the ones told of already.
+      // start: said, once for each new set of such lines, where they stand
+      // after the save. The file as it was before the save tells whether
+      // they are new: what the save added above them only moves them.
+      const bool unread_since = now && now->unread != *told;
       if (auto after = vs::read(shared->settings_path)) {
-        const bool moved_only =
-            std::equal(after->unread.begin(), after->unread.end(), told->begin(), told->end(),
-                       [](const vs::UnreadLine& a, const vs::UnreadLine& b) { return a.reason == b.reason; });
         *told = std::move(after->unread);
-        if (!moved_only && !told->empty()) {
+        if (unread_since && !told->empty()) {
           g->session()->set_notice_message(qtext(w::unread_notice(shared->settings_path, *told)));
         }
       }

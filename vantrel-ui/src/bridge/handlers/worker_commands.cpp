@@ -163,11 +163,7 @@ class WorkerCommands final : public EditorCommands {
     send(WC::AddEffect{std::move(clip_id), std::move(effect_id)});
   }
   void remove_effect(std::string clip_id, std::uint32_t index, std::string effect_id) override {
-    const QString id = QString::fromStdString(clip_id);
     send(WC::RemoveEffect{std::move(clip_id), index, std::move(effect_id)});
-    // The effects after it move up: what was sent for them by their places
-    // no longer names them.
-    if (app_) app_->drop_sent(QStringLiteral("effect"), id);
   }
   void set_effect_param(std::string clip_id, std::uint32_t index, std::string effect_id, std::string param,
                         float value) override {

@@ -433,6 +433,26 @@ TEST_F(SettingsHandlers, ALineBrokenSinceTheStartIsSaidAtTheNextSave) {
   EXPECT_EQ(vs::read(dir_ / "config.toml")->settings.autosave_interval_secs, 60u);
 }
 
+// The line told of at the start mended by hand, and another broken the same
+// way meanwhile (the same reason, another line): the save says the new one,
+// whose setting now keeps its default in the open program too.
+TEST_F(SettingsHandlers, ALineBrokenLikeTheOneToldOfIsSaidToo) {
+  std::ofstream(dir_ / "config.toml") << "[appearance]\ntheme = \"ember\"\n[general]\nbroken here\n";
+  vs::Settings at_start;
+  at_start.theme = vs::ThemeChoice::Ember;
+  handlers::fill_settings_dialog(g, at_start, dir_ / "config.toml", dir_ / "cache");
+  install();
+  std::ofstream(dir_ / "config.toml") << "[appearance]\ntheme here\n[general]\nautosave_interval_secs = 7\n";
+  SettingsState* st = g.settings_state();
+  st->set_autosave_enabled(false);
+  st->save();
+  EXPECT_EQ(g.theme()->theme(), 2);
+  const std::string said = g.session()->notice_message().toStdString();
+  EXPECT_EQ(said.rfind("Some settings could not be read: line 2 of " + (dir_ / "config.toml").string() + " (", 0),
+            0u)
+      << said;
+}
+
 // The folder of the settings file is a plain file, so nothing can be written
 // (a read-only folder does not stop the superuser the tests may run as).
 TEST_F(SettingsHandlers, AFileThatCannotBeWrittenIsShownAndTheValuesStay) {

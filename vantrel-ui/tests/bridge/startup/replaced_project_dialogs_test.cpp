@@ -35,7 +35,7 @@ const std::vector<Opener>& openers() {
          g.session()->new_project();
        },
        false},
-      {"the question about a file changed on disk", [](UiGlobals& g) { g.session()->project_file_changed(); }, false},
+      {"the question about a file changed on disk", [](UiGlobals& g) { g.session()->project_file_changed(QString()); }, false},
   };
   return list;
 }

@@ -210,5 +210,63 @@ TEST_F(SentValues, EffectBoxStepsGoOnFromWhatWasSentWhileVersionsLag) {
   EXPECT_EQ(item("EffectsList", "value_input")->property("text").toString(), "0.52");
 }
 
+// Two steps of the second effect's Amount, then the first effect removed,
+// then a step before any version comes in: the list shows the chain as it
+// will stand at once, the second effect first with the value sent for it,
+// and the step goes to that effect's new place, one step on from the value
+// sent. A version of the steps alone leaves that standing; the version that
+// holds everything shows the clip.
+TEST_F(SentValues, AStepAfterAnEffectIsRemovedGoesToItsNewPlaceFromTheValueSent) {
+  testing::Shown two;
+  two.effects = 2;
+  two.glitch_amount = 0.2f;
+  show(two, last_seq);
+  select("9", "4");
+  auto boxes = [&] {
+    std::vector<QQuickItem*> out;
+    std::function<void(QQuickItem*)> walk = [&](QQuickItem* at) {
+      if (at->objectName() == QLatin1String("value_input") && at->isVisible()) out.push_back(at);
+      for (QQuickItem* child : at->childItems()) walk(child);
+    };
+    if (QQuickItem* list = item("EffectsList")) walk(list);
+    return out;
+  };
+  auto text_of = [](QQuickItem* box) { return box->property("text").toString().toStdString(); };
+  ASSERT_EQ(boxes().size(), 4u);  // amount and seed of each
+  ASSERT_EQ(text_of(boxes()[2]), "0.5");
+  boxes()[2]->forceActiveFocus();
+  QTest::keyClick(window(), Qt::Key_Up);
+  QTest::keyClick(window(), Qt::Key_Up);
+  const auto steps = taken<pw::WorkerCommand::SetEffectParam>();
+  ASSERT_EQ(steps.size(), 2u);
+  EXPECT_EQ(steps.back().as<pw::WorkerCommand::SetEffectParam>().index, 1u);
+
+  click(item("EffectsList", "remove_effect"));
+  const auto removed = taken<pw::WorkerCommand::RemoveEffect>();
+  ASSERT_EQ(removed.size(), 1u);
+  EXPECT_EQ(removed.front().as<pw::WorkerCommand::RemoveEffect>().index, 0u);
+  ASSERT_EQ(boxes().size(), 2u) << "the removed effect is still listed";
+  EXPECT_EQ(text_of(boxes()[0]), "0.52");
+
+  boxes()[0]->forceActiveFocus();
+  QTest::keyClick(window(), Qt::Key_Up);
+  const auto after = taken<pw::WorkerCommand::SetEffectParam>();
+  ASSERT_EQ(after.size(), 1u);
+  const auto& set = after.front().as<pw::WorkerCommand::SetEffectParam>();
+  EXPECT_EQ(set.index, 0u);
+  EXPECT_EQ(set.effect_id, "glitch");
+  EXPECT_EQ(set.param, "amount");
+  EXPECT_NEAR(set.value, 0.53, 1e-6);
+
+  show(two, steps.back().seq);
+  ASSERT_EQ(boxes().size(), 2u);
+  EXPECT_EQ(text_of(boxes()[0]), "0.53");
+  testing::Shown one;
+  one.glitch_amount = 0.53f;
+  show(one, after.front().seq);
+  ASSERT_EQ(boxes().size(), 2u);
+  EXPECT_EQ(text_of(boxes()[0]), "0.53");
+}
+
 }  // namespace
 }  // namespace vantrel_ui

@@ -583,6 +583,33 @@ TestCase {
         outside.destroy()
     }
 
+    // A host that stores what its slider commits in a 32-bit float, scaled
+    // as the box shows it (a scale in percent, an amount, pixels of a 640 px
+    // canvas), as the project does: a half typed, then Up and Down, each
+    // press shows one unit on from the one before, on either side of a half.
+    function test_steps_over_a_value_stored_in_a_float_data() {
+        return [
+            { tag: "scale", scale: 100, step: 1, decimals: 0, typed: "99.5", shown: ["100", "101", "102", "101"] },
+            { tag: "pixels", scale: 640, step: 1, decimals: 0, typed: "99.5", shown: ["100", "101", "102", "101"] },
+            { tag: "amount", scale: 1, step: 0.02, decimals: 2, typed: "0.125", shown: ["0.13", "0.15", "0.17", "0.15"] },
+        ]
+    }
+    function test_steps_over_a_value_stored_in_a_float(data) {
+        const w = make_slider({ minimum: -1000, maximum: 1000, step: data.step, decimals: data.decimals, value: 0 })
+        w.committed.connect((number) => { w.value = Math.fround(number / data.scale) * data.scale })
+        const input = findChild(w, "value_input")
+        input.forceActiveFocus()
+        input.selectAll()
+        type_text(data.typed)
+        keyClick(Qt.Key_Return)
+        const shown = [input.text]
+        for (const k of [Qt.Key_Up, Qt.Key_Up, Qt.Key_Down]) {
+            keyClick(k)
+            shown.push(input.text)
+        }
+        compare(shown, data.shown)
+    }
+
     // Position row: fixed cells, the rest shared 1 : 4; commits per axis.
     Component {
         id: position_component

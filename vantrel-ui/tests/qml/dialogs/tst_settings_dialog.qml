@@ -255,6 +255,28 @@ TestCase {
         compare(find(p, "limit_text").text, data.text)
     }
 
+    // A limit under the slider's least (500 MB from the settings file):
+    // Left keeps it, Right raises it to the least; the page writes each.
+    function test_cache_limit_keys_from_under_the_slider() {
+        SettingsState.cache_limit_gb = 500 / 1024
+        const p = open_page(createTemporaryObject(settings_component, test), 3)
+        const slider = find(p, "limit_slider")
+        mouseClick(slider, slider.thumb_x + 7, slider.height / 2)
+        keyClick(Qt.Key_Left)
+        compare(SettingsState.cache_limit_gb, 500 / 1024)
+        compare(find(p, "limit_text").text, "500 MB")
+        keyClick(Qt.Key_Right)
+        compare(SettingsState.cache_limit_gb, 1)
+        compare(find(p, "limit_text").text, "1 GB")
+        // Above its greatest (300 GB): Right keeps it, Left lowers it.
+        SettingsState.cache_limit_gb = 300
+        const above = find(open_page(createTemporaryObject(settings_component, test), 3), "limit_slider")
+        above.increment()
+        compare(SettingsState.cache_limit_gb, 300)
+        above.decrement()
+        compare(SettingsState.cache_limit_gb, 256)
+    }
+
     function test_slider_rules() {
         const s = createTemporaryObject(slider_component, test, { value: 5 })
         let fired = []

@@ -358,6 +358,29 @@ TestCase {
         compare(AudioProbe.count("set_clip_audio"), 0)
     }
 
+    // A clip at 24 frames a second keeps its fades in whole frames: from 11
+    // frames (shown 0.5 s), each Up in the fade box shows the next tenth once
+    // the version of the frames kept for it comes in, and sends it.
+    function test_fade_steps_show_every_tenth_of_a_clip_at_24_frames() {
+        const at_24 = (fade) => clip_row({ start_rate_num: 24, duration: 240, fade_in: Math.fround(fade) })
+        const s = make_section(at_24(11 / 24))
+        const input = findChild(slider(s, "fade_in"), "value_input")
+        compare(input.text, "0.5")
+        input.forceActiveFocus()
+        const shown = [], sent = []
+        for (let i = 0; i < 12; ++i) {
+            keyClick(Qt.Key_Up)
+            const seconds = AudioProbe.last("set_clip_fades")[1]
+            sent.push(Math.round(seconds * 10) / 10)
+            s.clip = at_24(Math.round(seconds * 24) / 24)
+            shown.push(input.text)
+        }
+        const tenths = ["0.6", "0.7", "0.8", "0.9", "1", "1.1", "1.2", "1.3", "1.4", "1.5", "1.6", "1.7"]
+        compare(shown, tenths)
+        compare(sent.map(String), tenths)
+        compare(AudioProbe.count("set_clip_fades"), 12)
+    }
+
     // Until the clip's next version, an edit carries what the section sent
     // before it: a fade, then a volume, keep the fade; the version then shows.
     function test_edits_before_the_version_keep_what_was_sent() {

@@ -61,11 +61,11 @@
 
 #define VANTREL_RECORD_TRIM_RESULT(F)                                                        \
   F(linked, QVariantList()) F(duration, qint64{0}) F(start, qint64{0})                       \
-  F(snap_target, qint64{0}) F(snapped, false) F(unchanged, false) F(valid, false)
+  F(snap_target, qint64{0}) F(snapped, false) F(unchanged, false) F(valid, false) F(locked, false)
 
 #define VANTREL_RECORD_GROUP_MOVE_RESULT(F)                                                  \
   F(ghosts, QVariantList()) F(moves, QVariantList()) F(delta, qint64{0}) F(lane_offset, 0)   \
-  F(snap_target, qint64{0}) F(snapped, false) F(unchanged, false) F(valid, false)
+  F(snap_target, qint64{0}) F(snapped, false) F(unchanged, false) F(valid, false) F(locked, false)
 
 #define VANTREL_RECORD_DROP_RESULT(F)                                                        \
   F(track_id, QString()) F(insert_tick, qint64{0}) F(start, qint64{0})                       \
