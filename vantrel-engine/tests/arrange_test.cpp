@@ -39,17 +39,11 @@ struct Linked {
     video = track(vm::TrackKind::Video, "V1");
     audio = track(vm::TrackKind::Audio, "A1");
     overlay = track(vm::TrackKind::Video, "V2");
-    auto clip = [&](vm::TrackId on, int64_t from, int64_t start, int64_t length) {
-      return apply_ok(engine, Action::AddClip{on, media, span(from, length), at(start)})
-          .as<ActionOutcome::Edited>()
-          .change.as<TC::Created>()
-          .clip;
-    };
-    a = clip(video, 0, 0, 96);
-    b = clip(video, 200, 96, 48);
-    c = clip(video, 400, 144, 48);
-    b_sound = clip(audio, 200, 96, 48);
-    c_sound = clip(audio, 400, 144, 48);
+    a = add(video, 0, 0, 96);
+    b = add(video, 200, 96, 48);
+    c = add(video, 400, 144, 48);
+    b_sound = add(audio, 200, 96, 48);
+    c_sound = add(audio, 400, 144, 48);
     apply_ok(engine, Action::LinkClips{{b, b_sound}});
     apply_ok(engine, Action::LinkClips{{c, c_sound}});
     apply_ok(engine, Action::AddTransition{a, "crossfade"});
@@ -61,6 +55,21 @@ struct Linked {
     engine.set_edit_rules(rules);
   }
   const vm::Project& project() const { return engine.project(); }
+  // A clip of `length` ticks of the media from `from`, put on `on` at `start`.
+  vm::ClipId add(vm::TrackId on, int64_t from, int64_t start, int64_t length) {
+    return apply_ok(engine, Action::AddClip{on, media, span(from, length), at(start)})
+        .as<ActionOutcome::Edited>()
+        .change.as<TC::Created>()
+        .clip;
+  }
+  // After an edit made from `before`: one undo gives it back, redo the edit.
+  void undo_and_redo(const vm::Project& before) {
+    const vm::Project after = project();
+    ASSERT_TRUE(engine.undo());
+    EXPECT_EQ(project(), before);
+    ASSERT_TRUE(engine.redo());
+    EXPECT_EQ(project(), after);
+  }
   int64_t start(vm::ClipId id) const { return project().clip(id) ? project().clip(id)->timeline.start.value : -1; }
   int64_t length(vm::ClipId id) const { return project().clip(id)->timeline.duration.value; }
   // Where b, its sound, c and its sound start.
@@ -125,11 +134,7 @@ TEST(LinkedEdits, EveryClipAnEditMovesBringsItsPartnersAndUndoRedoGiveItBack) {
     const vm::Project before = s.project();
     apply_ok(s.engine, e.action(s));
     EXPECT_EQ(s.pairs(), e.pairs);
-    const vm::Project after = s.project();
-    ASSERT_TRUE(s.engine.undo());
-    EXPECT_EQ(s.project(), before);
-    ASSERT_TRUE(s.engine.redo());
-    EXPECT_EQ(s.project(), after);
+    s.undo_and_redo(before);
   }
 }
 
@@ -254,10 +259,7 @@ TEST(LinkedEdits, SplitsAndPropertiesReachTheLinkGroup) {
 // keeps its time, as the window's group move does.
 TEST(LinkedEdits, TheMagnetLandsAClipPutOntoTheMainLaneAtACut) {
   Linked s;
-  const vm::ClipId d = apply_ok(s.engine, Action::AddClip{s.overlay, s.media, span(600, 24), at(0)})
-                           .as<ActionOutcome::Edited>()
-                           .change.as<TC::Created>()
-                           .clip;
+  const vm::ClipId d = s.add(s.overlay, 600, 0, 24);
   struct Case {
     const char* what;
     EditRules rules;
@@ -315,20 +317,13 @@ TEST(LinkedEdits, ATrackAnEditEmptiesGoesWithIt) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Linked s;
-    const vm::ClipId d = apply_ok(s.engine, Action::AddClip{s.overlay, s.media, span(600, 24), at(0)})
-                             .as<ActionOutcome::Edited>()
-                             .change.as<TC::Created>()
-                             .clip;
+    const vm::ClipId d = s.add(s.overlay, 600, 0, 24);
     const vm::Project before = s.project();
     apply_ok(s.engine, c.action(s, d));
     EXPECT_EQ(s.project().timeline.track(s.overlay) == nullptr, c.v2_gone);
     EXPECT_EQ(s.project().timeline.track(s.audio) == nullptr, c.a1_gone);
     EXPECT_EQ(s.project().timeline.order.size(), 3u - (c.v2_gone ? 1 : 0) - (c.a1_gone ? 1 : 0));
-    const vm::Project after = s.project();
-    ASSERT_TRUE(s.engine.undo());
-    EXPECT_EQ(s.project(), before);
-    ASSERT_TRUE(s.engine.redo());
-    EXPECT_EQ(s.project(), after);
+    s.undo_and_redo(before);
   }
 }
 
@@ -386,11 +381,7 @@ TEST(LinkedEdits, ALeftEdgeTrimTakesTheKeyframesWithTheContent) {
                       was.transform.scale.value_at(static_cast<double>(local + slid)))
           << "at " << local << " (moved " << moved << ")";
     }
-    const vm::Project after = s.project();
-    ASSERT_TRUE(s.engine.undo());
-    EXPECT_EQ(s.project(), before);
-    ASSERT_TRUE(s.engine.redo());
-    EXPECT_EQ(s.project(), after);
+    s.undo_and_redo(before);
   }
   // With linkage b's sound is trimmed by as much and its key goes along.
   {
@@ -476,7 +467,7 @@ TEST(LinkedEdits, APartnerARippleCannotPlaceRefusesTheWholeEdit) {
         refusal = "clip " + std::to_string(s.b_sound.value) + " on track " + std::to_string(s.audio.value) +
                   " would start before the timeline does";
       } else {
-        apply_ok(s.engine, Action::AddClip{s.audio, s.media, span(0, 90), at(0)});
+        s.add(s.audio, 0, 0, 90);
         refusal = "clip overlaps an existing clip on " + s.audio.display();
       }
       s.engine.set_edit_rules({true, true});

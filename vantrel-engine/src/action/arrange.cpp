@@ -291,6 +291,12 @@ EngineResult<CommandPtr> retime(EditContext& ctx,
   return std::move(a).commit(ctx);
 }
 
+// The inverses of an edit's steps as one command.
+CommandPtr one_command(std::vector<CommandPtr> steps) {
+  if (steps.size() == 1) return std::move(steps.front());
+  return std::make_unique<CompositeCommand>(std::move(steps));
+}
+
 // Runs the inverses collected so far, newest first (a step that failed
 // half-way puts back what it did).
 void undo_steps(EditContext& ctx, std::vector<CommandPtr>& steps) {
@@ -314,8 +320,7 @@ EngineResult<CommandPtr> drop_emptied(EditContext& ctx, CommandPtr done, std::ve
     }
     steps.push_back(std::move(gone).value());
   }
-  if (steps.size() == 1) return std::move(steps.front());
-  return CommandPtr(std::make_unique<CompositeCommand>(std::move(steps)));
+  return one_command(std::move(steps));
 }
 
 // One property edit of each clip, all of them or none; each clip's lock is
@@ -334,8 +339,7 @@ EngineResult<CommandPtr> edit_each(EditContext& ctx, const std::vector<vm::ClipI
     }
     steps.push_back(std::move(done).value());
   }
-  if (steps.size() == 1) return std::move(steps.front());
-  return CommandPtr(std::make_unique<CompositeCommand>(std::move(steps)));
+  return one_command(std::move(steps));
 }
 
 }  // namespace
@@ -703,8 +707,7 @@ EngineResult<Created<vm::ClipId>> split_clip(EditContext& ctx, vm::ClipId clip, 
     steps.push_back(std::move(linked).value());
   }
   const vm::ClipId id = own.value_or(tails.front());
-  if (steps.size() == 1) return Created<vm::ClipId>{id, std::move(steps.front())};
-  return Created<vm::ClipId>{id, std::make_unique<CompositeCommand>(std::move(steps))};
+  return Created<vm::ClipId>{id, one_command(std::move(steps))};
 }
 
 EngineResult<CommandPtr> linked_property(EditContext& ctx, vm::ClipId clip,
