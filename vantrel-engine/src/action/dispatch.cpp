@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <unordered_map>
 
 #include <vantrel_engine/engine_media.hpp>
 #include <vantrel_engine/export.hpp>
@@ -306,6 +307,10 @@ std::optional<int64_t> room_of(const vm::Track& track, const vm::Transition& tr)
 // Shortens each transition to its room where the edit made the room smaller
 // than the transition; true when any was shortened.
 bool fit_transitions(vm::Project& project, const std::vector<TransitionRoom>& before) {
+  // A clip starts at most one transition: its left clip names it.
+  std::unordered_map<vm::ClipId, const TransitionRoom*> was;
+  was.reserve(before.size());
+  for (const TransitionRoom& r : before) was.emplace(r.left, &r);
   bool fitted = false;
   for (vm::TrackId id : project.timeline.order) {
     vm::Track* track = project.timeline.track(id);
@@ -315,10 +320,8 @@ bool fit_transitions(vm::Project& project, const std::vector<TransitionRoom>& be
       if (!room || tr.duration <= *room) continue;
       // A transition that joins other clips than before (a split hands it to
       // its right part) has a room of its own now.
-      const auto was = std::find_if(before.begin(), before.end(), [&](const TransitionRoom& r) {
-        return r.left == tr.left && r.right == tr.right;
-      });
-      if (was != before.end() && was->ticks <= *room) continue;
+      const auto it = was.find(tr.left);
+      if (it != was.end() && it->second->right == tr.right && it->second->ticks <= *room) continue;
       tr.duration = std::max<int64_t>(*room, 1);
       fitted = true;
     }
