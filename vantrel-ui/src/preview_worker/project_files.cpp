@@ -276,7 +276,10 @@ std::optional<std::string> relink_refusal(const vm::Project& project, vm::MediaI
   if (const auto use = uses.find(media); use != uses.end()) {
     if (auto lacks = ve::media_check::lacking(use->second, *missing, *probed)) return ve::EngineError(*lacks).to_string();
   }
-  return relink_mismatch(*missing, *probed);
+  if (auto mismatch = relink_mismatch(*missing, *probed)) return mismatch;
+  // Near the missing file's length is not enough when the clips read to its
+  // end: relinked, the media would be missing again at once.
+  return ve::media_check::ends_too_soon(project, media, *probed);
 }
 
 bool look_at_media_files(WorkerState& w) {
