@@ -74,12 +74,16 @@ bool same_state(const std::optional<files::Info>& a, const std::optional<files::
 }
 
 // Whether an export reads this clip: its picture on a shown visual track, or
-// its own sound where it is heard (a muted track is not, a hidden one is).
-bool export_reads(const vm::Timeline& tl, const vm::Track& track, const vm::Clip& clip) {
+// its own sound where it is heard (a muted track is not, a hidden one is) and
+// its file has sound to hear.
+bool export_reads(const vm::Project& project, const vm::Track& track, const vm::Clip& clip) {
   if (track.kind != vm::TrackKind::Audio && track.enabled) return true;
-  if (track.muted || !tl.clip_plays_own_audio(clip.id)) return false;
+  if (track.muted || !project.timeline.clip_plays_own_audio(clip.id)) return false;
   const float* volume = clip.volume.constant_value();
-  return !(volume && !(*volume > 0.0f));
+  if (volume && !(*volume > 0.0f)) return false;
+  const auto* m = clip.content.media();
+  const vm::MediaSource* source = m ? project.media_source(m->media) : nullptr;
+  return source && source->has_audio;
 }
 
 }  // namespace
@@ -235,7 +239,7 @@ MediaFaults export_faults(const vm::Project& project) {
   const vm::Timeline& tl = project.timeline;
   for (const auto& [track_id, track] : tl.tracks) {
     for (const auto& [clip_id, clip] : track.clips_iter()) {
-      if (const auto* m = clip.content.media(); m && export_reads(tl, track, clip)) wanted.insert(m->media);
+      if (const auto* m = clip.content.media(); m && export_reads(project, track, clip)) wanted.insert(m->media);
     }
   }
   std::erase_if(read.media, [&](const auto& entry) { return !wanted.contains(entry.first); });
@@ -270,7 +274,7 @@ std::string unusable_clips_text(const vm::Project& project, const MediaFaults& f
     if (!track) continue;
     for (const vm::Clip* clip : track->sorted_clips()) {
       const auto* m = clip->content.media();
-      if (!m || !export_reads(tl, *track, *clip)) continue;
+      if (!m || !export_reads(project, *track, *clip)) continue;
       const auto fault = faults.find(m->media);
       if (fault == faults.end()) continue;
       clips.push_back({clip->timeline.start.value, fmt::format("{} uses {}, which {}", clip_text(track, *clip),

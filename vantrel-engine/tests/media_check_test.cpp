@@ -222,11 +222,16 @@ TEST(MediaCheck, AnExportRefusesBeforeItsFirstFrameNamingEachClipAndFile) {
   f.replace_with("worker_short.mp4");
 
   // A clip the export does not read (its track hidden, its sound not heard
-  // there) does not hold it back.
+  // there, or its file without sound to hear) does not hold it back.
+  const std::string first_only = "these clips' media can't be used: the clip at 0.0 s on V1 uses " + f.file.string() +
+                                 ", which now lasts 1.0 s where its clips read up to 2.0 s. Relink the media or "
+                                 "remove the clips, then export again.";
   f.project.timeline.track(v2)->enabled = false;
   f.project.timeline.clip(*late)->volume = vm::ScalarParam::constant(0.0f);
-  EXPECT_EQ(export_::unusable_media(f.project, media_check::export_faults(f.project)).value_or(""),
-            "these clips' media can't be used: the clip at 0.0 s on V1 uses " + f.file.string() +
-                ", which now lasts 1.0 s where its clips read up to 2.0 s. Relink the media or remove the clips, "
-                "then export again.");
+  EXPECT_EQ(export_::unusable_media(f.project, media_check::export_faults(f.project)).value_or(""), first_only);
+  f.project.timeline.clip(*late)->volume = vm::ScalarParam::constant(1.0f);
+  EXPECT_NE(export_::unusable_media(f.project, media_check::export_faults(f.project)).value_or(""), first_only)
+      << "a hidden clip's sound is heard";
+  f.project.media.at(second).has_audio = false;
+  EXPECT_EQ(export_::unusable_media(f.project, media_check::export_faults(f.project)).value_or(""), first_only);
 }
