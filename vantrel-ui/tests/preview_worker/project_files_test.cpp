@@ -191,6 +191,53 @@ TEST(WorkerFiles, TheChangedOnDiskQuestionNamesTheFileThePathNowLeadsTo) {
   }
 }
 
+// The user answers Replace to a question that named one file, but the
+// project's path was pointed at another one meanwhile: that one is not
+// replaced, and the question is asked again naming it. Replace for the file
+// the path leads to replaces it.
+TEST(WorkerFiles, ReplaceWritesOnlyIntoTheFileTheQuestionNamed) {
+  auto text_of = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
+  struct Case {
+    const char* name;
+    bool first_linked;  // the first question was about a link to Q, else about P written over
+  } cases[] = {{"asked about P itself", false}, {"asked about Q", true}};
+  for (const auto& c : cases) {
+    WorkerFixture f;
+    const fs::path file = f.dir / "P.vantrel";
+    const fs::path q = f.dir / "Q.vantrel";
+    const fs::path r = f.dir / "R.vantrel";
+    pw::dispatch(f.w, C::Save{file});
+    f.track(vm::TrackKind::Video);
+    const std::string theirs = "{\"written\": \"by another program\"}";
+    std::ofstream(c.first_linked ? q : file, std::ios::binary) << theirs;
+    std::ofstream(r, std::ios::binary) << theirs;
+    if (c.first_linked) {
+      fs::remove(file);
+      fs::create_symlink(q, file);
+    }
+    pw::dispatch(f.w, C::Save{});
+    ASSERT_EQ(f.port->snapshot().replace_questions, 1) << c.name;
+    const fs::path asked = c.first_linked ? q : fs::path();
+    ASSERT_EQ(f.port->snapshot().replace_elsewhere, std::vector<fs::path>{asked}) << c.name;
+
+    // While the question is open, the path is made to lead to R.
+    fs::remove(file);
+    fs::create_symlink(r, file);
+    pw::dispatch(f.w, C::Save{std::nullopt, true, asked});
+    EXPECT_EQ(text_of(r), theirs) << c.name << ": a file nobody was asked about was replaced";
+    const auto rec = f.port->snapshot();
+    EXPECT_EQ(rec.replace_questions, 2) << c.name;
+    EXPECT_EQ(rec.replace_elsewhere, (std::vector<fs::path>{asked, r})) << c.name;
+
+    pw::dispatch(f.w, C::Save{std::nullopt, true, r});
+    EXPECT_NE(text_of(r), theirs) << c.name << ": Replace for R did not replace it";
+    EXPECT_EQ(f.port->snapshot().replace_questions, 2) << c.name;
+  }
+}
+
 // A project file that is not there is not found, not invalid; the recent list
 // loses it, as a project that cannot be opened. Gone is gone however it went:
 // the file deleted, the file a link there named deleted, its folder removed.
