@@ -164,8 +164,13 @@ TEST(WorkerFiles, ASaveOverAFileThatChangedOnDiskAsksFirst) {
 // The project's path made a link to another project (by a sync tool, a
 // script): the question before the save names that file, which Replace would
 // overwrite, and the file is left as it was. A file changed in place is the
-// project's own, and the question names no other.
+// project's own, and the question names no other. Replace writes only into
+// the file the question named.
 TEST(WorkerFiles, TheChangedOnDiskQuestionNamesTheFileThePathNowLeadsTo) {
+  auto text_of = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
   struct Case {
     const char* name;
     bool linked;
@@ -185,55 +190,22 @@ TEST(WorkerFiles, TheChangedOnDiskQuestionNamesTheFileThePathNowLeadsTo) {
     pw::dispatch(f.w, C::Save{});
     const auto rec = f.port->snapshot();
     ASSERT_EQ(rec.replace_questions, 1) << c.name;
-    EXPECT_EQ(rec.replace_elsewhere, std::vector<fs::path>{c.linked ? other : fs::path()}) << c.name;
-    std::ifstream in(c.linked ? other : file, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), theirs) << c.name;
-  }
-}
+    const fs::path asked = c.linked ? other : fs::path();
+    EXPECT_EQ(rec.replace_elsewhere, std::vector<fs::path>{asked}) << c.name;
+    EXPECT_EQ(text_of(c.linked ? other : file), theirs) << c.name;
 
-// The user answers Replace to a question that named one file, but the
-// project's path was pointed at another one meanwhile: that one is not
-// replaced, and the question is asked again naming it. Replace for the file
-// the path leads to replaces it.
-TEST(WorkerFiles, ReplaceWritesOnlyIntoTheFileTheQuestionNamed) {
-  auto text_of = [](const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  };
-  struct Case {
-    const char* name;
-    bool first_linked;  // the first question was about a link to Q, else about P written over
-  } cases[] = {{"asked about P itself", false}, {"asked about Q", true}};
-  for (const auto& c : cases) {
-    WorkerFixture f;
-    const fs::path file = f.dir / "P.vantrel";
-    const fs::path q = f.dir / "Q.vantrel";
-    const fs::path r = f.dir / "R.vantrel";
-    pw::dispatch(f.w, C::Save{file});
-    f.track(vm::TrackKind::Video);
-    const std::string theirs = "{\"written\": \"by another program\"}";
-    std::ofstream(c.first_linked ? q : file, std::ios::binary) << theirs;
-    std::ofstream(r, std::ios::binary) << theirs;
-    if (c.first_linked) {
-      fs::remove(file);
-      fs::create_symlink(q, file);
-    }
-    pw::dispatch(f.w, C::Save{});
-    ASSERT_EQ(f.port->snapshot().replace_questions, 1) << c.name;
-    const fs::path asked = c.first_linked ? q : fs::path();
-    ASSERT_EQ(f.port->snapshot().replace_elsewhere, std::vector<fs::path>{asked}) << c.name;
-
-    // While the question is open, the path is made to lead to R.
+    // Replace is answered after the path was pointed at yet another file: that
+    // one is not replaced, and the question is asked again, naming it.
+    // Replace for it replaces it.
+    const fs::path third = f.dir / "R.vantrel";
+    std::ofstream(third, std::ios::binary) << theirs;
     fs::remove(file);
-    fs::create_symlink(r, file);
+    fs::create_symlink(third, file);
     pw::dispatch(f.w, C::Save{std::nullopt, true, asked});
-    EXPECT_EQ(text_of(r), theirs) << c.name << ": a file nobody was asked about was replaced";
-    const auto rec = f.port->snapshot();
-    EXPECT_EQ(rec.replace_questions, 2) << c.name;
-    EXPECT_EQ(rec.replace_elsewhere, (std::vector<fs::path>{asked, r})) << c.name;
-
-    pw::dispatch(f.w, C::Save{std::nullopt, true, r});
-    EXPECT_NE(text_of(r), theirs) << c.name << ": Replace for R did not replace it";
+    EXPECT_EQ(text_of(third), theirs) << c.name << ": a file nobody was asked about was replaced";
+    EXPECT_EQ(f.port->snapshot().replace_elsewhere, (std::vector<fs::path>{asked, third})) << c.name;
+    pw::dispatch(f.w, C::Save{std::nullopt, true, third});
+    EXPECT_NE(text_of(third), theirs) << c.name;
     EXPECT_EQ(f.port->snapshot().replace_questions, 2) << c.name;
   }
 }
