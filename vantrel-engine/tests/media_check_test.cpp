@@ -79,6 +79,15 @@ TEST(MediaCheck, AFileThatNoLongerHoldsWhatItsClipsTakeIsAtFault) {
        "now lasts 1.0 s where its clips read up to 2.0 s"},
       {"shorter, but the clip reads only its first half second", 15,
        [](ClipOfAFile& f) { f.replace_with("worker_short.mp4"); }, nullptr},
+      {"a frame short of the clip's last frame", 60, [](ClipOfAFile& f) { f.replace_with("worker_frame_short.mp4"); },
+       "now lasts 1.97 s where its clips read up to 2.00 s"},
+      {"a frame short, but the clip ends before", 59,
+       [](ClipOfAFile& f) { f.replace_with("worker_frame_short.mp4"); }, nullptr},
+      {"as long, at another frame rate", 15, [](ClipOfAFile& f) { f.replace_with("worker_24fps.mp4"); },
+       "now holds video at 24 fps where its clips were cut at 30 fps"},
+      {"as long, stood upright", 15, [](ClipOfAFile& f) { f.replace_with("worker_upright.mp4"); },
+       "now holds 36\u00d764 pictures where its clips were cut for 64\u00d736"},
+      {"larger, of the same shape", 60, [](ClipOfAFile& f) { f.replace_with("worker_large.mp4"); }, nullptr},
       {"a sound file of the same name", 15, [](ClipOfAFile& f) { f.replace_with("tone_stereo_48000.wav"); },
        "has no picture for its video clips now"},
       {"a video without the sound the clip plays", 15,
@@ -190,12 +199,39 @@ TEST(MediaCheck, AnExportRefusesBeforeItsFirstFrameNamingEachClipAndFile) {
   EXPECT_FALSE(started);
   EXPECT_EQ(f.dir.entries(), 1u) << "nothing but the clip's file";
 
+  // A frame short of the clip's end, or as long at another frame rate, the
+  // file lacks a picture the export would reach; it is named before the
+  // first frame rather than when the export gets there.
+  fs::copy_file(media("worker_tiny.mp4"), gone);
+  for (const char* name : {"worker_frame_short.mp4", "worker_24fps.mp4"}) {
+    f.replace_with(name);
+    started = false;
+    auto again = export_::export_project(f.project, f.dir / "out.mp4", false, {}, [&](std::uint64_t, std::uint64_t) {
+      started = true;
+      return true;
+    });
+    ASSERT_FALSE(again) << name;
+    EXPECT_EQ(again.error().to_string().rfind("export: these clips' media can't be used: the clip at 0.0 s on V1 uses " +
+                                                  f.file.string() + ", which now ",
+                                              0),
+              0u)
+        << name << ": " << again.error().to_string();
+    EXPECT_FALSE(started) << name;
+  }
+  fs::remove(gone);
+  f.replace_with("worker_short.mp4");
+
   // A clip the export does not read (its track hidden, its sound not heard
-  // there) does not hold it back.
+  // there, or its file without sound to hear) does not hold it back.
+  const std::string first_only = "these clips' media can't be used: the clip at 0.0 s on V1 uses " + f.file.string() +
+                                 ", which now lasts 1.0 s where its clips read up to 2.0 s. Relink the media or "
+                                 "remove the clips, then export again.";
   f.project.timeline.track(v2)->enabled = false;
   f.project.timeline.clip(*late)->volume = vm::ScalarParam::constant(0.0f);
-  EXPECT_EQ(export_::unusable_media(f.project, media_check::export_faults(f.project)).value_or(""),
-            "these clips' media can't be used: the clip at 0.0 s on V1 uses " + f.file.string() +
-                ", which now lasts 1.0 s where its clips read up to 2.0 s. Relink the media or remove the clips, "
-                "then export again.");
+  EXPECT_EQ(export_::unusable_media(f.project, media_check::export_faults(f.project)).value_or(""), first_only);
+  f.project.timeline.clip(*late)->volume = vm::ScalarParam::constant(1.0f);
+  EXPECT_NE(export_::unusable_media(f.project, media_check::export_faults(f.project)).value_or(""), first_only)
+      << "a hidden clip's sound is heard";
+  f.project.media.at(second).has_audio = false;
+  EXPECT_EQ(export_::unusable_media(f.project, media_check::export_faults(f.project)).value_or(""), first_only);
 }

@@ -232,7 +232,11 @@ TEST(RelinkOneFile, RefusesWhatAFolderRelinkRefusesInTheSameWords) {
       {"full_range_320x240.mp4", "the file has no sound for this media's video clips"},
       {"tone_stereo_48000.wav", "the file has no picture for this media's video clips"},
       {"random_bytes.mp4", "it cannot be read"},
+      // Near the missing file's length, but without the frame the clip ends on.
+      {"worker_frame_short.mp4", "it lasts 1.97 s, its clips read up to 2.00 s"},
       {"worker_tiny.mp4", nullptr},
+      // As long at another rate: the clip is carried over to it.
+      {"worker_24fps.mp4", nullptr},
   };
   for (const auto& c : cases) {
     std::optional<std::string> said[2];
@@ -247,6 +251,11 @@ TEST(RelinkOneFile, RefusesWhatAFolderRelinkRefusesInTheSameWords) {
       pw::dispatch(f.w, by_folder ? C{C::RelinkFolder{folder}} : C{C::Relink{WorkerFixture::id(media), candidate}});
       const bool taken = f.project().media_source(media)->path == fs::canonical(candidate);
       EXPECT_EQ(taken, c.why == nullptr) << c.candidate << (by_folder ? " by folder" : " alone");
+      // A file taken is the media's file: it is not missing the moment after.
+      const auto shown = f.port->last_projection();
+      if (taken && shown) {
+        EXPECT_FALSE(shown->missing_media.contains(media)) << c.candidate;
+      }
       const auto errors = f.port->snapshot().errors;
       if (errors.empty()) continue;
       const std::string& e = errors.back();

@@ -330,8 +330,9 @@ std::size_t remove_dead_export_files(const std::filesystem::path& data_dir);
 std::optional<std::string> relink_mismatch(const vm::MediaSource& missing, const vm::MediaSource& found);
 // Why the file at `path` cannot stand in for the media's file, in the words
 // both ways of relinking use ("Locate…" and "Locate folder"): it cannot be
-// read, it lacks what the media's clips take from it, or it is another kind
-// or length of media (relink_mismatch). Nothing when it can.
+// read, it lacks what the media's clips take from it, it is another kind
+// or length of media (relink_mismatch), or it ends before what the clips read
+// of it. Nothing when it can.
 std::optional<std::string> relink_refusal(const vm::Project& project, vm::MediaId media,
                                           const std::filesystem::path& path);
 // Looks at the media files again (Engine::check_media); the pictures the
