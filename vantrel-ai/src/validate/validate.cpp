@@ -291,7 +291,8 @@ Checked<Action> media_clip_action(const vm::Project& p, const vantrel_engine::Ed
   if (ripple) return Action{Action::RippleInsert{track->id, media->id, placed.source, placed.position}};
   // The window's library drop under the magnet: in at a cut of the main lane.
   if (const auto cut = arrange::magnet_landing(p, rules, std::nullopt, track->id, placed.position.value)) {
-    return Action{Action::RippleInsert{track->id, media->id, placed.source, vm::RationalTime{*cut, placed.position.rate}}};
+    const vm::RationalTime at{*cut, placed.position.rate};
+    return Action{Action::RippleInsert{track->id, media->id, placed.source, at}};
   }
   return Action{Action::AddClip{track->id, media->id, placed.source, placed.position}};
 }

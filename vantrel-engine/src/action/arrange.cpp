@@ -355,8 +355,8 @@ std::optional<vm::TrackId> main_lane(const vm::Timeline& timeline) {
 MagnetCut magnet_cut(std::vector<LaneSpan> others, std::optional<LaneSpan> moved, int64_t proposed) {
   const auto add = [](int64_t a, int64_t b) {
     int64_t out;
-    if (__builtin_add_overflow(a, b, &out)) return b < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
-    return out;
+    if (!__builtin_add_overflow(a, b, &out)) return out;
+    return b < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
   };
   struct Pair {
     int64_t start, end;

@@ -7,9 +7,9 @@
 // locked partner refuses the whole edit, and a clip it would push to before
 // the timeline's start refuses it too. After it, a transition whose clips no
 // longer meet is gone, and so is a track the edit took its last clip from.
-// The window, the assistant and a replayed plan make
-// these edits through the same functions, under the engine's EditRules; undo
-// and redo put back every clip an edit touched as it was.
+// The window, the assistant and a replayed plan make these edits through the
+// same functions, under the engine's EditRules; undo and redo put back every
+// clip and track an edit touched as it was.
 
 #include <functional>
 #include <optional>

@@ -205,7 +205,8 @@ class LinkedEditsWired : public testing::WiredFixture {
   // A clip dragged by `delta` ticks onto the track's row and released.
   void drag(vm::TrackId from, vm::ClipId clip, qint64 delta, vm::TrackId onto) {
     const QString id = QString::number(clip.value);
-    const QVariantMap m = g.timeline_snap()->snap_tick(QString::number(from.value), id, delta, row_of(onto), 0, 0, true);
+    const QVariantMap m =
+        g.timeline_snap()->snap_tick(QString::number(from.value), id, delta, row_of(onto), 0, 0, true);
     ASSERT_TRUE(m.value("valid").toBool() && !m.value("unchanged").toBool()) << "the drag would move nothing";
     g.session()->move_clip(id, m.value("track_id").toString(), m.value("start").toLongLong(), m.value("lane").toInt(),
                            m.value("insert").toBool());
@@ -533,7 +534,9 @@ TEST_F(LinkedEditsWired, APlanGoesOnSoundlyAfterAStepTookALaneAway) {
   std::smatch m;
   for (const QVariant& row : g.assistant_state()->messages()->to_list()) {
     const std::string text = row.toMap().value("text").toString().toStdString();
-    if (std::regex_search(text, m, std::regex(R"(added video track 'Overlay' \(track (\d+)\))"))) track = std::stoull(m[1]);
+    if (std::regex_search(text, m, std::regex(R"(added video track 'Overlay' \(track (\d+)\))"))) {
+      track = std::stoull(m[1]);
+    }
     if (std::regex_search(text, m, std::regex(R"(on track 4 \(new clip (\d+)\))"))) clip = std::stoull(m[1]);
   }
   ASSERT_TRUE(track && clip) << "the plan's rows name no new track and clip";
