@@ -20,7 +20,7 @@ CreatedEntity created_from(const TimelineChange& change) {
 vantrel_common::Result<TimelineChange, std::string> apply_checked(vantrel_engine::Engine& engine,
                                                                   const WireCommand& command,
                                                                   const std::optional<vm::NextIds>& lent = {}) {
-  auto action = validate_command(command, engine.project());
+  auto action = validate_command(command, engine.project(), engine.edit_rules());
   if (!action) return Err{action.error()};
   auto outcome = lent ? engine.apply_lent(std::move(action).value(), *lent) : engine.apply(std::move(action).value());
   // What the model reads names tracks as their headers show them.
@@ -44,7 +44,7 @@ vantrel_common::Result<TimelineChange, std::string> SandboxHost::apply(const Wir
 }
 
 vantrel_common::Result<void, std::string> SandboxHost::dry_run(const WireCommand& command) {
-  auto action = validate_command(command, engine_.project());
+  auto action = validate_command(command, engine_.project(), engine_.edit_rules());
   if (!action) return Err{action.error()};
   return {};
 }

@@ -416,7 +416,6 @@ void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
     return;
   }
   std::vector<vm::ClipId> referencing;
-  std::vector<vm::TrackId> tracks;
   const vm::Timeline& tl = w.engine.project().timeline;
   for (vm::TrackId tid : tl.order) {
     const vm::Track* t = tl.track(tid);
@@ -425,7 +424,6 @@ void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
       const auto* m = clip->content.media();
       if (!m || m->media != *media) continue;
       referencing.push_back(clip->id);
-      tracks.push_back(tid);
     }
   }
   const std::size_t removed = referencing.size();
@@ -449,7 +447,6 @@ void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
     publish_projection(w);
     return;
   }
-  remove_emptied_tracks(w.engine, std::move(tracks));
   w.engine.commit_group();
   VLOG_INFO(kTarget, "removed media and its referencing clips", {"media_id", media->value},
             {"clips", removed});

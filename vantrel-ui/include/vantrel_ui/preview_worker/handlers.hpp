@@ -225,7 +225,6 @@ vantrel_common::Result<vm::TrackId, std::string> create_lane(ve::Engine& engine,
 vantrel_common::Result<vm::ClipId, std::string> add_content_clip(ve::Engine& engine, vm::TrackId track,
                                                                   const vm::ClipSource& content,
                                                                   std::int64_t duration, std::int64_t start);
-void remove_emptied_track(ve::Engine& engine, vm::TrackId track);
 void handle_drop_media(WorkerState& w, const WorkerCommand::DropMedia& c);
 void handle_drop_generator(WorkerState& w, const WorkerCommand::DropGenerator& c);
 
@@ -238,8 +237,6 @@ void handle_move_clip_group(WorkerState& w, const WorkerCommand::MoveClipGroup& 
 void handle_trim_clip(WorkerState& w, const WorkerCommand::TrimClip& c);
 void handle_delete_clips(WorkerState& w, const WorkerCommand::DeleteClips& c);
 void pack_main_track(WorkerState& w);
-// remove_emptied_track for each of these tracks once, by ascending id.
-void remove_emptied_tracks(ve::Engine& engine, std::vector<vm::TrackId> tracks);
 
 // ---- clipboard, split, duplicate, unlink ----
 
