@@ -374,7 +374,7 @@ EngineResult<vantrel_decoder::ffmpeg::FramePtr> direct_picture(const vm::Project
     return FramePtr{};
   }
   const std::int64_t pts =
-      lease->index->to_stream_ticks((*source_time)->value, (*source_time)->rate.num, (*source_time)->rate.den);
+      lease->index->picture_ticks((*source_time)->value, (*source_time)->rate.num, (*source_time)->rate.den);
   auto picture = decoder.picture_at(pts);
   if (!picture) return engine_error(EngineError(std::move(picture).error()));
   if (!*picture) return engine_error(EngineError::Preview{"decoder returned no frame"});
