@@ -457,11 +457,11 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
 
   // The encoder writes a locked temporary file beside the destination (its
   // extension kept, so the container is the same).
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   std::error_code temp_ec;
   auto temp = vantrel_common::temp_file::TempFile::create_beside(path, temp_ec, path.extension().string());
-  // The system's own words say why: a missing folder, no permission, a full disk.
-  if (temp_ec) return export_error("couldn't create a file in " + folder.string() + ": " + temp_ec.message());
+  // The system's own words say why (a missing folder, no permission, a full
+  // disk), about the file the user asked for rather than the temporary one.
+  if (temp_ec) return write_failure(path, temp_ec.message());
   if (options.temporary_created) options.temporary_created(temp.path());
   auto opened = Exporter::open(temp.path(), settings);
   if (!opened) return write_error(path, opened.error());
