@@ -452,7 +452,10 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
   if (auto r = check_destination(project, path); !r) return Err{std::move(r).error()};
   // A clip whose file is gone or shorter than it would fail the export part
   // way, or leave the file with a gap: refused before anything is written.
-  if (auto refused = unusable_media(project, media_check::export_faults(project))) return export_error(*refused);
+  const media_check::MediaCheck* seen = options.media_seen ? &*options.media_seen : nullptr;
+  if (auto refused = unusable_media(project, media_check::export_faults(project, seen))) {
+    return export_error(*refused);
+  }
   const Timing T = timing_of(project, settings);
 
   // The encoder writes a locked temporary file beside the destination (its

@@ -5,12 +5,14 @@
 // and file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <set>
 
+#include <vantrel_common/log.hpp>
 #include <vantrel_decoder/probe.hpp>
 #include <vantrel_engine/engine_media.hpp>
 #include <vantrel_engine/export.hpp>
@@ -27,6 +29,13 @@ using vantrel_engine::testing::media;
 using vantrel_engine::testing::TempDir;
 
 namespace {
+
+// Written over in place, as a render to the same name does.
+void write_over(const fs::path& file, const fs::path& from) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << in.rdbuf();
+}
 
 // worker_tiny.mp4: 2 s of 64 x 36 video with sound at 30/1; worker_short.mp4
 // is the same rendered again one second long.
@@ -50,12 +59,7 @@ struct ClipOfAFile {
       EXPECT_TRUE(project.add_media_clip(video, id, vm::TimeRange{{0, {30, 1}}, {frames, {30, 1}}}, {0, {30, 1}}).ok());
     }
   }
-  // Written over in place, as a render to the same name does.
-  void replace_with(const char* name) {
-    std::ifstream in(media(name), std::ios::binary);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-  }
+  void replace_with(const char* name) { write_over(file, media(name)); }
 };
 
 std::optional<std::string> fault_of(const media_check::MediaFaults& faults, vm::MediaId id) {
@@ -321,4 +325,48 @@ TEST(PictureShorterThanSound, TheLastPictureStaysWhileTheSoundPlaysOn) {
       }
     }
   }
+}
+
+// The export's own look before its first frame starts from what the editor's
+// last look saw: only a file changed since is probed again, so an export of
+// an unchanged project starts at once, and a file changed or gone meanwhile
+// is still found.
+TEST(MediaCheck, AnExportProbesOnlyTheFilesChangedSinceTheLastLook) {
+  TempDir dir;
+  vm::Project project = vm::Project::new_("t", 30, 1);
+  vm::Track track = make_track(vm::TrackKind::Video);
+  track.name = "V1";
+  const auto v1 = project.timeline.push_track(track);
+  std::vector<fs::path> files;
+  for (int i = 0; i < 3; ++i) {
+    files.push_back(dir / ("clip" + std::to_string(i) + ".mp4"));
+    fs::copy_file(media("worker_tiny.mp4"), files.back());
+    auto probe = vantrel_decoder::probe_media(files.back());
+    ASSERT_TRUE(probe);
+    const auto id = project.insert_media(vantrel_decoder::new_media_source(*probe, files.back()));
+    ASSERT_TRUE(project.add_media_clip(v1, id, vm::TimeRange{{0, {30, 1}}, {10, {30, 1}}}, {10 * i, {30, 1}}).ok());
+  }
+  media_check::MediaCheck editor;
+  editor.refresh(project);
+  // Starts the export and stops it at its first frame: how many files it probed, and why it would not start.
+  auto start = [&](bool from_the_last_look) {
+    vantrel_common::log::Capture capture;
+    export_::ExportOptions options;
+    if (from_the_last_look) options.media_seen = editor;
+    auto r = export_::export_project(project, dir / "out.mp4", false, options,
+                                     [](std::uint64_t, std::uint64_t) { return false; });
+    const auto lines = capture.lines();
+    const auto probed = std::count_if(lines.begin(), lines.end(),
+                                      [](const std::string& l) { return l.find("media file probed") != std::string::npos; });
+    return std::pair{probed, r ? std::string() : r.error().to_string()};
+  };
+  EXPECT_EQ(start(false), (std::pair<long, std::string>{3, "export cancelled"})) << "afresh, every file";
+  EXPECT_EQ(start(true), (std::pair<long, std::string>{0, "export cancelled"})) << "nothing changed since";
+  write_over(files[1], media("worker_large.mp4"));
+  EXPECT_EQ(start(true), (std::pair<long, std::string>{1, "export cancelled"})) << "the one rendered again";
+  fs::remove(files[2]);
+  const auto [probed, refused] = start(true);
+  EXPECT_EQ(probed, 1);
+  EXPECT_NE(refused.find("the clip at 0.7 s on V1 uses " + files[2].string() + ", which is gone"), std::string::npos)
+      << refused;
 }

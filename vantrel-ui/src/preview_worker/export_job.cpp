@@ -184,6 +184,9 @@ void handle_export(WorkerState& w, const WorkerCommand::Export& c) {
   env.options.target_height = c.target_height;
   if (c.frame_rate) env.options.frame_rate_override = std::pair<std::int32_t, std::int32_t>{*c.frame_rate, 1};
   env.options.crf = c.crf;
+  // Just looked at: the job's own look before its first frame probes only
+  // what changes meanwhile.
+  env.options.media_seen = w.engine.media_seen();
   env.cancel = slot.cancel;
   env.running = slot.running;
   env.ui = w.ctx.ui;
