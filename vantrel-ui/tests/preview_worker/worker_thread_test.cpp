@@ -225,6 +225,36 @@ TEST(PreviewWorkerThread, ACancelledOrFailedExportLeavesTheReplacedFileAsItWas) 
   }
 }
 
+// A file that goes away while the export reads it stops the export, and its
+// media shows as missing (its tile, the relink offer) at once: nothing else
+// is sent to the worker after the export.
+TEST(PreviewWorkerThread, AFileGoneDuringTheExportIsMissingOnceTheExportFails) {
+  Session s(false);
+  ASSERT_TRUE(s.worker);
+  const fs::path source = s.dir / "source.mp4";
+  fs::copy_file(kMedia + "/worker_tiny.mp4", source);
+  s.send(C::Import{source});
+  auto p = s.sync();
+  ASSERT_EQ(p.media.size(), 1u);
+  const vm::MediaId media = p.media.begin()->first;
+  s.send(C::DropMedia{std::to_string(media.value), "", 0, 0, false});
+  ASSERT_EQ(s.sync().timeline.order.size(), 1u);
+  ASSERT_FALSE(s.last()->missing_media.contains(media));
+
+  s.port->on_export = [&](const pw::ExportStatus& status) {
+    if (status.running && status.frames_total != 0) fs::remove(source);
+  };
+  s.send(C::Export{s.dir / "out.mp4", std::nullopt, std::nullopt, 30});
+  ASSERT_TRUE(s.wait([](const Record& r) { return r.exports.size() > 1 && !r.exports.back().running; }));
+  s.port->on_export = nullptr;
+  EXPECT_EQ(s.port->snapshot().exports.back().message.rfind("Export failed: couldn't read " + source.string(), 0), 0u)
+      << s.port->snapshot().exports.back().message;
+  EXPECT_TRUE(s.port->wait_for(
+      [&](const Record& r) { return !r.projections.empty() && r.projections.back()->missing_media.contains(media); },
+      std::chrono::seconds(10)))
+      << "the media is missing without another look";
+}
+
 // The message says once that the export failed, then why.
 TEST(PreviewWorkerThread, AnEmptyTimelineFailsToExport) {
   Session s(true);
