@@ -225,6 +225,29 @@ TEST(PreviewWorkerThread, ACancelledOrFailedExportLeavesTheReplacedFileAsItWas) 
   }
 }
 
+// A recording whose sound goes on a second after its last picture, freshly
+// imported and put on the timeline, is a clip as long as its sound, and it
+// exports whole: past the last picture that picture stays.
+TEST(PreviewWorkerThread, ARecordingWhoseSoundOutlastsItsPictureExportsWhole) {
+  Session s(false);
+  ASSERT_TRUE(s.worker);
+  s.send(C::Import{kMedia + "/long_sound.mp4"});
+  auto p = s.sync();
+  ASSERT_EQ(p.media.size(), 1u);
+  s.send(C::DropMedia{std::to_string(p.media.begin()->first.value), "", 0, 0, false});
+  p = s.sync();
+  ASSERT_EQ(p.timeline.order.size(), 1u);
+  const auto clips = clips_of(p, p.timeline.order[0]);
+  ASSERT_EQ(clips.size(), 1u);
+  EXPECT_EQ(clips[0]->timeline.duration.value, 48) << "2 s at the engine's 24/1";
+  const fs::path out = s.dir / "out.mp4";
+  s.send(C::Export{out, std::nullopt, std::nullopt, 30});
+  ASSERT_TRUE(s.wait([](const Record& r) { return !r.exports.empty() && !r.exports.back().running; }));
+  const auto last = s.port->snapshot().exports.back();
+  EXPECT_TRUE(last.finished) << last.message;
+  EXPECT_EQ(last.message, "Saved 160\u00d790, 48 frames to " + out.string());
+}
+
 // A file that goes away while the export reads it stops the export, and its
 // media shows as missing (its tile, the relink offer) at once: nothing else
 // is sent to the worker after the export.
