@@ -61,6 +61,17 @@ struct Session {
     return p ? *p : vm::Project{};
   }
   bool wait(const std::function<bool(const Record&)>& done) { return port->wait_for(done); }
+  // Imports the file and drops it on the timeline, all of it on one lane: its media.
+  vm::MediaId import_and_drop(const fs::path& file) {
+    send(C::Import{file});
+    auto p = sync();
+    EXPECT_EQ(p.media.size(), 1u);
+    if (p.media.empty()) return {};
+    const vm::MediaId media = p.media.begin()->first;
+    send(C::DropMedia{std::to_string(media.value), "", 0, 0, false});
+    EXPECT_EQ(sync().timeline.order.size(), 1u);
+    return media;
+  }
   // The last projection posted once everything sent so far was handled (an
   // open posts its own before it ends; other edits post theirs when the
   // worker goes idle).
@@ -180,11 +191,7 @@ TEST(PreviewWorkerThread, ACancelledOrFailedExportLeavesTheReplacedFileAsItWas) 
     ASSERT_TRUE(s.worker);
     const fs::path source = s.dir / "source.mp4";
     fs::copy_file(kMedia + "/worker_tiny.mp4", source);
-    s.send(C::Import{source});
-    auto p = s.sync();
-    ASSERT_EQ(p.media.size(), 1u);
-    s.send(C::DropMedia{std::to_string(p.media.begin()->first.value), "", 0, 0, false});
-    ASSERT_EQ(s.sync().timeline.order.size(), 1u);
+    s.import_and_drop(source);
 
     const fs::path out = s.dir / "earlier.mp4";
     const std::string before = "an export the user made earlier\n" + std::string(4096, '\x5a');
@@ -231,11 +238,8 @@ TEST(PreviewWorkerThread, ACancelledOrFailedExportLeavesTheReplacedFileAsItWas) 
 TEST(PreviewWorkerThread, ARecordingWhoseSoundOutlastsItsPictureExportsWhole) {
   Session s(false);
   ASSERT_TRUE(s.worker);
-  s.send(C::Import{kMedia + "/long_sound.mp4"});
-  auto p = s.sync();
-  ASSERT_EQ(p.media.size(), 1u);
-  s.send(C::DropMedia{std::to_string(p.media.begin()->first.value), "", 0, 0, false});
-  p = s.sync();
+  s.import_and_drop(kMedia + "/long_sound.mp4");
+  const auto p = s.sync();
   ASSERT_EQ(p.timeline.order.size(), 1u);
   const auto clips = clips_of(p, p.timeline.order[0]);
   ASSERT_EQ(clips.size(), 1u);
@@ -256,12 +260,7 @@ TEST(PreviewWorkerThread, AFileGoneDuringTheExportIsMissingOnceTheExportFails) {
   ASSERT_TRUE(s.worker);
   const fs::path source = s.dir / "source.mp4";
   fs::copy_file(kMedia + "/worker_tiny.mp4", source);
-  s.send(C::Import{source});
-  auto p = s.sync();
-  ASSERT_EQ(p.media.size(), 1u);
-  const vm::MediaId media = p.media.begin()->first;
-  s.send(C::DropMedia{std::to_string(media.value), "", 0, 0, false});
-  ASSERT_EQ(s.sync().timeline.order.size(), 1u);
+  const vm::MediaId media = s.import_and_drop(source);
   ASSERT_FALSE(s.last()->missing_media.contains(media));
 
   s.port->on_export = [&](const pw::ExportStatus& status) {
