@@ -205,6 +205,7 @@ std::vector<vm::MediaId> MediaCheck::refresh(const vm::Project& project) {
     const MediaUse* used = use == uses.end() ? nullptr : &use->second;
     // A file no clip uses is only looked at; it is probed once a clip uses it.
     if (used && now.info && !now.probed && now.probe_error.empty()) {
+      VLOG_DEBUG(kTarget, "media file probed", {"media", id.value}, {"path", media.path.string()});
       auto probe = vantrel_decoder::probe_media(media.path);
       if (probe) {
         now.probed = vantrel_decoder::media_source_of(*probe, media.path);
@@ -232,7 +233,7 @@ void MediaCheck::clear() {
   faults_.clear();
 }
 
-MediaFaults export_faults(const vm::Project& project) {
+MediaFaults export_faults(const vm::Project& project, const MediaCheck* seen) {
   // Only the media of the clips the export reads, and only what those clips take.
   vm::Project read = project;
   std::set<vm::MediaId> wanted;
@@ -243,7 +244,7 @@ MediaFaults export_faults(const vm::Project& project) {
     }
   }
   std::erase_if(read.media, [&](const auto& entry) { return !wanted.contains(entry.first); });
-  MediaCheck check;
+  MediaCheck check = seen ? *seen : MediaCheck{};
   check.refresh(read);
   return check.faults();
 }

@@ -20,3 +20,11 @@ ff -f lavfi -i "$(pattern 36x64 30 2)" -f lavfi -i "$(tone 440 48000 2)" \
 # Larger, of the same shape (a full-size render where a small one was).
 ff -f lavfi -i "$(pattern 128x72 30 2)" -f lavfi -i "$(tone 440 48000 2)" \
    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 64k -shortest worker_large.mp4
+# Sound that goes on after the last picture, as a camera's or a screen
+# recording's often does: one second of picture, two of sound. The first is
+# the tiny clip rendered again so; the second a file whose picture holds most
+# of its bytes (lossless), as a camera's does.
+ff -f lavfi -i "$(pattern 64x36 30 1)" -f lavfi -i "$(tone 440 48000 2)" \
+   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 64k worker_picture_short.mp4
+ff -f lavfi -i "$(pattern 160x90 30 1)" -f lavfi -i "$(tone 440 48000 2)" \
+   -c:v libx264 -preset ultrafast -qp 0 -pix_fmt yuv420p -c:a aac -b:a 64k long_sound.mp4

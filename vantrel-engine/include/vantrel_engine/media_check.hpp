@@ -98,9 +98,11 @@ class MediaCheck {
   MediaFaults faults_;
 };
 
-// The faults of the media that an export reads, looked at afresh: the clips
-// of shown visual tracks and the clips that are heard.
-MediaFaults export_faults(const vm::Project& project);
+// The faults of the media that an export reads (the clips of shown visual
+// tracks and the clips that are heard), looked at again from what `seen` saw:
+// a file whose status is as it was then is not probed again. Without `seen`
+// every file is probed afresh.
+MediaFaults export_faults(const vm::Project& project, const MediaCheck* seen = nullptr);
 
 // A clip as the user finds it: "the clip at 2.0 s on V1" (its start and its
 // track's name).

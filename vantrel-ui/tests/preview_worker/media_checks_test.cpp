@@ -219,6 +219,19 @@ TEST(MediaCheckedAgain, AnExportOfAClipWhoseFileWentAwayIsRefusedNamingIt) {
   EXPECT_TRUE(o.missing());
 }
 
+// The export job's own look before its first frame starts from the worker's
+// look just before it: a project whose files are as they were probes none of
+// them again, and starts as quickly as without the look.
+TEST(MediaCheckedAgain, AnExportOfAnUnchangedProjectProbesNoFileAgain) {
+  OneFile o;
+  pw::dispatch(o.f.w, C::CheckMedia{});
+  vantrel_common::log::Capture capture;
+  pw::dispatch(o.f.w, C::Export{o.f.dir / "out.mp4", std::nullopt, std::nullopt, 30});
+  ASSERT_TRUE(o.f.port->wait_for([](const auto& r) { return !r.exports.empty() && !r.exports.back().running; }));
+  EXPECT_TRUE(o.f.port->snapshot().exports.back().finished) << o.f.port->snapshot().exports.back().message;
+  EXPECT_FALSE(capture.contains("media file probed"));
+}
+
 // "Locate…" refuses a file that "Locate folder" would refuse, with the same
 // words, and takes the file that folder takes.
 TEST(RelinkOneFile, RefusesWhatAFolderRelinkRefusesInTheSameWords) {

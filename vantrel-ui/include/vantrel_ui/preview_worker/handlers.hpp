@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,10 +38,36 @@ namespace vantrel_ui::preview_worker {
 
 namespace ve = vantrel_engine;
 
+// The worker's own queue as its handle lends it to the export jobs, for as
+// long as the handle lives: a job that failed asks the worker through it to
+// look at the media files again. The handle closes it before it lets the
+// worker end, so a job never keeps the worker's loop running.
+class WorkerQueue {
+ public:
+  void open(vantrel_common::Sender<WorkerCommand> sender) {
+    std::lock_guard lock(mutex_);
+    sender_ = std::move(sender);
+  }
+  void close() {
+    std::lock_guard lock(mutex_);
+    sender_.reset();
+  }
+  // False once closed, or when the worker has ended.
+  bool send(WorkerCommand command) {
+    std::lock_guard lock(mutex_);
+    return sender_ && sender_->send(std::move(command));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<vantrel_common::Sender<WorkerCommand>> sender_;
+};
+
 // The export job slot: both flags false at start; the job holds clones.
 struct ExportSlot {
   std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<WorkerQueue> worker = std::make_shared<WorkerQueue>();
 };
 
 // One copied clip: its content only; every other property of a copy made from
