@@ -245,7 +245,8 @@ TEST(Sandbox, EachLineSaysWhatTheEditDidBesidesWhatItNames) {
   };
   std::vector<fake_server::Response> script;
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    script.push_back(fake_server::stream({call_chunk(0, "c" + std::to_string(i), steps[i].tool, steps[i].args.dump()),
+    const std::string call_id = std::string("c").append(std::to_string(i));
+    script.push_back(fake_server::stream({call_chunk(0, call_id, steps[i].tool, steps[i].args.dump()),
                                           "data: [DONE]\n"}));
   }
   script.push_back(fake_server::stream({fake_server::text_chunk("Done."), "data: [DONE]\n"}));
