@@ -21,8 +21,9 @@ import Vantrel
 // release, Escape drops what is typed, and Ctrl+Z and Ctrl+Shift+Z undo and
 // redo the project unless the box holds typing not sent yet
 // (`ValueBoxTyping`). A step, by the box's keys or the slider's, is a whole
-// number of the units the box shows (at least one: `ClipInspector.stepped`),
-// so every step shows in the box. Values typed for a project that is being
+// number of the units the box shows (at least one), from the value as the
+// box shows it (`ClipInspector.stepped`), so every step shows in the box and
+// lands on a value it shows. Values typed for a project that is being
 // replaced are dropped (`AppState.typed_values_dropped`).
 Item {
     id: slider
