@@ -936,6 +936,35 @@ TestCase {
         compare(InspectorProbe.count("set_speed_point"), 1)
     }
 
+    // Handles let go before the program answers stay where they were let go:
+    // a version holding the first drag only leaves the second standing; the
+    // version holding both shows the program's factors.
+    function test_a_speed_point_let_go_stays_until_its_version() {
+        const points = (a, b) => [{ tick: 0, value: a, easing: 0 }, { tick: 500, value: b, easing: 0 }]
+        const s = createTemporaryObject(ramp_component, test, { clip: clip_record({
+            has_speed_ramp: true, speed_points: points(1, 1) }) })
+        const handle = (i) => named_under(s, "speed_point")[i]
+        const drag = (i) => {
+            const touch = findChild(handle(i), "speed_point_touch")
+            mousePress(touch, 6, 6)
+            mouseMove(touch, 6, 6 - 26)
+            mouseRelease(touch, 6, 6 - 26)
+        }
+        Probe.command_sent(1)
+        drag(1)
+        compare(handle(1).y, 46)
+        Probe.command_sent(2)
+        drag(0)
+        compare(InspectorProbe.count("set_speed_point"), 2)
+        compare([handle(0).y, handle(1).y], [46, 46])
+        Probe.version_in(1)
+        s.clip = clip_record({ has_speed_ramp: true, speed_points: points(1, 2) })
+        compare([handle(0).y, handle(1).y], [46, 46])
+        Probe.version_in(2)
+        s.clip = clip_record({ has_speed_ramp: true, speed_points: points(1.5, 2) })
+        compare([handle(0).y, handle(1).y], [59, 46])
+    }
+
     function test_speed_point_click_sends_nothing() {
         const s = createTemporaryObject(ramp_component, test, { clip: clip_record({
             has_speed_ramp: true, speed_points: [{ tick: 0, value: 2, easing: 0 }] }) })
