@@ -10,7 +10,7 @@ import Vantrel
 // Leaving the field without typing sends nothing. While the user is typing, a
 // new value from the host does not replace the typed text. Up and Down step
 // the number by `step` (made a whole number, at least 1, as the field shows
-// whole numbers), Escape drops what is typed, and Ctrl+Z and Ctrl+Shift+Z undo
+// whole numbers) from the number as the field shows it, Escape drops what is typed, and Ctrl+Z and Ctrl+Shift+Z undo
 // and redo the project unless the field holds typing not sent yet
 // (`ValueBoxTyping`). Values typed for a project that is being replaced are
 // dropped (`AppState.typed_values_dropped`).

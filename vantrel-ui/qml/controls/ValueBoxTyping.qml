@@ -8,8 +8,10 @@ import Vantrel
 // - Up and Down step the box's value (Shift: ten steps), starting from what is
 //   typed when it reads; the box shows the value stepped to, rounded as it
 //   shows values, and the key's release sends the value itself
-//   (`step_ended`, `stepped_value`): 12.4 and Up sends 13.4, as the slider's own
-//   keys do; nothing else sends it (`settle`).
+//   (`step_ended`, `stepped_value`). A step goes from the value as the box
+//   shows it and lands on a unit it shows (`ClipInspector.stepped`): 12.4,
+//   shown "12", and Up sends 13, as the slider's own keys do; nothing else
+//   sends it (`settle`).
 // - Escape over typing not sent puts the box back to its value and sends
 //   nothing (`cancelled`); with nothing typed it goes on to the window.
 // - Left and Right at the ends of its text do nothing.

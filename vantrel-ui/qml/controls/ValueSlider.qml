@@ -21,8 +21,9 @@ import Vantrel
 // release, Escape drops what is typed, and Ctrl+Z and Ctrl+Shift+Z undo and
 // redo the project unless the box holds typing not sent yet
 // (`ValueBoxTyping`). A step, by the box's keys or the slider's, is a whole
-// number of the units the box shows (at least one: `ClipInspector.stepped`),
-// so every step shows in the box. Values typed for a project that is being
+// number of the units the box shows (at least one), from the value as the
+// box shows it (`ClipInspector.stepped`), so every step shows in the box and
+// lands on a value it shows. Values typed for a project that is being
 // replaced are dropped (`AppState.typed_values_dropped`).
 Item {
     id: slider
@@ -60,7 +61,9 @@ Item {
     property real drag_start_value: 0
     property real press_x: 0
     readonly property int halo_state: dragging ? 1 : (thumb_hovered || keys.activeFocus) ? 2 : 0
-    readonly property real accessible_step: Math.min(step, (maximum - minimum) / 100)
+    // The step offered to assistive technology, made as the box's keys make
+    // theirs: a whole number of the units the box shows.
+    readonly property real accessible_step: ClipInspector.stepped(0, 1, Math.min(step, (maximum - minimum) / 100), decimals)
     readonly property alias text_edited_flag: box_typing.held
     // False for a host that gathers the typed value itself (`take_typed`)
     // when typed values are due.

@@ -4,7 +4,8 @@ import Vantrel
 // One keyframe of the speed curve: dragged up or down to change its factor,
 // sent when the pointer is released. The drag keeps between 0.1 near the
 // curve area's bottom and 4 at its top, so the factor sent is always the one
-// the handle shows.
+// the handle shows. Once let go, the handle shows the factor its section last
+// sent (`sent_value`, NaN for none) until the keyframe holds it.
 Rectangle {
     id: handle
     property var point: ({})
@@ -12,7 +13,8 @@ Rectangle {
     property real area_width: 0
     property bool dragging: false
     property real drag_value: 0
-    readonly property real stored_value: Number(point.value) || 0
+    property real sent_value: NaN
+    readonly property real stored_value: isNaN(sent_value) ? Number(point.value) || 0 : sent_value
     readonly property real shown_value: dragging ? drag_value : stored_value
     signal released_at(int index, real value)
 

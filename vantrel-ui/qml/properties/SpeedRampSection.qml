@@ -3,7 +3,9 @@ import Vantrel
 
 // The clip's speed ramp: a preset picker, the curve drawn as columns with one
 // draggable handle per keyframe, and its mean factor; a hint while there is
-// no ramp.
+// no ramp. A handle let go stays where it was let go until a version of the
+// project that holds it comes in, as every pane keeps what it sent
+// (`LastSent`, the factors by the index of their keyframe).
 Item {
     id: section
     property var clip: ({})
@@ -19,13 +21,24 @@ Item {
     implicitHeight: 24 + 28 + 104 + 2 * Theme.palette.spacing_medium
                     + (has_ramp ? Theme.palette.spacing_medium + effective.implicitHeight : 0)
 
+    LastSent { id: last_sent; clip: section.clip; kind: "ramp" }
+    // The factor last sent for keyframe `index`, or NaN.
+    function sent_factor(index) {
+        const kept = last_sent.of(clip_id)
+        return kept && kept[index] !== undefined ? Number(kept[index]) : NaN
+    }
+
     function apply_preset(label) {
         const i = preset_labels.indexOf(label)
         ClipInspector.apply_speed_preset(clip_id, i >= 0 ? preset_ids[i] : "")
+        // The preset's keyframes replace every one sent before.
+        AppState.drop_sent("ramp", clip_id)
         AppState.request_focus()
     }
     function set_point(index, value) {
+        const kept = last_sent.of(clip_id)
         ClipInspector.set_speed_point(clip_id, index, value)
+        last_sent.record(clip_id, Object.assign({}, kept || ({}), { [index]: value }))
         AppState.request_focus()
     }
 
@@ -78,6 +91,7 @@ Item {
                     required index
                     objectName: "speed_point"
                     point: modelData
+                    sent_value: section.sent_factor(index)
                     area_width: section.width
                     onReleased_at: (i, value) => section.set_point(i, value)
                 }

@@ -27,6 +27,15 @@ Item {
         objectName: "painted_transitions"
         anchors.fill: parent
         transitions: layer.model.transitions
+        // A duration its item sent is drawn until the track's records hold it.
+        held_durations: {
+            AppState.sent_count
+            Session.revision
+            const kept = AppState.sent_of("transition")
+            const out = {}
+            for (const id in kept) if (kept[id].duration !== undefined) out[id] = kept[id].duration
+            return out
+        }
         zoom: TimelineState.zoom
         scroll_x: TimelineInteraction.scroll_x
         view_width: TimelineInteraction.lanes_width

@@ -7,6 +7,9 @@ import Vantrel
 // duration (the block grows on both sides of the cut, so the strip's travel
 // counts twice), the round "×" removes the transition. The block edits
 // nothing itself: the program answers the two callbacks with a new snapshot.
+// Until a snapshot that holds it comes in, the block shows the duration it
+// last sent, and the next drag starts from it (`AppState.keep_sent`, under
+// "transition" and the left clip), not from the duration before it.
 //
 // Placed in its track's transitions row, whose x is the lanes content's. The
 // row draws its transitions itself and makes this item only for the one under
@@ -25,8 +28,17 @@ Item {
     property real press_x: 0
     property real live_duration: 0
 
+    // The duration last sent for this transition, or null once the snapshot
+    // shown holds it.
+    readonly property var sent: {
+        AppState.sent_count
+        Session.revision
+        const kept = AppState.sent("transition", clip_id)
+        return kept && kept.duration !== undefined ? Number(kept.duration) : null
+    }
+    readonly property real held_duration: sent !== null ? sent : duration
     readonly property real zoom: TimelineState.zoom
-    readonly property real shown_duration: dragging ? live_duration : duration
+    readonly property real shown_duration: dragging ? live_duration : held_duration
     readonly property real junction_x: at_tick * zoom
     readonly property real block_width: Math.max(shown_duration * zoom, 18)
     readonly property real block_height: 0.62 * lane_height
@@ -48,8 +60,8 @@ Item {
     // The duration drag; `zone` is the pointer area the press came through
     // (the strip's own, or the track's when the press was handed over).
     function begin_duration_drag(zone, mouse) {
-        drag_start_duration = duration
-        live_duration = duration
+        drag_start_duration = held_duration
+        live_duration = held_duration
         press_x = window_x(zone, mouse)
         dragging = true
     }
@@ -63,8 +75,9 @@ Item {
     function finish_drag(commit) {
         if (!dragging) return
         dragging = false
-        if (commit && live_duration !== duration)
-            EffectsState.set_transition_duration(clip_id, live_duration)
+        if (!commit || live_duration === held_duration) return
+        EffectsState.set_transition_duration(clip_id, live_duration)
+        AppState.keep_sent("transition", clip_id, { duration: live_duration })
     }
 
     Rectangle {

@@ -89,6 +89,13 @@ QVariant AppState::sent(const QString& kind, const QString& clip_id) const {
   if (found == sent_.constEnd() || held(*found)) return {};
   return found->values;
 }
+QVariantMap AppState::sent_of(const QString& kind) const {
+  const QString head = kind + QLatin1Char('/');
+  QVariantMap out;
+  for (auto it = sent_.constBegin(); it != sent_.constEnd(); ++it)
+    if (it.key().startsWith(head) && !held(it.value())) out.insert(it.key().mid(head.size()), it->values);
+  return out;
+}
 void AppState::drop_sent(const QString& kind, const QString& clip_id) {
   if (sent_.remove(sent_key(kind, clip_id)) == 0) return;
   set_sent_count(increment_wrapping(sent_count()));

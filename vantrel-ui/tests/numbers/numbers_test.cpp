@@ -144,7 +144,8 @@ TEST(Numbers, FormattedTextReadsBack) {
 // Steps of the value boxes, as the effect rows ((max - min) / 200 of each
 // catalogue range), the fades and the whole-number rows set them, pressed
 // from values as the project stores them (32-bit floats read back): every
-// press moves what the box shows by the same whole number of its units.
+// press moves what the box shows (`format_stored`) by the same whole number
+// of its units.
 TEST(Numbers, EveryStepShowsInTheBox) {
   struct Case {
     double step;
@@ -173,15 +174,63 @@ TEST(Numbers, EveryStepShowsInTheBox) {
     double v = c.from;
     for (int press = 0; press < 300; ++press) {
       const double next = stepped(v, press % 7 == 6 ? -1 : 1, c.step, c.decimals);
-      const double before = *parse_number(format_number(v, places));
-      const double after = *parse_number(format_number(next, places));
+      const double before = *parse_number(format_stored(v, places));
+      const double after = *parse_number(format_stored(next, places));
       const double moved = (after - before) / unit;
       ASSERT_NEAR(std::fabs(moved), c.shown_step / unit, 1e-6) << "press " << press << " from " << v;
       v = next;
     }
   }
-  EXPECT_EQ(stepped(0.145, 1, 0.01, 2), 0.155);
+  EXPECT_EQ(stepped(0.15, 1, 0.01, 2), 0.16);
   EXPECT_EQ(shown_step(0, 2), 0);
+}
+
+// A value holding a fraction its box does not show (one typed, dragged, or
+// stored in a float): a step goes from what the box shows and lands on a unit
+// it shows, so a half near zero does not jump over "0", and a hidden fraction
+// does not make one press look like a press and a half.
+TEST(Numbers, StepsLandOnTheUnitsTheBoxShows) {
+  struct Case {
+    double from, steps, step;
+    int decimals;
+    double to;
+  };
+  const Case cases[] = {
+      {0.5, -1, 1, 0, 0},           // shows "1": one down is "0", not -0.5 ("-1")
+      {-0.5, 1, 1, 0, 0},           // shows "-1"
+      {0.5, -1, 0.5, 0, 0},         // a half step is one unit of a whole-number box
+      {0.005, -1, 0.005, 2, 0},     // shows "0.01"
+      {-0.005, 1, 0.01, 2, 0},
+      {0.05, -1, 0.1, 1, 0},        // shows "0.1"
+      {12.5, -1, 1, 0, 12},         // shows "13"
+      {12.5, 1, 1, 0, 14},
+      {12.4, 1, 1, 0, 13},          // shows "12"
+      {40.4, -1, 1, 0, 39},
+      {-12.4, -10, 1, 0, -22},
+      {static_cast<float>(0.505), 1, 0.005, 2, 0.52},  // stored 0.50499999..., shows "0.51"
+      {0.0, 1, 0.015, 2, 0.02},     // a step of one and a half units is two
+      {1e300, 1, 1, 0, 1e300},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.from) + " by " + std::to_string(c.steps));
+    const double to = stepped(c.from, c.steps, c.step, c.decimals);
+    EXPECT_DOUBLE_EQ(to, c.to);
+    const int places = c.decimals == 0 ? 0 : c.decimals == 1 ? 1 : 2;
+    EXPECT_EQ(*parse_number(format_stored(to, places)), to);
+  }
+  // Down from a half above zero to a half below it, one press at a time: the
+  // box shows every unit on the way once.
+  for (const int decimals : {0, 1, 2}) {
+    const double unit = std::pow(10.0, -decimals);
+    double v = 3.5 * unit;
+    double shown = *parse_number(format_stored(v, decimals));
+    for (int press = 0; press < 8; ++press) {
+      v = stepped(v, -1, unit, decimals);
+      const double now = *parse_number(format_stored(v, decimals));
+      ASSERT_NEAR(shown - now, unit, 1e-9) << decimals << " places, press " << press;
+      shown = now;
+    }
+  }
 }
 
 }  // namespace

@@ -98,6 +98,9 @@ class AppState : public GlobalBase {
   // Without commands counted (0), the next version holds it.
   Q_INVOKABLE void keep_sent(const QString& kind, const QString& clip_id, const QVariant& values);
   Q_INVOKABLE QVariant sent(const QString& kind, const QString& clip_id) const;
+  // Every record of `kind` that `sent` answers, by clip id: for a view that
+  // draws many clips' records at once and asks only of the few sent.
+  Q_INVOKABLE QVariantMap sent_of(const QString& kind) const;
   Q_INVOKABLE void drop_sent(const QString& kind, const QString& clip_id);
   // Drops what was kept for the clip once the version shown holds it: a
   // pane's clip got a new record, of this version or of an earlier one.

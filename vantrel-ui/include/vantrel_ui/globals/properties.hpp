@@ -84,8 +84,9 @@ class ClipInspector : public GlobalBase {
   Q_INVOKABLE QVariantList crop_edges(double x, double y, double w, double h) const;
   // `value` moved by `steps` steps of `step` in a value box that shows
   // `decimals` places (0, 1, or 2 for any other count): the step is made a
-  // whole number of the units the box shows, at least one, so that every
-  // step shows (`numbers::stepped`).
+  // whole number of the units the box shows, at least one, and goes from the
+  // value as the box shows it, so that every step shows and lands on a unit
+  // the box shows (`numbers::stepped`).
   Q_INVOKABLE double stepped(double value, double steps, double step, int decimals) const;
 };
 

@@ -167,11 +167,20 @@ inline double shown_step(double step, int decimals) {
 }
 
 // `value` moved by `steps` steps (`shown_step`) of a box showing `decimals`
-// places. The sum is read back to twelve digits, so that it shows as its
-// decimals add up: 0.145 and one step of 0.01 is 0.155 (which shows as 0.16),
-// not the binary 0.15499999999999997 (which would show as 0.15 again).
+// places, from the value as the box shows it (`format_stored`): every step
+// lands on a unit the box shows, and moves what it shows by the step. A value
+// that holds a fraction the box hides (12.4 shown as "12", a half as "1")
+// would otherwise move the text by a step and a half, or by two units where a
+// half crosses zero (0.5 shows as "1", and one step down, -0.5, as "-1"). The
+// sum is read back to twelve digits, so that it shows as its decimals add up:
+// 0.15 and one step of 0.01 is 0.16, not a binary 0.15999999999999998.
 inline double stepped(double value, double steps, double step, int decimals) {
-  const double sum = value + steps * shown_step(step, decimals);
+  double from = value;
+  if (std::isfinite(value)) {
+    const auto shown = parse_number(format_stored(value, shown_places(decimals)));
+    if (shown) from = *shown;
+  }
+  const double sum = from + steps * shown_step(step, decimals);
   if (!std::isfinite(sum)) return sum;
   char buffer[32];
   const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, sum, std::chars_format::general, 12);

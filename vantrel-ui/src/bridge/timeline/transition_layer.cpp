@@ -81,6 +81,13 @@ void TransitionLayer::set_transitions(const QVariant& v) {
   reread();
 }
 
+void TransitionLayer::set_held_durations(const QVariantMap& v) {
+  if (v == held_durations_) return;
+  held_durations_ = v;
+  emit held_durations_changed();
+  reread();
+}
+
 void TransitionLayer::reread() {
   rows_.clear();
   if (model_) {
@@ -161,10 +168,12 @@ QStringList TransitionLayer::texts() const {
   return out;
 }
 
-TransitionLayer::Row TransitionLayer::row_of(const QVariantMap& record) {
-  return Row{record.value(QStringLiteral("clip_id")).toString(), record.value(QStringLiteral("label")).toString(),
-             record.value(QStringLiteral("at_tick")).toDouble(), record.value(QStringLiteral("duration")).toDouble(),
-             record};
+TransitionLayer::Row TransitionLayer::row_of(const QVariantMap& record) const {
+  const QString clip_id = record.value(QStringLiteral("clip_id")).toString();
+  const QVariant held = held_durations_.value(clip_id);
+  const double duration = (held.isValid() ? held : record.value(QStringLiteral("duration"))).toDouble();
+  return Row{clip_id, record.value(QStringLiteral("label")).toString(),
+             record.value(QStringLiteral("at_tick")).toDouble(), duration, record};
 }
 
 bool TransitionLayer::drawn(const Row& row) const { return paint_ && row.clip_id != whole_; }

@@ -533,8 +533,9 @@ TestCase {
 
     // The keys of a slider's box and of a number field (value 40.4, shown
     // "40", whose host takes what is committed): Up and Down step from what
-    // is typed, else from the value, and commit at their release the value
-    // stepped to, not the rounded text it shows (40.4 steps to 39.4); a step
+    // is typed, else from the value as the box shows it, and commit at their
+    // release the value stepped to, a unit the box shows (40.4 steps to 39); a
+    // half above zero steps down to zero, not over it; a step
     // whose key is still down when the box loses the keys commits nothing;
     // Escape drops what is typed; the value shown, typed, is committed; Left
     // and Right at the ends of the text go no further.
@@ -542,10 +543,13 @@ TestCase {
         const rows = []
         for (const widget of ["slider", "field"]) {
             rows.push({ tag: widget + ": up over typing", widget: widget, typed: "45", keys: [Qt.Key_Up], sent: [46] },
-                      { tag: widget + ": down from the value", widget: widget, typed: "", keys: [Qt.Key_Down], sent: [39.4], shown: "39" },
+                      { tag: widget + ": down from the value", widget: widget, typed: "", keys: [Qt.Key_Down], sent: [39] },
                       { tag: widget + ": shift up", widget: widget, typed: "45", keys: [Qt.Key_Up], shift: true, sent: [55] },
-                      { tag: widget + ": two steps", widget: widget, typed: "", keys: [Qt.Key_Up, Qt.Key_Up], sent: [41.4, 42.4], shown: "42" },
-                      { tag: widget + ": up over a fraction typed", widget: widget, typed: "12.4", keys: [Qt.Key_Up], sent: [13.4], shown: "13" },
+                      { tag: widget + ": two steps", widget: widget, typed: "", keys: [Qt.Key_Up, Qt.Key_Up], sent: [41, 42] },
+                      { tag: widget + ": up over a fraction typed", widget: widget, typed: "12.4", keys: [Qt.Key_Up], sent: [13] },
+                      { tag: widget + ": down over a half", widget: widget, typed: "12.5", keys: [Qt.Key_Down], sent: [12] },
+                      { tag: widget + ": down across zero", widget: widget, typed: "0.5", keys: [Qt.Key_Down, Qt.Key_Down],
+                        sent: [0, -1] },
                       { tag: widget + ": step left mid-way", widget: widget, typed: "45", keys: [], held: Qt.Key_Up, sent: [] },
                       { tag: widget + ": escape over typing", widget: widget, typed: "77", keys: [Qt.Key_Escape], sent: [] },
                       { tag: widget + ": the rounded value typed", widget: widget, typed: "40", keys: [Qt.Key_Return], sent: [40] },
@@ -556,7 +560,7 @@ TestCase {
     }
     function test_value_box_keys(data) {
         const slider = data.widget === "slider"
-        const w = slider ? make_slider({ value: 40.4 }) : createTemporaryObject(field_component, test, { value: 40.4 })
+        const w = slider ? make_slider({ value: 40.4, minimum: -100 }) : createTemporaryObject(field_component, test, { value: 40.4 })
         committed_spy.clear(); committed_spy.target = w
         w.committed.connect((number) => { w.value = number })
         const input = findChild(w, slider ? "value_input" : "number_input")

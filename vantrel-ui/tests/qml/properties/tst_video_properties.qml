@@ -576,20 +576,24 @@ TestCase {
 
     // Up in an effect's box moves what it shows by one step every time,
     // and the box shows the value sent: for the catalogue's ranges (a step
-    // of a two-hundredth of the range, made whole hundredths).
+    // of a two-hundredth of the range, made whole hundredths). The step
+    // offered to assistive technology is the one the keys make.
     function test_every_step_in_an_effect_box_shows_data() {
         return [
-            { tag: "Vignette amount", min: 0, max: 1, value: 0.5, shown: ["0.51", "0.52", "0.53", "0.54"] },
-            { tag: "stored 0.6", min: 0, max: 1, value: 0.6000000238418579, shown: ["0.61", "0.62", "0.63", "0.64"] },
-            { tag: "Glow intensity", min: 0, max: 4, value: 0.800000011920929, shown: ["0.82", "0.84", "0.86", "0.88"] },
-            { tag: "Blur radius", min: 0, max: 64, value: 4, shown: ["4.32", "4.64", "4.96", "5.28"] },
-            { tag: "Seed", min: 0, max: 1000, value: 0, shown: ["5", "10", "15", "20"] },
+            { tag: "Vignette amount", min: 0, max: 1, value: 0.5, step: 0.01, shown: ["0.51", "0.52", "0.53", "0.54"] },
+            { tag: "stored 0.6", min: 0, max: 1, value: 0.6000000238418579, step: 0.01, shown: ["0.61", "0.62", "0.63", "0.64"] },
+            { tag: "Glow intensity", min: 0, max: 4, value: 0.800000011920929, step: 0.02, shown: ["0.82", "0.84", "0.86", "0.88"] },
+            { tag: "Blur radius", min: 0, max: 64, value: 4, step: 0.32, shown: ["4.32", "4.64", "4.96", "5.28"] },
+            { tag: "Seed", min: 0, max: 1000, value: 0, step: 5, shown: ["5", "10", "15", "20"] },
+            { tag: "Mirror mode", min: 0, max: 3, value: 0, step: 0.02, shown: ["0.02", "0.04", "0.06", "0.08"] },
+            { tag: "Mirror mode typed 0.01", min: 0, max: 3, value: 0.009999999776482582, step: 0.02, shown: ["0.03", "0.05", "0.07", "0.09"] },
         ]
     }
     function test_every_step_in_an_effect_box_shows(data) {
         const s = createTemporaryObject(effects_component, test, { clip: clip_record({
             effects: [effect("fx", [{ label: "P", param_id: "p", min: data.min, max: data.max, value: data.value }])] }) })
         const input = named_under(s, "value_input")[0]
+        fuzzyCompare(named_under(s, "track_area")[0].stepSize, data.step, 1e-9)
         input.forceActiveFocus()
         for (let i = 0; i < data.shown.length; ++i) {
             keyClick(Qt.Key_Up)
@@ -930,6 +934,35 @@ TestCase {
         fuzzyCompare(call[2], 2, 1e-4)
         if (data.ends !== data.held) mouseRelease(touch, 6, 6, data.held)
         compare(InspectorProbe.count("set_speed_point"), 1)
+    }
+
+    // Handles let go before the program answers stay where they were let go:
+    // a version holding the first drag only leaves the second standing; the
+    // version holding both shows the program's factors.
+    function test_a_speed_point_let_go_stays_until_its_version() {
+        const points = (a, b) => [{ tick: 0, value: a, easing: 0 }, { tick: 500, value: b, easing: 0 }]
+        const s = createTemporaryObject(ramp_component, test, { clip: clip_record({
+            has_speed_ramp: true, speed_points: points(1, 1) }) })
+        const handle = (i) => named_under(s, "speed_point")[i]
+        const drag = (i) => {
+            const touch = findChild(handle(i), "speed_point_touch")
+            mousePress(touch, 6, 6)
+            mouseMove(touch, 6, 6 - 26)
+            mouseRelease(touch, 6, 6 - 26)
+        }
+        Probe.command_sent(1)
+        drag(1)
+        compare(handle(1).y, 46)
+        Probe.command_sent(2)
+        drag(0)
+        compare(InspectorProbe.count("set_speed_point"), 2)
+        compare([handle(0).y, handle(1).y], [46, 46])
+        Probe.version_in(1)
+        s.clip = clip_record({ has_speed_ramp: true, speed_points: points(1, 2) })
+        compare([handle(0).y, handle(1).y], [46, 46])
+        Probe.version_in(2)
+        s.clip = clip_record({ has_speed_ramp: true, speed_points: points(1.5, 2) })
+        compare([handle(0).y, handle(1).y], [59, 46])
     }
 
     function test_speed_point_click_sends_nothing() {

@@ -457,7 +457,7 @@ TestCase {
     // A press that comes without a hover first is handed to the item made for
     // it: the strip drags the duration, the button removes, the rest of the
     // block takes the press from the clips below; beside the block the press
-    // goes on to the lane.
+    // goes on to the lane. The block keeps the duration dragged to.
     function test_press_on_a_drawn_transition() {
         const { host: h, row, layer } = transition_host()
         mousePress(row, 136, 35)             // the strip, below the button
@@ -473,12 +473,15 @@ TestCase {
         compare(Probe.calls("set_transition_duration"), [["v1", 50]])
 
         mouseMove(h, 5, 5)
-        mousePress(row, 130, 15)             // the remove button
-        mouseRelease(row, 130, 15)
+        // Drawn as sent until the track's records hold it: 50 ticks wide,
+        // with its button at its new right end.
+        compare(layer.at(145, 25), "v1")
+        mousePress(row, 142, 15)             // the remove button
+        mouseRelease(row, 142, 15)
         compare(Probe.calls("remove_transition"), [["v1"]])
         mouseMove(h, 5, 5)
-        mousePress(row, 130, 15)             // pressed on it, released off it: nothing
-        mouseRelease(row, 160, 15)
+        mousePress(row, 142, 15)             // pressed on it, released off it: nothing
+        mouseRelease(row, 170, 15)
         compare(Probe.count("remove_transition"), 1)
 
         mouseMove(h, 5, 5)

@@ -103,7 +103,33 @@ TestCase {
         release_at(15)
         verify(!t.dragging)
         compare(Probe.calls("set_transition_duration"), [["5", 40]])
-        compare(t.width, 90)                     // back to the row until the snapshot
+        compare(t.width, 120)                    // what was sent, until the snapshot
+    }
+
+    // Two drags before the program answers the first: the block keeps what
+    // it sent, the second drag starts from it, and a snapshot holding only the
+    // first leaves the second standing; the snapshot holding the second (the
+    // program's duration, whatever it made of it) takes over.
+    function test_the_duration_sent_stands_until_its_snapshot() {
+        const t = make(30)
+        Probe.command_sent(1)
+        drag_handle(t, 15)
+        release_at(15)
+        compare(t.width, 120)
+        Probe.command_sent(2)
+        drag_handle(t, 15)
+        compare(t.live_duration, 50)
+        release_at(15)
+        compare(Probe.calls("set_transition_duration"), [["5", 40], ["5", 50]])
+        compare(t.width, 150)
+        Probe.version_in(1)
+        t.duration = 40
+        compare(t.width, 150)
+        Probe.version_in(2)
+        t.duration = 48
+        compare(t.width, 144)
+        drag_handle(t, 15)
+        compare(t.live_duration, 58)
     }
 
     function test_drag_from_40_by_30_px_gives_60() {

@@ -35,6 +35,9 @@ class TransitionLayer : public QQuickItem {
   // The track's transition records (a row model, or a list): label,
   // clip_id (the left clip), at_tick (the cut) and duration in ticks.
   Q_PROPERTY(QVariant transitions READ transitions WRITE set_transitions NOTIFY transitions_changed)
+  // Durations in ticks, by left clip, drawn instead of the records' own: the
+  // ones sent that the records do not hold yet.
+  Q_PROPERTY(QVariantMap held_durations READ held_durations WRITE set_held_durations NOTIFY held_durations_changed)
   Q_PROPERTY(double zoom READ zoom WRITE set_zoom NOTIFY view_changed)
   // The lanes content's x (zero or less) and the visible width; with no
   // width every transition is drawn.
@@ -66,6 +69,8 @@ class TransitionLayer : public QQuickItem {
 
   QVariant transitions() const { return transitions_; }
   void set_transitions(const QVariant& v);
+  QVariantMap held_durations() const { return held_durations_; }
+  void set_held_durations(const QVariantMap& v);
   double zoom() const { return zoom_; }
   void set_zoom(double v);
   double scroll_x() const { return scroll_x_; }
@@ -92,6 +97,7 @@ class TransitionLayer : public QQuickItem {
 
  signals:
   void transitions_changed();
+  void held_durations_changed();
   void view_changed();
   void items_changed();
   void look_changed();
@@ -108,7 +114,7 @@ class TransitionLayer : public QQuickItem {
     double at_tick = 0.0, duration = 0.0;
     QVariantMap record;
   };
-  static Row row_of(const QVariantMap& record);
+  Row row_of(const QVariantMap& record) const;
   bool drawn(const Row& row) const;
   // Reads the records again from the model or list.
   void reread();
@@ -120,6 +126,7 @@ class TransitionLayer : public QQuickItem {
   QPointer<QAbstractItemModel> model_;
   QList<QMetaObject::Connection> connections_;
   QVector<Row> rows_;
+  QVariantMap held_durations_;
   double zoom_ = 1.0;
   double scroll_x_ = 0.0;
   double view_width_ = 0.0;
