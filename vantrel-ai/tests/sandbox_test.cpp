@@ -71,6 +71,16 @@ Told run_steps(vantrel_engine::Engine& engine, const std::vector<Step>& steps) {
   return told;
 }
 
+// A clip of `length` ticks of the fixture's media from `start` on, put on
+// `track` at `start` (the fixture runs at 30 fps).
+uint64_t add_at(vantrel_engine::Engine& engine, const fixture::Ids& ids, uint64_t track, int64_t start, int64_t length) {
+  namespace vm = vantrel_models;
+  const vm::Rational r{30, 1};
+  return fixture::created(engine.apply(vantrel_engine::Action::AddClip{
+      vm::TrackId{track}, vm::MediaId{ids.media}, vm::TimeRange{vm::RationalTime{start, r}, vm::RationalTime{length, r}},
+      vm::RationalTime{start, r}}));
+}
+
 TEST(Sandbox, FullRunAddsATrackAsOneUndoStep) {
   vantrel_engine::Engine engine;
   auto ids = fixture::build(engine);
@@ -249,19 +259,13 @@ TEST(Sandbox, EachLineSaysWhatTheEditDidBesidesWhatItNames) {
   auto ids = fixture::build(engine);
   using A = vantrel_engine::Action;
   namespace vm = vantrel_models;
-  const vm::Rational r{30, 1};
-  auto span = [&](int64_t start, int64_t length) {
-    return vm::TimeRange{vm::RationalTime{start, r}, vm::RationalTime{length, r}};
-  };
   // V1: a [0,90) and b [90,120), a cross fade of 15 ticks between them; V2
   // holds d [0,15) alone.
-  const uint64_t b = fixture::created(engine.apply(
-      A::AddClip{vm::TrackId{ids.video}, vm::MediaId{ids.media}, span(90, 30), vm::RationalTime{90, r}}));
+  const uint64_t b = add_at(engine, ids, ids.video, 90, 30);
   ASSERT_TRUE(engine.apply(A::AddTransition{vm::ClipId{ids.clip}, "crossfade"}).ok());
   ASSERT_TRUE(engine.apply(A::SetTransition{vm::ClipId{ids.clip}, 15}).ok());
   const uint64_t v2 = fixture::created(engine.apply(A::AddTrack{vm::TrackKind::Video, "V2", std::nullopt}));
-  const uint64_t d = fixture::created(
-      engine.apply(A::AddClip{vm::TrackId{v2}, vm::MediaId{ids.media}, span(0, 15), vm::RationalTime{0, r}}));
+  const uint64_t d = add_at(engine, ids, v2, 0, 15);
   engine.set_edit_rules({true, true});
   ASSERT_EQ(vantrel_engine::action::arrange::main_lane(engine.project().timeline), vm::TrackId{ids.video});
 
@@ -314,15 +318,9 @@ TEST(Sandbox, EachLineNamesTheLinkedAndPushedClipsTheEditReached) {
   auto ids = fixture::build(engine);
   using A = vantrel_engine::Action;
   namespace vm = vantrel_models;
-  const vm::Rational r{30, 1};
-  auto span = [&](int64_t start, int64_t length) {
-    return vm::TimeRange{vm::RationalTime{start, r}, vm::RationalTime{length, r}};
-  };
   // V1: a [0,90) then b [90,120); A1: b's sound [90,120), linked to b.
-  const uint64_t b = fixture::created(engine.apply(
-      A::AddClip{vm::TrackId{ids.video}, vm::MediaId{ids.media}, span(90, 30), vm::RationalTime{90, r}}));
-  const uint64_t sound = fixture::created(engine.apply(
-      A::AddClip{vm::TrackId{ids.audio}, vm::MediaId{ids.media}, span(90, 30), vm::RationalTime{90, r}}));
+  const uint64_t b = add_at(engine, ids, ids.video, 90, 30);
+  const uint64_t sound = add_at(engine, ids, ids.audio, 90, 30);
   ASSERT_TRUE(engine.apply(A::LinkClips{{vm::ClipId{b}, vm::ClipId{sound}}}).ok());
   engine.set_edit_rules({true, true});
 
