@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <regex>
+
 namespace {
 using namespace vantrel_ai;
 using validate::AppliedCommand;
@@ -23,6 +25,60 @@ std::string call_chunk(int index, const std::string& id, const std::string& name
   return fake_server::data(json{{"choices", json::array({json{{"delta", json{{"tool_calls", json::array({json{
                                     {"index", index}, {"id", id}, {"function", json{{"name", name}, {"arguments", args}}}}})}}}}})}}
                                .dump());
+}
+
+// A tool call of a scripted prompt and the line it is expected to get.
+struct Step {
+  std::string tool;
+  json args;
+  std::string line;  // what follows "ok: "
+};
+// What a prompt made of `steps` left: each step's line as the plan shows it
+// and as the model was told it, and the plan.
+struct Told {
+  std::vector<std::string> rows, results;
+  std::vector<AppliedCommand> plan;
+};
+Told run_steps(vantrel_engine::Engine& engine, const std::vector<Step>& steps) {
+  std::vector<fake_server::Response> script;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const std::string call_id = std::string("c").append(std::to_string(i));
+    script.push_back(fake_server::stream({call_chunk(0, call_id, steps[i].tool, steps[i].args.dump()),
+                                          "data: [DONE]\n"}));
+  }
+  script.push_back(fake_server::stream({fake_server::text_chunk("Done."), "data: [DONE]\n"}));
+  fake_server::Server server(std::move(script));
+  providers::openai_compat::OpenAiCompatProvider provider(server.base_url(), "m", std::nullopt);
+  Told told;
+  validate::SandboxHost host(engine, told.plan);
+  std::atomic<bool> cancel{false};
+  auto outcome = agent::run_agent(provider, host, agent::EditorView{}, {}, "arrange", {}, cancel, [&](agent::AgentEvent e) {
+    if (const auto* step = std::get_if<agent::AgentEvent::Step>(&e.value)) told.rows.push_back(step->step.summary);
+  });
+  EXPECT_EQ(outcome.end.kind, agent::AgentEnd::Kind::Committed) << outcome.end.reason;
+  EXPECT_EQ(told.plan.size(), steps.size());
+  EXPECT_EQ(told.rows.size(), steps.size());
+  const auto reqs = server.requests();
+  if (reqs.size() != steps.size() + 1) {
+    ADD_FAILURE() << "the model was asked " << reqs.size() << " times";
+    return told;
+  }
+  const json asked = json::parse(reqs.back().body);
+  for (const auto& m : asked["messages"]) {
+    if (m.value("role", "") == "tool") told.results.push_back(m.value("content", ""));
+  }
+  EXPECT_EQ(told.results.size(), steps.size());
+  return told;
+}
+
+// A clip of `length` ticks of the fixture's media from `start` on, put on
+// `track` at `start` (the fixture runs at 30 fps).
+uint64_t add_at(vantrel_engine::Engine& engine, const fixture::Ids& ids, uint64_t track, int64_t start, int64_t length) {
+  namespace vm = vantrel_models;
+  const vm::Rational r{30, 1};
+  return fixture::created(engine.apply(vantrel_engine::Action::AddClip{
+      vm::TrackId{track}, vm::MediaId{ids.media}, vm::TimeRange{vm::RationalTime{start, r}, vm::RationalTime{length, r}},
+      vm::RationalTime{start, r}}));
 }
 
 TEST(Sandbox, FullRunAddsATrackAsOneUndoStep) {
@@ -203,73 +259,43 @@ TEST(Sandbox, EachLineSaysWhatTheEditDidBesidesWhatItNames) {
   auto ids = fixture::build(engine);
   using A = vantrel_engine::Action;
   namespace vm = vantrel_models;
-  const vm::Rational r{30, 1};
-  auto span = [&](int64_t start, int64_t length) {
-    return vm::TimeRange{vm::RationalTime{start, r}, vm::RationalTime{length, r}};
-  };
   // V1: a [0,90) and b [90,120), a cross fade of 15 ticks between them; V2
   // holds d [0,15) alone.
-  const uint64_t b = fixture::created(engine.apply(
-      A::AddClip{vm::TrackId{ids.video}, vm::MediaId{ids.media}, span(90, 30), vm::RationalTime{90, r}}));
+  const uint64_t b = add_at(engine, ids, ids.video, 90, 30);
   ASSERT_TRUE(engine.apply(A::AddTransition{vm::ClipId{ids.clip}, "crossfade"}).ok());
   ASSERT_TRUE(engine.apply(A::SetTransition{vm::ClipId{ids.clip}, 15}).ok());
   const uint64_t v2 = fixture::created(engine.apply(A::AddTrack{vm::TrackKind::Video, "V2", std::nullopt}));
-  const uint64_t d = fixture::created(
-      engine.apply(A::AddClip{vm::TrackId{v2}, vm::MediaId{ids.media}, span(0, 15), vm::RationalTime{0, r}}));
+  const uint64_t d = add_at(engine, ids, v2, 0, 15);
   engine.set_edit_rules({true, true});
   ASSERT_EQ(vantrel_engine::action::arrange::main_lane(engine.project().timeline), vm::TrackId{ids.video});
 
   const std::string a_id = std::to_string(ids.clip), b_id = std::to_string(b), d_id = std::to_string(d);
   const std::string video = std::to_string(ids.video), media = std::to_string(ids.media);
   const std::string cut = "; the magnet put it in at a cut of the main track, and the clips after it moved)";
-  struct Step {
-    std::string tool;
-    json args;
-    std::string line;  // what follows "ok: "; "(new clip N)" where N is the clip made
-  };
+  // "(new clip N)": N is the clip the step made.
   const std::vector<Step> steps{
       {"trim_clip", {{"clip", b}, {"start", 3.0}, {"duration", 0.2}},
        "trimmed clip " + b_id + " to 3.00s\xE2\x80\x93" "3.20s; the transition after clip " + a_id +
            " was shortened to 0.20s to fit its clips"},
       // b [90,96) is past a's middle: d goes in before b, at 3 s.
       {"move_clip", {{"clip", d}, {"to_track", ids.video}, {"start", 2.0}},
-       "moved clip " + d_id + " to 3.00s on track " + video + " (asked for 2.00s" + cut + "; track " +
-           std::to_string(v2) + " was left empty and removed; the transition after clip " + a_id + " is gone"},
+       "moved clip " + d_id + " to 3.00s on track " + video + " (asked for 2.00s" + cut + "; clip " + b_id +
+           " moved by +0.50s; track " + std::to_string(v2) + " was left empty and removed; the transition after clip " +
+           a_id + " is gone"},
       {"add_clip", {{"track", ids.video}, {"media", ids.media}, {"source_start", 0.0}, {"source_duration", 1.0}, {"start", 0.2}},
        "placed media " + media + " (0.00s\xE2\x80\x93" "1.00s of source) at 0.00s on track " + video +
-           " (asked for 0.20s" + cut + " (new clip N)"},
+           " (asked for 0.20s" + cut + " (new clip N); clips " + a_id + ", " + b_id + ", " + d_id + " moved by +1.00s"},
       // Where the clip lands as asked, nothing more is said: b back into its
       // own place at the end.
       {"move_clip", {{"clip", b}, {"to_track", ids.video}, {"start", 4.5}},
        "moved clip " + b_id + " to 4.50s on track " + video},
   };
-  std::vector<fake_server::Response> script;
-  for (std::size_t i = 0; i < steps.size(); ++i) {
-    const std::string call_id = std::string("c").append(std::to_string(i));
-    script.push_back(fake_server::stream({call_chunk(0, call_id, steps[i].tool, steps[i].args.dump()),
-                                          "data: [DONE]\n"}));
-  }
-  script.push_back(fake_server::stream({fake_server::text_chunk("Done."), "data: [DONE]\n"}));
-  fake_server::Server server(std::move(script));
-  providers::openai_compat::OpenAiCompatProvider provider(server.base_url(), "m", std::nullopt);
-  std::vector<AppliedCommand> plan;
-  validate::SandboxHost host(engine, plan);
-  std::atomic<bool> cancel{false};
-  std::vector<std::string> rows;
-  auto outcome = agent::run_agent(provider, host, agent::EditorView{}, {}, "arrange", {}, cancel, [&](agent::AgentEvent e) {
-    if (const auto* step = std::get_if<agent::AgentEvent::Step>(&e.value)) rows.push_back(step->step.summary);
-  });
-  ASSERT_EQ(outcome.end.kind, agent::AgentEnd::Kind::Committed) << outcome.end.reason;
-  ASSERT_EQ(plan.size(), steps.size());
-  ASSERT_EQ(rows.size(), steps.size());
-  const auto reqs = server.requests();
-  ASSERT_EQ(reqs.size(), steps.size() + 1);
-  const json told = json::parse(reqs.back().body)["messages"];
-  std::vector<std::string> results;
-  for (const auto& m : told) {
-    if (m.value("role", "") == "tool") results.push_back(m.value("content", ""));
-  }
-  ASSERT_EQ(results.size(), steps.size());
+  const Told told = run_steps(engine, steps);
+  ASSERT_EQ(told.rows.size(), steps.size());
+  ASSERT_EQ(told.results.size(), steps.size());
+  const auto& rows = told.rows;
+  const auto& results = told.results;
+  const auto& plan = told.plan;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(steps[i].tool + " " + steps[i].args.dump());
     std::string line = steps[i].line;
@@ -281,6 +307,53 @@ TEST(Sandbox, EachLineSaysWhatTheEditDidBesidesWhatItNames) {
   }
   EXPECT_EQ(engine.project().timeline.track(vm::TrackId{v2}), nullptr);
   EXPECT_EQ(engine.project().clip(vm::ClipId{d})->timeline.start.value, 120);
+}
+
+// With linkage an edit of a picture reaches its sound on another track, and
+// the magnet pushes the clips after it: the line names every clip the edit
+// moved, cut, made or took away besides the one the command names, so the
+// model does not go on with clips that are gone or elsewhere.
+TEST(Sandbox, EachLineNamesTheLinkedAndPushedClipsTheEditReached) {
+  vantrel_engine::Engine engine;
+  auto ids = fixture::build(engine);
+  using A = vantrel_engine::Action;
+  namespace vm = vantrel_models;
+  // V1: a [0,90) then b [90,120); A1: b's sound [90,120), linked to b.
+  const uint64_t b = add_at(engine, ids, ids.video, 90, 30);
+  const uint64_t sound = add_at(engine, ids, ids.audio, 90, 30);
+  ASSERT_TRUE(engine.apply(A::LinkClips{{vm::ClipId{b}, vm::ClipId{sound}}}).ok());
+  engine.set_edit_rules({true, true});
+
+  const std::string a_id = std::to_string(ids.clip), b_id = std::to_string(b), s_id = std::to_string(sound);
+  // "N": the right part of b, "M": the right part of its sound, "PARTS" both
+  // in the order of their ids.
+  const std::vector<Step> steps{
+      // a at 2x lasts 1.5 s: b and its sound follow its end.
+      {"set_clip_speed", {{"clip", ids.clip}, {"speed", 2.0}},
+       "set clip " + a_id + " speed 2x; clips " + b_id + ", " + s_id + " moved by -1.50s"},
+      // b [45,75) and its sound cut at 2 s: both left parts keep their ids.
+      {"split_clip", {{"clip", b}, {"at", 2.0}},
+       "split clip " + b_id + " at 2.00s (new clip N); clip " + s_id + " now lasts 0.50s; new clip M as well"},
+      // b's left part goes with its sound; the right parts close the hole.
+      {"remove_clip", {{"clip", b}}, "removed clip " + b_id + "; clips PARTS moved by -0.50s; clip " + s_id +
+                                         " was removed with it"},
+  };
+  const Told told = run_steps(engine, steps);
+  ASSERT_EQ(told.rows.size(), steps.size());
+  ASSERT_EQ(told.results.size(), steps.size());
+  const vm::Track& audio = *engine.project().timeline.track(vm::TrackId{ids.audio});
+  ASSERT_EQ(audio.clips.size(), 1u);
+  const uint64_t right_id = told.plan[1].created.id, sound_right_id = audio.sorted_clips().front()->id.value;
+  const std::string right = std::to_string(right_id), sound_right = std::to_string(sound_right_id);
+  const std::string parts = right_id < sound_right_id ? right + ", " + sound_right : sound_right + ", " + right;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(steps[i].tool);
+    std::string line = std::regex_replace(steps[i].line, std::regex("\\bN\\b"), right);
+    line = std::regex_replace(line, std::regex("\\bM\\b"), sound_right);
+    line = std::regex_replace(line, std::regex("PARTS"), parts);
+    EXPECT_EQ(told.rows[i], line);
+    EXPECT_EQ(told.results[i], "ok: " + line);
+  }
 }
 
 TEST(Sandbox, ReplayRefusalRollsEverythingBack) {

@@ -125,7 +125,8 @@ std::string system_message(const ProjectView& project, const EditorView& editor)
 // What the engine did to the project beyond what a command names, which its
 // line says: where the magnet put a clip the command placed onto the main
 // track (asked elsewhere), the tracks the edit left empty and took away, the
-// transitions it shortened or took away.
+// transitions it shortened or took away, and the other clips it moved, made,
+// gave another length or took away.
 struct Aftermath {
   std::optional<double> landed_seconds;
   std::vector<std::uint64_t> tracks_removed;
@@ -135,6 +136,26 @@ struct Aftermath {
     bool operator==(const Transition&) const = default;
   };
   std::vector<Transition> transitions;
+  // Clips besides the one the command names that the edit moved (a link
+  // partner taken along, a clip a ripple or the magnet pushed), by how far
+  // in seconds, each group's ids in ascending order; that it gave another
+  // length (a partner trimmed or retimed with it); that it made (the right
+  // part of a partner split with it); that it took away (a partner deleted
+  // with it).
+  struct Moved {
+    std::vector<std::uint64_t> clips;
+    double by_seconds = 0.0;
+    bool operator==(const Moved&) const = default;
+  };
+  std::vector<Moved> moved;
+  struct Resized {
+    std::uint64_t clip = 0;
+    double seconds = 0.0;
+    bool operator==(const Resized&) const = default;
+  };
+  std::vector<Resized> resized;
+  std::vector<std::uint64_t> made;
+  std::vector<std::uint64_t> removed;
   bool operator==(const Aftermath&) const = default;
 };
 

@@ -3,6 +3,7 @@
 #include "format.hpp"
 
 #include "vantrel_ai/providers/openai_compat.hpp"
+#include "vantrel_ai/validate.hpp"
 
 namespace vantrel_ai::agent {
 namespace {
@@ -41,9 +42,18 @@ std::string at_a_cut(double asked, const std::optional<double>& landed) {
   return " (asked for " + secs(asked) + "; the magnet put it in at a cut of the main track, and the clips after it moved)";
 }
 
+// "clip 3" or "clips 3, 4" (a long list cut short as the refusals cut it).
+std::string clips_text(const std::vector<std::uint64_t>& ids) {
+  return (ids.size() == 1 ? "clip " : "clips ") + validate::id_list_text(ids);
+}
+
 // The rest of what the edit did, after its line.
 std::string aftermath_text(const Aftermath& a) {
   std::string out;
+  for (const auto& m : a.moved) out += "; " + clips_text(m.clips) + " moved by " + signed_secs(m.by_seconds);
+  for (const auto& r : a.resized) out += "; clip " + id(r.clip) + " now lasts " + secs(r.seconds);
+  if (!a.made.empty()) out += "; new " + clips_text(a.made) + " as well";
+  if (!a.removed.empty()) out += "; " + clips_text(a.removed) + (a.removed.size() == 1 ? " was" : " were") + " removed with it";
   for (std::uint64_t track : a.tracks_removed) out += "; track " + id(track) + " was left empty and removed";
   for (const auto& t : a.transitions) {
     out += "; the transition after clip " + id(t.after_clip) +

@@ -2,6 +2,11 @@
 
 #include "../agent/format.hpp"
 
+#include <algorithm>
+#include <concepts>
+#include <map>
+#include <unordered_map>
+
 namespace vantrel_ai::validate {
 namespace {
 using vantrel_common::Err;
@@ -42,11 +47,77 @@ vantrel_common::Result<Checked, std::string> apply_checked(vantrel_engine::Engin
   return Checked{outcome->as<ActionOutcome::Edited>().change, at_a_cut};
 }
 
-// The tracks and transitions before an edit, to tell what it took away.
+// The tracks, transitions and clips before an edit, to tell what it moved
+// and took away.
 struct Before {
   std::vector<vm::TrackId> order;
   vm::TrackTransitions transitions;
+  std::unordered_map<vm::ClipId, vm::TimeRange> clips;
 };
+
+Before before_edit(const vm::Project& p) {
+  Before out{p.timeline.order, p.snapshot_transitions(), {}};
+  for (const auto& [id, track] : p.timeline.tracks) {
+    for (const vm::Clip* c : track.sorted_clips()) out.clips.emplace(c->id, c->timeline);
+  }
+  return out;
+}
+
+// The clip the command names, whose own change its phrase says.
+std::optional<vm::ClipId> named_clip(const WireCommand& command) {
+  return std::visit(
+      [](const auto& c) -> std::optional<vm::ClipId> {
+        if constexpr (requires { { c.clip } -> std::convertible_to<std::uint64_t>; }) {
+          return vm::ClipId{c.clip};
+        } else {
+          return std::nullopt;
+        }
+      },
+      command.value);
+}
+
+// The clips besides the named and the created one that the edit moved, made,
+// gave another length or took away; a removed track's own clips are its
+// line's.
+void other_clips(const Before& before, const vm::Project& after, const WireCommand& command, const Checked& done,
+                 agent::Aftermath& out) {
+  const vm::Rational rate = after.timeline.frame_rate;
+  std::optional<vm::ClipId> own = named_clip(command);
+  std::optional<vm::ClipId> created;
+  if (done.change.is<TimelineChange::Created>()) created = done.change.as<TimelineChange::Created>().clip;
+  const auto theirs = [&](vm::ClipId id) { return id == own || id == created; };
+  std::map<int64_t, std::vector<std::uint64_t>> moved;
+  std::vector<std::pair<std::uint64_t, int64_t>> resized;
+  for (const auto& [id, track] : after.timeline.tracks) {
+    for (const vm::Clip* c : track.sorted_clips()) {
+      if (theirs(c->id)) continue;
+      const auto was = before.clips.find(c->id);
+      if (was == before.clips.end()) {
+        out.made.push_back(c->id.value);
+        continue;
+      }
+      if (const int64_t by = c->timeline.start.value - was->second.start.value; by != 0) {
+        moved[by].push_back(c->id.value);
+      }
+      if (c->timeline.duration.value != was->second.duration.value) {
+        resized.emplace_back(c->id.value, c->timeline.duration.value);
+      }
+    }
+  }
+  for (auto& [by, ids] : moved) {
+    std::sort(ids.begin(), ids.end());
+    out.moved.push_back({std::move(ids), detail::seconds(by, rate)});
+  }
+  std::sort(resized.begin(), resized.end());
+  for (const auto& [id, length] : resized) out.resized.push_back({id, detail::seconds(length, rate)});
+  std::sort(out.made.begin(), out.made.end());
+  if (!std::holds_alternative<wire::RemoveTrack>(command.value)) {
+    for (const auto& [id, range] : before.clips) {
+      if (!theirs(id) && after.clip(id) == nullptr) out.removed.push_back(id.value);
+    }
+    std::sort(out.removed.begin(), out.removed.end());
+  }
+}
 
 // What the edit did beyond what the command names.
 agent::Aftermath aftermath_of(const Before& before, const vm::Project& after, const WireCommand& command,
@@ -68,6 +139,7 @@ agent::Aftermath aftermath_of(const Before& before, const vm::Project& after, co
       out.landed_seconds = detail::seconds(clip->timeline.start.value, rate);
     }
   }
+  other_clips(before, after, command, done, out);
   // A track the command itself removes is its line's own, and so is a
   // transition it names.
   if (!std::holds_alternative<wire::RemoveTrack>(command.value)) {
@@ -108,7 +180,7 @@ agent::ProjectView SandboxHost::snapshot() { return agent::ProjectView::capture(
 vantrel_common::Result<agent::Applied, std::string> SandboxHost::apply(const WireCommand& command) {
   const std::optional<vm::NextIds> lent = lender_ ? lender_->lend_ids(engine_.project().timeline.next_ids) : std::nullopt;
   if (lent) engine_.raise_next_ids(*lent);
-  const Before before{engine_.project().timeline.order, engine_.project().snapshot_transitions()};
+  const Before before = before_edit(engine_.project());
   auto done = apply_checked(engine_, command);
   if (lent) lender_->settle_ids(*lent, engine_.project().timeline.next_ids);
   if (!done) return Err{done.error()};
