@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 namespace vantrel_models {
@@ -229,7 +230,8 @@ std::vector<Ramp> ramps() {
 struct RampFixture : Fixture {
   TrackId v;
   ClipId cid;
-  RampFixture(const ScalarParam& curve, bool reversed, Rational source_rate) {
+  bool reversed;
+  RampFixture(const ScalarParam& curve, bool reversed_, Rational source_rate) : reversed(reversed_) {
     v = add_track(TrackKind::Video);
     const MediaId m = add_media(source_rate, 100 * source_rate.num / source_rate.den);
     cid = *project.add_media_clip(v, m, range(5 * source_rate.num / source_rate.den, 20 * source_rate.num / source_rate.den, source_rate), at(100));
@@ -276,45 +278,53 @@ void expect_settable(const ScalarParam& curve) {
   }
 }
 
+// Runs `check` on a fresh ramped clip of each ramp, forwards and reversed,
+// for picture (30 fps) and finely counted sources, named for a trace.
+void for_each_ramped(const std::function<void(const std::string& name, RampFixture& f)>& check) {
+  for (const Ramp& ramp : ramps()) {
+    for (bool reversed : {false, true}) {
+      for (Rational rate : {Rational{30, 1}, Rational{48000, 1}}) {
+        RampFixture f(ramp.curve, reversed, rate);
+        check(std::string(ramp.name) + (reversed ? " reversed" : "") + " at " + std::to_string(rate.num) + "/s", f);
+      }
+    }
+  }
+}
+
 // Each part of a split ramped clip plays what that stretch of the whole clip
 // played: the source is cut where the ramp's map puts the cut and each part
 // keeps its stretch of the ramp, forwards and reversed, for picture (30 fps)
 // and finely counted sources alike.
 TEST(SplitClip, EachPartOfARampedClipPlaysWhatItsStretchPlayed) {
-  for (const Ramp& ramp : ramps()) {
-    for (bool reversed : {false, true}) {
-      for (Rational rate : {Rational{30, 1}, Rational{48000, 1}}) {
-        RampFixture f(ramp.curve, reversed, rate);
-        const Clip whole = f.clip(f.cid);
-        const int64_t length = whole.timeline.duration.value;
-        for (int64_t cut : {int64_t{1}, length / 7, length * 2 / 5, length / 2, length - 1}) {
-          SCOPED_TRACE(std::string(ramp.name) + (reversed ? " reversed" : "") + " at " + std::to_string(rate.num) +
-                       "/s, cut at " + std::to_string(cut) + " of " + std::to_string(length));
-          Project p = f.project;
-          auto right = p.split_clip(f.cid, f.at(100 + cut));
-          ASSERT_TRUE(right.ok()) << error_text(right);
-          const Clip& l = *p.clip(f.cid);
-          const Clip& r = *p.clip(*right);
-          const int64_t d = drift(whole, {&l, &r});
-          EXPECT_TRUE(within_rounding(d, whole)) << d;
-          // Together the parts hold the whole source range, each what it plays.
-          const auto& ls = l.content.media()->source;
-          const auto& rs = r.content.media()->source;
-          EXPECT_EQ(ls.duration.value + rs.duration.value, whole.content.media()->source.duration.value);
-          EXPECT_EQ(reversed ? rs.start.value : ls.start.value, whole.content.media()->source.start.value);
-          expect_settable(l.speed_curve);
-          expect_settable(r.speed_curve);
-          // A retime of a part keeps its length: its ramp and source agree.
-          for (const Clip* part : {&l, &r}) {
-            auto again = p.reramped_clip(part->id, part->speed_curve);
-            ASSERT_TRUE(again.ok());
-            EXPECT_NEAR(static_cast<double>(again->timeline.duration.value),
-                        static_cast<double>(part->timeline.duration.value), 1.0);
-          }
-        }
+  for_each_ramped([](const std::string& name, RampFixture& f) {
+    const bool reversed = f.reversed;
+    const Clip whole = f.clip(f.cid);
+    const int64_t length = whole.timeline.duration.value;
+    for (int64_t cut : {int64_t{1}, length / 7, length * 2 / 5, length / 2, length - 1}) {
+      SCOPED_TRACE(name + ", cut at " + std::to_string(cut) + " of " + std::to_string(length));
+      Project p = f.project;
+      auto right = p.split_clip(f.cid, f.at(100 + cut));
+      ASSERT_TRUE(right.ok()) << error_text(right);
+      const Clip& l = *p.clip(f.cid);
+      const Clip& r = *p.clip(*right);
+      const int64_t d = drift(whole, {&l, &r});
+      EXPECT_TRUE(within_rounding(d, whole)) << d;
+      // Together the parts hold the whole source range, each what it plays.
+      const auto& ls = l.content.media()->source;
+      const auto& rs = r.content.media()->source;
+      EXPECT_EQ(ls.duration.value + rs.duration.value, whole.content.media()->source.duration.value);
+      EXPECT_EQ(reversed ? rs.start.value : ls.start.value, whole.content.media()->source.start.value);
+      expect_settable(l.speed_curve);
+      expect_settable(r.speed_curve);
+      // A retime of a part keeps its length: its ramp and source agree.
+      for (const Clip* part : {&l, &r}) {
+        auto again = p.reramped_clip(part->id, part->speed_curve);
+        ASSERT_TRUE(again.ok());
+        EXPECT_NEAR(static_cast<double>(again->timeline.duration.value),
+                    static_cast<double>(part->timeline.duration.value), 1.0);
       }
     }
-  }
+  });
 }
 
 // A trim of a ramped clip at either edge, inwards or outwards, keeps what the
@@ -322,60 +332,55 @@ TEST(SplitClip, EachPartOfARampedClipPlaysWhatItsStretchPlayed) {
 // is cut to the kept stretch; past the clip's old ends the speed holds the
 // ramp's first or last value.
 TEST(TrimClip, TheKeptPartOfARampedClipPlaysWhatItPlayed) {
-  for (const Ramp& ramp : ramps()) {
-    for (bool reversed : {false, true}) {
-      for (Rational rate : {Rational{30, 1}, Rational{48000, 1}}) {
-        RampFixture f(ramp.curve, reversed, rate);
-        const Clip whole = f.clip(f.cid);
-        const int64_t length = whole.timeline.duration.value;
-        const std::pair<int64_t, int64_t> trims[] = {
-            {100 + length / 3, length - length / 3},  // left edge in
-            {100, length * 3 / 5},                    // right edge in
-            {100 + 7, length / 2},                    // both in
-            {60, length + 40},                        // left edge out
-            {100, length + 45},                       // right edge out
-        };
-        for (auto [start, duration] : trims) {
-          SCOPED_TRACE(std::string(ramp.name) + (reversed ? " reversed" : "") + " at " + std::to_string(rate.num) +
-                       "/s, trimmed to " + std::to_string(start) + "+" + std::to_string(duration) + " from 100+" +
-                       std::to_string(length));
-          Project p = f.project;
-          auto done = p.trim_clip(f.cid, f.span(start, duration));
-          ASSERT_TRUE(done.ok()) << error_text(done);
-          const Clip& kept = *p.clip(f.cid);
-          expect_settable(kept.speed_curve);
-          // Over the ticks the clip had before, it shows what it showed.
-          const int64_t from = std::max<int64_t>(start, 100), to = std::min(start + duration, 100 + length);
-          Project cut = p;
-          if (from > start) {
-            ASSERT_TRUE(cut.trim_clip(f.cid, f.span(from, start + duration - from)).ok());
-          }
-          if (to < start + duration) {
-            ASSERT_TRUE(cut.trim_clip(f.cid, f.span(from, to - from)).ok());
-          }
-          const int64_t d = drift(whole, {cut.clip(f.cid)});
-          EXPECT_TRUE(within_rounding(d, whole)) << d;
-          // Past its old ends it plays on at the ramp's edge speed, from
-          // where the whole clip's source began or ended.
-          const auto& source = whole.content.media()->source;
-          const double per_tick = static_cast<double>(source.duration.value) / whole.speed_curve_area() /
-                                  static_cast<double>(length);
-          auto expect_at = [&](int64_t t, double moved) {
-            const double want = reversed ? static_cast<double>(source.start.value + source.duration.value - 1) - moved
-                                         : static_cast<double>(source.start.value) + moved;
-            EXPECT_NEAR(static_cast<double>((*kept.source_time_at({t, kept.timeline.start.rate}))->value), want, 1.0)
-                << t;
-          };
-          if (start < 100) expect_at(start, whole.speed_curve.value_at(0.0) * per_tick * static_cast<double>(start - 100));
-          if (start + duration > 100 + length) {
-            const int64_t last = start + duration - 1;
-            expect_at(last, static_cast<double>(source.duration.value) +
-                                whole.speed_curve.value_at(1000.0) * per_tick * static_cast<double>(last - 100 - length));
-          }
-        }
+  for_each_ramped([](const std::string& name, RampFixture& f) {
+    const bool reversed = f.reversed;
+    const Clip whole = f.clip(f.cid);
+    const int64_t length = whole.timeline.duration.value;
+    const std::pair<int64_t, int64_t> trims[] = {
+        {100 + length / 3, length - length / 3},  // left edge in
+        {100, length * 3 / 5},                    // right edge in
+        {100 + 7, length / 2},                    // both in
+        {60, length + 40},                        // left edge out
+        {100, length + 45},                       // right edge out
+    };
+    for (auto [start, duration] : trims) {
+      SCOPED_TRACE(name + ", trimmed to " + std::to_string(start) + "+" + std::to_string(duration) +
+                   " from 100+" + std::to_string(length));
+      Project p = f.project;
+      auto done = p.trim_clip(f.cid, f.span(start, duration));
+      ASSERT_TRUE(done.ok()) << error_text(done);
+      const Clip& kept = *p.clip(f.cid);
+      expect_settable(kept.speed_curve);
+      // Over the ticks the clip had before, it shows what it showed.
+      const int64_t from = std::max<int64_t>(start, 100), to = std::min(start + duration, 100 + length);
+      Project cut = p;
+      if (from > start) {
+        ASSERT_TRUE(cut.trim_clip(f.cid, f.span(from, start + duration - from)).ok());
+      }
+      if (to < start + duration) {
+        ASSERT_TRUE(cut.trim_clip(f.cid, f.span(from, to - from)).ok());
+      }
+      const int64_t d = drift(whole, {cut.clip(f.cid)});
+      EXPECT_TRUE(within_rounding(d, whole)) << d;
+      // Past its old ends it plays on at the ramp's edge speed, from
+      // where the whole clip's source began or ended.
+      const auto& source = whole.content.media()->source;
+      const double per_tick = static_cast<double>(source.duration.value) / whole.speed_curve_area() /
+                              static_cast<double>(length);
+      auto expect_at = [&](int64_t t, double moved) {
+        const double want = reversed ? static_cast<double>(source.start.value + source.duration.value - 1) - moved
+                                     : static_cast<double>(source.start.value) + moved;
+        EXPECT_NEAR(static_cast<double>((*kept.source_time_at({t, kept.timeline.start.rate}))->value), want, 1.0)
+            << t;
+      };
+      if (start < 100) expect_at(start, whole.speed_curve.value_at(0.0) * per_tick * static_cast<double>(start - 100));
+      if (start + duration > 100 + length) {
+        const int64_t last = start + duration - 1;
+        expect_at(last, static_cast<double>(source.duration.value) +
+                            whole.speed_curve.value_at(1000.0) * per_tick * static_cast<double>(last - 100 - length));
       }
     }
-  }
+  });
 }
 
 TEST(SplitClip, GeneratedRightPartCopiesGenerator) {
