@@ -21,8 +21,9 @@ std::vector<double> timeline_marks(const vm::Clip& c) {
   return out;
 }
 
-void expect_marks_on_the_beats(const drum_tracks::Track& t, const std::vector<double>& marks) {
-  const drum_tracks::Judged j = drum_tracks::judge(t, marks);
+void expect_marks_on_the_beats(const drum_tracks::Track& t, const std::vector<double>& marks,
+                               double within = 1.0 / 24.0) {
+  const drum_tracks::Judged j = drum_tracks::judge(t, marks, within);
   if (t.part_starts.empty()) {
     EXPECT_TRUE(j.unmarked.empty()) << ::testing::PrintToString(j.unmarked) << " have no mark";
   } else {
@@ -58,10 +59,12 @@ TEST(DetectBeats, MarksEveryBeatOfGeneratedTracksAndNothingElse) {
 }
 
 // Once a clip with marks is sped up, slowed, reversed or ramped, or a ramped
-// clip is split (its right part plays at 1x, its source range longer than
-// itself) and moved, each click the sound plays in the export has a mark
-// within a frame at 24 fps, and each mark a click: the marks follow the
-// sound's own time map.
+// clip is split (each part keeps its stretch of the ramp) and moved, each
+// click the sound plays in the export has a mark within a frame at 24 fps,
+// and each mark a click: the marks follow the sound's own time map. These
+// files count their source at 30 ticks a second, so a mark may lie up to
+// half a source tick from its click, which a speed below 0.4x stretches past
+// that frame: there it may lie that far.
 TEST(DetectBeats, MarksLieWhereARetimedClipPlaysTheBeats) {
   using Retime = std::function<void(Engine&, vm::ClipId)>;
   auto speed = [](vm::Rational r, bool reversed) {
@@ -89,15 +92,24 @@ TEST(DetectBeats, MarksLieWhereARetimedClipPlaysTheBeats) {
       }
     });
   };
-  const std::pair<const char*, Retime> cases[] = {
-      {"twice as fast", speed({2, 1}, false)}, {"half as fast", speed({1, 2}, false)},
-      {"reversed", speed({1, 1}, true)},       {"ramp up", ramp("ramp_up", false)},
-      {"ramp down", ramp("ramp_down", false)}, {"montage", ramp("montage", false)},
-      {"ramp up, reversed", ramp("ramp_up", true)}, {"ramp up, then split", split_ramp("ramp_up", 0)},
-      {"bullet, split, right part moved on", split_ramp("bullet", 37)},
+  struct Case {
+    const char* name;
+    Retime retime;
+    double slowest;  // the slowest speed the clip plays at
+  };
+  const Case cases[] = {
+      {"twice as fast", speed({2, 1}, false), 2.0},
+      {"half as fast", speed({1, 2}, false), 0.5},
+      {"reversed", speed({1, 1}, true), 1.0},
+      {"ramp up", ramp("ramp_up", false), 0.4},
+      {"ramp down", ramp("ramp_down", false), 0.4},
+      {"montage", ramp("montage", false), 0.5},
+      {"ramp up, reversed", ramp("ramp_up", true), 0.4},
+      {"ramp up, then split", split_ramp("ramp_up", 0), 0.4},
+      {"bullet, split, right part moved on", split_ramp("bullet", 37), 0.25},
   };
   const drum_tracks::Track clicks = drum_tracks::clicks(120, 10, 0.25, 0.5, 48000);
-  for (const auto& [name, retime] : cases) {
+  for (const auto& [name, retime, slowest] : cases) {
     SCOPED_TRACE(name);
     SoundSession s;
     const auto m = s.add_media("clicks.wav", sound_test::to_stereo(clicks.samples));
@@ -116,7 +128,7 @@ TEST(DetectBeats, MarksLieWhereARetimedClipPlaysTheBeats) {
     drum_tracks::Track played = clicks;
     played.beats = drum_tracks::hits_heard(render_all(*plan, end * 1600), 48000);
     ASSERT_FALSE(played.beats.empty());
-    expect_marks_on_the_beats(played, marks);
+    expect_marks_on_the_beats(played, marks, std::max(1.0 / 24.0, 0.5 / slowest / 30.0));
   }
 }
 

@@ -1,8 +1,10 @@
 #include <vantrel_models/clip.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace vantrel_models {
 namespace {
@@ -43,6 +45,72 @@ double clip_fraction_at_progress(const ScalarParam& curve, double p, double tole
     else hi = mid;
   }
   return 0.5 * (lo + hi);
+}
+
+// The part of an easing from u0 to u1 (0 <= u0 < u1 <= 1) as an easing of
+// its own: the eased fraction over that part, rescaled to rise from 0 to 1.
+// The polynomial easings give a cubic, drawn exactly by a Bézier whose x
+// control points are 1/3 and 2/3 (its x is then its parameter); a Bézier
+// easing gives the piece of its curve between the two points.
+Easing easing_part(const Easing& e, double u0, double u1) {
+  if (e.kind == EasingKind::linear) return Easing::linear();
+  if (e.kind == EasingKind::bezier) {
+    using Point = std::array<double, 2>;
+    const Point p[4] = {{0.0, 0.0},
+                        {static_cast<double>(e.points[0]), static_cast<double>(e.points[1])},
+                        {static_cast<double>(e.points[2]), static_cast<double>(e.points[3])},
+                        {1.0, 1.0}};
+    // The curve's parameter where its x is u (x only grows along it).
+    auto parameter_at = [&](double u) {
+      double lo = 0.0, hi = 1.0;
+      for (int i = 0; i < 60; ++i) {
+        const double s = 0.5 * (lo + hi);
+        const double m = 1.0 - s;
+        const double x = 3.0 * m * m * s * p[1][0] + 3.0 * m * s * s * p[2][0] + s * s * s;
+        if (x < u) lo = s;
+        else hi = s;
+      }
+      return 0.5 * (lo + hi);
+    };
+    // The blossom of the curve: its control points over [s0, s1] are the
+    // blossom at (s0, s0, s0), (s0, s0, s1), (s0, s1, s1) and (s1, s1, s1).
+    auto blossom = [&](double a, double b, double c) {
+      Point q[4] = {p[0], p[1], p[2], p[3]};
+      const double ts[3] = {a, b, c};
+      for (int level = 0; level < 3; ++level) {
+        for (int i = 0; i < 3 - level; ++i) {
+          for (int k = 0; k < 2; ++k) q[i][k] = q[i][k] + (q[i + 1][k] - q[i][k]) * ts[level];
+        }
+      }
+      return q[0];
+    };
+    const double s0 = u0 <= 0.0 ? 0.0 : parameter_at(u0);
+    const double s1 = u1 >= 1.0 ? 1.0 : parameter_at(u1);
+    const Point q0 = blossom(s0, s0, s0), q1 = blossom(s0, s0, s1), q2 = blossom(s0, s1, s1), q3 = blossom(s1, s1, s1);
+    const double w = q3[0] - q0[0], h = q3[1] - q0[1];
+    if (!(std::fabs(w) > 1e-12) || !(std::fabs(h) > 1e-12)) return Easing::linear();
+    auto x = [&](const Point& q) { return static_cast<float>(std::clamp((q[0] - q0[0]) / w, 0.0, 1.0)); };
+    auto y = [&](const Point& q) { return static_cast<float>((q[1] - q0[1]) / h); };
+    return Easing::bezier(x(q1), y(q1), x(q2), y(q2));
+  }
+  // e(u) = c1 u + c2 u^2 + c3 u^3.
+  double c1 = 0.0, c2 = 0.0, c3 = 0.0;
+  switch (e.kind) {
+    case EasingKind::ease_in: c2 = 1.0; break;
+    case EasingKind::ease_out: c1 = 2.0; c2 = -1.0; break;
+    case EasingKind::ease_in_out: c2 = 3.0; c3 = -2.0; break;
+    default: return Easing::linear();
+  }
+  // e(u0 + h w) - e(u0) = a1 w + a2 w^2 + a3 w^3.
+  const double h = u1 - u0;
+  const double a1 = h * (c1 + 2.0 * c2 * u0 + 3.0 * c3 * u0 * u0);
+  const double a2 = h * h * (c2 + 3.0 * c3 * u0);
+  const double a3 = h * h * h * c3;
+  const double rise = a1 + a2 + a3;
+  if (!(std::fabs(rise) > 1e-12)) return Easing::linear();
+  const double q1 = a1 / rise, q2 = a2 / rise;
+  return Easing::bezier(1.0f / 3.0f, static_cast<float>(q1 / 3.0), 2.0f / 3.0f,
+                        static_cast<float>((2.0 * q1 + q2) / 3.0));
 }
 
 }  // namespace
@@ -94,6 +162,78 @@ double speed_curve_progress(const ScalarParam& curve, double x) noexcept {
   return std::clamp(p, 0.0, 1.0);
 }
 
+double speed_curve_reach(const ScalarParam& curve, double x) noexcept {
+  const double area = speed_curve_integral(curve, 1.0);
+  const auto* kf = curve.keyframes();
+  if (!(area > 0.0) || !std::isfinite(area) || (kf && kf->empty())) return x;
+  double reached;
+  if (x < 0.0) {
+    reached = x * static_cast<double>(curve.value_at(0.0));
+  } else if (x > 1.0) {
+    reached = area + (x - 1.0) * static_cast<double>(curve.value_at(1000.0));
+  } else {
+    reached = speed_curve_integral(curve, x);
+  }
+  return reached / area;
+}
+
+ScalarParam speed_curve_stretch(const ScalarParam& curve, double from, double to) {
+  const auto* kf = curve.keyframes();
+  if (!kf || kf->empty() || !(to > from) || (from == 0.0 && to == 1.0)) return curve;
+  const auto& keys = *kf;
+  const double span = to - from;
+  auto share = [](const Keyframe<float>& k) { return static_cast<double>(k.t) / 1000.0; };
+  // The stretch's ticks: its ends, each old keyframe that lands on a tick
+  // (with its value kept exactly), and both ticks around one that does not.
+  std::map<int64_t, std::optional<size_t>> knots{{0, std::nullopt}, {1000, std::nullopt}};
+  std::vector<double> between;
+  for (size_t i = 0; i < keys.size(); ++i) {
+    const double s = share(keys[i]);
+    if (!(s > from && s < to)) continue;
+    const double y = (s - from) / span * 1000.0;
+    const double r = std::round(y);
+    if (std::fabs(y - r) < 1e-6) {
+      knots[static_cast<int64_t>(r)] = i;
+      continue;
+    }
+    between.push_back(y);
+    knots.try_emplace(static_cast<int64_t>(std::floor(y)));
+    knots.try_emplace(static_cast<int64_t>(std::ceil(y)));
+  }
+  // Where a tick of the stretch lies on the whole clip.
+  auto place = [&](const std::pair<const int64_t, std::optional<size_t>>& k) {
+    return k.second ? share(keys[*k.second]) : from + span * static_cast<double>(k.first) / 1000.0;
+  };
+  // The easing from one tick of the stretch to the next.
+  auto easing = [&](int64_t t0, double x0, int64_t t1, double x1) {
+    for (double y : between) {
+      if (y > static_cast<double>(t0) && y < static_cast<double>(t1)) return Easing::linear();
+    }
+    const double mid = 0.5 * (x0 + x1);
+    size_t k = keys.size();
+    for (size_t i = 0; i < keys.size() && share(keys[i]) <= mid; ++i) k = i;
+    // Before the first keyframe and after the last the speed is constant.
+    if (k == keys.size() || k + 1 == keys.size()) return Easing::linear();
+    const double s0 = share(keys[k]), s1 = share(keys[k + 1]);
+    if (!(s1 > s0) || keys[k].v == keys[k + 1].v) return Easing::linear();
+    const double u0 = std::clamp((x0 - s0) / (s1 - s0), 0.0, 1.0);
+    const double u1 = std::clamp((x1 - s0) / (s1 - s0), 0.0, 1.0);
+    if (u0 <= 1e-9 && u1 >= 1.0 - 1e-9) return keys[k].e;
+    if (!(u1 > u0)) return Easing::linear();
+    return easing_part(keys[k].e, u0, u1);
+  };
+  ScalarParam::Keyframes out;
+  out.reserve(knots.size());
+  for (auto it = knots.begin(); it != knots.end(); ++it) {
+    const double x = place(*it);
+    const float v = it->second ? keys[*it->second].v : curve.value_at(x * 1000.0);
+    Easing e = Easing::linear();
+    if (auto next = std::next(it); next != knots.end()) e = easing(it->first, x, next->first, place(*next));
+    out.push_back(Keyframe<float>{it->first, v, e});
+  }
+  return ScalarParam::keyframed(std::move(out));
+}
+
 float clip_gain_at(int64_t tick, int64_t duration, const ScalarParam& volume, int64_t fade_in,
                    int64_t fade_out) noexcept {
   float g = volume.value_at(static_cast<double>(tick));
@@ -107,6 +247,15 @@ float clip_gain_at(int64_t tick, int64_t duration, const ScalarParam& volume, in
 }
 
 double Clip::speed_curve_area() const noexcept { return speed_curve_integral(speed_curve, 1.0); }
+
+bool Clip::ramped() const noexcept { return !is_unit_constant(speed_curve); }
+
+int64_t Clip::ramp_reach(double tick) const noexcept {
+  const auto* m = content.media();
+  if (!m) return 0;
+  const double x = tick / static_cast<double>(std::max<int64_t>(timeline.duration.value, 1));
+  return round_saturating(static_cast<double>(m->source.duration.value) * speed_curve_reach(speed_curve, x));
+}
 
 double Clip::local_tick(double tick) const noexcept {
   const int64_t last = timeline.duration.value > 0 ? timeline.duration.value - 1 : 0;
@@ -163,8 +312,8 @@ std::vector<int64_t> Clip::beat_positions() const {
   // source evenly at a constant speed, and as the speed curve's progress
   // says under a ramp, backwards for a reversed clip. A clip at 1x forwards
   // plays its source as recorded from its start, for as long as the clip
-  // lasts, whatever length its source range has (the right part of a split
-  // ramp keeps a longer one).
+  // lasts, whatever length its source range has (a file may hold a longer
+  // one).
   const bool ramped = speed_curve.constant_value() == nullptr;
   const Rational from = m->source.start.rate, to = timeline.start.rate;
   const bool as_recorded = speed.num == speed.den && !reversed && is_unit_constant(speed_curve) && from.num > 0 &&

@@ -246,11 +246,19 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
     const int64_t V = media_content->source.duration.value;
     const Rational media_rate = media_content->source.start.rate;
     if (V < 2) return project_error(ProjectError::InvalidTimeRange{});
-    auto at_media = RationalTime{left_len, timeline.frame_rate}.checked_rescale(m->frame_rate);
-    if (!at_media) return project_error(at_media.error());
-    auto scaled = scale_by_speed(at_media->value, clip->speed);
-    if (!scaled) return project_error(scaled.error());
-    const int64_t J = std::clamp<int64_t>(*scaled, 1, V - 1);
+    // The source is cut where the clip reaches it at the cut: through its
+    // speed ramp when it has one, else through its speed.
+    int64_t reached;
+    if (clip->ramped()) {
+      reached = clip->ramp_reach(static_cast<double>(left_len));
+    } else {
+      auto at_media = RationalTime{left_len, timeline.frame_rate}.checked_rescale(m->frame_rate);
+      if (!at_media) return project_error(at_media.error());
+      auto scaled = scale_by_speed(at_media->value, clip->speed);
+      if (!scaled) return project_error(scaled.error());
+      reached = *scaled;
+    }
+    const int64_t J = std::clamp<int64_t>(reached, 1, V - 1);
     const i128 left_start = clip->reversed ? static_cast<i128>(S) + V - J : S;
     const i128 right_start = clip->reversed ? static_cast<i128>(S) : static_cast<i128>(S) + J;
     if (!fits(left_start) || !fits(right_start)) return overflow();
@@ -269,13 +277,19 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
 
   // The right part keeps the clip's look and sound: transform, crop, flips,
   // pitch, noise reduction, effects; curves at clip-local ticks are cut at
-  // the split so both sides show what the whole clip showed.
+  // the split so both sides show what the whole clip showed. A speed ramp is
+  // cut too: each part keeps the stretch of it that played over the part.
   Clip right;
   right.id = timeline.next_clip_id();
   if (left_source) {
     right.content = ClipSource::Media{clip->content.media()->media, *right_source};
     right.speed = clip->speed;
     right.reversed = clip->reversed;
+    if (clip->ramped()) {
+      const double cut = static_cast<double>(left_len) / static_cast<double>(end - start);
+      right.speed_curve = speed_curve_stretch(clip->speed_curve, cut, 1.0);
+      clip->speed_curve = speed_curve_stretch(clip->speed_curve, 0.0, cut);
+    }
     right.fade_out = clip->fade_out;
     right.volume = clip->volume;
     split_into(clip->volume, right.volume, left_len);
@@ -339,23 +353,39 @@ ProjectResult<Clip> Project::trimmed_clip(ClipId clip_id, TimeRange range) const
     const int64_t S = media_content->source.start.value;
     const int64_t V = media_content->source.duration.value;
     const Rational media_rate = media_content->source.start.rate;
-    auto shift_media = RationalTime{*shift, timeline.frame_rate}.checked_rescale(m->frame_rate);
-    if (!shift_media) return project_error(shift_media.error());
-    auto D = scale_by_speed(shift_media->value, clip->speed);
-    if (!D) return project_error(D.error());
-    auto len_media = range.duration.checked_rescale(m->frame_rate);
-    if (!len_media) return project_error(len_media.error());
-    auto N = scale_by_speed(len_media->value, clip->speed);
-    if (!N) return project_error(N.error());
-    const int64_t n = std::max<int64_t>(*N, 1);
-    i128 new_start = clip->reversed ? static_cast<i128>(S) + V - *D - n : static_cast<i128>(S) + *D;
+    // How far into its source the kept stretch starts (D) and how much of it
+    // plays (n), in the direction the clip plays: through the speed ramp's
+    // map when it has one, so the kept part plays what it played, and the
+    // ramp is cut to the kept stretch; else through the speed.
+    i128 D, n;
+    if (clip->ramped()) {
+      const auto from = static_cast<double>(*shift);
+      const double to = from + static_cast<double>(range.duration.value);
+      D = clip->ramp_reach(from);
+      n = std::max<i128>(static_cast<i128>(clip->ramp_reach(to)) - D, 1);
+      const double length = static_cast<double>(std::max<int64_t>(clip->timeline.duration.value, 1));
+      out.speed_curve = speed_curve_stretch(clip->speed_curve, from / length, to / length);
+    } else {
+      auto shift_media = RationalTime{*shift, timeline.frame_rate}.checked_rescale(m->frame_rate);
+      if (!shift_media) return project_error(shift_media.error());
+      auto scaled_shift = scale_by_speed(shift_media->value, clip->speed);
+      if (!scaled_shift) return project_error(scaled_shift.error());
+      auto len_media = range.duration.checked_rescale(m->frame_rate);
+      if (!len_media) return project_error(len_media.error());
+      auto N = scale_by_speed(len_media->value, clip->speed);
+      if (!N) return project_error(N.error());
+      D = *scaled_shift;
+      n = std::max<int64_t>(*N, 1);
+    }
+    i128 new_start = clip->reversed ? static_cast<i128>(S) + V - D - n : static_cast<i128>(S) + D;
     if (m->is_image) {
       if (new_start < 0) new_start = 0;
     } else if (new_start < 0 || new_start + n > m->duration.value) {
       return project_error(ProjectError::SourceOutOfBounds{});
     }
     if (!fits(new_start) || !fits(new_start + n)) return overflow();
-    out.content.media()->source = TimeRange{{static_cast<int64_t>(new_start), media_rate}, {n, media_rate}};
+    out.content.media()->source =
+        TimeRange{{static_cast<int64_t>(new_start), media_rate}, {static_cast<int64_t>(n), media_rate}};
   }
   // What plays at a timeline tick stays there: a moved left edge slides the
   // content, and its keyframes go with it (those now before the clip's start

@@ -61,6 +61,48 @@ TEST(SpeedCurveIntegral, Cases) {
   EXPECT_TRUE(std::isfinite(speed_curve_integral(ScalarParam::keyframed({}), 0.5)));
 }
 
+// The curve of a stretch gives at each of its points the speed the whole
+// curve gave there, its eased segments cut exactly; only an old keyframe
+// between two thousandths of the stretch becomes a one-thousandth step.
+// Whole, it is the curve itself; a constant stays a constant.
+TEST(SpeedCurveStretch, GivesTheWholeCurvesSpeedOverTheStretch) {
+  const auto curve = ScalarParam::keyframed({{0, 0.5f, Easing::ease_in()},
+                                             {300, 3.0f, Easing::ease_out()},
+                                             {600, 1.0f, Easing::ease_in_out()},
+                                             {800, 2.0f, Easing::bezier(0.3f, 0.1f, 0.7f, 0.9f)},
+                                             {1000, 0.4f, Easing::linear()}});
+  EXPECT_EQ(speed_curve_stretch(curve, 0.0, 1.0), curve);
+  EXPECT_EQ(speed_curve_stretch(ScalarParam::constant(2.0f), 0.2, 0.7), ScalarParam::constant(2.0f));
+  const std::pair<double, double> stretches[] = {{0.0, 0.45}, {0.45, 1.0}, {0.123, 0.789}, {0.3, 0.6}, {-0.2, 1.3}};
+  for (auto [from, to] : stretches) {
+    SCOPED_TRACE(std::to_string(from) + ".." + std::to_string(to));
+    const ScalarParam part = speed_curve_stretch(curve, from, to);
+    ASSERT_TRUE(part.validate().ok());
+    const auto& keys = *part.keyframes();
+    EXPECT_EQ(keys.front().t, 0);
+    EXPECT_EQ(keys.back().t, 1000);
+    for (int i = 0; i <= 2000; ++i) {
+      const double y = i / 2000.0;
+      const double x = from + (to - from) * y;
+      // Within a thousandth of an old keyframe the step joins the values.
+      bool near_key = false;
+      for (const auto& k : *curve.keyframes()) near_key = near_key || std::fabs(x - k.t / 1000.0) < (to - from) / 1000.0;
+      if (near_key) continue;
+      EXPECT_NEAR(part.value_at(y * 1000.0), curve.value_at(x * 1000.0), 2e-4) << x;
+    }
+    // The source it goes through matches the whole curve's over the stretch.
+    const double whole = speed_curve_reach(curve, to) - speed_curve_reach(curve, from);
+    for (double y : {0.25, 0.5, 0.75}) {
+      const double at = speed_curve_reach(curve, from + (to - from) * y) - speed_curve_reach(curve, from);
+      EXPECT_NEAR(speed_curve_progress(part, y), at / whole, 2e-5) << y;
+    }
+  }
+  // Past the ends the speed holds the first and last value.
+  const double area = speed_curve_integral(curve, 1.0);
+  EXPECT_NEAR(speed_curve_reach(curve, -0.5), -0.25 / area, 1e-9);
+  EXPECT_NEAR(speed_curve_reach(curve, 1.5), 1.0 + 0.2 / area, 1e-6);
+}
+
 TEST(Clip, LocalTick) {
   Clip c = media_clip_at(100, 50, {30, 1}, 0, 50, {30, 1});
   EXPECT_EQ(c.local_tick(90), 0.0);

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 namespace vantrel_models {
@@ -192,21 +193,194 @@ TEST(SplitClip, BothSidesKeepLookAndSound) {
   EXPECT_TRUE(r.flip_h);
   EXPECT_FALSE(r.preserve_pitch);
   EXPECT_TRUE(r.denoise);
-  // Fades, link and speed ramp as before: the fade-out moves right, the ramp
-  // stays with the left part.
+  // Fades and link as before: the fade-out moves right.
   EXPECT_EQ(l.fade_in, 5);
   EXPECT_EQ(l.fade_out, 0);
   EXPECT_EQ(r.fade_in, 0);
   EXPECT_EQ(r.fade_out, 7);
   EXPECT_FALSE(r.link);
   EXPECT_EQ(l.link, whole.link);
-  EXPECT_EQ(l.speed_curve, whole.speed_curve);
-  EXPECT_EQ(r.speed_curve, ScalarParam::constant(1.0f));
   // Keyframes before the cut stay left, later ones move right by the cut.
   EXPECT_EQ(l.volume.keyframes()->front().t, 10);
   EXPECT_EQ(l.volume.keyframes()->back().t, 20);
   EXPECT_EQ(r.volume.keyframes()->front().t, 0);
   EXPECT_EQ(r.volume.keyframes()->back().t, 10);
+}
+
+// Speed ramps of each shape: the presets, a constant other than 1, a curve
+// with Bézier easings and one whose keyframes start and end inside the clip.
+struct Ramp {
+  const char* name;
+  ScalarParam curve;
+};
+std::vector<Ramp> ramps() {
+  std::vector<Ramp> out;
+  for (const char* name : {"ramp_up", "ramp_down", "montage", "hero", "bullet"})
+    out.push_back({name, *speed_curve_preset(name)});
+  out.push_back({"constant 2", ScalarParam::constant(2.0f)});
+  out.push_back({"bezier", ScalarParam::keyframed({{0, 0.5f, Easing::bezier(0.42f, 0.0f, 0.58f, 1.0f)},
+                                                   {333, 3.0f, Easing::bezier(0.1f, 0.9f, 0.2f, 1.0f)},
+                                                   {1000, 0.8f, Easing::linear()}})});
+  out.push_back({"keys inside", ScalarParam::keyframed({{250, 0.5f, Easing::ease_in()}, {750, 2.0f, Easing::linear()}})});
+  return out;
+}
+
+// A ramped clip at 100 on a 30 fps timeline, its source at `source_rate`
+// starting 5 s in; its source range lasts 20 s.
+struct RampFixture : Fixture {
+  TrackId v;
+  ClipId cid;
+  bool reversed;
+  RampFixture(const ScalarParam& curve, bool reversed_, Rational source_rate) : reversed(reversed_) {
+    v = add_track(TrackKind::Video);
+    const MediaId m = add_media(source_rate, 100 * source_rate.num / source_rate.den);
+    cid = *project.add_media_clip(v, m, range(5 * source_rate.num / source_rate.den, 20 * source_rate.num / source_rate.den, source_rate), at(100));
+    EXPECT_TRUE(project.set_clip_speed(cid, {1, 1}, reversed).ok());
+    EXPECT_TRUE(project.set_speed_curve(cid, curve).ok());
+  }
+};
+
+// The largest distance, in source ticks, between what a part shows at each
+// of its ticks and what the whole clip showed there.
+int64_t drift(const Clip& whole, const std::vector<const Clip*>& parts) {
+  int64_t worst = 0;
+  for (const Clip* part : parts) {
+    for (int64_t t = part->timeline.start.value; t < part->timeline.end_value(); ++t) {
+      const RationalTime at{t, part->timeline.start.rate};
+      const auto a = part->source_time_at(at);
+      const auto b = whole.source_time_at(at);
+      EXPECT_TRUE(a.ok() && a->has_value() && b.ok() && b->has_value()) << t;
+      if (!a.ok() || !a->has_value() || !b.ok() || !b->has_value()) return -1;
+      worst = std::max<int64_t>(worst, std::llabs((*a)->value - (*b)->value));
+    }
+  }
+  return worst;
+}
+
+// What a ramp's cut may move the picture by: a tick of the source's rounding,
+// and for a finely counted source what the 32-bit solving of a Bézier
+// easing gives (a hundred-thousandth of the source).
+bool within_rounding(int64_t drift, const Clip& whole) {
+  const int64_t length = whole.content.media()->source.duration.value;
+  return drift >= 0 && drift <= std::max<int64_t>(1, length / 100000);
+}
+
+// A curve an edit could set: keyframe ticks 0..1000, values a ramp allows.
+void expect_settable(const ScalarParam& curve) {
+  EXPECT_TRUE(curve.validate().ok());
+  if (const auto* keys = curve.keyframes()) {
+    for (const auto& k : *keys) {
+      EXPECT_GE(k.t, 0);
+      EXPECT_LE(k.t, 1000);
+      EXPECT_GE(k.v, 0.05f);
+      EXPECT_LE(k.v, 100.0f);
+    }
+  }
+}
+
+// Runs `check` on a fresh ramped clip of each ramp, forwards and reversed,
+// for picture (30 fps) and finely counted sources, named for a trace.
+void for_each_ramped(const std::function<void(const std::string& name, RampFixture& f)>& check) {
+  for (const Ramp& ramp : ramps()) {
+    for (bool reversed : {false, true}) {
+      for (Rational rate : {Rational{30, 1}, Rational{48000, 1}}) {
+        RampFixture f(ramp.curve, reversed, rate);
+        check(std::string(ramp.name) + (reversed ? " reversed" : "") + " at " + std::to_string(rate.num) + "/s", f);
+      }
+    }
+  }
+}
+
+// Each part of a split ramped clip plays what that stretch of the whole clip
+// played: the source is cut where the ramp's map puts the cut and each part
+// keeps its stretch of the ramp, forwards and reversed, for picture (30 fps)
+// and finely counted sources alike.
+TEST(SplitClip, EachPartOfARampedClipPlaysWhatItsStretchPlayed) {
+  for_each_ramped([](const std::string& name, RampFixture& f) {
+    const bool reversed = f.reversed;
+    const Clip whole = f.clip(f.cid);
+    const int64_t length = whole.timeline.duration.value;
+    for (int64_t cut : {int64_t{1}, length / 7, length * 2 / 5, length / 2, length - 1}) {
+      SCOPED_TRACE(name + ", cut at " + std::to_string(cut) + " of " + std::to_string(length));
+      Project p = f.project;
+      auto right = p.split_clip(f.cid, f.at(100 + cut));
+      ASSERT_TRUE(right.ok()) << error_text(right);
+      const Clip& l = *p.clip(f.cid);
+      const Clip& r = *p.clip(*right);
+      const int64_t d = drift(whole, {&l, &r});
+      EXPECT_TRUE(within_rounding(d, whole)) << d;
+      // Together the parts hold the whole source range, each what it plays.
+      const auto& ls = l.content.media()->source;
+      const auto& rs = r.content.media()->source;
+      EXPECT_EQ(ls.duration.value + rs.duration.value, whole.content.media()->source.duration.value);
+      EXPECT_EQ(reversed ? rs.start.value : ls.start.value, whole.content.media()->source.start.value);
+      expect_settable(l.speed_curve);
+      expect_settable(r.speed_curve);
+      // A retime of a part keeps its length: its ramp and source agree.
+      for (const Clip* part : {&l, &r}) {
+        auto again = p.reramped_clip(part->id, part->speed_curve);
+        ASSERT_TRUE(again.ok());
+        EXPECT_NEAR(static_cast<double>(again->timeline.duration.value),
+                    static_cast<double>(part->timeline.duration.value), 1.0);
+      }
+    }
+  });
+}
+
+// A trim of a ramped clip at either edge, inwards or outwards, keeps what the
+// kept ticks played: the source edge comes from the ramp's map and the ramp
+// is cut to the kept stretch; past the clip's old ends the speed holds the
+// ramp's first or last value.
+TEST(TrimClip, TheKeptPartOfARampedClipPlaysWhatItPlayed) {
+  for_each_ramped([](const std::string& name, RampFixture& f) {
+    const bool reversed = f.reversed;
+    const Clip whole = f.clip(f.cid);
+    const int64_t length = whole.timeline.duration.value;
+    const std::pair<int64_t, int64_t> trims[] = {
+        {100 + length / 3, length - length / 3},  // left edge in
+        {100, length * 3 / 5},                    // right edge in
+        {100 + 7, length / 2},                    // both in
+        {60, length + 40},                        // left edge out
+        {100, length + 45},                       // right edge out
+    };
+    for (auto [start, duration] : trims) {
+      SCOPED_TRACE(name + ", trimmed to " + std::to_string(start) + "+" + std::to_string(duration) +
+                   " from 100+" + std::to_string(length));
+      Project p = f.project;
+      auto done = p.trim_clip(f.cid, f.span(start, duration));
+      ASSERT_TRUE(done.ok()) << error_text(done);
+      const Clip& kept = *p.clip(f.cid);
+      expect_settable(kept.speed_curve);
+      // Over the ticks the clip had before, it shows what it showed.
+      const int64_t from = std::max<int64_t>(start, 100), to = std::min(start + duration, 100 + length);
+      Project cut = p;
+      if (from > start) {
+        ASSERT_TRUE(cut.trim_clip(f.cid, f.span(from, start + duration - from)).ok());
+      }
+      if (to < start + duration) {
+        ASSERT_TRUE(cut.trim_clip(f.cid, f.span(from, to - from)).ok());
+      }
+      const int64_t d = drift(whole, {cut.clip(f.cid)});
+      EXPECT_TRUE(within_rounding(d, whole)) << d;
+      // Past its old ends it plays on at the ramp's edge speed, from
+      // where the whole clip's source began or ended.
+      const auto& source = whole.content.media()->source;
+      const double per_tick = static_cast<double>(source.duration.value) / whole.speed_curve_area() /
+                              static_cast<double>(length);
+      auto expect_at = [&](int64_t t, double moved) {
+        const double want = reversed ? static_cast<double>(source.start.value + source.duration.value - 1) - moved
+                                     : static_cast<double>(source.start.value) + moved;
+        EXPECT_NEAR(static_cast<double>((*kept.source_time_at({t, kept.timeline.start.rate}))->value), want, 1.0)
+            << t;
+      };
+      if (start < 100) expect_at(start, whole.speed_curve.value_at(0.0) * per_tick * static_cast<double>(start - 100));
+      if (start + duration > 100 + length) {
+        const int64_t last = start + duration - 1;
+        expect_at(last, static_cast<double>(source.duration.value) +
+                            whole.speed_curve.value_at(1000.0) * per_tick * static_cast<double>(last - 100 - length));
+      }
+    }
+  });
 }
 
 TEST(SplitClip, GeneratedRightPartCopiesGenerator) {

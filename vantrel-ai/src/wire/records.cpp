@@ -521,7 +521,10 @@ template <>
 struct RecordInfo<MoveClip> {
   static constexpr std::string_view tool = "move_clip";
   static constexpr std::string_view description =
-      "Move a clip to a track at a new start time, keeping its duration.";
+      "Move a clip to a track at a new start time, keeping its duration; with the\n"
+      "Link toggle on, the clips linked to it move with it. With the magnet on, a\n"
+      "clip moved alone onto the main track goes in at a cut instead and the clips\n"
+      "after it move to make room. A track left empty is removed.";
   static constexpr auto fields = std::make_tuple(
       field("clip", &MoveClip::clip,
             ""),
@@ -535,7 +538,9 @@ template <>
 struct RecordInfo<RemoveClip> {
   static constexpr std::string_view tool = "remove_clip";
   static constexpr std::string_view description =
-      "Remove a clip, leaving a gap where it sat.";
+      "Remove a clip (with the Link toggle on, the clips linked to it too),\n"
+      "leaving a gap where it sat; with the magnet on, the later clips of the\n"
+      "main track move left to close it. A track left empty is removed.";
   static constexpr auto fields = std::make_tuple(
       field("clip", &RemoveClip::clip,
             ""));

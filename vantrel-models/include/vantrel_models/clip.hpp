@@ -73,6 +73,15 @@ struct Clip {
 
   // The integral of the speed curve over the whole clip.
   double speed_curve_area() const noexcept;
+  // True when the speed curve, not the speed, maps the clip to its source:
+  // a keyframed curve or a constant other than exactly 1.
+  bool ramped() const noexcept;
+  // For a ramped media clip, the source ticks its ramp has gone through by
+  // the clip-local tick `tick`, counted from its source range's start in the
+  // direction it plays (0 at its start, the range's length at its end). The
+  // tick may lie outside the clip: before it and past it the speed holds the
+  // ramp's first and last value, as a trim that lengthens the clip plays it.
+  int64_t ramp_reach(double tick) const noexcept;
   // The clip-local position of a timeline tick, clamped into the clip.
   double local_tick(double tick) const noexcept;
   // The source time shown at timeline time t; nullopt outside the clip and for
@@ -97,6 +106,19 @@ std::optional<ScalarParam> speed_curve_preset(std::string_view name);
 double speed_curve_integral(const ScalarParam& curve, double x) noexcept;
 // The fraction of the source consumed at the fraction x of the clip, 0..1.
 double speed_curve_progress(const ScalarParam& curve, double x) noexcept;
+// speed_curve_progress with x unclamped: before the clip (x below 0) and
+// past it (x above 1) the speed holds the curve's first and last value.
+double speed_curve_reach(const ScalarParam& curve, double x) noexcept;
+// The speed curve of the stretch of a clip from its fraction `from` to its
+// fraction `to` (from below to; either may lie outside 0..1, where the speed
+// holds the curve's first or last value), over that stretch alone: at each
+// point of the stretch it gives the speed the whole curve gave there, so a
+// part of a clip cut or trimmed to the stretch plays what the stretch played.
+// Keyframe ticks are thousandths, so an old keyframe that falls between two
+// of them becomes a step of one thousandth that joins their values linearly;
+// every other segment keeps its exact shape (a part of an eased segment as
+// the Bézier that draws that part).
+ScalarParam speed_curve_stretch(const ScalarParam& curve, double from, double to);
 
 // The gain of a clip's sound at a clip-local tick, with the fades applied.
 float clip_gain_at(int64_t tick, int64_t duration, const ScalarParam& volume, int64_t fade_in,

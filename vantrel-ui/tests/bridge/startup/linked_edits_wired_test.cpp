@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -146,6 +147,20 @@ std::string first_difference(const std::string& a, const std::string& b) {
 
 using testing::tool_turn;
 fake_server::Response answer_turn() { return testing::answer_turn("Done."); }
+
+// The scripted endpoint's turns for a table of cases, each a tool call with
+// its arguments and then an answer, `rounds` times over.
+template <class Cases>
+std::vector<fake_server::Response> turns_for(const Cases& cases, int rounds = 1) {
+  std::vector<fake_server::Response> script;
+  for (int round = 0; round < rounds; ++round) {
+    for (const auto& c : cases) {
+      script.push_back(tool_turn(c.tool, c.arguments));
+      script.push_back(answer_turn());
+    }
+  }
+  return script;
+}
 
 class LinkedEditsWired : public testing::WiredFixture {
  protected:
@@ -347,14 +362,7 @@ TEST_F(LinkedEditsWired, EachEditSavesTheSameFileOnTheWindowsPathAndTheAssistant
          EXPECT_TRUE(p.timeline.track(kV1)->transitions.empty());
        }},
   };
-  std::vector<fake_server::Response> script;
-  for (int round = 0; round < 2; ++round) {
-    for (const Case& c : cases) {
-      script.push_back(tool_turn(c.tool, c.arguments));
-      script.push_back(answer_turn());
-    }
-  }
-  fake_server::Server server(std::move(script));
+  fake_server::Server server(turns_for(cases, 2));
   ASSERT_NO_FATAL_FAILURE(start_assistant(server.base_url()));
 
   for (const bool locked : {false, true}) {
@@ -389,6 +397,103 @@ TEST_F(LinkedEditsWired, EachEditSavesTheSameFileOnTheWindowsPathAndTheAssistant
       } else {
         EXPECT_FALSE(window_file == untouched) << "the edit changed nothing";
         c.expect(by_window);
+      }
+    }
+  }
+}
+
+// V1 (the main lane): clip A of four seconds of media 1 under the montage
+// ramp, its scale keyframed; A1: its sound, ramped alike and linked to it.
+vm::Project ramped_project() {
+  vm::Project p = linked_project({.gap = true});
+  EXPECT_TRUE(p.remove_clip(kB).has_value());
+  vm::Clip* a = p.timeline.track(kV1)->clips.find_keeping_range(kA);
+  a->content = vm::ClipSource::Media{vm::MediaId{1}, {at(0), at(120)}};
+  a->transform.scale = vm::ScalarParam::constant(1.0f);
+  a->volume = vm::ScalarParam::constant(1.0f);
+  a->fade_in = a->fade_out = 0;
+  a->link = vm::LinkId{1};
+  p.timeline.track(kV1)->clips.set_range(kA, {at(0), at(120)});
+  vm::Clip* sound = p.timeline.track(kA1)->clips.find_keeping_range(kSound);
+  sound->content = vm::ClipSource::Media{vm::MediaId{1}, {at(0), at(120)}};
+  p.timeline.track(kA1)->clips.set_range(kSound, {at(0), at(120)});
+  for (vm::ClipId id : {kA, kSound}) EXPECT_TRUE(p.set_speed_curve(id, vm::speed_curve_preset("montage")).ok());
+  const std::int64_t length = p.clip(kA)->timeline.duration.value;
+  for (std::int64_t t : {length / 5, length / 2, length * 4 / 5}) {
+    EXPECT_TRUE(p.set_param_keyframe(kA, vm::ClipParam::scale(), at(t), 1.0f + static_cast<float>(t) / 100.0f, {}).ok());
+  }
+  return p;
+}
+
+// A split and trims of a speed-ramped clip: the window's and the assistant's
+// saved files are the same, and in each every frame of the kept content
+// plays the source frame it played, where it played (moved with the clip),
+// its keyframes on it.
+TEST_F(LinkedEditsWired, ASplitOrTrimOfARampedClipKeepsWhatPlaysOnBothPaths) {
+  const fs::path file = dir / "ramped.vantrel";
+  const vm::Project before = ramped_project();
+  ASSERT_TRUE(vm::persist::save_project(before, file).ok());
+  const std::int64_t length = where(before, kA).length;
+  ASSERT_GT(length, 60);
+  struct Case {
+    const char* what;
+    std::function<void(UiGlobals&)> window;
+    const char* tool;
+    json arguments;
+    std::int64_t slide;  // how far the kept content moves
+  };
+  const std::vector<Case> cases{
+      {"split A at 1 s", [](UiGlobals& g) { g.session()->split_clip("1", 30); }, "split_clip",
+       {{"clip", 1}, {"at", 1.0}}, 0},
+      // Under the magnet A keeps its place: what it kept plays from 0.
+      {"A's left edge trimmed by a second", [length](UiGlobals& g) { g.session()->trim_clip("1", 30, length - 30); },
+       "trim_clip", {{"clip", 1}, {"start", 1.0}, {"duration", static_cast<double>(length - 30) / 30.0}}, -30},
+      {"A's right edge trimmed to 2 s", [](UiGlobals& g) { g.session()->trim_clip("1", 0, 60); }, "trim_clip",
+       {{"clip", 1}, {"start", 0.0}, {"duration", 2.0}}, 0},
+  };
+  fake_server::Server server(turns_for(cases));
+  ASSERT_NO_FATAL_FAILURE(start_assistant(server.base_url()));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(open_and_show(file, 2));
+    c.window(g);
+    const vm::Project by_window = held();
+    const std::string window_file = saved(dir / "window.vantrel");
+    ASSERT_NO_FATAL_FAILURE(open_and_show(file, 2));
+    ASSERT_NO_FATAL_FAILURE(ask(c.what));
+    const std::string assistant_file = saved(dir / "assistant.vantrel");
+    EXPECT_TRUE(assistant_file == window_file) << first_difference(assistant_file, window_file);
+
+    auto read = vm::persist::load_project(dir / "window.vantrel");
+    ASSERT_TRUE(read) << read.error().to_string();
+    const vm::Project& from_file = *read;
+    for (const vm::Project* after : {&by_window, &from_file}) {
+      for (const auto& [track, whole] : {std::pair{kV1, kA}, std::pair{kA1, kSound}}) {
+        const vm::Clip& was = *before.clip(whole);
+        for (const vm::Clip* part : after->timeline.track(track)->sorted_clips()) {
+          for (std::int64_t t = part->timeline.start.value; t < part->timeline.end_value(); ++t) {
+            const auto then = was.source_time_at(at(t - c.slide));
+            const auto now = part->source_time_at(at(t));
+            ASSERT_TRUE(then.ok() && then->has_value() && now.ok() && now->has_value()) << t;
+            ASSERT_LE(std::llabs((*now)->value - (*then)->value), 1)
+                << "track " << track.value << " at tick " << t << " shows " << (*now)->value << " where "
+                << (*then)->value << " was";
+          }
+        }
+      }
+      // Each scale keyframe of what was kept sits on the part over its tick,
+      // moved with the content.
+      for (const auto& key : *before.clip(kA)->transform.scale.keyframes()) {
+        const std::int64_t t = key.t + c.slide;
+        bool kept = false, found = false;
+        for (const vm::Clip* part : after->timeline.track(kV1)->sorted_clips()) {
+          if (t < part->timeline.start.value || t >= part->timeline.end_value()) continue;
+          kept = true;
+          for (const auto& k : *part->transform.scale.keyframes()) {
+            found = found || (part->timeline.start.value + k.t == t && k.v == key.v);
+          }
+        }
+        EXPECT_TRUE(found || !kept) << "no scale keyframe of " << key.v << " at tick " << t;
       }
     }
   }
@@ -474,12 +579,7 @@ TEST_F(LinkedEditsWired, TheAssistantsClipsLandAndEmptiedLanesGoAsTheWindowsDo) 
          EXPECT_EQ(p.timeline.track(kA1), nullptr) << "A1 stayed, empty";
        }},
   };
-  std::vector<fake_server::Response> script;
-  for (const Case& c : cases) {
-    script.push_back(tool_turn(c.tool, c.arguments));
-    script.push_back(answer_turn());
-  }
-  fake_server::Server server(std::move(script));
+  fake_server::Server server(turns_for(cases));
   ASSERT_NO_FATAL_FAILURE(start_assistant(server.base_url()));
 
   const fs::path file = dir / "overlay.vantrel";
@@ -584,14 +684,7 @@ TEST_F(LinkedEditsWired, ARippleThatCannotPlaceAPartnerIsRefusedWholeAndSaid) {
       {"A at 8x", [](UiGlobals& g) { g.clip_inspector()->set_speed("1", 8, 1, false); }, "Couldn't change the speed",
        "set_clip_speed", {{"clip", 1}, {"speed", 8.0}}},
   };
-  std::vector<fake_server::Response> script;
-  for (std::size_t i = 0; i < std::size(setups); ++i) {
-    for (const Edit& e : edits) {
-      script.push_back(tool_turn(e.tool, e.arguments));
-      script.push_back(answer_turn());
-    }
-  }
-  fake_server::Server server(std::move(script));
+  fake_server::Server server(turns_for(edits, static_cast<int>(std::size(setups))));
   ASSERT_NO_FATAL_FAILURE(start_assistant(server.base_url()));
   Session& s = *g.session();
   std::size_t turns = 0;
