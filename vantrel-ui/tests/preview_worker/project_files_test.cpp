@@ -416,6 +416,22 @@ TEST(WorkerFiles, AMediaFileWrittenOverHasItsPicturesMadeAgain) {
   EXPECT_TRUE(drain(workers.thumbs).empty());
 }
 
+// Locate… answered after the media left the project (an undo of its import
+// behind the dialog) says so, naming nothing by an internal id.
+TEST(WorkerFiles, ARelinkOfAMediaNoLongerInTheProjectSaysSo) {
+  WorkerFixture f;
+  const auto m = f.media(2, 64, true, "old.mp4");
+  pw::dispatch(f.w, C::DeleteMedia{WorkerFixture::id(m), false});
+  ASSERT_FALSE(f.project().media_source(m));
+  const fs::path found = f.dir / "found.mp4";
+  touch(found);
+  pw::dispatch(f.w, C::Relink{WorkerFixture::id(m), found});
+  ASSERT_FALSE(f.port->snapshot().errors.empty());
+  EXPECT_EQ(f.port->snapshot().errors.back(),
+            "Couldn't relink to " + found.string() + ": the media is no longer in the project");
+  EXPECT_FALSE(f.project().media_source(m));
+}
+
 TEST(WorkerFiles, RelinkDropsWhatWasCachedForTheOldFile) {
   WorkerFixture f;
   auto media = attach(f);
