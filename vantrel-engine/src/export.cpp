@@ -24,6 +24,7 @@ extern "C" {
 }
 
 #include <vantrel_cache/diskcache/manifest.hpp>
+#include <vantrel_common/files.hpp>
 #include <vantrel_common/log.hpp>
 #include <vantrel_common/temp_file.hpp>
 #include <vantrel_engine/export_audio.hpp>
@@ -249,6 +250,14 @@ EngineResult<void> check_destination(const vm::Project& project, const fs::path&
   if (!fs::exists(path, ec)) return {};
   // Found only once the whole file is made, when it cannot take the folder's place.
   if (fs::is_directory(path, ec)) return export_error("the destination is a folder: " + path.string());
+  // The finished file is renamed over it, which needs only the folder's
+  // permission: a file its user made read-only (or may not write) stays as it is.
+  if (const std::error_code denied = vantrel_common::files::writable(path)) {
+    if (denied == std::errc::permission_denied || denied == std::errc::operation_not_permitted) {
+      return export_error("the file is read-only, so it was left as it is: " + path.string());
+    }
+    return export_error("couldn't replace " + path.string() + ": " + denied.message());
+  }
   for (const auto& [id, media] : project.media_iter()) {
     std::error_code e2;
     if (fs::equivalent(path, media.path, e2)) {
@@ -621,7 +630,14 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
   }
   auto stats = Exporter::finish(std::move(exporter));
   if (!stats) return write_error(path, stats.error());
-  if (const std::error_code ec = temp.commit(path, vantrel_common::temp_file::new_file_mode())) {
+  // A file replaced keeps the permissions its owner gave it.
+  mode_t mode = vantrel_common::temp_file::new_file_mode();
+  std::error_code info_ec;
+  if (const auto info = vantrel_common::files::status(path, info_ec);
+      info && info->kind == vantrel_common::files::Kind::Regular) {
+    mode = static_cast<mode_t>(info->permissions & 0777);
+  }
+  if (const std::error_code ec = temp.commit(path, mode)) {
     // The system's words alone ("File name too long") would not say which file.
     return write_failure(path, ec.message());
   }

@@ -269,6 +269,39 @@ TEST(Export, AnUnwritableDestinationNamesItsFolderAndTheReason) {
   fs::permissions(dir / "read-only", fs::perms::owner_all);
 }
 
+// A file already at the destination is renamed over only when its user may
+// write it: one made read-only stays as it is, and one replaced keeps the
+// permissions its owner gave it.
+TEST(Export, AFileAtTheDestinationIsReplacedOnlyWhenItMayBeWrittenAndKeepsItsMode) {
+  TempDir dir;
+  vm::Project p = solid_project(30);
+  ExportOptions o;
+  o.target_height = 90;
+  const auto text_of = [](const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), {});
+  };
+  const fs::path kept = dir / "kept.mp4";
+  std::ofstream(kept) << "mine";
+  fs::permissions(kept, fs::perms::owner_read | fs::perms::group_read);
+  auto r = export_::export_project(p, kept, false, o, always);
+  ASSERT_FALSE(r) << "a read-only file was replaced";
+  EXPECT_EQ(r.error().to_string(), "export: the file is read-only, so it was left as it is: " + kept.string());
+  EXPECT_EQ(text_of(kept), "mine");
+  EXPECT_EQ(fs::status(kept).permissions() & fs::perms::mask, fs::perms::owner_read | fs::perms::group_read);
+  EXPECT_EQ(dir.entries(), 1u);  // nothing the export made is left
+
+  const fs::path shared = dir / "shared.mp4";
+  std::ofstream(shared) << "old";
+  const fs::perms group_writes = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                 fs::perms::group_write;
+  fs::permissions(shared, group_writes);
+  ASSERT_TRUE(export_::export_project(p, shared, false, o, always));
+  EXPECT_NE(text_of(shared), "old");
+  EXPECT_EQ(fs::status(shared).permissions() & fs::perms::mask, group_writes);
+  fs::permissions(kept, fs::perms::owner_all);
+}
+
 // The file cannot grow any more while the export writes it (here a limit on
 // the size of files, as a full disk does with "No space left on device"):
 // the failure names the file and says why in the system's words, as a save

@@ -251,39 +251,45 @@ TEST(ProjectFile, BrokenInvariantsAreRefusedNotRepaired) {
     const char* error;
   };
   const Case cases[] = {
-      {[](Project& p) { p.timeline.order.pop_back(); }, "the track order leaves out TrackId#30"},
-      {[](Project& p) { p.timeline.order.push_back(TrackId{5}); }, "the track order names TrackId#5 twice"},
+      {[](Project& p) { p.timeline.order.pop_back(); }, "the track order leaves out track Adjust"},
+      {[](Project& p) { p.timeline.order.push_back(TrackId{5}); }, "the track order names track Main twice"},
       {[](Project& p) { p.timeline.order.push_back(TrackId{99}); },
-       "the track order names TrackId#99, which is not a track"},
-      {[](Project& p) { p.timeline.clip_index.erase(ClipId{12}); }, "the clip index leaves out ClipId#12"},
+       "the track order names track 99, which is not a track"},
+      {[](Project& p) { p.timeline.clip_index.erase(ClipId{12}); }, "the clip index leaves out clip 12"},
       {[](Project& p) { p.timeline.clip_index[ClipId{12}] = TrackId{6}; },
-       "the clip index puts ClipId#12 on TrackId#6, but it is on TrackId#5"},
+       "the clip index puts clip 12 on track Titles, but it is on track Main"},
       {[](Project& p) { p.timeline.clip_index[ClipId{500}] = TrackId{5}; },
-       "the clip index names ClipId#500, which is not on TrackId#5"},
+       "the clip index names clip 500, which is not on track Main"},
       {[](Project& p) {
          // The same clip on two tracks.
          p.timeline.tracks.at(TrackId{20}).clips.insert(*p.timeline.tracks.at(TrackId{5}).clip(ClipId{12}));
        },
-       "the clip index puts ClipId#12 on TrackId#5, but it is on TrackId#20"},
+       "the clip index puts clip 12 on track Main, but it is on track Music"},
       {[](Project& p) { p.timeline.tracks.at(TrackId{6}).kind = TrackKind::Audio; },
-       "clip ClipId#13 does not suit track TrackId#6 (Audio)"},
+       "clip 13 does not suit track Titles (Audio)"},
       {[](Project& p) { p.timeline.tracks.at(TrackId{5}).clip(ClipId{12})->timeline.start.value = 149; },
-       "clips ClipId#11 and ClipId#12 overlap on TrackId#5"},
+       "clips 11 and 12 overlap on track Main"},
+      {[](Project& p) {
+         // A track without a name is named as its header shows it.
+         p.timeline.tracks.at(TrackId{5}).name.clear();
+         p.timeline.tracks.at(TrackId{5}).clip(ClipId{12})->timeline.start.value = 149;
+       },
+       "clips 11 and 12 overlap on track V1"},
       {[](Project& p) { p.timeline.frame_rate = {30, 0}; }, "the timeline frame rate has a part that is not positive"},
       {[](Project& p) { p.media.at(MediaId{9}).frame_rate = {-25, 1}; },
-       "media MediaId#9 has a rate with a part that is not positive"},
+       "media 9 has a rate with a part that is not positive"},
       {[](Project& p) { p.timeline.tracks.at(TrackId{5}).clip(ClipId{12})->content.media()->source.start.rate = {0, 1}; },
-       "clip ClipId#12 has a rate with a part that is not positive"},
+       "clip 12 has a rate with a part that is not positive"},
       {[](Project& p) { p.timeline.tracks.at(TrackId{5}).clip(ClipId{12})->speed = {0, 1}; },
-       "clip ClipId#12 has a speed with a part that is not positive"},
+       "clip 12 has a speed with a part that is not positive"},
       {[](Project& p) { p.timeline.markers[2].tick.rate = {30, -1}; },
-       "marker MarkerId#3 has a rate with a part that is not positive"},
+       "marker 3 has a rate with a part that is not positive"},
       {[](Project& p) { p.timeline.tracks.at(TrackId{5}).clip(ClipId{12})->volume = ScalarParam::keyframed({}); },
-       "clip ClipId#12 has a keyframed value without keyframes"},
+       "clip 12 has a keyframed value without keyframes"},
       {[](Project& p) {
          p.timeline.tracks.at(TrackId{5}).clip(ClipId{11})->effects[0].params["radius"] = ScalarParam::keyframed({});
        },
-       "clip ClipId#11 has a keyframed value without keyframes"},
+       "clip 11 has a keyframed value without keyframes"},
   };
   for (const auto& c : cases) {
     Project p = fixture::rich_project();
@@ -305,12 +311,12 @@ TEST(ProjectFile, MapKeysMustNameTheirRecords) {
     return t;
   };
   EXPECT_EQ(load_error(replace("  \"media\": [\n    [\n      3,", "  \"media\": [\n    [\n      4,")),
-            "invalid project file: media map key MediaId#4 does not match the media source's id MediaId#3");
+            "invalid project file: media map key 4 does not match the media source's id 3");
   EXPECT_EQ(load_error(replace("\"tracks\": [\n      [\n        5,", "\"tracks\": [\n      [\n        55,")),
-            "invalid project file: track map key TrackId#55 does not match the track's id TrackId#5");
+            "invalid project file: track map key 55 does not match the track's id 5");
   EXPECT_EQ(load_error(replace("\"clips\": [\n            [\n              11,",
                                "\"clips\": [\n            [\n              12,")),
-            "invalid project file: clip map key ClipId#12 does not match the clip's id ClipId#11");
+            "invalid project file: clip map key 12 does not match the clip's id 11");
 }
 
 TEST(ProjectFile, NumbersThatAreNotFinite) {
@@ -320,7 +326,7 @@ TEST(ProjectFile, NumbersThatAreNotFinite) {
   size_t at = text.find("\"x\": 0.1");
   ASSERT_NE(at, std::string::npos);
   text.replace(at, 8, "\"x\": 1e39");
-  EXPECT_EQ(load_error(text), "invalid project file: clip ClipId#11 holds a number that is not finite");
+  EXPECT_EQ(load_error(text), "invalid project file: clip 11 holds a number that is not finite");
 
   // Saving such a project would write null, which never reads back: refused,
   // and an existing file stays as it was.
@@ -331,7 +337,7 @@ TEST(ProjectFile, NumbersThatAreNotFinite) {
   auto r = save_project(p, dir / "p.vantrel");
   ASSERT_FALSE(r);
   EXPECT_FALSE(r.error().code);
-  EXPECT_EQ(r.error().to_string(), "clip ClipId#15 holds a number that is not finite");
+  EXPECT_EQ(r.error().to_string(), "clip 15 holds a number that is not finite");
   EXPECT_EQ(read_file(dir / "p.vantrel"), "old");
 }
 

@@ -145,8 +145,8 @@ void read_keyed_records(const Value& v, const char* map_name, const char* record
     Record record;
     read(value, record);
     if (record.id != id) {
-      throw ReadError(std::string(map_name) + " map key " + id.display() + " does not match the " + record_name +
-                      "'s id " + record.id.display());
+      throw ReadError(std::string(map_name) + " map key " + std::to_string(id.value) + " does not match the " +
+                      record_name + "'s id " + std::to_string(record.id.value));
     }
     store(std::move(record));
   });

@@ -111,12 +111,20 @@ std::vector<const Clip*> clips_by_id(const Track& t) {
 
 const std::string kNotPositive = " has a rate with a part that is not positive";
 
+// What is wrong with a file is shown to the user when it does not open: an
+// id is named by its number, as the program names it everywhere the user
+// reads, not in the spelling of the log.
+template <class Id>
+std::string number(Id id) {
+  return std::to_string(id.value);
+}
+
 }  // namespace
 
 std::string find_non_finite(const Project& project) {
   for (TrackId tid : sorted_keys(project.timeline.tracks)) {
     for (const Clip* c : clips_by_id(project.timeline.tracks.at(tid))) {
-      if (!clip_finite(*c)) return "clip " + c->id.display() + " holds a number that is not finite";
+      if (!clip_finite(*c)) return "clip " + number(c->id) + " holds a number that is not finite";
     }
   }
   return {};
@@ -124,21 +132,23 @@ std::string find_non_finite(const Project& project) {
 
 std::string check_project(const Project& project) {
   const Timeline& tl = project.timeline;
+  // A track as its header shows it, or by its number when there is none.
+  const auto title = [&tl](TrackId id) { return tl.track_title(id); };
   if (!tl.frame_rate.positive()) return "the timeline frame rate has a part that is not positive";
 
   for (MediaId id : sorted_keys(project.media)) {
     const MediaSource& m = project.media.at(id);
-    if (!m.frame_rate.positive() || !m.duration.rate.positive()) return "media " + id.display() + kNotPositive;
+    if (!m.frame_rate.positive() || !m.duration.rate.positive()) return "media " + number(id) + kNotPositive;
   }
 
   // The track order lists every track exactly once and nothing else.
   std::unordered_set<TrackId> listed;
   for (TrackId id : tl.order) {
-    if (!tl.tracks.contains(id)) return "the track order names " + id.display() + ", which is not a track";
-    if (!listed.insert(id).second) return "the track order names " + id.display() + " twice";
+    if (!tl.tracks.contains(id)) return "the track order names track " + number(id) + ", which is not a track";
+    if (!listed.insert(id).second) return "the track order names track " + title(id) + " twice";
   }
   for (TrackId id : sorted_keys(tl.tracks)) {
-    if (!listed.contains(id)) return "the track order leaves out " + id.display();
+    if (!listed.contains(id)) return "the track order leaves out track " + title(id);
   }
 
   size_t clip_count = 0;
@@ -148,19 +158,19 @@ std::string check_project(const Project& project) {
     clip_count += clips.size();
     for (const Clip* c : clips) {
       auto it = tl.clip_index.find(c->id);
-      if (it == tl.clip_index.end()) return "the clip index leaves out " + c->id.display();
+      if (it == tl.clip_index.end()) return "the clip index leaves out clip " + number(c->id);
       if (it->second != tid) {
-        return "the clip index puts " + c->id.display() + " on " + it->second.display() + ", but it is on " +
-               tid.display();
+        return "the clip index puts clip " + number(c->id) + " on track " + title(it->second) + ", but it is on track " +
+               title(tid);
       }
       if (!track_accepts(track.kind, c->content)) {
-        return "clip " + c->id.display() + " does not suit track " + tid.display() + " (" +
+        return "clip " + number(c->id) + " does not suit track " + title(tid) + " (" +
                std::string(track_kind_name(track.kind)) + ")";
       }
-      if (!clip_rates_positive(*c)) return "clip " + c->id.display() + kNotPositive;
-      if (!c->speed.positive()) return "clip " + c->id.display() + " has a speed with a part that is not positive";
-      if (!clip_has_keyframes(*c)) return "clip " + c->id.display() + " has a keyframed value without keyframes";
-      if (!clip_finite(*c)) return "clip " + c->id.display() + " holds a number that is not finite";
+      if (!clip_rates_positive(*c)) return "clip " + number(c->id) + kNotPositive;
+      if (!c->speed.positive()) return "clip " + number(c->id) + " has a speed with a part that is not positive";
+      if (!clip_has_keyframes(*c)) return "clip " + number(c->id) + " has a keyframed value without keyframes";
+      if (!clip_finite(*c)) return "clip " + number(c->id) + " holds a number that is not finite";
     }
     // No two clips of a track overlap: ordered by start, each ends before the
     // next begins.
@@ -171,8 +181,8 @@ std::string check_project(const Project& project) {
     });
     for (size_t i = 1; i < by_start.size(); ++i) {
       if (by_start[i - 1]->timeline.end_value() > by_start[i]->timeline.start.value) {
-        return "clips " + by_start[i - 1]->id.display() + " and " + by_start[i]->id.display() + " overlap on " +
-               tid.display();
+        return "clips " + number(by_start[i - 1]->id) + " and " + number(by_start[i]->id) + " overlap on track " +
+               title(tid);
       }
     }
   }
@@ -180,12 +190,12 @@ std::string check_project(const Project& project) {
     for (ClipId id : sorted_keys(tl.clip_index)) {
       auto tr = tl.tracks.find(tl.clip_index.at(id));
       if (tr == tl.tracks.end() || !tr->second.clips.contains(id)) {
-        return "the clip index names " + id.display() + ", which is not on " + tl.clip_index.at(id).display();
+        return "the clip index names clip " + number(id) + ", which is not on track " + title(tl.clip_index.at(id));
       }
     }
   }
   for (const Marker& m : tl.markers) {
-    if (!m.tick.rate.positive()) return "marker " + m.id.display() + kNotPositive;
+    if (!m.tick.rate.positive()) return "marker " + number(m.id) + kNotPositive;
   }
   return {};
 }

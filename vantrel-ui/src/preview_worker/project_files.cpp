@@ -233,6 +233,13 @@ void handle_relink(WorkerState& w, const WorkerCommand::Relink& c) {
     VLOG_ERROR(kTarget, "relink ignored: unparsable media id", {"media", c.media_id});
     return;
   }
+  // Taken out of the project while Locate… was open (an undo of its import):
+  // nothing is left to relink.
+  if (!w.engine.project().media_source(*media)) {
+    VLOG_WARN(kTarget, "relink ignored: the media is no longer in the project", {"media", media->value});
+    publish_session_error(w.ui(), "Couldn't relink to " + c.path.string() + ": the media is no longer in the project");
+    return;
+  }
   // The file picked is held to what a folder relink asks of a file of the
   // missing name: another take or a shorter render would put the wrong
   // footage under every clip, and a relink cannot be undone.
@@ -244,7 +251,7 @@ void handle_relink(WorkerState& w, const WorkerCommand::Relink& c) {
   auto r = apply_project(w.engine, ve::ProjectAction::Relink{c.path, *media});
   if (!r) {
     VLOG_ERROR(kTarget, "relink failed: " + r.error().to_string(), {"path", c.path.string()});
-    publish_session_error(w.ui(), "Couldn't relink to " + c.path.string() + ": " + r.error().to_string());
+    publish_session_error(w.ui(), "Couldn't relink to " + c.path.string() + ": " + said(w.engine, r.error()));
     return;
   }
   if (!r->is<ve::ActionOutcome::Relinked>()) {

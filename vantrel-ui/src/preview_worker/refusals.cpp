@@ -132,6 +132,18 @@ std::string model_reason(const vm::ProjectError& error, const WorkerCommand& com
       error.detail);
 }
 
+// A keyframe is set where the playhead stands: one that reaches the worker
+// after the playhead left the clip (it plays on while the click travels) is
+// refused for where the playhead is, not for a tick the user never typed.
+std::optional<std::string> keyframe_off_clip(const WorkerCommand& command, const vm::Project& project) {
+  const auto* c = std::get_if<C::SetParamKeyframe>(&command.value);
+  if (!c) return std::nullopt;
+  const auto id = parse_id<vm::ClipId>(c->clip_id);
+  const vm::Clip* clip = id ? project.clip(*id) : nullptr;
+  if (!clip || (c->tick >= clip->timeline.start.value && c->tick < clip->timeline.end_value())) return std::nullopt;
+  return std::string("the playhead is no longer on the clip");
+}
+
 }  // namespace
 
 void refuse(WorkerState& w, std::string reason) {
@@ -151,7 +163,13 @@ std::string refusal_reason(const ve::EngineError& error, const WorkerCommand& co
     return "it would move " + clip_as_known(project, early.clip, command, "a clip") + " on track " +
            timeline.track_title(early.track) + " before the start of the timeline";
   }
-  if (error.is<vm::ProjectError>()) return model_reason(error.as<vm::ProjectError>(), command, timeline);
+  if (error.is<vm::ProjectError>()) {
+    const auto& model = error.as<vm::ProjectError>();
+    if (model.is<vm::ProjectError::InvalidParameter>()) {
+      if (auto off = keyframe_off_clip(command, project)) return *off;
+    }
+    return model_reason(model, command, timeline);
+  }
   return error.to_string(timeline);
 }
 

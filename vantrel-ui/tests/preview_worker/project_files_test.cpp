@@ -264,6 +264,31 @@ TEST(WorkerFiles, OpeningAGoneProjectSaysItWasNotFoundAndForgetsIt) {
   EXPECT_EQ(vantrel_ui::recent::read_recent(f.ctx.data_dir / "recent.json"), std::vector<fs::path>{kept});
 }
 
+// A file that does not open says what is wrong in the names the window
+// gives: a track as its header shows it, a clip by its number.
+TEST(WorkerFiles, AProjectFileThatDoesNotOpenNamesItsTrackAsItsHeaderDoes) {
+  WorkerFixture f;
+  pw::dispatch(f.w, C::DropGenerator{vm::Generator::Text{"one", {}}, "", 0, 30, 0});
+  const vm::TrackId lane = f.project().timeline.order.front();
+  pw::dispatch(f.w, C::DropGenerator{vm::Generator::Text{"two", {}}, WorkerFixture::id(lane), 30, 30, 0});
+  vm::Project broken = f.project();
+  vm::Track& track = broken.timeline.tracks.at(lane);
+  ASSERT_EQ(track.name, "T1");
+  const std::vector<const vm::Clip*> clips = track.sorted_clips();
+  ASSERT_EQ(clips.size(), 2u);
+  const vm::ClipId first = clips[0]->id, second = clips[1]->id;
+  // Edited by hand: the second clip starts inside the first.
+  track.clip(second)->timeline.start.value = 15;
+  const fs::path file = f.dir / "overlap.vantrel";
+  std::ofstream(file) << vm::persist::project_to_text(broken);
+
+  pw::dispatch(f.w, C::Open{file});
+  ASSERT_FALSE(f.port->snapshot().errors.empty());
+  EXPECT_EQ(f.port->snapshot().errors.back(),
+            fmt::format("Couldn't open {}: invalid project file: clips {} and {} overlap on track T1", file.string(),
+                        first.value, second.value));
+}
+
 // A replacement asked for while the project had no unsaved changes waits
 // when an edit came in before it; one the user asked for over the changes
 // goes ahead.
@@ -389,6 +414,22 @@ TEST(WorkerFiles, AMediaFileWrittenOverHasItsPicturesMadeAgain) {
   pw::dispatch(f.w, C::CheckMedia{});
   EXPECT_EQ(drain(workers.strips).size(), 1u);  // forgotten, not registered
   EXPECT_TRUE(drain(workers.thumbs).empty());
+}
+
+// Locate… answered after the media left the project (an undo of its import
+// behind the dialog) says so, naming nothing by an internal id.
+TEST(WorkerFiles, ARelinkOfAMediaNoLongerInTheProjectSaysSo) {
+  WorkerFixture f;
+  const auto m = f.media(2, 64, true, "old.mp4");
+  pw::dispatch(f.w, C::DeleteMedia{WorkerFixture::id(m), false});
+  ASSERT_FALSE(f.project().media_source(m));
+  const fs::path found = f.dir / "found.mp4";
+  touch(found);
+  pw::dispatch(f.w, C::Relink{WorkerFixture::id(m), found});
+  ASSERT_FALSE(f.port->snapshot().errors.empty());
+  EXPECT_EQ(f.port->snapshot().errors.back(),
+            "Couldn't relink to " + found.string() + ": the media is no longer in the project");
+  EXPECT_FALSE(f.project().media_source(m));
 }
 
 TEST(WorkerFiles, RelinkDropsWhatWasCachedForTheOldFile) {

@@ -103,6 +103,11 @@ const std::vector<Case>& cases() {
       {"Delete anyway of a media with a clip on a locked track", {},
        [](Refusals& r) { return C{C::DeleteMedia{WorkerFixture::id(r.media), true}}; },
        "Couldn't remove the media: a clip that uses it is on the locked track A1"},
+      {"a keyframe at a playhead that has left the clip", {},
+       [](Refusals& r) {
+         return C{C::SetParamKeyframe{r.id(r.other), vm::ClipParam::opacity(), 200, 0.5f, vm::Easing::linear()}};
+       },
+       "Couldn't set the keyframe: the playhead is no longer on the clip"},
       {"an effect on a locked clip", {}, [](Refusals& r) { return C{C::AddEffect{r.id(r.alone), "gaussian_blur"}}; },
        "Couldn't add the effect: the clip is on the locked track A1"},
   };
