@@ -260,6 +260,9 @@ TEST(AgentLoop, StopReasons) {
       {vantrel_common::Err{ProviderError::bad_response("the stream reported an error: overloaded", "overloaded")},
        "The AI provider reported an error: overloaded",
        "unexpected response from the AI provider: the stream reported an error: overloaded"},
+      {vantrel_common::Err{ProviderError::stream_error("the stream reported an error: (no message)", "")},
+       "The AI provider reported an error",
+       "unexpected response from the AI provider: the stream reported an error: (no message)"},
       {answer("half", FinishReason::Length), "the model ran out of tokens mid-answer", ""},
   };
   for (auto& c : cases) {

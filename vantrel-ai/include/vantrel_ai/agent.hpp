@@ -69,6 +69,9 @@ struct ProviderError {
   // The provider's own message, where it gave one: the `error.message` of a
   // JSON error body, or the message of an error reported in the stream.
   std::string said{};
+  // BadResponse: the provider itself reported an error in the stream, with
+  // or without a message.
+  bool reported = false;
 
   static ProviderError unreachable(std::string t) { return {Kind::Unreachable, std::move(t), 0, {}}; }
   static ProviderError http(std::uint16_t s, std::string b, std::string said = {}) {
@@ -76,6 +79,10 @@ struct ProviderError {
   }
   static ProviderError bad_response(std::string t, std::string said = {}) {
     return {Kind::BadResponse, std::move(t), 0, {}, std::move(said)};
+  }
+  // An error event inside a stream that began as a success.
+  static ProviderError stream_error(std::string t, std::string said) {
+    return {Kind::BadResponse, std::move(t), 0, {}, std::move(said), true};
   }
   static ProviderError cancelled() { return {Kind::Cancelled, {}, 0, {}}; }
   static ProviderError broken_off(std::string t, std::uint16_t s) { return {Kind::BrokenOff, std::move(t), s, {}}; }

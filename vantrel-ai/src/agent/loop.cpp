@@ -30,6 +30,7 @@ std::string ProviderError::sentence() const {
     }
     case Kind::BadResponse:
       if (!said.empty()) return "The AI provider reported an error: " + said;
+      if (reported) return "The AI provider reported an error";
       return "The AI provider sent an answer that could not be read (the log has the details)";
     case Kind::Cancelled: return "cancelled";
     case Kind::BrokenOff:
