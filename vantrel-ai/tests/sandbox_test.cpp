@@ -55,8 +55,13 @@ TEST(Sandbox, FullRunAddsATrackAsOneUndoStep) {
   const std::string system = body["messages"][0]["content"];
   EXPECT_NE(system.find("Current state (the user's selection and playhead are in 'editor'):\n{\"editor\":"), std::string::npos);
   EXPECT_EQ(body["tools"].size(), 39u);
-  EXPECT_EQ(json::parse(reqs[1].body)["messages"][3]["content"], "ok: added sticker track 'Overlay' (track " +
-                                                                       std::to_string(plan[0].created.id) + ")");
+  // The model reads the track as its header shows it.
+  EXPECT_EQ(json::parse(reqs[1].body)["messages"][3]["content"], "ok: added sticker track 'Overlay'");
+  EXPECT_EQ(json::parse(reqs[1].body)["messages"][4]["content"].get<std::string>().rfind(
+                "ok: added text 'Hi' at 0.00s for 2.00s on track " + engine.project().timeline.track_title(
+                                                                          vantrel_models::TrackId{ids.text}) + " (new clip ",
+                0),
+            0u);
   // Both edits are one undo step.
   ASSERT_TRUE(engine.undo());
   EXPECT_EQ(engine.project().timeline.order.size(), tracks_before);

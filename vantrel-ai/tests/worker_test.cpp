@@ -157,16 +157,14 @@ TEST(Worker, RequestWithoutPreviewIsAppliedAtOnce) {
   const auto before = h.track_count();
   h.prompt("add a track", false);
   ASSERT_TRUE(h.panel.wait_idle(1));
-  const auto& tl = h.session.engine.project().timeline;
-  const std::string new_track = std::to_string(tl.order.empty() ? 0 : std::max_element(tl.order.begin(), tl.order.end())->value);
   auto lines = h.panel.lines();
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[0], "start 1");
   EXPECT_EQ(lines[1], "busy");
   EXPECT_EQ(lines[2], "user: add a track");
   EXPECT_EQ(lines[3], "configured 1");
-  // The row names the id the session gave the track.
-  EXPECT_EQ(lines[4], "action: added video track 'B' (track " + new_track + ")");
+  // The row names the track as its header shows it.
+  EXPECT_EQ(lines[4], "action: added video track 'B'");
   EXPECT_EQ(lines[5], "fragment: Done.");
   EXPECT_EQ(lines[6], "applied: Applied 1 edit as one undo step.");
   EXPECT_EQ(lines[7], "plan applied");

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -129,8 +130,15 @@ std::string system_message(const ProjectView& project, const EditorView& editor)
 
 // ---------------------------------------------------------------- summaries
 
-std::string summarize_applied(const WireCommand& command,
-                              const std::optional<vantrel_engine::TimelineChange>& change);
+// The name each track's header shows (Timeline::track_title), by track id;
+// a track missing from it is named by its number.
+using TrackTitles = std::map<std::uint64_t, std::string>;
+
+// What the user and the model read of an accepted edit. Tracks are named as
+// their headers show them, from `tracks`: the names before the edit, and for
+// a track the edit made, its name after.
+std::string summarize_applied(const WireCommand& command, const std::optional<vantrel_engine::TimelineChange>& change,
+                              const TrackTitles& tracks);
 
 // ---------------------------------------------------------------- the loop
 
@@ -138,6 +146,8 @@ class AgentHost {
  public:
   virtual ~AgentHost() = default;
   virtual ProjectView snapshot() = 0;
+  // The name each track's header shows, by id.
+  virtual TrackTitles track_titles() = 0;
   virtual vantrel_common::Result<vantrel_engine::TimelineChange, std::string> apply(const WireCommand& command) = 0;
   virtual vantrel_common::Result<void, std::string> dry_run(const WireCommand& command) = 0;
   virtual void begin_group() = 0;

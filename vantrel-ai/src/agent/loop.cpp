@@ -101,19 +101,27 @@ AgentOutcome run_agent(Provider& provider, AgentHost& host, const EditorView& ed
         } else {
           std::optional<vantrel_engine::TimelineChange> change;
           std::optional<std::string> refused;
+          // The tracks as their headers showed them when the edit was asked
+          // for: a track it removes is named as it was.
+          TrackTitles titles = host.track_titles();
           if (options.dry_run) {
             auto d = host.dry_run(parsed.value());
             if (!d) refused = d.error();
           } else {
             auto a = host.apply(parsed.value());
-            if (!a) refused = a.error();
-            else change = a.value();
+            if (!a) {
+              refused = a.error();
+            } else {
+              change = a.value();
+              // A track it made is named as its header shows it now.
+              titles.merge(host.track_titles());
+            }
           }
           if (refused) {
             result = "rejected: " + *refused;
           } else {
             PlanStep step{std::move(parsed).value(), {}};
-            step.summary = summarize_applied(step.command, change);
+            step.summary = summarize_applied(step.command, change, titles);
             step_sink(AgentEvent{AgentEvent::Step{step}});
             result = (options.dry_run ? "validated (dry run, not yet applied): " : "ok: ") + step.summary;
             outcome.steps.push_back(std::move(step));

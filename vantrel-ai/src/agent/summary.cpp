@@ -53,20 +53,34 @@ std::string value_text(WireClipParam p, const std::optional<double>& value,
   }
 }
 
-std::string phrase(const WireCommandVariant& v) {
+// A name that holds nothing but blanks: its header shows the track's kind
+// and place instead.
+bool blank(std::string_view name) { return name.find_first_not_of(" \t") == std::string_view::npos; }
+
+// A track as its header shows it.
+std::string track_title(const TrackTitles& titles, std::uint64_t track) {
+  const auto found = titles.find(track);
+  return found == titles.end() ? id(track) : cut_quote(found->second);
+}
+
+std::string phrase(const WireCommandVariant& v, const TrackTitles& titles) {
+  const auto track = [&](std::uint64_t track_id) { return track_title(titles, track_id); };
   return std::visit(
-      [](const auto& c) -> std::string {
+      [&](const auto& c) -> std::string {
         using T = std::decay_t<decltype(c)>;
         if constexpr (std::is_same_v<T, AddTrack>) {
-          // The name as the user will see it on the track.
-          return "added " + std::string(c.kind.spelling()) + " track '" + cut_quote(c.name) + "'";
+          // The name as the user will see it on the track; a track without
+          // one is named by the change, as its header names it.
+          std::string s = "added " + std::string(c.kind.spelling()) + " track";
+          if (!blank(c.name)) s += " '" + cut_quote(c.name) + "'";
+          return s;
         } else if constexpr (std::is_same_v<T, AddClip>) {
           return "placed media " + id(c.media) + " (" + secs(c.source_start) + "\xE2\x80\x93" +
                  secs(c.source_start + c.source_duration) + " of source) at " + secs(c.start) + " on track " +
-                 id(c.track);
+                 track(c.track);
         } else if constexpr (std::is_same_v<T, AddGenerated>) {
           return "added " + generator_text(c.generator) + " at " + secs(c.start) + " for " + secs(c.duration) +
-                 " on track " + id(c.track);
+                 " on track " + track(c.track);
         } else if constexpr (std::is_same_v<T, SetGenerator>) {
           return "changed clip " + id(c.clip) + " to " + generator_text(c.generator);
         } else if constexpr (std::is_same_v<T, SetClipTransform>) {
@@ -133,23 +147,23 @@ std::string phrase(const WireCommandVariant& v) {
         } else if constexpr (std::is_same_v<T, TrimClip>) {
           return "trimmed clip " + id(c.clip) + " to " + secs(c.start) + "\xE2\x80\x93" + secs(c.start + c.duration);
         } else if constexpr (std::is_same_v<T, MoveClip>) {
-          return "moved clip " + id(c.clip) + " to " + secs(c.start) + " on track " + id(c.to_track);
+          return "moved clip " + id(c.clip) + " to " + secs(c.start) + " on track " + track(c.to_track);
         } else if constexpr (std::is_same_v<T, RemoveClip>) {
           return "removed clip " + id(c.clip);
         } else if constexpr (std::is_same_v<T, RemoveTrack>) {
-          return "removed track " + id(c.track);
+          return "removed track " + track(c.track);
         } else if constexpr (std::is_same_v<T, SetTrackEnabled>) {
-          return std::string(c.enabled ? "showed" : "hid") + " track " + id(c.track);
+          return std::string(c.enabled ? "showed" : "hid") + " track " + track(c.track);
         } else if constexpr (std::is_same_v<T, SetTrackMuted>) {
-          return std::string(c.muted ? "muted" : "unmuted") + " track " + id(c.track);
+          return std::string(c.muted ? "muted" : "unmuted") + " track " + track(c.track);
         } else if constexpr (std::is_same_v<T, SetTrackLocked>) {
-          return std::string(c.locked ? "locked" : "unlocked") + " track " + id(c.track);
+          return std::string(c.locked ? "locked" : "unlocked") + " track " + track(c.track);
         } else if constexpr (std::is_same_v<T, RippleDelete>) {
           return "ripple-deleted clip " + id(c.clip) + " (later clips closed the gap)";
         } else if constexpr (std::is_same_v<T, ShiftClips>) {
-          return "shifted clips on track " + id(c.track) + " from " + secs(c.from) + " by " + signed_secs(c.delta);
+          return "shifted clips on track " + track(c.track) + " from " + secs(c.from) + " by " + signed_secs(c.delta);
         } else if constexpr (std::is_same_v<T, RippleInsert>) {
-          return "ripple-inserted media " + id(c.media) + " at " + secs(c.at) + " on track " + id(c.track) +
+          return "ripple-inserted media " + id(c.media) + " at " + secs(c.at) + " on track " + track(c.track) +
                  " (later clips moved right)";
         } else if constexpr (std::is_same_v<T, LinkClips>) {
           std::vector<std::string> l;
@@ -184,14 +198,18 @@ std::string phrase(const WireCommandVariant& v) {
 
 }  // namespace
 
-std::string summarize_applied(const WireCommand& command,
-                              const std::optional<vantrel_engine::TimelineChange>& change) {
-  std::string s = phrase(command.value);
+std::string summarize_applied(const WireCommand& command, const std::optional<vantrel_engine::TimelineChange>& change,
+                              const TrackTitles& tracks) {
+  std::string s = phrase(command.value, tracks);
   if (change) {
     using TC = vantrel_engine::TimelineChange;
-    if (change->is<TC::Created>()) s += " (new clip " + id(change->as<TC::Created>().clip.value) + ")";
-    else if (change->is<TC::CreatedTrack>()) s += " (track " + id(change->as<TC::CreatedTrack>().track.value) + ")";
-    else if (change->is<TC::CreatedMarker>()) s += " (marker " + id(change->as<TC::CreatedMarker>().marker.value) + ")";
+    if (change->is<TC::Created>()) {
+      s += " (new clip " + id(change->as<TC::Created>().clip.value) + ")";
+    } else if (change->is<TC::CreatedTrack>()) {
+      // A named track is named by the phrase already.
+      const auto* add = std::get_if<AddTrack>(&command.value);
+      if (!add || blank(add->name)) s += " " + track_title(tracks, change->as<TC::CreatedTrack>().track.value);
+    } else if (change->is<TC::CreatedMarker>()) s += " (marker " + id(change->as<TC::CreatedMarker>().marker.value) + ")";
   }
   return s;
 }
