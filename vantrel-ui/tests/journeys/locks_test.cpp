@@ -97,9 +97,10 @@ TEST_F(LockJourney, TheAssistantCannotEditAClipOnALockedTrack) {
 }
 
 // A video clip linked to its sound on a locked audio track: Delete and Split
-// change neither clip, the log names the locked one, the window says why in
-// a notice that goes by itself, not in the box of a failure, and the project
-// saved with the lock stays saved; once the track is unlocked, Split cuts both.
+// change neither clip nor the selection, the log names the locked one, the
+// window says why in a notice that goes by itself, not in the box of a
+// failure, and the project saved with the lock stays saved; once the track is
+// unlocked, Split cuts both and Delete takes the pair and its selection.
 TEST_F(LockJourney, ALockedSoundHoldsTheVideoLinkedToIt) {
   ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
   const fs::path sound = root_ / "media" / "sound.wav";
@@ -143,11 +144,15 @@ TEST_F(LockJourney, ALockedSoundHoldsTheVideoLinkedToIt) {
 
   ASSERT_TRUE(app().click("track_lane:" + std::to_string(video), {0.1, 0.5}));
   ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") != ""; }));
+  const json selected = app().global("TimelineState", "selected_clips");
+  ASSERT_EQ(selected.size(), 2u) << selected.dump();
   ASSERT_TRUE(app().key("Delete"));
   ASSERT_TRUE(app().wait_for([&] { return log_mentions(app(), refusal) == 1; })) << "Delete was not refused";
   EXPECT_EQ(clip_spans(), placed) << "Delete changed the clips";
   EXPECT_TRUE(app().wait_text("passing_notice_text", "Couldn't delete: its sound is on the locked track A1"))
       << "the window said nothing: " << app().text("passing_notice_text");
+  // The clips are still there, and so is their selection.
+  EXPECT_EQ(app().global("TimelineState", "selected_clips"), selected) << "the refused Delete cleared the selection";
   EXPECT_FALSE(app().shown("ErrorDialog")) << "a refusal opened the box of a failure";
   EXPECT_FALSE(app().wait_for([&] { return app().global("Session", "dirty") == true; }, 2s))
       << "the refused Delete marked the project unsaved";
@@ -184,6 +189,15 @@ TEST_F(LockJourney, ALockedSoundHoldsTheVideoLinkedToIt) {
   ASSERT_TRUE(app().click("track_lane:" + std::to_string(video), {0.1, 0.5}));
   ASSERT_TRUE(app().click("toolbar_split"));
   EXPECT_TRUE(app().wait_for([&] { return clip_count() == 4; })) << "Split of the unlocked pair did not cut both";
+
+  // A Delete that lands takes the clips and their selection.
+  ASSERT_TRUE(app().click("track_lane:" + std::to_string(video), {0.1, 0.5}));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == 2; }));
+  ASSERT_TRUE(app().key("Delete"));
+  EXPECT_TRUE(app().wait_for([&] { return clip_count() == 2; })) << "Delete of the unlocked pair did not land";
+  EXPECT_TRUE(app().wait_for([&] {
+    return app().global("TimelineState", "selected_clip") == "" && app().global("TimelineState", "selected_clips").empty();
+  })) << "the selection outlived its clips";
 }
 
 }  // namespace
