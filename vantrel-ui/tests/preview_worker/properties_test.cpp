@@ -288,6 +288,39 @@ TEST(WorkerSound, DuckingAndBeatsOnAClipWithSound) {
   EXPECT_EQ(f.published(), published + 2);
 }
 
+// "Detect beats" on a steady tone finds none: the clip, the history and the
+// project's unsaved state stay as they were, and the user is told, not the
+// program when it asks by itself.
+TEST(WorkerSound, BeatsFoundNowhereChangeNothingAndAreSaid) {
+  WorkerFixture f;
+  vm::Project p = f.project();
+  vm::MediaSource src;
+  src.id = vm::MediaId::next();
+  src.path = std::filesystem::path(VANTREL_TEST_MEDIA_DIR) / "worker_tiny.mp4";
+  src.width = 64;
+  src.height = 36;
+  src.frame_rate = {30, 1};
+  src.duration = {60, {30, 1}};
+  src.has_audio = true;
+  const vm::MediaId m = p.insert_media(src);
+  f.engine.replace_project(std::move(p));
+  const auto tone = f.media_clip(f.track(vm::TrackKind::Audio), m, 0, 60);
+  const vm::Project before = f.project();
+  const auto steps = f.engine.history().undo_len();
+  const auto revision = f.engine.revision();
+
+  pw::dispatch(f.w, WorkerFixture::by_user(C::DetectBeats{WorkerFixture::id(tone)}));
+  EXPECT_EQ(f.project(), before);
+  EXPECT_EQ(f.engine.history().undo_len(), steps) << "finding nothing added an undo step";
+  EXPECT_EQ(f.engine.revision(), revision) << "finding nothing marked the project changed";
+  const auto said = f.port->snapshot();
+  EXPECT_EQ(said.passing_notices, std::vector<std::string>{"No beats were found in the clip's sound"});
+  EXPECT_TRUE(said.errors.empty());
+
+  pw::dispatch(f.w, C::DetectBeats{WorkerFixture::id(tone)});
+  EXPECT_EQ(f.port->snapshot().passing_notices.size(), 1u) << "the program was told of its own command";
+}
+
 TEST(WorkerEffects, ParametersAreFoundByTheirExactId) {
   WorkerFixture f;
   const auto video = f.track(vm::TrackKind::Video);
