@@ -52,6 +52,42 @@ class LockJourney : public Journey {
   }
 };
 
+// A track locked, the lock undone, its clip selected and the lock redone:
+// the clip stays selected on the locked track and keeps its frame on the
+// canvas, but shows no handle to take; Up asks it to move all the same and
+// the window says why it stays, while Right steps the playhead as it does
+// when no clip can be moved. Nothing of the clip changes.
+TEST_F(LockJourney, AClipOnALockedTrackOffersNoHandleAndANudgeSaysWhy) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const std::string id = projection_clips().at(0).value("id", "");
+  const int lane = lane_of_kind(app(), 0);
+  const auto locked = [&] { return shown_tracks(app())[lane].value("locked", false); };
+  ASSERT_NO_FATAL_FAILURE(lock_lane(lane));
+  ASSERT_TRUE(app().key("Ctrl+Z"));
+  ASSERT_TRUE(app().wait_for([&] { return !locked(); })) << "the undo left the lock";
+  ASSERT_TRUE(click_track(0.02));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") == id; }));
+  ASSERT_TRUE(app().wait_shown("gizmo_corner_0")) << "the clip shows no handles before the lock";
+  ASSERT_TRUE(app().key("Ctrl+Shift+Z"));
+  ASSERT_TRUE(app().wait_for(locked)) << "the redo did not lock the track";
+  ASSERT_EQ(app().global("TimelineState", "selected_clip"), id) << "the redo took the selection";
+  EXPECT_TRUE(app().wait_for([&] { return !app().shown("gizmo_corner_0") && !app().shown("gizmo_rotation_handle"); }))
+      << "the locked clip still offers its handles";
+  EXPECT_TRUE(app().shown("gizmo_outline")) << "the locked clip lost its frame";
+  const json before = projection_clips();
+
+  ASSERT_TRUE(app().key("Up"));
+  EXPECT_TRUE(app().wait_text("passing_notice_text",
+                              "Couldn't change the clip's position and size: the clip is on the locked track V1"))
+      << "the window said nothing: " << app().text("passing_notice_text");
+  const json playhead = app().global("TimelineState", "playhead");
+  ASSERT_TRUE(app().key("Right"));
+  EXPECT_TRUE(app().wait_for([&] { return app().global("TimelineState", "playhead") != playhead; }))
+      << "Right did not step the playhead";
+  EXPECT_EQ(projection_clips(), before) << "the locked clip changed";
+  EXPECT_FALSE(app().shown("ErrorDialog"));
+}
+
 // V1 locked: the assistant's plan to remove its clip, and to fade it, is
 // refused in the sandbox; the model is told why, no plan is offered, and the
 // clip stays as it was.
