@@ -7,3 +7,9 @@ if(TARGET vantrel-engine)
   vantrel_add_bench(preview_decoders_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine/preview_decoders_bench.cpp
     LIBS vantrel::engine)
 endif()
+# The start of an export of a project with many media files: the look at them
+# afresh against one starting from the editor's last look.
+if(TARGET vantrel-engine)
+  vantrel_add_bench(export_start_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/engine/export_start_bench.cpp
+    LIBS vantrel::engine)
+endif()

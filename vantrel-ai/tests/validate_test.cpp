@@ -13,10 +13,10 @@ namespace vm = vantrel_models;
 class Validate : public ::testing::Test {
  protected:
   void SetUp() override { ids = fixture::build(engine); }
-  validate::Checked<ve::Action> check(const std::string& tool, json args) {
+  validate::Checked<ve::Action> check(const std::string& tool, json args, ve::EditRules rules = {}) {
     auto cmd = wire::parse_tool_call(tool, args);
     EXPECT_TRUE(cmd.ok()) << (cmd.ok() ? "" : cmd.error());
-    return validate::validate_command(cmd.value(), engine.project());
+    return validate::validate_command(cmd.value(), engine.project(), rules);
   }
   ve::Engine engine;
   fixture::Ids ids;
@@ -159,6 +159,56 @@ TEST_F(Validate, AcceptedCallsBecomeActions) {
   auto canvas = check("set_canvas", json::object());
   ASSERT_TRUE(canvas.ok());
   EXPECT_EQ(std::get<ve::Action::SetCanvas>(canvas->kind).canvas, engine.project().timeline.canvas);
+}
+
+// Under the magnet a clip the model puts onto the main lane goes in at a
+// cut, as the window's library drop and drag put it: the window's own edits.
+// Elsewhere, or with the magnet off, it goes where the call says.
+TEST_F(Validate, UnderTheMagnetAClipPutOntoTheMainLaneGoesInAtACut) {
+  // V1: the clip [0, 90), then a second one [90, 120).
+  const vm::Rational r{30, 1};
+  fixture::created(engine.apply(ve::Action::AddClip{
+      vm::TrackId{ids.video}, vm::MediaId{ids.media}, vm::TimeRange{{90, r}, {30, r}}, vm::RationalTime{90, r}}));
+  const ve::EditRules magnet{true, true}, off{false, true};
+  auto added = [&](json args, ve::EditRules rules) {
+    args.update({{"media", ids.media}, {"source_start", 0}, {"source_duration", 1}});
+    return check("add_clip", args, rules);
+  };
+  struct Case {
+    const char* what;
+    validate::Checked<ve::Action> action;
+    bool insert;  // the window's edit (a ripple insert or an insert move)
+    int64_t at;
+  };
+  const Case cases[] = {
+      {"a clip short of the first one's middle", added({{"track", ids.video}, {"start", 1.0}}, magnet), true, 0},
+      {"a clip past the end", added({{"track", ids.video}, {"start", 10.0}}, magnet), true, 120},
+      {"a clip with the magnet off", added({{"track", ids.video}, {"start", 10.0}}, off), false, 300},
+      {"a clip on A1", added({{"track", ids.audio}, {"start", 10.0}}, magnet), false, 300},
+      {"the first clip moved past the end",
+       check("move_clip", {{"clip", ids.clip}, {"to_track", ids.video}, {"start", 10.0}}, magnet), true, 30},
+      {"the first clip moved with the magnet off",
+       check("move_clip", {{"clip", ids.clip}, {"to_track", ids.video}, {"start", 10.0}}, off), false, 300},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(c.action.ok()) << c.action.error();
+    const ve::Action& a = *c.action;
+    if (const auto* ins = std::get_if<ve::Action::RippleInsert>(&a.kind)) {
+      EXPECT_TRUE(c.insert);
+      EXPECT_EQ(ins->position.value, c.at);
+    } else if (const auto* add = std::get_if<ve::Action::AddClip>(&a.kind)) {
+      EXPECT_FALSE(c.insert);
+      EXPECT_EQ(add->position.value, c.at);
+    } else if (const auto* mv = std::get_if<ve::Action::InsertMove>(&a.kind)) {
+      EXPECT_TRUE(c.insert);
+      EXPECT_EQ(mv->position.value, c.at);
+    } else {
+      const auto& plain = std::get<ve::Action::MoveClip>(a.kind);
+      EXPECT_FALSE(c.insert);
+      EXPECT_EQ(plain.position.value, c.at);
+    }
+  }
 }
 
 }  // namespace

@@ -79,18 +79,23 @@ bool length_needs_reading(const AVFormatContext* fmt, const AVStream* stream, st
     const AVIndexEntry* last = avformat_index_get_entry(const_cast<AVStream*>(stream), n - 1);
     if (last && last->pos >= size) return true;
   }
-  // The announced length at the streams' announced bit rates needs more bytes
+  // The announced lengths at the streams' announced bit rates need more bytes
   // than there are. (The container's own bit rate is worked out from the file
-  // size and says nothing here.) Lengths read from the timestamps at the end of
-  // the file are true already.
+  // size and says nothing here.) Each stream counts over its own length where
+  // it has one: a sound that goes on after the last picture is no picture's
+  // worth of bytes. Lengths read from the timestamps at the end of the file
+  // are true already.
   if (fmt->duration_estimation_method == AVFMT_DURATION_FROM_PTS) return false;
-  std::int64_t rate = 0;
+  long double announced = 0.0L;
   for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-    const std::int64_t r = fmt->streams[i]->codecpar->bit_rate;
+    const AVStream* s = fmt->streams[i];
+    const std::int64_t r = s->codecpar->bit_rate;
     if (r <= 0) return false;  // one unknown rate makes the sum meaningless
-    rate += r;
+    const bool own = s->duration != AV_NOPTS_VALUE && s->duration > 0 && s->time_base.num > 0 && s->time_base.den > 0;
+    const long double seconds = own ? static_cast<long double>(s->duration) * s->time_base.num / s->time_base.den
+                                    : static_cast<long double>(fmt->duration) / 1e6L;
+    announced += static_cast<long double>(r) * seconds / 8.0L;
   }
-  const long double announced = static_cast<long double>(rate) * fmt->duration / 8.0L / 1e6L;
   return announced > static_cast<long double>(size) * 1.1L + 4096.0L;
 }
 

@@ -29,6 +29,10 @@ TEST(Probe, ReadsKindSizeRateAndLength) {
       // Shown sizes: a phone clip turned upright, anamorphic pixels made square.
       {"rotated_cw90.mp4", {"h264", {30, 1}, 30, 240, 320, false, false}},
       {"anamorphic.mp4", {"h264", {25, 1}, 25, 512, 288, false, false}},
+      // A second of picture and two of sound last two seconds, however much
+      // of the file the picture takes.
+      {"worker_picture_short.mp4", {"h264", {30, 1}, 60, 64, 36, true, false}},
+      {"long_sound.mp4", {"h264", {30, 1}, 60, 160, 90, true, false}},
   };
   for (const auto& c : cases) {
     auto p = probe_media(media(c.file));

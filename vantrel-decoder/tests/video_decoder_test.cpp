@@ -103,6 +103,27 @@ TEST(KeyframeIndex, StreamStartIsRecorded) {
   EXPECT_NEAR(double(mts->start_ticks) * mts->tb_num / mts->tb_den, 11.4, 0.05);
 }
 
+// One second of picture and two of sound at 30 fps: past the last picture,
+// while the sound plays on, that picture is the one shown; past the sound,
+// no picture is. A file whose sound ends with its picture holds nothing.
+TEST(KeyframeIndex, TheLastPictureStaysWhileTheSoundPlaysOn) {
+  auto idx = build_keyframe_index(media("long_sound.mp4"));
+  ASSERT_TRUE(idx.ok()) << idx.error().to_string();
+  EXPECT_EQ(idx->picture_ticks(29, 30, 1), idx->to_stream_ticks(29, 30, 1));
+  EXPECT_EQ(idx->last_picture_ticks, idx->to_stream_ticks(29, 30, 1));
+  for (const std::int64_t frame : {30, 45, 59}) EXPECT_EQ(idx->picture_ticks(frame, 30, 1), idx->last_picture_ticks);
+  EXPECT_EQ(idx->picture_ticks(61, 30, 1), idx->to_stream_ticks(61, 30, 1));
+  auto d = VideoDecoder::open(media("long_sound.mp4"), HwAccel::Software);
+  ASSERT_TRUE(d.ok()) << d.error().to_string();
+  auto held = d->frame_at(idx->picture_ticks(45, 30, 1));
+  ASSERT_TRUE(held.ok() && held->has_value());
+  EXPECT_EQ((*held)->pts, idx->last_picture_ticks);
+
+  auto together = build_keyframe_index(media("worker_tiny.mp4"));
+  ASSERT_TRUE(together.ok());
+  EXPECT_EQ(together->picture_ticks(60, 30, 1), together->to_stream_ticks(60, 30, 1));
+}
+
 TEST(VideoDecoder, RandomAccessMatchesSequentialDecoding) {
   // Long groups with B-frames, camera transport streams (searched by decoding
   // time, so a seek by a keyframe's presentation time would land after it),

@@ -251,7 +251,7 @@ EngineResult<PendingFrame> plan_media_frame(const vm::Project& project, const Fr
   auto index = pool.keyframe_index(media->media, src->path);
   if (!index) return Err{std::move(index).error()};
   const std::int64_t pts =
-      (*index)->to_stream_ticks((*source_time)->value, (*source_time)->rate.num, (*source_time)->rate.den);
+      (*index)->picture_ticks((*source_time)->value, (*source_time)->rate.num, (*source_time)->rate.den);
   std::uint32_t tw = src->width, th = src->height;
   if (cache) std::tie(tw, th) = cache_frame_size(src->width, src->height);
   return PendingFrame{clip.id,    media->media, pts, fingerprint->key(), tw, th, src->path,

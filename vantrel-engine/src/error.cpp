@@ -26,6 +26,10 @@ std::string describe(const EngineError::Locked& e) {
   if (e.clip) return "clip " + std::to_string(e.clip->value) + " is on a locked track";
   return "track " + std::to_string(e.track.value) + " is locked";
 }
+std::string before_start(const EngineError::BeforeStart& e, const std::string& track) {
+  return "clip " + std::to_string(e.clip.value) + " on track " + track + " would start before the timeline does";
+}
+std::string describe(const EngineError::BeforeStart& e) { return before_start(e, std::to_string(e.track.value)); }
 std::string describe(const EngineError::Decode& e) { return e.to_string(); }
 std::string describe(const EngineError::Probe& e) { return e.to_string(); }
 std::string describe(const EngineError::Cache& e) { return e.to_string(); }
@@ -43,6 +47,7 @@ std::string EngineError::to_string(const vantrel_models::Timeline& timeline) con
     if (e->clip) return "clip " + std::to_string(e->clip->value) + " is on the locked track " + timeline.track_title(e->track);
     return "track " + timeline.track_title(e->track) + " is locked";
   }
+  if (const auto* e = std::get_if<BeforeStart>(&detail)) return before_start(*e, timeline.track_title(e->track));
   return to_string();
 }
 

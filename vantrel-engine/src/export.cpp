@@ -374,7 +374,7 @@ EngineResult<vantrel_decoder::ffmpeg::FramePtr> direct_picture(const vm::Project
     return FramePtr{};
   }
   const std::int64_t pts =
-      lease->index->to_stream_ticks((*source_time)->value, (*source_time)->rate.num, (*source_time)->rate.den);
+      lease->index->picture_ticks((*source_time)->value, (*source_time)->rate.num, (*source_time)->rate.den);
   auto picture = decoder.picture_at(pts);
   if (!picture) return engine_error(EngineError(std::move(picture).error()));
   if (!*picture) return engine_error(EngineError::Preview{"decoder returned no frame"});
@@ -452,16 +452,19 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
   if (auto r = check_destination(project, path); !r) return Err{std::move(r).error()};
   // A clip whose file is gone or shorter than it would fail the export part
   // way, or leave the file with a gap: refused before anything is written.
-  if (auto refused = unusable_media(project, media_check::export_faults(project))) return export_error(*refused);
+  const media_check::MediaCheck* seen = options.media_seen ? &*options.media_seen : nullptr;
+  if (auto refused = unusable_media(project, media_check::export_faults(project, seen))) {
+    return export_error(*refused);
+  }
   const Timing T = timing_of(project, settings);
 
   // The encoder writes a locked temporary file beside the destination (its
   // extension kept, so the container is the same).
-  const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
   std::error_code temp_ec;
   auto temp = vantrel_common::temp_file::TempFile::create_beside(path, temp_ec, path.extension().string());
-  // The system's own words say why: a missing folder, no permission, a full disk.
-  if (temp_ec) return export_error("couldn't create a file in " + folder.string() + ": " + temp_ec.message());
+  // The system's own words say why (a missing folder, no permission, a full
+  // disk), about the file the user asked for rather than the temporary one.
+  if (temp_ec) return write_failure(path, temp_ec.message());
   if (options.temporary_created) options.temporary_created(temp.path());
   auto opened = Exporter::open(temp.path(), settings);
   if (!opened) return write_error(path, opened.error());

@@ -25,7 +25,47 @@ std::int64_t millis(std::int64_t ticks, vm::Rational rate, bool up) {
   return q > static_cast<i128>(INT64_MAX) ? INT64_MAX : static_cast<std::int64_t>(q);
 }
 
-std::string seconds_text(std::int64_t ms) { return fmt::format("{:.1f} s", static_cast<double>(ms) / 1000.0); }
+std::string seconds_text(std::int64_t ms, int decimals = 1) {
+  return fmt::format("{:.{}f} s", static_cast<double>(ms) / 1000.0, decimals);
+}
+
+// Two lengths in seconds, with as many decimals as tell them apart (up to
+// milliseconds): a file a frame short does not read "2.0 s where 2.0 s".
+std::pair<std::string, std::string> two_lengths(std::int64_t have_ms, std::int64_t want_ms) {
+  int decimals = 1;
+  while (decimals < 3 && seconds_text(have_ms, decimals) == seconds_text(want_ms, decimals)) ++decimals;
+  return {seconds_text(have_ms, decimals), seconds_text(want_ms, decimals)};
+}
+
+// Whether `length` ends before `ticks` at `rate`; exact, across rates.
+bool ends_before(const vm::RationalTime& length, std::int64_t ticks, vm::Rational rate) {
+  if (!length.rate.positive() || !rate.positive()) return false;
+  // length.value × den / num < ticks × rate.den / rate.num
+  return static_cast<i128>(length.value) * length.rate.den * rate.num <
+         static_cast<i128>(ticks) * rate.den * length.rate.num;
+}
+
+bool same_rate(vm::Rational a, vm::Rational b) {
+  return static_cast<i128>(a.num) * b.den == static_cast<i128>(b.num) * a.den;
+}
+
+std::string rate_text(vm::Rational r) {
+  if (r.den > 0 && r.num % r.den == 0) return fmt::format("{} fps", r.num / r.den);
+  return fmt::format("{:.2f} fps", r.den > 0 ? static_cast<double>(r.num) / r.den : 0.0);
+}
+
+// The same shape of picture, within 1 % (a size rounded to even numbers).
+bool same_shape(const vm::MediaSource& a, const vm::MediaSource& b) {
+  const i128 x = static_cast<i128>(a.width) * b.height, y = static_cast<i128>(b.width) * a.height;
+  return (x > y ? x - y : y - x) * 100 <= std::max(x, y);
+}
+
+// The end of a clip's source range in ticks at `rate`, as a relink carries
+// its start and length over to another rate.
+std::int64_t end_at(const vm::TimeRange& source, vm::Rational rate) {
+  if (!rate.positive() || source.start.rate == rate) return source.start.value + source.duration.value;
+  return source.start.rescale(rate).value + source.duration.rescale(rate).value;
+}
 
 bool same_state(const std::optional<files::Info>& a, const std::optional<files::Info>& b) {
   if (!a || !b) return !a && !b;
@@ -34,12 +74,16 @@ bool same_state(const std::optional<files::Info>& a, const std::optional<files::
 }
 
 // Whether an export reads this clip: its picture on a shown visual track, or
-// its own sound where it is heard (a muted track is not, a hidden one is).
-bool export_reads(const vm::Timeline& tl, const vm::Track& track, const vm::Clip& clip) {
+// its own sound where it is heard (a muted track is not, a hidden one is) and
+// its file has sound to hear.
+bool export_reads(const vm::Project& project, const vm::Track& track, const vm::Clip& clip) {
   if (track.kind != vm::TrackKind::Audio && track.enabled) return true;
-  if (track.muted || !tl.clip_plays_own_audio(clip.id)) return false;
+  if (track.muted || !project.timeline.clip_plays_own_audio(clip.id)) return false;
   const float* volume = clip.volume.constant_value();
-  return !(volume && !(*volume > 0.0f));
+  if (volume && !(*volume > 0.0f)) return false;
+  const auto* m = clip.content.media();
+  const vm::MediaSource* source = m ? project.media_source(m->media) : nullptr;
+  return source && source->has_audio;
 }
 
 }  // namespace
@@ -60,9 +104,32 @@ std::unordered_map<vm::MediaId, MediaUse> media_uses(const vm::Project& project)
       }
       const std::int64_t end = m->source.start.value + m->source.duration.value;
       use.end_ms = std::max(use.end_ms, millis(end, m->source.start.rate, true));
+      const vm::MediaSource* src = project.media_source(m->media);
+      use.end = std::max(use.end, end_at(m->source, src ? src->frame_rate : m->source.start.rate));
     }
   }
   return uses;
+}
+
+std::int64_t reach_at(const vm::Project& project, vm::MediaId media, vm::Rational rate) {
+  std::int64_t reach = 0;
+  for (const auto& [track_id, track] : project.timeline.tracks) {
+    for (const auto& [clip_id, clip] : track.clips_iter()) {
+      const auto* m = clip.content.media();
+      if (m && m->media == media) reach = std::max(reach, end_at(m->source, rate));
+    }
+  }
+  return reach;
+}
+
+std::optional<std::string> ends_too_soon(const vm::Project& project, vm::MediaId media,
+                                         const vm::MediaSource& found) {
+  if (found.is_image || !found.frame_rate.positive()) return std::nullopt;
+  const std::int64_t reach = reach_at(project, media, found.frame_rate);
+  if (!ends_before(found.duration, reach, found.frame_rate)) return std::nullopt;
+  const auto [have, want] = two_lengths(millis(found.duration.value, found.duration.rate, false),
+                                        millis(reach, found.frame_rate, true));
+  return fmt::format("it lasts {}, its clips read up to {}", have, want);
 }
 
 std::optional<EngineError::MediaLacks> lacking(const MediaUse& use, const vm::MediaSource& before,
@@ -92,12 +159,23 @@ std::optional<std::string> why_not(const std::optional<files::Info>& info, const
     return fmt::format("has no {} for its {} now", lacks->what, lacks->clips);
   }
   if (before.is_image) return std::nullopt;
-  // One frame short is the same footage written again; more leaves the end
-  // of a clip without pictures.
-  const std::int64_t frame_ms = std::max<std::int64_t>(1, millis(1, before.frame_rate, true));
-  const std::int64_t have = millis(probed->duration.value, probed->duration.rate, false);
-  if (have + frame_ms < use->end_ms) {
-    return fmt::format("now lasts {} where its clips read up to {}", seconds_text(have), seconds_text(use->end_ms));
+  // A clip's frames are found at the times the record's rate puts them, at
+  // the record's size: a file of another rate has none at some of them (its
+  // clips' last frame, for one), one of another shape is drawn out of shape.
+  const bool pictures = before.width > 0 && before.height > 0 && probed->width > 0 && probed->height > 0;
+  if (use->shown && pictures && !same_rate(probed->frame_rate, before.frame_rate)) {
+    return fmt::format("now holds video at {} where its clips were cut at {}", rate_text(probed->frame_rate),
+                       rate_text(before.frame_rate));
+  }
+  if (use->shown && pictures && !same_shape(before, *probed)) {
+    return fmt::format("now holds {}\u00d7{} pictures where its clips were cut for {}\u00d7{}", probed->width,
+                       probed->height, before.width, before.height);
+  }
+  // Even a frame short leaves a clip that reads to the end without its last
+  // picture, and an export that reaches it stops there.
+  if (ends_before(probed->duration, use->end, before.frame_rate)) {
+    const auto [have, want] = two_lengths(millis(probed->duration.value, probed->duration.rate, false), use->end_ms);
+    return fmt::format("now lasts {} where its clips read up to {}", have, want);
   }
   return std::nullopt;
 }
@@ -127,6 +205,7 @@ std::vector<vm::MediaId> MediaCheck::refresh(const vm::Project& project) {
     const MediaUse* used = use == uses.end() ? nullptr : &use->second;
     // A file no clip uses is only looked at; it is probed once a clip uses it.
     if (used && now.info && !now.probed && now.probe_error.empty()) {
+      VLOG_DEBUG(kTarget, "media file probed", {"media", id.value}, {"path", media.path.string()});
       auto probe = vantrel_decoder::probe_media(media.path);
       if (probe) {
         now.probed = vantrel_decoder::media_source_of(*probe, media.path);
@@ -154,18 +233,18 @@ void MediaCheck::clear() {
   faults_.clear();
 }
 
-MediaFaults export_faults(const vm::Project& project) {
+MediaFaults export_faults(const vm::Project& project, const MediaCheck* seen) {
   // Only the media of the clips the export reads, and only what those clips take.
   vm::Project read = project;
   std::set<vm::MediaId> wanted;
   const vm::Timeline& tl = project.timeline;
   for (const auto& [track_id, track] : tl.tracks) {
     for (const auto& [clip_id, clip] : track.clips_iter()) {
-      if (const auto* m = clip.content.media(); m && export_reads(tl, track, clip)) wanted.insert(m->media);
+      if (const auto* m = clip.content.media(); m && export_reads(project, track, clip)) wanted.insert(m->media);
     }
   }
   std::erase_if(read.media, [&](const auto& entry) { return !wanted.contains(entry.first); });
-  MediaCheck check;
+  MediaCheck check = seen ? *seen : MediaCheck{};
   check.refresh(read);
   return check.faults();
 }
@@ -196,7 +275,7 @@ std::string unusable_clips_text(const vm::Project& project, const MediaFaults& f
     if (!track) continue;
     for (const vm::Clip* clip : track->sorted_clips()) {
       const auto* m = clip->content.media();
-      if (!m || !export_reads(tl, *track, *clip)) continue;
+      if (!m || !export_reads(project, *track, *clip)) continue;
       const auto fault = faults.find(m->media);
       if (fault == faults.end()) continue;
       clips.push_back({clip->timeline.start.value, fmt::format("{} uses {}, which {}", clip_text(track, *clip),

@@ -9,6 +9,8 @@
 #include <functional>
 #include <map>
 
+#include <vantrel_engine/action/arrange.hpp>
+
 #include "test_support.hpp"
 
 namespace vantrel_engine::testing {
@@ -37,17 +39,11 @@ struct Linked {
     video = track(vm::TrackKind::Video, "V1");
     audio = track(vm::TrackKind::Audio, "A1");
     overlay = track(vm::TrackKind::Video, "V2");
-    auto clip = [&](vm::TrackId on, int64_t from, int64_t start, int64_t length) {
-      return apply_ok(engine, Action::AddClip{on, media, span(from, length), at(start)})
-          .as<ActionOutcome::Edited>()
-          .change.as<TC::Created>()
-          .clip;
-    };
-    a = clip(video, 0, 0, 96);
-    b = clip(video, 200, 96, 48);
-    c = clip(video, 400, 144, 48);
-    b_sound = clip(audio, 200, 96, 48);
-    c_sound = clip(audio, 400, 144, 48);
+    a = add(video, 0, 0, 96);
+    b = add(video, 200, 96, 48);
+    c = add(video, 400, 144, 48);
+    b_sound = add(audio, 200, 96, 48);
+    c_sound = add(audio, 400, 144, 48);
     apply_ok(engine, Action::LinkClips{{b, b_sound}});
     apply_ok(engine, Action::LinkClips{{c, c_sound}});
     apply_ok(engine, Action::AddTransition{a, "crossfade"});
@@ -59,6 +55,21 @@ struct Linked {
     engine.set_edit_rules(rules);
   }
   const vm::Project& project() const { return engine.project(); }
+  // A clip of `length` ticks of the media from `from`, put on `on` at `start`.
+  vm::ClipId add(vm::TrackId on, int64_t from, int64_t start, int64_t length) {
+    return apply_ok(engine, Action::AddClip{on, media, span(from, length), at(start)})
+        .as<ActionOutcome::Edited>()
+        .change.as<TC::Created>()
+        .clip;
+  }
+  // After an edit made from `before`: one undo gives it back, redo the edit.
+  void undo_and_redo(const vm::Project& before) {
+    const vm::Project after = project();
+    ASSERT_TRUE(engine.undo());
+    EXPECT_EQ(project(), before);
+    ASSERT_TRUE(engine.redo());
+    EXPECT_EQ(project(), after);
+  }
   int64_t start(vm::ClipId id) const { return project().clip(id) ? project().clip(id)->timeline.start.value : -1; }
   int64_t length(vm::ClipId id) const { return project().clip(id)->timeline.duration.value; }
   // Where b, its sound, c and its sound start.
@@ -123,11 +134,7 @@ TEST(LinkedEdits, EveryClipAnEditMovesBringsItsPartnersAndUndoRedoGiveItBack) {
     const vm::Project before = s.project();
     apply_ok(s.engine, e.action(s));
     EXPECT_EQ(s.pairs(), e.pairs);
-    const vm::Project after = s.project();
-    ASSERT_TRUE(s.engine.undo());
-    EXPECT_EQ(s.project(), before);
-    ASSERT_TRUE(s.engine.redo());
-    EXPECT_EQ(s.project(), after);
+    s.undo_and_redo(before);
   }
 }
 
@@ -244,6 +251,234 @@ TEST(LinkedEdits, SplitsAndPropertiesReachTheLinkGroup) {
   for (vm::ClipId id : {s.c, s.c_sound}) {
     EXPECT_FALSE(s.project().clip(id)->preserve_pitch);
     EXPECT_TRUE(s.project().clip(id)->denoise);
+  }
+}
+
+// Under the magnet a clip put onto the main lane alone lands at a cut, as
+// the window's library drop and drag land it; one that brings its partners
+// keeps its time, as the window's group move does.
+TEST(LinkedEdits, TheMagnetLandsAClipPutOntoTheMainLaneAtACut) {
+  Linked s;
+  const vm::ClipId d = s.add(s.overlay, 600, 0, 24);
+  struct Case {
+    const char* what;
+    EditRules rules;
+    std::optional<vm::ClipId> clip;
+    vm::TrackId track;
+    int64_t proposed;
+    std::optional<int64_t> start;
+  };
+  // V1: a [0,96)  b [96,144)  c [144,192)
+  const Case cases[] = {
+      {"a new clip short of a's middle", {true, true}, std::nullopt, s.video, 40, 0},
+      {"a new clip past a's middle", {true, true}, std::nullopt, s.video, 60, 96},
+      {"a new clip past the end", {true, true}, std::nullopt, s.video, 500, 192},
+      {"a clip from V2", {true, true}, d, s.video, 130, 144},
+      // Taken out first: b and c close up to [0,48) and [48,96).
+      {"a moved past the end", {true, true}, s.a, s.video, 500, 96},
+      {"a back into its own place", {true, true}, s.a, s.video, 10, 0},
+      {"b, which brings its sound", {true, true}, s.b, s.video, 500, std::nullopt},
+      {"b without linkage", {true, false}, s.b, s.video, 500, 144},
+      {"the magnet off", {false, true}, std::nullopt, s.video, 60, std::nullopt},
+      {"another lane", {true, true}, std::nullopt, s.overlay, 60, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(action::arrange::magnet_landing(s.project(), c.rules, c.clip, c.track, c.proposed), c.start);
+  }
+  const auto own = action::arrange::magnet_cut(*s.project().timeline.track(s.video), s.a, 10);
+  EXPECT_EQ(own, (action::arrange::MagnetCut{0, 0, true}));
+}
+
+// An edit that takes the last clip off a track takes the track away in the
+// same step, as the window's Delete and drag do; undo brings it back where
+// it was, with its id, and redo takes it again. A track that keeps a clip
+// stays.
+TEST(LinkedEdits, ATrackAnEditEmptiesGoesWithIt) {
+  struct Case {
+    const char* what;
+    std::function<Action(const Linked&, vm::ClipId)> action;  // with d, alone on V2
+    bool v2_gone, a1_gone;
+  };
+  const Case cases[] = {
+      {"d removed", [](const Linked&, vm::ClipId d) { return Action(Action::RemoveClip{d}); }, true, false},
+      {"d ripple-deleted", [](const Linked&, vm::ClipId d) { return Action(Action::RippleDelete{d}); }, true, false},
+      {"d moved onto V1", [](const Linked& s, vm::ClipId d) { return Action(Action::MoveClip{d, s.video, at(500)}); },
+       true, false},
+      {"d inserted into V1",
+       [](const Linked& s, vm::ClipId d) { return Action(Action::InsertMove{d, s.video, at(0)}); }, true, false},
+      {"d dragged with a group",
+       [](const Linked& s, vm::ClipId d) { return Action(Action::MoveClips{{{d, s.video, at(500)}}}); }, true, false},
+      // With linkage both sounds go with their pictures.
+      {"b and c deleted", [](const Linked& s, vm::ClipId) { return Action(Action::DeleteClips{{s.b, s.c}}); }, false,
+       true},
+      {"a deleted", [](const Linked& s, vm::ClipId) { return Action(Action::DeleteClips{{s.a}}); }, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Linked s;
+    const vm::ClipId d = s.add(s.overlay, 600, 0, 24);
+    const vm::Project before = s.project();
+    apply_ok(s.engine, c.action(s, d));
+    EXPECT_EQ(s.project().timeline.track(s.overlay) == nullptr, c.v2_gone);
+    EXPECT_EQ(s.project().timeline.track(s.audio) == nullptr, c.a1_gone);
+    EXPECT_EQ(s.project().timeline.order.size(), 3u - (c.v2_gone ? 1 : 0) - (c.a1_gone ? 1 : 0));
+    s.undo_and_redo(before);
+  }
+}
+
+// A trim that moves a clip's left edge slides its content under its start:
+// each keyframe (transform, volume, effect) goes with what it animates, with
+// the magnet or without, on its linked partner too; a fade keeps its length,
+// cut to the clip's. A split's right part starts its keys at the cut, each
+// part keeping the fade at its outer end.
+TEST(LinkedEdits, ALeftEdgeTrimTakesTheKeyframesWithTheContent) {
+  auto keyed = [](Linked& s) {
+    apply_ok(s.engine, Action::AddEffect{s.a, "gaussian_blur"});
+    for (auto [tick, value] : {std::pair{12, 2.0f}, {60, 8.0f}}) {
+      apply_ok(s.engine, Action::SetParamKeyframe{s.a, vm::ClipParam::effect_param(0, 0), at(tick), value,
+                                                  vm::Easing::linear()});
+    }
+    apply_ok(s.engine,
+             Action::SetParamKeyframe{s.b_sound, vm::ClipParam::volume(), at(126), 0.25f, vm::Easing::linear()});
+  };
+  auto effect_ticks = [](const vm::Clip& c) { return ticks(c.effects.at(0).params.begin()->second); };
+  struct Case {
+    const char* what;
+    EditRules rules;
+    std::optional<vm::TimeRange> first;  // a trim of a made before
+    vm::TimeRange trim;                  // of a
+    std::vector<int64_t> scale, volume, effect;
+    int64_t fade_in, fade_out;
+  };
+  // a: scale keys 0, 48, 72; volume 95; blur 12, 60; fades 10 and 30.
+  const Case cases[] = {
+      {"by 36 under the magnet", {true, true}, std::nullopt, span(36, 60), {-36, 12, 36}, {59}, {-24, 24}, 10, 30},
+      {"by 36 without it", {false, true}, std::nullopt, span(36, 60), {-36, 12, 36}, {59}, {-24, 24}, 10, 30},
+      {"back out again", {false, true}, span(36, 60), span(0, 96), {0, 48, 72}, {95}, {12, 60}, 10, 30},
+      {"to 16 ticks", {true, true}, std::nullopt, span(80, 16), {-80, -32, -8}, {15}, {-68, -20}, 10, 16},
+      {"the right edge to 8 ticks", {true, true}, std::nullopt, span(0, 8), {0, 48, 72}, {95}, {12, 60}, 8, 8},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Linked s(c.rules);
+    keyed(s);
+    if (c.first) apply_ok(s.engine, Action::TrimClip{s.a, *c.first});
+    const vm::Project before = s.project();
+    const vm::Clip was = *s.project().clip(s.a);
+    apply_ok(s.engine, Action::TrimClip{s.a, c.trim});
+    const vm::Clip& a = *s.project().clip(s.a);
+    EXPECT_EQ(ticks(a.transform.scale), c.scale);
+    EXPECT_EQ(ticks(a.volume), c.volume);
+    EXPECT_EQ(effect_ticks(a), c.effect);
+    EXPECT_EQ(a.fade_in, c.fade_in);
+    EXPECT_EQ(a.fade_out, c.fade_out);
+    // What showed at each timeline tick still shows there.
+    const int64_t moved = a.timeline.start.value - was.timeline.start.value;
+    const int64_t slid = (a.content.media()->source.start.value - was.content.media()->source.start.value);
+    for (int64_t local = 0; local < a.timeline.duration.value; local += 4) {
+      EXPECT_FLOAT_EQ(a.transform.scale.value_at(static_cast<double>(local)),
+                      was.transform.scale.value_at(static_cast<double>(local + slid)))
+          << "at " << local << " (moved " << moved << ")";
+    }
+    s.undo_and_redo(before);
+  }
+  // With linkage b's sound is trimmed by as much and its key goes along.
+  {
+    Linked s;
+    keyed(s);
+    apply_ok(s.engine, Action::TrimClip{s.b, span(108, 36)});
+    EXPECT_EQ(ticks(s.project().clip(s.b_sound)->volume), (std::vector<int64_t>{18}));
+  }
+  // A split at 5: the left part's fade in is cut to it, the right part keeps
+  // the fade out and starts its keys at the cut.
+  {
+    Linked s;
+    const auto right =
+        apply_ok(s.engine, Action::SplitClip{s.a, at(5)}).as<ActionOutcome::Edited>().change.as<TC::Created>().clip;
+    const vm::Clip& left = *s.project().clip(s.a);
+    const vm::Clip& tail = *s.project().clip(right);
+    EXPECT_EQ(left.fade_in, 5);
+    EXPECT_EQ(left.fade_out, 0);
+    EXPECT_EQ(tail.fade_in, 0);
+    EXPECT_EQ(tail.fade_out, 30);
+    EXPECT_EQ(ticks(tail.transform.scale), (std::vector<int64_t>{0, 43, 67}));
+  }
+}
+
+// A retime, a trim or a split that leaves a transition longer than either of
+// its clips shortens it to the shorter one; undo gives back its length. One
+// set longer than clips the edit leaves as they were stays as it was set.
+TEST(LinkedEdits, ATransitionIsNeverLeftLongerThanItsClips) {
+  struct Case {
+    const char* what;
+    std::function<Action(const Linked&)> action;
+    int64_t set, after;  // a's cross fade into b: as set before, after the edit
+  };
+  // a [0,96)  b [96,144)  c [144,192)
+  const Case cases[] = {
+      {"b at 2x", [](const Linked& s) { return Action(Action::SetClipSpeed{s.b, {2, 1}, false}); }, 40, 24},
+      {"a trimmed to 30", [](const Linked& s) { return Action(Action::TrimClip{s.a, span(0, 30)}); }, 40, 30},
+      {"b's left edge trimmed to 18 ticks",
+       [](const Linked& s) { return Action(Action::TrimClip{s.b, span(126, 18)}); }, 40, 18},
+      {"b split at 100", [](const Linked& s) { return Action(Action::SplitClip{s.b, at(100)}); }, 40, 4},
+      {"b at 0.5x", [](const Linked& s) { return Action(Action::SetClipSpeed{s.b, {1, 2}, false}); }, 40, 40},
+      {"c trimmed, the fade already longer than b",
+       [](const Linked& s) { return Action(Action::TrimClip{s.c, span(144, 24)}); }, 100, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Linked s;
+    apply_ok(s.engine, Action::SetTransition{s.a, c.set});
+    apply_ok(s.engine, c.action(s));
+    const auto& list = s.project().timeline.track(s.video)->transitions;
+    ASSERT_EQ(list.size(), 1u);
+    EXPECT_EQ(list[0].duration, c.after);
+    ASSERT_TRUE(s.engine.undo());
+    EXPECT_EQ(s.project().timeline.track(s.video)->transitions.at(0).duration, c.set);
+    ASSERT_TRUE(s.engine.redo());
+    EXPECT_EQ(s.project().timeline.track(s.video)->transitions.at(0).duration, c.after);
+  }
+}
+
+// A ripple that would push a partner to before the timeline's start (a sound
+// that leads its picture), or into a clip of its track it is not linked to,
+// is refused whole: nothing moves, nothing is recorded, the project is as
+// unsaved as it was.
+TEST(LinkedEdits, APartnerARippleCannotPlaceRefusesTheWholeEdit) {
+  struct Case {
+    const char* what;
+    std::function<Action(const Linked&)> action;
+  };
+  const Case cases[] = {
+      {"a ripple-deleted", [](const Linked& s) { return Action(Action::RippleDelete{s.a}); }},
+      {"a deleted under the magnet", [](const Linked& s) { return Action(Action::DeleteClips{{s.a}}); }},
+      {"a trimmed to 10", [](const Linked& s) { return Action(Action::TrimClip{s.a, span(0, 10)}); }},
+      {"a at 8x", [](const Linked& s) { return Action(Action::SetClipSpeed{s.a, {8, 1}, false}); }},
+  };
+  for (const bool j_cut : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (j_cut ? ", b's sound leading by 24" : ", a clip of A1's own in the way"));
+      Linked s;
+      s.engine.set_edit_rules({false, false});
+      std::string refusal;
+      if (j_cut) {
+        apply_ok(s.engine, Action::MoveClip{s.b_sound, s.audio, at(72)});
+        refusal = "clip " + std::to_string(s.b_sound.value) + " on track " + std::to_string(s.audio.value) +
+                  " would start before the timeline does";
+      } else {
+        s.add(s.audio, 0, 0, 90);
+        refusal = "clip overlaps an existing clip on " + s.audio.display();
+      }
+      s.engine.set_edit_rules({true, true});
+      const vm::Project before = s.project();
+      const std::size_t undo_len = s.engine.history().undo_len();
+      const uint64_t revision = s.engine.revision();
+      EXPECT_EQ(apply_error(s.engine, c.action(s)), refusal);
+      EXPECT_EQ(s.project(), before);
+      EXPECT_EQ(s.engine.history().undo_len(), undo_len);
+      EXPECT_EQ(s.engine.revision(), revision);
+    }
   }
 }
 

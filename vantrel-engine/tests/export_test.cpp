@@ -7,6 +7,7 @@ extern "C" {
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -243,21 +244,29 @@ TEST(Export, AnUnwritableDestinationNamesItsFolderAndTheReason) {
   o.target_height = 90;
   const std::string long_name = std::string(300, 'n') + ".mp4";
   fs::create_directories(dir / "folder.mp4");
+  fs::create_directories(dir / "read-only");
+  fs::permissions(dir / "read-only", fs::perms::owner_read | fs::perms::owner_exec);
+  std::ofstream(dir / "a-file") << "not a folder";
   struct Case {
     fs::path destination;
     std::string want;
   } cases[] = {
-      {dir / "gone" / "out.mp4", "couldn't create a file in " + (dir / "gone").string() + ": No such file or directory"},
+      {dir / "gone" / "out.mp4", "couldn't write out.mp4 in " + (dir / "gone").string() + ": No such file or directory"},
+      {dir / "a-file" / "out.mp4", "couldn't write out.mp4 in " + (dir / "a-file").string() + ": Not a directory"},
+      {dir / "read-only" / "out.mp4",
+       "couldn't write out.mp4 in " + (dir / "read-only").string() + ": Permission denied"},
       {dir / "holiday", "couldn't write holiday in " + dir.path().string() + ": Invalid argument"},
       {dir / "folder.mp4", "the destination is a folder: " + (dir / "folder.mp4").string()},
       {dir / long_name, "couldn't write " + long_name + " in " + dir.path().string() + ": File name too long"},
   };
   for (const auto& c : cases) {
+    if (c.destination.parent_path() == dir / "read-only" && ::geteuid() == 0) continue;  // root writes anywhere
     auto r = export_::export_project(p, c.destination, false, o, always);
     ASSERT_FALSE(r) << c.destination;
     EXPECT_EQ(r.error().to_string(), "export: " + c.want);
-    EXPECT_EQ(dir.entries(), 1u) << c.destination;  // the folder, and nothing the export made
+    EXPECT_EQ(dir.entries(), 3u) << c.destination;  // the folders and the file, and nothing the export made
   }
+  fs::permissions(dir / "read-only", fs::perms::owner_all);
 }
 
 // The file cannot grow any more while the export writes it (here a limit on
@@ -426,7 +435,7 @@ TEST(Export, CancelAndFailuresLeaveTheDestinationAlone) {
     // The failure says why, in the system's words.
     auto r = export_::export_project(p, dir / "missing-folder" / "out.mp4", false, o, always);
     ASSERT_FALSE(r);
-    EXPECT_EQ(r.error().to_string(), "export: couldn't create a file in " + (dir / "missing-folder").string() +
+    EXPECT_EQ(r.error().to_string(), "export: couldn't write out.mp4 in " + (dir / "missing-folder").string() +
                                          ": No such file or directory");
   }
   {

@@ -5,11 +5,14 @@
 // and file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <set>
 
+#include <vantrel_common/log.hpp>
 #include <vantrel_decoder/probe.hpp>
 #include <vantrel_engine/engine_media.hpp>
 #include <vantrel_engine/export.hpp>
@@ -26,6 +29,13 @@ using vantrel_engine::testing::media;
 using vantrel_engine::testing::TempDir;
 
 namespace {
+
+// Written over in place, as a render to the same name does.
+void write_over(const fs::path& file, const fs::path& from) {
+  std::ifstream in(from, std::ios::binary);
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << in.rdbuf();
+}
 
 // worker_tiny.mp4: 2 s of 64 x 36 video with sound at 30/1; worker_short.mp4
 // is the same rendered again one second long.
@@ -49,12 +59,7 @@ struct ClipOfAFile {
       EXPECT_TRUE(project.add_media_clip(video, id, vm::TimeRange{{0, {30, 1}}, {frames, {30, 1}}}, {0, {30, 1}}).ok());
     }
   }
-  // Written over in place, as a render to the same name does.
-  void replace_with(const char* name) {
-    std::ifstream in(media(name), std::ios::binary);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-  }
+  void replace_with(const char* name) { write_over(file, media(name)); }
 };
 
 std::optional<std::string> fault_of(const media_check::MediaFaults& faults, vm::MediaId id) {
@@ -79,6 +84,17 @@ TEST(MediaCheck, AFileThatNoLongerHoldsWhatItsClipsTakeIsAtFault) {
        "now lasts 1.0 s where its clips read up to 2.0 s"},
       {"shorter, but the clip reads only its first half second", 15,
        [](ClipOfAFile& f) { f.replace_with("worker_short.mp4"); }, nullptr},
+      {"a frame short of the clip's last frame", 60, [](ClipOfAFile& f) { f.replace_with("worker_frame_short.mp4"); },
+       "now lasts 1.97 s where its clips read up to 2.00 s"},
+      {"a frame short, but the clip ends before", 59,
+       [](ClipOfAFile& f) { f.replace_with("worker_frame_short.mp4"); }, nullptr},
+      {"as long, at another frame rate", 15, [](ClipOfAFile& f) { f.replace_with("worker_24fps.mp4"); },
+       "now holds video at 24 fps where its clips were cut at 30 fps"},
+      {"as long, stood upright", 15, [](ClipOfAFile& f) { f.replace_with("worker_upright.mp4"); },
+       "now holds 36\u00d764 pictures where its clips were cut for 64\u00d736"},
+      {"rendered again with a second of picture and its two of sound", 60,
+       [](ClipOfAFile& f) { f.replace_with("worker_picture_short.mp4"); }, nullptr},
+      {"larger, of the same shape", 60, [](ClipOfAFile& f) { f.replace_with("worker_large.mp4"); }, nullptr},
       {"a sound file of the same name", 15, [](ClipOfAFile& f) { f.replace_with("tone_stereo_48000.wav"); },
        "has no picture for its video clips now"},
       {"a video without the sound the clip plays", 15,
@@ -190,12 +206,167 @@ TEST(MediaCheck, AnExportRefusesBeforeItsFirstFrameNamingEachClipAndFile) {
   EXPECT_FALSE(started);
   EXPECT_EQ(f.dir.entries(), 1u) << "nothing but the clip's file";
 
+  // A frame short of the clip's end, or as long at another frame rate, the
+  // file lacks a picture the export would reach; it is named before the
+  // first frame rather than when the export gets there.
+  fs::copy_file(media("worker_tiny.mp4"), gone);
+  for (const char* name : {"worker_frame_short.mp4", "worker_24fps.mp4"}) {
+    f.replace_with(name);
+    started = false;
+    auto again = export_::export_project(f.project, f.dir / "out.mp4", false, {}, [&](std::uint64_t, std::uint64_t) {
+      started = true;
+      return true;
+    });
+    ASSERT_FALSE(again) << name;
+    EXPECT_EQ(again.error().to_string().rfind("export: these clips' media can't be used: the clip at 0.0 s on V1 uses " +
+                                                  f.file.string() + ", which now ",
+                                              0),
+              0u)
+        << name << ": " << again.error().to_string();
+    EXPECT_FALSE(started) << name;
+  }
+  fs::remove(gone);
+  f.replace_with("worker_short.mp4");
+
   // A clip the export does not read (its track hidden, its sound not heard
-  // there) does not hold it back.
+  // there, or its file without sound to hear) does not hold it back.
+  const std::string first_only = "these clips' media can't be used: the clip at 0.0 s on V1 uses " + f.file.string() +
+                                 ", which now lasts 1.0 s where its clips read up to 2.0 s. Relink the media or "
+                                 "remove the clips, then export again.";
   f.project.timeline.track(v2)->enabled = false;
   f.project.timeline.clip(*late)->volume = vm::ScalarParam::constant(0.0f);
-  EXPECT_EQ(export_::unusable_media(f.project, media_check::export_faults(f.project)).value_or(""),
-            "these clips' media can't be used: the clip at 0.0 s on V1 uses " + f.file.string() +
-                ", which now lasts 1.0 s where its clips read up to 2.0 s. Relink the media or remove the clips, "
-                "then export again.");
+  EXPECT_EQ(export_::unusable_media(f.project, media_check::export_faults(f.project)).value_or(""), first_only);
+  f.project.timeline.clip(*late)->volume = vm::ScalarParam::constant(1.0f);
+  EXPECT_NE(export_::unusable_media(f.project, media_check::export_faults(f.project)).value_or(""), first_only)
+      << "a hidden clip's sound is heard";
+  f.project.media.at(second).has_audio = false;
+  EXPECT_EQ(export_::unusable_media(f.project, media_check::export_faults(f.project)).value_or(""), first_only);
+}
+
+namespace {
+
+// The mean difference of two pictures' brightness, 0 to 255.
+double luma_distance(const AVFrame& a, const AVFrame& b) {
+  if (a.width != b.width || a.height != b.height) return 255.0;
+  double sum = 0;
+  for (int y = 0; y < a.height; ++y) {
+    for (int x = 0; x < a.width; ++x) {
+      sum += std::abs(int(a.data[0][y * a.linesize[0] + x]) - int(b.data[0][y * b.linesize[0] + x]));
+    }
+  }
+  return sum / (a.width * a.height);
+}
+
+}  // namespace
+
+// A recording whose sound goes on a second after its last picture (one
+// second of picture, two of sound) lasts as long as its sound: a clip of all
+// of it is whole, its file is not short, and past the last picture that
+// picture stays while the sound plays on, in the preview and the export
+// alike, drawn by the compositor (under a sticker) or passed straight to the
+// encoder (alone).
+TEST(PictureShorterThanSound, TheLastPictureStaysWhileTheSoundPlaysOn) {
+  for (const char* name : {"worker_picture_short.mp4", "long_sound.mp4"}) {
+    for (const bool composited : {false, true}) {
+      SCOPED_TRACE(std::string(name) + (composited ? " under a sticker" : " alone"));
+      TempDir dir;
+      const fs::path file = dir / name;
+      fs::copy_file(media(name), file);
+      auto probe = vantrel_decoder::probe_media(file);
+      ASSERT_TRUE(probe);
+      vm::Project project = vm::Project::new_("t", 30, 1);
+      const vm::MediaId id = project.insert_media(vantrel_decoder::new_media_source(*probe, file));
+      ASSERT_EQ(project.media_source(id)->duration, (vm::RationalTime{60, {30, 1}})) << "the sound's two seconds";
+      vm::Track track = make_track(vm::TrackKind::Video);
+      track.name = "V1";
+      const auto v1 = project.timeline.push_track(track);
+      ASSERT_TRUE(project.add_media_clip(v1, id, vm::TimeRange{{0, {30, 1}}, {60, {30, 1}}}, {0, {30, 1}}).ok());
+      if (composited) {
+        const auto above = project.timeline.push_track(make_track(vm::TrackKind::Sticker));
+        auto solid = project.add_generated_clip(above, vm::Generator::SolidColor{{200, 40, 40, 255}},
+                                                vm::TimeRange{{0, {30, 1}}, {60, {30, 1}}});
+        ASSERT_TRUE(solid.ok());
+        project.timeline.clip(*solid)->transform.scale = vm::ScalarParam::constant(0.25f);
+      }
+      EXPECT_TRUE(media_check::export_faults(project).empty()) << "a picture tail within its own sound is no fault";
+
+      auto made = engine_in(dir);
+      ASSERT_TRUE(made) << made.error().to_string();
+      Engine engine = std::move(made).value();
+      engine.replace_project(project);
+      auto last = engine.preview_frame({29, {30, 1}});
+      ASSERT_TRUE(last) << last.error().to_string();
+      for (const std::int64_t tick : {30, 45, 59}) {
+        auto frame = engine.preview_frame({tick, {30, 1}});
+        ASSERT_TRUE(frame) << frame.error().to_string();
+        EXPECT_TRUE(engine.unreadable_media().empty()) << tick;
+        EXPECT_EQ(frame->pixels, last->pixels) << tick << ": the last picture, not the layer drawn as missing";
+      }
+
+      const fs::path out = dir / "out.mp4";
+      auto r = export_::export_project(project, out, false, {}, [](std::uint64_t, std::uint64_t) { return true; });
+      ASSERT_TRUE(r) << r.error().to_string();
+      EXPECT_EQ(r->frames, 60u);
+      auto exported = vantrel_decoder::probe_media(out);
+      ASSERT_TRUE(exported);
+      EXPECT_TRUE(exported->has_audio);
+      EXPECT_EQ(exported->duration, 60) << "the sound's two seconds";
+      std::vector<vantrel_decoder::ffmpeg::FramePtr> pictures;
+      ASSERT_TRUE(vantrel_engine::testing::for_each_picture(out, [&](const AVFrame& f) {
+        pictures.emplace_back(av_frame_clone(&f));
+      }));
+      ASSERT_EQ(pictures.size(), 60u);
+      // The tiny picture's pattern barely changes its brightness; the larger
+      // one's tells each picture apart.
+      if (std::string(name) != "long_sound.mp4") continue;
+      EXPECT_GT(luma_distance(*pictures[20], *pictures[29]), 5.0) << "the pictures before move";
+      for (const std::size_t i : {30u, 45u, 59u}) {
+        EXPECT_LT(luma_distance(*pictures[i], *pictures[29]), 1.0) << "exported picture " << i;
+      }
+    }
+  }
+}
+
+// The export's own look before its first frame starts from what the editor's
+// last look saw: only a file changed since is probed again, so an export of
+// an unchanged project starts at once, and a file changed or gone meanwhile
+// is still found.
+TEST(MediaCheck, AnExportProbesOnlyTheFilesChangedSinceTheLastLook) {
+  TempDir dir;
+  vm::Project project = vm::Project::new_("t", 30, 1);
+  vm::Track track = make_track(vm::TrackKind::Video);
+  track.name = "V1";
+  const auto v1 = project.timeline.push_track(track);
+  std::vector<fs::path> files;
+  for (int i = 0; i < 3; ++i) {
+    files.push_back(dir / ("clip" + std::to_string(i) + ".mp4"));
+    fs::copy_file(media("worker_tiny.mp4"), files.back());
+    auto probe = vantrel_decoder::probe_media(files.back());
+    ASSERT_TRUE(probe);
+    const auto id = project.insert_media(vantrel_decoder::new_media_source(*probe, files.back()));
+    ASSERT_TRUE(project.add_media_clip(v1, id, vm::TimeRange{{0, {30, 1}}, {10, {30, 1}}}, {10 * i, {30, 1}}).ok());
+  }
+  media_check::MediaCheck editor;
+  editor.refresh(project);
+  // Starts the export and stops it at its first frame: how many files it probed, and why it would not start.
+  auto start = [&](bool from_the_last_look) {
+    vantrel_common::log::Capture capture;
+    export_::ExportOptions options;
+    if (from_the_last_look) options.media_seen = editor;
+    auto r = export_::export_project(project, dir / "out.mp4", false, options,
+                                     [](std::uint64_t, std::uint64_t) { return false; });
+    const auto lines = capture.lines();
+    const auto probed = std::count_if(lines.begin(), lines.end(),
+                                      [](const std::string& l) { return l.find("media file probed") != std::string::npos; });
+    return std::pair{probed, r ? std::string() : r.error().to_string()};
+  };
+  EXPECT_EQ(start(false), (std::pair<long, std::string>{3, "export cancelled"})) << "afresh, every file";
+  EXPECT_EQ(start(true), (std::pair<long, std::string>{0, "export cancelled"})) << "nothing changed since";
+  write_over(files[1], media("worker_large.mp4"));
+  EXPECT_EQ(start(true), (std::pair<long, std::string>{1, "export cancelled"})) << "the one rendered again";
+  fs::remove(files[2]);
+  const auto [probed, refused] = start(true);
+  EXPECT_EQ(probed, 1);
+  EXPECT_NE(refused.find("the clip at 0.7 s on V1 uses " + files[2].string() + ", which is gone"), std::string::npos)
+      << refused;
 }

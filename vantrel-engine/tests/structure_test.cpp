@@ -62,14 +62,16 @@ TEST(Transitions, EditsThatKeepClipsTogetherKeepTheTransition) {
 }
 
 // The left part of a split keeps the clip's id; the transitions stay at the
-// cuts they joined: one at the clip's right end moves to the right part.
+// cuts they joined: one at the clip's right end moves to the right part. A
+// part shorter than a transition it takes part in shortens it to its length.
 TEST(Transitions, ASplitKeepsEveryCutsTransition) {
   struct Case {
     const char* name;
     int64_t at;  // inside b [48,96)
+    int64_t left, right;  // the two transitions' lengths after the split
   };
-  for (const Case& c : {Case{"well inside", 70}, Case{"inside the left transition", 50},
-                        Case{"inside the right transition", 94}}) {
+  for (const Case& c : {Case{"well inside", 70, 22, 24}, Case{"inside the left transition", 50, 2, 24},
+                        Case{"inside the right transition", 94, 24, 2}}) {
     SCOPED_TRACE(c.name);
     Session s;
     apply_ok(s.engine, Action::MoveClip{s.c, s.video, at(96)});  // a | b | c abut
@@ -78,8 +80,8 @@ TEST(Transitions, ASplitKeepsEveryCutsTransition) {
     const std::string before = saved_text(s.engine);
     const vm::ClipId right = created_clip(apply_ok(s.engine, Action::SplitClip{s.b, at(c.at)}));
     ASSERT_EQ(transitions(s).size(), 2u);
-    EXPECT_EQ(transitions(s)[0], (vm::Transition{s.a, s.b, "crossfade", 24}));
-    EXPECT_EQ(transitions(s)[1], (vm::Transition{right, s.c, "slide", 24}));
+    EXPECT_EQ(transitions(s)[0], (vm::Transition{s.a, s.b, "crossfade", c.left}));
+    EXPECT_EQ(transitions(s)[1], (vm::Transition{right, s.c, "slide", c.right}));
     const std::string after = saved_text(s.engine);
     EXPECT_NE(after.find("\"slide\""), std::string::npos);
     ASSERT_TRUE(s.engine.undo());

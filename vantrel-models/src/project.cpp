@@ -295,7 +295,10 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
   }
   right.beats = clip->beats;
 
+  // Each part keeps the fade at its own outer end, no longer than it.
+  right.fade_out = std::min(right.fade_out, right_len);
   clip->fade_out = 0;
+  clip->fade_in = std::min(clip->fade_in, left_len);
   if (left_source) clip->content.media()->source = *left_source;
   timeline.track(track)->clips.set_range(
       clip_id, TimeRange{{start, timeline.frame_rate}, {left_len, timeline.frame_rate}});
@@ -314,7 +317,8 @@ ProjectResult<void> Project::trim_clip(ClipId clip_id, TimeRange range) {
   auto trimmed = trimmed_clip(clip_id, range);
   if (!trimmed) return project_error(trimmed.error());
   Clip* clip = track->clips.find_keeping_range(clip_id);
-  clip->content = std::move(trimmed->content);
+  trimmed->timeline = clip->timeline;
+  *clip = std::move(*trimmed);
   track->clips.set_range(clip_id, range);
   return {};
 }
@@ -327,14 +331,14 @@ ProjectResult<Clip> Project::trimmed_clip(ClipId clip_id, TimeRange range) const
   if (!end_fits(range.start.value, range.duration.value)) return overflow();
 
   Clip out = *clip;
+  auto shift = checked_sub_ticks(range.start.value, clip->timeline.start.value);
+  if (!shift) return overflow();
   if (const auto* media_content = clip->content.media()) {
     const MediaSource* m = media_source(media_content->media);
     if (!m) return project_error(ProjectError::UnknownMedia{media_content->media});
     const int64_t S = media_content->source.start.value;
     const int64_t V = media_content->source.duration.value;
     const Rational media_rate = media_content->source.start.rate;
-    auto shift = checked_sub_ticks(range.start.value, clip->timeline.start.value);
-    if (!shift) return overflow();
     auto shift_media = RationalTime{*shift, timeline.frame_rate}.checked_rescale(m->frame_rate);
     if (!shift_media) return project_error(shift_media.error());
     auto D = scale_by_speed(shift_media->value, clip->speed);
@@ -353,6 +357,28 @@ ProjectResult<Clip> Project::trimmed_clip(ClipId clip_id, TimeRange range) const
     if (!fits(new_start) || !fits(new_start + n)) return overflow();
     out.content.media()->source = TimeRange{{static_cast<int64_t>(new_start), media_rate}, {n, media_rate}};
   }
+  // What plays at a timeline tick stays there: a moved left edge slides the
+  // content, and its keyframes go with it (those now before the clip's start
+  // or past its end are kept, for a trim back to bring them again). A fade
+  // keeps its length, cut to the clip's.
+  bool overflowed = false;
+  if (*shift != 0) {
+    for_each_clip_local_param(out, [&](auto& param) {
+      auto* keys = param.keyframes();
+      if (!keys) return;
+      for (auto& k : *keys) {
+        const auto t = checked_sub_ticks(k.t, *shift);
+        if (!t) {
+          overflowed = true;
+          return;
+        }
+        k.t = *t;
+      }
+    });
+  }
+  if (overflowed) return overflow();
+  out.fade_in = std::min(out.fade_in, range.duration.value);
+  out.fade_out = std::min(out.fade_out, range.duration.value);
   out.timeline = range;
   return out;
 }

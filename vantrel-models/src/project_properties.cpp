@@ -142,15 +142,7 @@ ProjectResult<Clip> retimed(const Timeline& tl, const Clip& clip, Rational speed
   out.speed_curve = std::move(curve);
   out.timeline.duration = RationalTime{*length, tl.frame_rate};
   out.timeline.start.rate = tl.frame_rate;
-  const Carry carry{clip.timeline.duration.value, *length, clip.speed_curve, out.speed_curve};
-  carry(out.transform.position);
-  carry(out.transform.anchor_point);
-  carry(out.transform.scale);
-  carry(out.transform.rotation);
-  carry(out.transform.opacity);
-  carry(out.volume);
-  for (auto& effect : out.effects)
-    for (auto& [key, param] : effect.params) carry(param);
+  for_each_clip_local_param(out, Carry{clip.timeline.duration.value, *length, clip.speed_curve, out.speed_curve});
   out.fade_in = std::min(out.fade_in, *length);
   out.fade_out = std::min(out.fade_out, *length);
   return out;

@@ -134,11 +134,33 @@ std::string system_message(const ProjectView& project, const EditorView& editor)
 // a track missing from it is named by its number.
 using TrackTitles = std::map<std::uint64_t, std::string>;
 
+// What the engine did to the project beyond what a command names, which its
+// line says: where the magnet put a clip the command placed onto the main
+// track (asked elsewhere), the tracks the edit left empty and took away, the
+// transitions it shortened or took away.
+struct Aftermath {
+  std::optional<double> landed_seconds;
+  std::vector<std::uint64_t> tracks_removed;
+  struct Transition {
+    std::uint64_t after_clip = 0;             // its left clip, as the model knew it
+    std::optional<double> shortened_seconds;  // none: taken away
+    bool operator==(const Transition&) const = default;
+  };
+  std::vector<Transition> transitions;
+  bool operator==(const Aftermath&) const = default;
+};
+
+// An accepted command: what it changed, and what came of it besides.
+struct Applied {
+  vantrel_engine::TimelineChange change;
+  Aftermath aftermath;
+};
+
 // What the user and the model read of an accepted edit. Tracks are named as
 // their headers show them, from `tracks`: the names before the edit, and for
 // a track the edit made, its name after.
 std::string summarize_applied(const WireCommand& command, const std::optional<vantrel_engine::TimelineChange>& change,
-                              const TrackTitles& tracks);
+                              const TrackTitles& tracks, const Aftermath& aftermath = {});
 
 // ---------------------------------------------------------------- the loop
 
@@ -148,7 +170,7 @@ class AgentHost {
   virtual ProjectView snapshot() = 0;
   // The name each track's header shows, by id.
   virtual TrackTitles track_titles() = 0;
-  virtual vantrel_common::Result<vantrel_engine::TimelineChange, std::string> apply(const WireCommand& command) = 0;
+  virtual vantrel_common::Result<Applied, std::string> apply(const WireCommand& command) = 0;
   virtual vantrel_common::Result<void, std::string> dry_run(const WireCommand& command) = 0;
   virtual void begin_group() = 0;
   virtual void commit_group() = 0;

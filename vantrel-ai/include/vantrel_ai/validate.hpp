@@ -21,7 +21,11 @@ namespace vm = vantrel_models;
 template <class T>
 using Checked = vantrel_common::Result<T, std::string>;
 
-Checked<vantrel_engine::Action> validate_command(const WireCommand& command, const vm::Project& project);
+// `rules`: the switches the edit is made under. Under the magnet a clip put
+// onto the main lane (add_clip, move_clip) goes in at a cut, as the window's
+// library drop and drag put it there (arrange::magnet_landing).
+Checked<vantrel_engine::Action> validate_command(const WireCommand& command, const vm::Project& project,
+                                                 const vantrel_engine::EditRules& rules = {});
 
 // Shared helpers, exposed for their own tests.
 Checked<int64_t> seconds_to_ticks(int32_t num, int32_t den, double seconds, std::string_view field);
@@ -79,7 +83,7 @@ class SandboxHost final : public agent::AgentHost {
 
   agent::ProjectView snapshot() override;
   agent::TrackTitles track_titles() override;
-  vantrel_common::Result<vantrel_engine::TimelineChange, std::string> apply(const WireCommand& command) override;
+  vantrel_common::Result<agent::Applied, std::string> apply(const WireCommand& command) override;
   vantrel_common::Result<void, std::string> dry_run(const WireCommand& command) override;
   void begin_group() override { engine_.begin_group(); }
   void commit_group() override { engine_.commit_group(); }

@@ -100,6 +100,7 @@ AgentOutcome run_agent(Provider& provider, AgentHost& host, const EditorView& ed
           result = "rejected: " + parsed.error();
         } else {
           std::optional<vantrel_engine::TimelineChange> change;
+          Aftermath aftermath;
           std::optional<std::string> refused;
           // The tracks as their headers showed them when the edit was asked
           // for: a track it removes is named as it was.
@@ -112,7 +113,8 @@ AgentOutcome run_agent(Provider& provider, AgentHost& host, const EditorView& ed
             if (!a) {
               refused = a.error();
             } else {
-              change = a.value();
+              change = a->change;
+              aftermath = std::move(a->aftermath);
               // A track it made is named as its header shows it now.
               titles.merge(host.track_titles());
             }
@@ -121,7 +123,7 @@ AgentOutcome run_agent(Provider& provider, AgentHost& host, const EditorView& ed
             result = "rejected: " + *refused;
           } else {
             PlanStep step{std::move(parsed).value(), {}};
-            step.summary = summarize_applied(step.command, change, titles);
+            step.summary = summarize_applied(step.command, change, titles, aftermath);
             step_sink(AgentEvent{AgentEvent::Step{step}});
             result = (options.dry_run ? "validated (dry run, not yet applied): " : "ok: ") + step.summary;
             outcome.steps.push_back(std::move(step));

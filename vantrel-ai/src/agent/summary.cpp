@@ -18,6 +18,11 @@ std::string id(std::uint64_t v) { return std::to_string(v); }
 // A name or text the model sent, as the step's line quotes it (in the panel,
 // the plan and the answer to the model).
 std::string cut_quote(std::string_view text) { return providers::openai_compat::quoted_model_text(text); }
+// A track as its header shows it, or by its number when `titles` has none.
+std::string track_title(const TrackTitles& titles, std::uint64_t track) {
+  const auto found = titles.find(track);
+  return found == titles.end() ? id(track) : cut_quote(found->second);
+}
 
 std::string colour(const std::array<std::uint8_t, 4>& c) {
   char buf[16];
@@ -30,6 +35,26 @@ std::string join(const std::vector<std::string>& items) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     if (i) out += ", ";
     out += items[i];
+  }
+  return out;
+}
+
+// Under the magnet a clip put onto the main track goes in at a cut, and the
+// clips after it make room: said where that is not the time asked for.
+std::string at_a_cut(double asked, const std::optional<double>& landed) {
+  if (!landed) return {};
+  return " (asked for " + secs(asked) + "; the magnet put it in at a cut of the main track, and the clips after it moved)";
+}
+
+// The rest of what the edit did, after its line.
+std::string aftermath_text(const Aftermath& a, const TrackTitles& titles) {
+  std::string out;
+  for (std::uint64_t track : a.tracks_removed) {
+    out += "; track " + track_title(titles, track) + " was left empty and removed";
+  }
+  for (const auto& t : a.transitions) {
+    out += "; the transition after clip " + id(t.after_clip) +
+           (t.shortened_seconds ? " was shortened to " + secs(*t.shortened_seconds) + " to fit its clips" : " is gone");
   }
   return out;
 }
@@ -57,13 +82,8 @@ std::string value_text(WireClipParam p, const std::optional<double>& value,
 // and place instead.
 bool blank(std::string_view name) { return name.find_first_not_of(" \t") == std::string_view::npos; }
 
-// A track as its header shows it.
-std::string track_title(const TrackTitles& titles, std::uint64_t track) {
-  const auto found = titles.find(track);
-  return found == titles.end() ? id(track) : cut_quote(found->second);
-}
-
-std::string phrase(const WireCommandVariant& v, const TrackTitles& titles) {
+// `landed`: where the magnet put the clip an add_clip or move_clip placed.
+std::string phrase(const WireCommandVariant& v, const TrackTitles& titles, const std::optional<double>& landed) {
   const auto track = [&](std::uint64_t track_id) { return track_title(titles, track_id); };
   return std::visit(
       [&](const auto& c) -> std::string {
@@ -76,8 +96,8 @@ std::string phrase(const WireCommandVariant& v, const TrackTitles& titles) {
           return s;
         } else if constexpr (std::is_same_v<T, AddClip>) {
           return "placed media " + id(c.media) + " (" + secs(c.source_start) + "\xE2\x80\x93" +
-                 secs(c.source_start + c.source_duration) + " of source) at " + secs(c.start) + " on track " +
-                 track(c.track);
+                 secs(c.source_start + c.source_duration) + " of source) at " + secs(landed.value_or(c.start)) +
+                 " on track " + track(c.track) + at_a_cut(c.start, landed);
         } else if constexpr (std::is_same_v<T, AddGenerated>) {
           return "added " + generator_text(c.generator) + " at " + secs(c.start) + " for " + secs(c.duration) +
                  " on track " + track(c.track);
@@ -147,7 +167,8 @@ std::string phrase(const WireCommandVariant& v, const TrackTitles& titles) {
         } else if constexpr (std::is_same_v<T, TrimClip>) {
           return "trimmed clip " + id(c.clip) + " to " + secs(c.start) + "\xE2\x80\x93" + secs(c.start + c.duration);
         } else if constexpr (std::is_same_v<T, MoveClip>) {
-          return "moved clip " + id(c.clip) + " to " + secs(c.start) + " on track " + track(c.to_track);
+          return "moved clip " + id(c.clip) + " to " + secs(landed.value_or(c.start)) + " on track " +
+                 track(c.to_track) + at_a_cut(c.start, landed);
         } else if constexpr (std::is_same_v<T, RemoveClip>) {
           return "removed clip " + id(c.clip);
         } else if constexpr (std::is_same_v<T, RemoveTrack>) {
@@ -199,8 +220,8 @@ std::string phrase(const WireCommandVariant& v, const TrackTitles& titles) {
 }  // namespace
 
 std::string summarize_applied(const WireCommand& command, const std::optional<vantrel_engine::TimelineChange>& change,
-                              const TrackTitles& tracks) {
-  std::string s = phrase(command.value, tracks);
+                              const TrackTitles& tracks, const Aftermath& aftermath) {
+  std::string s = phrase(command.value, tracks, aftermath.landed_seconds);
   if (change) {
     using TC = vantrel_engine::TimelineChange;
     if (change->is<TC::Created>()) {
@@ -211,7 +232,7 @@ std::string summarize_applied(const WireCommand& command, const std::optional<va
       if (!add || blank(add->name)) s += " " + track_title(tracks, change->as<TC::CreatedTrack>().track.value);
     } else if (change->is<TC::CreatedMarker>()) s += " (marker " + id(change->as<TC::CreatedMarker>().marker.value) + ")";
   }
-  return s;
+  return s + aftermath_text(aftermath, tracks);
 }
 
 }  // namespace vantrel_ai::agent

@@ -3,6 +3,7 @@
 #include "../agent/format.hpp"
 
 #include "vantrel_ai/providers/openai_compat.hpp"
+#include "vantrel_engine/action/arrange.hpp"
 #include "vantrel_models/effects.hpp"
 
 #include <algorithm>
@@ -14,6 +15,7 @@ namespace {
 using namespace wire;
 using vantrel_common::Err;
 using vantrel_engine::Action;
+namespace arrange = vantrel_engine::action::arrange;
 using detail::fixed;
 using detail::plain_number;
 using detail::plain_number_f32;
@@ -277,8 +279,9 @@ bool kind_accepts(vm::TrackKind kind, const vm::Clip& clip) {
     if (!check_r_) return Err{std::move(check_r_).error()}; \
   } while (0)
 
-Checked<Action> media_clip_action(const vm::Project& p, uint64_t track_id, uint64_t media_id, double ss, double sd,
-                                  double pos, std::string_view pos_name, bool ripple) {
+Checked<Action> media_clip_action(const vm::Project& p, const vantrel_engine::EditRules& rules, uint64_t track_id,
+                                  uint64_t media_id, double ss, double sd, double pos, std::string_view pos_name,
+                                  bool ripple) {
   TRY(track, require_track(p, track_id));
   TRY(media, require_media(p, media_id));
   if (track->kind != vm::TrackKind::Video && track->kind != vm::TrackKind::Audio)
@@ -286,6 +289,11 @@ Checked<Action> media_clip_action(const vm::Project& p, uint64_t track_id, uint6
                " lane; media clips need a video or audio track"};
   TRY(placed, check_source_range(p.timeline.frame_rate, *media, ss, sd, pos, pos_name));
   if (ripple) return Action{Action::RippleInsert{track->id, media->id, placed.source, placed.position}};
+  // The window's library drop under the magnet: in at a cut of the main lane.
+  if (const auto cut = arrange::magnet_landing(p, rules, std::nullopt, track->id, placed.position.value)) {
+    const vm::RationalTime at{*cut, placed.position.rate};
+    return Action{Action::RippleInsert{track->id, media->id, placed.source, at}};
+  }
   return Action{Action::AddClip{track->id, media->id, placed.source, placed.position}};
 }
 
@@ -322,7 +330,8 @@ std::string id_list_text(std::vector<uint64_t> ids) {
   return out;
 }
 
-Checked<Action> validate_command(const WireCommand& command, const vm::Project& p) {
+Checked<Action> validate_command(const WireCommand& command, const vm::Project& p,
+                                 const vantrel_engine::EditRules& rules) {
   const vm::Rational rate = p.timeline.frame_rate;
   return std::visit(
       [&](const auto& c) -> Checked<Action> {
@@ -334,9 +343,10 @@ Checked<Action> validate_command(const WireCommand& command, const vm::Project& 
           if (c.index) index = *c.index;
           return Action{Action::AddTrack{kinds[c.kind.value], c.name, index}};
         } else if constexpr (std::is_same_v<T, AddClip>) {
-          return media_clip_action(p, c.track, c.media, c.source_start, c.source_duration, c.start, "start", false);
+          return media_clip_action(p, rules, c.track, c.media, c.source_start, c.source_duration, c.start, "start",
+                                   false);
         } else if constexpr (std::is_same_v<T, RippleInsert>) {
-          return media_clip_action(p, c.track, c.media, c.source_start, c.source_duration, c.at, "at", true);
+          return media_clip_action(p, rules, c.track, c.media, c.source_start, c.source_duration, c.at, "at", true);
         } else if constexpr (std::is_same_v<T, AddGenerated>) {
           TRY(track, require_track(p, c.track));
           vm::Generator g = build_generator(c.generator, nullptr);
@@ -551,6 +561,10 @@ Checked<Action> validate_command(const WireCommand& command, const vm::Project& 
                        std::string(lane_name(track->kind)) + " lane)"};
           TRY(start, seconds_to_ticks(rate.num, rate.den, c.start, "start"));
           if (c.start < 0) return Err{not_negative("start", c.start)};
+          // The window's drag under the magnet: in at a cut of the main lane.
+          if (const auto cut = arrange::magnet_landing(p, rules, clip->id, track->id, start)) {
+            return Action{Action::InsertMove{clip->id, track->id, vm::RationalTime{*cut, rate}}};
+          }
           return Action{Action::MoveClip{clip->id, track->id, vm::RationalTime{start, rate}}};
         } else if constexpr (std::is_same_v<T, RemoveClip>) {
           TRY(clip, require_clip(p, c.clip));

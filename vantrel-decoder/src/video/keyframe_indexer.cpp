@@ -42,6 +42,12 @@ std::int64_t KeyframeIndex::to_stream_ticks(std::int64_t value, std::int32_t rat
   return saturating_add(ticks, start_ticks);
 }
 
+std::int64_t KeyframeIndex::picture_ticks(std::int64_t value, std::int32_t rate_num, std::int32_t rate_den) const {
+  const std::int64_t ticks = to_stream_ticks(value, rate_num, rate_den);
+  if (last_picture_ticks == kNoTime || sound_end_ticks == kNoTime) return ticks;
+  return ticks > last_picture_ticks && ticks < sound_end_ticks ? last_picture_ticks : ticks;
+}
+
 std::vector<std::int64_t> normalise_keyframes(std::vector<std::int64_t> timestamps) {
   std::sort(timestamps.begin(), timestamps.end());
   timestamps.erase(std::unique(timestamps.begin(), timestamps.end()), timestamps.end());
@@ -56,9 +62,12 @@ vantrel_common::Result<KeyframeIndex, DecodeError> build_keyframe_index(const st
   AVFormatContext* fmt = opened->get();
   const int stream = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
   if (stream < 0) return Err{DecodeError::unsupported("no video stream found")};
+  // The sound's packets are read as well (not decoded), for where the sound ends.
+  const auto is_sound = [fmt](int i) { return fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO; };
   for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-    if (static_cast<int>(i) != stream) fmt->streams[i]->discard = AVDISCARD_ALL;
+    if (static_cast<int>(i) != stream && !is_sound(static_cast<int>(i))) fmt->streams[i]->discard = AVDISCARD_ALL;
   }
+  const AVRational video_tb = fmt->streams[stream]->time_base;
   const std::int64_t size_limit = before ? static_cast<std::int64_t>(before->size) : -1;
 
   struct Key {
@@ -68,6 +77,8 @@ vantrel_common::Result<KeyframeIndex, DecodeError> build_keyframe_index(const st
   std::uint64_t dts_fallbacks = 0;
   std::uint64_t packets = 0;
   std::int64_t end = KeyframeIndex::kNoTime;
+  std::int64_t last_picture = KeyframeIndex::kNoTime;
+  std::int64_t sound_end = KeyframeIndex::kNoTime;
   bool cut_short = false;
   ffmpeg::PacketPtr pkt = ffmpeg::make_packet();
   for (;;) {
@@ -86,7 +97,10 @@ vantrel_common::Result<KeyframeIndex, DecodeError> build_keyframe_index(const st
     if (pkt->stream_index == stream) {
       ++packets;
       const std::int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
-      if (t != AV_NOPTS_VALUE) end = std::max(end, t + std::max<std::int64_t>(pkt->duration, 0));
+      if (t != AV_NOPTS_VALUE) {
+        end = std::max(end, t + std::max<std::int64_t>(pkt->duration, 0));
+        last_picture = std::max(last_picture, t);
+      }
       if (pkt->flags & AV_PKT_FLAG_KEY) {
         if (pkt->pts != AV_NOPTS_VALUE) {
           keys.push_back({pkt->pts, pkt->dts, pkt->pos});
@@ -94,6 +108,12 @@ vantrel_common::Result<KeyframeIndex, DecodeError> build_keyframe_index(const st
           keys.push_back({pkt->dts, pkt->dts, pkt->pos});
           ++dts_fallbacks;
         }
+      }
+    } else if (is_sound(pkt->stream_index)) {
+      const std::int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
+      if (t != AV_NOPTS_VALUE) {
+        const std::int64_t sound_ticks = saturating_add(t, std::max<std::int64_t>(pkt->duration, 0));
+        sound_end = std::max(sound_end, av_rescale_q(sound_ticks, fmt->streams[pkt->stream_index]->time_base, video_tb));
       }
     }
     av_packet_unref(pkt.get());
@@ -119,6 +139,8 @@ vantrel_common::Result<KeyframeIndex, DecodeError> build_keyframe_index(const st
   index.start_ticks = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
   index.end_ticks = end;
   index.packets = packets;
+  index.last_picture_ticks = last_picture;
+  index.sound_end_ticks = sound_end;
   if (dts_fallbacks != 0) {
     VLOG_WARN(kTarget, "some keyframes lacked PTS; fell back to DTS", {"dts_fallbacks", dts_fallbacks});
   }

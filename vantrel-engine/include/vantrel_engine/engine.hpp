@@ -176,6 +176,9 @@ class Engine {
   // The media at fault as the latest check found them. Preview frames draw
   // their clips as missing.
   const media_check::MediaFaults& media_faults() const { return media_check_.faults(); }
+  // What the latest check saw of each file, for a look from another thread
+  // (an export's) that probes only the files changed since.
+  const media_check::MediaCheck& media_seen() const { return media_check_; }
   // The media whose pictures could not be read for the latest preview frame
   // (drawn as missing); their files are worth a look.
   const std::set<vm::MediaId>& unreadable_media() const { return unreadable_; }

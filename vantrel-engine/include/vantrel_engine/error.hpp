@@ -88,6 +88,15 @@ struct EngineError {
     vantrel_models::TrackId track;
     bool operator==(const Locked&) const = default;
   };
+  // An edit that would move a clip it pushes along (a ripple, the magnet, a
+  // linked partner) to before the timeline's start: "clip 4 on track 2
+  // would start before the timeline does" (named against the timeline:
+  // "clip 4 on track A1 would start before the timeline does").
+  struct BeforeStart {
+    vantrel_models::ClipId clip;
+    vantrel_models::TrackId track;
+    bool operator==(const BeforeStart&) const = default;
+  };
   // A failure of the export encoder, shown with the encoder's own text.
   using Encoder = vantrel_encoder::ExportError;
   // A decoding failure, shown with the decoder's text.
@@ -101,7 +110,7 @@ struct EngineError {
   // display overload in error.cpp.
   using Variant =
       std::variant<Project, Io, MediaNotFound, NameNotText, Preview, Export, ExportCancelled, Locked, Decode, Probe,
-                   Cache, Encoder, ChangedOnDisk, MediaLacks, UnreadableMedia>;
+                   Cache, Encoder, ChangedOnDisk, MediaLacks, UnreadableMedia, BeforeStart>;
   Variant detail;
 
   EngineError() = default;

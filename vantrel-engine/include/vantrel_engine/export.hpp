@@ -35,6 +35,11 @@ struct ExportOptions {
   // Told the path of the temporary file once it exists and before anything
   // is written to it, so that a caller can name it in a record of its own.
   std::function<void(const std::filesystem::path&)> temporary_created;
+  // What the caller's last look at the media files saw (Engine::media_seen):
+  // the export's own look before its first frame then probes only the files
+  // changed since, so an unchanged project starts at once. Without it every
+  // file the export reads is probed.
+  std::optional<media_check::MediaCheck> media_seen;
 };
 
 // Called with (frames done, frames total); answers false to cancel.
@@ -75,7 +80,8 @@ EngineResult<vantrel_decoder::ffmpeg::FramePtr> direct_picture(const vantrel_mod
 // Why an export of the project may not start: the clips it reads whose media
 // are among `faults` (media_check), each named with its file and what is wrong
 // with it; nothing when no clip it reads is at fault. An export makes this
-// check itself (with media_check::export_faults) before it writes anything.
+// check itself (with media_check::export_faults, from ExportOptions::media_seen)
+// before it writes anything.
 std::optional<std::string> unusable_media(const vantrel_models::Project& project,
                                           const media_check::MediaFaults& faults);
 

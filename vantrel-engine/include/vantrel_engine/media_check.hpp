@@ -29,12 +29,24 @@ struct MediaUse {
   bool shown = false;        // a clip on a visual track
   bool heard = false;        // a clip on a sound track
   bool shown_heard = false;  // a clip on a visual track that plays the file's own sound
-  // The latest moment of the file a clip reads, in milliseconds; 0 with no clip.
+  // The end of what the clips read of the file, in ticks at the media's own
+  // rate (reach_at) and in milliseconds rounded up; 0 with no clip.
+  std::int64_t end = 0;
   std::int64_t end_ms = 0;
 };
 
 // The uses of every media that clips of the timeline take, by media.
 std::unordered_map<vm::MediaId, MediaUse> media_uses(const vm::Project& project);
+
+// The end of what the media's clips read, in ticks at `rate`: each clip's
+// source range carried over to `rate` as a relink carries it. 0 with no clip.
+std::int64_t reach_at(const vm::Project& project, vm::MediaId media, vm::Rational rate);
+
+// Why the file `found` (as probed now) would leave the end of what the
+// media's clips read without frames once relinked in its place: "it lasts
+// 1.0 s, its clips read up to 2.0 s". Nothing when it lasts long enough.
+std::optional<std::string> ends_too_soon(const vm::Project& project, vm::MediaId media,
+                                         const vm::MediaSource& found);
 
 // What the clips `use` take from a file and `found` (the file as probed now)
 // lacks: a picture for the clips of visual tracks, sound for those of sound
@@ -45,7 +57,8 @@ std::optional<EngineError::MediaLacks> lacking(const MediaUse& use, const vm::Me
 
 // A media whose file cannot serve its clips now: why, as a clause that
 // follows the file's path ("which is gone", "which now lasts 1.0 s where its
-// clips read up to 5.0 s").
+// clips read up to 5.0 s", "which now holds video at 24 fps where its clips
+// were cut at 30 fps").
 struct MediaFault {
   vm::MediaId media;
   std::filesystem::path path;
@@ -61,8 +74,11 @@ class MediaCheck {
  public:
   // Looks at the file of every media of the project. A media is at fault
   // when its file is gone, cannot be probed, or no longer holds what its
-  // clips take from it (media_uses): a media no clip uses is at fault only
-  // when its file is gone or unreadable. Returns the media whose file is
+  // clips take from it (media_uses): a picture and sound where they use
+  // them, and a frame at every moment they read, where the project's record
+  // of the file puts it: video at the recorded rate and of the recorded
+  // shape, lasting to the end of what the clips read. A media no clip uses
+  // is at fault only when its file is gone or unreadable. Returns the media whose file is
   // another one than at the last look (replaced, shortened, gone or back):
   // what was decoded of them describes a file that is not there now.
   std::vector<vm::MediaId> refresh(const vm::Project& project);
@@ -82,9 +98,11 @@ class MediaCheck {
   MediaFaults faults_;
 };
 
-// The faults of the media that an export reads, looked at afresh: the clips
-// of shown visual tracks and the clips that are heard.
-MediaFaults export_faults(const vm::Project& project);
+// The faults of the media that an export reads (the clips of shown visual
+// tracks and the clips that are heard), looked at again from what `seen` saw:
+// a file whose status is as it was then is not probed again. Without `seen`
+// every file is probed afresh.
+MediaFaults export_faults(const vm::Project& project, const MediaCheck* seen = nullptr);
 
 // A clip as the user finds it: "the clip at 2.0 s on V1" (its start and its
 // track's name).

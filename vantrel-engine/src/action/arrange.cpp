@@ -105,6 +105,10 @@ std::vector<vm::ClipId> ids_of(const RestoreClipsCommand::Placed& placed) {
   return out;
 }
 
+// The edit done, then each of `left` (the tracks a clip of it left) that
+// it emptied taken away with it: one step, undone whole.
+EngineResult<CommandPtr> drop_emptied(EditContext& ctx, CommandPtr done, std::vector<vm::TrackId> left);
+
 // One edit's clips: each one it touches in its final form on its track, or
 // taken away. A clip is touched once: the first rule that reaches it (the
 // clips the edit names, then the ripples, then the partners) decides.
@@ -178,6 +182,7 @@ class Arrangement {
     const vm::Timeline& tl = project_.timeline;
     RestoreClipsCommand::Placed put;
     std::vector<vm::ClipId> removed;
+    std::vector<vm::TrackId> left;
     for (vm::ClipId id : order_) {
       Entry& e = entries_.at(id);
       const vm::Clip* before = project_.clip(id);
@@ -187,7 +192,10 @@ class Arrangement {
         if (auto refused = locked(project_, id)) return engine_error(std::move(*refused));
       }
       if (!e.clip) {
-        if (before != nullptr) removed.push_back(id);
+        if (before != nullptr) {
+          removed.push_back(id);
+          left.push_back(*from);
+        }
         continue;
       }
       const vm::Track* target = tl.track(e.track);
@@ -200,10 +208,11 @@ class Arrangement {
       }
       const vm::TimeRange& range = e.clip->timeline;
       const bool moved = before == nullptr || range.start.value != before->timeline.start.value;
-      if (moved && range.start.value < 0) return model_error(vm::ProjectError::InvalidTimeRange{});
+      if (moved && range.start.value < 0) return engine_error(EngineError::BeforeStart{id, e.track});
       if (!vm::checked_add_ticks(range.start.value, range.duration.value)) {
         return model_error(vm::ProjectError::TimeOverflow{});
       }
+      if (before != nullptr && from != e.track) left.push_back(*from);
       put.emplace_back(e.track, std::move(*e.clip));
     }
 
@@ -218,7 +227,9 @@ class Arrangement {
     if (auto e = swap_clips(ctx.project, put, before, was)) return engine_error(std::move(*e));
     // A transition lasts only while its two clips meet.
     if (transitions) ctx.project.prune_transitions();
-    return CommandPtr(std::make_unique<RestoreClipsCommand>(std::move(was), std::move(after), std::move(transitions)));
+    return drop_emptied(
+        ctx, std::make_unique<RestoreClipsCommand>(std::move(was), std::move(after), std::move(transitions)),
+        std::move(left));
   }
 
  private:
@@ -280,12 +291,36 @@ EngineResult<CommandPtr> retime(EditContext& ctx,
   return std::move(a).commit(ctx);
 }
 
+// The inverses of an edit's steps as one command.
+CommandPtr one_command(std::vector<CommandPtr> steps) {
+  if (steps.size() == 1) return std::move(steps.front());
+  return std::make_unique<CompositeCommand>(std::move(steps));
+}
+
 // Runs the inverses collected so far, newest first (a step that failed
 // half-way puts back what it did).
 void undo_steps(EditContext& ctx, std::vector<CommandPtr>& steps) {
   for (auto it = steps.rbegin(); it != steps.rend(); ++it) {
     if (!(*it)->run(ctx)) VLOG_ERROR("vantrel_engine::action::arrange", "a step could not be taken back");
   }
+}
+
+EngineResult<CommandPtr> drop_emptied(EditContext& ctx, CommandPtr done, std::vector<vm::TrackId> left) {
+  std::sort(left.begin(), left.end());
+  left.erase(std::unique(left.begin(), left.end()), left.end());
+  std::vector<CommandPtr> steps;
+  steps.push_back(std::move(done));
+  for (vm::TrackId id : left) {
+    const vm::Track* t = ctx.project.timeline.track(id);
+    if (t == nullptr || !t->clips.empty()) continue;
+    auto gone = remove_track(ctx, id);
+    if (!gone) {
+      undo_steps(ctx, steps);
+      return gone;
+    }
+    steps.push_back(std::move(gone).value());
+  }
+  return one_command(std::move(steps));
 }
 
 // One property edit of each clip, all of them or none; each clip's lock is
@@ -304,8 +339,7 @@ EngineResult<CommandPtr> edit_each(EditContext& ctx, const std::vector<vm::ClipI
     }
     steps.push_back(std::move(done).value());
   }
-  if (steps.size() == 1) return std::move(steps.front());
-  return CommandPtr(std::make_unique<CompositeCommand>(std::move(steps)));
+  return one_command(std::move(steps));
 }
 
 }  // namespace
@@ -316,6 +350,71 @@ std::optional<vm::TrackId> main_lane(const vm::Timeline& timeline) {
     if (t != nullptr && t->kind == vm::TrackKind::Video) return id;
   }
   return std::nullopt;
+}
+
+MagnetCut magnet_cut(std::vector<LaneSpan> others, std::optional<LaneSpan> moved, int64_t proposed) {
+  const auto add = [](int64_t a, int64_t b) {
+    int64_t out;
+    if (!__builtin_add_overflow(a, b, &out)) return out;
+    return b < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  };
+  struct Pair {
+    int64_t start, end;
+  };
+  std::vector<Pair> pairs;
+  pairs.reserve(others.size());
+  for (const LaneSpan& o : others) pairs.push_back({o.start, add(o.start, o.duration)});
+  std::stable_sort(pairs.begin(), pairs.end(),
+                   [](const Pair& a, const Pair& b) { return a.start != b.start ? a.start < b.start : a.end < b.end; });
+  const bool found = moved.has_value();
+  const int64_t x = found ? moved->start : 0, w = found ? moved->duration : 0;
+  if (pairs.empty()) return {found ? x : 0, 0, found};
+  std::size_t slot = pairs.size();
+  for (std::size_t i = 0; i < pairs.size(); ++i) {
+    if (pairs[i].start + (pairs[i].end - pairs[i].start) / 2 > proposed) {
+      slot = i;
+      break;
+    }
+  }
+  // Once the moved clip is out, what starts after it moves up by its length.
+  const auto shifted = [&](int64_t v, int64_t pair_start) { return found && pair_start > x ? add(v, -w) : v; };
+  int64_t max_end = pairs.front().end, max_shifted_end = shifted(pairs.front().end, pairs.front().start);
+  std::size_t before = 0;
+  for (const Pair& p : pairs) {
+    max_end = std::max(max_end, p.end);
+    max_shifted_end = std::max(max_shifted_end, shifted(p.end, p.start));
+    if (p.start < x) ++before;
+  }
+  const int64_t start = slot < pairs.size() ? shifted(pairs[slot].start, pairs[slot].start) : max_shifted_end;
+  if (found && slot == before) return {x, start, true};
+  return {slot < pairs.size() ? pairs[slot].start : max_end, start, false};
+}
+
+MagnetCut magnet_cut(const vm::Track& lane, std::optional<vm::ClipId> moved, int64_t proposed) {
+  std::vector<LaneSpan> others;
+  std::optional<LaneSpan> own;
+  for (const vm::Clip* c : lane.sorted_clips()) {
+    const LaneSpan span{c->timeline.start.value, c->timeline.duration.value};
+    if (moved && c->id == *moved) {
+      own = span;
+    } else {
+      others.push_back(span);
+    }
+  }
+  return magnet_cut(std::move(others), own, proposed);
+}
+
+std::optional<int64_t> magnet_landing(const vm::Project& project, const EditRules& rules,
+                                      std::optional<vm::ClipId> clip, vm::TrackId track, int64_t position) {
+  if (!rules.magnet || main_lane(project.timeline) != track) return std::nullopt;
+  const vm::Track* lane = project.timeline.track(track);
+  if (lane == nullptr) return std::nullopt;
+  std::optional<vm::ClipId> moved;
+  if (clip) {
+    if (rules.linkage && link_group(project, *clip).size() > 1) return std::nullopt;
+    if (project.timeline.track_of_clip(*clip) == track) moved = clip;
+  }
+  return magnet_cut(*lane, moved, position).start;
 }
 
 std::vector<vm::ClipId> link_group(const vm::Project& project, vm::ClipId clip) {
@@ -608,8 +707,7 @@ EngineResult<Created<vm::ClipId>> split_clip(EditContext& ctx, vm::ClipId clip, 
     steps.push_back(std::move(linked).value());
   }
   const vm::ClipId id = own.value_or(tails.front());
-  if (steps.size() == 1) return Created<vm::ClipId>{id, std::move(steps.front())};
-  return Created<vm::ClipId>{id, std::make_unique<CompositeCommand>(std::move(steps))};
+  return Created<vm::ClipId>{id, one_command(std::move(steps))};
 }
 
 EngineResult<CommandPtr> linked_property(EditContext& ctx, vm::ClipId clip,

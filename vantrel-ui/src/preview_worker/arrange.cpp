@@ -1,7 +1,7 @@
 // Moving, trimming and deleting clips, and packing the main lane. Each
 // command is one engine edit (action/arrange.hpp), which brings linked clips
-// and the clips the magnet pushes along; the lanes a move or a deletion
-// leaves empty go with it in the same undo step.
+// and the clips the magnet pushes along, and takes away in the same undo step
+// the lanes a move or a deletion leaves empty.
 #include <algorithm>
 
 #include "vantrel_common/log.hpp"
@@ -44,7 +44,6 @@ void handle_move_clip(WorkerState& w, const WorkerCommand::MoveClip& c) {
                  {"start_tick", c.start_tick});
       w.engine.rollback_group();
     } else {
-      if (*to != *source) remove_emptied_track(w.engine, *source);
       w.engine.commit_group();
       VLOG_INFO(kTarget, "ripple-inserted moved clip", {"clip_id", clip->value}, {"to_track", to->value},
                 {"start_tick", c.start_tick});
@@ -80,7 +79,6 @@ void handle_move_clip(WorkerState& w, const WorkerCommand::MoveClip& c) {
     VLOG_ERROR(kTarget, "unexpected move-clip outcome: " + r->debug_string(), {"clip_id", clip->value});
     w.engine.rollback_group();
   } else {
-    if (target != *source) remove_emptied_track(w.engine, *source);
     w.engine.commit_group();
     VLOG_INFO(kTarget, "moved clip", {"clip_id", clip->value}, {"to_track", target.value},
               {"start_tick", c.start_tick});
@@ -90,7 +88,6 @@ void handle_move_clip(WorkerState& w, const WorkerCommand::MoveClip& c) {
 
 void handle_move_clip_group(WorkerState& w, const WorkerCommand::MoveClipGroup& c) {
   std::vector<ve::Action::MoveClips::Move> moves;
-  std::vector<vm::TrackId> sources;
   for (const auto& m : c.moves) {
     auto clip = parse_id<vm::ClipId>(m.clip_id);
     if (!clip) {
@@ -102,14 +99,12 @@ void handle_move_clip_group(WorkerState& w, const WorkerCommand::MoveClipGroup& 
       VLOG_ERROR(kTarget, "group move ignored: unparsable track id", {"track", m.to_track});
       return;
     }
-    auto source = w.engine.project().timeline.track_of_clip(*clip);
-    if (!source) {
+    if (!w.engine.project().timeline.track_of_clip(*clip)) {
       VLOG_ERROR(kTarget, "group move ignored: clip not on the timeline", {"clip_id", clip->value});
       refuse(w, std::string(kClipGone));
       return;
     }
     moves.push_back({*clip, *to, w.at(std::max<std::int64_t>(m.start_tick, 0))});
-    sources.push_back(*source);
   }
   if (moves.empty()) return;
 
@@ -124,7 +119,6 @@ void handle_move_clip_group(WorkerState& w, const WorkerCommand::MoveClipGroup& 
     publish_projection(w);
     return;
   }
-  remove_emptied_tracks(w.engine, std::move(sources));
   w.engine.commit_group();
   VLOG_INFO(kTarget, "moved clip group", {"count", c.moves.size()});
   publish_projection(w);
@@ -163,25 +157,20 @@ void handle_trim_clip(WorkerState& w, const WorkerCommand::TrimClip& c) {
 
 void handle_delete_clips(WorkerState& w, const WorkerCommand::DeleteClips& c) {
   std::vector<vm::ClipId> clips;
-  std::vector<vm::TrackId> tracks;
   for (const auto& text : c.clip_ids) {
     auto clip = parse_id<vm::ClipId>(text);
     if (!clip) {
       VLOG_ERROR(kTarget, "delete ignored: unparsable clip id", {"clip", text});
       return;
     }
-    auto track = w.engine.project().timeline.track_of_clip(*clip);
-    if (!track) {
+    if (!w.engine.project().timeline.track_of_clip(*clip)) {
       VLOG_ERROR(kTarget, "delete ignored: clip not on the timeline", {"clip_id", clip->value});
       refuse(w, std::string(kClipGone));
       return;
     }
-    clips.push_back(*clip);
     // With linkage the engine takes the clip's link group too, and a lane
     // that only a partner held goes with it.
-    for (vm::ClipId t : w.flags.linkage ? linked_targets(w.engine, *clip) : std::vector<vm::ClipId>{*clip}) {
-      if (auto on = w.engine.project().timeline.track_of_clip(t)) tracks.push_back(*on);
-    }
+    clips.push_back(*clip);
   }
   if (clips.empty()) return;
   w.engine.begin_group();
@@ -192,16 +181,9 @@ void handle_delete_clips(WorkerState& w, const WorkerCommand::DeleteClips& c) {
     publish_projection(w);
     return;
   }
-  remove_emptied_tracks(w.engine, std::move(tracks));
   w.engine.commit_group();
   VLOG_INFO(kTarget, "removed clips", {"count", c.clip_ids.size()});
   publish_projection(w);
-}
-
-void remove_emptied_tracks(ve::Engine& engine, std::vector<vm::TrackId> tracks) {
-  std::sort(tracks.begin(), tracks.end());
-  tracks.erase(std::unique(tracks.begin(), tracks.end()), tracks.end());
-  for (vm::TrackId t : tracks) remove_emptied_track(engine, t);
 }
 
 void pack_main_track(WorkerState& w) {

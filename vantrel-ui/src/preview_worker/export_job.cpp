@@ -27,6 +27,7 @@ struct JobEnv {
   bool cpu_yuv = false;
   std::shared_ptr<std::atomic<bool>> cancel;
   std::shared_ptr<std::atomic<bool>> running;
+  std::shared_ptr<WorkerQueue> worker;
   std::shared_ptr<UiPort> ui;
 };
 
@@ -86,7 +87,14 @@ void export_job(JobEnv env) {
     const auto* own = std::get_if<ve::EngineError::Export>(&result.error().detail);
     status = failed_status("Export failed: " + (own ? own->message : result.error().to_string()));
   }
+  const bool failed = !result && !result.error().is<ve::EngineError::ExportCancelled>();
   publish_export_state(*env.ui, std::move(status));
+  // A file that went away or changed while the export read it stopped the
+  // export: the worker looks at the files again, so its tile shows it missing
+  // and a relink is offered now, not at the next look. A failure for another
+  // reason (sound that could not be read is not told apart from a full disk)
+  // costs that look a file status per media.
+  if (failed && env.worker) env.worker->send(WorkerCommand::CheckMedia{});
   if (!env.record.empty()) fs::remove(env.record, ec);
   env.running->exchange(false);
 }
@@ -184,8 +192,12 @@ void handle_export(WorkerState& w, const WorkerCommand::Export& c) {
   env.options.target_height = c.target_height;
   if (c.frame_rate) env.options.frame_rate_override = std::pair<std::int32_t, std::int32_t>{*c.frame_rate, 1};
   env.options.crf = c.crf;
+  // Just looked at: the job's own look before its first frame probes only
+  // what changes meanwhile.
+  env.options.media_seen = w.engine.media_seen();
   env.cancel = slot.cancel;
   env.running = slot.running;
+  env.worker = slot.worker;
   env.ui = w.ctx.ui;
   publish_export_state(w.ui(), ExportStatus{{}, 0, 0, true, false, false});
   try {

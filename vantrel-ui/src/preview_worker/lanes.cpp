@@ -123,14 +123,6 @@ vantrel_common::Result<vm::ClipId, std::string> add_content_clip(ve::Engine& eng
   return edited->change.as<ve::TimelineChange::Created>().clip;
 }
 
-void remove_emptied_track(ve::Engine& engine, vm::TrackId track) {
-  const vm::Track* t = engine.project().timeline.track(track);
-  if (!t || !t->clips.empty()) return;
-  if (auto e = apply_action(engine, ve::Action::RemoveTrack{track})) {
-    VLOG_ERROR(kTarget, "failed to remove emptied track: " + *e, {"track", track.value});
-  }
-}
-
 void handle_drop_media(WorkerState& w, const WorkerCommand::DropMedia& c) {
   auto media_id = parse_id<vm::MediaId>(c.media_id);
   if (!media_id) {

@@ -221,11 +221,13 @@ vantrel_common::Result<PreviewWorker, std::string> PreviewWorker::spawn(WorkerCo
     return vantrel_common::Err(reply->error());
   }
   worker.ready_ = reply->value();
+  worker.export_slot_.worker->open(tx);
   worker.sender_ = std::move(tx);
   return worker;
 }
 
 PreviewWorker::~PreviewWorker() {
+  if (export_slot_.worker) export_slot_.worker->close();
   sender_.reset();
   // The export job outlives the worker; ended here, it removes its
   // unfinished file before the process goes.
@@ -247,6 +249,7 @@ bool PreviewWorker::end_export(std::chrono::milliseconds within) {
 }
 
 void PreviewWorker::shutdown() {
+  if (export_slot_.worker) export_slot_.worker->close();
   sender_.reset();
   if (thread_ && thread_->joinable()) thread_->join();
   thread_.reset();

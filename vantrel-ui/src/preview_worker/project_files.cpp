@@ -90,6 +90,13 @@ std::optional<fs::path> leads_elsewhere(const ve::Engine& engine, const fs::path
   return now;
 }
 
+// Whether a save to `target` would write into the file the user agreed to
+// replace: `asked`, or the file the engine read or wrote there when empty.
+bool leads_to_asked(const ve::Engine& engine, const fs::path& target, const fs::path& asked) {
+  if (!asked.empty()) return vm::persist::stamp_of(target, 0).path == asked;
+  return !leads_elsewhere(engine, target);
+}
+
 // Epochs are never reused within the process, so no two workers (nor two
 // projects of one) share one.
 std::uint64_t next_media_epoch() {
@@ -170,7 +177,15 @@ void handle_save(WorkerState& w, const WorkerCommand::Save& c) {
     notify_save_completed(w.ui(), false);
     return;
   }
-  auto r = apply_project(w.engine, ve::ProjectAction::Save{*target, c.replace_changed});
+  bool replace = c.replace_changed;
+  if (replace && !leads_to_asked(w.engine, *target, c.replacing)) {
+    // The path was pointed at yet another file while the question was open:
+    // that file is not the one the user agreed to replace.
+    VLOG_WARN(kTarget, "replace held back: the project's path leads to another file than the one asked about",
+              {"path", target->string()}, {"asked", c.replacing.string()});
+    replace = false;
+  }
+  auto r = apply_project(w.engine, ve::ProjectAction::Save{*target, replace});
   if (!r && r.error().is<ve::EngineError::ChangedOnDisk>()) {
     // Someone else's work is in the file now: the user decides, and the save
     // ends with the answer.
@@ -288,7 +303,10 @@ std::optional<std::string> relink_refusal(const vm::Project& project, vm::MediaI
   if (const auto use = uses.find(media); use != uses.end()) {
     if (auto lacks = ve::media_check::lacking(use->second, *missing, *probed)) return ve::EngineError(*lacks).to_string();
   }
-  return relink_mismatch(*missing, *probed);
+  if (auto mismatch = relink_mismatch(*missing, *probed)) return mismatch;
+  // Near the missing file's length is not enough when the clips read to its
+  // end: relinked, the media would be missing again at once.
+  return ve::media_check::ends_too_soon(project, media, *probed);
 }
 
 bool look_at_media_files(WorkerState& w) {
@@ -398,7 +416,6 @@ void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
     return;
   }
   std::vector<vm::ClipId> referencing;
-  std::vector<vm::TrackId> tracks;
   const vm::Timeline& tl = w.engine.project().timeline;
   for (vm::TrackId tid : tl.order) {
     const vm::Track* t = tl.track(tid);
@@ -407,7 +424,6 @@ void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
       const auto* m = clip->content.media();
       if (!m || m->media != *media) continue;
       referencing.push_back(clip->id);
-      tracks.push_back(tid);
     }
   }
   const std::size_t removed = referencing.size();
@@ -431,7 +447,6 @@ void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
     publish_projection(w);
     return;
   }
-  remove_emptied_tracks(w.engine, std::move(tracks));
   w.engine.commit_group();
   VLOG_INFO(kTarget, "removed media and its referencing clips", {"media_id", media->value},
             {"clips", removed});

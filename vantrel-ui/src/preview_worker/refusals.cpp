@@ -70,10 +70,11 @@ bool one_clip(const std::vector<vm::ClipId>& named, const vm::Project& project) 
   });
 }
 
-// The locked clip as the user knows it beside the clips they acted on: the
-// clip itself, its linked sound or picture (beside a clip of another kind),
-// or another clip the edit moves.
-std::string locked_clip(const vm::Project& project, vm::ClipId locked, const WorkerCommand& command) {
+// A clip the refusal is about as the user knows it beside the clips they
+// acted on: the clip itself, its linked sound or picture (beside a clip of
+// another kind), or `other`: another clip the edit moves.
+std::string clip_as_known(const vm::Project& project, vm::ClipId locked, const WorkerCommand& command,
+                          const char* other) {
   const std::vector<vm::ClipId> named = named_clips(command, project);
   const vm::Clip* clip = project.clip(locked);
   const bool is_named = std::find(named.begin(), named.end(), locked) != named.end();
@@ -87,7 +88,7 @@ std::string locked_clip(const vm::Project& project, vm::ClipId locked, const Wor
     other_kind = other_kind || kind_of(project, id) != kind;
   }
   if (!partner) {
-    if (!is_named) return "a clip it would move";
+    if (!is_named) return other;
     return named.size() == 1 ? "the clip" : "one of the clips";
   }
   if (other_kind && kind == vm::TrackKind::Audio) return "its sound";
@@ -147,7 +148,12 @@ std::string refusal_reason(const ve::EngineError& error, const WorkerCommand& co
     const auto& locked = error.as<ve::EngineError::Locked>();
     const std::string track = timeline.track_title(locked.track);
     if (!locked.clip) return "track " + track + " is locked";
-    return locked_clip(project, *locked.clip, command) + " is on the locked track " + track;
+    return clip_as_known(project, *locked.clip, command, "a clip it would move") + " is on the locked track " + track;
+  }
+  if (error.is<ve::EngineError::BeforeStart>()) {
+    const auto& early = error.as<ve::EngineError::BeforeStart>();
+    return "it would move " + clip_as_known(project, early.clip, command, "a clip") + " on track " +
+           timeline.track_title(early.track) + " before the start of the timeline";
   }
   if (error.is<vm::ProjectError>()) return model_reason(error.as<vm::ProjectError>(), command, timeline);
   return error.to_string(timeline);

@@ -65,11 +65,11 @@ ReplayResult handle_apply_agent_plan(WorkerState& w, std::vector<ReplayStep> ste
     const std::string step = "step " + std::to_string(i + 1) + "/" + std::to_string(n) + ": ";
     vantrel_ai::wire::WireCommand command = std::move(steps[i].command);
     command.remap_ids(clips, tracks, markers);
-    auto action = vantrel_ai::validate::validate_command(command, w.engine.project());
-    if (!action) return fail(step + action.error());
     // What the sandbox made with ids lent from here gets them again, under
     // the switches it was made under.
     const vantrel_ai::validate::RulesFor rules(w.engine, steps[i].rules);
+    auto action = vantrel_ai::validate::validate_command(command, w.engine.project(), steps[i].rules);
+    if (!action) return fail(step + action.error());
     auto r = steps[i].lent ? w.engine.apply_lent(std::move(action).value(), *steps[i].lent)
                            : w.engine.apply(std::move(action).value());
     if (!r) return fail(step + said(w.engine, r.error()));

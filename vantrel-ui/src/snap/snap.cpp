@@ -4,7 +4,11 @@
 #include <cstdlib>
 #include <unordered_set>
 
+#include "vantrel_engine/action/arrange.hpp"
+
 namespace vantrel_ui::snap {
+
+namespace ve = vantrel_engine;
 
 using timeline::ClipRef;
 using timeline::sat_add;
@@ -134,46 +138,20 @@ std::int32_t new_track_row(const std::vector<TrackRow>& tracks, std::uint8_t tra
 
 MagneticInsert magnetic_insert(const std::vector<ClipRow>& clips, const std::optional<std::string>& excluded,
                                std::int64_t proposed_start) {
-  struct Pair {
-    std::int64_t start, end;
-  };
-  std::vector<Pair> pairs;
-  bool found = false;
-  std::int64_t x = 0, w = 0;
+  // The engine's rule, which lands the assistant's clips as well.
+  std::vector<ve::action::arrange::LaneSpan> others;
+  std::optional<ve::action::arrange::LaneSpan> moved;
+  others.reserve(clips.size());
   for (const ClipRow& c : clips) {
+    const ve::action::arrange::LaneSpan span{c.start, c.duration};
     if (excluded && c.id == *excluded) {
-      found = true;
-      x = c.start;
-      w = c.duration;
-      continue;
-    }
-    pairs.push_back({c.start, sat_add(c.start, c.duration)});
-  }
-  std::stable_sort(pairs.begin(), pairs.end(),
-                   [](const Pair& a, const Pair& b) { return a.start != b.start ? a.start < b.start : a.end < b.end; });
-  if (pairs.empty()) return {found ? x : 0, 0, found};
-  std::size_t slot = pairs.size();
-  for (std::size_t i = 0; i < pairs.size(); ++i) {
-    const std::int64_t mid = pairs[i].start + (static_cast<std::int64_t>(pairs[i].end) - pairs[i].start) / 2;
-    if (mid > proposed_start) {
-      slot = i;
-      break;
+      moved = span;
+    } else {
+      others.push_back(span);
     }
   }
-  // Once the dragged clip is taken out, what starts after it moves up by its length.
-  auto shifted = [&](std::int64_t v, std::int64_t pair_start) {
-    return found && pair_start > x ? sat_add(v, -static_cast<std::int64_t>(w)) : v;
-  };
-  std::int64_t max_end = pairs.front().end, max_shifted_end = shifted(pairs.front().end, pairs.front().start);
-  std::size_t before = 0;
-  for (const Pair& p : pairs) {
-    max_end = std::max(max_end, p.end);
-    max_shifted_end = std::max(max_shifted_end, shifted(p.end, p.start));
-    if (p.start < x) ++before;
-  }
-  const std::int64_t new_start = slot < pairs.size() ? shifted(pairs[slot].start, pairs[slot].start) : max_shifted_end;
-  if (found && slot == before) return {x, new_start, true};
-  return {slot < pairs.size() ? pairs[slot].start : max_end, new_start, false};
+  const auto cut = ve::action::arrange::magnet_cut(std::move(others), moved, proposed_start);
+  return {cut.insert_tick, cut.start, cut.same_slot};
 }
 
 ClipMoveResult resolve_move(const TimelineRecord& timeline, const std::string& track_id, const std::string& clip_id,

@@ -219,6 +219,19 @@ TEST(MediaCheckedAgain, AnExportOfAClipWhoseFileWentAwayIsRefusedNamingIt) {
   EXPECT_TRUE(o.missing());
 }
 
+// The export job's own look before its first frame starts from the worker's
+// look just before it: a project whose files are as they were probes none of
+// them again, and starts as quickly as without the look.
+TEST(MediaCheckedAgain, AnExportOfAnUnchangedProjectProbesNoFileAgain) {
+  OneFile o;
+  pw::dispatch(o.f.w, C::CheckMedia{});
+  vantrel_common::log::Capture capture;
+  pw::dispatch(o.f.w, C::Export{o.f.dir / "out.mp4", std::nullopt, std::nullopt, 30});
+  ASSERT_TRUE(o.f.port->wait_for([](const auto& r) { return !r.exports.empty() && !r.exports.back().running; }));
+  EXPECT_TRUE(o.f.port->snapshot().exports.back().finished) << o.f.port->snapshot().exports.back().message;
+  EXPECT_FALSE(capture.contains("media file probed"));
+}
+
 // "Locate…" refuses a file that "Locate folder" would refuse, with the same
 // words, and takes the file that folder takes.
 TEST(RelinkOneFile, RefusesWhatAFolderRelinkRefusesInTheSameWords) {
@@ -232,7 +245,11 @@ TEST(RelinkOneFile, RefusesWhatAFolderRelinkRefusesInTheSameWords) {
       {"full_range_320x240.mp4", "the file has no sound for this media's video clips"},
       {"tone_stereo_48000.wav", "the file has no picture for this media's video clips"},
       {"random_bytes.mp4", "it cannot be read"},
+      // Near the missing file's length, but without the frame the clip ends on.
+      {"worker_frame_short.mp4", "it lasts 1.97 s, its clips read up to 2.00 s"},
       {"worker_tiny.mp4", nullptr},
+      // As long at another rate: the clip is carried over to it.
+      {"worker_24fps.mp4", nullptr},
   };
   for (const auto& c : cases) {
     std::optional<std::string> said[2];
@@ -247,6 +264,11 @@ TEST(RelinkOneFile, RefusesWhatAFolderRelinkRefusesInTheSameWords) {
       pw::dispatch(f.w, by_folder ? C{C::RelinkFolder{folder}} : C{C::Relink{WorkerFixture::id(media), candidate}});
       const bool taken = f.project().media_source(media)->path == fs::canonical(candidate);
       EXPECT_EQ(taken, c.why == nullptr) << c.candidate << (by_folder ? " by folder" : " alone");
+      // A file taken is the media's file: it is not missing the moment after.
+      const auto shown = f.port->last_projection();
+      if (taken && shown) {
+        EXPECT_FALSE(shown->missing_media.contains(media)) << c.candidate;
+      }
       const auto errors = f.port->snapshot().errors;
       if (errors.empty()) continue;
       const std::string& e = errors.back();

@@ -164,8 +164,13 @@ TEST(WorkerFiles, ASaveOverAFileThatChangedOnDiskAsksFirst) {
 // The project's path made a link to another project (by a sync tool, a
 // script): the question before the save names that file, which Replace would
 // overwrite, and the file is left as it was. A file changed in place is the
-// project's own, and the question names no other.
+// project's own, and the question names no other. Replace writes only into
+// the file the question named.
 TEST(WorkerFiles, TheChangedOnDiskQuestionNamesTheFileThePathNowLeadsTo) {
+  auto text_of = [](const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  };
   struct Case {
     const char* name;
     bool linked;
@@ -185,9 +190,23 @@ TEST(WorkerFiles, TheChangedOnDiskQuestionNamesTheFileThePathNowLeadsTo) {
     pw::dispatch(f.w, C::Save{});
     const auto rec = f.port->snapshot();
     ASSERT_EQ(rec.replace_questions, 1) << c.name;
-    EXPECT_EQ(rec.replace_elsewhere, std::vector<fs::path>{c.linked ? other : fs::path()}) << c.name;
-    std::ifstream in(c.linked ? other : file, std::ios::binary);
-    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), theirs) << c.name;
+    const fs::path asked = c.linked ? other : fs::path();
+    EXPECT_EQ(rec.replace_elsewhere, std::vector<fs::path>{asked}) << c.name;
+    EXPECT_EQ(text_of(c.linked ? other : file), theirs) << c.name;
+
+    // Replace is answered after the path was pointed at yet another file: that
+    // one is not replaced, and the question is asked again, naming it.
+    // Replace for it replaces it.
+    const fs::path third = f.dir / "R.vantrel";
+    std::ofstream(third, std::ios::binary) << theirs;
+    fs::remove(file);
+    fs::create_symlink(third, file);
+    pw::dispatch(f.w, C::Save{std::nullopt, true, asked});
+    EXPECT_EQ(text_of(third), theirs) << c.name << ": a file nobody was asked about was replaced";
+    EXPECT_EQ(f.port->snapshot().replace_elsewhere, (std::vector<fs::path>{asked, third})) << c.name;
+    pw::dispatch(f.w, C::Save{std::nullopt, true, third});
+    EXPECT_NE(text_of(third), theirs) << c.name;
+    EXPECT_EQ(f.port->snapshot().replace_questions, 2) << c.name;
   }
 }
 

@@ -61,6 +61,17 @@ struct Session {
     return p ? *p : vm::Project{};
   }
   bool wait(const std::function<bool(const Record&)>& done) { return port->wait_for(done); }
+  // Imports the file and drops it on the timeline, all of it on one lane: its media.
+  vm::MediaId import_and_drop(const fs::path& file) {
+    send(C::Import{file});
+    auto p = sync();
+    EXPECT_EQ(p.media.size(), 1u);
+    if (p.media.empty()) return {};
+    const vm::MediaId media = p.media.begin()->first;
+    send(C::DropMedia{std::to_string(media.value), "", 0, 0, false});
+    EXPECT_EQ(sync().timeline.order.size(), 1u);
+    return media;
+  }
   // The last projection posted once everything sent so far was handled (an
   // open posts its own before it ends; other edits post theirs when the
   // worker goes idle).
@@ -180,11 +191,7 @@ TEST(PreviewWorkerThread, ACancelledOrFailedExportLeavesTheReplacedFileAsItWas) 
     ASSERT_TRUE(s.worker);
     const fs::path source = s.dir / "source.mp4";
     fs::copy_file(kMedia + "/worker_tiny.mp4", source);
-    s.send(C::Import{source});
-    auto p = s.sync();
-    ASSERT_EQ(p.media.size(), 1u);
-    s.send(C::DropMedia{std::to_string(p.media.begin()->first.value), "", 0, 0, false});
-    ASSERT_EQ(s.sync().timeline.order.size(), 1u);
+    s.import_and_drop(source);
 
     const fs::path out = s.dir / "earlier.mp4";
     const std::string before = "an export the user made earlier\n" + std::string(4096, '\x5a');
@@ -223,6 +230,51 @@ TEST(PreviewWorkerThread, ACancelledOrFailedExportLeavesTheReplacedFileAsItWas) 
       EXPECT_FALSE(vantrel_common::temp_file::is_temporary_name(entry.path().filename().native())) << entry.path();
     }
   }
+}
+
+// A recording whose sound goes on a second after its last picture, freshly
+// imported and put on the timeline, is a clip as long as its sound, and it
+// exports whole: past the last picture that picture stays.
+TEST(PreviewWorkerThread, ARecordingWhoseSoundOutlastsItsPictureExportsWhole) {
+  Session s(false);
+  ASSERT_TRUE(s.worker);
+  s.import_and_drop(kMedia + "/long_sound.mp4");
+  const auto p = s.sync();
+  ASSERT_EQ(p.timeline.order.size(), 1u);
+  const auto clips = clips_of(p, p.timeline.order[0]);
+  ASSERT_EQ(clips.size(), 1u);
+  EXPECT_EQ(clips[0]->timeline.duration.value, 48) << "2 s at the engine's 24/1";
+  const fs::path out = s.dir / "out.mp4";
+  s.send(C::Export{out, std::nullopt, std::nullopt, 30});
+  ASSERT_TRUE(s.wait([](const Record& r) { return !r.exports.empty() && !r.exports.back().running; }));
+  const auto last = s.port->snapshot().exports.back();
+  EXPECT_TRUE(last.finished) << last.message;
+  EXPECT_EQ(last.message, "Saved 160\u00d790, 48 frames to " + out.string());
+}
+
+// A file that goes away while the export reads it stops the export, and its
+// media shows as missing (its tile, the relink offer) at once: nothing else
+// is sent to the worker after the export.
+TEST(PreviewWorkerThread, AFileGoneDuringTheExportIsMissingOnceTheExportFails) {
+  Session s(false);
+  ASSERT_TRUE(s.worker);
+  const fs::path source = s.dir / "source.mp4";
+  fs::copy_file(kMedia + "/worker_tiny.mp4", source);
+  const vm::MediaId media = s.import_and_drop(source);
+  ASSERT_FALSE(s.last()->missing_media.contains(media));
+
+  s.port->on_export = [&](const pw::ExportStatus& status) {
+    if (status.running && status.frames_total != 0) fs::remove(source);
+  };
+  s.send(C::Export{s.dir / "out.mp4", std::nullopt, std::nullopt, 30});
+  ASSERT_TRUE(s.wait([](const Record& r) { return r.exports.size() > 1 && !r.exports.back().running; }));
+  s.port->on_export = nullptr;
+  EXPECT_EQ(s.port->snapshot().exports.back().message.rfind("Export failed: couldn't read " + source.string(), 0), 0u)
+      << s.port->snapshot().exports.back().message;
+  EXPECT_TRUE(s.port->wait_for(
+      [&](const Record& r) { return !r.projections.empty() && r.projections.back()->missing_media.contains(media); },
+      std::chrono::seconds(10)))
+      << "the media is missing without another look";
 }
 
 // The message says once that the export failed, then why.

@@ -34,6 +34,12 @@ struct KeyframeIndex {
   // ends, whatever its header says.
   std::int64_t end_ticks = kNoTime;
   std::uint64_t packets = 0;
+  // The presentation time of the last picture (the largest over the video
+  // packets; kNoTime when none had a time), and the end of the file's sound
+  // in this stream's ticks (kNoTime without sound). A camera or screen
+  // recording's sound often goes on after its last picture.
+  std::int64_t last_picture_ticks = kNoTime;
+  std::int64_t sound_end_ticks = kNoTime;
 
   static constexpr std::int64_t kNoTime = std::numeric_limits<std::int64_t>::min();
 
@@ -42,6 +48,11 @@ struct KeyframeIndex {
   // (rate_num x tb_num), truncated toward zero and saturated. Degenerate rates
   // or time bases (0 or negative) give start_ticks.
   std::int64_t to_stream_ticks(std::int64_t value, std::int32_t rate_num, std::int32_t rate_den) const;
+
+  // The timestamp of the picture shown at source time `value`: to_stream_ticks,
+  // except that past the last picture, while the file's sound plays on, the
+  // last picture stays. Past both, the time itself (no picture there).
+  std::int64_t picture_ticks(std::int64_t value, std::int32_t rate_num, std::int32_t rate_den) const;
 
   friend bool operator==(const KeyframeIndex&, const KeyframeIndex&) = default;
 };

@@ -4,10 +4,12 @@
 // magnet pushes along their tracks and, with linkage, the link partners of
 // every clip it moves, which move by as much. Every clip it touches is checked
 // against the lock of the track it lies on and the track it goes to, so a
-// locked partner refuses the whole edit. After it, a transition whose clips no
-// longer meet is gone. The window, the assistant and a replayed plan make
-// these edits through the same functions, under the engine's EditRules; undo
-// and redo put back every clip an edit touched as it was.
+// locked partner refuses the whole edit, and a clip it would push to before
+// the timeline's start refuses it too. After it, a transition whose clips no
+// longer meet is gone, and so is a track the edit took its last clip from.
+// The window, the assistant and a replayed plan make these edits through the
+// same functions, under the engine's EditRules; undo and redo put back every
+// clip and track an edit touched as it was.
 
 #include <functional>
 #include <optional>
@@ -23,6 +25,35 @@ std::optional<vm::TrackId> main_lane(const vm::Timeline& timeline);
 // The clip and every clip of its link group: tracks in order, clips by start
 // (the clip alone when it has no group or is not on the timeline).
 std::vector<vm::ClipId> link_group(const vm::Project& project, vm::ClipId clip);
+
+// Under the magnet a clip goes into the main lane at a cut: before the first
+// clip whose middle lies past the start proposed for it, or after the last
+// clip. The clip being moved, when it lies on the lane already, is taken out
+// first and the clips after its place close up. Lane [0,40) [40,100), a clip
+// of 30 proposed at 50: the middle of [40,100) is 70, past 50, so the cut is
+// at 40 and the clip starts there.
+struct LaneSpan {
+  int64_t start = 0;
+  int64_t duration = 0;
+};
+struct MagnetCut {
+  int64_t insert_tick = 0;  // the cut, in the lane as it is
+  int64_t start = 0;        // the clip's start once the lane has closed up behind it
+  bool same_slot = false;   // the moved clip goes back into its own place
+  bool operator==(const MagnetCut&) const = default;
+};
+// `others`: the lane's clips but the moved one, in any order; `moved`: the
+// moved clip's place on the lane, when it lies there.
+MagnetCut magnet_cut(std::vector<LaneSpan> others, std::optional<LaneSpan> moved, int64_t proposed);
+MagnetCut magnet_cut(const vm::Track& lane, std::optional<vm::ClipId> moved, int64_t proposed);
+// Where a clip put onto `track` at `position` starts as the window's drag
+// and library drop land it: at its cut (magnet_cut) when the magnet is on,
+// `track` is the main lane and the clip goes there alone (`clip` names the
+// clip moved, none a new one; with linkage a clip of a link group moves
+// with its partners, as the window's group move does, and keeps its time).
+// None when the magnet does not take the clip.
+std::optional<int64_t> magnet_landing(const vm::Project& project, const EditRules& rules,
+                                      std::optional<vm::ClipId> clip, vm::TrackId track, int64_t position);
 
 // One clip to a track at a start; with linkage its partners keep their tracks
 // and move by as much in time. A clip moved alone off the main lane leaves no

@@ -177,8 +177,14 @@ struct WorkerCommand {
     std::uint8_t crf = 18;
   };
   struct CancelExport {};                                                                      // 51
-  // `replace_changed`: the user chose to replace a project file that changed on disk.
-  struct Save { std::optional<std::filesystem::path> path; bool replace_changed = false; };    // 52
+  // `replace_changed`: the user chose to replace a project file that changed
+  // on disk: `replacing`, the file the question named (the project's own file
+  // when empty). Another file the path leads to by now is not replaced unasked.
+  struct Save {                                                                                // 52
+    std::optional<std::filesystem::path> path;
+    bool replace_changed = false;
+    std::filesystem::path replacing = {};
+  };
   // `if_saved` (Open, NewSession): asked for while the open project had no
   // unsaved changes, or once they were saved; the project is replaced only
   // while that still holds, since an edit sent after the question or its

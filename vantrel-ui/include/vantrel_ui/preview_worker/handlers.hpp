@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,10 +38,36 @@ namespace vantrel_ui::preview_worker {
 
 namespace ve = vantrel_engine;
 
+// The worker's own queue as its handle lends it to the export jobs, for as
+// long as the handle lives: a job that failed asks the worker through it to
+// look at the media files again. The handle closes it before it lets the
+// worker end, so a job never keeps the worker's loop running.
+class WorkerQueue {
+ public:
+  void open(vantrel_common::Sender<WorkerCommand> sender) {
+    std::lock_guard lock(mutex_);
+    sender_ = std::move(sender);
+  }
+  void close() {
+    std::lock_guard lock(mutex_);
+    sender_.reset();
+  }
+  // False once closed, or when the worker has ended.
+  bool send(WorkerCommand command) {
+    std::lock_guard lock(mutex_);
+    return sender_ && sender_->send(std::move(command));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::optional<vantrel_common::Sender<WorkerCommand>> sender_;
+};
+
 // The export job slot: both flags false at start; the job holds clones.
 struct ExportSlot {
   std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
+  std::shared_ptr<WorkerQueue> worker = std::make_shared<WorkerQueue>();
 };
 
 // One copied clip: its content only; every other property of a copy made from
@@ -232,7 +259,6 @@ vantrel_common::Result<vm::TrackId, std::string> create_lane(ve::Engine& engine,
 vantrel_common::Result<vm::ClipId, std::string> add_content_clip(ve::Engine& engine, vm::TrackId track,
                                                                   const vm::ClipSource& content,
                                                                   std::int64_t duration, std::int64_t start);
-void remove_emptied_track(ve::Engine& engine, vm::TrackId track);
 void handle_drop_media(WorkerState& w, const WorkerCommand::DropMedia& c);
 void handle_drop_generator(WorkerState& w, const WorkerCommand::DropGenerator& c);
 
@@ -245,8 +271,6 @@ void handle_move_clip_group(WorkerState& w, const WorkerCommand::MoveClipGroup& 
 void handle_trim_clip(WorkerState& w, const WorkerCommand::TrimClip& c);
 void handle_delete_clips(WorkerState& w, const WorkerCommand::DeleteClips& c);
 void pack_main_track(WorkerState& w);
-// remove_emptied_track for each of these tracks once, by ascending id.
-void remove_emptied_tracks(ve::Engine& engine, std::vector<vm::TrackId> tracks);
 
 // ---- clipboard, split, duplicate, unlink ----
 
@@ -340,8 +364,9 @@ std::size_t remove_dead_export_files(const std::filesystem::path& data_dir);
 std::optional<std::string> relink_mismatch(const vm::MediaSource& missing, const vm::MediaSource& found);
 // Why the file at `path` cannot stand in for the media's file, in the words
 // both ways of relinking use ("Locate…" and "Locate folder"): it cannot be
-// read, it lacks what the media's clips take from it, or it is another kind
-// or length of media (relink_mismatch). Nothing when it can.
+// read, it lacks what the media's clips take from it, it is another kind
+// or length of media (relink_mismatch), or it ends before what the clips read
+// of it. Nothing when it can.
 std::optional<std::string> relink_refusal(const vm::Project& project, vm::MediaId media,
                                           const std::filesystem::path& path);
 // Looks at the media files again (Engine::check_media); the pictures the

@@ -179,8 +179,9 @@ class WorkerCommands final : public EditorCommands {
   void new_session(bool if_saved) override { send(WC::NewSession{if_saved}); }
   void autosave() override { send(WC::Autosave{}); }
   void open(const std::filesystem::path& path, bool if_saved) override { send(WC::Open{path, if_saved}); }
-  void save(const std::optional<std::filesystem::path>& path, bool replace_changed) override {
-    send(WC::Save{path, replace_changed});
+  void save(const std::optional<std::filesystem::path>& path, bool replace_changed,
+            const std::filesystem::path& replacing) override {
+    send(WC::Save{path, replace_changed, replacing});
   }
   void restore_autosave(const std::filesystem::path& slot, const std::optional<std::string>& source) override {
     WC::RestoreAutosave c{slot, std::nullopt};

@@ -170,11 +170,12 @@ void ProjectActions::file_changed_on_disk(const std::string& elsewhere) {
   asking_replace_ = true;
   dialogs_.message({Level::Warning, kChangedTitle, changed_question(session_.name ? session_.name() : "", elsewhere),
                     {"Replace", "Cancel"}, Dismiss::LastButton},
-                   [this](std::optional<int> answer) {
+                   [this, elsewhere](std::optional<int> answer) {
                      asking_replace_ = false;
-                     // The file in question is always the project's own.
+                     // The path is always the project's own; what the user
+                     // agreed to replace is the file the question named.
                      if (answer == 0) {
-                       editor_.save(std::nullopt, true);
+                       editor_.save(std::nullopt, true, elsewhere);
                      } else {
                        save_finished(false);
                      }

@@ -214,7 +214,7 @@ class NoEditor final : public EditorCommands {
   void autosave() override {}
   void new_session(bool) override { warn(); }
   void open(const fs::path&, bool) override { warn(); }
-  void save(const std::optional<fs::path>&, bool) override { warn(); }
+  void save(const std::optional<fs::path>&, bool, const fs::path&) override { warn(); }
   void restore_autosave(const fs::path&, const std::optional<std::string>&) override { warn(); }
   void import_media(const fs::path&) override { warn(); }
   void relink(const std::string&, const fs::path&) override { warn(); }

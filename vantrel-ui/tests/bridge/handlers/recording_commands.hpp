@@ -182,8 +182,10 @@ class RecordingCommands final : public handlers::EditorCommands {
   void open(const std::filesystem::path& p, bool if_saved) override {
     sent.push_back(fmt::format("open({}, {})", p.string(), if_saved));
   }
-  void save(const std::optional<std::filesystem::path>& p, bool replace_changed) override {
-    sent.push_back(fmt::format("save({}{})", p ? p->string() : "current", replace_changed ? ", replace" : ""));
+  void save(const std::optional<std::filesystem::path>& p, bool replace_changed,
+            const std::filesystem::path& replacing) override {
+    sent.push_back(fmt::format("save({}{}{})", p ? p->string() : "current", replace_changed ? ", replace" : "",
+                               replacing.empty() ? "" : " over " + replacing.string()));
   }
   void delete_media(std::string m, bool r) override { sent.push_back(fmt::format("delete_media({},{})", m, flag(r))); }
   void export_video(handler_rules::ExportSettings s) override {

@@ -20,8 +20,9 @@ struct FakeEditor final : EditorCommands {
   void open(const fs::path& p, bool if_saved) override {
     sent.push_back((if_saved ? "open if saved:" : "open:") + p.string());
   }
-  void save(const std::optional<fs::path>& p, bool replace_changed) override {
-    sent.push_back(std::string(replace_changed ? "replace:" : "save:") + (p ? p->string() : ""));
+  void save(const std::optional<fs::path>& p, bool replace_changed, const fs::path& replacing) override {
+    sent.push_back(std::string(replace_changed ? "replace:" : "save:") + (p ? p->string() : "") +
+                   (replacing.empty() ? "" : " over " + replacing.string()));
   }
   void restore_autosave(const fs::path& slot, const std::optional<std::string>& source) override {
     sent.push_back("restore:" + slot.filename().string() + ":" + source.value_or("null"));

@@ -24,6 +24,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <regex>
 #include <sstream>
 
 namespace vantrel_ui {
@@ -34,8 +35,8 @@ namespace vm = vantrel_models;
 using json = nlohmann::json;
 
 constexpr vm::Rational kRate{30, 1};
-const vm::TrackId kV1{1}, kA1{2};
-const vm::ClipId kA{1}, kB{2}, kSound{3};
+const vm::TrackId kV1{1}, kA1{2}, kV2{3};
+const vm::ClipId kA{1}, kB{2}, kSound{3}, kD{4}, kE{5};
 
 vm::RationalTime at(std::int64_t ticks) { return {ticks, kRate}; }
 
@@ -47,11 +48,20 @@ vm::Clip media_clip(vm::ClipId id, vm::MediaId media, std::int64_t from, std::in
   return c;
 }
 
+// What the project holds beside its clips A, B and B's sound.
+struct Layout {
+  bool gap = false;           // B and its sound start at 90, no cross fade
+  bool sound_locked = false;  // A1 locked
+  bool overlay = false;       // V2 above V1 holds clip D [0, 30) alone
+  std::int64_t lead = 0;      // B's sound starts this much before B
+  bool in_the_way = false;    // A1 also holds clip E [0, 50) of its own
+};
+
 // V1 (the main lane): clip A [0, 60) with scale and volume keyframes and fades,
 // a cross fade into clip B [60, 150); A1: B's sound [60, 150), linked to B.
-// With `gap`, B and its sound start at 90 instead, and no cross fade joins A
-// and B. Media 2 is a three-second file to drop.
-vm::Project linked_project(bool gap, bool sound_locked) {
+// Media 2 is a three-second file to drop.
+vm::Project linked_project(const Layout& layout) {
+  const bool gap = layout.gap;
   vm::Project p = vm::Project::new_("Linked", kRate.num, kRate.den);
   auto add_media = [&](std::uint64_t id, const char* path, std::int64_t ticks) {
     vm::MediaSource m;
@@ -87,16 +97,30 @@ vm::Project linked_project(bool gap, bool sound_locked) {
   audio.id = kA1;
   audio.kind = vm::TrackKind::Audio;
   audio.name = "A1";
-  audio.locked = sound_locked;
-  vm::Clip sound = media_clip(kSound, vm::MediaId{1}, 60, b, 90);
+  audio.locked = layout.sound_locked;
+  vm::Clip sound = media_clip(kSound, vm::MediaId{1}, 60, b - layout.lead, 90);
   sound.link = vm::LinkId{1};
   audio.clips.insert(sound);
+  p.timeline.clip_index[kSound] = kA1;
+  if (layout.in_the_way) {
+    audio.clips.insert(media_clip(kE, vm::MediaId{1}, 500, 0, 50));
+    p.timeline.clip_index[kE] = kA1;
+  }
 
   for (vm::ClipId id : {kA, kB}) p.timeline.clip_index[id] = kV1;
-  p.timeline.clip_index[kSound] = kA1;
   p.timeline.tracks[kV1] = std::move(video);
   p.timeline.tracks[kA1] = std::move(audio);
   p.timeline.order = {kA1, kV1};
+  if (layout.overlay) {
+    vm::Track overlay;
+    overlay.id = kV2;
+    overlay.kind = vm::TrackKind::Video;
+    overlay.name = "V2";
+    overlay.clips.insert(media_clip(kD, vm::MediaId{1}, 300, 0, 30));
+    p.timeline.clip_index[kD] = kV2;
+    p.timeline.tracks[kV2] = std::move(overlay);
+    p.timeline.order.push_back(kV2);
+  }
   p.timeline.reserve_held_ids();
   return p;
 }
@@ -154,12 +178,38 @@ class LinkedEditsWired : public testing::WiredFixture {
   }
 
   // The file opened afresh and shown whole, as the user sees it before an edit.
-  void open_and_show(const fs::path& file) {
+  void open_and_show(const fs::path& file, int clips = 3) {
     Session& s = *g.session();
     const int epoch = s.session_epoch();
     commands->open(file, false);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return s.session_epoch() != epoch && clip_rows().size() == 3; }, 20000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return s.session_epoch() != epoch && clip_rows().size() == clips; }, 20000))
         << "the project did not show";
+  }
+  // The row the timeline draws the track at (0: the top one).
+  int row_of(vm::TrackId track) {
+    const QVariantList rows = track_rows();
+    for (int i = 0; i < rows.size(); ++i) {
+      if (rows[i].toMap().value("id").toString() == QString::number(track.value)) return i;
+    }
+    ADD_FAILURE() << "no row for track " << track.value;
+    return -1;
+  }
+  // A library drag of a video `length` ticks long released over the track's
+  // row at `tick`: the drop the panel asks the window's handlers for, sent
+  // as the panel sends it (the magnet on, as the toolbar starts).
+  void drop(const QString& media, qint64 length, vm::TrackId track, qint64 tick) {
+    const QVariantMap d = g.timeline_snap()->lane_at(length, tick, row_of(track), 0, 0, 0, true);
+    g.session()->drop_media(media, d.value("track_id").toString(), d.value("start").toLongLong(),
+                            d.value("lane").toInt(), d.value("insert").toBool());
+  }
+  // A clip dragged by `delta` ticks onto the track's row and released.
+  void drag(vm::TrackId from, vm::ClipId clip, qint64 delta, vm::TrackId onto) {
+    const QString id = QString::number(clip.value);
+    const QVariantMap m =
+        g.timeline_snap()->snap_tick(QString::number(from.value), id, delta, row_of(onto), 0, 0, true);
+    ASSERT_TRUE(m.value("valid").toBool() && !m.value("unchanged").toBool()) << "the drag would move nothing";
+    g.session()->move_clip(id, m.value("track_id").toString(), m.value("start").toLongLong(), m.value("lane").toInt(),
+                           m.value("insert").toBool());
   }
   // The worker's project once it has handled everything sent before.
   vm::Project held() {
@@ -247,6 +297,37 @@ TEST_F(LinkedEditsWired, EachEditSavesTheSameFileOnTheWindowsPathAndTheAssistant
          ASSERT_EQ(p.timeline.track(kV1)->transitions.size(), 1u);
          EXPECT_EQ(p.timeline.track(kV1)->transitions[0].right, kB);
        }},
+      // The content slides under the moved edge and its keys go with it; A
+      // keeps its place under the magnet, the fades their lengths, cut to A's.
+      {"A's left edge trimmed to half a second", [](UiGlobals& g) { g.session()->trim_clip("1", 45, 15); },
+       "trim_clip", {{"clip", 1}, {"start", 1.5}, {"duration", 0.5}},
+       [&](const vm::Project& p) {
+         together_at(15)(p);
+         EXPECT_EQ(where(p, kA).start, 0);
+         EXPECT_EQ(ticks(p.clip(kA)->transform.scale), (std::vector<std::int64_t>{-45, -15, 0}));
+         EXPECT_EQ(ticks(p.clip(kA)->volume), (std::vector<std::int64_t>{-45, 14}));
+         EXPECT_EQ(p.clip(kA)->fade_in, 10);
+         EXPECT_EQ(p.clip(kA)->fade_out, 15);
+         ASSERT_EQ(p.timeline.track(kV1)->transitions.size(), 1u);
+         EXPECT_EQ(p.timeline.track(kV1)->transitions[0].duration, 10);
+       }},
+      // A cross fade is never left longer than the clips it joins.
+      {"A's right edge trimmed to a fifth of a second", [](UiGlobals& g) { g.session()->trim_clip("1", 0, 6); },
+       "trim_clip", {{"clip", 1}, {"start", 0.0}, {"duration", 0.2}},
+       [&](const vm::Project& p) {
+         together_at(6)(p);
+         EXPECT_EQ(p.clip(kA)->fade_in, 6);
+         EXPECT_EQ(p.clip(kA)->fade_out, 6);
+         ASSERT_EQ(p.timeline.track(kV1)->transitions.size(), 1u);
+         EXPECT_EQ(p.timeline.track(kV1)->transitions[0].duration, 6);
+       }},
+      {"A at 8x", [](UiGlobals& g) { g.clip_inspector()->set_speed("1", 8, 1, false); }, "set_clip_speed",
+       {{"clip", 1}, {"speed", 8.0}},
+       [&](const vm::Project& p) {
+         together_at(7)(p);
+         ASSERT_EQ(p.timeline.track(kV1)->transitions.size(), 1u);
+         EXPECT_EQ(p.timeline.track(kV1)->transitions[0].duration, 7);
+       }},
       {"a speed ramp on A", [](UiGlobals& g) { g.clip_inspector()->apply_speed_preset("1", "ramp_up"); },
        "set_speed_curve", {{"clip", 1}, {"preset", "ramp_up"}},
        [&](const vm::Project& p) { together_at(where(p, kA).length)(p); }},
@@ -278,7 +359,7 @@ TEST_F(LinkedEditsWired, EachEditSavesTheSameFileOnTheWindowsPathAndTheAssistant
 
   for (const bool locked : {false, true}) {
     const fs::path file = dir / (locked ? "locked.vantrel" : "linked.vantrel");
-    ASSERT_TRUE(vm::persist::save_project(linked_project(false, locked), file).ok());
+    ASSERT_TRUE(vm::persist::save_project(linked_project({.sound_locked = locked}), file).ok());
     ASSERT_NO_FATAL_FAILURE(open_and_show(file));
     const std::string untouched = saved(dir / "untouched.vantrel");
     for (const Case& c : cases) {
@@ -319,7 +400,7 @@ TEST_F(LinkedEditsWired, TheMagnetSwitchedOnOverAGapBringsTheSoundAlong) {
   for (const bool locked : {false, true}) {
     SCOPED_TRACE(locked ? "A1 locked" : "A1 open");
     const fs::path file = dir / "gap.vantrel";
-    ASSERT_TRUE(vm::persist::save_project(linked_project(true, locked), file).ok());
+    ASSERT_TRUE(vm::persist::save_project(linked_project({.gap = true, .sound_locked = locked}), file).ok());
     g.timeline_state()->set_magnet_enabled(false);
     g.session()->set_magnet(false);
     ASSERT_NO_FATAL_FAILURE(open_and_show(file));
@@ -329,6 +410,223 @@ TEST_F(LinkedEditsWired, TheMagnetSwitchedOnOverAGapBringsTheSoundAlong) {
     const std::int64_t want = locked ? 90 : 60;
     EXPECT_EQ(where(p, kB).start, want);
     EXPECT_EQ(where(p, kSound).start, want);
+  }
+}
+
+// Under the magnet the assistant puts a clip onto the main lane where the
+// window's library drop and drag put it, at a cut and with no gap; a lane an
+// edit leaves empty goes with the edit on both paths. The window's gestures
+// are asked of its own handlers, as the panel asks them, and sent as it sends
+// them. V2 holds clip D alone above V1.
+TEST_F(LinkedEditsWired, TheAssistantsClipsLandAndEmptiedLanesGoAsTheWindowsDo) {
+  struct Case {
+    const char* what;
+    std::function<void()> window;
+    const char* tool;
+    json arguments;
+    std::function<void(const vm::Project&)> expect;
+  };
+  auto starts = [](std::vector<std::pair<vm::ClipId, std::int64_t>> want) {
+    return [want](const vm::Project& p) {
+      for (const auto& [id, start] : want) EXPECT_EQ(where(p, id).start, start) << "clip " << id.value;
+    };
+  };
+  // The clip the edit made, on V1.
+  auto added_at = [](std::int64_t start) {
+    return [start](const vm::Project& p) {
+      const vm::Track* v1 = p.timeline.track(kV1);
+      ASSERT_NE(v1, nullptr);
+      bool found = false;
+      for (const vm::Clip* c : v1->sorted_clips()) {
+        const bool made = c->id != kA && c->id != kB && c->id != kD;
+        found = found || (made && c->timeline.start.value == start);
+      }
+      EXPECT_TRUE(found) << "no new clip at " << start;
+    };
+  };
+  const std::vector<Case> cases{
+      {"a drop inside A", [this] { drop("2", 90, kV1, 30); }, "add_clip",
+       {{"track", 1}, {"media", 2}, {"source_start", 0.0}, {"source_duration", 3.0}, {"start", 1.0}},
+       [&](const vm::Project& p) {
+         added_at(60)(p);
+         starts({{kB, 150}, {kSound, 150}})(p);
+       }},
+      {"a drop past the end", [this] { drop("2", 90, kV1, 300); }, "add_clip",
+       {{"track", 1}, {"media", 2}, {"source_start", 0.0}, {"source_duration", 3.0}, {"start", 10.0}},
+       [&](const vm::Project& p) {
+         added_at(150)(p);
+         starts({{kA, 0}, {kB, 60}})(p);
+       }},
+      {"A dragged past the end", [this] { drag(kV1, kA, 180, kV1); }, "move_clip",
+       {{"clip", 1}, {"to_track", 1}, {"start", 6.0}}, starts({{kB, 0}, {kSound, 0}, {kA, 90}})},
+      {"D dragged from V2 onto the main lane", [this] { drag(kV2, kD, 300, kV1); }, "move_clip",
+       {{"clip", 4}, {"to_track", 1}, {"start", 10.0}},
+       [&](const vm::Project& p) {
+         starts({{kD, 150}})(p);
+         EXPECT_EQ(p.timeline.track(kV2), nullptr) << "V2 stayed, empty";
+       }},
+      {"D deleted", [this] { g.session()->delete_clips(QVariantList{"4"}); }, "remove_clip",
+       {{"clip", 4}}, [](const vm::Project& p) { EXPECT_EQ(p.timeline.track(kV2), nullptr) << "V2 stayed, empty"; }},
+      {"B's sound deleted, B with it", [this] { g.session()->delete_clips(QVariantList{"3"}); },
+       "remove_clip", {{"clip", 3}},
+       [](const vm::Project& p) {
+         EXPECT_EQ(p.clip(kB), nullptr);
+         EXPECT_EQ(p.timeline.track(kA1), nullptr) << "A1 stayed, empty";
+       }},
+  };
+  std::vector<fake_server::Response> script;
+  for (const Case& c : cases) {
+    script.push_back(tool_turn(c.tool, c.arguments));
+    script.push_back(answer_turn());
+  }
+  fake_server::Server server(std::move(script));
+  ASSERT_NO_FATAL_FAILURE(start_assistant(server.base_url()));
+
+  const fs::path file = dir / "overlay.vantrel";
+  ASSERT_TRUE(vm::persist::save_project(linked_project({.overlay = true}), file).ok());
+  ASSERT_NO_FATAL_FAILURE(open_and_show(file, 4));
+  const std::string untouched = saved(dir / "untouched.vantrel");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_NO_FATAL_FAILURE(open_and_show(file, 4));
+    ASSERT_NO_FATAL_FAILURE(c.window());
+    const vm::Project by_window = held();
+    const std::string window_file = saved(dir / "window.vantrel");
+    EXPECT_FALSE(window_file == untouched) << "the window's edit changed nothing";
+    c.expect(by_window);
+    commands->undo();
+    EXPECT_TRUE(saved(dir / "undone.vantrel") == untouched)
+        << "undo: " << first_difference(read_file(dir / "undone.vantrel"), untouched);
+
+    ASSERT_NO_FATAL_FAILURE(open_and_show(file, 4));
+    ASSERT_NO_FATAL_FAILURE(ask(c.what));
+    const std::string assistant_file = saved(dir / "assistant.vantrel");
+    EXPECT_TRUE(assistant_file == window_file) << first_difference(assistant_file, window_file);
+  }
+}
+
+// A plan whose first step empties V2 (which goes with the clip) goes on on
+// sound ground: a later step naming V2 is refused in the plan and the model is
+// told, and the track and clip its other steps make have, once the plan is
+// applied, the ids its rows show.
+TEST_F(LinkedEditsWired, APlanGoesOnSoundlyAfterAStepTookALaneAway) {
+  const json clip_args = {{"media", 2}, {"source_start", 0.0}, {"source_duration", 3.0}, {"start", 0.0}};
+  json on_v2 = clip_args, on_new = clip_args;
+  on_v2["track"] = kV2.value;
+  // Tracks 1 to 3 exist: the new one is 4, though 3 is gone.
+  on_new["track"] = 4;
+  fake_server::Server server({tool_turn("remove_clip", {{"clip", kD.value}}), tool_turn("add_clip", on_v2),
+                              tool_turn("add_track", {{"kind", "video"}, {"name", "Overlay"}}),
+                              tool_turn("add_clip", on_new), answer_turn()});
+  ASSERT_NO_FATAL_FAILURE(start_assistant(server.base_url()));
+  const fs::path file = dir / "plan.vantrel";
+  ASSERT_TRUE(vm::persist::save_project(linked_project({.overlay = true}), file).ok());
+  ASSERT_NO_FATAL_FAILURE(open_and_show(file, 4));
+  ASSERT_NO_FATAL_FAILURE(ask("clear V2 and put the clip on a new track"));
+
+  // The model read the refusal of the step that named V2.
+  const auto sent = server.requests();
+  ASSERT_GE(sent.size(), 3u);
+  const std::string told = json::parse(sent[2].body)["messages"].dump();
+  EXPECT_NE(told.find("track 3 does not exist"), std::string::npos) << told;
+
+  std::optional<std::uint64_t> track, clip;
+  std::smatch m;
+  for (const QVariant& row : g.assistant_state()->messages()->to_list()) {
+    const std::string text = row.toMap().value("text").toString().toStdString();
+    if (std::regex_search(text, m, std::regex(R"(added video track 'Overlay' \(track (\d+)\))"))) {
+      track = std::stoull(m[1]);
+    }
+    if (std::regex_search(text, m, std::regex(R"(on track 4 \(new clip (\d+)\))"))) clip = std::stoull(m[1]);
+  }
+  ASSERT_TRUE(track && clip) << "the plan's rows name no new track and clip";
+  EXPECT_EQ(*track, 4u);
+  const vm::Project p = held();
+  EXPECT_EQ(p.timeline.track(kV2), nullptr);
+  EXPECT_EQ(p.clip(kD), nullptr);
+  ASSERT_NE(p.timeline.track(vm::TrackId{*track}), nullptr) << "the project has no track " << *track;
+  EXPECT_EQ(p.timeline.track(vm::TrackId{*track})->name, "Overlay");
+  EXPECT_EQ(p.timeline.track_of_clip(vm::ClipId{*clip}), vm::TrackId{*track}) << "the project has no clip " << *clip;
+}
+
+// Two ripples the design cannot make stay refusals, whole, on both paths: one
+// that would push a J-cut's sound (leading its picture) to before 0, and one
+// that would push a sound into a clip of its track it is not linked to.
+// Nothing changes, the revision and the unsaved mark stay as they were, the
+// window says why in the user's words, and the model is told.
+TEST_F(LinkedEditsWired, ARippleThatCannotPlaceAPartnerIsRefusedWholeAndSaid) {
+  struct Setup {
+    const char* what;
+    Layout layout;
+    int clips;
+    std::string reason;  // in the window's notice
+    std::string told;    // what the model reads
+  };
+  const Setup setups[] = {
+      {"B's sound leading it by a second", {.lead = 30}, 3,
+       "it would move a clip on track A1 before the start of the timeline",
+       "clip 3 on track A1 would start before the timeline does"},
+      {"a clip of A1's own in the way", {.in_the_way = true}, 4, "it would overlap another clip on track A1",
+       "clip overlaps an existing clip on track A1"},
+  };
+  struct Edit {
+    const char* what;
+    std::function<void(UiGlobals&)> window;
+    const char* notice;
+    const char* tool;
+    json arguments;
+  };
+  const Edit edits[] = {
+      {"delete A", [](UiGlobals& g) { g.session()->delete_clips(QVariantList{"1"}); }, "Couldn't delete",
+       "ripple_delete", {{"clip", 1}}},
+      {"trim A to a third of a second", [](UiGlobals& g) { g.session()->trim_clip("1", 0, 10); },
+       "Couldn't trim the clip", "trim_clip", {{"clip", 1}, {"start", 0.0}, {"duration", 1.0 / 3.0}}},
+      {"A at 8x", [](UiGlobals& g) { g.clip_inspector()->set_speed("1", 8, 1, false); }, "Couldn't change the speed",
+       "set_clip_speed", {{"clip", 1}, {"speed", 8.0}}},
+  };
+  std::vector<fake_server::Response> script;
+  for (std::size_t i = 0; i < std::size(setups); ++i) {
+    for (const Edit& e : edits) {
+      script.push_back(tool_turn(e.tool, e.arguments));
+      script.push_back(answer_turn());
+    }
+  }
+  fake_server::Server server(std::move(script));
+  ASSERT_NO_FATAL_FAILURE(start_assistant(server.base_url()));
+  Session& s = *g.session();
+  std::size_t turns = 0;
+  for (const Setup& setup : setups) {
+    const fs::path file = dir / "refused.vantrel";
+    ASSERT_TRUE(vm::persist::save_project(linked_project(setup.layout), file).ok());
+    for (const Edit& e : edits) {
+      SCOPED_TRACE(std::string(setup.what) + ": " + e.what);
+      ASSERT_NO_FATAL_FAILURE(open_and_show(file, setup.clips));
+      const std::string untouched = saved(dir / "untouched.vantrel");
+      QTest::qWait(50);
+      QCoreApplication::processEvents();
+      ASSERT_FALSE(s.dirty());
+      ASSERT_FALSE(s.can_undo());
+      s.set_passing_notice("");
+      const int notices = s.passing_notice_count();
+      e.window(g);
+      ASSERT_TRUE(QTest::qWaitFor([&] { return s.passing_notice_count() != notices; }, 20000)) << "nothing was said";
+      EXPECT_EQ(s.passing_notice().toStdString(), std::string(e.notice) + ": " + setup.reason);
+      // The project is as saved, with nothing to undo.
+      (void)held();
+      QTest::qWait(50);
+      QCoreApplication::processEvents();
+      EXPECT_FALSE(s.dirty());
+      EXPECT_FALSE(s.can_undo());
+      EXPECT_TRUE(saved(dir / "window.vantrel") == untouched) << "the refused edit changed the project";
+
+      ASSERT_NO_FATAL_FAILURE(ask(e.what));
+      turns += 2;
+      EXPECT_TRUE(saved(dir / "assistant.vantrel") == untouched) << "the assistant's refused edit changed the project";
+      const auto sent = server.requests();
+      ASSERT_EQ(sent.size(), turns);
+      const std::string told = json::parse(sent.back().body)["messages"].dump();
+      EXPECT_NE(told.find(setup.told), std::string::npos) << told;
+    }
   }
 }
 

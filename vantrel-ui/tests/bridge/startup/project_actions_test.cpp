@@ -340,8 +340,9 @@ TEST(ChangedOnDisk, TheQuestionNamesTheFileThePathLeadsToNow) {
   EXPECT_EQ(a.dialogs.messages.front().spec.text,
             "\xE2\x80\x9CTrip v1.2\xE2\x80\x9D changed on disk since it was opened here: its path now leads to "
             "another file, /home/u/Work/Other.vantrel. Replace that file?");
+  // Replace is for that file, and no other the path may lead to by then.
   a.dialogs.answer_message(0);
-  EXPECT_EQ(a.editor.sent, (Sent{"save:", "replace:"}));
+  EXPECT_EQ(a.editor.sent, (Sent{"save:", "replace: over /home/u/Work/Other.vantrel"}));
 }
 
 // Every dot typed stays in the name: only the extension is added.

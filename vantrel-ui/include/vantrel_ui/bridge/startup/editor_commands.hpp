@@ -20,8 +20,11 @@ class EditorCommands {
   virtual void new_session(bool if_saved) = 0;
   virtual void open(const std::filesystem::path& path, bool if_saved) = 0;
   // Without a path: save in place. With `replace_changed` the project's file
-  // is replaced even though it changed on disk since it was read.
-  virtual void save(const std::optional<std::filesystem::path>& path, bool replace_changed = false) = 0;
+  // is replaced even though it changed on disk since it was read, as long as
+  // the path still leads to the file the user was asked about: `replacing`,
+  // or the project's own file when that is empty.
+  virtual void save(const std::optional<std::filesystem::path>& path, bool replace_changed = false,
+                    const std::filesystem::path& replacing = {}) = 0;
   virtual void restore_autosave(const std::filesystem::path& slot, const std::optional<std::string>& source) = 0;
   virtual void import_media(const std::filesystem::path& path) = 0;
   virtual void relink(const std::string& media_id, const std::filesystem::path& path) = 0;
