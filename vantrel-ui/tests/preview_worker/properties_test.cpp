@@ -239,11 +239,9 @@ TEST(WorkerSound, DuckingNeedsAnOverlappingClipOnAVoiceLane) {
   EXPECT_EQ(f.published(), 0u);
 }
 
-// On a real clip with sound: the music ducks under a clip of another voice
-// lane in one undo step; beats are detected, then cleared, and each outcome
-// is published; ids that do not read as numbers change nothing.
-TEST(WorkerSound, DuckingAndBeatsOnAClipWithSound) {
-  WorkerFixture f;
+namespace {
+// The generated two-second clip with sound, put in the fixture's project.
+vm::MediaId add_tiny_media_with_sound(WorkerFixture& f) {
   vm::Project p = f.project();
   vm::MediaSource src;
   src.id = vm::MediaId::next();
@@ -255,6 +253,16 @@ TEST(WorkerSound, DuckingAndBeatsOnAClipWithSound) {
   src.has_audio = true;
   const vm::MediaId m = p.insert_media(src);
   f.engine.replace_project(std::move(p));
+  return m;
+}
+}  // namespace
+
+// On a real clip with sound: the music ducks under a clip of another voice
+// lane in one undo step; beats are detected, then cleared, and each outcome
+// is published; ids that do not read as numbers change nothing.
+TEST(WorkerSound, DuckingAndBeatsOnAClipWithSound) {
+  WorkerFixture f;
+  const vm::MediaId m = add_tiny_media_with_sound(f);
   const auto music_lane = f.track(vm::TrackKind::Audio);
   const auto voice_lane = f.track(vm::TrackKind::Audio);
   const auto music = f.media_clip(music_lane, m, 0, 60);
@@ -293,17 +301,7 @@ TEST(WorkerSound, DuckingAndBeatsOnAClipWithSound) {
 // program when it asks by itself.
 TEST(WorkerSound, BeatsFoundNowhereChangeNothingAndAreSaid) {
   WorkerFixture f;
-  vm::Project p = f.project();
-  vm::MediaSource src;
-  src.id = vm::MediaId::next();
-  src.path = std::filesystem::path(VANTREL_TEST_MEDIA_DIR) / "worker_tiny.mp4";
-  src.width = 64;
-  src.height = 36;
-  src.frame_rate = {30, 1};
-  src.duration = {60, {30, 1}};
-  src.has_audio = true;
-  const vm::MediaId m = p.insert_media(src);
-  f.engine.replace_project(std::move(p));
+  const vm::MediaId m = add_tiny_media_with_sound(f);
   const auto tone = f.media_clip(f.track(vm::TrackKind::Audio), m, 0, 60);
   const vm::Project before = f.project();
   const auto steps = f.engine.history().undo_len();
