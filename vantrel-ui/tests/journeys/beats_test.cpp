@@ -109,12 +109,7 @@ class BeatsJourney : public Journey {
 TEST_F(BeatsJourney, NoBeatFoundIsSaidAndChangesNothing) {
   ASSERT_NO_FATAL_FAILURE(start_new_project());
   const fs::path tone = root_ / "media" / "tone.wav";
-  int status = 1;
-  const std::string out = run_command({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi",
-                                       "-i", "sine=frequency=440:sample_rate=48000:duration=4", "-c:a", "pcm_s16le",
-                                       tone.string()},
-                                      &status);
-  ASSERT_EQ(status, 0) << out;
+  ASSERT_NO_FATAL_FAILURE(make_tone(tone, 440));
   ASSERT_TRUE(app().click("import_button"));
   ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Import";
   ASSERT_TRUE(app().choose_file(tone));

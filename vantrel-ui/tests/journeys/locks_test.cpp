@@ -140,12 +140,7 @@ TEST_F(LockJourney, TheAssistantCannotEditAClipOnALockedTrack) {
 TEST_F(LockJourney, ALockedSoundHoldsTheVideoLinkedToIt) {
   ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
   const fs::path sound = root_ / "media" / "sound.wav";
-  int status = 1;
-  const std::string out = run_command({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi",
-                                       "-i", "sine=frequency=330:sample_rate=48000:duration=4", "-c:a", "pcm_s16le",
-                                       sound.string()},
-                                      &status);
-  ASSERT_EQ(status, 0) << out;
+  ASSERT_NO_FATAL_FAILURE(make_tone(sound, 330));
   ASSERT_TRUE(app().click("import_button"));
   ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Import";
   ASSERT_TRUE(app().choose_file(sound));
