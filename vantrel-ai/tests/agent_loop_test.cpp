@@ -37,6 +37,7 @@ class RecordingHost : public AgentHost {
     log.push_back("snapshot");
     return ProjectView{json{{"name", "p"}}};
   }
+  TrackTitles track_titles() override { return {{7, "B-Roll"}}; }
   vantrel_common::Result<Applied, std::string> apply(const WireCommand& c) override {
     log.push_back("apply " + std::string(c.tool_name()));
     if (c.tool_name() == "remove_clip") return vantrel_common::Err{std::string("clip 9 does not exist")};
@@ -99,14 +100,14 @@ TEST(AgentLoop, EditsRejectionsAndDescribeProject) {
   auto r = run(p, h);
   ASSERT_EQ(r.outcome.end.kind, AgentEnd::Kind::Committed);
   ASSERT_EQ(r.outcome.steps.size(), 1u);
-  EXPECT_EQ(r.outcome.steps[0].summary, "added video track 'B-Roll' (track 7)");
+  EXPECT_EQ(r.outcome.steps[0].summary, "added video track 'B-Roll'");
   ASSERT_EQ(r.events.size(), 2u);  // the step, then the answer's text
   EXPECT_TRUE(std::holds_alternative<AgentEvent::Step>(r.events[0].value));
   // what the model saw on its second turn
   const auto& sent = p.seen[1];
   ASSERT_EQ(sent.size(), 9u);
   EXPECT_EQ(tool_result(sent[3]).rfind("{\"editor\":", 0), 0u);
-  EXPECT_EQ(tool_result(sent[4]), "ok: added video track 'B-Roll' (track 7)");
+  EXPECT_EQ(tool_result(sent[4]), "ok: added video track 'B-Roll'");
   EXPECT_EQ(tool_result(sent[5]), "rejected: clip 9 does not exist");
   EXPECT_EQ(tool_result(sent[6]).rfind("rejected: unknown tool 'Add_Track'; available tools: add_track, add_clip,", 0), 0u);
   EXPECT_EQ(tool_result(sent[7]), "rejected: invalid arguments for move_clip: invalid type: null, expected struct MoveClip");
@@ -115,7 +116,7 @@ TEST(AgentLoop, EditsRejectionsAndDescribeProject) {
   ASSERT_EQ(kept.size(), 9u);
   EXPECT_EQ(tool_result(kept[2]), kDescribeProjectPlaceholder);
   EXPECT_EQ(tool_result(kept[7]), kDescribeProjectPlaceholder);
-  EXPECT_EQ(tool_result(kept[3]), "ok: added video track 'B-Roll' (track 7)");
+  EXPECT_EQ(tool_result(kept[3]), "ok: added video track 'B-Roll'");
   EXPECT_EQ(h.log.back(), "commit");
 }
 
@@ -171,7 +172,7 @@ TEST(AgentLoop, NamesAndTextsTheModelSentAreCutWhereverTheyAreQuoted) {
        "rejected: unknown transition '" + cut + "'; available transitions: "},
       {{call("a", "set_speed_curve", {{"clip", clip}, {"preset", ascii}})},
        "rejected: unknown speed ramp preset '" + cut + "'; choose one of: "},
-      {{call("a", "add_track", {{"kind", "audio"}, {"name", ascii}})}, "ok: added audio track '" + cut + "' (track "},
+      {{call("a", "add_track", {{"kind", "audio"}, {"name", ascii}})}, "ok: added audio track '" + cut + "'"},
       {{call("a", "add_generated", {{"track", ids.text}, {"start", 0}, {"duration", 1},
                                     {"generator", {{"type", "text"}, {"content", accented.substr(0, 60'001)}}}})},
        "ok: added text '" + accented_cut + "' at 0.00s for 1.00s"},
@@ -260,6 +261,9 @@ TEST(AgentLoop, StopReasons) {
       {vantrel_common::Err{ProviderError::bad_response("the stream reported an error: overloaded", "overloaded")},
        "The AI provider reported an error: overloaded",
        "unexpected response from the AI provider: the stream reported an error: overloaded"},
+      {vantrel_common::Err{ProviderError::stream_error("the stream reported an error: (no message)", "")},
+       "The AI provider reported an error",
+       "unexpected response from the AI provider: the stream reported an error: (no message)"},
       {answer("half", FinishReason::Length), "the model ran out of tokens mid-answer", ""},
   };
   for (auto& c : cases) {

@@ -94,7 +94,8 @@ TEST(Provider, ReadsStreamsWhateverTheirSplitting) {
       {"done without a space ends reading, later lines unread",
        {fake_server::text_chunk("a"), "data:[DONE]\n", fake_server::text_chunk("b")}, "a", {}, FinishReason::Other},
       {"capital or indented prefixes and comments are skipped",
-       {"DATA: {\"choices\":[{\"delta\":{\"content\":\"x\"}}]}\n", " data: [DONE]\n", ": comment\nevent: e\n", fake_server::text_chunk("y")},
+       {"DATA: {\"choices\":[{\"delta\":{\"content\":\"x\"}}]}\n", " data: [DONE]\n", ": comment\nevent: e\n", fake_server::text_chunk("y"),
+        "data: [DONE]\n"},
        "y", {}, FinishReason::Other},
       {"empty choices change nothing; last line without a line feed",
        {"data: {\"choices\":[]}\n", "data: {\"choices\":[{\"delta\":{\"content\":\"z\"},\"finish_reason\":\"length\"}]}"},
@@ -156,7 +157,8 @@ TEST(Provider, ReportsBadAnswers) {
       {"a chunk that is not JSON", fake_server::stream({"data: {nope\n"}), ProviderError::Kind::BadResponse,
        "unexpected response from the AI provider: bad SSE chunk: *"},
       {"arguments cut in the middle of an object",
-       fake_server::stream({fake_server::data(R"({"choices":[{"delta":{"tool_calls":[{"index":0,"function":{"name":"move_clip","arguments":"{\"clip\":"}}]}}]})")}),
+       fake_server::stream({fake_server::data(R"({"choices":[{"delta":{"tool_calls":[{"index":0,"function":{"name":"move_clip","arguments":"{\"clip\":"}}]}}]})"),
+                            "data: [DONE]\n"}),
        ProviderError::Kind::BadResponse, "unexpected response from the AI provider: tool call 'move_clip' has unparseable arguments: *"},
       {"a tool-call index past the 64-call bound",
        fake_server::stream({fake_server::data(R"({"choices":[{"delta":{"tool_calls":[{"index":64,"function":{"name":"x"}}]}}]})")}),
@@ -175,13 +177,21 @@ TEST(Provider, ReportsBadAnswers) {
       {"tool-call arguments nested past the limit",
        fake_server::stream({fake_server::data(
            R"({"choices":[{"delta":{"tool_calls":[{"index":0,"function":{"name":"add_track","arguments":")" +
-           std::string(513, '[') + std::string(513, ']') + R"("}}]}}]})")}),
+           std::string(513, '[') + std::string(513, ']') + R"("}}]}}]})"), "data: [DONE]\n"}),
        ProviderError::Kind::BadResponse,
        "unexpected response from the AI provider: tool call 'add_track' has unparseable arguments: nesting deeper than 512 levels: *"},
       {"a line that is not UTF-8", fake_server::stream({"data: \xFF\xFE\n"}), ProviderError::Kind::BadResponse,
        "unexpected response from the AI provider: stream read failed: *"},
       {"a stream cut off in the middle of a chunk", cut_stream(), ProviderError::Kind::BrokenOff,
        "the answer of the AI provider broke off: stream read failed: *"},
+      // Closed cleanly between two lines: nothing says the answer was whole.
+      {"text that ends without [DONE] or a finish reason", fake_server::stream({fake_server::text_chunk("Sure, I will")}),
+       ProviderError::Kind::BrokenOff,
+       "the answer of the AI provider broke off: stream read failed: the stream closed before the answer was complete "
+       "(no [DONE] and no finish_reason)"},
+      {"tool calls that end without [DONE] or a finish reason",
+       fake_server::stream({fake_server::data(R"({"choices":[{"delta":{"tool_calls":[{"index":0,"function":{"name":"remove_clip","arguments":"{\"clip\":1}"}}]}}]})")}),
+       ProviderError::Kind::BrokenOff, "the answer of the AI provider broke off: stream read failed: the stream closed*"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -208,7 +218,7 @@ TEST(Provider, RefusedTextsAreCutInTheError) {
     using json = nlohmann::json;
     const json call{{"index", 0}, {"function", json{{"name", "add_track"}, {"arguments", arguments}}}};
     const json chunk{{"choices", json::array({json{{"delta", json{{"tool_calls", json::array({call})}}}}})}};
-    return fake_server::stream({fake_server::data(chunk.dump())});
+    return fake_server::stream({fake_server::data(chunk.dump()), "data: [DONE]\n"});
   };
   struct Case {
     const char* name;

@@ -112,8 +112,13 @@ TEST(Sandbox, FullRunAddsATrackAsOneUndoStep) {
   const std::string system = body["messages"][0]["content"];
   EXPECT_NE(system.find("Current state (the user's selection and playhead are in 'editor'):\n{\"editor\":"), std::string::npos);
   EXPECT_EQ(body["tools"].size(), 39u);
-  EXPECT_EQ(json::parse(reqs[1].body)["messages"][3]["content"], "ok: added sticker track 'Overlay' (track " +
-                                                                       std::to_string(plan[0].created.id) + ")");
+  // The model reads the track as its header shows it.
+  EXPECT_EQ(json::parse(reqs[1].body)["messages"][3]["content"], "ok: added sticker track 'Overlay'");
+  EXPECT_EQ(json::parse(reqs[1].body)["messages"][4]["content"].get<std::string>().rfind(
+                "ok: added text 'Hi' at 0.00s for 2.00s on track " + engine.project().timeline.track_title(
+                                                                          vantrel_models::TrackId{ids.text}) + " (new clip ",
+                0),
+            0u);
   // Both edits are one undo step.
   ASSERT_TRUE(engine.undo());
   EXPECT_EQ(engine.project().timeline.order.size(), tracks_before);
@@ -270,7 +275,10 @@ TEST(Sandbox, EachLineSaysWhatTheEditDidBesidesWhatItNames) {
   ASSERT_EQ(vantrel_engine::action::arrange::main_lane(engine.project().timeline), vm::TrackId{ids.video});
 
   const std::string a_id = std::to_string(ids.clip), b_id = std::to_string(b), d_id = std::to_string(d);
-  const std::string video = std::to_string(ids.video), media = std::to_string(ids.media);
+  // Tracks as their headers show them.
+  const std::string video = engine.project().timeline.track_title(vm::TrackId{ids.video});
+  const std::string second = engine.project().timeline.track_title(vm::TrackId{v2});
+  const std::string media = std::to_string(ids.media);
   const std::string cut = "; the magnet put it in at a cut of the main track, and the clips after it moved)";
   // "(new clip N)": N is the clip the step made.
   const std::vector<Step> steps{
@@ -280,8 +288,8 @@ TEST(Sandbox, EachLineSaysWhatTheEditDidBesidesWhatItNames) {
       // b [90,96) is past a's middle: d goes in before b, at 3 s.
       {"move_clip", {{"clip", d}, {"to_track", ids.video}, {"start", 2.0}},
        "moved clip " + d_id + " to 3.00s on track " + video + " (asked for 2.00s" + cut + "; clip " + b_id +
-           " moved by +0.50s; track " + std::to_string(v2) + " was left empty and removed; the transition after clip " +
-           a_id + " is gone"},
+           " moved by +0.50s; track " + second + " was left empty and removed; the transition after clip " + a_id +
+           " is gone"},
       {"add_clip", {{"track", ids.video}, {"media", ids.media}, {"source_start", 0.0}, {"source_duration", 1.0}, {"start", 0.2}},
        "placed media " + media + " (0.00s\xE2\x80\x93" "1.00s of source) at 0.00s on track " + video +
            " (asked for 0.20s" + cut + " (new clip N); clips " + a_id + ", " + b_id + ", " + d_id + " moved by +1.00s"},

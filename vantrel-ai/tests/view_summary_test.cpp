@@ -69,9 +69,11 @@ TEST(ProjectView, SystemMessageEndsWithTheStateObject) {
   EXPECT_EQ(text.rfind("You are the editing agent inside Vantrel, a video editor.", 0), 0u);
   const auto at = text.find(marker);
   ASSERT_NE(at, std::string::npos);
-  EXPECT_EQ(at + 10, 2230u - 1);  // the prompt is 2,230 bytes, its final line feed included
+  EXPECT_EQ(at + 10, 2259u - 1);  // the prompt is 2,259 bytes, its final line feed included
 }
 
+// Tracks are named as their headers show them: a named track by its name, a
+// nameless one by its kind and place, one the titles do not hold by its id.
 TEST(Summaries, PhrasesAndSuffixes) {
   struct Case {
     std::string tool;
@@ -80,26 +82,32 @@ TEST(Summaries, PhrasesAndSuffixes) {
     std::string text;
   };
   using TC = vantrel_engine::TimelineChange;
+  const agent::TrackTitles titles{{1, "V1"}, {4, "Music"}, {5, "V2"}, {6, "T1"}};
   std::vector<Case> cases{
-      {"add_track", {{"kind", "video"}, {"name", "Music"}}, TC{TC::CreatedTrack{vm::TrackId{4}}}, "added video track 'Music' (track 4)"},
+      {"add_track", {{"kind", "video"}, {"name", "Music"}}, TC{TC::CreatedTrack{vm::TrackId{4}}}, "added video track 'Music'"},
+      {"add_track", {{"kind", "video"}, {"name", " "}}, TC{TC::CreatedTrack{vm::TrackId{5}}}, "added video track V2"},
+      {"add_track", {{"kind", "audio"}, {"name", ""}}, std::nullopt, "added audio track"},
       {"set_clip_transform", {{"clip", 5}, {"scale", 1.5}, {"rotation", 45}}, std::nullopt, "set clip 5 scale 150%, rotation 45\xC2\xB0"},
       {"set_clip_audio", {{"clip", 3}, {"volume", 0}, {"fade_in", 0.5}}, std::nullopt, "set clip 3 muted, fade in 0.50s"},
       {"set_clip_audio", {{"clip", 3}}, std::nullopt, "set clip 3 audio unchanged"},
       {"set_clip_crop", {{"clip", 2}, {"left", 0.1}, {"flip_h", false}}, std::nullopt, "set clip 2 cropped left 10%, unflipped horizontally"},
-      {"shift_clips", {{"track", 1}, {"from", 10}, {"delta", -2}}, std::nullopt, "shifted clips on track 1 from 10.00s by -2.00s"},
+      {"shift_clips", {{"track", 1}, {"from", 10}, {"delta", -2}}, std::nullopt, "shifted clips on track V1 from 10.00s by -2.00s"},
       {"add_marker", {{"at", 12}, {"name", "Drop"}, {"color", "red"}}, TC{TC::CreatedMarker{vm::MarkerId{9}}},
        "added marker 'Drop' at 12.00s (red) (marker 9)"},
       {"add_clip", {{"track", 1}, {"media", 2}, {"source_start", 1}, {"source_duration", 2}, {"start", 0}}, std::nullopt,
-       "placed media 2 (1.00s\xE2\x80\x93" "3.00s of source) at 0.00s on track 1"},
+       "placed media 2 (1.00s\xE2\x80\x93" "3.00s of source) at 0.00s on track V1"},
+      {"move_clip", {{"clip", 3}, {"to_track", 4}, {"start", 2}}, std::nullopt, "moved clip 3 to 2.00s on track Music"},
+      {"remove_track", {{"track", 6}}, std::nullopt, "removed track T1"},
+      {"set_track_muted", {{"track", 9}, {"muted", true}}, std::nullopt, "muted track 9"},
       {"set_param_keyframe", {{"clip", 1}, {"param", "position"}, {"at", 1}}, std::nullopt, "keyframed clip 1 position = ? at 1.00s"},
       {"set_effect_param", {{"clip", 1}, {"index", 0}, {"param", "radius"}, {"value", 2.0}}, std::nullopt, "set clip 1 effect 0 radius = 2"},
       {"add_generated", {{"track", 1}, {"start", 0}, {"duration", 1}, {"generator", {{"type", "solid"}, {"rgba", {255, 0, 0, 255}}}}},
-       TC{TC::Created{vm::ClipId{8}}}, "added solid #ff0000ff at 0.00s for 1.00s on track 1 (new clip 8)"},
+       TC{TC::Created{vm::ClipId{8}}}, "added solid #ff0000ff at 0.00s for 1.00s on track V1 (new clip 8)"},
   };
   for (const auto& c : cases) {
     auto cmd = wire::parse_tool_call(c.tool, c.args);
     ASSERT_TRUE(cmd.ok()) << cmd.error();
-    EXPECT_EQ(agent::summarize_applied(cmd.value(), c.change), c.text);
+    EXPECT_EQ(agent::summarize_applied(cmd.value(), c.change, titles), c.text);
   }
 }
 

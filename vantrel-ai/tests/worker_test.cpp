@@ -157,16 +157,14 @@ TEST(Worker, RequestWithoutPreviewIsAppliedAtOnce) {
   const auto before = h.track_count();
   h.prompt("add a track", false);
   ASSERT_TRUE(h.panel.wait_idle(1));
-  const auto& tl = h.session.engine.project().timeline;
-  const std::string new_track = std::to_string(tl.order.empty() ? 0 : std::max_element(tl.order.begin(), tl.order.end())->value);
   auto lines = h.panel.lines();
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[0], "start 1");
   EXPECT_EQ(lines[1], "busy");
   EXPECT_EQ(lines[2], "user: add a track");
   EXPECT_EQ(lines[3], "configured 1");
-  // The row names the id the session gave the track.
-  EXPECT_EQ(lines[4], "action: added video track 'B' (track " + new_track + ")");
+  // The row names the track as its header shows it.
+  EXPECT_EQ(lines[4], "action: added video track 'B'");
   EXPECT_EQ(lines[5], "fragment: Done.");
   EXPECT_EQ(lines[6], "applied: Applied 1 edit as one undo step.");
   EXPECT_EQ(lines[7], "plan applied");
@@ -534,6 +532,11 @@ TEST(Worker, AProvidersErrorIsSaidInASentenceWithItsOwnMessage) {
       {"an error inside the stream",
        fake_server::stream({fake_server::data(R"({"error":{"message":"The server had an error."}})")}),
        "The AI provider reported an error: The server had an error.", "the stream reported an error"},
+      {"an error inside the stream without a message", fake_server::stream({fake_server::data(R"({"error":{"code":5}})")}),
+       "The AI provider reported an error", "(no message)"},
+      {"an answer whose stream closes without [DONE] or a finish reason",
+       fake_server::stream({fake_server::text_chunk("Sure, I will add")}),
+       "The answer of the AI provider broke off before it was complete; try again", "no [DONE] and no finish_reason"},
       {"a chunk that is not JSON", fake_server::stream({"data: {no\n"}),
        "The AI provider sent an answer that could not be read (the log has the details)", "bad SSE chunk: "},
       {"a failure with a JSON body", fake_server::plain(500, R"({"error": "model crashed", "id": "req-7"})"),

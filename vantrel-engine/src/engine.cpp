@@ -132,6 +132,8 @@ EngineResult<ActionOutcome> Engine::apply_with(Action action, bool dry_run) {
   }
   Dispatched& done = dispatched.value();
   const uint64_t revision_before = revision_;
+  // An edit that changed nothing is no step and no change of the project.
+  if (done.inverse && !done.inverse->changes(project_)) done.inverse.reset();
 
   std::visit(
       [&](const auto& outcome) {
@@ -141,8 +143,12 @@ EngineResult<ActionOutcome> Engine::apply_with(Action action, bool dry_run) {
           if (done.inverse) revision_ += 1;
         } else if constexpr (std::is_same_v<O, ActionOutcome::Relinked>) {
           revision_ += 1;
-        } else if constexpr (std::is_same_v<O, ActionOutcome::RemovedMedia> ||
-                             std::is_same_v<O, ActionOutcome::Edited>) {
+        } else if constexpr (std::is_same_v<O, ActionOutcome::Edited>) {
+          if (done.inverse) {
+            revision_ += 1;
+            prune_decoder_pool();
+          }
+        } else if constexpr (std::is_same_v<O, ActionOutcome::RemovedMedia>) {
           revision_ += 1;
           prune_decoder_pool();
         } else if constexpr (std::is_same_v<O, ActionOutcome::Saved>) {

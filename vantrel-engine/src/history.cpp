@@ -29,6 +29,10 @@ EngineResult<CommandPtr> CompositeCommand::run(EditContext& ctx) const {
   return CommandPtr(std::make_unique<CompositeCommand>(std::move(inverses)));
 }
 
+bool CompositeCommand::changes(const vantrel_models::Project& project) const {
+  return std::ranges::any_of(commands_, [&](const CommandPtr& command) { return command->changes(project); });
+}
+
 History::History(uint64_t depth) : depth_(std::max<uint64_t>(depth, 1)) {}
 
 void History::bounded_push(std::deque<CommandPtr>& stack, std::deque<uint64_t>& steps, CommandPtr command,

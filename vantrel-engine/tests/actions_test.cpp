@@ -23,8 +23,6 @@ struct RoundTrip {
   std::function<Action(Session&)> make;
   // The beginning of the outcome's debug text.
   const char* outcome;
-  // False where the action succeeds without changing anything.
-  bool changes = true;
 };
 
 vm::ClipId unknown_clip() { return vm::ClipId{999'999'999}; }
@@ -137,7 +135,14 @@ std::vector<RoundTrip> round_trips() {
        [](Session& s) { return Action(Action::RippleInsert{s.video, s.media, span(1000, 30), at(48)}); },
        "Edited(Created("},
       {"LinkClips", [](Session& s) { return Action(Action::LinkClips{{s.a, s.sound}}); }, "Edited(Updated("},
-      {"ClearBeats", [](Session& s) { return Action(Action::ClearBeats{s.sound}); }, "Edited(Updated(", false},
+      {"ClearBeats",
+       [](Session& s) {
+         vm::Project marked = s.project();
+         marked.clip(s.sound)->beats = {12, 36};
+         s.engine.replace_project(std::move(marked));
+         return Action(Action::ClearBeats{s.sound});
+       },
+       "Edited(Updated("},
       {"AddMarker", [](Session&) { return Action(Action::AddMarker{at(30), "cue", std::nullopt}); },
        "Edited(CreatedMarker(MarkerId("},
       {"RemoveMarker",
@@ -173,7 +178,7 @@ TEST(Actions, EveryActionUndoesAndRedoesExactly) {
     EXPECT_TRUE(outcome.debug_string().starts_with(row.outcome)) << outcome.debug_string();
     const vm::Project after = s.project();
     const std::string after_text = saved_text(s.engine);
-    EXPECT_EQ(after_text != before_text, row.changes);
+    EXPECT_NE(after_text, before_text);
     EXPECT_EQ(s.engine.revision(), revision + 1);
     EXPECT_EQ(s.engine.history().undo_len(), undo_len + 1);
 
@@ -186,6 +191,90 @@ TEST(Actions, EveryActionUndoesAndRedoesExactly) {
       EXPECT_EQ(s.project(), after);
     }
     EXPECT_EQ(s.engine.revision(), revision + 5);
+  }
+}
+
+// An edit that changes nothing (a value set to what it is, a search that
+// finds nothing where nothing was) succeeds as a step that is none: no undo
+// entry, the revision and so the unsaved state as they were, alone or in a
+// group. One that changes anything, if only a keyframe where the value was
+// already, is a step.
+TEST(Actions, AnEditThatChangesNothingIsNoStep) {
+  struct Case {
+    const char* name;
+    std::function<Action(Session&)> make;
+    bool changes = false;
+  };
+  const auto same_sample = [](Session& s) {
+    const vm::Clip& a = s.clip(s.a);
+    return a.transform.sample_at_tick(0);
+  };
+  const std::vector<Case> cases{
+      {"beats cleared where there were none", [](Session& s) { return Action(Action::ClearBeats{s.sound}); }},
+      {"a flag set to its value", [](Session& s) { return Action(Action::SetTrackMuted{s.audio, false}); }},
+      {"a shift after the last clip", [](Session& s) { return Action(Action::ShiftClips{s.video, at(1000), at(-5)}); }},
+      {"a clip moved to where it is",
+       [](Session& s) { return Action(Action::MoveClip{s.c, s.video, s.clip(s.c).timeline.start}); }},
+      {"a packed track packed", [](Session& s) {
+         apply_ok(s.engine, Action::PackTrack{s.video});
+         return Action(Action::PackTrack{s.video});
+       }},
+      {"a transform set to what it is",
+       [&](Session& s) { return Action(Action::SetClipTransform{s.a, same_sample(s), std::nullopt}); }},
+      {"a constant set to its value",
+       [](Session& s) { return Action(Action::SetParamConstant{s.a, vm::ClipParam::opacity(), 1.0f}); }},
+      {"the sound set as it is",
+       [](Session& s) {
+         const vm::Clip& sound = s.clip(s.sound);
+         return Action(Action::SetClipAudio{s.sound, std::nullopt, at(sound.fade_in), at(sound.fade_out)});
+       }},
+      {"the speed it has", [](Session& s) { return Action(Action::SetClipSpeed{s.c, {1, 1}, false}); }},
+      {"noise reduction as it is", [](Session& s) { return Action(Action::SetDenoise{s.sound, false}); }},
+      {"an effect value set to what it is",
+       [](Session& s) {
+         apply_ok(s.engine, Action::AddEffect{s.a, "glow"});
+         apply_ok(s.engine, Action::SetEffectParam{s.a, 0, 1, 2.5f});
+         return Action(Action::SetEffectParam{s.a, 0, 1, 2.5f});
+       }},
+      {"a transition's length as it is",
+       [](Session& s) {
+         apply_ok(s.engine, Action::AddTransition{s.a, "slide"});
+         apply_ok(s.engine, Action::SetTransition{s.a, 10});
+         return Action(Action::SetTransition{s.a, 10});
+       }},
+      {"a marker set as it is",
+       [](Session& s) {
+         const vm::MarkerId m = add_marker(s, 5);
+         const vm::Marker& there = *s.project().timeline.marker(m);
+         return Action(Action::SetMarker{m, there.tick, there.name, there.color});
+       }},
+      {"the canvas it has", [](Session& s) { return Action(Action::SetCanvas{s.project().timeline.canvas}); }},
+      {"the value it has, at a tick of a keyframed property: a keyframe more",
+       [&](Session& s) {
+         apply_ok(s.engine, Action::SetParamKeyframe{s.a, vm::ClipParam::scale(), at(0), 1.0f, {}});
+         apply_ok(s.engine, Action::SetParamKeyframe{s.a, vm::ClipParam::scale(), at(40), 1.0f, {}});
+         return Action(Action::SetClipTransform{s.a, same_sample(s), at(20)});
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    for (const bool grouped : {false, true}) {
+      SCOPED_TRACE(std::string(c.name) + (grouped ? ", in a group" : ""));
+      Session s;
+      Action action = c.make(s);
+      TempDir dir;
+      apply_ok(s.engine, Action::Project{ProjectAction::Save{dir.path() / "saved.vantrel"}});
+      const vm::Project before = s.project();
+      const uint64_t revision = s.engine.revision();
+      const std::size_t undo_len = s.engine.history().undo_len();
+      if (grouped) s.engine.begin_group();
+      apply_ok(s.engine, std::move(action));
+      if (grouped) s.engine.commit_group();
+      EXPECT_EQ(s.project() != before, c.changes);
+      EXPECT_EQ(s.engine.revision() != revision, c.changes);
+      EXPECT_EQ(s.engine.history().undo_len(), undo_len + (c.changes ? 1 : 0));
+      EXPECT_EQ(s.engine.has_unsaved_changes(), c.changes);
+    }
   }
 }
 

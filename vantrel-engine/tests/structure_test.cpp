@@ -122,14 +122,15 @@ TEST(Split, RedoGivesTheRightPartItsIdBack) {
   EXPECT_EQ(s.project().timeline.track_of_clip(right), s.video);
 }
 
-TEST(Shift, AfterTheLastClipMovesNothingAndUndoes) {
+// It changes nothing, so it is no step to undo.
+TEST(Shift, AfterTheLastClipMovesNothingAndIsNoStep) {
   Session s;
   const vm::Project before = s.project();
+  const std::size_t entries = s.engine.history().undo_len();
   const auto outcome = apply_ok(s.engine, Action::ShiftClips{s.video, at(1000), at(-5)});
   EXPECT_EQ(outcome.debug_string(), "Edited(ShiftedTrack(TrackId(" + std::to_string(s.video.value) + ")))");
   EXPECT_EQ(s.project(), before);
-  ASSERT_TRUE(s.engine.undo());
-  EXPECT_EQ(s.project(), before);
+  EXPECT_EQ(s.engine.history().undo_len(), entries);
 }
 
 TEST(Shift, UndoMovesBackExactlyTheMovedClips) {
@@ -210,12 +211,12 @@ TEST(Tracks, RemovedTrackComesBackInItsPlaceWithItsClips) {
   for (vm::ClipId id : {s.a, s.b, s.c}) EXPECT_EQ(s.project().timeline.track_of_clip(id), s.video);
 }
 
-TEST(Tracks, SettingAFlagToItsValueStillRecordsAStep) {
+TEST(Tracks, SettingAFlagToItsValueRecordsNoStep) {
   Session s;
   apply_ok(s.engine, Action::SetTrackMuted{s.audio, true});
   const std::size_t entries = s.engine.history().undo_len();
   apply_ok(s.engine, Action::SetTrackMuted{s.audio, true});
-  EXPECT_EQ(s.engine.history().undo_len(), entries + 1);
+  EXPECT_EQ(s.engine.history().undo_len(), entries);
   // Each flag action touches only its own flag; undo restores all four.
   apply_ok(s.engine, Action::SetTrackLocked{s.audio, true});
   const vm::Track& t = s.project().timeline.tracks.at(s.audio);

@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -69,6 +70,9 @@ struct ProviderError {
   // The provider's own message, where it gave one: the `error.message` of a
   // JSON error body, or the message of an error reported in the stream.
   std::string said{};
+  // BadResponse: the provider itself reported an error in the stream, with
+  // or without a message.
+  bool reported = false;
 
   static ProviderError unreachable(std::string t) { return {Kind::Unreachable, std::move(t), 0, {}}; }
   static ProviderError http(std::uint16_t s, std::string b, std::string said = {}) {
@@ -76,6 +80,10 @@ struct ProviderError {
   }
   static ProviderError bad_response(std::string t, std::string said = {}) {
     return {Kind::BadResponse, std::move(t), 0, {}, std::move(said)};
+  }
+  // An error event inside a stream that began as a success.
+  static ProviderError stream_error(std::string t, std::string said) {
+    return {Kind::BadResponse, std::move(t), 0, {}, std::move(said), true};
   }
   static ProviderError cancelled() { return {Kind::Cancelled, {}, 0, {}}; }
   static ProviderError broken_off(std::string t, std::uint16_t s) { return {Kind::BrokenOff, std::move(t), s, {}}; }
@@ -122,6 +130,10 @@ std::string system_message(const ProjectView& project, const EditorView& editor)
 
 // ---------------------------------------------------------------- summaries
 
+// The name each track's header shows (Timeline::track_title), by track id;
+// a track missing from it is named by its number.
+using TrackTitles = std::map<std::uint64_t, std::string>;
+
 // What the engine did to the project beyond what a command names, which its
 // line says: where the magnet put a clip the command placed onto the main
 // track (asked elsewhere), the tracks the edit left empty and took away, the
@@ -165,9 +177,11 @@ struct Applied {
   Aftermath aftermath;
 };
 
-std::string summarize_applied(const WireCommand& command,
-                              const std::optional<vantrel_engine::TimelineChange>& change,
-                              const Aftermath& aftermath = {});
+// What the user and the model read of an accepted edit. Tracks are named as
+// their headers show them, from `tracks`: the names before the edit, and for
+// a track the edit made, its name after.
+std::string summarize_applied(const WireCommand& command, const std::optional<vantrel_engine::TimelineChange>& change,
+                              const TrackTitles& tracks, const Aftermath& aftermath = {});
 
 // ---------------------------------------------------------------- the loop
 
@@ -175,6 +189,8 @@ class AgentHost {
  public:
   virtual ~AgentHost() = default;
   virtual ProjectView snapshot() = 0;
+  // The name each track's header shows, by id.
+  virtual TrackTitles track_titles() = 0;
   virtual vantrel_common::Result<Applied, std::string> apply(const WireCommand& command) = 0;
   virtual vantrel_common::Result<void, std::string> dry_run(const WireCommand& command) = 0;
   virtual void begin_group() = 0;

@@ -82,6 +82,7 @@ class SandboxHost final : public agent::AgentHost {
       : engine_(engine), plan_(plan), lender_(lender) {}
 
   agent::ProjectView snapshot() override;
+  agent::TrackTitles track_titles() override;
   vantrel_common::Result<agent::Applied, std::string> apply(const WireCommand& command) override;
   vantrel_common::Result<void, std::string> dry_run(const WireCommand& command) override;
   void begin_group() override { engine_.begin_group(); }

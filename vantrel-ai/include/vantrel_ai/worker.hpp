@@ -60,6 +60,10 @@ struct PanelUpdate {
   std::variant<StartState, RequestStarted, RequestEnded, Configured, PlanState, PlanClosed, PlanApplied, Row,
                AnswerFragment>
       value;
+  // The project of the request the update reports on; none: of no project
+  // (the worker's own state). The panel shows what belongs to the project
+  // it shows.
+  EditorSession session{};
 };
 
 // Where the worker's reports go: the UI posts each onto its event loop and

@@ -30,6 +30,7 @@ std::string ProviderError::sentence() const {
     }
     case Kind::BadResponse:
       if (!said.empty()) return "The AI provider reported an error: " + said;
+      if (reported) return "The AI provider reported an error";
       return "The AI provider sent an answer that could not be read (the log has the details)";
     case Kind::Cancelled: return "cancelled";
     case Kind::BrokenOff:
@@ -101,6 +102,9 @@ AgentOutcome run_agent(Provider& provider, AgentHost& host, const EditorView& ed
           std::optional<vantrel_engine::TimelineChange> change;
           Aftermath aftermath;
           std::optional<std::string> refused;
+          // The tracks as their headers showed them when the edit was asked
+          // for: a track it removes is named as it was.
+          TrackTitles titles = host.track_titles();
           if (options.dry_run) {
             auto d = host.dry_run(parsed.value());
             if (!d) refused = d.error();
@@ -111,13 +115,15 @@ AgentOutcome run_agent(Provider& provider, AgentHost& host, const EditorView& ed
             } else {
               change = a->change;
               aftermath = std::move(a->aftermath);
+              // A track it made is named as its header shows it now.
+              titles.merge(host.track_titles());
             }
           }
           if (refused) {
             result = "rejected: " + *refused;
           } else {
             PlanStep step{std::move(parsed).value(), {}};
-            step.summary = summarize_applied(step.command, change, aftermath);
+            step.summary = summarize_applied(step.command, change, titles, aftermath);
             step_sink(AgentEvent{AgentEvent::Step{step}});
             result = (options.dry_run ? "validated (dry run, not yet applied): " : "ok: ") + step.summary;
             outcome.steps.push_back(std::move(step));

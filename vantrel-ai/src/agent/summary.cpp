@@ -19,6 +19,11 @@ std::string id(std::uint64_t v) { return std::to_string(v); }
 // A name or text the model sent, as the step's line quotes it (in the panel,
 // the plan and the answer to the model).
 std::string cut_quote(std::string_view text) { return providers::openai_compat::quoted_model_text(text); }
+// A track as its header shows it, or by its number when `titles` has none.
+std::string track_title(const TrackTitles& titles, std::uint64_t track) {
+  const auto found = titles.find(track);
+  return found == titles.end() ? id(track) : cut_quote(found->second);
+}
 
 std::string colour(const std::array<std::uint8_t, 4>& c) {
   char buf[16];
@@ -48,13 +53,15 @@ std::string clips_text(const std::vector<std::uint64_t>& ids) {
 }
 
 // The rest of what the edit did, after its line.
-std::string aftermath_text(const Aftermath& a) {
+std::string aftermath_text(const Aftermath& a, const TrackTitles& titles) {
   std::string out;
   for (const auto& m : a.moved) out += "; " + clips_text(m.clips) + " moved by " + signed_secs(m.by_seconds);
   for (const auto& r : a.resized) out += "; clip " + id(r.clip) + " now lasts " + secs(r.seconds);
   if (!a.made.empty()) out += "; new " + clips_text(a.made) + " as well";
   if (!a.removed.empty()) out += "; " + clips_text(a.removed) + (a.removed.size() == 1 ? " was" : " were") + " removed with it";
-  for (std::uint64_t track : a.tracks_removed) out += "; track " + id(track) + " was left empty and removed";
+  for (std::uint64_t track : a.tracks_removed) {
+    out += "; track " + track_title(titles, track) + " was left empty and removed";
+  }
   for (const auto& t : a.transitions) {
     out += "; the transition after clip " + id(t.after_clip) +
            (t.shortened_seconds ? " was shortened to " + secs(*t.shortened_seconds) + " to fit its clips" : " is gone");
@@ -81,21 +88,29 @@ std::string value_text(WireClipParam p, const std::optional<double>& value,
   }
 }
 
+// A name that holds nothing but blanks: its header shows the track's kind
+// and place instead.
+bool blank(std::string_view name) { return name.find_first_not_of(" \t") == std::string_view::npos; }
+
 // `landed`: where the magnet put the clip an add_clip or move_clip placed.
-std::string phrase(const WireCommandVariant& v, const std::optional<double>& landed) {
+std::string phrase(const WireCommandVariant& v, const TrackTitles& titles, const std::optional<double>& landed) {
+  const auto track = [&](std::uint64_t track_id) { return track_title(titles, track_id); };
   return std::visit(
       [&](const auto& c) -> std::string {
         using T = std::decay_t<decltype(c)>;
         if constexpr (std::is_same_v<T, AddTrack>) {
-          // The name as the user will see it on the track.
-          return "added " + std::string(c.kind.spelling()) + " track '" + cut_quote(c.name) + "'";
+          // The name as the user will see it on the track; a track without
+          // one is named by the change, as its header names it.
+          std::string s = "added " + std::string(c.kind.spelling()) + " track";
+          if (!blank(c.name)) s += " '" + cut_quote(c.name) + "'";
+          return s;
         } else if constexpr (std::is_same_v<T, AddClip>) {
           return "placed media " + id(c.media) + " (" + secs(c.source_start) + "\xE2\x80\x93" +
                  secs(c.source_start + c.source_duration) + " of source) at " + secs(landed.value_or(c.start)) +
-                 " on track " + id(c.track) + at_a_cut(c.start, landed);
+                 " on track " + track(c.track) + at_a_cut(c.start, landed);
         } else if constexpr (std::is_same_v<T, AddGenerated>) {
           return "added " + generator_text(c.generator) + " at " + secs(c.start) + " for " + secs(c.duration) +
-                 " on track " + id(c.track);
+                 " on track " + track(c.track);
         } else if constexpr (std::is_same_v<T, SetGenerator>) {
           return "changed clip " + id(c.clip) + " to " + generator_text(c.generator);
         } else if constexpr (std::is_same_v<T, SetClipTransform>) {
@@ -162,24 +177,24 @@ std::string phrase(const WireCommandVariant& v, const std::optional<double>& lan
         } else if constexpr (std::is_same_v<T, TrimClip>) {
           return "trimmed clip " + id(c.clip) + " to " + secs(c.start) + "\xE2\x80\x93" + secs(c.start + c.duration);
         } else if constexpr (std::is_same_v<T, MoveClip>) {
-          return "moved clip " + id(c.clip) + " to " + secs(landed.value_or(c.start)) + " on track " + id(c.to_track) +
-                 at_a_cut(c.start, landed);
+          return "moved clip " + id(c.clip) + " to " + secs(landed.value_or(c.start)) + " on track " +
+                 track(c.to_track) + at_a_cut(c.start, landed);
         } else if constexpr (std::is_same_v<T, RemoveClip>) {
           return "removed clip " + id(c.clip);
         } else if constexpr (std::is_same_v<T, RemoveTrack>) {
-          return "removed track " + id(c.track);
+          return "removed track " + track(c.track);
         } else if constexpr (std::is_same_v<T, SetTrackEnabled>) {
-          return std::string(c.enabled ? "showed" : "hid") + " track " + id(c.track);
+          return std::string(c.enabled ? "showed" : "hid") + " track " + track(c.track);
         } else if constexpr (std::is_same_v<T, SetTrackMuted>) {
-          return std::string(c.muted ? "muted" : "unmuted") + " track " + id(c.track);
+          return std::string(c.muted ? "muted" : "unmuted") + " track " + track(c.track);
         } else if constexpr (std::is_same_v<T, SetTrackLocked>) {
-          return std::string(c.locked ? "locked" : "unlocked") + " track " + id(c.track);
+          return std::string(c.locked ? "locked" : "unlocked") + " track " + track(c.track);
         } else if constexpr (std::is_same_v<T, RippleDelete>) {
           return "ripple-deleted clip " + id(c.clip) + " (later clips closed the gap)";
         } else if constexpr (std::is_same_v<T, ShiftClips>) {
-          return "shifted clips on track " + id(c.track) + " from " + secs(c.from) + " by " + signed_secs(c.delta);
+          return "shifted clips on track " + track(c.track) + " from " + secs(c.from) + " by " + signed_secs(c.delta);
         } else if constexpr (std::is_same_v<T, RippleInsert>) {
-          return "ripple-inserted media " + id(c.media) + " at " + secs(c.at) + " on track " + id(c.track) +
+          return "ripple-inserted media " + id(c.media) + " at " + secs(c.at) + " on track " + track(c.track) +
                  " (later clips moved right)";
         } else if constexpr (std::is_same_v<T, LinkClips>) {
           std::vector<std::string> l;
@@ -214,16 +229,20 @@ std::string phrase(const WireCommandVariant& v, const std::optional<double>& lan
 
 }  // namespace
 
-std::string summarize_applied(const WireCommand& command,
-                              const std::optional<vantrel_engine::TimelineChange>& change, const Aftermath& aftermath) {
-  std::string s = phrase(command.value, aftermath.landed_seconds);
+std::string summarize_applied(const WireCommand& command, const std::optional<vantrel_engine::TimelineChange>& change,
+                              const TrackTitles& tracks, const Aftermath& aftermath) {
+  std::string s = phrase(command.value, tracks, aftermath.landed_seconds);
   if (change) {
     using TC = vantrel_engine::TimelineChange;
-    if (change->is<TC::Created>()) s += " (new clip " + id(change->as<TC::Created>().clip.value) + ")";
-    else if (change->is<TC::CreatedTrack>()) s += " (track " + id(change->as<TC::CreatedTrack>().track.value) + ")";
-    else if (change->is<TC::CreatedMarker>()) s += " (marker " + id(change->as<TC::CreatedMarker>().marker.value) + ")";
+    if (change->is<TC::Created>()) {
+      s += " (new clip " + id(change->as<TC::Created>().clip.value) + ")";
+    } else if (change->is<TC::CreatedTrack>()) {
+      // A named track is named by the phrase already.
+      const auto* add = std::get_if<AddTrack>(&command.value);
+      if (!add || blank(add->name)) s += " " + track_title(tracks, change->as<TC::CreatedTrack>().track.value);
+    } else if (change->is<TC::CreatedMarker>()) s += " (marker " + id(change->as<TC::CreatedMarker>().marker.value) + ")";
   }
-  return s + aftermath_text(aftermath);
+  return s + aftermath_text(aftermath, tracks);
 }
 
 }  // namespace vantrel_ai::agent

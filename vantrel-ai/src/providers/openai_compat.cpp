@@ -237,6 +237,7 @@ struct TurnState {
   };
   std::vector<Partial> calls;
   agent::FinishReason finish = agent::FinishReason::Other;
+  bool finished = false;  // a finish_reason was given
   bool saw_data = false;
 };
 
@@ -421,7 +422,7 @@ vantrel_common::Result<TurnReply, ProviderError> OpenAiCompatProvider::stream_tu
     // the stream; taking the turn as done would show an empty success.
     if (auto err = chunk.find("error"); err != chunk.end() && !err->is_null()) {
       const std::string said = stream_error_text(*err);
-      t.failure = ProviderError::bad_response("the stream reported an error: " + said,
+      t.failure = ProviderError::stream_error("the stream reported an error: " + said,
                                               said == "(no message)" ? std::string() : said);
       return false;
     }
@@ -431,6 +432,7 @@ vantrel_common::Result<TurnReply, ProviderError> OpenAiCompatProvider::stream_tu
     if (!choice.is_object()) return true;
     if (auto fr = choice.find("finish_reason"); fr != choice.end() && fr->is_string()) {
       const auto& s = fr->get_ref<const std::string&>();
+      turn.finished = true;
       turn.finish = s == "stop"         ? agent::FinishReason::Stop
                     : s == "tool_calls" ? agent::FinishReason::ToolCalls
                     : s == "length"     ? agent::FinishReason::Length
@@ -499,6 +501,14 @@ vantrel_common::Result<TurnReply, ProviderError> OpenAiCompatProvider::stream_tu
   }
   if (!turn.saw_data) {
     return Err{ProviderError::bad_response("the answer held no server-sent event data")};
+  }
+  // A stream that closed with neither its end ("[DONE]") nor a finish reason
+  // may have been cut anywhere, between two whole lines as well: what it
+  // held is not taken for the whole answer.
+  if (!t.done && !turn.finished) {
+    return Err{ProviderError::broken_off("stream read failed: the stream closed before the answer was complete "
+                                         "(no [DONE] and no finish_reason)",
+                                         status)};
   }
 
   TurnReply reply;

@@ -177,6 +177,13 @@ agent::Aftermath aftermath_of(const Before& before, const vm::Project& after, co
 
 agent::ProjectView SandboxHost::snapshot() { return agent::ProjectView::capture(engine_.project()); }
 
+agent::TrackTitles SandboxHost::track_titles() {
+  const vm::Timeline& timeline = engine_.project().timeline;
+  agent::TrackTitles out;
+  for (vm::TrackId id : timeline.order) out.emplace(id.value, timeline.track_title(id));
+  return out;
+}
+
 vantrel_common::Result<agent::Applied, std::string> SandboxHost::apply(const WireCommand& command) {
   const std::optional<vm::NextIds> lent = lender_ ? lender_->lend_ids(engine_.project().timeline.next_ids) : std::nullopt;
   if (lent) engine_.raise_next_ids(*lent);

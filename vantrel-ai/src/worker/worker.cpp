@@ -92,6 +92,22 @@ struct Sandbox {
   }
 };
 
+// The panel as the request being handled reaches it: every update names
+// the project the request was made in.
+class ProjectPanel final : public PanelPort {
+ public:
+  explicit ProjectPanel(PanelPort& panel) : panel_(panel) {}
+  void serve(EditorSession session) { session_ = session; }
+  void post(PanelUpdate update) override {
+    update.session = session_;
+    panel_.post(std::move(update));
+  }
+
+ private:
+  PanelPort& panel_;
+  EditorSession session_;
+};
+
 class Worker {
  public:
   Worker(SessionPort& session, PanelPort& panel, std::shared_ptr<std::atomic<bool>> stop, WorkerConfig config)
@@ -107,7 +123,12 @@ class Worker {
     std::visit(
         [this](auto& r) {
           using T = std::decay_t<decltype(r)>;
+          // A request about the pending plan reports on the plan's project.
+          panel_.serve(std::is_same_v<T, AgentRequest::ApplyPlan> || std::is_same_v<T, AgentRequest::DiscardPlan>
+                           ? plan_.session
+                           : EditorSession{});
           if constexpr (std::is_same_v<T, AgentRequest::Prompt>) {
+            panel_.serve(r.session);
             prompt(r);
           } else if constexpr (std::is_same_v<T, AgentRequest::ApplyPlan>) {
             auto steps = std::move(plan_.steps);
@@ -250,7 +271,7 @@ class Worker {
   }
 
   SessionPort& session_;
-  PanelPort& panel_;
+  ProjectPanel panel_;
   std::shared_ptr<std::atomic<bool>> stop_;
   WorkerConfig config_;
   std::optional<vantrel_settings::Settings> chosen_;  // in place of the file

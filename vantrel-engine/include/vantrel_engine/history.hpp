@@ -66,6 +66,12 @@ class EditCommand {
  public:
   virtual ~EditCommand() = default;
   virtual EngineResult<CommandPtr> run(EditContext& ctx) const = 0;
+  // Whether running it now would change `project`. An edit whose inverse
+  // would not changed nothing (a value set to what it was, a search that
+  // found nothing where nothing was): the engine records no step for it and
+  // leaves the project's revision as it was. A command that cannot tell
+  // cheaply says it would.
+  virtual bool changes(const vantrel_models::Project& /*project*/) const { return true; }
 };
 
 // Several commands that act as one: run walks them from the last to the first
@@ -75,6 +81,9 @@ class CompositeCommand final : public EditCommand {
  public:
   explicit CompositeCommand(std::vector<CommandPtr> commands) : commands_(std::move(commands)) {}
   EngineResult<CommandPtr> run(EditContext& ctx) const override;
+  // When no part would change the project, running them one after another
+  // leaves it as it is.
+  bool changes(const vantrel_models::Project& project) const override;
   const std::vector<CommandPtr>& commands() const { return commands_; }
 
  private:

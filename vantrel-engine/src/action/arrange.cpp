@@ -745,4 +745,17 @@ EngineResult<CommandPtr> RestoreClipsCommand::run(EditContext& ctx) const {
   return CommandPtr(std::make_unique<RestoreClipsCommand>(std::move(was), ids_of(present_), std::move(transitions)));
 }
 
+bool RestoreClipsCommand::changes(const vm::Project& project) const {
+  if (transitions_ && edit::transitions_differ(project, *transitions_)) return true;
+  if (present_.size() != before_.size()) return true;
+  const std::unordered_set<vm::ClipId> left(before_.begin(), before_.end());
+  if (left.size() != before_.size()) return true;
+  return std::ranges::any_of(present_, [&](const auto& placed) {
+    const auto& [track, clip] = placed;
+    const vm::Clip* now = project.clip(clip.id);
+    return !left.contains(clip.id) || now == nullptr || project.timeline.track_of_clip(clip.id) != track ||
+           !(*now == clip);
+  });
+}
+
 }  // namespace vantrel_engine::action::arrange

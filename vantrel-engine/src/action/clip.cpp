@@ -27,6 +27,11 @@ EngineResult<CommandPtr> RestoreClipCommand::run(EditContext& ctx) const {
   return CommandPtr(std::move(inverse));
 }
 
+bool RestoreClipCommand::changes(const vm::Project& project) const {
+  const vm::Clip* current = project.clip(snapshot_.id);
+  return current == nullptr || !(*current == snapshot_);
+}
+
 EngineResult<CommandPtr> set_beats(vm::Project& project, vm::ClipId clip, std::vector<int64_t> beats) {
   return edit_clip(project, clip, [&](vm::Project& p) -> vm::ProjectResult<void> {
     auto stored = p.set_clip_beats(clip, std::move(beats));

@@ -1,5 +1,6 @@
 #include <vantrel_engine/action/edit.hpp>
 
+#include <algorithm>
 #include <limits>
 
 #include <vantrel_engine/action/clip.hpp>
@@ -133,6 +134,13 @@ EngineResult<CommandPtr> set_transition(EditContext& ctx, vm::ClipId clip, int64
 
 EngineResult<CommandPtr> remove_transition(EditContext& ctx, vm::ClipId clip) {
   return transition_edit(ctx, [&](vm::Project& p) { return p.remove_transition(clip); });
+}
+
+bool transitions_differ(const vm::Project& project, const vm::TrackTransitions& snapshot) {
+  return std::ranges::any_of(snapshot, [&](const auto& listed) {
+    const vm::Track* track = project.timeline.track(listed.first);
+    return track != nullptr && track->transitions != listed.second;
+  });
 }
 
 EngineResult<CommandPtr> RestoreTransitionsCommand::run(EditContext& ctx) const {

@@ -135,4 +135,11 @@ EngineResult<CommandPtr> link_clips(EditContext& ctx, const std::vector<vm::Clip
 
 EngineResult<CommandPtr> SetLinksCommand::run(EditContext& ctx) const { return apply_links(ctx.project, links_); }
 
+bool SetLinksCommand::changes(const vm::Project& project) const {
+  return std::ranges::any_of(links_, [&](const auto& entry) {
+    const vm::Clip* clip = project.clip(entry.first);
+    return clip == nullptr || clip->link != entry.second;
+  });
+}
+
 }  // namespace vantrel_engine::action

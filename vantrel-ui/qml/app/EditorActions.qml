@@ -156,25 +156,35 @@ QtObject {
         if (!has_selection()) return
         Session.duplicate_clips(TimelineState.selected_clips)
     }
+    // The selection stays until the version that holds the deletion comes
+    // in (reconcile_selection then drops the clips gone): a refused Delete
+    // leaves the clips, and so their selection, as they were. A second press
+    // (or a repeated key) before that version asks nothing more.
     function delete_selection() {
         if (!has_selection()) return
-        Session.delete_clips(TimelineState.selected_clips)
-        clear_selection()
+        const ids = TimelineState.selected_clips
+        const sent = AppState.sent("delete", "")
+        if (sent !== undefined && same_ids(sent, ids)) return
+        Session.delete_clips(ids)
+        AppState.keep_sent("delete", "", Array.from({ length: count_of(ids) }, (_, i) => String(ids[i])))
     }
     function clear_selection() {
         TimelineState.selected_track = ""
         TimelineState.selected_clip = ""
         TimelineState.selected_clips = []
     }
-    function same_selection(a, b) {
-        if (a.clip_id !== b.clip_id || a.track_id !== b.track_id) return false
-        if (a.clip_ids === b.clip_ids) return true
-        const n = count_of(a.clip_ids)
-        if (n !== count_of(b.clip_ids)) return false
+    function same_ids(a, b) {
+        if (a === b) return true
+        const n = count_of(a)
+        if (n !== count_of(b)) return false
         for (let i = 0; i < n; ++i) {
-            if (String(a.clip_ids[i]) !== String(b.clip_ids[i])) return false
+            if (String(a[i]) !== String(b[i])) return false
         }
         return true
+    }
+    function same_selection(a, b) {
+        if (a.clip_id !== b.clip_id || a.track_id !== b.track_id) return false
+        return same_ids(a.clip_ids, b.clip_ids)
     }
     function reconcile_selection() {
         if (TimelineState.selected_clip === "" && count_of(TimelineState.selected_clips) === 0) return

@@ -343,14 +343,16 @@ FocusScope {
     // Moves the selected clip on the canvas by (dx, dy) canvas pixels; true
     // when it moved. What is typed goes out first, and the nudge moves the
     // transform last sent for the clip, which the clip shown may not hold
-    // yet.
-    function nudge_selection(dx, dy) {
+    // yet. With `said_when_locked`, a clip of a locked track is asked to move
+    // all the same, so that its refusal is said where the key would
+    // otherwise do nothing.
+    function nudge_selection(dx, dy, said_when_locked) {
         const clip = TimelineState.selected_clip
         if (clip === "") return false
         AppState.commit_typed_values()
         nudge_result = TransformGizmo.nudge_transform(clip,
                                                       TimelineState.playhead, dx, dy)
-        if (!nudge_result.valid) return false
+        if (!nudge_result.valid && !(said_when_locked === true && nudge_result.locked === true)) return false
         EditorActions.send_transform(clip, nudge_result, TimelineState.playhead)
         return true
     }
@@ -440,8 +442,8 @@ FocusScope {
         case Qt.Key_Right:
             if (!nudge_selection(step, 0)) EditorActions.step_frames(1)
             return true
-        case Qt.Key_Up: return nudge_selection(0, -step)
-        case Qt.Key_Down: return nudge_selection(0, step)
+        case Qt.Key_Up: return nudge_selection(0, -step, true)
+        case Qt.Key_Down: return nudge_selection(0, step, true)
         case Qt.Key_Home: EditorActions.go_to_start(); return true
         case Qt.Key_End: EditorActions.go_to_end(); return true
         }

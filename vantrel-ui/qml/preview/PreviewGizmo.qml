@@ -5,10 +5,12 @@ import Vantrel
 // The selected clip's transform box on the canvas: its rotated outline, a round
 // handle on each corner, the anchor cross and ring, and the rotation handle.
 // Handle sizes are fixed in px whatever the zoom; the points come from `gizmo`
-// (viewport px), the same record the canvas hit-tests.
+// (viewport px), the same record the canvas hit-tests. A clip on a locked
+// track shows its outline alone: nothing on it can be moved.
 Item {
     id: overlay
     property var gizmo: ({})
+    readonly property bool movable: gizmo.locked !== true
     readonly property real x0: Number(gizmo.corner_x0) || 0
     readonly property real y0: Number(gizmo.corner_y0) || 0
     readonly property real x1: Number(gizmo.corner_x1) || 0
@@ -43,6 +45,7 @@ Item {
         Rectangle {
             required property int index
             objectName: "gizmo_corner_" + index
+            visible: overlay.movable
             readonly property real cx: [overlay.x0, overlay.x1, overlay.x2, overlay.x3][index]
             readonly property real cy: [overlay.y0, overlay.y1, overlay.y2, overlay.y3][index]
             x: cx - 5
@@ -58,6 +61,7 @@ Item {
 
     Shape {
         objectName: "gizmo_anchor_cross"
+        visible: overlay.movable
         anchors.fill: parent
         ShapePath {
             strokeColor: Theme.palette.highlight
@@ -73,6 +77,7 @@ Item {
 
     Rectangle {
         objectName: "gizmo_anchor_ring"
+        visible: overlay.movable
         x: overlay.ax - 4
         y: overlay.ay - 4
         width: 8
@@ -85,6 +90,7 @@ Item {
 
     Rectangle {
         objectName: "gizmo_rotation_handle"
+        visible: overlay.movable
         x: overlay.rx - 6
         y: overlay.ry - 6
         width: 12

@@ -53,7 +53,7 @@ Rectangle {
     readonly property var no_gizmo: ({ valid: false, anchor_x: 0, anchor_y: 0, handle_x: 0,
                                        handle_y: 0, corner_x0: 0, corner_x1: 0, corner_x2: 0,
                                        corner_x3: 0, corner_y0: 0, corner_y1: 0, corner_y2: 0,
-                                       corner_y3: 0 })
+                                       corner_y3: 0, locked: false })
 
     // Canvas drag state.
     property string drag_clip_id: ""
@@ -134,7 +134,8 @@ Rectangle {
 
     function hit_handle(x, y) {
         const g = gizmo
-        if (!g.valid) return 0
+        // A locked clip's frame has no handles to take.
+        if (!g.valid || g.locked) return 0
         const points = [[g.handle_x, g.handle_y, 5], [g.anchor_x, g.anchor_y, 6],
                         [g.corner_x0, g.corner_y0, 1], [g.corner_x1, g.corner_y1, 2],
                         [g.corner_x2, g.corner_y2, 3], [g.corner_x3, g.corner_y3, 4]]

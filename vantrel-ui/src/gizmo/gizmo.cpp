@@ -55,6 +55,17 @@ Point anchor_on_canvas(const ClipRow& row, const ClipPlacement& pl) {
   return {pl.center_x + off.x, pl.center_y + off.y};
 }
 
+// The first clip with the id (tracks and clips in order) and its track.
+std::optional<std::pair<const timeline::TrackRow*, const ClipRow*>> first_with_id(const TimelineRecord& timeline,
+                                                                                 const std::string& clip_id) {
+  for (const auto& track : timeline.tracks) {
+    for (const ClipRow& clip : track.clips) {
+      if (clip.id == clip_id) return std::pair{&track, &clip};
+    }
+  }
+  return std::nullopt;
+}
+
 GizmoResult copy_of(const ClipRow& row) {
   GizmoResult r;
   r.anchor_x = row.transform.anchor_x;
@@ -230,16 +241,11 @@ ClipPlacement clip_placement(const ClipRow& clip, float canvas_width, float canv
 
 std::optional<ClipRow> find_clip_transform(const TimelineRecord& timeline, const std::string& clip_id,
                                            std::int64_t tick, const SentTransform& sent) {
-  for (const auto& track : timeline.tracks) {
-    for (const ClipRow& clip : track.clips) {
-      if (clip.id != clip_id) continue;
-      if (!is_eligible(track, clip)) return std::nullopt;
-      ClipRow row = clip;
-      set_transform(row, tick, sent);
-      return row;
-    }
-  }
-  return std::nullopt;
+  const auto found = first_with_id(timeline, clip_id);
+  if (!found || !is_eligible(*found->first, *found->second)) return std::nullopt;
+  ClipRow row = *found->second;
+  set_transform(row, tick, sent);
+  return row;
 }
 
 std::optional<Point> anchor_in_view(float canvas_width, float canvas_height, const ClipRow& clip,
@@ -269,21 +275,19 @@ PickedClip pick_clip_at(const TimelineRecord& timeline, std::int64_t tick, Point
 namespace {
 
 // The first clip with the id, when eligible (or, with `locked_too`, drawn in
-// the picture) and on screen at the tick.
+// the picture) and on screen at the tick; `locked` tells whether its track is.
 std::optional<ClipRow> visible_clip(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick,
-                                    bool locked_too = false, const SentTransform& sent = {}) {
+                                    bool locked_too = false, const SentTransform& sent = {}, bool* locked = nullptr) {
   if (clip_id.empty()) return std::nullopt;
-  for (const auto& track : timeline.tracks) {
-    for (const ClipRow& clip : track.clips) {
-      if (clip.id != clip_id) continue;
-      const bool usable = locked_too ? drawn_in_picture(track, clip) : is_eligible(track, clip);
-      if (!usable || !covers_tick(clip, tick)) return std::nullopt;
-      ClipRow row = clip;
-      set_transform(row, tick, sent);
-      return row;
-    }
-  }
-  return std::nullopt;
+  const auto found = first_with_id(timeline, clip_id);
+  if (!found) return std::nullopt;
+  const auto& [track, clip] = *found;
+  const bool usable = locked_too ? drawn_in_picture(*track, *clip) : is_eligible(*track, *clip);
+  if (!usable || !covers_tick(*clip, tick)) return std::nullopt;
+  if (locked) *locked = track->locked;
+  ClipRow row = *clip;
+  set_transform(row, tick, sent);
+  return row;
 }
 
 }  // namespace
@@ -300,7 +304,8 @@ GizmoBounds gizmo_bounds(const TimelineRecord& timeline, const std::string& clip
                          const Viewport& viewport, const GizmoResult* live, const SentTransform& sent) {
   // The frame still shows on a clip of a locked track, so the user sees what
   // is selected, though nothing can move it.
-  auto row = visible_clip(timeline, clip_id, tick, true, sent);
+  bool locked = false;
+  auto row = visible_clip(timeline, clip_id, tick, true, sent, &locked);
   const auto map = map_viewport(timeline.canvas_width, timeline.canvas_height, viewport);
   if (!row || !map) return {};
   if (live) {
@@ -335,6 +340,7 @@ GizmoBounds gizmo_bounds(const TimelineRecord& timeline, const std::string& clip
   const Point n{-(b2.y - b3.y) / len, (b2.x - b3.x) / len};
   b.handle_x = (b2.x + b3.x) / 2 + kHandleDistance * n.x;
   b.handle_y = (b2.y + b3.y) / 2 + kHandleDistance * n.y;
+  b.locked = locked;
   b.valid = true;
   return b;
 }
@@ -409,12 +415,19 @@ GizmoResult move_anchor(const TimelineRecord& timeline, const std::string& clip_
 
 GizmoResult nudge_transform(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, float dx,
                             float dy, const SentTransform& sent) {
-  const auto row = find_clip_transform(timeline, clip_id, tick, sent);
-  if (!row) return {};
-  GizmoResult r = copy_of(*row);
+  const auto found = first_with_id(timeline, clip_id);
+  if (!found || !drawn_in_picture(*found->first, *found->second)) return {};
+  ClipRow row = *found->second;
+  set_transform(row, tick, sent);
+  GizmoResult r = copy_of(row);
   r.position_x += dx / canvas_side(timeline.canvas_width);
   r.position_y += dy / canvas_side(timeline.canvas_height);
   r.changed = dx != 0.0f || dy != 0.0f;
+  // The place it would go, which the lock keeps it from.
+  if (found->first->locked) {
+    r.valid = false;
+    r.locked = true;
+  }
   return r;
 }
 

@@ -50,20 +50,22 @@ void single_edit(WorkerState& w, ve::Action action, const std::string& failure, 
   publish_projection(w);
 }
 
-// Ducking and beats: one action whose outcome must be an updated clip.
-void checked_clip_action(WorkerState& w, ve::Action action, vm::ClipId clip, const char* field,
+// Ducking and beats: one action whose outcome must be an updated clip; true
+// when it was done.
+bool checked_clip_action(WorkerState& w, ve::Action action, vm::ClipId clip, const char* field,
                          const std::string& failure, const std::string& unexpected, const std::string& success) {
   auto r = w.engine.apply(std::move(action));
   if (!r) {
     VLOG_ERROR(kTarget, failure + said(w.engine, r.error()), {field, clip.value});
-    return;
+    return false;
   }
   if (!edited_updated(*r)) {
     VLOG_ERROR(kTarget, unexpected + r->debug_string(), {field, clip.value});
-    return;
+    return false;
   }
   VLOG_INFO(kTarget, success, {field, clip.value});
   publish_projection(w);
+  return true;
 }
 }  // namespace
 
@@ -225,8 +227,14 @@ void handle_duck_under_voice(WorkerState& w, const WorkerCommand::DuckUnderVoice
 void handle_detect_beats(WorkerState& w, const WorkerCommand::DetectBeats& c) {
   auto id = clip_or_log(c.clip_id, "detect-beats");
   if (!id) return;
-  checked_clip_action(w, ve::Action::DetectBeats{*id}, *id, "clip_id", "detect beats failed: ",
-                      "unexpected detect-beats outcome: ", "detected beats");
+  if (!checked_clip_action(w, ve::Action::DetectBeats{*id}, *id, "clip_id", "detect beats failed: ",
+                           "unexpected detect-beats outcome: ", "detected beats")) {
+    return;
+  }
+  // Found nothing: the clip is as it was (or its old marks are gone), and
+  // the user is told why no mark shows.
+  const vm::Clip* clip = w.engine.project().clip(*id);
+  if (clip && clip->beats.empty()) tell(w, "No beats were found in the clip's sound");
 }
 
 void handle_clear_beats(WorkerState& w, const WorkerCommand::ClearBeats& c) {

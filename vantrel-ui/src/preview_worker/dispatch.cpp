@@ -63,16 +63,17 @@ const ShownPlacement* moved_since_shown(const WorkerState& w, const WorkerComman
   return nullptr;
 }
 // The user's command was refused, by its handler or by the engine since it
-// had refused `refused` actions: the window is told why. Only the user's:
-// what the program sends by itself is no one's to be told of.
-void tell_refusal(WorkerState& w, const WorkerCommand& command, std::uint64_t refused) {
+// had refused `refused` actions: the window is told why; or it was done and
+// its handler had something to tell of it (`tell`). Only the user's: what the
+// program sends by itself is no one's to be told of.
+void tell_window(WorkerState& w, const WorkerCommand& command, std::uint64_t refused) {
   std::optional<std::string> reason = std::exchange(w.refusal, std::nullopt);
+  std::optional<std::string> told = std::exchange(w.told, std::nullopt);
   if (!command.by_user) return;
   if (!reason && w.engine.refusals() != refused && w.engine.last_refusal()) {
     reason = refusal_reason(*w.engine.last_refusal(), command, w.engine.project());
   }
-  if (!reason) return;
-  auto notice = refusal_notice(command, w.engine.project(), *reason);
+  auto notice = reason ? refusal_notice(command, w.engine.project(), *reason) : std::move(told);
   if (!notice) return;
   VLOG_INFO(kTarget, "the window is told: " + *notice);
   if (auto e = w.ui().publish_passing_notice(std::move(*notice))) VLOG_ERROR(kTarget, "failed to publish a notice: " + *e);
@@ -174,6 +175,7 @@ void dispatch(WorkerState& w, WorkerCommand command) {
   using C = WorkerCommand;
   w.running_command = command.seq;
   w.refusal.reset();
+  w.told.reset();
   if (const ShownPlacement* moved = moved_since_shown(w, command)) {
     // The window shows nothing of the gesture once it is made: the version
     // of the edit that moved the clip shows where it lies.
@@ -182,7 +184,7 @@ void dispatch(WorkerState& w, WorkerCommand command) {
     if (command.seq != 0) w.commands_done = command.seq;
     w.running_command = 0;
     refuse(w, "the clip changed on the timeline before the edit reached it; try again");
-    tell_refusal(w, command, w.engine.refusals());
+    tell_window(w, command, w.engine.refusals());
     return;
   }
   const bool edit = edits_clips(command);
@@ -321,7 +323,7 @@ void dispatch(WorkerState& w, WorkerCommand command) {
   // until the project comes back shows the stored values again, never a
   // change the project did not take.
   if (edit && w.engine.refusals() != refused && w.projections == published) publish_projection(w);
-  tell_refusal(w, command, refused);
+  tell_window(w, command, refused);
 }
 
 }  // namespace vantrel_ui::preview_worker

@@ -150,6 +150,10 @@ void refuse(WorkerState& w, std::string reason) {
   if (!w.refusal) w.refusal = std::move(reason);
 }
 
+void tell(WorkerState& w, std::string notice) {
+  if (!w.told) w.told = std::move(notice);
+}
+
 std::string refusal_reason(const ve::EngineError& error, const WorkerCommand& command, const vm::Project& project) {
   const vm::Timeline& timeline = project.timeline;
   if (error.is<ve::EngineError::Locked>()) {

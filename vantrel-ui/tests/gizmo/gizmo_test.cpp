@@ -109,13 +109,21 @@ TEST(GizmoPick, SkipsLockedAndDisabledTracks) {
     for (int i = 0; i < 3; ++i) {
       const bool usable = !c.locked[i] && c.enabled[i];
       SCOPED_TRACE(std::string(c.name) + " clip " + ids[i]);
-      EXPECT_EQ(nudge_transform(tl, ids[i], 10, 5, 0).valid, usable);
+      const GizmoResult nudged = nudge_transform(tl, ids[i], 10, 5, 0);
+      EXPECT_EQ(nudged.valid, usable);
+      // A locked clip's nudge says so, with the place it would have gone.
+      EXPECT_EQ(nudged.locked, c.locked[i] && c.enabled[i]);
+      if (nudged.locked) {
+        EXPECT_EQ(nudged.position_x, nudge_transform(base, "r", 10, 5, 0).position_x);
+      }
       EXPECT_EQ(gizmo_move(tl, ids[i], 10, {500, 250}, {520, 250}, kView, 0).valid, usable);
       EXPECT_EQ(scale_by_corner(tl, ids[i], 10, {600, 300}, {700, 350}, kView).valid, usable);
       EXPECT_EQ(gizmo_rotate(tl, ids[i], 10, {600, 250}, {500, 350}, kView, 0).valid, usable);
       EXPECT_EQ(move_anchor(tl, ids[i], 10, {520, 250}, kView).valid, usable);
       EXPECT_EQ(clip_box_contains(tl, ids[i], 10, {500, 250}, kView), usable);
-      EXPECT_EQ(gizmo_bounds(tl, ids[i], 10, kView, nullptr).valid, c.enabled[i]);
+      const GizmoBounds bounds = gizmo_bounds(tl, ids[i], 10, kView, nullptr);
+      EXPECT_EQ(bounds.valid, c.enabled[i]);
+      EXPECT_EQ(bounds.locked, c.locked[i] && c.enabled[i]) << "the frame does not say it has no handles";
     }
   }
 }

@@ -11,7 +11,7 @@
 namespace journeys {
 namespace {
 
-// The id a row names after `what` ("marker", "track", "new clip"); 0 when none.
+// The id a row names after `what` ("marker", "new clip"); 0 when none.
 std::uint64_t named_id(const std::string& row, const std::string& what) {
   std::smatch m;
   if (!std::regex_search(row, m, std::regex("\\(" + what + " (\\d+)\\)$"))) return 0;
@@ -54,10 +54,17 @@ TEST_F(AssistantJourney, TheUsersMarkerAndSplitWhileAPlanWaitsTakeNoIdItNamed) {
   const auto r = rows();
   ASSERT_GE(r.size(), before + 4);
   const std::uint64_t marker = named_id(r[before + 1].value("text", ""), "marker");
-  const std::uint64_t track = named_id(r[before + 2].value("text", ""), "track");
+  // The track is named as its header shows it, and has the id the plan gave it.
+  EXPECT_EQ(r[before + 2].value("text", ""), "added text track 'Titles'");
+  EXPECT_EQ(r[before + 3].value("text", "").find("on track Titles (new clip "), std::string("added text 'PLAN' at 0.00s for 2.00s ").size())
+      << r[before + 3].dump();
   const std::uint64_t title = named_id(r[before + 3].value("text", ""), "new clip");
-  ASSERT_EQ(track, titles) << r[before + 2].dump();
   const json timeline = app().global("Session", "project")["timeline"];
+  std::uint64_t track = 0;
+  for (const auto& t : timeline["tracks"]) {
+    if (t.value("name", "") == "Titles") track = std::stoull(t.value("id", "0"));
+  }
+  ASSERT_EQ(track, titles) << timeline["tracks"].dump();
   for (const auto& m : timeline["markers"]) {
     if (m.value("name", "") == "Intro") {
       EXPECT_EQ(m.value("id", ""), std::to_string(marker)) << m.dump();

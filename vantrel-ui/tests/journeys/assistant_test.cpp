@@ -143,5 +143,48 @@ TEST_F(AssistantJourney, AProvidersRefusalIsSaidInASentenceWithItsOwnMessage) {
   })) << "the raw body is not in the log";
 }
 
+// A plan waits on its card when another project is opened: the panel of the
+// project opened shows none of the conversation, plan card or later word of
+// the project it replaced, and its own request is answered there.
+TEST_F(AssistantJourney, AnotherProjectShowsNoneOfTheConversationOfTheOneItReplaced) {
+  const fs::path other = root_ / "projects" / "Other.vantrel";
+  fs::create_directories(other.parent_path());
+  write_project(other, "Other", clip_, 2);
+  ASSERT_NO_FATAL_FAILURE(answer_with({tool_turn({{"add_marker", {{"at", 1}, {"name", "Intro"}}}}),
+                                       answer_turn("Added an intro marker.")}));
+  ASSERT_NO_FATAL_FAILURE(start_new_project());
+  if (!app().shown("assistant_composer_input")) {
+    ASSERT_TRUE(app().click("top_bar_assistant_toggle"));
+  }
+  if (app().global("AssistantState", "preview_before_applying") != true) {
+    ASSERT_TRUE(app().click("assistant_preview_toggle"));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("AssistantState", "preview_before_applying") == true; }));
+  }
+  ASSERT_TRUE(app().click("assistant_composer_input"));
+  ASSERT_TRUE(app().type("an intro marker"));
+  ASSERT_TRUE(app().key("Return"));
+  ASSERT_TRUE(app().wait_shown("plan_apply_touch")) << "no plan card; the last entry: " << last_row_text();
+  ASSERT_GE(rows().size(), 3u);
+
+  ASSERT_NO_FATAL_FAILURE(open_through_the_file_menu(other));
+  ASSERT_TRUE(app().wait_for([&] {
+    return app().global("Session", "title") == "Other" && app().global("Session", "opening") == false;
+  })) << "the other project did not open";
+  EXPECT_TRUE(app().wait_for([&] { return rows().empty(); })) << "the panel still shows: " << last_row_text();
+  EXPECT_FALSE(app().wait_for([&] { return !rows().empty(); }, 2s))
+      << "a word of the replaced project came in: " << last_row_text();
+  EXPECT_FALSE(app().shown("plan_apply_touch")) << "the replaced project's plan is offered";
+  EXPECT_TRUE(app().global("Session", "project")["timeline"]["markers"].empty());
+
+  ASSERT_NO_FATAL_FAILURE(answer_with({answer_turn("It has two clips.")}));
+  ASSERT_TRUE(app().click("assistant_composer_input"));
+  ASSERT_TRUE(app().type("what is in it"));
+  ASSERT_TRUE(app().key("Return"));
+  ASSERT_TRUE(app().wait_for([&] { return last_row_text() == "It has two clips."; }))
+      << "the opened project's request was not answered: " << last_row_text();
+  ASSERT_EQ(rows().size(), 2u);
+  EXPECT_EQ(rows()[0].value("text", ""), "what is in it");
+}
+
 }  // namespace
 }  // namespace journeys

@@ -103,6 +103,39 @@ class BeatsJourney : public Journey {
   }
 };
 
+// "Detect beats" on a steady tone finds no beat: the window says so in a
+// passing notice, the saved project stays unmodified, and the toolbar's Undo
+// takes back the clip's placing, not a step that changed nothing.
+TEST_F(BeatsJourney, NoBeatFoundIsSaidAndChangesNothing) {
+  ASSERT_NO_FATAL_FAILURE(start_new_project());
+  const fs::path tone = root_ / "media" / "tone.wav";
+  ASSERT_NO_FATAL_FAILURE(make_tone(tone, 440));
+  ASSERT_TRUE(app().click("import_button"));
+  ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Import";
+  ASSERT_TRUE(app().choose_file(tone));
+  ASSERT_TRUE(app().wait_text("media_card_*/media_caption", tone.filename().string()));
+  ASSERT_TRUE(app().drag("media_card_*", {0.03, 0.5}, "lanes_area", {0.003, 0.08}));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 1; })) << "the tone did not land";
+  const fs::path project = root_ / "projects" / "Tone.vantrel";
+  fs::create_directories(project.parent_path());
+  ASSERT_NO_FATAL_FAILURE(save_as(project));
+  const std::string saved = read_file(project);
+
+  const std::string clip_id = projection_clips().at(0).value("id", "");
+  ASSERT_TRUE(app().click("track_lane:0", {0.05, 0.5}));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") == clip_id; }));
+  ASSERT_TRUE(app().wait_shown("detect_button")) << "the inspector shows no Detect beats";
+  ASSERT_TRUE(app().click("detect_button"));
+  EXPECT_TRUE(app().wait_text("passing_notice_text", "No beats were found in the clip's sound"))
+      << "the window said nothing: " << app().text("passing_notice_text");
+  EXPECT_TRUE(marks(clip_id).empty());
+  EXPECT_FALSE(app().wait_for([&] { return app().global("Session", "dirty") == true; }, 2s))
+      << "finding nothing marked the project unsaved";
+  ASSERT_TRUE(app().click("toolbar_undo"));
+  EXPECT_TRUE(app().wait_for([&] { return clip_count() == 0; })) << "the Undo took back a step that changed nothing";
+  EXPECT_EQ(read_file(project), saved);
+}
+
 TEST_F(BeatsJourney, DetectedBeatsLandOnTheClicks) {
   struct Case {
     const char* name;

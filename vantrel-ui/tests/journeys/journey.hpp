@@ -196,6 +196,15 @@ class Journey : public ::testing::Test {
         &status);
     ASSERT_EQ(status, 0) << "ffmpeg could not make " << file << ": " << out;
   }
+  // A 4-second steady tone of `hz` as a WAV file `file`.
+  void make_tone(const fs::path& file, int hz) {
+    int status = 1;
+    const std::string out = run_command({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f",
+                                         "lavfi", "-i", "sine=frequency=" + std::to_string(hz) +
+                                         ":sample_rate=48000:duration=4", "-c:a", "pcm_s16le", file.string()},
+                                        &status);
+    ASSERT_EQ(status, 0) << "ffmpeg could not make " << file << ": " << out;
+  }
 
   // The export dialog, with its destination chosen through Browse.
   void choose_export_destination(const fs::path& out) {

@@ -52,6 +52,42 @@ class LockJourney : public Journey {
   }
 };
 
+// A track locked, the lock undone, its clip selected and the lock redone:
+// the clip stays selected on the locked track and keeps its frame on the
+// canvas, but shows no handle to take; Up asks it to move all the same and
+// the window says why it stays, while Right steps the playhead as it does
+// when no clip can be moved. Nothing of the clip changes.
+TEST_F(LockJourney, AClipOnALockedTrackOffersNoHandleAndANudgeSaysWhy) {
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+  const std::string id = projection_clips().at(0).value("id", "");
+  const int lane = lane_of_kind(app(), 0);
+  const auto locked = [&] { return shown_tracks(app())[lane].value("locked", false); };
+  ASSERT_NO_FATAL_FAILURE(lock_lane(lane));
+  ASSERT_TRUE(app().key("Ctrl+Z"));
+  ASSERT_TRUE(app().wait_for([&] { return !locked(); })) << "the undo left the lock";
+  ASSERT_TRUE(click_track(0.02));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") == id; }));
+  ASSERT_TRUE(app().wait_shown("gizmo_corner_0")) << "the clip shows no handles before the lock";
+  ASSERT_TRUE(app().key("Ctrl+Shift+Z"));
+  ASSERT_TRUE(app().wait_for(locked)) << "the redo did not lock the track";
+  ASSERT_EQ(app().global("TimelineState", "selected_clip"), id) << "the redo took the selection";
+  EXPECT_TRUE(app().wait_for([&] { return !app().shown("gizmo_corner_0") && !app().shown("gizmo_rotation_handle"); }))
+      << "the locked clip still offers its handles";
+  EXPECT_TRUE(app().shown("gizmo_outline")) << "the locked clip lost its frame";
+  const json before = projection_clips();
+
+  ASSERT_TRUE(app().key("Up"));
+  EXPECT_TRUE(app().wait_text("passing_notice_text",
+                              "Couldn't change the clip's position and size: the clip is on the locked track V1"))
+      << "the window said nothing: " << app().text("passing_notice_text");
+  const json playhead = app().global("TimelineState", "playhead");
+  ASSERT_TRUE(app().key("Right"));
+  EXPECT_TRUE(app().wait_for([&] { return app().global("TimelineState", "playhead") != playhead; }))
+      << "Right did not step the playhead";
+  EXPECT_EQ(projection_clips(), before) << "the locked clip changed";
+  EXPECT_FALSE(app().shown("ErrorDialog"));
+}
+
 // V1 locked: the assistant's plan to remove its clip, and to fade it, is
 // refused in the sandbox; the model is told why, no plan is offered, and the
 // clip stays as it was.
@@ -97,18 +133,14 @@ TEST_F(LockJourney, TheAssistantCannotEditAClipOnALockedTrack) {
 }
 
 // A video clip linked to its sound on a locked audio track: Delete and Split
-// change neither clip, the log names the locked one, the window says why in
-// a notice that goes by itself, not in the box of a failure, and the project
-// saved with the lock stays saved; once the track is unlocked, Split cuts both.
+// change neither clip nor the selection, the log names the locked one, the
+// window says why in a notice that goes by itself, not in the box of a
+// failure, and the project saved with the lock stays saved; once the track is
+// unlocked, Split cuts both and Delete takes the pair and its selection.
 TEST_F(LockJourney, ALockedSoundHoldsTheVideoLinkedToIt) {
   ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
   const fs::path sound = root_ / "media" / "sound.wav";
-  int status = 1;
-  const std::string out = run_command({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi",
-                                       "-i", "sine=frequency=330:sample_rate=48000:duration=4", "-c:a", "pcm_s16le",
-                                       sound.string()},
-                                      &status);
-  ASSERT_EQ(status, 0) << out;
+  ASSERT_NO_FATAL_FAILURE(make_tone(sound, 330));
   ASSERT_TRUE(app().click("import_button"));
   ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Import";
   ASSERT_TRUE(app().choose_file(sound));
@@ -143,11 +175,15 @@ TEST_F(LockJourney, ALockedSoundHoldsTheVideoLinkedToIt) {
 
   ASSERT_TRUE(app().click("track_lane:" + std::to_string(video), {0.1, 0.5}));
   ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") != ""; }));
+  const json selected = app().global("TimelineState", "selected_clips");
+  ASSERT_EQ(selected.size(), 2u) << selected.dump();
   ASSERT_TRUE(app().key("Delete"));
   ASSERT_TRUE(app().wait_for([&] { return log_mentions(app(), refusal) == 1; })) << "Delete was not refused";
   EXPECT_EQ(clip_spans(), placed) << "Delete changed the clips";
   EXPECT_TRUE(app().wait_text("passing_notice_text", "Couldn't delete: its sound is on the locked track A1"))
       << "the window said nothing: " << app().text("passing_notice_text");
+  // The clips are still there, and so is their selection.
+  EXPECT_EQ(app().global("TimelineState", "selected_clips"), selected) << "the refused Delete cleared the selection";
   EXPECT_FALSE(app().shown("ErrorDialog")) << "a refusal opened the box of a failure";
   EXPECT_FALSE(app().wait_for([&] { return app().global("Session", "dirty") == true; }, 2s))
       << "the refused Delete marked the project unsaved";
@@ -184,6 +220,15 @@ TEST_F(LockJourney, ALockedSoundHoldsTheVideoLinkedToIt) {
   ASSERT_TRUE(app().click("track_lane:" + std::to_string(video), {0.1, 0.5}));
   ASSERT_TRUE(app().click("toolbar_split"));
   EXPECT_TRUE(app().wait_for([&] { return clip_count() == 4; })) << "Split of the unlocked pair did not cut both";
+
+  // A Delete that lands takes the clips and their selection.
+  ASSERT_TRUE(app().click("track_lane:" + std::to_string(video), {0.1, 0.5}));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == 2; }));
+  ASSERT_TRUE(app().key("Delete"));
+  EXPECT_TRUE(app().wait_for([&] { return clip_count() == 2; })) << "Delete of the unlocked pair did not land";
+  EXPECT_TRUE(app().wait_for([&] {
+    return app().global("TimelineState", "selected_clip") == "" && app().global("TimelineState", "selected_clips").empty();
+  })) << "the selection outlived its clips";
 }
 
 }  // namespace

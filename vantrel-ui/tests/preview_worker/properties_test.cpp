@@ -239,11 +239,9 @@ TEST(WorkerSound, DuckingNeedsAnOverlappingClipOnAVoiceLane) {
   EXPECT_EQ(f.published(), 0u);
 }
 
-// On a real clip with sound: the music ducks under a clip of another voice
-// lane in one undo step; beats are detected, then cleared, and each outcome
-// is published; ids that do not read as numbers change nothing.
-TEST(WorkerSound, DuckingAndBeatsOnAClipWithSound) {
-  WorkerFixture f;
+namespace {
+// The generated two-second clip with sound, put in the fixture's project.
+vm::MediaId add_tiny_media_with_sound(WorkerFixture& f) {
   vm::Project p = f.project();
   vm::MediaSource src;
   src.id = vm::MediaId::next();
@@ -255,6 +253,16 @@ TEST(WorkerSound, DuckingAndBeatsOnAClipWithSound) {
   src.has_audio = true;
   const vm::MediaId m = p.insert_media(src);
   f.engine.replace_project(std::move(p));
+  return m;
+}
+}  // namespace
+
+// On a real clip with sound: the music ducks under a clip of another voice
+// lane in one undo step; beats are detected, then cleared, and each outcome
+// is published; ids that do not read as numbers change nothing.
+TEST(WorkerSound, DuckingAndBeatsOnAClipWithSound) {
+  WorkerFixture f;
+  const vm::MediaId m = add_tiny_media_with_sound(f);
   const auto music_lane = f.track(vm::TrackKind::Audio);
   const auto voice_lane = f.track(vm::TrackKind::Audio);
   const auto music = f.media_clip(music_lane, m, 0, 60);
@@ -286,6 +294,29 @@ TEST(WorkerSound, DuckingAndBeatsOnAClipWithSound) {
   EXPECT_TRUE(cap.contains("detect-beats ignored: unparsable clip id"));
   EXPECT_EQ(f.engine.history().undo_len(), before);
   EXPECT_EQ(f.published(), published + 2);
+}
+
+// "Detect beats" on a steady tone finds none: the clip, the history and the
+// project's unsaved state stay as they were, and the user is told, not the
+// program when it asks by itself.
+TEST(WorkerSound, BeatsFoundNowhereChangeNothingAndAreSaid) {
+  WorkerFixture f;
+  const vm::MediaId m = add_tiny_media_with_sound(f);
+  const auto tone = f.media_clip(f.track(vm::TrackKind::Audio), m, 0, 60);
+  const vm::Project before = f.project();
+  const auto steps = f.engine.history().undo_len();
+  const auto revision = f.engine.revision();
+
+  pw::dispatch(f.w, WorkerFixture::by_user(C::DetectBeats{WorkerFixture::id(tone)}));
+  EXPECT_EQ(f.project(), before);
+  EXPECT_EQ(f.engine.history().undo_len(), steps) << "finding nothing added an undo step";
+  EXPECT_EQ(f.engine.revision(), revision) << "finding nothing marked the project changed";
+  const auto said = f.port->snapshot();
+  EXPECT_EQ(said.passing_notices, std::vector<std::string>{"No beats were found in the clip's sound"});
+  EXPECT_TRUE(said.errors.empty());
+
+  pw::dispatch(f.w, C::DetectBeats{WorkerFixture::id(tone)});
+  EXPECT_EQ(f.port->snapshot().passing_notices.size(), 1u) << "the program was told of its own command";
 }
 
 TEST(WorkerEffects, ParametersAreFoundByTheirExactId) {

@@ -119,6 +119,9 @@ class RestoreClipsCommand final : public EditCommand {
   RestoreClipsCommand(Placed present, std::vector<vm::ClipId> before, std::optional<vm::TrackTransitions> transitions)
       : present_(std::move(present)), before_(std::move(before)), transitions_(std::move(transitions)) {}
   EngineResult<CommandPtr> run(EditContext& ctx) const override;
+  // Whether a clip would go back other than it is, on another track, or one
+  // be taken out for good, or a transition put back otherwise.
+  bool changes(const vm::Project& project) const override;
 
  private:
   Placed present_;

@@ -17,6 +17,7 @@ class RestoreClipCommand final : public EditCommand {
  public:
   explicit RestoreClipCommand(vm::Clip snapshot) : snapshot_(std::move(snapshot)) {}
   EngineResult<CommandPtr> run(EditContext& ctx) const override;
+  bool changes(const vm::Project& project) const override;
   const vm::Clip& snapshot() const { return snapshot_; }
 
  private:

@@ -72,11 +72,16 @@ class ResplitCommand final : public EditCommand {
   vm::ClipId right_;
 };
 
+// Whether putting `snapshot` back would change a transition of a track the
+// project still has.
+bool transitions_differ(const vm::Project& project, const vm::TrackTransitions& snapshot);
+
 // Puts every listed track's transition list back; never fails.
 class RestoreTransitionsCommand final : public EditCommand {
  public:
   explicit RestoreTransitionsCommand(vm::TrackTransitions snapshot) : snapshot_(std::move(snapshot)) {}
   EngineResult<CommandPtr> run(EditContext& ctx) const override;
+  bool changes(const vm::Project& project) const override { return transitions_differ(project, snapshot_); }
 
  private:
   vm::TrackTransitions snapshot_;

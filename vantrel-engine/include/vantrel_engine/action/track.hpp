@@ -60,6 +60,11 @@ class RestoreTrackFlagsCommand final : public EditCommand {
   EngineResult<CommandPtr> run(EditContext& ctx) const override {
     return set_track_flags(ctx, track_, TrackFlags{enabled_, muted_, locked_, duck_source_});
   }
+  bool changes(const vm::Project& project) const override {
+    const vm::Track* t = project.timeline.track(track_);
+    return t == nullptr || t->enabled != enabled_ || t->muted != muted_ || t->locked != locked_ ||
+           t->duck_source != duck_source_;
+  }
 
  private:
   vm::TrackId track_;
@@ -91,6 +96,10 @@ class RestoreMarkerCommand final : public EditCommand {
   EngineResult<CommandPtr> run(EditContext& ctx) const override {
     return set_marker(ctx, marker_, tick_, name_, color_);
   }
+  bool changes(const vm::Project& project) const override {
+    const vm::Marker* m = project.timeline.marker(marker_);
+    return m == nullptr || !(m->tick == tick_) || m->name != name_ || m->color != color_;
+  }
 
  private:
   vm::MarkerId marker_;
@@ -104,6 +113,7 @@ class SetLinksCommand final : public EditCommand {
   using Links = std::vector<std::pair<vm::ClipId, std::optional<vm::LinkId>>>;
   explicit SetLinksCommand(Links links) : links_(std::move(links)) {}
   EngineResult<CommandPtr> run(EditContext& ctx) const override;
+  bool changes(const vm::Project& project) const override;
 
  private:
   Links links_;
@@ -113,6 +123,7 @@ class RestoreCanvasCommand final : public EditCommand {
  public:
   explicit RestoreCanvasCommand(vm::CanvasSettings canvas) : canvas_(canvas) {}
   EngineResult<CommandPtr> run(EditContext& ctx) const override { return set_canvas(ctx, canvas_); }
+  bool changes(const vm::Project& project) const override { return !(project.timeline.canvas == canvas_); }
 
  private:
   vm::CanvasSettings canvas_;

@@ -76,6 +76,9 @@ struct GizmoResult {
   bool snapped_y = false;  // horizontal guide: the y position snapped to the centre
   bool snapped_x = false;  // vertical guide: the x position snapped to the centre
   bool valid = false;
+  // Not valid since the clip is on a locked track; the values are where the
+  // gesture would have put it.
+  bool locked = false;
   bool operator==(const GizmoResult&) const = default;
 };
 
@@ -86,6 +89,9 @@ struct GizmoBounds {
   float handle_x = 0, handle_y = 0;
   float corner_x[4] = {0, 0, 0, 0};
   float corner_y[4] = {0, 0, 0, 0};
+  // The clip is on a locked track: the frame shows what is selected, and
+  // nothing on it moves the clip.
+  bool locked = false;
   bool valid = false;
 };
 
@@ -154,7 +160,8 @@ GizmoResult gizmo_rotate(const TimelineRecord& timeline, const std::string& clip
 
 // The clip's transform with its position moved by (dx, dy) canvas pixels; the
 // clip need not be on screen at `tick`. Not valid when there is no such
-// eligible clip; `changed` when either delta is not 0.
+// eligible clip (`locked`, with the moved values, when the clip is drawn in
+// the picture from a locked track); `changed` when either delta is not 0.
 GizmoResult nudge_transform(const TimelineRecord& timeline, const std::string& clip_id, std::int64_t tick, float dx,
                             float dy, const SentTransform& sent = {});
 

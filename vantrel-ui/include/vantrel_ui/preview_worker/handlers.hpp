@@ -155,6 +155,9 @@ struct WorkerState {
   // handler found the reason itself (`refuse`); the engine's refusals are
   // read from the engine.
   std::optional<std::string> refusal{};
+  // What the user is told of the command being handled that was done but
+  // did not give what they asked for (`tell`).
+  std::optional<std::string> told{};
 
   // The timeline rate every command tick is read at, taken afresh each time.
   vm::Rational rate() const { return engine.project().timeline.frame_rate; }
@@ -190,6 +193,10 @@ std::string said(const ve::Engine& engine, const ve::EngineError& error);
 
 // ---- refusals the window is told of ----
 
+// The user's command being handled was done but gave nothing to show ("No
+// beats were found in the clip's sound"): the window is told so, as of a
+// refusal, once the command ends, when the command is the user's.
+void tell(WorkerState& w, std::string notice);
 // The command being handled is refused for `reason`, in the user's words
 // ("the clip is no longer in the project"): for a refusal its handler finds
 // itself, before the engine is asked. The dispatcher tells the window of it

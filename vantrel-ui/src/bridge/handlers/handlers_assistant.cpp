@@ -1,5 +1,6 @@
 // The assistant panel's callbacks: prompts with the editor's context, plans
-// applied, discarded or undone, the running prompt stopped, the conversation reset.
+// applied, discarded or undone, the running prompt stopped, the conversation
+// reset with what the panel shows of it.
 
 #include "vantrel_ui/bridge/handlers/handlers.hpp"
 
@@ -59,10 +60,20 @@ void install_assistant_handlers(UiGlobals& globals, AssistantWiring wiring) {
   // Not the editor's plain undo: the worker steps back the plan's own group
   // and refuses, with a message in the conversation, once later edits exist.
   state->undo_plan_handler.set([shared] { (void)shared->requests.send(ai::AgentRequest{ai::AgentRequest::UndoPlan{}}); });
-  state->reset_conversation_handler.set([shared] {
+  // Another project in the window: the conversation was about the one it
+  // replaced, and what the panel shows of it (its rows, a plan waiting on its
+  // card, the applied entry) goes with it.
+  state->reset_conversation_handler.set([weak, shared] {
     if (shared->stop) shared->stop->store(true);
     (void)shared->requests.send(ai::AgentRequest{ai::AgentRequest::DiscardPlan{}});
     (void)shared->requests.send(ai::AgentRequest{ai::AgentRequest::ClearConversation{}});
+    UiGlobals* g = weak.data();
+    if (!g) return;
+    AssistantState* a = g->assistant_state();
+    a->messages()->sync({});
+    a->set_plan_pending(false);
+    a->set_plan_actions({});
+    a->set_plan_applied(false);
   });
 }
 

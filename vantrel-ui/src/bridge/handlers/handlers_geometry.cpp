@@ -196,6 +196,7 @@ QVariantMap gizmo_record(const gizmo::GizmoResult& g) {
   r["snapped_x"] = g.snapped_x;
   r["snapped_y"] = g.snapped_y;
   r["valid"] = g.valid;
+  r["locked"] = g.locked;
   return r;
 }
 
@@ -478,6 +479,7 @@ void install_geometry_handlers(UiGlobals& globals) {
       r[QStringLiteral("corner_y%1").arg(i)] = b.corner_y[i];
     }
     r["valid"] = b.valid;
+    r["locked"] = b.locked;
     return r;
   });
 

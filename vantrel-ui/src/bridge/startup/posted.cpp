@@ -2,6 +2,7 @@
 
 #include "vantrel_ui/recent/recent.hpp"
 #include "vantrel_ui/bridge/base/row_model.hpp"
+#include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <algorithm>
 #include <cstring>
@@ -199,9 +200,25 @@ void append_row(AssistantState& state, const QString& kind, const QString& text)
   state.messages()->sync(rows);
 }
 
+// An update about a request of a project that another one has replaced in
+// the window since: what it says belongs to that project, and the panel now
+// shows another (the worker's own state goes on all the same).
+bool of_another_project(const AssistantState& state, const pw::PanelUpdate& update) {
+  if (!update.session) return false;
+  UiGlobals* g = state.globals();
+  if (!g) return false;
+  const auto& shown = g->session()->shown_session();
+  if (!shown || *shown == *update.session) return false;
+  return std::holds_alternative<pw::PanelUpdate::Row>(update.value) ||
+         std::holds_alternative<pw::PanelUpdate::AnswerFragment>(update.value) ||
+         std::holds_alternative<pw::PanelUpdate::PlanState>(update.value) ||
+         std::holds_alternative<pw::PanelUpdate::PlanApplied>(update.value);
+}
+
 }  // namespace
 
 void apply_panel_update(AssistantState& state, const pw::PanelUpdate& update) {
+  if (of_another_project(state, update)) return;
   std::visit(
       [&](const auto& u) {
         using U = std::decay_t<decltype(u)>;

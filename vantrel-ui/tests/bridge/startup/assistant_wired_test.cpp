@@ -436,8 +436,8 @@ TEST_F(AssistantWired, APlanChangesOnlyTheFieldsItsCallsName) {
 }
 
 // The rows of a plan and the results the model reads name the ids the project
-// has once the plan is applied, and a name as it was given: the next request
-// builds on them.
+// has once the plan is applied, a name as it was given, and a track as its
+// header shows it: the next request builds on them.
 TEST_F(AssistantWired, ThePlansRowsAndTheModelNameTheIdsTheProjectGets) {
   fake_server::Server first({
       fake_server::stream({fake_server::data(json{{"choices", json::array({json{{"delta", json{{"tool_calls", json::array({
@@ -453,14 +453,16 @@ TEST_F(AssistantWired, ThePlansRowsAndTheModelNameTheIdsTheProjectGets) {
   ASSERT_NO_FATAL_FAILURE(request_applied("a titles track and an intro marker", true));
   std::smatch m;
   const std::string track_row = text(1).toStdString(), marker_row = text(2).toStdString();
-  ASSERT_TRUE(std::regex_match(track_row, m, std::regex(R"(added text track 'Titles' \(track (\d+)\))"))) << track_row;
-  const std::uint64_t track = std::stoull(m[1]);
+  ASSERT_EQ(track_row, "added text track 'Titles'");
   ASSERT_TRUE(std::regex_match(marker_row, m, std::regex(R"(added marker 'Intro' at 1\.00s \(marker (\d+)\))")))
       << marker_row;
   const std::uint64_t marker = std::stoull(m[1]);
   vm::Project project = session_project();
-  ASSERT_NE(project.timeline.track(vm::TrackId{track}), nullptr) << "the project has no track " << track;
-  EXPECT_EQ(project.timeline.track(vm::TrackId{track})->name, "Titles");
+  std::uint64_t track = 0;
+  for (vm::TrackId id : project.timeline.order) {
+    if (project.timeline.track_title(id) == "Titles") track = id.value;
+  }
+  ASSERT_NE(track, 0u) << "the project has no track Titles";
   ASSERT_NE(project.timeline.marker(vm::MarkerId{marker}), nullptr) << "the project has no marker " << marker;
   EXPECT_EQ(project.timeline.marker(vm::MarkerId{marker})->name, "Intro");
 
@@ -475,7 +477,7 @@ TEST_F(AssistantWired, ThePlansRowsAndTheModelNameTheIdsTheProjectGets) {
   const auto entries = rows().size();
   ASSERT_NO_FATAL_FAILURE(request_applied("a title on it", false));
   const std::string clip_row = text(static_cast<int>(entries) + 1).toStdString();
-  const std::string placed = "added text 'HELLO PLAN' at 0.00s for 2.00s on track " + std::to_string(track) + " (new clip ";
+  const std::string placed = "added text 'HELLO PLAN' at 0.00s for 2.00s on track Titles (new clip ";
   ASSERT_EQ(clip_row.rfind(placed, 0), 0u) << clip_row;
   const std::uint64_t clip = std::stoull(clip_row.substr(placed.size()));
   project = session_project();
@@ -484,7 +486,7 @@ TEST_F(AssistantWired, ThePlansRowsAndTheModelNameTheIdsTheProjectGets) {
   const auto sent = second.requests();
   ASSERT_FALSE(sent.empty());
   const std::string history = json::parse(sent[0].body)["messages"].dump();
-  EXPECT_NE(history.find("added text track 'Titles' (track " + std::to_string(track) + ")"), std::string::npos) << history;
+  EXPECT_NE(history.find("ok: added text track 'Titles'\""), std::string::npos) << history;
   EXPECT_NE(history.find("(marker " + std::to_string(marker) + ")"), std::string::npos) << history;
   EXPECT_FALSE(a.busy());
 }
@@ -552,7 +554,7 @@ TEST_F(AssistantWired, TheUsersEditsBeforeApplyTakeNoIdThePlanNamed) {
     const std::string track_row = text(static_cast<int>(entries) + 1).toStdString();
     const std::string clip_row = text(static_cast<int>(entries) + 2).toStdString();
     const std::string marker_row = text(static_cast<int>(entries) + 3).toStdString();
-    ASSERT_EQ(track_row, "added text track 'Titles' (track " + std::to_string(c.plan_track) + ")");
+    ASSERT_EQ(track_row, "added text track 'Titles'");
     ASSERT_TRUE(std::regex_search(clip_row, m, std::regex(R"(\(new clip (\d+)\)$)"))) << clip_row;
     const vm::ClipId clip{std::stoull(m[1])};
     ASSERT_TRUE(std::regex_search(marker_row, m, std::regex(R"(\(marker (\d+)\)$)"))) << marker_row;

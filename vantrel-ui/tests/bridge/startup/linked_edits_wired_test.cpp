@@ -630,23 +630,24 @@ TEST_F(LinkedEditsWired, APlanGoesOnSoundlyAfterAStepTookALaneAway) {
   const std::string told = json::parse(sent[2].body)["messages"].dump();
   EXPECT_NE(told.find("track 3 does not exist"), std::string::npos) << told;
 
-  std::optional<std::uint64_t> track, clip;
+  // The rows name the new track as its header shows it.
+  bool track_row = false;
+  std::optional<std::uint64_t> clip;
   std::smatch m;
   for (const QVariant& row : g.assistant_state()->messages()->to_list()) {
     const std::string text = row.toMap().value("text").toString().toStdString();
-    if (std::regex_search(text, m, std::regex(R"(added video track 'Overlay' \(track (\d+)\))"))) {
-      track = std::stoull(m[1]);
-    }
-    if (std::regex_search(text, m, std::regex(R"(on track 4 \(new clip (\d+)\))"))) clip = std::stoull(m[1]);
+    if (text.find("added video track 'Overlay'") != std::string::npos) track_row = true;
+    if (std::regex_search(text, m, std::regex(R"(on track Overlay \(new clip (\d+)\))"))) clip = std::stoull(m[1]);
   }
-  ASSERT_TRUE(track && clip) << "the plan's rows name no new track and clip";
-  EXPECT_EQ(*track, 4u);
+  ASSERT_TRUE(track_row && clip) << "the plan's rows name no new track and clip";
   const vm::Project p = held();
   EXPECT_EQ(p.timeline.track(kV2), nullptr);
   EXPECT_EQ(p.clip(kD), nullptr);
-  ASSERT_NE(p.timeline.track(vm::TrackId{*track}), nullptr) << "the project has no track " << *track;
-  EXPECT_EQ(p.timeline.track(vm::TrackId{*track})->name, "Overlay");
-  EXPECT_EQ(p.timeline.track_of_clip(vm::ClipId{*clip}), vm::TrackId{*track}) << "the project has no clip " << *clip;
+  // The track the model named 4 is the one the plan made.
+  const vm::Track* overlay = p.timeline.track(vm::TrackId{4});
+  ASSERT_NE(overlay, nullptr) << "the project has no track 4";
+  EXPECT_EQ(overlay->name, "Overlay");
+  EXPECT_EQ(p.timeline.track_of_clip(vm::ClipId{*clip}), vm::TrackId{4}) << "the project has no clip " << *clip;
 }
 
 // Two ripples the design cannot make stay refusals, whole, on both paths: one

@@ -380,5 +380,44 @@ TEST_F(Posted, AssistantPanelUpdates) {
   EXPECT_EQ(a.config_path(), "/h/.vantrel/config.toml");
 }
 
+// What the worker reports of a request belongs to the project it was made
+// in: once the window shows another project, its rows, answer and plan show
+// no more, while the worker's own state (busy or not) still does.
+TEST_F(Posted, AssistantUpdatesOfAReplacedProjectShowNoMore) {
+  namespace pw = vantrel_ai::worker;
+  AssistantState& a = *globals.assistant_state();
+  a.messages()->sync({});
+  globals.session()->set_shown_session(8);
+  auto apply = [&](pw::PanelUpdate::Row row, std::optional<std::uint64_t> session) {
+    pw::PanelUpdate u{std::move(row)};
+    u.session = session;
+    posted::apply_panel_update(a, u);
+  };
+  apply({"user", "for the project shown"}, 8);
+  apply({"status", "of no project"}, std::nullopt);
+  apply({"error", "Stopped, of the project replaced"}, 7);
+  pw::PanelUpdate fragment{pw::PanelUpdate::AnswerFragment{"late answer"}};
+  fragment.session = 7;
+  posted::apply_panel_update(a, fragment);
+  pw::PanelUpdate plan{pw::PanelUpdate::PlanState{{"moved clip 1"}, true}};
+  plan.session = 7;
+  posted::apply_panel_update(a, plan);
+  pw::PanelUpdate applied{pw::PanelUpdate::PlanApplied{}};
+  applied.session = 7;
+  posted::apply_panel_update(a, applied);
+  const QVariantList rows = a.messages()->to_list();
+  ASSERT_EQ(rows.size(), 2);
+  EXPECT_EQ(rows[0].toMap().value("text").toString(), "for the project shown");
+  EXPECT_EQ(rows[1].toMap().value("text").toString(), "of no project");
+  EXPECT_FALSE(a.plan_pending());
+  EXPECT_FALSE(a.plan_applied());
+
+  a.set_busy(true);
+  pw::PanelUpdate ended{pw::PanelUpdate::RequestEnded{}};
+  ended.session = 7;
+  posted::apply_panel_update(a, ended);
+  EXPECT_FALSE(a.busy()) << "the worker's own state went unshown";
+}
+
 }  // namespace
 }  // namespace vantrel_ui::startup

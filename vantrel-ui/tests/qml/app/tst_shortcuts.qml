@@ -141,8 +141,12 @@ TestCase {
         compare(Probe.count("duplicate_clips"), 1)
         keyClick(Qt.Key_Backspace)
         compare(Probe.count("delete_clips"), 1)
-        compare(TimelineState.selected_clip, "")
-        TimelineState.selected_clip = "3"
+        // The clips stay selected until a version without them comes in (a
+        // refused Delete leaves them), and a second press asks nothing more
+        // of them meanwhile.
+        compare(TimelineState.selected_clip, "3")
+        keyClick(Qt.Key_Delete)
+        compare(Probe.count("delete_clips"), 1)
         keyClick(Qt.Key_Escape)
         compare(TimelineState.selected_clip, "")
     }

@@ -117,7 +117,10 @@ TestCase {
         if (data.enabled) compare(Probe.last("split_clip"), ["10", data.at])
     }
 
-    function test_delete_sends_the_selection_and_clears_it_at_once() {
+    // The selection goes with the clips, once a version without them comes
+    // in: a Delete the program refuses leaves both. Clicked again before
+    // then, Delete asks nothing more.
+    function test_delete_sends_the_selection_and_keeps_it_until_the_clips_go() {
         TimelineState.selected_clips = ["10", "11"]
         TimelineState.selected_track = "1"
         TimelineState.selected_clip = "10"
@@ -125,9 +128,15 @@ TestCase {
         mouseClick(button("delete"))
         compare(Probe.count("delete_clips"), 1)
         compare(Probe.last("delete_clips")[0], ["10", "11"])
-        compare(TimelineState.selected_clip, "")
-        compare(TimelineState.selected_clips.length, 0)
-        verify(!button("delete").enabled)
+        compare(TimelineState.selected_clip, "10")
+        compare(TimelineState.selected_clips.length, 2)
+        mouseClick(button("delete"))
+        compare(Probe.count("delete_clips"), 1)
+        TimelineState.selected_clips = ["11"]
+        TimelineState.selected_clip = "11"
+        mouseClick(button("delete"))
+        compare(Probe.count("delete_clips"), 2)
+        compare(Probe.last("delete_clips")[0], ["11"])
     }
 
     function test_unlink_when_the_selection_holds_links() {

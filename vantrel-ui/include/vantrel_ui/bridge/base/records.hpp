@@ -25,7 +25,7 @@
 #define VANTREL_RECORD_GIZMO_TRANSFORM(F)                                                    \
   F(anchor_x, 0.0) F(anchor_y, 0.0) F(guide_x, 0.0) F(guide_y, 0.0) F(opacity, 0.0)          \
   F(position_x, 0.0) F(position_y, 0.0) F(rotation, 0.0) F(scale, 0.0) F(changed, false)     \
-  F(snapped_x, false) F(snapped_y, false) F(valid, false)
+  F(snapped_x, false) F(snapped_y, false) F(valid, false) F(locked, false)
 
 #define VANTREL_RECORD_VIEWPORT_STATE(F) F(pan_x, 0.0) F(pan_y, 0.0) F(zoom, 0.0)
 
@@ -34,7 +34,7 @@
 #define VANTREL_RECORD_GIZMO_BOUNDS(F)                                                       \
   F(anchor_x, 0.0) F(anchor_y, 0.0) F(handle_x, 0.0) F(handle_y, 0.0) F(corner_x0, 0.0)      \
   F(corner_x1, 0.0) F(corner_x2, 0.0) F(corner_x3, 0.0) F(corner_y0, 0.0) F(corner_y1, 0.0)  \
-  F(corner_y2, 0.0) F(corner_y3, 0.0) F(valid, false)
+  F(corner_y2, 0.0) F(corner_y3, 0.0) F(valid, false) F(locked, false)
 
 // `easing` is a kinds::KeyframeEasing value.
 #define VANTREL_RECORD_KEYFRAME_INFO(F)                                                      \
