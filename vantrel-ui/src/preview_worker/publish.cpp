@@ -2,6 +2,7 @@
 #include <utility>
 
 #include "vantrel_common/log.hpp"
+#include "vantrel_models/own_audio.hpp"
 #include "vantrel_ui/preview_worker/handlers.hpp"
 #include "vantrel_ui/projection/generator_previews.hpp"
 #include "vantrel_ui/recent/recent.hpp"
@@ -26,13 +27,14 @@ bool is_constant_one(const vm::ScalarParam& p) {
 std::vector<audio::AudioMixClip> build_audio_mix(const vm::Project& project) {
   std::vector<audio::AudioMixClip> mix;
   const vm::Timeline& tl = project.timeline;
+  const vm::OwnAudio own_audio(tl);
   for (vm::TrackId id : tl.order) {
     const vm::Track* track = tl.track(id);
     if (!track || track->muted) continue;
     for (const vm::Clip* clip : track->sorted_clips()) {
       const float* volume = clip->volume.constant_value();
       if (volume && !(*volume > 0.0f)) continue;
-      if (!tl.clip_plays_own_audio(clip->id)) continue;
+      if (!own_audio.plays(*track, *clip)) continue;
       const auto* media = clip->content.media();
       if (!media) continue;
       const vm::MediaSource* source = project.media_source(media->media);
