@@ -29,6 +29,7 @@
 #include "vantrel_models/persist.hpp"
 #include "vantrel_ui/bridge/base/row_model.hpp"
 #include "vantrel_ui/globals/all.hpp"
+#include "shared/program_parts.hpp"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -212,26 +213,11 @@ struct Sample {
   std::map<std::string, double> threads;  // CPU ms by kind of thread until the version is drawn
 };
 
-class BenchParts final : public st::ShellParts {
+class BenchParts final : public bench::ProgramParts {
  public:
-  BenchParts(fs::path project) : real_(st::application_parts()), project_(std::move(project)) {}
+  BenchParts(fs::path project) : project_(std::move(project)) {}
 
-  void install_logging() override { real_->install_logging(); }
-  st::StepResult select_backend() override { return real_->select_backend(); }
-  st::StepResult create_window(st::Shell& s) override { return real_->create_window(s); }
-  st::StepResult post_window_chrome(st::Shell& s) override { return real_->post_window_chrome(s); }
-  void install_window_controls(st::Shell& s) override { real_->install_window_controls(s); }
-  st::StepResult spawn_thumbnails(st::Shell& s) override { return real_->spawn_thumbnails(s); }
-  st::StepResult spawn_strips(st::Shell& s) override { return real_->spawn_strips(s); }
-  void start_audio(st::Shell& s) override { real_->start_audio(s); }
-  void read_settings(st::Shell& s) override { real_->read_settings(s); }
-  void choose_cache_folder(st::Shell& s) override { real_->choose_cache_folder(s); }
-  st::StepResult spawn_preview(st::Shell& s) override { return real_->spawn_preview(s); }
-  st::StepResult spawn_assistant(st::Shell& s) override { return real_->spawn_assistant(s); }
-  void install_callbacks(st::Shell& s) override { real_->install_callbacks(s); }
-  st::StepResult spawn_font_list(st::Shell& s) override { return real_->spawn_font_list(s); }
-  void release(st::Shell& s) override { real_->release(s); }
-  st::StepResult run(st::Shell& shell) override;
+  StepResult run(Shell& shell) override;
 
  private:
   vantrel_ui::UiGlobals& g() { return shell_->globals(); }
@@ -413,7 +399,6 @@ class BenchParts final : public st::ShellParts {
   void canvas_pick();
   void gizmo_drag();
 
-  std::unique_ptr<st::ShellParts> real_;
   fs::path project_;
   st::Shell* shell_ = nullptr;
   std::atomic<double> sync_began_{0}, swapped_sync_began_{0}, swapped_wall_{0};
@@ -664,15 +649,6 @@ bool run_side(const QString& exe, const fs::path& media, Side& side) {
   return child.exitCode() == 0;
 }
 
-std::string load_average() {
-  std::ifstream in("/proc/loadavg");
-  double one = 0;
-  in >> one;
-  char text[32];
-  std::snprintf(text, sizeof text, "load %.1f", one);
-  return text;
-}
-
 void print_side(const Side& side) {
   std::printf("%s  (peak memory %.0f MiB)\n", side.name.c_str(), side.memory);
   for (const char* kind : kKinds) {
@@ -741,7 +717,7 @@ int run_sides(const QStringList& builds, int rounds) {
   }
   std::printf("vantrel-version-bench: %d tracks x %d clips, %d edits of each kind per run, %d run(s) per side%s  (%s)\n",
               2 * kTrackPairs, kClipsPerTrack, repeats(), rounds, sides.size() > 1 ? ", alternately" : "",
-              load_average().c_str());
+              bench::load_average().c_str());
   bool ok = true;
   for (int r = 0; r < rounds; ++r) {
     for (std::size_t i = 0; i < sides.size(); ++i) {
@@ -749,7 +725,7 @@ int run_sides(const QStringList& builds, int rounds) {
       const std::size_t which = (i + static_cast<std::size_t>(r)) % sides.size();
       Side& side = sides[which];
       ok = run_side(builds[static_cast<qsizetype>(which)], root, side) && ok;
-      std::printf("  run %d of %s done  (%s)\n", r + 1, side.name.c_str(), load_average().c_str());
+      std::printf("  run %d of %s done  (%s)\n", r + 1, side.name.c_str(), bench::load_average().c_str());
       std::fflush(stdout);
     }
   }
