@@ -37,10 +37,10 @@ class RecordingHost : public AgentHost {
     log.push_back("snapshot");
     return ProjectView{json{{"name", "p"}}};
   }
-  vantrel_common::Result<vantrel_engine::TimelineChange, std::string> apply(const WireCommand& c) override {
+  vantrel_common::Result<Applied, std::string> apply(const WireCommand& c) override {
     log.push_back("apply " + std::string(c.tool_name()));
     if (c.tool_name() == "remove_clip") return vantrel_common::Err{std::string("clip 9 does not exist")};
-    return vantrel_engine::TimelineChange{vantrel_engine::TimelineChange::CreatedTrack{vantrel_models::TrackId{7}}};
+    return Applied{vantrel_engine::TimelineChange{vantrel_engine::TimelineChange::CreatedTrack{vantrel_models::TrackId{7}}}, {}};
   }
   vantrel_common::Result<void, std::string> dry_run(const WireCommand& c) override {
     log.push_back("dry_run " + std::string(c.tool_name()));

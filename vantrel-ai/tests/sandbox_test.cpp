@@ -3,6 +3,7 @@
 
 #include "vantrel_ai/providers/openai_compat.hpp"
 #include "vantrel_ai/validate.hpp"
+#include "vantrel_engine/action/arrange.hpp"
 
 #include <gtest/gtest.h>
 
@@ -190,6 +191,96 @@ TEST(Sandbox, WhatAPlanMakesHasTheIdsTheSessionGivesIt) {
   EXPECT_EQ(tl.marker(vantrel_models::MarkerId{intro})->name, "Intro");
   // Everything else too, link groups included: the two projects are the same.
   EXPECT_EQ(session.project(), sandbox.project());
+}
+
+// Each line says what the edit did where that is more than the command
+// names: under the magnet a clip put onto the main track goes in at a cut,
+// not at the time asked for; a track the edit left empty is gone; a
+// transition the edit took away or shortened is said. The model reads the
+// same lines the plan shows.
+TEST(Sandbox, EachLineSaysWhatTheEditDidBesidesWhatItNames) {
+  vantrel_engine::Engine engine;
+  auto ids = fixture::build(engine);
+  using A = vantrel_engine::Action;
+  namespace vm = vantrel_models;
+  const vm::Rational r{30, 1};
+  auto span = [&](int64_t start, int64_t length) {
+    return vm::TimeRange{vm::RationalTime{start, r}, vm::RationalTime{length, r}};
+  };
+  // V1: a [0,90) and b [90,120), a cross fade of 15 ticks between them; V2
+  // holds d [0,15) alone.
+  const uint64_t b = fixture::created(engine.apply(
+      A::AddClip{vm::TrackId{ids.video}, vm::MediaId{ids.media}, span(90, 30), vm::RationalTime{90, r}}));
+  ASSERT_TRUE(engine.apply(A::AddTransition{vm::ClipId{ids.clip}, "crossfade"}).ok());
+  ASSERT_TRUE(engine.apply(A::SetTransition{vm::ClipId{ids.clip}, 15}).ok());
+  const uint64_t v2 = fixture::created(engine.apply(A::AddTrack{vm::TrackKind::Video, "V2", std::nullopt}));
+  const uint64_t d = fixture::created(
+      engine.apply(A::AddClip{vm::TrackId{v2}, vm::MediaId{ids.media}, span(0, 15), vm::RationalTime{0, r}}));
+  engine.set_edit_rules({true, true});
+  ASSERT_EQ(vantrel_engine::action::arrange::main_lane(engine.project().timeline), vm::TrackId{ids.video});
+
+  const std::string a_id = std::to_string(ids.clip), b_id = std::to_string(b), d_id = std::to_string(d);
+  const std::string video = std::to_string(ids.video), media = std::to_string(ids.media);
+  const std::string cut = "; the magnet put it in at a cut of the main track, and the clips after it moved)";
+  struct Step {
+    std::string tool;
+    json args;
+    std::string line;  // what follows "ok: "; "(new clip N)" where N is the clip made
+  };
+  const std::vector<Step> steps{
+      {"trim_clip", {{"clip", b}, {"start", 3.0}, {"duration", 0.2}},
+       "trimmed clip " + b_id + " to 3.00s\xE2\x80\x93" "3.20s; the transition after clip " + a_id +
+           " was shortened to 0.20s to fit its clips"},
+      // b [90,96) is past a's middle: d goes in before b, at 3 s.
+      {"move_clip", {{"clip", d}, {"to_track", ids.video}, {"start", 2.0}},
+       "moved clip " + d_id + " to 3.00s on track " + video + " (asked for 2.00s" + cut + "; track " +
+           std::to_string(v2) + " was left empty and removed; the transition after clip " + a_id + " is gone"},
+      {"add_clip", {{"track", ids.video}, {"media", ids.media}, {"source_start", 0.0}, {"source_duration", 1.0}, {"start", 0.2}},
+       "placed media " + media + " (0.00s\xE2\x80\x93" "1.00s of source) at 0.00s on track " + video +
+           " (asked for 0.20s" + cut + " (new clip N)"},
+      // Where the clip lands as asked, nothing more is said: b back into its
+      // own place at the end.
+      {"move_clip", {{"clip", b}, {"to_track", ids.video}, {"start", 4.5}},
+       "moved clip " + b_id + " to 4.50s on track " + video},
+  };
+  std::vector<fake_server::Response> script;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    const std::string call_id = std::string("c").append(std::to_string(i));
+    script.push_back(fake_server::stream({call_chunk(0, call_id, steps[i].tool, steps[i].args.dump()),
+                                          "data: [DONE]\n"}));
+  }
+  script.push_back(fake_server::stream({fake_server::text_chunk("Done."), "data: [DONE]\n"}));
+  fake_server::Server server(std::move(script));
+  providers::openai_compat::OpenAiCompatProvider provider(server.base_url(), "m", std::nullopt);
+  std::vector<AppliedCommand> plan;
+  validate::SandboxHost host(engine, plan);
+  std::atomic<bool> cancel{false};
+  std::vector<std::string> rows;
+  auto outcome = agent::run_agent(provider, host, agent::EditorView{}, {}, "arrange", {}, cancel, [&](agent::AgentEvent e) {
+    if (const auto* step = std::get_if<agent::AgentEvent::Step>(&e.value)) rows.push_back(step->step.summary);
+  });
+  ASSERT_EQ(outcome.end.kind, agent::AgentEnd::Kind::Committed) << outcome.end.reason;
+  ASSERT_EQ(plan.size(), steps.size());
+  ASSERT_EQ(rows.size(), steps.size());
+  const auto reqs = server.requests();
+  ASSERT_EQ(reqs.size(), steps.size() + 1);
+  const json told = json::parse(reqs.back().body)["messages"];
+  std::vector<std::string> results;
+  for (const auto& m : told) {
+    if (m.value("role", "") == "tool") results.push_back(m.value("content", ""));
+  }
+  ASSERT_EQ(results.size(), steps.size());
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    SCOPED_TRACE(steps[i].tool + " " + steps[i].args.dump());
+    std::string line = steps[i].line;
+    if (const auto n = line.find("(new clip N)"); n != std::string::npos) {
+      line.replace(n, 12, "(new clip " + std::to_string(plan[i].created.id) + ")");
+    }
+    EXPECT_EQ(rows[i], line);
+    EXPECT_EQ(results[i], "ok: " + line);
+  }
+  EXPECT_EQ(engine.project().timeline.track(vm::TrackId{v2}), nullptr);
+  EXPECT_EQ(engine.project().clip(vm::ClipId{d})->timeline.start.value, 120);
 }
 
 TEST(Sandbox, ReplayRefusalRollsEverythingBack) {

@@ -29,7 +29,7 @@ std::int64_t ticks_to_frames(std::int64_t ticks, std::uint32_t sample_rate, vm::
   return saturate(static_cast<__int128>(ticks) * sample_rate * rate.den / rate.num);
 }
 
-SoundPlan plan_sound(const vm::Project& project) {
+SoundPlan plan_sound(const vm::Project& project, const std::set<vm::MediaId>& left_out) {
   SoundPlan plan;
   const vm::Timeline& timeline = project.timeline;
   plan.frame_rate = timeline.frame_rate;
@@ -38,10 +38,10 @@ SoundPlan plan_sound(const vm::Project& project) {
     const vm::Track* track = timeline.track(track_id);
     if (track == nullptr || track->muted) continue;
     for (const vm::Clip* clip : track->sorted_clips()) {
-      if (const float* c = clip->volume.constant_value(); c != nullptr && *c <= 0.0f) continue;
+      if (const float* c = clip->volume.constant_value(); c != nullptr && !(*c > 0.0f)) continue;
       if (!own_audio.plays(*track, *clip)) continue;
       const auto* media = clip->content.media();
-      if (media == nullptr) continue;
+      if (media == nullptr || left_out.contains(media->media)) continue;
       const vm::MediaSource* source = project.media_source(media->media);
       if (source == nullptr || !source->has_audio) continue;
 

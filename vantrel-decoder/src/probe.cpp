@@ -213,11 +213,13 @@ Result<MediaProbe, ProbeError> probe_media(const std::filesystem::path& path) {
   }
   if (p.duration == 0 || length_needs_reading(fmt, stream, size)) {
     // What the file holds, from the pass that indexes its keyframes; the pass
-    // is shared with the decoders that open the file later.
+    // is shared with the decoders that open the file later. A sound that goes
+    // on after the last picture counts, as it does in a length the container
+    // states: the last picture stays while it plays.
     if (auto index = video::shared_keyframe_index(path.string()); index && (*index)->end_ticks != video::KeyframeIndex::kNoTime) {
       const auto& idx = **index;
-      const std::int64_t frames =
-          floor_ticks(idx.end_ticks - idx.start_ticks, AVRational{idx.tb_num, idx.tb_den}, p.rate);
+      const std::int64_t end = std::max(idx.end_ticks, idx.sound_end_ticks);
+      const std::int64_t frames = floor_ticks(end - idx.start_ticks, AVRational{idx.tb_num, idx.tb_den}, p.rate);
       if (frames > 0) p.duration = frames;
     }
   }

@@ -33,6 +33,8 @@ TEST(Probe, ReadsKindSizeRateAndLength) {
       // of the file the picture takes.
       {"worker_picture_short.mp4", {"h264", {30, 1}, 60, 64, 36, true, false}},
       {"long_sound.mp4", {"h264", {30, 1}, 60, 160, 90, true, false}},
+      // So do they where the container gives no length and the packets tell it.
+      {"piped_long_sound.mkv", {"h264", {30, 1}, 60, 64, 36, true, false}},
   };
   for (const auto& c : cases) {
     auto p = probe_media(media(c.file));

@@ -138,6 +138,18 @@ TEST(Strip, OutOfRangeTimesAreClamped) {
   EXPECT_TRUE(same(beyond[0].second, last[0].second));
 }
 
+// One second of picture and two of sound: the tiles past the last picture,
+// while the sound plays on, show that picture, as the preview holds it; so
+// do those of a file whose length only its packets tell.
+TEST(Strip, PastTheLastPictureItStaysWhileTheSoundPlaysOn) {
+  for (const char* file : {"worker_picture_short.mp4", "piped_long_sound.mkv"}) {
+    const auto tiles = strip(file, {0.5, 0.97, 1.0, 1.5, 1.95}, 64, 36);
+    ASSERT_EQ(tiles.size(), 5u) << file;
+    EXPECT_FALSE(same(tiles[0].second, tiles[1].second)) << file;
+    for (std::size_t i = 2; i < tiles.size(); ++i) EXPECT_TRUE(same(tiles[1].second, tiles[i].second)) << file << " " << i;
+  }
+}
+
 TEST(Strip, StartOffsetCountsFromTheFirstPicture) {
   const auto tiles = strip("start_offset.mts", {0.0, 1.0});
   ASSERT_EQ(tiles.size(), 2u);

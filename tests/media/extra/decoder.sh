@@ -126,3 +126,7 @@ done
 # in <file>.pts: which pictures must come out, not only how many.
 ffmpeg -nostdin -v quiet -i damaged_keyframe_header.avi -map 0:v:0 -f framemd5 - |
   awk -F, '!/^#/ {print $2 + 0}' > damaged_keyframe_header.avi.pts
+# Matroska written to a pipe gives no length: it is read from the packets. One
+# second of picture and two of sound, as a camera's recording may end.
+ff -f lavfi -i "$(pattern 64x36 30 1)" -f lavfi -i "$(tone 440 48000 2)" \
+   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 64k -f matroska pipe:1 > piped_long_sound.mkv

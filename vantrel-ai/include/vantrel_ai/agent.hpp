@@ -122,8 +122,31 @@ std::string system_message(const ProjectView& project, const EditorView& editor)
 
 // ---------------------------------------------------------------- summaries
 
+// What the engine did to the project beyond what a command names, which its
+// line says: where the magnet put a clip the command placed onto the main
+// track (asked elsewhere), the tracks the edit left empty and took away, the
+// transitions it shortened or took away.
+struct Aftermath {
+  std::optional<double> landed_seconds;
+  std::vector<std::uint64_t> tracks_removed;
+  struct Transition {
+    std::uint64_t after_clip = 0;             // its left clip, as the model knew it
+    std::optional<double> shortened_seconds;  // none: taken away
+    bool operator==(const Transition&) const = default;
+  };
+  std::vector<Transition> transitions;
+  bool operator==(const Aftermath&) const = default;
+};
+
+// An accepted command: what it changed, and what came of it besides.
+struct Applied {
+  vantrel_engine::TimelineChange change;
+  Aftermath aftermath;
+};
+
 std::string summarize_applied(const WireCommand& command,
-                              const std::optional<vantrel_engine::TimelineChange>& change);
+                              const std::optional<vantrel_engine::TimelineChange>& change,
+                              const Aftermath& aftermath = {});
 
 // ---------------------------------------------------------------- the loop
 
@@ -131,7 +154,7 @@ class AgentHost {
  public:
   virtual ~AgentHost() = default;
   virtual ProjectView snapshot() = 0;
-  virtual vantrel_common::Result<vantrel_engine::TimelineChange, std::string> apply(const WireCommand& command) = 0;
+  virtual vantrel_common::Result<Applied, std::string> apply(const WireCommand& command) = 0;
   virtual vantrel_common::Result<void, std::string> dry_run(const WireCommand& command) = 0;
   virtual void begin_group() = 0;
   virtual void commit_group() = 0;

@@ -82,7 +82,7 @@ class SandboxHost final : public agent::AgentHost {
       : engine_(engine), plan_(plan), lender_(lender) {}
 
   agent::ProjectView snapshot() override;
-  vantrel_common::Result<vantrel_engine::TimelineChange, std::string> apply(const WireCommand& command) override;
+  vantrel_common::Result<agent::Applied, std::string> apply(const WireCommand& command) override;
   vantrel_common::Result<void, std::string> dry_run(const WireCommand& command) override;
   void begin_group() override { engine_.begin_group(); }
   void commit_group() override { engine_.commit_group(); }

@@ -4,9 +4,18 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <string>
 
+#include "vantrel_models/time.hpp"
+
 namespace vantrel_ai::detail {
+
+// Ticks at `rate` as the seconds the model reads.
+inline double seconds(std::int64_t ticks, vantrel_models::Rational rate) {
+  if (rate.num == 0) return 0.0;
+  return static_cast<double>(ticks) * (static_cast<double>(rate.den) / static_cast<double>(rate.num));
+}
 
 // Shortest decimal that reads back as the same double, never an exponent:
 // 2.0 as "2", 0.5 as "0.5", NaN as "NaN", infinities as "inf" and "-inf".

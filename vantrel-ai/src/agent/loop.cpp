@@ -99,20 +99,25 @@ AgentOutcome run_agent(Provider& provider, AgentHost& host, const EditorView& ed
           result = "rejected: " + parsed.error();
         } else {
           std::optional<vantrel_engine::TimelineChange> change;
+          Aftermath aftermath;
           std::optional<std::string> refused;
           if (options.dry_run) {
             auto d = host.dry_run(parsed.value());
             if (!d) refused = d.error();
           } else {
             auto a = host.apply(parsed.value());
-            if (!a) refused = a.error();
-            else change = a.value();
+            if (!a) {
+              refused = a.error();
+            } else {
+              change = a->change;
+              aftermath = std::move(a->aftermath);
+            }
           }
           if (refused) {
             result = "rejected: " + *refused;
           } else {
             PlanStep step{std::move(parsed).value(), {}};
-            step.summary = summarize_applied(step.command, change);
+            step.summary = summarize_applied(step.command, change, aftermath);
             step_sink(AgentEvent{AgentEvent::Step{step}});
             result = (options.dry_run ? "validated (dry run, not yet applied): " : "ok: ") + step.summary;
             outcome.steps.push_back(std::move(step));

@@ -34,6 +34,24 @@ std::string join(const std::vector<std::string>& items) {
   return out;
 }
 
+// Under the magnet a clip put onto the main track goes in at a cut, and the
+// clips after it make room: said where that is not the time asked for.
+std::string at_a_cut(double asked, const std::optional<double>& landed) {
+  if (!landed) return {};
+  return " (asked for " + secs(asked) + "; the magnet put it in at a cut of the main track, and the clips after it moved)";
+}
+
+// The rest of what the edit did, after its line.
+std::string aftermath_text(const Aftermath& a) {
+  std::string out;
+  for (std::uint64_t track : a.tracks_removed) out += "; track " + id(track) + " was left empty and removed";
+  for (const auto& t : a.transitions) {
+    out += "; the transition after clip " + id(t.after_clip) +
+           (t.shortened_seconds ? " was shortened to " + secs(*t.shortened_seconds) + " to fit its clips" : " is gone");
+  }
+  return out;
+}
+
 std::string generator_text(const WireGenerator& g) {
   if (const auto* t = std::get_if<WireGenerator::Text>(&g.content)) return "text '" + cut_quote(t->content) + "'";
   if (const auto* s = std::get_if<WireGenerator::Solid>(&g.content)) return "solid " + colour(s->rgba);
@@ -53,17 +71,18 @@ std::string value_text(WireClipParam p, const std::optional<double>& value,
   }
 }
 
-std::string phrase(const WireCommandVariant& v) {
+// `landed`: where the magnet put the clip an add_clip or move_clip placed.
+std::string phrase(const WireCommandVariant& v, const std::optional<double>& landed) {
   return std::visit(
-      [](const auto& c) -> std::string {
+      [&](const auto& c) -> std::string {
         using T = std::decay_t<decltype(c)>;
         if constexpr (std::is_same_v<T, AddTrack>) {
           // The name as the user will see it on the track.
           return "added " + std::string(c.kind.spelling()) + " track '" + cut_quote(c.name) + "'";
         } else if constexpr (std::is_same_v<T, AddClip>) {
           return "placed media " + id(c.media) + " (" + secs(c.source_start) + "\xE2\x80\x93" +
-                 secs(c.source_start + c.source_duration) + " of source) at " + secs(c.start) + " on track " +
-                 id(c.track);
+                 secs(c.source_start + c.source_duration) + " of source) at " + secs(landed.value_or(c.start)) +
+                 " on track " + id(c.track) + at_a_cut(c.start, landed);
         } else if constexpr (std::is_same_v<T, AddGenerated>) {
           return "added " + generator_text(c.generator) + " at " + secs(c.start) + " for " + secs(c.duration) +
                  " on track " + id(c.track);
@@ -133,7 +152,8 @@ std::string phrase(const WireCommandVariant& v) {
         } else if constexpr (std::is_same_v<T, TrimClip>) {
           return "trimmed clip " + id(c.clip) + " to " + secs(c.start) + "\xE2\x80\x93" + secs(c.start + c.duration);
         } else if constexpr (std::is_same_v<T, MoveClip>) {
-          return "moved clip " + id(c.clip) + " to " + secs(c.start) + " on track " + id(c.to_track);
+          return "moved clip " + id(c.clip) + " to " + secs(landed.value_or(c.start)) + " on track " + id(c.to_track) +
+                 at_a_cut(c.start, landed);
         } else if constexpr (std::is_same_v<T, RemoveClip>) {
           return "removed clip " + id(c.clip);
         } else if constexpr (std::is_same_v<T, RemoveTrack>) {
@@ -185,15 +205,15 @@ std::string phrase(const WireCommandVariant& v) {
 }  // namespace
 
 std::string summarize_applied(const WireCommand& command,
-                              const std::optional<vantrel_engine::TimelineChange>& change) {
-  std::string s = phrase(command.value);
+                              const std::optional<vantrel_engine::TimelineChange>& change, const Aftermath& aftermath) {
+  std::string s = phrase(command.value, aftermath.landed_seconds);
   if (change) {
     using TC = vantrel_engine::TimelineChange;
     if (change->is<TC::Created>()) s += " (new clip " + id(change->as<TC::Created>().clip.value) + ")";
     else if (change->is<TC::CreatedTrack>()) s += " (track " + id(change->as<TC::CreatedTrack>().track.value) + ")";
     else if (change->is<TC::CreatedMarker>()) s += " (marker " + id(change->as<TC::CreatedMarker>().marker.value) + ")";
   }
-  return s;
+  return s + aftermath_text(aftermath);
 }
 
 }  // namespace vantrel_ai::agent

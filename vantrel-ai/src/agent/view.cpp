@@ -1,6 +1,8 @@
 #include "vantrel_ai/agent.hpp"
 #include "vantrel_ai/wire_view.hpp"
 
+#include "format.hpp"
+
 #include "vantrel_models/effects.hpp"
 
 #include <algorithm>
@@ -13,10 +15,7 @@ using json = nlohmann::json;
 
 namespace {
 
-double seconds(int64_t ticks, vm::Rational rate) {
-  if (rate.num == 0) return 0.0;
-  return static_cast<double>(ticks) * (static_cast<double>(rate.den) / static_cast<double>(rate.num));
-}
+using detail::seconds;
 
 std::string_view kind_word(vm::TrackKind kind) {
   switch (kind) {

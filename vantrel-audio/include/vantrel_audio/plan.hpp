@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <set>
 #include <vector>
 
 #include "vantrel_models/param.hpp"
@@ -42,8 +43,10 @@ struct SoundPlan {
 // The clips whose own sound is heard: tracks in order, muted tracks left out (a
 // disabled track is still heard), clips in start order, without those whose
 // volume is a constant at or below 0, that do not play their own sound, that are
-// not media, or whose media is missing or silent.
-SoundPlan plan_sound(const vantrel_models::Project& project);
+// not media, or whose media is missing or silent. The media in `left_out` are
+// missing too: their files no longer hold what their clips take, so their
+// clips are drawn as missing and are not heard either.
+SoundPlan plan_sound(const vantrel_models::Project& project, const std::set<vantrel_models::MediaId>& left_out = {});
 
 // Frames for ticks at num/den ticks per second: ticks x sample_rate x den / num
 // in 128 bits, truncated toward zero, saturated; 0 for an invalid rate.

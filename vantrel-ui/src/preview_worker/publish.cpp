@@ -1,8 +1,8 @@
+#include <set>
 #include <system_error>
 #include <utility>
 
 #include "vantrel_common/log.hpp"
-#include "vantrel_models/own_audio.hpp"
 #include "vantrel_ui/preview_worker/handlers.hpp"
 #include "vantrel_ui/projection/generator_previews.hpp"
 #include "vantrel_ui/recent/recent.hpp"
@@ -18,46 +18,16 @@ void log_post(const PostError& e, const char* what) {
   if (e) VLOG_ERROR(kTarget, std::string(what) + *e);
 }
 
-bool is_constant_one(const vm::ScalarParam& p) {
-  const float* v = p.constant_value();
-  return v && *v == 1.0f;
-}
 }  // namespace
 
-std::vector<audio::AudioMixClip> build_audio_mix(const vm::Project& project) {
-  std::vector<audio::AudioMixClip> mix;
-  const vm::Timeline& tl = project.timeline;
-  const vm::OwnAudio own_audio(tl);
-  for (vm::TrackId id : tl.order) {
-    const vm::Track* track = tl.track(id);
-    if (!track || track->muted) continue;
-    for (const vm::Clip* clip : track->sorted_clips()) {
-      const float* volume = clip->volume.constant_value();
-      if (volume && !(*volume > 0.0f)) continue;
-      if (!own_audio.plays(*track, *clip)) continue;
-      const auto* media = clip->content.media();
-      if (!media) continue;
-      const vm::MediaSource* source = project.media_source(media->media);
-      if (!source || !source->has_audio) continue;
-      audio::AudioMixClip c;
-      c.path = source->path;
-      c.volume = clip->volume;
-      if (!is_constant_one(clip->speed_curve)) c.speed_curve = clip->speed_curve;
-      c.timeline_start = clip->timeline.start.value;
-      c.timeline_end = clip->timeline.end_value();
-      c.source_start = media->source.start.value;
-      c.source_rate = media->source.start.rate;
-      c.source_duration = media->source.duration.value;
-      c.fade_in = clip->fade_in;
-      c.fade_out = clip->fade_out;
-      c.pitch_ratio = clip->pitch_ratio();
-      c.retimed = !(clip->speed.num == clip->speed.den && !clip->reversed && !c.speed_curve);
-      c.reversed = clip->reversed;
-      c.denoise = clip->denoise;
-      mix.push_back(std::move(c));
-    }
-  }
-  return mix;
+std::vector<audio::AudioMixClip> build_audio_mix(const vm::Project& project,
+                                                 const ve::media_check::MediaFaults& faults) {
+  // A media drawn as missing is not heard: its file may still hold sound
+  // (another take of that name, a shortened render), but not the sound its
+  // clips were cut to.
+  std::set<vm::MediaId> left_out;
+  for (const auto& [id, fault] : faults) left_out.insert(id);
+  return vantrel_audio::plan_sound(project, left_out).clips;
 }
 
 ProjectProjection build_projection(ve::Engine& engine) {
@@ -94,9 +64,10 @@ namespace {
 void publish_now(WorkerState& w) {
   w.projection_owed = false;
   UiPort& ui = *w.ctx.ui;
-  ui.set_mix(build_audio_mix(w.engine.project()), w.engine.project().timeline.frame_rate);
-  // Every projection says which media are missing as their files are now.
+  // Every projection says which media are missing as their files are now,
+  // and the mix leaves them out as the picture does.
   (void)look_at_media_files(w);
+  ui.set_mix(build_audio_mix(w.engine.project(), w.engine.media_faults()), w.engine.project().timeline.frame_rate);
   ProjectProjection built = build_projection(w.engine);
   built.new_session = std::exchange(w.session_replaced, false);
   built.commands_done = w.commands_done;

@@ -3,6 +3,7 @@
 // write over one of the project's own sources.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "vantrel_common/log.hpp"
@@ -199,6 +200,44 @@ TEST(MediaCheckedAgain, AFileChangedWhileTheProjectIsOpenIsMissingAfterALook) {
     s.change();
     pw::dispatch(o.f.w, C::CheckMedia{});
     EXPECT_EQ(o.missing(), s.missing) << s.name;
+  }
+}
+
+// A media missing to the picture is missing to the sound: a file rendered
+// again at another rate, or replaced by a sound file of the same name, still
+// has sound, but not the sound its clips were cut to, and playback plays none
+// of it until the file is whole again.
+TEST(MediaCheckedAgain, AMediaDrawnAsMissingIsNotHeard) {
+  OneFile o;
+  const auto heard = [&] {
+    const auto mix = o.f.port->last_mix();
+    return std::any_of(mix.begin(), mix.end(), [&](const auto& c) { return c.path == o.file; });
+  };
+  pw::dispatch(o.f.w, C::CheckMedia{});
+  pw::publish_projection(o.f.w);
+  ASSERT_TRUE(heard());
+  struct Step {
+    const char* name;
+    const char* with;  // nullptr: deleted
+    bool missing;
+  };
+  const Step steps[] = {
+      {"rendered again at 24 fps", "worker_24fps.mp4", true},
+      {"whole again", "worker_tiny.mp4", false},
+      {"a sound file of that name", "tone_stereo_48000.wav", true},
+      {"whole again", "worker_tiny.mp4", false},
+      {"rendered again 1 s long", "worker_short.mp4", true},
+      {"deleted", nullptr, true},
+  };
+  for (const auto& s : steps) {
+    if (s.with) {
+      write_over(o.file, kMediaDir / s.with);
+    } else {
+      fs::remove(o.file);
+    }
+    pw::dispatch(o.f.w, C::CheckMedia{});
+    EXPECT_EQ(o.missing(), s.missing) << s.name;
+    EXPECT_EQ(heard(), !s.missing) << s.name;
   }
 }
 

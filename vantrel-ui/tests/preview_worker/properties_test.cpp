@@ -624,16 +624,20 @@ TEST(WorkerPublish, TheProjectionAndTheAudioMix) {
   const auto muted = f.track(vm::TrackKind::Audio);
   const auto audio = f.track(vm::TrackKind::Audio);
   const auto m = f.media(10);
+  fs::copy_file(fs::path(VANTREL_TEST_MEDIA_DIR) / "worker_tiny.mp4", f.dir / "m.mp4");
+  const auto gone = f.media(10, 64, true, "gone.mp4");
   f.media_clip(muted, m, 0, 30);
   const auto quiet = f.media_clip(audio, m, 0, 30);
   const auto loud = f.media_clip(audio, m, 30, 30);
+  f.media_clip(audio, gone, 60, 30);
   ASSERT_TRUE(f.engine.apply(vantrel_engine::Action::SetTrackMuted{muted, true}));
   ASSERT_TRUE(f.engine.apply(
       vantrel_engine::Action::SetClipAudio{quiet, 0.0f, f.t(0), f.t(0)}));
   ASSERT_TRUE(f.engine.apply(vantrel_engine::Action::SetClipSpeed{loud, {2, 2}, false}));
   pw::publish_projection(f.w);
   auto mix = f.port->last_mix();
-  ASSERT_EQ(mix.size(), 1u);  // the muted lane and the silent clip are left out
+  // The muted lane, the silent clip and the clip of a missing file are left out.
+  ASSERT_EQ(mix.size(), 1u);
   EXPECT_EQ(mix[0].timeline_start, 30);
   EXPECT_FALSE(mix[0].retimed);  // 2/2 is no change of speed
   auto p = f.port->last_projection();
@@ -641,7 +645,8 @@ TEST(WorkerPublish, TheProjectionAndTheAudioMix) {
   EXPECT_TRUE(p->title.empty());
   EXPECT_FALSE(p->has_path);
   EXPECT_TRUE(p->can_undo);
-  EXPECT_TRUE(p->missing_media.contains(m));  // its file never existed
+  EXPECT_FALSE(p->missing_media.contains(m));
+  EXPECT_TRUE(p->missing_media.contains(gone));  // its file never existed
 }
 
 TEST(WorkerPublish, AFailedPostIsLoggedAndTheWorkerGoesOn) {

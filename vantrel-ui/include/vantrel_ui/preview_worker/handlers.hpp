@@ -209,7 +209,10 @@ std::optional<std::string> refusal_notice(const WorkerCommand& command, const vm
                                           const std::string& reason);
 
 ProjectProjection build_projection(ve::Engine& engine);
-std::vector<audio::AudioMixClip> build_audio_mix(const vm::Project& project);
+// The heard clips of the project, without those of the media at fault (drawn
+// as missing).
+std::vector<audio::AudioMixClip> build_audio_mix(const vm::Project& project,
+                                                 const ve::media_check::MediaFaults& faults);
 // Hands the audio mix to the output, then posts the projection (or owes it,
 // see WorkerState::coalesce_projections).
 void publish_projection(WorkerState& w);
