@@ -19,6 +19,7 @@
 
 #include "vantrel_models/persist.hpp"
 #include "vantrel_ui/globals/all.hpp"
+#include "shared/program_parts.hpp"
 
 #include <QApplication>
 #include <QQuickWindow>
@@ -111,27 +112,11 @@ void print(const char* what, const Figures& f) {
 }
 
 // The program's own parts, with a run that opens the projects and measures.
-class BenchParts final : public st::ShellParts {
+class BenchParts final : public bench::ProgramParts {
  public:
-  BenchParts(fs::path small, fs::path large) : real_(st::application_parts()), small_(std::move(small)), large_(std::move(large)) {}
+  BenchParts(fs::path small, fs::path large) : small_(std::move(small)), large_(std::move(large)) {}
 
-  void install_logging() override { real_->install_logging(); }
-  st::StepResult select_backend() override { return real_->select_backend(); }
-  st::StepResult create_window(st::Shell& s) override { return real_->create_window(s); }
-  st::StepResult post_window_chrome(st::Shell& s) override { return real_->post_window_chrome(s); }
-  void install_window_controls(st::Shell& s) override { real_->install_window_controls(s); }
-  st::StepResult spawn_thumbnails(st::Shell& s) override { return real_->spawn_thumbnails(s); }
-  st::StepResult spawn_strips(st::Shell& s) override { return real_->spawn_strips(s); }
-  void start_audio(st::Shell& s) override { real_->start_audio(s); }
-  void read_settings(st::Shell& s) override { real_->read_settings(s); }
-  void choose_cache_folder(st::Shell& s) override { real_->choose_cache_folder(s); }
-  st::StepResult spawn_preview(st::Shell& s) override { return real_->spawn_preview(s); }
-  st::StepResult spawn_assistant(st::Shell& s) override { return real_->spawn_assistant(s); }
-  void install_callbacks(st::Shell& s) override { real_->install_callbacks(s); }
-  st::StepResult spawn_font_list(st::Shell& s) override { return real_->spawn_font_list(s); }
-  void release(st::Shell& s) override { real_->release(s); }
-
-  st::StepResult run(st::Shell& shell) override {
+  StepResult run(Shell& shell) override {
     vantrel_ui::Session* session = shell.globals().session();
     QQuickWindow* window = shell.window->window();
     QObject::connect(window, &QQuickWindow::frameSwapped, window, [this] { frames_.fetch_add(1); },
@@ -218,7 +203,6 @@ class BenchParts final : public st::ShellParts {
   }
 
  private:
-  std::unique_ptr<st::ShellParts> real_;
   fs::path small_, large_;
   std::atomic<int> frames_{0};
 };

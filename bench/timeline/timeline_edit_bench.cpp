@@ -34,6 +34,7 @@
 #include "vantrel_ui/bridge/handlers/handlers.hpp"
 #include "vantrel_ui/bridge/handlers/session_records.hpp"
 #include "vantrel_ui/globals/all.hpp"
+#include "shared/program_parts.hpp"
 #include "bench_clocks.hpp"
 #include "lanes_project.hpp"
 
@@ -75,15 +76,6 @@ constexpr int kTracks = 20;
 
 using namespace timeline_bench;
 
-std::string load_average() {
-  std::ifstream in("/proc/loadavg");
-  double one = 0;
-  in >> one;
-  char text[32];
-  std::snprintf(text, sizeof text, "load %.1f", one);
-  return text;
-}
-
 struct Frame {
   double ui = 0;    // UI-thread CPU to the end of synchronisation
   double cpu = 0;   // CPU of the whole process to the swap
@@ -118,7 +110,7 @@ void report(const char* what, const Figures& f) {
   const Stat ui = stat(f.ui), cpu = stat(f.cpu), wall = stat(f.wall);
   std::printf("%-16s %4zu  UI thread %7.2f / %7.2f   frame CPU %7.2f / %7.2f   frame wall %7.2f / %7.2f ms  (%s)\n",
               what, f.wall.size(), ui.mean, ui.p95, cpu.mean, cpu.p95, wall.mean, wall.p95,
-              load_average().c_str());
+              bench::load_average().c_str());
   std::fflush(stdout);
 }
 
@@ -403,7 +395,7 @@ class Bench {
     version_held_.push_back(held);
     version_frames_.add(frame);
     std::printf("  version %-12s UI thread held %7.2f ms, on screen after %7.2f ms  (%s)\n", what, held, frame.wall,
-                load_average().c_str());
+                bench::load_average().c_str());
   }
   void undo_version(const pj::ProjectRows& before, const pj::ProjectRows& after) {
     worker_->set_rows(before);
@@ -411,7 +403,7 @@ class Bench {
     version_held_.push_back(held);
     version_frames_.add(frame);
     std::printf("  version %-12s UI thread held %7.2f ms, on screen after %7.2f ms  (%s)\n", "undo", held,
-                frame.wall, load_average().c_str());
+                frame.wall, bench::load_average().c_str());
     // And the edit again (a redo), so the run goes on from the edited project.
     worker_->set_rows(after);
     deliver_version();
@@ -532,7 +524,7 @@ int Bench::run() {
   std::printf("timeline_edit_bench: %d tracks, %d clips; platform %s; first version: UI thread held %.1f ms, "
               "on screen after %.1f ms  (%s)\n",
               kTracks, kTracks * clips_per_track_, qPrintable(QGuiApplication::platformName()), first_held,
-              first.wall, load_average().c_str());
+              first.wall, bench::load_average().c_str());
   settle();
   // The middle of the timeline in view, zoomed as the timeline benchmark scrolls.
   g().timeline_state()->set_zoom(3.0);
@@ -562,7 +554,7 @@ int Bench::run() {
   rusage usage{};
   getrusage(RUSAGE_SELF, &usage);
   std::printf("peak memory %.1f MiB; process CPU %.1f s  (%s)\n", static_cast<double>(usage.ru_maxrss) / 1024.0,
-              process_ms() / 1000.0, load_average().c_str());
+              process_ms() / 1000.0, bench::load_average().c_str());
   std::printf("(per pointer move, from the event: UI thread = its CPU to the end of synchronisation; frame CPU =\n"
               " every thread's CPU to the swap; frame wall = the time on the wall to the swap; each as mean / p95)\n");
   return failed_ ? 2 : 0;
@@ -620,7 +612,7 @@ void Bench::selection_then_drag() {
   std::printf("selection, drag  warm-up %s: selecting press and drag %5.1f ms at most, tile drag %5.1f ms at "
               "most (UI thread %5.1f)  [%s]  (%s)\n",
               warm_up_ ? "on " : "off", stat(selection.wall).max, stat(drag.wall).max, stat(drag.ui).max,
-              slices.c_str(), load_average().c_str());
+              slices.c_str(), bench::load_average().c_str());
   check("selection", selected && !g().app_state()->library_drag_active(), "clip " + clip->id + (selected ? " selected" : " not selected"));
   settle();
 }
@@ -644,7 +636,7 @@ void Bench::warm_up_at_rest() {
   QObject::disconnect(c);
   std::printf("warm-up at rest  %d slices done after %.0f ms; UI thread held %5.1f ms at most, frame %5.1f ms at most"
               "  (%s)\n",
-              inspector_->property("warm_up_step").toInt(), wall_ms() - t0, held, frame, load_average().c_str());
+              inspector_->property("warm_up_step").toInt(), wall_ms() - t0, held, frame, bench::load_average().c_str());
   settle();
 }
 

@@ -3,6 +3,8 @@
 #include <bit>
 #include <limits>
 
+#include <vantrel_models/own_audio.hpp>
+
 namespace vantrel_audio {
 
 namespace vm = vantrel_models;
@@ -31,12 +33,13 @@ SoundPlan plan_sound(const vm::Project& project, const std::set<vm::MediaId>& le
   SoundPlan plan;
   const vm::Timeline& timeline = project.timeline;
   plan.frame_rate = timeline.frame_rate;
+  const vm::OwnAudio own_audio(timeline);
   for (vm::TrackId track_id : timeline.order) {
     const vm::Track* track = timeline.track(track_id);
     if (track == nullptr || track->muted) continue;
     for (const vm::Clip* clip : track->sorted_clips()) {
       if (const float* c = clip->volume.constant_value(); c != nullptr && !(*c > 0.0f)) continue;
-      if (!timeline.clip_plays_own_audio(clip->id)) continue;
+      if (!own_audio.plays(*track, *clip)) continue;
       const auto* media = clip->content.media();
       if (media == nullptr || left_out.contains(media->media)) continue;
       const vm::MediaSource* source = project.media_source(media->media);

@@ -7,6 +7,7 @@
 
 #include <vantrel_common/log.hpp>
 #include <vantrel_decoder/probe.hpp>
+#include <vantrel_models/own_audio.hpp>
 
 namespace vantrel_engine::media_check {
 
@@ -76,9 +77,10 @@ bool same_state(const std::optional<files::Info>& a, const std::optional<files::
 // Whether an export reads this clip: its picture on a shown visual track, or
 // its own sound where it is heard (a muted track is not, a hidden one is) and
 // its file has sound to hear.
-bool export_reads(const vm::Project& project, const vm::Track& track, const vm::Clip& clip) {
+bool export_reads(const vm::Project& project, const vm::OwnAudio& own_audio, const vm::Track& track,
+                  const vm::Clip& clip) {
   if (track.kind != vm::TrackKind::Audio && track.enabled) return true;
-  if (track.muted || !project.timeline.clip_plays_own_audio(clip.id)) return false;
+  if (track.muted || !own_audio.plays(track, clip)) return false;
   const float* volume = clip.volume.constant_value();
   if (volume && !(*volume > 0.0f)) return false;
   const auto* m = clip.content.media();
@@ -91,6 +93,7 @@ bool export_reads(const vm::Project& project, const vm::Track& track, const vm::
 std::unordered_map<vm::MediaId, MediaUse> media_uses(const vm::Project& project) {
   std::unordered_map<vm::MediaId, MediaUse> uses;
   const vm::Timeline& tl = project.timeline;
+  const vm::OwnAudio own_audio(tl);
   for (const auto& [track_id, track] : tl.tracks) {
     for (const auto& [clip_id, clip] : track.clips_iter()) {
       const auto* m = clip.content.media();
@@ -100,7 +103,7 @@ std::unordered_map<vm::MediaId, MediaUse> media_uses(const vm::Project& project)
         use.heard = true;
       } else {
         use.shown = true;
-        if (tl.clip_plays_own_audio(clip_id)) use.shown_heard = true;
+        if (own_audio.plays(track, clip)) use.shown_heard = true;
       }
       const std::int64_t end = m->source.start.value + m->source.duration.value;
       use.end_ms = std::max(use.end_ms, millis(end, m->source.start.rate, true));
@@ -238,9 +241,12 @@ MediaFaults export_faults(const vm::Project& project, const MediaCheck* seen) {
   vm::Project read = project;
   std::set<vm::MediaId> wanted;
   const vm::Timeline& tl = project.timeline;
+  const vm::OwnAudio own_audio(tl);
   for (const auto& [track_id, track] : tl.tracks) {
     for (const auto& [clip_id, clip] : track.clips_iter()) {
-      if (const auto* m = clip.content.media(); m && export_reads(project, track, clip)) wanted.insert(m->media);
+      if (const auto* m = clip.content.media(); m && export_reads(project, own_audio, track, clip)) {
+        wanted.insert(m->media);
+      }
     }
   }
   std::erase_if(read.media, [&](const auto& entry) { return !wanted.contains(entry.first); });
@@ -270,12 +276,13 @@ std::string unusable_clips_text(const vm::Project& project, const MediaFaults& f
   };
   std::vector<Named> clips;
   const vm::Timeline& tl = project.timeline;
+  const vm::OwnAudio own_audio(tl);
   for (const vm::TrackId tid : tl.order) {
     const vm::Track* track = tl.track(tid);
     if (!track) continue;
     for (const vm::Clip* clip : track->sorted_clips()) {
       const auto* m = clip->content.media();
-      if (!m || !export_reads(project, *track, *clip)) continue;
+      if (!m || !export_reads(project, own_audio, *track, *clip)) continue;
       const auto fault = faults.find(m->media);
       if (fault == faults.end()) continue;
       clips.push_back({clip->timeline.start.value, fmt::format("{} uses {}, which {}", clip_text(track, *clip),

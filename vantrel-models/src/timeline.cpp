@@ -1,5 +1,7 @@
 #include <vantrel_models/timeline.hpp>
 
+#include <vantrel_models/own_audio.hpp>
+
 #include <algorithm>
 #include <cstdint>
 
@@ -108,22 +110,46 @@ RationalTime Timeline::duration() const {
   return RationalTime{longest, frame_rate};
 }
 
+namespace {
+// A clip of a Video track plays its own sound unless a clip of an Audio
+// track shares its link (`heard(link)`); an Audio track's clip always does.
+template <class Heard>
+bool plays_own_audio(const Track& track, const Clip& clip, const Heard& heard) {
+  if (track.kind == TrackKind::Audio) return true;
+  if (track.kind != TrackKind::Video) return false;
+  return !clip.link || !heard(*clip.link);
+}
+}  // namespace
+
 bool Timeline::clip_plays_own_audio(ClipId id) const {
   auto it = clip_index.find(id);
   if (it == clip_index.end()) return false;
   const Track* t = track(it->second);
   if (!t) return false;
-  if (t->kind == TrackKind::Audio) return true;
-  if (t->kind != TrackKind::Video) return false;
   const Clip* c = t->clip(id);
-  if (!c || !c->link) return true;
-  for (TrackId tid : order) {
-    const Track* other = track(tid);
-    if (!other || other->kind != TrackKind::Audio) continue;
-    for (const auto& [cid, partner] : other->clips)
-      if (partner.link == c->link) return false;
+  if (!c) return t->kind == TrackKind::Audio || t->kind == TrackKind::Video;
+  return plays_own_audio(*t, *c, [this](LinkId link) {
+    for (TrackId tid : order) {
+      const Track* other = track(tid);
+      if (!other || other->kind != TrackKind::Audio) continue;
+      for (const auto& [cid, partner] : other->clips)
+        if (partner.link == link) return true;
+    }
+    return false;
+  });
+}
+
+OwnAudio::OwnAudio(const Timeline& timeline) {
+  for (TrackId tid : timeline.order) {
+    const Track* t = timeline.track(tid);
+    if (!t || t->kind != TrackKind::Audio) continue;
+    for (const auto& [cid, clip] : t->clips)
+      if (clip.link) heard_links_.insert(*clip.link);
   }
-  return true;
+}
+
+bool OwnAudio::plays(const Track& track, const Clip& clip) const {
+  return plays_own_audio(track, clip, [this](LinkId link) { return heard_links_.contains(link); });
 }
 
 void Timeline::use_link_id(LinkId id) { pass(next_ids.link, id.value); }

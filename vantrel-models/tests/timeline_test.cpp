@@ -1,5 +1,7 @@
 #include "fixture.hpp"
 
+#include <vantrel_models/own_audio.hpp>
+
 namespace vantrel_models {
 namespace {
 
@@ -181,6 +183,8 @@ TEST(Timeline, FailedMarkerUpdateKeepsMarkerOnBrokenRate) {
   EXPECT_EQ(tl.markers[0].name, "kept");
 }
 
+// The question about one clip and the one answered for every clip at once
+// (OwnAudio) agree.
 TEST(Timeline, ClipPlaysOwnAudio) {
   Fixture f;
   const TrackId v = f.add_track(TrackKind::Video);
@@ -189,15 +193,30 @@ TEST(Timeline, ClipPlaysOwnAudio) {
   const ClipId pic = f.media_clip(v, 0, 10);
   const ClipId snd = f.media_clip(a, 0, 10);
   const ClipId words = f.text_clip(t, 0, 10);
-  EXPECT_TRUE(f.project.timeline.clip_plays_own_audio(pic));
+  const ClipId other_pic = f.media_clip(v, 20, 10);
+  const auto plays = [&](ClipId id) {
+    const Timeline& tl = f.project.timeline;
+    const bool one = tl.clip_plays_own_audio(id);
+    const auto track = tl.track_of_clip(id);
+    const Track* on = track ? tl.track(*track) : nullptr;
+    if (const Clip* clip = on ? on->clip(id) : nullptr) {
+      EXPECT_EQ(OwnAudio(tl).plays(*on, *clip), one) << "clip " << id.value;
+    }
+    return one;
+  };
+  EXPECT_TRUE(plays(pic));
   const LinkId link = LinkId::next();
   f.project.clip(pic)->link = link;
   f.project.clip(snd)->link = link;
-  EXPECT_FALSE(f.project.timeline.clip_plays_own_audio(pic));
-  EXPECT_TRUE(f.project.timeline.clip_plays_own_audio(snd));
+  EXPECT_FALSE(plays(pic));
+  EXPECT_TRUE(plays(snd));
+  // Linked to a picture alone, a picture keeps its sound.
+  const LinkId pictures = LinkId::next();
+  f.project.clip(other_pic)->link = pictures;
+  EXPECT_TRUE(plays(other_pic));
   f.project.remove_clip(snd);
-  EXPECT_TRUE(f.project.timeline.clip_plays_own_audio(pic));
-  EXPECT_FALSE(f.project.timeline.clip_plays_own_audio(words));
+  EXPECT_TRUE(plays(pic));
+  EXPECT_FALSE(plays(words));
   EXPECT_FALSE(f.project.timeline.clip_plays_own_audio(ClipId{0}));
 }
 

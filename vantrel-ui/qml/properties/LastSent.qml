@@ -11,6 +11,7 @@ import Vantrel
 // keys start from the transform a pane sent, the timeline's fade handles from
 // the sound, and the pane from what they sent.
 QtObject {
+    id: last_sent
     // The clip shown: its new record (a version, or another clip) drops what
     // the pane kept once the version shown holds it.
     property var clip
@@ -18,6 +19,14 @@ QtObject {
     // "generator" or "effect".
     property string kind
     property string kept_id: ""
+    // Moves on whenever what `of` answers may change: a record of this kind
+    // kept or dropped, a version that holds it. What is sent or let go for
+    // other kinds of record asks nothing of this pane.
+    property int changes: 0
+    readonly property Connections watch: Connections {
+        target: AppState
+        function onSent_changed(kind) { if (kind === "" || kind === last_sent.kind) last_sent.changes++ }
+    }
     onClipChanged: if (kept_id !== "") AppState.drop_held(kind, kept_id)
     // `values` went to clip `id`.
     function record(id, values) {
@@ -26,8 +35,7 @@ QtObject {
     }
     // What was last sent for clip `id`, or null.
     function of(id) {
-        AppState.sent_count
-        Session.revision
+        last_sent.changes
         const shared = AppState.sent(kind, String(id))
         return shared === undefined || shared === null ? null : shared
     }

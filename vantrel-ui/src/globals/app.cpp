@@ -60,12 +60,40 @@ void AppState::drop_typed_values() {
   // What was sent for the project being replaced says nothing of the next.
   if (sent_.isEmpty()) return;
   sent_.clear();
-  set_sent_count(increment_wrapping(sent_count()));
+  sent_moved(QString());
 }
 
 namespace {
 QString sent_key(const QString& kind, const QString& clip_id) { return kind + QLatin1Char('/') + clip_id; }
+QStringView kind_of_key(const QString& key) { return QStringView(key).left(key.indexOf(QLatin1Char('/'))); }
 }  // namespace
+
+void AppState::sent_moved(const QString& kind) {
+  set_sent_count(increment_wrapping(sent_count()));
+  emit sent_changed(kind);
+}
+template <class Drop>
+void AppState::drop_sent_where(const Drop& drop, const QString& also) {
+  // The kind of every entry dropped, or none when they are of several.
+  std::optional<QString> kind;
+  if (!also.isEmpty()) kind = also;
+  bool several = false, dropped = false;
+  for (auto it = sent_.begin(); it != sent_.end();) {
+    if (!drop(it.key(), it.value())) {
+      ++it;
+      continue;
+    }
+    const QStringView k = kind_of_key(it.key());
+    if (!kind) {
+      kind = k.toString();
+    } else if (*kind != k) {
+      several = true;
+    }
+    dropped = true;
+    it = sent_.erase(it);
+  }
+  if (dropped || !also.isEmpty()) sent_moved(several || !kind ? QString() : *kind);
+}
 
 int AppState::shown_revision() const {
   const UiGlobals* g = globals();
@@ -77,12 +105,11 @@ bool AppState::held(const Sent& entry) const {
   return entry.revision != shown_revision() && shown_done_ >= entry.command;
 }
 void AppState::keep_sent(const QString& kind, const QString& clip_id, const QVariant& values) {
-  // What was kept for an older version is in the project now, or was refused.
-  sent_.removeIf([this](const auto& entry) { return held(entry.value()); });
   const QVariant plain = values.metaType() == QMetaType::fromType<QJSValue>() ? values.value<QJSValue>().toVariant()
                                                                              : values;
   sent_.insert(sent_key(kind, clip_id), Sent{shown_revision(), last_command_, plain});
-  set_sent_count(increment_wrapping(sent_count()));
+  // What was kept for an older version is in the project now, or was refused.
+  drop_sent_where([this](const QString&, const Sent& entry) { return held(entry); }, kind);
 }
 QVariant AppState::sent(const QString& kind, const QString& clip_id) const {
   const auto found = sent_.constFind(sent_key(kind, clip_id));
@@ -98,7 +125,7 @@ QVariantMap AppState::sent_of(const QString& kind) const {
 }
 void AppState::drop_sent(const QString& kind, const QString& clip_id) {
   if (sent_.remove(sent_key(kind, clip_id)) == 0) return;
-  set_sent_count(increment_wrapping(sent_count()));
+  sent_moved(kind);
 }
 void AppState::drop_held(const QString& kind, const QString& clip_id) {
   const auto found = sent_.constFind(sent_key(kind, clip_id));
@@ -108,10 +135,13 @@ void AppState::drop_held(const QString& kind, const QString& clip_id) {
 }
 void AppState::drop_sent_for(const QString& clip_id) {
   const QString tail = QLatin1Char('/') + clip_id;
-  const auto dropped = sent_.removeIf([&](const auto& entry) { return clip_id.isEmpty() || entry.key().endsWith(tail); });
-  if (dropped > 0) set_sent_count(increment_wrapping(sent_count()));
+  drop_sent_where([&](const QString& key, const Sent&) { return clip_id.isEmpty() || key.endsWith(tail); }, QString());
 }
 void AppState::version_in(std::uint64_t done) { shown_done_ = done; }
+void AppState::version_shown() {
+  if (sent_.isEmpty()) return;
+  drop_sent_where([this](const QString&, const Sent& entry) { return held(entry); }, QString());
+}
 void AppState::forget_sent() { sent_.clear(); }
 bool AppState::typed_values_in_flight() const {
   const UiGlobals* g = globals();

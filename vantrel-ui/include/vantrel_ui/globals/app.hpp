@@ -47,8 +47,11 @@ class AppState : public GlobalBase {
   VANTREL_PROPERTY(bool, show_relink_dialog, false)
   VANTREL_PROPERTY(bool, show_settings_dialog, false)
   VANTREL_PROPERTY(int, interaction_counter, 0)
-  // Changes with every `keep_sent` and `drop_sent`: a binding that reads
-  // `sent` reads this too, and follows them.
+  // Changes whenever what `sent` answers may have changed (`keep_sent`,
+  // `drop_sent`, a version that holds what was kept): a binding that reads
+  // `sent` reads this too, and follows them, and is not asked again by a
+  // version that changes nothing it kept. `sent_changed` says the same with
+  // the kind of record, for the readers of one kind.
   VANTREL_PROPERTY(int, sent_count, 0)
  public:
   // A widget hands keyboard focus back to the window: +1, saturating.
@@ -116,9 +119,15 @@ class AppState : public GlobalBase {
   // A version comes in that holds the editor's commands up to `done`; its
   // revision follows.
   void version_in(std::uint64_t done);
+  // The version's revision is in (Session.revision moved on): what it holds
+  // is let go, and the bindings that read it are told.
+  void version_shown();
  signals:
   void typed_values_due();
   void typed_values_dropped();
+  // What `sent` answers for records of `kind` (of every kind when empty) may
+  // have changed; `sent_count` moved on with it.
+  void sent_changed(const QString& kind);
 
  private:
   int ungated_ = 0;
@@ -135,6 +144,13 @@ class AppState : public GlobalBase {
   std::uint64_t shown_done_ = 0;
   int shown_revision() const;
   bool held(const Sent& entry) const;
+  // Moves `sent_count` on and tells the readers of `kind` (every kind when
+  // empty).
+  void sent_moved(const QString& kind);
+  // Drops the entries `drop(key, entry)` picks and tells the readers of
+  // their kinds, and of `also` (a kind just kept) even when none went.
+  template <class Drop>
+  void drop_sent_where(const Drop& drop, const QString& also);
 };
 
 class WindowChrome : public GlobalBase {

@@ -2,6 +2,9 @@
 
 #include <QSet>
 
+#include <algorithm>
+#include <utility>
+
 namespace vantrel_ui {
 
 namespace {
@@ -279,6 +282,22 @@ bool RowModel::sync_changed(const QStringList& keys, const QHash<QString, QVaria
   const QHash<QString, int>& held = positions();
   // Only a model whose keys are unique is matched by key (see sync).
   if (held.size() != count()) return false;
+  if (keys.size() == count() && std::equal(keys.cbegin(), keys.cend(), keys_.cbegin())) {
+    // The rows held, in the order held (a version that changed rows in
+    // place, as most edits do): only the changed ones are touched, with no
+    // sets of keys made for the walk, and the positions stay true.
+    QVector<std::pair<int, const QVariantMap*>> rows;
+    rows.reserve(changed.size());
+    for (auto it = changed.constBegin(); it != changed.constEnd(); ++it) {
+      const auto at = held.constFind(it.key());
+      if (at == held.constEnd() || it->value(key_).toString() != it.key()) return false;
+      rows.push_back({*at, &*it});
+    }
+    // In the order of the rows, as the walk below tells them.
+    std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [i, in] : rows) replace_row(i, adopt(*in, &rows_[i]));
+    return true;
+  }
   QSet<QString> wanted;
   wanted.reserve(keys.size());
   for (const QString& k : keys) {

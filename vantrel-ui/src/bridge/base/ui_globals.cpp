@@ -47,6 +47,8 @@ UiGlobals::UiGlobals(QObject* parent)
 #define VANTREL_UI_GLOBAL_CREATE(Type, accessor) accessor##_ = new Type(this);
   VANTREL_UI_GLOBALS(VANTREL_UI_GLOBAL_CREATE)
 #undef VANTREL_UI_GLOBAL_CREATE
+  // What was sent and kept is let go as the version that holds it shows.
+  QObject::connect(session_, &Session::revision_changed, app_state_, &AppState::version_shown);
 }
 
 UiGlobals::~UiGlobals() = default;

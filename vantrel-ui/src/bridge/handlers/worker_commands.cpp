@@ -6,7 +6,7 @@
 #include "vantrel_ui/globals/session.hpp"
 #include "vantrel_ui/timeline/rows.hpp"
 
-#include <unordered_set>
+#include <algorithm>
 
 namespace vantrel_ui::handlers {
 
@@ -245,18 +245,25 @@ ShownPlacements shown_placements(Session& session) {
     std::vector<pw::ShownPlacement> out;
     const timeline::TimelineRecord* record = shown ? shown->timeline_record() : nullptr;
     if (!record) return out;
-    const std::unordered_set<std::string> wanted(clip_ids.begin(), clip_ids.end());
-    std::unordered_set<std::string> groups;
-    if (partners) {
-      for (const auto& track : record->tracks) {
-        for (const auto& clip : track.clips) {
-          if (wanted.contains(clip.id) && !clip.link_group.empty()) groups.insert(clip.link_group);
-        }
-      }
-    }
+    // A gesture names a clip or a few: a look along the list of them costs
+    // less than a hash of every clip id of a long timeline, as the release
+    // waits for this.
+    const auto among = [](const std::vector<std::string>& ids, const std::string& id) {
+      return std::find(ids.begin(), ids.end(), id) != ids.end();
+    };
+    std::vector<std::string> groups;
     for (const auto& track : record->tracks) {
       for (const auto& clip : track.clips) {
-        if (!wanted.contains(clip.id) && !groups.contains(clip.link_group)) continue;
+        if (!among(clip_ids, clip.id)) continue;
+        out.push_back({clip.id, track.id, clip.start, clip.duration, clip.head_room, clip.tail_room});
+        if (partners && !clip.link_group.empty() && !among(groups, clip.link_group)) groups.push_back(clip.link_group);
+      }
+    }
+    if (groups.empty()) return out;
+    // The partners, in the timeline's order after the clips named.
+    for (const auto& track : record->tracks) {
+      for (const auto& clip : track.clips) {
+        if (clip.link_group.empty() || !among(groups, clip.link_group) || among(clip_ids, clip.id)) continue;
         out.push_back({clip.id, track.id, clip.start, clip.duration, clip.head_room, clip.tail_room});
       }
     }

@@ -177,6 +177,7 @@ TEST(RowModelChanges, ChangedRowsAloneGiveWhatTheWholeListGives) {
   } cases[] = {
       {"nothing changed", before, {}},
       {"one field of one row", {before[0], track("2", 11), before[2], before[3]}, {"2"}},
+      {"two rows far apart", {before[0], track("2", 12), before[2], track("4", 31)}, {"4", "2"}},
       {"a row removed, one added", {before[0], track("5", 5), before[2], before[3]}, {"5"}},
       {"rows reordered", {before[3], before[0], before[2], before[1]}, {}},
       {"a nested list changed", {track("1", 0, {row("a", "y"), row("b", "z")}), before[1], before[2], before[3]},

@@ -262,6 +262,31 @@ TEST_F(Globals, WhatWasSentStandsUntilTheNextVersion) {
   EXPECT_FALSE(app->sent("transform", "7").isValid());
 }
 
+// The bindings that read what was sent follow `sent_count` alone: it moves
+// when a version that holds what was kept shows, and stays put through the
+// versions that change nothing kept (an edit of another clip, a version taken
+// before the worker got to the command), so those are not asked again.
+TEST_F(Globals, SentCountMovesWithAVersionOnlyWhenTheVersionHoldsWhatWasKept) {
+  AppState* app = g.app_state();
+  Session* session = g.session();
+  QSignalSpy moves(app, &AppState::sent_count_changed);
+  session->advance_revision();
+  EXPECT_EQ(moves.count(), 0) << "nothing kept";
+  app->command_sent(5);
+  app->keep_sent("transform", "7", QVariantMap{{"tick", 3}});
+  ASSERT_EQ(moves.count(), 1);
+  app->version_in(4);
+  session->advance_revision();
+  EXPECT_EQ(moves.count(), 1) << "an earlier command's version holds none of it";
+  EXPECT_TRUE(app->sent("transform", "7").isValid());
+  app->version_in(5);
+  session->advance_revision();
+  EXPECT_EQ(moves.count(), 2) << "the version that holds it";
+  EXPECT_FALSE(app->sent("transform", "7").isValid());
+  session->advance_revision();
+  EXPECT_EQ(moves.count(), 2);
+}
+
 TEST(GlobalsDeath, ReplacingTheRunningHandlerStopsTheUiThread) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_DEATH(
