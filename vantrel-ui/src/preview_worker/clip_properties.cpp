@@ -220,8 +220,15 @@ void handle_duck_under_voice(WorkerState& w, const WorkerCommand::DuckUnderVoice
     refuse(w, "no clip of a voice track plays while it does");
     return;
   }
-  checked_clip_action(w, ve::Action::Duck{voices, {*id}, 0.025f, 0.66f, 0.08f, 0.32f}, *id, "music_id",
-                      "duck under voice failed: ", "unexpected duck-under-voice outcome: ", "ducked music under voice");
+  const std::uint64_t revision = w.engine.revision();
+  if (!checked_clip_action(w, ve::Action::Duck{voices, {*id}, 0.025f, 0.66f, 0.08f, 0.32f}, *id, "music_id",
+                           "duck under voice failed: ", "unexpected duck-under-voice outcome: ",
+                           "ducked music under voice")) {
+    return;
+  }
+  // The voices overlap it but none was heard: the sound is as it was, and
+  // the user is told why nothing changed.
+  if (w.engine.revision() == revision) tell(w, "No voice was heard while the clip plays: its sound is as it was");
 }
 
 void handle_detect_beats(WorkerState& w, const WorkerCommand::DetectBeats& c) {

@@ -239,6 +239,51 @@ TEST(WorkerSound, DuckingNeedsAnOverlappingClipOnAVoiceLane) {
   EXPECT_EQ(f.published(), 0u);
 }
 
+// Voice clips that overlap the music and are never heard (a voice file
+// without sound, a recording of silence): the music, the history and the
+// unsaved state stay as they were, and the user is told, not the program when
+// it asks by itself.
+TEST(WorkerSound, DuckingUnderVoicesNeverHeardChangesNothingAndIsSaid) {
+  const struct {
+    const char* name;
+    bool has_audio;
+    const char* file;
+  } cases[] = {{"a voice without sound", false, "silent.wav"}, {"a recording of silence", true, "silent_audio.mp4"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkerFixture f;
+    const auto music_lane = f.track(vm::TrackKind::Audio);
+    const auto voice_lane = f.track(vm::TrackKind::Audio);
+    const auto music = f.media_clip(music_lane, f.media(10, 0, true, "a.wav"), 0, 30);
+    vm::Project p = f.project();
+    vm::MediaSource src;
+    src.id = vm::MediaId::next();
+    src.path = std::filesystem::path(VANTREL_TEST_MEDIA_DIR) / c.file;
+    src.frame_rate = {30, 1};
+    src.duration = {30, {30, 1}};
+    src.has_audio = c.has_audio;
+    const vm::MediaId voice = p.insert_media(src);
+    f.engine.replace_project(std::move(p));
+    f.media_clip(voice_lane, voice, 0, 30);
+    ASSERT_TRUE(f.engine.apply(vantrel_engine::Action::SetTrackDuckSource{voice_lane, true}));
+    const vm::Project before = f.project();
+    const auto steps = f.engine.history().undo_len();
+    const auto revision = f.engine.revision();
+
+    pw::dispatch(f.w, WorkerFixture::by_user(C::DuckUnderVoice{WorkerFixture::id(music)}));
+    EXPECT_EQ(f.project(), before);
+    EXPECT_EQ(f.engine.history().undo_len(), steps);
+    EXPECT_EQ(f.engine.revision(), revision);
+    const auto said = f.port->snapshot();
+    EXPECT_EQ(said.passing_notices,
+              std::vector<std::string>{"No voice was heard while the clip plays: its sound is as it was"});
+    EXPECT_TRUE(said.errors.empty());
+
+    pw::dispatch(f.w, C::DuckUnderVoice{WorkerFixture::id(music)});
+    EXPECT_EQ(f.port->snapshot().passing_notices.size(), 1u) << "the program was told of its own command";
+  }
+}
+
 namespace {
 // The generated two-second clip with sound, put in the fixture's project.
 vm::MediaId add_tiny_media_with_sound(WorkerFixture& f) {
