@@ -13,12 +13,15 @@ Column {
         if (!isFinite(n)) return 0
         return Math.sign(n) * Math.floor(Math.abs(n) + 0.5)
     }
-    // The limit as the page writes it: whole gigabytes, or whole megabytes
-    // under 1 GB (a limit of 500 MB set in the settings file is not "0 GB").
+    // The limit as the page writes it: in gigabytes when it is a whole number
+    // of them, otherwise in megabytes, as the settings file's budget_mb holds
+    // it (500 MB is not "0 GB", 1536 MB is not "2 GB").
     function limit_text(gb) {
         const n = Number(gb)
-        if (isFinite(n) && n < 1 && n > 0) return whole(n * 1024) + " MB"
-        return whole(n) + " GB"
+        if (!isFinite(n) || n <= 0) return "0 GB"
+        const mb = whole(n * 1024)
+        if (mb % 1024 === 0) return (mb / 1024) + " GB"
+        return mb + " MB"
     }
 
     SettingsPageHeading {

@@ -236,15 +236,16 @@ TestCase {
         compare(Probe.count("reveal_cache"), 1)
     }
 
-    // A limit under 1 GB reads in megabytes, as the settings file's
-    // budget_mb sets it; from 1 GB on, in whole gigabytes.
+    // A limit reads in gigabytes when it is a whole number of them, and
+    // otherwise in megabytes, as the settings file's budget_mb sets it.
     function test_cache_limit_text_data() {
         return [
             { tag: "500 MB", mb: 500, text: "500 MB" },
             { tag: "1 MB", mb: 1, text: "1 MB" },
             { tag: "1023 MB", mb: 1023, text: "1023 MB" },
             { tag: "1 GB", mb: 1024, text: "1 GB" },
-            { tag: "1.5 GB", mb: 1536, text: "2 GB" },
+            { tag: "1.5 GB", mb: 1536, text: "1536 MB" },
+            { tag: "1 GB and 1 MB", mb: 1025, text: "1025 MB" },
             { tag: "50 GB", mb: 51200, text: "50 GB" },
             { tag: "none", mb: 0, text: "0 GB" },
         ]
