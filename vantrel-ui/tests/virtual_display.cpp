@@ -42,11 +42,11 @@ void end_child(pid_t pid) {
   }
 }
 
-VirtualDisplay::VirtualDisplay() {
+VirtualDisplay::VirtualDisplay(const std::string& size) {
   int fds[2];
   if (pipe(fds) != 0) return;
   // The server writes the number it took to the pipe.
-  std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", "1600x1000x24",
+  std::vector<std::string> args{"Xvfb", "-displayfd", std::to_string(fds[1]), "-screen", "0", size + "x24",
                                 "-nolisten", "tcp"};
   std::vector<char*> c;
   for (auto& a : args) c.push_back(a.data());

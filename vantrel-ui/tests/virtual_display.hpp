@@ -11,7 +11,8 @@ namespace test_display {
 
 class VirtualDisplay {
  public:
-  VirtualDisplay();
+  // A screen of `size` ("WxH") pixels.
+  explicit VirtualDisplay(const std::string& size = "1600x1000");
   ~VirtualDisplay();
   VirtualDisplay(const VirtualDisplay&) = delete;
   VirtualDisplay& operator=(const VirtualDisplay&) = delete;

@@ -68,6 +68,13 @@ QtObject {
 
     function go_to_start() { TimelineState.playhead = 0 }
     function go_to_end() { TimelineState.playhead = timeline_end() }
+    // An edit or an undo that shortens the project past the playhead brings
+    // it back to the new end: a time past the end shows nothing and reads as
+    // more project than there is.
+    function keep_playhead_in_project() {
+        const end = timeline_end()
+        if (TimelineState.playhead > end) TimelineState.playhead = end
+    }
     function step_frames(n) {
         let p = clamp_tick(TimelineState.playhead + n)
         p = Math.min(p, timeline_end())

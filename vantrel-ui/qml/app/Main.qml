@@ -9,6 +9,8 @@ ApplicationWindow {
     objectName: "main_window"
     width: 1280
     height: 800
+    minimumWidth: Math.ceil(content.minimum_width)
+    minimumHeight: Math.ceil(content.minimum_height)
     visible: false
     title: "Vantrel"
 

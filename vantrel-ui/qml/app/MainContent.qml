@@ -33,6 +33,12 @@ FocusScope {
         else Session.notice_message = ""
     }
 
+    // The smallest window in which the editor page shows every label whole;
+    // the window holds it as its minimum size while the page is shown.
+    readonly property real minimum_width: workspace_host.item ? workspace_host.item.minimum_width : 0
+    readonly property real minimum_height: workspace_host.item
+        ? menu_bar_host.height + workspace_host.item.minimum_height : 0
+
     readonly property alias key_scope: key_scope
     readonly property alias dialog_stack: dialog_stack
     readonly property alias content_height: main_content.height
@@ -282,6 +288,7 @@ FocusScope {
         value: Session.revision
         onFired: {
             EditorActions.reconcile_selection()
+            EditorActions.keep_playhead_in_project()
             if (PreviewState.transform_commit_pending) {
                 PreviewState.transform_override_active = false
                 PreviewState.transform_commit_pending = false

@@ -40,6 +40,11 @@ Rectangle {
     function stop() { AssistantState.stop_prompt() }
     function submit(text) { send(text) }
 
+    // The header, the provider's set-up card while it shows, and the
+    // composer: the page gives the panel no less, so the composer stays
+    // within reach.
+    readonly property real minimum_height: header.height + setup_card.height + composer_area.height
+
     PanelHeader {
         id: header
         width: panel.width

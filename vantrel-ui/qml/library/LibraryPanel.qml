@@ -31,14 +31,22 @@ PanelFrame {
                 id: tabs_row
                 objectName: "library_tabs_row"
                 leftPadding: Theme.palette.spacing_tiny
-                spacing: Theme.palette.spacing_medium
+                rightPadding: Theme.palette.spacing_tiny
+                // The tabs keep their full names: in a narrow panel the gaps
+                // between them close up first (down to the smallest spacing),
+                // and only a panel narrower still scrolls the strip.
+                readonly property real tabs_width: tab_media.width + tab_audio.width + tab_text.width
+                                                   + tab_stickers.width + tab_effects.width
+                                                   + tab_transitions.width
+                readonly property real room: (strip_view.width - leftPadding - rightPadding - tabs_width) / 5
+                spacing: Math.max(Theme.palette.spacing_tiny, Math.min(Theme.palette.spacing_medium, room))
                 height: strip_view.height
-                LibraryTabButton { objectName: "tab_media"; label: "Media"; key: "media"; icon: "icons/media.svg" }
-                LibraryTabButton { objectName: "tab_audio"; label: "Audio"; key: "audio"; icon: "icons/audio.svg" }
-                LibraryTabButton { objectName: "tab_text"; label: "Text"; key: "text"; icon: "icons/text.svg" }
-                LibraryTabButton { objectName: "tab_stickers"; label: "Stickers"; key: "stickers"; icon: "icons/stickers.svg" }
-                LibraryTabButton { objectName: "tab_effects"; label: "Effects"; key: "effects"; icon: "icons/effects.svg" }
-                LibraryTabButton { objectName: "tab_transitions"; label: "Transitions"; key: "transitions"; icon: "icons/transitions.svg" }
+                LibraryTabButton { id: tab_media; objectName: "tab_media"; label: "Media"; key: "media"; icon: "icons/media.svg" }
+                LibraryTabButton { id: tab_audio; objectName: "tab_audio"; label: "Audio"; key: "audio"; icon: "icons/audio.svg" }
+                LibraryTabButton { id: tab_text; objectName: "tab_text"; label: "Text"; key: "text"; icon: "icons/text.svg" }
+                LibraryTabButton { id: tab_stickers; objectName: "tab_stickers"; label: "Stickers"; key: "stickers"; icon: "icons/stickers.svg" }
+                LibraryTabButton { id: tab_effects; objectName: "tab_effects"; label: "Effects"; key: "effects"; icon: "icons/effects.svg" }
+                LibraryTabButton { id: tab_transitions; objectName: "tab_transitions"; label: "Transitions"; key: "transitions"; icon: "icons/transitions.svg" }
             }
         }
 

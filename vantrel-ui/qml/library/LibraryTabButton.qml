@@ -33,6 +33,7 @@ Item {
         }
         Label {
             id: caption
+            objectName: "tab_caption"
             width: tab.width
             text: tab.label
             color: tab.tone

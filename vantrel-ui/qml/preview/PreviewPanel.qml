@@ -75,7 +75,17 @@ Rectangle {
     readonly property real header_height: 50
     readonly property real padding: Theme.palette.spacing_medium
     readonly property real bar_gap: Theme.palette.padding_dialog
-    readonly property real bar_height: 30
+    // One row of 30 px, two when the panel is too narrow for the timecodes
+    // and the buttons side by side.
+    readonly property real bar_height: transport_bar.implicitHeight
+    // The narrowest panel that shows its timecodes whole; the page keeps the
+    // panel at least this wide.
+    readonly property real minimum_width: transport_bar.minimum_width + 2 * padding
+    // The header, a picture still worth looking at, the gap and the bar in
+    // two rows: the page gives the panel no less.
+    readonly property real minimum_viewport_height: 90
+    readonly property real minimum_height: header_height + minimum_viewport_height + bar_gap
+                                           + 2 * transport_bar.row_height + padding
 
     // --- viewport operations ------------------------------------------------
 

@@ -3,12 +3,32 @@ import Vantrel
 
 // The row under the preview: playhead and total timecodes, the play/pause
 // toggle, the zoom badge (a click resets the view) and the expand button.
-// Three groups of a third of the width each: left, centred, right.
+// The timecodes are what a user reads most, so they always get their whole
+// width at the left; the play button stands in the middle where there is room
+// beside them, and the zoom badge and the expand button at the right. A bar
+// too narrow for all of it in one row moves the buttons to a second row under
+// the timecodes, and the panel gives the bar that row's height.
 Item {
     id: bar
     property var timeline: ({})
     property var end: ({})
-    readonly property real group_width: width * 0.33
+    readonly property real row_height: 30
+    readonly property real spacing: Theme.palette.spacing_small
+    readonly property real time_width: time_row.implicitWidth
+    readonly property real controls_width: view_row.implicitWidth
+    readonly property real play_width: play_pause_icon.width
+    // The narrowest bar that still shows both timecodes whole.
+    readonly property real minimum_width: time_width
+    readonly property bool two_rows: time_width + play_width + controls_width + 2 * spacing > width
+    implicitHeight: two_rows ? 2 * row_height : row_height
+    readonly property real buttons_y: two_rows ? row_height : 0
+    // The play button centred in the bar, moved aside when the timecodes or
+    // the view buttons would reach under it.
+    readonly property real play_x: {
+        const centred = (width - play_width) * 0.5
+        if (two_rows) return Math.max(0, Math.min(centred, width - controls_width - spacing - play_width))
+        return Math.max(time_width + spacing, Math.min(centred, width - controls_width - spacing - play_width))
+    }
     readonly property bool zoomed: Math.abs(PreviewState.zoom - 1.0) > 0.001
     readonly property string zoom_text: {
         const p = PreviewState.zoom * 100
@@ -17,11 +37,13 @@ Item {
 
     Item {
         id: timecode_box
-        width: bar.group_width
-        height: 30
+        objectName: "timecode_box"
+        width: bar.width
+        height: bar.row_height
         clip: true
         Row {
-            spacing: Theme.palette.spacing_small
+            id: time_row
+            spacing: bar.spacing
             Label {
                 objectName: "playhead_time_text"
                 height: 30
@@ -61,13 +83,14 @@ Item {
 
     Item {
         id: play_button_box
-        x: (bar.width - width) * 0.5
-        width: bar.group_width
-        height: 30
+        objectName: "play_button_box"
+        x: bar.play_x
+        y: bar.buttons_y
+        width: bar.play_width
+        height: bar.row_height
         Image {
             id: play_pause_icon
             objectName: "play_pause_icon"
-            x: (parent.width - width) * 0.5
             width: 24
             height: 30
             sourceSize: Qt.size(24, 24)
@@ -86,12 +109,15 @@ Item {
 
     Item {
         id: zoom_box
-        x: bar.width - width
-        width: bar.group_width
-        height: 30
+        objectName: "zoom_box"
+        x: Math.max(0, bar.width - width)
+        y: bar.buttons_y
+        width: bar.controls_width
+        height: bar.row_height
         Row {
+            id: view_row
             anchors.right: parent.right
-            spacing: Theme.palette.spacing_small
+            spacing: bar.spacing
             Rectangle {
                 id: zoom_button
                 objectName: "zoom_button"

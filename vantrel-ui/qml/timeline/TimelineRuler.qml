@@ -105,7 +105,10 @@ Item {
                     text: tick.tick_label
                     width: implicitWidth
                     height: implicitHeight
-                    x: -width * 0.5
+                    // Centred on its mark, except the mark of the timeline's
+                    // start: nothing lies before it, so its label starts there
+                    // rather than half outside the ruler.
+                    x: tick.offset < 1 ? 0 : -width * 0.5
                     y: ruler.height * 0.5 - height * 0.5
                     mono: true
                     text_style: Theme.palette.text_small

@@ -180,6 +180,13 @@ class Journey : public ::testing::Test {
   }
 
   RunningApp& app() { return *app_; }
+  // The program on a screen of `size` ("WxH") instead, before it starts.
+  void use_screen(const std::string& size) {
+    app_.reset();
+    display_ = std::make_unique<VirtualDisplay>(size);
+    ASSERT_FALSE(display_->name().empty()) << "no virtual display of " << size;
+    app_ = std::make_unique<RunningApp>(*display_, root_ / "home");
+  }
 
   // `seconds` of plain red, then as long of plain blue, 640 x 360 at 30 fps,
   // with a tone; the same bytes on every run.

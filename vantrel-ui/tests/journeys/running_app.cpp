@@ -317,6 +317,8 @@ bool RunningApp::press_button(const std::string& t) { return ok(call({{"op", "bu
 bool RunningApp::dialog_key(const std::string& k) { return ok(call({{"op", "dialog_key"}, {"key", k}})); }
 bool RunningApp::close_dialog() { return ok(call({{"op", "dialog_close"}})); }
 bool RunningApp::close_window() { return ok(call({{"op", "window_close"}})); }
+json RunningApp::resize_window(int w, int h) { return call({{"op", "window_size"}, {"w", w}, {"h", h}}); }
+json RunningApp::window_size() { return call({{"op", "window_size"}}); }
 bool RunningApp::choose_file(const fs::path& p) { return ok(call({{"op", "file"}, {"path", p.string()}})); }
 bool RunningApp::choose_file_in(const std::string& title, const fs::path& p) {
   return ok(call({{"op", "file"}, {"title", title}, {"path", p.string()}}));

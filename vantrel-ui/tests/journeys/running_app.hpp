@@ -76,6 +76,10 @@ class RunningApp {
   bool dialog_key(const std::string& key);     // to the open message box or dialog
   bool close_dialog();                         // its window's close, as its title bar's button asks
   bool close_window();                         // the main window's close, as the desktop asks
+  // The desktop resizes the window to `w` x `h` (no less than its minimum);
+  // the reply holds the size it has then ("w", "h") and its minimum ("min_w", "min_h").
+  json resize_window(int w, int h);
+  json window_size();
   bool choose_file(const fs::path& path);      // in the open file dialog
   // In the open file dialog of that title ("Save As", "Open").
   bool choose_file_in(const std::string& title, const fs::path& path);

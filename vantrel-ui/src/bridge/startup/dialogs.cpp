@@ -126,10 +126,12 @@ void save_project_dialog(Dialogs& dialogs, EditorCommands& editor, const std::st
 }
 
 void import_media_dialog(Dialogs& dialogs, EditorCommands& editor) {
-  dialogs.file({FileDialogSpec::Kind::OpenFile, media_filters(), std::nullopt, std::nullopt},
-               [&editor](std::optional<fs::path> chosen) {
-                 if (chosen) editor.import_media(*chosen);
-               });
+  // One import per file: a file that fails leaves the others to import.
+  dialogs.several_files({FileDialogSpec::Kind::OpenFile, media_filters(), std::nullopt, std::nullopt},
+                [&editor](std::optional<std::vector<fs::path>> chosen) {
+                  if (!chosen) return;
+                  for (const fs::path& file : *chosen) editor.import_media(file);
+                });
 }
 
 void export_path_dialog(Dialogs& dialogs, const std::string& destination, WeakHandle<ExportState> export_state) {
@@ -215,51 +217,13 @@ using OpenDialogs = std::map<Dialogs::Ask, QPointer<QDialog>>;
 class QtDialogs final : public Dialogs {
  public:
   Ask file(const FileDialogSpec& spec, std::function<void(std::optional<fs::path>)> done) override {
-    auto* dialog = new QFileDialog();
-    dialog->setAttribute(Qt::WA_DeleteOnClose);
-    QStringList filters;
-    for (const auto& f : spec.filters) filters << filter_text(f);
-    if (!filters.isEmpty()) dialog->setNameFilters(filters);
-    switch (spec.kind) {
-      case FileDialogSpec::Kind::OpenFile:
-        dialog->setFileMode(QFileDialog::ExistingFile);
-        dialog->setAcceptMode(QFileDialog::AcceptOpen);
-        break;
-      case FileDialogSpec::Kind::SaveFile:
-        dialog->setFileMode(QFileDialog::AnyFile);
-        dialog->setAcceptMode(QFileDialog::AcceptSave);
-        break;
-      case FileDialogSpec::Kind::PickFolder:
-        dialog->setFileMode(QFileDialog::Directory);
-        dialog->setOption(QFileDialog::ShowDirsOnly, true);
-        break;
-    }
-    // Without a folder of its own the dialog opens where the user last was in
-    // this kind of dialog, else in the documents folder: the toolkit's dialog
-    // would open in the working folder of the process.
-    const std::string kind = dialog_kind(spec);
-    dialog->setDirectory(to_local(spec.start_folder ? *spec.start_folder : folders_->start_for(kind)));
-    if (spec.file_name) dialog->selectFile(QString::fromStdString(*spec.file_name));
-    auto shared = std::make_shared<std::function<void(std::optional<fs::path>)>>(std::move(done));
-    auto answered = std::make_shared<bool>(false);
-    const bool picks_folder = spec.kind == FileDialogSpec::Kind::PickFolder;
-    const Ask ask = opened(dialog);
-    QObject::connect(dialog, &QFileDialog::finished, dialog,
-                     [dialog, shared, answered, folders = folders_, kind, picks_folder, open = open_, ask](int result) {
-      if (*answered) return;
-      *answered = true;
-      open->erase(ask);
-      const QStringList files = dialog->selectedFiles();
-      if (result == QDialog::Accepted && !files.isEmpty()) {
-        const fs::path chosen = to_path(files.first());
-        folders->remember(kind, chosen, picks_folder);
-        (*shared)(chosen);
-      } else {
-        (*shared)(std::nullopt);
-      }
+    return open_file_dialog(spec, false, [done = std::move(done)](std::optional<std::vector<fs::path>> chosen) {
+      done(chosen ? std::optional<fs::path>(chosen->front()) : std::nullopt);
     });
-    dialog->open();
-    return ask;
+  }
+
+  Ask several_files(const FileDialogSpec& spec, std::function<void(std::optional<std::vector<fs::path>>)> done) override {
+    return open_file_dialog(spec, true, std::move(done));
   }
 
   Ask message(const MessageSpec& spec, std::function<void(std::optional<int>)> done) override {
@@ -363,6 +327,56 @@ class QtDialogs final : public Dialogs {
   }
 
  private:
+  Ask open_file_dialog(const FileDialogSpec& spec, bool several,
+                       std::function<void(std::optional<std::vector<fs::path>>)> done) {
+    auto* dialog = new QFileDialog();
+    dialog->setAttribute(Qt::WA_DeleteOnClose);
+    QStringList filters;
+    for (const auto& f : spec.filters) filters << filter_text(f);
+    if (!filters.isEmpty()) dialog->setNameFilters(filters);
+    switch (spec.kind) {
+      case FileDialogSpec::Kind::OpenFile:
+        dialog->setFileMode(several ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+        dialog->setAcceptMode(QFileDialog::AcceptOpen);
+        break;
+      case FileDialogSpec::Kind::SaveFile:
+        dialog->setFileMode(QFileDialog::AnyFile);
+        dialog->setAcceptMode(QFileDialog::AcceptSave);
+        break;
+      case FileDialogSpec::Kind::PickFolder:
+        dialog->setFileMode(QFileDialog::Directory);
+        dialog->setOption(QFileDialog::ShowDirsOnly, true);
+        break;
+    }
+    // Without a folder of its own the dialog opens where the user last was in
+    // this kind of dialog, else in the documents folder: the toolkit's dialog
+    // would open in the working folder of the process.
+    const std::string kind = dialog_kind(spec);
+    dialog->setDirectory(to_local(spec.start_folder ? *spec.start_folder : folders_->start_for(kind)));
+    if (spec.file_name) dialog->selectFile(QString::fromStdString(*spec.file_name));
+    auto shared = std::make_shared<std::function<void(std::optional<std::vector<fs::path>>)>>(std::move(done));
+    auto answered = std::make_shared<bool>(false);
+    const bool picks_folder = spec.kind == FileDialogSpec::Kind::PickFolder;
+    const Ask ask = opened(dialog);
+    QObject::connect(dialog, &QFileDialog::finished, dialog,
+                     [dialog, shared, answered, folders = folders_, kind, picks_folder, open = open_, ask](int result) {
+      if (*answered) return;
+      *answered = true;
+      open->erase(ask);
+      const QStringList files = dialog->selectedFiles();
+      if (result == QDialog::Accepted && !files.isEmpty()) {
+        std::vector<fs::path> chosen;
+        for (const QString& f : files) chosen.push_back(to_path(f));
+        folders->remember(kind, chosen.front(), picks_folder);
+        (*shared)(std::move(chosen));
+      } else {
+        (*shared)(std::nullopt);
+      }
+    });
+    dialog->open();
+    return ask;
+  }
+
   Ask opened(QDialog* dialog) {
     const Ask ask = ++last_ask_;
     open_->emplace(ask, dialog);

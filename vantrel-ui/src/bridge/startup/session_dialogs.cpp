@@ -81,6 +81,15 @@ Dialogs::Ask SessionDialogs::file(const FileDialogSpec& spec, std::function<void
   return own;
 }
 
+Dialogs::Ask SessionDialogs::several_files(const FileDialogSpec& spec,
+                                   std::function<void(std::optional<std::vector<fs::path>>)> done) {
+  const Ask own = ++book_->last;
+  auto answered = bound<std::vector<fs::path>>(own, std::move(done));
+  const Ask platform = platform_->several_files(spec, std::move(answered));
+  if (Book::Waiting* w = book_->find(own)) w->platform = platform;
+  return own;
+}
+
 Dialogs::Ask SessionDialogs::message(const MessageSpec& spec, std::function<void(std::optional<int>)> done) {
   const Ask own = ++book_->last;
   auto answered = bound<int>(own, std::move(done));

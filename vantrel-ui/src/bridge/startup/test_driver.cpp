@@ -220,6 +220,19 @@ QJsonObject handle(const QJsonObject& request) {
     }
     return error("no such button");
   }
+  if (op == QLatin1String("window_size")) {
+    // The desktop resizing the window: asked for `w` x `h`, it gets no less
+    // than the window's minimum. Answers the size and that minimum.
+    if (!window) return error("no window");
+    if (request.contains("w")) {
+      window->resize(QSize(request.value("w").toInt(), request.value("h").toInt()).expandedTo(window->minimumSize()));
+    }
+    reply.insert("w", window->width());
+    reply.insert("h", window->height());
+    reply.insert("min_w", window->minimumWidth());
+    reply.insert("min_h", window->minimumHeight());
+    return reply;
+  }
   if (op == QLatin1String("window_close")) {
     // The platform's close request (the desktop's close button, Alt+F4).
     if (!window) return error("no window");

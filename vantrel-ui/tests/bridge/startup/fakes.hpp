@@ -6,6 +6,7 @@
 #include "vantrel_ui/bridge/startup/editor_commands.hpp"
 
 #include <deque>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -38,6 +39,8 @@ struct FakeDialogs final : Dialogs {
     FileDialogSpec spec;
     std::function<void(std::optional<fs::path>)> done;
     Ask ask = 0;
+    // Set for a dialog that takes several files; `done` then answers for it.
+    std::function<void(std::optional<std::vector<fs::path>>)> done_several;
   };
   struct MessageAsk {
     MessageSpec spec;
@@ -51,7 +54,17 @@ struct FakeDialogs final : Dialogs {
   Ask last = 0;
 
   Ask file(const FileDialogSpec& spec, std::function<void(std::optional<fs::path>)> done) override {
-    files.push_back({spec, std::move(done), ++last});
+    files.push_back({spec, std::move(done), ++last, {}});
+    return last;
+  }
+  Ask several_files(const FileDialogSpec& spec,
+                    std::function<void(std::optional<std::vector<fs::path>>)> done) override {
+    auto shared = std::make_shared<std::function<void(std::optional<std::vector<fs::path>>)>>(std::move(done));
+    files.push_back({spec,
+                     [shared](std::optional<fs::path> p) {
+                       (*shared)(p ? std::optional<std::vector<fs::path>>({*p}) : std::nullopt);
+                     },
+                     ++last, [shared](std::optional<std::vector<fs::path>> chosen) { (*shared)(std::move(chosen)); }});
     return last;
   }
   Ask message(const MessageSpec& spec, std::function<void(std::optional<int>)> done) override {
@@ -93,6 +106,12 @@ struct FakeDialogs final : Dialogs {
     auto ask = std::move(files.front());
     files.pop_front();
     ask.done(std::move(p));
+  }
+  // Answers a dialog that takes several files with all of them.
+  void answer_files(std::vector<fs::path> chosen) {
+    auto ask = std::move(files.front());
+    files.pop_front();
+    ask.done_several(std::move(chosen));
   }
   void answer_message(std::optional<int> button) {
     auto ask = std::move(messages.front());

@@ -429,6 +429,19 @@ TEST(Dialogs, KindsOfDialogForTheirStartingFolder) {
     for (std::size_t j = i + 1; j < kinds.size(); ++j) EXPECT_NE(kinds[i], kinds[j]) << i << " " << j;
 }
 
+// Every file chosen in one import dialog is imported, each by its own
+// command, in the dialog's order; a cancel imports nothing.
+TEST(Dialogs, ImportTakesEveryChosenFile) {
+  FakeDialogs dialogs;
+  FakeEditor editor;
+  import_media_dialog(dialogs, editor);
+  ASSERT_TRUE(dialogs.files.front().done_several) << "the import dialog takes several files";
+  dialogs.answer_files({"/m/clipB.mp4", "/m/clipC.mp4", "/m/tone.wav"});
+  import_media_dialog(dialogs, editor);
+  dialogs.answer_file(std::nullopt);
+  EXPECT_EQ(editor.sent, (Sent{"import:/m/clipB.mp4", "import:/m/clipC.mp4", "import:/m/tone.wav"}));
+}
+
 TEST(Dialogs, MediaDialogsAndTheirCommands) {
   FakeDialogs dialogs;
   FakeEditor editor;

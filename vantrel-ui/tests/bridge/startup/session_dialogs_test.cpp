@@ -36,6 +36,18 @@ struct Bound {
     dialogs->file({FileDialogSpec::Kind::SaveFile, {}, std::nullopt, std::nullopt},
                   [this, name](std::optional<fs::path> p) { told.push_back(name + ":" + (p ? p->string() : "none")); });
   }
+  void open_files(const std::string& name) {
+    dialogs->several_files({FileDialogSpec::Kind::OpenFile, {}, std::nullopt, std::nullopt},
+                           [this, name](std::optional<std::vector<fs::path>> chosen) {
+                             std::string line = name + ":";
+                             if (!chosen) line += "none";
+                             for (std::size_t i = 0; chosen && i < chosen->size(); ++i) {
+                               if (i > 0) line += ' ';
+                               line += (*chosen)[i].string();
+                             }
+                             told.push_back(line);
+                           });
+  }
   void open_message(const std::string& name) {
     dialogs->message({Level::Warning, name, "?", {"Yes", "No"}, Dismiss::LastButton},
                      [this, name](std::optional<int> a) {
@@ -62,25 +74,30 @@ TEST(SessionDialogs, ADialogOfAReplacedProjectClosesAsCancelled) {
 }
 
 TEST(SessionDialogs, AnAnswerForAProjectNoLongerShownIsRefused) {
+  enum class Ask { File, Files, Button };
   struct Case {
     const char* name;
     std::optional<std::uint64_t> shown_at_answer;
-    bool file;
+    Ask ask;
     std::string want;
   };
   const std::vector<Case> cases = {
-      {"a file chosen for the project shown", 1, true, "d:/films/cut.vantrel"},
-      {"a file chosen once another project shows", 2, true, "d:none"},
-      {"a button for the project shown", 1, false, "d:0"},
-      {"a button once another project shows", 2, false, "d:none"},
+      {"a file chosen for the project shown", 1, Ask::File, "d:/films/cut.vantrel"},
+      {"a file chosen once another project shows", 2, Ask::File, "d:none"},
+      {"files chosen for the project shown", 1, Ask::Files, "d:/m/a.mp4 /m/b.wav"},
+      {"files chosen once another project shows", 2, Ask::Files, "d:none"},
+      {"a button for the project shown", 1, Ask::Button, "d:0"},
+      {"a button once another project shows", 2, Ask::Button, "d:none"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Bound b;
-    if (c.file) b.open_file("d");
+    if (c.ask == Ask::File) b.open_file("d");
+    else if (c.ask == Ask::Files) b.open_files("d");
     else b.open_message("d");
     b.shown = c.shown_at_answer;
-    if (c.file) b.fake->answer_file(fs::path("/films/cut.vantrel"));
+    if (c.ask == Ask::File) b.fake->answer_file(fs::path("/films/cut.vantrel"));
+    else if (c.ask == Ask::Files) b.fake->answer_files({"/m/a.mp4", "/m/b.wav"});
     else b.fake->answer_message(0);
     EXPECT_EQ(b.told, std::vector<std::string>{c.want});
     EXPECT_EQ(b.dialogs->waiting(), 0u);

@@ -65,6 +65,10 @@ class Dialogs {
   virtual ~Dialogs() = default;
   // `done` runs once on the UI thread with the chosen path, or nothing on a cancel.
   virtual Ask file(const FileDialogSpec& spec, std::function<void(std::optional<fs::path>)> done) = 0;
+  // An open dialog in which the user may choose several files (selected, or
+  // typed as quoted names): `done` runs once with every file chosen, in the
+  // dialog's order, or nothing on a cancel. `spec.kind` is OpenFile.
+  virtual Ask several_files(const FileDialogSpec& spec, std::function<void(std::optional<std::vector<fs::path>>)> done) = 0;
   // `done` runs once with the index of the chosen button, or nothing when the
   // dialog was closed without one.
   virtual Ask message(const MessageSpec& spec, std::function<void(std::optional<int>)> done) = 0;

@@ -42,6 +42,7 @@ class SessionDialogs final : public Dialogs {
   ~SessionDialogs() override;
 
   Ask file(const FileDialogSpec& spec, std::function<void(std::optional<fs::path>)> done) override;
+  Ask several_files(const FileDialogSpec& spec, std::function<void(std::optional<std::vector<fs::path>>)> done) override;
   Ask message(const MessageSpec& spec, std::function<void(std::optional<int>)> done) override;
   void close_message(const std::string& title) override;
   void close(Ask ask) override;
