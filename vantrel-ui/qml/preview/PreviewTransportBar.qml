@@ -110,7 +110,8 @@ Item {
     Item {
         id: zoom_box
         objectName: "zoom_box"
-        x: Math.max(0, bar.width - width)
+        // At the bar's right end, whatever its width.
+        x: bar.width - width
         y: bar.buttons_y
         width: bar.controls_width
         height: bar.row_height

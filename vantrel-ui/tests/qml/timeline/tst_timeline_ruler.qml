@@ -204,7 +204,10 @@ TestCase {
         verify(labels.length >= 3)
         for (let i = 0; i < data.labels.length; ++i) {
             compare(labels[i].text, data.labels[i])
-            compare(at(labels[i]), i * data.label_gap)
+            // Labels are centred on their marks, except the start's, which
+            // starts at its mark so that none of it lies before the ruler.
+            if (i === 0) compare(Math.round(labels[i].mapToItem(ruler, 0, 0).x), 0)
+            else compare(at(labels[i]), i * data.label_gap)
         }
         compare(at(dots[0]), data.dot_gap)
         compare(at(dots[1]) - at(dots[0]), data.dot_gap)
