@@ -574,15 +574,21 @@ bool one_steady_sound(const HitSet& xs, const HitSet& ys) {
          sx >= 0.5 * sy && sy >= 0.5 * sx;
 }
 
-// The share of `hits` that are faint beside the median of `typical`: a
-// hi-hat alone where the others have a kick or a snare.
-double faint_share(const std::vector<double>& hits, std::vector<double> typical) {
+// Which of `hits` (loudness totals, in order) are faint beside the hits
+// about them, the four either side: a hi-hat alone where the others have a
+// kick or a snare. Against its neighbours, a hit's faintness does not
+// depend on where the music fades in or out.
+std::vector<bool> faint_hits(const std::vector<double>& hits) {
   constexpr double kFaint = 0.3;
-  if (hits.empty() || typical.empty()) return 0.0;
-  std::nth_element(typical.begin(), typical.begin() + static_cast<std::ptrdiff_t>(typical.size() / 2), typical.end());
-  const double line = kFaint * typical[typical.size() / 2];
-  const auto faint = std::count_if(hits.begin(), hits.end(), [&](double h) { return h < line; });
-  return static_cast<double>(faint) / static_cast<double>(hits.size());
+  constexpr std::size_t kAround = 4;
+  std::vector<bool> out(hits.size(), false);
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    const std::size_t lo = i >= kAround ? i - kAround : 0, hi = std::min(hits.size(), i + kAround + 1);
+    std::vector<double> w(hits.begin() + static_cast<std::ptrdiff_t>(lo), hits.begin() + static_cast<std::ptrdiff_t>(hi));
+    std::nth_element(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(w.size() / 2), w.end());
+    out[i] = hits[i] < kFaint * w[w.size() / 2];
+  }
+  return out;
 }
 
 // The frame of the strongest onset within two frames of x.
@@ -674,12 +680,16 @@ std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, c
       // hi-hat alone: then every other beat and the rest both hold hits of
       // every rank. Twice the beat is told by its many faint hits (one in
       // three or more), which fall more on one parity than the other.
-      const std::vector<double> on_totals = on.totals();
-      const double faint = faint_share(on_totals, on_totals);
-      const double faint_weaker = faint_share(weaker.totals(), on_totals);
-      const double faint_stronger = faint_share(stronger.totals(), on_totals);
-      const bool too_fine =
-          faint >= 1.0 / 3.0 && std::min(faint_weaker, faint_stronger) < 0.75 * std::max(faint_weaker, faint_stronger);
+      const std::vector<bool> faint = faint_hits(on.totals());
+      std::size_t faint_count[2] = {0, 0}, count[2] = {0, 0};
+      for (std::size_t i = 0; i < faint.size(); ++i) {
+        ++count[i % 2];
+        if (faint[i]) ++faint_count[i % 2];
+      }
+      const double share[2] = {static_cast<double>(faint_count[0]) / static_cast<double>(std::max<std::size_t>(count[0], 1)),
+                               static_cast<double>(faint_count[1]) / static_cast<double>(std::max<std::size_t>(count[1], 1))};
+      const bool too_fine = 3 * (faint_count[0] + faint_count[1]) >= faint.size() &&
+                            std::min(share[0], share[1]) < 0.75 * std::max(share[0], share[1]);
       if (bpm * 2.0 <= kFastest * 1.05 &&
           (same_rank(between, on) || (one_steady_sound(between, on) && tempo_prior(2.0 * bpm) > tempo_prior(bpm)))) {
         factor = 0.5;
