@@ -280,7 +280,7 @@ double tempo_prior(double bpm) {
 }
 
 double estimate_period(const std::vector<float>& o, double per_minute) {
-  constexpr std::size_t kMultiples = 4;
+  constexpr std::size_t kMultiples = 6;
   const auto min_lag = static_cast<std::size_t>(std::floor(per_minute / kFastest));
   const auto max_lag = static_cast<std::size_t>(std::ceil(per_minute / kSlowest));
   // The mean product of the strength with itself `lag` frames later.
@@ -291,8 +291,8 @@ double estimate_period(const std::vector<float>& o, double per_minute) {
     for (std::size_t i = 0; i + lag < o.size(); ++i) s += static_cast<double>(o[i]) * o[i + lag];
     product[lag] = s / static_cast<double>(o.size() - lag);
   }
-  // A lag's score adds those of its first multiples: a pulse repeats at
-  // two beats, three and a bar as well, where a spacing that syncopation
+  // A lag's score adds those of its first six multiples: a pulse repeats
+  // at two beats, three, a bar and more, where a spacing that syncopation
   // makes (kicks a dotted eighth apart) does not.
   std::vector<double> score(max_lag + 2, 0.0);
   for (std::size_t lag = std::max<std::size_t>(min_lag, 1) - 1; lag <= max_lag + 1; ++lag) {
