@@ -29,9 +29,11 @@ void expect_marks_on_the_beats(const drum_tracks::Track& t, const std::vector<do
       << " lie on no beat";
 }
 
-// Drum tracks with a backbeat, a pause before them or a change of tempo get
-// a mark on every beat and none elsewhere, in the source ticks the project
-// keeps and on the timeline, for a clip that starts 3 s into the timeline.
+// Drum tracks with a backbeat, a pause before them or a change of tempo, a
+// jazz ride, a swing band from a loud first beat, music fading in and
+// syncopated funk get their marks (every beat, every heard one, or three in
+// four for the funk) and no stray ones, in the source ticks the project keeps
+// and on the timeline, for a clip that starts 3 s into the timeline.
 TEST(DetectBeats, MarksEveryBeatOfGeneratedTracksAndNothingElse) {
   for (const drum_tracks::Track& t : drum_tracks::judged_tracks(48000)) {
     SCOPED_TRACE(t.name);
