@@ -1,13 +1,18 @@
 // Beat detection on drum tracks made at run time with their hits known: the
 // rock pattern (kick on 1 and 3, snare on 2 and 4, hi-hats on the eighths) at
 // 60, 90, 120, 150 and 180 beats a minute and swung at 120, 4 s of silence
-// before it, 4 bars at 100 then 5 at 140, three minutes of it (for the cost),
-// and a click track under the "Ramp up" preset. For each it prints the share
-// of beats with a mark within one frame at 24 fps, the marks farther than a
-// frame from every beat, and the detection's time (processor and wall, best
-// of 7), for this build's detection and for the one it replaced, in the same
-// run. Goal: every beat marked, no stray mark (the tempo change: 90 % of each
-// part's beats), at no more than the time of the detection before.
+// before it, 4 bars at 100 then 5 at 140, a jazz ride pattern at 140 (no
+// kick), a swing band at 140 from a loud first beat at 0 s, rock at 120
+// fading in from -60 dB, syncopated funk at 100, three minutes of rock (for
+// the cost), and a click track under the "Ramp up" preset. For each it
+// prints the share of beats with a mark within one frame at 24 fps, the
+// marks farther than a frame from every beat, the detection's time
+// (processor and wall, best of 7) and whether the row meets its goal, for
+// this build's detection and for the one it replaced, in the same run.
+// Goal: every beat marked (the fading track: every beat louder than
+// -45 dBFS; the tempo change: 90 % of each part's beats; the funk: three
+// beats in four), no stray mark (the funk: one mark in ten at most), at a
+// cost of the same order as the detection before.
 //
 // The ramped click track is judged on the timeline, as a user sees it: the
 // marks are detected on the clip's source and placed through the clip's time
@@ -68,7 +73,8 @@ std::pair<Run, Run> timed(const Detect& now, const Detect& before, const std::ve
   return {runs[0], runs[1]};
 }
 
-void print_row(const std::string& track, const char* which, const drum_tracks::Track& t, const Run& r) {
+// Prints one row; whether it meets its goal.
+bool print_row(const std::string& track, const char* which, const drum_tracks::Track& t, const Run& r) {
   const drum_tracks::Judged j = drum_tracks::judge(t, r.marks);
   const std::size_t marked = t.beats.size() - j.unmarked.size();
   std::string parts;
@@ -77,10 +83,16 @@ void print_row(const std::string& track, const char* which, const drum_tracks::T
     for (double s : j.part_shares) parts += " " + std::to_string(static_cast<int>(s * 100.0 + 0.5)) + " %";
     parts += ")";
   }
-  std::printf("%-24s %-6s %5.1f %% of %3zu beats marked%-22s %3zu stray of %3zu marks  %8.2f ms CPU %8.2f ms wall\n",
+  const std::string shortfall = drum_tracks::shortfall(t, j, r.marks.size());
+  std::printf("%-36s %-6s %5.1f %% of %3zu beats marked%-22s %3zu stray of %3zu marks  %8.2f ms CPU %8.2f ms wall  %s\n",
               track.c_str(), which, 100.0 * static_cast<double>(marked) / static_cast<double>(t.beats.size()),
-              t.beats.size(), parts.c_str(), j.stray.size(), r.marks.size(), r.cpu_ms, r.wall_ms);
+              t.beats.size(), parts.c_str(), j.stray.size(), r.marks.size(), r.cpu_ms, r.wall_ms,
+              shortfall.empty() ? "met" : ("FALLS SHORT: " + shortfall).c_str());
+  return shortfall.empty();
 }
+
+// The rows of this build's detection that fall short of their goal.
+int g_short_now = 0;
 
 const Detect kNow = [](std::span<const float> s, uint32_t rate) { return vantrel_audio::beats::estimate_beats(s, rate); };
 const Detect kBefore = [](std::span<const float> s, uint32_t rate) { return beats_before::estimate_beats(s, rate); };
@@ -162,7 +174,7 @@ void ramped_clicks() {
         r.marks.push_back(std::round(f * static_cast<double>(c.timeline.duration.value)) / 30.0);
       }
     }
-    print_row("clicks 120, ramp up", which, heard, r);
+    if (!print_row("clicks 120, ramp up", which, heard, r) && std::string(which) == "now") ++g_short_now;
   }
 }
 
@@ -175,9 +187,11 @@ int main() {
   std::printf("beat marks within one frame at 24 fps (1/24 s) of the known hits; stray marks are farther from all\n");
   for (const drum_tracks::Track& t : tracks) {
     const auto [now, before] = timed(kNow, kBefore, t.samples, t.rate);
-    print_row(t.name, "now", t, now);
+    if (!print_row(t.name, "now", t, now)) ++g_short_now;
     print_row(t.name, "before", t, before);
   }
   ramped_clicks();
+  if (g_short_now == 0) std::printf("now: every row meets its goal\n");
+  else std::printf("now: %d rows fall short of their goal\n", g_short_now);
   return 0;
 }

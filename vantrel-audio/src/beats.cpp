@@ -207,25 +207,47 @@ Analysis analyse(std::span<const float> samples, uint32_t sample_rate) {
   a.region_level.assign(frames * kRegions, 0.0f);
   a.sounding.assign(frames, false);
   if (!(loudest > 0.0f) || !std::isfinite(loudest)) return a;
-  // Band values of a twentieth of the loudest frame's mean band come out near
+  // The music's own level about each frame: its loudest frame within
+  // kLevelReach either side, though no lower than 60 dB under the loudest
+  // frame of all. The onsets are measured against a level halfway (in
+  // decibels) between it and the loudest frame, so music that fades in or
+  // plays softly keeps onsets strong enough for the floors below, which keep
+  // noise and speech out, while a quiet voice or hiss before the music does
+  // not rise to the music's strength, and what lies 60 dB down stays too
+  // faint to count.
+  constexpr std::size_t kLevelReach = 129;  // 1.5 s at 22050 Hz
+  std::vector<float> local(frames + 1);
+  {
+    // The largest of each window by a queue of frames whose total no later
+    // frame's total reaches.
+    std::vector<std::size_t> queue(frames + 1);
+    std::size_t head = 0, tail = 0, next = 0;
+    for (std::size_t f = 0; f <= frames; ++f) {
+      for (; next <= std::min(frames, f + kLevelReach); ++next) {
+        while (tail > head && total[queue[tail - 1]] <= total[next]) --tail;
+        queue[tail++] = next;
+      }
+      while (queue[head] + kLevelReach < f) ++head;
+      local[f] = std::max(total[queue[head]], 1e-3f * loudest);
+    }
+  }
+  // Band values of a twentieth of that level's mean band come out near
   // log(2): the log compresses loud and soft hits towards each other, so the
-  // tempo and the beats follow quieter instruments too.
-  const float gain = 20.0f * static_cast<float>(nb) / loudest;
-  std::vector<float> log_before(nb), log_now(nb);
-  for (std::size_t j = 0; j < nb; ++j) log_before[j] = std::log(1.0f + gain * level[j]);
+  // tempo and the beats follow quieter instruments too. Both frames of a
+  // rise are measured at the later frame's level.
   for (std::size_t f = 1; f <= frames; ++f) {
+    const float gain = 20.0f * static_cast<float>(nb) / std::sqrt(local[f] * loudest);
+    const float* before = &level[(f - 1) * nb];
     const float* now = &level[f * nb];
     float* region = &a.region_level[(f - 1) * kRegions];
     float rise = 0.0f;
     for (std::size_t j = 0; j < nb; ++j) {
-      log_now[j] = std::log(1.0f + gain * now[j]);
-      const float d = log_now[j] - log_before[j];
+      const float d = std::log((1.0f + gain * now[j]) / (1.0f + gain * before[j]));
       if (d > 0.0f) rise += d;
       region[bands.region[j]] += now[j];
     }
     a.onset[f - 1] = rise;
     a.sounding[f - 1] = total[f] > 1e-3f * loudest;
-    log_before.swap(log_now);
   }
   // Less the running mean: a steady noise floor or a dense texture lifts the
   // strength everywhere, and only what stands out of it is an onset.
@@ -258,13 +280,23 @@ double tempo_prior(double bpm) {
 }
 
 double estimate_period(const std::vector<float>& o, double per_minute) {
+  constexpr std::size_t kMultiples = 6;
   const auto min_lag = static_cast<std::size_t>(std::floor(per_minute / kFastest));
   const auto max_lag = static_cast<std::size_t>(std::ceil(per_minute / kSlowest));
-  std::vector<double> score(max_lag + 2, 0.0);
-  for (std::size_t lag = std::max<std::size_t>(min_lag, 1) - 1; lag <= max_lag + 1 && lag < o.size(); ++lag) {
+  // The mean product of the strength with itself `lag` frames later.
+  const std::size_t top = kMultiples * (max_lag + 1);
+  std::vector<double> product(top + 1, 0.0);
+  for (std::size_t lag = 1; lag <= top && lag < o.size(); ++lag) {
     double s = 0.0;
     for (std::size_t i = 0; i + lag < o.size(); ++i) s += static_cast<double>(o[i]) * o[i + lag];
-    score[lag] = s;
+    product[lag] = s / static_cast<double>(o.size() - lag);
+  }
+  // A lag's score adds those of its first six multiples: a pulse repeats
+  // at two beats, three, a bar and more, where a spacing that syncopation
+  // makes (kicks a dotted eighth apart) does not.
+  std::vector<double> score(max_lag + 2, 0.0);
+  for (std::size_t lag = std::max<std::size_t>(min_lag, 1) - 1; lag <= max_lag + 1; ++lag) {
+    for (std::size_t k = 1; k <= kMultiples; ++k) score[lag] += product[k * lag];
   }
   double best = -1.0, best_lag = per_minute / 120.0;
   for (std::size_t lag = std::max<std::size_t>(min_lag, 2); lag <= max_lag; ++lag) {
@@ -464,6 +496,14 @@ struct HitSet {
     for (std::size_t r = 0; r < kRegions; ++r) values[r].push_back(l[r]);
   }
   bool empty() const { return values[0].empty(); }
+  // Each hit's loudness over all regions, in the order they were added.
+  std::vector<double> totals() const {
+    std::vector<double> t(values[0].size(), 0.0);
+    for (std::size_t r = 0; r < kRegions; ++r) {
+      for (std::size_t k = 0; k < t.size(); ++k) t[k] += values[r][k];
+    }
+    return t;
+  }
   // The median in each region, so that a missing hit or a fill does not
   // sway it.
   Loudness typical() const {
@@ -515,6 +555,40 @@ bool same_rank(const HitSet& xs, const HitSet& ys) {
     if (x[r] >= kPart * sx && x[r] >= kLouder * y[r]) louder = true;
   }
   return equal || louder;
+}
+
+// Whether one steady sound carries the hits `x` as it carries the hits `y`:
+// a ride or a hi-hat struck on every one of them, the most of the sound of
+// both, about as loud in both, with what is added to some of them (a
+// hi-hat's foot, a kick or a snare on 2 and 4) no more than as much again.
+// Such hits may be beats of one rank, though `same_rank` tells the added
+// sound apart; the tempo then decides the level.
+bool one_steady_sound(const HitSet& xs, const HitSet& ys) {
+  constexpr double kAsLoud = 0.6, kMost = 0.5;
+  if (xs.empty() || ys.empty()) return false;
+  const Loudness x = xs.typical(), y = ys.typical();
+  const double sx = sum_of(x), sy = sum_of(y);
+  if (!(sx > 0.0) || !(sy > 0.0)) return false;
+  const auto main = static_cast<std::size_t>(std::max_element(y.begin(), y.end()) - y.begin());
+  return x[main] >= kMost * sx && y[main] >= kMost * sy && x[main] >= kAsLoud * y[main] && y[main] >= kAsLoud * x[main] &&
+         sx >= 0.5 * sy && sy >= 0.5 * sx;
+}
+
+// Which of `hits` (loudness totals, in order) are faint beside the hits
+// about them, the four either side: a hi-hat alone where the others have a
+// kick or a snare. Against its neighbours, a hit's faintness does not
+// depend on where the music fades in or out.
+std::vector<bool> faint_hits(const std::vector<double>& hits) {
+  constexpr double kFaint = 0.3;
+  constexpr std::size_t kAround = 4;
+  std::vector<bool> out(hits.size(), false);
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    const std::size_t lo = i >= kAround ? i - kAround : 0, hi = std::min(hits.size(), i + kAround + 1);
+    std::vector<double> w(hits.begin() + static_cast<std::ptrdiff_t>(lo), hits.begin() + static_cast<std::ptrdiff_t>(hi));
+    std::nth_element(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(w.size() / 2), w.end());
+    out[i] = hits[i] < kFaint * w[w.size() / 2];
+  }
+  return out;
 }
 
 // The frame of the strongest onset within two frames of x.
@@ -600,10 +674,29 @@ std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, c
       }
       double factor = 1.0;
       const bool first_stronger = sum_of(parity[0].typical()) >= sum_of(parity[1].typical());
-      if (bpm * 2.0 <= kFastest * 1.05 && same_rank(between, on)) {
+      const HitSet& weaker = parity[first_stronger ? 1 : 0];
+      const HitSet& stronger = parity[first_stronger ? 0 : 1];
+      // Syncopation puts kicks between the beats and leaves a beat with a
+      // hi-hat alone: then every other beat and the rest both hold hits of
+      // every rank. Twice the beat is told by its many faint hits (one in
+      // three or more), which fall more on one parity than the other.
+      const std::vector<bool> faint = faint_hits(on.totals());
+      std::size_t faint_count[2] = {0, 0}, count[2] = {0, 0};
+      for (std::size_t i = 0; i < faint.size(); ++i) {
+        ++count[i % 2];
+        if (faint[i]) ++faint_count[i % 2];
+      }
+      const double share[2] = {static_cast<double>(faint_count[0]) / static_cast<double>(std::max<std::size_t>(count[0], 1)),
+                               static_cast<double>(faint_count[1]) / static_cast<double>(std::max<std::size_t>(count[1], 1))};
+      const bool too_fine = 3 * (faint_count[0] + faint_count[1]) >= faint.size() &&
+                            std::min(share[0], share[1]) < 0.75 * std::max(share[0], share[1]);
+      if (bpm * 2.0 <= kFastest * 1.05 &&
+          (same_rank(between, on) || (one_steady_sound(between, on) && tempo_prior(2.0 * bpm) > tempo_prior(bpm)))) {
         factor = 0.5;
       } else if (bpm / 2.0 >= kSlowest / 1.05 &&
-                 !same_rank(parity[first_stronger ? 1 : 0], parity[first_stronger ? 0 : 1])) {
+                 ((!same_rank(weaker, stronger) &&
+                   !(one_steady_sound(weaker, stronger) && tempo_prior(bpm) >= tempo_prior(0.5 * bpm))) ||
+                  too_fine)) {
         factor = 2.0;
       }
       // The interval after a stretch's last beat, into the next, is its own.
@@ -796,8 +889,20 @@ std::vector<double> estimate_beats(std::span<const float> samples, uint32_t samp
     return where_sounding(a, o, found);
   };
   std::vector<std::size_t> beats = follow(std::vector<float>(o.size(), static_cast<float>(seed)), 2.0);
-  beats = follow(beat_period(a, o, beats, per_minute, seed), 5.0);
+  beats = follow(beat_period(a, o, beats, per_minute, seed), 20.0);
   beats = where_periodic(o, beats);
+  // The tracker ends a sequence on the first and last onsets it can reach:
+  // a pickup before the first beat or the last stroke of a fill after the
+  // last lies off the beat, an interval far from the one next to it.
+  auto off_beat = [](std::size_t outer, std::size_t next, std::size_t after) {
+    const double ratio = static_cast<double>(next > outer ? next - outer : outer - next) /
+                         static_cast<double>(after > next ? after - next : next - after);
+    return std::abs(std::log(ratio)) > std::log(1.2);
+  };
+  while (beats.size() >= 4 && off_beat(beats[beats.size() - 1], beats[beats.size() - 2], beats[beats.size() - 3])) {
+    beats.pop_back();
+  }
+  while (beats.size() >= 4 && off_beat(beats[0], beats[1], beats[2])) beats.erase(beats.begin());
   if (beats.empty()) return out;
 
   // An onset's strength peaks about half a step before the onset itself.
@@ -809,18 +914,36 @@ std::vector<double> estimate_beats(std::span<const float> samples, uint32_t samp
   }
   // A hit on the very first sample rises out of nothing the analysis can
   // see (the sound before the start is the start mirrored): the beat before
-  // the first counts when the tempo puts it there and the sound dies away
-  // from the start, as after a hit (a sound that was already playing goes
-  // on).
+  // the first counts when the tempo puts it there and the start sounds like
+  // a hit: the sound dies away from it, or it is louder than the music just
+  // before its beats, where its hits have died down (a loud first beat held
+  // on, a chord or a crash). A sound that was already playing is neither.
   if (out.size() >= 2 && a.onset.size() > 10) {
     const double before = 2.0 * out[0] - out[1];
-    // Frames 0 and 1 against frames 8 and 9, about 0.1 s later.
-    double start = 0.0, later = 0.0;
-    for (std::size_t r = 0; r < kRegions; ++r) {
-      start += a.region_level[r] + a.region_level[kRegions + r];
-      later += a.region_level[8 * kRegions + r] + a.region_level[9 * kRegions + r];
+    auto total = [&](std::size_t t) {
+      double v = 0.0;
+      for (std::size_t r = 0; r < kRegions; ++r) v += a.region_level[t * kRegions + r];
+      return v;
+    };
+    // Frames 0 and 1 against frames 8 and 9, about 0.1 s later, and against
+    // twice the typical lull: the quietest of the frames 2 to 5 before each
+    // beat.
+    const double start = total(0) + total(1), later = total(8) + total(9);
+    std::vector<double> lulls;
+    for (std::size_t b : beats) {
+      if (b < 5) continue;
+      double least = total(b - 2);
+      for (std::size_t t = b - 5; t < b - 2; ++t) least = std::min(least, total(t));
+      lulls.push_back(least);
     }
-    if (before >= -step && before <= 2.0 * step && start > 1.5 * later) out.insert(out.begin(), std::max(before, 0.0));
+    bool above_lulls = false;
+    if (!lulls.empty()) {
+      std::nth_element(lulls.begin(), lulls.begin() + static_cast<std::ptrdiff_t>(lulls.size() / 2), lulls.end());
+      above_lulls = start / 2.0 > 2.0 * lulls[lulls.size() / 2];
+    }
+    if (before >= -step && before <= 2.0 * step && (start > 1.5 * later || above_lulls)) {
+      out.insert(out.begin(), std::max(before, 0.0));
+    }
   }
   return out;
 }

@@ -135,8 +135,12 @@ TEST(EstimateBeats, SofterOffBeatsDoNotDoubleTheTempo) {
 // beat, not every other one, from 60 to 180 beats a minute and swung; no
 // mark lies in the silence before it, in a pause within it, between its
 // beats or past its last hit; through a change of tempo the marks follow
-// each part.
-TEST(EstimateBeats, MarksEveryBeatOfARockPatternAndNothingElse) {
+// each part. A jazz ride felt at 140 is marked at 140, not on 2 and 4
+// alone; a swing band's loud first beat at 0 s has its mark; music fading
+// in from -60 dB is marked from its first beat a listener hears (-45 dBFS);
+// syncopated funk keeps its beat, three in four marked at least, few
+// strays.
+TEST(EstimateBeats, MarksEveryBeatOfMusicAndNothingElse) {
   using namespace drum_tracks;
   std::vector<Track> tracks = judged_tracks();
   tracks.push_back(then(rock("rock 120", {{120, 12}}), 4.0, rock("rock 120", {{120, 12}}), "rock, a pause, rock"));
@@ -148,16 +152,19 @@ TEST(EstimateBeats, MarksEveryBeatOfARockPatternAndNothingElse) {
   std::normal_distribution<float> noise(0.0f, 0.03f);
   for (float& x : noisy.samples) x += noise(rng);
   tracks.push_back(noisy);
+  // A quiet voice (26 dB under the drums) for the 4 s before them: the
+  // onsets are measured against the music's level, yet the voice's keep no
+  // mark.
+  Track voice_first = rock("a quiet voice, then rock 120", {{120, 20}}, 4.0);
+  const std::vector<float> voice = unsteady_bursts(4.0, voice_first.rate);
+  for (std::size_t i = 0; i < voice.size(); ++i) voice_first.samples[i] += 0.1f * voice[i];
+  tracks.push_back(voice_first);
   for (const Track& t : tracks) {
     SCOPED_TRACE(t.name);
     const auto marks = estimate_beats(t.samples, t.rate);
     const Judged j = judge(t, marks);
-    if (t.part_starts.empty()) {
-      EXPECT_TRUE(j.unmarked.empty()) << ::testing::PrintToString(j.unmarked) << " have no mark";
-    } else {
-      for (double share : j.part_shares) EXPECT_GE(share, 0.9) << ::testing::PrintToString(j.unmarked);
-    }
-    EXPECT_TRUE(j.stray.empty()) << ::testing::PrintToString(j.stray) << " lie on no beat";
+    EXPECT_EQ(shortfall(t, j, marks.size()), "") << ::testing::PrintToString(j.unmarked) << " have no mark, "
+                                                 << ::testing::PrintToString(j.stray) << " lie on no beat";
     for (std::size_t i = 1; i < marks.size(); ++i) EXPECT_GT(marks[i], marks[i - 1]);
   }
 }

@@ -24,17 +24,16 @@ std::vector<double> timeline_marks(const vm::Clip& c) {
 void expect_marks_on_the_beats(const drum_tracks::Track& t, const std::vector<double>& marks,
                                double within = 1.0 / 24.0) {
   const drum_tracks::Judged j = drum_tracks::judge(t, marks, within);
-  if (t.part_starts.empty()) {
-    EXPECT_TRUE(j.unmarked.empty()) << ::testing::PrintToString(j.unmarked) << " have no mark";
-  } else {
-    for (double share : j.part_shares) EXPECT_GE(share, 0.9) << ::testing::PrintToString(j.unmarked);
-  }
-  EXPECT_TRUE(j.stray.empty()) << ::testing::PrintToString(j.stray) << " lie on no beat";
+  EXPECT_EQ(drum_tracks::shortfall(t, j, marks.size()), "")
+      << ::testing::PrintToString(j.unmarked) << " have no mark, " << ::testing::PrintToString(j.stray)
+      << " lie on no beat";
 }
 
-// Drum tracks with a backbeat, a pause before them or a change of tempo get
-// a mark on every beat and none elsewhere, in the source ticks the project
-// keeps and on the timeline, for a clip that starts 3 s into the timeline.
+// Drum tracks with a backbeat, a pause before them or a change of tempo, a
+// jazz ride, a swing band from a loud first beat, music fading in and
+// syncopated funk get their marks (every beat, every heard one, or three in
+// four for the funk) and no stray ones, in the source ticks the project keeps
+// and on the timeline, for a clip that starts 3 s into the timeline.
 TEST(DetectBeats, MarksEveryBeatOfGeneratedTracksAndNothingElse) {
   for (const drum_tracks::Track& t : drum_tracks::judged_tracks(48000)) {
     SCOPED_TRACE(t.name);

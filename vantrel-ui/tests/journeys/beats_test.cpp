@@ -209,5 +209,34 @@ TEST_F(BeatsJourney, DetectedBeatsFollowARockPatternAndASpeedRamp) {
   EXPECT_TRUE(drum_tracks::judge(played, marks(clip_id)).stray.empty());
 }
 
+// Music beyond a backbeat, through "Detect beats" in the program: a jazz
+// ride felt at 140 is marked on every beat, not on 2 and 4 alone; a swing
+// band's loud first beat at 0 s has its mark; music fading in from -60 dB
+// is marked from the first beat a listener hears (-45 dBFS); syncopated
+// funk keeps its beat (three in four marked, few strays).
+TEST_F(BeatsJourney, DetectedBeatsFollowJazzSwingAFadeInAndFunk) {
+  ASSERT_NO_FATAL_FAILURE(start_new_project());
+  const drum_tracks::Track tracks[] = {
+      drum_tracks::jazz_ride(140, 32, 0.6, 48000),
+      drum_tracks::swing(140, 40, 0.6, 48000),
+      drum_tracks::faded_in(drum_tracks::rock("rock 120", {{120, 32}}, 0.0, false, 0.6, 48000), -60.0, 11.0),
+      drum_tracks::funk(100, 32, 0.6, 48000),
+  };
+  int card = 0;
+  for (const drum_tracks::Track& track : tracks) {
+    SCOPED_TRACE(track.name);
+    const fs::path file = root_ / "media" / ("music_" + std::to_string(card) + ".wav");
+    ASSERT_NO_FATAL_FAILURE(write_track(file, track));
+    const std::string clip_id = place_and_detect(file, card);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<double> found = marks(clip_id);
+    const drum_tracks::Judged j = drum_tracks::judge(track, found);
+    EXPECT_EQ(drum_tracks::shortfall(track, j, found.size()), "")
+        << ::testing::PrintToString(j.unmarked) << " have no mark, " << ::testing::PrintToString(j.stray)
+        << " lie on no beat";
+    ++card;
+  }
+}
+
 }  // namespace
 }  // namespace journeys
