@@ -461,8 +461,9 @@ TEST(Sandbox, ATrimsLineGivesThePlaceTheMagnetLeftTheClip) {
 
 // A plan that adds a nameless video track below the user's V1 and then
 // removes that V1: while the card waits, the headers still read as before,
-// so the rows name the user's V1 as "V1" and the new track by its id and the
-// name it will take; the removal says which clips go with the track.
+// so the rows name the user's V1 as "V1" (and as "V2", the name it takes
+// once applied, while it has one) and the new track by its id and the name
+// it will take; the removal says which clips go with the track.
 TEST(Sandbox, APlanNamesTracksAsTheUserSeesThemAndWhatGoesWithARemovedOne) {
   namespace vm = vantrel_models;
   vantrel_engine::Engine engine;
@@ -475,13 +476,18 @@ TEST(Sandbox, APlanNamesTracksAsTheUserSeesThemAndWhatGoesWithARemovedOne) {
   ASSERT_EQ(engine.project().timeline.track_title(vm::TrackId{ids.video}), "V1");
 
   const Told told = run_steps(engine, {{"add_track", {{"kind", "video"}, {"name", ""}, {"index", 0}}, ""},
+                                       {"set_track_muted", {{"track", ids.video}, {"muted", true}}, ""},
+                                       {"set_track_muted", {{"track", ids.video}, {"muted", false}}, ""},
                                        {"remove_track", {{"track", ids.video}}, ""}});
-  ASSERT_EQ(told.rows.size(), 2u);
+  ASSERT_EQ(told.rows.size(), 4u);
   const uint64_t made = told.plan[0].created.id;
   // The sandbox's headers did change: the new track is V1 there.
   ASSERT_EQ(engine.project().timeline.track_title(vm::TrackId{made}), "V1");
   const std::vector<std::string> lines{
       "added video track (track " + std::to_string(made) + ", to be shown as V1)",
+      // Both names while they differ: the header's now, and once applied.
+      "muted track V1 (V2 once applied)",
+      "unmuted track V1 (V2 once applied)",
       "removed track V1 and its clips " + std::to_string(ids.clip) + ", " + std::to_string(b) + ", " + std::to_string(c),
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {

@@ -124,13 +124,27 @@ AgentOutcome run_agent(Provider& provider, AgentHost& host, const EditorView& ed
               aftermath = std::move(a->aftermath);
             }
           }
+          // Each track as the user sees its header now, and as it will read
+          // once the plan is in where that differs (a nameless track's kind
+          // and place change as the plan adds or removes tracks).
+          TrackTitles line_titles = titles;
+          if (!refused) {
+            for (const auto& [track, header] : host.track_titles()) {
+              const auto seen = line_titles.find(track);
+              if (seen == line_titles.end()) {
+                line_titles.emplace(track, std::to_string(track) + " (" + header + " once applied)");
+              } else if (seen->second != header) {
+                seen->second += " (" + header + " once applied)";
+              }
+            }
+          }
           if (refused) {
             result = "rejected: " + *refused;
             const std::string said = host.last_refusal_said();
             refused_said(call, &parsed.value(), said.empty() ? *refused : said);
           } else {
             PlanStep step{std::move(parsed).value(), {}};
-            step.summary = summarize_applied(step.command, change, titles, aftermath);
+            step.summary = summarize_applied(step.command, change, line_titles, aftermath);
             const auto* add = std::get_if<wire::AddTrack>(&step.command.value);
             if (add && change && change->is<vantrel_engine::TimelineChange::CreatedTrack>() &&
                 add->name.find_first_not_of(" \t") != std::string::npos) {
