@@ -100,14 +100,24 @@ TEST(AgentLoop, EditsRejectionsAndDescribeProject) {
   auto r = run(p, h);
   ASSERT_EQ(r.outcome.end.kind, AgentEnd::Kind::Committed);
   ASSERT_EQ(r.outcome.steps.size(), 1u);
-  EXPECT_EQ(r.outcome.steps[0].summary, "added video track 'B-Roll'");
-  ASSERT_EQ(r.events.size(), 2u);  // the step, then the answer's text
+  EXPECT_EQ(r.outcome.steps[0].summary, "added video track 'B-Roll' (track 7)");
+  // The step, each refused call as the user reads it, then the answer's text.
+  ASSERT_EQ(r.events.size(), 5u);
   EXPECT_TRUE(std::holds_alternative<AgentEvent::Step>(r.events[0].value));
+  std::vector<std::string> refused;
+  for (const auto& e : r.events) {
+    if (const auto* said = std::get_if<AgentEvent::Refused>(&e.value)) refused.push_back(said->text);
+  }
+  EXPECT_EQ(refused, (std::vector<std::string>{
+                         "Couldn't delete: clip 9 does not exist",
+                         "The assistant asked for an edit the editor does not have ('Add_Track')",
+                         "Couldn't move the clip: the assistant's request could not be read",
+                     }));
   // what the model saw on its second turn
   const auto& sent = p.seen[1];
   ASSERT_EQ(sent.size(), 9u);
   EXPECT_EQ(tool_result(sent[3]).rfind("{\"editor\":", 0), 0u);
-  EXPECT_EQ(tool_result(sent[4]), "ok: added video track 'B-Roll'");
+  EXPECT_EQ(tool_result(sent[4]), "ok: added video track 'B-Roll' (track 7)");
   EXPECT_EQ(tool_result(sent[5]), "rejected: clip 9 does not exist");
   EXPECT_EQ(tool_result(sent[6]).rfind("rejected: unknown tool 'Add_Track'; available tools: add_track, add_clip,", 0), 0u);
   EXPECT_EQ(tool_result(sent[7]), "rejected: invalid arguments for move_clip: invalid type: null, expected struct MoveClip");
@@ -116,7 +126,7 @@ TEST(AgentLoop, EditsRejectionsAndDescribeProject) {
   ASSERT_EQ(kept.size(), 9u);
   EXPECT_EQ(tool_result(kept[2]), kDescribeProjectPlaceholder);
   EXPECT_EQ(tool_result(kept[7]), kDescribeProjectPlaceholder);
-  EXPECT_EQ(tool_result(kept[3]), "ok: added video track 'B-Roll'");
+  EXPECT_EQ(tool_result(kept[3]), "ok: added video track 'B-Roll' (track 7)");
   EXPECT_EQ(h.log.back(), "commit");
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // A small OpenAI-compatible chat server for the tests, on 127.0.0.1 with a port
 // chosen by the system: it records every request and answers each with the
-// next scripted response, written fragment by fragment. It stops when destroyed.
+// next scripted response (or the one the next responder makes of the
+// request), written fragment by fragment. It stops when destroyed.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -12,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -51,21 +53,17 @@ struct Request {
   std::string body;
 };
 
+// An answer made from the request it answers, as a model makes its next
+// turn from what it was told.
+using Responder = std::function<Response(const Request&)>;
+
 class Server {
  public:
-  explicit Server(std::vector<Response> script) : script_(script.begin(), script.end()) {
-    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-    ::listen(fd_, 8);
-    socklen_t len = sizeof addr;
-    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
-    port_ = ntohs(addr.sin_port);
-    thread_ = std::thread([this] { serve(); });
+  explicit Server(std::vector<Response> script) {
+    for (auto& r : script) script_.push_back([r](const Request&) { return r; });
+    start();
   }
+  explicit Server(std::vector<Responder> script) : script_(script.begin(), script.end()) { start(); }
   ~Server() {
     stop_ = true;
     thread_.join();
@@ -79,6 +77,20 @@ class Server {
   }
 
  private:
+  void start() {
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    addr.sin_port = 0;
+    ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+    ::listen(fd_, 8);
+    socklen_t len = sizeof addr;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+    port_ = ntohs(addr.sin_port);
+    thread_ = std::thread([this] { serve(); });
+  }
+
   bool wait_readable(int fd, int ms) {
     pollfd p{fd, POLLIN, 0};
     return ::poll(&p, 1, ms) > 0;
@@ -100,13 +112,14 @@ class Server {
       int c = ::accept(fd_, nullptr, nullptr);
       if (c < 0) continue;
       Request req = read_request(c);
-      Response resp;
+      Responder next;
       {
         std::lock_guard lock(mutex_);
         requests_.push_back(req);
-        resp = script_.front();
+        next = std::move(script_.front());
         script_.pop_front();
       }
+      const Response resp = next(req);
       for (const auto& p : resp.fragments) {
         sleep_unless_stopped(p.pause_ms);
         if (::send(c, p.bytes.data(), p.bytes.size(), MSG_NOSIGNAL) < 0) break;
@@ -145,7 +158,7 @@ class Server {
   int port_ = 0;
   std::atomic<bool> stop_{false};
   std::mutex mutex_;
-  std::deque<Response> script_;
+  std::deque<Responder> script_;
   std::vector<Request> requests_;
   std::thread thread_;
 };

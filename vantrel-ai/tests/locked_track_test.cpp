@@ -34,8 +34,11 @@ TEST(LockedTrack, ThePlanTakesNoEditOfALockedClipAndTheModelIsToldWhy) {
   std::vector<validate::AppliedCommand> plan;
   validate::SandboxHost host(engine, plan);
   std::atomic<bool> cancel{false};
+  std::vector<std::string> said;
   auto outcome = agent::run_agent(provider, host, agent::EditorView{}, {}, "remove the clip and fade it", {}, cancel,
-                                  [](agent::AgentEvent) {});
+                                  [&](agent::AgentEvent e) {
+                                    if (const auto* r = std::get_if<agent::AgentEvent::Refused>(&e.value)) said.push_back(r->text);
+                                  });
   ASSERT_EQ(outcome.end.kind, agent::AgentEnd::Kind::Committed) << outcome.end.reason;
   EXPECT_TRUE(plan.empty());
   EXPECT_TRUE(outcome.steps.empty());
@@ -51,6 +54,10 @@ TEST(LockedTrack, ThePlanTakesNoEditOfALockedClipAndTheModelIsToldWhy) {
     if (m.value("role", "") == "tool") told.push_back(m.value("content", ""));
   }
   EXPECT_EQ(told, (std::vector<std::string>{refusal, refusal}));
+  // The user is told too, as the window tells its own refusals.
+  EXPECT_EQ(said, (std::vector<std::string>{"Couldn't delete: the clip is on the locked track V1",
+                                            "Couldn't change the clip's position and size: the clip is on the locked "
+                                            "track V1"}));
 }
 
 }  // namespace

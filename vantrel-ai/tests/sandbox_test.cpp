@@ -112,8 +112,9 @@ TEST(Sandbox, FullRunAddsATrackAsOneUndoStep) {
   const std::string system = body["messages"][0]["content"];
   EXPECT_NE(system.find("Current state (the user's selection and playhead are in 'editor'):\n{\"editor\":"), std::string::npos);
   EXPECT_EQ(body["tools"].size(), 39u);
-  // The model reads the track as its header shows it.
-  EXPECT_EQ(json::parse(reqs[1].body)["messages"][3]["content"], "ok: added sticker track 'Overlay'");
+  // The model reads the track as its header shows it, and its id.
+  EXPECT_EQ(json::parse(reqs[1].body)["messages"][3]["content"],
+            "ok: added sticker track 'Overlay' (track " + std::to_string(plan[0].created.id) + ")");
   EXPECT_EQ(json::parse(reqs[1].body)["messages"][4]["content"].get<std::string>().rfind(
                 "ok: added text 'Hi' at 0.00s for 2.00s on track " + engine.project().timeline.track_title(
                                                                           vantrel_models::TrackId{ids.text}) + " (new clip ",
@@ -123,6 +124,60 @@ TEST(Sandbox, FullRunAddsATrackAsOneUndoStep) {
   ASSERT_TRUE(engine.undo());
   EXPECT_EQ(engine.project().timeline.order.size(), tracks_before);
   EXPECT_EQ(engine.project().timeline.track(vantrel_models::TrackId{ids.text})->clips_iter().size(), 0u);
+}
+
+// The last tool result the model was sent in a request.
+std::string last_result(const fake_server::Request& request) {
+  std::string out;
+  const json body = json::parse(request.body);
+  for (const auto& m : body["messages"]) {
+    if (m.value("role", "") == "tool") out = m.value("content", "");
+  }
+  return out;
+}
+// A turn of one tool call.
+fake_server::Response one_call(const std::string& tool, const json& args) {
+  return fake_server::stream({call_chunk(0, "c", tool, args.dump()), "data: [DONE]\n"});
+}
+
+// A plan that builds on what it just made: the stand-in model knows only
+// what it is told, so it finds the new track's id in the answer to
+// add_track, and the title it puts there lands on that track.
+TEST(Sandbox, APlanPutsAClipOnTheTrackItsResultNamed) {
+  vantrel_engine::Engine engine;
+  fixture::build(engine);
+  std::optional<std::uint64_t> named;
+  fake_server::Server server(std::vector<fake_server::Responder>{
+      [](const fake_server::Request&) { return one_call("add_track", {{"kind", "text"}, {"name", "Titles"}}); },
+      [&](const fake_server::Request& r) {
+        std::smatch m;
+        const std::string told = last_result(r);
+        if (std::regex_search(told, m, std::regex("\\(track (\\d+)\\)"))) named = std::stoull(m[1]);
+        // Without an id a model sends none, and the call is refused.
+        return one_call("add_generated", {{"track", named ? json(*named) : json(nullptr)}, {"start", 0}, {"duration", 2},
+                                          {"generator", {{"type", "text"}, {"content", "Hello"}}}});
+      },
+      [](const fake_server::Request&) {
+        return fake_server::stream({fake_server::text_chunk("Done."), "data: [DONE]\n"});
+      },
+  });
+  providers::openai_compat::OpenAiCompatProvider provider(server.base_url(), "m", std::nullopt);
+  std::vector<AppliedCommand> plan;
+  validate::SandboxHost host(engine, plan);
+  std::atomic<bool> cancel{false};
+  auto outcome = agent::run_agent(provider, host, agent::EditorView{}, {}, "a title on a track of its own", {}, cancel,
+                                  [](agent::AgentEvent) {});
+  ASSERT_EQ(outcome.end.kind, agent::AgentEnd::Kind::Committed) << outcome.end.reason;
+  ASSERT_GE(server.requests().size(), 2u);
+  ASSERT_TRUE(named.has_value()) << "the model was not told the new track's id: " << last_result(server.requests()[1]);
+  ASSERT_EQ(plan.size(), 2u) << last_result(server.requests().back());
+  EXPECT_EQ(plan[0].created.id, *named);
+  const vantrel_models::Timeline& tl = engine.project().timeline;
+  const vantrel_models::Track* titles = tl.track(vantrel_models::TrackId{*named});
+  ASSERT_NE(titles, nullptr);
+  EXPECT_EQ(titles->name, "Titles");
+  ASSERT_EQ(titles->clips.size(), 1u);
+  EXPECT_EQ(tl.track_of_clip(vantrel_models::ClipId{plan[1].created.id}), vantrel_models::TrackId{*named});
 }
 
 TEST(Sandbox, RefusalsRecordNothingAndDryRunChangesNothing) {
@@ -361,6 +416,83 @@ TEST(Sandbox, EachLineNamesTheLinkedAndPushedClipsTheEditReached) {
     line = std::regex_replace(line, std::regex("PARTS"), parts);
     EXPECT_EQ(told.rows[i], line);
     EXPECT_EQ(told.results[i], "ok: " + line);
+  }
+}
+
+// A line gives the place the project holds after the edit: with the magnet
+// on, a head trim of a clip on the main track leaves a gap that the magnet
+// closes, and the line says where the clip went and why. Elsewhere, or with
+// the magnet off, the clip stays where it was asked for.
+TEST(Sandbox, ATrimsLineGivesThePlaceTheMagnetLeftTheClip) {
+  namespace vm = vantrel_models;
+  using A = vantrel_engine::Action;
+  const std::string dash = "\xE2\x80\x93";
+  struct Case {
+    const char* what;
+    bool magnet;
+    bool main_track;
+    std::string line;  // "B": the trimmed clip
+  };
+  const std::vector<Case> cases{
+      {"the magnet closes the gap on the main track", true, true,
+       "trimmed clip B to 3.00s" + dash + "3.50s (asked for 3.50s" + dash + "4.00s; the magnet closed the gap on the main track)"},
+      {"without the magnet the clip keeps its place", false, true, "trimmed clip B to 3.50s" + dash + "4.00s"},
+      {"the magnet leaves another track alone", true, false, "trimmed clip B to 3.50s" + dash + "4.00s"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vantrel_engine::Engine engine;
+    auto ids = fixture::build(engine);
+    // The main track: a [0,90) then b [90,120); or b alone at [90,120) on V2.
+    uint64_t track = ids.video;
+    if (!c.main_track) track = fixture::created(engine.apply(A::AddTrack{vm::TrackKind::Video, "V2", std::nullopt}));
+    const uint64_t b = add_at(engine, ids, track, 90, 30);
+    engine.set_edit_rules({c.magnet, false});
+    const Told told = run_steps(engine, {{"trim_clip", {{"clip", b}, {"start", 3.5}, {"duration", 0.5}}, ""}});
+    ASSERT_EQ(told.rows.size(), 1u);
+    const std::string line = std::regex_replace(c.line, std::regex("\\bB\\b"), std::to_string(b));
+    EXPECT_EQ(told.rows[0], line);
+    EXPECT_EQ(told.results[0], "ok: " + line);
+    const vm::Clip* clip = engine.project().clip(vm::ClipId{b});
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->timeline.start.value, c.magnet && c.main_track ? 90 : 105);
+  }
+}
+
+// A plan that adds a nameless video track below the user's V1 and then
+// removes that V1: while the card waits, the headers still read as before,
+// so the rows name the user's V1 as "V1" (and as "V2", the name it takes
+// once applied, while it has one) and the new track by its id and the name
+// it will take; the removal says which clips go with the track.
+TEST(Sandbox, APlanNamesTracksAsTheUserSeesThemAndWhatGoesWithARemovedOne) {
+  namespace vm = vantrel_models;
+  vantrel_engine::Engine engine;
+  auto ids = fixture::build(engine);
+  const uint64_t b = add_at(engine, ids, ids.video, 90, 30);
+  const uint64_t c = add_at(engine, ids, ids.video, 120, 30);
+  vm::Project nameless = engine.project();
+  for (auto& [id, track] : nameless.timeline.tracks) track.name.clear();
+  engine.replace_project(std::move(nameless));
+  ASSERT_EQ(engine.project().timeline.track_title(vm::TrackId{ids.video}), "V1");
+
+  const Told told = run_steps(engine, {{"add_track", {{"kind", "video"}, {"name", ""}, {"index", 0}}, ""},
+                                       {"set_track_muted", {{"track", ids.video}, {"muted", true}}, ""},
+                                       {"set_track_muted", {{"track", ids.video}, {"muted", false}}, ""},
+                                       {"remove_track", {{"track", ids.video}}, ""}});
+  ASSERT_EQ(told.rows.size(), 4u);
+  const uint64_t made = told.plan[0].created.id;
+  // The sandbox's headers did change: the new track is V1 there.
+  ASSERT_EQ(engine.project().timeline.track_title(vm::TrackId{made}), "V1");
+  const std::vector<std::string> lines{
+      "added video track (track " + std::to_string(made) + ", to be shown as V1)",
+      // Both names while they differ: the header's now, and once applied.
+      "muted track V1 (V2 once applied)",
+      "unmuted track V1 (V2 once applied)",
+      "removed track V1 and its clips " + std::to_string(ids.clip) + ", " + std::to_string(b) + ", " + std::to_string(c),
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(told.rows[i], lines[i]);
+    EXPECT_EQ(told.results[i], "ok: " + lines[i]);
   }
 }
 

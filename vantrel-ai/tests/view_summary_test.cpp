@@ -74,19 +74,57 @@ TEST(ProjectView, SystemMessageEndsWithTheStateObject) {
 
 // Tracks are named as their headers show them: a named track by its name, a
 // nameless one by its kind and place, one the titles do not hold by its id.
+// What an edit makes is named by its id, for the model to go on with.
 TEST(Summaries, PhrasesAndSuffixes) {
   struct Case {
     std::string tool;
     json args;
     std::optional<vantrel_engine::TimelineChange> change;
     std::string text;
+    agent::Aftermath after{};
   };
   using TC = vantrel_engine::TimelineChange;
+  using Place = agent::Aftermath::Place;
+  // What the edit did besides, as the sandbox reports it.
+  const auto after = [](auto fill) {
+    agent::Aftermath a;
+    fill(a);
+    return a;
+  };
+  const auto placed = [&](Place p) { return after([&](agent::Aftermath& a) { a.placed = p; }); };
   const agent::TrackTitles titles{{1, "V1"}, {4, "Music"}, {5, "V2"}, {6, "T1"}};
   std::vector<Case> cases{
-      {"add_track", {{"kind", "video"}, {"name", "Music"}}, TC{TC::CreatedTrack{vm::TrackId{4}}}, "added video track 'Music'"},
-      {"add_track", {{"kind", "video"}, {"name", " "}}, TC{TC::CreatedTrack{vm::TrackId{5}}}, "added video track V2"},
+      {"add_track", {{"kind", "video"}, {"name", "Music"}}, TC{TC::CreatedTrack{vm::TrackId{4}}},
+       "added video track 'Music' (track 4)"},
+      // A nameless track: its id, and the name its header takes once applied,
+      // which another header may show until then.
+      {"add_track", {{"kind", "video"}, {"name", " "}}, TC{TC::CreatedTrack{vm::TrackId{9}}},
+       "added video track (track 9, to be shown as V1)", after([](agent::Aftermath& a) { a.made_track_header = "V1"; })},
       {"add_track", {{"kind", "audio"}, {"name", ""}}, std::nullopt, "added audio track"},
+      {"add_effect", {{"clip", 3}, {"effect", "blur"}}, TC{TC::Updated{vm::ClipId{3}}},
+       "added blur effect to clip 3 (effect index 2)", after([](agent::Aftermath& a) { a.effect_index = 2; })},
+      // Where the edit left the clip, when not where it was asked for.
+      {"trim_clip", {{"clip", 3}, {"start", 9}, {"duration", 3}}, TC{TC::Updated{vm::ClipId{3}}},
+       "trimmed clip 3 to 8.00s\xE2\x80\x93" "11.00s (asked for 9.00s\xE2\x80\x93" "12.00s; the magnet closed the gap "
+       "on the main track)",
+       placed({8.0, 11.0, Place::Why::GapClosed})},
+      {"trim_clip", {{"clip", 3}, {"start", 9}, {"duration", 3}}, std::nullopt,
+       "trimmed clip 3 to 9.00s\xE2\x80\x93" "12.00s"},
+      {"add_generated", {{"track", 1}, {"start", 2}, {"duration", 1}, {"generator", {{"type", "solid"}, {"rgba", {0, 0, 0, 255}}}}},
+       TC{TC::Created{vm::ClipId{8}}},
+       "added solid #000000ff at 1.00s for 1.00s on track V1 (asked for 2.00s for 1.00s; the magnet closed the gap on "
+       "the main track) (new clip 8)",
+       placed({1.0, 2.0, Place::Why::GapClosed})},
+      {"move_clip", {{"clip", 3}, {"to_track", 1}, {"start", 2}}, std::nullopt, "moved clip 3 to 2.50s on track V1 (asked for 2.00s)",
+       placed({2.5, 3.5, Place::Why::Other})},
+      {"ripple_insert", {{"track", 1}, {"media", 2}, {"source_start", 0}, {"source_duration", 1}, {"at", 4}},
+       TC{TC::Created{vm::ClipId{8}}},
+       "ripple-inserted media 2 at 3.00s on track V1 (later clips moved right) (asked for 4.00s; the magnet closed the "
+       "gap on the main track) (new clip 8)",
+       placed({3.0, 4.0, Place::Why::GapClosed})},
+      // A removed track says which clips go with it.
+      {"remove_track", {{"track", 1}}, std::nullopt, "removed track V1 and its clips 1, 2, 3", after([](agent::Aftermath& a) { a.track_clips = {1, 2, 3}; })},
+      {"remove_track", {{"track", 5}}, std::nullopt, "removed track V2 and its clip 4", after([](agent::Aftermath& a) { a.track_clips = {4}; })},
       {"set_clip_transform", {{"clip", 5}, {"scale", 1.5}, {"rotation", 45}}, std::nullopt, "set clip 5 scale 150%, rotation 45\xC2\xB0"},
       {"set_clip_audio", {{"clip", 3}, {"volume", 0}, {"fade_in", 0.5}}, std::nullopt, "set clip 3 muted, fade in 0.50s"},
       {"set_clip_audio", {{"clip", 3}}, std::nullopt, "set clip 3 audio unchanged"},
@@ -107,7 +145,7 @@ TEST(Summaries, PhrasesAndSuffixes) {
   for (const auto& c : cases) {
     auto cmd = wire::parse_tool_call(c.tool, c.args);
     ASSERT_TRUE(cmd.ok()) << cmd.error();
-    EXPECT_EQ(agent::summarize_applied(cmd.value(), c.change, titles), c.text);
+    EXPECT_EQ(agent::summarize_applied(cmd.value(), c.change, titles, c.after), c.text);
   }
 }
 

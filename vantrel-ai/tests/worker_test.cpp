@@ -163,8 +163,9 @@ TEST(Worker, RequestWithoutPreviewIsAppliedAtOnce) {
   EXPECT_EQ(lines[1], "busy");
   EXPECT_EQ(lines[2], "user: add a track");
   EXPECT_EQ(lines[3], "configured 1");
-  // The row names the track as its header shows it.
-  EXPECT_EQ(lines[4], "action: added video track 'B'");
+  // The row names the track as its header shows it, and its id.
+  const auto made = h.session.engine.project().timeline.order.back().value;
+  EXPECT_EQ(lines[4], "action: added video track 'B' (track " + std::to_string(made) + ")");
   EXPECT_EQ(lines[5], "fragment: Done.");
   EXPECT_EQ(lines[6], "applied: Applied 1 edit as one undo step.");
   EXPECT_EQ(lines[7], "plan applied");
@@ -173,6 +174,76 @@ TEST(Worker, RequestWithoutPreviewIsAppliedAtOnce) {
   EXPECT_EQ(h.track_count(), before + 1);
   ASSERT_TRUE(h.session.engine.undo());
   EXPECT_EQ(h.track_count(), before);
+}
+
+// A turn of several tool calls, each a tool's name and its arguments.
+fake_server::Response calls_turn(const std::vector<std::pair<std::string, json>>& calls) {
+  json list = json::array();
+  for (std::size_t i = 0; i < calls.size(); ++i) {
+    list.push_back({{"index", i}, {"id", std::string("c").append(std::to_string(i))},
+                    {"function", {{"name", calls[i].first}, {"arguments", calls[i].second.dump()}}}});
+  }
+  return fake_server::stream(
+      {fake_server::data(json{{"choices", json::array({json{{"delta", json{{"tool_calls", list}}}}})}}.dump()),
+       "data: [DONE]\n"});
+}
+
+// The user sees each call the program refused, where it was made among the
+// steps that went in, in the words the window gives its own refusals; what
+// went in is applied as before.
+TEST(Worker, ARefusedCallIsShownToTheUserBesideWhatWasApplied) {
+  fake_server::Server server({calls_turn({{"remove_clip", {{"clip", 424242}}},
+                                          {"add_track", {{"kind", "video"}, {"name", "B"}}},
+                                          {"set_track_locked", {{"track", 424243}, {"locked", true}}}}),
+                              answer_turn("Done.")});
+  Harness h(server.base_url());
+  const auto before = h.track_count();
+  h.prompt("tidy up", false);
+  ASSERT_TRUE(h.panel.wait_idle(1));
+  const auto lines = h.panel.lines();
+  ASSERT_GE(lines.size(), 9u);
+  const auto made = h.session.engine.project().timeline.order.back().value;
+  const std::vector<std::string> rows(lines.begin() + 4, lines.begin() + 9);
+  EXPECT_EQ(rows, (std::vector<std::string>{
+                      "error: Couldn't delete: clip 424242 does not exist",
+                      "action: added video track 'B' (track " + std::to_string(made) + ")",
+                      "error: Couldn't change the track: track 424243 does not exist",
+                      "fragment: Done.",
+                      "applied: Applied 1 edit as one undo step.",
+                  }));
+  EXPECT_EQ(h.track_count(), before + 1);
+}
+
+// A plan previewed in two requests: while it waits, the headers the user
+// sees are the session's, so the second request's rows name the user's
+// nameless V1 as "V1", though the first request put a video track below it
+// (V1 in the plan), and say which clip goes with it.
+TEST(Worker, APendingPlansRowsNameTracksAsTheSessionShowsThem) {
+  fake_server::Server server({calls_turn({{"add_track", {{"kind", "video"}, {"name", ""}, {"index", 0}}}}),
+                              answer_turn("Added.")});
+  Harness h(server.base_url());
+  vantrel_models::Project nameless = h.session.engine.project();
+  for (auto& [id, track] : nameless.timeline.tracks) track.name.clear();
+  h.session.engine.replace_project(std::move(nameless));
+  h.prompt("a track below", true);
+  ASSERT_TRUE(h.panel.wait_idle(1));
+  auto lines = h.panel.lines();
+  const auto added = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("action: ", 0) == 0; });
+  ASSERT_NE(added, lines.end());
+  EXPECT_EQ(added->rfind("action: added video track (track ", 0), 0u) << *added;
+  EXPECT_EQ(added->substr(added->size() - std::string(", to be shown as V1)").size()), ", to be shown as V1)") << *added;
+
+  fake_server::Server second({calls_turn({{"remove_track", {{"track", h.session.ids.video}}}}), answer_turn("Removed.")});
+  vantrel_settings::Settings settings;
+  settings.base_url = second.base_url();
+  settings.model = "m";
+  h.send(AgentRequest{AgentRequest::UseSettings{settings}});
+  h.panel.clear();
+  h.prompt("and remove V1", true);
+  ASSERT_TRUE(h.panel.wait_idle(1));
+  lines = h.panel.lines();
+  const std::string removed = "action: removed track V1 and its clip " + std::to_string(h.session.ids.clip);
+  EXPECT_NE(std::find(lines.begin(), lines.end(), removed), lines.end()) << ::testing::PrintToString(lines);
 }
 
 // A request belongs to the project the window showed as it was typed: made

@@ -140,8 +140,28 @@ using TrackTitles = std::map<std::uint64_t, std::string>;
 // transitions it shortened or took away, and the other clips it moved, made,
 // gave another length or took away.
 struct Aftermath {
-  std::optional<double> landed_seconds;
+  // Where the clip the command placed, trimmed or moved lies after the edit,
+  // when that is not where the command asked for it: its start and end in
+  // seconds, and why (the magnet took it in at a cut of the main track, or
+  // closed the gap the edit left there).
+  struct Place {
+    double start = 0.0;
+    double end = 0.0;
+    enum class Why : std::uint8_t { AtACut, GapClosed, Other };
+    Why why = Why::Other;
+    bool operator==(const Place&) const = default;
+  };
+  std::optional<Place> placed;
   std::vector<std::uint64_t> tracks_removed;
+  // A track the command removed: the clips it held, which went with it.
+  std::vector<std::uint64_t> track_clips;
+  // A nameless track the command made: the name its header shows once the
+  // plan is in the project (its kind and place, "V1"), which a header of
+  // another track may show until then.
+  std::string made_track_header;
+  // An effect the command added: its index on the clip's chain, by which
+  // the effect tools address it.
+  std::optional<std::uint64_t> effect_index;
   struct Transition {
     std::uint64_t after_clip = 0;             // its left clip, as the model knew it
     std::optional<double> shortened_seconds;  // none: taken away
@@ -178,8 +198,10 @@ struct Applied {
 };
 
 // What the user and the model read of an accepted edit. Tracks are named as
-// their headers show them, from `tracks`: the names before the edit, and for
-// a track the edit made, its name after.
+// the user sees their headers while reading the line, from `tracks`: the
+// project as it was when the request began, before any edit of the plan (a
+// header's kind and place can change as the plan adds or removes tracks);
+// a track the plan made by its own name, or by its id.
 std::string summarize_applied(const WireCommand& command, const std::optional<vantrel_engine::TimelineChange>& change,
                               const TrackTitles& tracks, const Aftermath& aftermath = {});
 
@@ -193,6 +215,14 @@ class AgentHost {
   virtual TrackTitles track_titles() = 0;
   virtual vantrel_common::Result<Applied, std::string> apply(const WireCommand& command) = 0;
   virtual vantrel_common::Result<void, std::string> dry_run(const WireCommand& command) = 0;
+  // The names the user sees on the track headers while the request runs:
+  // the project before the request's edits. By default those `track_titles`
+  // gives at the start.
+  virtual TrackTitles shown_titles() { return {}; }
+  // Why the last `apply` or `dry_run` was refused, in the user's words
+  // (without the opening that names the edit); empty: the refusal's text
+  // says it as it stands.
+  virtual std::string last_refusal_said() { return {}; }
   virtual void begin_group() = 0;
   virtual void commit_group() = 0;
   virtual void rollback_group() = 0;
@@ -212,8 +242,16 @@ struct PlanStep {
 struct AgentEvent {
   struct Step { PlanStep step; };
   struct TextDelta { std::string text; };
-  std::variant<Step, TextDelta> value;
+  // A call the program refused, as the user reads it: "Couldn't trim the
+  // clip: track V1 is locked".
+  struct Refused { std::string text; };
+  std::variant<Step, TextDelta, Refused> value;
 };
+
+// A refused call in the words the window uses for its own refusals: the
+// edit it was ("Couldn't add the clip"), then `reason`. `command` is the
+// parsed call, none when it could not be read.
+std::string refusal_text(std::string_view tool, const WireCommand* command, std::string_view reason);
 
 struct AgentEnd {
   enum class Kind : std::uint8_t { Committed, Validated, Stopped };

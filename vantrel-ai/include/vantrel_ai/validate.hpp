@@ -75,14 +75,18 @@ class IdLender {
 
 // The agent's host over a sandbox engine; every accepted edit is appended to
 // the plan list, which outlives the host. With a lender, each edit takes the
-// ids it lends.
+// ids it lends. `shown`: the names on the headers the user sees while the
+// plan is made (the session's project, which the sandbox copied before the
+// plan's edits); none: the sandbox's own at the host's start.
 class SandboxHost final : public agent::AgentHost {
  public:
-  SandboxHost(vantrel_engine::Engine& engine, std::vector<AppliedCommand>& plan, IdLender* lender = nullptr)
-      : engine_(engine), plan_(plan), lender_(lender) {}
+  SandboxHost(vantrel_engine::Engine& engine, std::vector<AppliedCommand>& plan, IdLender* lender = nullptr,
+              std::optional<agent::TrackTitles> shown = std::nullopt);
 
   agent::ProjectView snapshot() override;
   agent::TrackTitles track_titles() override;
+  agent::TrackTitles shown_titles() override { return shown_; }
+  std::string last_refusal_said() override { return said_; }
   vantrel_common::Result<agent::Applied, std::string> apply(const WireCommand& command) override;
   vantrel_common::Result<void, std::string> dry_run(const WireCommand& command) override;
   void begin_group() override { engine_.begin_group(); }
@@ -93,7 +97,15 @@ class SandboxHost final : public agent::AgentHost {
   vantrel_engine::Engine& engine_;
   std::vector<AppliedCommand>& plan_;
   IdLender* lender_;
+  agent::TrackTitles shown_;
+  std::string said_;  // why the last call was refused, in the user's words
 };
+
+// Why a call was refused, in the user's words: what the gate or the engine
+// found, without the lists and hints its text gives the model; tracks named
+// as `shown` has them.
+std::string refusal_said(const std::string& text, const std::optional<vantrel_engine::EngineError>& error,
+                         const WireCommand& command, const vm::Project& project, const agent::TrackTitles& shown);
 
 // Replays a plan on an engine as one undo step: each command has the ids made
 // earlier in the plan rewritten, is validated again and applied with the ids

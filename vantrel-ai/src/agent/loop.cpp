@@ -71,6 +71,15 @@ AgentOutcome run_agent(Provider& provider, AgentHost& host, const EditorView& ed
     step_sink(AgentEvent{AgentEvent::TextDelta{std::string(fragment)}});
   };
 
+  // The headers as the user sees them while reading the lines: the project
+  // before this request's edits, which the model was given too. A track the
+  // plan makes with a name of its own is named by it from then on.
+  TrackTitles titles = host.shown_titles();
+  if (titles.empty()) titles = host.track_titles();
+  const auto refused_said = [&](const ToolCall& call, const WireCommand* command, std::string_view reason) {
+    step_sink(AgentEvent{AgentEvent::Refused{refusal_text(call.name, command, reason)}});
+  };
+
   std::string reply;
   while (turns < options.turn_cap) {
     auto turn = provider.stream_turn(messages, tools, cancel, forward_text_delta);
@@ -98,13 +107,11 @@ AgentOutcome run_agent(Provider& provider, AgentHost& host, const EditorView& ed
         auto parsed = wire::parse_tool_call(call.name, call.arguments);
         if (!parsed) {
           result = "rejected: " + parsed.error();
+          refused_said(call, nullptr, {});
         } else {
           std::optional<vantrel_engine::TimelineChange> change;
           Aftermath aftermath;
           std::optional<std::string> refused;
-          // The tracks as their headers showed them when the edit was asked
-          // for: a track it removes is named as it was.
-          TrackTitles titles = host.track_titles();
           if (options.dry_run) {
             auto d = host.dry_run(parsed.value());
             if (!d) refused = d.error();
@@ -115,15 +122,34 @@ AgentOutcome run_agent(Provider& provider, AgentHost& host, const EditorView& ed
             } else {
               change = a->change;
               aftermath = std::move(a->aftermath);
-              // A track it made is named as its header shows it now.
-              titles.merge(host.track_titles());
+            }
+          }
+          // Each track as the user sees its header now, and as it will read
+          // once the plan is in where that differs (a nameless track's kind
+          // and place change as the plan adds or removes tracks).
+          TrackTitles line_titles = titles;
+          if (!refused) {
+            for (const auto& [track, header] : host.track_titles()) {
+              const auto seen = line_titles.find(track);
+              if (seen == line_titles.end()) {
+                line_titles.emplace(track, std::to_string(track) + " (" + header + " once applied)");
+              } else if (seen->second != header) {
+                seen->second += " (" + header + " once applied)";
+              }
             }
           }
           if (refused) {
             result = "rejected: " + *refused;
+            const std::string said = host.last_refusal_said();
+            refused_said(call, &parsed.value(), said.empty() ? *refused : said);
           } else {
             PlanStep step{std::move(parsed).value(), {}};
-            step.summary = summarize_applied(step.command, change, titles, aftermath);
+            step.summary = summarize_applied(step.command, change, line_titles, aftermath);
+            const auto* add = std::get_if<wire::AddTrack>(&step.command.value);
+            if (add && change && change->is<vantrel_engine::TimelineChange::CreatedTrack>() &&
+                add->name.find_first_not_of(" \t") != std::string::npos) {
+              titles.insert_or_assign(change->as<vantrel_engine::TimelineChange::CreatedTrack>().track.value, add->name);
+            }
             step_sink(AgentEvent{AgentEvent::Step{step}});
             result = (options.dry_run ? "validated (dry run, not yet applied): " : "ok: ") + step.summary;
             outcome.steps.push_back(std::move(step));

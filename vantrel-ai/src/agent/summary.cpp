@@ -5,6 +5,8 @@
 #include "vantrel_ai/providers/openai_compat.hpp"
 #include "vantrel_ai/validate.hpp"
 
+#include <map>
+
 namespace vantrel_ai::agent {
 namespace {
 using namespace wire;
@@ -40,11 +42,25 @@ std::string join(const std::vector<std::string>& items) {
   return out;
 }
 
-// Under the magnet a clip put onto the main track goes in at a cut, and the
-// clips after it make room: said where that is not the time asked for.
-std::string at_a_cut(double asked, const std::optional<double>& landed) {
-  if (!landed) return {};
-  return " (asked for " + secs(asked) + "; the magnet put it in at a cut of the main track, and the clips after it moved)";
+// Where the edit left the clip, when that is not the place asked for: the
+// line gives the place the project holds, then what was asked and why.
+std::string where_it_went(const std::string& asked, const Aftermath::Place& placed) {
+  switch (placed.why) {
+    case Aftermath::Place::Why::AtACut:
+      return " (asked for " + asked + "; the magnet put it in at a cut of the main track, and the clips after it moved)";
+    case Aftermath::Place::Why::GapClosed:
+      return " (asked for " + asked + "; the magnet closed the gap on the main track)";
+    case Aftermath::Place::Why::Other: break;
+  }
+  return " (asked for " + asked + ")";
+}
+std::string span(double start, double end) { return secs(start) + "\xE2\x80\x93" + secs(end); }
+// The start of a placed clip as the project holds it, and why it differs.
+std::string start_text(double asked, const std::optional<Aftermath::Place>& placed) {
+  return secs(placed ? placed->start : asked);
+}
+std::string start_why(double asked, const std::optional<Aftermath::Place>& placed) {
+  return placed ? where_it_went(secs(asked), *placed) : std::string();
 }
 
 // "clip 3" or "clips 3, 4" (a long list cut short as the refusals cut it).
@@ -92,8 +108,11 @@ std::string value_text(WireClipParam p, const std::optional<double>& value,
 // and place instead.
 bool blank(std::string_view name) { return name.find_first_not_of(" \t") == std::string_view::npos; }
 
-// `landed`: where the magnet put the clip an add_clip or move_clip placed.
-std::string phrase(const WireCommandVariant& v, const TrackTitles& titles, const std::optional<double>& landed) {
+// `placed`: where the clip the command placed, trimmed or moved lies after
+// the edit, when not where it was asked for; `track_clips`: the clips a
+// removed track took with it.
+std::string phrase(const WireCommandVariant& v, const TrackTitles& titles, const Aftermath& after) {
+  const std::optional<Aftermath::Place>& placed = after.placed;
   const auto track = [&](std::uint64_t track_id) { return track_title(titles, track_id); };
   return std::visit(
       [&](const auto& c) -> std::string {
@@ -106,11 +125,12 @@ std::string phrase(const WireCommandVariant& v, const TrackTitles& titles, const
           return s;
         } else if constexpr (std::is_same_v<T, AddClip>) {
           return "placed media " + id(c.media) + " (" + secs(c.source_start) + "\xE2\x80\x93" +
-                 secs(c.source_start + c.source_duration) + " of source) at " + secs(landed.value_or(c.start)) +
-                 " on track " + track(c.track) + at_a_cut(c.start, landed);
+                 secs(c.source_start + c.source_duration) + " of source) at " + start_text(c.start, placed) +
+                 " on track " + track(c.track) + start_why(c.start, placed);
         } else if constexpr (std::is_same_v<T, AddGenerated>) {
-          return "added " + generator_text(c.generator) + " at " + secs(c.start) + " for " + secs(c.duration) +
-                 " on track " + track(c.track);
+          return "added " + generator_text(c.generator) + " at " + start_text(c.start, placed) + " for " +
+                 secs(placed ? placed->end - placed->start : c.duration) + " on track " + track(c.track) +
+                 (placed ? where_it_went(secs(c.start) + " for " + secs(c.duration), *placed) : std::string());
         } else if constexpr (std::is_same_v<T, SetGenerator>) {
           return "changed clip " + id(c.clip) + " to " + generator_text(c.generator);
         } else if constexpr (std::is_same_v<T, SetClipTransform>) {
@@ -131,7 +151,9 @@ std::string phrase(const WireCommandVariant& v, const TrackTitles& titles, const
           if (c.flip_v) l.push_back(*c.flip_v ? "flipped vertically" : "unflipped vertically");
           return "set clip " + id(c.clip) + " " + (l.empty() ? std::string("framing unchanged") : join(l));
         } else if constexpr (std::is_same_v<T, AddEffect>) {
-          return "added " + c.effect + " effect to clip " + id(c.clip);
+          std::string s = "added " + c.effect + " effect to clip " + id(c.clip);
+          if (after.effect_index) s += " (effect index " + id(*after.effect_index) + ")";
+          return s;
         } else if constexpr (std::is_same_v<T, RemoveEffect>) {
           return "removed effect " + id(c.index) + " from clip " + id(c.clip);
         } else if constexpr (std::is_same_v<T, SetEffectParam>) {
@@ -175,14 +197,20 @@ std::string phrase(const WireCommandVariant& v, const TrackTitles& titles, const
         } else if constexpr (std::is_same_v<T, SplitClip>) {
           return "split clip " + id(c.clip) + " at " + secs(c.at);
         } else if constexpr (std::is_same_v<T, TrimClip>) {
-          return "trimmed clip " + id(c.clip) + " to " + secs(c.start) + "\xE2\x80\x93" + secs(c.start + c.duration);
+          const std::string asked = span(c.start, c.start + c.duration);
+          return "trimmed clip " + id(c.clip) + " to " + (placed ? span(placed->start, placed->end) : asked) +
+                 (placed ? where_it_went(asked, *placed) : std::string());
         } else if constexpr (std::is_same_v<T, MoveClip>) {
-          return "moved clip " + id(c.clip) + " to " + secs(landed.value_or(c.start)) + " on track " +
-                 track(c.to_track) + at_a_cut(c.start, landed);
+          return "moved clip " + id(c.clip) + " to " + start_text(c.start, placed) + " on track " + track(c.to_track) +
+                 start_why(c.start, placed);
         } else if constexpr (std::is_same_v<T, RemoveClip>) {
           return "removed clip " + id(c.clip);
         } else if constexpr (std::is_same_v<T, RemoveTrack>) {
-          return "removed track " + track(c.track);
+          // What goes with the track is said, so that the user reading the
+          // plan knows which of their clips it takes.
+          std::string s = "removed track " + track(c.track);
+          if (!after.track_clips.empty()) s += " and its " + clips_text(after.track_clips);
+          return s;
         } else if constexpr (std::is_same_v<T, SetTrackEnabled>) {
           return std::string(c.enabled ? "showed" : "hid") + " track " + track(c.track);
         } else if constexpr (std::is_same_v<T, SetTrackMuted>) {
@@ -194,8 +222,8 @@ std::string phrase(const WireCommandVariant& v, const TrackTitles& titles, const
         } else if constexpr (std::is_same_v<T, ShiftClips>) {
           return "shifted clips on track " + track(c.track) + " from " + secs(c.from) + " by " + signed_secs(c.delta);
         } else if constexpr (std::is_same_v<T, RippleInsert>) {
-          return "ripple-inserted media " + id(c.media) + " at " + secs(c.at) + " on track " + track(c.track) +
-                 " (later clips moved right)";
+          return "ripple-inserted media " + id(c.media) + " at " + start_text(c.at, placed) + " on track " +
+                 track(c.track) + " (later clips moved right)" + start_why(c.at, placed);
         } else if constexpr (std::is_same_v<T, LinkClips>) {
           std::vector<std::string> l;
           for (auto v : c.clips) l.push_back(id(v));
@@ -231,18 +259,83 @@ std::string phrase(const WireCommandVariant& v, const TrackTitles& titles, const
 
 std::string summarize_applied(const WireCommand& command, const std::optional<vantrel_engine::TimelineChange>& change,
                               const TrackTitles& tracks, const Aftermath& aftermath) {
-  std::string s = phrase(command.value, tracks, aftermath.landed_seconds);
+  std::string s = phrase(command.value, tracks, aftermath);
   if (change) {
     using TC = vantrel_engine::TimelineChange;
     if (change->is<TC::Created>()) {
       s += " (new clip " + id(change->as<TC::Created>().clip.value) + ")";
     } else if (change->is<TC::CreatedTrack>()) {
-      // A named track is named by the phrase already.
-      const auto* add = std::get_if<AddTrack>(&command.value);
-      if (!add || blank(add->name)) s += " " + track_title(tracks, change->as<TC::CreatedTrack>().track.value);
+      // The id the model goes on with; a track without a name of its own is
+      // named by its kind and place, which its header shows once the plan is
+      // in the project (until then another track's header may show it).
+      s += " (track " + id(change->as<TC::CreatedTrack>().track.value);
+      if (!aftermath.made_track_header.empty()) s += ", to be shown as " + cut_quote(aftermath.made_track_header);
+      s += ")";
     } else if (change->is<TC::CreatedMarker>()) s += " (marker " + id(change->as<TC::CreatedMarker>().marker.value) + ")";
   }
   return s + aftermath_text(aftermath, tracks);
+}
+
+std::string refusal_text(std::string_view tool, const WireCommand* command, std::string_view reason) {
+  // The openings the window gives its own refusals of the same edits.
+  static const std::map<std::string_view, std::string_view> kOpenings{
+      {"add_track", "Couldn't add the track"},
+      {"add_clip", "Couldn't add the clip"},
+      {"add_generated", "Couldn't add the clip"},
+      {"ripple_insert", "Couldn't add the clip"},
+      {"set_generator", "Couldn't change the clip"},
+      {"set_clip_transform", "Couldn't change the clip's position and size"},
+      {"set_clip_crop", "Couldn't crop the clip"},
+      {"add_effect", "Couldn't add the effect"},
+      {"remove_effect", "Couldn't remove the effect"},
+      {"set_effect_param", "Couldn't change the effect"},
+      {"add_transition", "Couldn't add the transition"},
+      {"remove_transition", "Couldn't remove the transition"},
+      {"set_transition", "Couldn't change the transition"},
+      {"set_param_keyframe", "Couldn't set the keyframe"},
+      {"remove_param_keyframe", "Couldn't remove the keyframe"},
+      {"set_param_constant", "Couldn't change the clip"},
+      {"set_clip_speed", "Couldn't change the speed"},
+      {"set_speed_curve", "Couldn't change the speed ramp"},
+      {"set_clip_pitch", "Couldn't change the pitch"},
+      {"set_clip_audio", "Couldn't change the sound"},
+      {"set_denoise", "Couldn't change the noise reduction"},
+      {"duck", "Couldn't duck the music"},
+      {"detect_beats", "Couldn't detect the beats"},
+      {"split_clip", "Couldn't split"},
+      {"trim_clip", "Couldn't trim the clip"},
+      {"move_clip", "Couldn't move the clip"},
+      {"remove_clip", "Couldn't delete"},
+      {"ripple_delete", "Couldn't delete"},
+      {"remove_track", "Couldn't remove the track"},
+      {"set_track_enabled", "Couldn't change the track"},
+      {"set_track_muted", "Couldn't change the track"},
+      {"set_track_locked", "Couldn't change the track"},
+      {"shift_clips", "Couldn't move the clips"},
+      {"link_clips", "Couldn't link the clips"},
+      {"add_marker", "Couldn't add the marker"},
+      {"remove_marker", "Couldn't remove the marker"},
+      {"set_marker", "Couldn't change the marker"},
+      {"set_canvas", "Couldn't change the canvas"},
+  };
+  const auto found = kOpenings.find(tool);
+  if (found == kOpenings.end()) {
+    return "The assistant asked for an edit the editor does not have ('" + cut_quote(tool) + "')";
+  }
+  std::string opening(found->second);
+  if (command) {
+    // A crop call that only flips, or a speed call that only reverses, is
+    // said as the window says those.
+    if (const auto* crop = std::get_if<SetClipCrop>(&command->value)) {
+      if (!crop->left && !crop->top && !crop->right && !crop->bottom && (crop->flip_h || crop->flip_v))
+        opening = "Couldn't flip the clip";
+    }
+    if (const auto* speed = std::get_if<SetClipSpeed>(&command->value)) {
+      if (!speed->speed && speed->reversed) opening = "Couldn't reverse the clip";
+    }
+  }
+  if (!command || reason.empty()) return opening + ": the assistant's request could not be read";
+  return opening + ": " + std::string(reason);
 }
 
 }  // namespace vantrel_ai::agent

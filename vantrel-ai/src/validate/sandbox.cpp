@@ -2,6 +2,9 @@
 
 #include "../agent/format.hpp"
 
+#include "vantrel_ai/providers/openai_compat.hpp"
+#include "vantrel_engine/action/arrange.hpp"
+
 #include <algorithm>
 #include <concepts>
 #include <map>
@@ -30,20 +33,27 @@ struct Checked {
   bool at_a_cut = false;
 };
 
+// A refusal: the text the model reads, and the engine's error where the
+// engine refused (the gate's own refusals have none).
+struct Refused {
+  std::string text;
+  std::optional<vantrel_engine::EngineError> error;
+};
+
 // The ids of `lent` still set aside go to what the command makes.
-vantrel_common::Result<Checked, std::string> apply_checked(vantrel_engine::Engine& engine, const WireCommand& command,
-                                                           const std::optional<vm::NextIds>& lent = {}) {
+vantrel_common::Result<Checked, Refused> apply_checked(vantrel_engine::Engine& engine, const WireCommand& command,
+                                                       const std::optional<vm::NextIds>& lent = {}) {
   auto action = validate_command(command, engine.project(), engine.edit_rules());
-  if (!action) return Err{action.error()};
+  if (!action) return Err{Refused{action.error(), std::nullopt}};
   const bool at_a_cut = (std::holds_alternative<wire::AddClip>(command.value) &&
                          action->is<vantrel_engine::Action::RippleInsert>()) ||
                         (std::holds_alternative<wire::MoveClip>(command.value) &&
                          action->is<vantrel_engine::Action::InsertMove>());
   auto outcome = lent ? engine.apply_lent(std::move(action).value(), *lent) : engine.apply(std::move(action).value());
   // What the model reads names tracks as their headers show them.
-  if (!outcome) return Err{outcome.error().to_string(engine.project().timeline)};
+  if (!outcome) return Err{Refused{outcome.error().to_string(engine.project().timeline), outcome.error()}};
   if (!outcome->is<ActionOutcome::Edited>())
-    return Err{"unexpected engine outcome: " + outcome->debug_string()};
+    return Err{Refused{"unexpected engine outcome: " + outcome->debug_string(), std::nullopt}};
   return Checked{outcome->as<ActionOutcome::Edited>().change, at_a_cut};
 }
 
@@ -53,12 +63,16 @@ struct Before {
   std::vector<vm::TrackId> order;
   vm::TrackTransitions transitions;
   std::unordered_map<vm::ClipId, vm::TimeRange> clips;
+  std::unordered_map<vm::ClipId, vm::TrackId> track_of;
 };
 
 Before before_edit(const vm::Project& p) {
-  Before out{p.timeline.order, p.snapshot_transitions(), {}};
+  Before out{p.timeline.order, p.snapshot_transitions(), {}, {}};
   for (const auto& [id, track] : p.timeline.tracks) {
-    for (const vm::Clip* c : track.sorted_clips()) out.clips.emplace(c->id, c->timeline);
+    for (const vm::Clip* c : track.sorted_clips()) {
+      out.clips.emplace(c->id, c->timeline);
+      out.track_of.emplace(c->id, id);
+    }
   }
   return out;
 }
@@ -111,33 +125,92 @@ void other_clips(const Before& before, const vm::Project& after, const WireComma
   std::sort(resized.begin(), resized.end());
   for (const auto& [id, length] : resized) out.resized.push_back({id, detail::seconds(length, rate)});
   std::sort(out.made.begin(), out.made.end());
-  if (!std::holds_alternative<wire::RemoveTrack>(command.value)) {
-    for (const auto& [id, range] : before.clips) {
-      if (!theirs(id) && after.clip(id) == nullptr) out.removed.push_back(id.value);
+  // The clips a removed track held are its line's own; a partner elsewhere
+  // that went with one of them is said as removed with it.
+  const auto* removed_track = std::get_if<wire::RemoveTrack>(&command.value);
+  for (const auto& [id, range] : before.clips) {
+    if (theirs(id) || after.clip(id) != nullptr) continue;
+    if (removed_track && before.track_of.at(id).value == removed_track->track) {
+      out.track_clips.push_back(id.value);
+    } else {
+      out.removed.push_back(id.value);
     }
-    std::sort(out.removed.begin(), out.removed.end());
   }
+  std::sort(out.track_clips.begin(), out.track_clips.end());
+  std::sort(out.removed.begin(), out.removed.end());
+}
+
+// The place a command asks for the clip it puts, trims or moves, in ticks:
+// its start, and its length where the command gives one; none for the other
+// commands.
+struct Asked {
+  int64_t start = 0;
+  std::optional<int64_t> length;
+};
+std::optional<Asked> asked_place(const WireCommand& command, vm::Rational rate) {
+  const auto ticks = [&](double seconds) { return seconds_to_ticks(rate.num, rate.den, seconds, "start"); };
+  const auto at = [&](double start, std::optional<double> length) -> std::optional<Asked> {
+    auto s = ticks(start);
+    if (!s) return std::nullopt;
+    Asked out{*s, std::nullopt};
+    if (length) {
+      auto l = ticks(*length);
+      if (!l) return std::nullopt;
+      out.length = *l;
+    }
+    return out;
+  };
+  return std::visit(
+      [&](const auto& c) -> std::optional<Asked> {
+        using T = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, wire::AddClip> || std::is_same_v<T, wire::MoveClip>) {
+          return at(c.start, std::nullopt);
+        } else if constexpr (std::is_same_v<T, wire::AddGenerated> || std::is_same_v<T, wire::TrimClip>) {
+          return at(c.start, c.duration);
+        } else if constexpr (std::is_same_v<T, wire::RippleInsert>) {
+          return at(c.at, std::nullopt);
+        } else {
+          return std::nullopt;
+        }
+      },
+      command.value);
 }
 
 // What the edit did beyond what the command names.
 agent::Aftermath aftermath_of(const Before& before, const vm::Project& after, const WireCommand& command,
-                              const Checked& done) {
+                              const Checked& done, const vantrel_engine::EditRules& rules) {
   agent::Aftermath out;
   const vm::Rational rate = after.timeline.frame_rate;
-  if (done.at_a_cut) {
-    std::optional<vm::ClipId> placed;
-    double asked = 0.0;
-    if (const auto* move = std::get_if<wire::MoveClip>(&command.value)) {
-      placed = vm::ClipId{move->clip};
-      asked = move->start;
-    }
-    if (const auto* add = std::get_if<wire::AddClip>(&command.value)) asked = add->start;
+  // The clip the command put, trimmed or moved, where the project holds it:
+  // said when that is not the place asked for, with why.
+  if (const auto asked = asked_place(command, rate)) {
+    std::optional<vm::ClipId> placed = named_clip(command);
     if (done.change.is<TimelineChange::Created>()) placed = done.change.as<TimelineChange::Created>().clip;
-    const auto asked_ticks = seconds_to_ticks(rate.num, rate.den, asked, "start");
     const vm::Clip* clip = placed ? after.clip(*placed) : nullptr;
-    if (clip && (!asked_ticks || *asked_ticks != clip->timeline.start.value)) {
-      out.landed_seconds = detail::seconds(clip->timeline.start.value, rate);
+    if (clip && (asked->start != clip->timeline.start.value ||
+                 (asked->length && *asked->length != clip->timeline.duration.value))) {
+      using Why = agent::Aftermath::Place::Why;
+      Why why = Why::Other;
+      if (done.at_a_cut) {
+        why = Why::AtACut;
+      } else if (rules.magnet && after.timeline.track_of_clip(clip->id) ==
+                                     vantrel_engine::action::arrange::main_lane(after.timeline)) {
+        why = Why::GapClosed;
+      }
+      out.placed = agent::Aftermath::Place{detail::seconds(clip->timeline.start.value, rate),
+                                           detail::seconds(clip->timeline.end_value(), rate), why};
     }
+  }
+  if (done.change.is<TimelineChange::CreatedTrack>()) {
+    const vm::TrackId made = done.change.as<TimelineChange::CreatedTrack>().track;
+    const vm::Track* track = after.timeline.track(made);
+    if (track && track->name.find_first_not_of(" \t") == std::string::npos) {
+      out.made_track_header = after.timeline.track_title(made);
+    }
+  }
+  if (const auto* effect = std::get_if<wire::AddEffect>(&command.value)) {
+    const vm::Clip* clip = after.clip(vm::ClipId{effect->clip});
+    if (clip && !clip->effects.empty()) out.effect_index = clip->effects.size() - 1;
   }
   other_clips(before, after, command, done, out);
   // A track the command itself removes is its line's own, and so is a
@@ -175,6 +248,93 @@ agent::Aftermath aftermath_of(const Before& before, const vm::Project& after, co
 
 }  // namespace
 
+namespace {
+
+template <class... Ts>
+struct Overloaded : Ts... {
+  using Ts::operator()...;
+};
+template <class... Ts>
+Overloaded(Ts...) -> Overloaded<Ts...>;
+
+// A track as the user sees it: the header's name before the plan, or the
+// track's own name, or its number when it has neither (a track the plan
+// made).
+std::string shown_track(const agent::TrackTitles& shown, const vm::Timeline& timeline, vm::TrackId id) {
+  if (const auto found = shown.find(id.value); found != shown.end()) {
+    return providers::openai_compat::quoted_model_text(found->second);
+  }
+  const vm::Track* track = timeline.track(id);
+  if (track && track->name.find_first_not_of(" \t") != std::string::npos) {
+    return providers::openai_compat::quoted_model_text(track->name);
+  }
+  return std::to_string(id.value);
+}
+
+// The model's text up to its first hint: what follows "; " or " — " lists
+// ids or tells the model which call to make instead.
+std::string fault_of(const std::string& text) {
+  std::size_t cut = text.find("; ");
+  cut = std::min(cut, text.find(" \xE2\x80\x94 "));
+  return cut == std::string::npos ? text : text.substr(0, cut);
+}
+
+// A message of the model without the name of the value it is about.
+std::string plain_message(const std::string& message) {
+  const auto colon = message.find(": ");
+  if (colon == std::string::npos || colon == 0) return message;
+  const bool one_word = std::all_of(message.begin(), message.begin() + static_cast<std::ptrdiff_t>(colon),
+                                    [](char ch) { return (ch >= 'a' && ch <= 'z') || ch == '_'; });
+  return one_word ? message.substr(colon + 2) : message;
+}
+
+}  // namespace
+
+std::string refusal_said(const std::string& text, const std::optional<vantrel_engine::EngineError>& error,
+                         const WireCommand& command, const vm::Project& project, const agent::TrackTitles& shown) {
+  using vantrel_engine::EngineError;
+  if (!error) return fault_of(text);
+  const vm::Timeline& timeline = project.timeline;
+  const auto track = [&](vm::TrackId id) { return shown_track(shown, timeline, id); };
+  const std::optional<vm::ClipId> named = named_clip(command);
+  // The clip the command names is "the clip"; another one (a partner, a clip
+  // the edit would push) by its number.
+  const auto clip = [&](vm::ClipId id) { return id == named ? std::string("the clip") : "clip " + std::to_string(id.value); };
+  if (error->is<EngineError::Locked>()) {
+    const auto& locked = error->as<EngineError::Locked>();
+    if (!locked.clip) return "track " + track(locked.track) + " is locked";
+    return clip(*locked.clip) + " is on the locked track " + track(locked.track);
+  }
+  if (error->is<EngineError::BeforeStart>()) {
+    const auto& early = error->as<EngineError::BeforeStart>();
+    return "it would move " + clip(early.clip) + " on track " + track(early.track) + " before the start of the timeline";
+  }
+  if (!error->is<vm::ProjectError>()) return text;
+  using E = vm::ProjectError;
+  return std::visit(
+      Overloaded{
+          [&](const E::ClipOverlap& e) { return "it would overlap another clip on track " + track(e.track); },
+          [&](const E::TrackKindMismatch& e) { return "track " + track(e.track) + " cannot hold this kind of clip"; },
+          [](const E::SourceOutOfBounds&) { return std::string("it would run past the end of its media"); },
+          [](const E::InvalidTimeRange&) { return std::string("it would leave the clip no length"); },
+          [](const E::MediaInUse&) { return std::string("clips still use it"); },
+          [&](const E::UnknownClip& e) { return "clip " + std::to_string(e.id.value) + " is not in the project"; },
+          [&](const E::UnknownTrack& e) { return "track " + std::to_string(e.id.value) + " is not in the project"; },
+          [&](const E::UnknownMedia& e) { return "media " + std::to_string(e.id.value) + " is not in the project"; },
+          [&](const E::UnknownMarker& e) { return "marker " + std::to_string(e.id.value) + " is not there"; },
+          [](const E::InvalidParameter& e) { return plain_message(e.message); },
+          [](const E::InvalidTransform& e) { return plain_message(e.message); },
+          [&](const auto&) { return text; },
+      },
+      error->as<vm::ProjectError>().detail);
+}
+
+SandboxHost::SandboxHost(vantrel_engine::Engine& engine, std::vector<AppliedCommand>& plan, IdLender* lender,
+                         std::optional<agent::TrackTitles> shown)
+    : engine_(engine), plan_(plan), lender_(lender) {
+  shown_ = shown ? std::move(*shown) : track_titles();
+}
+
 agent::ProjectView SandboxHost::snapshot() { return agent::ProjectView::capture(engine_.project()); }
 
 agent::TrackTitles SandboxHost::track_titles() {
@@ -188,16 +348,24 @@ vantrel_common::Result<agent::Applied, std::string> SandboxHost::apply(const Wir
   const std::optional<vm::NextIds> lent = lender_ ? lender_->lend_ids(engine_.project().timeline.next_ids) : std::nullopt;
   if (lent) engine_.raise_next_ids(*lent);
   const Before before = before_edit(engine_.project());
+  said_.clear();
   auto done = apply_checked(engine_, command);
   if (lent) lender_->settle_ids(*lent, engine_.project().timeline.next_ids);
-  if (!done) return Err{done.error()};
+  if (!done) {
+    said_ = refusal_said(done.error().text, done.error().error, command, engine_.project(), shown_);
+    return Err{std::move(done.error().text)};
+  }
   plan_.push_back(AppliedCommand{created_from(done->change), command, lent, engine_.edit_rules()});
-  return agent::Applied{done->change, aftermath_of(before, engine_.project(), command, *done)};
+  return agent::Applied{done->change, aftermath_of(before, engine_.project(), command, *done, engine_.edit_rules())};
 }
 
 vantrel_common::Result<void, std::string> SandboxHost::dry_run(const WireCommand& command) {
+  said_.clear();
   auto action = validate_command(command, engine_.project(), engine_.edit_rules());
-  if (!action) return Err{action.error()};
+  if (!action) {
+    said_ = refusal_said(action.error(), std::nullopt, command, engine_.project(), shown_);
+    return Err{action.error()};
+  }
   return {};
 }
 
@@ -212,7 +380,7 @@ vantrel_common::Result<void, std::string> replay_plan(vantrel_engine::Engine& en
     auto done = apply_checked(engine, command, step.lent);
     if (!done) {
       engine.rollback_group();
-      return Err{done.error()};
+      return Err{std::move(done.error().text)};
     }
     const CreatedEntity now = created_from(done->change);
     if (now.kind != CreatedEntity::Kind::Nothing && now.kind == step.created.kind) {

@@ -227,6 +227,12 @@ class Worker {
         }
         return;
       }
+      // The headers the user sees while the plan is made and waits on its
+      // card: the session's, before any edit of the plan.
+      shown_titles_.clear();
+      for (vantrel_models::TrackId id : copy->project.timeline.order) {
+        shown_titles_.emplace(id.value, copy->project.timeline.track_title(id));
+      }
       sandbox_.engine->replace_project(std::move(copy->project));
       sandbox_.engine->set_edit_rules(copy->rules);
       plan_.steps.clear();
@@ -235,11 +241,14 @@ class Worker {
 
     std::vector<validate::AppliedCommand> run_plan = plan_.steps;
     SessionLender lender(session_, p.session);
-    validate::SandboxHost host(*sandbox_.engine, run_plan, &lender);
+    validate::SandboxHost host(*sandbox_.engine, run_plan, &lender, shown_titles_);
     VLOG_INFO(kTarget, "agent prompt started", {"prompt", p.text}, {"dry_run", p.dry_run ? "true" : "false"});
     auto sink = [this](agent::AgentEvent e) {
       if (auto* d = std::get_if<agent::AgentEvent::TextDelta>(&e.value)) {
         panel_.post(Update{Update::AnswerFragment{std::move(d->text)}});
+      } else if (auto* refused = std::get_if<agent::AgentEvent::Refused>(&e.value)) {
+        // The user sees each call the program refused, not only the model.
+        row(panel_, "error", std::move(refused->text));
       } else {
         row(panel_, "action", std::get<agent::AgentEvent::Step>(e.value).step.summary);
       }
@@ -278,6 +287,7 @@ class Worker {
   std::vector<ChatMessage> conversation_;
   PendingPlan plan_;
   Sandbox sandbox_;
+  agent::TrackTitles shown_titles_;  // of the project the sandbox copied last
 };
 
 }  // namespace

@@ -55,7 +55,7 @@ TEST_F(AssistantJourney, TheUsersMarkerAndSplitWhileAPlanWaitsTakeNoIdItNamed) {
   ASSERT_GE(r.size(), before + 4);
   const std::uint64_t marker = named_id(r[before + 1].value("text", ""), "marker");
   // The track is named as its header shows it, and has the id the plan gave it.
-  EXPECT_EQ(r[before + 2].value("text", ""), "added text track 'Titles'");
+  EXPECT_EQ(r[before + 2].value("text", ""), "added text track 'Titles' (track " + std::to_string(titles) + ")");
   EXPECT_EQ(r[before + 3].value("text", "").find("on track Titles (new clip "), std::string("added text 'PLAN' at 0.00s for 2.00s ").size())
       << r[before + 3].dump();
   const std::uint64_t title = named_id(r[before + 3].value("text", ""), "new clip");

@@ -44,6 +44,16 @@ class AssistantJourney : public Journey {
   // Every request from now on goes to a stand-in that answers with `script`.
   void answer_with(std::vector<fake_server::Response> script) {
     server_ = std::make_unique<fake_server::Server>(std::move(script));
+    point_the_settings_at_the_server();
+  }
+  // As `answer_with`, each answer made from the request it answers by what
+  // the program told the model there (`fake_server::Responder`).
+  void answer_by(std::vector<fake_server::Responder> script) {
+    server_ = nullptr;
+    server_ = std::make_unique<fake_server::Server>(std::move(script));
+    point_the_settings_at_the_server();
+  }
+  void point_the_settings_at_the_server() {
     fs::create_directories(app().home() / ".vantrel");
     std::ofstream(app().home() / ".vantrel" / "config.toml")
         << "[ai]\nbase_url = \"" << server_->base_url() << "\"\nmodel = \"stand-in\"\n";

@@ -453,7 +453,8 @@ TEST_F(AssistantWired, ThePlansRowsAndTheModelNameTheIdsTheProjectGets) {
   ASSERT_NO_FATAL_FAILURE(request_applied("a titles track and an intro marker", true));
   std::smatch m;
   const std::string track_row = text(1).toStdString(), marker_row = text(2).toStdString();
-  ASSERT_EQ(track_row, "added text track 'Titles'");
+  ASSERT_TRUE(std::regex_match(track_row, m, std::regex(R"(added text track 'Titles' \(track (\d+)\))"))) << track_row;
+  const std::uint64_t told_track = std::stoull(m[1]);
   ASSERT_TRUE(std::regex_match(marker_row, m, std::regex(R"(added marker 'Intro' at 1\.00s \(marker (\d+)\))")))
       << marker_row;
   const std::uint64_t marker = std::stoull(m[1]);
@@ -463,6 +464,7 @@ TEST_F(AssistantWired, ThePlansRowsAndTheModelNameTheIdsTheProjectGets) {
     if (project.timeline.track_title(id) == "Titles") track = id.value;
   }
   ASSERT_NE(track, 0u) << "the project has no track Titles";
+  EXPECT_EQ(track, told_track);
   ASSERT_NE(project.timeline.marker(vm::MarkerId{marker}), nullptr) << "the project has no marker " << marker;
   EXPECT_EQ(project.timeline.marker(vm::MarkerId{marker})->name, "Intro");
 
@@ -486,7 +488,8 @@ TEST_F(AssistantWired, ThePlansRowsAndTheModelNameTheIdsTheProjectGets) {
   const auto sent = second.requests();
   ASSERT_FALSE(sent.empty());
   const std::string history = json::parse(sent[0].body)["messages"].dump();
-  EXPECT_NE(history.find("ok: added text track 'Titles'\""), std::string::npos) << history;
+  EXPECT_NE(history.find("ok: added text track 'Titles' (track " + std::to_string(track) + ")\""), std::string::npos)
+      << history;
   EXPECT_NE(history.find("(marker " + std::to_string(marker) + ")"), std::string::npos) << history;
   EXPECT_FALSE(a.busy());
 }
@@ -554,7 +557,7 @@ TEST_F(AssistantWired, TheUsersEditsBeforeApplyTakeNoIdThePlanNamed) {
     const std::string track_row = text(static_cast<int>(entries) + 1).toStdString();
     const std::string clip_row = text(static_cast<int>(entries) + 2).toStdString();
     const std::string marker_row = text(static_cast<int>(entries) + 3).toStdString();
-    ASSERT_EQ(track_row, "added text track 'Titles'");
+    ASSERT_EQ(track_row, "added text track 'Titles' (track " + std::to_string(c.plan_track) + ")");
     ASSERT_TRUE(std::regex_search(clip_row, m, std::regex(R"(\(new clip (\d+)\)$)"))) << clip_row;
     const vm::ClipId clip{std::stoull(m[1])};
     ASSERT_TRUE(std::regex_search(marker_row, m, std::regex(R"(\(marker (\d+)\)$)"))) << marker_row;
