@@ -28,6 +28,9 @@ Item {
     // belonged to (the notice of a project opening) was open.
     property Item held_before: null
     property bool keys_return: true
+    // The last item outside the stack and the popups that held the keys: a
+    // dialog opened from a menu returns them there, not to the menu.
+    property Item held_outside: null
     property bool reclaiming: false
 
     function topmost() {
@@ -67,7 +70,8 @@ Item {
     // A layer opened (its content is loaded).
     function layer_opened(layer) {
         const holder = stack.Window.activeFocusItem
-        if (held_before === null && holder && !inside(holder, stack) && !in_popup(holder)) held_before = holder
+        if (held_before === null && holder && !inside(holder, stack))
+            held_before = in_popup(holder) ? held_outside : holder
         if (!layer.returns_keys) keys_return = false
         const top = topmost()
         if (top) top.take_keys()
@@ -102,6 +106,7 @@ Item {
             if (stack.reclaiming) return
             const top = stack.topmost()
             const holder = stack.Window.activeFocusItem
+            if (!top && holder && !stack.inside(holder, stack) && !stack.in_popup(holder)) stack.held_outside = holder
             if (!top || !holder || stack.inside(holder, top) || stack.in_popup(holder)) return
             // A box behind took the keys (a popup that closed gave them back
             // to it): they go back to the dialog, and to that box once the

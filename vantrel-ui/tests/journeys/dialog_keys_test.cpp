@@ -29,14 +29,17 @@ struct Opening {
   // What the dialog shows while it is open.
   const char* shown;
   std::function<bool(RunningApp&)> open;
+  // Enter is the dialog's own: a menu's Enter runs the entry it lights up.
+  bool enter = true;
 };
 
 // Rotation holds the keys (clicked into) in a saved project. The export
 // dialog (top bar), the settings dialog (gear), canvas settings (File menu)
-// and the File menu itself open over it in turn; Up, digits, Enter, Ctrl+Z
-// and Ctrl+Shift+Z are pressed in each, then Escape closes it. The clip keeps
-// its rotation, the project stays unmarked with nothing to undo, and the box
-// holds the keys again: an Up after the last one turns the clip.
+// and the File menu itself open over it in turn; Up, digits, Enter (not in
+// the menu), Ctrl+Z and Ctrl+Shift+Z are pressed in each, then Escape closes
+// it. The clip keeps its rotation, the project stays unmarked with nothing to
+// undo, and the box holds the keys again: an Up after the last one turns the
+// clip.
 TEST_F(DialogKeys, AnOpenDialogTakesEveryKeyAndGivesThemBackWhenItCloses) {
   ASSERT_NO_FATAL_FAILURE(open_long_project_with_clip_1_selected(2));
   const std::string box = "transform_rotation/value_input";
@@ -55,7 +58,7 @@ TEST_F(DialogKeys, AnOpenDialogTakesEveryKeyAndGivesThemBackWhenItCloses) {
          return a.click("top_bar_file_button") && a.wait_shown("file_canvas_settings") &&
                 a.click("file_canvas_settings");
        }},
-      {"file menu", "file_canvas_settings", [](RunningApp& a) { return a.click("top_bar_file_button"); }},
+      {"file menu", "file_canvas_settings", [](RunningApp& a) { return a.click("top_bar_file_button"); }, false},
   };
   for (const Opening& o : openings) {
     SCOPED_TRACE(o.name);
@@ -64,7 +67,7 @@ TEST_F(DialogKeys, AnOpenDialogTakesEveryKeyAndGivesThemBackWhenItCloses) {
     EXPECT_FALSE(box_has_keys(box)) << "the box behind still holds the keys";
     for (const char* key : {"Up", "Up", "Up"}) ASSERT_TRUE(app().key(key));
     ASSERT_TRUE(app().type("39"));
-    ASSERT_TRUE(app().key("Return"));
+    if (o.enter) ASSERT_TRUE(app().key("Return"));
     ASSERT_TRUE(app().key("Ctrl+Z"));
     ASSERT_TRUE(app().key("Ctrl+Shift+Z"));
     ASSERT_TRUE(app().key("Escape"));

@@ -42,7 +42,8 @@ class KeyLog : public QQuickWindow {
 
 class HeldKeysTest : public ::testing::Test {
  protected:
-  void SetUp() override { testing::app(); }
+  // Before the globals and the window of the fixture are made.
+  static void SetUpTestSuite() { testing::app(); }
   void press(Qt::Key key) {
     QKeyEvent down(QEvent::KeyPress, key, Qt::NoModifier);
     QCoreApplication::sendEvent(&window, &down);

@@ -9,6 +9,7 @@ TestCase {
     id: test
     name: "DialogStack"
     when: windowShown
+    visible: true
     width: 400
     height: 300
 
