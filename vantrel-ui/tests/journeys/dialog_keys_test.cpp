@@ -67,7 +67,9 @@ TEST_F(DialogKeys, AnOpenDialogTakesEveryKeyAndGivesThemBackWhenItCloses) {
     EXPECT_FALSE(box_has_keys(box)) << "the box behind still holds the keys";
     for (const char* key : {"Up", "Up", "Up"}) ASSERT_TRUE(app().key(key));
     ASSERT_TRUE(app().type("39"));
-    if (o.enter) ASSERT_TRUE(app().key("Return"));
+    if (o.enter) {
+      ASSERT_TRUE(app().key("Return"));
+    }
     ASSERT_TRUE(app().key("Ctrl+Z"));
     ASSERT_TRUE(app().key("Ctrl+Shift+Z"));
     ASSERT_TRUE(app().key("Escape"));
