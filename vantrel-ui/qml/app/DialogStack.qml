@@ -109,11 +109,12 @@ Item {
             if (!top && holder && !stack.inside(holder, stack) && !stack.in_popup(holder)) stack.held_outside = holder
             if (!top || !holder || stack.inside(holder, top) || stack.in_popup(holder)) return
             // A box behind took the keys (a popup that closed gave them back
-            // to it): they go back to the dialog, and to that box once the
-            // stack closes, if nothing else held them before.
+            // to it): they go back to the dialog, to the field of it that
+            // had them, and to that box once the stack closes, if nothing
+            // else held them before.
             if (stack.held_before === null && !stack.inside(holder, stack)) stack.held_before = holder
             stack.reclaiming = true
-            top.take_keys()
+            top.forceActiveFocus()
             stack.reclaiming = false
         }
     }

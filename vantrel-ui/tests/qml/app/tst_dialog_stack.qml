@@ -154,9 +154,12 @@ TestCase {
         keyClick(Qt.Key_Up)
         compare(w.box.text, "0")
         // Something behind takes the keys while the dialog is open: they go
-        // back to the dialog.
+        // back to the dialog, to the field that had them.
+        if (data.holder !== "") child_named(top.item, "second").forceActiveFocus()
+        const had = Window.activeFocusItem
         w.box.forceActiveFocus()
         verify(!w.box.activeFocus)
+        compare(Window.activeFocusItem, had)
         keyClick(Qt.Key_8)
         compare(w.box.text, "0")
         for (let i = data.open.length - 1; i >= 0; --i) layer_named(w.stack, data.open[i]).open = false
