@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QQuickWindow>
+#include <QWindow>
 
 #include <functional>
 #include <string>
@@ -114,6 +115,24 @@ TEST_F(HeldKeysTest, AHeldKeyThatUndoesHoldsTheRest) {
   version_of(2);
   settle();
   EXPECT_EQ(window.log, "+Z -Z +Up -Up ");
+}
+
+// A held key opens a question that takes all input: the keys after it
+// reach the window no more, as they would not from the desktop.
+TEST_F(HeldKeysTest, KeysAfterAQuestionOpensGoNowhere) {
+  QWindow question;
+  window.on_press = [&](int key) {
+    if (key != Qt::Key_O) return;
+    question.setModality(Qt::ApplicationModal);
+    question.show();
+  };
+  undo_sent(1);
+  press(Qt::Key_O);
+  press(Qt::Key_Up);
+  version_of(1);
+  settle();
+  EXPECT_EQ(window.log, "+O ");
+  EXPECT_EQ(keys.held(), 0u);
 }
 
 // A project that replaces the one shown brings no version of the undo: the

@@ -32,6 +32,8 @@ class HeldKeys : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Hands the held keys on once the events before them are through.
+  void post_hand_on();
   void hand_on();
 
   QPointer<QQuickWindow> window_;
