@@ -1,22 +1,45 @@
 import QtQuick
+import QtQuick.Controls
+import Vantrel
 
 // The window's dialogs as one stack: its DialogLayer children, bottom first
 // (a later layer is drawn above an earlier one). The window hands every key
 // to `key_pressed` before its shortcut table; the topmost open layer alone
 // answers it.
+//
+// While any layer is open the keys stay inside the topmost one, wherever
+// they were before: a layer that opens takes them (its first box that takes
+// typing, else the layer itself), and whatever takes them from it meanwhile
+// outside the stack (a box of the inspector given the focus again, the
+// shortcut scope) gives them back at once. A popup or menu (in the window's
+// overlay, above every layer) keeps them while it is open. When the last
+// layer closes the keys go back to the item that held them before the first
+// one opened, when it is still there to take them; otherwise to the
+// shortcuts. Every layer declared here gets this without being named.
 Item {
     id: stack
 
     // The topmost open layer, or null.
-    readonly property var top_layer: {
+    readonly property var top_layer: topmost()
+    readonly property string top_name: top_layer ? top_layer.name : ""
+    readonly property bool any_open: top_layer !== null
+    // What held the keys before the first layer opened (null once it is gone),
+    // and whether they go back to it: not after a layer that replaced what it
+    // belonged to (the notice of a project opening) was open.
+    property Item held_before: null
+    property bool keys_return: true
+    // The last item outside the stack and the popups that held the keys: a
+    // dialog opened from a menu returns them there, not to the menu.
+    property Item held_outside: null
+    property bool reclaiming: false
+
+    function topmost() {
         for (let i = children.length - 1; i >= 0; --i) {
             const c = children[i]
             if (c.is_dialog_layer === true && c.open) return c
         }
         return null
     }
-    readonly property string top_name: top_layer ? top_layer.name : ""
-    readonly property bool any_open: top_layer !== null
 
     // The names of the open layers, bottom first.
     function open_names() {
@@ -30,6 +53,69 @@ Item {
 
     // True when a dialog took the key (every key while one is open).
     function key_pressed(event) {
-        return top_layer ? top_layer.key_pressed(event) : false
+        const top = topmost()
+        return top ? top.key_pressed(event) : false
+    }
+
+    function inside(item, ancestor) {
+        for (let p = item; p; p = p.parent) if (p === ancestor) return true
+        return false
+    }
+    // In a popup or menu: the window's overlay holds those.
+    function in_popup(item) {
+        const overlay = stack.Overlay.overlay
+        return !!overlay && item !== overlay && inside(item, overlay)
+    }
+
+    // A layer opened (its content is loaded).
+    function layer_opened(layer) {
+        const holder = stack.Window.activeFocusItem
+        if (held_before === null && holder && !inside(holder, stack))
+            held_before = in_popup(holder) ? held_outside : holder
+        if (!layer.returns_keys) keys_return = false
+        const top = topmost()
+        if (top) top.take_keys()
+    }
+    // A layer closed: the keys go to the layer now on top, or back where they
+    // were before the stack opened.
+    function layer_closed(layer) {
+        const top = topmost()
+        if (top) {
+            const holder = stack.Window.activeFocusItem
+            if (!holder || !inside(holder, top)) top.take_keys()
+            return
+        }
+        const back = keys_return ? held_before : null
+        held_before = null
+        keys_return = true
+        if (back && back.visible && back.enabled) back.forceActiveFocus()
+        else AppState.request_focus()
+    }
+    // The shortcuts are asked to take the keys while a layer is open: the
+    // layer takes them instead.
+    function take_keys() {
+        const top = topmost()
+        if (!top) return false
+        top.take_keys()
+        return true
+    }
+
+    Connections {
+        target: stack.Window.window
+        function onActiveFocusItemChanged() {
+            if (stack.reclaiming) return
+            const top = stack.topmost()
+            const holder = stack.Window.activeFocusItem
+            if (!top && holder && !stack.inside(holder, stack) && !stack.in_popup(holder)) stack.held_outside = holder
+            if (!top || !holder || stack.inside(holder, top) || stack.in_popup(holder)) return
+            // A box behind took the keys (a popup that closed gave them back
+            // to it): they go back to the dialog, to the field of it that
+            // had them, and to that box once the stack closes, if nothing
+            // else held them before.
+            if (stack.held_before === null && !stack.inside(holder, stack)) stack.held_before = holder
+            stack.reclaiming = true
+            top.forceActiveFocus()
+            stack.reclaiming = false
+        }
     }
 }

@@ -122,7 +122,7 @@ FocusScope {
         }
         // The dialogs, bottom first: the opening notice above the error
         // dialog, remove-media, relink, settings, canvas and export. The
-        // topmost open one takes every key before the shortcuts.
+        // topmost open one holds every key (DialogStack).
         DialogStack {
             id: dialog_stack
             objectName: "dialog_stack"
@@ -202,10 +202,9 @@ FocusScope {
                 width: root.width
                 height: main_content.height
                 sourceComponent: OpeningNoticeHost {}
-                onOpenChanged: if (open) {
-                    AppState.end_gesture(this)
-                    forceActiveFocus()
-                }
+                // What held the keys belonged to the project being replaced.
+                returns_keys: false
+                onOpenChanged: if (open) AppState.end_gesture(this)
             }
         }
     }
@@ -318,11 +317,13 @@ FocusScope {
         })
     }
 
-    // The shortcut scope takes the keys back. The field holding them lets
-    // them go first, which also commits what was typed there.
+    // The shortcut scope takes the keys back, or the dialog on top while one
+    // is open. The field holding them lets them go first, which also commits
+    // what was typed there.
     function take_keys() {
         const holder = root.Window.activeFocusItem
         if (holder && holder !== key_scope) holder.focus = false
+        if (dialog_stack.take_keys()) return
         key_scope.forceActiveFocus()
     }
 

@@ -88,6 +88,9 @@ Column {
             minimum: 1
             maximum: 256
             step: 1
+            // The limit is stored in whole gigabytes: the handle and the keys'
+            // steps stand on them, where the text says.
+            whole_steps: true
             value: SettingsState.cache_limit_gb
             onChanged: (v) => SettingsState.cache_limit_gb = page.whole(v)
         }

@@ -4,8 +4,13 @@ import Vantrel
 // A horizontal slider over minimum..maximum. Every change, by pointer, key or
 // assistive technology, goes through set_value: it clamps, updates `value`
 // and reports `changed`; the owner stores the setting. Values are not snapped
-// to `step`. The first change ends a binding on `value`, so the slider keeps
-// its own (possibly fractional) value from then on.
+// to `step` unless `whole_steps` is set. The first change ends a binding on
+// `value`, so the slider keeps its own (possibly fractional) value from then
+// on.
+// With `whole_steps`, every change lands on minimum + a whole number of
+// steps, so the handle stands on the value its owner stores and shows; a
+// key's step goes from a value between two of them to the next one (1.5 goes
+// up to 2 and down to 1).
 Item {
     id: slider
     property real minimum: 0
@@ -15,6 +20,7 @@ Item {
     property bool thumb_pressed: false
     property real pressed_value: 0
     property real press_x: 0
+    property bool whole_steps: false
     signal changed(real value)
     signal released(real value)
 
@@ -31,18 +37,39 @@ Item {
     height: 20
     opacity: enabled ? 1.0 : 0.4
 
+    // The whole step nearest to `t` (halves away from the minimum).
+    function on_step(t) {
+        if (!whole_steps || !(step > 0)) return t
+        return minimum + Math.floor((t - minimum) / step + 0.5) * step
+    }
     function set_value(target) {
-        const t = Number(target)
+        const t = on_step(Number(target))
         if (!isFinite(t)) return
         if (Math.abs(value - t) < 0.000001) return
         value = Math.max(Math.min(t, maximum), minimum)
         changed(value)
     }
+    // What a key's step goes to: one step on, or with `whole_steps` the next
+    // whole step beyond the value.
+    function step_up() {
+        if (!whole_steps || !(step > 0)) return value + step
+        return minimum + (Math.floor((value - minimum) / step + 0.000001) + 1) * step
+    }
+    function step_down() {
+        if (!whole_steps || !(step > 0)) return value - step
+        return minimum + (Math.ceil((value - minimum) / step - 0.000001) - 1) * step
+    }
     // A step never moves the value the other way: from outside the range (a
     // limit of 500 MB that the settings file sets under a slider starting at
     // 1 GB) the step away from the range leaves it.
-    function increment() { if (Math.min(value + step, maximum) >= value) set_value(value + step) }
-    function decrement() { if (Math.max(value - step, minimum) <= value) set_value(value - step) }
+    function increment() {
+        const to = step_up()
+        if (Math.min(to, maximum) >= value) set_value(to)
+    }
+    function decrement() {
+        const to = step_down()
+        if (Math.max(to, minimum) <= value) set_value(to)
+    }
 
     // What assistive technology sees and drives: the value, its bounds and
     // step, increment, decrement and set-value. A client sets a value by

@@ -11,7 +11,18 @@
 namespace vantrel_ui {
 using namespace detail;
 
-AppState::AppState(UiGlobals* g) : GlobalBase(g) {}
+AppState::AppState(UiGlobals* g) : GlobalBase(g) {
+  keys_wait_limit_ = new QTimer(this);
+  keys_wait_limit_->setSingleShot(true);
+  keys_wait_limit_->setInterval(keys_wait_limit_ms);
+  QObject::connect(keys_wait_limit_, &QTimer::timeout, this, [this] { release_keys(); });
+}
+void AppState::release_keys() {
+  keys_wait_limit_->stop();
+  if (keys_wait_for_ == 0) return;
+  keys_wait_for_ = 0;
+  emit keys_go();
+}
 void AppState::request_focus() { set_interaction_counter(increment_saturating(interaction_counter())); }
 void AppState::end_gesture(QQuickItem* item) {
   QQuickWindow* window = item ? item->window() : nullptr;
@@ -57,6 +68,8 @@ void AppState::run_ungated(const QJSValue& action) {
 }
 void AppState::drop_typed_values() {
   emit typed_values_dropped();
+  // No version of the project being replaced is to come.
+  release_keys();
   // What was sent for the project being replaced says nothing of the next.
   if (sent_.isEmpty()) return;
   sent_.clear();
@@ -134,15 +147,23 @@ void AppState::drop_held(const QString& kind, const QString& clip_id) {
   drop_sent(kind, clip_id);
 }
 void AppState::drop_sent_for(const QString& clip_id) {
+  if (last_command_ > shown_done_) {
+    keys_wait_for_ = last_command_;
+    keys_wait_limit_->start();
+  }
   const QString tail = QLatin1Char('/') + clip_id;
   drop_sent_where([&](const QString& key, const Sent&) { return clip_id.isEmpty() || key.endsWith(tail); }, QString());
 }
 void AppState::version_in(std::uint64_t done) { shown_done_ = done; }
 void AppState::version_shown() {
+  if (keys_wait_for_ != 0 && shown_done_ >= keys_wait_for_) release_keys();
   if (sent_.isEmpty()) return;
   drop_sent_where([this](const QString&, const Sent& entry) { return held(entry); }, QString());
 }
-void AppState::forget_sent() { sent_.clear(); }
+void AppState::forget_sent() {
+  sent_.clear();
+  release_keys();
+}
 bool AppState::typed_values_in_flight() const {
   const UiGlobals* g = globals();
   return g && typed_sent_at_revision_ && *typed_sent_at_revision_ == g->session()->revision();

@@ -176,5 +176,47 @@ TEST_F(ValueBoxes, EffectStepsAfterARemovalLandWhileVersionsLag) {
   EXPECT_EQ(app().global("Session", "can_undo"), false) << "more undo steps than edits";
 }
 
+// Rotation at 72 on the first of 20,000 clips, where each version comes
+// back long after the next press. Three rounds of Up three times, Ctrl+Z and
+// Up, about 80 ms apart: the Up after each undo starts from what the undo
+// left (74 after 73, 74, 75), whatever version shows when it is pressed, so
+// the rounds end on 75, 78 and 81, and each undo takes back one press.
+TEST_F(ValueBoxes, AStepAfterAnUndoStartsFromWhatTheUndoLeftWhileVersionsLag) {
+  ASSERT_NO_FATAL_FAILURE(open_long_project_with_clip_1_selected(
+      20000,
+      {{"transform", {{"position", json::array({0.0, 0.0})}, {"scale", 1.0}, {"rotation", 72.0}, {"opacity", 1.0}}}}));
+  const std::string box = "transform_rotation/value_input";
+  ASSERT_TRUE(app().wait_shown(box)) << "the inspector shows no rotation";
+  ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"transform_rotation"}));
+  ASSERT_EQ(app().text(box), "72");
+  ASSERT_TRUE(app().click(box));
+  ASSERT_TRUE(app().wait_for([&] { return app().prop(box, "activeFocus") == true; }, 5s)) << "the box has no keys";
+
+  const char* const round[] = {"Up", "Up", "Up", "Ctrl+Z", "Up"};
+  for (int r = 0; r < 3; ++r) {
+    for (const char* key : round) {
+      ASSERT_TRUE(app().key(key));
+      std::this_thread::sleep_for(std::chrono::milliseconds(80));
+    }
+  }
+  ASSERT_TRUE(app().wait_text(box, "81", 60s)) << app().text(box);
+  ASSERT_NO_FATAL_FAILURE(settle());
+  EXPECT_EQ(app().text(box), "81");
+  const auto clips = projection_clips();
+  ASSERT_FALSE(clips.empty());
+  EXPECT_EQ(clips[0].value("rotation", -1.0), 81.0) << clips[0].dump();
+
+  // Every press that stands is one undo step, latest first.
+  const char* const undone[] = {"80", "79", "78", "77", "76", "75", "74", "73", "72"};
+  for (const char* shown : undone) {
+    SCOPED_TRACE(shown);
+    ASSERT_TRUE(app().key("Ctrl+Z"));
+    ASSERT_TRUE(app().wait_text(box, shown, 60s)) << app().text(box);
+  }
+  ASSERT_NO_FATAL_FAILURE(settle());
+  EXPECT_EQ(app().text(box), "72");
+  EXPECT_EQ(app().global("Session", "can_undo"), false) << "more undo steps than presses";
+}
+
 }  // namespace
 }  // namespace journeys

@@ -7,6 +7,7 @@
 #include <QHash>
 #include <QJSValue>
 #include <QQuickItem>
+#include <QTimer>
 
 #include <cstdint>
 #include <optional>
@@ -110,8 +111,19 @@ class AppState : public GlobalBase {
   Q_INVOKABLE void drop_held(const QString& kind, const QString& clip_id);
   // Drops what was kept for the clip, every kind of record (for every clip
   // when `clip_id` is empty): a command the worker builds from its own
-  // project (an undo, a fit, a keyframe removed) went out after it.
+  // project (an undo, a fit, a keyframe removed) went out after it. Until a
+  // version that holds that command shows, the window's keys wait
+  // (`keys_wait`): what the version shown says of the clip is what the
+  // command changes, so a step or a nudge made from it would start from a
+  // value the command takes away.
   void drop_sent_for(const QString& clip_id);
+  // The window's keys wait for the version of a command the worker builds
+  // from its own project (`drop_sent_for`); `keys_go` says when they may go
+  // on. They go on too when the project is replaced, and after
+  // `keys_wait_limit_ms` without the version, so that a worker that never
+  // answers leaves no dead keyboard.
+  bool keys_wait() const { return keys_wait_for_ != 0; }
+  static constexpr int keys_wait_limit_ms = 10000;
   // Forgets everything kept (the globals put back to their defaults).
   void forget_sent();
   // The editor's command `seq` has gone to the worker.
@@ -128,6 +140,8 @@ class AppState : public GlobalBase {
   // What `sent` answers for records of `kind` (of every kind when empty) may
   // have changed; `sent_count` moved on with it.
   void sent_changed(const QString& kind);
+  // The keys that waited may go on (`keys_wait` is false now).
+  void keys_go();
 
  private:
   int ungated_ = 0;
@@ -142,6 +156,10 @@ class AppState : public GlobalBase {
   QHash<QString, Sent> sent_;
   std::uint64_t last_command_ = 0;
   std::uint64_t shown_done_ = 0;
+  // The command whose version the keys wait for; 0 when they do not wait.
+  std::uint64_t keys_wait_for_ = 0;
+  QTimer* keys_wait_limit_ = nullptr;
+  void release_keys();
   int shown_revision() const;
   bool held(const Sent& entry) const;
   // Moves `sent_count` on and tells the readers of `kind` (every kind when

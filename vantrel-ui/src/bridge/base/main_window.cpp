@@ -1,5 +1,7 @@
 #include "vantrel_ui/bridge/base/main_window.hpp"
 
+#include "vantrel_ui/bridge/base/held_keys.hpp"
+
 #include <vantrel_common/log.hpp>
 
 #include <QGuiApplication>
@@ -53,6 +55,7 @@ vantrel_common::Result<std::unique_ptr<MainWindow>, std::string> MainWindow::cre
     return vantrel_common::Err{std::string("failed to create the main window from its markup")};
   }
   self->window_->setIcon(QIcon(QPixmap::fromImage(window_icon())));
+  new HeldKeys(self->window_, self->globals_->app_state(), self.get());
   return self;
 }
 

@@ -112,9 +112,10 @@ TEST_F(SentValues, ANudgeAfterAnEarlierCommandsVersionStartsFromWhatWasSent) {
 
 // A nudge, then a command the worker makes from its own project (an undo, a
 // redo, Fit), then a nudge before any version: what the first nudge sent no
-// longer says where the clip will be, and the second starts from the clip as
-// shown, so it does not put the undone nudge back.
-TEST_F(SentValues, ANudgeAfterAnUndoOrAFitDoesNotStartFromWhatWasSentBefore) {
+// longer says where the clip will be, so the second waits for the version
+// of that command and starts from the clip as it leaves it; it does not put
+// the undone nudge back.
+TEST_F(SentValues, ANudgeAfterAnUndoOrAFitStartsFromWhatItLeaves) {
   struct Case {
     const char* what;
     std::function<void()> act;
@@ -135,6 +136,10 @@ TEST_F(SentValues, ANudgeAfterAnUndoOrAFitDoesNotStartFromWhatWasSentBefore) {
     shell.globals().app_state()->request_focus();
     QCoreApplication::processEvents();
     QTest::keyClick(window(), Qt::Key_Right);
+    EXPECT_TRUE(taken<pw::WorkerCommand::SetTransform>().empty()) << "the nudge went before the version of " << c.what;
+    // The version of the command: the clip stands where it was first.
+    show({}, last_seq);
+    QCoreApplication::processEvents();
     const auto after = taken<pw::WorkerCommand::SetTransform>();
     ASSERT_EQ(after.size(), 1u);
     EXPECT_NEAR(after.front().as<pw::WorkerCommand::SetTransform>().transform.position_x, px, 1e-6);

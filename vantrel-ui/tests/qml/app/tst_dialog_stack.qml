@@ -9,6 +9,7 @@ TestCase {
     id: test
     name: "DialogStack"
     when: windowShown
+    visible: true
     width: 400
     height: 300
 
@@ -83,6 +84,114 @@ TestCase {
         compare(layer.escapes, 1)
         const before = AppState.interaction_counter
         layer.open = false
+        compare(AppState.interaction_counter, before + 1)
+    }
+
+    // A box behind the stack holds the keys, as a box of the inspector does.
+    Component {
+        id: behind_component
+        Item {
+            width: 400
+            height: 300
+            readonly property alias box: box
+            readonly property alias stack: stack
+            TextInput { id: box; objectName: "box"; width: 100; height: 20; text: "0" }
+            DialogStack {
+                id: stack
+                y: 40
+                width: 400
+                height: 260
+                DialogLayer {
+                    name: "plain"
+                    sourceComponent: Rectangle { width: 100; height: 50 }
+                }
+                DialogLayer {
+                    name: "with_field"
+                    sourceComponent: Column {
+                        Text { text: "a caption" }
+                        TextInput { objectName: "dimmed"; width: 100; height: 20; enabled: false }
+                        TextInput { objectName: "first"; width: 100; height: 20 }
+                        TextInput { objectName: "second"; width: 100; height: 20 }
+                    }
+                }
+                DialogLayer {
+                    name: "replacing"
+                    returns_keys: false
+                }
+            }
+        }
+    }
+
+    function child_named(item, name) {
+        if (item.objectName === name) return item
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = child_named(item.children[i], name)
+            if (found) return found
+        }
+        return null
+    }
+
+    // While a layer is open no key reaches the box behind it, whatever takes
+    // the keys (the layer, its first box that takes typing); when the last
+    // layer closes the keys are back in the box.
+    function test_an_open_layer_holds_the_keys_data() {
+        return [
+            { tag: "a dialog without a box", open: ["plain"], holder: "" },
+            { tag: "its first box that takes typing", open: ["with_field"], holder: "first" },
+            { tag: "two open: the top one", open: ["plain", "with_field"], holder: "first" },
+            { tag: "with nothing to show", open: ["replacing"], holder: "" },
+        ]
+    }
+    function test_an_open_layer_holds_the_keys(data) {
+        const w = createTemporaryObject(behind_component, test)
+        w.box.forceActiveFocus()
+        for (const name of data.open) layer_named(w.stack, name).open = true
+        const top = w.stack.top_layer
+        verify(!w.box.activeFocus, "the box behind still holds the keys")
+        if (data.holder === "") verify(top.activeFocus)
+        else verify(child_named(top.item, data.holder).activeFocus)
+        keyClick(Qt.Key_7)
+        keyClick(Qt.Key_Up)
+        compare(w.box.text, "0")
+        // Something behind takes the keys while the dialog is open: they go
+        // back to the dialog, to the field that had them.
+        if (data.holder !== "") child_named(top.item, "second").forceActiveFocus()
+        const had = Window.activeFocusItem
+        w.box.forceActiveFocus()
+        verify(!w.box.activeFocus)
+        compare(Window.activeFocusItem, had)
+        keyClick(Qt.Key_8)
+        compare(w.box.text, "0")
+        for (let i = data.open.length - 1; i >= 0; --i) layer_named(w.stack, data.open[i]).open = false
+        verify(!w.stack.any_open)
+        keyClick(Qt.Key_9)
+        compare(w.box.activeFocus, data.open[0] !== "replacing")
+        compare(w.box.text, data.open[0] !== "replacing" ? "09" : "0")
+    }
+
+    // A layer that closes over another one leaves the keys to it.
+    function test_the_keys_go_to_the_layer_left_on_top() {
+        const w = createTemporaryObject(behind_component, test)
+        w.box.forceActiveFocus()
+        layer_named(w.stack, "with_field").open = true
+        layer_named(w.stack, "replacing").open = true
+        verify(layer_named(w.stack, "replacing").activeFocus)
+        layer_named(w.stack, "replacing").open = false
+        verify(child_named(layer_named(w.stack, "with_field").item, "first").activeFocus)
+        keyClick(Qt.Key_5)
+        compare(child_named(layer_named(w.stack, "with_field").item, "first").text, "5")
+        compare(w.box.text, "0")
+    }
+
+    // The box that held the keys went while the dialog was open: the keys go
+    // to the shortcuts.
+    function test_a_box_gone_meanwhile_hands_the_keys_to_the_shortcuts() {
+        const w = createTemporaryObject(behind_component, test)
+        w.box.forceActiveFocus()
+        layer_named(w.stack, "plain").open = true
+        w.box.visible = false
+        const before = AppState.interaction_counter
+        layer_named(w.stack, "plain").open = false
         compare(AppState.interaction_counter, before + 1)
     }
 }

@@ -447,12 +447,13 @@ TestCase {
         TimelineState.selected_track = "1"
         TimelineState.selected_clip = "7"
         TimelineState.selected_clips = ["7"]
-        Session.error_message = "Disk full"
         wait(0)
         const input = host("assistant_composer_input")
         input.forceActiveFocus()
         verify(input.activeFocus)
         const typed = input.text
+        Session.error_message = "Disk full"
+        wait(0)
         Session.opening_title = "Holiday"
         Session.opening = true
         wait(0)
@@ -476,9 +477,13 @@ TestCase {
         Session.opening = false
         wait(0)
         verify(!exists("opening_notice_host"))
-        verify(content.key_scope.activeFocus)
+        // The error left open holds the keys, and then the window, not the
+        // box of the project that opened meanwhile.
+        verify(host("error_dialog_host").activeFocus)
         Session.error_message = ""
         wait(0)
+        verify(content.key_scope.activeFocus)
+        verify(!input.activeFocus)
         keyClick(Qt.Key_Delete)
         compare(Probe.count("delete_clips"), 1)
     }

@@ -226,12 +226,12 @@ TestCase {
         compare(find(p, "cache_size").text, "\u2026")
         SettingsState.cache_size = "1.2 GB"
         compare(find(p, "cache_size").text, "1.2 GB")
-        // 0.5 GB reads in megabytes; a step from 0.5 stores 2.
+        // 0.5 GB reads in megabytes; a step from 0.5 stores the least, 1.
         compare(find(p, "limit_text").text, "512 MB")
         const slider = find(p, "limit_slider")
         slider.increment()
-        compare(SettingsState.cache_limit_gb, 2)
-        compare(find(p, "limit_text").text, "2 GB")
+        compare(SettingsState.cache_limit_gb, 1)
+        compare(find(p, "limit_text").text, "1 GB")
         mouseClick(find(p, "reveal_cache"))
         compare(Probe.count("reveal_cache"), 1)
     }
@@ -254,6 +254,54 @@ TestCase {
         SettingsState.cache_limit_gb = data.mb / 1024
         const p = open_page(createTemporaryObject(settings_component, test), 3)
         compare(find(p, "limit_text").text, data.text)
+    }
+
+    // Each key goes to the next whole gigabyte the text shows, from a limit
+    // between two of them too, and the handle stands on the limit the text
+    // writes after every key.
+    function test_cache_limit_keys_step_to_whole_gigabytes_data() {
+        const r = Qt.Key_Right, l = Qt.Key_Left
+        return [
+            { tag: "1536 MB, Right twice", mb: 1536, keys: [r, r], gb: [2, 3], text: ["2 GB", "3 GB"] },
+            { tag: "1536 MB, Left", mb: 1536, keys: [l, l], gb: [1, 1], text: ["1 GB", "1 GB"] },
+            { tag: "2 GB, Right then Left", mb: 2048, keys: [r, l, l], gb: [3, 2, 1], text: ["3 GB", "2 GB", "1 GB"] },
+            { tag: "2.9 GB, Right", mb: 2970, keys: [r], gb: [3], text: ["3 GB"] },
+            { tag: "2.9 GB, Left", mb: 2970, keys: [l], gb: [2], text: ["2 GB"] },
+            { tag: "255.5 GB, Right", mb: 261632, keys: [r, r], gb: [256, 256], text: ["256 GB", "256 GB"] },
+            { tag: "1536 MB, End then Home", mb: 1536, keys: [Qt.Key_End, Qt.Key_Home], gb: [256, 1],
+              text: ["256 GB", "1 GB"] },
+        ]
+    }
+    function test_cache_limit_keys_step_to_whole_gigabytes(data) {
+        SettingsState.cache_limit_gb = data.mb / 1024
+        const p = open_page(createTemporaryObject(settings_component, test), 3)
+        const slider = find(p, "limit_slider")
+        const thumb = find(slider, "slider_thumb")
+        // Before any key the handle stands on the limit as it is.
+        fuzzyCompare(thumb.x, (data.mb / 1024 - 1) / 255 * (slider.width - 14), 0.01)
+        mouseClick(slider, slider.thumb_x + 7, slider.height / 2)
+        compare(SettingsState.cache_limit_gb, data.mb / 1024, "a click on the handle changes nothing")
+        for (let i = 0; i < data.keys.length; ++i) {
+            keyClick(data.keys[i])
+            compare(SettingsState.cache_limit_gb, data.gb[i], "key " + i)
+            compare(find(p, "limit_text").text, data.text[i], "key " + i)
+            compare(slider.value, data.gb[i], "the handle's value, key " + i)
+            fuzzyCompare(thumb.x, (data.gb[i] - 1) / 255 * (slider.width - 14), 0.01)
+        }
+    }
+
+    // A drag lands on whole gigabytes: the handle stands where the text says.
+    function test_cache_limit_drag_stands_on_whole_gigabytes() {
+        SettingsState.cache_limit_gb = 1536 / 1024
+        const p = open_page(createTemporaryObject(settings_component, test), 3)
+        const slider = find(p, "limit_slider")
+        const travel = slider.width - 14
+        mousePress(slider, slider.thumb_x + 7, slider.height / 2)
+        mouseMove(slider, slider.thumb_x + 7 + travel * 10.3 / 255, slider.height / 2)
+        mouseRelease(slider, slider.thumb_x + 7, slider.height / 2)
+        verify(Number.isInteger(SettingsState.cache_limit_gb), String(SettingsState.cache_limit_gb))
+        compare(slider.value, SettingsState.cache_limit_gb)
+        compare(find(p, "limit_text").text, SettingsState.cache_limit_gb + " GB")
     }
 
     // A limit under the slider's least (500 MB from the settings file):

@@ -1,0 +1,89 @@
+// Keys pressed while a dialog or a menu is open over a box of the inspector
+// that held them: every key goes to the dialog, nothing behind it changes and
+// the project stays unmarked; once the dialog closes, the keys are back in
+// the box.
+
+#include "journey.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <string>
+
+namespace journeys {
+namespace {
+
+class DialogKeys : public Journey {
+ protected:
+  // The rotation of clip 1 (the first on the lane), or NaN.
+  double rotation() {
+    const auto clips = projection_clips();
+    return clips.empty() ? std::nan("") : clips[0].value("rotation", std::nan(""));
+  }
+  bool box_has_keys(const std::string& box) { return app().prop(box, "activeFocus") == true; }
+};
+
+struct Opening {
+  const char* name;
+  // What the dialog shows while it is open.
+  const char* shown;
+  std::function<bool(RunningApp&)> open;
+  // Enter is the dialog's own: a menu's Enter runs the entry it lights up.
+  bool enter = true;
+};
+
+// Rotation holds the keys (clicked into) in a saved project. The export
+// dialog (top bar), the settings dialog (gear), canvas settings (File menu)
+// and the File menu itself open over it in turn; Up, digits, Enter (not in
+// the menu), Ctrl+Z and Ctrl+Shift+Z are pressed in each, then Escape closes
+// it. The clip keeps its rotation, the project stays unmarked with nothing to
+// undo, and the box holds the keys again: an Up after the last one turns the
+// clip.
+TEST_F(DialogKeys, AnOpenDialogTakesEveryKeyAndGivesThemBackWhenItCloses) {
+  ASSERT_NO_FATAL_FAILURE(open_long_project_with_clip_1_selected(2));
+  const std::string box = "transform_rotation/value_input";
+  ASSERT_TRUE(app().wait_shown(box)) << "the inspector shows no rotation";
+  ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"transform_rotation"}));
+  ASSERT_TRUE(app().click(box));
+  ASSERT_TRUE(app().wait_for([&] { return box_has_keys(box); }, 5s)) << "the box has no keys";
+  ASSERT_EQ(rotation(), 0) << first_clip_text();
+  ASSERT_EQ(app().global("Session", "dirty"), false);
+
+  const Opening openings[] = {
+      {"export", "ExportDialog", [](RunningApp& a) { return a.click("top_bar_export_button"); }},
+      {"settings", "settings_dialog", [](RunningApp& a) { return a.click("top_bar_settings_button"); }},
+      {"canvas", "CanvasDialog",
+       [](RunningApp& a) {
+         return a.click("top_bar_file_button") && a.wait_shown("file_canvas_settings") &&
+                a.click("file_canvas_settings");
+       }},
+      {"file menu", "file_canvas_settings", [](RunningApp& a) { return a.click("top_bar_file_button"); }, false},
+  };
+  for (const Opening& o : openings) {
+    SCOPED_TRACE(o.name);
+    ASSERT_TRUE(o.open(app()));
+    ASSERT_TRUE(app().wait_shown(o.shown)) << o.name << " did not open";
+    EXPECT_FALSE(box_has_keys(box)) << "the box behind still holds the keys";
+    for (const char* key : {"Up", "Up", "Up"}) ASSERT_TRUE(app().key(key));
+    ASSERT_TRUE(app().type("39"));
+    if (o.enter) {
+      ASSERT_TRUE(app().key("Return"));
+    }
+    ASSERT_TRUE(app().key("Ctrl+Z"));
+    ASSERT_TRUE(app().key("Ctrl+Shift+Z"));
+    ASSERT_TRUE(app().key("Escape"));
+    ASSERT_TRUE(app().wait_for([&] { return !app().shown(o.shown); }, 5s)) << o.name << " did not close";
+    ASSERT_TRUE(app().wait_for([&] { return box_has_keys(box); }, 5s)) << "the keys did not go back to the box";
+    EXPECT_EQ(app().text(box), "0");
+    EXPECT_EQ(rotation(), 0) << first_clip_text();
+    EXPECT_EQ(app().global("Session", "dirty"), false) << "the project was marked";
+    EXPECT_EQ(app().global("Session", "can_undo"), false) << "an edit went in";
+  }
+  // The keys are the box's again.
+  ASSERT_TRUE(app().key("Up"));
+  EXPECT_TRUE(app().wait_for([&] { return rotation() == 1; }, 10s)) << first_clip_text();
+}
+
+}  // namespace
+}  // namespace journeys
