@@ -324,6 +324,7 @@ std::set<vm::MediaId> not_drawn_from(const ve::Engine& engine) {
 
 bool look_at_media_files(WorkerState& w) {
   const std::set<vm::MediaId> before = not_drawn_from(w.engine);
+  const std::uint64_t revision = w.engine.revision();
   const ve::Engine::MediaLook look = w.engine.check_media();
   const std::set<vm::MediaId> now = not_drawn_from(w.engine);
   // What was made of a file that is another one now, or that the project no
@@ -338,7 +339,8 @@ bool look_at_media_files(WorkerState& w) {
   }
   // The frame on screen may show a file as it was: it is drawn again.
   if (look.faults_changed || !redo.empty()) w.picture_changed = true;
-  return look.faults_changed;
+  // A media that took its file's new length is another project to show.
+  return look.faults_changed || w.engine.revision() != revision;
 }
 
 void handle_check_media(WorkerState& w) {

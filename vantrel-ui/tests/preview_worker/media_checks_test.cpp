@@ -207,6 +207,21 @@ TEST(MediaCheckedAgain, AFileChangedWhileTheProjectIsOpenIsMissingAfterALook) {
   }
 }
 
+// A longer render at the media's own path is the media: not missing, and its
+// tile shows the file's own length from the look that found it.
+TEST(MediaCheckedAgain, ALongerFileAtItsOwnPathIsTakenAtItsLength) {
+  OneFile o;
+  pw::dispatch(o.f.w, C::CheckMedia{});
+  const std::size_t before = o.f.published();
+  write_over(o.file, kMediaDir / "worker_long.mp4");
+  pw::dispatch(o.f.w, C::CheckMedia{});
+  EXPECT_GT(o.f.published(), before) << "the new length was not shown";
+  EXPECT_FALSE(o.missing());
+  const auto p = o.f.port->last_projection();
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->project.media_source(o.media)->duration.rescale({1000, 1}).value, 4000);
+}
+
 // A media whose sound is lost is not heard: a file rendered again at another
 // rate or shorter still has sound, but not the sound its clips were cut to,
 // and playback plays none of it until the file is whole again. A sound file

@@ -380,7 +380,7 @@ std::optional<std::string> relink_refusal(const vm::Project& project, vm::MediaI
 // media workers made of a file that is another one now, or that the project
 // no longer draws from, are dropped and asked for again only from a file it
 // draws from; the preview is owed a frame (WorkerState::picture_changed).
-// True when what is missing changed.
+// True when what is missing changed, or a media took its file's new length.
 bool look_at_media_files(WorkerState& w);
 // look_at_media_files, and the projection published when what is missing changed.
 void handle_check_media(WorkerState& w);
