@@ -12,9 +12,10 @@ Rectangle {
     readonly property var media_rows: Session.project ? Session.project.media : null
     // A missing file still at its path changed rather than moved.
     readonly property bool some_changed: {
-        const rows = dialog.media_rows
-        if (!rows) return false
-        for (let i = 0; i < rows.length; ++i) {
+        // Read again with every version of the project.
+        const version = Session.revision + Session.missing_media_count
+        const rows = dialog.media_rows && dialog.media_rows.to_list ? dialog.media_rows.to_list() : []
+        for (let i = 0; i < rows.length && version >= 0; ++i) {
             if (rows[i].missing === true && rows[i].missing_why) return true
         }
         return false

@@ -132,7 +132,8 @@ void run_loop(Receiver<WorkerCommand>& commands, LoopTarget& target) {
       const bool renders = renders_after(c);
       target.dispatch(std::move(c));
       // Whichever command's look at the media files found a change.
-      if (renders || target.take_picture_changed()) frame_owed = true;
+      const bool changed = target.take_picture_changed();
+      if (renders || (changed && frame_shown)) frame_owed = true;
     }
   }
 }

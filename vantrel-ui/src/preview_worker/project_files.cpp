@@ -330,8 +330,13 @@ bool look_at_media_files(WorkerState& w) {
   // What was made of a file that is another one now, or that the project no
   // longer draws from, goes; it is made again only from a file it draws from.
   std::set<vm::MediaId> redo(look.files_changed.begin(), look.files_changed.end());
-  std::set_symmetric_difference(before.begin(), before.end(), now.begin(), now.end(),
-                                std::inserter(redo, redo.end()));
+  std::vector<vm::MediaId> turned;
+  std::set_symmetric_difference(before.begin(), before.end(), now.begin(), now.end(), std::back_inserter(turned));
+  // Nothing was drawn of a file that is not there and did not just go.
+  for (const vm::MediaId id : turned) {
+    const vm::MediaSource* source = w.engine.project().media_source(id);
+    if (source && queryable(source->path)) redo.insert(id);
+  }
   for (const vm::MediaId id : redo) {
     send_forget(w, id);
     const vm::MediaSource* source = w.engine.project().media_source(id);

@@ -141,7 +141,6 @@ class ChangedMedia : public Journey {
   fs::path green_, project_;
 };
 
-inline constexpr Colour kRed{200, 30, 30};
 
 }  // namespace
 

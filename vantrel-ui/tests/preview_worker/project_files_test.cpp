@@ -99,7 +99,8 @@ TEST(WorkerFiles, OpenAnnouncesPresentMediaAndStartsAFreshSession) {
   auto media = attach(f);
   const auto present = f.media(2, 64, true, "here.mp4");
   f.media(2, 64, true, "gone.mp4");
-  touch(f.dir / "here.mp4");
+  // Media its clip can still be drawn from (worker_tiny.mp4: 2 s, 64 x 36).
+  fs::copy_file(fs::path(VANTREL_TEST_MEDIA_DIR) / "worker_tiny.mp4", f.dir / "here.mp4");
   const fs::path file = f.dir / "p.vantrel";
   pw::dispatch(f.w, C::Save{file});
   const auto lane = f.track(vm::TrackKind::Video);
