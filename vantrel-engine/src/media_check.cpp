@@ -356,6 +356,9 @@ std::set<vm::MediaId> sound_lost(const MediaFaults& faults) {
 std::optional<EngineError> unheard_clip(const vm::Project& project, const MediaFaults& faults, const vm::Clip& clip) {
   const auto* m = clip.content.media();
   if (!m) return std::nullopt;
+  // A media recorded without sound gives an analysis silence, as it did.
+  const vm::MediaSource* source = project.media_source(m->media);
+  if (!source || !source->has_audio) return std::nullopt;
   const auto fault = faults.find(m->media);
   if (fault == faults.end() || !fault->second.sound_lost) return std::nullopt;
   return EngineError::UnreadableMedia{clip_text(project, clip), fault->second.path.string(), "it " + fault->second.why};
