@@ -405,9 +405,14 @@ EngineResult<std::optional<Layer>> resolve_clip_with(const vm::Project& project,
   if (const auto* media = clip.content.media()) {
     const vm::MediaSource* src = project.media_source(media->media);
     if (!src) return model_error(vm::ProjectError(vm::ProjectError::UnknownMedia{media->media}));
-    // A media whose file is gone or no longer holds what its clips take
-    // leaves its place on the canvas to the layers beneath.
-    if (in.missing && in.missing->contains(media->media)) return no_layer();
+    // A media whose file is gone or no longer holds the picture its clips
+    // take leaves its place on the canvas to the layers beneath; one that
+    // lost only its sound is drawn.
+    if (in.missing) {
+      if (const auto fault = in.missing->find(media->media); fault != in.missing->end() && fault->second.picture_lost) {
+        return no_layer();
+      }
+    }
     auto read = media_content(project, in, clip, *src, tick, decoded, layer, sw, sh);
     if (!read) {
       if (read.error().is<EngineError::Project>()) return Err{std::move(read).error()};
@@ -421,7 +426,7 @@ EngineResult<std::optional<Layer>> resolve_clip_with(const vm::Project& project,
         return no_layer();
       }
       return engine_error(EngineError::UnreadableMedia{media_check::clip_text(project, clip), src->path.string(),
-                                                       read.error().to_string()});
+                                                       media_check::read_cause(read.error())});
     }
   } else {
     const vm::Generator& gen = in.generator_override && in.generator_override->clip == clip.id

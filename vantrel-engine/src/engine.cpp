@@ -119,7 +119,29 @@ EngineResult<ActionOutcome> Engine::apply(Action action) { return apply_with(std
 
 EngineResult<ActionOutcome> Engine::dry_run(Action action) { return apply_with(std::move(action), true); }
 
+std::optional<EngineError> Engine::unheard_analysis(const Action& action) const {
+  // An analysis reads the sound of its clips' files: one whose sound is lost
+  // (gone, changed, unreadable) would give marks or a ducking curve of
+  // another recording, or of none.
+  std::vector<vm::ClipId> read;
+  if (const auto* beats = std::get_if<Action::DetectBeats>(&action.kind)) read.push_back(beats->clip);
+  if (const auto* duck = std::get_if<Action::Duck>(&action.kind)) read = duck->voice;
+  for (const vm::ClipId id : read) {
+    const vm::Clip* clip = project_.clip(id);
+    if (!clip) continue;
+    if (auto refused = media_check::unheard_clip(project_, media_check_.faults(), *clip)) return refused;
+  }
+  return std::nullopt;
+}
+
 EngineResult<ActionOutcome> Engine::apply_with(Action action, bool dry_run) {
+  if (auto refused = unheard_analysis(action)) {
+    if (!dry_run) {
+      ++refusals_;
+      last_refusal_ = *refused;
+    }
+    return vantrel_common::Err<EngineError>{std::move(*refused)};
+  }
   if (history_.group_open() && changes_project(action)) history_.keep_group_base(project_);
   EditContext ctx = context(dry_run);
   auto dispatched = dispatch(std::move(action), ctx);

@@ -72,6 +72,15 @@ Engine::MediaLook Engine::check_media() {
     unreadable_told_.erase(id);
     const vm::MediaSource* source = project_.media_source(id);
     if (media_ && source) media_->forget_media_file(*source);
+    // A file of another length at the media's own path that still holds
+    // every clip (a longer render, say) is taken as a relink takes a file:
+    // the media lasts what the file lasts, so a trim reaches its end.
+    const vm::MediaSource* found = media_check_.probed(id);
+    if (!source || !found || media_check_.faults().contains(id) || found->duration == source->duration) continue;
+    VLOG_INFO("vantrel_engine::engine", "a media takes the length of its changed file", {"media", id.value},
+              {"path", source->path.string()});
+    project_.media.at(id).duration = found->duration;
+    revision_ += 1;
   }
   look.faults_changed = media_check_.faults() != before;
   return look;

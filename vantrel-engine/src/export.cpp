@@ -72,7 +72,17 @@ Err<EngineError> read_error(const vm::Project& project, const vm::Clip& clip, co
                             EngineError cause) {
   if (cause.is<EngineError::Project>()) return engine_error(std::move(cause));
   return engine_error(EngineError::UnreadableMedia{media_check::clip_text(project, clip), source.string(),
-                                                   cause.to_string()});
+                                                   media_check::read_cause(cause)});
+}
+
+// A read that failed part way: a file the export reads changed or went
+// away meanwhile says so, naming its clips; any other failure is as it came.
+Err<EngineError> changed_meanwhile(const vm::Project& project, media_check::MediaCheck& check, EngineError error) {
+  const std::string clips = media_check::unusable_clips_text(project, media_check::export_faults(project, check));
+  if (clips.empty()) return Err{std::move(error)};
+  VLOG_WARN(kTarget, "a media file changed during the export: " + error.to_string());
+  return export_error("a media file changed while it was exported: " + clips +
+                      ". Relink the media or remove the clips, then export again.");
 }
 
 struct Timing {
@@ -453,18 +463,18 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
                                       unsigned render_threads, const fs::path& path, bool cpu_yuv,
                                       const ExportOptions& options, const ProgressCallback& progress) {
   if (project.timeline.duration().value < 1) return export_error("timeline has no content to export");
-  auto plan = export_audio::plan_export_audio(project);
   auto settings_r = export_encoder_settings(project, options);
   if (!settings_r) return Err{std::move(settings_r).error()};
   EncoderSettings settings = std::move(settings_r).value();
-  if (plan) settings.audio_sample_rate = export_audio::kExportRate;
   if (auto r = check_destination(project, path); !r) return Err{std::move(r).error()};
   // A clip whose file is gone or shorter than it would fail the export part
   // way, or leave the file with a gap: refused before anything is written.
-  const media_check::MediaCheck* seen = options.media_seen ? &*options.media_seen : nullptr;
-  if (auto refused = unusable_media(project, media_check::export_faults(project, seen))) {
-    return export_error(*refused);
-  }
+  // A visual clip whose file lost only its sound is exported without it.
+  media_check::MediaCheck check = options.media_seen ? *options.media_seen : media_check::MediaCheck{};
+  const media_check::MediaFaults faults = media_check::export_faults(project, check);
+  if (auto refused = unusable_media(project, faults)) return export_error(*refused);
+  auto plan = export_audio::plan_export_audio(project, nullptr, media_check::sound_lost(faults));
+  if (plan) settings.audio_sample_rate = export_audio::kExportRate;
   const Timing T = timing_of(project, settings);
 
   // The encoder writes a locked temporary file beside the destination (its
@@ -597,7 +607,7 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
   for (std::uint64_t i = 0; i < T.frames;) {
     auto taken = frames.take();
     if (!taken) return export_error("the frame threads stopped early");
-    if (!*taken) return Err{std::move(*taken).error()};
+    if (!*taken) return changed_meanwhile(project, check, std::move(*taken).error());
     MadeFrame made = std::move(**taken);
     if (!made.picture && !made.yuv) {
       // The same frame again: another reference to the picture, not a copy.
@@ -622,7 +632,9 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
                                                                              : static_cast<std::int64_t>(e128);
       const std::int64_t n = std::max<std::int64_t>(0, E - produced);
       span.assign(2 * static_cast<std::size_t>(n), 0.0f);
-      if (auto r = export_audio::render_export_audio(*plan, produced, span); !r) return Err{std::move(r).error()};
+      if (auto r = export_audio::render_export_audio(*plan, produced, span); !r) {
+        return changed_meanwhile(project, check, std::move(r).error());
+      }
       if (auto r = exporter.push_audio(span); !r) return write_error(path, r.error());
       produced = E;
     }

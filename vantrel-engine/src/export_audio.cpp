@@ -17,9 +17,10 @@ EngineError export_failure(const char* context, const std::filesystem::path& pat
 
 }  // namespace
 
-std::optional<ExportAudioPlan> plan_export_audio(const vm::Project& project, std::shared_ptr<va::SpanMedia> media) {
+std::optional<ExportAudioPlan> plan_export_audio(const vm::Project& project, std::shared_ptr<va::SpanMedia> media,
+                                                 const std::set<vm::MediaId>& left_out) {
   ExportAudioPlan plan;
-  for (va::Span& span : va::spans_at(va::plan_sound(project), kExportRate)) {
+  for (va::Span& span : va::spans_at(va::plan_sound(project, left_out), kExportRate)) {
     plan.entries.push_back(ExportAudioEntry{std::move(span), nullptr, std::nullopt, false});
   }
   if (plan.entries.empty()) return std::nullopt;

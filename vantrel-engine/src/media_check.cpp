@@ -74,18 +74,25 @@ bool same_state(const std::optional<files::Info>& a, const std::optional<files::
          a->mtime_sec == b->mtime_sec && a->mtime_nsec == b->mtime_nsec;
 }
 
-// Whether an export reads this clip: its picture on a shown visual track, or
-// its own sound where it is heard (a muted track is not, a hidden one is) and
-// its file has sound to hear.
-bool export_reads(const vm::Project& project, const vm::OwnAudio& own_audio, const vm::Track& track,
-                  const vm::Clip& clip) {
-  if (track.kind != vm::TrackKind::Audio && track.enabled) return true;
-  if (track.muted || !own_audio.plays(track, clip)) return false;
+// What of this clip an export reads: its picture on a shown visual track;
+// its own sound where it is heard (a muted track is not, a hidden one is)
+// and its file has sound to hear.
+struct Reads {
+  bool picture = false;
+  bool sound = false;
+  bool any() const { return picture || sound; }
+};
+Reads export_reads(const vm::Project& project, const vm::OwnAudio& own_audio, const vm::Track& track,
+                   const vm::Clip& clip) {
+  Reads reads;
+  reads.picture = track.kind != vm::TrackKind::Audio && track.enabled;
+  if (track.muted || !own_audio.plays(track, clip)) return reads;
   const float* volume = clip.volume.constant_value();
-  if (volume && !(*volume > 0.0f)) return false;
+  if (volume && !(*volume > 0.0f)) return reads;
   const auto* m = clip.content.media();
   const vm::MediaSource* source = m ? project.media_source(m->media) : nullptr;
-  return source && source->has_audio;
+  reads.sound = source && source->has_audio;
+  return reads;
 }
 
 }  // namespace
@@ -147,38 +154,54 @@ std::optional<EngineError::MediaLacks> lacking(const MediaUse& use, const vm::Me
 
 namespace {
 
+struct Why {
+  std::string why;
+  bool picture_lost = true;
+  bool sound_lost = true;
+  bool gone = false;
+};
+
 // Why the file as seen cannot serve the media's clips; nothing when it can.
-std::optional<std::string> why_not(const std::optional<files::Info>& info, const std::error_code& error,
-                                   const std::optional<vm::MediaSource>& probed, const std::string& probe_error,
-                                   const vm::MediaSource& before, const MediaUse* use) {
+// A file that lacks only one part (its sound, its picture) loses only that.
+std::optional<Why> why_not(const std::optional<files::Info>& info, const std::error_code& error,
+                           const std::error_code& read_error, const std::optional<vm::MediaSource>& probed,
+                           const std::string& probe_error, const vm::MediaSource& before, const MediaUse* use) {
   if (!info) {
-    if (error == std::errc::no_such_file_or_directory) return std::string("is gone");
-    return fmt::format("can't be reached ({})", error.message());
+    if (error == std::errc::no_such_file_or_directory) return Why{"is gone", true, true, true};
+    return Why{fmt::format("can't be reached ({})", error.message()), true, true, true};
   }
+  if (read_error) return Why{fmt::format("can no longer be read ({})", read_error.message())};
   if (!use) return std::nullopt;
-  if (!probed) return fmt::format("can no longer be read ({})", probe_error);
-  if (!before.is_image && probed->is_image) return std::string("now holds a still picture");
+  if (!probed) return Why{fmt::format("can no longer be read ({})", probe_error)};
+  if (!before.is_image && probed->is_image) return Why{"now holds a still picture"};
+  if (!before.is_image) {
+    // A clip's frames are found at the times the record's rate puts them, at
+    // the record's size: a file of another rate has none at some of them
+    // (its clips' last frame, for one), one of another shape is drawn out of
+    // shape.
+    const bool pictures = before.width > 0 && before.height > 0 && probed->width > 0 && probed->height > 0;
+    if (use->shown && pictures && !same_rate(probed->frame_rate, before.frame_rate)) {
+      return Why{fmt::format("now holds video at {} where its clips were cut at {}", rate_text(probed->frame_rate),
+                             rate_text(before.frame_rate))};
+    }
+    if (use->shown && pictures && !same_shape(before, *probed)) {
+      return Why{fmt::format("now holds {}\u00d7{} pictures where its clips were cut for {}\u00d7{}", probed->width,
+                             probed->height, before.width, before.height)};
+    }
+    // Even a frame short leaves a clip that reads to the end without its
+    // last picture, and an export that reaches it stops there.
+    if (ends_before(probed->duration, use->end, before.frame_rate)) {
+      const auto [have, want] =
+          two_lengths(millis(probed->duration.value, probed->duration.rate, false), use->end_ms);
+      return Why{fmt::format("now lasts {} where its clips read up to {}", have, want)};
+    }
+  }
   if (auto lacks = lacking(*use, before, *probed)) {
-    return fmt::format("has no {} for its {} now", lacks->what, lacks->clips);
-  }
-  if (before.is_image) return std::nullopt;
-  // A clip's frames are found at the times the record's rate puts them, at
-  // the record's size: a file of another rate has none at some of them (its
-  // clips' last frame, for one), one of another shape is drawn out of shape.
-  const bool pictures = before.width > 0 && before.height > 0 && probed->width > 0 && probed->height > 0;
-  if (use->shown && pictures && !same_rate(probed->frame_rate, before.frame_rate)) {
-    return fmt::format("now holds video at {} where its clips were cut at {}", rate_text(probed->frame_rate),
-                       rate_text(before.frame_rate));
-  }
-  if (use->shown && pictures && !same_shape(before, *probed)) {
-    return fmt::format("now holds {}\u00d7{} pictures where its clips were cut for {}\u00d7{}", probed->width,
-                       probed->height, before.width, before.height);
-  }
-  // Even a frame short leaves a clip that reads to the end without its last
-  // picture, and an export that reaches it stops there.
-  if (ends_before(probed->duration, use->end, before.frame_rate)) {
-    const auto [have, want] = two_lengths(millis(probed->duration.value, probed->duration.rate, false), use->end_ms);
-    return fmt::format("now lasts {} where its clips read up to {}", have, want);
+    Why why{fmt::format("has no {} for its {} now", lacks->what, lacks->clips)};
+    const bool picture = probed->is_image || (probed->width > 0 && probed->height > 0);
+    why.picture_lost = use->shown && !picture;
+    why.sound_lost = (use->heard || use->shown_heard) && !probed->has_audio;
+    return why;
   }
   return std::nullopt;
 }
@@ -193,21 +216,26 @@ std::vector<vm::MediaId> MediaCheck::refresh(const vm::Project& project) {
   for (const auto& [id, media] : project.media_iter()) {
     std::error_code ec;
     std::optional<files::Info> info = files::status(media.path, ec);
+    // Read as a decoder reads it: a permission taken away or given back
+    // changes neither its size nor its time.
+    std::error_code read_ec;
+    if (info) (void)files::File::open_regular(media.path, read_ec);
     Seen now;
     auto old = seen_.find(id);
     const bool known = old != seen_.end() && old->second.path == media.path;
-    if (known && same_state(old->second.info, info) && old->second.error == ec) {
+    if (known && same_state(old->second.info, info) && old->second.error == ec && old->second.read_error == read_ec) {
       now = std::move(old->second);
     } else {
       now.path = media.path;
       now.info = info;
       now.error = ec;
+      now.read_error = read_ec;
       if (known) changed.push_back(id);
     }
     const auto use = uses.find(id);
     const MediaUse* used = use == uses.end() ? nullptr : &use->second;
     // A file no clip uses is only looked at; it is probed once a clip uses it.
-    if (used && now.info && !now.probed && now.probe_error.empty()) {
+    if (used && now.info && !now.read_error && !now.probed && now.probe_error.empty()) {
       VLOG_DEBUG(kTarget, "media file probed", {"media", id.value}, {"path", media.path.string()});
       auto probe = vantrel_decoder::probe_media(media.path);
       if (probe) {
@@ -216,13 +244,13 @@ std::vector<vm::MediaId> MediaCheck::refresh(const vm::Project& project) {
         now.probe_error = probe.error().to_string();
       }
     }
-    if (auto why = why_not(now.info, now.error, now.probed, now.probe_error, media, used)) {
+    if (auto why = why_not(now.info, now.error, now.read_error, now.probed, now.probe_error, media, used)) {
       const auto before = faults_.find(id);
-      if (before == faults_.end() || before->second.why != *why) {
-        VLOG_WARN(kTarget, "media file no longer serves its clips: " + *why, {"media", id.value},
+      if (before == faults_.end() || before->second.why != why->why) {
+        VLOG_WARN(kTarget, "media file no longer serves its clips: " + why->why, {"media", id.value},
                   {"path", media.path.string()});
       }
-      faults.emplace(id, MediaFault{id, media.path, std::move(*why)});
+      faults.emplace(id, MediaFault{id, media.path, std::move(why->why), why->picture_lost, why->sound_lost, why->gone});
     }
     seen.emplace(id, std::move(now));
   }
@@ -231,12 +259,17 @@ std::vector<vm::MediaId> MediaCheck::refresh(const vm::Project& project) {
   return changed;
 }
 
+const vm::MediaSource* MediaCheck::probed(vm::MediaId media) const {
+  const auto it = seen_.find(media);
+  return it == seen_.end() || !it->second.probed ? nullptr : &*it->second.probed;
+}
+
 void MediaCheck::clear() {
   seen_.clear();
   faults_.clear();
 }
 
-MediaFaults export_faults(const vm::Project& project, const MediaCheck* seen) {
+MediaFaults export_faults(const vm::Project& project, MediaCheck& check) {
   // Only the media of the clips the export reads, and only what those clips take.
   vm::Project read = project;
   std::set<vm::MediaId> wanted;
@@ -244,28 +277,38 @@ MediaFaults export_faults(const vm::Project& project, const MediaCheck* seen) {
   const vm::OwnAudio own_audio(tl);
   for (const auto& [track_id, track] : tl.tracks) {
     for (const auto& [clip_id, clip] : track.clips_iter()) {
-      if (const auto* m = clip.content.media(); m && export_reads(project, own_audio, track, clip)) {
+      if (const auto* m = clip.content.media(); m && export_reads(project, own_audio, track, clip).any()) {
         wanted.insert(m->media);
       }
     }
   }
   std::erase_if(read.media, [&](const auto& entry) { return !wanted.contains(entry.first); });
-  MediaCheck check = seen ? *seen : MediaCheck{};
   check.refresh(read);
   return check.faults();
 }
 
+MediaFaults export_faults(const vm::Project& project, const MediaCheck* seen) {
+  MediaCheck check = seen ? *seen : MediaCheck{};
+  return export_faults(project, check);
+}
+
+std::string read_cause(const EngineError& error) {
+  if (const auto* p = std::get_if<EngineError::Preview>(&error.detail); p && p->message == "decoder returned no frame") {
+    return "the file holds no picture where the clip reads it";
+  }
+  return error.to_string();
+}
+
 namespace {
-std::string clip_text(const vm::Track* track, const vm::Clip& clip) {
+std::string clip_text(const vm::Timeline& timeline, std::optional<vm::TrackId> track, const vm::Clip& clip) {
   const std::int64_t at = millis(clip.timeline.start.value, clip.timeline.start.rate, false);
   return fmt::format("the clip at {} on {}", seconds_text(at),
-                     track && !track->name.empty() ? track->name : std::string("its track"));
+                     track ? timeline.track_title(*track) : std::string("its track"));
 }
 }  // namespace
 
 std::string clip_text(const vm::Project& project, const vm::Clip& clip) {
-  const auto track = project.timeline.track_of_clip(clip.id);
-  return clip_text(track ? project.timeline.track(*track) : nullptr, clip);
+  return clip_text(project.timeline, project.timeline.track_of_clip(clip.id), clip);
 }
 
 std::string unusable_clips_text(const vm::Project& project, const MediaFaults& faults) {
@@ -282,10 +325,16 @@ std::string unusable_clips_text(const vm::Project& project, const MediaFaults& f
     if (!track) continue;
     for (const vm::Clip* clip : track->sorted_clips()) {
       const auto* m = clip->content.media();
-      if (!m || !export_reads(project, own_audio, *track, *clip)) continue;
+      if (!m) continue;
       const auto fault = faults.find(m->media);
       if (fault == faults.end()) continue;
-      clips.push_back({clip->timeline.start.value, fmt::format("{} uses {}, which {}", clip_text(track, *clip),
+      const Reads reads = export_reads(project, own_audio, *track, *clip);
+      // The sound of a visual clip is left out of the mix when it is lost;
+      // a sound clip is nothing without it.
+      const bool lost = (reads.picture && fault->second.picture_lost) ||
+                        (track->kind == vm::TrackKind::Audio && reads.sound && fault->second.sound_lost);
+      if (!lost) continue;
+      clips.push_back({clip->timeline.start.value, fmt::format("{} uses {}, which {}", clip_text(tl, tid, *clip),
                                                                fault->second.path.string(), fault->second.why)});
     }
   }
@@ -294,6 +343,25 @@ std::string unusable_clips_text(const vm::Project& project, const MediaFaults& f
   for (std::size_t i = 0; i < clips.size() && i < kNamed; ++i) text += (i ? "; " : "") + clips[i].text;
   if (clips.size() > kNamed) text += fmt::format("; and {} more", clips.size() - kNamed);
   return text;
+}
+
+std::set<vm::MediaId> sound_lost(const MediaFaults& faults) {
+  std::set<vm::MediaId> lost;
+  for (const auto& [id, fault] : faults) {
+    if (fault.sound_lost) lost.insert(id);
+  }
+  return lost;
+}
+
+std::optional<EngineError> unheard_clip(const vm::Project& project, const MediaFaults& faults, const vm::Clip& clip) {
+  const auto* m = clip.content.media();
+  if (!m) return std::nullopt;
+  // A media recorded without sound gives an analysis silence, as it did.
+  const vm::MediaSource* source = project.media_source(m->media);
+  if (!source || !source->has_audio) return std::nullopt;
+  const auto fault = faults.find(m->media);
+  if (fault == faults.end() || !fault->second.sound_lost) return std::nullopt;
+  return EngineError::UnreadableMedia{clip_text(project, clip), fault->second.path.string(), "it " + fault->second.why};
 }
 
 }  // namespace vantrel_engine::media_check

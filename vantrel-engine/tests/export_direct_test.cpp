@@ -250,8 +250,10 @@ TEST(PipelinedExport, AFailureHalfWayLeavesNoFile) {
     return true;
   });
   ASSERT_FALSE(result);
-  EXPECT_EQ(result.error().to_string(), "couldn't read " + doomed.string() +
-                                            " for the clip at 1.0 s on V1: No such file or directory");
+  // Gone while the export read it: said as a change, naming the clip.
+  EXPECT_EQ(result.error().to_string(), "export: a media file changed while it was exported: the clip at 1.0 s on V1 "
+                                        "uses " + doomed.string() +
+                                            ", which is gone. Relink the media or remove the clips, then export again.");
   EXPECT_EQ(reached, static_cast<std::uint64_t>(end));  // every frame before the missing clip was encoded
   EXPECT_TRUE(fs::is_empty(dir.path()));
 }

@@ -12,6 +12,8 @@
 #include <functional>
 #include <set>
 
+#include <unistd.h>
+
 #include <vantrel_common/log.hpp>
 #include <vantrel_decoder/probe.hpp>
 #include <vantrel_engine/engine_media.hpp>
@@ -98,7 +100,11 @@ TEST(MediaCheck, AFileThatNoLongerHoldsWhatItsClipsTakeIsAtFault) {
       {"a sound file of the same name", 15, [](ClipOfAFile& f) { f.replace_with("tone_stereo_48000.wav"); },
        "has no picture for its video clips now"},
       {"a video without the sound the clip plays", 15,
-       [](ClipOfAFile& f) { f.replace_with("full_range_320x240.mp4"); }, "has no sound for its video clips now"},
+       [](ClipOfAFile& f) { f.replace_with("worker_silent.mp4"); }, "has no sound for its video clips now"},
+      {"another video without sound, of another shape", 15,
+       [](ClipOfAFile& f) { f.replace_with("full_range_320x240.mp4"); },
+       "now holds 320\u00d7240 pictures where its clips were cut for 64\u00d736"},
+      {"rendered again longer", 60, [](ClipOfAFile& f) { f.replace_with("worker_long.mp4"); }, nullptr},
       {"a still picture of the same name", 15, [](ClipOfAFile& f) { f.replace_with("still.png"); },
        "now holds a still picture"},
       {"bytes that are no media", 15, [](ClipOfAFile& f) { f.replace_with("random_bytes.mp4"); },
@@ -236,9 +242,11 @@ TEST(MediaCheck, AnExportRefusesBeforeItsFirstFrameNamingEachClipAndFile) {
   f.project.timeline.track(v2)->enabled = false;
   f.project.timeline.clip(*late)->volume = vm::ScalarParam::constant(0.0f);
   EXPECT_EQ(export_::unusable_media(f.project, media_check::export_faults(f.project)).value_or(""), first_only);
+  // Its sound, though heard, is left out with its file rather than holding
+  // back the export of what shows.
   f.project.timeline.clip(*late)->volume = vm::ScalarParam::constant(1.0f);
-  EXPECT_NE(export_::unusable_media(f.project, media_check::export_faults(f.project)).value_or(""), first_only)
-      << "a hidden clip's sound is heard";
+  EXPECT_EQ(export_::unusable_media(f.project, media_check::export_faults(f.project)).value_or(""), first_only);
+  EXPECT_TRUE(media_check::sound_lost(media_check::export_faults(f.project)).contains(second));
   f.project.media.at(second).has_audio = false;
   EXPECT_EQ(export_::unusable_media(f.project, media_check::export_faults(f.project)).value_or(""), first_only);
 }
@@ -369,4 +377,229 @@ TEST(MediaCheck, AnExportProbesOnlyTheFilesChangedSinceTheLastLook) {
   EXPECT_EQ(probed, 1);
   EXPECT_NE(refused.find("the clip at 0.7 s on V1 uses " + files[2].string() + ", which is gone"), std::string::npos)
       << refused;
+}
+
+// What a changed file loses is per part: a re-render without sound keeps the
+// picture, a sound file of the same name keeps the sound, and a file gone,
+// cut short or of another kind gives nothing.
+TEST(MediaCheck, AFaultLosesOnlyThePartTheFileNoLongerHolds) {
+  struct Case {
+    const char* name;
+    const char* replacement;  // nullptr: removed
+    std::int64_t frames;      // what the clip reads
+    bool picture_lost, sound_lost;
+  };
+  const Case cases[] = {
+      {"removed", nullptr, 15, true, true},
+      {"rendered again shorter", "worker_short.mp4", 60, true, true},
+      {"rendered again without sound", "worker_silent.mp4", 60, false, true},
+      {"a sound file of the same name", "tone_stereo_48000.wav", 15, true, false},
+      {"a still picture of the same name", "still.png", 15, true, true},
+  };
+  for (const auto& c : cases) {
+    ClipOfAFile f(c.frames);
+    media_check::MediaCheck check;
+    check.refresh(f.project);
+    if (c.replacement) {
+      f.replace_with(c.replacement);
+    } else {
+      fs::remove(f.file);
+    }
+    check.refresh(f.project);
+    ASSERT_TRUE(check.faults().contains(f.id)) << c.name;
+    EXPECT_EQ(check.faults().at(f.id).picture_lost, c.picture_lost) << c.name;
+    EXPECT_EQ(check.faults().at(f.id).sound_lost, c.sound_lost) << c.name;
+    EXPECT_EQ(check.faults().at(f.id).gone, c.replacement == nullptr) << c.name;
+  }
+}
+
+namespace {
+// Runs `f` as a user other than the owner of the test's files: the superuser
+// reads a file whatever its permissions say.
+template <class F>
+void as_another_user(F f) {
+  if (::geteuid() != 0) {
+    f();
+    return;
+  }
+  ASSERT_EQ(::setegid(65534), 0);
+  ASSERT_EQ(::seteuid(65534), 0);
+  f();
+  ASSERT_EQ(::seteuid(0), 0);
+  ASSERT_EQ(::setegid(0), 0);
+}
+}  // namespace
+
+// Readability is looked at each time, as a decoder would open the file: a
+// file whose read permission is taken away is at fault, one given it back is
+// the media again, and both count as another file than before.
+TEST(MediaCheck, AFileMadeUnreadableOrReadableAgainIsSeenAtTheNextLook) {
+  ClipOfAFile f;
+  fs::permissions(f.dir.path(), fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                    fs::perms::others_read | fs::perms::others_exec);
+  const auto readable = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read;
+  fs::permissions(f.file, readable);
+  media_check::MediaCheck check;
+  as_another_user([&] {
+    check.refresh(f.project);
+    EXPECT_TRUE(check.faults().empty());
+  });
+  fs::permissions(f.file, fs::perms::owner_write);
+  as_another_user([&] {
+    EXPECT_EQ(check.refresh(f.project), std::vector<vm::MediaId>{f.id});
+    EXPECT_EQ(fault_of(check.faults(), f.id).value_or("(not at fault)"), "can no longer be read (Permission denied)");
+    EXPECT_TRUE(check.refresh(f.project).empty()) << "still unreadable is no change";
+  });
+  fs::permissions(f.file, readable);
+  as_another_user([&] {
+    EXPECT_EQ(check.refresh(f.project), std::vector<vm::MediaId>{f.id});
+    EXPECT_TRUE(check.faults().empty()) << fault_of(check.faults(), f.id).value_or("");
+  });
+  // Unreadable from the first look (before it was ever probed), then readable.
+  media_check::MediaCheck fresh;
+  fs::permissions(f.file, fs::perms::owner_write);
+  as_another_user([&] { fresh.refresh(f.project); });
+  EXPECT_TRUE(fresh.faults().contains(f.id));
+  fs::permissions(f.file, readable);
+  as_another_user([&] { fresh.refresh(f.project); });
+  EXPECT_TRUE(fresh.faults().empty()) << fault_of(fresh.faults(), f.id).value_or("");
+}
+
+namespace {
+// worker_tiny.mp4's clip on V1 and its linked sound on A1 (both unnamed, so
+// their headers' names are what the user reads).
+struct LinkedClips : ClipOfAFile {
+  vm::TrackId audio;
+  vm::ClipId sound;
+  LinkedClips() : ClipOfAFile(0, false) {
+    project.timeline.track(video)->name.clear();
+    audio = project.timeline.push_track(make_track(vm::TrackKind::Audio));
+    const vm::TimeRange range{{0, {30, 1}}, {60, {30, 1}}};
+    auto picture = project.add_media_clip(video, id, range, {15, {30, 1}});
+    auto heard = project.add_media_clip(audio, id, range, {15, {30, 1}});
+    EXPECT_TRUE(picture.ok() && heard.ok());
+    sound = *heard;
+    const vm::LinkId link{1};
+    project.timeline.use_link_id(link);
+    project.timeline.clip(*picture)->link = link;
+    project.timeline.clip(*heard)->link = link;
+  }
+};
+}  // namespace
+
+// A video rendered again without its sound: the preview and the export draw
+// its picture; only the clips that take its sound are named, with their
+// tracks as their headers name them, and a picture clip that played its own
+// sound is exported without it.
+TEST(MediaCheck, AVideoWithoutItsSoundIsStillDrawnAndExported) {
+  LinkedClips f;
+  auto made = engine_in(f.dir);
+  ASSERT_TRUE(made) << made.error().to_string();
+  Engine engine = std::move(made).value();
+  engine.replace_project(f.project);
+  engine.check_media();
+  f.replace_with("worker_silent.mp4");
+  EXPECT_TRUE(engine.check_media().faults_changed);
+  ASSERT_TRUE(engine.media_faults().contains(f.id));
+  auto frame = engine.preview_frame({30, {30, 1}});
+  ASSERT_TRUE(frame) << frame.error().to_string();
+  const std::array<int, 3> corner{frame->pixels[0], frame->pixels[1], frame->pixels[2]};
+  EXPECT_NE(corner, (std::array<int, 3>{0, 0, 0})) << "the picture is drawn";
+  EXPECT_EQ(export_::unusable_media(engine.project(), media_check::export_faults(engine.project())).value_or(""),
+            "these clips' media can't be used: the clip at 0.5 s on A1 uses " + f.file.string() +
+                ", which has no sound for its sound clips now. Relink the media or remove the clips, then export "
+                "again.");
+  // Without the sound clip, the picture clip plays the file's own sound,
+  // which is gone: the export goes on with the picture alone.
+  vm::Project alone = engine.project();
+  ASSERT_TRUE(alone.remove_clip(f.sound).has_value());
+  auto r = export_::export_project(alone, f.dir / "out.mp4", false, {},
+                                   [](std::uint64_t, std::uint64_t) { return true; });
+  ASSERT_TRUE(r) << r.error().to_string();
+  auto exported = vantrel_decoder::probe_media(f.dir / "out.mp4");
+  ASSERT_TRUE(exported);
+  EXPECT_FALSE(exported->has_audio);
+  EXPECT_GT(exported->width, 0u);
+}
+
+// A file of the same kind at the media's own path that lasts longer (or
+// shorter, with every clip still in it) is the media, which takes the
+// file's length, so a trim can reach the new end.
+TEST(MediaCheck, AChangedLengthAtTheOwnPathIsTakenWhenEveryClipStillLies) {
+  ClipOfAFile f(15);
+  auto made = engine_in(f.dir);
+  ASSERT_TRUE(made) << made.error().to_string();
+  Engine engine = std::move(made).value();
+  engine.replace_project(f.project);
+  engine.check_media();
+  const auto revision = engine.revision();
+  for (const char* name : {"worker_long.mp4", "worker_short.mp4"}) {
+    f.replace_with(name);
+    auto probe = vantrel_decoder::probe_media(f.file);
+    ASSERT_TRUE(probe);
+    const vm::RationalTime length = vantrel_decoder::new_media_source(*probe, f.file).duration;
+    engine.check_media();
+    EXPECT_TRUE(engine.media_faults().empty()) << name;
+    EXPECT_EQ(engine.project().media_source(f.id)->duration, length) << name;
+  }
+  EXPECT_GT(engine.revision(), revision) << "the project holds another length";
+}
+
+// An analysis reads its clips' sound from their files: one whose sound is
+// lost is refused, saying which clip and why, and stores nothing.
+TEST(MediaCheck, AnAnalysisOfAMediaWhoseSoundIsLostIsRefused) {
+  LinkedClips f;
+  auto made = engine_in(f.dir);
+  ASSERT_TRUE(made) << made.error().to_string();
+  Engine engine = std::move(made).value();
+  engine.replace_project(f.project);
+  engine.check_media();
+  f.replace_with("worker_short.mp4");
+  engine.check_media();
+  const std::string why = "couldn't read " + f.file.string() +
+                          " for the clip at 0.5 s on A1: it now lasts 1.0 s where its clips read up to 2.0 s";
+  auto beats = engine.apply(Action::DetectBeats{f.sound});
+  ASSERT_FALSE(beats);
+  EXPECT_EQ(beats.error().to_string(), why);
+  EXPECT_TRUE(engine.project().clip(f.sound)->beats.empty());
+  auto duck = engine.apply(Action::Duck{{f.sound}, {}, 0.025f, 0.66f, 0.08f, 0.32f});
+  ASSERT_FALSE(duck);
+  EXPECT_EQ(duck.error().to_string(), why);
+  EXPECT_EQ(engine.history().undo_len(), 0u);
+}
+
+// A file that changes after the export's own look is named as changed when
+// the export fails to read it; one whose change the look could not see
+// names the file and the clip.
+TEST(MediaCheck, AnExportThatMeetsAChangedFileSaysSo) {
+  for (const bool touched : {false, true}) {
+    SCOPED_TRACE(touched ? "changed during the export" : "changed before, unseen");
+    ClipOfAFile f;
+    media_check::MediaCheck seen;
+    seen.refresh(f.project);
+    // Bytes that are no media in place, of the same size and time: the look
+    // before the export takes them for the file it saw.
+    const auto size = fs::file_size(f.file);
+    const auto time = fs::last_write_time(f.file);
+    f.replace_with("random_bytes.mp4");
+    fs::resize_file(f.file, size);
+    fs::last_write_time(f.file, time);
+    export_::ExportOptions options;
+    options.media_seen = seen;
+    bool first = true;
+    auto r = export_::export_project(f.project, f.dir / "out.mp4", false, options, [&](std::uint64_t, std::uint64_t) {
+      if (touched && first) fs::last_write_time(f.file, time + std::chrono::seconds(5));
+      first = false;
+      return true;
+    });
+    ASSERT_FALSE(r);
+    const std::string text = r.error().to_string();
+    if (touched) {
+      EXPECT_EQ(text, "export: a media file changed while it was exported: the clip at 0.0 s on V1 uses " +
+                          f.file.string() + ", which can no longer be read (failed to open media). Relink the "
+                                            "media or remove the clips, then export again.");
+    } else {
+      EXPECT_EQ(text.rfind("couldn't read " + f.file.string() + " for the clip at 0.0 s on V1: ", 0), 0u) << text;
+    }
+  }
 }

@@ -28,3 +28,10 @@ ff -f lavfi -i "$(pattern 64x36 30 1)" -f lavfi -i "$(tone 440 48000 2)" \
    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 64k worker_picture_short.mp4
 ff -f lavfi -i "$(pattern 160x90 30 1)" -f lavfi -i "$(tone 440 48000 2)" \
    -c:v libx264 -preset ultrafast -qp 0 -pix_fmt yuv420p -c:a aac -b:a 64k long_sound.mp4
+# The tiny clip rendered again without its sound, and rendered again four
+# seconds long: a re-render that keeps the picture, and a longer one in which
+# every clip of the two-second file still lies.
+ff -f lavfi -i "$(pattern 64x36 30 2)" \
+   -c:v libx264 -preset ultrafast -pix_fmt yuv420p worker_silent.mp4
+ff -f lavfi -i "$(pattern 64x36 30 4)" -f lavfi -i "$(tone 440 48000 4)" \
+   -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 64k -shortest worker_long.mp4

@@ -203,6 +203,9 @@ class Engine {
 
  private:
   EngineResult<ActionOutcome> apply_with(Action action, bool dry_run);
+  // Why an analysis (beats, ducking) cannot read the sound of a clip it
+  // names: its media's sound is lost as the latest check found it.
+  std::optional<EngineError> unheard_analysis(const Action& action) const;
   void put_project(vm::Project project);
   // What every way of opening a file does once the project is in place.
   void after_open();

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <span>
 #include <vector>
 
@@ -37,9 +38,11 @@ struct ExportAudioPlan {
 };
 
 // What each heard clip needs; none when no clip is heard (the export then has
-// no sound track). `media` defaults to the decoder's.
+// no sound track). `media` defaults to the decoder's. The clips of the media
+// `left_out` (whose sound is lost) are not heard.
 std::optional<ExportAudioPlan> plan_export_audio(const vantrel_models::Project& project,
-                                                 std::shared_ptr<vantrel_audio::SpanMedia> media = nullptr);
+                                                 std::shared_ptr<vantrel_audio::SpanMedia> media = nullptr,
+                                                 const std::set<vantrel_models::MediaId>& left_out = {});
 
 // Mixes the block of buffer.size() / 2 frames starting at `first_frame` into
 // `buffer`. Blocks are expected in order and without gaps.

@@ -10,6 +10,16 @@ Rectangle {
     color: "#a0000000"
 
     readonly property var media_rows: Session.project ? Session.project.media : null
+    // A missing file still at its path changed rather than moved.
+    readonly property bool some_changed: {
+        // Read again with every version of the project.
+        const version = Session.revision + Session.missing_media_count
+        const rows = dialog.media_rows && dialog.media_rows.to_list ? dialog.media_rows.to_list() : []
+        for (let i = 0; i < rows.length && version >= 0; ++i) {
+            if (rows[i].missing === true && rows[i].missing_why) return true
+        }
+        return false
+    }
     readonly property real inset: Theme.palette.padding_dialog
     readonly property real row_width: 520 - 2 * inset
     // Room around the card inside the dialog.
@@ -58,7 +68,9 @@ Rectangle {
                 id: explanation
                 objectName: "relink_explanation"
                 width: parent.width
-                text: "Some files in this project moved or were deleted. Clips stay on the timeline; locate each file to restore its preview and playback."
+                text: dialog.some_changed
+                      ? "Some files in this project changed, moved or were deleted. Clips stay on the timeline; locate each file to restore its preview and playback."
+                      : "Some files in this project moved or were deleted. Clips stay on the timeline; locate each file to restore its preview and playback."
                 text_style: Theme.palette.text_small
                 color: Theme.palette.text_secondary
                 wrapMode: Text.WordWrap
@@ -89,6 +101,7 @@ Rectangle {
                                 name: model.name
                                 path: model.path
                                 missing: model.missing === true
+                                reason: model.missing_why ? model.missing_why : ""
                             }
                         }
                     }

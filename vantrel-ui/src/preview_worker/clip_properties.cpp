@@ -220,6 +220,9 @@ void handle_duck_under_voice(WorkerState& w, const WorkerCommand::DuckUnderVoice
     refuse(w, "no clip of a voice track plays while it does");
     return;
   }
+  // The voices are read from their files as they are now: one whose sound
+  // is lost is refused by the engine, and its tile says why.
+  if (look_at_media_files(w)) publish_projection(w);
   const std::uint64_t revision = w.engine.revision();
   if (!checked_clip_action(w, ve::Action::Duck{voices, {*id}, 0.025f, 0.66f, 0.08f, 0.32f}, *id, "music_id",
                            "duck under voice failed: ", "unexpected duck-under-voice outcome: ",
@@ -234,6 +237,9 @@ void handle_duck_under_voice(WorkerState& w, const WorkerCommand::DuckUnderVoice
 void handle_detect_beats(WorkerState& w, const WorkerCommand::DetectBeats& c) {
   auto id = clip_or_log(c.clip_id, "detect-beats");
   if (!id) return;
+  // The sound is read from the file as it is now: one whose sound is lost is
+  // refused by the engine, and its tile says why.
+  if (look_at_media_files(w)) publish_projection(w);
   if (!checked_clip_action(w, ve::Action::DetectBeats{*id}, *id, "clip_id", "detect beats failed: ",
                            "unexpected detect-beats outcome: ", "detected beats")) {
     return;

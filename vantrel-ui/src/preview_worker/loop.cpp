@@ -1,6 +1,8 @@
 #include <cmath>
 #include <system_error>
 
+#include <utility>
+
 #include "vantrel_common/log.hpp"
 #include "vantrel_common/thread.hpp"
 #include "vantrel_ui/preview_worker/worker.hpp"
@@ -99,6 +101,8 @@ void override_drain(Receiver<WorkerCommand>& rx, LoopTarget& t, std::int64_t& fr
 void run_loop(Receiver<WorkerCommand>& commands, LoopTarget& target) {
   std::int64_t frame_tick = 0;
   bool frame_owed = false;
+  // No frame is drawn unasked before the window has asked for one.
+  bool frame_shown = false;
   for (;;) {
     if (commands.pending() == 0) {
       // A frame owed by the edits just handled shows their sum; a command
@@ -106,6 +110,9 @@ void run_loop(Receiver<WorkerCommand>& commands, LoopTarget& target) {
       if (frame_owed) target.render_frame(frame_tick);
       frame_owed = false;
       target.idle();
+      // The projection just posted looked at the media files, and one that
+      // turned missing (or back) must not keep its old picture on screen.
+      if (target.take_picture_changed() && frame_shown) target.render_frame(frame_tick);
     }
     auto received = commands.recv();
     if (!received) break;
@@ -115,13 +122,18 @@ void run_loop(Receiver<WorkerCommand>& commands, LoopTarget& target) {
       frame_tick = c.as<WorkerCommand::RequestFrame>().tick;
       frame_drain(commands, target, frame_tick);
       frame_owed = false;
+      frame_shown = true;
     } else if (c.is<WorkerCommand::PreviewTransform>() || c.is<WorkerCommand::PreviewShapeSize>() ||
                c.is<WorkerCommand::PreviewGenerator>()) {
       override_drain(commands, target, frame_tick, std::move(c));
       frame_owed = false;
+      frame_shown = true;
     } else {
-      if (renders_after(c)) frame_owed = true;
+      const bool renders = renders_after(c);
       target.dispatch(std::move(c));
+      // Whichever command's look at the media files found a change.
+      const bool changed = target.take_picture_changed();
+      if (renders || (changed && frame_shown)) frame_owed = true;
     }
   }
 }
@@ -147,6 +159,8 @@ void EngineTarget::apply_generator_override(const WorkerCommand::PreviewGenerato
 }
 
 void EngineTarget::render_frame(std::int64_t tick) {
+  // The frame drawn now shows the files as last looked at.
+  w_.picture_changed = false;
   deliver_preview_frame(w_.engine, w_.rate(), w_.ui(), tick);
   // A layer drawn as missing because its picture could not be read: its file
   // may have changed under the project, and its tile says so once it has.
@@ -158,6 +172,8 @@ void EngineTarget::render_still(std::int64_t tick) { (void)w_.engine.prefetch_fr
 std::int64_t EngineTarget::timeline_duration() { return w_.engine.project().timeline.duration().value; }
 
 void EngineTarget::idle() { flush_projection(w_); }
+
+bool EngineTarget::take_picture_changed() { return std::exchange(w_.picture_changed, false); }
 
 // ---- the thread ----
 

@@ -1,6 +1,8 @@
 // Import, open, save, new session, relink, delete media, autosave and restore.
 #include <algorithm>
 #include <atomic>
+#include <iterator>
+#include <set>
 #include <system_error>
 
 #include <fmt/format.h>
@@ -276,25 +278,15 @@ std::string streams_text(const vm::MediaSource& m) {
   return "no streams";
 }
 
-std::int64_t millis(const vm::RationalTime& t) { return t.rescale(vm::Rational{1000, 1}).value; }
-
-std::string seconds_text(std::int64_t ms) { return fmt::format("{:.1f} s", static_cast<double>(ms) / 1000.0); }
-
 }  // namespace
 
 std::optional<std::string> relink_mismatch(const vm::MediaSource& missing, const vm::MediaSource& found) {
+  // Another length is no mismatch: a longer render of the same footage, or a
+  // shorter one that still holds every clip (relink_refusal asks that), is
+  // what a user relinks to; the media takes the file's own length.
   const std::string expected = streams_text(missing);
   const std::string got = streams_text(found);
   if (expected != got) return fmt::format("it holds {}, the missing file {}", got, expected);
-  if (missing.is_image) return std::nullopt;
-  const std::int64_t want = millis(missing.duration);
-  // A missing file whose length was never known cannot be compared.
-  if (want <= 0) return std::nullopt;
-  const std::int64_t have = millis(found.duration);
-  const std::int64_t tolerance = std::max<std::int64_t>(500, want / 100);
-  if (have < want - tolerance || have > want + tolerance) {
-    return fmt::format("it lasts {}, the missing file {}", seconds_text(have), seconds_text(want));
-  }
   return std::nullopt;
 }
 
@@ -311,19 +303,49 @@ std::optional<std::string> relink_refusal(const vm::Project& project, vm::MediaI
     if (auto lacks = ve::media_check::lacking(use->second, *missing, *probed)) return ve::EngineError(*lacks).to_string();
   }
   if (auto mismatch = relink_mismatch(*missing, *probed)) return mismatch;
-  // Near the missing file's length is not enough when the clips read to its
-  // end: relinked, the media would be missing again at once.
+  // Every clip must still lie in the file: relinked, the media would be
+  // missing again at once.
   return ve::media_check::ends_too_soon(project, media, *probed);
 }
 
+namespace {
+// The media whose file gives the project nothing now (gone, cut short, of
+// another kind): no tile or strip is drawn from it. A media relinked since
+// the look that found it so is not among them: its new file was announced.
+std::set<vm::MediaId> not_drawn_from(const ve::Engine& engine) {
+  std::set<vm::MediaId> out;
+  for (const auto& [id, fault] : engine.media_faults()) {
+    const vm::MediaSource* source = engine.project().media_source(id);
+    if (source && source->path == fault.path && fault.picture_lost && fault.sound_lost) out.insert(id);
+  }
+  return out;
+}
+}  // namespace
+
 bool look_at_media_files(WorkerState& w) {
+  const std::set<vm::MediaId> before = not_drawn_from(w.engine);
+  const std::uint64_t revision = w.engine.revision();
   const ve::Engine::MediaLook look = w.engine.check_media();
-  for (const vm::MediaId id : look.files_changed) {
+  const std::set<vm::MediaId> now = not_drawn_from(w.engine);
+  // What was made of a file that is another one now, or that the project no
+  // longer draws from, goes; it is made again only from a file it draws from.
+  std::set<vm::MediaId> redo(look.files_changed.begin(), look.files_changed.end());
+  std::vector<vm::MediaId> turned;
+  std::set_symmetric_difference(before.begin(), before.end(), now.begin(), now.end(), std::back_inserter(turned));
+  // Nothing was drawn of a file that is not there and did not just go.
+  for (const vm::MediaId id : turned) {
+    const vm::MediaSource* source = w.engine.project().media_source(id);
+    if (source && queryable(source->path)) redo.insert(id);
+  }
+  for (const vm::MediaId id : redo) {
     send_forget(w, id);
     const vm::MediaSource* source = w.engine.project().media_source(id);
-    if (source && queryable(source->path)) announce_media(w, id);
+    if (source && queryable(source->path) && !now.contains(id)) announce_media(w, id);
   }
-  return look.faults_changed;
+  // The frame on screen may show a file as it was: it is drawn again.
+  if (look.faults_changed || !redo.empty()) w.picture_changed = true;
+  // A media that took its file's new length is another project to show.
+  return look.faults_changed || w.engine.revision() != revision;
 }
 
 void handle_check_media(WorkerState& w) {

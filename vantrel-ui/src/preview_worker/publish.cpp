@@ -22,12 +22,10 @@ void log_post(const PostError& e, const char* what) {
 
 std::vector<audio::AudioMixClip> build_audio_mix(const vm::Project& project,
                                                  const ve::media_check::MediaFaults& faults) {
-  // A media drawn as missing is not heard: its file may still hold sound
+  // A media whose sound is lost is not heard: its file may still hold sound
   // (another take of that name, a shortened render), but not the sound its
-  // clips were cut to.
-  std::set<vm::MediaId> left_out;
-  for (const auto& [id, fault] : faults) left_out.insert(id);
-  return vantrel_audio::plan_sound(project, left_out).clips;
+  // clips were cut to. One that lost only its picture still is.
+  return vantrel_audio::plan_sound(project, ve::media_check::sound_lost(faults)).clips;
 }
 
 ProjectProjection build_projection(ve::Engine& engine) {
@@ -52,7 +50,10 @@ ProjectProjection build_projection(ve::Engine& engine) {
   // A file gone, or one that no longer holds what its clips take from it
   // (shortened, or replaced by another kind of file), is missing media: its
   // tile says so and the relink dialog offers it.
-  for (const auto& [id, fault] : engine.media_faults()) p.missing_media.insert(id);
+  for (const auto& [id, fault] : engine.media_faults()) {
+    p.missing_media.insert(id);
+    if (!fault.gone) p.missing_why.emplace(id, fault.why);
+  }
   p.can_undo = engine.history().undo_len() > 0;
   p.can_redo = engine.history().redo_len() > 0;
   p.dirty = engine.revision() != engine.saved_revision();

@@ -459,7 +459,8 @@ ClipRow clip_row(const vm::Clip& clip, const vm::Project& project, const Generat
 }
 
 std::vector<MediaRow> media_rows(const vm::Project& project, const MissingMedia& missing,
-                                 const std::unordered_map<vm::MediaId, std::int32_t>& use_counts) {
+                                 const std::unordered_map<vm::MediaId, std::int32_t>& use_counts,
+                                 const MissingWhy& why) {
   std::vector<const vm::MediaSource*> items;
   items.reserve(project.media.size());
   for (const auto& [id, media] : project.media_iter()) items.push_back(&media);
@@ -470,6 +471,9 @@ std::vector<MediaRow> media_rows(const vm::Project& project, const MissingMedia&
   for (const vm::MediaSource* media : items) {
     MediaRow row;
     row.missing = missing.contains(media->id);
+    if (const auto changed = why.find(media->id); row.missing && changed != why.end()) {
+      row.missing_why = "This file " + changed->second + ".";
+    }
     if (auto it = use_counts.find(media->id); it != use_counts.end()) row.clip_count = it->second;
     row.id = id_text(media->id);
     row.name = media_name(*media);
@@ -510,7 +514,7 @@ std::string canvas_ratio_name(vm::CanvasAspect aspect, std::uint32_t width, std:
 }
 
 ProjectRows to_session_record(const vm::Project& project, const GeneratorSizes& generator_sizes,
-                              const MissingMedia& missing) {
+                              const MissingMedia& missing, const MissingWhy& why) {
   ProjectRows out;
   const auto [canvas_w, canvas_h] = vantrel_engine::composite::composite_canvas_size(project);
   const auto& timeline = project.timeline;
@@ -533,7 +537,7 @@ ProjectRows to_session_record(const vm::Project& project, const GeneratorSizes& 
   std::reverse(tracks.begin(), tracks.end());
 
   const std::string project_id = std::to_string(project.id);
-  out.media = media_rows(project, missing, use_counts);
+  out.media = media_rows(project, missing, use_counts, why);
   for (const auto& row : out.media) {
     if (row.audio_only) out.audio_media.push_back(row);
   }

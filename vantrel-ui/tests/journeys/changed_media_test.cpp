@@ -1,8 +1,9 @@
 // Journeys of media files that change under a project: rendered again
-// shorter under the same name, or deleted while the project is open. The
-// program finds them, marks them missing, still draws every other layer of
-// the picture, and refuses an export before its first frame, naming each
-// clip and file.
+// shorter or without sound under the same name, or deleted while the project
+// is open. The program finds them, marks them missing, draws what the file
+// still holds and every other layer of the picture, leaves out of the export
+// what is not in it, and refuses an export or an analysis that would read
+// what is lost, naming each clip and file.
 
 #include "journey.hpp"
 
@@ -36,7 +37,8 @@ json media_entry(int id, const fs::path& path, std::int64_t ticks, bool sound) {
   return m;
 }
 
-json track_with_clip(int id, const std::string& name, int clip, int media, std::int64_t ticks, double scale) {
+json track_with_clip(int id, const std::string& name, int clip, int media, std::int64_t ticks, double scale,
+                     bool shown = true) {
   json source = json::object();
   source["start"] = ticks_at_30(0);
   source["duration"] = ticks_at_30(ticks);
@@ -53,7 +55,7 @@ json track_with_clip(int id, const std::string& name, int clip, int media, std::
   t["id"] = id;
   t["kind"] = "Video";
   t["name"] = name;
-  t["enabled"] = true;
+  t["enabled"] = shown;
   t["muted"] = false;
   t["locked"] = false;
   t["duck_source"] = false;
@@ -62,12 +64,15 @@ json track_with_clip(int id, const std::string& name, int clip, int media, std::
 }
 
 // V1: all 4 s of `under` over the whole picture; V2 above it: all 4 s of
-// `over`, at half size in the middle.
-void write_two_layers(const fs::path& file, const fs::path& under, const fs::path& over) {
+// `over`, at half size in the middle (hidden unless `over_shown`). Each clip
+// plays its file's own sound where the file has one (`under_sound`,
+// `over_sound`).
+void write_two_layers(const fs::path& file, const fs::path& under, const fs::path& over, bool under_sound = true,
+                      bool over_sound = false, bool over_shown = true) {
   json timeline = json::object();
   timeline["frame_rate"] = {{"num", 30}, {"den", 1}};
   timeline["tracks"] = json::array({json::array({1, track_with_clip(1, "V1", 1, 1, 120, 1.0)}),
-                                    json::array({2, track_with_clip(2, "V2", 2, 2, 120, 0.5)})});
+                                    json::array({2, track_with_clip(2, "V2", 2, 2, 120, 0.5, over_shown)})});
   timeline["order"] = json::array({1, 2});
   timeline["clip_index"] = json::array({json::array({1, 1}), json::array({2, 2})});
   json project = json::object();
@@ -75,8 +80,8 @@ void write_two_layers(const fs::path& file, const fs::path& under, const fs::pat
   project["id"] = 1;
   project["name"] = "Layers";
   project["metadata"] = json::object();
-  project["media"] = json::array({json::array({1, media_entry(1, under, 120, true)}),
-                                  json::array({2, media_entry(2, over, 120, false)})});
+  project["media"] = json::array({json::array({1, media_entry(1, under, 120, under_sound)}),
+                                  json::array({2, media_entry(2, over, 120, over_sound)})});
   project["timeline"] = timeline;
   std::ofstream(file) << project.dump();
 }
@@ -109,8 +114,33 @@ class ChangedMedia : public Journey {
     said = app().text("ExportResultText/result_text");
   }
 
+  // The editor shows the project, its playhead at `seconds` (of its 4 s).
+  void open_at(double seconds) {
+    ASSERT_NO_FATAL_FAILURE(open_the_project());
+    ASSERT_TRUE(app().wait_shown("lanes_area")) << app().diagnostics();
+    ASSERT_TRUE(app().wait_for([&] { return app().text("top_bar_title") == "Layers"; }));
+    ASSERT_TRUE(app().click("toolbar_fit"));
+    ASSERT_NO_FATAL_FAILURE(seek_to(seconds / 4.0));
+    ASSERT_TRUE(app().wait_for([&] { return std::abs(playhead_seconds() - seconds) < 0.3; }))
+        << app().text("toolbar_timecode");
+  }
+  // `file` made again as make_clip makes it (red, then blue), without sound.
+  void make_silent_clip(const fs::path& file, int seconds) {
+    const std::string d = std::to_string(seconds);
+    int status = 1;
+    const std::string out = run_command(
+        {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+         "color=c=0xC81E1E:s=640x360:r=30:d=" + d + "[a];color=c=0x1E3CC8:s=640x360:r=30:d=" + d +
+             "[b];[a][b]concat=n=2:v=1:a=0",
+         "-c:v", "libx264", "-preset", "ultrafast", "-threads", "1", "-pix_fmt", "yuv420p", "-fflags", "+bitexact",
+         file.string()},
+        &status);
+    ASSERT_EQ(status, 0) << "ffmpeg could not make " << file << ": " << out;
+  }
+
   fs::path green_, project_;
 };
+
 
 }  // namespace
 
@@ -165,6 +195,104 @@ TEST_F(ChangedMedia, AMediaDeletedWhileOpenIsNamedByTheExport) {
   EXPECT_FALSE(fs::exists(out));
   EXPECT_TRUE(app().wait_for([&] { return app().global("Session", "missing_media_count") == 1; }));
   EXPECT_TRUE(app().shown("media_card_*:1/missing_badge"));
+}
+
+// The file under the playhead is rendered again shorter while the project
+// is open and the playhead stays: the next edit (a marker, M) looks at the
+// files, and the preview is drawn again at once without the missing clip,
+// not left showing the file as it was.
+TEST_F(ChangedMedia, ThePreviewIsDrawnAgainWhenAnEditFindsAMediaMissing) {
+  ASSERT_NO_FATAL_FAILURE(open_at(1.0));
+  ASSERT_TRUE(app().wait_for([&] { return near(preview_corner(), kRed); }))
+      << "the clip under the playhead shows " << describe(preview_corner());
+  ASSERT_NO_FATAL_FAILURE(make_clip(clip_, 1));  // 2 s of the 4 s its clip reads
+  ASSERT_TRUE(app().key("M"));
+  EXPECT_TRUE(app().wait_for([&] { return app().global("Session", "missing_media_count") == 1; }));
+  EXPECT_TRUE(app().wait_for([&] { return dark(preview_corner()) && near(preview_centre(), kGreen); }))
+      << "the preview still shows " << describe(preview_corner()) << " where the missing clip was";
+}
+
+// The file under the playhead is rendered again without its sound while the
+// project is open: its picture is still drawn and exported; its tile says
+// it is missing something and the export leaves out only the sound.
+TEST_F(ChangedMedia, AVideoWithoutItsSoundIsDrawnAndExported) {
+  ASSERT_NO_FATAL_FAILURE(open_at(1.0));
+  ASSERT_TRUE(app().wait_for([&] { return near(preview_corner(), kRed); })) << describe(preview_corner());
+  ASSERT_NO_FATAL_FAILURE(make_silent_clip(clip_, 2));
+  ASSERT_TRUE(app().key("M"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "missing_media_count") == 1; }))
+      << "the lost sound was not found";
+  // Drawn again after the look, and still the file's picture.
+  EXPECT_FALSE(app().wait_for([&] { return !near(preview_corner(), kRed); }, 2s))
+      << "the picture of a file that lost only its sound shows " << describe(preview_corner());
+
+  const fs::path out = root_ / "exports" / "silent.mp4";
+  std::string said;
+  ASSERT_NO_FATAL_FAILURE(start_export(out, said));
+  if (said.rfind("Saved", 0) != 0) {
+    ASSERT_TRUE(app().wait_for([&] { return app().text("ExportResultText/result_text").rfind("Saved", 0) == 0; },
+                               60s))
+        << app().text("ExportResultText/result_text");
+  }
+  ASSERT_TRUE(fs::exists(out));
+  int status = 1;
+  const std::string probe = run_command({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of",
+                                         "csv=p=0", out.string()},
+                                        &status);
+  EXPECT_EQ(status, 0) << probe;
+  EXPECT_NE(probe.find("video"), std::string::npos) << probe;
+  EXPECT_EQ(probe.find("audio"), std::string::npos) << "the lost sound was exported from somewhere: " << probe;
+}
+
+// A hidden video track whose file is deleted while the project is open is
+// not in the output: the export goes on (its clip's sound is left out with
+// its file), as a muted sound track's does.
+TEST_F(ChangedMedia, AMissingMediaOnAHiddenTrackDoesNotHoldBackTheExport) {
+  // V2, hidden: the clip with sound.
+  write_two_layers(project_, green_, clip_, false, true, false);
+  ASSERT_NO_FATAL_FAILURE(open_at(1.0));
+  fs::remove(clip_);
+  const fs::path out = root_ / "exports" / "hidden.mp4";
+  std::string said;
+  ASSERT_NO_FATAL_FAILURE(start_export(out, said));
+  EXPECT_EQ(said.find("refused"), std::string::npos) << said;
+  EXPECT_TRUE(app().wait_for([&] { return fs::exists(out); }, 60s))
+      << app().text("ExportResultText/result_text");
+  EXPECT_TRUE(app().wait_for([&] { return app().global("Session", "missing_media_count") == 1; }));
+}
+
+// "Detect beats" on a sound clip whose file was replaced by a shorter take
+// while the project is open is refused with a notice naming the clip and
+// what changed; no mark of the other take is stored.
+TEST_F(ChangedMedia, DetectBeatsOfAChangedFileIsRefused) {
+  ASSERT_NO_FATAL_FAILURE(start_new_project());
+  const fs::path tone = root_ / "media" / "tone.wav";
+  ASSERT_NO_FATAL_FAILURE(make_tone(tone, 440));
+  ASSERT_TRUE(app().click("import_button"));
+  ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Import";
+  ASSERT_TRUE(app().choose_file(tone));
+  ASSERT_TRUE(app().wait_text("media_card_*/media_caption", tone.filename().string()));
+  ASSERT_TRUE(app().drag("media_card_*", {0.03, 0.5}, "lanes_area", {0.003, 0.08}));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 1; })) << "the tone did not land";
+  const std::string clip_id = projection_clips().at(0).value("id", "");
+  ASSERT_TRUE(app().click("track_lane:0", {0.05, 0.5}));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") == clip_id; }));
+  ASSERT_TRUE(app().wait_shown("detect_button")) << "the inspector shows no Detect beats";
+
+  // A one-second take under the four-second tone's name.
+  int status = 1;
+  const std::string out = run_command({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi",
+                                       "-i", "sine=frequency=880:sample_rate=48000:duration=1",
+                                       "-c:a", "pcm_s16le", tone.string()},
+                                      &status);
+  ASSERT_EQ(status, 0) << out;
+  ASSERT_TRUE(app().click("detect_button"));
+  EXPECT_TRUE(app().wait_for([&] {
+    const std::string notice = app().text("passing_notice_text");
+    return notice.find(tone.string()) != std::string::npos && notice.find("now lasts 1.0 s") != std::string::npos;
+  })) << "the window said: " << app().text("passing_notice_text");
+  EXPECT_TRUE(projection_clips().at(0).value("beat_ticks", json::array()).empty()) << "marks of the other take";
+  EXPECT_TRUE(app().wait_for([&] { return app().global("Session", "missing_media_count") == 1; }));
 }
 
 }  // namespace journeys

@@ -14,6 +14,8 @@ struct Recorder final : pw::LoopTarget {
   std::vector<std::string> log;
   std::int64_t duration = 0;
   std::function<void()> on_frame;  // runs after each rendered frame
+  // Whether a look at the media files found a change since it was last asked.
+  std::function<bool()> picture_changed;
 
   void dispatch(C c) override { log.push_back("dispatch " + std::to_string(c.index())); }
   void apply_transform_override(const C::PreviewTransform& c) override {
@@ -31,6 +33,7 @@ struct Recorder final : pw::LoopTarget {
   }
   void render_still(std::int64_t tick) override { log.push_back("still " + std::to_string(tick)); }
   std::int64_t timeline_duration() override { return duration; }
+  bool take_picture_changed() override { return picture_changed && picture_changed(); }
 };
 
 // Queues the commands, closes the channel and runs the loop to its end.
@@ -174,4 +177,21 @@ TEST(WorkerLoop, QueuedCommandsAreAllHandledAfterTheSendersAreGone) {
 TEST(WorkerLoop, AnOwedFrameIsNotRenderedTwiceByAFollowingDrain) {
   Recorder r;
   EXPECT_EQ(run({C::Undo{}, frame(7)}, r), (Log{"dispatch 41", "frame 7"}));
+}
+
+// An edit that changes no picture (a marker) whose look at the media files
+// finds one turned missing draws the frame again at the last tick asked for;
+// one whose look finds nothing draws nothing.
+TEST(WorkerLoop, AMediaChangeFoundByALookDrawsTheFrameAgain) {
+  for (const bool found : {true, false}) {
+    Recorder r;
+    int looks = 0;
+    r.picture_changed = [&] { return found && !r.log.empty() && r.log.back() == "dispatch 39" && looks++ == 0; };
+    const Log expected = found ? Log{"frame 30", "dispatch 39", "frame 30"} : Log{"frame 30", "dispatch 39"};
+    EXPECT_EQ(run_with_late(frame(30), C::AddMarker{"", "", 30}, r), expected) << (found ? "found" : "nothing found");
+  }
+  // Nothing is drawn before the window has asked for a frame.
+  Recorder r;
+  r.picture_changed = [] { return true; };
+  EXPECT_EQ(run({C::AddMarker{"", "", 30}}, r), (Log{"dispatch 39"}));
 }

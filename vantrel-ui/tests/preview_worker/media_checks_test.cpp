@@ -30,7 +30,7 @@ vm::MediaSource source(std::int64_t millis, std::uint32_t width, bool audio, boo
 
 }  // namespace
 
-TEST(RelinkMismatch, StreamsAndDurationDecide) {
+TEST(RelinkMismatch, TheStreamsDecideAndTheLengthDoesNot) {
   struct Case {
     const char* name;
     vm::MediaSource missing;
@@ -39,12 +39,8 @@ TEST(RelinkMismatch, StreamsAndDurationDecide) {
   };
   const Case cases[] = {
       {"same file", source(10'000, 64, true), source(10'000, 64, true), nullptr},
-      {"within half a second", source(10'000, 64, true), source(10'450, 64, true), nullptr},
-      {"half a second and a bit", source(10'000, 64, true), source(10'600, 64, true),
-       "it lasts 10.6 s, the missing file 10.0 s"},
-      {"one percent of a long file", source(600'000, 64, true), source(605'900, 64, true), nullptr},
-      {"shorter take", source(600'000, 64, true), source(590'000, 64, true),
-       "it lasts 590.0 s, the missing file 600.0 s"},
+      {"a longer render", source(5'000, 64, true), source(10'000, 64, true), nullptr},
+      {"a shorter take (its clips decide)", source(600'000, 64, true), source(590'000, 64, true), nullptr},
       {"lost its sound", source(2'000, 64, true), source(2'000, 64, false),
        "it holds video without sound, the missing file video with sound"},
       {"sound for a picture", source(2'000, 64, true), source(2'000, 0, true),
@@ -52,7 +48,6 @@ TEST(RelinkMismatch, StreamsAndDurationDecide) {
       {"a still for a video", source(2'000, 64, false), source(0, 64, false, true),
        "it holds a picture, the missing file video without sound"},
       {"pictures have no length to compare", source(0, 64, false, true), source(40, 64, false, true), nullptr},
-      {"an unknown length is not compared", source(0, 64, true), source(9'000, 64, true), nullptr},
   };
   for (const auto& c : cases) {
     const auto why = pw::relink_mismatch(c.missing, c.found);
@@ -65,7 +60,7 @@ TEST(RelinkMismatch, StreamsAndDurationDecide) {
   }
 }
 
-TEST(RelinkByFolder, OnlyAFileOfTheSameKindAndLengthIsAccepted) {
+TEST(RelinkByFolder, AFileOfTheSameKindIsAcceptedAndTheMediaTakesItsLength) {
   WorkerFixture f;
   // worker_tiny.mp4 is 2 s of 64 x 36 video with sound.
   const auto same = f.media(2, 64, true, "same.mp4");
@@ -80,19 +75,22 @@ TEST(RelinkByFolder, OnlyAFileOfTheSameKindAndLengthIsAccepted) {
 
   EXPECT_EQ(f.project().media_source(same)->path.filename(), "same.mp4");
   EXPECT_EQ(f.project().media_source(same)->path.parent_path(), fs::canonical(folder));
-  EXPECT_EQ(f.project().media_source(longer)->path, f.dir / "longer.mp4");
+  // No clip reads past the file's two seconds.
+  EXPECT_EQ(f.project().media_source(longer)->path, fs::canonical(folder / "longer.mp4"));
+  EXPECT_EQ(f.project().media_source(longer)->duration.rescale({1000, 1}).value, 2000);
   EXPECT_EQ(f.project().media_source(silent)->path, f.dir / "silent.mp4");
   ASSERT_FALSE(f.port->snapshot().errors.empty());
   const std::string error = f.port->snapshot().errors.back();
   EXPECT_EQ(error.rfind("Some files in " + folder.string() + " were not relinked", 0), 0u) << error;
-  EXPECT_NE(error.find("longer.mp4 (it lasts 2.0 s, the missing file 10.0 s)"), std::string::npos) << error;
+  EXPECT_EQ(error.find("longer.mp4"), std::string::npos) << error;
   EXPECT_NE(error.find("silent.mp4 (it holds video with sound, the missing file video without sound)"),
             std::string::npos)
       << error;
   const auto projection = f.port->last_projection();
   ASSERT_TRUE(projection);
   EXPECT_FALSE(projection->missing_media.contains(same));
-  EXPECT_TRUE(projection->missing_media.contains(longer));
+  EXPECT_FALSE(projection->missing_media.contains(longer));
+  EXPECT_TRUE(projection->missing_media.contains(silent));
 }
 
 TEST(ExportDestination, AProjectSourceIsRefused) {
@@ -190,23 +188,44 @@ TEST(MediaCheckedAgain, AFileChangedWhileTheProjectIsOpenIsMissingAfterALook) {
     const char* name;
     std::function<void()> change;
     bool missing;
+    const char* why;  // what the relink dialog says changed; nullptr: nothing
   };
   const Step steps[] = {
-      {"rendered again 1 s long", [&] { write_over(o.file, kMediaDir / "worker_short.mp4"); }, true},
-      {"whole again", [&] { write_over(o.file, kMediaDir / "worker_tiny.mp4"); }, false},
-      {"deleted", [&] { fs::remove(o.file); }, true},
+      {"rendered again 1 s long", [&] { write_over(o.file, kMediaDir / "worker_short.mp4"); }, true,
+       "now lasts 1.0 s where its clips read up to 2.0 s"},
+      {"whole again", [&] { write_over(o.file, kMediaDir / "worker_tiny.mp4"); }, false, nullptr},
+      {"deleted", [&] { fs::remove(o.file); }, true, nullptr},
   };
   for (const auto& s : steps) {
     s.change();
     pw::dispatch(o.f.w, C::CheckMedia{});
     EXPECT_EQ(o.missing(), s.missing) << s.name;
+    const auto p = o.f.port->last_projection();
+    ASSERT_TRUE(p);
+    const auto why = p->missing_why.find(o.media);
+    EXPECT_EQ(why == p->missing_why.end() ? "(nothing)" : why->second, s.why ? s.why : "(nothing)") << s.name;
   }
 }
 
-// A media missing to the picture is missing to the sound: a file rendered
-// again at another rate, or replaced by a sound file of the same name, still
-// has sound, but not the sound its clips were cut to, and playback plays none
-// of it until the file is whole again.
+// A longer render at the media's own path is the media: not missing, and its
+// tile shows the file's own length from the look that found it.
+TEST(MediaCheckedAgain, ALongerFileAtItsOwnPathIsTakenAtItsLength) {
+  OneFile o;
+  pw::dispatch(o.f.w, C::CheckMedia{});
+  const std::size_t before = o.f.published();
+  write_over(o.file, kMediaDir / "worker_long.mp4");
+  pw::dispatch(o.f.w, C::CheckMedia{});
+  EXPECT_GT(o.f.published(), before) << "the new length was not shown";
+  EXPECT_FALSE(o.missing());
+  const auto p = o.f.port->last_projection();
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->project.media_source(o.media)->duration.rescale({1000, 1}).value, 4000);
+}
+
+// A media whose sound is lost is not heard: a file rendered again at another
+// rate or shorter still has sound, but not the sound its clips were cut to,
+// and playback plays none of it until the file is whole again. A sound file
+// of the same name lost only the picture: its sound is heard.
 TEST(MediaCheckedAgain, AMediaDrawnAsMissingIsNotHeard) {
   OneFile o;
   const auto heard = [&] {
@@ -220,14 +239,16 @@ TEST(MediaCheckedAgain, AMediaDrawnAsMissingIsNotHeard) {
     const char* name;
     const char* with;  // nullptr: deleted
     bool missing;
+    bool heard;
   };
   const Step steps[] = {
-      {"rendered again at 24 fps", "worker_24fps.mp4", true},
-      {"whole again", "worker_tiny.mp4", false},
-      {"a sound file of that name", "tone_stereo_48000.wav", true},
-      {"whole again", "worker_tiny.mp4", false},
-      {"rendered again 1 s long", "worker_short.mp4", true},
-      {"deleted", nullptr, true},
+      {"rendered again at 24 fps", "worker_24fps.mp4", true, false},
+      {"whole again", "worker_tiny.mp4", false, true},
+      {"a sound file of that name", "tone_stereo_48000.wav", true, true},
+      {"rendered again without sound", "worker_silent.mp4", true, false},
+      {"whole again", "worker_tiny.mp4", false, true},
+      {"rendered again 1 s long", "worker_short.mp4", true, false},
+      {"deleted", nullptr, true, false},
   };
   for (const auto& s : steps) {
     if (s.with) {
@@ -237,7 +258,7 @@ TEST(MediaCheckedAgain, AMediaDrawnAsMissingIsNotHeard) {
     }
     pw::dispatch(o.f.w, C::CheckMedia{});
     EXPECT_EQ(o.missing(), s.missing) << s.name;
-    EXPECT_EQ(heard(), !s.missing) << s.name;
+    EXPECT_EQ(heard(), s.heard) << s.name;
   }
 }
 
@@ -279,8 +300,11 @@ TEST(RelinkOneFile, RefusesWhatAFolderRelinkRefusesInTheSameWords) {
     const char* why;        // nullptr: taken
   };
   const Case cases[] = {
-      {"worker_short.mp4", "it lasts 1.0 s, the missing file 2.0 s"},
-      {"h264_aac_720p.mp4", "it lasts 3.0 s, the missing file 2.0 s"},
+      {"worker_short.mp4", "it lasts 1.0 s, its clips read up to 2.0 s"},
+      // Longer renders, in which the clip still lies: another size is no
+      // other kind of media.
+      {"worker_long.mp4", nullptr},
+      {"h264_aac_720p.mp4", nullptr},
       {"full_range_320x240.mp4", "the file has no sound for this media's video clips"},
       {"tone_stereo_48000.wav", "the file has no picture for this media's video clips"},
       {"random_bytes.mp4", "it cannot be read"},

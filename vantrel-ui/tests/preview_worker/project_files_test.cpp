@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <variant>
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_models/persist.hpp"
@@ -97,7 +99,8 @@ TEST(WorkerFiles, OpenAnnouncesPresentMediaAndStartsAFreshSession) {
   auto media = attach(f);
   const auto present = f.media(2, 64, true, "here.mp4");
   f.media(2, 64, true, "gone.mp4");
-  touch(f.dir / "here.mp4");
+  // Media its clip can still be drawn from (worker_tiny.mp4: 2 s, 64 x 36).
+  fs::copy_file(fs::path(VANTREL_TEST_MEDIA_DIR) / "worker_tiny.mp4", f.dir / "here.mp4");
   const fs::path file = f.dir / "p.vantrel";
   pw::dispatch(f.w, C::Save{file});
   const auto lane = f.track(vm::TrackKind::Video);
@@ -414,6 +417,50 @@ TEST(WorkerFiles, AMediaFileWrittenOverHasItsPicturesMadeAgain) {
   pw::dispatch(f.w, C::CheckMedia{});
   EXPECT_EQ(drain(workers.strips).size(), 1u);  // forgotten, not registered
   EXPECT_TRUE(drain(workers.thumbs).empty());
+}
+
+// No filmstrip, waveform or tile is drawn from a file the project no longer
+// draws from (its clips read past its end); once the file is whole again
+// they are drawn from it. A file that lost only its sound still gives its
+// picture.
+TEST(WorkerFiles, NoPictureIsMadeOfAFileTheProjectNoLongerDrawsFrom) {
+  WorkerFixture f;
+  auto workers = attach(f);
+  const fs::path file = f.dir / "clip.mp4";
+  const fs::path media_dir(VANTREL_TEST_MEDIA_DIR);
+  fs::copy_file(media_dir / "worker_tiny.mp4", file);
+  pw::dispatch(f.w, C::Import{file});
+  const vm::MediaId m = f.project().media.begin()->first;
+  f.media_clip(f.track(vm::TrackKind::Video, "V1"), m, 0, 60);
+  pw::dispatch(f.w, C::CheckMedia{});
+  drain(workers.strips);
+  drain(workers.thumbs);
+  struct Step {
+    const char* name;
+    const char* with;
+    bool drawn;
+  };
+  const Step steps[] = {
+      {"rendered again 1 s long", "worker_short.mp4", false},
+      {"whole again", "worker_tiny.mp4", true},
+      {"rendered again without sound", "worker_silent.mp4", true},
+  };
+  for (const auto& s : steps) {
+    {
+      std::ifstream in(media_dir / s.with, std::ios::binary);
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      out << in.rdbuf();
+    }
+    pw::dispatch(f.w, C::CheckMedia{});
+    const auto strips = drain(workers.strips);
+    ASSERT_FALSE(strips.empty()) << s.name;
+    EXPECT_TRUE(std::holds_alternative<vantrel_ui::strips::StripRequest::Forget>(strips[0].value)) << s.name;
+    const bool registered = std::any_of(strips.begin(), strips.end(), [](const auto& r) {
+      return std::holds_alternative<vantrel_ui::strips::StripRequest::Register>(r.value);
+    });
+    EXPECT_EQ(registered, s.drawn) << s.name;
+    EXPECT_EQ(drain(workers.thumbs).size(), s.drawn ? 1u : 0u) << s.name;
+  }
 }
 
 // Locate… answered after the media left the project (an undo of its import

@@ -220,7 +220,10 @@ TEST(PreviewWorkerThread, ACancelledOrFailedExportLeavesTheReplacedFileAsItWas) 
       EXPECT_TRUE(cancelled.load());
       EXPECT_EQ(last.message, "Export cancelled");
     } else {
-      EXPECT_EQ(last.message.rfind("Export failed: couldn't read " + source.string() + " for the clip at 0.0 s", 0), 0u)
+      EXPECT_EQ(last.message.rfind("Export failed: a media file changed while it was exported: the clip at 0.0 s on V1 "
+                                   "uses " + source.string() + ", which is gone",
+                                   0),
+                0u)
           << last.message;
     }
     std::ifstream in(out, std::ios::binary);
@@ -269,7 +272,11 @@ TEST(PreviewWorkerThread, AFileGoneDuringTheExportIsMissingOnceTheExportFails) {
   s.send(C::Export{s.dir / "out.mp4", std::nullopt, std::nullopt, 30});
   ASSERT_TRUE(s.wait([](const Record& r) { return r.exports.size() > 1 && !r.exports.back().running; }));
   s.port->on_export = nullptr;
-  EXPECT_EQ(s.port->snapshot().exports.back().message.rfind("Export failed: couldn't read " + source.string(), 0), 0u)
+  EXPECT_EQ(s.port->snapshot().exports.back().message.rfind(
+                "Export failed: a media file changed while it was exported: the clip at 0.0 s on V1 uses " +
+                    source.string() + ", which is gone",
+                0),
+            0u)
       << s.port->snapshot().exports.back().message;
   EXPECT_TRUE(s.port->wait_for(
       [&](const Record& r) { return !r.projections.empty() && r.projections.back()->missing_media.contains(media); },

@@ -122,6 +122,9 @@ struct WorkerState {
   // sees every projection before the frames and messages that follow it.
   bool coalesce_projections = false;
   bool projection_owed = false;
+  // A look at the media files found one changed or turned missing (or back):
+  // the frame on screen may show it as it was, and the loop draws it again.
+  bool picture_changed = false;
   // Projections posted or owed so far: dispatch tells from it whether an
   // edit's handler published.
   std::uint64_t projections = 0;
@@ -361,20 +364,23 @@ std::filesystem::path export_record(const std::filesystem::path& data_dir);
 // many files went.
 std::size_t remove_dead_export_files(const std::filesystem::path& data_dir);
 // A relink (of one file or by folder) accepts a file only when it is the same
-// kind of media as the missing one: the same streams (picture, video, audio) and, for timed
-// media, a duration within max(0.5 s, 1 %) of the missing file's. Returns why
-// `found` does not stand in for `missing`, or nothing when it does.
+// kind of media as the missing one: the same streams (picture, video, audio).
+// Its length may differ (relink_refusal asks that every clip still lies in
+// it). Returns why `found` does not stand in for `missing`, or nothing when
+// it does.
 std::optional<std::string> relink_mismatch(const vm::MediaSource& missing, const vm::MediaSource& found);
 // Why the file at `path` cannot stand in for the media's file, in the words
 // both ways of relinking use ("Locate…" and "Locate folder"): it cannot be
 // read, it lacks what the media's clips take from it, it is another kind
-// or length of media (relink_mismatch), or it ends before what the clips read
+// of media (relink_mismatch), or it ends before what the clips read
 // of it. Nothing when it can.
 std::optional<std::string> relink_refusal(const vm::Project& project, vm::MediaId media,
                                           const std::filesystem::path& path);
 // Looks at the media files again (Engine::check_media); the pictures the
-// media workers made of a file that is another one now are dropped and asked
-// for again. True when what is missing changed.
+// media workers made of a file that is another one now, or that the project
+// no longer draws from, are dropped and asked for again only from a file it
+// draws from; the preview is owed a frame (WorkerState::picture_changed).
+// True when what is missing changed, or a media took its file's new length.
 bool look_at_media_files(WorkerState& w);
 // look_at_media_files, and the projection published when what is missing changed.
 void handle_check_media(WorkerState& w);

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -43,6 +44,10 @@ struct ProjectProjection {
   std::unordered_map<vm::ClipId, vantrel_engine::GeneratorFootprint> generator_sizes;
   // Pool entries whose file is gone or no longer holds what their clips take.
   std::set<vm::MediaId> missing_media;
+  // Of those, the ones whose file is still at its path: what changed in it,
+  // as a clause after "This file" ("now lasts 3.0 s where its clips read up
+  // to 8.0 s").
+  std::map<vm::MediaId, std::string> missing_why;
   bool can_undo = false;
   bool can_redo = false;
   bool dirty = false;  // the engine's revision differs from its saved revision

@@ -76,6 +76,9 @@ class LoopTarget {
   virtual std::int64_t timeline_duration() = 0;
   // The queue is empty and the loop is about to wait.
   virtual void idle() {}
+  // Whether a look at the media files since the last frame drawn found one
+  // changed, so the frame on screen may be stale; asking clears it.
+  virtual bool take_picture_changed() { return false; }
 };
 
 // Runs the loop until every sender is gone and the queue is drained.
@@ -94,6 +97,7 @@ class EngineTarget final : public LoopTarget {
   void render_still(std::int64_t tick) override;
   std::int64_t timeline_duration() override;
   void idle() override;
+  bool take_picture_changed() override;
 
  private:
   WorkerState& w_;

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -161,6 +162,9 @@ struct MediaRow {
   std::int32_t height = 0, width = 0;
   std::int32_t clip_count = 0;  // clips on the timeline using the item
   bool has_audio = false, audio_only = false, is_image = false, missing = false;
+  // For a missing item whose file is still at its path, what changed in it:
+  // "This file now lasts 3.0 s where its clips read up to 8.0 s." Empty else.
+  std::string missing_why;
   bool operator==(const MediaRow&) const = default;
 };
 
@@ -187,10 +191,13 @@ struct ProjectRows {
 
 using GeneratorSizes = GeneratorPreviewMap;
 using MissingMedia = std::unordered_set<vantrel_models::MediaId>;
+// What changed in the file of a missing item still at its path, as a clause
+// after "This file".
+using MissingWhy = std::map<vantrel_models::MediaId, std::string>;
 
 // The whole record of one snapshot.
 ProjectRows to_session_record(const vantrel_models::Project& project, const GeneratorSizes& generator_sizes,
-                              const MissingMedia& missing);
+                              const MissingMedia& missing, const MissingWhy& why = {});
 
 // One clip's row.
 ClipRow clip_row(const vantrel_models::Clip& clip, const vantrel_models::Project& project,
@@ -198,7 +205,8 @@ ClipRow clip_row(const vantrel_models::Clip& clip, const vantrel_models::Project
 
 // The pool's rows, by media id; `use_counts` maps a media id to the clips using it.
 std::vector<MediaRow> media_rows(const vantrel_models::Project& project, const MissingMedia& missing,
-                                 const std::unordered_map<vantrel_models::MediaId, std::int32_t>& use_counts);
+                                 const std::unordered_map<vantrel_models::MediaId, std::int32_t>& use_counts,
+                                 const MissingWhy& why = {});
 
 // The name of a canvas's ratio: a preset's own ("21:9", as the canvas dialog
 // names it, whatever its rounded size reduces to), else the size in lowest

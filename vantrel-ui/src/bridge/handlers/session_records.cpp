@@ -67,7 +67,8 @@ QVariantMap media_record(const pj::MediaRow& m, const ThumbnailLookup& thumbnail
           {"has_audio", m.has_audio},
           {"audio_only", m.audio_only},
           {"is_image", m.is_image},
-          {"missing", m.missing}};
+          {"missing", m.missing},
+          {"missing_why", text(m.missing_why)}};
 }
 
 QVariantList transition_list(const pj::TrackRow& t) {

@@ -45,7 +45,7 @@ class QtUiPort final : public pw::UiPort {
     // The rows are made here, on the worker, so the UI thread only swaps them in.
     projection::MissingMedia missing(p->missing_media.begin(), p->missing_media.end());
     auto rows = std::make_shared<projection::ProjectRows>(
-        projection::to_session_record(p->project, p->generator_sizes, missing));
+        projection::to_session_record(p->project, p->generator_sizes, missing, p->missing_why));
     handlers::SessionFacts facts;
     facts.can_undo = p->can_undo;
     facts.can_redo = p->can_redo;

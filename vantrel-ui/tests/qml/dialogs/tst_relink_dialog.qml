@@ -38,7 +38,7 @@ TestCase {
         const rows = []
         for (let i = 0; i < n; ++i) {
             rows.push({ id: String(10 + i), name: "clip" + i + ".mp4", path: "/old/place/clip" + i + ".mp4",
-                        missing: missing.indexOf(i) >= 0 })
+                        missing: missing.indexOf(i) >= 0, missing_why: "" })
         }
         return rows
     }
@@ -65,6 +65,22 @@ TestCase {
         compare(names, ["clip1.mp4", "clip3.mp4"])
         compare(find(d, "locate_folder").text, "Locate folder")
         compare(find(d, "relink_later").text, "Later")
+    }
+
+    // A file still at its path that changed says what changed, as the
+    // export's refusal does; the explanation names a change too.
+    function test_a_changed_file_says_what_changed() {
+        const rows = media(3, [0, 2])
+        rows[2].missing_why = "This file now lasts 3.0 s where its clips read up to 8.0 s."
+        Probe.apply_project({ media: rows })
+        Session.missing_media_count = 2
+        const d = createTemporaryObject(relink_component, test)
+        wait(20)  // the list lays out its rows
+        compare(find(d, "relink_explanation").text,
+                "Some files in this project changed, moved or were deleted. Clips stay on the timeline; locate each file to restore its preview and playback.")
+        const reasons = all(d, "missing_reason").filter((l) => l.visible && l.parent.parent.visible).map((l) => l.text)
+        compare(reasons, ["This file now lasts 3.0 s where its clips read up to 8.0 s."])
+        compare(find(d, "relink_list").height, 48 + 64)
     }
 
     function test_locate_and_locate_folder_and_later() {
