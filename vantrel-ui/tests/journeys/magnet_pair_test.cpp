@@ -21,6 +21,16 @@ std::vector<std::pair<std::string, std::int64_t>> placed_on(RunningApp& app, std
   return out;
 }
 
+// The place in the track list of the first track of `kind` (0 video, 1 audio
+// in the projection's numbering), or -1.
+int lane_of_kind(RunningApp& app, int kind) {
+  const json tracks = shown_tracks(app);
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    if (tracks[i].value("kind", -1) == kind) return static_cast<int>(i);
+  }
+  return -1;
+}
+
 // Three one-second clips on the main track (1, 2, 3) and the sound of clip 1
 // (clip 4) under it on A1, linked to it.
 void write_pair_project(const fs::path& file, const fs::path& media) {
@@ -55,17 +65,22 @@ TEST_F(Journey, UnderTheMagnetALinkedPairDraggedPastTheNextClipLeavesNoGap) {
       << "the project did not open";
   ASSERT_EQ(app().global("TimelineState", "magnet_enabled"), true);
   ASSERT_TRUE(app().click("toolbar_fit"));
+  const int v = lane_of_kind(app(), 0), a = lane_of_kind(app(), 1);
+  ASSERT_GE(v, 0);
+  ASSERT_GE(a, 0);
+  const auto video = static_cast<std::size_t>(v), audio = static_cast<std::size_t>(a);
+  const std::string lane_name = "track_lane:" + std::to_string(v);
   using Placed = std::vector<std::pair<std::string, std::int64_t>>;
-  ASSERT_EQ(placed_on(app(), 0), (Placed{{"1", 0}, {"2", 30}, {"3", 60}}));
-  ASSERT_EQ(placed_on(app(), 1), (Placed{{"4", 0}}));
+  ASSERT_EQ(placed_on(app(), video), (Placed{{"1", 0}, {"2", 30}, {"3", 60}}));
+  ASSERT_EQ(placed_on(app(), audio), (Placed{{"4", 0}}));
 
   // A press on clip 1 selects it with its sound.
-  const Rect area = app().rect("lanes_area"), lane = app().rect("track_lane:0");
+  const Rect area = app().rect("lanes_area"), lane = app().rect(lane_name);
   ASSERT_GT(area.w, 0);
-  ASSERT_TRUE(app().click("track_lane:0", {0.02, 0.5}));
+  ASSERT_TRUE(app().click(lane_name, {0.02, 0.5}));
   ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == 2; }))
       << "clip 1 and its sound were not selected: " << app().global("TimelineState", "selected_clips").dump();
-  const std::string picture = "track_lane:0/timeline_clip";
+  const std::string picture = lane_name + "/timeline_clip";
   ASSERT_TRUE(app().wait_shown(picture + "/body_zone")) << "clip 1 is not an item";
 
   // Held in its middle and let go two seconds later: the clip's start is
@@ -75,15 +90,15 @@ TEST_F(Journey, UnderTheMagnetALinkedPairDraggedPastTheNextClipLeavesNoGap) {
   const double to_x = clip.x + 2.5 * clip.w;
   ASSERT_TRUE(app().drag(picture + "/body_zone", {0.5, 0.5}, "lanes_area",
                          {(to_x - area.x) / area.w, (lane.y + lane.h / 2 - area.y) / area.h}));
-  EXPECT_TRUE(app().wait_for([&] { return placed_on(app(), 0) == Placed{{"2", 0}, {"1", 30}, {"3", 60}}; }))
-      << "the main track holds " << shown_tracks(app())[0].dump();
-  EXPECT_TRUE(app().wait_for([&] { return placed_on(app(), 1) == Placed{{"4", 30}}; }))
-      << "the sound did not move with its picture: " << shown_tracks(app())[1].dump();
+  EXPECT_TRUE(app().wait_for([&] { return placed_on(app(), video) == Placed{{"2", 0}, {"1", 30}, {"3", 60}}; }))
+      << "the main track holds " << shown_tracks(app())[video].dump();
+  EXPECT_TRUE(app().wait_for([&] { return placed_on(app(), audio) == Placed{{"4", 30}}; }))
+      << "the sound did not move with its picture: " << shown_tracks(app())[audio].dump();
 
   // One undo puts both back.
   ASSERT_TRUE(app().click("toolbar_undo"));
-  EXPECT_TRUE(app().wait_for([&] { return placed_on(app(), 0) == Placed{{"1", 0}, {"2", 30}, {"3", 60}}; }));
-  EXPECT_TRUE(app().wait_for([&] { return placed_on(app(), 1) == Placed{{"4", 0}}; }));
+  EXPECT_TRUE(app().wait_for([&] { return placed_on(app(), video) == Placed{{"1", 0}, {"2", 30}, {"3", 60}}; }));
+  EXPECT_TRUE(app().wait_for([&] { return placed_on(app(), audio) == Placed{{"4", 0}}; }));
 }
 
 }  // namespace
