@@ -312,8 +312,8 @@ TEST(Sandbox, WhatAPlanMakesHasTheIdsTheSessionGivesIt) {
 // Each line says what the edit did where that is more than the command
 // names: under the magnet a clip put onto the main track goes in at a cut,
 // not at the time asked for; a track the edit left empty is gone; a
-// transition the edit took away or shortened is said. The model reads the
-// same lines the plan shows.
+// transition the edit took away is said (one a trim leaves longer than its
+// clips stays as it was). The model reads the same lines the plan shows.
 TEST(Sandbox, EachLineSaysWhatTheEditDidBesidesWhatItNames) {
   vantrel_engine::Engine engine;
   auto ids = fixture::build(engine);
@@ -338,8 +338,7 @@ TEST(Sandbox, EachLineSaysWhatTheEditDidBesidesWhatItNames) {
   // "(new clip N)": N is the clip the step made.
   const std::vector<Step> steps{
       {"trim_clip", {{"clip", b}, {"start", 3.0}, {"duration", 0.2}},
-       "trimmed clip " + b_id + " to 3.00s\xE2\x80\x93" "3.20s; the transition after clip " + a_id +
-           " was shortened to 0.20s to fit its clips"},
+       "trimmed clip " + b_id + " to 3.00s\xE2\x80\x93" "3.20s"},
       // b [90,96) is past a's middle: d goes in before b, at 3 s.
       {"move_clip", {{"clip", d}, {"to_track", ids.video}, {"start", 2.0}},
        "moved clip " + d_id + " to 3.00s on track " + video + " (asked for 2.00s" + cut + "; clip " + b_id +
@@ -370,6 +369,30 @@ TEST(Sandbox, EachLineSaysWhatTheEditDidBesidesWhatItNames) {
   }
   EXPECT_EQ(engine.project().timeline.track(vm::TrackId{v2}), nullptr);
   EXPECT_EQ(engine.project().clip(vm::ClipId{d})->timeline.start.value, 120);
+}
+
+// A split inside a transition hands it to the new part that meets its cut,
+// at its length: the line names the clip it follows now.
+TEST(Sandbox, ASplitInsideATransitionSaysWhichClipItNowFollows) {
+  vantrel_engine::Engine engine;
+  auto ids = fixture::build(engine);
+  using A = vantrel_engine::Action;
+  namespace vm = vantrel_models;
+  // V1: a [0,90) and b [90,120), a cross fade of 24 ticks over the cut.
+  const uint64_t b = add_at(engine, ids, ids.video, 90, 30);
+  ASSERT_TRUE(engine.apply(A::AddTransition{vm::ClipId{ids.clip}, "crossfade"}).ok());
+  const std::string a_id = std::to_string(ids.clip);
+  const Told told = run_steps(engine, {{"split_clip", {{"clip", ids.clip}, {"at", 2.8}}, ""}});
+  ASSERT_EQ(told.plan.size(), 1u);
+  const std::string part = std::to_string(told.plan[0].created.id);
+  const std::string line =
+      "split clip " + a_id + " at 2.80s (new clip " + part + "); the transition after clip " + a_id + " now follows clip " + part;
+  ASSERT_EQ(told.rows.size(), 1u);
+  EXPECT_EQ(told.rows[0], line);
+  EXPECT_EQ(told.results[0], "ok: " + line);
+  const auto& list = engine.project().timeline.track(vm::TrackId{ids.video})->transitions;
+  ASSERT_EQ(list.size(), 1u);
+  EXPECT_EQ(list[0], (vm::Transition{vm::ClipId{told.plan[0].created.id}, vm::ClipId{b}, "crossfade", 24}));
 }
 
 // With linkage an edit of a picture reaches its sound on another track, and
@@ -493,6 +516,35 @@ TEST(Sandbox, APlanNamesTracksAsTheUserSeesThemAndWhatGoesWithARemovedOne) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     EXPECT_EQ(told.rows[i], lines[i]);
     EXPECT_EQ(told.results[i], "ok: " + lines[i]);
+  }
+}
+
+// Under the magnet the assistant's move of a picture with its sound along
+// the main track goes in at a cut, as the window's drag does: the main track
+// keeps no gap and the sound moves by as much.
+TEST(Sandbox, UnderTheMagnetALinkedPairMovedAlongTheMainTrackLeavesNoGap) {
+  vantrel_engine::Engine engine;
+  auto ids = fixture::build(engine);
+  using A = vantrel_engine::Action;
+  namespace vm = vantrel_models;
+  // V1: a [0,90), b [90,120), c [120,150); A1: b's sound [90,120), linked.
+  const uint64_t b = add_at(engine, ids, ids.video, 90, 30);
+  const uint64_t c = add_at(engine, ids, ids.video, 120, 30);
+  const uint64_t sound = add_at(engine, ids, ids.audio, 90, 30);
+  ASSERT_TRUE(engine.apply(A::LinkClips{{vm::ClipId{b}, vm::ClipId{sound}}}).ok());
+  engine.set_edit_rules({true, true});
+  // Asked for 4.8 s, past c's middle: in after c.
+  const Told told = run_steps(engine, {{"move_clip", {{"clip", b}, {"to_track", ids.video}, {"start", 4.8}}, ""}});
+  ASSERT_EQ(told.results.size(), 1u);
+  EXPECT_EQ(told.results[0].rfind("ok: moved clip " + std::to_string(b) + " to 4.00s", 0), 0u) << told.results[0];
+  const vm::Project& p = engine.project();
+  EXPECT_EQ(p.clip(vm::ClipId{c})->timeline.start.value, 90);
+  EXPECT_EQ(p.clip(vm::ClipId{b})->timeline.start.value, 120);
+  EXPECT_EQ(p.clip(vm::ClipId{sound})->timeline.start.value, 120);
+  int64_t end = 0;
+  for (const vm::Clip* clip : p.timeline.track(vm::TrackId{ids.video})->sorted_clips()) {
+    EXPECT_EQ(clip->timeline.start.value, end) << "a gap before clip " << clip->id.display();
+    end = clip->timeline.end_value();
   }
 }
 

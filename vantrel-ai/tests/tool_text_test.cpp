@@ -99,17 +99,25 @@ TEST(ToolText, MoveClipAndRemoveClipSayWhatTheyDo) {
          EXPECT_EQ(e.start(e.ids.clip), 30);
          EXPECT_EQ(e.start(e.b), 120);
        },
-       "a clip moved alone onto the main track goes in at a cut instead"},
+       "a clip moved onto the main track goes in at a cut instead"},
       {"moving D leaves no empty V2", "move_clip",
        [](const Edited& e) { return json{{"clip", e.d}, {"to_track", e.ids.video}, {"start", 1.0}}; },
        [](const Edited& e) { EXPECT_FALSE(e.has_track(e.v2)); }, "A track left empty is removed"},
       {"moving B takes its sound along", "move_clip",
-       [](const Edited& e) { return json{{"clip", e.b}, {"to_track", e.ids.video}, {"start", 6.0}}; },
+       [](const Edited& e) { return json{{"clip", e.b}, {"to_track", e.v2}, {"start", 2.0}}; },
        [](const Edited& e) {
-         EXPECT_EQ(e.start(e.b), 180);
-         EXPECT_EQ(e.start(e.sound), 180);
+         EXPECT_EQ(e.start(e.b), 60);
+         EXPECT_EQ(e.start(e.sound), 60);
        },
        "the clips linked to it move with it"},
+      {"moving B before A under the magnet puts it in at the cut, its sound with it", "move_clip",
+       [](const Edited& e) { return json{{"clip", e.b}, {"to_track", e.ids.video}, {"start", 0.5}}; },
+       [](const Edited& e) {
+         EXPECT_EQ(e.start(e.b), 0);
+         EXPECT_EQ(e.start(e.sound), 0);
+         EXPECT_EQ(e.start(e.ids.clip), 60);
+       },
+       "the clips linked to it move by as much"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -61,6 +61,20 @@ SoundPlan plan_sound(const vm::Project& project, const std::set<vm::MediaId>& le
       const bool unity_curve = is_unity(clip->speed_curve);
       h.retimed = !(clip->speed.num == clip->speed.den && !clip->reversed && unity_curve);
       if (!unity_curve) h.speed_curve = clip->speed_curve;
+      if (const vm::RetimeOrigin* o = clip->sound_origin(); o != nullptr && (h.retimed || h.denoise)) {
+        // A part cut from a whole sounds as the whole did there: the same
+        // rendering, entered where the part begins in it.
+        h.whole_length = o->length;
+        h.whole_offset = o->offset;
+        h.source_start = o->source.start.value;
+        h.source_duration = o->source.duration.value;
+        if (is_unity(o->speed_curve)) h.speed_curve.reset();
+        else h.speed_curve = o->speed_curve;
+        if (!clip->preserve_pitch && clip->speed.num >= 1 && clip->speed.den >= 1) {
+          h.pitch_ratio = static_cast<float>(vm::speed_curve_integral(o->speed_curve, 1.0) *
+                                             (static_cast<double>(clip->speed.num) / static_cast<double>(clip->speed.den)));
+        }
+      }
       plan.clips.push_back(std::move(h));
     }
   }
@@ -100,6 +114,14 @@ Span span_at(const HeardClip& c, vm::Rational timeline_rate, std::uint32_t sampl
   s.start = frames(c.timeline_start);
   s.end = frames(c.timeline_end);
   s.source_start = ticks_to_frames(c.source_start, sample_rate, c.source_rate);
+  // The whole rendering's frames on the timeline: the clip's own, or those
+  // of the whole it was cut from, placed where the clip puts it.
+  std::int64_t whole_start = s.start, whole_end = s.end;
+  if (c.whole_length > 0) {
+    const __int128 w0 = static_cast<__int128>(c.timeline_start) - c.whole_offset;
+    whole_start = frames(saturate(w0));
+    whole_end = frames(saturate(w0 + c.whole_length));
+  }
   s.fade_in = frames(c.fade_in);
   s.fade_out = frames(c.fade_out);
   if (c.retimed || c.denoise) {
@@ -107,7 +129,8 @@ Span span_at(const HeardClip& c, vm::Rational timeline_rate, std::uint32_t sampl
     k.path = c.path;
     if (c.speed_curve && c.speed_curve->keyframes()) k.curve_keyframes = *c.speed_curve->keyframes();
     k.source_start_frame = s.source_start;
-    k.output_frames = s.end - s.start;
+    k.output_frames = whole_end - whole_start;
+    s.rendered_from = s.start - whole_start;
     k.source_frames = c.retimed ? ticks_to_frames(c.source_duration, sample_rate, c.source_rate) : k.output_frames;
     k.pitch_ratio_bits = std::bit_cast<std::uint32_t>(c.pitch_ratio);
     k.reversed = c.reversed;

@@ -165,9 +165,9 @@ void add_rendered(const Span& span, std::span<const float> rendered, std::int64_
   const std::int64_t block_end = block_start + static_cast<std::int64_t>(block.size() / 2);
   const std::int64_t from = std::max(block_start, span.start);
   const std::int64_t frames = static_cast<std::int64_t>(rendered.size() / 2);
-  const std::int64_t to = std::min({block_end, span.end, span.start + frames});
-  if (to <= from) return;
-  add_with_gain(span, from - span.start, rendered.data() + 2 * (from - span.start),
+  const std::int64_t to = std::min({block_end, span.end, span.start - span.rendered_from + frames});
+  if (to <= from || span.rendered_from < 0) return;
+  add_with_gain(span, from - span.start, rendered.data() + 2 * (span.rendered_from + from - span.start),
                 block.data() + 2 * (from - block_start), static_cast<std::size_t>(to - from));
 }
 

@@ -81,14 +81,46 @@ struct ActiveTransition {
   float progress;
 };
 
+// Whether `b` goes on where `a` stops, as the two parts of a split do: `b`
+// starts where `a` ends and shows the same content, its source range
+// following on from `a`'s in the direction they play, at the same speed.
+bool continues(const vm::Clip& a, const vm::Clip& b) {
+  if (a.timeline.end_value() != b.timeline.start.value) return false;
+  if (a.speed != b.speed || a.reversed != b.reversed) return false;
+  const auto* ma = a.content.media();
+  const auto* mb = b.content.media();
+  if (ma == nullptr || mb == nullptr) {
+    return ma == nullptr && mb == nullptr && a.content == b.content;
+  }
+  if (ma->media != mb->media || ma->source.start.rate != mb->source.start.rate) return false;
+  const vm::TimeRange& first = a.reversed ? mb->source : ma->source;
+  const vm::TimeRange& then = a.reversed ? ma->source : mb->source;
+  return vm::checked_add_ticks(first.start.value, first.duration.value) == then.start.value;
+}
+
+// The clip of the run that `end` closes (going back) or opens (going on)
+// that covers tick `t`: a transition over a cut blends what each side
+// shows there, and a side split inside the transition still shows it.
+// `end` itself when no part of its run covers `t`.
+const vm::Clip* side_at(const vm::Track& track, const vm::Clip* end, std::int64_t t, bool back) {
+  const vm::Clip* c = end;
+  while (back ? t < c->timeline.start.value : t >= c->timeline.end_value()) {
+    const std::int64_t next_tick = back ? c->timeline.start.value - 1 : c->timeline.end_value();
+    auto n = track.clip_at(vm::RationalTime{next_tick, c->timeline.start.rate});
+    if (!n || *n == nullptr || *n == c || !(back ? continues(**n, *c) : continues(*c, **n))) break;
+    c = *n;
+  }
+  return c;
+}
+
 // The transition is centred on the cut between its two clips, which must
 // touch; a transition naming a missing clip ends the search, as it always has.
 std::optional<ActiveTransition> transition_at(const vm::Track& track, const vm::Clip& clip,
                                               const vm::RationalTime& tick) {
   for (const auto& tr : track.transitions) {
-    if (tr.left != clip.id && tr.right != clip.id) continue;
     const vm::Clip* left = track.clip(tr.left);
     const vm::Clip* right = track.clip(tr.right);
+    if (tr.left != clip.id && tr.right != clip.id && (!left || !right)) continue;
     if (!left || !right) return std::nullopt;
     const std::int64_t J = left->timeline.end_value();
     if (J != right->timeline.start.value) continue;
@@ -96,11 +128,14 @@ std::optional<ActiveTransition> transition_at(const vm::Track& track, const vm::
     const std::int64_t M = J - K / 2;
     const std::int64_t t = tick.value;
     if (!(M <= t && t < M + K)) continue;
+    const vm::Clip* from = side_at(track, left, t, true);
+    const vm::Clip* to = side_at(track, right, t, false);
+    if (clip.id != from->id && clip.id != to->id && clip.id != tr.left && clip.id != tr.right) continue;
     return ActiveTransition{&tr,
-                            left,
-                            right,
-                            {clamp_tick(t, left->timeline.start.value, J - 1), tick.rate},
-                            {clamp_tick(t, J, J + right->timeline.duration.value - 1), tick.rate},
+                            from,
+                            to,
+                            {clamp_tick(t, from->timeline.start.value, from->timeline.end_value() - 1), tick.rate},
+                            {clamp_tick(t, to->timeline.start.value, to->timeline.end_value() - 1), tick.rate},
                             std::clamp(static_cast<float>(t - M) / static_cast<float>(K), 0.0f, 1.0f)};
   }
   return std::nullopt;

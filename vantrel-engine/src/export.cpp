@@ -346,8 +346,9 @@ const vm::Clip* plain_frame_clip(const vm::Project& project, std::int64_t tick, 
   if ((clip.fade_in > 0 && tick < start + clip.fade_in) || (clip.fade_out > 0 && tick >= end - clip.fade_out)) {
     return nullptr;
   }
+  // Inside any transition of its track the clip may be blended (a part split
+  // off inside one still is), so it is composited there.
   for (const auto& tr : found_on->transitions) {
-    if (tr.left != clip.id && tr.right != clip.id) continue;
     const vm::Clip* left = found_on->clip(tr.left);
     const vm::Clip* right = found_on->clip(tr.right);
     if (!left || !right) continue;

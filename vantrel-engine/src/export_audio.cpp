@@ -37,6 +37,11 @@ EngineResult<void> render_export_audio(ExportAudioPlan& plan, int64_t first_fram
     if (e.exhausted || !(s.start < b1 && s.end > b0)) continue;
 
     if (s.whole) {
+      // Parts cut from one whole share its rendering.
+      for (const ExportAudioEntry& other : plan.entries) {
+        if (e.rendered) break;
+        if (&other != &e && other.rendered && other.span.whole && *other.span.whole == *s.whole) e.rendered = other.rendered;
+      }
       if (!e.rendered) {
         auto r = plan.media->render_span(*s.whole, kExportRate);
         if (!r) {

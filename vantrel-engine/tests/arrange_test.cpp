@@ -254,9 +254,8 @@ TEST(LinkedEdits, SplitsAndPropertiesReachTheLinkGroup) {
   }
 }
 
-// Under the magnet a clip put onto the main lane alone lands at a cut, as
-// the window's library drop and drag land it; one that brings its partners
-// keeps its time, as the window's group move does.
+// Under the magnet a clip put onto the main lane lands at a cut, as the
+// window's library drop and drag land it, whether or not it brings partners.
 TEST(LinkedEdits, TheMagnetLandsAClipPutOntoTheMainLaneAtACut) {
   Linked s;
   const vm::ClipId d = s.add(s.overlay, 600, 0, 24);
@@ -277,7 +276,7 @@ TEST(LinkedEdits, TheMagnetLandsAClipPutOntoTheMainLaneAtACut) {
       // Taken out first: b and c close up to [0,48) and [48,96).
       {"a moved past the end", {true, true}, s.a, s.video, 500, 96},
       {"a back into its own place", {true, true}, s.a, s.video, 10, 0},
-      {"b, which brings its sound", {true, true}, s.b, s.video, 500, std::nullopt},
+      {"b, which brings its sound", {true, true}, s.b, s.video, 500, 144},
       {"b without linkage", {true, false}, s.b, s.video, 500, 144},
       {"the magnet off", {false, true}, std::nullopt, s.video, 60, std::nullopt},
       {"another lane", {true, true}, std::nullopt, s.overlay, 60, std::nullopt},
@@ -288,6 +287,39 @@ TEST(LinkedEdits, TheMagnetLandsAClipPutOntoTheMainLaneAtACut) {
   }
   const auto own = action::arrange::magnet_cut(*s.project().timeline.track(s.video), s.a, 10);
   EXPECT_EQ(own, (action::arrange::MagnetCut{0, 0, true}));
+}
+
+// Under the magnet a clip moved along the main lane with its sound goes in
+// at a cut as one alone does: the lane keeps no hole, and the sound moves
+// with its picture by as much, as the assistant's move and the window's drag
+// make it (magnet_landing, then insert_move).
+TEST(LinkedEdits, UnderTheMagnetALinkedPairMovedAlongTheMainLaneGoesInAtACut) {
+  struct Case {
+    const char* what;
+    int64_t proposed;
+    std::vector<int64_t> pairs;  // b, its sound, c, its sound
+    int64_t a;
+  };
+  // V1: a [0,96)  b [96,144)  c [144,192); A1: b's and c's sounds under them.
+  for (const Case& c : {Case{"b past c", 180, {144, 144, 96, 96}, 0}, Case{"b before a", 10, {0, 0, 144, 144}, 48},
+                        Case{"b back into its place", 100, {96, 96, 144, 144}, 0}}) {
+    SCOPED_TRACE(c.what);
+    Linked s;
+    const vm::Project before = s.project();
+    const auto cut = action::arrange::magnet_landing(s.project(), {true, true}, s.b, s.video, c.proposed);
+    ASSERT_TRUE(cut.has_value());
+    apply_ok(s.engine, Action::InsertMove{s.b, s.video, at(*cut)});
+    EXPECT_EQ(s.pairs(), c.pairs);
+    EXPECT_EQ(s.start(s.a), c.a);
+    // No hole on the main lane: each clip starts where the one before ends.
+    int64_t end = 0;
+    for (const vm::Clip* clip : s.project().timeline.track(s.video)->sorted_clips()) {
+      EXPECT_EQ(clip->timeline.start.value, end) << "a hole before clip " << clip->id.display();
+      end = clip->timeline.end_value();
+    }
+    EXPECT_EQ(end, 192);
+    if (s.project() != before) s.undo_and_redo(before);
+  }
 }
 
 // An edit that takes the last clip off a track takes the track away in the
@@ -406,10 +438,10 @@ TEST(LinkedEdits, ALeftEdgeTrimTakesTheKeyframesWithTheContent) {
   }
 }
 
-// A retime, a trim or a split that leaves a transition longer than either of
-// its clips shortens it to the shorter one; undo gives back its length. One
-// set longer than clips the edit leaves as they were stays as it was set.
-TEST(LinkedEdits, ATransitionIsNeverLeftLongerThanItsClips) {
+// A transition's length is not bound to its clips': a retime, a trim or a
+// split that leaves it longer than either of them leaves it as it was set,
+// and undo and redo do not change it.
+TEST(LinkedEdits, AnEditOfItsClipsLeavesATransitionItsLength) {
   struct Case {
     const char* what;
     std::function<Action(const Linked&)> action;
@@ -417,11 +449,11 @@ TEST(LinkedEdits, ATransitionIsNeverLeftLongerThanItsClips) {
   };
   // a [0,96)  b [96,144)  c [144,192)
   const Case cases[] = {
-      {"b at 2x", [](const Linked& s) { return Action(Action::SetClipSpeed{s.b, {2, 1}, false}); }, 40, 24},
-      {"a trimmed to 30", [](const Linked& s) { return Action(Action::TrimClip{s.a, span(0, 30)}); }, 40, 30},
+      {"b at 2x", [](const Linked& s) { return Action(Action::SetClipSpeed{s.b, {2, 1}, false}); }, 40, 40},
+      {"a trimmed to 30", [](const Linked& s) { return Action(Action::TrimClip{s.a, span(0, 30)}); }, 40, 40},
       {"b's left edge trimmed to 18 ticks",
-       [](const Linked& s) { return Action(Action::TrimClip{s.b, span(126, 18)}); }, 40, 18},
-      {"b split at 100", [](const Linked& s) { return Action(Action::SplitClip{s.b, at(100)}); }, 40, 4},
+       [](const Linked& s) { return Action(Action::TrimClip{s.b, span(126, 18)}); }, 40, 40},
+      {"b split at 100", [](const Linked& s) { return Action(Action::SplitClip{s.b, at(100)}); }, 40, 40},
       {"b at 0.5x", [](const Linked& s) { return Action(Action::SetClipSpeed{s.b, {1, 2}, false}); }, 40, 40},
       {"c trimmed, the fade already longer than b",
        [](const Linked& s) { return Action(Action::TrimClip{s.c, span(144, 24)}); }, 100, 100},

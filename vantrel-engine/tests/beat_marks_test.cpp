@@ -127,7 +127,19 @@ TEST(DetectBeats, MarksLieWhereARetimedClipPlaysTheBeats) {
     drum_tracks::Track played = clicks;
     played.beats = drum_tracks::hits_heard(render_all(*plan, end * 1600), 48000);
     ASSERT_FALSE(played.beats.empty());
-    expect_marks_on_the_beats(played, marks, std::max(1.0 / 24.0, 0.5 / slowest / 30.0));
+    // A part moved away from the part before it goes on with the sound the
+    // whole clip had there: the tail of a click the cut went through starts
+    // it, heard as a hit of its own, which belongs to the mark before the cut.
+    const double within = std::max(1.0 / 24.0, 0.5 / slowest / 30.0);
+    int64_t previous_end = -1;
+    for (const vm::Clip* clip : s.engine.project().timeline.track(s.audio)->sorted_clips()) {
+      const double from = static_cast<double>(clip->timeline.start.value) / 30.0;
+      if (previous_end >= 0 && clip->timeline.start.value != previous_end) {
+        std::erase_if(played.beats, [&](double b) { return b >= from && b < from + within; });
+      }
+      previous_end = clip->timeline.end_value();
+    }
+    expect_marks_on_the_beats(played, marks, within);
   }
 }
 

@@ -89,7 +89,7 @@ void expect_the_same_keys(const vm::Project& before, const vm::Project& after, v
 }
 
 // Each tick a clip of `after` covers shows the source frame the clip with
-// the same link and track showed there in `before`, within a frame.
+// the same link and track showed there in `before`, to the frame.
 void expect_the_same_frames(const vm::Project& before, const vm::Project& after, vm::TrackId track,
                             vm::ClipId whole, int64_t shift) {
   const vm::Clip& was = *before.clip(whole);
@@ -99,8 +99,7 @@ void expect_the_same_frames(const vm::Project& before, const vm::Project& after,
       const auto now = part->source_time_at(tick(t));
       ASSERT_TRUE(then.ok() && now.ok() && now->has_value());
       if (!then->has_value()) continue;  // a trim that lengthened the clip
-      const int64_t off = std::llabs((*now)->value - (*then)->value);
-      if (off > 1) {
+      if ((*now)->value != (*then)->value) {
         ADD_FAILURE() << "from tick " << t << " on, the part at " << part->timeline.start.value << " shows frame "
                       << (*now)->value << " where " << (*then)->value << " was";
         break;

@@ -113,6 +113,18 @@ Easing easing_part(const Easing& e, double u0, double u1) {
                         static_cast<float>((2.0 * q1 + q2) / 3.0));
 }
 
+// The source ticks the whole `o` of clip `c` has gone through by its own
+// tick `u` (which may lie outside it, where the ramp's end speeds hold).
+std::optional<int64_t> origin_reach(const Clip& c, const RetimeOrigin& o, int64_t u) {
+  if (!is_unit_constant(o.speed_curve)) {
+    const double x = static_cast<double>(u) / static_cast<double>(std::max<int64_t>(o.length, 1));
+    return round_saturating(static_cast<double>(o.source.duration.value) * speed_curve_reach(o.speed_curve, x));
+  }
+  auto scaled = scale_by_speed(u, c.speed);
+  if (!scaled) return std::nullopt;
+  return rescale_ticks(*scaled, c.timeline.start.rate, o.source.start.rate);
+}
+
 }  // namespace
 
 std::optional<ScalarParam> speed_curve_preset(std::string_view name) {
@@ -257,6 +269,45 @@ int64_t Clip::ramp_reach(double tick) const noexcept {
   return round_saturating(static_cast<double>(m->source.duration.value) * speed_curve_reach(speed_curve, x));
 }
 
+const RetimeOrigin* Clip::retime_origin() const noexcept {
+  const auto* m = content.media();
+  if (!origin || !m || origin->length < 1 || origin->source.duration.value < 1) return nullptr;
+  if (origin->source.start.rate != m->source.start.rate) return nullptr;
+  return &*origin;
+}
+
+const RetimeOrigin* Clip::sound_origin() const noexcept {
+  const RetimeOrigin* o = retime_origin();
+  if (o == nullptr || o->offset < 0 || static_cast<i128>(o->offset) + timeline.duration.value > o->length) return nullptr;
+  const auto& src = content.media()->source;
+  if (src.start.value < o->source.start.value ||
+      static_cast<i128>(src.start.value) + src.duration.value >
+          static_cast<i128>(o->source.start.value) + o->source.duration.value) {
+    return nullptr;
+  }
+  return o;
+}
+
+RetimeOrigin Clip::whole() const {
+  if (const RetimeOrigin* o = retime_origin()) return *o;
+  RetimeOrigin w;
+  if (const auto* m = content.media()) w.source = m->source;
+  w.length = timeline.duration.value;
+  w.speed_curve = speed_curve;
+  return w;
+}
+
+std::optional<int64_t> Clip::whole_reach(int64_t tick) const {
+  if (!content.media()) return std::nullopt;
+  const RetimeOrigin w = whole();
+  const auto u = checked_add_ticks(w.offset, tick);
+  if (!u) return std::nullopt;
+  const auto to = origin_reach(*this, w, *u);
+  const auto from = origin_reach(*this, w, w.offset);
+  if (!to || !from) return std::nullopt;
+  return checked_sub_ticks(*to, *from);
+}
+
 double Clip::local_tick(double tick) const noexcept {
   const int64_t last = timeline.duration.value > 0 ? timeline.duration.value - 1 : 0;
   const double from_start = tick - static_cast<double>(timeline.start.value);
@@ -276,6 +327,19 @@ ProjectResult<std::optional<RationalTime>> Clip::source_time_at(const RationalTi
   const int64_t L = m->source.duration.value;
   const Rational source_rate = m->source.start.rate;
   int64_t moved = 0;
+  const RetimeOrigin* o = retime_origin();
+  const i128 u = o ? static_cast<i128>(o->offset) + *offset : -1;
+  if (o && u >= 0 && u < o->length) {
+    // A part of a retimed whole shows the whole's frame at each of its
+    // ticks, which may be one its own range only touches at a cut.
+    const auto reached = whole_reach(*offset);
+    if (!reached) return project_error(ProjectError::TimeOverflow{});
+    const i128 last = static_cast<i128>(S) + std::max<int64_t>(L - 1, 0);
+    const i128 value = reversed ? last - *reached : static_cast<i128>(S) + *reached;
+    const i128 lo = std::min<i128>(S, o->source.start.value);
+    const i128 hi = std::max<i128>(last, static_cast<i128>(o->source.start.value) + o->source.duration.value - 1);
+    return std::optional<RationalTime>{RationalTime{static_cast<int64_t>(std::clamp(value, lo, hi)), source_rate}};
+  }
   if (!is_unit_constant(speed_curve)) {
     double x = static_cast<double>(*offset) / static_cast<double>(std::max<int64_t>(duration, 1));
     const double area = speed_curve_integral(speed_curve, 1.0);
@@ -336,10 +400,21 @@ std::vector<int64_t> Clip::beat_positions() const {
       out.push_back(at ? *at : kMax);
       continue;
     }
-    double f = static_cast<double>(static_cast<i128>(b) - S) / static_cast<double>(L);
-    if (reversed) f = 1.0 - f;
-    if (ramped) f = clip_fraction_at_progress(speed_curve, f, tolerance);
-    const int64_t pos = round_saturating(f * duration);
+    int64_t pos;
+    if (const RetimeOrigin* o = sound_origin()) {
+      // A part of a retimed whole plays its beats where the whole did.
+      const double L0 = static_cast<double>(o->source.duration.value);
+      const double len0 = static_cast<double>(o->length);
+      double f = static_cast<double>(static_cast<i128>(b) - o->source.start.value) / L0;
+      if (reversed) f = 1.0 - f;
+      if (!is_unit_constant(o->speed_curve)) f = clip_fraction_at_progress(o->speed_curve, f, 0.25 / std::max(len0, 1.0));
+      pos = round_saturating(f * len0 - static_cast<double>(o->offset));
+    } else {
+      double f = static_cast<double>(static_cast<i128>(b) - S) / static_cast<double>(L);
+      if (reversed) f = 1.0 - f;
+      if (ramped) f = clip_fraction_at_progress(speed_curve, f, tolerance);
+      pos = round_saturating(f * duration);
+    }
     auto at = checked_add_ticks(pos, timeline.start.value);
     out.push_back(at ? *at : (pos < 0 ? kMin : kMax));
   }

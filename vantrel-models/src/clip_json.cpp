@@ -44,8 +44,40 @@ constexpr std::string_view kContentNames[] = {"Media", "Generated"};
 constexpr std::string_view kClipKeys[] = {"id", "content", "timeline", "link", "transform", "speed",
                                           "reversed", "speed_curve", "preserve_pitch", "volume",
                                           "fade_in", "fade_out", "denoise", "crop", "flip_h",
-                                          "flip_v", "effects", "beats"};
-const RecordDesc kClip{"Clip", kClipKeys, 0b111};
+                                          "flip_v", "effects", "beats", "origin"};
+// The array form holds the keys before "origin".
+const RecordDesc kClip{"Clip", kClipKeys, 0b111, {}, -1, true, {}, 18};
+constexpr std::string_view kOriginKeys[] = {"source", "length", "offset", "speed_curve"};
+const RecordDesc kOrigin{"RetimeOrigin", kOriginKeys, 0b111};
+
+void write_origin(Writer& w, const RetimeOrigin& o) {
+  w.begin_object();
+  w.key("source");
+  write_json(w, o.source);
+  w.key("length");
+  w.sint(o.length);
+  w.key("offset");
+  w.sint(o.offset);
+  const float* c = o.speed_curve.constant_value();
+  if (!(c && *c == 1.0f)) {
+    w.key("speed_curve");
+    write_json(w, o.speed_curve);
+  }
+  w.end_object();
+}
+
+RetimeOrigin read_origin(const Value& v) {
+  RetimeOrigin o;
+  persist::read_record(v, kOrigin, [&](int i, const Value& f) {
+    switch (i) {
+      case 0: read_json(f, o.source); break;
+      case 1: o.length = persist::read_i64(f); break;
+      case 2: o.offset = persist::read_i64(f); break;
+      default: read_json(f, o.speed_curve); break;
+    }
+  });
+  return o;
+}
 }  // namespace
 
 void read_json(const Value& v, EffectInstance& out) {
@@ -179,6 +211,10 @@ void write_json(Writer& w, const Clip& c) {
     for (int64_t b : c.beats) w.sint(b);
     w.end_array();
   }
+  if (c.origin) {
+    w.key("origin");
+    write_origin(w, *c.origin);
+  }
   w.end_object();
 }
 
@@ -216,12 +252,16 @@ void read_json(const Value& v, Clip& out) {
         for (size_t k = 0; k < items.size(); ++k) read_json(items[k], c.effects[k]);
         break;
       }
-      default: {
+      case 17: {
         auto items = persist::read_seq(f);
         c.beats.resize(items.size());
         for (size_t k = 0; k < items.size(); ++k) c.beats[k] = persist::read_i64(items[k]);
         break;
       }
+      default:
+        if (f.is_null()) c.origin.reset();
+        else c.origin = read_origin(f);
+        break;
     }
   });
   out = std::move(c);

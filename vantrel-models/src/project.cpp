@@ -17,6 +17,15 @@ constexpr int64_t kMin = std::numeric_limits<int64_t>::min();
 
 bool fits(i128 v) { return v >= static_cast<i128>(kMin) && v <= static_cast<i128>(kMax); }
 
+// A media clip whose sound is rendered whole (retimed or noise-reduced) or
+// whose frames go through a speed: its parts keep the whole it was cut from.
+// (A speed with a part below 1, which only a file can hold, is refused by
+// the plain path.)
+bool retimed_whole(const Clip& c) {
+  return c.content.media() != nullptr && c.speed.num >= 1 && c.speed.den >= 1 &&
+         (c.speed.num != c.speed.den || c.reversed || c.ramped() || c.denoise || c.retime_origin() != nullptr);
+}
+
 vantrel_common::Err<ProjectError> overflow() { return project_error(ProjectError::TimeOverflow{}); }
 
 // A clip's end must be representable before the clip is placed.
@@ -247,9 +256,14 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
     const Rational media_rate = media_content->source.start.rate;
     if (V < 2) return project_error(ProjectError::InvalidTimeRange{});
     // The source is cut where the clip reaches it at the cut: through its
-    // speed ramp when it has one, else through its speed.
+    // speed ramp when it has one, else through its speed. A retimed clip
+    // reaches it as its whole does, which both parts keep.
     int64_t reached;
-    if (clip->ramped()) {
+    if (retimed_whole(*clip)) {
+      auto r = clip->whole_reach(left_len);
+      if (!r) return overflow();
+      reached = *r;
+    } else if (clip->ramped()) {
       reached = clip->ramp_reach(static_cast<double>(left_len));
     } else {
       auto at_media = RationalTime{left_len, timeline.frame_rate}.checked_rescale(m->frame_rate);
@@ -281,6 +295,13 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
   // cut too: each part keeps the stretch of it that played over the part.
   Clip right;
   right.id = timeline.next_clip_id();
+  std::optional<RetimeOrigin> whole;
+  std::optional<int64_t> right_offset;
+  if (left_source && retimed_whole(*clip)) {
+    whole = clip->whole();
+    right_offset = checked_add_ticks(whole->offset, left_len);
+    if (!right_offset) return overflow();
+  }
   if (left_source) {
     right.content = ClipSource::Media{clip->content.media()->media, *right_source};
     right.speed = clip->speed;
@@ -308,6 +329,11 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
     for (auto& [key, param] : clip->effects[i].params) split_into(param, right.effects[i].params[key], left_len);
   }
   right.beats = clip->beats;
+  if (whole) {
+    clip->origin = *whole;
+    right.origin = *whole;
+    right.origin->offset = *right_offset;
+  }
 
   // Each part keeps the fade at its own outer end, no longer than it.
   right.fade_out = std::min(right.fade_out, right_len);
@@ -358,7 +384,25 @@ ProjectResult<Clip> Project::trimmed_clip(ClipId clip_id, TimeRange range) const
     // map when it has one, so the kept part plays what it played, and the
     // ramp is cut to the kept stretch; else through the speed.
     i128 D, n;
-    if (clip->ramped()) {
+    if (retimed_whole(*clip)) {
+      // The kept stretch of the whole this clip was cut from, or is.
+      const auto from = clip->whole_reach(*shift);
+      const auto to_tick = checked_add_ticks(*shift, range.duration.value);
+      const auto to = to_tick ? clip->whole_reach(*to_tick) : std::nullopt;
+      if (!from || !to) return overflow();
+      D = *from;
+      n = std::max<i128>(static_cast<i128>(*to) - D, 1);
+      out.origin = clip->whole();
+      const auto offset = checked_add_ticks(out.origin->offset, *shift);
+      if (!offset) return overflow();
+      out.origin->offset = *offset;
+      if (clip->ramped()) {
+        const double length = static_cast<double>(std::max<int64_t>(clip->timeline.duration.value, 1));
+        const auto f = static_cast<double>(*shift);
+        out.speed_curve = speed_curve_stretch(clip->speed_curve, f / length,
+                                              (f + static_cast<double>(range.duration.value)) / length);
+      }
+    } else if (clip->ramped()) {
       const auto from = static_cast<double>(*shift);
       const double to = from + static_cast<double>(range.duration.value);
       D = clip->ramp_reach(from);

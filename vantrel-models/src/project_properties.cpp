@@ -140,6 +140,8 @@ ProjectResult<Clip> retimed(const Timeline& tl, const Clip& clip, Rational speed
   out.speed = speed;
   out.reversed = reversed;
   out.speed_curve = std::move(curve);
+  // A new speed makes the clip a whole of its own.
+  out.origin.reset();
   out.timeline.duration = RationalTime{*length, tl.frame_rate};
   out.timeline.start.rate = tl.frame_rate;
   for_each_clip_local_param(out, Carry{clip.timeline.duration.value, *length, clip.speed_curve, out.speed_curve});

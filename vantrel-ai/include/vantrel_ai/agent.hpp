@@ -164,7 +164,10 @@ struct Aftermath {
   std::optional<std::uint64_t> effect_index;
   struct Transition {
     std::uint64_t after_clip = 0;             // its left clip, as the model knew it
-    std::optional<double> shortened_seconds;  // none: taken away
+    std::optional<double> shortened_seconds;  // none: taken away (unless it follows another clip now)
+    // The clip it now follows, when a split handed it on to the part that
+    // meets its cut.
+    std::optional<std::uint64_t> now_after;
     bool operator==(const Transition&) const = default;
   };
   std::vector<Transition> transitions;

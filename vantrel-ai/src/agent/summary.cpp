@@ -79,8 +79,10 @@ std::string aftermath_text(const Aftermath& a, const TrackTitles& titles) {
     out += "; track " + track_title(titles, track) + " was left empty and removed";
   }
   for (const auto& t : a.transitions) {
-    out += "; the transition after clip " + id(t.after_clip) +
-           (t.shortened_seconds ? " was shortened to " + secs(*t.shortened_seconds) + " to fit its clips" : " is gone");
+    out += "; the transition after clip " + id(t.after_clip);
+    if (t.now_after) out += " now follows clip " + id(*t.now_after);
+    else if (t.shortened_seconds) out += " was shortened to " + secs(*t.shortened_seconds) + " to fit its clips";
+    else out += " is gone";
   }
   return out;
 }

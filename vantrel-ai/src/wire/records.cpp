@@ -523,8 +523,9 @@ struct RecordInfo<MoveClip> {
   static constexpr std::string_view description =
       "Move a clip to a track at a new start time, keeping its duration; with the\n"
       "Link toggle on, the clips linked to it move with it. With the magnet on, a\n"
-      "clip moved alone onto the main track goes in at a cut instead and the clips\n"
-      "after it move to make room. A track left empty is removed.";
+      "clip moved onto the main track goes in at a cut instead (the clips linked to\n"
+      "it move by as much) and the clips after it move to make room. A track left\n"
+      "empty is removed.";
   static constexpr auto fields = std::make_tuple(
       field("clip", &MoveClip::clip,
             ""),

@@ -33,6 +33,13 @@ struct HeardClip {
   bool retimed = false;       // time-stretched: speed other than 1, reversed or a speed curve
   bool reversed = false;
   bool denoise = false;
+  // A part of a whole retimed or denoised clip that a split or a trim cut
+  // (vantrel_models::RetimeOrigin): its sound is the stretch of the whole's
+  // rendering from `whole_offset` ticks after the whole's start, and the
+  // source range, speed curve and pitch above are the whole's. 0: the clip
+  // is its own whole.
+  std::int64_t whole_length = 0;  // timeline ticks
+  std::int64_t whole_offset = 0;  // timeline ticks from the whole's start to the clip's
 };
 
 struct SoundPlan {
@@ -83,6 +90,7 @@ struct Span {
   std::int64_t source_start = 0;    // source frame heard at `start` when streamed
   std::int64_t fade_in = 0, fade_out = 0;
   std::optional<SpanKey> whole;  // rendered whole instead of streamed
+  std::int64_t rendered_from = 0;  // the frame of the whole rendering heard at `start`
 
   std::int64_t length() const { return end - start; }
 };

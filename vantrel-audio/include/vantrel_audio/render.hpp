@@ -42,8 +42,9 @@ class SpanMedia {
   virtual ~SpanMedia() = default;
   virtual vantrel_common::Result<std::unique_ptr<SpanSource>, std::string> open(const std::filesystem::path& path,
                                                                                 std::uint32_t rate) = 0;
-  // A whole retimed or denoised clip as interleaved stereo, frame 0 = the clip's
-  // first timeline frame.
+  // A whole retimed or denoised clip as interleaved stereo, frame 0 = the
+  // whole's first timeline frame (the clip's own, or that of the whole it
+  // was cut from: Span::rendered_from).
   virtual vantrel_common::Result<std::vector<float>, std::string> render_span(const SpanKey& span,
                                                                               std::uint32_t rate) = 0;
 };
@@ -62,7 +63,8 @@ DecodeResult<std::vector<float>> render_whole_span(const SpanKey& span, std::uin
 void add_with_gain(const Span& span, std::int64_t local, const float* src, float* dst, std::size_t frames);
 
 // Adds the part of a whole rendering that falls into the block starting at
-// `block_start` (block.size() / 2 frames).
+// `block_start` (block.size() / 2 frames), the span's first frame being the
+// rendering's frame `rendered_from`.
 void add_rendered(const Span& span, std::span<const float> rendered, std::int64_t block_start,
                   std::span<float> block);
 

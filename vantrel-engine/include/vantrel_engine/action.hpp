@@ -415,29 +415,14 @@ std::optional<EngineError> locked_refusal(const vm::Project& project, const Acti
 // touch; dispatch snapshots the transitions around them.
 bool is_structural(const Action& action);
 
-// After a structural edit: drops transitions whose clips no longer abut. When
+// After a structural edit: drops transitions whose clips no longer abut (a
+// transition's length is the user's, whatever its clips' lengths). When
 // any was dropped, the returned inverse also restores them (undo puts the
 // transition lists back first, then runs the edit's own inverse).
 CommandPtr prune_transitions_after(vm::Project& project,
                                    std::optional<vm::TrackTransitions> snapshot,
                                    CommandPtr inverse);
 
-// The room a transition's clips give it: no more than the shorter of the two,
-// so that it blends only them, half in each, and leaves each clip room for
-// the transition at its other end.
-struct TransitionRoom {
-  vm::ClipId left, right;
-  int64_t ticks = 0;
-};
-// Every transition's room, taken before a structural edit.
-std::vector<TransitionRoom> transition_rooms(const vm::Project& project);
-// prune_transitions_after, and then each transition the edit left longer than
-// the room its clips give it (the edit made that room smaller, as a retime, a
-// trim or a split does) is shortened to the room; undo puts back the
-// durations with the lists. A transition longer than a room the edit did not
-// change stays as the user set it.
-CommandPtr settle_transitions_after(vm::Project& project, std::optional<vm::TrackTransitions> snapshot,
-                                    const std::vector<TransitionRoom>& rooms, CommandPtr inverse);
 
 }  // namespace action
 }  // namespace vantrel_engine

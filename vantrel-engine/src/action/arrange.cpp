@@ -410,10 +410,7 @@ std::optional<int64_t> magnet_landing(const vm::Project& project, const EditRule
   const vm::Track* lane = project.timeline.track(track);
   if (lane == nullptr) return std::nullopt;
   std::optional<vm::ClipId> moved;
-  if (clip) {
-    if (rules.linkage && link_group(project, *clip).size() > 1) return std::nullopt;
-    if (project.timeline.track_of_clip(*clip) == track) moved = clip;
-  }
+  if (clip && project.timeline.track_of_clip(*clip) == track) moved = clip;
   return magnet_cut(*lane, moved, position).start;
 }
 

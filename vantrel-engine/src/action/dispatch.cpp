@@ -268,15 +268,11 @@ EngineResult<Dispatched> dispatch(Action action, EditContext& ctx) {
   // A structural edit can pull apart two clips joined by a transition: keep
   // the transitions from before, and drop the dangling ones afterwards.
   std::optional<vm::TrackTransitions> snapshot;
-  std::vector<action::TransitionRoom> rooms;
-  if (ctx.project.has_transitions()) {
-    snapshot = ctx.project.snapshot_transitions();
-    rooms = action::transition_rooms(ctx.project);
-  }
+  if (ctx.project.has_transitions()) snapshot = ctx.project.snapshot_transitions();
   auto done = std::visit([&](auto&& kind) { return handle(ctx, std::move(kind)); }, std::move(action.kind));
   if (!done) return done;
   done.value().inverse =
-      action::settle_transitions_after(ctx.project, std::move(snapshot), rooms, std::move(done.value().inverse));
+      action::prune_transitions_after(ctx.project, std::move(snapshot), std::move(done.value().inverse));
   return done;
 }
 
@@ -292,63 +288,8 @@ bool is_structural(const Action& a) {
 
 CommandPtr prune_transitions_after(vm::Project& project, std::optional<vm::TrackTransitions> snapshot,
                                    CommandPtr inverse) {
-  return settle_transitions_after(project, std::move(snapshot), {}, std::move(inverse));
-}
-
-namespace {
-
-std::optional<int64_t> room_of(const vm::Track& track, const vm::Transition& tr) {
-  const vm::Clip* left = track.clip(tr.left);
-  const vm::Clip* right = track.clip(tr.right);
-  if (left == nullptr || right == nullptr) return std::nullopt;
-  return std::min(left->timeline.duration.value, right->timeline.duration.value);
-}
-
-// Shortens each transition to its room where the edit made the room smaller
-// than the transition; true when any was shortened.
-bool fit_transitions(vm::Project& project, const std::vector<TransitionRoom>& before) {
-  // A clip starts at most one transition: its left clip names it.
-  std::unordered_map<vm::ClipId, const TransitionRoom*> was;
-  was.reserve(before.size());
-  for (const TransitionRoom& r : before) was.emplace(r.left, &r);
-  bool fitted = false;
-  for (vm::TrackId id : project.timeline.order) {
-    vm::Track* track = project.timeline.track(id);
-    if (track == nullptr) continue;
-    for (vm::Transition& tr : track->transitions) {
-      const auto room = room_of(*track, tr);
-      if (!room || tr.duration <= *room) continue;
-      // A transition that joins other clips than before (a split hands it to
-      // its right part) has a room of its own now.
-      const auto it = was.find(tr.left);
-      if (it != was.end() && it->second->right == tr.right && it->second->ticks <= *room) continue;
-      tr.duration = std::max<int64_t>(*room, 1);
-      fitted = true;
-    }
-  }
-  return fitted;
-}
-
-}  // namespace
-
-std::vector<TransitionRoom> transition_rooms(const vm::Project& project) {
-  std::vector<TransitionRoom> out;
-  for (vm::TrackId id : project.timeline.order) {
-    const vm::Track* track = project.timeline.track(id);
-    if (track == nullptr) continue;
-    for (const vm::Transition& tr : track->transitions) {
-      if (const auto room = room_of(*track, tr)) out.push_back({tr.left, tr.right, *room});
-    }
-  }
-  return out;
-}
-
-CommandPtr settle_transitions_after(vm::Project& project, std::optional<vm::TrackTransitions> snapshot,
-                                    const std::vector<TransitionRoom>& rooms, CommandPtr inverse) {
   if (!snapshot) return inverse;
-  const bool pruned = project.prune_transitions();
-  const bool fitted = fit_transitions(project, rooms);
-  if (!pruned && !fitted) return inverse;
+  if (!project.prune_transitions()) return inverse;
   std::vector<CommandPtr> steps;
   steps.push_back(std::move(inverse));
   steps.push_back(std::make_unique<edit::RestoreTransitionsCommand>(std::move(*snapshot)));

@@ -46,6 +46,18 @@ struct ClipSource {
   bool operator==(const ClipSource&) const = default;
 };
 
+// The retimed clip a split or a trim cut a clip from, kept by each part
+// (and by a part of a part): its sound is the part's stretch of the whole's
+// retimed sound and its frames are the whole's at the same ticks, so a cut
+// changes nothing that plays. A retime of the part forgets it.
+struct RetimeOrigin {
+  TimeRange source;   // the whole's source range, at the media's rate
+  int64_t length = 0;  // the whole's length in timeline ticks
+  int64_t offset = 0;  // timeline ticks from the whole's start to the part's
+  ScalarParam speed_curve = ScalarParam::constant(1.0f);  // the whole's ramp
+  bool operator==(const RetimeOrigin&) const = default;
+};
+
 struct Clip {
   ClipId id;
   ClipSource content;
@@ -70,6 +82,17 @@ struct Clip {
   std::vector<EffectInstance> effects;
   // Beat positions in source ticks.
   std::vector<int64_t> beats;
+  std::optional<RetimeOrigin> origin;
+
+  // The origin when it can describe this clip: a media clip whose source is
+  // at the origin's rate, the origin at least a tick long.
+  const RetimeOrigin* retime_origin() const noexcept;
+  // The origin when the clip lies wholly inside it, its source range too:
+  // its sound is then the stretch of the whole's.
+  const RetimeOrigin* sound_origin() const noexcept;
+  // The whole this clip's edits cut from: its origin, or the clip itself
+  // when it has none (offset 0). Only for media clips.
+  RetimeOrigin whole() const;
 
   // The integral of the speed curve over the whole clip.
   double speed_curve_area() const noexcept;
@@ -82,6 +105,12 @@ struct Clip {
   // tick may lie outside the clip: before it and past it the speed holds the
   // ramp's first and last value, as a trim that lengthens the clip plays it.
   int64_t ramp_reach(double tick) const noexcept;
+  // For a media clip, the source ticks its whole (whole()) goes through from
+  // the clip's start to its clip-local tick `tick`, in the direction it
+  // plays: through the whole's ramp, or its speed, from the whole's start,
+  // so that parts cut from one whole agree to the tick on where each
+  // begins. None on overflow or for generated content.
+  std::optional<int64_t> whole_reach(int64_t tick) const;
   // The clip-local position of a timeline tick, clamped into the clip.
   double local_tick(double tick) const noexcept;
   // The source time shown at timeline time t; nullopt outside the clip and for

@@ -70,6 +70,11 @@ struct RecordDesc {
   bool array_form = true;
   // What "struct X" is replaced by in the wrong-kind message, when not empty.
   std::string_view kind_expected = {};
+  // How many of the keys the array form holds (the first ones), 0 for all:
+  // a key added later is read from the keyed form only, so the array form
+  // keeps the length older files and readers have.
+  size_t array_length = 0;
+  size_t array_keys() const { return array_length == 0 ? keys.size() : std::min(array_length, keys.size()); }
 };
 
 // Goes through the fields present in v (object in ascending key order, or array
@@ -115,7 +120,7 @@ uint32_t read_record(const Value& v, const RecordDesc& d, F&& field) {
     }
     return present;
   }
-  size_t n = std::min(v.size(), d.keys.size());
+  size_t n = std::min(v.size(), d.array_keys());
   for (size_t i = 0; i < n; ++i) {
     present |= 1u << i;
     field(static_cast<int>(i), v[i]);

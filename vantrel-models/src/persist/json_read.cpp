@@ -183,7 +183,7 @@ void check_record_kind(const Value& v, const RecordDesc& d) {
 }
 
 void check_record_length(size_t len, const RecordDesc& d) {
-  size_t n = d.keys.size();
+  size_t n = d.array_keys();
   if (len > n) fail_invalid_length(len, "fewer elements in array");
   for (size_t i = len; i < n; ++i) {
     if (d.required >> i & 1) {

@@ -173,7 +173,13 @@ Rectangle {
             apply_selection(ModelLookup.update_row(track_id, clip_id, ts.linkage_enabled))
         }
         const ti = TimelineInteraction
-        ti.clip_drag_group = EditorActions.count_of(ts.selected_clips) > 1
+        // A selection of several clips the user made moves as a group where
+        // it is dropped; a clip with only its own link partners selected
+        // moves as one clip (in at a cut under the magnet), and the program
+        // brings the partners by as much.
+        const own = ModelLookup.update_row(track_id, clip_id, ts.linkage_enabled)
+        ti.clip_drag_group = EditorActions.count_of(ts.selected_clips)
+                             > EditorActions.count_of(own.clip_ids ? own.clip_ids : [])
         ti.clip_drag_track = track_id
         ti.clip_drag_clip = clip_id
         ti.clip_drag_lane = track_index

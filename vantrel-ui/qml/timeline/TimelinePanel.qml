@@ -305,6 +305,9 @@ Rectangle {
         } else {
             const g = group_preview
             if ((g.valid || g.locked) && !g.unchanged) Session.move_clip_group(g.moves)
+            // The ghosts showed it could not land there: said, not dropped silently.
+            else if (!g.valid && !g.locked)
+                Session.show_passing_notice("Couldn't move the clips: there is no room for them where they were dropped")
         }
         ti.clip_drag_track = ""
         ti.clip_drag_clip = ""

@@ -201,7 +201,11 @@ TEST_F(LockJourney, ALockedSoundHoldsTheVideoLinkedToIt) {
       << "the refused Split marked the project unsaved";
 
   // A drag of the pair and a trim of the picture, held by the lock as the
-  // window shows them: let go, each says why where it was made.
+  // window shows them: let go, each says why where it was made. (Without the
+  // magnet: under it the picture, alone on the main track, would only go
+  // back into its own place.)
+  ASSERT_TRUE(app().click("toolbar_magnet"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "magnet_enabled") == false; }));
   const std::string picture = "track_lane:" + std::to_string(video) + "/timeline_clip";
   ASSERT_TRUE(app().click("track_lane:" + std::to_string(video), {0.1, 0.5}));
   ASSERT_TRUE(app().wait_shown(picture + "/body_zone")) << "the picture is not selected";

@@ -47,11 +47,12 @@ struct MagnetCut {
 MagnetCut magnet_cut(std::vector<LaneSpan> others, std::optional<LaneSpan> moved, int64_t proposed);
 MagnetCut magnet_cut(const vm::Track& lane, std::optional<vm::ClipId> moved, int64_t proposed);
 // Where a clip put onto `track` at `position` starts as the window's drag
-// and library drop land it: at its cut (magnet_cut) when the magnet is on,
-// `track` is the main lane and the clip goes there alone (`clip` names the
-// clip moved, none a new one; with linkage a clip of a link group moves
-// with its partners, as the window's group move does, and keeps its time).
-// None when the magnet does not take the clip.
+// and library drop land it: at its cut (magnet_cut) when the magnet is on
+// and `track` is the main lane (`clip` names the clip moved, none a new
+// one). A clip with link partners goes in at the cut too, and they move by
+// as much (insert_move); only a selection of several clips the user made
+// moves as a group, where it is dropped. None when the magnet does not take
+// the clip.
 std::optional<int64_t> magnet_landing(const vm::Project& project, const EditRules& rules,
                                       std::optional<vm::ClipId> clip, vm::TrackId track, int64_t position);
 

@@ -326,7 +326,7 @@ TEST_F(LinkedEditsWired, EachEditSavesTheSameFileOnTheWindowsPathAndTheAssistant
          ASSERT_EQ(p.timeline.track(kV1)->transitions.size(), 1u);
          EXPECT_EQ(p.timeline.track(kV1)->transitions[0].duration, 10);
        }},
-      // A cross fade is never left longer than the clips it joins.
+      // A cross fade keeps the length it was given, whatever its clips' lengths.
       {"A's right edge trimmed to a fifth of a second", [](UiGlobals& g) { g.session()->trim_clip("1", 0, 6); },
        "trim_clip", {{"clip", 1}, {"start", 0.0}, {"duration", 0.2}},
        [&](const vm::Project& p) {
@@ -334,14 +334,14 @@ TEST_F(LinkedEditsWired, EachEditSavesTheSameFileOnTheWindowsPathAndTheAssistant
          EXPECT_EQ(p.clip(kA)->fade_in, 6);
          EXPECT_EQ(p.clip(kA)->fade_out, 6);
          ASSERT_EQ(p.timeline.track(kV1)->transitions.size(), 1u);
-         EXPECT_EQ(p.timeline.track(kV1)->transitions[0].duration, 6);
+         EXPECT_EQ(p.timeline.track(kV1)->transitions[0].duration, 10);
        }},
       {"A at 8x", [](UiGlobals& g) { g.clip_inspector()->set_speed("1", 8, 1, false); }, "set_clip_speed",
        {{"clip", 1}, {"speed", 8.0}},
        [&](const vm::Project& p) {
          together_at(7)(p);
          ASSERT_EQ(p.timeline.track(kV1)->transitions.size(), 1u);
-         EXPECT_EQ(p.timeline.track(kV1)->transitions[0].duration, 7);
+         EXPECT_EQ(p.timeline.track(kV1)->transitions[0].duration, 10);
        }},
       {"a speed ramp on A", [](UiGlobals& g) { g.clip_inspector()->apply_speed_preset("1", "ramp_up"); },
        "set_speed_curve", {{"clip", 1}, {"preset", "ramp_up"}},
@@ -349,15 +349,14 @@ TEST_F(LinkedEditsWired, EachEditSavesTheSameFileOnTheWindowsPathAndTheAssistant
       {"a library drop at the start", [](UiGlobals& g) { g.session()->drop_media("2", "1", 0, 1, true); },
        "ripple_insert", {{"track", 1}, {"media", 2}, {"source_start", 0.0}, {"source_duration", 3.0}, {"at", 0.0}},
        together_at(150)},
-      {"B dragged a second later",
-       [](UiGlobals& g) {
-         // The window's selection of a linked clip holds its sound.
-         g.session()->move_clip_group(QVariantList{QVariantMap{{"clip_id", "2"}, {"track_id", "1"}, {"start", 90}},
-                                                   QVariantMap{{"clip_id", "3"}, {"track_id", "2"}, {"start", 90}}});
-       },
-       "move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 3.0}},
+      // Under the magnet the window's drag of a linked clip along the main
+      // lane puts it in at a cut, and its sound comes by as much.
+      {"B dragged before A",
+       [](UiGlobals& g) { g.session()->move_clip("2", "1", 0, 0, true); },
+       "move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 0.5}},
        [&](const vm::Project& p) {
-         together_at(90)(p);
+         together_at(0)(p);
+         EXPECT_EQ(where(p, kA).start, 90);
          // A and B no longer meet: their cross fade is gone.
          EXPECT_TRUE(p.timeline.track(kV1)->transitions.empty());
        }},

@@ -248,12 +248,20 @@ TestCase {
             { id: "t2", kind: 1, clips: [row_of({ id: "a1", link_id: "g" })] } ] } })
     }
 
-    function test_linked_press_selects_the_group() {
+    // The press selects the clip with its sound, and drags the clip as one
+    // (the program brings its sound by as much): only a selection of more
+    // than the clip's own group moves as a group.
+    function test_linked_press_selects_the_group_and_drags_the_clip() {
         linked_project()
         const c = make_clip()
         mousePress(c, 100, 30)
         compare(TimelineState.selected_clips, ["c1", "a1"])
-        verify(TimelineInteraction.clip_drag_group)
+        verify(!TimelineInteraction.clip_drag_group)
+        mouseRelease(c, 100, 30)
+        // Pressed again, the selection it made stays and still drags one clip.
+        mousePress(c, 100, 30)
+        compare(TimelineState.selected_clips, ["c1", "a1"])
+        verify(!TimelineInteraction.clip_drag_group)
         mouseRelease(c, 100, 30)
     }
 

@@ -394,6 +394,27 @@ TestCase {
         verify(!ti.clip_drag_commit)
     }
 
+    // A selection let go where it cannot land (its ghosts red: clip 10 would
+    // run into clip 12) moves nothing, and the window says so.
+    function test_a_group_that_cannot_land_is_said() {
+        Probe.apply_project(project([track("1", [{ id: "10", name: "A", start: 0, duration: 300 },
+                                                 { id: "12", name: "C", start: 300, duration: 100 }]),
+                                     track("2", [{ id: "11", name: "B", start: 400, duration: 60 }]), track("3")]))
+        const ti = TimelineInteraction
+        TimelineState.snap_enabled = false
+        TimelineState.selected_clips = ["10", "11"]
+        ti.clip_drag_group = true
+        ti.clip_drag_track = "1"
+        ti.clip_drag_clip = "10"
+        ti.clip_drag_dx = 30
+        verify(!panel.group_preview.valid)
+        Session.passing_notice = ""
+        ti.clip_drag_commit = true
+        compare(Probe.count("move_clip_group"), 0)
+        compare(Session.passing_notice, "Couldn't move the clips: there is no room for them where they were dropped")
+        verify(!ti.clip_drag_group)
+    }
+
     function test_group_move_and_trim_commits() {
         Probe.apply_project(two_clips())
         const ti = TimelineInteraction

@@ -1,0 +1,334 @@
+// A split or a trim changes nothing that plays. The exported sound of a
+// retimed clip (at 2x, reversed, under a speed ramp, noise-reduced) is the
+// same sample for sample after the cut as before it, in the project and in
+// the file saved after it; every tick shows the source frame it showed, to
+// the frame, with the media at another rate than the timeline; and a split
+// inside a transition leaves the transition, and so every exported frame,
+// as it was.
+
+#include <vantrel_decoder/probe.hpp>
+#include <vantrel_engine/export.hpp>
+#include <vantrel_engine/export_audio.hpp>
+#include <vantrel_models/persist.hpp>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+#include <cmath>
+#include <functional>
+#include <numbers>
+
+#include "sound_support.hpp"
+
+namespace vantrel_engine::testing {
+namespace {
+
+vm::RationalTime tick(int64_t t) { return {t, {30, 1}}; }
+
+vm::ClipId created_clip(const ActionOutcome& o) {
+  return o.as<ActionOutcome::Edited>().change.as<TimelineChange::Created>().clip;
+}
+
+// A 440 Hz tone at 0.125, the level the fault was heard at.
+std::vector<float> tone(double seconds) {
+  const auto n = static_cast<std::size_t>(seconds * 48000);
+  std::vector<float> mono(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    mono[i] = 0.125f * static_cast<float>(std::sin(2.0 * std::numbers::pi * 440.0 * static_cast<double>(i) / 48000.0));
+  }
+  return sound_test::to_stereo(mono);
+}
+
+struct Look {
+  const char* name;
+  std::function<void(Engine&, vm::ClipId)> apply;
+};
+const Look kLooks[] = {
+    {"at 2x", [](Engine& e, vm::ClipId c) { apply_ok(e, Action::SetClipSpeed{c, {2, 1}, false}); }},
+    {"reversed at 2x", [](Engine& e, vm::ClipId c) { apply_ok(e, Action::SetClipSpeed{c, {2, 1}, true}); }},
+    {"under the montage ramp",
+     [](Engine& e, vm::ClipId c) { apply_ok(e, Action::SetSpeedCurve{c, *vm::speed_curve_preset("montage")}); }},
+    {"under the ramp up, its pitch following the speed",
+     [](Engine& e, vm::ClipId c) {
+       apply_ok(e, Action::SetSpeedCurve{c, *vm::speed_curve_preset("ramp_up")});
+       apply_ok(e, Action::SetClipPitch{c, false});
+     }},
+    {"noise-reduced at 1x", [](Engine& e, vm::ClipId c) { apply_ok(e, Action::SetDenoise{c, true}); }},
+};
+
+// An edit of the clip that starts at `start` and lasts `length` ticks, and
+// the stretch of the timeline it keeps playing as it did.
+struct Cut {
+  const char* name;
+  std::function<void(Engine&, vm::ClipId, int64_t start, int64_t length)> apply;
+  std::function<std::pair<int64_t, int64_t>(int64_t start, int64_t length)> kept;
+};
+const Cut kCuts[] = {
+    {"split a second in",
+     [](Engine& e, vm::ClipId c, int64_t s, int64_t) { apply_ok(e, Action::SplitClip{c, tick(s + 30)}); },
+     [](int64_t s, int64_t l) { return std::pair{s, s + l}; }},
+    {"split twice, the second time in the right part",
+     [](Engine& e, vm::ClipId c, int64_t s, int64_t l) {
+       const vm::ClipId right = created_clip(apply_ok(e, Action::SplitClip{c, tick(s + 17)}));
+       apply_ok(e, Action::SplitClip{right, tick(s + l - 19)});
+     },
+     [](int64_t s, int64_t l) { return std::pair{s, s + l}; }},
+    {"left edge trimmed in",
+     [](Engine& e, vm::ClipId c, int64_t s, int64_t l) {
+       apply_ok(e, Action::TrimClip{c, {tick(s + 13), tick(l - 13)}});
+     },
+     [](int64_t s, int64_t l) { return std::pair{s + 13, s + l}; }},
+    {"a part trimmed at both edges",
+     [](Engine& e, vm::ClipId c, int64_t s, int64_t l) {
+       const vm::ClipId right = created_clip(apply_ok(e, Action::SplitClip{c, tick(s + 20)}));
+       apply_ok(e, Action::TrimClip{right, {tick(s + 26), tick(l - 26 - 11)}});
+     },
+     [](int64_t s, int64_t l) { return std::pair{s + 26, s + l - 11}; }},
+};
+
+std::vector<float> mix_of(const vm::Project& project, int64_t ticks) {
+  auto plan = export_audio::plan_export_audio(project);
+  EXPECT_TRUE(plan.has_value());
+  if (!plan) return {};
+  return render_all(*plan, ticks * kBlock);
+}
+
+// The samples of `after` from tick `from` to `to` are those of `before`.
+void expect_the_same_sound(const std::vector<float>& before, const std::vector<float>& after, int64_t from,
+                           int64_t to) {
+  ASSERT_EQ(before.size(), after.size());
+  std::size_t differing = 0, first = 0;
+  float worst = 0.0f;
+  for (auto i = static_cast<std::size_t>(from * kBlock * 2); i < static_cast<std::size_t>(to * kBlock * 2); ++i) {
+    const float d = std::fabs(after[i] - before[i]);
+    if (d == 0.0f) continue;
+    if (differing++ == 0) first = i;
+    worst = std::max(worst, d);
+  }
+  EXPECT_EQ(differing, 0u) << "from sample " << first / 2 << " (tick " << first / 2 / kBlock << ") on, up to "
+                           << worst << " apart";
+}
+
+TEST(CutsKeepWhatPlays, TheSoundOfARetimedClipGoesOnAsTheWholeClipsWould) {
+  for (const Look& look : kLooks) {
+    for (const Cut& cut : kCuts) {
+      SCOPED_TRACE(std::string(cut.name) + ", the clip " + look.name);
+      SoundSession s;
+      const vm::MediaId media = s.add_media("tone.wav", tone(4.5));
+      const int64_t start = 15;
+      const vm::ClipId clip = s.add_clip(s.audio, media, 0, start, 120);
+      look.apply(s.engine, clip);
+      const int64_t length = s.clip(clip).timeline.duration.value;
+      const int64_t ticks = start + length + 15;
+      const std::vector<float> before = mix_of(s.engine.project(), ticks);
+      cut.apply(s.engine, clip, start, length);
+      const auto [from, to] = cut.kept(start, length);
+      expect_the_same_sound(before, mix_of(s.engine.project(), ticks), from, to);
+      // The file saved after the cut sounds the same.
+      const auto file = s.dir / "cut.vantrel";
+      apply_ok(s.engine, Action::Project{ProjectAction::Save{file}});
+      auto saved = vm::persist::load_project(file);
+      ASSERT_TRUE(saved) << saved.error().to_string();
+      const auto parts = s.engine.project().timeline.track(s.audio)->sorted_clips();
+      const auto read = saved->timeline.track(s.audio)->sorted_clips();
+      ASSERT_EQ(read.size(), parts.size());
+      for (std::size_t i = 0; i < parts.size(); ++i) EXPECT_EQ(*read[i], *parts[i]);
+      expect_the_same_sound(before, mix_of(*saved, ticks), from, to);
+    }
+  }
+}
+
+// A retime after the cut makes the part a clip of its own: it sounds as one
+// retimed alone, not as a stretch of the whole it came from.
+TEST(CutsKeepWhatPlays, ARetimedPartSoundsAsAClipOfItsOwn) {
+  SoundSession s;
+  const vm::MediaId media = s.add_media("tone.wav", tone(4.5));
+  const vm::ClipId clip = s.add_clip(s.audio, media, 0, 0, 120);
+  apply_ok(s.engine, Action::SetClipSpeed{clip, {2, 1}, false});
+  const vm::ClipId right = created_clip(apply_ok(s.engine, Action::SplitClip{clip, tick(20)}));
+  ASSERT_TRUE(s.clip(right).origin.has_value());
+  apply_ok(s.engine, Action::SetClipSpeed{right, {3, 2}, false});
+  EXPECT_FALSE(s.clip(right).origin.has_value());
+  const vm::Clip part = s.clip(right);
+
+  SoundSession alone;
+  const vm::MediaId same = alone.add_media("tone.wav", tone(4.5));
+  const auto& src = part.content.media()->source;
+  const vm::ClipId only = alone.add_clip(alone.audio, same, src.start.value, part.timeline.start.value,
+                                         src.duration.value);
+  apply_ok(alone.engine, Action::SetClipSpeed{only, {3, 2}, false});
+  ASSERT_EQ(alone.clip(only).timeline, part.timeline);
+  const int64_t ticks = part.timeline.end_value() + 5;
+  expect_the_same_sound(mix_of(alone.engine.project(), ticks), mix_of(s.engine.project(), ticks),
+                        part.timeline.start.value, part.timeline.end_value());
+}
+
+// ---- pictures -------------------------------------------------------------
+
+// The test pattern (a frame counter, at 29.97 fps) on V1 of a 30 fps timeline.
+struct Pictures {
+  TempDir dir;
+  Engine engine;
+  vm::TrackId video;
+  vm::ClipId clip;
+
+  explicit Pictures(int64_t source_frames = 89) : engine(std::move(engine_in(dir)).value()) {
+    vm::Project p = vm::Project::new_("cut", 30, 1);
+    auto probe = vantrel_decoder::probe_media(media("h264_aac_720p.mp4"));
+    EXPECT_TRUE(probe);
+    const auto mid = p.insert_media(vantrel_decoder::new_media_source(*probe, media("h264_aac_720p.mp4")));
+    const vm::Rational r = p.media_source(mid)->frame_rate;
+    video = p.timeline.push_track(make_track(vm::TrackKind::Video));
+    auto added = p.add_media_clip(video, mid, vm::TimeRange{{0, r}, {source_frames, r}}, {0, {30, 1}});
+    EXPECT_TRUE(added.ok());
+    clip = *added;
+    engine.replace_project(std::move(p));
+  }
+};
+
+// The source frame each tick shows, by the clip that covers it.
+std::vector<int64_t> frames_shown(const vm::Project& project, vm::TrackId track, int64_t ticks) {
+  std::vector<int64_t> out(static_cast<std::size_t>(ticks), -1);
+  for (const vm::Clip* c : project.timeline.track(track)->sorted_clips()) {
+    for (int64_t t = std::max<int64_t>(c->timeline.start.value, 0); t < std::min(c->timeline.end_value(), ticks); ++t) {
+      auto shown = c->source_time_at(tick(t));
+      EXPECT_TRUE(shown.ok() && shown->has_value());
+      if (shown.ok() && shown->has_value()) out[static_cast<std::size_t>(t)] = (*shown)->value;
+    }
+  }
+  return out;
+}
+
+TEST(CutsKeepWhatPlays, EveryTickShowsTheSourceFrameItShowed) {
+  for (const Look& look : kLooks) {
+    for (const Cut& cut : kCuts) {
+      SCOPED_TRACE(std::string(cut.name) + ", the clip " + look.name);
+      Pictures p;
+      look.apply(p.engine, p.clip);
+      const int64_t length = p.engine.project().clip(p.clip)->timeline.duration.value;
+      const std::vector<int64_t> before = frames_shown(p.engine.project(), p.video, length);
+      cut.apply(p.engine, p.clip, 0, length);
+      const std::vector<int64_t> after = frames_shown(p.engine.project(), p.video, length);
+      const auto [from, to] = cut.kept(0, length);
+      for (int64_t t = from; t < to; ++t) {
+        EXPECT_EQ(after[static_cast<std::size_t>(t)], before[static_cast<std::size_t>(t)]) << "at tick " << t;
+      }
+    }
+  }
+}
+
+// The luma plane of every exported picture at 640 x 360.
+std::vector<std::vector<std::uint8_t>> exported_luma(const vm::Project& p, const std::filesystem::path& file) {
+  export_::ExportOptions options;
+  options.target_height = 360;
+  std::vector<std::vector<std::uint8_t>> pictures;
+  auto stats = export_::export_project(p, file, false, options, [](std::uint64_t, std::uint64_t) { return true; });
+  EXPECT_TRUE(stats) << stats.error().to_string();
+  for_each_picture(file, [&](const AVFrame& f) {
+    std::vector<std::uint8_t> y;
+    for (int row = 0; row < f.height; ++row) {
+      const std::uint8_t* line = f.data[0] + row * f.linesize[0];
+      y.insert(y.end(), line, line + f.width);
+    }
+    pictures.push_back(std::move(y));
+  });
+  return pictures;
+}
+
+// Each exported picture of `after` is that of `before`: another source frame
+// (the counter moves, the pattern scrolls) misses by tens of levels, the
+// encoder's rounding by a few.
+void expect_the_same_pictures(const std::vector<std::vector<std::uint8_t>>& before,
+                              const std::vector<std::vector<std::uint8_t>>& after) {
+  ASSERT_EQ(after.size(), before.size());
+  for (std::size_t i = 0; i < before.size(); ++i) {
+    ASSERT_EQ(after[i].size(), before[i].size());
+    double mean = 0;
+    for (std::size_t k = 0; k < before[i].size(); ++k) mean += std::abs(after[i][k] - before[i][k]);
+    mean /= static_cast<double>(before[i].size());
+    EXPECT_LT(mean, 1.0) << "the exported frame " << i << " changed";
+  }
+}
+
+TEST(CutsKeepWhatPlays, TheExportOfARampedClipIsTheSameFrameByFrameAfterASplit) {
+  Pictures p;
+  apply_ok(p.engine, Action::SetSpeedCurve{p.clip, *vm::speed_curve_preset("montage")});
+  const auto before = exported_luma(p.engine.project(), p.dir / "before.mp4");
+  apply_ok(p.engine, Action::SplitClip{p.clip, tick(30)});
+  expect_the_same_pictures(before, exported_luma(p.engine.project(), p.dir / "after.mp4"));
+}
+
+// ---- transitions ----------------------------------------------------------
+
+// V1: a [0,40) and b [40,64) of the pattern, a cross fade of `length` ticks
+// over their cut.
+struct Faded : Pictures {
+  vm::ClipId b;
+  explicit Faded(int64_t length) : Pictures(40) {
+    vm::Project p = engine.project();
+    const auto* src = p.clip(clip)->content.media();
+    const vm::Rational r = src->source.start.rate;
+    auto added = p.add_media_clip(video, src->media, vm::TimeRange{{40, r}, {24, r}}, {40, {30, 1}});
+    EXPECT_TRUE(added.ok());
+    b = *added;
+    EXPECT_TRUE(p.add_transition(clip, "crossfade").ok());
+    EXPECT_TRUE(p.set_transition_duration(clip, length).ok());
+    engine.replace_project(std::move(p));
+  }
+  const std::vector<vm::Transition>& transitions() const { return engine.project().timeline.track(video)->transitions; }
+};
+
+TEST(CutsKeepWhatPlays, ASplitInsideATransitionLeavesItAndItsFramesAsTheyWere) {
+  struct Case {
+    const char* name;
+    int64_t length;  // of the cross fade, centred on tick 40
+    int64_t at;      // the split
+    bool left;       // of a, else of b
+  };
+  for (const Case& c : {Case{"a split 8 ticks before the cut of a 24-tick fade", 24, 32, true},
+                        Case{"a split half-way into a 30-tick fade", 30, 25, true},
+                        Case{"a split of the clip after the cut, inside the fade", 24, 46, false}}) {
+    SCOPED_TRACE(c.name);
+    Faded f(c.length);
+    std::vector<std::vector<std::uint8_t>> shown;
+    for (int64_t t = 0; t < 64; ++t) {
+      auto frame = f.engine.preview_frame(tick(t));
+      ASSERT_TRUE(frame) << frame.error().to_string();
+      shown.push_back(frame->pixels);
+    }
+    const auto exported = exported_luma(f.engine.project(), f.dir / "before.mp4");
+    const vm::ClipId right = created_clip(apply_ok(f.engine, Action::SplitClip{c.left ? f.clip : f.b, tick(c.at)}));
+    ASSERT_EQ(f.transitions().size(), 1u);
+    // The part that meets the cut now: a split of a hands it to a's right
+    // part; b keeps its id on its left part.
+    EXPECT_EQ(f.transitions()[0], (vm::Transition{c.left ? right : f.clip, f.b, "crossfade", c.length}));
+    for (int64_t t = 0; t < 64; ++t) {
+      auto frame = f.engine.preview_frame(tick(t));
+      ASSERT_TRUE(frame) << frame.error().to_string();
+      EXPECT_TRUE(frame->pixels == shown[static_cast<std::size_t>(t)]) << "the preview changed at tick " << t;
+    }
+    expect_the_same_pictures(exported, exported_luma(f.engine.project(), f.dir / "after.mp4"));
+    ASSERT_TRUE(f.engine.undo());
+    EXPECT_EQ(f.transitions()[0], (vm::Transition{f.clip, f.b, "crossfade", c.length}));
+  }
+}
+
+// A transition's length is the user's: an edit that makes a clip shorter
+// than it leaves it as it was.
+TEST(CutsKeepWhatPlays, ATrimOrARetimeLeavesATransitionItsLength) {
+  for (const bool retime : {false, true}) {
+    SCOPED_TRACE(retime ? "retimed" : "trimmed");
+    Faded f(24);
+    if (retime) {
+      apply_ok(f.engine, Action::SetClipSpeed{f.b, {4, 1}, false});
+    } else {
+      apply_ok(f.engine, Action::TrimClip{f.b, {tick(40), tick(6)}});
+    }
+    ASSERT_EQ(f.transitions().size(), 1u);
+    EXPECT_EQ(f.transitions()[0].duration, 24);
+  }
+}
+
+}  // namespace
+}  // namespace vantrel_engine::testing

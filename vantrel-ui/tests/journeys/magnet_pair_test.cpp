@@ -1,0 +1,105 @@
+// Under the magnet a picture dragged along the main track with its sound
+// linked to it goes in at a cut, as a clip alone does: the main track keeps
+// no gap, and the sound moves with the picture by as much.
+
+#include "journey.hpp"
+
+#include <gtest/gtest.h>
+
+namespace journeys {
+namespace {
+
+json shown_tracks(RunningApp& app) { return app.global("Session", "project")["timeline"].value("tracks", json::array()); }
+
+// Each clip of the projection's track `lane` as (id, start), by start.
+std::vector<std::pair<std::string, std::int64_t>> placed_on(RunningApp& app, std::size_t lane) {
+  std::vector<std::pair<std::string, std::int64_t>> out;
+  const json tracks = shown_tracks(app);
+  if (!tracks.is_array() || lane >= tracks.size()) return out;
+  for (const auto& c : tracks[lane].value("clips", json::array())) out.emplace_back(c.value("id", ""), c.value("start", -1LL));
+  std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.second < b.second; });
+  return out;
+}
+
+// The place in the track list of the first track of `kind` (0 video, 1 audio
+// in the projection's numbering), or -1.
+int lane_of_kind(RunningApp& app, int kind) {
+  const json tracks = shown_tracks(app);
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    if (tracks[i].value("kind", -1) == kind) return static_cast<int>(i);
+  }
+  return -1;
+}
+
+// Three one-second clips on the main track (1, 2, 3) and the sound of clip 1
+// (clip 4) under it on A1, linked to it.
+void write_pair_project(const fs::path& file, const fs::path& media) {
+  write_project(file, "Pair", media, 3);
+  json project = read_json(file);
+  json& tracks = project["timeline"]["tracks"];
+  json& first = tracks.at(0).at(1)["clips"].at(0).at(1);
+  first["link"] = 7;
+  json sound = first;
+  sound["id"] = 4;
+  json audio = tracks.at(0).at(1);
+  audio["id"] = 2;
+  audio["kind"] = "Audio";
+  audio["name"] = "Audio 1";
+  audio["clips"] = json::array({json::array({4, sound})});
+  tracks.push_back(json::array({2, audio}));
+  project["timeline"]["order"] = json::array({1, 2});
+  project["timeline"]["clip_index"].push_back(json::array({4, 2}));
+  std::ofstream(file) << project.dump();
+}
+
+TEST_F(Journey, UnderTheMagnetALinkedPairDraggedPastTheNextClipLeavesNoGap) {
+  const fs::path project = root_ / "projects" / "Pair.vantrel";
+  fs::create_directories(project.parent_path());
+  write_pair_project(project, clip_);
+  ASSERT_TRUE(app().start()) << app().diagnostics();
+  ASSERT_TRUE(app().wait_shown("NewProjectCard"));
+  ASSERT_TRUE(app().key("Ctrl+O"));
+  ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Ctrl+O";
+  ASSERT_TRUE(app().choose_file(project));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 4 && app().global("Session", "opening") == false; }))
+      << "the project did not open";
+  ASSERT_EQ(app().global("TimelineState", "magnet_enabled"), true);
+  ASSERT_TRUE(app().click("toolbar_fit"));
+  const int v = lane_of_kind(app(), 0), a = lane_of_kind(app(), 1);
+  ASSERT_GE(v, 0);
+  ASSERT_GE(a, 0);
+  const auto video = static_cast<std::size_t>(v), audio = static_cast<std::size_t>(a);
+  const std::string lane_name = "track_lane:" + std::to_string(v);
+  using Placed = std::vector<std::pair<std::string, std::int64_t>>;
+  ASSERT_EQ(placed_on(app(), video), (Placed{{"1", 0}, {"2", 30}, {"3", 60}}));
+  ASSERT_EQ(placed_on(app(), audio), (Placed{{"4", 0}}));
+
+  // A press on clip 1 selects it with its sound.
+  const Rect area = app().rect("lanes_area"), lane = app().rect(lane_name);
+  ASSERT_GT(area.w, 0);
+  ASSERT_TRUE(app().click(lane_name, {0.02, 0.5}));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == 2; }))
+      << "clip 1 and its sound were not selected: " << app().global("TimelineState", "selected_clips").dump();
+  const std::string picture = lane_name + "/timeline_clip";
+  ASSERT_TRUE(app().wait_shown(picture + "/body_zone")) << "clip 1 is not an item";
+
+  // Held in its middle and let go two seconds later: the clip's start is
+  // proposed at 2 s, past the middle of clip 2.
+  const Rect clip = app().rect(picture);
+  ASSERT_GT(clip.w, 0);
+  const double to_x = clip.x + 2.5 * clip.w;
+  ASSERT_TRUE(app().drag(picture + "/body_zone", {0.5, 0.5}, "lanes_area",
+                         {(to_x - area.x) / area.w, (lane.y + lane.h / 2 - area.y) / area.h}));
+  EXPECT_TRUE(app().wait_for([&] { return placed_on(app(), video) == Placed{{"2", 0}, {"1", 30}, {"3", 60}}; }))
+      << "the main track holds " << shown_tracks(app())[video].dump();
+  EXPECT_TRUE(app().wait_for([&] { return placed_on(app(), audio) == Placed{{"4", 30}}; }))
+      << "the sound did not move with its picture: " << shown_tracks(app())[audio].dump();
+
+  // One undo puts both back.
+  ASSERT_TRUE(app().click("toolbar_undo"));
+  EXPECT_TRUE(app().wait_for([&] { return placed_on(app(), video) == Placed{{"1", 0}, {"2", 30}, {"3", 60}}; }));
+  EXPECT_TRUE(app().wait_for([&] { return placed_on(app(), audio) == Placed{{"4", 0}}; }));
+}
+
+}  // namespace
+}  // namespace journeys
