@@ -130,7 +130,11 @@ vantrel_common::Result<void, std::string> write_slot(const vantrel_models::Proje
   std::error_code ec;
   fs::create_directories(slot.parent_path(), ec);
   if (ec) return vantrel_common::Err{ec.message()};
-  if (auto saved = vantrel_models::persist::save_project(project, slot); !saved) {
+  // The slot is the program's own file: whatever was put at its name (a link
+  // to a user's project, say) is replaced, never written through.
+  if (auto saved = vantrel_models::persist::save_project(project, slot, nullptr,
+                                                         vantrel_models::persist::SaveTarget::OwnFile);
+      !saved) {
     return vantrel_common::Err{saved.error().to_string()};
   }
   return write_slot_meta(slot, project_path);

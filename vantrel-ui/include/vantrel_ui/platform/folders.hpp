@@ -45,8 +45,9 @@ bool valid_utf8(std::string_view bytes);
 // Replaces `path` with `bytes`: written to a locked temporary file beside it
 // (temp_file.hpp), synced, then renamed over it, so a crash leaves the old or
 // the new file, never a torn one, and a temporary file the start-up's
-// clean-up knows as dead. Creates nothing but the file. Returns the system
-// error's text.
+// clean-up knows as dead. Creates nothing but the file. For the program's
+// own files: a link, a pipe or a device at `path` is replaced by the new
+// file, never followed or written through. Returns the system error's text.
 std::optional<std::string> atomic_write(const fs::path& path, std::string_view bytes);
 
 // This process among the user's: "<pid>-<start time>". The start time (since
