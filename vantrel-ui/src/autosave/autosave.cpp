@@ -16,14 +16,7 @@ namespace vantrel_ui::autosave {
 
 namespace {
 
-std::optional<std::string> read_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(buf).str();
-}
+std::optional<std::string> read_file(const fs::path& file) { return platform::read_own_file(file); }
 
 }  // namespace
 

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 #include "../platform/temp_dir.hpp"
 #include "vantrel_ui/autosave/autosave.hpp"
 #include "vantrel_ui/platform/folders.hpp"
+#include "vantrel_ui/preview_worker/handlers.hpp"
 #include "vantrel_ui/recent/recent.hpp"
 
 namespace fs = std::filesystem;
@@ -100,6 +103,52 @@ TEST(OwnFiles, NoWriterOfTheDataFolderWritesThroughWhatIsPutAtItsName) {
       EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::regular);
       EXPECT_EQ(fs::hard_link_count(file), 1u);
       EXPECT_NE(slurp(file), bytes);
+    }
+  }
+}
+
+// A pipe or a device where the start looks for the program's small files (the
+// recent list, a slot's sidecar, an earlier run's export record) holds no
+// start: each is read as a file that says nothing, and nothing is written
+// into it.
+TEST(OwnFiles, APipeOrADeviceAtTheirNamesHoldsNoRead) {
+  const struct {
+    const char* name;
+    std::function<void(const fs::path& at)> put;
+  } things[] = {
+      {"a pipe without a writer", [](const fs::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+      {"a link to /dev/zero", [](const fs::path& at) { fs::create_symlink("/dev/zero", at); }},
+  };
+  const struct {
+    const char* name;
+    std::function<fs::path(const fs::path& data)> file;
+    std::function<void(const fs::path& data, const fs::path& file)> read;
+  } readers[] = {
+      {"recent list", [](const fs::path& data) { return data / "recent.json"; },
+       [](const fs::path&, const fs::path& file) { EXPECT_TRUE(vantrel_ui::recent::load_recent(file).empty()); }},
+      {"slot sidecar",
+       [](const fs::path& data) {
+         return vantrel_ui::autosave::sidecar_path(data / "autosave" / "0123456789abcdef.vantrel");
+       },
+       [](const fs::path& data, const fs::path&) {
+         EXPECT_EQ(vantrel_ui::autosave::read_slot_meta(data / "autosave" / "0123456789abcdef.vantrel"), std::nullopt);
+       }},
+      {"export record of a run that is gone", [](const fs::path& data) { return data / "exports" / "1-1.export"; },
+       [](const fs::path& data, const fs::path&) {
+         EXPECT_EQ(vantrel_ui::preview_worker::remove_dead_export_files(data), 0u);
+       }},
+  };
+  for (const auto& r : readers) {
+    for (const auto& t : things) {
+      SCOPED_TRACE(std::string(r.name) + " replaced by " + t.name);
+      TempDir data;
+      const fs::path file = r.file(data.path);
+      fs::create_directories(file.parent_path());
+      t.put(file);
+      // Run aside, so that a read that never ends fails the test instead of
+      // holding it.
+      auto done = std::async(std::launch::async, [&] { r.read(data.path, file); });
+      ASSERT_EQ(done.wait_for(std::chrono::seconds(10)), std::future_status::ready) << "the read never ended";
     }
   }
 }
