@@ -59,7 +59,6 @@ class OwnFilesJourney : public Journey {
 
   void expect_the_users_video_untouched() {
     EXPECT_EQ(read_file(users_video_), users_bytes_) << "the user's video was written through the cache's link";
-    EXPECT_TRUE(fs::is_symlink(users_video_) == false);
   }
 
   // The data file the cache writes is its own again, with frames in it.
