@@ -1,6 +1,7 @@
 #include "vantrel_cache/diskcache/cache.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -198,23 +199,75 @@ TEST(FrameCacheTest, OneProcessPerFolder) {
   EXPECT_FALSE(fs::exists(blob_path(dir.path, key)));
 }
 
+// A frame written into a gap of a sparse data file, which asks the disk for
+// space only as it is written, on a disk that is full: writing pauses, and a
+// frame of another source is dropped meanwhile. (A device at the data file's
+// name is no file of the cache's and is never written, so a full disk of its
+// own stands in for one.)
 TEST(FrameCacheTest, DiskFullPausesWrites) {
   TempFolder dir;
-  FrameCache cache = open_cache(dir.path, 1 << 20);
+  if (::mount("tmpfs", dir.path.c_str(), "tmpfs", 0, "size=1m") != 0) {
+    GTEST_SKIP() << "cannot mount a small file system here (needs the right to mount)";
+  }
+  struct Unmount {
+    fs::path at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{dir.path};
+  const fs::path folder = dir.path / "cache";
+  fs::create_directories(folder);
   const SourceFingerprint fp = fingerprint("full.mp4");
-  // A blob that lives on a device that is always full.
-  fs::create_symlink("/dev/full", blob_path(dir.path, fp.key()));
+  // One frame at the end of the data file, nothing stored before it.
+  const std::uint64_t end = 64 << 10;
+  const std::vector<std::uint8_t> last = bytes(12, 9);
+  {
+    std::ofstream blob(blob_path(folder, fp.key()), std::ios::binary);
+    blob.seekp(static_cast<std::streamoff>(end - last.size()));
+    blob.write(reinterpret_cast<const char*>(last.data()), static_cast<std::streamsize>(last.size()));
+  }
+  SourceManifest manifest{fp, kSpec, end, {}};
+  manifest.index[5] = CacheEntry{end - last.size(), 12, 1, frame_checksum(last.data(), last.size())};
+  ASSERT_FALSE(write_manifest(manifest_path(folder, fp.key()), manifest));
+
+  FrameCache cache = open_cache(folder, 1 << 20);
   const auto key = cache.register_source(fp, kSpec).value();
+  ASSERT_EQ(cache.get(key, 5), last);
+  {
+    // The rest of the disk taken by another file.
+    std::ofstream filler(dir.path / "filler", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (filler.write(block.data(), static_cast<std::streamsize>(block.size())) && filler.flush()) {
+    }
+  }
   vantrel_common::log::Capture capture;
   cache.put(key, 1, bytes(12, 1));
   cache.wait_idle();
   EXPECT_TRUE(cache.stats().writes_paused);
   EXPECT_TRUE(capture.contains("frame-cache blob write hit disk full; pausing writes source_id=" +
-                               std::to_string(key) + " pts=1 error="));
+                               std::to_string(key) + " pts=1 error="))
+      << ::testing::PrintToString(capture.lines());
   const auto other = cache.register_source(fingerprint("other.mp4"), kSpec).value();
   cache.put(other, 1, bytes(12, 1));  // dropped while paused
   cache.wait_idle();
   EXPECT_FALSE(cache.get(other, 1));
+}
+
+// A link to a device at the data file's name (/dev/full, which takes no
+// byte, or /dev/zero, which takes them all) is not written: the name is taken
+// back by a file of the cache's own and frames are cached there.
+TEST(FrameCacheTest, ALinkToADeviceIsNoDataFile) {
+  for (const char* device : {"/dev/full", "/dev/zero"}) {
+    SCOPED_TRACE(device);
+    TempFolder dir;
+    FrameCache cache = open_cache(dir.path, 1 << 20);
+    const SourceFingerprint fp = fingerprint("device.mp4");
+    fs::create_symlink(device, blob_path(dir.path, fp.key()));
+    const auto key = cache.register_source(fp, kSpec).value();
+    cache.put(key, 1, bytes(12, 1));
+    cache.wait_idle();
+    EXPECT_FALSE(cache.stats().writes_paused);
+    EXPECT_EQ(cache.get(key, 1), bytes(12, 1));
+    EXPECT_EQ(fs::symlink_status(blob_path(dir.path, fp.key())).type(), fs::file_type::regular);
+  }
 }
 
 TEST(FrameCacheTest, OpenFailsWhenTheFolderCannotBeMade) {

@@ -6,11 +6,13 @@
 #include <stdlib.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 
 namespace {
@@ -115,6 +117,154 @@ TEST(Files, ReplaceWithLeavesTheOldFileAndNoTemporaryWhenItFails) {
   EXPECT_TRUE(files::replace_with(dir.path / "taken", dir.path / "taken.tmp", "new", false));
   EXPECT_FALSE(fs::exists(dir.path / "taken.tmp"));
   EXPECT_TRUE(fs::is_directory(dir.path / "taken" / "inside"));
+}
+
+// What the writers of the program's own files make of each thing that may
+// stand at their path: only a regular file of this user's with no other name
+// is opened; nothing else is written into, followed or blocked on, and with
+// Replace only the name goes (never what a link leads to) and a new file is
+// made in its place. The user's file outside stays byte for byte as it was.
+TEST(Files, OwnFileWritersTakeOnlyTheirOwnRegularFiles) {
+  const std::string users_bytes = "the user's video, not the program's";
+  struct Case {
+    const char* name;
+    // Puts the thing at `at`; `outside` is a file of the user's elsewhere.
+    std::function<bool(const fs::path& at, const fs::path& outside)> make;
+    std::error_code refused;  // none: opened as it is
+  };
+  const Case cases[] = {
+      {"nothing there", [](const fs::path&, const fs::path&) { return true; }, {}},
+      {"a file of ours",
+       [](const fs::path& at, const fs::path&) {
+         write_text(at, "ours");
+         return true;
+       },
+       {}},
+      {"a link to the user's file",
+       [](const fs::path& at, const fs::path& outside) {
+         fs::create_symlink(outside, at);
+         return true;
+       },
+       files::link_error()},
+      {"a link to nothing (a file would be made where it leads)",
+       [](const fs::path& at, const fs::path& outside) {
+         fs::create_symlink(outside.parent_path() / "made-outside", at);
+         return true;
+       },
+       files::link_error()},
+      {"a link to a device", [](const fs::path& at, const fs::path&) {
+         fs::create_symlink("/dev/zero", at);
+         return true;
+       },
+       files::link_error()},
+      {"a pipe without a reader",
+       [](const fs::path& at, const fs::path&) { return ::mkfifo(at.c_str(), 0600) == 0; }, files::not_regular_error()},
+      // Made only where the user may (root, a file system that allows devices).
+      {"a device like /dev/zero",
+       [](const fs::path& at, const fs::path&) { return ::mknod(at.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0; },
+       files::not_regular_error()},
+      {"another name of the user's file",
+       [](const fs::path& at, const fs::path& outside) {
+         fs::create_hard_link(outside, at);
+         return true;
+       },
+       files::other_names_error()},
+      // Only the superuser can give a file away; as anyone else the case is
+      // left out.
+      {"a file of another user",
+       [](const fs::path& at, const fs::path&) {
+         write_text(at, "theirs");
+         return ::chown(at.c_str(), 54321, 54321) == 0;
+       },
+       files::not_own_error()},
+  };
+  using Opener = files::File (*)(const fs::path&, std::error_code&, files::File::Foreign);
+  const struct {
+    const char* name;
+    Opener open;
+  } openers[] = {{"open_or_create", &files::File::open_or_create}, {"create", &files::File::create}};
+  for (const auto& opener : openers) {
+    for (const auto foreign : {files::File::Foreign::Refuse, files::File::Foreign::Replace}) {
+      for (const Case& c : cases) {
+        const bool replace = foreign == files::File::Foreign::Replace;
+        SCOPED_TRACE(std::string(opener.name) + (replace ? ", replacing: " : ", refusing: ") + c.name);
+        Folder users, own;
+        const fs::path outside = users.path / "video.mp4";
+        write_text(outside, users_bytes);
+        const fs::path at = own.path / "0123456789abcdef.yuv";
+        if (!c.make(at, outside)) continue;
+        std::error_code ec;
+        files::File f = opener.open(at, ec, foreign);
+        if (!c.refused || replace) {
+          ASSERT_TRUE(f.valid()) << ec.message();
+          EXPECT_FALSE(ec) << ec.message();
+          EXPECT_FALSE(f.write_all("frames"));
+          EXPECT_TRUE(f.close() == std::error_code());
+          EXPECT_EQ(fs::symlink_status(at).type(), fs::file_type::regular);
+          EXPECT_EQ(read_text(at), "frames");
+        } else {
+          EXPECT_FALSE(f.valid());
+          EXPECT_EQ(ec, c.refused) << ec.message();
+          EXPECT_TRUE(files::is_foreign(ec));
+          EXPECT_TRUE(fs::exists(fs::symlink_status(at))) << "what was there was removed";
+        }
+        EXPECT_EQ(read_text(outside), users_bytes) << "the user's file was written into";
+        EXPECT_FALSE(fs::exists(users.path / "made-outside")) << "a file was made outside the folder";
+      }
+    }
+  }
+}
+
+// A folder at the path is never a file of ours, and never removed.
+TEST(Files, OwnFileWritersLeaveAFolderAlone) {
+  Folder dir;
+  const fs::path at = dir.path / "file";
+  fs::create_directories(at / "inside");
+  for (const auto foreign : {files::File::Foreign::Refuse, files::File::Foreign::Replace}) {
+    std::error_code ec;
+    EXPECT_FALSE(files::File::open_or_create(at, ec, foreign).valid());
+    EXPECT_EQ(ec, std::errc::is_a_directory);
+    EXPECT_FALSE(files::File::create(at, ec, foreign).valid());
+    EXPECT_EQ(ec, std::errc::is_a_directory);
+    EXPECT_TRUE(fs::is_directory(at / "inside"));
+  }
+}
+
+// create empties a file of ours, and only once it is known to be ours;
+// open_or_create keeps what it holds.
+TEST(Files, CreateEmptiesOnlyAFileOfOurs) {
+  Folder users, own;
+  write_text(own.path / "ours", "0123456789");
+  std::error_code ec;
+  files::File kept = files::File::open_or_create(own.path / "ours", ec);
+  ASSERT_TRUE(kept.valid()) << ec.message();
+  std::string text;
+  EXPECT_FALSE(kept.read_to_end(text));
+  EXPECT_EQ(text, "0123456789");
+  kept.close();
+  files::File emptied = files::File::create(own.path / "ours", ec);
+  ASSERT_TRUE(emptied.valid()) << ec.message();
+  EXPECT_EQ(fs::file_size(own.path / "ours"), 0u);
+
+  write_text(users.path / "theirs", "0123456789");
+  fs::create_symlink(users.path / "theirs", own.path / "link");
+  EXPECT_FALSE(files::File::create(own.path / "link", ec).valid());
+  EXPECT_EQ(read_text(users.path / "theirs"), "0123456789");
+}
+
+// Replacing a file whole never writes through a link at either name: one at
+// the target is replaced by the new file, one at the temporary name goes.
+TEST(Files, ReplaceWithWritesThroughNoLink) {
+  Folder users, own;
+  const fs::path outside = users.path / "notes.txt";
+  write_text(outside, "the user's notes");
+  fs::create_symlink(outside, own.path / "index");
+  fs::create_symlink(outside, own.path / "index.tmp");
+  EXPECT_FALSE(files::replace_with(own.path / "index", own.path / "index.tmp", "ours", false));
+  EXPECT_EQ(read_text(outside), "the user's notes");
+  EXPECT_EQ(fs::symlink_status(own.path / "index").type(), fs::file_type::regular);
+  EXPECT_EQ(read_text(own.path / "index"), "ours");
+  EXPECT_FALSE(fs::exists(fs::symlink_status(own.path / "index.tmp")));
 }
 
 TEST(Files, PrivateFoldersAreOwnerOnlyAndStopAtAFile) {

@@ -20,6 +20,7 @@ namespace {
 constexpr const char* kNotRegular = "not a regular file";
 constexpr const char* kDanglingLink = "a symbolic link to a file that does not exist";
 constexpr const char* kReadOnly = "the file is read-only, so it was left as it is";
+constexpr const char* kNotOwn = "the file belongs to another user, so it was left as it is";
 
 std::string describe(int err) { return std::strerror(err); }
 
@@ -62,6 +63,9 @@ Result<void, std::string> write_atomically(const fs::path& path, std::string_vie
   if (const auto info = files::link_status(target, ec)) {
     if (info->kind == files::Kind::Directory) return Err{describe(EISDIR)};
     if (info->kind != files::Kind::Regular) return Err{std::string(kNotRegular)};
+    // Replaced, it would become this user's (the superuser's, run with the
+    // user's home), and its owner could no longer read it.
+    if (!info->own) return Err{std::string(kNotOwn)};
     // Renaming over it would need only the folder's permission: a file the
     // user made read-only (or may not write) stays as it is.
     if (const std::error_code denied = files::writable(target)) {

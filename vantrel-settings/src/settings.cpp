@@ -50,14 +50,33 @@ struct ReadDocument {
   bool exists = false;
 };
 
+// Whether the text is UTF-16 written without a byte-order mark (as some
+// editors and scripts save it): a NUL on every other byte, the high half of
+// each character of the Latin letters a settings file is written in, before
+// (big-endian) or after (little-endian) its low half. UTF-8 text holds no NUL
+// at all, so a NUL in half the pairs of bytes, all on one side, cannot be
+// one. A character outside Latin-1 brings no NUL, and one whose low half is
+// zero brings one on the other side: a few of those are allowed.
+bool unmarked_utf16(std::string_view text) {
+  std::size_t pairs = text.size() / 2, even = 0, odd = 0;
+  if (pairs == 0) return false;
+  for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
+    even += text[i] == '\0';
+    odd += text[i + 1] == '\0';
+  }
+  const std::size_t most = std::max(even, odd), fewer = std::min(even, odd);
+  return most * 2 >= pairs && fewer * 8 <= most;
+}
+
 // The encoding a byte-order mark other than UTF-8's names (as an editor
-// saving "Unicode" writes it), or nothing. No line of such a text reads as
-// UTF-8, and text written beside them would be in another encoding than the
-// rest of the file.
+// saving "Unicode" writes it), or that the text is written in without one,
+// or nothing. No line of such a text reads as UTF-8, and text written beside
+// them would be in another encoding than the rest of the file.
 std::optional<std::string_view> other_encoding(std::string_view text) {
   using namespace std::string_view_literals;
   if (text.starts_with("\xFF\xFE\0\0"sv) || text.starts_with("\0\0\xFE\xFF"sv)) return "UTF-32";
   if (text.starts_with("\xFF\xFE"sv) || text.starts_with("\xFE\xFF"sv)) return "UTF-16";
+  if (unmarked_utf16(text)) return "UTF-16";
   return std::nullopt;
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -508,6 +509,33 @@ TEST(Save, AReadOnlyFileBehindALinkIsNotReplaced) {
   EXPECT_FALSE(vantrel_settings::save(link, s).ok());
   EXPECT_EQ(vantrel_settings::load(real).value().model, "a");
   EXPECT_TRUE(fs::is_symlink(link));
+}
+
+// A file of another user (one the superuser, started with the user's home,
+// would take over by replacing it), reached directly or through a link: left
+// byte for byte and owner as it is, and the save says why. Only the
+// superuser can give a file away, so elsewhere the test has nothing to do.
+TEST(Save, AFileOfAnotherUserIsNotReplaced) {
+  for (const bool linked : {false, true}) {
+    SCOPED_TRACE(linked ? "through a link" : "directly");
+    TempDir dir;
+    fs::create_directory(dir.path() / "dotfiles");
+    const auto real = dir.path() / (linked ? "dotfiles/config.toml" : "config.toml");
+    write_file(real, "[ai]\nmodel = \"a\"\n");
+    if (::chown(real.c_str(), 54321, 54321) != 0) GTEST_SKIP() << "files cannot be given away here";
+    const auto path = dir.path() / "config.toml";
+    if (linked) fs::create_symlink(fs::path("dotfiles") / "config.toml", path);
+    Settings s;
+    s.model = "b";
+    const auto saved = vantrel_settings::save(path, s);
+    ASSERT_FALSE(saved.ok());
+    EXPECT_EQ(saved.error(), "could not write " + path.string() +
+                                 ": the file belongs to another user, so it was left as it is");
+    EXPECT_EQ(read_file(real), "[ai]\nmodel = \"a\"\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(real.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 54321u);
+  }
 }
 
 TEST(Save, ALinkedFileStaysLinked) {

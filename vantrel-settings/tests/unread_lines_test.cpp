@@ -190,9 +190,11 @@ TEST(Read, AFileThatCannotBeReadAtAllIsAnError) {
   EXPECT_TRUE(none->unread.empty());
 }
 
-// A file saved as UTF-16 or UTF-32 (an editor's "Unicode"), its mark first:
-// no line of it reads as UTF-8, so it is not read line by line, and a save
-// does not write UTF-8 text into it. Either says which encoding it is in.
+// A file saved as UTF-16 or UTF-32 (an editor's "Unicode"), its mark first,
+// or UTF-16 without a mark (as some editors and scripts write it, told by a
+// NUL on every other byte): no line of it reads as UTF-8, so it is not read
+// line by line, and a save does not write UTF-8 text into it. Either says
+// which encoding it is in.
 TEST(Read, AFileInAnotherEncodingIsNotReadNorWrittenInto) {
   auto encoded = [](std::u16string_view text, bool little) {
     std::string out;
@@ -213,6 +215,15 @@ TEST(Read, AFileInAnotherEncodingIsNotReadNorWrittenInto) {
       {"UTF-16 little-endian", encoded(text, true), "UTF-16"},
       {"UTF-16 big-endian", encoded(text, false), "UTF-16"},
       {"UTF-32 little-endian", utf32, "UTF-32"},
+      {"UTF-16 little-endian without a mark", encoded(text.substr(1), true), "UTF-16"},
+      {"UTF-16 big-endian without a mark", encoded(text.substr(1), false), "UTF-16"},
+      // Letters beyond Latin-1 bring no NUL, and one whose low half is zero
+      // (U+0100) brings one on the other side: still UTF-16.
+      {"UTF-16 without a mark, with other scripts",
+       encoded(u"# \u041d\u0430\u0441\u0442\u0440\u043e\u0439\u043a\u0438 \u0100\n[general]\nautosave_enabled = true\n",
+               true),
+       "UTF-16"},
+      {"one character of UTF-16 without a mark", encoded(u"#", false), "UTF-16"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -229,6 +240,17 @@ TEST(Read, AFileInAnotherEncodingIsNotReadNorWrittenInto) {
     EXPECT_EQ(saved.error(), read.error());
     EXPECT_EQ(read_file(path), c.bytes) << "written into";
   }
+}
+
+// A UTF-8 file with a stray NUL on one line is no UTF-16: it is read line
+// by line as before, the other lines taken.
+TEST(Read, AStrayNulDoesNotMakeAFileUtf16) {
+  Folder dir;
+  const fs::path path = dir.file(std::string("[appearance]\ntheme = \"ember\"\n# a\0b\n[general]\nautosave_enabled = false\n", 70));
+  auto read = vs::read(path);
+  ASSERT_TRUE(read.ok()) << read.error();
+  EXPECT_EQ(read->settings.theme, ThemeChoice::Ember);
+  EXPECT_FALSE(read->settings.autosave_enabled);
 }
 
 TEST(Read, TheTextNamesTheFileAndTheLines) {

@@ -191,9 +191,24 @@ bool still_named(const files::File& held, const fs::path& path) {
   std::error_code ec;
   const std::optional<files::Info> open = held.info(ec);
   if (!open) return true;
-  const std::optional<files::Info> named = files::status(path, ec);
+  // The name itself, not where a link put there leads: a link is never the
+  // file the cache opened.
+  const std::optional<files::Info> named = files::link_status(path, ec);
   if (!named) return !is_missing(ec);
   return named->same_file(*open);
+}
+
+// Opens (creating) one of the cache's files. Anything else under the cache's
+// name (a link a user or a tool put there, a pipe, a device, a file of
+// another user or with another name elsewhere) is not written into: that
+// name is removed and a new file made in its place, so that not a byte goes
+// outside the folder. A folder there is left as it is, and is the error.
+files::File open_cache_file(const fs::path& path, std::error_code& ec) {
+  files::File file = files::File::open_or_create(path, ec);
+  if (!files::is_foreign(ec)) return file;
+  VLOG_WARN(kTarget, "frame-cache file was no file of the cache's own; it is made afresh", {"path", path.string()},
+            {"found", ec.message()});
+  return files::File::open_or_create(path, ec, files::File::Foreign::Replace);
 }
 
 // Whether the folder's lock file is still the one this cache holds, so that
@@ -266,7 +281,7 @@ void retire(CacheState& s) {
 bool hold_folder(CacheState& s) {
   if (folder_still_ours(s)) return true;
   std::error_code ec;
-  files::File lock = files::File::open_or_create(s.folder / kLockName, ec);
+  files::File lock = open_cache_file(s.folder / kLockName, ec);
   if (ec) return false;
   if (lock.try_lock()) {
     retire(s);
@@ -312,7 +327,7 @@ bool reopen_blob(CacheState& s, CachedSource& src) {
   if (!folder_ready(s)) return false;
   (void)files::remove_file(src.idx_path);
   std::error_code ec;
-  files::File blob = files::File::open_or_create(src.blob_path, ec);
+  files::File blob = open_cache_file(src.blob_path, ec);
   if (!ec) ec = blob.resize(0);
   if (ec) {
     if (!src.unmade) {
@@ -654,7 +669,7 @@ std::error_code FrameCache::prepare_folder(const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
   if (ec) return ec;
-  const files::File lock = files::File::open_or_create(folder / kLockName, ec);
+  const files::File lock = open_cache_file(folder / kLockName, ec);
   if (ec) return ec;
   // Held elsewhere, the folder would give this run no disk cache at all; the
   // lock is let go again at once, for the cache to take.
@@ -679,7 +694,7 @@ Result<FrameCache, CacheError> FrameCache::open(const fs::path& folder, std::uin
   s.budget_bytes = budget_bytes;
 
   std::error_code lock_error;
-  s.lock_file = files::File::open_or_create(folder / kLockName, lock_error);
+  s.lock_file = open_cache_file(folder / kLockName, lock_error);
   if (lock_error) {
     s.lock_file = files::File();
     VLOG_WARN(kTarget, "frame cache folder cannot be used; running without the disk cache",
@@ -698,7 +713,8 @@ Result<FrameCache, CacheError> FrameCache::open(const fs::path& folder, std::uin
   for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
     if (auto key = cache_file_key(it->path().filename().string())) {
       std::error_code size_ec;
-      const std::uint64_t size = it->is_regular_file(size_ec) ? it->file_size(size_ec) : 0;
+      // A link counts as nothing: what it leads to is not the cache's.
+      const std::uint64_t size = it->symlink_status(size_ec).type() == fs::file_type::regular ? it->file_size(size_ec) : 0;
       if (!size_ec) s.stale[it->path()] = {*key, size};
     }
   }
@@ -747,7 +763,7 @@ Result<std::uint64_t, CacheError> FrameCache::register_source(SourceFingerprint 
     src->manifest = SourceManifest{std::move(fingerprint), std::move(spec), 0, {}};
   }
   std::error_code blob_ec;
-  src->blob = files::File::open_or_create(src->blob_path, blob_ec);
+  src->blob = open_cache_file(src->blob_path, blob_ec);
   if (blob_ec) return uncached(src->blob_path, blob_ec);
   const std::optional<files::Info> blob_info = src->blob.info(blob_ec);
   if (!blob_info) return uncached(src->blob_path, blob_ec);

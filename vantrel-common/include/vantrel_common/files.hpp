@@ -1,6 +1,7 @@
 #pragma once
 // The file-system calls the program makes beyond std::filesystem: opening a
-// file without blocking on a pipe or a device, a file's size and identity,
+// file without blocking on a pipe or a device, writing the program's own
+// files without following a link into another, a file's size and identity,
 // reads and writes that finish or fail as a whole, replacing a file whole,
 // free space, private folders and whether another process still runs.
 //
@@ -36,6 +37,8 @@ struct Info {
   std::uint32_t permissions = 0;
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
+  // Whether the user this process runs as owns it.
+  bool own = false;
 
   bool same_file(const Info& other) const { return device == other.device && inode == other.inode; }
 };
@@ -58,6 +61,16 @@ std::error_code writable(const fs::path& path);
 // The error open_regular reports for a pipe, a device or a socket.
 std::error_code not_regular_error();
 bool is_not_regular(const std::error_code& ec);
+// The errors the writers of the program's own files (open_or_create, create)
+// report for what stands at their path and is no file of the program's own:
+// a symbolic link, a file of another user, a file with other names besides
+// this one (hard links), and not_regular_error() for a pipe, a device or a
+// socket. Writing into any of them would write somewhere else than the file
+// the program keeps at that path.
+std::error_code link_error();
+std::error_code not_own_error();
+std::error_code other_names_error();
+bool is_foreign(const std::error_code& ec);
 // Whether an error means the disk or the user's quota is full.
 bool is_storage_full(const std::error_code& ec);
 
@@ -76,12 +89,22 @@ class File {
   // refused (std::errc::is_a_directory for a folder, not_regular_error() for
   // the rest) without a byte read from it.
   static File open_regular(const fs::path& path, std::error_code& ec);
-  // Opens for reading and writing, creating the file (mode 0644 narrowed by
-  // the umask) when it does not exist.
-  static File open_or_create(const fs::path& path, std::error_code& ec);
-  // Creates the file, or empties it when it exists, for writing (mode 0644
-  // narrowed by the umask).
-  static File create(const fs::path& path, std::error_code& ec);
+  // What the writers below do with something at their path that is no file
+  // of the program's own (see is_foreign): leave it and fail with its error,
+  // or remove that name (a link goes, never what it leads to) and create a
+  // new file in its place. A folder is never removed.
+  enum class Foreign { Refuse, Replace };
+
+  // Opens one of the program's own files for reading and writing, creating
+  // it (mode 0644 narrowed by the umask) when it does not exist. Never
+  // follows a link at the path and never waits on a pipe; the file opened
+  // must be a regular file that this user owns, with no other name, and
+  // still the file at the path once open. A folder is
+  // std::errc::is_a_directory; the rest that is no file of ours, one of the
+  // errors is_foreign names.
+  static File open_or_create(const fs::path& path, std::error_code& ec, Foreign foreign = Foreign::Refuse);
+  // The same for writing, the file emptied once it is known to be ours.
+  static File create(const fs::path& path, std::error_code& ec, Foreign foreign = Foreign::Refuse);
 
   bool valid() const { return handle_ >= 0; }
   std::optional<Info> info(std::error_code& ec) const;
@@ -143,10 +166,13 @@ std::error_code replace(const fs::path& from, const fs::path& to);
 // Makes the names in a folder (a rename, a new file) reach the device.
 void sync_folder(const fs::path& folder);
 
-// Replaces `path` with `bytes` by writing `temporary` (a name beside it),
-// flushing it and renaming it over `path`, so a crash leaves the old or the
-// new file, never a torn one. With `durable` the rename is flushed too. On
-// failure the temporary file is removed.
+// Replaces `path` with `bytes` by writing `temporary` (a name beside it, in
+// the same folder), flushing it and renaming it over `path`, so a crash leaves
+// the old or the new file, never a torn one. Whatever stands at either name
+// is replaced, never written through: a link at `path` is replaced by the new
+// file, and a link or a special file at `temporary` is removed first. With
+// `durable` the rename is flushed too. On failure the temporary file is
+// removed.
 std::error_code replace_with(const fs::path& path, const fs::path& temporary, std::string_view bytes,
                              bool durable);
 

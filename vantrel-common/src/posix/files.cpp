@@ -42,13 +42,27 @@ Info info_of(const struct stat& st) {
   info.permissions = static_cast<std::uint32_t>(st.st_mode & 07777);
   info.device = static_cast<std::uint64_t>(st.st_dev);
   info.inode = static_cast<std::uint64_t>(st.st_ino);
+  info.own = st.st_uid == ::geteuid();
   return info;
 }
+
+enum ForeignKind { kNotRegular = 1, kLink, kNotOwn, kOtherNames };
 
 class NotRegularCategory : public std::error_category {
  public:
   const char* name() const noexcept override { return "vantrel-files"; }
-  std::string message(int) const override { return "not a regular file"; }
+  std::string message(int value) const override {
+    switch (value) {
+      case kLink:
+        return "a symbolic link, not a file of this program's own";
+      case kNotOwn:
+        return "a file of another user, not a file of this program's own";
+      case kOtherNames:
+        return "a file with other names (hard links), not a file of this program's own";
+      default:
+        return "not a regular file";
+    }
+  }
 };
 
 const NotRegularCategory& not_regular_category() {
@@ -86,8 +100,12 @@ std::optional<Info> link_status(const fs::path& path, std::error_code& ec) {
   return info_of(st);
 }
 
-std::error_code not_regular_error() { return std::error_code(1, not_regular_category()); }
-bool is_not_regular(const std::error_code& ec) { return ec.category() == not_regular_category(); }
+std::error_code not_regular_error() { return std::error_code(kNotRegular, not_regular_category()); }
+bool is_not_regular(const std::error_code& ec) { return ec == not_regular_error(); }
+std::error_code link_error() { return std::error_code(kLink, not_regular_category()); }
+std::error_code not_own_error() { return std::error_code(kNotOwn, not_regular_category()); }
+std::error_code other_names_error() { return std::error_code(kOtherNames, not_regular_category()); }
+bool is_foreign(const std::error_code& ec) { return ec.category() == not_regular_category(); }
 
 bool is_storage_full(const std::error_code& ec) {
   return ec == std::errc::no_space_on_device || (ec.category() == std::generic_category() && ec.value() == EDQUOT);
@@ -133,17 +151,88 @@ File File::open_regular(const fs::path& path, std::error_code& ec) {
   return file;
 }
 
-File File::open_or_create(const fs::path& path, std::error_code& ec) {
-  ec.clear();
-  File file(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644));
-  if (!file.valid()) ec = last_error();
-  return file;
+namespace {
+
+// Why what `path` names (not following a final link) could not be opened as
+// a file of ours, after open(2) failed with `err`.
+std::error_code open_failure(const fs::path& path, int err) {
+  struct stat st {};
+  if ((err == ELOOP || err == ENXIO || err == EOPNOTSUPP || err == ENODEV) && ::lstat(path.c_str(), &st) == 0) {
+    if (S_ISLNK(st.st_mode)) return link_error();
+    if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) return not_regular_error();
+  }
+  return errno_code(err);
 }
 
-File File::create(const fs::path& path, std::error_code& ec) {
+// What the open file `fd` is, compared with what `path` names now: no error
+// when it is a regular file of this user's with that one name, still the file
+// at the path; std::errc::resource_unavailable_try_again when the name was
+// changed between the open and the look (to be opened again).
+std::error_code check_own(int fd, const fs::path& path) {
+  struct stat by_fd {}, by_name {};
+  if (::fstat(fd, &by_fd) != 0) return last_error();
+  if (S_ISDIR(by_fd.st_mode)) return errno_code(EISDIR);
+  if (!S_ISREG(by_fd.st_mode)) return not_regular_error();
+  if (::lstat(path.c_str(), &by_name) != 0 || by_name.st_dev != by_fd.st_dev || by_name.st_ino != by_fd.st_ino) {
+    return errno_code(EAGAIN);
+  }
+  if (by_fd.st_uid != ::geteuid()) return not_own_error();
+  // (Some file systems count no names at all: 0 is no other name.)
+  if (by_fd.st_nlink > 1) return other_names_error();
+  return {};
+}
+
+// Opens (creating) a file of the program's own at `path` with `access`
+// (O_RDWR or O_WRONLY), as File::open_or_create describes.
+int open_own(const fs::path& path, int access, File::Foreign foreign, std::error_code& ec) {
+  // A name replaced under us while looked at is opened again, a few times.
+  for (int attempt = 0; attempt < 4; ++attempt) {
+    // A device is not even opened when it can be seen first (opening some
+    // does something). What is put there after the look is caught below.
+    struct stat seen {};
+    const bool special = ::lstat(path.c_str(), &seen) == 0 && !S_ISREG(seen.st_mode) && !S_ISDIR(seen.st_mode);
+    // Without following a link, and without waiting on a pipe: a device or a
+    // pipe opens (or fails with ENXIO) at once, and fstat says what it is.
+    const int fd =
+        special ? -1 : ::open(path.c_str(), access | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+    if (special) {
+      ec = S_ISLNK(seen.st_mode) ? link_error() : not_regular_error();
+    } else {
+      ec = fd < 0 ? open_failure(path, errno) : check_own(fd, path);
+    }
+    if (!ec) {
+      // Writes to a regular file never wait; the flag is cleared all the same
+      // so that the file behaves as any other.
+      ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+      return fd;
+    }
+    if (fd >= 0) ::close(fd);
+    if (ec == std::errc::resource_unavailable_try_again) continue;
+    if (!is_foreign(ec) || foreign == File::Foreign::Refuse) return -1;
+    // Only the name goes: a link's target, or another name of the file, is
+    // left as it is. A folder put there meanwhile is not removed (EISDIR).
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+      ec = last_error();
+      return -1;
+    }
+  }
+  if (!ec) ec = errno_code(EAGAIN);
+  return -1;
+}
+
+}  // namespace
+
+File File::open_or_create(const fs::path& path, std::error_code& ec, Foreign foreign) {
   ec.clear();
-  File file(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
-  if (!file.valid()) ec = last_error();
+  return File(open_own(path, O_RDWR, foreign, ec));
+}
+
+File File::create(const fs::path& path, std::error_code& ec, Foreign foreign) {
+  ec.clear();
+  File file(open_own(path, O_WRONLY, foreign, ec));
+  // Emptied only now that it is known to be ours (O_TRUNC would empty whatever
+  // the open found).
+  if (file.valid() && (ec = file.resize(0))) return {};
   return file;
 }
 
@@ -267,7 +356,9 @@ void sync_folder(const fs::path& folder) {
 std::error_code replace_with(const fs::path& path, const fs::path& temporary, std::string_view bytes,
                              bool durable) {
   std::error_code ec;
-  File file = File::create(temporary, ec);
+  // The temporary name is ours alone: whatever stands there (a crashed
+  // writer's file, a link) goes.
+  File file = File::create(temporary, ec, File::Foreign::Replace);
   if (ec) return ec;
   if ((ec = file.write_all(bytes)) || (durable && (ec = file.sync())) || (ec = file.close()) ||
       (ec = replace(temporary, path))) {

@@ -61,6 +61,13 @@ struct ReplaceGuard {
   std::optional<FileStamp> written;
 };
 
+// Whose file a save replaces. A user's file (one the user chose) may be a
+// link the user made: it is followed and the file it names replaced beside
+// itself. One of the program's own files (an autosave slot) is replaced at
+// its own name: a link, a pipe or a device found there is replaced by the new
+// file, never followed or written through.
+enum class SaveTarget { UsersFile, OwnFile };
+
 // Writes `text` and one line feed to `path` atomically: a temporary file in the
 // same folder is written, flushed to the device and renamed over `path`. On
 // failure the temporary file is removed and an existing file at `path` is left
@@ -73,7 +80,8 @@ struct ReplaceGuard {
 vantrel_common::Result<void, IoError> write_file_atomically(const std::filesystem::path& path,
                                                             std::string_view text,
                                                             vantrel_common::temp_file::Writer writer = nullptr,
-                                                            ReplaceGuard* guard = nullptr);
+                                                            ReplaceGuard* guard = nullptr,
+                                                            SaveTarget whose = SaveTarget::UsersFile);
 
 // Reads a whole project file, refusing files above the size limit and anything
 // that is not a regular file (a device, a pipe) before reading. Whether the
@@ -100,7 +108,8 @@ ProjectResult<bool> check_schema(const ProjectSchema& schema);
 // with an error of kind "other" before any file is touched; then the file is
 // replaced atomically. The project is not changed.
 vantrel_common::Result<void, IoError> save_project(const Project& project, const std::filesystem::path& path,
-                                                   ReplaceGuard* guard = nullptr);
+                                                   ReplaceGuard* guard = nullptr,
+                                                   SaveTarget whose = SaveTarget::UsersFile);
 
 // Loads a project file. Besides the format, the loaded project must keep the
 // invariants every edit relies on (see check_project). On success the id

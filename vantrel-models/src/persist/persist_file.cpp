@@ -84,15 +84,24 @@ bool changed_on_disk(const FileStamp& stamp) {
 
 vantrel_common::Result<void, IoError> write_file_atomically(const std::filesystem::path& path,
                                                             std::string_view text, temp_file::Writer writer,
-                                                            ReplaceGuard* guard) {
+                                                            ReplaceGuard* guard, SaveTarget whose) {
   using vantrel_common::Err;
-  // A link stays a link: the file it names is replaced, beside itself.
+  namespace files = vantrel_common::files;
+  const bool own = whose == SaveTarget::OwnFile;
+  // A user's link stays a link: the file it names is replaced, beside itself.
+  // At one of the program's own names the name itself is replaced.
   std::error_code ec;
-  const std::filesystem::path target = temp_file::resolve_links(path, ec);
+  const std::filesystem::path target = own ? path : temp_file::resolve_links(path, ec);
   if (ec) return Err{os_error(ec.value())};
   // A file that exists keeps its permissions; a new one gets the usual ones.
   mode_t mode = 0;
-  if (const auto info = vantrel_common::files::status(target, ec)) {
+  auto info = own ? files::link_status(target, ec) : files::status(target, ec);
+  // What stands at one of the program's own names and is no file of its own
+  // is not kept: the new file takes its place.
+  if (own && info && info->kind != files::Kind::Directory && (info->kind != files::Kind::Regular || !info->own)) {
+    info.reset();
+  }
+  if (info) {
     if (info->kind == vantrel_common::files::Kind::Directory) return Err{os_error(EISDIR)};
     if (info->kind != vantrel_common::files::Kind::Regular) {
       return Err{IoError{std::make_error_code(std::errc::invalid_argument), "not a regular file: " + target.string()}};

@@ -224,7 +224,7 @@ std::string project_to_text(const Project& project) {
 }
 
 vantrel_common::Result<void, IoError> save_project(const Project& project, const std::filesystem::path& path,
-                                                   ReplaceGuard* guard) {
+                                                   ReplaceGuard* guard, SaveTarget whose) {
   using vantrel_common::Err;
   // A number that is not finite would be written as null, which no reader
   // accepts: the save would look fine and the file would never open again.
@@ -235,7 +235,7 @@ vantrel_common::Result<void, IoError> save_project(const Project& project, const
   } catch (const WriteError& e) {
     return Err{IoError{{}, e.what()}};
   }
-  return write_file_atomically(path, text, nullptr, guard);
+  return write_file_atomically(path, text, nullptr, guard, whose);
 }
 
 ProjectResult<Project> project_from_text(std::string text) {

@@ -16,14 +16,7 @@ namespace vantrel_ui::autosave {
 
 namespace {
 
-std::optional<std::string> read_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(buf).str();
-}
+std::optional<std::string> read_file(const fs::path& file) { return platform::read_own_file(file); }
 
 }  // namespace
 
@@ -130,7 +123,11 @@ vantrel_common::Result<void, std::string> write_slot(const vantrel_models::Proje
   std::error_code ec;
   fs::create_directories(slot.parent_path(), ec);
   if (ec) return vantrel_common::Err{ec.message()};
-  if (auto saved = vantrel_models::persist::save_project(project, slot); !saved) {
+  // The slot is the program's own file: whatever was put at its name (a link
+  // to a user's project, say) is replaced, never written through.
+  if (auto saved = vantrel_models::persist::save_project(project, slot, nullptr,
+                                                         vantrel_models::persist::SaveTarget::OwnFile);
+      !saved) {
     return vantrel_common::Err{saved.error().to_string()};
   }
   return write_slot_meta(slot, project_path);

@@ -155,6 +155,15 @@ std::optional<std::string> atomic_write(const fs::path& path, std::string_view b
   return std::nullopt;
 }
 
+std::optional<std::string> read_own_file(const fs::path& path, std::uint64_t limit) {
+  std::error_code ec;
+  vantrel_common::files::File file = vantrel_common::files::File::open_regular(path, ec);
+  if (ec) return std::nullopt;
+  std::string text;
+  if (file.read_to_end(text, limit)) return std::nullopt;
+  return text;
+}
+
 const std::string& session_tag() {
   static const std::string tag = [] {
     const long pid = vantrel_common::files::current_process();

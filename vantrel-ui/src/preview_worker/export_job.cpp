@@ -120,8 +120,8 @@ std::size_t remove_dead_export_files(const fs::path& data_dir) {
     records.push_back(record);
   }
   for (const fs::path& record : records) {
-    std::ifstream in(record, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), {}};
+    // A pipe or a device put at a record's name is not read.
+    const std::string text = platform::read_own_file(record).value_or(std::string());
     if (text.size() > kRecordHeader.size() && text.compare(0, kRecordHeader.size(), kRecordHeader) == 0) {
       if (vantrel_common::temp_file::remove_if_unheld(fs::path(text.substr(kRecordHeader.size())))) ++removed;
     }

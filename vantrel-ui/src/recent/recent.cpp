@@ -15,14 +15,7 @@ namespace vantrel_ui::recent {
 namespace {
 constexpr std::string_view kTarget = "vantrel_ui::recent";
 
-std::optional<std::string> read_file(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  if (in.bad()) return std::nullopt;
-  return std::move(buf).str();
-}
+std::optional<std::string> read_file(const fs::path& file) { return platform::read_own_file(file); }
 
 std::vector<std::string> components(const fs::path& p) {
   std::vector<std::string> out;

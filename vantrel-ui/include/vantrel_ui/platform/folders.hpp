@@ -4,6 +4,7 @@
 // atomic file replacement. Qt-free; any thread. On this system the known
 // folders are the XDG base and user directories.
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -45,9 +46,15 @@ bool valid_utf8(std::string_view bytes);
 // Replaces `path` with `bytes`: written to a locked temporary file beside it
 // (temp_file.hpp), synced, then renamed over it, so a crash leaves the old or
 // the new file, never a torn one, and a temporary file the start-up's
-// clean-up knows as dead. Creates nothing but the file. Returns the system
-// error's text.
+// clean-up knows as dead. Creates nothing but the file. For the program's
+// own files: a link, a pipe or a device at `path` is replaced by the new
+// file, never followed or written through. Returns the system error's text.
 std::optional<std::string> atomic_write(const fs::path& path, std::string_view bytes);
+// The whole of one of the program's small files of its own (the recent list,
+// a slot's sidecar, an export record): nothing when it is missing, is no
+// regular file (a pipe or a device, which could hold the read for ever, or
+// a link to one) or holds more than `limit` bytes.
+std::optional<std::string> read_own_file(const fs::path& path, std::uint64_t limit = 1 << 20);
 
 // This process among the user's: "<pid>-<start time>". The start time (since
 // boot) tells a process id reused by another program from the one that wrote
