@@ -32,8 +32,18 @@ QImage to_image(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std:
 // ---- Session ---------------------------------------------------------------
 
 PostResult post_session_error(const WeakHandle<Session>& session, std::string message) {
-  return session.post(
-      [message = std::move(message)](Session& s) { s.set_error_message(QString::fromStdString(message)); });
+  return session.post([message = std::move(message)](Session& s) {
+    // A failure that comes while another is still shown (one file of several
+    // imported at once, then the next) is said under it: replacing it would
+    // hide a failure the user has not read.
+    const QString text = QString::fromStdString(message);
+    const QString shown = s.error_message();
+    if (shown.isEmpty()) {
+      s.set_error_message(text);
+    } else if (!shown.split(QLatin1Char('\n')).contains(text)) {
+      s.set_error_message(shown + QLatin1Char('\n') + text);
+    }
+  });
 }
 
 PostResult post_passing_notice(const WeakHandle<Session>& session, std::string text) {

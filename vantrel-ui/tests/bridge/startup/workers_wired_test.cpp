@@ -140,6 +140,24 @@ TEST_F(WorkersWired, AFailedImportIsShownNotLost) {
   EXPECT_TRUE(media_rows().isEmpty());
 }
 
+// Several files imported at once of which two fail: the box names both, the
+// second under the first, and the good file between them imports.
+TEST_F(WorkersWired, EveryFailedImportOfSeveralIsShown) {
+  Session& s = *g.session();
+  commands->import_media(dir / "missing_one.mp4");
+  commands->import_media(fs::path(VANTREL_TEST_MEDIA_DIR) / "worker_tiny.mp4");
+  commands->import_media(dir / "missing_two.mp4");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s.error_message().contains("missing_two.mp4"); }, 20000))
+      << s.error_message().toStdString();
+  EXPECT_TRUE(s.error_message().contains("missing_one.mp4")) << s.error_message().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return media_rows().size() == 1; }, 20000));
+  // Once read and closed, the box starts again with the next failure alone.
+  s.set_error_message("");
+  commands->import_media(dir / "missing_one.mp4");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !s.error_message().isEmpty(); }, 20000));
+  EXPECT_FALSE(s.error_message().contains("missing_two.mp4")) << s.error_message().toStdString();
+}
+
 // An effect clicked for a clip on an audio track changes nothing, and the user
 // is told why in a passing notice, not in the box of a failure; on a video
 // clip it is added.
