@@ -11,6 +11,12 @@ ApplicationWindow {
     height: 800
     minimumWidth: Math.ceil(content.minimum_width)
     minimumHeight: Math.ceil(content.minimum_height)
+    // A minimum that rises past the window's size (the assistant shown in a
+    // window made small without it) grows the window to it: this toolkit
+    // leaves a shown window as it was, and the page would then cut or hide
+    // its panels.
+    onMinimumWidthChanged: if (visibility !== Window.FullScreen && width < minimumWidth) width = minimumWidth
+    onMinimumHeightChanged: if (visibility !== Window.FullScreen && height < minimumHeight) height = minimumHeight
     visible: false
     title: "Vantrel"
 

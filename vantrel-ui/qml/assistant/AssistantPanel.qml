@@ -43,7 +43,15 @@ Rectangle {
     // The header, the provider's set-up card while it shows, and the
     // composer: the page gives the panel no less, so the composer stays
     // within reach.
-    readonly property real minimum_height: header.height + setup_card.height + composer_area.height
+    readonly property real minimum_height: header.height + setup_card.height + composer_chrome + composer_least
+    // The composer's box is 44 high with a short request and grows with the
+    // text up to 110, but never past what the panel leaves under the set-up
+    // card: a long request then scrolls inside the box, and the minimum above
+    // stays where it is while the user types.
+    readonly property real composer_least: 2 * Theme.palette.spacing_small + 28
+    readonly property real composer_chrome: 2 * Theme.palette.spacing_medium + Theme.palette.spacing_small
+                                            + toggle_row.height
+    readonly property real composer_room: height - setup_card.y - setup_card.height - composer_chrome
 
     PanelHeader {
         id: header
@@ -189,8 +197,8 @@ Rectangle {
             // 44 high while the request is short (the 28 px button with 8
             // above and below), growing with the text up to 110.
             readonly property real prompt_height: composer_input.contentHeight
-            height: Math.max(2 * Theme.palette.spacing_small + 28,
-                             Math.min(110, prompt_height + 2 * Theme.palette.spacing_small))
+            height: Math.max(panel.composer_least,
+                             Math.min(110, panel.composer_room, prompt_height + 2 * Theme.palette.spacing_small))
             readonly property real inner_height: Math.max(0, height - 2 * Theme.palette.spacing_small)
             readonly property bool overflows: prompt_height > inner_height
             radius: Theme.palette.radius_medium

@@ -109,6 +109,51 @@ TEST_F(FirstWindow, EveryLabelShowsWholeAtTheDefaultAndTheSmallestSize) {
   }
 }
 
+// What makes the page need more room after the window was made small: the
+// assistant shown in a window at its smallest without it, and a long request
+// typed into the assistant at the smallest window.
+TEST_F(FirstWindow, TheWindowKeepsEveryPanelWholeWhenThePageNeedsMoreRoom) {
+  ASSERT_NO_FATAL_FAILURE(use_screen("1280x800"));
+  ASSERT_NO_FATAL_FAILURE(start_new_project());
+  ASSERT_NO_FATAL_FAILURE(import_clip(clip_));
+  ASSERT_NO_FATAL_FAILURE(drop_clip_on_timeline());
+  ASSERT_EQ(app().global("AppState", "assistant_visible"), true);
+  ASSERT_TRUE(app().click("top_bar_assistant_toggle"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("AppState", "assistant_visible") == false; }));
+  app().resize_window(200, 200);
+  ASSERT_TRUE(app().wait_for([&] {
+    const json now = app().window_size();
+    return now["w"] == now["min_w"] && now["h"] == now["min_h"];
+  })) << app().window_size().dump();
+
+  // Shown again, the assistant needs a wider and taller window than the one
+  // left: the window grows to its new minimum rather than hide the preview.
+  ASSERT_TRUE(app().click("top_bar_assistant_toggle"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("AppState", "assistant_visible") == true; }));
+  EXPECT_TRUE(app().wait_for([&] {
+    const json now = app().window_size();
+    return now["w"] >= now["min_w"] && now["h"] >= now["min_h"];
+  })) << "the window stays smaller than its minimum: " << app().window_size().dump();
+  expect_labels_whole("the assistant shown in the smallest window without it");
+
+  // A request of several lines at the smallest window: the composer keeps
+  // its toggle in the panel, and the window's minimum does not move with
+  // the text.
+  app().resize_window(200, 200);
+  settle();
+  const json before = app().window_size();
+  ASSERT_TRUE(app().click("assistant_composer", {0.3, 0.5}));
+  ASSERT_TRUE(app().type("a long request that runs over several lines of the composer, so that its box "
+                         "grows with the text as far as it may, and then some more words to be sure"));
+  settle();
+  const json after = app().window_size();
+  EXPECT_EQ(after["min_h"], before["min_h"]) << "the window's minimum grows with the typed text";
+  EXPECT_TRUE(inside(app().rect("assistant_preview_toggle"), app().rect("assistant_panel")))
+      << "the assistant's composer is cut under a long request";
+  EXPECT_TRUE(inside(app().rect("assistant_composer"), app().rect("assistant_panel")))
+      << "the assistant's composer box is cut under a long request";
+}
+
 TEST_F(FirstWindow, ThePlayheadComesBackWhenTheProjectGetsShorter) {
   ASSERT_NO_FATAL_FAILURE(start_new_project());
   ASSERT_NO_FATAL_FAILURE(import_clip(clip_));

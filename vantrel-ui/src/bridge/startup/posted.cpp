@@ -4,6 +4,9 @@
 #include "vantrel_ui/bridge/base/row_model.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 
+#include <QRegularExpression>
+#include <QStringList>
+
 #include <algorithm>
 #include <cstring>
 #include <string_view>
@@ -31,9 +34,40 @@ QImage to_image(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std:
 
 // ---- Session ---------------------------------------------------------------
 
+namespace {
+// The failures one box names; those after them are counted on a last line,
+// so that a box of many failures keeps its button inside the window.
+constexpr qsizetype kFailuresNamed = 6;
+
+QString more_failures(qsizetype n) {
+  return n == 1 ? QStringLiteral("And 1 more failure.") : QStringLiteral("And %1 more failures.").arg(n);
+}
+
+// The box's text once `text` joins what it shows.
+QString joined_failures(const QString& shown, const QString& text) {
+  if (shown.isEmpty()) return text;
+  QStringList lines = shown.split(QLatin1Char('\n'));
+  if (lines.contains(text)) return shown;
+  if (lines.size() < kFailuresNamed) {
+    lines.push_back(text);
+  } else if (lines.size() == kFailuresNamed) {
+    lines.push_back(more_failures(1));
+  } else {
+    static const QRegularExpression counted(QStringLiteral("^And (\\d+) more failures?\\.$"));
+    const QRegularExpressionMatch m = counted.match(lines.back());
+    lines.back() = more_failures(m.hasMatch() ? m.captured(1).toLongLong() + 1 : 1);
+  }
+  return lines.join(QLatin1Char('\n'));
+}
+}  // namespace
+
 PostResult post_session_error(const WeakHandle<Session>& session, std::string message) {
-  return session.post(
-      [message = std::move(message)](Session& s) { s.set_error_message(QString::fromStdString(message)); });
+  return session.post([message = std::move(message)](Session& s) {
+    // A failure that comes while another is still shown (one file of several
+    // imported at once, then the next) is said under it: replacing it would
+    // hide a failure the user has not read.
+    s.set_error_message(joined_failures(s.error_message(), QString::fromStdString(message)));
+  });
 }
 
 PostResult post_passing_notice(const WeakHandle<Session>& session, std::string text) {

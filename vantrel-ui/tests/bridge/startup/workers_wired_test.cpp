@@ -140,6 +140,35 @@ TEST_F(WorkersWired, AFailedImportIsShownNotLost) {
   EXPECT_TRUE(media_rows().isEmpty());
 }
 
+// Several files imported at once of which two fail: the box names both, the
+// second under the first, and the good file between them imports.
+TEST_F(WorkersWired, EveryFailedImportOfSeveralIsShown) {
+  Session& s = *g.session();
+  commands->import_media(dir / "missing_one.mp4");
+  commands->import_media(fs::path(VANTREL_TEST_MEDIA_DIR) / "worker_tiny.mp4");
+  commands->import_media(dir / "missing_two.mp4");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s.error_message().contains("missing_two.mp4"); }, 20000))
+      << s.error_message().toStdString();
+  EXPECT_TRUE(s.error_message().contains("missing_one.mp4")) << s.error_message().toStdString();
+  EXPECT_TRUE(QTest::qWaitFor([&] { return media_rows().size() == 1; }, 20000));
+  // Once read and closed, the box starts again with the next failure alone.
+  s.set_error_message("");
+  commands->import_media(dir / "missing_one.mp4");
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !s.error_message().isEmpty(); }, 20000));
+  EXPECT_FALSE(s.error_message().contains("missing_two.mp4")) << s.error_message().toStdString();
+
+  // Many at once: the box names the first six and counts the others, so
+  // that it stays short enough for its button to be in reach.
+  s.set_error_message("");
+  for (int i = 1; i <= 9; ++i) commands->import_media(dir / ("missing_" + std::to_string(i) + ".mp4"));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return s.error_message().endsWith("And 3 more failures."); }, 20000))
+      << s.error_message().toStdString();
+  const QStringList lines = s.error_message().split('\n');
+  ASSERT_EQ(lines.size(), 7) << s.error_message().toStdString();
+  EXPECT_TRUE(lines.front().contains("missing_1.mp4"));
+  EXPECT_TRUE(lines.at(5).contains("missing_6.mp4"));
+}
+
 // An effect clicked for a clip on an audio track changes nothing, and the user
 // is told why in a passing notice, not in the box of a failure; on a video
 // clip it is added.
