@@ -56,16 +56,24 @@ struct ReadDocument {
 // (big-endian) or after (little-endian) its low half. UTF-8 text holds no NUL
 // at all, so a NUL in half the pairs of bytes, all on one side, cannot be
 // one. A character outside Latin-1 brings no NUL, and one whose low half is
-// zero brings one on the other side: a few of those are allowed.
+// zero brings one on the other side: a few of those are allowed. Comments in
+// another script can outnumber the settings' own characters; the settings'
+// lines still end in a newline paired with a NUL on the same side, which a
+// stray NUL in UTF-8 text does not bring several times over.
 bool unmarked_utf16(std::string_view text) {
-  std::size_t pairs = text.size() / 2, even = 0, odd = 0;
+  std::size_t pairs = text.size() / 2, even = 0, odd = 0, lines_le = 0, lines_be = 0;
   if (pairs == 0) return false;
   for (std::size_t i = 0; i + 1 < text.size(); i += 2) {
     even += text[i] == '\0';
     odd += text[i + 1] == '\0';
+    lines_le += text[i] == '\n' && text[i + 1] == '\0';
+    lines_be += text[i] == '\0' && text[i + 1] == '\n';
   }
   const std::size_t most = std::max(even, odd), fewer = std::min(even, odd);
-  return most * 2 >= pairs && fewer * 8 <= most;
+  if (most == 0 || fewer * 8 > most) return false;
+  if (most * 2 >= pairs) return true;
+  constexpr std::size_t kFewestNuls = 8, kFewestLines = 2;
+  return most >= kFewestNuls && (odd >= even ? lines_le : lines_be) >= kFewestLines;
 }
 
 // The encoding a byte-order mark other than UTF-8's names (as an editor

@@ -223,6 +223,17 @@ TEST(Read, AFileInAnotherEncodingIsNotReadNorWrittenInto) {
        encoded(u"# \u041d\u0430\u0441\u0442\u0440\u043e\u0439\u043a\u0438 \u0100\n[general]\nautosave_enabled = true\n",
                true),
        "UTF-16"},
+      // Comments written in the user's own language, longer than the
+      // settings themselves: most characters bring no NUL, the settings'
+      // lines still do.
+      {"UTF-16 without a mark, mostly in another script",
+       encoded(u"# \u8a2d\u5b9a\u30d5\u30a1\u30a4\u30eb\u3002\u81ea\u52d5\u4fdd\u5b58\u3092\u6709\u52b9\u306b"
+               u"\u3057\u3066\u3001\u30c6\u30fc\u30de\u3092\u6307\u5b9a\u3057\u307e\u3059\u3002\u7de8\u96c6"
+               u"\u306f\u3053\u306e\u30d5\u30a1\u30a4\u30eb\u3067\u884c\u3044\u307e\u3059\u3002\n"
+               u"# \u6ce8\u610f\uff1a\u3053\u306e\u30d5\u30a1\u30a4\u30eb\u306f\u81ea\u5206\u7528\u3067\u3059\u3002\n"
+               u"[general]\nautosave_enabled = true\n",
+               true),
+       "UTF-16"},
       {"one character of UTF-16 without a mark", encoded(u"#", false), "UTF-16"},
   };
   for (const auto& c : cases) {

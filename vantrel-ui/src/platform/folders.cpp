@@ -1,7 +1,7 @@
 #include "vantrel_ui/platform/folders.hpp"
 
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <system_error>
 
 #include "vantrel_common/files.hpp"
@@ -45,7 +45,10 @@ std::optional<fs::path> user_dir(std::string_view name, std::string_view fallbac
   const auto home = profile_dir();
   if (!home) return std::nullopt;
   fs::path config = absolute_env("XDG_CONFIG_HOME").value_or(*home / ".config");
-  std::ifstream dirs(config / "user-dirs.dirs");
+  // Read at the start: a pipe there (never written into) or a link to a
+  // device would hold it for ever, and is no list of folders anyway.
+  constexpr std::uint64_t kLongestUserDirs = 64 * 1024;
+  std::istringstream dirs(read_own_file(config / "user-dirs.dirs", kLongestUserDirs).value_or(std::string()));
   std::string line;
   const std::string key = std::string(name) + "=\"";
   while (std::getline(dirs, line)) {

@@ -5,8 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
+#include <future>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace vantrel_ui::platform;
@@ -43,6 +49,38 @@ TEST(Folders, XdgFoldersWithFallbacks) {
   EXPECT_EQ(default_export_path(), (home.path / "Filme/untitled.mp4").string());
   Env d2("XDG_DATA_HOME", "/srv/data");
   EXPECT_EQ(app_data_dir(), std::filesystem::path("/srv/data/Vantrel"));
+}
+
+// user-dirs.dirs is read at the start (the folders the dialogs open in):
+// a pipe there (nobody ever writing into it) or a link to an endless device
+// must not hold the start. Such a file names no folder; the profile's usual
+// folders stand in.
+TEST(Folders, UserDirsThatIsNoRegularFileHoldsNothing) {
+  const struct {
+    const char* name;
+    std::function<void(const std::filesystem::path&)> put;
+  } cases[] = {
+      {"a pipe", [](const std::filesystem::path& at) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); }},
+      {"a link to /dev/zero", [](const std::filesystem::path& at) { std::filesystem::create_symlink("/dev/zero", at); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir home;
+    Env h("HOME", home.path.c_str());
+    Env cfg("XDG_CONFIG_HOME", nullptr);
+    std::filesystem::create_directories(home / ".config");
+    std::filesystem::create_directories(home / "Videos");
+    const auto at = home / ".config/user-dirs.dirs";
+    c.put(at);
+    auto found = std::async(std::launch::async, [] { return videos_dir(); });
+    if (found.wait_for(std::chrono::seconds(5)) != std::future_status::ready) {
+      // Let the held read go (a writer comes and leaves) so the test ends.
+      if (const int fd = ::open(at.c_str(), O_WRONLY | O_NONBLOCK); fd >= 0) ::close(fd);
+      ADD_FAILURE() << "reading user-dirs.dirs held the caller";
+      if (found.wait_for(std::chrono::seconds(5)) != std::future_status::ready) std::abort();
+    }
+    EXPECT_EQ(found.get(), std::optional<std::filesystem::path>(home.path / "Videos"));
+  }
 }
 
 TEST(Folders, DisplayTextReplacesInvalidSequences) {
