@@ -311,7 +311,12 @@ std::string clip_text(const vm::Project& project, const vm::Clip& clip) {
   return clip_text(project.timeline, project.timeline.track_of_clip(clip.id), clip);
 }
 
-std::string unusable_clips_text(const vm::Project& project, const MediaFaults& faults) {
+namespace {
+
+// One sentence naming the clips the export reads that `pick` takes, in the
+// order they start, each with its file and what its file no longer gives.
+template <class Pick>
+std::string clips_text(const vm::Project& project, const MediaFaults& faults, Pick pick) {
   constexpr std::size_t kNamed = 10;
   struct Named {
     std::int64_t start;  // timeline ticks
@@ -328,12 +333,7 @@ std::string unusable_clips_text(const vm::Project& project, const MediaFaults& f
       if (!m) continue;
       const auto fault = faults.find(m->media);
       if (fault == faults.end()) continue;
-      const Reads reads = export_reads(project, own_audio, *track, *clip);
-      // The sound of a visual clip is left out of the mix when it is lost;
-      // a sound clip is nothing without it.
-      const bool lost = (reads.picture && fault->second.picture_lost) ||
-                        (track->kind == vm::TrackKind::Audio && reads.sound && fault->second.sound_lost);
-      if (!lost) continue;
+      if (!pick(*track, export_reads(project, own_audio, *track, *clip), fault->second)) continue;
       clips.push_back({clip->timeline.start.value, fmt::format("{} uses {}, which {}", clip_text(tl, tid, *clip),
                                                                fault->second.path.string(), fault->second.why)});
     }
@@ -343,6 +343,25 @@ std::string unusable_clips_text(const vm::Project& project, const MediaFaults& f
   for (std::size_t i = 0; i < clips.size() && i < kNamed; ++i) text += (i ? "; " : "") + clips[i].text;
   if (clips.size() > kNamed) text += fmt::format("; and {} more", clips.size() - kNamed);
   return text;
+}
+
+}  // namespace
+
+std::string unusable_clips_text(const vm::Project& project, const MediaFaults& faults) {
+  // The sound of a visual clip is left out of the mix when it is lost;
+  // a sound clip is nothing without it.
+  return clips_text(project, faults, [](const vm::Track& track, const Reads& reads, const MediaFault& fault) {
+    return (reads.picture && fault.picture_lost) ||
+           (track.kind == vm::TrackKind::Audio && reads.sound && fault.sound_lost);
+  });
+}
+
+std::string unheard_clips_text(const vm::Project& project, const MediaFaults& faults) {
+  // Only the clips an export still takes: one whose picture is lost refuses it.
+  return clips_text(project, faults, [](const vm::Track& track, const Reads& reads, const MediaFault& fault) {
+    return track.kind != vm::TrackKind::Audio && reads.sound && fault.sound_lost &&
+           !(reads.picture && fault.picture_lost);
+  });
 }
 
 std::set<vm::MediaId> sound_lost(const MediaFaults& faults) {

@@ -247,8 +247,12 @@ TEST(MediaCheck, AnExportRefusesBeforeItsFirstFrameNamingEachClipAndFile) {
   f.project.timeline.clip(*late)->volume = vm::ScalarParam::constant(1.0f);
   EXPECT_EQ(export_::unusable_media(f.project, media_check::export_faults(f.project)).value_or(""), first_only);
   EXPECT_TRUE(media_check::sound_lost(media_check::export_faults(f.project)).contains(second));
+  // ...and the clip exported silent is named, not the one that refuses it.
+  EXPECT_EQ(media_check::unheard_clips_text(f.project, media_check::export_faults(f.project)),
+            "the clip at 0.5 s on V2 uses " + gone.string() + ", which is gone");
   f.project.media.at(second).has_audio = false;
   EXPECT_EQ(export_::unusable_media(f.project, media_check::export_faults(f.project)).value_or(""), first_only);
+  EXPECT_EQ(media_check::unheard_clips_text(f.project, media_check::export_faults(f.project)), "");
 }
 
 namespace {

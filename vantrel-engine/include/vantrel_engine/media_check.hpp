@@ -140,6 +140,11 @@ std::string clip_text(const vm::Project& project, const vm::Clip& clip);
 // none. A visual clip whose own sound is lost is exported without it.
 std::string unusable_clips_text(const vm::Project& project, const MediaFaults& faults);
 
+// The same for the visual clips whose own sound an export would play and
+// their file no longer holds: the export goes on without that sound, and
+// says so with these words.
+std::string unheard_clips_text(const vm::Project& project, const MediaFaults& faults);
+
 // The media whose sound is lost: the mix of playback and of an export
 // leaves them out.
 std::set<vm::MediaId> sound_lost(const MediaFaults& faults);

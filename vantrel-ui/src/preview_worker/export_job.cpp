@@ -29,6 +29,9 @@ struct JobEnv {
   std::shared_ptr<std::atomic<bool>> running;
   std::shared_ptr<WorkerQueue> worker;
   std::shared_ptr<UiPort> ui;
+  // The visual clips exported without their own sound, which their files no
+  // longer hold; said with the result, as nothing else shows it.
+  std::string unheard;
 };
 
 ExportStatus failed_status(std::string message) { return ExportStatus{std::move(message), 0, 0, false, false, true}; }
@@ -76,6 +79,9 @@ void export_job(JobEnv env) {
               {"path", env.path.string()});
     status = ExportStatus{fmt::format("Saved {}\u00d7{}, {} frames to {}", s.width, s.height, s.frames, env.path.string()),
                           s.frames, s.frames, false, true, false};
+    if (!env.unheard.empty()) {
+      status.message += ", without the sound these clips' files no longer hold: " + env.unheard + ".";
+    }
   } else if (result.error().is<ve::EngineError::ExportCancelled>()) {
     // The engine wrote to a temporary file that it has already removed; the
     // destination, when there was one, was never touched and stays as it was.
@@ -199,6 +205,7 @@ void handle_export(WorkerState& w, const WorkerCommand::Export& c) {
   env.running = slot.running;
   env.worker = slot.worker;
   env.ui = w.ctx.ui;
+  env.unheard = ve::media_check::unheard_clips_text(w.engine.project(), w.engine.media_faults());
   publish_export_state(w.ui(), ExportStatus{{}, 0, 0, true, false, false});
   try {
     vantrel_common::spawn_named("vantrel-export", [env = std::move(env)]() mutable { export_job(std::move(env)); })

@@ -235,6 +235,12 @@ TEST_F(ChangedMedia, AVideoWithoutItsSoundIsDrawnAndExported) {
         << app().text("ExportResultText/result_text");
   }
   ASSERT_TRUE(fs::exists(out));
+  // The clip that played the lost sound is named with the result.
+  const std::string result = app().text("ExportResultText/result_text");
+  EXPECT_NE(result.find("without the sound these clips' files no longer hold: the clip at 0.0 s on V1 uses " +
+                        clip_.string() + ", which has no sound"),
+            std::string::npos)
+      << result;
   int status = 1;
   const std::string probe = run_command({"ffprobe", "-v", "error", "-show_entries", "stream=codec_type", "-of",
                                          "csv=p=0", out.string()},
