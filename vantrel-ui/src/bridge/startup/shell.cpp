@@ -4,6 +4,7 @@
 #include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/bridge/startup/posted.hpp"
 #include "vantrel_ui/bridge/startup/session_dialogs.hpp"
+#include "vantrel_ui/platform/end_requests.hpp"
 #include "vantrel_ui/platform/folders.hpp"
 #include "vantrel_ui/preview_worker/handlers.hpp"
 #include "vantrel_ui/recent/recent.hpp"
@@ -18,13 +19,19 @@
 #include <vantrel_engine/generator_raster.hpp>
 #include <vantrel_models/effects.hpp>
 
+#include <QCoreApplication>
 #include <QQuickWindow>
+#include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <future>
 
 namespace vantrel_ui::startup {
 
@@ -208,6 +215,41 @@ int exit_status(const StepResult& result, std::FILE* err) {
 
 namespace {
 
+// How long the program may take, from the system's request to end it, before
+// it ends at once: the autosave's wait and the shut-down together.
+constexpr std::chrono::seconds kEndRequestDeadline{8};
+// How long an end from outside the loop waits for the autosave.
+constexpr std::chrono::seconds kExitAutosaveWait{3};
+
+std::atomic<Shell*> g_running_shell{nullptr};
+
+// The process is ending from inside the window's loop, by a call to exit()
+// the program did not make: the toolkit's when the display went away ("The
+// X11 connection broke"). The unsaved work is written first, as a quit
+// would, while the worker still runs.
+extern "C" void autosave_before_exit() {
+  Shell* shell = g_running_shell.exchange(nullptr);
+  if (!shell || !shell->editor) return;
+  VLOG_WARN(kTarget, "the program is ending from outside its own quit; the unsaved work is kept first");
+  // What is typed in the inspector goes out too, when the end is on the UI
+  // thread that holds it.
+  if (shell->window && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+    shell->globals().app_state()->commit_typed_values();
+  }
+  auto written = std::make_shared<std::promise<void>>();
+  std::future<void> done = written->get_future();
+  shell->editor->autosave_then([written] { written->set_value(); });
+  if (done.wait_for(kExitAutosaveWait) != std::future_status::ready) {
+    VLOG_WARN(kTarget, "the autosave did not finish before the end");
+  }
+}
+
+// `shell` while the window's loop runs, none once it has returned.
+void keep_work_at_exit(Shell* shell) {
+  static const bool registered = std::atexit(autosave_before_exit) == 0;
+  if (registered) g_running_shell.store(shell);
+}
+
 // Commands that go nowhere: the shell without a preview worker.
 class NoEditor final : public EditorCommands {
  public:
@@ -351,7 +393,24 @@ class ApplicationParts final : public ShellParts {
   }
 
   StepResult run(Shell& shell) override {
+    // The ends the system asks for take the way of a quit with unsaved work.
+    std::unique_ptr<QSocketNotifier> requests;
+    if (const int fd = platform::catch_end_requests(kEndRequestDeadline); fd >= 0) {
+      requests = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+      QObject::connect(requests.get(), &QSocketNotifier::activated, [&shell] {
+        const auto why = platform::take_end_request();
+        if (!why) return;
+        VLOG_INFO(kTarget, "asked to end by the system; the unsaved work is kept first", {"signal", *why});
+        if (shell.end_requested) {
+          shell.end_requested();
+        } else {
+          QCoreApplication::quit();
+        }
+      });
+    }
+    keep_work_at_exit(&shell);
     auto ran = shell.window->run();
+    keep_work_at_exit(nullptr);
     if (ran) autosave::mark_session_ended(shell.autosave_dir);
     return ran;
   }
