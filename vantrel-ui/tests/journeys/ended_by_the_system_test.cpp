@@ -28,11 +28,11 @@ TEST_F(Journey, UnsavedWorkOutlivesEveryEndTheSystemAsksFor) {
       {SIGTERM, "a logout or shut-down"}, {SIGHUP, "the terminal closed"}, {SIGINT, "Ctrl+C"}};
   ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
   std::size_t markers = 0;
-  double at = 0.2;
+  double at = 0.05;  // within the clip at every zoom the window starts with
   for (const auto& [signal, what] : ends) {
     SCOPED_TRACE(what);
     ASSERT_NO_FATAL_FAILURE(seek_to(at));
-    at += 0.2;
+    at += 0.05;
     ASSERT_TRUE(app().click("toolbar_marker"));
     ++markers;
     ASSERT_TRUE(app().wait_for([&] {
