@@ -233,7 +233,8 @@ extern "C" void autosave_before_exit() {
   VLOG_WARN(kTarget, "the program is ending from outside its own quit; the unsaved work is kept first");
   // What is typed in the inspector goes out too, when the end is on the UI
   // thread that holds it.
-  if (shell->window && QThread::currentThread() == QCoreApplication::instance()->thread()) {
+  if (shell->window && QCoreApplication::instance() &&
+      QThread::currentThread() == QCoreApplication::instance()->thread()) {
     shell->globals().app_state()->commit_typed_values();
   }
   auto written = std::make_shared<std::promise<void>>();
