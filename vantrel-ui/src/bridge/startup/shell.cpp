@@ -4,6 +4,7 @@
 #include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/bridge/startup/posted.hpp"
 #include "vantrel_ui/bridge/startup/session_dialogs.hpp"
+#include "vantrel_ui/platform/display_loss.hpp"
 #include "vantrel_ui/platform/end_requests.hpp"
 #include "vantrel_ui/platform/folders.hpp"
 #include "vantrel_ui/preview_worker/handlers.hpp"
@@ -32,6 +33,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <mutex>
+#include <thread>
 
 namespace vantrel_ui::startup {
 
@@ -222,27 +225,52 @@ constexpr std::chrono::seconds kEndRequestDeadline{8};
 constexpr std::chrono::seconds kExitAutosaveWait{3};
 
 std::atomic<Shell*> g_running_shell{nullptr};
+// Whether one thread has begun keeping the work before an end from outside.
+std::atomic<bool> g_end_begun{false};
 
-// The process is ending from inside the window's loop, by a call to exit()
-// the program did not make: the toolkit's when the display went away ("The
-// X11 connection broke"). The unsaved work is written first, as a quit
-// would, while the worker still runs.
-extern "C" void autosave_before_exit() {
-  Shell* shell = g_running_shell.exchange(nullptr);
-  if (!shell || !shell->editor) return;
-  VLOG_WARN(kTarget, "the program is ending from outside its own quit; the unsaved work is kept first");
-  // What is typed in the inspector goes out too, when the end is on the UI
-  // thread that holds it.
-  if (shell->window && QCoreApplication::instance() &&
-      QThread::currentThread() == QCoreApplication::instance()->thread()) {
-    shell->globals().app_state()->commit_typed_values();
+// The work kept before an end the program did not ask for, once, whichever
+// thread comes first: the toolkit's exit() on the UI thread when the display
+// went away ("The X11 connection broke"), or the drawing thread that noticed
+// the same break. A second caller waits until the first is done, so that
+// neither ends the process while the work is written. The unsaved work is
+// written as a quit would, while the worker still runs.
+void keep_work_before_end() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    g_end_begun.store(true);
+    Shell* shell = g_running_shell.exchange(nullptr);
+    if (!shell || !shell->editor) return;
+    VLOG_WARN(kTarget, "the program is ending from outside its own quit; the unsaved work is kept first");
+    // What is typed in the inspector goes out too, when the end is on the UI
+    // thread that holds it.
+    if (shell->window && QCoreApplication::instance() &&
+        QThread::currentThread() == QCoreApplication::instance()->thread()) {
+      shell->globals().app_state()->commit_typed_values();
+    }
+    auto written = std::make_shared<std::promise<void>>();
+    std::future<void> done = written->get_future();
+    shell->editor->autosave_then([written] { written->set_value(); });
+    if (done.wait_for(kExitAutosaveWait) != std::future_status::ready) {
+      VLOG_WARN(kTarget, "the autosave did not finish before the end");
+    }
+  });
+}
+
+extern "C" void autosave_before_exit() { keep_work_before_end(); }
+
+// The display's loss as another thread (the drawing thread) noticed it. The
+// UI thread, unless it is waiting for that thread, notices too and keeps the
+// work through its exit; the commands it sends are its own, so this thread
+// only waits for that. Only when the UI thread has not begun within a while
+// (it is waiting for this thread, and so touches nothing) are they sent from
+// here.
+void keep_work_off_the_ui_thread() {
+  constexpr auto kUiThreadGrace = std::chrono::seconds(2);
+  const auto until = std::chrono::steady_clock::now() + kUiThreadGrace;
+  while (!g_end_begun.load() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  auto written = std::make_shared<std::promise<void>>();
-  std::future<void> done = written->get_future();
-  shell->editor->autosave_then([written] { written->set_value(); });
-  if (done.wait_for(kExitAutosaveWait) != std::future_status::ready) {
-    VLOG_WARN(kTarget, "the autosave did not finish before the end");
-  }
+  keep_work_before_end();
 }
 
 // `shell` while the window's loop runs, none once it has returned.
@@ -409,6 +437,9 @@ class ApplicationParts final : public ShellParts {
         }
       });
     }
+    // A lost display ends the program only once the unsaved work is written,
+    // whichever thread notices first.
+    platform::end_on_display_loss(keep_work_off_the_ui_thread);
     keep_work_at_exit(&shell);
     auto ran = shell.window->run();
     keep_work_at_exit(nullptr);
