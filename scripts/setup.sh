@@ -28,7 +28,7 @@ packages=(
   qml6-module-qtquick qml6-module-qtquick-controls qml6-module-qtquick-layouts
   qml6-module-qtquick-window qml6-module-qtquick-templates qml6-module-qtquick-dialogs
   qml6-module-qtquick-shapes qml6-module-qttest qml6-module-qt5compat-graphicaleffects
-  xvfb xauth
+  libx11-dev xvfb xauth
 )
 
 if [ "$(id -u)" -ne 0 ]; then

@@ -6,6 +6,8 @@
 # edit. The executable links it; nothing here may use Qt.
 find_package(SDL2 REQUIRED)
 find_package(nlohmann_json REQUIRED)
+# The display's loss is answered through Xlib (src/platform/display_loss_x11.cpp).
+find_package(X11 REQUIRED)
 
 # Folders under src/ (and include/vantrel_ui/, tests/) that belong to the Qt
 # bridge, not to the workers; tests/journeys drives the whole built program.
@@ -53,7 +55,7 @@ target_include_directories(vantrel-ui-workers PUBLIC ${CMAKE_CURRENT_LIST_DIR}/i
 target_link_libraries(vantrel-ui-workers
   PUBLIC vantrel::common vantrel::models vantrel::decoder vantrel::audio vantrel::engine vantrel::ai
     vantrel::settings
-  PRIVATE vantrel_warnings SDL2::SDL2 nlohmann_json::nlohmann_json)
+  PRIVATE vantrel_warnings SDL2::SDL2 nlohmann_json::nlohmann_json X11::X11)
 
 if(VANTREL_BUILD_TESTS AND workers_tests)
   vantrel_add_tests(vantrel-ui-workers-tests MEDIA SOURCES ${workers_tests} LIBS vantrel::ui_workers)

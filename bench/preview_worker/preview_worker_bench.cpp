@@ -95,6 +95,8 @@ struct ProjectionPort : pw::UiPort {
   pw::PostError publish_export_state(pw::ExportStatus) override { return std::nullopt; }
   pw::PostError publish_session_error(std::string) override { return std::nullopt; }
   pw::PostError publish_passing_notice(std::string) override { return std::nullopt; }
+  pw::PostError publish_notice(std::string) override { return std::nullopt; }
+  pw::PostError withdraw_notice(std::string) override { return std::nullopt; }
   pw::PostError bump_session_epoch() override { return std::nullopt; }
   pw::PostError bump_keyframe_commit_epoch() override { return std::nullopt; }
   pw::PostError evict_media_caches(std::optional<vm::MediaId>, std::uint64_t) override { return std::nullopt; }

@@ -2,6 +2,8 @@
 
 #include "counters.hpp"
 
+#include <QStringList>
+
 namespace vantrel_ui {
 using namespace detail;
 
@@ -65,6 +67,20 @@ std::unique_ptr<timeline::TimelineRecord> Session::take_timeline_record() { retu
 void Session::show_passing_notice(const QString& text) {
   set_passing_notice(text);
   set_passing_notice_count(increment_wrapping(passing_notice_count()));
+}
+namespace {
+const QString kNoticeBreak = QStringLiteral("\n\n");
+}
+void Session::add_notice(const QString& text) {
+  if (text.isEmpty()) return;
+  const QStringList said = notice_message().split(kNoticeBreak, Qt::SkipEmptyParts);
+  if (said.contains(text)) return;
+  set_notice_message(said.isEmpty() ? text : said.join(kNoticeBreak) + kNoticeBreak + text);
+}
+void Session::withdraw_notice(const QString& text) {
+  QStringList said = notice_message().split(kNoticeBreak, Qt::SkipEmptyParts);
+  if (said.removeAll(text) == 0) return;
+  set_notice_message(said.join(kNoticeBreak));
 }
 void Session::advance_revision() { set_revision(increment_saturating(revision())); }
 void Session::advance_session_epoch() { set_session_epoch(increment_wrapping(session_epoch())); }

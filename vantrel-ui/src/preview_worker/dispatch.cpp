@@ -299,7 +299,10 @@ void dispatch(WorkerState& w, WorkerCommand command) {
           [&](C::RelinkFolder& c) { handle_relink_folder(w, c); },
           [&](C::DeleteMedia& c) { handle_delete_media(w, c); },
           [&](C::NewSession& c) { handle_new_session(w, c); },
-          [&](C::Autosave&) { handle_autosave(w); },
+          [&](C::Autosave& c) {
+            handle_autosave(w);
+            if (c.done) c.done();
+          },
           [&](C::RestoreAutosave& c) { handle_restore_autosave(w, c); },
           [&](C::SnapshotProject& c) {
             (void)c.reply.try_send(vantrel_ai::worker::SessionCopy{w.engine.project(), edit_rules(w.flags)});

@@ -78,7 +78,8 @@ vm::MediaId relinked_media(const ve::ActionOutcome& o) { return o.as<ve::ActionO
 // work back as recovered.
 void let_go_of_left_work(WorkerState& w) {
   if (w.autosave.slot) autosave::remove_slot(*w.autosave.slot);
-  w.autosave = {};
+  w.autosave.slot.reset();
+  w.autosave.revision = 0;
 }
 
 // The file a save to `target` would replace, when it is not the one the
@@ -483,6 +484,37 @@ void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c) {
   publish_projection(w);
 }
 
+namespace {
+
+std::string quoted_folder(const fs::path& folder) { return "\xE2\x80\x9C" + folder.string() + "\xE2\x80\x9D"; }
+
+// An autosave could not be written: said once, naming the folder and the
+// cause, until one is written again. The log says every attempt.
+void autosave_failed(WorkerState& w, const fs::path& folder, const std::string& cause) {
+  if (w.autosave.failing) return;
+  std::string text = "Autosave couldn't keep a copy of your unsaved work in " + quoted_folder(folder) + ": " + cause +
+                     ". Until it can, a crash loses the changes made since; saving the project keeps them.";
+  if (auto e = w.ui().publish_notice(text)) VLOG_ERROR(kTarget, "failed to publish a notice: " + *e);
+  w.autosave.failing = std::move(text);
+}
+
+void autosave_written(WorkerState& w, const fs::path& folder) {
+  if (!w.autosave.failing) return;
+  const std::string told = *std::exchange(w.autosave.failing, std::nullopt);
+  VLOG_INFO(kTarget, "autosave works again", {"dir", folder.string()});
+  (void)w.ui().withdraw_notice(told);
+  if (auto e = w.ui().publish_passing_notice("Autosave works again: your unsaved work is kept in " +
+                                             quoted_folder(folder) + ".")) {
+    VLOG_ERROR(kTarget, "failed to publish a notice: " + *e);
+  }
+}
+
+// The system's words for a failed write ("No space left on device"), else
+// the writer's own.
+std::string cause_of(const vm::persist::IoError& e) { return e.code ? e.code.message() : e.message; }
+
+}  // namespace
+
 void handle_autosave(WorkerState& w) {
   const fs::path folder = w.ctx.data_dir / "autosave";
   // A slot another run left (its recovery offer not answered, or another
@@ -497,7 +529,8 @@ void handle_autosave(WorkerState& w) {
   if (!w.engine.has_unsaved_changes()) {
     if (stale) autosave::remove_slot(*stale);
     autosave::remove_slot(current);
-    w.autosave = {};
+    w.autosave.slot.reset();
+    w.autosave.revision = 0;
     return;
   }
   if (w.autosave.slot == current && w.autosave.revision == w.engine.revision()) return;
@@ -505,6 +538,7 @@ void handle_autosave(WorkerState& w) {
   fs::create_directories(folder, ec);
   if (ec) {
     VLOG_WARN(kTarget, "autosave skipped: couldn't create dir: " + ec.message(), {"dir", folder.string()});
+    autosave_failed(w, folder, ec.message());
     return;
   }
   // The project file goes to a temporary file that is synced and renamed over
@@ -512,16 +546,20 @@ void handle_autosave(WorkerState& w) {
   auto saved = vm::persist::save_project(w.engine.project(), current);
   if (!saved) {
     VLOG_WARN(kTarget, "autosave failed: " + saved.error().message, {"slot", current.string()});
+    autosave_failed(w, folder, cause_of(saved.error()));
     return;
   }
   auto meta = autosave::write_slot_meta(current, w.engine.project_path(), known_file(w.engine));
   if (!meta) {
     VLOG_WARN(kTarget, "autosave meta write failed: " + meta.error(), {"slot", current.string()});
+    autosave_failed(w, folder, meta.error());
     return;
   }
   // Only now that the new slot is complete may the previous one go.
   if (stale) autosave::remove_slot(*stale);
-  w.autosave = {current, w.engine.revision()};
+  w.autosave.slot = current;
+  w.autosave.revision = w.engine.revision();
+  autosave_written(w, folder);
 }
 
 void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosave& c) {
@@ -548,7 +586,8 @@ void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosav
   if (auto meta = autosave::write_slot_meta(c.slot, w.engine.project_path(), known_file(w.engine)); !meta) {
     VLOG_WARN(kTarget, "autosave meta write failed: " + meta.error(), {"slot", c.slot.string()});
   }
-  w.autosave = {c.slot, w.engine.revision()};
+  w.autosave.slot = c.slot;
+  w.autosave.revision = w.engine.revision();
   publish_projection(w);
   bump_session_epoch(w.ui());
 }

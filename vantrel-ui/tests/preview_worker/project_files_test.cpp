@@ -773,6 +773,113 @@ TEST(WorkerAutosave, ThePreviousSlotGoesOnlyAfterTheNewOneIsWritten) {
   EXPECT_FALSE(fs::exists(as::meta_path(old_slot)));
 }
 
+// An autosave that cannot be written (a full disk, a folder that cannot be
+// made or written) is said once in the "Please note" box, naming the folder
+// and the cause, and again once, in passing, when one is written again; the
+// box no longer holds the failure then. A later failure is said anew.
+TEST(WorkerAutosave, AFailingAutosaveIsSaidOnceAndAgainWhenItWorks) {
+  namespace as = vantrel_ui::autosave;
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& folder, const fs::path& slot)> block, unblock;
+  };
+  const Case cases[] = {
+      {"the folder cannot be made", [](const fs::path& folder, const fs::path&) { touch(folder); },
+       [](const fs::path& folder, const fs::path&) { fs::remove(folder); }},
+      {"the slot cannot be written",
+       [](const fs::path&, const fs::path& slot) {
+         fs::create_directories(slot / "in-the-way");
+       },
+       [](const fs::path&, const fs::path& slot) { fs::remove_all(slot); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkerFixture f;
+    const auto lane = f.track(vm::TrackKind::Video);
+    f.solid(lane, 0, 30);
+    const fs::path folder = f.ctx.data_dir / "autosave";
+    const fs::path slot = as::slot_path(folder, std::nullopt);
+    fs::create_directories(f.ctx.data_dir);
+    c.block(folder, slot);
+    Capture log;
+    pw::dispatch(f.w, C::Autosave{});
+    auto r = f.port->snapshot();
+    ASSERT_EQ(r.notices.size(), 1u);
+    const std::string told = r.notices[0];
+    EXPECT_NE(told.find("\xE2\x80\x9C" + folder.string() + "\xE2\x80\x9D: "), std::string::npos) << told;
+    EXPECT_TRUE(told.starts_with("Autosave couldn't keep a copy of your unsaved work in ")) << told;
+    EXPECT_TRUE(log.contains("autosave"));
+
+    // Every later attempt is logged, none said again.
+    f.solid(lane, 30, 30);
+    pw::dispatch(f.w, C::Autosave{});
+    f.solid(lane, 60, 30);
+    pw::dispatch(f.w, C::Autosave{});
+    r = f.port->snapshot();
+    EXPECT_EQ(r.notices.size(), 1u);
+    EXPECT_TRUE(r.passing_notices.empty());
+
+    c.unblock(folder, slot);
+    pw::dispatch(f.w, C::Autosave{});
+    EXPECT_TRUE(fs::is_regular_file(slot));
+    r = f.port->snapshot();
+    EXPECT_EQ(r.passing_notices,
+              std::vector<std::string>{"Autosave works again: your unsaved work is kept in \xE2\x80\x9C" +
+                                       folder.string() + "\xE2\x80\x9D."});
+    EXPECT_EQ(r.withdrawn_notices, std::vector<std::string>{told});
+    f.solid(lane, 90, 30);
+    pw::dispatch(f.w, C::Autosave{});
+    EXPECT_EQ(f.port->snapshot().passing_notices.size(), 1u) << "said again while it works";
+
+    fs::remove_all(folder);
+    c.block(folder, slot);
+    f.solid(lane, 120, 30);
+    pw::dispatch(f.w, C::Autosave{});
+    EXPECT_EQ(f.port->snapshot().notices.size(), 2u) << "a new failure was not said";
+  }
+}
+
+// The cause said is the system's: a write refused by the disk names it.
+TEST(WorkerAutosave, TheFailureNamesTheSystemsCause) {
+  WorkerFixture f;
+  f.solid(f.track(vm::TrackKind::Video), 0, 30);
+  fs::create_directories(f.ctx.data_dir);
+  touch(f.ctx.data_dir / "autosave");  // a file where the folder goes
+  pw::dispatch(f.w, C::Autosave{});
+  std::error_code ec;
+  fs::create_directories(f.ctx.data_dir / "autosave", ec);
+  ASSERT_TRUE(ec);
+  const auto notices = f.port->snapshot().notices;
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find(": " + ec.message() + ". Until it can, a crash loses the changes made since"),
+            std::string::npos)
+      << notices[0];
+}
+
+// The end of the program waits on `done`: it comes once the slot is complete
+// on disk, and also when there was nothing to write or the write failed.
+TEST(WorkerAutosave, DoneComesOnceTheAutosaveIsHandled) {
+  namespace as = vantrel_ui::autosave;
+  WorkerFixture f;
+  const fs::path slot = as::slot_path(f.ctx.data_dir / "autosave", std::nullopt);
+  int done = 0;
+  bool written_then = false;
+  const auto lane = f.track(vm::TrackKind::Video);
+  pw::dispatch(f.w, C::Autosave{[&] {
+    ++done;
+    written_then = fs::is_regular_file(slot) && fs::is_regular_file(as::sidecar_path(slot));
+  }});
+  EXPECT_EQ(done, 1);
+  EXPECT_TRUE(written_then);
+  pw::dispatch(f.w, C::Autosave{[&] { ++done; }});  // nothing changed
+  EXPECT_EQ(done, 2);
+  as::remove_slot(slot);
+  fs::create_directories(slot);
+  f.solid(lane, 0, 30);
+  pw::dispatch(f.w, C::Autosave{[&] { ++done; }});  // cannot be written
+  EXPECT_EQ(done, 3);
+}
+
 // Saved while another run's slot stays, the project's own slot beside it goes.
 TEST(WorkerAutosave, SavingRemovesTheSlotBesideAnotherRunsSlot) {
   namespace as = vantrel_ui::autosave;

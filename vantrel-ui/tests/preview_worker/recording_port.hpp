@@ -23,6 +23,8 @@ struct Record {
   std::vector<ExportStatus> exports;
   std::vector<std::string> errors;
   std::vector<std::string> passing_notices;  // refusals of the user's commands, as told
+  std::vector<std::string> notices;            // the "Please note" box
+  std::vector<std::string> withdrawn_notices;
   int epochs = 0;
   int keyframe_epochs = 0;
   std::vector<std::optional<std::string>> openings;  // each project said to open; none: the opening ended
@@ -79,6 +81,12 @@ class RecordingPort final : public UiPort {
   }
   PostError publish_passing_notice(std::string text) override {
     return add("notice", [&] { r_.passing_notices.push_back(std::move(text)); });
+  }
+  PostError publish_notice(std::string text) override {
+    return add("note", [&] { r_.notices.push_back(std::move(text)); });
+  }
+  PostError withdraw_notice(std::string text) override {
+    return add("withdraw_note", [&] { r_.withdrawn_notices.push_back(std::move(text)); });
   }
   PostError bump_session_epoch() override {
     return add("epoch", [&] { ++r_.epochs; });

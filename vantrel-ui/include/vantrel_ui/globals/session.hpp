@@ -140,6 +140,12 @@ class Session : public GlobalBase {
   RowModel* tracks_model() const { return tracks_; }
   // Shows `text` as the passing notice, for its full time.
   Q_INVOKABLE void show_passing_notice(const QString& text);
+  // Adds `text` to the "Please note" box, below what it shows already (once:
+  // words it shows already are not said twice).
+  Q_INVOKABLE void add_notice(const QString& text);
+  // Takes `text` out of the "Please note" box, which closes when nothing is
+  // left in it; nothing changes when it does not show `text`.
+  Q_INVOKABLE void withdraw_notice(const QString& text);
   // +1 saturating at the int maximum.
   Q_INVOKABLE void advance_revision();
   // +1 wrapping.

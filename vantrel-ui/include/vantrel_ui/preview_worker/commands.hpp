@@ -21,6 +21,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -194,7 +195,10 @@ struct WorkerCommand {
   struct RelinkFolder { std::filesystem::path folder; };                                       // 55
   struct DeleteMedia { std::string media_id; bool remove_clips = false; };                     // 56
   struct NewSession { bool if_saved = false; };                                                // 57
-  struct Autosave {};                                                                          // 58
+  // `done`, when set, is called on the worker thread once the autosave is
+  // handled (written, nothing to write, or failed): the end of the program
+  // waits for it before the window's loop stops.
+  struct Autosave { std::function<void()> done; };                                             // 58
   struct RestoreAutosave { std::filesystem::path slot; std::optional<std::filesystem::path> source; };  // 59
   struct SnapshotProject { vantrel_common::Sender<vantrel_ai::worker::SessionCopy> reply; };   // 60
   struct ApplyAgentPlan { std::vector<ReplayStep> steps; vantrel_common::Sender<ReplayResult> reply; };  // 61

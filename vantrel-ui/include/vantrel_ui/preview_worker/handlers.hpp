@@ -90,6 +90,9 @@ struct ClipboardBlock {
 struct AutosaveRecord {
   std::optional<std::filesystem::path> slot;
   std::uint64_t revision = 0;
+  // What the user was told when autosaves began to fail, until one is
+  // written again; it outlives the slot (a new or opened project).
+  std::optional<std::string> failing;
 };
 
 struct SessionFlags {

@@ -116,6 +116,13 @@ class UiPort {
   // work, why the user's own command was refused ("Couldn't delete: its
   // sound is on the locked track A1").
   virtual PostError publish_passing_notice(std::string text) = 0;
+  // Session.notice_message (the "Please note" box): what the program's own
+  // work could not do and the user is to know of, kept until it is closed;
+  // added below what the box shows already.
+  virtual PostError publish_notice(std::string text) = 0;
+  // Takes `text` out of the "Please note" box when it still shows there: it
+  // no longer holds.
+  virtual PostError withdraw_notice(std::string text) = 0;
   // Session.session_epoch += 1 (the open project was replaced).
   virtual PostError bump_session_epoch() = 0;
   // Session.opening: the project `title` (its file's name without extension,

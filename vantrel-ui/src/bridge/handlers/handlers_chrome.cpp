@@ -1,10 +1,14 @@
 // The custom title bar's window controls and the close rule: closing from the
 // editor sends what was typed, autosaves and returns home; only the home
-// screen ends the program.
+// screen ends the program. The end the system asks for keeps the unsaved
+// work the same way before the program ends.
 
 #include "vantrel_ui/bridge/handlers/handlers.hpp"
 
 #include <QEvent>
+#include <QTimer>
+
+#include <utility>
 
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 #include "vantrel_ui/globals/all.hpp"
@@ -48,6 +52,25 @@ void request_close(UiGlobals& globals, const ChromeWiring& wiring) {
     return;
   }
   if (wiring.quit) wiring.quit();
+}
+
+void end_on_request(UiGlobals& globals, const ChromeWiring& wiring, std::chrono::milliseconds within) {
+  // The same order as a close: what is typed goes out before the autosave
+  // reads the project.
+  globals.app_state()->commit_typed_values();
+  auto ended = std::make_shared<bool>(false);
+  auto end = [ended, quit = wiring.quit] {
+    if (std::exchange(*ended, true)) return;
+    if (quit) quit();
+  };
+  if (!wiring.autosave_then) {
+    end();
+    return;
+  }
+  // A worker busy with a long command does not keep the program from
+  // ending; the slot it writes is replaced whole or not at all.
+  QTimer::singleShot(within, &globals, end);
+  wiring.autosave_then(end);
 }
 
 void install_chrome_handlers(UiGlobals& globals, ChromeWiring wiring) {

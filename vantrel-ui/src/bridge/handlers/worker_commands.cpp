@@ -178,6 +178,7 @@ class WorkerCommands final : public EditorCommands {
   }
   void new_session(bool if_saved) override { send(WC::NewSession{if_saved}); }
   void autosave() override { send(WC::Autosave{}); }
+  void autosave_then(std::function<void()> done) override { send(WC::Autosave{std::move(done)}); }
   void open(const std::filesystem::path& path, bool if_saved) override { send(WC::Open{path, if_saved}); }
   void save(const std::optional<std::filesystem::path>& path, bool replace_changed,
             const std::filesystem::path& replacing) override {

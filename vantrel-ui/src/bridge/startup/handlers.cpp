@@ -66,6 +66,8 @@ void install_shell_handlers(Shell& shell) {
 
 void install_window_controls(Shell& shell) {
   static constexpr const char* kStopTitle = "Stop the export and quit?";
+  // How long the end the system asks for waits for the autosave.
+  static constexpr std::chrono::seconds kEndWithin{3};
   // One question at a time; it goes when the export ends, since there is
   // nothing left to stop.
   auto asking = std::make_shared<bool>(false);
@@ -75,9 +77,8 @@ void install_window_controls(Shell& shell) {
   });
   // The close rule needs the editor, which is made later: it is looked up
   // when the user closes.
-  handlers::install_chrome_handlers(
-      shell.globals(),
-      {shell.window->window(),
+  handlers::ChromeWiring wiring{
+       shell.window->window(),
        [&shell] {
          if (shell.editor) shell.editor->autosave();
        },
@@ -99,7 +100,22 @@ void install_window_controls(Shell& shell) {
                                   *asking = false;
                                   if (answer == 0 && quit) quit();
                                 });
-       }});
+       },
+       [&shell](std::function<void()> done) {
+         // Told on the UI thread; dropped once the window is gone.
+         auto told = [session = shell.globals().session()->as_weak(), done = std::move(done)] {
+           (void)session.post([done](Session&) { done(); });
+         };
+         if (shell.editor) {
+           shell.editor->autosave_then(std::move(told));
+         } else {
+           told();
+         }
+       }};
+  shell.end_requested = [&shell, wiring] {
+    handlers::end_on_request(shell.globals(), wiring, kEndWithin);
+  };
+  handlers::install_chrome_handlers(shell.globals(), std::move(wiring));
 }
 
 void install_handlers(Shell& shell) {

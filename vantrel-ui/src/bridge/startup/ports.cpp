@@ -107,6 +107,14 @@ class QtUiPort final : public pw::UiPort {
     return outcome(posted::post_passing_notice(session_, std::move(text)));
   }
 
+  PostError publish_notice(std::string text) override {
+    return outcome(posted::post_notice(session_, std::move(text)));
+  }
+
+  PostError withdraw_notice(std::string text) override {
+    return outcome(posted::post_withdraw_notice(session_, std::move(text)));
+  }
+
   PostError bump_session_epoch() override { return outcome(posted::post_session_epoch(session_)); }
 
   PostError publish_opening(std::optional<std::string> title) override {

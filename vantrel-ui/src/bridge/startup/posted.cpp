@@ -74,6 +74,14 @@ PostResult post_passing_notice(const WeakHandle<Session>& session, std::string t
   return session.post([text = std::move(text)](Session& s) { s.show_passing_notice(QString::fromStdString(text)); });
 }
 
+PostResult post_notice(const WeakHandle<Session>& session, std::string text) {
+  return session.post([text = std::move(text)](Session& s) { s.add_notice(QString::fromStdString(text)); });
+}
+
+PostResult post_withdraw_notice(const WeakHandle<Session>& session, std::string text) {
+  return session.post([text = std::move(text)](Session& s) { s.withdraw_notice(QString::fromStdString(text)); });
+}
+
 PostResult post_save_finished(const WeakHandle<Session>& session, bool ok, std::function<void(bool)> after) {
   return session.post([ok, after = std::move(after)](Session& s) {
     s.save_completed(ok);

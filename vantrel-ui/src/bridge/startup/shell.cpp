@@ -4,6 +4,8 @@
 #include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/bridge/startup/posted.hpp"
 #include "vantrel_ui/bridge/startup/session_dialogs.hpp"
+#include "vantrel_ui/platform/display_loss.hpp"
+#include "vantrel_ui/platform/end_requests.hpp"
 #include "vantrel_ui/platform/folders.hpp"
 #include "vantrel_ui/preview_worker/handlers.hpp"
 #include "vantrel_ui/recent/recent.hpp"
@@ -18,13 +20,21 @@
 #include <vantrel_engine/generator_raster.hpp>
 #include <vantrel_models/effects.hpp>
 
+#include <QCoreApplication>
 #include <QQuickWindow>
+#include <QSocketNotifier>
+#include <QThread>
 #include <QTimer>
 
 #include <fmt/format.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <future>
+#include <mutex>
+#include <thread>
 
 namespace vantrel_ui::startup {
 
@@ -208,6 +218,67 @@ int exit_status(const StepResult& result, std::FILE* err) {
 
 namespace {
 
+// How long the program may take, from the system's request to end it, before
+// it ends at once: the autosave's wait and the shut-down together.
+constexpr std::chrono::seconds kEndRequestDeadline{8};
+// How long an end from outside the loop waits for the autosave.
+constexpr std::chrono::seconds kExitAutosaveWait{3};
+
+std::atomic<Shell*> g_running_shell{nullptr};
+// Whether one thread has begun keeping the work before an end from outside.
+std::atomic<bool> g_end_begun{false};
+
+// The work kept before an end the program did not ask for, once, whichever
+// thread comes first: the toolkit's exit() on the UI thread when the display
+// went away ("The X11 connection broke"), or the drawing thread that noticed
+// the same break. A second caller waits until the first is done, so that
+// neither ends the process while the work is written. The unsaved work is
+// written as a quit would, while the worker still runs.
+void keep_work_before_end() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    g_end_begun.store(true);
+    Shell* shell = g_running_shell.exchange(nullptr);
+    if (!shell || !shell->editor) return;
+    VLOG_WARN(kTarget, "the program is ending from outside its own quit; the unsaved work is kept first");
+    // What is typed in the inspector goes out too, when the end is on the UI
+    // thread that holds it.
+    if (shell->window && QCoreApplication::instance() &&
+        QThread::currentThread() == QCoreApplication::instance()->thread()) {
+      shell->globals().app_state()->commit_typed_values();
+    }
+    auto written = std::make_shared<std::promise<void>>();
+    std::future<void> done = written->get_future();
+    shell->editor->autosave_then([written] { written->set_value(); });
+    if (done.wait_for(kExitAutosaveWait) != std::future_status::ready) {
+      VLOG_WARN(kTarget, "the autosave did not finish before the end");
+    }
+  });
+}
+
+extern "C" void autosave_before_exit() { keep_work_before_end(); }
+
+// The display's loss as another thread (the drawing thread) noticed it. The
+// UI thread, unless it is waiting for that thread, notices too and keeps the
+// work through its exit; the commands it sends are its own, so this thread
+// only waits for that. Only when the UI thread has not begun within a while
+// (it is waiting for this thread, and so touches nothing) are they sent from
+// here.
+void keep_work_off_the_ui_thread() {
+  constexpr auto kUiThreadGrace = std::chrono::seconds(2);
+  const auto until = std::chrono::steady_clock::now() + kUiThreadGrace;
+  while (!g_end_begun.load() && std::chrono::steady_clock::now() < until) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  keep_work_before_end();
+}
+
+// `shell` while the window's loop runs, none once it has returned.
+void keep_work_at_exit(Shell* shell) {
+  static const bool registered = std::atexit(autosave_before_exit) == 0;
+  if (registered) g_running_shell.store(shell);
+}
+
 // Commands that go nowhere: the shell without a preview worker.
 class NoEditor final : public EditorCommands {
  public:
@@ -351,7 +422,27 @@ class ApplicationParts final : public ShellParts {
   }
 
   StepResult run(Shell& shell) override {
+    // The ends the system asks for take the way of a quit with unsaved work.
+    std::unique_ptr<QSocketNotifier> requests;
+    if (const int fd = platform::catch_end_requests(kEndRequestDeadline); fd >= 0) {
+      requests = std::make_unique<QSocketNotifier>(fd, QSocketNotifier::Read);
+      QObject::connect(requests.get(), &QSocketNotifier::activated, [&shell] {
+        const auto why = platform::take_end_request();
+        if (!why) return;
+        VLOG_INFO(kTarget, "asked to end by the system; the unsaved work is kept first", {"signal", *why});
+        if (shell.end_requested) {
+          shell.end_requested();
+        } else {
+          QCoreApplication::quit();
+        }
+      });
+    }
+    // A lost display ends the program only once the unsaved work is written,
+    // whichever thread notices first.
+    platform::end_on_display_loss(keep_work_off_the_ui_thread);
+    keep_work_at_exit(&shell);
     auto ran = shell.window->run();
+    keep_work_at_exit(nullptr);
     if (ran) autosave::mark_session_ended(shell.autosave_dir);
     return ran;
   }

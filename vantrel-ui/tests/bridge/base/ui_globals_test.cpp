@@ -298,6 +298,27 @@ TEST(GlobalsDeath, ReplacingTheRunningHandlerStopsTheUiThread) {
       "Callback Handler set while called");
 }
 
+// The "Please note" box gathers what the program has to say without losing
+// what it shows already, and lets go of a word that no longer holds.
+TEST_F(Globals, NoticesAreAddedBelowAndWithdrawnAlone) {
+  Session* s = g.session();
+  s->add_notice("The settings could not be read.");
+  s->add_notice("Autosave failed.");
+  s->add_notice("Autosave failed.");  // said once
+  EXPECT_EQ(s->notice_message(), "The settings could not be read.\n\nAutosave failed.");
+  s->withdraw_notice("Something else.");
+  EXPECT_EQ(s->notice_message(), "The settings could not be read.\n\nAutosave failed.");
+  s->withdraw_notice("Autosave failed.");
+  EXPECT_EQ(s->notice_message(), "The settings could not be read.");
+  s->withdraw_notice("The settings could not be read.");
+  EXPECT_EQ(s->notice_message(), "");  // the box closes
+  // The user closed the box meanwhile: withdrawing changes nothing.
+  s->add_notice("Autosave failed.");
+  s->set_notice_message("");
+  s->withdraw_notice("Autosave failed.");
+  EXPECT_EQ(s->notice_message(), "");
+}
+
 TEST_F(Globals, RevisionSaturatesWhileEpochsWrap) {
   Session* s = g.session();
   s->set_revision(kIntMax - 1);

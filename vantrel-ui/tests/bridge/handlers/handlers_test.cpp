@@ -15,8 +15,10 @@
 #include <QImage>
 #include <QCloseEvent>
 #include <QThread>
+#include <QTest>
 #include <QWindow>
 
+#include <algorithm>
 #include <fstream>
 
 #include "vantrel_common/log.hpp"
@@ -678,7 +680,8 @@ TEST_F(Shell, ClosingFromTheEditorGoesHomeThenQuits) {
                                         [&](std::function<void()> quit) {
                                           ++asked;
                                           confirmed = std::move(quit);
-                                        }});
+                                        },
+                                        {}});
   g.app_state()->set_show_home(false);
   g.window_chrome()->close();
   EXPECT_EQ(autosaves, 1);
@@ -714,11 +717,61 @@ TEST_F(Shell, ClosingFromTheEditorGoesHomeThenQuits) {
   EXPECT_TRUE(g.app_state()->show_home());
 }
 
+// The end the system asks for, from the editor or the home screen alike and
+// while an export runs: what is typed goes out, then the autosave, and the
+// loop quits once the worker has handled it (not before), asking nothing.
+// A worker that does not answer in time does not keep the program running.
+TEST_F(Shell, AnEndAskedForByTheSystemQuitsOnceTheWorkIsAutosaved) {
+  struct Case {
+    const char* name;
+    bool home, exporting, answered;
+  };
+  const Case cases[] = {
+      {"in the editor", false, false, true},
+      {"on the home screen", true, false, true},
+      {"while an export runs", false, true, true},
+      {"with a worker that does not answer", false, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> calls;
+    std::function<void()> written;
+    int asked = 0;
+    handlers::ChromeWiring wiring{nullptr,
+                                  [&] { calls.push_back("autosave without waiting"); },
+                                  [&] { calls.push_back("quit"); },
+                                  [&](std::function<void()>) { ++asked; },
+                                  [&](std::function<void()> done) {
+                                    calls.push_back("autosave");
+                                    written = std::move(done);
+                                  }};
+    auto typed = QObject::connect(g.app_state(), &AppState::typed_values_due, [&] { calls.push_back("typed"); });
+    g.app_state()->set_show_home(c.home);
+    g.export_state()->set_running(c.exporting);
+    handlers::end_on_request(g, wiring, std::chrono::milliseconds(200));
+    EXPECT_EQ(calls, (std::vector<std::string>{"typed", "autosave"}));
+    ASSERT_TRUE(written);
+    if (c.answered) {
+      written();
+      EXPECT_EQ(calls.back(), "quit");
+    } else {
+      ASSERT_TRUE(wait_for([&] { return calls.back() == "quit"; })) << "the end waited for ever";
+      written();  // late: the loop has quit already
+    }
+    // One quit, even when the answer and the time limit both come.
+    QTest::qWait(300);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "quit"), 1);
+    EXPECT_EQ(asked, 0);
+    QObject::disconnect(typed);
+    g.export_state()->set_running(false);
+  }
+}
+
 TEST_F(Shell, MaximiseFollowsTheWindow) {
   QWindow window;
   window.resize(200, 100);
   window.show();
-  handlers::install_chrome_handlers(g, {&window, {}, {}, {}});
+  handlers::install_chrome_handlers(g, {&window, {}, {}, {}, {}});
   // Maximised by other means: the toggle restores and brings the flag back in line.
   window.setWindowStates(Qt::WindowMaximized);
   EXPECT_FALSE(g.window_chrome()->maximized());
@@ -735,7 +788,7 @@ TEST_F(Shell, MaximiseFollowsTheWindow) {
 
 TEST_F(Shell, ChromeWithoutAWindowDoesNothing) {
   auto window = std::make_unique<QWindow>();
-  handlers::install_chrome_handlers(g, {window.get(), {}, {}, {}});
+  handlers::install_chrome_handlers(g, {window.get(), {}, {}, {}, {}});
   window.reset();
   g.window_chrome()->toggle_maximize();
   g.window_chrome()->set_maximized(true);

@@ -15,6 +15,7 @@
 // arrives after the window is gone is dropped.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -141,12 +142,22 @@ struct ChromeWiring {
   std::function<void()> quit;
   // Asks whether to stop the running export and quit; calls its argument on yes.
   std::function<void(std::function<void()>)> confirm_stop_export;
+  // Asks for the autosave and calls its argument on the UI thread once the
+  // worker has handled it.
+  std::function<void(std::function<void()>)> autosave_then;
 };
 
 // The close rule of the editor: send what is typed in the inspector, then,
 // from the editor, autosave and go home; from the home screen, quit, after
 // asking first while an export runs (the quit ends it).
 void request_close(UiGlobals& globals, const ChromeWiring& wiring);
+
+// The end the system asks for (a logout, the terminal closed, Ctrl+C), from
+// the editor or the home screen alike: what is typed in the inspector goes
+// out, the open project's unsaved work is autosaved, and the loop quits once
+// the worker has written it, or after `within` when it has not by then. The
+// export a quit would ask about ends with the program without a question.
+void end_on_request(UiGlobals& globals, const ChromeWiring& wiring, std::chrono::milliseconds within);
 
 // Installs the window-control handlers and answers the platform's own close
 // request (keyboard, task bar) with the same rule, keeping the window shown.

@@ -5,6 +5,7 @@
 // ended is dropped silently. Called on the UI thread.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,13 @@ class EditorCommands {
  public:
   virtual ~EditorCommands() = default;
   virtual void autosave() = 0;
+  // The autosave, and then `done` once it is handled (written, nothing to
+  // write, or failed): on the worker's thread, or at once on this one where
+  // no worker takes commands.
+  virtual void autosave_then(std::function<void()> done) {
+    autosave();
+    if (done) done();
+  }
   // With `if_saved` the project is replaced only if it still has no unsaved
   // changes when the worker comes to it; else it stays, and
   // `Session.replacement_held` asks about them.

@@ -42,6 +42,9 @@ QImage to_image(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std:
 PostResult post_session_error(const WeakHandle<Session>& session, std::string message);
 // Session.show_passing_notice with the text.
 PostResult post_passing_notice(const WeakHandle<Session>& session, std::string text);
+// Session.add_notice and Session.withdraw_notice with the text.
+PostResult post_notice(const WeakHandle<Session>& session, std::string text);
+PostResult post_withdraw_notice(const WeakHandle<Session>& session, std::string text);
 // Invokes `Session.save_completed` with ok, then `after` (the project
 // actions waiting for a save).
 PostResult post_save_finished(const WeakHandle<Session>& session, bool ok, std::function<void(bool)> after = {});

@@ -132,6 +132,9 @@ struct Shell {
 
   std::unique_ptr<ProjectActions> actions;
   std::unique_ptr<AutosaveTimer> autosave_timer;
+  // The end the system asks for (handlers::end_on_request), wired with the
+  // window's controls; none before.
+  std::function<void()> end_requested;
   std::vector<fs::path> recent;  // as read at start-up and pushed since
 
   UiGlobals& globals() const { return window->globals(); }

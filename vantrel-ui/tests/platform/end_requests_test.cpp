@@ -1,0 +1,85 @@
+// The system's requests to end the program: noted for the UI loop, ended at
+// once by a second one or when the first is not answered in time. Each case
+// runs in a child process of its own, since the catching is for the whole
+// process's life.
+
+#include "vantrel_ui/platform/end_requests.hpp"
+
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+namespace vantrel_ui::platform {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool readable(int fd, int within_ms) {
+  pollfd p{fd, POLLIN, 0};
+  return poll(&p, 1, within_ms) == 1;
+}
+
+class EndRequestsDeath : public ::testing::Test {
+ protected:
+  void SetUp() override { GTEST_FLAG_SET(death_test_style, "threadsafe"); }
+};
+
+// In the child: the first request `sig` is noted and read back as `name`,
+// then a second request ends the process.
+[[noreturn]] void noted_then_ended(int sig, const char* name) {
+  const int fd = catch_end_requests(30s);
+  if (fd < 0) std::_Exit(2);
+  if (take_end_request()) std::_Exit(3);  // nothing before a request
+  raise(sig);
+  if (!readable(fd, 1000)) std::_Exit(4);
+  if (take_end_request() != name) std::_Exit(5);
+  raise(SIGTERM);
+  std::_Exit(6);  // the second request did not end the process
+}
+
+[[noreturn]] void left_unanswered() {
+  catch_end_requests(1s);
+  raise(SIGTERM);
+  std::this_thread::sleep_for(5s);
+  std::_Exit(0);
+}
+
+[[noreturn]] void started_ignoring_the_terminal() {
+  signal(SIGHUP, SIG_IGN);
+  const int fd = catch_end_requests(30s);
+  raise(SIGHUP);
+  if (readable(fd, 200)) std::_Exit(2);
+  raise(SIGINT);
+  if (take_end_request() != "SIGINT") std::_Exit(3);
+  std::_Exit(0);
+}
+
+// The first request is only noted: the program goes on and reads which one
+// it was. A second one ends it at once, with the first one's status.
+TEST_F(EndRequestsDeath, TheFirstIsNotedTheSecondEndsAtOnce) {
+  const std::pair<int, const char*> requests[] = {{SIGTERM, "SIGTERM"}, {SIGHUP, "SIGHUP"}, {SIGINT, "SIGINT"}};
+  for (const auto& [sig, name] : requests) {
+    SCOPED_TRACE(name);
+    EXPECT_EXIT(noted_then_ended(sig, name), ::testing::ExitedWithCode(128 + sig), "");
+  }
+}
+
+// A first request left unanswered ends the process once its time is up.
+TEST_F(EndRequestsDeath, AnUnansweredRequestEndsTheProcessInTime) {
+  EXPECT_EXIT(left_unanswered(), ::testing::ExitedWithCode(128 + SIGTERM), "");
+}
+
+// Started to ignore the terminal's closing (nohup), the program keeps
+// ignoring it; the other requests are still caught.
+TEST_F(EndRequestsDeath, ARequestTheProgramWasStartedToIgnoreStaysIgnored) {
+  EXPECT_EXIT(started_ignoring_the_terminal(), ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace vantrel_ui::platform
