@@ -156,8 +156,8 @@ MagneticInsert magnetic_insert(const std::vector<ClipRow>& clips, const std::opt
 
 namespace {
 
-// Whether the move `out` of `clip` (from `source`) cannot land for its
-// linked partners. The program brings each partner of a clip the move
+// Whether the move `out` of `clip` (from `source`) cannot land for the
+// linked partners it brings along. The program brings each partner of a clip the move
 // shifts by as much on its own track, the clips a magnetic insert shifts
 // along the main track included, and refuses the move when one of them
 // would start before 0, sit on a locked track or run into a clip there.
@@ -226,8 +226,7 @@ ClipMoveResult resolve_move(const TimelineRecord& timeline, const std::string& t
   ClipMoveResult out = resolve_move_alone(timeline, track_id, clip_id, delta, target_lane, playhead, threshold, magnet);
   if (!out.valid || out.unchanged) return out;
   const TrackRow* source = find_track(timeline.tracks, track_id);
-  const ClipRow* clip = find_clip(*source, clip_id);
-  if (!clip->link_group.empty()) out.held = partners_held(timeline.tracks, *source, *clip, out);
+  out.held = partners_held(timeline.tracks, *source, *find_clip(*source, clip_id), out);
   return out;
 }
 

@@ -469,7 +469,10 @@ TEST(ResolveMove, HeldWhereALinkedPartnerCannotLand) {
        false, 10, true},
       {"without the magnet onto a free stretch", layout({clip("sx", 100, 30, "K")}), "v2", "x", 50, 0, false, 150,
        false},
-      {"no partner", layout({clip("s", 0, 200)}), "main", "c", -60, 1, true, 0, false},
+      {"a locked A1 holding no partner of what moves", layout({clip("s", 0, 200)}, true), "main", "c", -30, 1, true,
+       30, false},
+      {"put in before a clip whose sound would then run into another",
+       layout({clip("sa", 0, 30, "L"), clip("s", 35, 15)}), "main", "c", -60, 1, true, 0, true},
   };
   for (auto& c : cases) {
     const auto r = resolve_move(c.tl, c.track, c.clip, c.delta, c.lane, 999, 0, c.magnet);
