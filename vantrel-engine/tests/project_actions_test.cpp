@@ -235,6 +235,40 @@ TEST(ProjectActions, RelinkKeepsTheIdAndCarriesClipsToTheNewRate) {
   EXPECT_EQ(f.engine->project().media.at(id).frame_rate, (vm::Rational{25, 1}));
 }
 
+// The parts of a sped-up clip keep the whole they were cut from through a
+// relink to a file at another rate: each still lies inside it, so they keep
+// sounding and showing as the whole did, from one rendering.
+TEST(ProjectActions, RelinkToAnotherRateKeepsThePartsOfASpedUpClipInTheirWhole) {
+  Fixture f;
+  const vm::MediaId id = f.import(media("long_40s.mp4"));  // 10 fps
+  const auto track = apply_ok(*f.engine, Action::AddTrack{vm::TrackKind::Video, "V", std::nullopt})
+                         .as<ActionOutcome::Edited>()
+                         .change.as<TimelineChange::CreatedTrack>()
+                         .track;
+  const vm::ClipId left =
+      apply_ok(*f.engine, Action::AddClip{track, id, {{10, {10, 1}}, {10, {10, 1}}}, {0, {24, 1}}})
+          .as<ActionOutcome::Edited>()
+          .change.as<TimelineChange::Created>()
+          .clip;
+  apply_ok(*f.engine, Action::SetClipSpeed{left, {2, 1}, false});
+  const vm::ClipId right = apply_ok(*f.engine, Action::SplitClip{left, {6, {24, 1}}})
+                               .as<ActionOutcome::Edited>()
+                               .change.as<TimelineChange::Created>()
+                               .clip;
+  ASSERT_NE(f.engine->project().clip(right)->sound_origin(), nullptr);
+  apply_ok(*f.engine, Action::Project{ProjectAction::Relink{media("vp9_opus.webm"), id}});
+  const vm::Clip& l = *f.engine->project().clip(left);
+  const vm::Clip& r = *f.engine->project().clip(right);
+  for (const vm::Clip* part : {&l, &r}) {
+    SCOPED_TRACE(part == &l ? "left part" : "right part");
+    ASSERT_TRUE(part->origin.has_value());
+    EXPECT_EQ(part->origin->source.start.rate, (vm::Rational{25, 1}));
+    EXPECT_NE(part->sound_origin(), nullptr);
+  }
+  EXPECT_EQ(l.origin->source, r.origin->source);
+  EXPECT_EQ(l.origin->source.start, (vm::RationalTime{25, {25, 1}}));
+}
+
 // A relink to a file without what the media's clips take from it (a picture
 // for the clips of visual tracks, sound for those of sound tracks and for
 // the clips of visual tracks that play their file's sound) is refused

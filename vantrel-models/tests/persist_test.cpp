@@ -290,6 +290,18 @@ TEST(ProjectFile, BrokenInvariantsAreRefusedNotRepaired) {
          p.timeline.tracks.at(TrackId{5}).clip(ClipId{11})->effects[0].params["radius"] = ScalarParam::keyframed({});
        },
        "clip 11 has a keyframed value without keyframes"},
+      // The whole a part of a retimed clip was cut from is read as carefully.
+      {[](Project& p) {
+         Clip& c = *p.timeline.tracks.at(TrackId{5}).clip(ClipId{12});
+         c.origin = RetimeOrigin{c.content.media()->source, c.timeline.duration.value, 0, ScalarParam::keyframed({})};
+       },
+       "clip 12 has a keyframed value without keyframes"},
+      {[](Project& p) {
+         Clip& c = *p.timeline.tracks.at(TrackId{5}).clip(ClipId{12});
+         c.origin = RetimeOrigin{c.content.media()->source, c.timeline.duration.value, 0};
+         c.origin->source.duration.rate = {25, 0};
+       },
+       "clip 12 has a rate with a part that is not positive"},
   };
   for (const auto& c : cases) {
     Project p = fixture::rich_project();

@@ -1,6 +1,8 @@
 #include <vantrel_engine/action/project.hpp>
 
+#include <algorithm>
 #include <cassert>
+#include <vector>
 #include <system_error>
 
 #include <vantrel_engine/import.hpp>
@@ -139,11 +141,56 @@ EngineResult<void> relink_media(EditContext& ctx, const fs::path& path, vm::Medi
         if (m && m->media == media) clips.push_back(clip_id);
       }
     }
+    // The parts that lie inside their whole (and so sound as a stretch of it).
+    std::vector<vm::ClipId> inside;
+    for (vm::ClipId id : clips) {
+      if (ctx.project.clip(id)->sound_origin() != nullptr) inside.push_back(id);
+    }
     for (vm::ClipId id : clips) {
       vm::Clip* clip = ctx.project.clip(id);
       auto* m = std::get_if<vm::ClipSource::Media>(&clip->content.value);
       m->source.start = m->source.start.rescale(source->frame_rate);
       m->source.duration = m->source.duration.rescale(source->frame_rate);
+    }
+    // The whole a part was cut from is counted at the media's rate too: left
+    // at the old one it would no longer describe its parts, which would then
+    // each sound and show as a clip of its own. Parts of one whole keep one
+    // whole, wide enough for each part's carried range, so they still share
+    // one rendering.
+    struct Carried {
+      vm::TimeRange was;
+      int64_t length;
+      vm::TimeRange now;
+    };
+    std::vector<Carried> carried;
+    auto carried_of = [&](const vm::RetimeOrigin& o) -> Carried* {
+      for (Carried& c : carried) {
+        if (c.was == o.source && c.length == o.length) return &c;
+      }
+      return nullptr;
+    };
+    auto end_of = [](const vm::TimeRange& r) { return r.start.value + r.duration.value; };
+    for (vm::ClipId id : clips) {
+      const vm::Clip* clip = ctx.project.clip(id);
+      if (!clip->origin || clip->origin->source.start.rate != old_rate) continue;
+      const vm::TimeRange& src = clip->content.media()->source;
+      Carried* c = carried_of(*clip->origin);
+      if (c == nullptr) {
+        carried.push_back({clip->origin->source, clip->origin->length,
+                           {clip->origin->source.start.rescale(source->frame_rate),
+                            clip->origin->source.duration.rescale(source->frame_rate)}});
+        c = &carried.back();
+      }
+      if (std::find(inside.begin(), inside.end(), id) == inside.end()) continue;
+      vm::TimeRange& w = c->now;
+      const int64_t lo = std::min(w.start.value, src.start.value);
+      const int64_t hi = std::max(end_of(w), end_of(src));
+      w = vm::TimeRange{{lo, source->frame_rate}, {hi - lo, source->frame_rate}};
+    }
+    for (vm::ClipId id : clips) {
+      vm::Clip* clip = ctx.project.clip(id);
+      if (!clip->origin || clip->origin->source.start.rate != old_rate) continue;
+      clip->origin->source = carried_of(*clip->origin)->now;
     }
   }
   entry.path = source->path;

@@ -59,6 +59,8 @@ bool clip_finite(const Clip& c) {
     return false;
   }
   if (!param_finite(c.speed_curve) || !param_finite(c.volume)) return false;
+  // The ramp of the whole a part was cut from plays the part's sound and frames.
+  if (c.origin && !param_finite(c.origin->speed_curve)) return false;
   if (!finite(c.crop.x) || !finite(c.crop.y) || !finite(c.crop.w) || !finite(c.crop.h)) return false;
   for (const auto& e : c.effects) {
     for (const auto& [id, p] : e.params) {
@@ -73,7 +75,8 @@ bool clip_has_keyframes(const Clip& c) {
   const AnimatedTransform& t = c.transform;
   if (!param_has_keyframes(t.position) || !param_has_keyframes(t.anchor_point) ||
       !param_has_keyframes(t.scale) || !param_has_keyframes(t.rotation) || !param_has_keyframes(t.opacity) ||
-      !param_has_keyframes(c.speed_curve) || !param_has_keyframes(c.volume)) {
+      !param_has_keyframes(c.speed_curve) || !param_has_keyframes(c.volume) ||
+      (c.origin && !param_has_keyframes(c.origin->speed_curve))) {
     return false;
   }
   for (const auto& e : c.effects) {
@@ -88,6 +91,9 @@ bool clip_rates_positive(const Clip& c) {
   if (!c.timeline.start.rate.positive() || !c.timeline.duration.rate.positive()) return false;
   if (const auto* m = c.content.media()) {
     if (!m->source.start.rate.positive() || !m->source.duration.rate.positive()) return false;
+  }
+  if (c.origin && (!c.origin->source.start.rate.positive() || !c.origin->source.duration.rate.positive())) {
+    return false;
   }
   return true;
 }

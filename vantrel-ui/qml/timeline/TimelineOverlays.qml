@@ -242,7 +242,7 @@ Item {
             height: overlays.box_height
             color: overlays.with_alpha(TimelineInteraction.clip_drag_color, 0.85)
             border.width: 1
-            border.color: "#FFFFFFFF"
+            border.color: overlays.panel && overlays.panel.move_held ? "#FFFF5555" : "#FFFFFFFF"
             radius: Theme.palette.clip_radius
             Text {
                 objectName: "move_ghost_label"

@@ -175,6 +175,10 @@ Rectangle {
     readonly property bool overlay11_shown: trimming && !!trim_preview.valid         // trim snap line
                                             && !!trim_preview.snapped
     readonly property bool overlay12_shown: single_dragging                        // move ghost
+    // The move ghost is drawn red where the program would refuse the drop for
+    // a linked partner brought along (it runs into a clip, a locked track).
+    readonly property bool move_held: single_dragging && !!move_preview.held
+                                      && TimelineState.linkage_enabled
     readonly property bool overlay13_shown: TimelineInteraction.marquee_active     // rubber band
     readonly property bool list_layer1_shown: group_dragging && !!group_preview.valid // group landing boxes
     readonly property bool list_layer2_shown: group_dragging                        // group ghosts

@@ -154,9 +154,87 @@ MagneticInsert magnetic_insert(const std::vector<ClipRow>& clips, const std::opt
   return {cut.insert_tick, cut.start, cut.same_slot};
 }
 
+namespace {
+
+// Whether the move `out` of `clip` (from `source`) cannot land for the
+// linked partners it brings along. The program brings each partner of a clip the move
+// shifts by as much on its own track, the clips a magnetic insert shifts
+// along the main track included, and refuses the move when one of them
+// would start before 0, sit on a locked track or run into a clip there.
+bool partners_held(const std::vector<TrackRow>& tracks, const TrackRow& source, const ClipRow& clip,
+                   const ClipMoveResult& out) {
+  struct Moved {
+    const TrackRow* track;
+    const ClipRow* clip;
+    std::int64_t start;
+  };
+  std::vector<Moved> moved;
+  auto is_moved = [&](const ClipRow* c) {
+    return std::any_of(moved.begin(), moved.end(), [&](const Moved& m) { return m.clip == c; });
+  };
+  moved.push_back({nullptr, &clip, out.start});
+  if (out.insert) {
+    const TrackRow* main = find_track(tracks, out.track_id);
+    if (main == nullptr) return false;
+    for (const ClipRow& o : main->clips) {
+      if (&o == &clip) continue;
+      std::int64_t now = o.start;
+      if (main == &source && now >= clip.start) now = sat_add(now, -clip.duration);  // the hole closes
+      if (now >= out.start) now = sat_add(now, clip.duration);                       // the room opens
+      if (now != o.start) moved.push_back({main, &o, now});
+    }
+  }
+  std::vector<Moved> partners;
+  for (std::size_t i = 0; i < moved.size(); ++i) {
+    const Moved m = moved[i];
+    const std::int64_t d = sat_add(m.start, -m.clip->start);
+    if (m.clip->link_group.empty() || d == 0) continue;
+    for (const TrackRow& t : tracks) {
+      for (const ClipRow& c : t.clips) {
+        if (c.link_group != m.clip->link_group || is_moved(&c)) continue;
+        moved.push_back({&t, &c, sat_add(c.start, d)});
+        partners.push_back(moved.back());
+      }
+    }
+  }
+  for (const Moved& p : partners) {
+    if (p.start < 0 || p.track->locked) return true;
+    const std::int64_t end = sat_add(p.start, p.clip->duration);
+    for (const ClipRow& c : p.track->clips) {
+      if (&c == p.clip) continue;
+      std::int64_t s = c.start;
+      for (const Moved& m : moved) {
+        if (m.clip == &c) s = m.start;
+      }
+      // The dragged clip lands on its target track, not necessarily here.
+      if (&c == &clip && out.track_id != p.track->id) continue;
+      if (s < end && p.start < sat_add(s, c.duration)) return true;
+    }
+  }
+  return false;
+}
+
+ClipMoveResult resolve_move_alone(const TimelineRecord& timeline, const std::string& track_id,
+                                  const std::string& clip_id, std::int64_t delta, std::int32_t target_lane,
+                                  std::int64_t playhead, std::int64_t threshold, bool magnet);
+
+}  // namespace
+
 ClipMoveResult resolve_move(const TimelineRecord& timeline, const std::string& track_id, const std::string& clip_id,
                             std::int64_t delta, std::int32_t target_lane, std::int64_t playhead,
                             std::int64_t threshold, bool magnet) {
+  ClipMoveResult out = resolve_move_alone(timeline, track_id, clip_id, delta, target_lane, playhead, threshold, magnet);
+  if (!out.valid || out.unchanged) return out;
+  const TrackRow* source = find_track(timeline.tracks, track_id);
+  out.held = partners_held(timeline.tracks, *source, *find_clip(*source, clip_id), out);
+  return out;
+}
+
+namespace {
+
+ClipMoveResult resolve_move_alone(const TimelineRecord& timeline, const std::string& track_id,
+                                  const std::string& clip_id, std::int64_t delta, std::int32_t target_lane,
+                                  std::int64_t playhead, std::int64_t threshold, bool magnet) {
   ClipMoveResult out;
   const auto& tracks = timeline.tracks;
   const TrackRow* source = find_track(tracks, track_id);
@@ -215,6 +293,8 @@ ClipMoveResult resolve_move(const TimelineRecord& timeline, const std::string& t
   out.unchanged = false;
   return out;
 }
+
+}  // namespace
 
 namespace {
 

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace journeys {
 namespace {
 
@@ -32,8 +34,9 @@ int lane_of_kind(RunningApp& app, int kind) {
 }
 
 // Three one-second clips on the main track (1, 2, 3) and the sound of clip 1
-// (clip 4) under it on A1, linked to it.
-void write_pair_project(const fs::path& file, const fs::path& media) {
+// (clip 4) under it on A1, linked to it; with `other_sound_at`, an unlinked
+// half-second sound (clip 5) on A1 from that tick.
+void write_pair_project(const fs::path& file, const fs::path& media, std::optional<std::int64_t> other_sound_at = {}) {
   write_project(file, "Pair", media, 3);
   json project = read_json(file);
   json& tracks = project["timeline"]["tracks"];
@@ -46,9 +49,19 @@ void write_pair_project(const fs::path& file, const fs::path& media) {
   audio["kind"] = "Audio";
   audio["name"] = "Audio 1";
   audio["clips"] = json::array({json::array({4, sound})});
+  project["timeline"]["clip_index"].push_back(json::array({4, 2}));
+  if (other_sound_at) {
+    json other = sound;
+    other["id"] = 5;
+    other["link"] = nullptr;
+    other["timeline"]["start"] = ticks_at_30(*other_sound_at);
+    other["timeline"]["duration"] = ticks_at_30(15);
+    other["content"]["Media"]["source"]["duration"] = ticks_at_30(15);
+    audio["clips"].push_back(json::array({5, other}));
+    project["timeline"]["clip_index"].push_back(json::array({5, 2}));
+  }
   tracks.push_back(json::array({2, audio}));
   project["timeline"]["order"] = json::array({1, 2});
-  project["timeline"]["clip_index"].push_back(json::array({4, 2}));
   std::ofstream(file) << project.dump();
 }
 
@@ -99,6 +112,57 @@ TEST_F(Journey, UnderTheMagnetALinkedPairDraggedPastTheNextClipLeavesNoGap) {
   ASSERT_TRUE(app().click("toolbar_undo"));
   EXPECT_TRUE(app().wait_for([&] { return placed_on(app(), video) == Placed{{"1", 0}, {"2", 30}, {"3", 60}}; }));
   EXPECT_TRUE(app().wait_for([&] { return placed_on(app(), audio) == Placed{{"4", 0}}; }));
+}
+
+// Dragged past the next clip while another sound sits on A1 where its own
+// sound would go: the ghost shows red before the release, the drop is
+// refused and said, and nothing moves.
+TEST_F(Journey, UnderTheMagnetALinkedPairThatCannotLandShowsItInItsGhost) {
+  const fs::path project = root_ / "projects" / "Pair.vantrel";
+  fs::create_directories(project.parent_path());
+  write_pair_project(project, clip_, 40);
+  ASSERT_TRUE(app().start()) << app().diagnostics();
+  ASSERT_TRUE(app().wait_shown("NewProjectCard"));
+  ASSERT_TRUE(app().key("Ctrl+O"));
+  ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Ctrl+O";
+  ASSERT_TRUE(app().choose_file(project));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 5 && app().global("Session", "opening") == false; }))
+      << "the project did not open";
+  ASSERT_EQ(app().global("TimelineState", "magnet_enabled"), true);
+  ASSERT_TRUE(app().click("toolbar_fit"));
+  const int v = lane_of_kind(app(), 0), a = lane_of_kind(app(), 1);
+  ASSERT_GE(v, 0);
+  ASSERT_GE(a, 0);
+  const auto video = static_cast<std::size_t>(v), audio = static_cast<std::size_t>(a);
+  const std::string lane_name = "track_lane:" + std::to_string(v);
+  using Placed = std::vector<std::pair<std::string, std::int64_t>>;
+  const Placed pictures{{"1", 0}, {"2", 30}, {"3", 60}}, sounds{{"4", 0}, {"5", 40}};
+  ASSERT_EQ(placed_on(app(), video), pictures);
+  ASSERT_EQ(placed_on(app(), audio), sounds);
+
+  const Rect lane = app().rect(lane_name);
+  ASSERT_TRUE(app().click(lane_name, {0.02, 0.5}));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == 2; }));
+  const std::string picture = lane_name + "/timeline_clip";
+  ASSERT_TRUE(app().wait_shown(picture + "/body_zone"));
+  const Rect clip = app().rect(picture);
+  ASSERT_GT(clip.w, 0);
+  const double y = lane.y + lane.h / 2, from_x = clip.x + clip.w / 2, to_x = clip.x + 2.5 * clip.w;
+  auto mouse = [&](const char* kind, double x) {
+    json m{{"op", "mouse"}, {"pos", {x, y}}, {"kind", kind}};
+    if (std::string(kind) != "move") m["button"] = "left";
+    return app().call(m).value("ok", false);
+  };
+  ASSERT_TRUE(mouse("press", from_x));
+  for (int i = 1; i <= 8; ++i) ASSERT_TRUE(mouse("move", from_x + (to_x - from_x) * i / 8));
+  EXPECT_TRUE(app().wait_for([&] { return app().prop("timeline_panel_frame", "move_held") == true; }))
+      << "the ghost does not show that the sound cannot land";
+  ASSERT_TRUE(mouse("release", to_x));
+  EXPECT_TRUE(app().wait_for([&] { return !app().text("passing_notice_text").empty(); }))
+      << "the refusal was not said";
+  EXPECT_EQ(placed_on(app(), video), pictures);
+  EXPECT_EQ(placed_on(app(), audio), sounds);
+  EXPECT_EQ(app().prop("timeline_panel_frame", "move_held"), false);
 }
 
 }  // namespace

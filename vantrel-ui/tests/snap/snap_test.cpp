@@ -433,3 +433,50 @@ TEST(SelectionGhosts, SortedByLaneThenStart) {
   EXPECT_EQ(g[1].start, 300);
   EXPECT_EQ(g[2].lane, 1);
 }
+
+// A linked clip's drag is held (its ghost drawn red) exactly where the
+// program would refuse the drop for a partner it brings along, the partners
+// of the clips a magnetic insert shifts included.
+TEST(ResolveMove, HeldWhereALinkedPartnerCannotLand) {
+  // Lane 0 a free video track, lane 1 the main track, lane 2 A1.
+  const auto layout = [](std::vector<ClipRow> sound, bool a1_locked = false) {
+    TimelineRecord tl;
+    tl.tracks = {track("v2", kVideo, {clip("x", 100, 30, "K")}),
+                 track("main", kVideo, {clip("a", 0, 30, "L"), clip("b", 30, 30, "M"), clip("c", 60, 30)}),
+                 track("a1", kAudio, std::move(sound), a1_locked)};
+    return tl;
+  };
+  struct Case {
+    const char* name;
+    TimelineRecord tl;
+    std::string track, clip;
+    std::int64_t delta;
+    std::int32_t lane;
+    bool magnet;
+    std::int64_t start;
+    bool held;
+  } cases[] = {
+      {"its sound under it, dragged past the next clip", layout({clip("sa", 0, 30, "L")}), "main", "a", 50, 1, true,
+       30, false},
+      {"the next clip's sound moves back as its picture does", layout({clip("sa", 0, 30, "L"), clip("sb", 30, 30, "M")}),
+       "main", "a", 50, 1, true, 30, false},
+      {"its sound would run into a sound that stays", layout({clip("sa", 0, 30, "L"), clip("s", 35, 15)}), "main",
+       "a", 50, 1, true, 30, true},
+      {"its sound on a locked A1", layout({clip("sa", 0, 30, "L")}, true), "main", "a", 50, 1, true, 30, true},
+      {"the next clip's sound running on past it would overlap it",
+       layout({clip("sa", 0, 30, "L"), clip("sb", 30, 35, "M")}), "main", "a", 50, 1, true, 30, true},
+      {"without the magnet its sound would start before 0", layout({clip("sx", 20, 30, "K")}), "v2", "x", -90, 0,
+       false, 10, true},
+      {"without the magnet onto a free stretch", layout({clip("sx", 100, 30, "K")}), "v2", "x", 50, 0, false, 150,
+       false},
+      {"a locked A1 holding no partner of what moves", layout({clip("s", 0, 200)}, true), "main", "c", -30, 1, true,
+       30, false},
+      {"put in before a clip whose sound would then run into another",
+       layout({clip("sa", 0, 30, "L"), clip("s", 35, 15)}), "main", "c", -60, 1, true, 0, true},
+  };
+  for (auto& c : cases) {
+    const auto r = resolve_move(c.tl, c.track, c.clip, c.delta, c.lane, 999, 0, c.magnet);
+    EXPECT_EQ(r.start, c.start) << c.name;
+    EXPECT_EQ(r.held, c.held) << c.name;
+  }
+}

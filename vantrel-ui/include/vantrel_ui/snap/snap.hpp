@@ -62,6 +62,9 @@ struct ClipMoveResult {
   bool new_track = false;  // no existing track fits at the lane
   bool unchanged = true;
   bool valid = false;      // false only when the clip was not found
+  // With linkage the move cannot land: a partner brought along by as much
+  // would start before 0, go onto a locked track or run into a clip there.
+  bool held = false;
   bool operator==(const ClipMoveResult&) const = default;
 };
 

@@ -307,6 +307,7 @@ void install_geometry_handlers(UiGlobals& globals) {
     r["new_track"] = m.new_track;
     r["unchanged"] = m.unchanged;
     r["valid"] = m.valid;
+    r["held"] = m.held;
     return r;
   });
   snaps->snap_move_handler.set([record](const QString& track, const QString& clip, qint64 delta, qint64 playhead,
