@@ -46,14 +46,15 @@ function(vantrel_add_tests name)
   # A test that hangs fails on its own after five minutes, named, instead of
   # holding the whole run until the CI gives up on it; ctest also ends what the
   # test started (a virtual display, the program).
-  set(props ENVIRONMENT "NO_COLOR=1" TIMEOUT 300)
+  math(EXPR timeout "300 * ${VANTREL_TIMEOUT_SCALE}")
+  set(props ENVIRONMENT "NO_COLOR=1" TIMEOUT ${timeout})
   if(ARG_MEDIA)
     list(APPEND props FIXTURES_REQUIRED test_media)
   endif()
   if(ARG_LABELS)
     list(APPEND props LABELS "${ARG_LABELS}")
   endif()
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 PROPERTIES ${props})
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES ${props})
 endfunction()
 
 # Nothing drops out of the build silently. vantrel_check_owned_sources(), called

@@ -2,6 +2,8 @@
 
 #include <pthread.h>
 
+#include <system_error>
+
 namespace vantrel_common {
 namespace {
 thread_local std::string t_name;
@@ -22,5 +24,41 @@ void set_current_thread_name(std::string_view name) {
 }
 
 const std::string& current_thread_name() { return t_name; }
+
+bool JobThreads::start(std::string name, std::function<void()> fn) {
+  std::list<Job> finished;
+  std::lock_guard lock(mutex_);
+  if (joining_) return false;
+  for (auto it = jobs_.begin(); it != jobs_.end();) {
+    auto next = std::next(it);
+    if (it->done->load()) finished.splice(finished.end(), jobs_, it);
+    it = next;
+  }
+  for (Job& job : finished) job.thread.join();  // each has returned from its job already
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  try {
+    std::thread thread = spawn_named(std::move(name), [fn = std::move(fn), done]() mutable {
+      fn();
+      fn = nullptr;  // what the job holds goes before the thread counts as done
+      done->store(true);
+    });
+    jobs_.push_back(Job{std::move(thread), std::move(done)});
+  } catch (const std::system_error&) {
+    return false;
+  }
+  return true;
+}
+
+void JobThreads::join_all() {
+  std::list<Job> jobs;
+  {
+    std::lock_guard lock(mutex_);
+    joining_ = true;
+    jobs.swap(jobs_);
+  }
+  for (Job& job : jobs) {
+    if (job.thread.joinable()) job.thread.join();
+  }
+}
 
 }  // namespace vantrel_common

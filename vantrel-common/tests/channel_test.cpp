@@ -72,3 +72,44 @@ TEST(Channel, SendFailsOnceTheReceiverIsGone) {
   EXPECT_FALSE(tx.is_connected());
   EXPECT_EQ(tx.try_send(3), SendError::Disconnected);
 }
+
+// The owner of a thread ends its channel while other copies of the sender are
+// still held elsewhere: a receiver blocked in recv wakes, what was queued is
+// drained or dropped as asked, and every copy's sends fail from then on.
+TEST(Channel, CloseEndsTheChannelForEveryCopyOfTheSender) {
+  using Queued = vantrel_common::Sender<int>::Queued;
+  struct Case {
+    Queued queued;
+    std::vector<int> taken_after_close;
+  };
+  for (const Case& c : {Case{Queued::Drain, {1, 2}}, Case{Queued::Discard, {}}}) {
+    auto [tx, rx] = vantrel_common::unbounded_channel<int>();
+    auto elsewhere = tx;
+    tx.send(1);
+    elsewhere.send(2);
+    tx.close(c.queued);
+    EXPECT_FALSE(elsewhere.send(3));
+    EXPECT_EQ(elsewhere.try_send(4), SendError::Disconnected);
+    EXPECT_FALSE(elsewhere.is_connected());
+    std::vector<int> taken;
+    while (auto v = rx.recv()) taken.push_back(*v);
+    EXPECT_EQ(taken, c.taken_after_close);
+    EXPECT_EQ(std::get<RecvError>(rx.try_recv()), RecvError::Disconnected);
+  }
+
+  // A receiver already waiting wakes at the close, not when the last copy goes.
+  auto [tx, rx] = vantrel_common::unbounded_channel<int>();
+  auto elsewhere = tx;
+  std::thread waiting([rx = std::move(rx)]() mutable { EXPECT_EQ(rx.recv(), std::nullopt); });
+  std::this_thread::sleep_for(20ms);
+  tx.close();
+  waiting.join();
+
+  // A sender blocked on a full bounded channel is let go at the close.
+  auto [btx, brx] = vantrel_common::bounded_channel<int>(1);
+  btx.send(1);
+  std::thread blocked([btx = btx]() mutable { EXPECT_FALSE(btx.send(2)); });
+  std::this_thread::sleep_for(20ms);
+  btx.close();
+  blocked.join();
+}

@@ -144,6 +144,10 @@ struct WorkerConfig {
   // The settings file, read at every request unless settings were given in
   // its place (AgentRequest::UseSettings).
   std::filesystem::path settings_path;
+  // Set by the owner as the program ends: a request taken after it is
+  // stopped as it starts, as the stop flag stops one already running (a
+  // request clears the stop flag as it starts; this one it never clears).
+  std::shared_ptr<const std::atomic<bool>> ending;
 };
 
 // The thread body; returns when every sender of `requests` is gone.

@@ -160,6 +160,9 @@ class Worker {
  private:
   void prompt(const AgentRequest::Prompt& p) {
     stop_->store(false);
+    // The owner sets `ending`, then the stop flag: read after the clear
+    // above, one of the two is seen.
+    if (config_.ending && config_.ending->load()) stop_->store(true);
     if (p.dry_run && plan_.steps.empty()) {
       plan_.conversation_snapshot = conversation_;
     } else if (!p.dry_run && !plan_.steps.empty()) {

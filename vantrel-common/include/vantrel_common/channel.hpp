@@ -2,7 +2,8 @@
 // Channels between threads, bounded and unbounded, with any number of senders
 // and one receiver. The channel closes when the last sender is dropped (the
 // receiver then drains what is left and sees the end) or when the receiver is
-// dropped (sends then fail).
+// dropped (sends then fail), or when a sender closes it for every sender
+// (Sender::close).
 
 #include <atomic>
 #include <chrono>
@@ -31,6 +32,9 @@ struct ChannelState {
   const std::size_t capacity;  // 0: unbounded
   std::size_t senders = 1;
   bool receiver_alive = true;
+  bool closed = false;  // Sender::close: no sender is heard from any more
+
+  bool ended() const { return senders == 0 || closed; }
 
   bool full() const { return capacity != 0 && queue.size() >= capacity; }
 };
@@ -62,8 +66,8 @@ class Sender {
   // Blocks while a bounded channel is full. False when the receiver is gone.
   bool send(T value) {
     std::unique_lock lock(s_->mutex);
-    s_->not_full.wait(lock, [&] { return !s_->receiver_alive || !s_->full(); });
-    if (!s_->receiver_alive) return false;
+    s_->not_full.wait(lock, [&] { return !s_->receiver_alive || s_->closed || !s_->full(); });
+    if (!s_->receiver_alive || s_->closed) return false;
     s_->queue.push_back(std::move(value));
     lock.unlock();
     s_->not_empty.notify_one();
@@ -73,7 +77,7 @@ class Sender {
   // Never blocks; the value is dropped on failure.
   std::optional<SendError> try_send(T value) {
     std::unique_lock lock(s_->mutex);
-    if (!s_->receiver_alive) return SendError::Disconnected;
+    if (!s_->receiver_alive || s_->closed) return SendError::Disconnected;
     if (s_->full()) return SendError::Full;
     s_->queue.push_back(std::move(value));
     lock.unlock();
@@ -83,7 +87,25 @@ class Sender {
 
   bool is_connected() const {
     std::lock_guard lock(s_->mutex);
-    return s_->receiver_alive;
+    return s_->receiver_alive && !s_->closed;
+  }
+
+  // Ends the channel for every sender at once, whoever else still holds a
+  // copy: sending fails from now on, and the receiver sees the end once it has
+  // taken what is queued (Drain) or at once (Discard, the queue is dropped).
+  // How an owner stops its thread without first finding every copy.
+  enum class Queued { Drain, Discard };
+  void close(Queued queued = Queued::Drain) {
+    if (!s_) return;  // moved from
+    std::deque<T> dropped;
+    {
+      std::lock_guard lock(s_->mutex);
+      s_->closed = true;
+      if (queued == Queued::Discard) dropped.swap(s_->queue);
+    }
+    s_->not_empty.notify_all();
+    s_->not_full.notify_all();
+    // `dropped` goes here, outside the lock: a value's destructor may send.
   }
 
  private:
@@ -119,22 +141,22 @@ class Receiver {
   // Blocks for the next value; nullopt once every sender is gone and the queue is empty.
   std::optional<T> recv() {
     std::unique_lock lock(s_->mutex);
-    s_->not_empty.wait(lock, [&] { return !s_->queue.empty() || s_->senders == 0; });
+    s_->not_empty.wait(lock, [&] { return !s_->queue.empty() || s_->ended(); });
     return pop(lock);
   }
 
   std::variant<T, RecvError> try_recv() {
     std::unique_lock lock(s_->mutex);
     if (auto v = pop(lock)) return std::move(*v);
-    return s_->senders == 0 ? RecvError::Disconnected : RecvError::Empty;
+    return s_->ended() ? RecvError::Disconnected : RecvError::Empty;
   }
 
   template <class Rep, class Period>
   std::variant<T, RecvError> recv_timeout(std::chrono::duration<Rep, Period> timeout) {
     std::unique_lock lock(s_->mutex);
-    s_->not_empty.wait_for(lock, timeout, [&] { return !s_->queue.empty() || s_->senders == 0; });
+    s_->not_empty.wait_for(lock, timeout, [&] { return !s_->queue.empty() || s_->ended(); });
     if (auto v = pop(lock)) return std::move(*v);
-    return s_->senders == 0 ? RecvError::Disconnected : RecvError::Timeout;
+    return s_->ended() ? RecvError::Disconnected : RecvError::Timeout;
   }
 
   std::size_t pending() const {

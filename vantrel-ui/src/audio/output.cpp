@@ -116,12 +116,11 @@ AudioOutput AudioOutput::start(AudioHost& host, MixerOptions mixer) {
     if (!stream) return Err{stream.error()};
     if (auto r = (*stream)->play(); !r) return Err{r.error()};
     try {
-      auto thread = vantrel_common::spawn_named(
+      out.mixer_ = std::make_unique<std::thread>(vantrel_common::spawn_named(
           "vantrel-audio-mixer",
           [rx = std::move(rx), ring, clock, rate = config->sample_rate, mixer = std::move(mixer)]() mutable {
             mixer_thread(std::move(rx), *ring, *clock, rate, std::move(mixer));
-          });
-      thread.detach();
+          }));
     } catch (const std::system_error& e) {
       return Err{std::string(e.what())};
     }
@@ -137,7 +136,28 @@ AudioOutput AudioOutput::start(AudioHost& host, MixerOptions mixer) {
   return AudioOutput();
 }
 
-AudioOutput::~AudioOutput() = default;
+AudioOutput::~AudioOutput() { end(); }
+
+AudioOutput& AudioOutput::operator=(AudioOutput&& other) noexcept {
+  if (this == &other) return *this;
+  end();
+  commands_ = std::move(other.commands_);
+  clock_ = std::move(other.clock_);
+  sample_rate_ = other.sample_rate_;
+  stream_ = std::move(other.stream_);
+  mixer_ = std::move(other.mixer_);
+  return *this;
+}
+
+void AudioOutput::end() {
+  // The device stops calling back first, then the mixer is told to end,
+  // whoever else holds the channel, and waited for: nothing of the output
+  // runs on once its owner is gone.
+  stream_.reset();
+  if (commands_ && mixer_) commands_->close(vantrel_common::Sender<AudioCommand>::Queued::Discard);
+  if (mixer_ && mixer_->joinable()) mixer_->join();
+  mixer_.reset();
+}
 
 AudioOutput AudioOutput::clone() const {
   AudioOutput c;

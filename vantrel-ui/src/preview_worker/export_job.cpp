@@ -1,6 +1,6 @@
-// The export job: a detached thread "vantrel-export" per accepted export,
-// working on its own copy of the project; it shares only the running and
-// cancel flags with the preview worker.
+// The export job: a thread "vantrel-export" per accepted export, kept in the
+// export slot, working on its own copy of the project; it shares only the
+// running and cancel flags with the preview worker.
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -207,13 +207,10 @@ void handle_export(WorkerState& w, const WorkerCommand::Export& c) {
   env.ui = w.ctx.ui;
   env.unheard = ve::media_check::unheard_clips_text(w.engine.project(), w.engine.media_faults());
   publish_export_state(w.ui(), ExportStatus{{}, 0, 0, true, false, false});
-  try {
-    vantrel_common::spawn_named("vantrel-export", [env = std::move(env)]() mutable { export_job(std::move(env)); })
-        .detach();
-  } catch (const std::system_error& e) {
-    VLOG_ERROR(kTarget, std::string("failed to spawn export thread: ") + e.what());
+  if (!slot.thread->start("vantrel-export", [env = std::move(env)]() mutable { export_job(std::move(env)); })) {
+    VLOG_ERROR(kTarget, "failed to spawn export thread");
     slot.running->exchange(false);
-    publish_export_state(w.ui(), failed_status(std::string("Export failed to start: ") + e.what()));
+    publish_export_state(w.ui(), failed_status("Export failed to start: no thread could be started"));
   }
 }
 

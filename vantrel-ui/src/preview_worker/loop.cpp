@@ -243,14 +243,12 @@ vantrel_common::Result<PreviewWorker, std::string> PreviewWorker::spawn(WorkerCo
 }
 
 PreviewWorker::~PreviewWorker() {
-  if (export_slot_.worker) export_slot_.worker->close();
-  sender_.reset();
-  // The export job outlives the worker; ended here, it removes its
-  // unfinished file before the process goes.
+  // The export job reports through what the process is about to free: ended
+  // here, it also removes its unfinished file before the process goes.
   if (thread_ && !end_export(std::chrono::seconds(10))) {
-    VLOG_WARN(kTarget, "the export did not end in time; its unfinished file is removed at the next start");
+    VLOG_WARN(kTarget, "the export did not end in time; waiting for it to stop");
   }
-  if (thread_ && thread_->joinable()) thread_->detach();
+  shutdown();
 }
 
 bool PreviewWorker::end_export(std::chrono::milliseconds within) {
@@ -266,9 +264,15 @@ bool PreviewWorker::end_export(std::chrono::milliseconds within) {
 
 void PreviewWorker::shutdown() {
   if (export_slot_.worker) export_slot_.worker->close();
+  // No sender is heard from any more, whoever holds one (a handler, the
+  // assistant): what is queued still runs, the close flow's last autosave
+  // among it, and the thread then ends.
+  if (sender_) sender_->close();
   sender_.reset();
   if (thread_ && thread_->joinable()) thread_->join();
   thread_.reset();
+  // An export still running reports through the port: it is waited for too.
+  if (export_slot_.thread) export_slot_.thread->join_all();
 }
 
 // ---- assistant round trips ----

@@ -210,9 +210,15 @@ vantrel_common::Result<StripWorker, std::string> StripWorker::spawn(std::shared_
   return worker;
 }
 
-StripWorker::~StripWorker() {
+StripWorker::~StripWorker() { stop(); }
+
+void StripWorker::stop() {
+  // Every copy of the sender is ended at once: what is queued is dropped, the
+  // request in hand finishes, and the thread is waited for.
+  if (sender_) sender_->close(vantrel_common::Sender<StripRequest>::Queued::Discard);
   sender_.reset();
-  if (thread_ && thread_->joinable()) thread_->detach();
+  if (thread_ && thread_->joinable()) thread_->join();
+  thread_.reset();
 }
 
 void StripWorker::shutdown() {

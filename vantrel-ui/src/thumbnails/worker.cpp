@@ -98,9 +98,15 @@ vantrel_common::Result<ThumbnailWorker, std::string> ThumbnailWorker::spawn(std:
   return worker;
 }
 
-ThumbnailWorker::~ThumbnailWorker() {
+ThumbnailWorker::~ThumbnailWorker() { stop(); }
+
+void ThumbnailWorker::stop() {
+  // Every copy of the sender is ended at once: what is queued is dropped, the
+  // request in hand finishes, and the thread is waited for.
+  if (sender_) sender_->close(vantrel_common::Sender<ThumbnailRequest>::Queued::Discard);
   sender_.reset();
-  if (thread_ && thread_->joinable()) thread_->detach();
+  if (thread_ && thread_->joinable()) thread_->join();
+  thread_.reset();
 }
 
 void ThumbnailWorker::shutdown() {

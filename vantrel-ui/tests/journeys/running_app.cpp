@@ -90,6 +90,7 @@ bool RunningApp::start() {
   }
   ++starts_;
   buffer_.clear();
+  exit_status_.reset();
   const fs::path socket_path = home_ / ("driver-" + std::to_string(starts_) + ".sock");
   fs::remove(socket_path);
   listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -119,6 +120,10 @@ bool RunningApp::start() {
       "NO_COLOR=1",
       "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin"),
   };
+  // A sanitizer build's settings reach the program it checks.
+  for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
+    if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
+  }
   std::vector<std::string> args{program_path().string(), "--test-driver", socket_path.string()};
   auto c_env = c_args(env);
   auto c_argv = c_args(args);
@@ -160,9 +165,16 @@ bool RunningApp::running() {
   const pid_t r = waitpid(pid_, &status, WNOHANG);
   if (r == pid_) {
     pid_ = -1;
+    exit_status_ = status;
     return false;
   }
   return true;
+}
+
+int RunningApp::exit_status() const {
+  if (!exit_status_) return -1;
+  if (WIFEXITED(*exit_status_)) return WEXITSTATUS(*exit_status_);
+  return WIFSIGNALED(*exit_status_) ? 1000 + WTERMSIG(*exit_status_) : -1;
 }
 
 void RunningApp::kill_now(int signal) {

@@ -12,6 +12,7 @@
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,10 @@ class RunningApp {
   // Sends a signal and waits until the program has ended.
   void kill_now(int signal);
   bool running();
+  // How the program ended, once running() has seen it end: its exit status,
+  // 1000 + the signal that ended it, or -1 while it runs (or was killed
+  // through kill_now).
+  int exit_status() const;
 
   // One request; its reply, or {"ok": false, "error": ...}.
   json call(json request);
@@ -108,6 +113,7 @@ class RunningApp {
   std::string buffer_;
   std::string why_;
   int starts_ = 0;
+  std::optional<int> exit_status_;  // the raw wait status
 };
 
 // The built program's path.

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <thread>
 #include <vector>
 
 #include "vantrel_common/channel.hpp"
@@ -42,7 +43,9 @@ class AudioOutput {
   static AudioOutput start();
   static AudioOutput start(AudioHost& host, MixerOptions mixer = {});
 
-  // A handle sharing the command channel and the clock; it does not own the stream.
+  // A handle sharing the command channel and the clock; it does not own the
+  // stream or the mixer thread, and its commands go nowhere once the handle
+  // start() returned is gone.
   AudioOutput clone() const;
 
   void play(std::int64_t tick);
@@ -60,15 +63,19 @@ class AudioOutput {
   }
 
   AudioOutput(AudioOutput&&) noexcept = default;
-  AudioOutput& operator=(AudioOutput&&) noexcept = default;
+  AudioOutput& operator=(AudioOutput&& other) noexcept;
   ~AudioOutput();
 
  private:
   AudioOutput() : clock_(std::make_shared<PlaybackClock>()) {}
+  void end();
   std::optional<vantrel_common::Sender<AudioCommand>> commands_;
   std::shared_ptr<PlaybackClock> clock_;
   std::uint32_t sample_rate_ = 0;
   std::unique_ptr<OutputStream> stream_;  // only in the handle start() returns
+  // The mixer thread, only in the handle start() returns: its destructor stops
+  // the stream, ends the command channel for every clone and waits for it.
+  std::unique_ptr<std::thread> mixer_;
 };
 
 }  // namespace vantrel_ui::audio

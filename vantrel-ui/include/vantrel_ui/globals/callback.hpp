@@ -34,6 +34,8 @@ namespace vantrel_ui {
 class CallbackSlot {
  public:
   virtual bool installed() const = 0;
+  // Releases the handler and what it holds; invocations do nothing from then on.
+  virtual void clear_handler() = 0;
 
  protected:
   ~CallbackSlot() = default;
@@ -51,10 +53,15 @@ class CallbackOwner {
 
   struct Entry {
     const char* name;
-    const CallbackSlot* slot;
+    CallbackSlot* slot;
   };
   const std::vector<Entry>& callbacks() const { return callbacks_; }
-  void add_callback(const char* name, const CallbackSlot* slot) { callbacks_.push_back({name, slot}); }
+  void add_callback(const char* name, CallbackSlot* slot) { callbacks_.push_back({name, slot}); }
+  // Every slot's handler released (the program's end: before what the
+  // handlers reach is freed).
+  void clear_handlers() {
+    for (const Entry& e : callbacks_) e.slot->clear_handler();
+  }
 
  private:
   std::vector<Entry> callbacks_;
@@ -88,6 +95,7 @@ class Callback<R(A...)> final : public CallbackSlot {
   // Installs the handler, releasing the previous one.
   void set(Handler handler) { handler_ = std::move(handler); }
   void clear() { handler_ = nullptr; }
+  void clear_handler() override { clear(); }
   bool installed() const override { return static_cast<bool>(handler_); }
 
   CallbackKind kind() const { return kind_; }

@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "vantrel_common/channel.hpp"
+#include "vantrel_common/thread.hpp"
 #include "vantrel_engine/engine.hpp"
 #include "vantrel_ui/audio/mix.hpp"
 #include "vantrel_ui/preview_worker/commands.hpp"
@@ -63,11 +64,14 @@ class WorkerQueue {
   std::optional<vantrel_common::Sender<WorkerCommand>> sender_;
 };
 
-// The export job slot: both flags false at start; the job holds clones.
+// The export job slot: both flags false at start; the job holds clones. The
+// job's thread is kept in `thread` so that the worker's owner waits for it
+// (PreviewWorker::shutdown) before what it reports through is freed.
 struct ExportSlot {
   std::shared_ptr<std::atomic<bool>> running = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<std::atomic<bool>> cancel = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<WorkerQueue> worker = std::make_shared<WorkerQueue>();
+  std::shared_ptr<vantrel_common::JobThreads> thread = std::make_shared<vantrel_common::JobThreads>();
 };
 
 // One copied clip: its content only; every other property of a copy made from

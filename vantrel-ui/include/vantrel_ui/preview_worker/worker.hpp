@@ -12,10 +12,10 @@
 //   worker answers: call them from the assistant's worker, never from the UI
 //   thread.
 // - The worker thread ends when every sender is gone and the queue is empty.
-//   shutdown() drops this handle's sender and joins (drop every clone first);
-//   the destructor drops the sender and detaches, never waiting for the
-//   worker; an export still running is cancelled and given a few seconds to
-//   remove its unfinished file.
+//   shutdown() ends the channel for every clone at once (their sends fail
+//   from then on), lets the worker run what is queued, and joins it and a
+//   running export job; the destructor first cancels an export still running
+//   (it removes its unfinished file), then shuts down.
 //
 // The loop: every command it takes passes the target's `admit` first (one of
 // a replaced editor session is dropped there). A frame request, a live
@@ -34,8 +34,8 @@
 // Start-up of the Qt side: build a UiPort implementation, start the thumbnail
 // and strip workers, then PreviewWorker::spawn({engine options, port, their
 // senders, app data dir}); keep the PreviewWorker for the session and hand
-// sender() clones to every callback handler. At exit drop the clones, then
-// call shutdown().
+// sender() clones to every callback handler. At exit call shutdown() (or
+// destroy the handle) before what the port reaches is freed.
 
 #include <chrono>
 #include <cstdint>
@@ -140,8 +140,8 @@ class PreviewWorker {
     vantrel_common::Sender<WorkerCommand> s = *sender_;
     return s.send(std::move(command));
   }
-  // Drops this handle's sender and waits for the thread to end (it ends once
-  // every other sender is gone too).
+  // Ends the channel for every sender, lets the worker run what is queued and
+  // waits for its thread and for an export job still running.
   void shutdown();
   // Cancels the running export, if any, and waits up to `within` for its job
   // to end (its unfinished file is then removed); true when none runs now.

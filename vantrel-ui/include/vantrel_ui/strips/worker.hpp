@@ -91,6 +91,9 @@ class StripWorker {
   void register_media(vm::MediaId media, const std::filesystem::path& path) const;
   // Drops this handle's sender and waits for the thread to end.
   void shutdown();
+  // Ends the channel for every sender, drops what is queued and waits for the
+  // thread (the destructor does this); for the program's end.
+  void stop();
 
  private:
   StripWorker() = default;

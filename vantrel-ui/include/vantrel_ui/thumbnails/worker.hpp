@@ -61,6 +61,9 @@ class ThumbnailWorker {
   vantrel_common::Sender<ThumbnailRequest> sender() const { return *sender_; }
   // Drops this handle's sender and waits for the thread to end.
   void shutdown();
+  // Ends the channel for every sender, drops what is queued and waits for the
+  // thread (the destructor does this); for the program's end.
+  void stop();
 
  private:
   ThumbnailWorker() = default;

@@ -3,6 +3,8 @@
 #include <QMetaProperty>
 #include <QQmlEngine>
 
+#include <type_traits>
+
 namespace vantrel_ui {
 
 namespace {
@@ -40,6 +42,19 @@ void UiGlobals::reset_to_defaults() {
 #define VANTREL_UI_GLOBAL_RESET(Type, accessor) reset_global(accessor##_);
   VANTREL_UI_GLOBALS(VANTREL_UI_GLOBAL_RESET)
 #undef VANTREL_UI_GLOBAL_RESET
+}
+
+namespace {
+template <class T>
+void clear_global_handlers(T* global) {
+  if constexpr (std::is_base_of_v<CallbackOwner, T>) global->clear_handlers();
+}
+}  // namespace
+
+void UiGlobals::clear_handlers() {
+#define VANTREL_UI_GLOBAL_CLEAR(Type, accessor) clear_global_handlers(accessor##_);
+  VANTREL_UI_GLOBALS(VANTREL_UI_GLOBAL_CLEAR)
+#undef VANTREL_UI_GLOBAL_CLEAR
 }
 
 UiGlobals::UiGlobals(QObject* parent)

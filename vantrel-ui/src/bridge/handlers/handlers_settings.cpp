@@ -43,15 +43,11 @@ w::SettingsDialogValues read_dialog(UiGlobals& g) {
   return v;
 }
 
-// Runs `body` on a thread of its own; false when no thread could be started.
-bool start_detached(std::function<void()> body) {
-  try {
-    std::thread(std::move(body)).detach();
-    return true;
-  } catch (const std::system_error& e) {
-    VLOG_ERROR(kTarget, fmt::format("failed to start a background job: {}", e.what()));
-    return false;
-  }
+// Runs `body` on a thread of `jobs`; false when no thread could be started.
+bool start_job(vantrel_common::JobThreads& jobs, const char* name, std::function<void()> body) {
+  if (jobs.start(name, std::move(body))) return true;
+  VLOG_ERROR(kTarget, "failed to start a background job");
+  return false;
 }
 
 // The text of a connection test; the key never reaches the message, and it is
@@ -100,6 +96,7 @@ void fill_settings_dialog(UiGlobals& g, const vs::Settings& settings, const std:
 
 void install_settings_handlers(UiGlobals& globals, SettingsWiring wiring) {
   auto shared = std::make_shared<SettingsWiring>(std::move(wiring));
+  if (!shared->jobs) shared->jobs = std::make_shared<vantrel_common::JobThreads>();
   SettingsState* state = globals.settings_state();
   QPointer<UiGlobals> weak(&globals);
 
@@ -191,7 +188,7 @@ void install_settings_handlers(UiGlobals& globals, SettingsWiring wiring) {
     s->set_connection_message(QString());
     WeakHandle<UiGlobals> handle(g, g->loop());
     ConnectionTestFn test = shared->connection_test;
-    const bool started = start_detached([handle, test, url, model, key, key_env] {
+    const bool started = start_job(*shared->jobs, "vantrel-conn-test", [handle, test, url, model, key, key_env] {
       const auto result = run_connection_test(test, url, model, key, key_env);
       (void)handle.post([result](UiGlobals& ui) {
         SettingsState* st = ui.settings_state();
@@ -209,7 +206,7 @@ void install_settings_handlers(UiGlobals& globals, SettingsWiring wiring) {
     g->settings_state()->set_cache_size(QString::fromUtf8("\u2026"));
     WeakHandle<UiGlobals> handle(g, g->loop());
     const std::filesystem::path folder = shared->cache_folder;
-    start_detached([handle, folder] {
+    start_job(*shared->jobs, "vantrel-cache-size", [handle, folder] {
       const std::string text = w::cache_size_text(w::folder_size(folder));
       (void)handle.post([text](UiGlobals& ui) { ui.settings_state()->set_cache_size(qtext(text)); });
     });

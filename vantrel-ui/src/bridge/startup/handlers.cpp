@@ -150,6 +150,7 @@ void install_handlers(Shell& shell) {
   };
   settings.reveal = reveal;
   if (shell.agent) settings.assistant = shell.agent->requests;
+  settings.jobs = shell.jobs;
   handlers::fill_settings_dialog(g, shell.settings, shell.settings_path, shell.cache_dir);
   g.settings_state()->set_cache_note(QString::fromStdString(shell.values.cache_note));
   handlers::install_settings_handlers(g, std::move(settings));

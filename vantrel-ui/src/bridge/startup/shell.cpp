@@ -4,8 +4,11 @@
 #include "vantrel_ui/globals/all.hpp"
 #include "vantrel_ui/bridge/startup/posted.hpp"
 #include "vantrel_ui/bridge/startup/session_dialogs.hpp"
+#include "vantrel_ui/audio/output.hpp"
 #include "vantrel_ui/platform/display_loss.hpp"
 #include "vantrel_ui/platform/end_requests.hpp"
+#include "vantrel_ui/preview_worker/worker.hpp"
+#include "vantrel_ui/thumbnails/worker.hpp"
 #include "vantrel_ui/platform/folders.hpp"
 #include "vantrel_ui/preview_worker/handlers.hpp"
 #include "vantrel_ui/recent/recent.hpp"
@@ -168,18 +171,26 @@ vantrel_common::Result<AgentWorkerHandle, std::string> spawn_agent_worker(
     fs::path settings_path) {
   auto [tx, rx] = vantrel_common::unbounded_channel<vantrel_ai::worker::AgentRequest>();
   auto stop = std::make_shared<std::atomic<bool>>(false);
+  auto ending = std::make_shared<std::atomic<bool>>(false);
+  auto thread = std::make_shared<AgentThread>(tx, stop, ending);
+  vantrel_ai::worker::WorkerConfig config{std::move(settings_path), ending};
   try {
-    std::thread t = vantrel_common::spawn_named(
-        "vantrel-agent", [session, panel, rx = std::move(rx), stop, settings_path]() mutable {
-          vantrel_ai::worker::agent_worker(*session, *panel, std::move(rx), stop,
-                                           vantrel_ai::worker::WorkerConfig{settings_path});
-        });
-    // Never joined: the thread leaves its loop when the last sender is gone.
-    t.detach();
+    thread->run(vantrel_common::spawn_named(
+        "vantrel-agent", [session, panel, rx = std::move(rx), stop, config]() mutable {
+          vantrel_ai::worker::agent_worker(*session, *panel, std::move(rx), stop, config);
+        }));
   } catch (const std::system_error& e) {
     return vantrel_common::Err{std::string(e.what())};
   }
-  return AgentWorkerHandle{std::move(tx), std::move(stop)};
+  return AgentWorkerHandle{std::move(tx), std::move(stop), std::move(thread)};
+}
+
+void AgentThread::end() {
+  // `ending` before `stop`: a request the thread takes meanwhile sees one of them.
+  ending_->store(true);
+  stop_->store(true);
+  requests_.close(vantrel_common::Sender<vantrel_ai::worker::AgentRequest>::Queued::Discard);
+  if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
 // ---- The program ------------------------------------------------------------------
@@ -214,6 +225,45 @@ int exit_status(const StepResult& result, std::FILE* err) {
   std::fprintf(err, "Error: %s\n", result.error().c_str());
   std::fflush(err);
   return 1;
+}
+
+void release_shell(Shell& shell) {
+  // No handler runs from here on, whatever the markup does as it goes; what
+  // the handlers held (editor commands, senders) is let go with them.
+  if (shell.window) shell.globals().clear_handlers();
+  // 1. What makes work on the UI side.
+  shell.autosave_timer.reset();
+  shell.actions.reset();
+  // 2. The assistant, while the preview worker still answers its questions.
+  if (shell.agent) shell.agent->end();
+  shell.agent.reset();
+  // 3. The short jobs; what they post is refused now that the loop is over.
+  if (shell.jobs) shell.jobs->join_all();
+  // 4. The preview worker: what is queued runs, then it and its export end.
+  shell.session_port.reset();
+  shell.editor.reset();
+  shell.commands.reset();
+  if (shell.preview) {
+    if (!shell.preview->end_export(std::chrono::seconds(10))) {
+      VLOG_WARN(kTarget, "the export did not end in time; waiting for it to stop");
+    }
+    shell.preview->shutdown();
+  }
+  shell.preview.reset();
+  // 5. The workers the preview worker fed.
+  shell.strip_requests.reset();
+  if (shell.strips) shell.strips->stop();
+  shell.strips.reset();
+  if (shell.thumbnails) shell.thumbnails->stop();
+  shell.thumbnails.reset();
+  // 6. The sound.
+  shell.audio.reset();
+  // 7. The UI thread's own objects, the window last.
+  shell.cache_dir.clear();
+  shell.settings_path.clear();
+  shell.settings = {};
+  shell.dialogs.reset();
+  shell.window.reset();
 }
 
 namespace {
@@ -411,13 +461,10 @@ class ApplicationParts final : public ShellParts {
   }
 
   StepResult spawn_font_list(Shell& shell) override {
-    try {
-      std::thread([window = shell.window->as_weak()] {
-        (void)posted::post_font_families(window, vantrel_engine::generator_raster::font_families());
-      }).detach();
-    } catch (const std::system_error&) {
-      return vantrel_common::Err{std::string("failed to spawn thread")};
-    }
+    const bool started = shell.jobs->start("vantrel-fonts", [window = shell.window->as_weak()] {
+      (void)posted::post_font_families(window, vantrel_engine::generator_raster::font_families());
+    });
+    if (!started) return vantrel_common::Err{std::string("failed to spawn thread")};
     return {};
   }
 
@@ -443,29 +490,25 @@ class ApplicationParts final : public ShellParts {
     keep_work_at_exit(&shell);
     auto ran = shell.window->run();
     keep_work_at_exit(nullptr);
-    if (ran) autosave::mark_session_ended(shell.autosave_dir);
+    ran_to_the_end_ = ran.ok();
     return ran;
   }
 
   void release(Shell& shell) override {
-    shell.cache_dir.clear();
-    shell.settings_path.clear();
-    shell.autosave_timer.reset();
-    shell.actions.reset();
-    shell.agent.reset();  // the sender goes: the assistant thread leaves its loop
-    shell.session_port.reset();
-    shell.editor.reset();
-    shell.preview.reset();
-    shell.settings = {};
-    shell.audio.reset();
-    shell.strips.reset();
-    shell.thumbnails.reset();
-    shell.dialogs.reset();
-    shell.window.reset();  // last: the globals and every handler go with it
+    // What the factories handed each other between the steps: the shell is
+    // then the only owner of every worker, and release_shell frees each at
+    // its step.
+    factories_ = {};
+    const fs::path autosave_dir = shell.autosave_dir;
+    release_shell(shell);
+    // The shut-down is clean only once every worker has ended, the last
+    // autosave written.
+    if (ran_to_the_end_) autosave::mark_session_ended(autosave_dir);
   }
 
  private:
   WorkerFactories factories_;
+  bool ran_to_the_end_ = false;
 };
 
 }  // namespace

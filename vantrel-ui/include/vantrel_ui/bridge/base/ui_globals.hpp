@@ -46,6 +46,11 @@ class UiGlobals : public QObject {
   // start each case from fresh globals.
   void reset_to_defaults();
 
+  // Releases every callback's handler, and what each holds, at once: from
+  // then on the markup's calls do nothing. The program's end does this before
+  // it frees what the handlers reach.
+  void clear_handlers();
+
  private:
   std::shared_ptr<UiLoop> loop_;
   // In the fixed construction order.

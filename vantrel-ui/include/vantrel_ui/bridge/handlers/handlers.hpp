@@ -28,6 +28,7 @@
 
 #include "vantrel_ai/worker.hpp"
 #include "vantrel_common/channel.hpp"
+#include "vantrel_common/thread.hpp"
 #include "vantrel_settings/settings.hpp"
 #include "vantrel_ui/audio/output.hpp"
 #include "vantrel_ui/bridge/handlers/editor_commands.hpp"
@@ -89,6 +90,10 @@ struct SettingsWiring {
   // the settings file at every prompt; after a failed save it is handed the
   // chosen settings to use instead, after a good one it reads the file again.
   std::optional<vantrel_common::Sender<vantrel_ai::worker::AgentRequest>> assistant;
+  // Where the folder-size and connection-test jobs run, so that the program's
+  // end waits for them (none: the handlers keep their own, waited for as the
+  // handlers go).
+  std::shared_ptr<vantrel_common::JobThreads> jobs;
 };
 
 // The dialog's fields from the settings read at start-up.

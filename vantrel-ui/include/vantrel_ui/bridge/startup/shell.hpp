@@ -15,9 +15,9 @@
 //   folder, preview worker, assistant worker, UI callbacks and initial values
 //   (with the recent list, the close handlers, the autosave timer and the
 //   recovery offer), font-list thread, then the event loop.
-// A failing step ends start-up with its error; what was made is released in
-// reverse order. No worker thread is joined: each leaves its loop when its
-// channel closes.
+// A failing step ends start-up with its error. Whether start-up failed or the
+// loop ended, what was made is released by release_shell, in the one order it
+// documents: every thread is joined before what it reads is freed.
 //
 // Other parts of the program plug in at two places, each a single function:
 //   make_workers(WorkerFactories&)  (src/bridge/startup/workers.cpp) - how the
@@ -36,6 +36,7 @@
 #include <vantrel_ai/worker.hpp>
 #include <vantrel_common/channel.hpp>
 #include <vantrel_common/result.hpp>
+#include <vantrel_common/thread.hpp>
 #include <vantrel_engine/engine.hpp>
 #include <vantrel_settings/settings.hpp>
 
@@ -48,6 +49,16 @@
 #include <string>
 #include <thread>
 #include <vector>
+
+namespace vantrel_ui::audio {
+class AudioOutput;
+}
+namespace vantrel_ui::preview_worker {
+class PreviewWorker;
+}
+namespace vantrel_ui::thumbnails {
+class ThumbnailWorker;
+}
 
 namespace vantrel_ui::startup {
 
@@ -91,12 +102,39 @@ QVariantList transition_rows();
 
 // ---- The assistant worker -----------------------------------------------------
 
+// The assistant's thread. end() stops the request running (and any taken
+// later), drops what is queued, ends the channel for every sender and waits
+// for the thread; the destructor does the same, so the thread never outlives
+// the last handle. The session it reaches must still answer meanwhile.
+class AgentThread {
+ public:
+  AgentThread(vantrel_common::Sender<vantrel_ai::worker::AgentRequest> requests,
+              std::shared_ptr<std::atomic<bool>> stop, std::shared_ptr<std::atomic<bool>> ending)
+      : requests_(std::move(requests)), stop_(std::move(stop)), ending_(std::move(ending)) {}
+  ~AgentThread() { end(); }
+  AgentThread(const AgentThread&) = delete;
+  AgentThread& operator=(const AgentThread&) = delete;
+  void run(std::thread thread) { thread_ = std::move(thread); }
+  void end();
+
+ private:
+  vantrel_common::Sender<vantrel_ai::worker::AgentRequest> requests_;
+  std::shared_ptr<std::atomic<bool>> stop_;
+  std::shared_ptr<std::atomic<bool>> ending_;
+  std::thread thread_;
+};
+
 struct AgentWorkerHandle {
   vantrel_common::Sender<vantrel_ai::worker::AgentRequest> requests;
   std::shared_ptr<std::atomic<bool>> stop;
+  std::shared_ptr<AgentThread> thread = nullptr;  // none: nothing to end (a test's queue)
+  void end() const {
+    if (thread) thread->end();
+  }
 };
 // Starts the thread "vantrel-agent"; it reports through `panel` and reaches
-// the session through `session`, and ends when every request sender is gone.
+// the session through `session`, and ends at end() or as the last handle
+// goes.
 vantrel_common::Result<AgentWorkerHandle, std::string> spawn_agent_worker(
     std::shared_ptr<vantrel_ai::worker::SessionPort> session, std::shared_ptr<vantrel_ai::worker::PanelPort> panel,
     fs::path settings_path);
@@ -116,9 +154,15 @@ struct Shell {
   // window's callbacks are in place.
   std::vector<std::string> passing_notices;
 
-  // The workers' handles, kept alive until the release steps; their types
-  // belong to the workers (see make_workers).
-  std::shared_ptr<void> thumbnails, strips, audio, preview;
+  // The workers' handles, kept alive until the release steps (see
+  // make_workers and release_shell).
+  std::shared_ptr<thumbnails::ThumbnailWorker> thumbnails;
+  std::shared_ptr<strips::StripWorker> strips;
+  std::shared_ptr<audio::AudioOutput> audio;
+  std::shared_ptr<preview_worker::PreviewWorker> preview;
+  // The short background jobs the handlers start (the font list, a folder's
+  // size, a connection test): waited for before what they post to goes.
+  std::shared_ptr<vantrel_common::JobThreads> jobs = std::make_shared<vantrel_common::JobThreads>();
   // The preview worker's commands as the shell sends them, and its session
   // as the assistant reaches it.
   std::shared_ptr<EditorCommands> editor;
@@ -187,6 +231,26 @@ class ShellParts {
 };
 
 StepResult program_main(ShellParts& parts);
+
+// The program's end, in this one order, each step only after the one before
+// it has finished; a part the shell does not hold is skipped. It runs on the
+// UI thread once the event loop has ended (posting to it is refused from
+// then on), or after a failed start-up step.
+//   1. The UI's own makers of work: the autosave timer, the project actions.
+//   2. The assistant: its request is stopped, its thread joined. It asks the
+//      preview worker for its answers, so it goes first.
+//   3. The background jobs (font list, folder size, connection test): joined.
+//   4. The preview worker: a running export cancelled, every sender ended,
+//      what is queued (the close flow's last autosave) run, its thread and
+//      the export's joined; the engine, its caches and their writer threads
+//      go with it.
+//   5. The strip and thumbnail workers: their queues dropped, their threads
+//      joined (the preview worker was the one that fed them).
+//   6. The audio output: the device stopped, the mixer thread joined.
+//   7. The settings, the dialogs, and last the window with its globals, the
+//      handlers and every closure still posted to it (dropped unrun).
+// No thread of the program runs past this.
+void release_shell(Shell& shell);
 // The real program's parts.
 std::unique_ptr<ShellParts> application_parts();
 
