@@ -59,4 +59,6 @@ target_link_libraries(vantrel-ui-workers
 
 if(VANTREL_BUILD_TESTS AND workers_tests)
   vantrel_add_tests(vantrel-ui-workers-tests MEDIA SOURCES ${workers_tests} LIBS vantrel::ui_workers)
+  # A module's tests reach its own headers beside its sources (src/<module>/).
+  target_include_directories(vantrel-ui-workers-tests PRIVATE ${CMAKE_CURRENT_LIST_DIR}/src)
 endif()

@@ -6,7 +6,11 @@
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_engine/action/arrange.hpp"
-#include "vantrel_ui/preview_worker/handlers.hpp"
+#include "dispatch.hpp"
+#include "refusals.hpp"
+#include "publish.hpp"
+#include "lanes.hpp"
+#include "arrange.hpp"
 
 namespace vantrel_ui::preview_worker {
 

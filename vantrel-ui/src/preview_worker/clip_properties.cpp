@@ -5,7 +5,12 @@
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_models/effects.hpp"
-#include "vantrel_ui/preview_worker/handlers.hpp"
+#include "dispatch.hpp"
+#include "refusals.hpp"
+#include "publish.hpp"
+#include "arrange.hpp"
+#include "clip_properties.hpp"
+#include "project_files.hpp"
 
 namespace vantrel_ui::preview_worker {
 

@@ -5,7 +5,12 @@
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_ui/preview_worker/block_placements.hpp"
-#include "vantrel_ui/preview_worker/handlers.hpp"
+#include "dispatch.hpp"
+#include "refusals.hpp"
+#include "publish.hpp"
+#include "lanes.hpp"
+#include "arrange.hpp"
+#include "clipboard.hpp"
 
 namespace vantrel_ui::preview_worker {
 

@@ -3,7 +3,17 @@
 #include <utility>
 
 #include "vantrel_common/log.hpp"
-#include "vantrel_ui/preview_worker/handlers.hpp"
+#include "dispatch.hpp"
+#include "refusals.hpp"
+#include "publish.hpp"
+#include "lanes.hpp"
+#include "arrange.hpp"
+#include "clipboard.hpp"
+#include "clip_properties.hpp"
+#include "transform.hpp"
+#include "project_files.hpp"
+#include "session_edits.hpp"
+#include "export_job.hpp"
 #include "vantrel_ui/projection/session_rows.hpp"
 
 namespace vantrel_ui::preview_worker {

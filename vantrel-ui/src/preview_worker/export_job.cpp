@@ -10,7 +10,10 @@
 #include "vantrel_common/temp_file.hpp"
 #include "vantrel_engine/export.hpp"
 #include "vantrel_ui/platform/folders.hpp"
-#include "vantrel_ui/preview_worker/handlers.hpp"
+#include "publish.hpp"
+#include "project_files.hpp"
+#include "export_job.hpp"
+#include "vantrel_ui/preview_worker/export_files.hpp"
 
 namespace vantrel_ui::preview_worker {
 

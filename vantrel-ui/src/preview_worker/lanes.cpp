@@ -2,7 +2,9 @@
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_engine/action/arrange.hpp"
-#include "vantrel_ui/preview_worker/handlers.hpp"
+#include "dispatch.hpp"
+#include "publish.hpp"
+#include "lanes.hpp"
 #include "vantrel_ui/projection/session_rows.hpp"
 
 namespace vantrel_ui::preview_worker {

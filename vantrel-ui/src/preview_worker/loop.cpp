@@ -1,4 +1,8 @@
 #include <cmath>
+#include "dispatch.hpp"
+#include "publish.hpp"
+#include "transform.hpp"
+#include "project_files.hpp"
 #include <system_error>
 
 #include <utility>

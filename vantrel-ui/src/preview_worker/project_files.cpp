@@ -12,7 +12,10 @@
 #include "vantrel_engine/media_check.hpp"
 #include "vantrel_models/persist.hpp"
 #include "vantrel_ui/autosave/slots.hpp"
-#include "vantrel_ui/preview_worker/handlers.hpp"
+#include "dispatch.hpp"
+#include "refusals.hpp"
+#include "publish.hpp"
+#include "project_files.hpp"
 
 namespace vantrel_ui::preview_worker {
 

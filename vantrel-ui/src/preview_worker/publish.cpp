@@ -3,7 +3,9 @@
 #include <utility>
 
 #include "vantrel_common/log.hpp"
-#include "vantrel_ui/preview_worker/handlers.hpp"
+#include "publish.hpp"
+#include "project_files.hpp"
+#include "session_edits.hpp"
 #include "vantrel_ui/projection/generator_previews.hpp"
 #include "vantrel_ui/recent/recent.hpp"
 

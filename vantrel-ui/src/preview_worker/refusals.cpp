@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <type_traits>
 
-#include "vantrel_ui/preview_worker/handlers.hpp"
+#include "refusals.hpp"
 
 namespace vantrel_ui::preview_worker {
 

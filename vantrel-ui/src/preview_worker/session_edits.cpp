@@ -3,7 +3,10 @@
 #include <utility>
 
 #include "vantrel_common/log.hpp"
-#include "vantrel_ui/preview_worker/handlers.hpp"
+#include "dispatch.hpp"
+#include "publish.hpp"
+#include "project_files.hpp"
+#include "session_edits.hpp"
 
 namespace vantrel_ui::preview_worker {
 

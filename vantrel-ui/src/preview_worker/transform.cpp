@@ -5,7 +5,10 @@
 
 #include "vantrel_common/log.hpp"
 #include "vantrel_engine/composite.hpp"
-#include "vantrel_ui/preview_worker/handlers.hpp"
+#include "dispatch.hpp"
+#include "refusals.hpp"
+#include "publish.hpp"
+#include "transform.hpp"
 
 namespace vantrel_ui::preview_worker {
 

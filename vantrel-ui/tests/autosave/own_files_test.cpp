@@ -20,7 +20,7 @@
 #include "../platform/temp_dir.hpp"
 #include "vantrel_ui/autosave/autosave.hpp"
 #include "vantrel_ui/platform/folders.hpp"
-#include "vantrel_ui/preview_worker/handlers.hpp"
+#include "vantrel_ui/preview_worker/export_files.hpp"
 #include "vantrel_ui/recent/recent.hpp"
 
 namespace fs = std::filesystem;

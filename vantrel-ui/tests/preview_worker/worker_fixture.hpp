@@ -8,7 +8,19 @@
 #include <random>
 
 #include "recording_port.hpp"
-#include "vantrel_ui/preview_worker/handlers.hpp"
+#include "vantrel_ui/preview_worker/state.hpp"
+#include "preview_worker/dispatch.hpp"
+#include "preview_worker/refusals.hpp"
+#include "preview_worker/publish.hpp"
+#include "preview_worker/lanes.hpp"
+#include "preview_worker/arrange.hpp"
+#include "preview_worker/clipboard.hpp"
+#include "preview_worker/clip_properties.hpp"
+#include "preview_worker/transform.hpp"
+#include "preview_worker/project_files.hpp"
+#include "preview_worker/session_edits.hpp"
+#include "preview_worker/export_job.hpp"
+#include "vantrel_ui/preview_worker/export_files.hpp"
 
 namespace vantrel_ui::preview_worker::testing {
 

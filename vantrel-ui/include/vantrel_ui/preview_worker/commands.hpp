@@ -11,7 +11,7 @@
 // Every command the window makes carries the editor session it was made in
 // (the project the window showed then): the worker refuses it once another
 // project has replaced that one, so nothing meant for one project reaches the
-// next (see `admit` in handlers.hpp).
+// next (see `admit` in src/preview_worker/dispatch.hpp).
 //
 // Ids travel as decimal text exactly as the UI holds them; the worker parses
 // them with parse_id (an optional leading '+', digits only, within unsigned

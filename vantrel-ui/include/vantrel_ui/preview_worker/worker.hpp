@@ -51,7 +51,7 @@
 #include "vantrel_common/result.hpp"
 #include "vantrel_engine/engine.hpp"
 #include "vantrel_ui/preview_worker/commands.hpp"
-#include "vantrel_ui/preview_worker/handlers.hpp"
+#include "vantrel_ui/preview_worker/state.hpp"
 #include "vantrel_ui/preview_worker/port.hpp"
 
 namespace vantrel_ui::preview_worker {

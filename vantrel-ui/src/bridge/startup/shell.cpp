@@ -10,7 +10,7 @@
 #include "vantrel_ui/preview_worker/worker.hpp"
 #include "vantrel_ui/thumbnails/worker.hpp"
 #include "vantrel_ui/platform/folders.hpp"
-#include "vantrel_ui/preview_worker/handlers.hpp"
+#include "vantrel_ui/preview_worker/export_files.hpp"
 #include "vantrel_ui/recent/recent.hpp"
 #include "vantrel_ui/bridge/base/row_model.hpp"
 #include "vantrel_ui/bridge/handlers/handlers.hpp"

@@ -1,0 +1,32 @@
+#pragma once
+// Refusals and notices the window is told of, in the user's words.
+//
+// Threads: the preview worker thread (see state.hpp).
+
+#include "vantrel_ui/preview_worker/state.hpp"
+
+namespace vantrel_ui::preview_worker {
+
+// The user's command being handled was done but gave nothing to show ("No
+// beats were found in the clip's sound"): the window is told so, as of a
+// refusal, once the command ends, when the command is the user's.
+void tell(WorkerState& w, std::string notice);
+// The command being handled is refused for `reason`, in the user's words
+// ("the clip is no longer in the project"): for a refusal its handler finds
+// itself, before the engine is asked. The dispatcher tells the window of it
+// once the command ends, when the command is the user's.
+void refuse(WorkerState& w, std::string reason);
+// The reason of a command made for a clip gone since (deleted by an earlier
+// command), as the user reads it.
+inline constexpr std::string_view kClipGone = "the clip is no longer in the project";
+// An engine refusal of `command` in the user's words, against the project as
+// it stands (a refused edit leaves it as it was): "its sound is on the locked
+// track A1".
+std::string refusal_reason(const ve::EngineError& error, const WorkerCommand& command, const vm::Project& project);
+// What the window says of the user's `command` refused for `reason`:
+// "Couldn't delete: " and the reason. None for a command that is no edit the
+// window tells of (frames, previews, files, the assistant's round trips).
+std::optional<std::string> refusal_notice(const WorkerCommand& command, const vm::Project& project,
+                                          const std::string& reason);
+
+}  // namespace vantrel_ui::preview_worker
