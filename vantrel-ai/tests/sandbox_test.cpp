@@ -398,7 +398,8 @@ TEST(Sandbox, EachLineNamesTheLinkedAndPushedClipsTheEditReached) {
   const std::vector<Step> steps{
       // a at 2x lasts 1.5 s: b and its sound follow its end.
       {"set_clip_speed", {{"clip", ids.clip}, {"speed", 2.0}},
-       "set clip " + a_id + " speed 2x; clips " + b_id + ", " + s_id + " moved by -1.50s"},
+       "set clip " + a_id + " speed 2x (it now lies at 0.00s\xE2\x80\x93" "1.50s); clips " + b_id + ", " + s_id +
+           " moved by -1.50s"},
       // b [45,75) and its sound cut at 2 s: both left parts keep their ids.
       {"split_clip", {{"clip", b}, {"at", 2.0}},
        "split clip " + b_id + " at 2.00s (new clip N); clip " + s_id + " now lasts 0.50s; new clip M as well"},

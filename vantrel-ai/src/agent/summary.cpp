@@ -67,6 +67,11 @@ std::string start_why(double asked, const std::optional<Aftermath::Place>& place
   return placed ? where_it_went(secs(asked), *placed, pushed) : std::string();
 }
 
+// Where a retimed clip lies now that its length changed.
+std::string now_at(const std::optional<Aftermath::Place>& placed) {
+  return placed ? " (it now lies at " + span(placed->start, placed->end) + ")" : std::string();
+}
+
 // "clip 3" or "clips 3, 4" (a long list cut short as the refusals cut it).
 std::string clips_text(const std::vector<std::uint64_t>& ids) {
   return (ids.size() == 1 ? "clip " : "clips ") + validate::id_list_text(ids);
@@ -182,10 +187,12 @@ std::string phrase(const WireCommandVariant& v, const TrackTitles& titles, const
           std::vector<std::string> l;
           if (c.speed) l.push_back("speed " + plain_number(*c.speed) + "x");
           if (c.reversed) l.push_back(*c.reversed ? "reversed" : "forward");
-          return "set clip " + id(c.clip) + " " + (l.empty() ? std::string("retiming unchanged") : join(l));
+          return "set clip " + id(c.clip) + " " + (l.empty() ? std::string("retiming unchanged") : join(l)) +
+                 now_at(placed);
         } else if constexpr (std::is_same_v<T, SetSpeedCurve>) {
-          return c.preset ? "applied " + *c.preset + " speed ramp to clip " + id(c.clip)
-                          : "cleared speed ramp on clip " + id(c.clip);
+          return (c.preset ? "applied " + *c.preset + " speed ramp to clip " + id(c.clip)
+                           : "cleared speed ramp on clip " + id(c.clip)) +
+                 now_at(placed);
         } else if constexpr (std::is_same_v<T, SetClipPitch>) {
           return "set clip " + id(c.clip) + " pitch to " + (c.preserve_pitch ? "preserved" : "follow speed");
         } else if constexpr (std::is_same_v<T, SetClipAudio>) {

@@ -202,6 +202,21 @@ agent::Aftermath aftermath_of(const Before& before, const vm::Project& after, co
                                            detail::seconds(clip->timeline.end_value(), rate), why};
     }
   }
+  // A retime gives the clip another length, and the magnet may move it:
+  // its place is said wherever it changed.
+  if (std::holds_alternative<wire::SetClipSpeed>(command.value) ||
+      std::holds_alternative<wire::SetSpeedCurve>(command.value)) {
+    const std::optional<vm::ClipId> retimed = named_clip(command);
+    const vm::Clip* clip = retimed ? after.clip(*retimed) : nullptr;
+    const auto was = retimed ? before.clips.find(*retimed) : before.clips.end();
+    if (clip && was != before.clips.end() &&
+        (was->second.start.value != clip->timeline.start.value ||
+         was->second.duration.value != clip->timeline.duration.value)) {
+      out.placed = agent::Aftermath::Place{detail::seconds(clip->timeline.start.value, rate),
+                                           detail::seconds(clip->timeline.end_value(), rate),
+                                           agent::Aftermath::Place::Why::Other};
+    }
+  }
   if (done.change.is<TimelineChange::CreatedTrack>()) {
     const vm::TrackId made = done.change.as<TimelineChange::CreatedTrack>().track;
     const vm::Track* track = after.timeline.track(made);
