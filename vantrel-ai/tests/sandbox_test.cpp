@@ -351,6 +351,11 @@ TEST(Sandbox, EachLineSaysWhatTheEditDidBesidesWhatItNames) {
       // own place at the end.
       {"move_clip", {{"clip", b}, {"to_track", ids.video}, {"start", 4.5}},
        "moved clip " + b_id + " to 4.50s on track " + video},
+      // Past the end of the main track the magnet puts it at the end, and
+      // no clip after it moves.
+      {"add_clip", {{"track", ids.video}, {"media", ids.media}, {"source_start", 0.0}, {"source_duration", 1.0}, {"start", 20.0}},
+       "placed media " + media + " (0.00s\xE2\x80\x93" "1.00s of source) at 4.70s on track " + video +
+           " (asked for 20.00s; the magnet put it in at a cut of the main track) (new clip N)"},
   };
   const Told told = run_steps(engine, steps);
   ASSERT_EQ(told.rows.size(), steps.size());
@@ -416,7 +421,8 @@ TEST(Sandbox, EachLineNamesTheLinkedAndPushedClipsTheEditReached) {
   const std::vector<Step> steps{
       // a at 2x lasts 1.5 s: b and its sound follow its end.
       {"set_clip_speed", {{"clip", ids.clip}, {"speed", 2.0}},
-       "set clip " + a_id + " speed 2x; clips " + b_id + ", " + s_id + " moved by -1.50s"},
+       "set clip " + a_id + " speed 2x (it now lies at 0.00s\xE2\x80\x93" "1.50s); clips " + b_id + ", " + s_id +
+           " moved by -1.50s"},
       // b [45,75) and its sound cut at 2 s: both left parts keep their ids.
       {"split_clip", {{"clip", b}, {"at", 2.0}},
        "split clip " + b_id + " at 2.00s (new clip N); clip " + s_id + " now lasts 0.50s; new clip M as well"},
@@ -585,3 +591,71 @@ TEST(Remap, RewritesOnlyTheIdsOfTheirKind) {
 }
 
 }  // namespace
+
+// The rows a prompt made of `steps` shows the user for the calls the program
+// refused, in order.
+std::vector<std::string> refusal_rows(vantrel_engine::Engine& engine, const std::vector<std::pair<std::string, json>>& steps) {
+  std::vector<fake_server::Response> script;
+  for (std::size_t i = 0; i < steps.size(); ++i) {
+    script.push_back(fake_server::stream(
+        {call_chunk(0, std::string("c").append(std::to_string(i)), steps[i].first, steps[i].second.dump()), "data: [DONE]\n"}));
+  }
+  script.push_back(fake_server::stream({fake_server::text_chunk("Done."), "data: [DONE]\n"}));
+  fake_server::Server server(std::move(script));
+  providers::openai_compat::OpenAiCompatProvider provider(server.base_url(), "m", std::nullopt);
+  std::vector<AppliedCommand> plan;
+  validate::SandboxHost host(engine, plan);
+  std::atomic<bool> cancel{false};
+  std::vector<std::string> rows;
+  agent::run_agent(provider, host, agent::EditorView{}, {}, "arrange", {}, cancel, [&](agent::AgentEvent e) {
+    if (const auto* r = std::get_if<agent::AgentEvent::Refused>(&e.value)) rows.push_back(r->text);
+  });
+  return rows;
+}
+
+// The program's own checks refuse a clip on a track of the wrong kind, a
+// picture edit of a sound clip and a sound edit of a picture whose sound is
+// elsewhere; the user reads each as the window words it, with no "lanes"
+// and no calls to make instead, and a track as its header reads while the
+// plan waits (here the plan's first step, a video track on top, makes the
+// user's V1 the copy's V2).
+TEST(Sandbox, TheChecksRefusalsReadAsTheWindowWordsThem) {
+  namespace vm = vantrel_models;
+  using A = vantrel_engine::Action;
+  const vm::Rational r{30, 1};
+  vantrel_engine::Engine engine;
+  auto ids = fixture::build(engine);
+  const uint64_t sound = fixture::created(engine.apply(A::AddClip{
+      vm::TrackId{ids.audio}, vm::MediaId{ids.media}, vm::TimeRange{vm::RationalTime{0, r}, vm::RationalTime{90, r}},
+      vm::RationalTime{0, r}}));
+  ASSERT_TRUE(engine.apply(A::LinkClips{{vm::ClipId{ids.clip}, vm::ClipId{sound}}}).ok());
+  vm::Project nameless = engine.project();
+  for (auto& [id, track] : nameless.timeline.tracks) track.name.clear();
+  engine.replace_project(std::move(nameless));
+  const vm::Timeline& tl = engine.project().timeline;
+  ASSERT_EQ(tl.track_title(vm::TrackId{ids.video}), "V1");
+  const std::string text_track = tl.track_title(vm::TrackId{ids.text});
+  const std::string sound_id = std::to_string(sound);
+  const json title = {{"type", "text"}, {"content", "Hi"}};
+  const std::vector<std::pair<std::pair<std::string, json>, std::string>> cases{
+      {{"add_generated", {{"track", ids.video}, {"start", 6}, {"duration", 1}, {"generator", title}}},
+       "Couldn't add the clip: track V1 cannot hold this kind of clip"},
+      {{"add_clip", {{"track", ids.text}, {"media", ids.media}, {"start", 6}, {"source_start", 0}, {"source_duration", 1}}},
+       "Couldn't add the clip: track " + text_track + " cannot hold this kind of clip"},
+      {{"move_clip", {{"clip", ids.clip}, {"to_track", ids.text}, {"start", 0}}},
+       "Couldn't move the clip: track " + text_track + " cannot hold this kind of clip"},
+      {{"add_effect", {{"clip", sound}, {"effect", "vignette"}}},
+       "Couldn't add the effect: effects change the picture, and a clip on an audio track has none"},
+      {{"set_clip_crop", {{"clip", sound}, {"left", 0.1}}},
+       "Couldn't crop the clip: a clip on an audio track has no picture to crop"},
+      {{"set_clip_audio", {{"clip", ids.clip}, {"volume", 0.5}}},
+       "Couldn't change the sound: its sound is on its linked clip " + sound_id},
+  };
+  std::vector<std::pair<std::string, json>> steps{{"add_track", {{"kind", "video"}, {"name", ""}, {"index", 0}}}};
+  std::vector<std::string> expected;
+  for (const auto& [step, row] : cases) {
+    steps.push_back(step);
+    expected.push_back(row);
+  }
+  EXPECT_EQ(refusal_rows(engine, steps), expected);
+}

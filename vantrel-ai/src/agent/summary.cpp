@@ -5,6 +5,7 @@
 #include "vantrel_ai/providers/openai_compat.hpp"
 #include "vantrel_ai/validate.hpp"
 
+#include <algorithm>
 #include <map>
 
 namespace vantrel_ai::agent {
@@ -44,10 +45,13 @@ std::string join(const std::vector<std::string>& items) {
 
 // Where the edit left the clip, when that is not the place asked for: the
 // line gives the place the project holds, then what was asked and why.
-std::string where_it_went(const std::string& asked, const Aftermath::Place& placed) {
+// `pushed`: clips after it moved right to make room (at the end of the main
+// track none do, and the line does not say they did).
+std::string where_it_went(const std::string& asked, const Aftermath::Place& placed, bool pushed) {
   switch (placed.why) {
     case Aftermath::Place::Why::AtACut:
-      return " (asked for " + asked + "; the magnet put it in at a cut of the main track, and the clips after it moved)";
+      return " (asked for " + asked + "; the magnet put it in at a cut of the main track" +
+             (pushed ? ", and the clips after it moved)" : ")");
     case Aftermath::Place::Why::GapClosed:
       return " (asked for " + asked + "; the magnet closed the gap on the main track)";
     case Aftermath::Place::Why::Other: break;
@@ -59,8 +63,13 @@ std::string span(double start, double end) { return secs(start) + "\xE2\x80\x93"
 std::string start_text(double asked, const std::optional<Aftermath::Place>& placed) {
   return secs(placed ? placed->start : asked);
 }
-std::string start_why(double asked, const std::optional<Aftermath::Place>& placed) {
-  return placed ? where_it_went(secs(asked), *placed) : std::string();
+std::string start_why(double asked, const std::optional<Aftermath::Place>& placed, bool pushed) {
+  return placed ? where_it_went(secs(asked), *placed, pushed) : std::string();
+}
+
+// Where a retimed clip lies now that its length changed.
+std::string now_at(const std::optional<Aftermath::Place>& placed) {
+  return placed ? " (it now lies at " + span(placed->start, placed->end) + ")" : std::string();
 }
 
 // "clip 3" or "clips 3, 4" (a long list cut short as the refusals cut it).
@@ -115,6 +124,8 @@ bool blank(std::string_view name) { return name.find_first_not_of(" \t") == std:
 // removed track took with it.
 std::string phrase(const WireCommandVariant& v, const TrackTitles& titles, const Aftermath& after) {
   const std::optional<Aftermath::Place>& placed = after.placed;
+  const bool pushed = std::any_of(after.moved.begin(), after.moved.end(),
+                                  [](const Aftermath::Moved& m) { return m.by_seconds > 0.0; });
   const auto track = [&](std::uint64_t track_id) { return track_title(titles, track_id); };
   return std::visit(
       [&](const auto& c) -> std::string {
@@ -128,11 +139,11 @@ std::string phrase(const WireCommandVariant& v, const TrackTitles& titles, const
         } else if constexpr (std::is_same_v<T, AddClip>) {
           return "placed media " + id(c.media) + " (" + secs(c.source_start) + "\xE2\x80\x93" +
                  secs(c.source_start + c.source_duration) + " of source) at " + start_text(c.start, placed) +
-                 " on track " + track(c.track) + start_why(c.start, placed);
+                 " on track " + track(c.track) + start_why(c.start, placed, pushed);
         } else if constexpr (std::is_same_v<T, AddGenerated>) {
           return "added " + generator_text(c.generator) + " at " + start_text(c.start, placed) + " for " +
                  secs(placed ? placed->end - placed->start : c.duration) + " on track " + track(c.track) +
-                 (placed ? where_it_went(secs(c.start) + " for " + secs(c.duration), *placed) : std::string());
+                 (placed ? where_it_went(secs(c.start) + " for " + secs(c.duration), *placed, pushed) : std::string());
         } else if constexpr (std::is_same_v<T, SetGenerator>) {
           return "changed clip " + id(c.clip) + " to " + generator_text(c.generator);
         } else if constexpr (std::is_same_v<T, SetClipTransform>) {
@@ -178,10 +189,12 @@ std::string phrase(const WireCommandVariant& v, const TrackTitles& titles, const
           std::vector<std::string> l;
           if (c.speed) l.push_back("speed " + plain_number(*c.speed) + "x");
           if (c.reversed) l.push_back(*c.reversed ? "reversed" : "forward");
-          return "set clip " + id(c.clip) + " " + (l.empty() ? std::string("retiming unchanged") : join(l));
+          return "set clip " + id(c.clip) + " " + (l.empty() ? std::string("retiming unchanged") : join(l)) +
+                 now_at(placed);
         } else if constexpr (std::is_same_v<T, SetSpeedCurve>) {
-          return c.preset ? "applied " + *c.preset + " speed ramp to clip " + id(c.clip)
-                          : "cleared speed ramp on clip " + id(c.clip);
+          return (c.preset ? "applied " + *c.preset + " speed ramp to clip " + id(c.clip)
+                           : "cleared speed ramp on clip " + id(c.clip)) +
+                 now_at(placed);
         } else if constexpr (std::is_same_v<T, SetClipPitch>) {
           return "set clip " + id(c.clip) + " pitch to " + (c.preserve_pitch ? "preserved" : "follow speed");
         } else if constexpr (std::is_same_v<T, SetClipAudio>) {
@@ -201,10 +214,10 @@ std::string phrase(const WireCommandVariant& v, const TrackTitles& titles, const
         } else if constexpr (std::is_same_v<T, TrimClip>) {
           const std::string asked = span(c.start, c.start + c.duration);
           return "trimmed clip " + id(c.clip) + " to " + (placed ? span(placed->start, placed->end) : asked) +
-                 (placed ? where_it_went(asked, *placed) : std::string());
+                 (placed ? where_it_went(asked, *placed, pushed) : std::string());
         } else if constexpr (std::is_same_v<T, MoveClip>) {
           return "moved clip " + id(c.clip) + " to " + start_text(c.start, placed) + " on track " + track(c.to_track) +
-                 start_why(c.start, placed);
+                 start_why(c.start, placed, pushed);
         } else if constexpr (std::is_same_v<T, RemoveClip>) {
           return "removed clip " + id(c.clip);
         } else if constexpr (std::is_same_v<T, RemoveTrack>) {
@@ -225,7 +238,7 @@ std::string phrase(const WireCommandVariant& v, const TrackTitles& titles, const
           return "shifted clips on track " + track(c.track) + " from " + secs(c.from) + " by " + signed_secs(c.delta);
         } else if constexpr (std::is_same_v<T, RippleInsert>) {
           return "ripple-inserted media " + id(c.media) + " at " + start_text(c.at, placed) + " on track " +
-                 track(c.track) + " (later clips moved right)" + start_why(c.at, placed);
+                 track(c.track) + " (later clips moved right)" + start_why(c.at, placed, pushed);
         } else if constexpr (std::is_same_v<T, LinkClips>) {
           std::vector<std::string> l;
           for (auto v : c.clips) l.push_back(id(v));

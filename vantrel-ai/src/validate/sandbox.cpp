@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <concepts>
 #include <map>
+#include <regex>
 #include <unordered_map>
 
 namespace vantrel_ai::validate {
@@ -201,6 +202,21 @@ agent::Aftermath aftermath_of(const Before& before, const vm::Project& after, co
                                            detail::seconds(clip->timeline.end_value(), rate), why};
     }
   }
+  // A retime gives the clip another length, and the magnet may move it:
+  // its place is said wherever it changed.
+  if (std::holds_alternative<wire::SetClipSpeed>(command.value) ||
+      std::holds_alternative<wire::SetSpeedCurve>(command.value)) {
+    const std::optional<vm::ClipId> retimed = named_clip(command);
+    const vm::Clip* clip = retimed ? after.clip(*retimed) : nullptr;
+    const auto was = retimed ? before.clips.find(*retimed) : before.clips.end();
+    if (clip && was != before.clips.end() &&
+        (was->second.start.value != clip->timeline.start.value ||
+         was->second.duration.value != clip->timeline.duration.value)) {
+      out.placed = agent::Aftermath::Place{detail::seconds(clip->timeline.start.value, rate),
+                                           detail::seconds(clip->timeline.end_value(), rate),
+                                           agent::Aftermath::Place::Why::Other};
+    }
+  }
   if (done.change.is<TimelineChange::CreatedTrack>()) {
     const vm::TrackId made = done.change.as<TimelineChange::CreatedTrack>().track;
     const vm::Track* track = after.timeline.track(made);
@@ -290,12 +306,62 @@ std::string plain_message(const std::string& message) {
   return one_word ? message.substr(colon + 2) : message;
 }
 
+// The track a command puts a clip on, or moves one to.
+std::optional<vm::TrackId> target_track(const WireCommand& command) {
+  return std::visit(
+      [](const auto& c) -> std::optional<vm::TrackId> {
+        using T = std::decay_t<decltype(c)>;
+        if constexpr (std::is_same_v<T, wire::AddClip> || std::is_same_v<T, wire::AddGenerated> ||
+                      std::is_same_v<T, wire::RippleInsert>) {
+          return vm::TrackId{c.track};
+        } else if constexpr (std::is_same_v<T, wire::MoveClip>) {
+          return vm::TrackId{c.to_track};
+        } else {
+          return std::nullopt;
+        }
+      },
+      command.value);
+}
+
+// A refusal of the gate in the words the window gives the same refusal: the
+// gate speaks to the model of "lanes" and of the calls to make instead, and
+// names tracks by the headers of the plan's copy, which the user does not
+// see while the plan is made.
+std::string gate_said(const std::string& text, const WireCommand& command, const vm::Project& project,
+                      const agent::TrackTitles& shown) {
+  const vm::Timeline& timeline = project.timeline;
+  std::smatch m;
+  // "track V1 is a video lane; ..." and "clip 3 cannot live on track T1 (text lane)".
+  static const std::regex kind_mismatch("^(?:track (.+) is an? \\w+ lane; .*|clip \\d+ cannot live on track (.+) \\(\\w+ lane\\))$");
+  if (std::regex_match(text, m, kind_mismatch)) {
+    const std::string header = m[1].matched ? m[1].str() : m[2].str();
+    std::optional<vm::TrackId> track = target_track(command);
+    if (!track || timeline.track_title(*track) != header) {
+      track.reset();
+      for (vm::TrackId id : timeline.order) {
+        if (timeline.track_title(id) == header) track = id;
+      }
+    }
+    return "track " + (track ? shown_track(shown, timeline, *track) : header) + " cannot hold this kind of clip";
+  }
+  static const std::regex no_picture("^clip \\d+ is on an audio lane; (effects|transitions|there is no frame).*$");
+  if (std::regex_match(text, m, no_picture)) {
+    if (m[1] == "there is no frame") return "a clip on an audio track has no picture to crop";
+    return m[1].str() + " change the picture, and a clip on an audio track has none";
+  }
+  static const std::regex sound_elsewhere("^clip \\d+ is not on an audio lane; its audio plays through linked clip (\\d+).*$");
+  if (std::regex_match(text, m, sound_elsewhere)) return "its sound is on its linked clip " + m[1].str();
+  static const std::regex no_sound("^clip \\d+ is not on an audio lane and has no linked audio companion.*$");
+  if (std::regex_match(text, no_sound)) return "the clip has no sound";
+  return fault_of(text);
+}
+
 }  // namespace
 
 std::string refusal_said(const std::string& text, const std::optional<vantrel_engine::EngineError>& error,
                          const WireCommand& command, const vm::Project& project, const agent::TrackTitles& shown) {
   using vantrel_engine::EngineError;
-  if (!error) return fault_of(text);
+  if (!error) return gate_said(text, command, project, shown);
   const vm::Timeline& timeline = project.timeline;
   const auto track = [&](vm::TrackId id) { return shown_track(shown, timeline, id); };
   const std::optional<vm::ClipId> named = named_clip(command);
