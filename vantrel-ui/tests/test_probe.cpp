@@ -148,6 +148,7 @@ void Probe::fresh_globals() {
 }
 
 void Probe::apply_project(const QVariantMap& record) { globals_->session()->apply_project(record); }
+void Probe::replace_project() { globals_->app_state()->drop_typed_values(); }
 void Probe::advance_revision() { globals_->session()->advance_revision(); }
 void Probe::advance_session_epoch() { globals_->session()->advance_session_epoch(); }
 void Probe::command_sent(int seq) { globals_->app_state()->command_sent(static_cast<std::uint64_t>(seq)); }

@@ -31,6 +31,8 @@ class Probe : public CallLog {
   Q_INVOKABLE void fresh_globals();
   // Sets a global's property from the program side (the way the shell will).
   Q_INVOKABLE void apply_project(const QVariantMap& record);
+  // What the window does as the version of another project comes in.
+  Q_INVOKABLE void replace_project();
   Q_INVOKABLE void advance_revision();
   Q_INVOKABLE void advance_session_epoch();
   // The editor's command `seq` has gone to the worker; a version that holds

@@ -70,7 +70,11 @@ Item {
     // A layer opened (its content is loaded).
     function layer_opened(layer) {
         const holder = stack.Window.activeFocusItem
-        if (held_before === null && holder && !inside(holder, stack))
+        // With no holder the window is not active (a file dialog of the
+        // desktop over it, whose choice opened this layer): the keys go back
+        // to the box that held them before it.
+        if (held_before === null && !holder) held_before = held_outside
+        else if (held_before === null && !inside(holder, stack))
             held_before = in_popup(holder) ? held_outside : holder
         if (!layer.returns_keys) keys_return = false
         const top = topmost()
@@ -79,6 +83,9 @@ Item {
     // A layer closed: the keys go to the layer now on top, or back where they
     // were before the stack opened.
     function layer_closed(layer) {
+        // A layer may learn only while open that what it was for replaced
+        // what held the keys (a project that did open, not one that failed).
+        if (!layer.returns_keys) keys_return = false
         const top = topmost()
         if (top) {
             const holder = stack.Window.activeFocusItem

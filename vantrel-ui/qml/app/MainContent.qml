@@ -196,15 +196,27 @@ FocusScope {
             // not even into a box that held them, and a drag under way ends
             // as cancelled, until the project shows.
             DialogLayer {
+                id: opening_layer
                 name: "opening"
                 objectName: "opening_notice_host"
                 open: Session.opening
                 width: root.width
                 height: main_content.height
                 sourceComponent: OpeningNoticeHost {}
-                // What held the keys belonged to the project being replaced.
-                returns_keys: false
-                onOpenChanged: if (open) AppState.end_gesture(this)
+                // What held the keys belonged to the project replaced, once
+                // one is; a file that fails to open leaves the project, and
+                // the box that held the keys, as they were.
+                property bool replaced: false
+                returns_keys: !replaced
+                // Forgotten once the stack has read it as the layer closed.
+                onOpenChanged: {
+                    if (open) AppState.end_gesture(this)
+                    else Qt.callLater(() => { if (!opening_layer.open) opening_layer.replaced = false })
+                }
+                Connections {
+                    target: AppState
+                    function onTyped_values_dropped() { if (opening_layer.open) opening_layer.replaced = true }
+                }
             }
         }
     }

@@ -54,6 +54,18 @@ bool edits_clips(const WorkerCommand& command) {
       },
       command.value);
 }
+// The commands whose outcome the window cannot tell from what it sent, so it
+// holds its keys until a version that holds them shows (see the window's
+// `AppState::drop_sent_for`); undo and redo publish on every step.
+bool window_waits_for(const WorkerCommand& command) {
+  return std::visit(
+      [](const auto& c) {
+        using C = WorkerCommand;
+        return one_of<std::decay_t<decltype(c)>, C::DuckUnderVoice, C::FitFill, C::RemoveParamKeyframe,
+                      C::RetimeKeyframes, C::RemoveKeyframes, C::Undo, C::Redo>;
+      },
+      command.value);
+}
 // The first clip the command was worked out from that no longer lies as the
 // window showed it, or none.
 const ShownPlacement* moved_since_shown(const WorkerState& w, const WorkerCommand& command) {
@@ -194,6 +206,9 @@ void dispatch(WorkerState& w, WorkerCommand command) {
     if (command.seq != 0) w.commands_done = command.seq;
     w.running_command = 0;
     refuse(w, "the clip changed on the timeline before the edit reached it; try again");
+    // The window holds its keys for the version of such a command (a
+    // removal of keyframes, say): one comes, as the project stands.
+    if (window_waits_for(command)) publish_projection(w);
     tell_window(w, command, w.engine.refusals());
     return;
   }
@@ -334,8 +349,12 @@ void dispatch(WorkerState& w, WorkerCommand command) {
   // An edit the engine refused (a locked track, a rule of the model) still
   // publishes the project as it stands: a pane that shows what it sent
   // until the project comes back shows the stored values again, never a
-  // change the project did not take.
-  if (edit && w.engine.refusals() != refused && w.projections == published) publish_projection(w);
+  // change the project did not take. So does a command the window holds its
+  // keys for, whatever stopped it (a duck under voice with no voice beside
+  // it): the keys go on at once, not after the wait's limit.
+  if (w.projections == published && ((edit && w.engine.refusals() != refused) || window_waits_for(command))) {
+    publish_projection(w);
+  }
   tell_window(w, command, refused);
 }
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -83,6 +84,34 @@ TEST_F(DialogKeys, AnOpenDialogTakesEveryKeyAndGivesThemBackWhenItCloses) {
   // The keys are the box's again.
   ASSERT_TRUE(app().key("Up"));
   EXPECT_TRUE(app().wait_for([&] { return rotation() == 1; }, 10s)) << first_clip_text();
+}
+
+// A box of the inspector holds the keys when Ctrl+O chooses a file that is no
+// project: the error box opens as the desktop's file dialog closes, while the
+// window has no holder of the keys. Enter closes the error box; the keys are
+// the box's again, so a Delete after it edits the box's text, never the clip
+// selected behind it.
+TEST_F(DialogKeys, KeysGoBackToTheBoxAfterTheErrorOfAFileChosen) {
+  ASSERT_NO_FATAL_FAILURE(open_long_project_with_clip_1_selected(3));
+  const std::string box = "transform_rotation/value_input";
+  ASSERT_TRUE(app().wait_shown(box)) << "the inspector shows no rotation";
+  ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"transform_rotation"}));
+  ASSERT_TRUE(app().click(box));
+  ASSERT_TRUE(app().wait_for([&] { return box_has_keys(box); }, 5s)) << "the box has no keys";
+  const fs::path bad = root_ / "media" / "Not a project.vantrel";
+  std::ofstream(bad) << "not a project";
+
+  ASSERT_TRUE(app().key("Ctrl+O"));
+  ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Ctrl+O";
+  ASSERT_TRUE(app().choose_file(bad));
+  ASSERT_TRUE(app().wait_shown("ErrorDialog")) << "no error for a file that is no project";
+  ASSERT_TRUE(app().key("Return"));
+  ASSERT_TRUE(app().wait_for([&] { return !app().shown("ErrorDialog"); }, 5s)) << "the error box stayed";
+  ASSERT_TRUE(app().wait_for([&] { return box_has_keys(box); }, 5s)) << "the keys did not go back to the box";
+  ASSERT_TRUE(app().key("Delete"));
+  ASSERT_NO_FATAL_FAILURE(settle());
+  EXPECT_EQ(projection_clips().size(), 3u) << "the Delete removed the clip behind";
+  EXPECT_EQ(app().global("Session", "dirty"), false) << "the project was marked";
 }
 
 }  // namespace

@@ -232,11 +232,19 @@ TEST(WorkerSound, DuckingNeedsAnOverlappingClipOnAVoiceLane) {
   f.media_clip(voice_lane, m, 0, 90);  // ends where the music starts
   ASSERT_TRUE(f.engine.apply(vantrel_engine::Action::SetTrackDuckSource{voice_lane, true}));
   const auto steps = f.engine.history().undo_len();
+  const vm::Project before = f.project();
   Capture cap;
-  pw::dispatch(f.w, C::DuckUnderVoice{WorkerFixture::id(music)});
+  C duck{C::DuckUnderVoice{WorkerFixture::id(music)}};
+  duck.seq = 7;
+  pw::dispatch(f.w, std::move(duck));
   EXPECT_TRUE(cap.contains("duck-under-voice: no voice-lane clips overlap the selected music"));
   EXPECT_EQ(f.engine.history().undo_len(), steps);
-  EXPECT_EQ(f.published(), 0u);
+  // The project as it stands comes back all the same: the window holds its
+  // keys until a version of the duck shows.
+  const auto all = f.port->snapshot().projections;
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all.back()->commands_done, 7u);
+  EXPECT_EQ(all.back()->project, before);
 }
 
 // Voice clips that overlap the music and are never heard (a voice file
@@ -270,8 +278,12 @@ TEST(WorkerSound, DuckingUnderVoicesNeverHeardChangesNothingAndIsSaid) {
     const auto steps = f.engine.history().undo_len();
     const auto revision = f.engine.revision();
 
-    pw::dispatch(f.w, WorkerFixture::by_user(C::DuckUnderVoice{WorkerFixture::id(music)}));
+    C duck = WorkerFixture::by_user(C::DuckUnderVoice{WorkerFixture::id(music)});
+    duck.seq = 9;
+    pw::dispatch(f.w, std::move(duck));
     EXPECT_EQ(f.project(), before);
+    ASSERT_FALSE(f.port->snapshot().projections.empty()) << "no version of the duck for the window's keys";
+    EXPECT_EQ(f.port->snapshot().projections.back()->commands_done, 9u);
     EXPECT_EQ(f.engine.history().undo_len(), steps);
     EXPECT_EQ(f.engine.revision(), revision);
     const auto said = f.port->snapshot();
@@ -338,7 +350,9 @@ TEST(WorkerSound, DuckingAndBeatsOnAClipWithSound) {
   EXPECT_TRUE(cap.contains("clear-beats ignored: unparsable clip id"));
   EXPECT_TRUE(cap.contains("detect-beats ignored: unparsable clip id"));
   EXPECT_EQ(f.engine.history().undo_len(), before);
-  EXPECT_EQ(f.published(), published + 2);
+  // Only the duck, whose version the window's keys wait for, sends the
+  // project back as it stands.
+  EXPECT_EQ(f.published(), published + 3);
 }
 
 // "Detect beats" on a steady tone finds none: the clip, the history and the

@@ -142,6 +142,46 @@ TEST(WorkerRefusals, WhatTheProgramSendsByItselfIsRefusedWithoutANotice) {
   }
 }
 
+// The window holds its keys after a command whose outcome it cannot tell
+// from what it sent (a fit, a removal of keyframes) until a version holding
+// that command shows. Refused by its handler, such a command still sends the
+// project as it stands, so the keys go on at once.
+TEST(WorkerRefusals, ACommandTheWindowWaitsForSendsAVersionWhenRefused) {
+  const struct {
+    const char* kind;
+    std::function<C(Refusals&)> command;
+  } cases[] = {
+      {"keyframes removed from a clip that moved since the window showed it",
+       [](Refusals& r) {
+         C c{C::RemoveKeyframes{r.id(r.other), 100}};
+         c.placed = {r.shown(r.other, 60)};
+         return c;
+       }},
+      {"keyframes retimed on a clip that moved since",
+       [](Refusals& r) {
+         C c{C::RetimeKeyframes{r.id(r.other), 100, 110}};
+         c.placed = {r.shown(r.other, 60)};
+         return c;
+       }},
+      {"a fit of a clip deleted since", [](Refusals&) { return C{C::FitFill{"999", false, 0}}; }},
+      {"a keyframe removed from a clip deleted since",
+       [](Refusals&) { return C{C::RemoveParamKeyframe{"999", vm::ClipParam::opacity(), 0}}; }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Refusals r;
+    const vm::Project before = r.f.project();
+    C command = WorkerFixture::by_user(c.command(r));
+    command.seq = 41;
+    pw::dispatch(r.f.w, std::move(command));
+    EXPECT_EQ(r.f.project(), before);
+    const auto said = r.f.port->snapshot();
+    ASSERT_FALSE(said.projections.empty()) << "no version of the refused command";
+    EXPECT_EQ(said.projections.back()->commands_done, 41u);
+    EXPECT_EQ(said.projections.back()->project, before);
+  }
+}
+
 // A command that goes through, or one refused before it, leaves no notice
 // for the next: each says only its own refusal.
 TEST(WorkerRefusals, ANoticeSaysOnlyItsOwnCommandsRefusal) {

@@ -474,6 +474,7 @@ TestCase {
         for (const call of ["delete_clips", "split_clip", "undo", "open_project", "send_prompt"])
             compare(Probe.count(call), 0, call)
         compare(Session.error_message, "Disk full")
+        Probe.replace_project()
         Session.opening = false
         wait(0)
         verify(!exists("opening_notice_host"))
