@@ -74,6 +74,11 @@ bool same_state(const std::optional<files::Info>& a, const std::optional<files::
          a->mtime_sec == b->mtime_sec && a->mtime_nsec == b->mtime_nsec;
 }
 
+// Whether who may read the file can have changed since `a` was seen.
+bool same_access(const std::optional<files::Info>& a, const std::optional<files::Info>& b) {
+  return a && b && a->permissions == b->permissions && a->own == b->own;
+}
+
 // What of this clip an export reads: its picture on a shown visual track;
 // its own sound where it is heard (a muted track is not, a hidden one is)
 // and its file has sound to hear.
@@ -216,14 +221,18 @@ std::vector<vm::MediaId> MediaCheck::refresh(const vm::Project& project) {
   for (const auto& [id, media] : project.media_iter()) {
     std::error_code ec;
     std::optional<files::Info> info = files::status(media.path, ec);
-    // Read as a decoder reads it: a permission taken away or given back
-    // changes neither its size nor its time.
-    std::error_code read_ec;
-    if (info) (void)files::File::open_regular(media.path, read_ec);
     Seen now;
     auto old = seen_.find(id);
     const bool known = old != seen_.end() && old->second.path == media.path;
-    if (known && same_state(old->second.info, info) && old->second.error == ec && old->second.read_error == read_ec) {
+    const bool as_seen = known && same_state(old->second.info, info) && old->second.error == ec;
+    // Read as a decoder reads it, since a permission taken away or given
+    // back changes neither its size nor its time. A file that read well and
+    // is as it was, its permissions and owner too, is not opened again: this
+    // runs before every projection.
+    std::error_code read_ec;
+    const bool read_well = as_seen && !old->second.read_error && same_access(old->second.info, info);
+    if (info && !read_well) (void)files::File::open_regular(media.path, read_ec);
+    if (as_seen && old->second.read_error == read_ec) {
       now = std::move(old->second);
     } else {
       now.path = media.path;
