@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "temp_folder.hpp"
+#include "test_frames.hpp"
 #include "vantrel_common/log.hpp"
 
 using namespace vantrel_cache::diskcache;
@@ -25,18 +26,12 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const FrameSpec kSpec{4, 2, "yuv420p"};
-constexpr std::size_t kFrame = 1000;
-constexpr int kFrames = 70;  // past the first flush of 64 appends
+using test_frames::frame;
+using test_frames::kFrame;
+using test_frames::kFrames;
+using test_frames::kSpec;
 
 SourceFingerprint fingerprint() { return {"/media/damaged.mp4", 1000, 42}; }
-
-// Each frame's bytes differ from every other's and from zeros.
-std::vector<std::uint8_t> frame(int pts) {
-  std::vector<std::uint8_t> out(kFrame);
-  for (std::size_t i = 0; i < out.size(); ++i) out[i] = static_cast<std::uint8_t>(1 + (pts * 7 + i) % 250);
-  return out;
-}
 
 FrameCache open_cache(const fs::path& folder) {
   auto c = FrameCache::open(folder, 1 << 24);
