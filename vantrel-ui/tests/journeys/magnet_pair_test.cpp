@@ -65,25 +65,39 @@ void write_pair_project(const fs::path& file, const fs::path& media, std::option
   std::ofstream(file) << project.dump();
 }
 
-TEST_F(Journey, UnderTheMagnetALinkedPairDraggedPastTheNextClipLeavesNoGap) {
-  const fs::path project = root_ / "projects" / "Pair.vantrel";
-  fs::create_directories(project.parent_path());
-  write_pair_project(project, clip_);
-  ASSERT_TRUE(app().start()) << app().diagnostics();
-  ASSERT_TRUE(app().wait_shown("NewProjectCard"));
-  ASSERT_TRUE(app().key("Ctrl+O"));
-  ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Ctrl+O";
-  ASSERT_TRUE(app().choose_file(project));
-  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 4 && app().global("Session", "opening") == false; }))
-      << "the project did not open";
-  ASSERT_EQ(app().global("TimelineState", "magnet_enabled"), true);
-  ASSERT_TRUE(app().click("toolbar_fit"));
-  const int v = lane_of_kind(app(), 0), a = lane_of_kind(app(), 1);
-  ASSERT_GE(v, 0);
-  ASSERT_GE(a, 0);
-  const auto video = static_cast<std::size_t>(v), audio = static_cast<std::size_t>(a);
-  const std::string lane_name = "track_lane:" + std::to_string(v);
-  using Placed = std::vector<std::pair<std::string, std::int64_t>>;
+using Placed = std::vector<std::pair<std::string, std::int64_t>>;
+
+// The pair's project (with another sound on A1 at `other_sound_at`, when
+// given) opened through Ctrl+O with the magnet on and the view fitted; its
+// picture and sound tracks found by kind.
+class MagnetPair : public Journey {
+ protected:
+  void open_pair_project(std::optional<std::int64_t> other_sound_at, std::size_t clips) {
+    const fs::path project = root_ / "projects" / "Pair.vantrel";
+    fs::create_directories(project.parent_path());
+    write_pair_project(project, clip_, other_sound_at);
+    ASSERT_TRUE(app().start()) << app().diagnostics();
+    ASSERT_TRUE(app().wait_shown("NewProjectCard"));
+    ASSERT_TRUE(app().key("Ctrl+O"));
+    ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Ctrl+O";
+    ASSERT_TRUE(app().choose_file(project));
+    ASSERT_TRUE(app().wait_for([&] { return clip_count() == clips && app().global("Session", "opening") == false; }))
+        << "the project did not open";
+    ASSERT_EQ(app().global("TimelineState", "magnet_enabled"), true);
+    ASSERT_TRUE(app().click("toolbar_fit"));
+    const int v = lane_of_kind(app(), 0), a = lane_of_kind(app(), 1);
+    ASSERT_GE(v, 0);
+    ASSERT_GE(a, 0);
+    video = static_cast<std::size_t>(v);
+    audio = static_cast<std::size_t>(a);
+    lane_name = "track_lane:" + std::to_string(v);
+  }
+  std::size_t video = 0, audio = 0;
+  std::string lane_name;
+};
+
+TEST_F(MagnetPair, UnderTheMagnetALinkedPairDraggedPastTheNextClipLeavesNoGap) {
+  ASSERT_NO_FATAL_FAILURE(open_pair_project(std::nullopt, 4));
   ASSERT_EQ(placed_on(app(), video), (Placed{{"1", 0}, {"2", 30}, {"3", 60}}));
   ASSERT_EQ(placed_on(app(), audio), (Placed{{"4", 0}}));
 
@@ -117,25 +131,8 @@ TEST_F(Journey, UnderTheMagnetALinkedPairDraggedPastTheNextClipLeavesNoGap) {
 // Dragged past the next clip while another sound sits on A1 where its own
 // sound would go: the ghost shows red before the release, the drop is
 // refused and said, and nothing moves.
-TEST_F(Journey, UnderTheMagnetALinkedPairThatCannotLandShowsItInItsGhost) {
-  const fs::path project = root_ / "projects" / "Pair.vantrel";
-  fs::create_directories(project.parent_path());
-  write_pair_project(project, clip_, 40);
-  ASSERT_TRUE(app().start()) << app().diagnostics();
-  ASSERT_TRUE(app().wait_shown("NewProjectCard"));
-  ASSERT_TRUE(app().key("Ctrl+O"));
-  ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Ctrl+O";
-  ASSERT_TRUE(app().choose_file(project));
-  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 5 && app().global("Session", "opening") == false; }))
-      << "the project did not open";
-  ASSERT_EQ(app().global("TimelineState", "magnet_enabled"), true);
-  ASSERT_TRUE(app().click("toolbar_fit"));
-  const int v = lane_of_kind(app(), 0), a = lane_of_kind(app(), 1);
-  ASSERT_GE(v, 0);
-  ASSERT_GE(a, 0);
-  const auto video = static_cast<std::size_t>(v), audio = static_cast<std::size_t>(a);
-  const std::string lane_name = "track_lane:" + std::to_string(v);
-  using Placed = std::vector<std::pair<std::string, std::int64_t>>;
+TEST_F(MagnetPair, UnderTheMagnetALinkedPairThatCannotLandShowsItInItsGhost) {
+  ASSERT_NO_FATAL_FAILURE(open_pair_project(40, 5));
   const Placed pictures{{"1", 0}, {"2", 30}, {"3", 60}}, sounds{{"4", 0}, {"5", 40}};
   ASSERT_EQ(placed_on(app(), video), pictures);
   ASSERT_EQ(placed_on(app(), audio), sounds);
