@@ -34,7 +34,7 @@ HeldKeys::~HeldKeys() {
 
 bool HeldKeys::eventFilter(QObject* watched, QEvent* event) {
   const auto type = event->type();
-  if (watched != window_ || (type != QEvent::KeyPress && type != QEvent::KeyRelease) || event == handing_on_) {
+  if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || watched != window_ || event == handing_on_) {
     return QObject::eventFilter(watched, event);
   }
   // Keys pressed while others wait go after them, in order.

@@ -14,6 +14,7 @@
 
 class QKeyEvent;
 class QQuickWindow;
+class QWindow;
 
 namespace vantrel_ui {
 
@@ -36,7 +37,9 @@ class HeldKeys : public QObject {
   void post_hand_on();
   void hand_on();
 
-  QPointer<QQuickWindow> window_;
+  // A plain window: the filter still sees the events of a window being
+  // destroyed, when it is no longer a Qt Quick window.
+  QPointer<QWindow> window_;
   QPointer<AppState> app_;
   std::deque<std::unique_ptr<QKeyEvent>> held_;
   // The held key being handed on now, which passes.
