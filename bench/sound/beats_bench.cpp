@@ -5,8 +5,8 @@
 // kick), a swing band at 140 from a loud first beat at 0 s, rock at 120
 // fading in from -60 dB, syncopated funk at 85, 95, 100, 105, 110 and 120
 // (made at 22050 Hz, and read from 48 and 44.1 kHz files as "Detect beats"
-// reads them), three minutes of rock (for
-// the cost), and a click track under the "Ramp up" preset. For each it
+// reads them), three minutes of rock (for the cost), and a click track
+// under the "Ramp up" preset. For each it
 // prints the share of beats with a mark within one frame at 24 fps, the
 // marks farther than a frame from every beat, the detection's time
 // (processor and wall, best of 7) and whether the row meets its goal, for

@@ -659,15 +659,16 @@ bool too_fine(const std::vector<double>& totals) {
 }
 
 // How strongly the onsets from frame lo to hi repeat `lag` frames before and
-// after them and at the next five multiples of it (each the best of a frame either way), as
-// the tempo search scores a lag: a pulse repeats at two beats, three, a bar
-// and more, where a spacing that syncopation makes does not.
+// after them and at the next five multiples of it (each the best of a frame
+// either way), as the tempo search scores a lag: a pulse repeats at two
+// beats, three, a bar and more, where a spacing that syncopation makes does
+// not.
 double repeats(const std::vector<float>& o, std::size_t lo, std::size_t hi, double lag) {
   double score = 0.0;
   for (std::size_t k = 1; k <= 6; ++k) {
     const auto at = static_cast<std::size_t>(std::lround(static_cast<double>(k) * lag));
     double best = 0.0;
-    for (std::size_t l = at - 1; l <= at + 1; ++l) {
+    for (std::size_t l = std::max<std::size_t>(at, 2) - 1; l <= at + 1; ++l) {
       double sum = 0.0;
       std::size_t count = 0;
       for (std::size_t t = lo; t < hi; ++t) {
@@ -691,8 +692,10 @@ double repeats(const std::vector<float>& o, std::size_t lo, std::size_t hi, doub
 // intervals, halved in a stretch where what lies halfway between them is of
 // their rank, doubled where every other beat is not of the others' rank
 // (neither where the tempo would leave 60 to 200 beats a minute), each the
-// median of three neighbours. A gap left by a pause takes the period before
-// it.
+// median of three neighbours. A stretch tracked at a spacing that is no
+// level of the clip's tempo, where the onsets repeat more at that tempo,
+// takes the level its neighbours chose. A gap left by a pause takes the
+// period before it.
 std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, const std::vector<std::size_t>& beats,
                                double per_minute, double seed) {
   const std::size_t frames = o.size(), n = beats.size();
