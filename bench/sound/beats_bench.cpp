@@ -3,8 +3,10 @@
 // 60, 90, 120, 150 and 180 beats a minute and swung at 120, 4 s of silence
 // before it, 4 bars at 100 then 5 at 140, a jazz ride pattern at 140 (no
 // kick), a swing band at 140 from a loud first beat at 0 s, rock at 120
-// fading in from -60 dB, syncopated funk at 100, three minutes of rock (for
-// the cost), and a click track under the "Ramp up" preset. For each it
+// fading in from -60 dB, syncopated funk at 85, 95, 100, 105, 110 and 120
+// (made at 22050 Hz, and read from 48 and 44.1 kHz files as "Detect beats"
+// reads them), three minutes of rock (for the cost), and a click track
+// under the "Ramp up" preset. For each it
 // prints the share of beats with a mark within one frame at 24 fps, the
 // marks farther than a frame from every beat, the detection's time
 // (processor and wall, best of 7) and whether the row meets its goal, for
@@ -96,6 +98,23 @@ int g_short_now = 0;
 
 const Detect kNow = [](std::span<const float> s, uint32_t rate) { return vantrel_audio::beats::estimate_beats(s, rate); };
 const Detect kBefore = [](std::span<const float> s, uint32_t rate) { return beats_before::estimate_beats(s, rate); };
+
+// `track` as "Detect beats" reads it from a stereo file at its own rate:
+// mono at 22050 Hz.
+std::vector<float> as_read(const drum_tracks::Track& track) {
+  sound_test::TempDir dir;
+  const auto path = dir / "track.wav";
+  sound_test::write_wav(path, track.rate, 2, sound_test::to_stereo(track.samples));
+  auto mono = vantrel_decoder::audio::playback::open_audio_source(path, 22050);
+  std::vector<float> samples;
+  std::vector<float> block(2 * 16384);
+  for (;;) {
+    auto n = vantrel_decoder::audio::playback::read_audio_samples(*mono, block);
+    if (!n || *n == 0) break;
+    for (std::size_t i = 0; i < *n; ++i) samples.push_back(0.5f * (block[2 * i] + block[2 * i + 1]));
+  }
+  return samples;
+}
 
 // A click track on a 30 fps timeline whose clip gets the "Ramp up" preset:
 // the marks each detection places on the timeline against the clicks the
@@ -189,6 +208,16 @@ int main() {
     const auto [now, before] = timed(kNow, kBefore, t.samples, t.rate);
     if (!print_row(t.name, "now", t, now)) ++g_short_now;
     print_row(t.name, "before", t, before);
+  }
+  // The funk from 48 and 44.1 kHz files, as the program reads them.
+  for (uint32_t rate : {48000u, 44100u}) {
+    for (double bpm : drum_tracks::kFunkTempos) {
+      const drum_tracks::Track t = drum_tracks::funk(bpm, 32, 0.6, rate);
+      const std::string name = t.name + ", " + (rate == 48000 ? "48" : "44.1") + " kHz file";
+      const auto [now, before] = timed(kNow, kBefore, as_read(t), 22050);
+      if (!print_row(name, "now", t, now)) ++g_short_now;
+      print_row(name, "before", t, before);
+    }
   }
   ramped_clicks();
   if (g_short_now == 0) std::printf("now: every row meets its goal\n");

@@ -640,12 +640,62 @@ double median_interval(const std::vector<std::size_t>& beats) {
   return d[d.size() / 2];
 }
 
+// Whether hits a beat apart (loudness totals, in order) are twice the beat:
+// syncopation puts kicks between the beats and leaves a beat with a hi-hat
+// alone, so every other beat and the rest both hold hits of every rank. Twice
+// the beat is told by its many faint hits (one in three or more), which fall
+// more on one parity than the other.
+bool too_fine(const std::vector<double>& totals) {
+  const std::vector<bool> faint = faint_hits(totals);
+  std::size_t faint_count[2] = {0, 0}, count[2] = {0, 0};
+  for (std::size_t i = 0; i < faint.size(); ++i) {
+    ++count[i % 2];
+    if (faint[i]) ++faint_count[i % 2];
+  }
+  const double share[2] = {static_cast<double>(faint_count[0]) / static_cast<double>(std::max<std::size_t>(count[0], 1)),
+                           static_cast<double>(faint_count[1]) / static_cast<double>(std::max<std::size_t>(count[1], 1))};
+  return 3 * (faint_count[0] + faint_count[1]) >= faint.size() &&
+         std::min(share[0], share[1]) < 0.75 * std::max(share[0], share[1]);
+}
+
+// How strongly the onsets from frame lo to hi repeat `lag` frames before and
+// after them and at the next five multiples of it (each the best of a frame
+// either way), as the tempo search scores a lag: a pulse repeats at two
+// beats, three, a bar and more, where a spacing that syncopation makes does
+// not.
+double repeats(const std::vector<float>& o, std::size_t lo, std::size_t hi, double lag) {
+  double score = 0.0;
+  for (std::size_t k = 1; k <= 6; ++k) {
+    const auto at = static_cast<std::size_t>(std::lround(static_cast<double>(k) * lag));
+    double best = 0.0;
+    for (std::size_t l = std::max<std::size_t>(at, 2) - 1; l <= at + 1; ++l) {
+      double sum = 0.0;
+      std::size_t count = 0;
+      for (std::size_t t = lo; t < hi; ++t) {
+        if (t + l < o.size()) {
+          sum += static_cast<double>(o[t]) * o[t + l];
+          ++count;
+        }
+        if (t >= l) {
+          sum += static_cast<double>(o[t]) * o[t - l];
+          ++count;
+        }
+      }
+      if (count > 0) best = std::max(best, sum / static_cast<double>(count));
+    }
+    score += best;
+  }
+  return score;
+}
+
 // The period of the music's beat at each frame: the tracked beats'
 // intervals, halved in a stretch where what lies halfway between them is of
 // their rank, doubled where every other beat is not of the others' rank
 // (neither where the tempo would leave 60 to 200 beats a minute), each the
-// median of three neighbours. A gap left by a pause takes the period before
-// it.
+// median of three neighbours. A stretch tracked at a spacing that is no
+// level of the clip's tempo, where the onsets repeat more at that tempo,
+// takes the level its neighbours chose. A gap left by a pause takes the
+// period before it.
 std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, const std::vector<std::size_t>& beats,
                                double per_minute, double seed) {
   const std::size_t frames = o.size(), n = beats.size();
@@ -654,6 +704,9 @@ std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, c
   for (std::size_t i = 0; i + 1 < n; ++i) interval[i] = static_cast<double>(beats[i + 1] - beats[i]);
   const double gap = 1.8 * median_interval(beats);
   std::vector<double> scaled = interval;
+  // For the intervals of a stretch that followed syncopation, the level of
+  // the clip's tempo nearest them; 0 elsewhere.
+  std::vector<double> kept_level(interval.size(), 0.0);
   // Runs of beats without a gap, [begin, end).
   for (std::size_t run = 0; run < n;) {
     std::size_t run_end = run + 1;
@@ -665,6 +718,23 @@ std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, c
       if (end - begin < 4) continue;
       const double bpm = per_minute * static_cast<double>(end - begin - 1) /
                          static_cast<double>(beats[end - 1] - beats[begin]);
+      // A stretch whose spacing is no level of the tempo found for the whole
+      // clip (neither it, half nor twice it) is a new tempo only where its
+      // onsets repeat at its spacing more than at that tempo's nearest
+      // level; else the tracker followed what syncopation lays between the
+      // beats (kicks a dotted eighth apart), and the stretch keeps the beat.
+      {
+        const double spacing = per_minute / bpm;
+        const double level = seed * std::exp2(std::round(std::log2(spacing / seed)));
+        if (std::abs(std::log(spacing / level)) > std::log(1.15) && level >= 2.0) {
+          const std::size_t lo = beats[begin], hi = beats[end - 1];
+          const double own = repeats(o, lo, hi, spacing), theirs = repeats(o, lo, hi, level);
+          if (theirs > own) {
+            for (std::size_t i = begin; i < end && i + 1 < run_end; ++i) kept_level[i] = level;
+            continue;
+          }
+        }
+      }
       HitSet on, between, parity[2];
       for (std::size_t i = begin; i < end; ++i) {
         const Loudness l = hit_at(a, beats[i]);
@@ -676,33 +746,50 @@ std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, c
       const bool first_stronger = sum_of(parity[0].typical()) >= sum_of(parity[1].typical());
       const HitSet& weaker = parity[first_stronger ? 1 : 0];
       const HitSet& stronger = parity[first_stronger ? 0 : 1];
-      // Syncopation puts kicks between the beats and leaves a beat with a
-      // hi-hat alone: then every other beat and the rest both hold hits of
-      // every rank. Twice the beat is told by its many faint hits (one in
-      // three or more), which fall more on one parity than the other.
-      const std::vector<bool> faint = faint_hits(on.totals());
-      std::size_t faint_count[2] = {0, 0}, count[2] = {0, 0};
-      for (std::size_t i = 0; i < faint.size(); ++i) {
-        ++count[i % 2];
-        if (faint[i]) ++faint_count[i % 2];
+      // Halving the period holds when what lies between the beats is of
+      // their rank, unless the beats and what lies between them, taken
+      // together, are too fine a pulse themselves: syncopation puts kicks
+      // on the off-beats without making them beats.
+      std::vector<double> halved;
+      {
+        const std::vector<double> at = on.totals(), mid = between.totals();
+        for (std::size_t i = 0; i < at.size(); ++i) {
+          halved.push_back(at[i]);
+          if (i < mid.size()) halved.push_back(mid[i]);
+        }
       }
-      const double share[2] = {static_cast<double>(faint_count[0]) / static_cast<double>(std::max<std::size_t>(count[0], 1)),
-                               static_cast<double>(faint_count[1]) / static_cast<double>(std::max<std::size_t>(count[1], 1))};
-      const bool too_fine = 3 * (faint_count[0] + faint_count[1]) >= faint.size() &&
-                            std::min(share[0], share[1]) < 0.75 * std::max(share[0], share[1]);
       if (bpm * 2.0 <= kFastest * 1.05 &&
-          (same_rank(between, on) || (one_steady_sound(between, on) && tempo_prior(2.0 * bpm) > tempo_prior(bpm)))) {
+          (same_rank(between, on) || (one_steady_sound(between, on) && tempo_prior(2.0 * bpm) > tempo_prior(bpm))) &&
+          !too_fine(halved)) {
         factor = 0.5;
       } else if (bpm / 2.0 >= kSlowest / 1.05 &&
                  ((!same_rank(weaker, stronger) &&
                    !(one_steady_sound(weaker, stronger) && tempo_prior(bpm) >= tempo_prior(0.5 * bpm))) ||
-                  too_fine)) {
+                  too_fine(on.totals()))) {
         factor = 2.0;
       }
       // The interval after a stretch's last beat, into the next, is its own.
       for (std::size_t i = begin; i < end && i + 1 < run_end; ++i) scaled[i] = interval[i] * factor;
     }
     run = run_end;
+  }
+  // Such a stretch keeps the beat its neighbours chose (the nearest stretch
+  // judged on its own, as a level of the clip's tempo): half or twice that
+  // tempo where they did.
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (kept_level[i] == 0.0) continue;
+    double chosen = kept_level[i];
+    for (std::size_t d = 1; d < n; ++d) {
+      if (i >= d && kept_level[i - d] == 0.0) {
+        chosen = scaled[i - d];
+        break;
+      }
+      if (i + d + 1 < n && kept_level[i + d] == 0.0) {
+        chosen = scaled[i + d];
+        break;
+      }
+    }
+    scaled[i] = kept_level[i] * std::exp2(std::round(std::log2(chosen / kept_level[i])));
   }
   for (std::size_t i = 0; i + 1 < n; ++i) {
     if (interval[i] > gap) scaled[i] = i > 0 ? scaled[i - 1] : (i + 2 < n ? scaled[i + 1] : interval[i]);
@@ -875,21 +962,24 @@ std::vector<double> estimate_beats(std::span<const float> samples, uint32_t samp
   for (float& v : o) v /= scale;
 
   // A first pass from one tempo finds the beat, or half or twice it, and
-  // how the tempo moves; a second follows the beat itself. Both track on
+  // how the tempo moves; a second follows the beat itself, an interval at
+  // most a quarter away from the period found there: syncopated hits a
+  // dotted eighth apart, or the last hits of a bar before the end, lie a
+  // third off the beat and pull no mark to them. Both track on
   // pairs of frames, which is plenty to follow the onsets and a quarter of
   // the work; each beat then takes the stronger frame of its pair.
   const double seed = estimate_period(o, per_minute);
   std::vector<float> pairs((o.size() + 1) / 2);
   for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i] = std::max(o[2 * i], 2 * i + 1 < o.size() ? o[2 * i + 1] : 0.0f);
-  auto follow = [&](const std::vector<float>& period, double away) {
+  auto follow = [&](const std::vector<float>& period, double reach, double away) {
     std::vector<float> paired(pairs.size());
     for (std::size_t i = 0; i < pairs.size(); ++i) paired[i] = 0.5f * period[2 * i];
-    std::vector<std::size_t> found = track(pairs, {std::move(paired), 1.6, away});
+    std::vector<std::size_t> found = track(pairs, {std::move(paired), reach, away});
     for (std::size_t& b : found) b = 2 * b + 1 < o.size() && o[2 * b + 1] > o[2 * b] ? 2 * b + 1 : 2 * b;
     return where_sounding(a, o, found);
   };
-  std::vector<std::size_t> beats = follow(std::vector<float>(o.size(), static_cast<float>(seed)), 2.0);
-  beats = follow(beat_period(a, o, beats, per_minute, seed), 20.0);
+  std::vector<std::size_t> beats = follow(std::vector<float>(o.size(), static_cast<float>(seed)), 1.6, 2.0);
+  beats = follow(beat_period(a, o, beats, per_minute, seed), 1.25, 20.0);
   beats = where_periodic(o, beats);
   // The tracker ends a sequence on the first and last onsets it can reach:
   // a pickup before the first beat or the last stroke of a fill after the

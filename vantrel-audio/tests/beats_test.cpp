@@ -138,8 +138,9 @@ TEST(EstimateBeats, SofterOffBeatsDoNotDoubleTheTempo) {
 // each part. A jazz ride felt at 140 is marked at 140, not on 2 and 4
 // alone; a swing band's loud first beat at 0 s has its mark; music fading
 // in from -60 dB is marked from its first beat a listener hears (-45 dBFS);
-// syncopated funk keeps its beat, three in four marked at least, few
-// strays.
+// syncopated funk keeps its beat at every tempo from 85 to 120, neither
+// marked on the eighths nor at the kicks' dotted-eighth spacing, three in
+// four marked at least, few strays.
 TEST(EstimateBeats, MarksEveryBeatOfMusicAndNothingElse) {
   using namespace drum_tracks;
   std::vector<Track> tracks = judged_tracks();

@@ -357,8 +357,10 @@ inline Track then(Track first, double gap, const Track& second, std::string name
 // at 60, 90, 120, 150 and 180 beats a minute and swung at 120; 4 s of silence
 // before it; 4 bars at 100 then 5 at 140; the jazz ride pattern at 140; a
 // swing band at 140 from a loud first beat at 0 s; rock at 120 fading in
-// from -60 dB; syncopated funk at 100; clicks at 120 (last, for the
+// from -60 dB; syncopated funk at 85 to 120; clicks at 120 (last, for the
 // benchmark).
+inline constexpr double kFunkTempos[] = {85.0, 95.0, 100.0, 105.0, 110.0, 120.0};
+
 inline std::vector<Track> judged_tracks(uint32_t rate = 22050) {
   std::vector<Track> out;
   for (double bpm : {60.0, 90.0, 120.0, 150.0, 180.0}) {
@@ -371,7 +373,9 @@ inline std::vector<Track> judged_tracks(uint32_t rate = 22050) {
   out.push_back(jazz_ride(140, 32, 0.6, rate));
   out.push_back(swing(140, 40, 0.6, rate));
   out.push_back(faded_in(rock("rock 120", {{120, 32}}, 0.0, false, 0.6, rate), -60.0, 11.0));
-  out.push_back(funk(100, 32, 0.6, rate));
+  // Funk felt at each tempo, the beat a dotted eighth or an eighth from the
+  // kicks' spacing whatever the tempo, is marked at that tempo.
+  for (double bpm : kFunkTempos) out.push_back(funk(bpm, 32, 0.6, rate));
   out.push_back(clicks(120, 20, 0.0, 0.6, rate));
   return out;
 }

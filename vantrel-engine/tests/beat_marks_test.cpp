@@ -33,13 +33,17 @@ void expect_marks_on_the_beats(const drum_tracks::Track& t, const std::vector<do
 // jazz ride, a swing band from a loud first beat, music fading in and
 // syncopated funk get their marks (every beat, every heard one, or three in
 // four for the funk) and no stray ones, in the source ticks the project keeps
-// and on the timeline, for a clip that starts 3 s into the timeline.
+// and on the timeline, for a clip that starts 3 s into the timeline. The
+// funk is read from 44.1 kHz files too: the hits then fall elsewhere
+// between the analysis frames, and the beat must not move with them.
 TEST(DetectBeats, MarksEveryBeatOfGeneratedTracksAndNothingElse) {
-  for (const drum_tracks::Track& t : drum_tracks::judged_tracks(48000)) {
-    SCOPED_TRACE(t.name);
+  std::vector<drum_tracks::Track> tracks = drum_tracks::judged_tracks(48000);
+  for (double bpm : drum_tracks::kFunkTempos) tracks.push_back(drum_tracks::funk(bpm, 32, 0.6, 44100));
+  for (const drum_tracks::Track& t : tracks) {
+    SCOPED_TRACE(t.name + " at " + std::to_string(t.rate) + " Hz");
     SoundSession s;
-    const auto m = s.add_media("track.wav", sound_test::to_stereo(t.samples));
-    const auto ticks = static_cast<int64_t>(t.samples.size() / 1600);
+    const auto m = s.add_media("track.wav", sound_test::to_stereo(t.samples), true, -1, t.rate);
+    const auto ticks = static_cast<int64_t>(t.samples.size() * 30 / t.rate);
     const auto c = s.add_clip(s.audio, m, 0, 90, ticks);
     apply_ok(s.engine, Action::DetectBeats{c});
     std::vector<double> stored;

@@ -33,17 +33,18 @@ struct SoundSession {
         .track;
   }
 
-  // A 48 kHz stereo WAV in the pool; its ticks count at 30 fps.
+  // A stereo WAV in the pool, at 48 kHz unless `rate` says; its ticks count at
+  // 30 fps.
   vm::MediaId add_media(const std::string& name, const std::vector<float>& stereo, bool has_audio = true,
-                        int64_t duration_ticks = -1) {
+                        int64_t duration_ticks = -1, uint32_t rate = 48000) {
     const auto path = dir / name;
-    sound_test::write_wav(path, 48000, 2, stereo);
+    sound_test::write_wav(path, rate, 2, stereo);
     vm::Project project = engine.project();
     vm::MediaSource source;
     source.id = vm::MediaId::next();
     source.path = path;
     source.frame_rate = {30, 1};
-    source.duration = {duration_ticks >= 0 ? duration_ticks : static_cast<int64_t>(stereo.size() / 2 / 1600) + 1,
+    source.duration = {duration_ticks >= 0 ? duration_ticks : static_cast<int64_t>(stereo.size() / 2 * 30 / rate) + 1,
                        {30, 1}};
     source.has_audio = has_audio;
     const vm::MediaId id = project.insert_media(source);

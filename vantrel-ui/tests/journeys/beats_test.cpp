@@ -213,7 +213,8 @@ TEST_F(BeatsJourney, DetectedBeatsFollowARockPatternAndASpeedRamp) {
 // ride felt at 140 is marked on every beat, not on 2 and 4 alone; a swing
 // band's loud first beat at 0 s has its mark; music fading in from -60 dB
 // is marked from the first beat a listener hears (-45 dBFS); syncopated
-// funk keeps its beat (three in four marked, few strays).
+// funk keeps its beat (three in four marked, few strays), neither marked
+// on its eighths nor lost near its end, from 48 and 44.1 kHz files.
 TEST_F(BeatsJourney, DetectedBeatsFollowJazzSwingAFadeInAndFunk) {
   ASSERT_NO_FATAL_FAILURE(start_new_project());
   const drum_tracks::Track tracks[] = {
@@ -221,6 +222,8 @@ TEST_F(BeatsJourney, DetectedBeatsFollowJazzSwingAFadeInAndFunk) {
       drum_tracks::swing(140, 40, 0.6, 48000),
       drum_tracks::faded_in(drum_tracks::rock("rock 120", {{120, 32}}, 0.0, false, 0.6, 48000), -60.0, 11.0),
       drum_tracks::funk(100, 32, 0.6, 48000),
+      drum_tracks::funk(95, 32, 0.6, 48000),
+      drum_tracks::funk(105, 32, 0.6, 44100),
   };
   int card = 0;
   for (const drum_tracks::Track& track : tracks) {
