@@ -11,7 +11,7 @@
 namespace vantrel_ui {
 
 HeldKeys::HeldKeys(QQuickWindow* window, AppState* app, QObject* parent)
-    : QObject(parent), window_(window), app_(app) {
+    : QObject(parent), window_(window), watched_(window), app_(app) {
   if (!window || !app) return;
   window->installEventFilter(this);
   // After the version's own handlers: the boxes show what it holds before
@@ -34,7 +34,7 @@ HeldKeys::~HeldKeys() {
 
 bool HeldKeys::eventFilter(QObject* watched, QEvent* event) {
   const auto type = event->type();
-  if (watched != window_ || (type != QEvent::KeyPress && type != QEvent::KeyRelease) || event == handing_on_) {
+  if (watched != watched_ || (type != QEvent::KeyPress && type != QEvent::KeyRelease) || event == handing_on_) {
     return QObject::eventFilter(watched, event);
   }
   // Keys pressed while others wait go after them, in order.

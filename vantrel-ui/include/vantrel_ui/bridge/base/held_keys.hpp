@@ -37,6 +37,10 @@ class HeldKeys : public QObject {
   void hand_on();
 
   QPointer<QQuickWindow> window_;
+  // The window the filter watches, compared by address only: the filter
+  // still sees the events the window sends while it is being destroyed, when
+  // it is no QQuickWindow any more and `window_` must not be read.
+  const QObject* watched_;
   QPointer<AppState> app_;
   std::deque<std::unique_ptr<QKeyEvent>> held_;
   // The held key being handed on now, which passes.
