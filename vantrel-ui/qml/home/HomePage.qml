@@ -306,12 +306,15 @@ Rectangle {
                         objectName: "HomePageBadge"
                         active: page.recent_count > 0
                         visible: active
+                        // The loader sizes its pill to this height: the pill
+                        // binds no height of its own, so the height has one
+                        // writer (a second, bound to the same row, left its
+                        // binding unreleased when the window was freed).
                         height: recent_header.height
                         sourceComponent: Rectangle {
                             objectName: "RecentCountPill"
                             width: Math.ceil(count_label.implicitWidth) + 2 * Theme.palette.spacing_small
                             implicitHeight: count_label.implicitHeight
-                            height: recent_header.height
                             color: "#0fffffff"
                             radius: Theme.palette.radius_small
                             Label {

@@ -29,6 +29,11 @@
 
 namespace journeys {
 
+// How many times slower the program runs in this build (an instrumented one
+// is several times slower): a wait longer than the usual ones, for work the
+// program does at its own pace, is stretched by it.
+inline constexpr int kTimeScale = VANTREL_TIMEOUT_SCALE;
+
 inline constexpr Colour kRed{200, 30, 30};
 inline constexpr Colour kBlue{30, 60, 200};
 

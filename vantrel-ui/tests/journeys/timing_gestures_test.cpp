@@ -62,13 +62,13 @@ TEST_F(TimingGestures, ATrimMadeBeforeASpeedChangeShowsDoesNotUndoIt) {
   // the clip at 2x, which is no race at all; the wired test covers the race
   // there.
   if (length() != 30) GTEST_SKIP() << "the speed change showed before the trim was made: nothing to test here";
-  ASSERT_TRUE(app().wait_for([&] { return speed() == 2; }, 60s)) << "2x did not reach the clip";
+  ASSERT_TRUE(app().wait_for([&] { return speed() == 2; }, 60s * kTimeScale)) << "2x did not reach the clip";
   ASSERT_NO_FATAL_FAILURE(settle());
   EXPECT_EQ(speed(), 2);
   EXPECT_EQ(length(), 15) << "the trim planned on the clip at 1x was applied over 2x";
 
   ASSERT_TRUE(trim_right_edge_to(0.5));
-  ASSERT_TRUE(app().wait_for([&] { return length() < 10; }, 60s)) << "the trim of the clip shown did not apply";
+  ASSERT_TRUE(app().wait_for([&] { return length() < 10; }, 60s * kTimeScale)) << "the trim of the clip shown did not apply";
   EXPECT_EQ(speed(), 2);
 }
 

@@ -181,6 +181,10 @@ TestCase {
         verify(!at("RecentProjectsEmpty").item)
         verify(at("HomePageTail").item)
         compare(at("RecentCountLabel").text, "3")
+        // The count's pill is as tall as the heading's row it sits in.
+        const pill = at("RecentCountPill")
+        verify(pill.height > 0)
+        compare(pill.height, at("RecentHeader").height)
         const list = at("RecentList")
         compare(list.count, 3)
         Probe.set_recent_projects([])
