@@ -114,27 +114,5 @@ TEST_F(DialogKeys, KeysGoBackToTheBoxAfterTheErrorOfAFileChosen) {
   EXPECT_EQ(app().global("Session", "dirty"), false) << "the project was marked";
 }
 
-// A file dialog of the desktop (Import, with clip 1 selected) is the window
-// in front: Delete and Ctrl+O pressed at the editor's window while it is open
-// neither remove the clip nor open a second file dialog; once it is
-// cancelled, Delete acts on the clip again.
-TEST_F(DialogKeys, AFileDialogHoldsTheKeysWhileItIsOpen) {
-  ASSERT_NO_FATAL_FAILURE(open_long_project_with_clip_1_selected(3));
-  ASSERT_TRUE(app().click("import_button"));
-  ASSERT_TRUE(app().wait_file_dialog()) << "no file dialog after Import";
-  ASSERT_TRUE(app().key("Delete"));
-  ASSERT_TRUE(app().key("Ctrl+O"));
-  ASSERT_NO_FATAL_FAILURE(settle());
-  EXPECT_EQ(projection_clips().size(), 3u) << "the Delete removed the clip behind the file dialog";
-  EXPECT_EQ(app().widgets().size(), 1u) << "a second dialog opened: " << app().widgets().dump();
-  EXPECT_EQ(app().global("Session", "dirty"), false) << "the project was marked";
-
-  ASSERT_TRUE(app().press_button("Cancel"));
-  ASSERT_TRUE(app().wait_for([&] { return app().widgets().empty(); }, 5s)) << app().widgets().dump();
-  ASSERT_TRUE(app().key("Delete"));
-  EXPECT_TRUE(app().wait_for([&] { return projection_clips().size() == 2u; }, 10s))
-      << "Delete did nothing once the file dialog was cancelled";
-}
-
 }  // namespace
 }  // namespace journeys

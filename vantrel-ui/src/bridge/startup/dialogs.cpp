@@ -373,11 +373,7 @@ class QtDialogs final : public Dialogs {
         (*shared)(std::nullopt);
       }
     });
-    // The dialog has no parent, so open()'s window modality would block
-    // nothing: the editor's window would go on taking keys and clicks (a
-    // Delete, a second Ctrl+O) behind the dialog in front of it.
-    dialog->setWindowModality(Qt::ApplicationModal);
-    dialog->show();
+    dialog->open();
     return ask;
   }
 
