@@ -53,10 +53,13 @@ Item {
         Math.min(page.window.timeline_panel_height,
                  height - bar_height - 3 * pane_spacing - gap - splitter_thickness - upper_minimum))
     // The narrowest window in which the page shows every panel whole: the
-    // side panels at their minimum, the preview at its own.
-    readonly property real minimum_width: 2 * gap + 2 * splitter_thickness + 2 * side_minimum
-                                          + (assistant_shown ? splitter_thickness + side_minimum : 0)
-                                          + preview_panel.minimum_width
+    // side panels at their minimum, the preview at its own, and the
+    // timeline's toolbar with every button.
+    readonly property real minimum_width: Math.max(
+        2 * gap + 2 * splitter_thickness + 2 * side_minimum
+            + (assistant_shown ? splitter_thickness + side_minimum : 0)
+            + preview_panel.minimum_width,
+        2 * gap + timeline_view.minimum_width)
     readonly property real minimum_height: bar_height + 3 * pane_spacing + upper_minimum
                                            + splitter_thickness + palette_.timeline_min_height + gap
 
@@ -171,6 +174,7 @@ Item {
             width: page.row_width
             height: page.shown_timeline
             TimelinePanel {
+                id: timeline_view
                 anchors.fill: parent
             }
         }

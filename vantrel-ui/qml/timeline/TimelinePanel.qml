@@ -31,6 +31,7 @@ Rectangle {
 
     // Geometry
     readonly property real bar_height: Theme.palette.bar_height
+    readonly property real minimum_width: toolbar.minimum_width
     readonly property real ruler_height: 30
     readonly property real header_width: 100
     readonly property real column_gap: 60

@@ -13,6 +13,9 @@ Item {
     height: bar_height
 
     readonly property real padding: Theme.palette.spacing_small
+    // The narrowest bar that shows every button whole: the window keeps at
+    // least this room for it, so the zoom's "+" stays within reach.
+    readonly property real minimum_width: row.implicitWidth + 2 * Theme.palette.spacing_medium
     readonly property var timeline: Session.project.timeline
     // The helpers read the program's projection themselves; reading the record
     // here asks them again with every snapshot.

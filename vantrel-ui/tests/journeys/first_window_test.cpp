@@ -62,6 +62,15 @@ class FirstWindow : public Journey {
       expect_whole(std::string(tab) + "/tab_caption", "library_tab_strip", where);
       expect_whole(std::string(tab) + "/tab_caption", "library_panel", where);
     }
+    // Every button of the timeline's toolbar, the zoom's "+" at its end
+    // included, lies within the bar and the window.
+    for (const char* b : {"toolbar_undo", "toolbar_redo", "toolbar_split", "toolbar_marker", "toolbar_delete",
+                          "toolbar_timecode", "toolbar_loop", "toolbar_magnet", "toolbar_snap", "toolbar_link",
+                          "toolbar_unlink", "toolbar_fit", "toolbar_zoom_out", "toolbar_zoom_in"}) {
+      expect_whole(b, "timeline_toolbar", where);
+    }
+    EXPECT_TRUE(inside(app().rect("toolbar_zoom_slider"), app().rect("timeline_toolbar")))
+        << where << ": the zoom slider is cut at " << describe(app().rect("toolbar_zoom_slider"));
     // The ruler's label of the timeline's start.
     bool seen = false;
     for (int i = 0; i < 200 && !seen; ++i) {
