@@ -272,7 +272,7 @@ namespace {
 // it ends at once: the autosave's wait and the shut-down together.
 constexpr std::chrono::seconds kEndRequestDeadline{8};
 // How long an end from outside the loop waits for the autosave.
-constexpr std::chrono::seconds kExitAutosaveWait{3};
+constexpr std::chrono::seconds kExitAutosaveWait{5};
 
 std::atomic<Shell*> g_running_shell{nullptr};
 // Whether one thread has begun keeping the work before an end from outside.
@@ -315,7 +315,7 @@ extern "C" void autosave_before_exit() { keep_work_before_end(); }
 // (it is waiting for this thread, and so touches nothing) are they sent from
 // here.
 void keep_work_off_the_ui_thread() {
-  constexpr auto kUiThreadGrace = std::chrono::seconds(2);
+  constexpr auto kUiThreadGrace = std::chrono::seconds(4);
   const auto until = std::chrono::steady_clock::now() + kUiThreadGrace;
   while (!g_end_begun.load() && std::chrono::steady_clock::now() < until) {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
