@@ -154,7 +154,13 @@ void AppState::drop_sent_for(const QString& clip_id) {
   const QString tail = QLatin1Char('/') + clip_id;
   drop_sent_where([&](const QString& key, const Sent&) { return clip_id.isEmpty() || key.endsWith(tail); }, QString());
 }
-void AppState::version_in(std::uint64_t done) { shown_done_ = done; }
+void AppState::set_keys_wait_limit(std::chrono::milliseconds limit) {
+  keys_wait_limit_->setInterval(static_cast<int>(limit.count()));
+}
+void AppState::version_in(std::uint64_t done) {
+  shown_done_ = done;
+  if (keys_wait_for_ != 0 && done < keys_wait_for_) keys_wait_limit_->start();
+}
 void AppState::version_shown() {
   if (keys_wait_for_ != 0 && shown_done_ >= keys_wait_for_) release_keys();
   if (sent_.isEmpty()) return;

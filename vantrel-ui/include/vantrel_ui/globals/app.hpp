@@ -9,6 +9,7 @@
 #include <QQuickItem>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 
@@ -120,10 +121,13 @@ class AppState : public GlobalBase {
   // The window's keys wait for the version of a command the worker builds
   // from its own project (`drop_sent_for`); `keys_go` says when they may go
   // on. They go on too when the project is replaced, and after
-  // `keys_wait_limit_ms` without the version, so that a worker that never
-  // answers leaves no dead keyboard.
+  // `keys_wait_limit_ms` in which no version comes in, so that a worker that
+  // never answers leaves no dead keyboard; a worker still busy with the
+  // commands before it (a long timeline on a slow machine) keeps them
+  // waiting, as each of its versions shows it is alive.
   bool keys_wait() const { return keys_wait_for_ != 0; }
   static constexpr int keys_wait_limit_ms = 10000;
+  void set_keys_wait_limit(std::chrono::milliseconds limit);
   // Forgets everything kept (the globals put back to their defaults).
   void forget_sent();
   // The editor's command `seq` has gone to the worker.

@@ -14,8 +14,10 @@
 #include <QQuickWindow>
 #include <QWindow>
 
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
 namespace vantrel_ui {
 namespace {
@@ -133,6 +135,35 @@ TEST_F(HeldKeysTest, KeysAfterAQuestionOpensGoNowhere) {
   settle();
   EXPECT_EQ(window.log, "+O ");
   EXPECT_EQ(keys.held(), 0u);
+}
+
+// A worker slow with the commands before the undo (each version seconds
+// apart on a long timeline) keeps the keys waiting past the limit, since
+// each version shows it is alive; one that falls silent for the limit lets
+// them go.
+TEST_F(HeldKeysTest, KeysWaitForABusyWorkerAndGoWhenItFallsSilent) {
+  using namespace std::chrono_literals;
+  app->set_keys_wait_limit(300ms);
+  auto wait = [&](std::chrono::milliseconds d) {
+    const auto until = std::chrono::steady_clock::now() + d;
+    while (std::chrono::steady_clock::now() < until) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+      std::this_thread::sleep_for(5ms);
+    }
+  };
+  undo_sent(6);
+  press(Qt::Key_Up);
+  for (std::uint64_t done = 2; done <= 5; ++done) {
+    wait(200ms);
+    version_of(done);
+  }
+  wait(150ms);  // 950 ms since the undo: three limits, none of them silent
+  EXPECT_TRUE(app->keys_wait());
+  EXPECT_EQ(window.log, "");
+  wait(400ms);
+  EXPECT_FALSE(app->keys_wait());
+  settle();
+  EXPECT_EQ(window.log, "+Up -Up ");
 }
 
 // A project that replaces the one shown brings no version of the undo: the
