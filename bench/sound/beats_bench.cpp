@@ -209,10 +209,15 @@ int main() {
     if (!print_row(t.name, "now", t, now)) ++g_short_now;
     print_row(t.name, "before", t, before);
   }
-  // The funk from 48 and 44.1 kHz files, as the program reads them.
+  // The funk and the jazz ride from 48 and 44.1 kHz files, as the program
+  // reads them.
+  std::vector<std::pair<double, bool>> from_files;
+  for (double bpm : drum_tracks::kFunkTempos) from_files.emplace_back(bpm, true);
+  for (double bpm : drum_tracks::kJazzTempos) from_files.emplace_back(bpm, false);
   for (uint32_t rate : {48000u, 44100u}) {
-    for (double bpm : drum_tracks::kFunkTempos) {
-      const drum_tracks::Track t = drum_tracks::funk(bpm, 32, 0.6, rate);
+    for (const auto& [bpm, is_funk] : from_files) {
+      const drum_tracks::Track t =
+          is_funk ? drum_tracks::funk(bpm, 32, 0.6, rate) : drum_tracks::jazz_ride(bpm, 32, 0.6, rate);
       const std::string name = t.name + ", " + (rate == 48000 ? "48" : "44.1") + " kHz file";
       const auto [now, before] = timed(kNow, kBefore, as_read(t), 22050);
       if (!print_row(name, "now", t, now)) ++g_short_now;

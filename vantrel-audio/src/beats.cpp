@@ -313,6 +313,60 @@ double estimate_period(const std::vector<float>& o, double per_minute) {
   return best_lag;
 }
 
+// For the points of a grid `period` frames apart, laid where the onsets fall
+// on it most, from the first onset to the last: the share with no onset near
+// them (nothing within two frames a tenth as strong as the grid's mean),
+// counted for every third point apart, by where each lies in that count.
+std::array<double, 3> empty_by_third(const std::vector<float>& o, double period) {
+  constexpr std::size_t kNear = 2;
+  constexpr double kFaint = 0.1;
+  std::array<double, 3> out{};
+  std::size_t first = 0, last = o.size();
+  while (first < o.size() && o[first] <= 0.0f) ++first;
+  while (last > first && o[last - 1] <= 0.0f) --last;
+  if (last <= first || !(period >= 2.0)) return out;
+  auto strength = [&](double at) {
+    const auto c = static_cast<std::size_t>(std::lround(at));
+    float best = 0.0f;
+    for (std::size_t t = c >= kNear ? c - kNear : 0; t <= c + kNear && t < o.size(); ++t) best = std::max(best, o[t]);
+    return static_cast<double>(best);
+  };
+  double best_mean = -1.0, best_phase = 0.0;
+  for (double phase = 0.0; phase < period; phase += 1.0) {
+    double sum = 0.0;
+    std::size_t n = 0;
+    for (double at = static_cast<double>(first) + phase; at < static_cast<double>(last); at += period, ++n) sum += strength(at);
+    if (n > 0 && sum / static_cast<double>(n) > best_mean) {
+      best_mean = sum / static_cast<double>(n);
+      best_phase = phase;
+    }
+  }
+  if (!(best_mean > 0.0)) return out;
+  std::array<std::size_t, 3> empty{}, n{};
+  std::size_t k = 0;
+  for (double at = static_cast<double>(first) + best_phase; at < static_cast<double>(last); at += period, ++k) {
+    ++n[k % 3];
+    if (strength(at) < kFaint * best_mean) ++empty[k % 3];
+  }
+  for (std::size_t t = 0; t < 3; ++t) out[t] = n[t] ? static_cast<double>(empty[t]) / static_cast<double>(n[t]) : 0.0;
+  return out;
+}
+
+// Whether the tempo search took a beat and its swung upbeat (two thirds of
+// the way to the next) for two beats of a tempo half as fast again as the
+// music's: that tempo's grid has nothing on every third point and a hit on
+// the others, where the music's own grid has a hit at every point. A change
+// of tempo or a pause leaves points empty here and there, not every third.
+bool swung_upbeat_read_as_beat(const std::vector<float>& o, double period) {
+  const std::array<double, 3> grid = empty_by_third(o, period);
+  const auto emptiest = static_cast<std::size_t>(std::max_element(grid.begin(), grid.end()) - grid.begin());
+  if (grid[emptiest] < 0.75 || grid[(emptiest + 1) % 3] > 0.1 || grid[(emptiest + 2) % 3] > 0.1) return false;
+  for (double share : empty_by_third(o, 1.5 * period)) {
+    if (share > 0.15) return false;
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // Beat tracking by dynamic programming over (frame of a beat, interval from
 // the beat before): each beat earns the onset strength at its frame; a change
@@ -564,7 +618,7 @@ bool same_rank(const HitSet& xs, const HitSet& ys) {
 // Such hits may be beats of one rank, though `same_rank` tells the added
 // sound apart; the tempo then decides the level.
 bool one_steady_sound(const HitSet& xs, const HitSet& ys) {
-  constexpr double kAsLoud = 0.6, kMost = 0.5;
+  constexpr double kAsLoud = 0.5, kMost = 0.5;
   if (xs.empty() || ys.empty()) return false;
   const Loudness x = xs.typical(), y = ys.typical();
   const double sx = sum_of(x), sy = sum_of(y);
@@ -572,6 +626,33 @@ bool one_steady_sound(const HitSet& xs, const HitSet& ys) {
   const auto main = static_cast<std::size_t>(std::max_element(y.begin(), y.end()) - y.begin());
   return x[main] >= kMost * sx && y[main] >= kMost * sy && x[main] >= kAsLoud * y[main] && y[main] >= kAsLoud * x[main] &&
          sx >= 0.5 * sy && sy >= 0.5 * sx;
+}
+
+// Whether two sets of hits are one sound at one loudness: each region holds
+// about the same share of both, and the wholes are about as loud.
+bool alike(const HitSet& xs, const HitSet& ys) {
+  constexpr double kShare = 0.12, kWhole = 0.8;
+  if (xs.empty() || ys.empty()) return false;
+  const Loudness x = xs.typical(), y = ys.typical();
+  const double sx = sum_of(x), sy = sum_of(y);
+  if (!(sx > 0.0) || !(sy > 0.0) || sx < kWhole * sy || sy < kWhole * sx) return false;
+  for (std::size_t r = 0; r < kRegions; ++r) {
+    if (std::abs(x[r] / sx - y[r] / sy) > kShare) return false;
+  }
+  return true;
+}
+
+// Whether the hits `accented`, every one alike, stand out from the `plain`
+// hits of the same steady sound only by what a backbeat adds above the low
+// region (a hi-hat's foot, a snare on 2 and 4): the same low sound, or none,
+// under both. A low drum on each accented hit instead (a kick on every beat,
+// hi-hats between) makes the accented hits the beat.
+bool backbeat_only(const HitSet& accented_a, const HitSet& accented_b, const HitSet& accented,
+                   const HitSet& plain) {
+  constexpr double kSameLow = 0.15;
+  if (!alike(accented_a, accented_b) || accented.empty() || plain.empty()) return false;
+  const Loudness a = accented.typical(), p = plain.typical();
+  return std::abs(a[0] - p[0]) <= kSameLow * std::max(sum_of(a), sum_of(p));
 }
 
 // Which of `hits` (loudness totals, in order) are faint beside the hits
@@ -735,17 +816,28 @@ std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, c
           }
         }
       }
-      HitSet on, between, parity[2];
+      HitSet on, between, parity[2], quarter[4];
       for (std::size_t i = begin; i < end; ++i) {
         const Loudness l = hit_at(a, beats[i]);
         on.add(l);
         parity[(i - begin) % 2].add(l);
+        quarter[(i - begin) % 4].add(l);
         if (i + 1 < end) between.add(hit_at(a, onset_near(o, (beats[i] + beats[i + 1]) / 2)));
       }
       double factor = 1.0;
       const bool first_stronger = sum_of(parity[0].typical()) >= sum_of(parity[1].typical());
       const HitSet& weaker = parity[first_stronger ? 1 : 0];
       const HitSet& stronger = parity[first_stronger ? 0 : 1];
+      // Where one steady cymbal is struck on every hit, the tempo alone
+      // would choose between the beat and half of it; a backbeat settles it
+      // at any tempo. A level whose beats are all alike, with the hits
+      // between them the cymbal with a hi-hat's foot or a snare on each, has
+      // its beats on 1 and 3 (or 2 and 4) of a beat twice as fast; a level
+      // whose beats take that accent by turns is the beat.
+      const bool between_are_backbeats = backbeat_only(parity[0], parity[1], on, between) ||
+                                         backbeat_only(parity[0], parity[1], between, on);
+      const std::size_t s0 = first_stronger ? 0 : 1;
+      const bool accent_by_turns = backbeat_only(quarter[s0], quarter[s0 + 2], stronger, weaker);
       // Halving the period holds when what lies between the beats is of
       // their rank, unless the beats and what lies between them, taken
       // together, are too fine a pulse themselves: syncopation puts kicks
@@ -759,12 +851,14 @@ std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, c
         }
       }
       if (bpm * 2.0 <= kFastest * 1.05 &&
-          (same_rank(between, on) || (one_steady_sound(between, on) && tempo_prior(2.0 * bpm) > tempo_prior(bpm))) &&
+          (same_rank(between, on) || (one_steady_sound(between, on) &&
+            (tempo_prior(2.0 * bpm) > tempo_prior(bpm) || between_are_backbeats))) &&
           !too_fine(halved)) {
         factor = 0.5;
       } else if (bpm / 2.0 >= kSlowest / 1.05 &&
                  ((!same_rank(weaker, stronger) &&
-                   !(one_steady_sound(weaker, stronger) && tempo_prior(bpm) >= tempo_prior(0.5 * bpm))) ||
+                   !(one_steady_sound(weaker, stronger) &&
+                     (tempo_prior(bpm) >= tempo_prior(0.5 * bpm) || accent_by_turns))) ||
                   too_fine(on.totals()))) {
         factor = 2.0;
       }
@@ -968,7 +1062,8 @@ std::vector<double> estimate_beats(std::span<const float> samples, uint32_t samp
   // third off the beat and pull no mark to them. Both track on
   // pairs of frames, which is plenty to follow the onsets and a quarter of
   // the work; each beat then takes the stronger frame of its pair.
-  const double seed = estimate_period(o, per_minute);
+  double seed = estimate_period(o, per_minute);
+  if (seed * 1.5 <= per_minute / kSlowest * 1.05 && swung_upbeat_read_as_beat(o, seed)) seed *= 1.5;
   std::vector<float> pairs((o.size() + 1) / 2);
   for (std::size_t i = 0; i < pairs.size(); ++i) pairs[i] = std::max(o[2 * i], 2 * i + 1 < o.size() ? o[2 * i + 1] : 0.0f);
   auto follow = [&](const std::vector<float>& period, double reach, double away) {

@@ -135,8 +135,10 @@ TEST(EstimateBeats, SofterOffBeatsDoNotDoubleTheTempo) {
 // beat, not every other one, from 60 to 180 beats a minute and swung; no
 // mark lies in the silence before it, in a pause within it, between its
 // beats or past its last hit; through a change of tempo the marks follow
-// each part. A jazz ride felt at 140 is marked at 140, not on 2 and 4
-// alone; a swing band's loud first beat at 0 s has its mark; music fading
+// each part. A jazz ride is marked on its every beat from a ballad's 65 to
+// 180, not on 2 and 4 alone nor on the beat and its swung upbeat as two; a
+// swing band at 140 and at 190 likewise, its loud first beat at 0 s marked;
+// a kick on every beat keeps its beat under louder hi-hats; music fading
 // in from -60 dB is marked from its first beat a listener hears (-45 dBFS);
 // syncopated funk keeps its beat at every tempo from 85 to 120, neither
 // marked on the eighths nor at the kicks' dotted-eighth spacing, three in

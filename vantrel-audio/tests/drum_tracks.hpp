@@ -225,6 +225,26 @@ inline Track jazz_ride(double bpm, int beats, double tail = 0.6, uint32_t rate =
   return tr;
 }
 
+// A kick on every beat under hi-hats on the eighths that are twice as loud
+// as it: the kicks are the beat, the hi-hats between them are not.
+inline Track four_on_the_floor(double bpm, int beats, double tail = 0.6, uint32_t rate = 22050) {
+  Track tr;
+  tr.name = "four on the floor " + std::to_string(static_cast<int>(bpm)) + ", loud hi-hats";
+  tr.rate = rate;
+  const double period = 60.0 / bpm;
+  tr.samples.assign(static_cast<std::size_t>((beats * period + tail) * rate), 0.0f);
+  std::mt19937 rng(19);
+  const auto k = detail::kick(rate);
+  for (int b = 0; b < beats; ++b) {
+    const double t = b * period;
+    detail::add(tr.samples, rate, t, k, 0.5f);
+    detail::add(tr.samples, rate, t, detail::hat(rate, rng), 2.0f);
+    detail::add(tr.samples, rate, t + 0.5 * period, detail::hat(rate, rng), 2.0f);
+    tr.beats.push_back(t);
+  }
+  return tr;
+}
+
 // A swing band from its first beat at 0 s, which a crash and the band's
 // chord, held for the bar, accent: a walking bass on every beat, the jazz ride pattern, the hi-hat
 // foot and a light snare on 2 and 4.
@@ -360,6 +380,7 @@ inline Track then(Track first, double gap, const Track& second, std::string name
 // from -60 dB; syncopated funk at 85 to 120; clicks at 120 (last, for the
 // benchmark).
 inline constexpr double kFunkTempos[] = {85.0, 95.0, 100.0, 105.0, 110.0, 120.0};
+inline constexpr double kJazzTempos[] = {65.0, 80.0, 140.0, 165.0, 180.0};
 
 inline std::vector<Track> judged_tracks(uint32_t rate = 22050) {
   std::vector<Track> out;
@@ -370,8 +391,11 @@ inline std::vector<Track> judged_tracks(uint32_t rate = 22050) {
   out.push_back(rock("swung rock 120", {{120, 20}}, 0.0, true, 0.6, rate));
   out.push_back(rock("silence then rock 120", {{120, 20}}, 4.0, false, 0.6, rate));
   out.push_back(rock("rock 100 then 140", {{100, 16}, {140, 20}}, 0.0, false, 0.6, rate));
-  out.push_back(jazz_ride(140, 32, 0.6, rate));
+  // The ride's beat at every tempo, a ballad's to a fast swing's.
+  for (double bpm : kJazzTempos) out.push_back(jazz_ride(bpm, 32, 0.6, rate));
   out.push_back(swing(140, 40, 0.6, rate));
+  out.push_back(swing(190, 40, 0.6, rate));
+  out.push_back(four_on_the_floor(95, 32, 0.6, rate));
   out.push_back(faded_in(rock("rock 120", {{120, 32}}, 0.0, false, 0.6, rate), -60.0, 11.0));
   // Funk felt at each tempo, the beat a dotted eighth or an eighth from the
   // kicks' spacing whatever the tempo, is marked at that tempo.
