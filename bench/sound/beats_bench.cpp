@@ -2,7 +2,8 @@
 // rock pattern (kick on 1 and 3, snare on 2 and 4, hi-hats on the eighths) at
 // 60, 90, 120, 150 and 180 beats a minute and swung at 120, 4 s of silence
 // before it, 4 bars at 100 then 5 at 140, a jazz ride pattern at 140 (no
-// kick), a swing band at 140 from a loud first beat at 0 s, rock at 120
+// kick), a swing band at 140 from a loud first beat at 0 s, a ballad with
+// brushes and clicks at 55, hip-hop at 85, 90 and 95, rock at 120
 // fading in from -60 dB, syncopated funk at 85, 95, 100, 105, 110 and 120
 // (made at 22050 Hz, and read from 48 and 44.1 kHz files as "Detect beats"
 // reads them), three minutes of rock (for the cost), and a click track

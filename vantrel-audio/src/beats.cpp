@@ -269,6 +269,10 @@ Analysis analyse(std::span<const float> samples, uint32_t sample_rate) {
 // settles the metrical level (below).
 
 constexpr double kSlowest = 60.0, kFastest = 200.0;
+// A ballad's beat below kSlowest that nothing lies between (clicks, a brush
+// on every beat) has no level within the range: the tracker lays a beat in
+// the silence between each two, and the beat itself, down to this, is kept.
+constexpr double kSlowestHeld = 40.0;
 
 double frames_per_minute(uint32_t sample_rate) {
   return static_cast<double>(sample_rate) / static_cast<double>(kStep) * 60.0;
@@ -655,10 +659,23 @@ bool backbeat_only(const HitSet& accented_a, const HitSet& accented_b, const Hit
   return std::abs(a[0] - p[0]) <= kSameLow * std::max(sum_of(a), sum_of(p));
 }
 
+// Whether the hits `xs` are nothing beside `ys`: the beats the tracker laid
+// where the music leaves out every other one, to keep its interval. A
+// hi-hat between slow beats is a hit, not nothing.
+bool nothing_on(const HitSet& xs, const HitSet& ys) {
+  constexpr double kNothing = 0.02;
+  if (xs.empty() || ys.empty()) return false;
+  const double sy = sum_of(ys.typical());
+  return sy > 0.0 && sum_of(xs.typical()) < kNothing * sy;
+}
+
 // Which of `hits` (loudness totals, in order) are faint beside the hits
 // about them, the four either side: a hi-hat alone where the others have a
 // kick or a snare. Against its neighbours, a hit's faintness does not
-// depend on where the music fades in or out.
+// depend on where the music fades in or out. The neighbours' measure is the
+// loudness two thirds of them stay under, not their median: where hi-hats
+// are half the hits about one (a kick on the "and" of 3 between two
+// beats), their median is a hi-hat, and no hi-hat would be faint.
 std::vector<bool> faint_hits(const std::vector<double>& hits) {
   constexpr double kFaint = 0.3;
   constexpr std::size_t kAround = 4;
@@ -666,8 +683,9 @@ std::vector<bool> faint_hits(const std::vector<double>& hits) {
   for (std::size_t i = 0; i < hits.size(); ++i) {
     const std::size_t lo = i >= kAround ? i - kAround : 0, hi = std::min(hits.size(), i + kAround + 1);
     std::vector<double> w(hits.begin() + static_cast<std::ptrdiff_t>(lo), hits.begin() + static_cast<std::ptrdiff_t>(hi));
-    std::nth_element(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(w.size() / 2), w.end());
-    out[i] = hits[i] < kFaint * w[w.size() / 2];
+    const std::size_t at = w.size() * 2 / 3;
+    std::nth_element(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(at), w.end());
+    out[i] = hits[i] < kFaint * w[at];
   }
   return out;
 }
@@ -772,7 +790,8 @@ double repeats(const std::vector<float>& o, std::size_t lo, std::size_t hi, doub
 // The period of the music's beat at each frame: the tracked beats'
 // intervals, halved in a stretch where what lies halfway between them is of
 // their rank, doubled where every other beat is not of the others' rank
-// (neither where the tempo would leave 60 to 200 beats a minute), each the
+// (neither where the tempo would leave 60 to 200 beats a minute, but for a
+// slow beat with nothing between: down to 40), each the
 // median of three neighbours. A stretch tracked at a spacing that is no
 // level of the clip's tempo, where the onsets repeat more at that tempo,
 // takes the level its neighbours chose. A gap left by a pause takes the
@@ -855,6 +874,8 @@ std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, c
             (tempo_prior(2.0 * bpm) > tempo_prior(bpm) || between_are_backbeats))) &&
           !too_fine(halved)) {
         factor = 0.5;
+      } else if (bpm / 2.0 < kSlowest / 1.05 && bpm / 2.0 >= kSlowestHeld / 1.05 && nothing_on(weaker, stronger)) {
+        factor = 2.0;
       } else if (bpm / 2.0 >= kSlowest / 1.05 &&
                  ((!same_rank(weaker, stronger) &&
                    !(one_steady_sound(weaker, stronger) &&

@@ -301,6 +301,59 @@ inline Track funk(double bpm, int beats, double tail = 0.6, uint32_t rate = 2205
   return tr;
 }
 
+// A ballad played with brushes: a tap on every beat, the hi-hat closed by
+// the foot on 2 and 4 and a bass note on every beat; nothing sounds between
+// the beats.
+inline Track ballad(double bpm, int beats, double tail = 0.6, uint32_t rate = 22050) {
+  Track tr;
+  tr.name = "ballad " + std::to_string(static_cast<int>(bpm)) + ", brushes";
+  tr.rate = rate;
+  const double period = 60.0 / bpm;
+  tr.samples.assign(static_cast<std::size_t>((beats * period + tail) * rate), 0.0f);
+  std::mt19937 rng(23);
+  constexpr double kWalk[] = {55.0, 65.4, 73.4, 61.7};
+  for (int b = 0; b < beats; ++b) {
+    const double t = b * period;
+    detail::add(tr.samples, rate, t, detail::hat(rate, rng), 0.4f);
+    detail::add(tr.samples, rate, t, detail::bass(rate, kWalk[b % std::size(kWalk)], 0.9 * period), 0.6f);
+    if (b % 2 == 1) detail::add(tr.samples, rate, t, detail::chick(rate, rng));
+    tr.beats.push_back(t);
+  }
+  return tr;
+}
+
+// A hip-hop beat, bar by bar: the kick on 1, the "a" of 2 and the "and" of
+// 3, the snare on 2 and 4, hi-hats on the eighths with a softer one on each
+// swung sixteenth after them. Beat 3 has only a hi-hat on it; the kick on
+// the "and" of 3 lies halfway between two beats without making it one.
+inline Track hip_hop(double bpm, int beats, double tail = 0.6, uint32_t rate = 22050) {
+  Track tr;
+  tr.name = "hip-hop " + std::to_string(static_cast<int>(bpm)) + ", swung hi-hats";
+  tr.rate = rate;
+  const double period = 60.0 / bpm;
+  tr.samples.assign(static_cast<std::size_t>((beats * period + tail) * rate), 0.0f);
+  std::mt19937 rng(29);
+  const auto k = detail::kick(rate);
+  for (int b = 0; b < beats; ++b) {
+    const double t = b * period;
+    switch (b % 4) {
+      case 0: detail::add(tr.samples, rate, t, k); break;
+      case 1:
+        detail::add(tr.samples, rate, t, detail::snare(rate, rng));
+        detail::add(tr.samples, rate, t + 0.75 * period, k, 0.8f);
+        break;
+      case 2: detail::add(tr.samples, rate, t + 0.5 * period, k); break;
+      case 3: detail::add(tr.samples, rate, t, detail::snare(rate, rng)); break;
+    }
+    for (double e : {0.0, 0.5}) {
+      detail::add(tr.samples, rate, t + e * period, detail::hat(rate, rng), 0.8f);
+      detail::add(tr.samples, rate, t + (e + 0.31) * period, detail::hat(rate, rng), 0.5f);
+    }
+    tr.beats.push_back(t);
+  }
+  return tr;
+}
+
 // `track` fading in: its gain rises evenly in decibels from `from_db` at the
 // start to 0 dB at `full` seconds. The beats whose loudest sample stays
 // below `heard_db` (dBFS) move to `quiet_beats`: a mark there is neither
@@ -376,7 +429,8 @@ inline Track then(Track first, double gap, const Track& second, std::string name
 // The tracks the beat detection is judged by: ten seconds of the rock pattern
 // at 60, 90, 120, 150 and 180 beats a minute and swung at 120; 4 s of silence
 // before it; 4 bars at 100 then 5 at 140; the jazz ride pattern at 140; a
-// swing band at 140 from a loud first beat at 0 s; rock at 120 fading in
+// swing band at 140 from a loud first beat at 0 s; a ballad with brushes at
+// 55 and clicks at 55; hip-hop at 85, 90 and 95; rock at 120 fading in
 // from -60 dB; syncopated funk at 85 to 120; clicks at 120 (last, for the
 // benchmark).
 inline constexpr double kFunkTempos[] = {85.0, 95.0, 100.0, 105.0, 110.0, 120.0};
@@ -396,6 +450,13 @@ inline std::vector<Track> judged_tracks(uint32_t rate = 22050) {
   out.push_back(swing(140, 40, 0.6, rate));
   out.push_back(swing(190, 40, 0.6, rate));
   out.push_back(four_on_the_floor(95, 32, 0.6, rate));
+  // A slow ballad, and clicks as slow, with nothing between their beats are
+  // marked on every beat though their tempo lies under 60.
+  out.push_back(ballad(55, 24, 0.6, rate));
+  out.push_back(clicks(55, 16, 0.0, 0.6, rate));
+  // Hip-hop keeps its beat: the kick between two beats and the hi-hats
+  // around it do not make the eighths the beat.
+  for (double bpm : {85.0, 90.0, 95.0}) out.push_back(hip_hop(bpm, 32, 0.6, rate));
   out.push_back(faded_in(rock("rock 120", {{120, 32}}, 0.0, false, 0.6, rate), -60.0, 11.0));
   // Funk felt at each tempo, the beat a dotted eighth or an eighth from the
   // kicks' spacing whatever the tempo, is marked at that tempo.

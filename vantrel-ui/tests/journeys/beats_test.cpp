@@ -241,5 +241,31 @@ TEST_F(BeatsJourney, DetectedBeatsFollowJazzSwingAFadeInAndFunk) {
   }
 }
 
+// A ballad at 55 beats a minute with nothing between its beats is marked
+// on every beat, though its tempo lies under the usual range, and hip-hop
+// at 90 keeps its beat: the kick on the "and" of 3 and the hi-hats about it
+// do not make its eighths the beat.
+TEST_F(BeatsJourney, DetectedBeatsFollowASlowBalladAndHipHop) {
+  ASSERT_NO_FATAL_FAILURE(start_new_project());
+  const drum_tracks::Track tracks[] = {
+      drum_tracks::ballad(55, 24, 0.6, 44100),
+      drum_tracks::hip_hop(90, 32, 0.6, 48000),
+  };
+  int card = 0;
+  for (const drum_tracks::Track& track : tracks) {
+    SCOPED_TRACE(track.name);
+    const fs::path file = root_ / "media" / ("music_" + std::to_string(card) + ".wav");
+    ASSERT_NO_FATAL_FAILURE(write_track(file, track));
+    const std::string clip_id = place_and_detect(file, card);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<double> found = marks(clip_id);
+    const drum_tracks::Judged j = drum_tracks::judge(track, found);
+    EXPECT_EQ(drum_tracks::shortfall(track, j, found.size()), "")
+        << ::testing::PrintToString(j.unmarked) << " have no mark, " << ::testing::PrintToString(j.stray)
+        << " lie on no beat";
+    ++card;
+  }
+}
+
 }  // namespace
 }  // namespace journeys
