@@ -661,12 +661,17 @@ bool backbeat_only(const HitSet& accented_a, const HitSet& accented_b, const Hit
 
 // Whether the hits `xs` are nothing beside `ys`: the beats the tracker laid
 // where the music leaves out every other one, to keep its interval. A
-// hi-hat between slow beats is a hit, not nothing.
+// hi-hat between slow beats is a hit, not nothing. Nine in ten must be
+// nothing, not most: a stretch may hold music twice as fast as well (a
+// ballad, then a band at twice its tempo), whose beats are all there.
 bool nothing_on(const HitSet& xs, const HitSet& ys) {
   constexpr double kNothing = 0.02;
   if (xs.empty() || ys.empty()) return false;
   const double sy = sum_of(ys.typical());
-  return sy > 0.0 && sum_of(xs.typical()) < kNothing * sy;
+  std::vector<double> x = xs.totals();
+  const auto at = x.begin() + static_cast<std::ptrdiff_t>(x.size() * 9 / 10);
+  std::nth_element(x.begin(), at, x.end());
+  return sy > 0.0 && *at < kNothing * sy;
 }
 
 // Which of `hits` (loudness totals, in order) are faint beside the hits

@@ -172,6 +172,26 @@ TEST(EstimateBeats, MarksEveryBeatOfMusicAndNothingElse) {
   }
 }
 
+// A slow beat with nothing between is kept at its own tempo only where
+// nothing lies between nearly throughout: a band at twice the tempo in the
+// same stretch, before or after it, keeps a mark on every one of its beats.
+TEST(EstimateBeats, ABandBesideABalladAtHalfItsTempoKeepsEveryBeat) {
+  using namespace drum_tracks;
+  for (const bool band_first : {true, false}) {
+    const Track band = rock("rock 110", {{110, 20}}), slow = ballad(55, 12);
+    const Track t = band_first ? then(band, 0.0, slow, "rock 110, then a ballad at 55")
+                               : then(slow, 0.0, band, "a ballad at 55, then rock 110");
+    SCOPED_TRACE(t.name);
+    const double band_from = band_first ? 0.0 : t.beats[slow.beats.size()];
+    const double band_to = band_first ? t.beats[band.beats.size() - 1] : t.beats.back();
+    const auto marks = estimate_beats(t.samples, t.rate);
+    const Judged j = judge(t, marks);
+    for (double b : j.unmarked) {
+      EXPECT_FALSE(b >= band_from - 1e-9 && b <= band_to + 1e-9) << "the band's beat at " << b << " s has no mark";
+    }
+  }
+}
+
 // Sound that keeps no time gets no marks: a steady tone, white noise, and
 // bursts at irregular times as syllables come in speech. A beat under it
 // still does.
