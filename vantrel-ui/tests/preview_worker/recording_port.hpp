@@ -40,7 +40,12 @@ class RecordingPort final : public UiPort {
   std::optional<std::string> fail_with;
   // When set, called with each export state once it is recorded, on the
   // thread that published it (a test acting as the user on a progress report).
-  std::function<void(const ExportStatus&)> on_export;
+  // The export's thread reads it while the test sets or clears it.
+  void set_on_export(std::function<void(const ExportStatus&)> hook) {
+    auto shared = hook ? std::make_shared<const std::function<void(const ExportStatus&)>>(std::move(hook)) : nullptr;
+    std::lock_guard l(hook_m_);
+    on_export_ = std::move(shared);
+  }
 
   void set_mix(std::vector<audio::AudioMixClip> clips, vm::Rational) override {
     std::lock_guard l(m_);
@@ -73,7 +78,12 @@ class RecordingPort final : public UiPort {
   PostError publish_export_state(ExportStatus s) override {
     const ExportStatus status = s;
     auto e = add("export", [&] { r_.exports.push_back(std::move(s)); });
-    if (!e && on_export) on_export(status);
+    std::shared_ptr<const std::function<void(const ExportStatus&)>> hook;
+    {
+      std::lock_guard l(hook_m_);
+      hook = on_export_;
+    }
+    if (!e && hook) (*hook)(status);
     return e;
   }
   PostError publish_session_error(std::string m) override {
@@ -134,6 +144,8 @@ class RecordingPort final : public UiPort {
   }
   mutable std::mutex m_;
   std::condition_variable cv_;
+  std::mutex hook_m_;
+  std::shared_ptr<const std::function<void(const ExportStatus&)>> on_export_;
   Record r_;
   std::vector<audio::AudioMixClip> last_mix_;
 };

@@ -203,20 +203,20 @@ TEST(PreviewWorkerThread, ACancelledOrFailedExportLeavesTheReplacedFileAsItWas) 
     if (cancel) {
       // Waits until the worker has taken the cancel, so the job sees it at its
       // next frame however fast it runs.
-      s.port->on_export = [&](const pw::ExportStatus& status) {
+      s.port->set_on_export([&](const pw::ExportStatus& status) {
         if (!status.running || status.frames_total == 0 || cancelled.exchange(true)) return;
         s.send(C::CancelExport{});
         s.sync();
-      };
+      });
     } else {
       // The file goes once the export has started: its frames cannot be read.
-      s.port->on_export = [&](const pw::ExportStatus& status) {
+      s.port->set_on_export([&](const pw::ExportStatus& status) {
         if (status.running && status.frames_total != 0) fs::remove(source);
-      };
+      });
     }
     s.send(C::Export{out, std::nullopt, std::nullopt, 30});
     ASSERT_TRUE(s.wait([](const Record& r) { return r.exports.size() > 1 && !r.exports.back().running; }));
-    s.port->on_export = nullptr;
+    s.port->set_on_export(nullptr);
     const auto last = s.port->snapshot().exports.back();
     EXPECT_TRUE(last.failed);
     if (cancel) {
@@ -269,12 +269,12 @@ TEST(PreviewWorkerThread, AFileGoneDuringTheExportIsMissingOnceTheExportFails) {
   const vm::MediaId media = s.import_and_drop(source);
   ASSERT_FALSE(s.last()->missing_media.contains(media));
 
-  s.port->on_export = [&](const pw::ExportStatus& status) {
+  s.port->set_on_export([&](const pw::ExportStatus& status) {
     if (status.running && status.frames_total != 0) fs::remove(source);
-  };
+  });
   s.send(C::Export{s.dir / "out.mp4", std::nullopt, std::nullopt, 30});
   ASSERT_TRUE(s.wait([](const Record& r) { return r.exports.size() > 1 && !r.exports.back().running; }));
-  s.port->on_export = nullptr;
+  s.port->set_on_export(nullptr);
   EXPECT_EQ(s.port->snapshot().exports.back().message.rfind(
                 "Export failed: a media file changed while it was exported: the clip at 0.0 s on V1 uses " +
                     source.string() + ", which is gone",
