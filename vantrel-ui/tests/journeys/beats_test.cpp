@@ -8,6 +8,7 @@
 
 #include <fstream>
 #include <set>
+#include <span>
 
 #include "../../../vantrel-audio/tests/drum_tracks.hpp"
 
@@ -88,6 +89,25 @@ class BeatsJourney : public Journey {
       if (clip.value("id", "") == clip_id) return clip;
     }
     return json::object();
+  }
+
+  // Each track, written to a file of its own, placed on the timeline and
+  // run through "Detect beats", meets its goal: its beats marked, few strays.
+  void expect_marked(std::span<const drum_tracks::Track> tracks) {
+    int card = 0;
+    for (const drum_tracks::Track& track : tracks) {
+      SCOPED_TRACE(track.name);
+      const fs::path file = root_ / "media" / ("music_" + std::to_string(card) + ".wav");
+      ASSERT_NO_FATAL_FAILURE(write_track(file, track));
+      const std::string clip_id = place_and_detect(file, card);
+      ASSERT_FALSE(HasFatalFailure());
+      const std::vector<double> found = marks(clip_id);
+      const drum_tracks::Judged j = drum_tracks::judge(track, found);
+      EXPECT_EQ(drum_tracks::shortfall(track, j, found.size()), "")
+          << ::testing::PrintToString(j.unmarked) << " have no mark, " << ::testing::PrintToString(j.stray)
+          << " lie on no beat";
+      ++card;
+    }
   }
 
   // The clip's beat marks as the timeline shows them, in seconds from the
@@ -225,20 +245,7 @@ TEST_F(BeatsJourney, DetectedBeatsFollowJazzSwingAFadeInAndFunk) {
       drum_tracks::funk(95, 32, 0.6, 48000),
       drum_tracks::funk(105, 32, 0.6, 44100),
   };
-  int card = 0;
-  for (const drum_tracks::Track& track : tracks) {
-    SCOPED_TRACE(track.name);
-    const fs::path file = root_ / "media" / ("music_" + std::to_string(card) + ".wav");
-    ASSERT_NO_FATAL_FAILURE(write_track(file, track));
-    const std::string clip_id = place_and_detect(file, card);
-    ASSERT_FALSE(HasFatalFailure());
-    const std::vector<double> found = marks(clip_id);
-    const drum_tracks::Judged j = drum_tracks::judge(track, found);
-    EXPECT_EQ(drum_tracks::shortfall(track, j, found.size()), "")
-        << ::testing::PrintToString(j.unmarked) << " have no mark, " << ::testing::PrintToString(j.stray)
-        << " lie on no beat";
-    ++card;
-  }
+  expect_marked(tracks);
 }
 
 // A ballad at 55 beats a minute with nothing between its beats is marked
@@ -251,20 +258,7 @@ TEST_F(BeatsJourney, DetectedBeatsFollowASlowBalladAndHipHop) {
       drum_tracks::ballad(55, 24, 0.6, 44100),
       drum_tracks::hip_hop(90, 32, 0.6, 48000),
   };
-  int card = 0;
-  for (const drum_tracks::Track& track : tracks) {
-    SCOPED_TRACE(track.name);
-    const fs::path file = root_ / "media" / ("music_" + std::to_string(card) + ".wav");
-    ASSERT_NO_FATAL_FAILURE(write_track(file, track));
-    const std::string clip_id = place_and_detect(file, card);
-    ASSERT_FALSE(HasFatalFailure());
-    const std::vector<double> found = marks(clip_id);
-    const drum_tracks::Judged j = drum_tracks::judge(track, found);
-    EXPECT_EQ(drum_tracks::shortfall(track, j, found.size()), "")
-        << ::testing::PrintToString(j.unmarked) << " have no mark, " << ::testing::PrintToString(j.stray)
-        << " lie on no beat";
-    ++card;
-  }
+  expect_marked(tracks);
 }
 
 }  // namespace
