@@ -202,15 +202,22 @@ inline Track rock(std::string name, const std::vector<Part>& parts, double silen
   return tr;
 }
 
+// A silent track named `name`, as long as `beats` beats at `bpm` and `tail`
+// seconds after them, to lay a rhythm's sounds in.
+inline Track silent(std::string name, double bpm, int beats, double tail, uint32_t rate) {
+  Track tr;
+  tr.name = std::move(name);
+  tr.rate = rate;
+  tr.samples.assign(static_cast<std::size_t>((beats * 60.0 / bpm + tail) * rate), 0.0f);
+  return tr;
+}
+
 // A jazz ride pattern: the ride on every beat and on the swung upbeat (two
 // thirds of the way to the next beat) after 2 and 4, the hi-hat closed by
 // the foot on 2 and 4, no kick or snare.
 inline Track jazz_ride(double bpm, int beats, double tail = 0.6, uint32_t rate = 22050) {
-  Track tr;
-  tr.name = "jazz ride " + std::to_string(static_cast<int>(bpm));
-  tr.rate = rate;
+  Track tr = silent("jazz ride " + std::to_string(static_cast<int>(bpm)), bpm, beats, tail, rate);
   const double period = 60.0 / bpm;
-  tr.samples.assign(static_cast<std::size_t>((beats * period + tail) * rate), 0.0f);
   std::mt19937 rng(13);
   std::uniform_real_distribution<float> touch(0.85f, 1.0f);
   for (int b = 0; b < beats; ++b) {
@@ -228,11 +235,8 @@ inline Track jazz_ride(double bpm, int beats, double tail = 0.6, uint32_t rate =
 // A kick on every beat under hi-hats on the eighths that are twice as loud
 // as it: the kicks are the beat, the hi-hats between them are not.
 inline Track four_on_the_floor(double bpm, int beats, double tail = 0.6, uint32_t rate = 22050) {
-  Track tr;
-  tr.name = "four on the floor " + std::to_string(static_cast<int>(bpm)) + ", loud hi-hats";
-  tr.rate = rate;
+  Track tr = silent("four on the floor " + std::to_string(static_cast<int>(bpm)) + ", loud hi-hats", bpm, beats, tail, rate);
   const double period = 60.0 / bpm;
-  tr.samples.assign(static_cast<std::size_t>((beats * period + tail) * rate), 0.0f);
   std::mt19937 rng(19);
   const auto k = detail::kick(rate);
   for (int b = 0; b < beats; ++b) {
@@ -249,11 +253,8 @@ inline Track four_on_the_floor(double bpm, int beats, double tail = 0.6, uint32_
 // chord, held for the bar, accent: a walking bass on every beat, the jazz ride pattern, the hi-hat
 // foot and a light snare on 2 and 4.
 inline Track swing(double bpm, int beats, double tail = 0.6, uint32_t rate = 22050) {
-  Track tr;
-  tr.name = "swing " + std::to_string(static_cast<int>(bpm)) + ", loud first beat";
-  tr.rate = rate;
+  Track tr = silent("swing " + std::to_string(static_cast<int>(bpm)) + ", loud first beat", bpm, beats, tail, rate);
   const double period = 60.0 / bpm;
-  tr.samples.assign(static_cast<std::size_t>((beats * period + tail) * rate), 0.0f);
   std::mt19937 rng(17);
   constexpr double kWalk[] = {55.0, 61.7, 65.4, 73.4, 82.4, 73.4, 69.3, 61.7};
   detail::add(tr.samples, rate, 0.0, detail::crash(rate, rng));
@@ -305,11 +306,8 @@ inline Track funk(double bpm, int beats, double tail = 0.6, uint32_t rate = 2205
 // the foot on 2 and 4 and a bass note on every beat; nothing sounds between
 // the beats.
 inline Track ballad(double bpm, int beats, double tail = 0.6, uint32_t rate = 22050) {
-  Track tr;
-  tr.name = "ballad " + std::to_string(static_cast<int>(bpm)) + ", brushes";
-  tr.rate = rate;
+  Track tr = silent("ballad " + std::to_string(static_cast<int>(bpm)) + ", brushes", bpm, beats, tail, rate);
   const double period = 60.0 / bpm;
-  tr.samples.assign(static_cast<std::size_t>((beats * period + tail) * rate), 0.0f);
   std::mt19937 rng(23);
   constexpr double kWalk[] = {55.0, 65.4, 73.4, 61.7};
   for (int b = 0; b < beats; ++b) {
@@ -327,11 +325,8 @@ inline Track ballad(double bpm, int beats, double tail = 0.6, uint32_t rate = 22
 // swung sixteenth after them. Beat 3 has only a hi-hat on it; the kick on
 // the "and" of 3 lies halfway between two beats without making it one.
 inline Track hip_hop(double bpm, int beats, double tail = 0.6, uint32_t rate = 22050) {
-  Track tr;
-  tr.name = "hip-hop " + std::to_string(static_cast<int>(bpm)) + ", swung hi-hats";
-  tr.rate = rate;
+  Track tr = silent("hip-hop " + std::to_string(static_cast<int>(bpm)) + ", swung hi-hats", bpm, beats, tail, rate);
   const double period = 60.0 / bpm;
-  tr.samples.assign(static_cast<std::size_t>((beats * period + tail) * rate), 0.0f);
   std::mt19937 rng(29);
   const auto k = detail::kick(rate);
   for (int b = 0; b < beats; ++b) {
