@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -100,12 +101,8 @@ int g_short_now = 0;
 const Detect kNow = [](std::span<const float> s, uint32_t rate) { return vantrel_audio::beats::estimate_beats(s, rate); };
 const Detect kBefore = [](std::span<const float> s, uint32_t rate) { return beats_before::estimate_beats(s, rate); };
 
-// `track` as "Detect beats" reads it from a stereo file at its own rate:
-// mono at 22050 Hz.
-std::vector<float> as_read(const drum_tracks::Track& track) {
-  sound_test::TempDir dir;
-  const auto path = dir / "track.wav";
-  sound_test::write_wav(path, track.rate, 2, sound_test::to_stereo(track.samples));
+// The file's sound as "Detect beats" reads it: mono at 22050 Hz.
+std::vector<float> read_as_detected(const std::filesystem::path& path) {
   auto mono = vantrel_decoder::audio::playback::open_audio_source(path, 22050);
   std::vector<float> samples;
   std::vector<float> block(2 * 16384);
@@ -115,6 +112,14 @@ std::vector<float> as_read(const drum_tracks::Track& track) {
     for (std::size_t i = 0; i < *n; ++i) samples.push_back(0.5f * (block[2 * i] + block[2 * i + 1]));
   }
   return samples;
+}
+
+// `track` as "Detect beats" reads it from a stereo file at its own rate.
+std::vector<float> as_read(const drum_tracks::Track& track) {
+  sound_test::TempDir dir;
+  const auto path = dir / "track.wav";
+  sound_test::write_wav(path, track.rate, 2, sound_test::to_stereo(track.samples));
+  return read_as_detected(path);
 }
 
 // A click track on a 30 fps timeline whose clip gets the "Ramp up" preset:
@@ -168,18 +173,7 @@ void ramped_clicks() {
   drum_tracks::Track heard = clicks;
   heard.beats = drum_tracks::hits_heard(mix, 48000);
 
-  // Source samples as the detection action reads them: mono at 22050 Hz.
-  auto mono = vantrel_decoder::audio::playback::open_audio_source(path, 22050);
-  std::vector<float> samples;
-  {
-    std::vector<float> block(2 * 16384);
-    for (;;) {
-      auto n = vantrel_decoder::audio::playback::read_audio_samples(*mono, block);
-      if (!n || *n == 0) break;
-      for (std::size_t i = 0; i < *n; ++i) samples.push_back(0.5f * (block[2 * i] + block[2 * i + 1]));
-    }
-  }
-  auto [now, before] = timed(kNow, kBefore, samples, 22050);
+  auto [now, before] = timed(kNow, kBefore, read_as_detected(path), 22050);
   for (auto& [which, r] : {std::pair<const char*, Run&>{"now", now}, std::pair<const char*, Run&>{"before", before}}) {
     vm::Clip c = ramped;
     c.beats.clear();
