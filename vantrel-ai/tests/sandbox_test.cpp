@@ -510,13 +510,12 @@ TEST(Sandbox, APlanNamesTracksAsTheUserSeesThemAndWhatGoesWithARemovedOne) {
                                        {"remove_track", {{"track", ids.video}}, ""}});
   ASSERT_EQ(told.rows.size(), 4u);
   const uint64_t made = told.plan[0].created.id;
-  // The sandbox's headers did change: the new track is V1 there.
-  ASSERT_EQ(engine.project().timeline.track_title(vm::TrackId{made}), "V1");
+  // The new track renumbers no header: V1 keeps its name, the new one is V2.
+  ASSERT_EQ(engine.project().timeline.track_title(vm::TrackId{made}), "V2");
   const std::vector<std::string> lines{
-      "added video track (track " + std::to_string(made) + ", to be shown as V1)",
-      // Both names while they differ: the header's now, and once applied.
-      "muted track V1 (V2 once applied)",
-      "unmuted track V1 (V2 once applied)",
+      "added video track (track " + std::to_string(made) + ", to be shown as V2)",
+      "muted track V1",
+      "unmuted track V1",
       "removed track V1 and its clips " + std::to_string(ids.clip) + ", " + std::to_string(b) + ", " + std::to_string(c),
   };
   for (std::size_t i = 0; i < lines.size(); ++i) {
@@ -552,6 +551,63 @@ TEST(Sandbox, UnderTheMagnetALinkedPairMovedAlongTheMainTrackLeavesNoGap) {
     EXPECT_EQ(clip->timeline.start.value, end) << "a gap before clip " << clip->id.display();
     end = clip->timeline.end_value();
   }
+}
+
+// Under the magnet the assistant's move of the sound of a linked pair moves
+// its picture as a move of the picture would: in at a cut of the main track,
+// which keeps no gap, the sound following it by as much.
+TEST(Sandbox, UnderTheMagnetTheSoundOfALinkedPairMovedLeavesTheMainTrackWhole) {
+  vantrel_engine::Engine engine;
+  auto ids = fixture::build(engine);
+  using A = vantrel_engine::Action;
+  namespace vm = vantrel_models;
+  // V1: a [0,90), b [90,120), c [120,150); A1: b's sound [90,120), linked.
+  const uint64_t b = add_at(engine, ids, ids.video, 90, 30);
+  const uint64_t c = add_at(engine, ids, ids.video, 120, 30);
+  const uint64_t sound = add_at(engine, ids, ids.audio, 90, 30);
+  ASSERT_TRUE(engine.apply(A::LinkClips{{vm::ClipId{b}, vm::ClipId{sound}}}).ok());
+  engine.set_edit_rules({true, true});
+  // The sound asked for 4.8 s takes b to 4.8 s too, past c's middle.
+  const Told told = run_steps(engine, {{"move_clip", {{"clip", sound}, {"to_track", ids.audio}, {"start", 4.8}}, ""}});
+  ASSERT_EQ(told.results.size(), 1u);
+  const vm::Project& p = engine.project();
+  EXPECT_EQ(p.clip(vm::ClipId{c})->timeline.start.value, 90);
+  EXPECT_EQ(p.clip(vm::ClipId{b})->timeline.start.value, 120);
+  EXPECT_EQ(p.clip(vm::ClipId{sound})->timeline.start.value, 120);
+  int64_t end = 0;
+  for (const vm::Clip* clip : p.timeline.track(vm::TrackId{ids.video})->sorted_clips()) {
+    EXPECT_EQ(clip->timeline.start.value, end) << "a gap before clip " << clip->id.display();
+    end = clip->timeline.end_value();
+  }
+}
+
+// A picture moved onto an audio track goes, as the window's drag takes it,
+// to a new video track of a name no header shows, under the others; the
+// main track it left closes up. A new track may not take a name a header
+// shows already.
+TEST(Sandbox, APictureMovedOntoAnAudioTrackGoesToANewVideoTrack) {
+  vantrel_engine::Engine engine;
+  auto ids = fixture::build(engine);
+  namespace vm = vantrel_models;
+  const uint64_t b = add_at(engine, ids, ids.video, 90, 30);
+  engine.set_edit_rules({true, true});
+  const Told told = run_steps(engine, {{"move_clip", {{"clip", ids.clip}, {"to_track", ids.audio}, {"start", 0}}, ""}});
+  ASSERT_EQ(told.plan.size(), 1u);
+  const vm::Project& p = engine.project();
+  const auto lane = p.timeline.track_of_clip(vm::ClipId{ids.clip});
+  ASSERT_TRUE(lane.has_value());
+  EXPECT_EQ(p.timeline.track(*lane)->kind, vm::TrackKind::Video);
+  EXPECT_EQ(p.timeline.track_title(*lane), "V2");
+  EXPECT_NE(told.results[0].find("to be shown as V2"), std::string::npos) << told.results[0];
+  EXPECT_EQ(p.clip(vm::ClipId{b})->timeline.start.value, 0);
+  EXPECT_EQ(told.plan[0].created.kind, CreatedEntity::Kind::Track);
+
+  std::vector<AppliedCommand> plan;
+  validate::SandboxHost host(engine, plan);
+  auto refused = host.apply(parse("add_track", R"({"kind":"text","name":"V1"})"));
+  ASSERT_FALSE(refused.ok());
+  EXPECT_EQ(refused.error().rfind("a track is shown as V1 already (track " + std::to_string(ids.video) + ")", 0), 0u)
+      << refused.error();
 }
 
 TEST(Sandbox, ReplayRefusalRollsEverythingBack) {

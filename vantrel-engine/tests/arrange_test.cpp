@@ -118,6 +118,23 @@ const std::vector<Edit>& edits() {
        {0, 0, 48, 48}},
       {"c inserted at the start", [](const Linked& s) { return Action(Action::InsertMove{s.c, s.video, at(0)}); },
        {144, 144, 0, 0}},
+      // Under the magnet the sound moves its picture as the picture would
+      // move itself: in at the cut after c, c and its sound closing up.
+      {"b's sound dragged past c's middle",
+       [](const Linked& s) { return Action(Action::MoveClip{s.b_sound, s.audio, at(180)}); }, {144, 144, 96, 96}},
+      {"b's sound dragged short of a's middle",
+       [](const Linked& s) { return Action(Action::MoveClip{s.b_sound, s.audio, at(10)}); }, {0, 0, 144, 144}},
+      // A linked clip that leaves the main lane: the clips after it close up
+      // with their sounds, and its own sound follows it.
+      {"b moved up to V2 and on", [](const Linked& s) { return Action(Action::MoveClip{s.b, s.overlay, at(300)}); },
+       {300, 300, 96, 96}},
+      {"a copy of b put in at b's end",
+       [](const Linked& s) {
+         vm::Clip copy = *s.project().clip(s.b);
+         copy.timeline.start = at(144);
+         return Action(Action::AddCopies{{{s.video, copy}}, true});
+       },
+       {96, 96, 192, 192}},
       {"b and its sound dragged together",
        [](const Linked& s) {
          return Action(Action::MoveClips{{{s.b, s.video, at(240)}, {s.b_sound, s.audio, at(240)}}});
@@ -438,10 +455,11 @@ TEST(LinkedEdits, ALeftEdgeTrimTakesTheKeyframesWithTheContent) {
   }
 }
 
-// A transition's length is not bound to its clips': a retime, a trim or a
-// split that leaves it longer than either of them leaves it as it was set,
-// and undo and redo do not change it.
-TEST(LinkedEdits, AnEditOfItsClipsLeavesATransitionItsLength) {
+// A retime or a trim that leaves a transition longer than either clip it
+// joins shortens it to the shorter clip's length (drawn across the cut, it
+// would blend that clip whole); a split, or an edit of other clips, leaves it
+// as it was set. Undo and redo give each length back.
+TEST(LinkedEdits, AnEditOfItsClipsFitsATransitionToThem) {
   struct Case {
     const char* what;
     std::function<Action(const Linked&)> action;
@@ -449,10 +467,13 @@ TEST(LinkedEdits, AnEditOfItsClipsLeavesATransitionItsLength) {
   };
   // a [0,96)  b [96,144)  c [144,192)
   const Case cases[] = {
-      {"b at 2x", [](const Linked& s) { return Action(Action::SetClipSpeed{s.b, {2, 1}, false}); }, 40, 40},
-      {"a trimmed to 30", [](const Linked& s) { return Action(Action::TrimClip{s.a, span(0, 30)}); }, 40, 40},
+      {"b at 2x", [](const Linked& s) { return Action(Action::SetClipSpeed{s.b, {2, 1}, false}); }, 40, 24},
+      {"a trimmed to 30", [](const Linked& s) { return Action(Action::TrimClip{s.a, span(0, 30)}); }, 40, 30},
       {"b's left edge trimmed to 18 ticks",
-       [](const Linked& s) { return Action(Action::TrimClip{s.b, span(126, 18)}); }, 40, 40},
+       [](const Linked& s) { return Action(Action::TrimClip{s.b, span(126, 18)}); }, 40, 18},
+      {"b trimmed to 8 ticks", [](const Linked& s) { return Action(Action::TrimClip{s.b, span(96, 8)}); }, 24, 8},
+      {"a trimmed, the fade still shorter", [](const Linked& s) { return Action(Action::TrimClip{s.a, span(0, 60)}); },
+       40, 40},
       {"b split at 100", [](const Linked& s) { return Action(Action::SplitClip{s.b, at(100)}); }, 40, 40},
       {"b at 0.5x", [](const Linked& s) { return Action(Action::SetClipSpeed{s.b, {1, 2}, false}); }, 40, 40},
       {"c trimmed, the fade already longer than b",
@@ -471,6 +492,170 @@ TEST(LinkedEdits, AnEditOfItsClipsLeavesATransitionItsLength) {
     ASSERT_TRUE(s.engine.redo());
     EXPECT_EQ(s.project().timeline.track(s.video)->transitions.at(0).duration, c.after);
   }
+}
+
+// A copy is the clip but for its id and place: its speed, ramp, keyframes,
+// effects, transform, crop, sound and beats come with it, so it lasts as long
+// as the clip, and under the magnet the main lane makes room for exactly that
+// length (no hole, nothing refused for want of room).
+TEST(Copies, ACopyIsTheClipAndTheMainLaneMakesRoomForItsLength) {
+  struct Case {
+    const char* what;
+    std::function<void(Linked&)> prepare;
+    std::function<vm::ClipId(const Linked&)> copied;
+  };
+  const Case cases[] = {
+      {"a, animated and faded, with an effect and a crop",
+       [](Linked& s) {
+         apply_ok(s.engine, Action::AddEffect{s.a, "vignette"});
+         apply_ok(s.engine, Action::SetClipCrop{s.a, vm::CropRect{0.1f, 0.1f, 0.8f, 0.8f}, true, false});
+       },
+       [](const Linked& s) { return s.a; }},
+      {"b at 0.5x", [](Linked& s) { apply_ok(s.engine, Action::SetClipSpeed{s.b, {1, 2}, false}); },
+       [](const Linked& s) { return s.b; }},
+      {"b at 2x", [](Linked& s) { apply_ok(s.engine, Action::SetClipSpeed{s.b, {2, 1}, false}); },
+       [](const Linked& s) { return s.b; }},
+      {"b ramped",
+       [](Linked& s) { apply_ok(s.engine, Action::SetSpeedCurve{s.b, vm::speed_curve_preset("montage")}); },
+       [](const Linked& s) { return s.b; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Linked s;
+    c.prepare(s);
+    const vm::ClipId original = c.copied(s);
+    const vm::Clip clip = *s.project().clip(original);
+    const int64_t end = clip.timeline.end_value();
+    std::vector<std::pair<vm::ClipId, int64_t>> later;
+    for (const vm::Clip* other : s.project().timeline.track(s.video)->sorted_clips()) {
+      if (other->timeline.start.value >= end) later.emplace_back(other->id, other->timeline.start.value);
+    }
+    const vm::Project before = s.project();
+    vm::Clip asked = clip;
+    asked.timeline.start = at(end);
+    const vm::ClipId made = apply_ok(s.engine, Action::AddCopies{{{s.video, asked}}, true})
+                                .as<ActionOutcome::Edited>()
+                                .change.as<TC::Created>()
+                                .clip;
+    vm::Clip copy = *s.project().clip(made);
+    EXPECT_NE(copy.id, clip.id);
+    EXPECT_FALSE(copy.link);  // its partner was not copied
+    copy.id = clip.id;
+    copy.link = clip.link;
+    copy.timeline.start = clip.timeline.start;
+    EXPECT_EQ(copy, clip);
+    for (const auto& [id, start] : later) EXPECT_EQ(s.start(id), start + clip.timeline.duration.value);
+    int64_t cursor = 0;
+    for (const vm::Clip* on : s.project().timeline.track(s.video)->sorted_clips()) {
+      EXPECT_EQ(on->timeline.start.value, cursor) << "a hole before clip " << on->id.display();
+      cursor = on->timeline.end_value();
+    }
+    s.undo_and_redo(before);
+  }
+}
+
+// The copies of linked clips form a group of their own; without `insert`
+// each copy goes where it is asked, and one that would overlap refuses all.
+TEST(Copies, LinkedCopiesFormANewGroupAndAnOverlapRefusesThemAll) {
+  Linked s;
+  vm::Clip picture = *s.project().clip(s.c), sound = *s.project().clip(s.c_sound);
+  picture.timeline.start = sound.timeline.start = at(400);
+  const vm::ClipId first = apply_ok(s.engine, Action::AddCopies{{{s.video, picture}, {s.audio, sound}}, false})
+                               .as<ActionOutcome::Edited>()
+                               .change.as<TC::Created>()
+                               .clip;
+  const vm::Clip* a = s.project().timeline.track(s.video)->sorted_clips().back();
+  const vm::Clip* b = s.project().timeline.track(s.audio)->sorted_clips().back();
+  EXPECT_EQ(a->id, first);
+  ASSERT_TRUE(a->link && b->link);
+  EXPECT_EQ(a->link, b->link);
+  EXPECT_NE(a->link, s.project().clip(s.c)->link);
+  EXPECT_EQ(s.pairs(), (std::vector<int64_t>{96, 96, 144, 144}));
+
+  const vm::Project before = s.project();
+  picture.timeline.start = sound.timeline.start = at(500);
+  sound.timeline.start = at(144);  // on c's sound
+  EXPECT_EQ(apply_error(s.engine, Action::AddCopies{{{s.video, picture}, {s.audio, sound}}, false}),
+            "clip overlaps an existing clip on " + s.audio.display());
+  EXPECT_EQ(s.project(), before);
+}
+
+// Under the magnet a linked clip taken off the main lane closes its hole as
+// one alone does; when the partners of the clips closing up would run into a
+// clip of their track, the move is refused whole.
+TEST(LinkedEdits, AMoveOffTheMainLaneThePartnersCannotFollowIsRefused) {
+  Linked s;
+  const vm::Project before = s.project();
+  // b straight up to V2: c's sound would close up onto b's, which stays.
+  EXPECT_EQ(apply_error(s.engine, Action::MoveClip{s.b, s.overlay, at(96)}),
+            "clip overlaps an existing clip on " + s.audio.display());
+  EXPECT_EQ(s.project(), before);
+  // Without linkage no sound follows: b goes up and c closes up under it.
+  s.engine.set_edit_rules({true, false});
+  apply_ok(s.engine, Action::MoveClip{s.b, s.overlay, at(96)});
+  EXPECT_EQ(s.start(s.c), 96);
+  EXPECT_EQ(s.start(s.b), 96);
+  EXPECT_EQ(s.start(s.c_sound), 144);
+}
+
+// A new track renumbers no header: the nameless tracks of its kind are named
+// as they read first, and a track given no name takes its kind's next number,
+// or the first after it that no header shows. Undo gives the nameless tracks
+// back their blank names.
+TEST(Lanes, ANewTrackTakesANameNoHeaderShowsAndRenumbersNone) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<vm::TrackKind, std::string>> tracks;  // in order
+    vm::TrackKind kind;  // of the new one
+    std::optional<std::size_t> index;
+    std::vector<std::string> titles;  // in order, after the new one came
+  };
+  using K = vm::TrackKind;
+  const Case cases[] = {
+      {"below a nameless V1", {{K::Audio, ""}, {K::Video, ""}}, K::Video, 1, {"A1", "V2", "V1"}},
+      {"above a nameless V1", {{K::Video, ""}}, K::Video, std::nullopt, {"V1", "V2"}},
+      // T1 deleted: a second T2 would read as the one left.
+      {"after T1 went", {{K::Text, "T2"}}, K::Text, std::nullopt, {"T2", "T3"}},
+      {"with V2 on an audio track", {{K::Audio, "V2"}, {K::Video, "V1"}}, K::Video, std::nullopt, {"V2", "V1", "V3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine engine;
+    vm::Project p = vm::Project::new_("names", 24, 1);
+    for (const auto& [kind, name] : c.tracks) {
+      vm::Track t = make_track(kind);
+      t.id = p.timeline.next_track_id();
+      t.name = name;
+      p.timeline.push_track(std::move(t));
+    }
+    engine.replace_project(p);
+    const vm::Project before = engine.project();
+    apply_ok(engine, Action::AddTrack{c.kind, "", c.index});
+    std::vector<std::string> titles;
+    for (vm::TrackId id : engine.project().timeline.order) titles.push_back(engine.project().timeline.track_title(id));
+    EXPECT_EQ(titles, c.titles);
+    ASSERT_TRUE(engine.undo());
+    EXPECT_EQ(engine.project(), before);
+  }
+}
+
+// A clip moved to a new lane under the magnet: the lane is made and the clip
+// moved in one step, and the main lane it leaves closes up even when the new
+// lane comes below it (and so becomes the main lane). One undo takes both back.
+TEST(Lanes, AClipMovedToANewLaneBelowTheMainLaneLeavesNoHole) {
+  Linked s({true, false});
+  const vm::Project before = s.project();
+  // Above A1, below V1 in the track order.
+  const vm::TrackId made = apply_ok(s.engine, Action::MoveToNewLane{s.a, 1, at(0)})
+                               .as<ActionOutcome::Edited>()
+                               .change.as<TC::CreatedTrack>()
+                               .track;
+  EXPECT_EQ(s.project().timeline.track_of_clip(s.a), made);
+  EXPECT_EQ(action::arrange::main_lane(s.project().timeline), made);
+  EXPECT_EQ(s.start(s.b), 0);
+  EXPECT_EQ(s.start(s.c), 48);
+  EXPECT_EQ(s.project().timeline.track(made)->name, "V3");
+  s.undo_and_redo(before);
 }
 
 // A ripple that would push a partner to before the timeline's start (a sound

@@ -314,18 +314,23 @@ TEST(CutsKeepWhatPlays, ASplitInsideATransitionLeavesItAndItsFramesAsTheyWere) {
   }
 }
 
-// A transition's length is the user's: an edit that makes a clip shorter
-// than it leaves it as it was.
-TEST(CutsKeepWhatPlays, ATrimOrARetimeLeavesATransitionItsLength) {
+// An edit that makes a clip shorter than its transition shortens the
+// transition to the clip's length: drawn across the cut, a longer one would
+// blend the clip whole and cut hard from a blend at its end. Undo gives the
+// length back.
+TEST(CutsKeepWhatPlays, ATrimOrARetimeFitsATransitionToTheClipItJoins) {
   for (const bool retime : {false, true}) {
-    SCOPED_TRACE(retime ? "retimed" : "trimmed");
-    Faded f(24);
+    SCOPED_TRACE(retime ? "retimed to 4x" : "trimmed to 6 ticks");
+    Faded f(24);  // b [40,64) after a, a 24-tick cross fade at the cut
     if (retime) {
       apply_ok(f.engine, Action::SetClipSpeed{f.b, {4, 1}, false});
     } else {
       apply_ok(f.engine, Action::TrimClip{f.b, {tick(40), tick(6)}});
     }
+    ASSERT_EQ(f.engine.project().clip(f.b)->timeline.duration.value, 6);
     ASSERT_EQ(f.transitions().size(), 1u);
+    EXPECT_EQ(f.transitions()[0].duration, 6);
+    ASSERT_TRUE(f.engine.undo());
     EXPECT_EQ(f.transitions()[0].duration, 24);
   }
 }

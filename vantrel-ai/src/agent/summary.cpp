@@ -275,6 +275,12 @@ std::string phrase(const WireCommandVariant& v, const TrackTitles& titles, const
 std::string summarize_applied(const WireCommand& command, const std::optional<vantrel_engine::TimelineChange>& change,
                               const TrackTitles& tracks, const Aftermath& aftermath) {
   std::string s = phrase(command.value, tracks, aftermath);
+  // A clip moved onto a track of another kind went to a new track of its own.
+  const auto* moved = std::get_if<MoveClip>(&command.value);
+  if (moved && change && change->is<vantrel_engine::TimelineChange::CreatedTrack>()) {
+    s = "moved clip " + id(moved->clip) + " to a new track, not onto track " + track_title(tracks, moved->to_track) +
+        ", which takes no clip of its kind";
+  }
   if (change) {
     using TC = vantrel_engine::TimelineChange;
     if (change->is<TC::Created>()) {

@@ -219,8 +219,10 @@ agent::Aftermath aftermath_of(const Before& before, const vm::Project& after, co
   }
   if (done.change.is<TimelineChange::CreatedTrack>()) {
     const vm::TrackId made = done.change.as<TimelineChange::CreatedTrack>().track;
-    const vm::Track* track = after.timeline.track(made);
-    if (track && track->name.find_first_not_of(" \t") == std::string::npos) {
+    // A track the command gave no name of its own is named by the engine.
+    const auto* added = std::get_if<wire::AddTrack>(&command.value);
+    if (after.timeline.track(made) != nullptr &&
+        (!added || added->name.find_first_not_of(" \t") == std::string::npos)) {
       out.made_track_header = after.timeline.track_title(made);
     }
   }

@@ -341,6 +341,14 @@ Checked<Action> validate_command(const WireCommand& command, const vm::Project& 
                                                     vm::TrackKind::Sticker};
           std::optional<std::size_t> index;
           if (c.index) index = *c.index;
+          // Headers and refusals tell tracks apart by name: one a header
+          // shows already is refused; a blank one is the engine's to give.
+          for (vm::TrackId id : p.timeline.order) {
+            if (p.timeline.track(id) != nullptr && p.timeline.track_title(id) == c.name) {
+              return Err{"a track is shown as " + cut_quote(c.name) + " already (track " + idt(id.value) +
+                         "); give the new track another name, or an empty one to have it named for you"};
+            }
+          }
           return Action{Action::AddTrack{kinds[c.kind.value], c.name, index}};
         } else if constexpr (std::is_same_v<T, AddClip>) {
           return media_clip_action(p, rules, c.track, c.media, c.source_start, c.source_duration, c.start, "start",
@@ -561,6 +569,20 @@ Checked<Action> validate_command(const WireCommand& command, const vm::Project& 
                        std::string(lane_name(track->kind)) + " lane)"};
           TRY(start, seconds_to_ticks(rate.num, rate.den, c.start, "start"));
           if (c.start < 0) return Err{not_negative("start", c.start)};
+          // A clip dragged onto a track of another kind than its own goes to
+          // a new track of its own kind, as the window's drag makes one: at
+          // the bottom of the visual tracks (the top of the audio ones).
+          if (const auto own = p.timeline.track_of_clip(clip->id)) {
+            const vm::Track* from = p.timeline.track(*own);
+            if (from != nullptr && from->kind != track->kind) {
+              std::size_t audio = 0;
+              for (vm::TrackId id : p.timeline.order) {
+                const vm::Track* t = p.timeline.track(id);
+                if (t != nullptr && t->kind == vm::TrackKind::Audio) ++audio;
+              }
+              return Action{Action::MoveToNewLane{clip->id, audio, vm::RationalTime{start, rate}}};
+            }
+          }
           // The window's drag under the magnet: in at a cut of the main lane.
           if (const auto cut = arrange::magnet_landing(p, rules, clip->id, track->id, start)) {
             return Action{Action::InsertMove{clip->id, track->id, vm::RationalTime{*cut, rate}}};

@@ -208,6 +208,31 @@ struct Action {
     vm::TrackId track;
     vm::RationalTime position;
   };
+  // The clip moved to a new track of its own track's kind, made at `index`
+  // of the track order (as AddTrack makes it), at `position`: a move
+  // (MoveClip) to that track, under the magnet with the main lane as it was
+  // before the new track came.
+  struct MoveToNewLane {
+    vm::ClipId clip;
+    std::size_t index = 0;
+    vm::RationalTime position;
+  };
+  // Copies of clips, each a new clip holding all its clip holds (content,
+  // speed and ramp with the whole a retimed part belongs to, keyframes,
+  // effects, transform, crop, sound, text style, beats), put on `track` at
+  // the start of its range; the copies of the clips of one link group form a
+  // group of their own. With `insert`, under the magnet, the clips of the
+  // main lane from the earliest copy put there on (with their partners) move
+  // right first by the lengths of the copies put there, so that those go in
+  // at that cut.
+  struct AddCopies {
+    struct Copy {
+      vm::TrackId track;
+      vm::Clip clip;
+    };
+    std::vector<Copy> copies;
+    bool insert = false;
+  };
   // The clip taken away, with linkage its link group too; under the magnet
   // the main lane closes up behind it, as a deletion in the window does.
   struct RemoveClip {
@@ -303,7 +328,7 @@ struct Action {
                    RemoveParamKeyframe, SetParamConstant, SetClipSpeed, SetSpeedCurve, SetClipPitch,
                    SetClipCrop, SetClipAudio, SetDenoise, AddEffect, RemoveEffect, SetEffectParam,
                    AddTransition, RemoveTransition, SetTransition, SplitClip, TrimClip, MoveClip, MoveClips,
-                   InsertMove, RemoveClip, DeleteClips, RemoveTrack, SetTrackEnabled, SetTrackMuted,
+                   InsertMove, MoveToNewLane, AddCopies, RemoveClip, DeleteClips, RemoveTrack, SetTrackEnabled, SetTrackMuted,
                    SetTrackLocked, SetTrackDuckSource, RippleDelete, ShiftClips, PackTrack, RippleInsert,
                    LinkClips, Duck, DetectBeats,
                    ClearBeats,

@@ -5,6 +5,7 @@
 #include <map>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include <vantrel_common/log.hpp>
 #include <vantrel_engine/action/clip.hpp>
@@ -108,6 +109,26 @@ std::vector<vm::ClipId> ids_of(const RestoreClipsCommand::Placed& placed) {
 // The edit done, then each of `left` (the tracks a clip of it left) that
 // it emptied taken away with it: one step, undone whole.
 EngineResult<CommandPtr> drop_emptied(EditContext& ctx, CommandPtr done, std::vector<vm::TrackId> left);
+
+// A transition is drawn across its cut, half on either side: longer than
+// either clip it joins, it would blend that clip whole (and cut hard from a
+// blend at its other end). Each one joining a clip in `resized` is cut down
+// to the shorter clip's length.
+void fit_transitions(vm::Project& project, const std::unordered_set<vm::ClipId>& resized) {
+  if (resized.empty()) return;
+  for (vm::TrackId id : project.timeline.order) {
+    vm::Track* t = project.timeline.track(id);
+    if (t == nullptr) continue;
+    for (vm::Transition& tr : t->transitions) {
+      if (!resized.contains(tr.left) && !resized.contains(tr.right)) continue;
+      const vm::Clip* left = std::as_const(*t).clip(tr.left);
+      const vm::Clip* right = std::as_const(*t).clip(tr.right);
+      if (left == nullptr || right == nullptr) continue;
+      const int64_t room = std::min(left->timeline.duration.value, right->timeline.duration.value);
+      tr.duration = std::max<int64_t>(std::min(tr.duration, room), 1);
+    }
+  }
+}
 
 // One edit's clips: each one it touches in its final form on its track, or
 // taken away. A clip is touched once: the first rule that reaches it (the
@@ -223,10 +244,19 @@ class Arrangement {
     std::optional<vm::TrackTransitions> transitions;
     if (ctx.project.has_transitions()) transitions = ctx.project.snapshot_transitions();
     std::vector<vm::ClipId> after = ids_of(put);
+    std::unordered_set<vm::ClipId> resized;
+    for (const auto& [track, clip] : put) {
+      const vm::Clip* was = project_.clip(clip.id);
+      if (was != nullptr && was->timeline.duration.value != clip.timeline.duration.value) resized.insert(clip.id);
+    }
     RestoreClipsCommand::Placed was;
     if (auto e = swap_clips(ctx.project, put, before, was)) return engine_error(std::move(*e));
-    // A transition lasts only while its two clips meet.
-    if (transitions) ctx.project.prune_transitions();
+    // A transition lasts only while its two clips meet, and no longer than
+    // the shorter of them once the edit has changed either's length.
+    if (transitions) {
+      ctx.project.prune_transitions();
+      fit_transitions(ctx.project, resized);
+    }
     return drop_emptied(
         ctx, std::make_unique<RestoreClipsCommand>(std::move(was), std::move(after), std::move(transitions)),
         std::move(left));
@@ -342,6 +372,33 @@ EngineResult<CommandPtr> edit_each(EditContext& ctx, const std::vector<vm::ClipI
   return one_command(std::move(steps));
 }
 
+// The clip taken out of its place and put on `track` at `at`: on its own
+// track the clips after its place close up first, then the clips from `at`
+// on make room for it.
+void insert_into(Arrangement& a, const vm::Project& p, vm::ClipId clip, vm::TrackId track, int64_t at) {
+  const vm::Clip& c = *p.clip(clip);
+  const vm::TrackId from = *p.timeline.track_of_clip(clip);
+  const int64_t start = c.timeline.start.value;
+  const int64_t length = c.timeline.duration.value;
+  vm::Clip moved = c;
+  moved.timeline.start = vm::RationalTime{at, p.timeline.frame_rate};
+  a.put(track, std::move(moved));
+  for (const vm::Clip* other : p.timeline.track(track)->sorted_clips()) {
+    int64_t now = other->timeline.start.value;
+    if (track == from && now >= start) now -= length;  // the hole closes
+    if (now >= at) now += length;                      // the room opens
+    a.shift(other->id, now - other->timeline.start.value);
+  }
+}
+
+// With linkage, the first partner of the clip that lies on the main lane.
+std::optional<vm::ClipId> main_lane_partner(const EditContext& ctx, vm::ClipId clip, vm::TrackId main) {
+  for (vm::ClipId m : reached(ctx, clip)) {
+    if (m != clip && ctx.project.timeline.track_of_clip(m) == main) return m;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<vm::TrackId> main_lane(const vm::Timeline& timeline) {
@@ -429,22 +486,75 @@ std::vector<vm::ClipId> link_group(const vm::Project& project, vm::ClipId clip) 
   return out;
 }
 
-EngineResult<CommandPtr> move_clip(EditContext& ctx, vm::ClipId clip, vm::TrackId track, vm::RationalTime position) {
+namespace {
+// A move of the clip with `main` as the main lane.
+EngineResult<CommandPtr> move_clip_on(EditContext& ctx, vm::ClipId clip, vm::TrackId track, vm::RationalTime position,
+                                      const std::optional<vm::TrackId>& main) {
   if (auto e = placement_error(ctx.project, clip, track, position)) return engine_error(std::move(*e));
-  const vm::Clip& c = *ctx.project.clip(clip);
-  const vm::TrackId from = *ctx.project.timeline.track_of_clip(clip);
+  const vm::Project& p = ctx.project;
+  const vm::Clip& c = *p.clip(clip);
+  const vm::TrackId from = *p.timeline.track_of_clip(clip);
+  // A lane of none is no lane: no id names it.
+  const bool has_main = main.has_value() && p.timeline.track(*main) != nullptr;
+  const vm::TrackId lane = has_main ? *main : vm::TrackId{};
   Arrangement a(ctx);
+  // A clip whose partner lies on the main lane moves as that partner would:
+  // the partner goes in at the cut nearest to where the move takes it, and
+  // the clip and its other partners follow it by as much.
+  if (ctx.rules.magnet && has_main && from != lane && track != lane) {
+    if (const auto lead = main_lane_partner(ctx, clip, lane)) {
+      const vm::Clip& l = *p.clip(*lead);
+      int64_t proposed = 0;
+      if (__builtin_add_overflow(l.timeline.start.value, position.value - c.timeline.start.value, &proposed)) {
+        return model_error(vm::ProjectError::TimeOverflow{});
+      }
+      const MagnetCut cut = magnet_cut(*p.timeline.track(lane), *lead, std::max<int64_t>(proposed, 0));
+      const int64_t delta = cut.start - l.timeline.start.value;
+      vm::Clip moved = c;
+      moved.timeline.start = vm::RationalTime{c.timeline.start.value + delta, p.timeline.frame_rate};
+      a.put(track, std::move(moved));
+      insert_into(a, p, *lead, lane, cut.start);
+      a.bring_partners();
+      return std::move(a).commit(ctx);
+    }
+  }
   vm::Clip moved = c;
   moved.timeline.start = position;
   a.put(track, std::move(moved));
-  // A clip that leaves the main lane alone leaves no hole there; one with
-  // partners keeps their places in time, which the clips closing up would
-  // run into.
-  if (ctx.rules.magnet && track != from && main_lane(ctx.project.timeline) == from && reached(ctx, clip).size() == 1) {
+  // A clip that leaves the main lane leaves no hole there: the later clips
+  // close up and bring their partners, and a partner that cannot follow
+  // refuses the move.
+  if (ctx.rules.magnet && track != from && has_main && lane == from) {
     a.shift_from(from, c.timeline.start.value, -c.timeline.duration.value);
   }
   a.bring_partners();
   return std::move(a).commit(ctx);
+}
+}  // namespace
+
+EngineResult<CommandPtr> move_clip(EditContext& ctx, vm::ClipId clip, vm::TrackId track, vm::RationalTime position) {
+  return move_clip_on(ctx, clip, track, position, main_lane(ctx.project.timeline));
+}
+
+EngineResult<Created<vm::TrackId>> move_to_new_lane(EditContext& ctx, vm::ClipId clip, std::size_t index,
+                                                    vm::RationalTime position) {
+  const auto from = ctx.project.timeline.track_of_clip(clip);
+  if (!from) return unknown_clip(clip);
+  if (auto refused = locked(ctx.project, clip)) return engine_error(std::move(*refused));
+  const auto main = main_lane(ctx.project.timeline);
+  auto made = add_track(ctx, ctx.project.timeline.track(*from)->kind, "", index);
+  if (!made) return Err<EngineError>{std::move(made).error()};
+  auto moved = move_clip_on(ctx, clip, made->id, position, main);
+  if (!moved) {
+    if (!made->inverse->run(ctx)) {
+      VLOG_ERROR("vantrel_engine::action::arrange", "a new track could not be taken back", {"track", made->id.value});
+    }
+    return Err<EngineError>{std::move(moved).error()};
+  }
+  std::vector<CommandPtr> steps;
+  steps.push_back(std::move(made->inverse));
+  steps.push_back(std::move(moved).value());
+  return Created<vm::TrackId>{made->id, std::make_unique<CompositeCommand>(std::move(steps))};
 }
 
 EngineResult<CommandPtr> move_clips(EditContext& ctx, const std::vector<Action::MoveClips::Move>& moves) {
@@ -461,24 +571,65 @@ EngineResult<CommandPtr> move_clips(EditContext& ctx, const std::vector<Action::
 
 EngineResult<CommandPtr> insert_move(EditContext& ctx, vm::ClipId clip, vm::TrackId track, vm::RationalTime position) {
   if (auto e = placement_error(ctx.project, clip, track, position)) return engine_error(std::move(*e));
-  const vm::Clip& c = *ctx.project.clip(clip);
-  const vm::TrackId from = *ctx.project.timeline.track_of_clip(clip);
-  const int64_t start = c.timeline.start.value;
-  const int64_t length = c.timeline.duration.value;
-  const int64_t at = position.value;
   Arrangement a(ctx);
-  vm::Clip moved = c;
-  moved.timeline.start = position;
-  a.put(track, std::move(moved));
-  const vm::Track& target = *ctx.project.timeline.track(track);
-  for (const vm::Clip* other : target.sorted_clips()) {
-    int64_t now = other->timeline.start.value;
-    if (track == from && now >= start) now -= length;  // the hole closes
-    if (now >= at) now += length;                      // the room opens
-    a.shift(other->id, now - other->timeline.start.value);
-  }
+  insert_into(a, ctx.project, clip, track, position.value);
   a.bring_partners();
   return std::move(a).commit(ctx);
+}
+
+EngineResult<Created<vm::ClipId>> add_copies(EditContext& ctx, const std::vector<Action::AddCopies::Copy>& copies,
+                                             bool insert) {
+  const vm::Project& p = ctx.project;
+  const vm::Timeline& tl = p.timeline;
+  if (copies.empty()) return model_error(vm::ProjectError::InvalidTimeRange{});
+  std::unordered_map<vm::LinkId, int> members;
+  for (const auto& copy : copies) {
+    const vm::TimeRange& range = copy.clip.timeline;
+    if (auto e = rate_error(tl, range.start.rate)) return engine_error(std::move(*e));
+    if (range.start.value < 0 || range.duration.value < 1) return model_error(vm::ProjectError::InvalidTimeRange{});
+    if (tl.track(copy.track) == nullptr) return model_error(vm::ProjectError::UnknownTrack{copy.track});
+    if (const auto* m = copy.clip.content.media(); m != nullptr && p.media_source(m->media) == nullptr) {
+      return model_error(vm::ProjectError::UnknownMedia{m->media});
+    }
+    if (copy.clip.link) ++members[*copy.clip.link];
+  }
+  // New ids; the copies of one group get a new group, a copy whose partners
+  // were not copied none.
+  uint64_t next_clip = tl.next_clip_id().value, next_link = tl.next_link_id().value;
+  std::unordered_map<vm::LinkId, vm::LinkId> groups;
+  RestoreClipsCommand::Placed made;
+  for (const auto& copy : copies) {
+    vm::Clip c = copy.clip;
+    c.id = vm::ClipId{next_clip++};
+    if (c.link && members[*c.link] >= 2) {
+      const auto [it, fresh] = groups.try_emplace(*c.link, vm::LinkId{next_link});
+      if (fresh) ++next_link;
+      c.link = it->second;
+    } else {
+      c.link.reset();
+    }
+    made.emplace_back(copy.track, std::move(c));
+  }
+  Arrangement a(ctx);
+  const auto main = main_lane(tl);
+  if (insert && ctx.rules.magnet && main) {
+    std::optional<int64_t> at;
+    int64_t room = 0;
+    for (const auto& [track, c] : made) {
+      if (track != *main) continue;
+      at = std::min(at.value_or(c.timeline.start.value), c.timeline.start.value);
+      if (__builtin_add_overflow(room, c.timeline.duration.value, &room)) {
+        return model_error(vm::ProjectError::TimeOverflow{});
+      }
+    }
+    if (at) a.shift_from(*main, *at, room);
+    a.bring_partners();
+  }
+  const vm::ClipId first = made.front().second.id;
+  for (auto& [track, c] : made) a.put(track, std::move(c));
+  auto done = std::move(a).commit(ctx);
+  if (!done) return Err<EngineError>{std::move(done).error()};
+  return Created<vm::ClipId>{first, std::move(done).value()};
 }
 
 EngineResult<CommandPtr> trim_clip(EditContext& ctx, vm::ClipId clip, vm::TimeRange range) {

@@ -187,6 +187,12 @@ EngineResult<Dispatched> handle(EditContext& ctx, Action::MoveClips&& a) {
 EngineResult<Dispatched> handle(EditContext& ctx, Action::InsertMove&& a) {
   return edited(action::arrange::insert_move(ctx, a.clip, a.track, a.position), TC::Updated{a.clip});
 }
+EngineResult<Dispatched> handle(EditContext& ctx, Action::MoveToNewLane&& a) {
+  return created<vm::TrackId, TC::CreatedTrack>(action::arrange::move_to_new_lane(ctx, a.clip, a.index, a.position));
+}
+EngineResult<Dispatched> handle(EditContext& ctx, Action::AddCopies&& a) {
+  return created<vm::ClipId, TC::Created>(action::arrange::add_copies(ctx, a.copies, a.insert));
+}
 EngineResult<Dispatched> handle(EditContext& ctx, Action::RemoveClip&& a) {
   return edited(action::arrange::delete_clips(ctx, {a.clip}, true, action::arrange::Ripple::MainLane),
                 TC::Removed{a.clip});
@@ -280,7 +286,8 @@ namespace action {
 
 bool is_structural(const Action& a) {
   return a.is<Action::SplitClip>() || a.is<Action::TrimClip>() || a.is<Action::MoveClip>() ||
-         a.is<Action::MoveClips>() || a.is<Action::InsertMove>() || a.is<Action::RemoveClip>() ||
+         a.is<Action::MoveClips>() || a.is<Action::InsertMove>() || a.is<Action::MoveToNewLane>() ||
+         a.is<Action::AddCopies>() || a.is<Action::RemoveClip>() ||
          a.is<Action::DeleteClips>() || a.is<Action::RemoveTrack>() || a.is<Action::RippleDelete>() ||
          a.is<Action::ShiftClips>() || a.is<Action::PackTrack>() || a.is<Action::RippleInsert>() ||
          a.is<Action::SetClipSpeed>() || a.is<Action::SetSpeedCurve>();

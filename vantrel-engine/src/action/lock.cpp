@@ -66,6 +66,13 @@ struct LockRule {
     if (auto refused = clip(a.clip)) return refused;
     return receiving(a.track);
   }
+  std::optional<EngineError> operator()(const Action::MoveToNewLane& a) const { return clip(a.clip); }
+  std::optional<EngineError> operator()(const Action::AddCopies& a) const {
+    for (const auto& copy : a.copies) {
+      if (auto refused = receiving(copy.track)) return refused;
+    }
+    return std::nullopt;
+  }
   std::optional<EngineError> operator()(const Action::DeleteClips& a) const { return clips(a.clips); }
   std::optional<EngineError> operator()(const Action::ShiftClips& a) const { return shifted(a.track, a.position); }
   std::optional<EngineError> operator()(const Action::RemoveTrack& a) const { return removed(a.track); }

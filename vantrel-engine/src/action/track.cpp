@@ -1,6 +1,7 @@
 #include <vantrel_engine/action/track.hpp>
 
 #include <algorithm>
+#include <unordered_set>
 
 namespace vantrel_engine::action {
 namespace {
@@ -28,20 +29,64 @@ EngineResult<CommandPtr> apply_links(vm::Project& project, const SetLinksCommand
 
 }  // namespace
 
+namespace {
+bool blank(const std::string& name) { return name.find_first_not_of(" \t") == std::string::npos; }
+}  // namespace
+
+std::string new_lane_name(const vm::Timeline& timeline, vm::TrackKind kind) {
+  std::unordered_set<std::string> shown;
+  std::size_t same = 0;
+  for (vm::TrackId id : timeline.order) {
+    const vm::Track* t = timeline.track(id);
+    if (t == nullptr) continue;
+    shown.insert(timeline.track_title(id));
+    if (t->kind == kind) ++same;
+  }
+  std::size_t number = same + 1;
+  while (shown.contains(vm::lane_name(kind, number))) ++number;
+  return vm::lane_name(kind, number);
+}
+
 EngineResult<Created<vm::TrackId>> add_track(EditContext& ctx, vm::TrackKind kind, std::string name,
                                              std::optional<std::size_t> index) {
+  vm::Timeline& timeline = ctx.project.timeline;
+  // A nameless track reads by its place among the tracks of its kind, which
+  // the new one would change.
+  RenameTracksCommand::Names nameless;
+  for (vm::TrackId id : timeline.order) {
+    const vm::Track* t = timeline.track(id);
+    if (t != nullptr && t->kind == kind && blank(t->name)) nameless.emplace_back(id, timeline.track_title(id));
+  }
+  for (auto& [id, title] : nameless) std::swap(timeline.track(id)->name, title);
   vm::Track track;
-  track.id = ctx.project.timeline.next_track_id();
+  track.id = timeline.next_track_id();
   track.kind = kind;
-  track.name = std::move(name);
+  track.name = blank(name) ? new_lane_name(timeline, kind) : std::move(name);
   track.enabled = true;
   track.muted = false;
   track.locked = false;
   track.duck_source = false;
-  vm::Timeline& timeline = ctx.project.timeline;
   const vm::TrackId id = index ? timeline.insert_track(std::move(track), *index)
                                : timeline.push_track(std::move(track));
-  return Created<vm::TrackId>{id, std::make_unique<RemoveTrackCommand>(id)};
+  CommandPtr remove = std::make_unique<RemoveTrackCommand>(id);
+  if (nameless.empty()) return Created<vm::TrackId>{id, std::move(remove)};
+  std::vector<CommandPtr> steps;
+  steps.push_back(std::make_unique<RenameTracksCommand>(std::move(nameless)));
+  steps.push_back(std::move(remove));
+  return Created<vm::TrackId>{id, std::make_unique<CompositeCommand>(std::move(steps))};
+}
+
+EngineResult<CommandPtr> RenameTracksCommand::run(EditContext& ctx) const {
+  Names previous;
+  for (const auto& [id, name] : names_) {
+    if (ctx.project.timeline.track(id) == nullptr) return model_error(vm::ProjectError::UnknownTrack{id});
+  }
+  for (const auto& [id, name] : names_) {
+    vm::Track* t = ctx.project.timeline.track(id);
+    previous.emplace_back(id, t->name);
+    t->name = name;
+  }
+  return CommandPtr(std::make_unique<RenameTracksCommand>(std::move(previous)));
 }
 
 EngineResult<CommandPtr> remove_track(EditContext& ctx, vm::TrackId track) {

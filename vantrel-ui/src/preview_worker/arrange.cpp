@@ -34,7 +34,6 @@ void handle_move_clip(WorkerState& w, const WorkerCommand::MoveClip& c) {
     refuse(w, std::string(kClipGone));
     return;
   }
-  const vm::TrackKind source_kind = w.engine.project().timeline.track(*source)->kind;
 
   if (c.insert) {
     auto to = parse_id<vm::TrackId>(c.to_track);
@@ -56,35 +55,33 @@ void handle_move_clip(WorkerState& w, const WorkerCommand::MoveClip& c) {
     return;
   }
 
+  // Without a track the clip goes to a new lane of its kind, made where the
+  // window drew it; the engine makes the lane and moves the clip in one edit,
+  // with the main lane as it was before the new lane came.
+  const vm::RationalTime at = w.at(std::max<std::int64_t>(c.start_tick, 0));
+  const auto to = parse_id<vm::TrackId>(c.to_track);
+  ve::Action action = to ? ve::Action(ve::Action::MoveClip{*clip, *to, at})
+                         : ve::Action(ve::Action::MoveToNewLane{*clip, lane_index(w.engine.project().timeline, c.lane_pos), at});
   w.engine.begin_group();
-  vm::TrackId target;
-  if (auto to = parse_id<vm::TrackId>(c.to_track)) {
-    target = *to;
-  } else {
-    auto made = create_lane(w.engine, source_kind, c.lane_pos);
-    if (!made) {
-      VLOG_ERROR(kTarget, "move failed creating " + std::string(vm::track_kind_name(source_kind)) +
-                              " track: " + made.error(),
-                 {"clip_id", clip->value});
-      w.engine.rollback_group();
-      return;
-    }
-    target = made.value();
-  }
-  // Under the magnet a clip that leaves the main lane alone closes its hole
-  // there: the engine's move does it.
-  auto r = w.engine.apply(ve::Action::MoveClip{*clip, target, w.at(std::max<std::int64_t>(c.start_tick, 0))});
+  auto r = w.engine.apply(std::move(action));
   if (!r) {
     VLOG_ERROR(kTarget, "move clip failed: " + said(w.engine, r.error()), {"clip_id", clip->value},
-               {"to_track", target.value}, {"start_tick", c.start_tick});
+               {"to_track", c.to_track}, {"start_tick", c.start_tick});
     w.engine.rollback_group();
-  } else if (const auto* ed = std::get_if<ve::ActionOutcome::Edited>(&r->kind);
-             !ed || !ed->change.is<ve::TimelineChange::Updated>()) {
+    publish_projection(w);
+    return;
+  }
+  const auto* ed = std::get_if<ve::ActionOutcome::Edited>(&r->kind);
+  std::optional<vm::TrackId> target = to;
+  if (ed && !to && ed->change.is<ve::TimelineChange::CreatedTrack>()) {
+    target = ed->change.as<ve::TimelineChange::CreatedTrack>().track;
+  }
+  if (!ed || !target || (to && !ed->change.is<ve::TimelineChange::Updated>())) {
     VLOG_ERROR(kTarget, "unexpected move-clip outcome: " + r->debug_string(), {"clip_id", clip->value});
     w.engine.rollback_group();
   } else {
     w.engine.commit_group();
-    VLOG_INFO(kTarget, "moved clip", {"clip_id", clip->value}, {"to_track", target.value},
+    VLOG_INFO(kTarget, "moved clip", {"clip_id", clip->value}, {"to_track", target->value},
               {"start_tick", c.start_tick});
   }
   publish_projection(w);
@@ -143,9 +140,11 @@ void handle_trim_clip(WorkerState& w, const WorkerCommand::TrimClip& c) {
   const std::int64_t d1 = std::max<std::int64_t>(c.duration_ticks, 1);
   // With linkage the engine trims the partners by as much; under the magnet
   // the later clips follow.
+  const vm::TrackTransitions before = w.engine.project().snapshot_transitions();
   if (auto e = apply_action(w.engine, ve::Action::TrimClip{*clip, vm::TimeRange{w.at(s1), w.at(d1)}})) {
     VLOG_ERROR(kTarget, "trim clip failed: clip " + std::to_string(clip->value) + ": " + *e, {"clip_id", clip->value});
   } else {
+    tell_fitted_transitions(w, before);
     const auto main = main_lane(w.engine.project());
     bool ripple = false;
     if (w.flags.magnet && main) {

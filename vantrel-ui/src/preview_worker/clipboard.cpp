@@ -20,7 +20,6 @@ constexpr const char* kTarget = "vantrel_ui::preview_worker";
 
 std::optional<ClipboardBlock> handle_copy(const ve::Engine& engine, const std::vector<std::string>& ids) {
   ClipboardBlock block;
-  std::vector<std::int64_t> starts;
   const vm::Timeline& tl = engine.project().timeline;
   for (const auto& text : ids) {
     auto id = parse_id<vm::ClipId>(text);
@@ -31,7 +30,7 @@ std::optional<ClipboardBlock> handle_copy(const ve::Engine& engine, const std::v
     const vm::Clip* clip = engine.project().clip(*id);
     if (!track || !clip) continue;
     block.entries.push_back(
-        {clip->link, clip->content, *track_id, clip->timeline.duration.value, clip->timeline.start.value, track->kind});
+        {*clip, *track_id, clip->timeline.duration.value, clip->timeline.start.value, track->kind});
   }
   if (block.entries.empty()) return std::nullopt;
   // offset holds the start until the origin is known
@@ -42,34 +41,72 @@ std::optional<ClipboardBlock> handle_copy(const ve::Engine& engine, const std::v
   return block;
 }
 
+namespace {
+
+// The copies of the placements' clips, each at its start moved by `shift`,
+// as one engine edit (Action::AddCopies); the first copy's id, or why not.
+vantrel_common::Result<vm::ClipId, std::string> add_copies(ve::Engine& engine, const std::vector<Placement>& placements,
+                                                           std::int64_t shift, bool insert) {
+  const vm::Rational rate = engine.project().timeline.frame_rate;
+  ve::Action::AddCopies add;
+  add.insert = insert;
+  for (const auto& p : placements) {
+    vm::Clip copy = p.entry->clip;
+    copy.timeline.start = vm::RationalTime{p.start + shift, rate};
+    add.copies.push_back({p.track, std::move(copy)});
+  }
+  auto r = engine.apply(std::move(add));
+  if (!r) return vantrel_common::Err(said(engine, r.error()));
+  const auto* edited = std::get_if<ve::ActionOutcome::Edited>(&r->kind);
+  if (!edited || !edited->change.is<ve::TimelineChange::Created>()) {
+    return vantrel_common::Err("unexpected add outcome: " + r->debug_string());
+  }
+  return edited->change.as<ve::TimelineChange::Created>().clip;
+}
+
+bool reaches(const std::vector<Placement>& placements, vm::TrackId lane) {
+  return std::any_of(placements.begin(), placements.end(), [&](const Placement& p) { return p.track == lane; });
+}
+
+// Under the magnet a block that puts clips on the main lane goes in at
+// `point`, a cut of that lane: its clips there one after another from the
+// cut, every other copy as far from the main-lane copy it is linked to (else
+// the first one) as its clip was.
+std::vector<Placement> at_a_cut(std::vector<Placement> placements, vm::TrackId main, std::int64_t point) {
+  struct Anchor {
+    std::int64_t offset, start;
+  };
+  std::optional<Anchor> first;
+  std::map<vm::LinkId, Anchor> linked;
+  std::int64_t cursor = point;
+  for (auto& p : placements) {
+    if (p.track != main) continue;
+    p.start = cursor;
+    const Anchor a{p.entry->offset, cursor};
+    if (!first) first = a;
+    if (p.entry->clip.link) linked.try_emplace(*p.entry->clip.link, a);
+    cursor += std::max<std::int64_t>(p.entry->length, 1);
+  }
+  for (auto& p : placements) {
+    if (p.track == main || !first) continue;
+    const auto& link = p.entry->clip.link;
+    const Anchor a = link && linked.contains(*link) ? linked.at(*link) : *first;
+    p.start = a.start + (p.entry->offset - a.offset);
+  }
+  return placements;
+}
+
+}  // namespace
+
 std::optional<std::string> plan_block_placement(ve::Engine& engine, const std::vector<Placement>& placements) {
   std::vector<BlockEntry> spans;
   for (const auto& p : placements) spans.push_back({p.track, p.start, std::max<std::int64_t>(p.entry->length, 1)});
   CandidateShifts candidates = candidate_shifts(spans, engine.project().timeline);
   auto shift = block_placements(candidates, spans, engine.project().timeline);
   if (!shift) return std::string("no place on the timeline fits the whole block");
-
-  std::vector<vm::ClipId> created;
-  for (const auto& p : placements) {
-    auto r = add_content_clip(engine, p.track, p.entry->content, p.entry->length, p.start + *shift);
-    if (!r) return r.error();
-    created.push_back(r.value());
-  }
-  std::vector<vm::LinkId> links;
-  for (const auto& p : placements) {
-    if (p.entry->link && std::find(links.begin(), links.end(), *p.entry->link) == links.end()) {
-      links.push_back(*p.entry->link);
-    }
-  }
-  for (vm::LinkId link : links) {
-    std::vector<vm::ClipId> group;
-    for (std::size_t i = 0; i < placements.size(); ++i) {
-      if (placements[i].entry->link == link) group.push_back(created[i]);
-    }
-    if (group.size() >= 2) {
-      if (auto e = apply_action(engine, ve::Action::LinkClips{std::move(group)})) return e;
-    }
-  }
+  // The engine links the copies of linked clips anew.
+  auto r = add_copies(engine, placements, *shift, false);
+  if (!r) return r.error();
   return std::nullopt;
 }
 
@@ -90,47 +127,36 @@ void handle_paste(WorkerState& w, const std::vector<ClipboardEntry>& entries, st
     }
     lanes[e.track] = made.value();
   }
+  std::vector<Placement> placements;
+  for (const auto& e : entries) placements.push_back({lanes[e.track], std::max<std::int64_t>(tick, 0) + e.offset, &e});
   const auto main = main_lane(w.engine.project());
-  if (entries.size() == 1 && w.flags.magnet && main && lanes[entries[0].track] == *main) {
-    const auto& e = entries[0];
+  if (w.flags.magnet && main && reaches(placements, *main)) {
+    // At the cut of the main lane nearest to the tick (its end only when
+    // strictly nearer than every clip's start).
     const std::int64_t at = std::max<std::int64_t>(tick, 0);
     const vm::Track* lane = w.engine.project().timeline.track(*main);
     std::int64_t point = 0;
-    bool first = true;
-    std::int64_t best = 0;
-    auto consider = [&](std::int64_t candidate, bool strictly) {
-      const std::int64_t d = std::llabs(candidate - at);
-      if (first || d < best || (!strictly && d < best)) {
-        point = candidate;
+    std::optional<std::int64_t> best;
+    for (const vm::Clip* c : lane->sorted_clips()) {
+      const std::int64_t d = std::llabs(c->timeline.start.value - at);
+      if (!best || d < *best) {
+        point = c->timeline.start.value;
         best = d;
-        first = false;
       }
-    };
-    for (const vm::Clip* c : lane->sorted_clips()) consider(c->timeline.start.value, false);
-    consider(lane->end(), true);
-    const std::int64_t length = std::max<std::int64_t>(e.length, 1);
-    std::optional<std::string> err =
-        apply_action(w.engine, ve::Action::ShiftClips{*main, w.at(point), w.at(length)});
-    vm::ClipId created{};
-    if (!err) {
-      auto r = add_content_clip(w.engine, *main, e.content, e.length, point);
-      if (r) created = r.value();
-      else err = r.error();
     }
-    if (err) {
-      VLOG_ERROR(kTarget, "paste failed: " + *err, {"track", main->value}, {"start_tick", point});
+    if (!best || std::llabs(lane->end() - at) < *best) point = lane->end();
+    auto r = add_copies(w.engine, at_a_cut(std::move(placements), *main, point), 0, true);
+    if (!r) {
+      VLOG_ERROR(kTarget, "paste failed: " + r.error(), {"track", main->value}, {"start_tick", point});
       w.engine.rollback_group();
     } else {
       w.engine.commit_group();
-      VLOG_INFO(kTarget, "ripple-pasted clip", {"clip_id", created.value}, {"track", main->value},
-                {"start_tick", point});
+      VLOG_INFO(kTarget, "ripple-pasted clip", {"clip_id", r->value}, {"track", main->value}, {"start_tick", point});
     }
     publish_projection(w);
     return;
   }
 
-  std::vector<Placement> placements;
-  for (const auto& e : entries) placements.push_back({lanes[e.track], std::max<std::int64_t>(tick, 0) + e.offset, &e});
   if (auto err = plan_block_placement(w.engine, placements)) {
     VLOG_ERROR(kTarget, "paste failed: " + *err, {"tick", tick});
     w.engine.rollback_group();
@@ -142,6 +168,7 @@ void handle_paste(WorkerState& w, const std::vector<ClipboardEntry>& entries, st
 }
 
 void handle_duplicate(WorkerState& w, const WorkerCommand::Duplicate& c) {
+  const auto main = main_lane(w.engine.project());
   if (c.clip_ids.size() == 1) {
     auto id = parse_id<vm::ClipId>(c.clip_ids[0]);
     if (!id) {
@@ -154,30 +181,23 @@ void handle_duplicate(WorkerState& w, const WorkerCommand::Duplicate& c) {
       refuse(w, std::string(kClipGone));
       return;
     }
-    const vm::Clip clip = *w.engine.project().clip(*id);
-    const std::int64_t length = std::max<std::int64_t>(clip.timeline.duration.value, 1);
+    const vm::Clip& clip = *w.engine.project().clip(*id);
+    const ClipboardEntry entry{clip, *track, clip.timeline.duration.value, 0,
+                               w.engine.project().timeline.track(*track)->kind};
+    const std::int64_t length = std::max<std::int64_t>(entry.length, 1);
     const std::int64_t end = clip.timeline.start.value + clip.timeline.duration.value;
-    const auto main = main_lane(w.engine.project());
     if (w.flags.magnet && main && *track == *main) {
-      w.engine.begin_group();
-      auto err = apply_action(w.engine, ve::Action::ShiftClips{*main, w.at(end), w.at(length)});
-      vm::ClipId copy{};
-      if (!err) {
-        auto r = add_content_clip(w.engine, *main, clip.content, length, end);
-        if (r) copy = r.value();
-        else err = r.error();
-      }
-      if (err) {
-        VLOG_ERROR(kTarget, "duplicate failed: " + *err, {"clip_id", id->value}, {"start_tick", end});
-        w.engine.rollback_group();
+      // The later clips move by the copy's own length.
+      auto r = add_copies(w.engine, {{*main, end, &entry}}, 0, true);
+      if (!r) {
+        VLOG_ERROR(kTarget, "duplicate failed: " + r.error(), {"clip_id", id->value}, {"start_tick", end});
       } else {
-        w.engine.commit_group();
-        VLOG_INFO(kTarget, "ripple-duplicated clip", {"clip_id", id->value}, {"copy_id", copy.value},
+        VLOG_INFO(kTarget, "ripple-duplicated clip", {"clip_id", id->value}, {"copy_id", r->value},
                   {"track", main->value}, {"start_tick", end});
       }
     } else {
       const std::int64_t p = first_fit(*w.engine.project().timeline.track(*track), end, length);
-      auto r = add_content_clip(w.engine, *track, clip.content, length, p);
+      auto r = add_copies(w.engine, {{*track, p, &entry}}, 0, false);
       if (r) {
         VLOG_INFO(kTarget, "duplicated clip", {"clip_id", id->value}, {"copy_id", r->value}, {"track", track->value},
                   {"start_tick", p});
@@ -202,7 +222,18 @@ void handle_duplicate(WorkerState& w, const WorkerCommand::Duplicate& c) {
   std::vector<Placement> placements;
   for (const auto& e : block->entries) placements.push_back({e.track, base + e.offset, &e});
   w.engine.begin_group();
-  if (auto err = plan_block_placement(w.engine, placements)) {
+  std::optional<std::string> err;
+  if (w.flags.magnet && main && reaches(placements, *main)) {
+    // After the last copied clip of the main lane, which makes room.
+    std::int64_t point = 0;
+    for (const auto& e : block->entries) {
+      if (e.track == *main) point = std::max(point, block->origin + e.offset + e.length);
+    }
+    if (auto r = add_copies(w.engine, at_a_cut(std::move(placements), *main, point), 0, true); !r) err = r.error();
+  } else {
+    err = plan_block_placement(w.engine, placements);
+  }
+  if (err) {
     VLOG_ERROR(kTarget, "duplicate failed: " + *err);
     w.engine.rollback_group();
   } else {

@@ -63,7 +63,6 @@ std::int64_t first_fit(const vm::Track& track, std::int64_t desired, std::int64_
   return p;
 }
 
-namespace {
 // The place in the track order (first = bottom row) of a new lane drawn at
 // row `lane_pos` of the timeline (0 = the top row): directly above the track
 // whose row ends up below it, counting only the tracks that have a row, so an
@@ -85,18 +84,12 @@ std::size_t lane_index(const vm::Timeline& tl, std::int64_t lane_pos) {
   }
   return 0;
 }
-}  // namespace
 
 vantrel_common::Result<vm::TrackId, std::string> create_lane(ve::Engine& engine, vm::TrackKind kind,
                                                               std::int64_t lane_pos) {
   const vm::Timeline& tl = engine.project().timeline;
-  const std::size_t index = lane_index(tl, lane_pos);
-  std::size_t same = 0;
-  for (vm::TrackId id : tl.order) {
-    const vm::Track* t = tl.track(id);
-    if (t && t->kind == kind) ++same;
-  }
-  auto r = engine.apply(ve::Action::AddTrack{kind, vm::lane_name(kind, same + 1), index});
+  // A blank name: the engine names the lane so that no header reads twice.
+  auto r = engine.apply(ve::Action::AddTrack{kind, std::string(), lane_index(tl, lane_pos)});
   if (!r) return Err(said(engine, r.error()));
   const auto* edited = std::get_if<ve::ActionOutcome::Edited>(&r->kind);
   if (!edited || !edited->change.is<ve::TimelineChange::CreatedTrack>()) {

@@ -15,6 +15,9 @@ vm::TrackKind lane_kind_of_media(const vm::MediaSource& media);
 vm::TrackKind lane_kind_of_generator(const vm::Generator& generator);
 // The earliest start at or after `desired` where `length` ticks are free.
 std::int64_t first_fit(const vm::Track& track, std::int64_t desired, std::int64_t length);
+// The place in the track order of a new lane drawn at row `lane_pos` of the
+// timeline (0 = the top row).
+std::size_t lane_index(const vm::Timeline& timeline, std::int64_t lane_pos);
 vantrel_common::Result<vm::TrackId, std::string> create_lane(ve::Engine& engine, vm::TrackKind kind,
                                                               std::int64_t lane_pos);
 vantrel_common::Result<vm::ClipId, std::string> add_content_clip(ve::Engine& engine, vm::TrackId track,

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <type_traits>
 
+#include <fmt/format.h>
+
 #include "refusals.hpp"
 
 namespace vantrel_ui::preview_worker {
@@ -152,6 +154,23 @@ void refuse(WorkerState& w, std::string reason) {
 
 void tell(WorkerState& w, std::string notice) {
   if (!w.told) w.told = std::move(notice);
+}
+
+void tell_fitted_transitions(WorkerState& w, const vm::TrackTransitions& before) {
+  const vm::Project& p = w.engine.project();
+  const vm::Rational rate = p.timeline.frame_rate;
+  for (const auto& [id, list] : before) {
+    const vm::Track* t = p.timeline.track(id);
+    if (t == nullptr) continue;
+    for (const vm::Transition& was : list) {
+      const vm::Transition* now = t->transition_from(was.left);
+      if (now == nullptr || now->right != was.right || now->duration >= was.duration) continue;
+      const double seconds = rate.num > 0 ? static_cast<double>(now->duration) * rate.den / rate.num : 0.0;
+      tell(w, fmt::format("The transition was shortened to {:.2f} s: it lasts no longer than the clips it joins",
+                          seconds));
+      return;
+    }
+  }
 }
 
 std::string refusal_reason(const ve::EngineError& error, const WorkerCommand& command, const vm::Project& project) {

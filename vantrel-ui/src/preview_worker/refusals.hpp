@@ -11,6 +11,9 @@ namespace vantrel_ui::preview_worker {
 // beats were found in the clip's sound"): the window is told so, as of a
 // refusal, once the command ends, when the command is the user's.
 void tell(WorkerState& w, std::string notice);
+// An edit that gave a clip another length shortened a transition of it to
+// fit (`before`: the transitions before the edit): the window is told so.
+void tell_fitted_transitions(WorkerState& w, const vm::TrackTransitions& before);
 // The command being handled is refused for `reason`, in the user's words
 // ("the clip is no longer in the project"): for a refusal its handler finds
 // itself, before the engine is asked. The dispatcher tells the window of it

@@ -128,6 +128,29 @@ TEST_F(MagnetPair, UnderTheMagnetALinkedPairDraggedPastTheNextClipLeavesNoGap) {
   EXPECT_TRUE(app().wait_for([&] { return placed_on(app(), audio) == Placed{{"4", 0}}; }));
 }
 
+// Under the magnet the sound of the pair dragged past the next clip takes
+// its picture along as a drag of the picture would: in at the cut after
+// clip 2, the main track keeping no gap.
+TEST_F(MagnetPair, UnderTheMagnetTheSoundOfALinkedPairDraggedTakesItsPictureInAtACut) {
+  ASSERT_NO_FATAL_FAILURE(open_pair_project(std::nullopt, 4));
+  const std::string sound_lane = "track_lane:" + std::to_string(audio);
+  const Rect area = app().rect("lanes_area"), lane = app().rect(sound_lane);
+  ASSERT_TRUE(app().click(sound_lane, {0.02, 0.5}));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == 2; }))
+      << "the sound and its picture were not selected";
+  const std::string sound = sound_lane + "/timeline_clip";
+  ASSERT_TRUE(app().wait_shown(sound + "/body_zone")) << "the sound is not an item";
+  const Rect clip = app().rect(sound);
+  ASSERT_GT(clip.w, 0);
+  const double to_x = clip.x + 2.5 * clip.w;
+  ASSERT_TRUE(app().drag(sound + "/body_zone", {0.5, 0.5}, "lanes_area",
+                         {(to_x - area.x) / area.w, (lane.y + lane.h / 2 - area.y) / area.h}));
+  EXPECT_TRUE(app().wait_for([&] { return placed_on(app(), video) == Placed{{"2", 0}, {"1", 30}, {"3", 60}}; }))
+      << "the main track holds " << shown_tracks(app())[video].dump();
+  EXPECT_TRUE(app().wait_for([&] { return placed_on(app(), audio) == Placed{{"4", 30}}; }))
+      << "the sound is not under its picture: " << shown_tracks(app())[audio].dump();
+}
+
 // Dragged past the next clip while another sound sits on A1 where its own
 // sound would go: the ghost shows red before the release, the drop is
 // refused and said, and nothing moves.

@@ -362,6 +362,147 @@ TEST(WorkerClipboard, RipplePasteInsertsAtTheNearestBoundaryOfTheMainLane) {
   EXPECT_EQ(f.project().timeline.track(main)->sorted_clips()[1]->timeline.start.value, 30);
 }
 
+// Whether each clip of the lane starts where the one before it ends, from 0.
+bool whole(const WorkerFixture& f, vm::TrackId lane) {
+  std::int64_t end = 0;
+  for (const vm::Clip* c : f.project().timeline.track(lane)->sorted_clips()) {
+    if (c->timeline.start.value != end) return false;
+    end = c->timeline.end_value();
+  }
+  return true;
+}
+
+// A copy made by Duplicate or Paste is the clip: a retimed clip's copy keeps
+// its speed and so its length, and under the magnet the main lane makes room
+// for exactly that length, with no gap and nothing refused for want of room.
+TEST(WorkerClipboard, ACopyOfARetimedClipKeepsItsSpeedAndTheMainLaneStaysWhole) {
+  struct Case {
+    const char* what;
+    std::int32_t num, den;
+    bool paste;
+  };
+  for (const Case& c : {Case{"Ctrl+D of a 0.5x clip", 1, 2, false}, Case{"Ctrl+D of a 2x clip", 2, 1, false},
+                        Case{"a 0.5x clip pasted", 1, 2, true}, Case{"a 2x clip pasted", 2, 1, true}}) {
+    SCOPED_TRACE(c.what);
+    WorkerFixture f;
+    const auto main = f.track(vm::TrackKind::Video);
+    const auto a = f.solid(main, 0, 36), b = f.solid(main, 36, 30);
+    pw::dispatch(f.w, C::SetClipSpeed{WorkerFixture::id(a), c.num, c.den, false});
+    ASSERT_EQ(f.length(a), 36 * c.den / c.num);
+    if (c.paste) {
+      pw::dispatch(f.w, C::Copy{{WorkerFixture::id(a)}});
+      pw::dispatch(f.w, C::Paste{f.start(b)});
+    } else {
+      pw::dispatch(f.w, C::Duplicate{{WorkerFixture::id(a)}});
+    }
+    const auto clips = f.project().timeline.track(main)->sorted_clips();
+    ASSERT_EQ(clips.size(), 3u);
+    const vm::Clip& copy = *clips[1];
+    EXPECT_NE(copy.id, a);
+    EXPECT_EQ(copy.speed, (vm::Rational{c.num, c.den}));
+    EXPECT_EQ(copy.timeline.duration.value, f.length(a));
+    EXPECT_EQ(f.start(b), 2 * f.length(a));
+    EXPECT_TRUE(whole(f, main));
+  }
+}
+
+// Under the magnet a linked pair pasted at a cut of the main lane, or
+// duplicated, goes in there as a clip alone does: the picture at the cut, the
+// later clips moved by its length, the sound under the picture, the copies
+// linked to each other.
+TEST(WorkerClipboard, ALinkedPairPastedOrDuplicatedUnderTheMagnetGoesInAtTheCut) {
+  for (const bool paste : {true, false}) {
+    SCOPED_TRACE(paste ? "pasted at the cut" : "duplicated");
+    WorkerFixture f;
+    const auto audio = f.track(vm::TrackKind::Audio);
+    const auto video = f.track(vm::TrackKind::Video);
+    const auto m = f.media(10);
+    const auto picture = f.media_clip(video, m, 0, 30), later = f.media_clip(video, m, 30, 30);
+    const auto sound = f.media_clip(audio, m, 0, 30);
+    f.link({picture, sound});
+    const std::vector<std::string> pair{WorkerFixture::id(picture), WorkerFixture::id(sound)};
+    if (paste) {
+      pw::dispatch(f.w, C::Copy{pair});
+      pw::dispatch(f.w, C::Paste{30});
+    } else {
+      pw::dispatch(f.w, C::Duplicate{pair});
+    }
+    const auto pictures = f.project().timeline.track(video)->sorted_clips();
+    const auto sounds = f.project().timeline.track(audio)->sorted_clips();
+    ASSERT_EQ(pictures.size(), 3u);
+    ASSERT_EQ(sounds.size(), 2u);
+    EXPECT_EQ(pictures[1]->timeline.start.value, 30);
+    EXPECT_EQ(sounds[1]->timeline.start.value, 30);
+    EXPECT_EQ(f.start(later), 60);
+    ASSERT_TRUE(pictures[1]->link.has_value());
+    EXPECT_EQ(pictures[1]->link, sounds[1]->link);
+    EXPECT_NE(pictures[1]->link, f.clip(picture).link);
+    EXPECT_TRUE(whole(f, video));
+    ASSERT_TRUE(f.engine.undo());
+    EXPECT_EQ(f.project().timeline.track(video)->sorted_clips().size(), 2u);
+    EXPECT_EQ(f.start(later), 30);
+  }
+}
+
+// A trim that leaves a transition longer than a clip it joins shortens it to
+// that clip's length, and the window is told.
+TEST(WorkerTrim, ATrimThatLeavesATransitionTooLongShortensItAndSaysSo) {
+  WorkerFixture f;
+  const auto main = f.track(vm::TrackKind::Video);
+  const auto a = f.solid(main, 0, 60), b = f.solid(main, 60, 60);
+  ASSERT_TRUE(f.engine.apply(vantrel_engine::Action::AddTransition{a, "crossfade"}));
+  pw::dispatch(f.w, WorkerFixture::by_user(C::TrimClip{WorkerFixture::id(b), 60, 8}));
+  const auto& transitions = f.project().timeline.track(main)->transitions;
+  ASSERT_EQ(transitions.size(), 1u);
+  EXPECT_EQ(transitions[0].duration, 8);
+  EXPECT_EQ(f.port->snapshot().passing_notices,
+            std::vector<std::string>{"The transition was shortened to 0.27 s: it lasts no longer than the clips it joins"});
+}
+
+// Every path that makes a lane names it so that no header reads twice: a
+// text dropped after the first of two went takes T3, not a second T2; a clip
+// dragged from a nameless V1 to a new lane under it leaves V1 its name (and,
+// under the magnet, no hole).
+TEST(WorkerLanes, ANewLaneTakesANameNoHeaderShows) {
+  {
+    WorkerFixture f;
+    vm::Generator::Text title;
+    title.content = "Title";
+    title.style.size = 90.0f;
+    const vm::Generator text{title};
+    pw::dispatch(f.w, C::DropGenerator{text, "", 0, 30, 0});
+    pw::dispatch(f.w, C::DropGenerator{text, "", 0, 30, 0});
+    const auto first = f.project().timeline.order.front();
+    const vm::ClipId gone = f.project().timeline.track(first)->sorted_clips().front()->id;
+    pw::dispatch(f.w, C::DeleteClips{{WorkerFixture::id(gone)}});
+    pw::dispatch(f.w, C::DropGenerator{text, "", 0, 30, 0});
+    std::vector<std::string> titles;
+    for (vm::TrackId id : f.project().timeline.order) titles.push_back(f.project().timeline.track_title(id));
+    std::sort(titles.begin(), titles.end());
+    EXPECT_EQ(titles, (std::vector<std::string>{"T2", "T3"}));
+  }
+  {
+    WorkerFixture f;
+    f.track(vm::TrackKind::Audio, "A1");
+    const auto v1 = f.track(vm::TrackKind::Video);
+    const auto a = f.solid(v1, 0, 60), b = f.solid(v1, 60, 30);
+    vm::Project nameless = f.project();
+    nameless.timeline.track(v1)->name.clear();
+    f.engine.replace_project(std::move(nameless));
+    // Dropped on the row of A1, the bottom one: a new lane above A1.
+    pw::dispatch(f.w, C::MoveClip{WorkerFixture::id(a), "", 1, 0, false});
+    const auto lane = f.project().timeline.track_of_clip(a);
+    ASSERT_TRUE(lane && *lane != v1);
+    EXPECT_EQ(f.project().timeline.track_title(v1), "V1");
+    EXPECT_EQ(f.project().timeline.track_title(*lane), "V2");
+    EXPECT_EQ(f.start(b), 0);
+    ASSERT_TRUE(f.engine.undo());
+    EXPECT_EQ(f.project().timeline.track_of_clip(a), v1);
+    EXPECT_EQ(f.project().timeline.track(v1)->name, "");
+    EXPECT_EQ(f.project().timeline.order.size(), 2u);
+  }
+}
+
 TEST(WorkerDuplicate, OneClipGoesToTheFirstGapAndABlockAfterTheSelection) {
   WorkerFixture f;
   f.w.flags.magnet = false;

@@ -57,17 +57,30 @@ std::optional<int64_t> magnet_landing(const vm::Project& project, const EditRule
                                       std::optional<vm::ClipId> clip, vm::TrackId track, int64_t position);
 
 // One clip to a track at a start; with linkage its partners keep their tracks
-// and move by as much in time. A clip moved alone off the main lane leaves no
-// hole there under the magnet; a clip moved with its partners leaves its hole,
-// as a group move does.
+// and move by as much in time. Under the magnet a clip moved off the main
+// lane leaves no hole there (the later clips close up, bringing their
+// partners), and a clip moved with a partner on the main lane, to a track
+// other than it, moves as that partner would: the partner goes in at the cut
+// of the lane nearest to where the move takes it (magnet_cut), and the clip
+// follows it by as much.
 EngineResult<CommandPtr> move_clip(EditContext& ctx, vm::ClipId clip, vm::TrackId track,
                                    vm::RationalTime position);
+// The clip moved to a new track (Action::MoveToNewLane); the id is the new
+// track's.
+EngineResult<Created<vm::TrackId>> move_to_new_lane(EditContext& ctx, vm::ClipId clip, std::size_t index,
+                                                    vm::RationalTime position);
 EngineResult<CommandPtr> move_clips(EditContext& ctx, const std::vector<Action::MoveClips::Move>& moves);
 // The clip taken out of its place and put at `position` on `track`: on its
 // own track the clips after its place close up first, then the clips from
 // `position` on make room for it; on another track only the room is made.
 EngineResult<CommandPtr> insert_move(EditContext& ctx, vm::ClipId clip, vm::TrackId track,
                                      vm::RationalTime position);
+// Copies of clips, each a new clip as its clip is but for its id, track and
+// start, the copies of one link group linked anew (Action::AddCopies); with
+// `insert`, under the magnet, the main lane makes room for the copies put on
+// it at the earliest one's start. The id is the first copy's.
+EngineResult<Created<vm::ClipId>> add_copies(EditContext& ctx, const std::vector<Action::AddCopies::Copy>& copies,
+                                             bool insert);
 // The clip and, with linkage, its partners get the trim's change of start and
 // length, limited so that no partner starts before 0 or loses all its length.
 // Under the magnet, when one of them lies on the main lane, each keeps its

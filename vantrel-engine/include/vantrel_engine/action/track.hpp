@@ -21,8 +21,14 @@ struct TrackFlags {
   std::optional<bool> duck_source;
 };
 
+// A new track. Each nameless track of its kind is first named as its header
+// reads, so that the new one renumbers none of them; a blank `name` gives
+// the new track its kind's name with the number one past the tracks of the
+// kind, or the first number after it that no header shows (V1, A2, ...).
 EngineResult<Created<vm::TrackId>> add_track(EditContext& ctx, vm::TrackKind kind, std::string name,
                                              std::optional<std::size_t> index);
+// The name a new track of `kind` gets (as add_track gives it).
+std::string new_lane_name(const vm::Timeline& timeline, vm::TrackKind kind);
 EngineResult<CommandPtr> remove_track(EditContext& ctx, vm::TrackId track);
 EngineResult<CommandPtr> set_track_flags(EditContext& ctx, vm::TrackId track, TrackFlags flags);
 EngineResult<Created<vm::MarkerId>> add_marker(EditContext& ctx, vm::RationalTime tick, std::string name,
@@ -41,6 +47,17 @@ class RemoveTrackCommand final : public EditCommand {
 
  private:
   vm::TrackId track_;
+};
+
+// Gives tracks back the names they had.
+class RenameTracksCommand final : public EditCommand {
+ public:
+  using Names = std::vector<std::pair<vm::TrackId, std::string>>;
+  explicit RenameTracksCommand(Names names) : names_(std::move(names)) {}
+  EngineResult<CommandPtr> run(EditContext& ctx) const override;
+
+ private:
+  Names names_;
 };
 
 class RestoreTrackCommand final : public EditCommand {

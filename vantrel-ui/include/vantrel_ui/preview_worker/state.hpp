@@ -67,11 +67,10 @@ struct ExportSlot {
   std::shared_ptr<vantrel_common::JobThreads> thread = std::make_shared<vantrel_common::JobThreads>();
 };
 
-// One copied clip: its content only; every other property of a copy made from
-// it starts at its default.
+// A copied clip: all of it, so that its copies play, look and sound as it
+// did (speed, keyframes, effects, sound, style).
 struct ClipboardEntry {
-  std::optional<vm::LinkId> link;
-  vm::ClipSource content;
+  vm::Clip clip;
   vm::TrackId track;
   std::int64_t length = 0;
   std::int64_t offset = 0;  // start minus the block's origin

@@ -326,7 +326,7 @@ TEST_F(LinkedEditsWired, EachEditSavesTheSameFileOnTheWindowsPathAndTheAssistant
          ASSERT_EQ(p.timeline.track(kV1)->transitions.size(), 1u);
          EXPECT_EQ(p.timeline.track(kV1)->transitions[0].duration, 10);
        }},
-      // A cross fade keeps the length it was given, whatever its clips' lengths.
+      // A cross fade left longer than A is cut down to A's length.
       {"A's right edge trimmed to a fifth of a second", [](UiGlobals& g) { g.session()->trim_clip("1", 0, 6); },
        "trim_clip", {{"clip", 1}, {"start", 0.0}, {"duration", 0.2}},
        [&](const vm::Project& p) {
@@ -334,14 +334,14 @@ TEST_F(LinkedEditsWired, EachEditSavesTheSameFileOnTheWindowsPathAndTheAssistant
          EXPECT_EQ(p.clip(kA)->fade_in, 6);
          EXPECT_EQ(p.clip(kA)->fade_out, 6);
          ASSERT_EQ(p.timeline.track(kV1)->transitions.size(), 1u);
-         EXPECT_EQ(p.timeline.track(kV1)->transitions[0].duration, 10);
+         EXPECT_EQ(p.timeline.track(kV1)->transitions[0].duration, 6);
        }},
       {"A at 8x", [](UiGlobals& g) { g.clip_inspector()->set_speed("1", 8, 1, false); }, "set_clip_speed",
        {{"clip", 1}, {"speed", 8.0}},
        [&](const vm::Project& p) {
          together_at(7)(p);
          ASSERT_EQ(p.timeline.track(kV1)->transitions.size(), 1u);
-         EXPECT_EQ(p.timeline.track(kV1)->transitions[0].duration, 10);
+         EXPECT_EQ(p.timeline.track(kV1)->transitions[0].duration, 7);
        }},
       {"a speed ramp on A", [](UiGlobals& g) { g.clip_inspector()->apply_speed_preset("1", "ramp_up"); },
        "set_speed_curve", {{"clip", 1}, {"preset", "ramp_up"}},
