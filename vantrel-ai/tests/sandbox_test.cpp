@@ -337,8 +337,10 @@ TEST(Sandbox, EachLineSaysWhatTheEditDidBesidesWhatItNames) {
   const std::string cut = "; the magnet put it in at a cut of the main track, and the clips after it moved)";
   // "(new clip N)": N is the clip the step made.
   const std::vector<Step> steps{
+      // b is left shorter than a's cross fade into it, which is cut down to b.
       {"trim_clip", {{"clip", b}, {"start", 3.0}, {"duration", 0.2}},
-       "trimmed clip " + b_id + " to 3.00s\xE2\x80\x93" "3.20s"},
+       "trimmed clip " + b_id + " to 3.00s\xE2\x80\x93" "3.20s; the transition after clip " + a_id +
+           " was shortened to 0.20s to fit its clips"},
       // b [90,96) is past a's middle: d goes in before b, at 3 s.
       {"move_clip", {{"clip", d}, {"to_track", ids.video}, {"start", 2.0}},
        "moved clip " + d_id + " to 3.00s on track " + video + " (asked for 2.00s" + cut + "; clip " + b_id +

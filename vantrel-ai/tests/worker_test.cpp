@@ -231,7 +231,8 @@ TEST(Worker, APendingPlansRowsNameTracksAsTheSessionShowsThem) {
   const auto added = std::find_if(lines.begin(), lines.end(), [](const std::string& l) { return l.rfind("action: ", 0) == 0; });
   ASSERT_NE(added, lines.end());
   EXPECT_EQ(added->rfind("action: added video track (track ", 0), 0u) << *added;
-  EXPECT_EQ(added->substr(added->size() - std::string(", to be shown as V1)").size()), ", to be shown as V1)") << *added;
+  // The nameless V1 keeps its header: the new track below it is V2.
+  EXPECT_EQ(added->substr(added->size() - std::string(", to be shown as V2)").size()), ", to be shown as V2)") << *added;
 
   fake_server::Server second({calls_turn({{"remove_track", {{"track", h.session.ids.video}}}}), answer_turn("Removed.")});
   vantrel_settings::Settings settings;

@@ -222,11 +222,45 @@ ClipMoveResult resolve_move_alone(const TimelineRecord& timeline, const std::str
 
 ClipMoveResult resolve_move(const TimelineRecord& timeline, const std::string& track_id, const std::string& clip_id,
                             std::int64_t delta, std::int32_t target_lane, std::int64_t playhead,
-                            std::int64_t threshold, bool magnet) {
+                            std::int64_t threshold, bool magnet, bool linked) {
   ClipMoveResult out = resolve_move_alone(timeline, track_id, clip_id, delta, target_lane, playhead, threshold, magnet);
   if (!out.valid || out.unchanged) return out;
-  const TrackRow* source = find_track(timeline.tracks, track_id);
-  out.held = partners_held(timeline.tracks, *source, *find_clip(*source, clip_id), out);
+  const auto& tracks = timeline.tracks;
+  const TrackRow* source = find_track(tracks, track_id);
+  const ClipRow& clip = *find_clip(*source, clip_id);
+  // A clip with a partner on the main track moves as that partner would
+  // under the magnet: the partner goes in at the cut nearest to where the
+  // drag takes it, and the clip follows it by as much (the program's rule).
+  const int main_lane = timeline::main_track_lane(tracks);
+  if (magnet && linked && !out.insert && !out.new_track && !clip.link_group.empty() && main_lane >= 0) {
+    const TrackRow& main = tracks[static_cast<std::size_t>(main_lane)];
+    const ClipRow* lead = nullptr;
+    if (&main != source && main.id != out.track_id) {
+      for (const ClipRow& c : main.clips) {
+        if (c.link_group == clip.link_group) {
+          lead = &c;
+          break;
+        }
+      }
+    }
+    if (lead != nullptr) {
+      const std::int64_t proposed = std::max<std::int64_t>(0, sat_add(lead->start, sat_add(out.start, -clip.start)));
+      const auto ins = magnetic_insert(main.clips, lead->id, proposed);
+      const std::int64_t by = sat_add(ins.start, -lead->start);
+      out.start = sat_add(clip.start, by);
+      out.snapped = false;
+      out.snap_target = 0;
+      out.unchanged = by == 0 && out.track_id == track_id;
+      if (out.unchanged) return out;
+      ClipMoveResult as_lead = out;
+      as_lead.track_id = main.id;
+      as_lead.start = ins.start;
+      as_lead.insert = true;
+      out.held = main.locked || partners_held(tracks, main, *lead, as_lead);
+      return out;
+    }
+  }
+  out.held = partners_held(tracks, *source, clip, out);
   return out;
 }
 

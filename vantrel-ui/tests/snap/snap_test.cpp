@@ -172,6 +172,36 @@ TEST(ResolveMove, MagneticInsertIntoTheMainTrack) {
   EXPECT_FALSE(resolve_move(tl, "main", "b", 500, 1, 999, 5, false).insert);
 }
 
+// The sound of a linked pair dragged under the magnet lands where the engine
+// puts it: as its picture on the main track goes in at a cut, by as much,
+// and its ghost is not held for the clips the picture passes.
+TEST(ResolveMove, TheSoundOfAPairLandsAsItsPictureGoesInAtACut) {
+  TimelineRecord tl;
+  // main: a [0,30) linked to s, b [30,60), c [60,90); A1: s [0,30).
+  tl.tracks = {track("main", kVideo, {clip("a", 0, 30, "7"), clip("b", 30, 30), clip("c", 60, 30)}),
+               track("a1", kAudio, {clip("s", 0, 30, "7")})};
+  struct Case {
+    const char* what;
+    std::int64_t delta;
+    bool magnet, linked;
+    std::int64_t start;
+    bool unchanged;
+  };
+  for (const Case& c : {Case{"past b's middle: after b", 60, true, true, 30, false},
+                        Case{"short of b's middle: its own place", 10, true, true, 0, true},
+                        Case{"without linkage: where dropped", 60, true, false, 60, false},
+                        Case{"without the magnet: where dropped", 60, false, true, 60, false}}) {
+    SCOPED_TRACE(c.what);
+    const auto r = resolve_move(tl, "a1", "s", c.delta, 1, 999, 0, c.magnet, c.linked);
+    EXPECT_EQ(r.track_id, "a1");
+    EXPECT_EQ(r.start, c.start);
+    EXPECT_EQ(r.unchanged, c.unchanged);
+    if (c.magnet && c.linked) {
+      EXPECT_FALSE(r.held);
+    }
+  }
+}
+
 TEST(ResolveTrim, LimitsSnapsAndLinkedClips) {
   TimelineRecord tl;
   auto a = clip("a", 100, 50, "L");

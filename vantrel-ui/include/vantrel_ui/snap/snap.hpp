@@ -159,10 +159,12 @@ struct MagneticInsert {
 MagneticInsert magnetic_insert(const std::vector<ClipRow>& clips, const std::optional<std::string>& excluded,
                                std::int64_t proposed_start);
 
-// One clip dragged by `delta` ticks towards `target_lane`.
+// One clip dragged by `delta` ticks towards `target_lane`; `linked`: the
+// linkage switch (a clip whose partner lies on the main track lands, under
+// the magnet, as that partner goes in at a cut).
 ClipMoveResult resolve_move(const TimelineRecord& timeline, const std::string& track_id,
                             const std::string& clip_id, std::int64_t delta, std::int32_t target_lane,
-                            std::int64_t playhead, std::int64_t threshold, bool magnet);
+                            std::int64_t playhead, std::int64_t threshold, bool magnet, bool linked = false);
 
 // An edge of a clip dragged by `delta` ticks. When the clip's own limits cross
 // (only overlapping or zero-length rows produce that) the edge stays put.

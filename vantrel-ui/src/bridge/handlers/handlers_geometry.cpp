@@ -291,10 +291,11 @@ void install_geometry_handlers(UiGlobals& globals) {
   TimelineSnap* snaps = globals.timeline_snap();
   snaps->snap_candidates_handler.set(
       [record](const QVariant& ids) { return ghosts(snap::selection_ghosts(record(), convert::texts_of(ids))); });
-  snaps->snap_tick_handler.set([record](const QString& track, const QString& clip, qint64 delta, int lane,
-                                        qint64 playhead, qint64 threshold, bool magnet) {
+  TimelineState* state = globals.timeline_state();
+  snaps->snap_tick_handler.set([record, state](const QString& track, const QString& clip, qint64 delta, int lane,
+                                               qint64 playhead, qint64 threshold, bool magnet) {
     const auto m = snap::resolve_move(record(), utf8(track), utf8(clip), delta, lane, playhead,
-                                      threshold, magnet);
+                                      threshold, magnet, state->linkage_enabled());
     QVariantMap r = records::clip_move_result();
     r["track_id"] = text(m.track_id);
     r["insert_tick"] = qint64{m.insert_tick};
