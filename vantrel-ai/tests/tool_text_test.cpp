@@ -118,6 +118,31 @@ TEST(ToolText, MoveClipAndRemoveClipSayWhatTheyDo) {
          EXPECT_EQ(e.start(e.ids.clip), 60);
        },
        "the clips linked to it move by as much"},
+      {"moving B's sound before A's middle takes B in at the cut before A", "move_clip",
+       [](const Edited& e) { return json{{"clip", e.sound}, {"to_track", e.ids.audio}, {"start", 0.5}}; },
+       [](const Edited& e) {
+         EXPECT_EQ(e.start(e.b), 0);
+         EXPECT_EQ(e.start(e.sound), 0);
+         EXPECT_EQ(e.start(e.ids.clip), 60);
+       },
+       "a clip linked to one on the main track moves as that one would"},
+      {"moving A up to V2 closes its gap on the main track", "move_clip",
+       [](const Edited& e) { return json{{"clip", e.ids.clip}, {"to_track", e.v2}, {"start", 4.0}}; },
+       [](const Edited& e) {
+         EXPECT_EQ(e.start(e.ids.clip), 120);
+         EXPECT_EQ(e.start(e.b), 0);
+         EXPECT_EQ(e.start(e.sound), 0);
+       },
+       "a clip moved off the main track leaves no gap there"},
+      {"moving A onto A1 puts it on a new video track", "move_clip",
+       [](const Edited& e) { return json{{"clip", e.ids.clip}, {"to_track", e.ids.audio}, {"start", 0.0}}; },
+       [](const Edited& e) {
+         const auto lane = e.engine.project().timeline.track_of_clip(vm::ClipId{e.ids.clip});
+         ASSERT_TRUE(lane.has_value());
+         EXPECT_EQ(e.engine.project().timeline.track(*lane)->kind, vm::TrackKind::Video);
+         EXPECT_NE(lane->value, e.ids.video);
+       },
+       "goes to a new track of its own kind"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

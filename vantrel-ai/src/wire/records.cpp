@@ -524,8 +524,10 @@ struct RecordInfo<MoveClip> {
       "Move a clip to a track at a new start time, keeping its duration; with the\n"
       "Link toggle on, the clips linked to it move with it. With the magnet on, a\n"
       "clip moved onto the main track goes in at a cut instead (the clips linked to\n"
-      "it move by as much) and the clips after it move to make room. A track left\n"
-      "empty is removed.";
+      "it move by as much) and the clips after it move to make room; a clip linked\n"
+      "to one on the main track moves as that one would, and a clip moved off the\n"
+      "main track leaves no gap there. A clip moved onto a track of another kind\n"
+      "goes to a new track of its own kind. A track left empty is removed.";
   static constexpr auto fields = std::make_tuple(
       field("clip", &MoveClip::clip,
             ""),
