@@ -92,7 +92,7 @@ Rectangle {
     // What the snap helpers answer while nothing of that kind is dragged.
     readonly property var no_move: ({ track_id: "", insert_tick: 0, duration: 0, start: 0,
                                        snap_target: 0, lane: 0, snapped: false, insert: false,
-                                       new_track: false, unchanged: true, valid: false })
+                                       new_track: false, unchanged: true, valid: false, sent: -1 })
     readonly property var no_trim: ({ linked: [], duration: 0, start: 0, snap_target: 0,
                                        snapped: false, unchanged: true, valid: false })
     readonly property var no_group: ({ ghosts: [], moves: [], delta: 0, lane_offset: 0,
@@ -306,7 +306,7 @@ Rectangle {
         if (!ti.clip_drag_group) {
             const p = move_preview
             if (p.valid && !p.unchanged)
-                Session.move_clip(ti.clip_drag_clip, p.track_id, p.start, p.lane, p.insert)
+                Session.move_clip(ti.clip_drag_clip, p.track_id, p.sent >= 0 ? p.sent : p.start, p.lane, p.insert)
         } else {
             const g = group_preview
             if ((g.valid || g.locked) && !g.unchanged) Session.move_clip_group(g.moves)

@@ -247,6 +247,7 @@ ClipMoveResult resolve_move(const TimelineRecord& timeline, const std::string& t
       const std::int64_t proposed = std::max<std::int64_t>(0, sat_add(lead->start, sat_add(out.start, -clip.start)));
       const auto ins = magnetic_insert(main.clips, lead->id, proposed);
       const std::int64_t by = sat_add(ins.start, -lead->start);
+      out.sent = out.start;
       out.start = sat_add(clip.start, by);
       out.snapped = false;
       out.snap_target = 0;

@@ -131,7 +131,7 @@ TEST_F(MagnetPair, UnderTheMagnetALinkedPairDraggedPastTheNextClipLeavesNoGap) {
 // Under the magnet the sound of the pair dragged past the next clip takes
 // its picture along as a drag of the picture would: in at the cut after
 // clip 2, the main track keeping no gap.
-TEST_F(MagnetPair, UnderTheMagnetTheSoundOfALinkedPairDraggedTakesItsPictureInAtACut) {
+TEST_F(MagnetPair, TheSoundDraggedTakesItsPictureInAtACut) {
   ASSERT_NO_FATAL_FAILURE(open_pair_project(std::nullopt, 4));
   const std::string sound_lane = "track_lane:" + std::to_string(audio);
   const Rect area = app().rect("lanes_area"), lane = app().rect(sound_lane);

@@ -186,16 +186,18 @@ TEST(ResolveMove, TheSoundOfAPairLandsAsItsPictureGoesInAtACut) {
     bool magnet, linked;
     std::int64_t start;
     bool unchanged;
+    std::int64_t sent;  // the start the window sends, from which the program lands it
   };
-  for (const Case& c : {Case{"past b's middle: after b", 60, true, true, 30, false},
-                        Case{"short of b's middle: its own place", 10, true, true, 0, true},
-                        Case{"without linkage: where dropped", 60, true, false, 60, false},
-                        Case{"without the magnet: where dropped", 60, false, true, 60, false}}) {
+  for (const Case& c : {Case{"past b's middle: after b", 60, true, true, 30, false, 60},
+                        Case{"short of b's middle: its own place", 10, true, true, 0, true, 10},
+                        Case{"without linkage: where dropped", 60, true, false, 60, false, -1},
+                        Case{"without the magnet: where dropped", 60, false, true, 60, false, -1}}) {
     SCOPED_TRACE(c.what);
     const auto r = resolve_move(tl, "a1", "s", c.delta, 1, 999, 0, c.magnet, c.linked);
     EXPECT_EQ(r.track_id, "a1");
     EXPECT_EQ(r.start, c.start);
     EXPECT_EQ(r.unchanged, c.unchanged);
+    EXPECT_EQ(r.sent, c.sent);
     if (c.magnet && c.linked) {
       EXPECT_FALSE(r.held);
     }

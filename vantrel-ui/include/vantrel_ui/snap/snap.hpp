@@ -65,6 +65,10 @@ struct ClipMoveResult {
   // With linkage the move cannot land: a partner brought along by as much
   // would start before 0, go onto a locked track or run into a clip there.
   bool held = false;
+  // The start to send when it is not where the clip lands: a clip whose
+  // partner on the main track goes in at a cut lands as the program puts it
+  // (`start`), from the start the drag asked for (-1: send `start`).
+  std::int64_t sent = -1;
   bool operator==(const ClipMoveResult&) const = default;
 };
 

@@ -305,6 +305,7 @@ void install_geometry_handlers(UiGlobals& globals) {
     r["lane"] = m.lane;
     r["snapped"] = m.snapped;
     r["insert"] = m.insert;
+    r["sent"] = qint64{m.sent};
     r["new_track"] = m.new_track;
     r["unchanged"] = m.unchanged;
     r["valid"] = m.valid;

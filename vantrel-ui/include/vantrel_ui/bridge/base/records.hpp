@@ -57,7 +57,7 @@
 #define VANTREL_RECORD_CLIP_MOVE_RESULT(F)                                                   \
   F(track_id, QString()) F(insert_tick, qint64{0}) F(duration, qint64{0}) F(start, qint64{0})\
   F(snap_target, qint64{0}) F(lane, 0) F(snapped, false) F(insert, false) F(new_track, false)\
-  F(unchanged, false) F(valid, false) F(held, false)
+  F(unchanged, false) F(valid, false) F(held, false) F(sent, qint64{-1})
 
 #define VANTREL_RECORD_TRIM_RESULT(F)                                                        \
   F(linked, QVariantList()) F(duration, qint64{0}) F(start, qint64{0})                       \
