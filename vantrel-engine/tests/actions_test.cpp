@@ -119,6 +119,24 @@ std::vector<RoundTrip> round_trips() {
       {"TrimClip", [](Session& s) { return Action(Action::TrimClip{s.c, span(130, 20)}); }, "Edited(Updated("},
       {"MoveClip", [](Session& s) { return Action(Action::MoveClip{s.c, s.video, at(400)}); }, "Edited(Updated("},
       {"RemoveClip", [](Session& s) { return Action(Action::RemoveClip{s.b}); }, "Edited(Removed("},
+      // Nameless tracks of the new lane's kind are named as their headers read.
+      {"MoveToNewLane",
+       [](Session& s) {
+         vm::Project nameless = s.project();
+         nameless.timeline.track(s.video)->name.clear();
+         s.engine.replace_project(std::move(nameless));
+         return Action(Action::MoveToNewLane{s.b, 0, at(400)});
+       },
+       "Edited(CreatedTrack(TrackId("},
+      {"AddCopies",
+       [](Session& s) {
+         vm::Clip copy = s.clip(s.a);
+         copy.speed = vm::Rational{2, 1};
+         copy.timeline = span(400, 24);
+         copy.fade_in = 6;
+         return Action(Action::AddCopies{{{s.video, copy}}, true});
+       },
+       "Edited(Created(ClipId("},
       {"RemoveTrack", [](Session& s) { return Action(Action::RemoveTrack{s.video}); }, "Edited(RemovedTrack("},
       {"SetTrackEnabled", [](Session& s) { return Action(Action::SetTrackEnabled{s.video, false}); },
        "Edited(UpdatedTrack("},
