@@ -56,8 +56,9 @@ Result<void, DecodeError> extract_strip(const std::string& path, const std::vect
   const double spt = static_cast<double>(stream->time_base.num) / std::max<double>(stream->time_base.den, 1.0);
   const double duration = static_cast<double>(std::max<std::int64_t>(fmt->duration == AV_NOPTS_VALUE ? 0 : fmt->duration, 0)) / 1000000.0;
   const double latest = duration > 0 ? std::max(duration - 0.05, 0.0) : std::numeric_limits<double>::max();
-  // Strip times count from the stream's first timestamp (later than 0 in camera files).
-  const double start = stream->start_time != AV_NOPTS_VALUE ? static_cast<double>(stream->start_time) * spt : 0.0;
+  // Strip times count from the media's start (later than 0 in camera files), as clips do.
+  const std::int64_t start_ticks = ffmpeg::media_origin(fmt, stream->time_base);
+  const double start = static_cast<double>(start_ticks) * spt;
   auto time_of = [&](const AVFrame* f) { return static_cast<double>(timestamp_of(f)) * spt - start; };
   // The picture spacing the stream announces; pictures further apart than one
   // and a half of it have pictures missing between them (damage).
@@ -81,7 +82,6 @@ Result<void, DecodeError> extract_strip(const std::string& path, const std::vect
   });
 
   detail::PacketFeed feed(fmt, codec, src->stream_index);
-  const std::int64_t start_ticks = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
   ffmpeg::FramePtr current;
   bool have_last = false, any_decoded = false;
   for (const auto& [time, index] : order) {
