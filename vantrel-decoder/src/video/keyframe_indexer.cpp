@@ -187,6 +187,13 @@ vantrel_common::Result<KeyframeIndex, DecodeError> build_keyframe_index(const st
   times.erase(std::remove_if(times.begin(), times.end(), [&](std::int64_t t) { return t < keys.front().pts; }),
               times.end());
   index.picture_pts = normalise_keyframes(std::move(times));
+  if (const auto& pts = index.picture_pts; pts.size() >= 3) {
+    const double mean = static_cast<double>(pts.back() - pts.front()) / static_cast<double>(pts.size() - 1);
+    const double slack = std::max(1.0, 0.01 * mean);
+    for (std::size_t i = 1; i < pts.size() && index.steady_rate; ++i) {
+      index.steady_rate = std::abs(static_cast<double>(pts[i] - pts[i - 1]) - mean) <= slack;
+    }
+  }
   index.end_ticks = end;
   index.packets = packets;
   index.last_picture_ticks = last_picture;

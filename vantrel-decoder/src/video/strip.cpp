@@ -74,6 +74,16 @@ Result<void, DecodeError> extract_strip(const std::string& path, const std::vect
     return b < target && a >= target && a - b > 1.5 * spacing && target - b < a - target;
   };
 
+  // Otherwise a tile shows the picture on screen at its time, as the preview
+  // does: the last one not after it (half a millisecond later counting, for
+  // containers that round to the millisecond).
+  auto on_screen_before = [&](const AVFrame* before, const AVFrame* after, double target) {
+    if (!before || timestamp_of(before) == AV_NOPTS_VALUE || timestamp_of(after) == AV_NOPTS_VALUE) return false;
+    const double b = time_of(before), a = time_of(after);
+    const bool gap = spacing > 0 && a - b > 1.5 * spacing;
+    return !gap && b <= target + 0.0005 && a > target + 0.0005;
+  };
+
   std::vector<std::pair<double, std::size_t>> order;
   order.reserve(times.size());
   for (std::size_t i = 0; i < times.size(); ++i) order.emplace_back(times[i], i);
@@ -134,7 +144,10 @@ Result<void, DecodeError> extract_strip(const std::string& path, const std::vect
     if (ended && current_counts && current) accepted = true;
 
     if (accepted) {
-      const AVFrame* shown = nearer_before(before.get(), current.get(), target) ? before.get() : current.get();
+      const AVFrame* shown = nearer_before(before.get(), current.get(), target) ||
+                                     (time < latest && on_screen_before(before.get(), current.get(), target))
+                                 ? before.get()
+                                 : current.get();
       auto image = scale_to_rgba_fit(shown, box_width, box_height, src->geometry);
       if (!image) return Err{image.error()};
       deliver(index, std::move(*image));

@@ -12,17 +12,18 @@ namespace vantrel_engine {
 
 // The stream time of the picture the clip shows at `tick` (timeline rate),
 // given `source_time`, the clip's source_time_at of that tick: the picture on
-// screen in the file at that moment. The source moment is taken unrounded
-// where the clip goes through its source at a constant speed or along its
-// speed ramp, since a whole source frame at the file's average rate is not a
-// moment of a file whose frame rate varies; elsewhere (a part of a retimed
-// whole) the clip's own source frame counts.
+// screen in the file at that moment. In a file whose rate varies a whole
+// source frame at the average rate is no moment of the file, so there the
+// moment is taken unrounded (clip_source_position); in a steady file, and
+// along a speed ramp, the clip's own source frame counts.
 std::int64_t clip_picture_ticks(const vantrel_models::Clip& clip, const vantrel_models::RationalTime& tick,
                                 const vantrel_models::RationalTime& source_time,
                                 const vantrel_decoder::video::KeyframeIndex& index);
 
-// The unrounded source position (in source ticks at the clip's source rate)
-// behind `source_time`, or its value itself where there is none to take.
+// The source position (source ticks at the clip's source rate, unrounded) that
+// `source_time` rounds, for a clip that goes through its source at a constant
+// speed; the value of `source_time` itself for any other clip (a ramp, a part
+// of a retimed whole) and where the range's ends clamp it.
 long double clip_source_position(const vantrel_models::Clip& clip, const vantrel_models::RationalTime& tick,
                                  const vantrel_models::RationalTime& source_time);
 

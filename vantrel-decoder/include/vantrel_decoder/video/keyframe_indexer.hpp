@@ -27,6 +27,11 @@ struct KeyframeIndex {
   // ascending and without duplicates: which picture is on screen at a time is
   // looked up here, whatever the stream's frame rate does.
   std::vector<std::int64_t> picture_pts;
+  // True when the pictures follow each other at one spacing (within a tick, or
+  // a hundredth of the spacing, for times a container rounded): a frame
+  // counted at the file's average rate is then a picture of its own. A
+  // phone's or a screen recorder's varying rate is not steady.
+  bool steady_rate = true;
   // Where each keyframe's packet lies, aligned with `keyframes`: its decoding
   // time (kNoTime when the packet had none) and byte offset (-1 when unknown).
   // Containers searched by decoding time are sought with these, so that a seek
