@@ -17,6 +17,7 @@ extern "C" {
 
 #include <vantrel_decoder/probe.hpp>
 #include <vantrel_engine/export.hpp>
+#include <vantrel_engine/media_check.hpp>
 
 #include "test_support.hpp"
 
@@ -248,5 +249,34 @@ TEST(MediaTiming, Mp3DelayAndPaddingAreSkipped) {
   ASSERT_EQ(out.clicks.size(), 2u);
   for (std::size_t i = 0; i < 2; ++i) {
     EXPECT_NEAR(out.clicks[i], source.clicks[i] - source.sound_start, 0.002) << "click " << i;
+  }
+}
+
+// A project whose sound clip reads an MP3 to the length an earlier reading
+// gave it, the encoder's delay and padding counted in, finds nothing wrong
+// with the file; a clip that reads a second past its sound still does.
+TEST(MediaTiming, ClipsCutToAnMp3sEarlierLengthFindTheFileWhole) {
+  const fs::path file = fs::path(VANTREL_TEST_MEDIA_DIR) / "click_lame.mp3";
+  auto probe = vantrel_decoder::probe_media(file);
+  ASSERT_TRUE(probe) << probe.error().to_string();
+  for (const std::int64_t reads : {10031, 11000}) {
+    vm::Project p = vm::Project::new_("t", 30, 1);
+    vm::MediaSource source = vantrel_decoder::new_media_source(*probe, file);
+    source.duration = {reads, {1000, 1}};  // as the earlier reading had it
+    const auto id = p.insert_media(source);
+    vm::Track track;
+    track.id = vm::TrackId::next();
+    track.kind = vm::TrackKind::Audio;
+    const auto t = p.timeline.push_track(track);
+    ASSERT_TRUE(p.add_media_clip(t, id, vm::TimeRange{{0, {1000, 1}}, {reads, {1000, 1}}}, {0, {30, 1}}).ok());
+    media_check::MediaCheck check;
+    check.refresh(p);
+    const auto fault = check.faults().find(id);
+    if (reads == 10031) {
+      EXPECT_EQ(fault, check.faults().end()) << fault->second.why;
+    } else {
+      ASSERT_NE(fault, check.faults().end());
+      EXPECT_EQ(fault->second.why, "now lasts 10.0 s where its clips read up to 11.0 s");
+    }
   }
 }
