@@ -145,7 +145,7 @@ Result<void, DecodeError> extract_strip(const std::string& path, const std::vect
 
     if (accepted) {
       const AVFrame* shown = nearer_before(before.get(), current.get(), target) ||
-                                     (time < latest && on_screen_before(before.get(), current.get(), target))
+                                     (time <= latest && on_screen_before(before.get(), current.get(), target))
                                  ? before.get()
                                  : current.get();
       auto image = scale_to_rgba_fit(shown, box_width, box_height, src->geometry);
