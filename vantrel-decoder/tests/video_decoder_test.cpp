@@ -125,6 +125,21 @@ TEST(KeyframeIndex, MediaStartsWithItsEarliestStream) {
   }
 }
 
+// A steady rate is one spacing between all pictures, times rounded to a
+// container's millisecond included; a phone's jitter and a screen
+// recording's 60 and 5 fps are not steady.
+TEST(KeyframeIndex, TellsASteadyRateFromAVaryingOne) {
+  const std::pair<const char*, bool> cases[] = {
+      {"h264_aac_720p.mp4", true}, {"piped_long_sound.mkv", true}, {"one_gop_bframes.ts", true},
+      {"vfr_phone.mp4", false},    {"vfr_screen.mp4", false},
+  };
+  for (const auto& [file, steady] : cases) {
+    auto idx = build_keyframe_index(media(file));
+    ASSERT_TRUE(idx.ok()) << file;
+    EXPECT_EQ(idx->steady_rate, steady) << file;
+  }
+}
+
 // The picture on screen at a time is the last one not after it, whatever
 // the spacing of the pictures; half a millisecond later still counts, for
 // containers that round to the millisecond. Before the first picture the

@@ -60,16 +60,18 @@ struct KeyframeIndex {
   std::int64_t to_stream_ticks(std::int64_t value, std::int32_t rate_num, std::int32_t rate_den) const;
 
   // The timestamp of the picture on screen at source time `value` (counted at
-  // rate_num/rate_den, fractions allowed): the last picture whose time is not
-  // after it, by a binary search of picture_pts. Half a millisecond counts as
-  // not after, the rounding of containers that keep milliseconds. Before the
-  // first picture the first one; past the last picture the last one, as long
-  // as the picture's own duration or the file's sound lasts. Past both, the
-  // time itself (no picture there). A stream whose packets carry no times
-  // gives the time itself throughout.
+  // rate_num/rate_den): the last picture whose time is not after it, by a
+  // binary search of picture_pts. Half a millisecond counts as not after, the
+  // rounding of containers that keep milliseconds. Before the first picture
+  // the first one; past the last picture the last one, as long as the
+  // picture's own duration or the file's sound lasts. Past both, the time
+  // itself as to_stream_ticks gives it (no picture there). A stream whose
+  // packets carry no times gives the time itself throughout, the last
+  // picture held while the sound plays on.
   std::int64_t picture_ticks(std::int64_t value, std::int32_t rate_num, std::int32_t rate_den) const;
+  // The same for a source time between two ticks of its rate.
   std::int64_t picture_ticks_at(long double value, std::int32_t rate_num, std::int32_t rate_den) const;
-  // The same for a stream time given in this stream's ticks.
+  // The picture on screen at a stream time given in this stream's ticks.
   std::int64_t picture_on_screen(std::int64_t ticks) const;
 
   friend bool operator==(const KeyframeIndex&, const KeyframeIndex&) = default;
