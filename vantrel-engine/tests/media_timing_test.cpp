@@ -16,6 +16,7 @@ extern "C" {
 #include <vector>
 
 #include <vantrel_decoder/probe.hpp>
+#include <vantrel_engine/engine.hpp>
 #include <vantrel_engine/export.hpp>
 #include <vantrel_engine/media_check.hpp>
 
@@ -277,6 +278,88 @@ TEST(MediaTiming, ClipsCutToAnMp3sEarlierLengthFindTheFileWhole) {
     } else {
       ASSERT_NE(fault, check.faults().end());
       EXPECT_EQ(fault->second.why, "now lasts 10.0 s where its clips read up to 11.0 s");
+    }
+  }
+}
+
+// At any speed, reversed, along a ramp and in the parts of a retimed clip
+// split in two, each exported frame of a variable-rate file shows the picture
+// on screen in the file at the moment its sound plays (a picture within half
+// a millisecond after it counting, as for times a container rounds).
+TEST(MediaTiming, VariableRatePicturesFollowTheSoundsMomentAtAnySpeed) {
+  struct Case {
+    const char* file;
+    vm::Rational speed;
+    bool reversed;
+    const char* ramp;
+    bool split;
+  };
+  const Case cases[] = {
+      {"vfr_screen.mp4", {3, 2}, false, nullptr, false}, {"vfr_phone.mp4", {3, 2}, false, nullptr, false},
+      {"vfr_screen.mp4", {3, 4}, false, nullptr, false}, {"vfr_phone.mp4", {3, 4}, false, nullptr, false},
+      {"vfr_screen.mp4", {1, 2}, false, nullptr, false}, {"vfr_screen.mp4", {2, 1}, false, nullptr, false},
+      {"vfr_screen.mp4", {1, 1}, true, nullptr, false},  {"vfr_screen.mp4", {3, 4}, true, nullptr, false},
+      {"vfr_screen.mp4", {1, 1}, false, "ramp_up", false}, {"vfr_phone.mp4", {1, 1}, false, "montage", false},
+      {"vfr_screen.mp4", {3, 2}, false, nullptr, true},  {"vfr_phone.mp4", {3, 4}, true, nullptr, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " at " + std::to_string(c.speed.num) + "/" + std::to_string(c.speed.den) +
+                 (c.reversed ? " reversed" : "") + (c.ramp ? std::string(" ") + c.ramp : "") + (c.split ? " split" : ""));
+    const fs::path file = fs::path(VANTREL_TEST_MEDIA_DIR) / c.file;
+    const Decoded source = decode(file);
+    ASSERT_GT(source.pictures.size(), 100u);
+    auto probe = vantrel_decoder::probe_media(file);
+    ASSERT_TRUE(probe) << probe.error().to_string();
+    vm::Project p = vm::Project::new_("t", 30, 1);
+    const auto media = p.insert_media(vantrel_decoder::new_media_source(*probe, file));
+    vm::Track track;
+    track.id = vm::TrackId::next();
+    track.kind = vm::TrackKind::Video;
+    const auto t = p.timeline.push_track(track);
+    const vm::MediaSource m = *p.media_source(media);
+    auto added = p.add_media_clip(t, media, vm::TimeRange{{0, m.frame_rate}, m.duration}, {0, {30, 1}});
+    ASSERT_TRUE(added.ok());
+    Engine engine;
+    engine.replace_project(p);
+    vantrel_engine::testing::apply_ok(engine, Action::SetClipSpeed{*added, c.speed, c.reversed});
+    if (c.ramp) vantrel_engine::testing::apply_ok(engine, Action::SetSpeedCurve{*added, vm::speed_curve_preset(c.ramp)});
+    const vm::Clip whole = *engine.project().clip(*added);
+    if (c.split) vantrel_engine::testing::apply_ok(engine, Action::SplitClip{*added, {whole.timeline.duration.value / 2 + 1, {30, 1}}});
+
+    // The moment of the source the sound plays at timeline time `at`.
+    const double length = static_cast<double>(m.duration.value) * m.frame_rate.den / m.frame_rate.num;
+    const double ticks = static_cast<double>(whole.timeline.duration.value);
+    auto moment = [&](double at) {
+      double gone = at * c.speed.num / c.speed.den;
+      if (c.ramp) {
+        gone = length * vm::speed_curve_integral(whole.speed_curve, at * 30 / ticks) /
+               vm::speed_curve_integral(whole.speed_curve, 1.0);
+      }
+      // Backwards from the start of the last frame, as a reversed clip's first frame shows it.
+      return c.reversed ? length - static_cast<double>(m.frame_rate.den) / m.frame_rate.num - gone : gone;
+    };
+
+    const fs::path out_path =
+        fs::temp_directory_path() / ("vantrel-timing-" + std::to_string(::getpid()) + "-speed.mp4");
+    export_::ExportOptions o;
+    o.target_height = 180;
+    auto stats = export_::export_project(engine.project(), out_path, false, o,
+                                         [](std::uint64_t, std::uint64_t) { return true; });
+    ASSERT_TRUE(stats) << stats.error().to_string();
+    const Decoded out = decode(out_path);
+    fs::remove(out_path);
+    ASSERT_GT(out.pictures.size(), 50u);
+    int wrong = 0;
+    for (std::size_t k = 0; k < out.pictures.size() && wrong <= 5; ++k) {
+      const double at = moment(out.pictures[k].t);
+      std::size_t due = 0;
+      while (due + 1 < source.pictures.size() && source.pictures[due + 1].t <= at + 0.0005) ++due;
+      const int shown = number_of(out.pictures[k]);
+      if (shown != int(due)) {
+        ++wrong;
+        ADD_FAILURE() << "frame " << k << " at " << out.pictures[k].t << " s (source " << at << " s) shows " << shown
+                      << ", due " << due;
+      }
     }
   }
 }

@@ -14,16 +14,17 @@ namespace vantrel_engine {
 // given `source_time`, the clip's source_time_at of that tick: the picture on
 // screen in the file at that moment. In a file whose rate varies a whole
 // source frame at the average rate is no moment of the file, so there the
-// moment is taken unrounded (clip_source_position); in a steady file, and
-// along a speed ramp, the clip's own source frame counts.
+// moment is taken unrounded (clip_source_position), at any speed and along a
+// ramp; in a steady file the clip's own source frame counts.
 std::int64_t clip_picture_ticks(const vantrel_models::Clip& clip, const vantrel_models::RationalTime& tick,
                                 const vantrel_models::RationalTime& source_time,
                                 const vantrel_decoder::video::KeyframeIndex& index);
 
 // The source position (source ticks at the clip's source rate, unrounded) that
-// `source_time` rounds, for a clip that goes through its source at a constant
-// speed; the value of `source_time` itself for any other clip (a ramp, a part
-// of a retimed whole) and where the range's ends clamp it.
+// `source_time` rounds: through the clip's speed, its speed ramp or the whole
+// it was cut from, as the clip goes to its source frame, clamped where the
+// range's ends clamp that frame. The value of `source_time` itself where
+// those steps do not give that frame.
 long double clip_source_position(const vantrel_models::Clip& clip, const vantrel_models::RationalTime& tick,
                                  const vantrel_models::RationalTime& source_time);
 
