@@ -61,5 +61,45 @@ TEST_F(Journey, AVariableRateClipShowsThePictureOnScreenAtThePlayhead) {
   }
 }
 
+// At 1.5x, chosen in the inspector, the source moment at the playhead is
+// one and a half times its time: the preview shows the picture on screen in
+// the file then, not one of the neighbours a rounded frame would give.
+TEST_F(Journey, AVariableRateClipAt1_5xShowsThePictureDue) {
+  const fs::path clip = root_ / "media" / "screen.mp4";
+  ASSERT_NO_FATAL_FAILURE(make_screen_recording(clip));
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip));
+  ASSERT_TRUE(click_track(0.02));
+  ASSERT_TRUE(app().wait_shown("rate_dropdown")) << "the inspector shows no speed";
+  ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"rate_dropdown"}));
+  const auto length = [&] { return clip_spans().empty() ? -1 : clip_spans()[0].second; };
+  const std::int64_t before = length();
+  ASSERT_TRUE(app().click("rate_dropdown"));
+  ASSERT_TRUE(app().wait_shown("select_option:4"));
+  ASSERT_TRUE(app().click("select_option:4"));
+  ASSERT_TRUE(app().wait_for([&] { return length() > 0 && length() < before; })) << "1.5x did not reach the clip";
+  // Nothing selected, so that Right steps the playhead rather than nudge the clip.
+  ASSERT_TRUE(app().click("lanes_area", {0.95, 0.95}));
+  ASSERT_TRUE(app().wait_for([&] { return !app().shown("rate_dropdown"); })) << "the clip stayed selected";
+  ASSERT_TRUE(app().key("Home"));
+  ASSERT_TRUE(app().wait_for([&] { return playhead_seconds() == 0; })) << "Home did not reach the start";
+  auto shown = [&] {
+    const Colour left = app().colour("preview_frame", {0.15, 0.3, 0.35, 0.7});
+    const Colour right = app().colour("preview_frame", {0.65, 0.3, 0.85, 0.7});
+    return level(right.g) * 16 + level(left.g);
+  };
+  for (int step = 0; step <= 24; ++step) {
+    if (step > 0) {
+      const double at = playhead_seconds();
+      ASSERT_TRUE(app().key("Right"));
+      ASSERT_TRUE(app().wait_for([&] { return playhead_seconds() > at; })) << "Right did not step";
+    }
+    const double t = playhead_seconds() * 1.5;
+    int due = 0;
+    while (due + 1 < 170 && picture_time(due + 1) <= t + 0.0005) ++due;
+    EXPECT_TRUE(app().wait_for([&] { return shown() == due; }, 5s))
+        << "at " << t << " s of the file the preview shows picture " << shown() << ", the file shows " << due;
+  }
+}
+
 }  // namespace
 }  // namespace journeys
