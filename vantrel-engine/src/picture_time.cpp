@@ -94,7 +94,11 @@ long double clip_source_position(const vm::Clip& clip, const vm::RationalTime& t
   // it, keep its frame.
   const std::int64_t frame = clip.reversed ? last - reach->rounded : start + reach->rounded;
   if (frame != source_time.value || frame < lo || frame > hi) return rounded;
-  const long double exact = clip.reversed ? static_cast<long double>(last) - reach->exact
+  // Backwards, a frame's sound runs down from the end of the source moment it
+  // starts at: the picture is the one on screen just before that moment (a
+  // millisecond, clear of the half a millisecond a lookup allows for rounding).
+  const long double before = 0.001L * src.num / src.den;
+  const long double exact = clip.reversed ? static_cast<long double>(last) + 1 - reach->exact - before
                                           : static_cast<long double>(start) + reach->exact;
   // Not before the range: a moment there belongs to the piece before it.
   return std::max(exact, static_cast<long double>(lo));

@@ -335,8 +335,9 @@ TEST(MediaTiming, VariableRatePicturesFollowTheSoundsMomentAtAnySpeed) {
         gone = length * vm::speed_curve_integral(whole.speed_curve, at * 30 / ticks) /
                vm::speed_curve_integral(whole.speed_curve, 1.0);
       }
-      // Backwards from the start of the last frame, as a reversed clip's first frame shows it.
-      return c.reversed ? length - static_cast<double>(m.frame_rate.den) / m.frame_rate.num - gone : gone;
+      // Backwards the sound runs down from the range's end: the picture due
+      // is the one on screen just before that moment.
+      return c.reversed ? length - gone - 0.001 : gone;
     };
 
     const fs::path out_path =
