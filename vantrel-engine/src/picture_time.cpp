@@ -63,24 +63,26 @@ long double clip_source_position(const vm::Clip& clip, const vm::RationalTime& t
       clip.speed.den < 1) {
     return rounded;
   }
-  const std::int64_t offset = tick.value - clip.timeline.start.value;
-  if (offset < 0 || offset >= clip.timeline.duration.value) return rounded;
-  const std::int64_t start = media->source.start.value;
-  const std::int64_t last = start + std::max<std::int64_t>(media->source.duration.value - 1, 0);
-  std::int64_t lo = start, hi = last;
+  using i128 = __int128;
+  const i128 local = static_cast<i128>(tick.value) - clip.timeline.start.value;
+  if (local < 0 || local >= clip.timeline.duration.value) return rounded;
+  const auto offset = static_cast<std::int64_t>(local);
+  const i128 start = media->source.start.value;
+  const i128 last = start + std::max<std::int64_t>(media->source.duration.value - 1, 0);
+  i128 lo = start, hi = last;
 
   // The same steps as the clip's own source frame, kept unrounded: its speed,
   // its ramp, or the whole it was cut from.
   std::optional<Reach> reach;
   const vm::RetimeOrigin* o = clip.retime_origin();
-  const __int128 u = o ? static_cast<__int128>(o->offset) + offset : -1;
+  const i128 u = o ? static_cast<i128>(o->offset) + offset : -1;
   if (o && u >= 0 && u < o->length) {
     const auto to = origin_reach(clip, *o, static_cast<std::int64_t>(u));
     const auto from = origin_reach(clip, *o, o->offset);
     if (!to || !from) return rounded;
     reach = Reach{to->exact - static_cast<long double>(from->rounded), to->rounded - from->rounded};
-    lo = std::min(lo, o->source.start.value);
-    hi = std::max(hi, o->source.start.value + o->source.duration.value - 1);
+    lo = std::min<i128>(lo, o->source.start.value);
+    hi = std::max<i128>(hi, static_cast<i128>(o->source.start.value) + o->source.duration.value - 1);
   } else if (clip.ramped()) {
     double x = static_cast<double>(offset) / static_cast<double>(std::max<std::int64_t>(clip.timeline.duration.value, 1));
     const double area = vm::speed_curve_integral(clip.speed_curve, 1.0);
@@ -92,7 +94,7 @@ long double clip_source_position(const vm::Clip& clip, const vm::RationalTime& t
   if (!reach) return rounded;
   // Where these steps do not give the clip's frame, or a range's end clamped
   // it, keep its frame.
-  const std::int64_t frame = clip.reversed ? last - reach->rounded : start + reach->rounded;
+  const i128 frame = clip.reversed ? last - reach->rounded : start + reach->rounded;
   if (frame != source_time.value || frame < lo || frame > hi) return rounded;
   // Backwards, a frame's sound runs down from the end of the source moment it
   // starts at: the picture is the one on screen just before that moment (a
