@@ -102,7 +102,7 @@ long double clip_source_position(const vm::Clip& clip, const vm::RationalTime& t
   const long double before = 0.001L * src.num / src.den;
   const long double exact = clip.reversed ? static_cast<long double>(last) + 1 - reach->exact - before
                                           : static_cast<long double>(start) + reach->exact;
-  // Not before the range: a moment there belongs to the piece before it.
+  // Not before the range: a moment there belongs to the clip before it.
   return std::max(exact, static_cast<long double>(lo));
 }
 
