@@ -1,6 +1,7 @@
 #include <vantrel_engine/media_check.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include <fmt/format.h>
@@ -50,9 +51,13 @@ bool ends_before(const vm::RationalTime& length, std::int64_t ticks, vm::Rationa
 // in its ticks (milliseconds): an earlier reading of an MP3 counted the
 // encoder's delay and padding, up to about a tenth of a second at 16 kHz and
 // above, in its length; clips cut to that length lose only that silence.
+// Only MP3 was ever read that way: any other file shortened by as little is
+// still a file that changed.
 std::int64_t sound_slack(const vm::MediaSource& m) {
   const bool sound_only = !m.is_image && (m.width == 0 || m.height == 0);
-  return sound_only && m.frame_rate == vm::Rational{1000, 1} ? 150 : 0;
+  std::string ext = m.path.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return sound_only && ext == ".mp3" && m.frame_rate == vm::Rational{1000, 1} ? 150 : 0;
 }
 
 bool same_rate(vm::Rational a, vm::Rational b) {

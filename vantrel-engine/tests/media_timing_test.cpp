@@ -255,15 +255,27 @@ TEST(MediaTiming, Mp3DelayAndPaddingAreSkipped) {
 
 // A project whose sound clip reads an MP3 to the length an earlier reading
 // gave it, the encoder's delay and padding counted in, finds nothing wrong
-// with the file; a clip that reads a second past its sound still does.
+// with the file; a clip that reads a second past its sound still does, and
+// so does one that reads a tenth of a second past a WAV, which no reading
+// ever made longer than it is.
 TEST(MediaTiming, ClipsCutToAnMp3sEarlierLengthFindTheFileWhole) {
-  const fs::path file = fs::path(VANTREL_TEST_MEDIA_DIR) / "click_lame.mp3";
-  auto probe = vantrel_decoder::probe_media(file);
-  ASSERT_TRUE(probe) << probe.error().to_string();
-  for (const std::int64_t reads : {10031, 11000}) {
+  struct Case {
+    const char* file;
+    std::int64_t past;  // milliseconds the clip reads past the file's length
+    bool at_fault;
+  };
+  const Case cases[] = {{"click_lame.mp3", 31, false}, {"click_lame.mp3", 1000, true},
+                        {"tone_stereo_48000.wav", 100, true}, {"tone_stereo_48000.wav", 0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " +" + std::to_string(c.past) + " ms");
+    const fs::path file = fs::path(VANTREL_TEST_MEDIA_DIR) / c.file;
+    auto probe = vantrel_decoder::probe_media(file);
+    ASSERT_TRUE(probe) << probe.error().to_string();
     vm::Project p = vm::Project::new_("t", 30, 1);
     vm::MediaSource source = vantrel_decoder::new_media_source(*probe, file);
-    source.duration = {reads, {1000, 1}};  // as the earlier reading had it
+    ASSERT_EQ(source.frame_rate, (vm::Rational{1000, 1}));
+    const std::int64_t reads = source.duration.value + c.past;
+    source.duration = {reads, {1000, 1}};  // as an earlier reading had it
     const auto id = p.insert_media(source);
     vm::Track track;
     track.id = vm::TrackId::next();
@@ -273,11 +285,11 @@ TEST(MediaTiming, ClipsCutToAnMp3sEarlierLengthFindTheFileWhole) {
     media_check::MediaCheck check;
     check.refresh(p);
     const auto fault = check.faults().find(id);
-    if (reads == 10031) {
+    if (!c.at_fault) {
       EXPECT_EQ(fault, check.faults().end()) << fault->second.why;
     } else {
       ASSERT_NE(fault, check.faults().end());
-      EXPECT_EQ(fault->second.why, "now lasts 10.0 s where its clips read up to 11.0 s");
+      EXPECT_NE(fault->second.why.find("where its clips read up to"), std::string::npos) << fault->second.why;
     }
   }
 }
