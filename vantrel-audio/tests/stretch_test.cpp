@@ -120,15 +120,15 @@ TEST(StretchSpans, DecodeSourceSpanPadsWhatTheFileCannotDeliver) {
 }
 
 TEST(StretchSpans, SpanBeforeTheFirstTimestampStartsSilent) {
-  // This clip's sound starts seconds into the stream; find where.
-  const auto path = sound_test::media("start_offset.mts");
+  // This clip's sound starts a second after its picture; find where.
+  const auto path = sound_test::media("late_tone.mp4");
   auto src = vantrel_decoder::audio::playback::open_audio_source(path, 48000);
   ASSERT_TRUE(src.ok()) << src.error().to_string();
   std::vector<float> scratch(2000);
   ASSERT_TRUE(vantrel_decoder::audio::playback::read_audio_samples(*src, scratch).ok());
   ASSERT_TRUE(src->position().has_value());
   const int64_t first_frame = *src->position() - 1000;
-  ASSERT_GT(first_frame, 10 * 48000);
+  ASSERT_GT(first_frame, 48000 * 9 / 10);
 
   auto span = decode_source_span(path, 48000, first_frame - 24000, 48000, false);
   ASSERT_TRUE(span.ok()) << span.error().to_string();

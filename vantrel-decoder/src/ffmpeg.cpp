@@ -117,6 +117,27 @@ bool seeks_by_decoding_time(const AVFormatContext* format) {
   return in->read_seek == nullptr && in->read_seek2 == nullptr;
 }
 
+std::int64_t media_origin(AVFormatContext* format, AVRational tb) {
+  bool found = false;
+  std::int64_t earliest = 0;
+  AVRational earliest_tb{1, 1};
+  const auto consider = [&](int index) {
+    if (index < 0) return;
+    const AVStream* s = format->streams[index];
+    if (s->start_time == AV_NOPTS_VALUE || s->time_base.num <= 0 || s->time_base.den <= 0) return;
+    if (!found || av_compare_ts(s->start_time, s->time_base, earliest, earliest_tb) < 0) {
+      earliest = s->start_time;
+      earliest_tb = s->time_base;
+      found = true;
+    }
+  };
+  const int video = av_find_best_stream(format, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
+  if (video >= 0 && !(format->streams[video]->disposition & AV_DISPOSITION_ATTACHED_PIC)) consider(video);
+  consider(av_find_best_stream(format, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0));
+  if (!found || tb.num <= 0 || tb.den <= 0) return 0;
+  return av_rescale_q(earliest, earliest_tb, tb);
+}
+
 int h264_nal_length_size(std::span<const std::uint8_t> extradata) {
   if (extradata.empty()) return 0;
   if (extradata[0] == 1) return extradata.size() >= 7 ? (extradata[4] & 3) + 1 : -1;

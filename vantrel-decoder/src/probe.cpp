@@ -107,9 +107,13 @@ std::int64_t floor_ticks(std::int64_t span, AVRational tb, Rational rate) {
                                                        : static_cast<std::int64_t>(q);
 }
 
-// The span of an audio stream's packets, read to the end of the file as it is
-// when the read starts (no decoding); 0 when no packet carries a time.
+// The span of an audio stream's sound, from the media's start to the end of
+// its last packet less the padding the file declares there (an MP3 encoder's
+// padding, given as skip side data), read to the end of the file as it is when
+// the read starts (no decoding); 0 when no packet carries a time.
 std::int64_t audio_packet_span(AVFormatContext* fmt, int stream, std::int64_t size) {
+  const std::int64_t origin = ffmpeg::media_origin(fmt, fmt->streams[stream]->time_base);
+  const int sample_rate = fmt->streams[stream]->codecpar->sample_rate;
   for (unsigned i = 0; i < fmt->nb_streams; ++i) {
     fmt->streams[i]->discard = static_cast<int>(i) == stream ? AVDISCARD_DEFAULT : AVDISCARD_ALL;
   }
@@ -122,15 +126,29 @@ std::int64_t audio_packet_span(AVFormatContext* fmt, int stream, std::int64_t si
     if (pkt->stream_index == stream) {
       const std::int64_t t = pkt->pts != AV_NOPTS_VALUE ? pkt->pts : pkt->dts;
       if (t != AV_NOPTS_VALUE) {
-        first = std::min(first, t);
-        end = std::max(end, t + std::max<std::int64_t>(pkt->duration, 0));
+        // Samples the decoder skips at the start (the delay) and drops at the end (the padding).
+        std::int64_t delay = 0, padding = 0;
+        std::size_t n = 0;
+        if (const std::uint8_t* skip = av_packet_get_side_data(pkt.get(), AV_PKT_DATA_SKIP_SAMPLES, &n);
+            skip && n >= 8 && sample_rate > 0) {
+          const auto le32 = [](const std::uint8_t* b) {
+            return static_cast<std::int64_t>(static_cast<std::uint32_t>(b[0]) | static_cast<std::uint32_t>(b[1]) << 8 |
+                                             static_cast<std::uint32_t>(b[2]) << 16 |
+                                             static_cast<std::uint32_t>(b[3]) << 24);
+          };
+          const AVRational tb = fmt->streams[stream]->time_base;
+          delay = av_rescale_q(le32(skip), AVRational{1, sample_rate}, tb);
+          padding = av_rescale_q(le32(skip + 4), AVRational{1, sample_rate}, tb);
+        }
+        first = std::min(first, t + delay);
+        end = std::max(end, t + std::max<std::int64_t>(pkt->duration - padding, 0));
       }
     }
     av_packet_unref(pkt.get());
   }
   if (end == std::numeric_limits<std::int64_t>::min()) return 0;
   const AVStream* st = fmt->streams[stream];
-  const std::int64_t start = st->start_time != AV_NOPTS_VALUE ? std::min(st->start_time, first) : first;
+  const std::int64_t start = st->start_time != AV_NOPTS_VALUE ? std::min(origin, first) : first;
   return end - start;
 }
 
@@ -152,7 +170,7 @@ Result<MediaProbe, ProbeError> probe_media(const std::filesystem::path& path) {
     if (best < 0) return Err{ProbeError::unsupported("image file has no decodable picture")};
     auto codec = open_video_codec(fmt->streams[best]);
     if (!codec) return Err{codec.error()};
-    if (codec->ctx->width == 0 || codec->ctx->height == 0) return Err{ProbeError::unsupported("zero image dimensions")};
+    if (codec->ctx->width == 0 || codec->ctx->height == 0) return Err{ProbeError::unsupported("not a readable image")};
     p.codec = codec->name;
     p.rate = Rational{1000, 1};
     p.duration = 5000;
@@ -176,7 +194,12 @@ Result<MediaProbe, ProbeError> probe_media(const std::filesystem::path& path) {
     p.rate = Rational{1000, 1};
     p.duration = fmt->duration != AV_NOPTS_VALUE && fmt->duration >= 1 ? fmt->duration / 1000 : 0;
     const int sound = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
-    if (sound >= 0 && length_needs_reading(fmt, fmt->streams[sound], size)) {
+    // Sound that starts after 0 is an encoder's delay (an MP3's, declared in
+    // its header): the container's length counts it and the padding at the
+    // end, which the decoder skips, so the packets tell the length.
+    const bool delayed = sound >= 0 && fmt->streams[sound]->start_time != AV_NOPTS_VALUE &&
+                         fmt->streams[sound]->start_time > 0;
+    if (sound >= 0 && (delayed || length_needs_reading(fmt, fmt->streams[sound], size))) {
       const std::int64_t span = audio_packet_span(fmt, sound, size);
       const std::int64_t ms = floor_ticks(span, fmt->streams[sound]->time_base, Rational{1000, 1});
       // The packets tell how much sound there is, not the header.

@@ -453,7 +453,7 @@ TEST(MediaRobustness, ATileInAHoleTakesTheNearestPicture) {
   } tiles[] = {
       {"in the hole, nearer the picture before it", from + 0.25 * (to - from), before},
       {"in the hole, nearer the picture after it", from + 0.75 * (to - from), after},
-      {"between two neighbours, nearer the first", seconds(third) + 0.25 * seconds(fourth - third), fourth},
+      {"between two neighbours, the one on screen", seconds(third) + 0.75 * seconds(fourth - third), third},
       {"a picture's own time", to, after},
       {"past the end", 10.0, pictures.back().first},
   };
@@ -495,7 +495,7 @@ TEST(MediaRobustness, EveryTileInAHoleTakesTheNearerSideHoweverTheStripReachesIt
     auto seconds = [&](std::int64_t pts) { return static_cast<double>(pts - index.start_ticks) * tick; };
     // A tile every 0.1 s, never at a picture's own time. Where the pictures on
     // either side lie more than half a second apart the nearer one shows,
-    // elsewhere the first at or after the tile's time. All of them in one
+    // elsewhere the one on screen at the tile's time, the last before it. All of them in one
     // strip, and those in and near the hole each alone.
     std::vector<double> times;
     std::vector<std::int64_t> want;
@@ -513,6 +513,8 @@ TEST(MediaRobustness, EveryTileInAHoleTakesTheNearerSideHoweverTheStripReachesIt
           hole_from = from;
           hole_to = to;
           if (t - from < to - t) pick = pictures[after - 1].first;
+        } else {
+          pick = pictures[after - 1].first;
         }
       }
       times.push_back(t);

@@ -24,8 +24,10 @@ TEST(Probe, ReadsKindSizeRateAndLength) {
       {"still.png", {"png", {1000, 1}, 5000, 640, 360, false, true}},
       {"still.jpg", {"mjpeg", {1000, 1}, 5000, 640, 360, false, true}},
       {"animated.gif", {"gif", {10, 1}, 10, 160, 120, false, false}},
-      {"tone_stereo_44100.mp3", {"none", {1000, 1}, 2037, 0, 0, true, false}},
-      {"cover_art.mp3", {"none", {1000, 1}, 2037, 0, 0, true, false}},
+      // Two seconds of sound from LAME: the encoder's delay and padding, which
+      // its header declares, are not part of the length.
+      {"tone_stereo_44100.mp3", {"none", {1000, 1}, 2000, 0, 0, true, false}},
+      {"cover_art.mp3", {"none", {1000, 1}, 2000, 0, 0, true, false}},
       // Shown sizes: a phone clip turned upright, anamorphic pixels made square.
       {"rotated_cw90.mp4", {"h264", {30, 1}, 30, 240, 320, false, false}},
       {"anamorphic.mp4", {"h264", {25, 1}, 25, 512, 288, false, false}},
@@ -80,6 +82,8 @@ TEST(Probe, CapitalExtensionIsStillAndFailures) {
       {media("empty.mp4"), "failed to open media"},
       {dir / "only.srt", "unsupported: no video or audio stream found"},
       {dir, "unsupported: not a regular file"},
+      // A still whose bytes are noise: no picture size can be read from it.
+      {media("noise_still.png"), "unsupported: not a readable image"},
   };
   for (const auto& c : cases) {
     auto p = probe_media(c.path);

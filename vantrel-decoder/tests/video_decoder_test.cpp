@@ -99,8 +99,78 @@ TEST(KeyframeIndex, FallsBackToDtsAndSaysHowOften) {
 TEST(KeyframeIndex, StreamStartIsRecorded) {
   auto mts = build_keyframe_index(media("start_offset.mts"));
   ASSERT_TRUE(mts.ok());
-  EXPECT_EQ(mts->start_ticks, mts->keyframes.front());
+  // The media starts with the earlier of its streams, here the sound.
+  EXPECT_LE(mts->start_ticks, mts->keyframes.front());
   EXPECT_NEAR(double(mts->start_ticks) * mts->tb_num / mts->tb_den, 11.4, 0.05);
+}
+
+// Late streams in a transport stream and a program stream: the media starts
+// with the earlier one, and the picture and the sound keep their offset.
+TEST(KeyframeIndex, MediaStartsWithItsEarliestStream) {
+  struct Case {
+    const char* file;
+    double start, video_start;  // seconds, as the file stamps them
+  };
+  const Case cases[] = {
+      {"flash_click_late.mts", 2.800000, 2.805333},
+      {"flash_click_late.mpg", 0.529978, 0.540000},
+      {"flash_click_late_sound.mp4", 0.0, 0.0},
+  };
+  for (const auto& c : cases) {
+    auto idx = build_keyframe_index(media(c.file));
+    ASSERT_TRUE(idx.ok()) << c.file;
+    const double tick = double(idx->tb_num) / idx->tb_den;
+    EXPECT_NEAR(double(idx->start_ticks) * tick, c.start, 1e-4) << c.file;
+    EXPECT_NEAR(double(idx->picture_pts.front()) * tick, c.video_start, 1e-4) << c.file;
+  }
+}
+
+// A steady rate is one spacing between all pictures, times rounded to a
+// container's millisecond included; a phone's jitter and a screen
+// recording's 60 and 5 fps are not steady.
+TEST(KeyframeIndex, TellsASteadyRateFromAVaryingOne) {
+  const std::pair<const char*, bool> cases[] = {
+      {"h264_aac_720p.mp4", true}, {"piped_long_sound.mkv", true}, {"one_gop_bframes.ts", true},
+      {"vfr_phone.mp4", false},    {"vfr_screen.mp4", false},
+  };
+  for (const auto& [file, steady] : cases) {
+    auto idx = build_keyframe_index(media(file));
+    ASSERT_TRUE(idx.ok()) << file;
+    EXPECT_EQ(idx->steady_rate, steady) << file;
+  }
+}
+
+// The picture on screen at a time is the last one not after it, whatever
+// the spacing of the pictures; half a millisecond later still counts, for
+// containers that round to the millisecond. Before the first picture the
+// first one; past the last, the last while it lasts, then none.
+TEST(KeyframeIndex, PictureOnScreenIsTheLastNotAfterTheTime) {
+  KeyframeIndex idx;
+  idx.keyframes = {0};
+  idx.tb_num = 1;
+  idx.tb_den = 1000;
+  idx.picture_pts = {0, 17, 33, 50, 250, 450};  // 60 fps, then 5 fps
+  idx.last_picture_ticks = 450;
+  idx.end_ticks = 650;
+  struct Case {
+    std::int64_t value;
+    std::int32_t rate_num, rate_den;
+    std::int64_t expected;
+  };
+  const Case cases[] = {
+      {0, 30, 1, 0},   {1, 30, 1, 33},   // 33.3 ms: the picture at 33
+      {2, 30, 1, 50},  {7, 30, 1, 50},   // 233 ms: still the one at 50
+      {8, 30, 1, 250}, {1, 60, 1, 17},   // 16.7 ms rounded up to 17 counts
+      {14, 30, 1, 450}, {19, 30, 1, 450},  // past the last picture, while it lasts
+      {20, 30, 1, 666},  // past its end: the time itself, no picture
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(idx.picture_ticks(c.value, c.rate_num, c.rate_den), c.expected) << c.value << " @" << c.rate_num;
+  }
+  EXPECT_EQ(idx.picture_ticks_at(1.4L, 30, 1), 33);  // 46.7 ms
+  EXPECT_EQ(idx.picture_ticks_at(0.9L, 30, 1), 17);  // 30 ms
+  idx.start_ticks = -20;  // the sound starts 20 ms before the first picture
+  EXPECT_EQ(idx.picture_ticks(0, 30, 1), 0);
 }
 
 // One second of picture and two of sound at 30 fps: past the last picture,

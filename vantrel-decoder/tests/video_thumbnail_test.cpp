@@ -143,7 +143,9 @@ TEST(Strip, OutOfRangeTimesAreClamped) {
 // do those of a file whose length only its packets tell.
 TEST(Strip, PastTheLastPictureItStaysWhileTheSoundPlaysOn) {
   for (const char* file : {"worker_picture_short.mp4", "piped_long_sound.mkv"}) {
-    const auto tiles = strip(file, {0.5, 0.97, 1.0, 1.5, 1.95}, 64, 36);
+    // The last picture: at 0.967 s, and at 0.988 s in the piped file, whose
+    // sound starts 21 ms before its picture.
+    const auto tiles = strip(file, {0.5, 0.99, 1.0, 1.5, 1.95}, 64, 36);
     ASSERT_EQ(tiles.size(), 5u) << file;
     EXPECT_FALSE(same(tiles[0].second, tiles[1].second)) << file;
     for (std::size_t i = 2; i < tiles.size(); ++i) EXPECT_TRUE(same(tiles[1].second, tiles[i].second)) << file << " " << i;

@@ -13,6 +13,7 @@
 
 #include <vantrel_common/log.hpp>
 #include <vantrel_compositor/compositor.hpp>
+#include <vantrel_engine/picture_time.hpp>
 #include <vantrel_engine/debug.hpp>
 #include <vantrel_engine/frame.hpp>
 #include <vantrel_cache/diskcache/manifest.hpp>
@@ -285,8 +286,7 @@ EngineResult<PendingFrame> plan_media_frame(const vm::Project& project, const Fr
 
   auto index = pool.keyframe_index(media->media, src->path);
   if (!index) return Err{std::move(index).error()};
-  const std::int64_t pts =
-      (*index)->picture_ticks((*source_time)->value, (*source_time)->rate.num, (*source_time)->rate.den);
+  const std::int64_t pts = clip_picture_ticks(clip, tick, **source_time, **index);
   std::uint32_t tw = src->width, th = src->height;
   if (cache) std::tie(tw, th) = cache_frame_size(src->width, src->height);
   return PendingFrame{clip.id,    media->media, pts, fingerprint->key(), tw, th, src->path,

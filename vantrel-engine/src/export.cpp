@@ -27,6 +27,7 @@ extern "C" {
 #include <vantrel_common/files.hpp>
 #include <vantrel_common/log.hpp>
 #include <vantrel_common/temp_file.hpp>
+#include <vantrel_engine/picture_time.hpp>
 #include <vantrel_engine/export_audio.hpp>
 #include <vantrel_engine/frame.hpp>
 #include <vantrel_engine/media_check.hpp>
@@ -393,8 +394,7 @@ EngineResult<vantrel_decoder::ffmpeg::FramePtr> direct_picture(const vm::Project
       decoder.pixel_format() != AV_PIX_FMT_YUV420P || decoder.coded_width() != W || decoder.coded_height() != H) {
     return FramePtr{};
   }
-  const std::int64_t pts =
-      lease->index->picture_ticks((*source_time)->value, (*source_time)->rate.num, (*source_time)->rate.den);
+  const std::int64_t pts = clip_picture_ticks(clip, at, **source_time, *lease->index);
   auto picture = decoder.picture_at(pts);
   if (!picture) return engine_error(EngineError(std::move(picture).error()));
   if (!*picture) return engine_error(EngineError::Preview{"decoder returned no frame"});

@@ -1,6 +1,7 @@
 #include <vantrel_engine/media_check.hpp>
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include <fmt/format.h>
@@ -44,6 +45,19 @@ bool ends_before(const vm::RationalTime& length, std::int64_t ticks, vm::Rationa
   // length.value × den / num < ticks × rate.den / rate.num
   return static_cast<i128>(length.value) * length.rate.den * rate.num <
          static_cast<i128>(ticks) * rate.den * length.rate.num;
+}
+
+// How much shorter than its clips read a sound file may be without a fault,
+// in its ticks (milliseconds): an earlier reading of an MP3 counted the
+// encoder's delay and padding, up to about a tenth of a second at 16 kHz and
+// above, in its length; clips cut to that length lose only that silence.
+// Only MP3 was ever read that way: any other file shortened by as little is
+// still a file that changed.
+std::int64_t sound_slack(const vm::MediaSource& m) {
+  const bool sound_only = !m.is_image && (m.width == 0 || m.height == 0);
+  std::string ext = m.path.extension().string();
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return sound_only && ext == ".mp3" && m.frame_rate == vm::Rational{1000, 1} ? 150 : 0;
 }
 
 bool same_rate(vm::Rational a, vm::Rational b) {
@@ -141,7 +155,7 @@ std::optional<std::string> ends_too_soon(const vm::Project& project, vm::MediaId
                                          const vm::MediaSource& found) {
   if (found.is_image || !found.frame_rate.positive()) return std::nullopt;
   const std::int64_t reach = reach_at(project, media, found.frame_rate);
-  if (!ends_before(found.duration, reach, found.frame_rate)) return std::nullopt;
+  if (!ends_before(found.duration, reach - sound_slack(found), found.frame_rate)) return std::nullopt;
   const auto [have, want] = two_lengths(millis(found.duration.value, found.duration.rate, false),
                                         millis(reach, found.frame_rate, true));
   return fmt::format("it lasts {}, its clips read up to {}", have, want);
@@ -195,7 +209,7 @@ std::optional<Why> why_not(const std::optional<files::Info>& info, const std::er
     }
     // Even a frame short leaves a clip that reads to the end without its
     // last picture, and an export that reaches it stops there.
-    if (ends_before(probed->duration, use->end, before.frame_rate)) {
+    if (ends_before(probed->duration, use->end - sound_slack(before), before.frame_rate)) {
       const auto [have, want] =
           two_lengths(millis(probed->duration.value, probed->duration.rate, false), use->end_ms);
       return Why{fmt::format("now lasts {} where its clips read up to {}", have, want)};

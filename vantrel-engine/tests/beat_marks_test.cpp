@@ -2,10 +2,12 @@
 // drum tracks, stored as source ticks and shown on the timeline, and, once
 // the clip is retimed, where its sound plays each beat.
 
+#include <vantrel_decoder/probe.hpp>
 #include <vantrel_engine/export_audio.hpp>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 
 #include "../../vantrel-audio/tests/drum_tracks.hpp"
@@ -145,6 +147,33 @@ TEST(DetectBeats, MarksLieWhereARetimedClipPlaysTheBeats) {
     }
     expect_marks_on_the_beats(played, marks, within);
   }
+}
+
+// A file whose sound starts a second after its picture: the marks lie where
+// the sound plays each click, a second into the media, not where the clicks
+// lie in the sound's own first samples.
+TEST(DetectBeats, MarksOfSoundThatStartsLateLieWhereItPlays) {
+  const drum_tracks::Track clicks = drum_tracks::clicks(120, 10, 0.25, 0.5, 48000);
+  SoundSession s;
+  s.add_media("clicks.wav", sound_test::to_stereo(clicks.samples));
+  const auto wav = s.dir / "clicks.wav", late = s.dir / "late.mkv";
+  const double seconds = static_cast<double>(clicks.samples.size()) / 48000 + 1;
+  const std::string cmd = "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i color=c=black:s=64x36:r=30:d=" +
+                          std::to_string(seconds) + " -itsoffset 1 -i \"" + wav.string() +
+                          "\" -map 0:v -map 1:a -c:v libx264 -preset ultrafast -c:a pcm_s16le \"" + late.string() + "\"";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  auto probe = vantrel_decoder::probe_media(late);
+  ASSERT_TRUE(probe) << probe.error().to_string();
+  vm::Project project = s.engine.project();
+  const vm::MediaId m = project.insert_media(vantrel_decoder::new_media_source(*probe, late));
+  s.engine.replace_project(std::move(project));
+  const vm::MediaSource& source = *s.engine.project().media_source(m);
+  ASSERT_EQ(source.frame_rate, (vm::Rational{30, 1}));
+  const auto c = s.add_clip(s.audio, m, 0, 0, source.duration.value);
+  apply_ok(s.engine, Action::DetectBeats{c});
+  std::vector<double> stored;
+  for (int64_t b : s.clip(c).beats) stored.push_back(static_cast<double>(b) / 30.0 - 1.0);
+  expect_marks_on_the_beats(clicks, stored);
 }
 
 }  // namespace

@@ -130,3 +130,33 @@ ffmpeg -nostdin -v quiet -i damaged_keyframe_header.avi -map 0:v:0 -f framemd5 -
 # second of picture and two of sound, as a camera's recording may end.
 ff -f lavfi -i "$(pattern 64x36 30 1)" -f lavfi -i "$(tone 440 48000 2)" \
    -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 64k -f matroska pipe:1 > piped_long_sound.mkv
+
+# Files whose picture and sound keep a timing of their own: a white flash at 1 s
+# and 3 s of picture time with a click at the same instants of sound time
+# (black and silence between), in the containers cameras and DVDs write, both
+# streams starting late; the MP4 delays its sound by a further 0.5 s.
+flash() { echo "color=c=black:s=320x180:r=$1:d=4,drawbox=c=white:t=fill:enable='eq(n\,$1)+eq(n\,3*$1)'"; }
+click() { echo "aevalsrc='0.9*(between(t\,1\,1.002)+between(t\,3\,3.002))':s=48000:d=4"; }
+ff -f lavfi -i "$(flash 25)" -f lavfi -i "$(click)" -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 25 \
+   -c:a ac3 -muxdelay 1.4 -muxpreload 0 -f mpegts flash_click_late.mts
+ff -f lavfi -i "$(flash 25)" -f lavfi -i "$(click)" -c:v mpeg2video -g 12 -c:a mp2 -ar 48000 \
+   -output_ts_offset 0.5 -f mpeg flash_click_late.mpg
+ff -f lavfi -i "$(flash 30)" -itsoffset 0.5 -f lavfi -i "$(click)" -c:v libx264 -preset ultrafast -pix_fmt yuv420p \
+   -g 30 -c:a aac flash_click_late_sound.mp4
+# Numbered frames (the frame number in the luma of the left and right halves,
+# 16 levels each) at variable rates: a phone's 29.97 fps with a few
+# milliseconds of jitter, and a screen recording that alternates 60 and 5 fps.
+numbered() { echo "color=c=black:s=320x180:r=60:d=$1,geq=lum='16+14*if(lt(X\,160)\,mod(N\,16)\,mod(floor(N/16)\,16))':cb=128:cr=128"; }
+ff -f lavfi -i "$(numbered 4.1)" -vf "setpts='(N*1001/30000+0.004*sin(N*1.7))/TB'" -fps_mode vfr \
+   -video_track_timescale 90000 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 30 -frames:v 241 vfr_phone.mp4
+ff -f lavfi -i "$(numbered 4.1)" -vf "setpts='(floor(N/12)*34/60+if(lte(mod(N\,12)\,10)\,mod(N\,12)/60\,10/60+1/5))/TB'" \
+   -fps_mode vfr -video_track_timescale 90000 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 30 -frames:v 170 vfr_screen.mp4
+# An MP3 from LAME whose header declares the encoder's delay and padding:
+# clicks at 1 s and 9 s of a 10 s file.
+ff -f lavfi -i "aevalsrc='0.9*(between(t\,1\,1.002)+between(t\,9\,9.002))':s=44100:d=10" -c:a libmp3lame -b:a 128k \
+   click_lame.mp3
+# Picture from 0 and a tone from 1 s on: sound that starts after the picture.
+ff -f lavfi -i "$(pattern 160x120 25 3)" -itsoffset 1 -f lavfi -i "$(tone 440 48000 2)" -c:v libx264 -preset ultrafast \
+   -pix_fmt yuv420p -c:a aac late_tone.mp4
+# A still whose bytes are noise.
+seeded_bytes 4096 7 > noise_still.png

@@ -84,6 +84,14 @@ bool is_damage(int av_code);
 // index of presentation times (MP4, Matroska, AVI).
 bool seeks_by_decoding_time(const AVFormatContext* format);
 
+// Where the file's media starts, in ticks of `tb`: the earliest first
+// timestamp of the streams the program uses, its best video stream (cover art
+// aside) and its best sound stream; 0 when neither says. Time 0 of a media is
+// this time for its picture and its sound alike, so that the two keep the
+// offset they have in the file (a camera's transport stream starts at 1.4 s,
+// an MP3 after its encoder's delay).
+std::int64_t media_origin(AVFormatContext* format, AVRational tb);
+
 // How an H.264 stream's packets hold their NAL units, from the stream's
 // extradata: behind a big-endian length of 1 to 4 bytes, as its avcC record
 // says (MP4, Matroska), or behind start codes, 0 (transport streams, raw

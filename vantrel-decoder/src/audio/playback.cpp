@@ -38,6 +38,9 @@ struct AudioSource::State {
   bool mp3_index_attempted = false;
   bool is_mp3 = false;
   detail::OpenAudio in;
+  // Where the media starts, in the stream's ticks: output frame 0 is there,
+  // as source time 0 of the media's picture is.
+  int64_t origin = 0;
   uint32_t output_rate = 0;
   bool end_of_input = false;
   bool drained = false;
@@ -137,9 +140,9 @@ DecodeResult<bool> AudioSource::State::fill_pending() {
     if (!position) {
       int64_t ts = frame->best_effort_timestamp;
       if (ts == AV_NOPTS_VALUE) ts = frame->pts;
-      if (ts == AV_NOPTS_VALUE) ts = 0;
+      if (ts == AV_NOPTS_VALUE) ts = origin;
       const __int128 den = in.time_base.den >= 1 ? in.time_base.den : 1;
-      const __int128 p = static_cast<__int128>(ts) * in.time_base.num * output_rate / den;
+      const __int128 p = (static_cast<__int128>(ts) - origin) * in.time_base.num * output_rate / den;
       position = std::max<int64_t>(saturate_i64(p), 0);
     }
     av_frame_unref(converted.get());
@@ -189,6 +192,7 @@ DecodeResult<AudioSource> open_audio_source(const std::filesystem::path& path, u
   s->path = path;
   s->output_rate = output_rate;
   s->is_mp3 = s->in.codec_id == AV_CODEC_ID_MP3;
+  s->origin = media_origin(s->in.demuxer.get(), s->in.time_base);
   if (auto r = s->new_resampler(); !r) return Err{std::move(r).error()};
   return AudioSource(std::move(s));
 }
@@ -247,7 +251,7 @@ DecodeResult<void> seek_audio(AudioSource& source, int64_t target) {
     if (s.mp3_index && !s.mp3_index->empty() && tb.num > 0 && tb.den > 0) {
       const auto& index = *s.mp3_index;
       const uint64_t n = static_cast<uint64_t>(tb.num) * s.output_rate;
-      const auto ts = static_cast<int64_t>(static_cast<__int128>(target) * tb.den / n);
+      const auto ts = static_cast<int64_t>(static_cast<__int128>(target) * tb.den / n) + s.origin;
       const uint32_t back = static_cast<uint32_t>(tb.den) >= 4u * static_cast<uint32_t>(tb.num)
                                 ? static_cast<uint32_t>(tb.den) / (4u * static_cast<uint32_t>(tb.num))
                                 : 0u;
@@ -264,7 +268,7 @@ DecodeResult<void> seek_audio(AudioSource& source, int64_t target) {
           // a decode from the top trims) after the packet's timestamp.
           const AVStream* st = s.in.demuxer->streams[s.in.stream_index];
           const int64_t delay = st->start_time != AV_NOPTS_VALUE && st->start_time > 0 ? st->start_time : 0;
-          const __int128 p = (static_cast<__int128>(entry.pts) + delay) * n / tb.den;
+          const __int128 p = (static_cast<__int128>(entry.pts) + delay - s.origin) * n / tb.den;
           s.position = std::max<int64_t>(saturate_i64(p), 0);
           return s.discard_to(target);
         }
@@ -273,12 +277,13 @@ DecodeResult<void> seek_audio(AudioSource& source, int64_t target) {
     }
   }
 
-  const auto us = static_cast<int64_t>(static_cast<__int128>(target) * 1000000 / s.output_rate);
+  const int64_t origin_us = av_rescale_q(s.origin, s.in.time_base, AVRational{1, 1000000});
+  const auto us = static_cast<int64_t>(static_cast<__int128>(target) * 1000000 / s.output_rate) + origin_us;
   const int64_t seek_us = us - 200000 > 0 ? us - 200000 : 0;
-  // Near the start, seek to the very first packet rather than to time 0: the
-  // packets before 0 carry the codec's priming, which the decoder needs to
-  // trim and to warm up, else the first frames come out wrong.
-  const int64_t seek_ts = seek_us > 0 ? seek_us : std::numeric_limits<int64_t>::min() + 1;
+  // Near the start, seek to the very first packet rather than to the start:
+  // the packets before it carry the codec's priming, which the decoder needs
+  // to trim and to warm up, else the first frames come out wrong.
+  const int64_t seek_ts = us - 200000 > std::max<int64_t>(origin_us, 0) ? seek_us : std::numeric_limits<int64_t>::min() + 1;
   if (avformat_seek_file(s.in.demuxer.get(), -1, std::numeric_limits<int64_t>::min(), seek_ts, seek_us, 0) < 0) {
     VLOG_DEBUG(kTarget, "audio seek failed; decoding from current position", {"target", target}, {"us", seek_us});
   }

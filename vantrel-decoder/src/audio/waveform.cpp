@@ -49,6 +49,20 @@ class PeakAccumulator {
       }
     }
   }
+  // `n` silent samples: full buckets of silence at once, whatever their number.
+  void add_silence(uint64_t n) {
+    const uint64_t fill = std::min<uint64_t>(n, bucket_ - count_);
+    count_ += fill;
+    n -= fill;
+    if (count_ == bucket_) {
+      peaks_.push_back(peak_);
+      peak_ = 0.0f;
+      count_ = 0;
+    }
+    if (n == 0) return;
+    peaks_.insert(peaks_.end(), static_cast<std::size_t>(n / bucket_), 0.0f);
+    count_ = n % bucket_;
+  }
   std::vector<float> finish() {
     if (count_ > 0) peaks_.push_back(peak_);
     count_ = 0;
@@ -107,6 +121,10 @@ DecodeResult<DecodedPeaks> decode_peaks(const std::filesystem::path& path,
   auto packet = make_packet();
   bool end_of_input = false;
   int failures_in_a_row = 0;
+  // Peaks count from the media's start, as its sound plays: sound that starts
+  // later than the picture is drawn after the silence before it.
+  const int64_t origin = media_origin(a.demuxer.get(), a.time_base);
+  bool placed = false;
   for (;;) {
     const int rc = avcodec_receive_frame(dec, frame.get());
     if (rc == AVERROR_EOF) break;
@@ -136,6 +154,16 @@ DecodeResult<DecodedPeaks> decode_peaks(const std::filesystem::path& path,
       continue;
     }
     failures_in_a_row = 0;
+    if (!placed) {
+      placed = true;
+      int64_t ts = frame->best_effort_timestamp;
+      if (ts == AV_NOPTS_VALUE) ts = frame->pts;
+      if (ts != AV_NOPTS_VALUE && ts > origin && a.time_base.num > 0 && a.time_base.den > 0) {
+        const __int128 lead = (static_cast<__int128>(ts) - origin) * a.time_base.num * rate / a.time_base.den;
+        // More than a day of silence is a broken timestamp, not a late start.
+        if (lead > 0 && lead <= static_cast<__int128>(rate) * 86400) acc.add_silence(static_cast<uint64_t>(lead));
+      }
+    }
     if (frame->ch_layout.nb_channels == 0) av_channel_layout_copy(&frame->ch_layout, a.input_layout);
     av_frame_unref(converted.get());
     converted->format = AV_SAMPLE_FMT_FLT;

@@ -1,6 +1,7 @@
 #include "vantrel_decoder/video/keyframe_indexer.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <list>
 #include <mutex>
 #include <numeric>
@@ -42,10 +43,51 @@ std::int64_t KeyframeIndex::to_stream_ticks(std::int64_t value, std::int32_t rat
   return saturating_add(ticks, start_ticks);
 }
 
+namespace {
+std::int64_t saturating_floor(long double ticks) {
+  constexpr auto kMax = static_cast<long double>(std::numeric_limits<std::int64_t>::max());
+  constexpr auto kMin = static_cast<long double>(std::numeric_limits<std::int64_t>::min());
+  if (!(ticks < kMax)) return std::numeric_limits<std::int64_t>::max();
+  if (!(ticks > kMin)) return std::numeric_limits<std::int64_t>::min();
+  return static_cast<std::int64_t>(std::floor(ticks));
+}
+}  // namespace
+
 std::int64_t KeyframeIndex::picture_ticks(std::int64_t value, std::int32_t rate_num, std::int32_t rate_den) const {
-  const std::int64_t ticks = to_stream_ticks(value, rate_num, rate_den);
-  if (last_picture_ticks == kNoTime || sound_end_ticks == kNoTime) return ticks;
-  return ticks > last_picture_ticks && ticks < sound_end_ticks ? last_picture_ticks : ticks;
+  const std::int64_t exact = to_stream_ticks(value, rate_num, rate_den);
+  if (picture_pts.empty()) return picture_on_screen(exact);
+  const std::int64_t chosen = picture_ticks_at(static_cast<long double>(value), rate_num, rate_den);
+  // Where no picture is, the time itself as to_stream_ticks gives it.
+  return chosen <= picture_pts.back() ? chosen : exact;
+}
+
+std::int64_t KeyframeIndex::picture_ticks_at(long double value, std::int32_t rate_num, std::int32_t rate_den) const {
+  if (rate_num <= 0 || rate_den <= 0 || tb_num <= 0 || tb_den <= 0) return picture_on_screen(start_ticks);
+  const long double seconds = value * rate_den / rate_num;
+  if (picture_pts.empty()) {
+    // Without times to choose from, the decoder finds the first picture at
+    // or after the time itself.
+    return picture_on_screen(saturating_floor(seconds * tb_den / tb_num + static_cast<long double>(start_ticks)));
+  }
+  // Half a millisecond later, so that a picture a container rounded up to its
+  // millisecond still counts as due at the time it stands for.
+  return picture_on_screen(
+      saturating_floor((seconds + 0.0005L) * tb_den / tb_num + static_cast<long double>(start_ticks)));
+}
+
+std::int64_t KeyframeIndex::picture_on_screen(std::int64_t ticks) const {
+  if (picture_pts.empty()) {
+    if (last_picture_ticks == kNoTime || sound_end_ticks == kNoTime) return ticks;
+    return ticks > last_picture_ticks && ticks < sound_end_ticks ? last_picture_ticks : ticks;
+  }
+  const std::int64_t last = picture_pts.back();
+  if (ticks > last) {
+    // The last picture stays while it lasts and while the sound plays on.
+    const std::int64_t until = std::max(end_ticks, sound_end_ticks);
+    return until != kNoTime && ticks < until ? last : ticks;
+  }
+  const auto after = std::upper_bound(picture_pts.begin(), picture_pts.end(), ticks);
+  return after == picture_pts.begin() ? picture_pts.front() : *(after - 1);
 }
 
 std::vector<std::int64_t> normalise_keyframes(std::vector<std::int64_t> timestamps) {
@@ -74,6 +116,7 @@ vantrel_common::Result<KeyframeIndex, DecodeError> build_keyframe_index(const st
     std::int64_t pts, dts, pos;
   };
   std::vector<Key> keys;
+  std::vector<std::int64_t> times;
   std::uint64_t dts_fallbacks = 0;
   std::uint64_t packets = 0;
   std::int64_t end = KeyframeIndex::kNoTime;
@@ -100,6 +143,7 @@ vantrel_common::Result<KeyframeIndex, DecodeError> build_keyframe_index(const st
       if (t != AV_NOPTS_VALUE) {
         end = std::max(end, t + std::max<std::int64_t>(pkt->duration, 0));
         last_picture = std::max(last_picture, t);
+        times.push_back(t);
       }
       if (pkt->flags & AV_PKT_FLAG_KEY) {
         if (pkt->pts != AV_NOPTS_VALUE) {
@@ -136,7 +180,20 @@ vantrel_common::Result<KeyframeIndex, DecodeError> build_keyframe_index(const st
   const AVStream* st = fmt->streams[stream];
   index.tb_num = st->time_base.num;
   index.tb_den = st->time_base.den;
-  index.start_ticks = st->start_time != AV_NOPTS_VALUE ? st->start_time : 0;
+  index.start_ticks = ffmpeg::media_origin(fmt, st->time_base);
+  // Pictures before the first keyframe (the leading pictures of a group cut
+  // off at the file's start) cannot be decoded after a seek; the keyframe's
+  // picture stands for them.
+  times.erase(std::remove_if(times.begin(), times.end(), [&](std::int64_t t) { return t < keys.front().pts; }),
+              times.end());
+  index.picture_pts = normalise_keyframes(std::move(times));
+  if (const auto& pts = index.picture_pts; pts.size() >= 3) {
+    const double mean = static_cast<double>(pts.back() - pts.front()) / static_cast<double>(pts.size() - 1);
+    const double slack = std::max(1.0, 0.01 * mean);
+    for (std::size_t i = 1; i < pts.size() && index.steady_rate; ++i) {
+      index.steady_rate = std::abs(static_cast<double>(pts[i] - pts[i - 1]) - mean) <= slack;
+    }
+  }
   index.end_ticks = end;
   index.packets = packets;
   index.last_picture_ticks = last_picture;

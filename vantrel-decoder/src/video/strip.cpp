@@ -56,8 +56,9 @@ Result<void, DecodeError> extract_strip(const std::string& path, const std::vect
   const double spt = static_cast<double>(stream->time_base.num) / std::max<double>(stream->time_base.den, 1.0);
   const double duration = static_cast<double>(std::max<std::int64_t>(fmt->duration == AV_NOPTS_VALUE ? 0 : fmt->duration, 0)) / 1000000.0;
   const double latest = duration > 0 ? std::max(duration - 0.05, 0.0) : std::numeric_limits<double>::max();
-  // Strip times count from the stream's first timestamp (later than 0 in camera files).
-  const double start = stream->start_time != AV_NOPTS_VALUE ? static_cast<double>(stream->start_time) * spt : 0.0;
+  // Strip times count from the media's start (later than 0 in camera files), as clips do.
+  const std::int64_t start_ticks = ffmpeg::media_origin(fmt, stream->time_base);
+  const double start = static_cast<double>(start_ticks) * spt;
   auto time_of = [&](const AVFrame* f) { return static_cast<double>(timestamp_of(f)) * spt - start; };
   // The picture spacing the stream announces; pictures further apart than one
   // and a half of it have pictures missing between them (damage).
@@ -73,6 +74,16 @@ Result<void, DecodeError> extract_strip(const std::string& path, const std::vect
     return b < target && a >= target && a - b > 1.5 * spacing && target - b < a - target;
   };
 
+  // Otherwise a tile shows the picture on screen at its time, as the preview
+  // does: the last one not after it (half a millisecond later counting, for
+  // containers that round to the millisecond).
+  auto on_screen_before = [&](const AVFrame* before, const AVFrame* after, double target) {
+    if (!before || timestamp_of(before) == AV_NOPTS_VALUE || timestamp_of(after) == AV_NOPTS_VALUE) return false;
+    const double b = time_of(before), a = time_of(after);
+    const bool gap = spacing > 0 && a - b > 1.5 * spacing;
+    return !gap && b <= target + 0.0005 && a > target + 0.0005;
+  };
+
   std::vector<std::pair<double, std::size_t>> order;
   order.reserve(times.size());
   for (std::size_t i = 0; i < times.size(); ++i) order.emplace_back(times[i], i);
@@ -81,7 +92,6 @@ Result<void, DecodeError> extract_strip(const std::string& path, const std::vect
   });
 
   detail::PacketFeed feed(fmt, codec, src->stream_index);
-  const std::int64_t start_ticks = stream->start_time != AV_NOPTS_VALUE ? stream->start_time : 0;
   ffmpeg::FramePtr current;
   bool have_last = false, any_decoded = false;
   for (const auto& [time, index] : order) {
@@ -134,7 +144,10 @@ Result<void, DecodeError> extract_strip(const std::string& path, const std::vect
     if (ended && current_counts && current) accepted = true;
 
     if (accepted) {
-      const AVFrame* shown = nearer_before(before.get(), current.get(), target) ? before.get() : current.get();
+      const AVFrame* shown = nearer_before(before.get(), current.get(), target) ||
+                                     (time <= latest && on_screen_before(before.get(), current.get(), target))
+                                 ? before.get()
+                                 : current.get();
       auto image = scale_to_rgba_fit(shown, box_width, box_height, src->geometry);
       if (!image) return Err{image.error()};
       deliver(index, std::move(*image));

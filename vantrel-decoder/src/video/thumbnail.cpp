@@ -181,9 +181,9 @@ Result<std::optional<RgbaImage>, DecodeError> extract_poster(const std::string& 
   const std::int64_t t = std::min<std::int64_t>(d / 10, 3000000);
   // Times count from the file's first timestamp, which camera files put later than 0.
   const AVStream* stream = fmt->streams[src->stream_index];
-  const std::int64_t start_ticks = stream->start_time == AV_NOPTS_VALUE ? 0 : stream->start_time;
+  const std::int64_t start_ticks = ffmpeg::media_origin(fmt, stream->time_base);
   const std::int64_t target_ticks = start_ticks + av_rescale_q(t, AVRational{1, 1000000}, stream->time_base);
-  const std::int64_t start = fmt->start_time == AV_NOPTS_VALUE ? 0 : fmt->start_time;
+  const std::int64_t start = ffmpeg::media_origin(fmt, AVRational{1, 1000000});
   if (d > 9) {
     // A container searched by decoding time goes through the keyframe index;
     // any other lands on a keyframe by its own search, which spares a poster

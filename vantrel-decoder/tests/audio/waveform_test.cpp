@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
 #include "sound_fixtures.hpp"
+#include "vantrel_decoder/audio/playback.hpp"
 
 using namespace vantrel_decoder::audio;
 using sound_test::media;
@@ -98,4 +100,35 @@ TEST(WaveformPeaks, PeaksFollowTheSoundAndAreLimitedToOne) {
   for (std::size_t i = 0; i < 6; ++i) EXPECT_EQ(r->peaks[i], 0.0f) << i;
   EXPECT_EQ(r->peaks[6], 1.0f);
   EXPECT_NEAR(r->peaks[8], 0.25f, 0.01f);
+}
+
+// The waveform lies where the sound plays: in files whose sound starts after
+// their picture, or after a camera's or a DVD's late start, the first loud
+// peak is drawn at the time the program plays the first loud sample.
+TEST(WaveformPeaks, SoundStartingLateIsDrawnWhereItPlays) {
+  for (const char* file : {"late_tone.mp4", "flash_click_late_sound.mp4", "flash_click_late.mts", "flash_click_late.mpg",
+                           "click_lame.mp3", "tone_stereo_48000.wav"}) {
+    SCOPED_TRACE(file);
+    auto source = vantrel_decoder::audio::playback::open_audio_source(media(file), 48000);
+    ASSERT_TRUE(source.ok()) << source.error().to_string();
+    std::vector<float> block(9600);
+    double played = -1;
+    while (played < 0) {
+      auto n = vantrel_decoder::audio::playback::read_audio_samples(*source, block);
+      ASSERT_TRUE(n.ok());
+      ASSERT_GT(*n, 0u) << "no loud sample plays";
+      // Where the block lies in the media, as the program places it.
+      ASSERT_TRUE(source->position().has_value());
+      const std::int64_t at = *source->position() - static_cast<std::int64_t>(*n);
+      for (std::size_t i = 0; i < *n && played < 0; ++i) {
+        if (std::fabs(block[2 * i]) > 0.05f || std::fabs(block[2 * i + 1]) > 0.05f) played = double(at + i) / 48000;
+      }
+    }
+    auto peaks = waveform_peaks_per_second(media(file), 100, 2'000'000);
+    ASSERT_TRUE(peaks.ok()) << peaks.error().to_string();
+    const auto loud = std::find_if(peaks->peaks.begin(), peaks->peaks.end(), [](float p) { return p > 0.05f; });
+    ASSERT_NE(loud, peaks->peaks.end());
+    const double drawn = static_cast<double>(loud - peaks->peaks.begin()) / peaks->per_second;
+    EXPECT_NEAR(drawn, played, 1.5 / peaks->per_second) << "played at " << played << " s, drawn at " << drawn << " s";
+  }
 }

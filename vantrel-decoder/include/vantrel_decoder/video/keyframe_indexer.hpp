@@ -18,10 +18,20 @@ struct KeyframeIndex {
   // The stream's time base: seconds per tick = tb_num / tb_den.
   std::int32_t tb_num = 0;
   std::int32_t tb_den = 1;
-  // The stream's first timestamp (0 when the container does not say). Camera
-  // files and MP4s without an edit list start later than 0; source time 0 of a
-  // clip is this tick.
+  // Where the file's media starts, in this stream's ticks (ffmpeg::media_origin):
+  // the earlier of the picture's and the sound's first timestamps, 0 when the
+  // container does not say. Camera files and MP4s without an edit list start
+  // later than 0; source time 0 of a clip is this tick, for its sound too.
   std::int64_t start_ticks = 0;
+  // The presentation times of the pictures from the first keyframe on,
+  // ascending and without duplicates: which picture is on screen at a time is
+  // looked up here, whatever the stream's frame rate does.
+  std::vector<std::int64_t> picture_pts;
+  // True when the pictures follow each other at one spacing (within a tick, or
+  // a hundredth of the spacing, for times a container rounded): a frame
+  // counted at the file's average rate is then a picture of its own. A
+  // phone's or a screen recorder's varying rate is not steady.
+  bool steady_rate = true;
   // Where each keyframe's packet lies, aligned with `keyframes`: its decoding
   // time (kNoTime when the packet had none) and byte offset (-1 when unknown).
   // Containers searched by decoding time are sought with these, so that a seek
@@ -49,10 +59,20 @@ struct KeyframeIndex {
   // or time bases (0 or negative) give start_ticks.
   std::int64_t to_stream_ticks(std::int64_t value, std::int32_t rate_num, std::int32_t rate_den) const;
 
-  // The timestamp of the picture shown at source time `value`: to_stream_ticks,
-  // except that past the last picture, while the file's sound plays on, the
-  // last picture stays. Past both, the time itself (no picture there).
+  // The timestamp of the picture on screen at source time `value` (counted at
+  // rate_num/rate_den): the last picture whose time is not after it, by a
+  // binary search of picture_pts. Half a millisecond counts as not after, the
+  // rounding of containers that keep milliseconds. Before the first picture
+  // the first one; past the last picture the last one, as long as the
+  // picture's own duration or the file's sound lasts. Past both, the time
+  // itself as to_stream_ticks gives it (no picture there). A stream whose
+  // packets carry no times gives the time itself throughout, the last
+  // picture held while the sound plays on.
   std::int64_t picture_ticks(std::int64_t value, std::int32_t rate_num, std::int32_t rate_den) const;
+  // The same for a source time between two ticks of its rate.
+  std::int64_t picture_ticks_at(long double value, std::int32_t rate_num, std::int32_t rate_den) const;
+  // The picture on screen at a stream time given in this stream's ticks.
+  std::int64_t picture_on_screen(std::int64_t ticks) const;
 
   friend bool operator==(const KeyframeIndex&, const KeyframeIndex&) = default;
 };

@@ -1,5 +1,6 @@
 #include "analysis.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -35,6 +36,12 @@ EngineResult<std::vector<float>> read_mono(const std::filesystem::path& path, ui
   std::vector<float> mono;
   mono.reserve(static_cast<std::size_t>(std::min<int64_t>(length, int64_t{1} << 28)));
   int64_t done = 0;
+  // Sound that starts after `start` (a file whose sound starts after its
+  // picture) begins with the silence before it, as it plays.
+  if (auto at = source.position(); at && *at > start) {
+    done = std::min(*at - start, length);
+    mono.assign(static_cast<std::size_t>(done), 0.0f);
+  }
   while (done < length) {
     const auto want = static_cast<std::size_t>(std::min(kBlock, length - done));
     auto got = pb::read_audio_samples(source, std::span(buffer).first(want * 2));

@@ -1,0 +1,105 @@
+// A screen recording's varying frame rate: at each position of the playhead
+// the preview shows the picture on screen in the file at that moment.
+
+#include "journey.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+namespace journeys {
+namespace {
+
+// 170 pictures, 320 x 180, ten 1/60 s apart and then two 1/5 s apart, over
+// and over; each shows its number in the grey of its left half (number mod 16)
+// and its right half (number / 16), 14 levels apart.
+void make_screen_recording(const fs::path& file) {
+  int status = 1;
+  const std::string out = run_command(
+      {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+       "color=c=black:s=320x180:r=60:d=4.1,"
+       "geq=lum='16+14*if(lt(X\\,160)\\,mod(N\\,16)\\,mod(floor(N/16)\\,16))':cb=128:cr=128",
+       "-vf", "setpts='(floor(N/12)*34/60+if(lte(mod(N\\,12)\\,10)\\,mod(N\\,12)/60\\,10/60+1/5))/TB'", "-fps_mode",
+       "vfr", "-video_track_timescale", "90000", "-c:v", "libx264", "-preset", "ultrafast", "-threads", "1",
+       "-pix_fmt", "yuv420p", "-frames:v", "170", "-fflags", "+bitexact", file.string()},
+      &status);
+  ASSERT_EQ(status, 0) << "ffmpeg could not make " << file << ": " << out;
+}
+
+// The time of picture n in that file.
+double picture_time(int n) {
+  const int m = n % 12;
+  return (n / 12) * 34.0 / 60 + (m <= 10 ? m / 60.0 : 10.0 / 60 + 0.2);
+}
+
+// The number a grey shows: full-range RGB of a limited-range level.
+int level(double rgb) { return static_cast<int>(std::lround((rgb * 219.0 / 255.0) / 14.0)); }
+
+TEST_F(Journey, AVariableRateClipShowsThePictureOnScreenAtThePlayhead) {
+  const fs::path clip = root_ / "media" / "screen.mp4";
+  ASSERT_NO_FATAL_FAILURE(make_screen_recording(clip));
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip));
+  ASSERT_TRUE(app().key("Home"));
+  auto shown = [&] {
+    const Colour left = app().colour("preview_frame", {0.15, 0.3, 0.35, 0.7});
+    const Colour right = app().colour("preview_frame", {0.65, 0.3, 0.85, 0.7});
+    return level(right.g) * 16 + level(left.g);
+  };
+  // Through a stretch at 60 fps, one at 5 fps and into the next at 60.
+  for (int step = 0; step <= 20; ++step) {
+    if (step > 0) {
+      const double before = playhead_seconds();
+      ASSERT_TRUE(app().key("Right"));
+      ASSERT_TRUE(app().wait_for([&] { return playhead_seconds() > before; })) << "Right did not step";
+    }
+    const double t = playhead_seconds();
+    int due = 0;
+    while (due + 1 < 170 && picture_time(due + 1) <= t + 1e-9) ++due;
+    EXPECT_TRUE(app().wait_for([&] { return shown() == due; }, 5s))
+        << "at " << t << " s the preview shows picture " << shown() << ", the file shows " << due;
+  }
+}
+
+// At 1.5x, chosen in the inspector, the source moment at the playhead is
+// one and a half times its time: the preview shows the picture on screen in
+// the file then, not one of the neighbours a rounded frame would give.
+TEST_F(Journey, AVariableRateClipAt1_5xShowsThePictureDue) {
+  const fs::path clip = root_ / "media" / "screen.mp4";
+  ASSERT_NO_FATAL_FAILURE(make_screen_recording(clip));
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip));
+  ASSERT_TRUE(click_track(0.02));
+  ASSERT_TRUE(app().wait_shown("rate_dropdown")) << "the inspector shows no speed";
+  ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"rate_dropdown"}));
+  const auto length = [&] { return clip_spans().empty() ? -1 : clip_spans()[0].second; };
+  const std::int64_t before = length();
+  ASSERT_TRUE(app().click("rate_dropdown"));
+  ASSERT_TRUE(app().wait_shown("select_option:4"));
+  ASSERT_TRUE(app().click("select_option:4"));
+  ASSERT_TRUE(app().wait_for([&] { return length() > 0 && length() < before; })) << "1.5x did not reach the clip";
+  // Nothing selected, so that Right steps the playhead rather than nudge the clip.
+  ASSERT_TRUE(app().click("lanes_area", {0.95, 0.95}));
+  ASSERT_TRUE(app().wait_for([&] { return !app().shown("rate_dropdown"); })) << "the clip stayed selected";
+  ASSERT_TRUE(app().key("Home"));
+  ASSERT_TRUE(app().wait_for([&] { return playhead_seconds() == 0; })) << "Home did not reach the start";
+  auto shown = [&] {
+    const Colour left = app().colour("preview_frame", {0.15, 0.3, 0.35, 0.7});
+    const Colour right = app().colour("preview_frame", {0.65, 0.3, 0.85, 0.7});
+    return level(right.g) * 16 + level(left.g);
+  };
+  for (int step = 0; step <= 24; ++step) {
+    if (step > 0) {
+      const double at = playhead_seconds();
+      ASSERT_TRUE(app().key("Right"));
+      ASSERT_TRUE(app().wait_for([&] { return playhead_seconds() > at; })) << "Right did not step";
+    }
+    const double t = playhead_seconds() * 1.5;
+    int due = 0;
+    while (due + 1 < 170 && picture_time(due + 1) <= t + 0.0005) ++due;
+    EXPECT_TRUE(app().wait_for([&] { return shown() == due; }, 5s))
+        << "at " << t << " s of the file the preview shows picture " << shown() << ", the file shows " << due;
+  }
+}
+
+}  // namespace
+}  // namespace journeys
