@@ -430,6 +430,28 @@ ProjectResult<Clip> Project::trimmed_clip(ClipId clip_id, TimeRange range) const
     if (!fits(new_start) || !fits(new_start + n)) return overflow();
     out.content.media()->source =
         TimeRange{{static_cast<int64_t>(new_start), media_rate}, {static_cast<int64_t>(n), media_rate}};
+    // A part taken past an end of its whole takes the whole with it, so
+    // every part of it still plays the one rendering of one clip.
+    if (retimed_whole(*clip)) {
+      auto grown = clip->grown_whole(*out.origin, out.origin->offset, range.duration.value);
+      if (!grown) return overflow();
+      // Within the media, and the part's source within its whole (a tick of
+      // rounding may lie between the two).
+      TimeRange& w = grown->source;
+      i128 lo = w.start.value, hi = static_cast<i128>(w.start.value) + w.duration.value;
+      if (!m->is_image) {
+        lo = std::max<i128>(lo, 0);
+        hi = std::min<i128>(hi, m->duration.value);
+      }
+      TimeRange& own = out.content.media()->source;
+      const i128 own_lo = std::max<i128>(own.start.value, lo);
+      const i128 own_hi = std::min<i128>(static_cast<i128>(own.start.value) + own.duration.value, hi);
+      if (hi > lo && own_hi > own_lo) {
+        w = TimeRange{{static_cast<int64_t>(lo), media_rate}, {static_cast<int64_t>(hi - lo), media_rate}};
+        own = TimeRange{{static_cast<int64_t>(own_lo), media_rate}, {static_cast<int64_t>(own_hi - own_lo), media_rate}};
+      }
+      out.origin = std::move(*grown);
+    }
   }
   // What plays at a timeline tick stays there: a moved left edge slides the
   // content, and its keyframes go with it (those now before the clip's start
