@@ -298,9 +298,22 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
   std::optional<RetimeOrigin> whole;
   std::optional<int64_t> right_offset;
   if (left_source && retimed_whole(*clip)) {
-    whole = clip->whole();
+    // A clip that a trim took past an end of its whole while it was the only
+    // part of it takes the whole with it now: both parts lie in it.
+    auto grown = clip->grown_whole(clip->whole(), clip->whole().offset, end - start);
+    if (!grown) return overflow();
+    whole = std::move(*grown);
     right_offset = checked_add_ticks(whole->offset, left_len);
     if (!right_offset) return overflow();
+    // Each part's source within the whole (a tick of rounding may lie
+    // between the two).
+    const i128 lo = whole->source.start.value;
+    const i128 hi = lo + whole->source.duration.value;
+    for (TimeRange* part : {&*left_source, &*right_source}) {
+      const i128 a = std::max<i128>(part->start.value, lo);
+      const i128 b = std::min<i128>(static_cast<i128>(part->start.value) + part->duration.value, hi);
+      if (b > a) *part = TimeRange{{static_cast<int64_t>(a), part->start.rate}, {static_cast<int64_t>(b - a), part->start.rate}};
+    }
   }
   if (left_source) {
     right.content = ClipSource::Media{clip->content.media()->media, *right_source};
@@ -363,7 +376,7 @@ ProjectResult<void> Project::trim_clip(ClipId clip_id, TimeRange range) {
   return {};
 }
 
-ProjectResult<Clip> Project::trimmed_clip(ClipId clip_id, TimeRange range) const {
+ProjectResult<Clip> Project::trimmed_clip(ClipId clip_id, TimeRange range, bool grow_whole) const {
   if (range.duration.value < 1) return project_error(ProjectError::InvalidTimeRange{});
   const Clip* clip = this->clip(clip_id);
   if (!clip) return project_error(ProjectError::UnknownClip{clip_id});
@@ -432,7 +445,7 @@ ProjectResult<Clip> Project::trimmed_clip(ClipId clip_id, TimeRange range) const
         TimeRange{{static_cast<int64_t>(new_start), media_rate}, {static_cast<int64_t>(n), media_rate}};
     // A part taken past an end of its whole takes the whole with it, so
     // every part of it still plays the one rendering of one clip.
-    if (retimed_whole(*clip)) {
+    if (grow_whole && retimed_whole(*clip)) {
       auto grown = clip->grown_whole(*out.origin, out.origin->offset, range.duration.value);
       if (!grown) return overflow();
       // Within the media, and the part's source within its whole (a tick of

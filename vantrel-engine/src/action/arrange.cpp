@@ -293,6 +293,27 @@ std::optional<Regrown> regrown_whole(const vm::Clip& before, const vm::Clip& aft
   return Regrown{m->media, before.speed, before.reversed, was, *after.origin, static_cast<int64_t>(lead)};
 }
 
+// Whether a clip besides `edited` holds the whole `clip` belongs to: the
+// same media, retime and whole.
+bool has_other_parts(const vm::Project& project, const vm::Clip& clip, const std::vector<vm::ClipId>& edited) {
+  const auto* m = clip.content.media();
+  if (m == nullptr) return false;
+  const vm::RetimeOrigin whole = clip.whole();
+  for (vm::TrackId track_id : project.timeline.order) {
+    const vm::Track* track = project.timeline.track(track_id);
+    if (track == nullptr) continue;
+    for (const vm::Clip* c : track->sorted_clips()) {
+      if (std::find(edited.begin(), edited.end(), c->id) != edited.end()) continue;
+      const vm::RetimeOrigin* o = c->retime_origin();
+      if (o != nullptr && c->content.media()->media == m->media && c->reversed == clip.reversed &&
+          c->speed == clip.speed && o->same_whole(whole)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
 // Each other part of a whole the trim grew takes the grown whole, at its
 // own place in it, so that all of them still share one rendering: the
 // parts of one media, retime and whole, wherever they lie, but those on a
@@ -606,7 +627,11 @@ EngineResult<CommandPtr> trim_clip(EditContext& ctx, vm::ClipId clip, vm::TimeRa
   Arrangement a(ctx);
   std::vector<Regrown> regrown;
   for (const auto& t : targets) {
-    auto next = p.trimmed_clip(t.clip, vm::TimeRange{{t.start + dstart, rate}, {t.length + dlen, rate}});
+    // A clip that shares its whole with no other takes it along only when
+    // a part of it is cut later (it sounds as its own whole meanwhile), so
+    // that its frames stay those of the whole to the tick.
+    auto next = p.trimmed_clip(t.clip, vm::TimeRange{{t.start + dstart, rate}, {t.length + dlen, rate}},
+                               has_other_parts(p, *p.clip(t.clip), ids));
     if (!next) return model_error(std::move(next).error());
     if (auto g = regrown_whole(*p.clip(t.clip), *next, dstart)) regrown.push_back(std::move(*g));
     if (ripple) next->timeline.start = vm::RationalTime{t.start, rate};
