@@ -310,7 +310,7 @@ ProjectResult<Clip> Project::reramped_clip(ClipId clip_id, std::optional<ScalarP
   ScalarParam next = curve ? std::move(*curve) : ScalarParam::constant(1.0f);
   // The ramp the clip has already (or none again): nothing changes, and a
   // part keeps the whole it was cut from.
-  if (next == clip->speed_curve) return *clip;
+  if (next == clip->speed_curve && clip->speed.num >= 1 && clip->speed.den >= 1) return *clip;
   return retimed(timeline, *clip, clip->speed, clip->reversed, std::move(next));
 }
 
