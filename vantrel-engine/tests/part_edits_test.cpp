@@ -300,5 +300,55 @@ TEST(PartEdits, TheSameSpeedLeavesALinkedPairsPartsAsTheyAre) {
   EXPECT_FALSE(r.s.clip(right).origin.has_value());
 }
 
+// The source frame each tick from `from` to `to` of the audio track shows
+// (-1 where no clip lies), as the preview and the export ask for it.
+std::vector<int64_t> frames_of(const Retimed& r, int64_t from, int64_t to) {
+  std::vector<int64_t> out;
+  for (int64_t t = from; t < to; ++t) {
+    int64_t shown = -1;
+    for (const vm::Clip* c : r.s.engine.project().timeline.track(r.s.audio)->sorted_clips()) {
+      if (auto at = c->source_time_at(tick(t)); at && *at) shown = (*at)->value;
+    }
+    out.push_back(shown);
+  }
+  return out;
+}
+
+// At a speed whose tick plays part of a source tick, the left part's start
+// taken out by an odd number of ticks: the part left alone shows every frame
+// it showed and sounds as it did, as the clip trimmed whole keeps its frames.
+// (Before the mend, 0.5x moved 39 of the right part's 80 frames by one.)
+TEST(PartEdits, TheStartOfAPartTakenPastItsWholeLeavesTheOtherPartsFrames) {
+  const Look kLooks[] = {speed("0.5x", {1, 2}, false), speed("reversed 0.5x", {1, 2}, true),
+                         speed("0.75x", {3, 4}, false), speed("2x", {2, 1}, false)};
+  for (const Look& look : kLooks) {
+    for (const int64_t lead : {1, 5}) {
+      SCOPED_TRACE(std::string("the clip at ") + look.name + ", its start taken out by " + std::to_string(lead));
+      Retimed r(look), whole(look);
+      Engine& e = r.s.engine;
+      // Pitch follows the speed, so that the sound is the source resampled
+      // and can be compared sample by sample.
+      apply_ok(e, Action::SetClipPitch{r.clip, false});
+      const int64_t cut = r.start + r.length / 3;
+      const vm::ClipId right = created_clip(apply_ok(e, Action::SplitClip{r.clip, tick(cut)}));
+      const auto shown = frames_of(r, r.start, r.end());
+      const auto heard = mix_of(e.project(), r.end() + 10);
+      apply_ok(e, Action::TrimClip{r.clip, {tick(r.start - lead), tick(cut - r.start + lead)}});
+      apply_ok(whole.s.engine, Action::TrimClip{whole.clip, {tick(whole.start - lead), tick(whole.length + lead)}});
+      EXPECT_EQ(frames_of(r, r.start, r.end()), shown);
+      EXPECT_EQ(frames_of(r, r.start, r.end()), frames_of(whole, r.start, r.end())) << "not as the clip trimmed whole";
+      const auto now = mix_of(e.project(), r.end() + 10);
+      // A whole rendered from another first sample differs by the
+      // resampler's start-up (about 0.002); half a source tick off is 0.2.
+      EXPECT_LT(apart(now, heard, cut, r.end()), 1e-2f) << "the part left alone sounds otherwise";
+      EXPECT_LT(step_at(now, cut), step_at(heard, cut) * 1.1f);
+      for (const vm::ClipId part : {r.clip, right}) {
+        ASSERT_NE(r.s.clip(part).sound_origin(), nullptr) << "a part lies outside its whole";
+        EXPECT_TRUE(r.s.clip(part).origin->same_whole(*r.s.clip(r.clip).origin));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vantrel_engine::testing

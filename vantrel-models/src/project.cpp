@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <system_error>
 
 namespace vantrel_models {
@@ -27,6 +28,27 @@ bool retimed_whole(const Clip& c) {
 }
 
 vantrel_common::Err<ProjectError> overflow() { return project_error(ProjectError::TimeOverflow{}); }
+
+// The least lead, at or above `lead` timeline ticks, that plays a whole
+// number of source ticks at `speed`, or `lead` when none lies near: a whole
+// grown at its start by it maps every tick it had to the source as before,
+// so its other parts keep each frame they show.
+int64_t whole_tick_lead(int64_t lead, Rational speed, Rational timeline_rate, Rational source_rate) {
+  if (lead < 1 || lead > (int64_t{1} << 40) || speed.num < 1 || speed.den < 1 || !timeline_rate.positive() ||
+      !source_rate.positive()) {
+    return lead;
+  }
+  const int64_t step = speed.den / std::gcd(speed.num, speed.den);
+  // Timeline ticks played as source ticks: times src_num / src_den.
+  const int64_t src_num = int64_t{source_rate.num} * timeline_rate.den;
+  const int64_t src_den = int64_t{source_rate.den} * timeline_rate.num;
+  const int64_t whole_of = src_den / std::gcd(src_num, src_den);
+  int64_t l = (lead + step - 1) / step * step;
+  for (int n = 0; n < 64; ++n, l += step) {
+    if (static_cast<i128>(l) * speed.num / speed.den % whole_of == 0) return l;
+  }
+  return lead;
+}
 
 // A clip's end must be representable before the clip is placed.
 bool end_fits(int64_t start, int64_t length) { return fits(static_cast<i128>(start) + length); }
@@ -448,6 +470,42 @@ ProjectResult<Clip> Project::trimmed_clip(ClipId clip_id, TimeRange range, bool 
     if (grow_whole && retimed_whole(*clip)) {
       auto grown = clip->grown_whole(*out.origin, out.origin->offset, range.duration.value);
       if (!grown) return overflow();
+      // At a constant speed a whole grows at its start by whole source ticks
+      // where the media has them (reaching a tick or so before the part),
+      // and the part takes its source from the grown whole's map.
+      const float* unit = out.origin->speed_curve.constant_value();
+      if (out.origin->offset < 0 && unit != nullptr && *unit == 1.0f) {
+        const int64_t lead = -out.origin->offset;
+        const int64_t even = whole_tick_lead(lead, clip->speed, timeline.frame_rate, media_rate);
+        std::optional<RetimeOrigin> wider;
+        if (even > lead) {
+          wider = clip->grown_whole(*out.origin, out.origin->offset - (even - lead), range.duration.value + (even - lead));
+        }
+        if (wider && (m->is_image || (wider->source.start.value >= 0 &&
+                                      static_cast<i128>(wider->source.start.value) + wider->source.duration.value <=
+                                          m->duration.value))) {
+          wider->offset = even - lead;
+          Clip probe = out;
+          probe.origin = *wider;
+          const auto from = probe.whole_reach(0), to = probe.whole_reach(range.duration.value);
+          if (from && to && *to > *from) {
+            const RetimeOrigin base{wider->source, wider->length, 0, wider->speed_curve};
+            Clip at_start = out;
+            at_start.origin = base;
+            const auto before = at_start.whole_reach(wider->offset);
+            if (before) {
+              const i128 w_lo = wider->source.start.value, w_hi = w_lo + wider->source.duration.value;
+              const i128 len = static_cast<i128>(*to) - *from;
+              const i128 first = clip->reversed ? w_hi - *before - len : w_lo + *before;
+              if (first >= w_lo && first + len <= w_hi) {
+                out.content.media()->source =
+                    TimeRange{{static_cast<int64_t>(first), media_rate}, {static_cast<int64_t>(len), media_rate}};
+                grown = std::move(wider);
+              }
+            }
+          }
+        }
+      }
       // Within the media, and the part's source within its whole (a tick of
       // rounding may lie between the two).
       TimeRange& w = grown->source;
