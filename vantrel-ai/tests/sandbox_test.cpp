@@ -490,6 +490,115 @@ TEST(Sandbox, ATrimsLineGivesThePlaceTheMagnetLeftTheClip) {
   }
 }
 
+// A line says what moved as the project holds it after the edit: a ripple
+// at the end of a track, or on an empty one, moves nothing and says so.
+TEST(Sandbox, ARipplesLineSaysWhatMovedAsTheProjectHoldsIt) {
+  namespace vm = vantrel_models;
+  using A = vantrel_engine::Action;
+  struct Case {
+    const char* what;
+    Step step;  // "B": the clip b, "V2": an empty video track; "(new clip N)" the clip made
+  };
+  const std::vector<Case> cases{
+      {"a ripple insert before b pushes it",
+       {"ripple_insert", {{"track", "V1"}, {"media", 0}, {"source_start", 0}, {"source_duration", 1}, {"at", 3}},
+        "ripple-inserted media M at 3.00s on track V1 (later clips moved right) (new clip N); clip B moved by +1.00s"}},
+      {"a ripple insert after the last clip moves nothing",
+       {"ripple_insert", {{"track", "V1"}, {"media", 0}, {"source_start", 0}, {"source_duration", 1}, {"at", 4}},
+        "ripple-inserted media M at 4.00s on track V1 (new clip N)"}},
+      {"a ripple insert on an empty track moves nothing",
+       {"ripple_insert", {{"track", "V2"}, {"media", 0}, {"source_start", 0}, {"source_duration", 1}, {"at", 1}},
+        "ripple-inserted media M at 1.00s on track V2 (new clip N)"}},
+      {"a ripple delete of the last clip closes no gap",
+       {"ripple_delete", {{"clip", "B"}}, "ripple-deleted clip B"}},
+      {"a ripple delete before b closes the gap",
+       {"ripple_delete", {{"clip", "A"}}, "ripple-deleted clip A (later clips closed the gap); clip B moved by -3.00s"}},
+      {"a shift past every clip moves none",
+       {"shift_clips", {{"track", "V1"}, {"from", 5}, {"delta", 1}},
+        "shifted no clips on track V1: none starts at or after 5.00s"}},
+      {"a shift from b moves it",
+       {"shift_clips", {{"track", "V1"}, {"from", 3}, {"delta", 1}},
+        "shifted clips on track V1 from 3.00s by +1.00s; clip B moved by +1.00s"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vantrel_engine::Engine engine;
+    auto ids = fixture::build(engine);
+    // V1: a [0,90) then b [90,120); V2 empty.
+    const uint64_t b = add_at(engine, ids, ids.video, 90, 30);
+    const uint64_t v2 = fixture::created(engine.apply(A::AddTrack{vm::TrackKind::Video, "V2", std::nullopt}));
+    Step step = c.step;
+    for (auto& [key, value] : step.args.items()) {
+      if (value == "V1") value = ids.video;
+      if (value == "V2") value = v2;
+      if (value == "A") value = ids.clip;
+      if (value == "B") value = b;
+      if (key == "media") value = ids.media;
+    }
+    const Told told = run_steps(engine, {step});
+    ASSERT_EQ(told.rows.size(), 1u);
+    std::string line = std::regex_replace(step.line, std::regex("\\bB\\b"), std::to_string(b));
+    line = std::regex_replace(line, std::regex("\\bA\\b"), std::to_string(ids.clip));
+    line = std::regex_replace(line, std::regex("\\bM\\b"), std::to_string(ids.media));
+    if (!told.plan.empty() && told.plan[0].created.id != 0) {
+      line = std::regex_replace(line, std::regex("\\bN\\b"), std::to_string(told.plan[0].created.id));
+    }
+    EXPECT_EQ(told.rows[0], line);
+    EXPECT_EQ(told.results[0], "ok: " + line);
+  }
+}
+
+// The assistant's edits of a part of a clip at 2x keep it a part of its
+// whole: 2x again changes nothing, and a trim past an end of the whole
+// takes the whole with it, for every part.
+TEST(Sandbox, APartOfARetimedClipKeepsItsWholeThroughTheAssistantsEdits) {
+  namespace vm = vantrel_models;
+  using A = vantrel_engine::Action;
+  struct Case {
+    const char* what;
+    bool left;  // the step names the left part, else the right one
+    json args;  // besides "clip"
+    std::string tool;
+  };
+  // The clip's source from 1 s to 3 s at 2x, at [60,90), split at 75.
+  const std::vector<Case> cases{
+      {"the speed the part has", false, {{"speed", 2.0}}, "set_clip_speed"},
+      {"the speed and direction the part has", true, {{"speed", 2.0}, {"reversed", false}}, "set_clip_speed"},
+      {"the right part's end past the whole's", false, {{"start", 2.5}, {"duration", 1.0}}, "trim_clip"},
+      {"the left part's start before the whole's", true, {{"start", 1.5}, {"duration", 1.0}}, "trim_clip"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    vantrel_engine::Engine engine;
+    auto ids = fixture::build(engine);
+    const vm::Rational r{30, 1};
+    const vm::ClipId a{ids.clip};
+    ASSERT_TRUE(engine.apply(A::TrimClip{a, {{30, r}, {60, r}}}).ok());
+    ASSERT_TRUE(engine.apply(A::MoveClip{a, vm::TrackId{ids.video}, {60, r}}).ok());
+    ASSERT_TRUE(engine.apply(A::SetClipSpeed{a, {2, 1}, false}).ok());
+    ASSERT_EQ(engine.project().clip(a)->timeline, (vm::TimeRange{{60, r}, {30, r}}));
+    const uint64_t right = fixture::created(engine.apply(A::SplitClip{a, {75, r}}));
+    const vm::Project before = engine.project();
+    json args = c.args;
+    args["clip"] = c.left ? ids.clip : right;
+    run_steps(engine, {{c.tool, args, ""}});
+    const vm::Project& after = engine.project();
+    const vm::Clip* parts[] = {after.clip(a), after.clip(vm::ClipId{right})};
+    ASSERT_NE(parts[0], nullptr);
+    ASSERT_NE(parts[1], nullptr);
+    if (c.tool == "set_clip_speed") {
+      EXPECT_EQ(after.timeline, before.timeline) << "the same speed changed the part";
+      continue;
+    }
+    for (const vm::Clip* p : parts) {
+      ASSERT_NE(p->sound_origin(), nullptr) << "clip " << p->id.value << " lies outside its whole";
+      EXPECT_TRUE(p->sound_origin()->same_whole(*parts[0]->sound_origin()));
+      EXPECT_EQ(p->timeline.start.value - p->origin->offset, parts[0]->timeline.start.value - parts[0]->origin->offset);
+    }
+    EXPECT_GT(parts[0]->origin->length, 30) << "the whole did not grow";
+  }
+}
+
 // A plan that adds a nameless video track below the user's V1 and then
 // removes that V1: while the card waits, the headers still read as before,
 // so the rows name the user's V1 as "V1" (and as "V2", the name it takes

@@ -120,8 +120,11 @@ TEST(Summaries, PhrasesAndSuffixes) {
       {"ripple_insert", {{"track", 1}, {"media", 2}, {"source_start", 0}, {"source_duration", 1}, {"at", 4}},
        TC{TC::Created{vm::ClipId{8}}},
        "ripple-inserted media 2 at 3.00s on track V1 (later clips moved right) (asked for 4.00s; the magnet closed the "
-       "gap on the main track) (new clip 8)",
-       placed({3.0, 4.0, Place::Why::GapClosed})},
+       "gap on the main track) (new clip 8); clips 4, 5 moved by +1.00s",
+       after([](agent::Aftermath& a) {
+         a.placed = Place{3.0, 4.0, Place::Why::GapClosed};
+         a.moved = {{{4, 5}, 1.0}};
+       })},
       // A removed track says which clips go with it.
       {"remove_track", {{"track", 1}}, std::nullopt, "removed track V1 and its clips 1, 2, 3", after([](agent::Aftermath& a) { a.track_clips = {1, 2, 3}; })},
       {"remove_track", {{"track", 5}}, std::nullopt, "removed track V2 and its clip 4", after([](agent::Aftermath& a) { a.track_clips = {4}; })},
@@ -129,7 +132,9 @@ TEST(Summaries, PhrasesAndSuffixes) {
       {"set_clip_audio", {{"clip", 3}, {"volume", 0}, {"fade_in", 0.5}}, std::nullopt, "set clip 3 muted, fade in 0.50s"},
       {"set_clip_audio", {{"clip", 3}}, std::nullopt, "set clip 3 audio unchanged"},
       {"set_clip_crop", {{"clip", 2}, {"left", 0.1}, {"flip_h", false}}, std::nullopt, "set clip 2 cropped left 10%, unflipped horizontally"},
-      {"shift_clips", {{"track", 1}, {"from", 10}, {"delta", -2}}, std::nullopt, "shifted clips on track V1 from 10.00s by -2.00s"},
+      {"shift_clips", {{"track", 1}, {"from", 10}, {"delta", -2}}, std::nullopt,
+       "shifted clips on track V1 from 10.00s by -2.00s; clip 3 moved by -2.00s",
+       after([](agent::Aftermath& a) { a.moved = {{{3}, -2.0}}; })},
       {"add_marker", {{"at", 12}, {"name", "Drop"}, {"color", "red"}}, TC{TC::CreatedMarker{vm::MarkerId{9}}},
        "added marker 'Drop' at 12.00s (red) (marker 9)"},
       {"add_clip", {{"track", 1}, {"media", 2}, {"source_start", 1}, {"source_duration", 2}, {"start", 0}}, std::nullopt,

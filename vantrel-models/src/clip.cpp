@@ -269,6 +269,49 @@ int64_t Clip::ramp_reach(double tick) const noexcept {
   return round_saturating(static_cast<double>(m->source.duration.value) * speed_curve_reach(speed_curve, x));
 }
 
+std::optional<RetimeOrigin> Clip::grown_whole(const RetimeOrigin& o, int64_t offset, int64_t length) const {
+  const auto fits = [](i128 v) { return v >= static_cast<i128>(kMin) && v <= static_cast<i128>(kMax); };
+  const i128 lead = std::max<i128>(0, -static_cast<i128>(offset));
+  const i128 tail = std::max<i128>(0, static_cast<i128>(offset) + length - o.length);
+  RetimeOrigin g = o;
+  if (lead == 0 && tail == 0) {
+    g.offset = offset;
+    return g;
+  }
+  const i128 grown = static_cast<i128>(o.length) + lead + tail;
+  if (!fits(grown) || !fits(-lead)) return std::nullopt;
+  // The source the whole goes through before its start and past its end,
+  // through its own map, so that a whole grows alike whichever part of it
+  // a trim takes out.
+  const auto before = origin_reach(*this, o, static_cast<int64_t>(-lead));
+  const auto at_end = origin_reach(*this, o, o.length);
+  const auto past = origin_reach(*this, o, static_cast<int64_t>(o.length + tail));
+  if (!before || !at_end || !past) return std::nullopt;
+  const i128 early = -static_cast<i128>(*before);
+  const i128 late = static_cast<i128>(*past) - *at_end;
+  i128 lo = o.source.start.value;
+  i128 hi = lo + o.source.duration.value;
+  // A reversed whole plays its source from the end: its start reaches
+  // further up the source, its end further down.
+  if (reversed) {
+    hi += early;
+    lo -= late;
+  } else {
+    lo -= early;
+    hi += late;
+  }
+  if (!fits(lo) || !fits(hi) || !(hi > lo)) return std::nullopt;
+  g.offset = static_cast<int64_t>(offset + lead);
+  g.length = static_cast<int64_t>(grown);
+  g.source = TimeRange{{static_cast<int64_t>(lo), o.source.start.rate}, {static_cast<int64_t>(hi - lo), o.source.start.rate}};
+  if (!is_unit_constant(o.speed_curve)) {
+    const double len = static_cast<double>(std::max<int64_t>(o.length, 1));
+    g.speed_curve = speed_curve_stretch(o.speed_curve, -static_cast<double>(lead) / len,
+                                        (static_cast<double>(o.length) + static_cast<double>(tail)) / len);
+  }
+  return g;
+}
+
 const RetimeOrigin* Clip::retime_origin() const noexcept {
   const auto* m = content.media();
   if (!origin || !m || origin->length < 1 || origin->source.duration.value < 1) return nullptr;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <system_error>
 
 namespace vantrel_models {
@@ -27,6 +28,27 @@ bool retimed_whole(const Clip& c) {
 }
 
 vantrel_common::Err<ProjectError> overflow() { return project_error(ProjectError::TimeOverflow{}); }
+
+// The least lead, at or above `lead` timeline ticks, that plays a whole
+// number of source ticks at `speed`, or `lead` when none lies near: a whole
+// grown at its start by it maps every tick it had to the source as before,
+// so its other parts keep each frame they show.
+int64_t whole_tick_lead(int64_t lead, Rational speed, Rational timeline_rate, Rational source_rate) {
+  if (lead < 1 || lead > (int64_t{1} << 40) || speed.num < 1 || speed.den < 1 || !timeline_rate.positive() ||
+      !source_rate.positive()) {
+    return lead;
+  }
+  const int64_t step = speed.den / std::gcd(speed.num, speed.den);
+  // Timeline ticks played as source ticks: times src_num / src_den.
+  const int64_t src_num = int64_t{source_rate.num} * timeline_rate.den;
+  const int64_t src_den = int64_t{source_rate.den} * timeline_rate.num;
+  const int64_t whole_of = src_den / std::gcd(src_num, src_den);
+  int64_t l = (lead + step - 1) / step * step;
+  for (int n = 0; n < 64; ++n, l += step) {
+    if (static_cast<i128>(l) * speed.num / speed.den % whole_of == 0) return l;
+  }
+  return lead;
+}
 
 // A clip's end must be representable before the clip is placed.
 bool end_fits(int64_t start, int64_t length) { return fits(static_cast<i128>(start) + length); }
@@ -298,9 +320,22 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
   std::optional<RetimeOrigin> whole;
   std::optional<int64_t> right_offset;
   if (left_source && retimed_whole(*clip)) {
-    whole = clip->whole();
+    // A clip that a trim took past an end of its whole while it was the only
+    // part of it takes the whole with it now: both parts lie in it.
+    auto grown = clip->grown_whole(clip->whole(), clip->whole().offset, end - start);
+    if (!grown) return overflow();
+    whole = std::move(*grown);
     right_offset = checked_add_ticks(whole->offset, left_len);
     if (!right_offset) return overflow();
+    // Each part's source within the whole (a tick of rounding may lie
+    // between the two).
+    const i128 lo = whole->source.start.value;
+    const i128 hi = lo + whole->source.duration.value;
+    for (TimeRange* part : {&*left_source, &*right_source}) {
+      const i128 a = std::max<i128>(part->start.value, lo);
+      const i128 b = std::min<i128>(static_cast<i128>(part->start.value) + part->duration.value, hi);
+      if (b > a) *part = TimeRange{{static_cast<int64_t>(a), part->start.rate}, {static_cast<int64_t>(b - a), part->start.rate}};
+    }
   }
   if (left_source) {
     right.content = ClipSource::Media{clip->content.media()->media, *right_source};
@@ -363,7 +398,7 @@ ProjectResult<void> Project::trim_clip(ClipId clip_id, TimeRange range) {
   return {};
 }
 
-ProjectResult<Clip> Project::trimmed_clip(ClipId clip_id, TimeRange range) const {
+ProjectResult<Clip> Project::trimmed_clip(ClipId clip_id, TimeRange range, bool grow_whole) const {
   if (range.duration.value < 1) return project_error(ProjectError::InvalidTimeRange{});
   const Clip* clip = this->clip(clip_id);
   if (!clip) return project_error(ProjectError::UnknownClip{clip_id});
@@ -430,6 +465,64 @@ ProjectResult<Clip> Project::trimmed_clip(ClipId clip_id, TimeRange range) const
     if (!fits(new_start) || !fits(new_start + n)) return overflow();
     out.content.media()->source =
         TimeRange{{static_cast<int64_t>(new_start), media_rate}, {static_cast<int64_t>(n), media_rate}};
+    // A part taken past an end of its whole takes the whole with it, so
+    // every part of it still plays the one rendering of one clip.
+    if (grow_whole && retimed_whole(*clip)) {
+      auto grown = clip->grown_whole(*out.origin, out.origin->offset, range.duration.value);
+      if (!grown) return overflow();
+      // At a constant speed a whole grows at its start by whole source ticks
+      // where the media has them (reaching a tick or so before the part),
+      // and the part takes its source from the grown whole's map.
+      const float* unit = out.origin->speed_curve.constant_value();
+      if (out.origin->offset < 0 && unit != nullptr && *unit == 1.0f) {
+        const int64_t lead = -out.origin->offset;
+        const int64_t even = whole_tick_lead(lead, clip->speed, timeline.frame_rate, media_rate);
+        std::optional<RetimeOrigin> wider;
+        if (even > lead) {
+          wider = clip->grown_whole(*out.origin, out.origin->offset - (even - lead), range.duration.value + (even - lead));
+        }
+        if (wider && (m->is_image || (wider->source.start.value >= 0 &&
+                                      static_cast<i128>(wider->source.start.value) + wider->source.duration.value <=
+                                          m->duration.value))) {
+          wider->offset = even - lead;
+          Clip probe = out;
+          probe.origin = *wider;
+          const auto from = probe.whole_reach(0), to = probe.whole_reach(range.duration.value);
+          if (from && to && *to > *from) {
+            const RetimeOrigin base{wider->source, wider->length, 0, wider->speed_curve};
+            Clip at_start = out;
+            at_start.origin = base;
+            const auto before = at_start.whole_reach(wider->offset);
+            if (before) {
+              const i128 w_lo = wider->source.start.value, w_hi = w_lo + wider->source.duration.value;
+              const i128 len = static_cast<i128>(*to) - *from;
+              const i128 first = clip->reversed ? w_hi - *before - len : w_lo + *before;
+              if (first >= w_lo && first + len <= w_hi) {
+                out.content.media()->source =
+                    TimeRange{{static_cast<int64_t>(first), media_rate}, {static_cast<int64_t>(len), media_rate}};
+                grown = std::move(wider);
+              }
+            }
+          }
+        }
+      }
+      // Within the media, and the part's source within its whole (a tick of
+      // rounding may lie between the two).
+      TimeRange& w = grown->source;
+      i128 lo = w.start.value, hi = static_cast<i128>(w.start.value) + w.duration.value;
+      if (!m->is_image) {
+        lo = std::max<i128>(lo, 0);
+        hi = std::min<i128>(hi, m->duration.value);
+      }
+      TimeRange& own = out.content.media()->source;
+      const i128 own_lo = std::max<i128>(own.start.value, lo);
+      const i128 own_hi = std::min<i128>(static_cast<i128>(own.start.value) + own.duration.value, hi);
+      if (hi > lo && own_hi > own_lo) {
+        w = TimeRange{{static_cast<int64_t>(lo), media_rate}, {static_cast<int64_t>(hi - lo), media_rate}};
+        own = TimeRange{{static_cast<int64_t>(own_lo), media_rate}, {static_cast<int64_t>(own_hi - own_lo), media_rate}};
+      }
+      out.origin = std::move(*grown);
+    }
   }
   // What plays at a timeline tick stays there: a moved left edge slides the
   // content, and its keyframes go with it (those now before the clip's start

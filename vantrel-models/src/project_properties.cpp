@@ -276,6 +276,12 @@ ProjectResult<Clip> Project::retimed_clip(ClipId clip_id, Rational speed, bool r
   const Clip* clip = this->clip(clip_id);
   if (!clip) return project_error(ProjectError::UnknownClip{clip_id});
   if (!clip->content.media()) return invalid_parameter("speed requires a media-backed clip");
+  // The speed and direction the clip has already: nothing changes, and a
+  // part keeps the whole it was cut from.
+  if (reversed == clip->reversed && clip->speed.num >= 1 && clip->speed.den >= 1 &&
+      static_cast<i128>(speed.num) * clip->speed.den == static_cast<i128>(clip->speed.num) * speed.den) {
+    return *clip;
+  }
   return retimed(timeline, *clip, speed, reversed, clip->speed_curve);
 }
 
@@ -301,7 +307,11 @@ ProjectResult<Clip> Project::reramped_clip(ClipId clip_id, std::optional<ScalarP
   const Clip* clip = this->clip(clip_id);
   if (!clip) return project_error(ProjectError::UnknownClip{clip_id});
   if (!clip->content.media()) return invalid_parameter("speed ramps require a media-backed clip");
-  return retimed(timeline, *clip, clip->speed, clip->reversed, curve ? std::move(*curve) : ScalarParam::constant(1.0f));
+  ScalarParam next = curve ? std::move(*curve) : ScalarParam::constant(1.0f);
+  // The ramp the clip has already (or none again): nothing changes, and a
+  // part keeps the whole it was cut from.
+  if (next == clip->speed_curve && clip->speed.num >= 1 && clip->speed.den >= 1) return *clip;
+  return retimed(timeline, *clip, clip->speed, clip->reversed, std::move(next));
 }
 
 ProjectResult<void> Project::set_speed_curve(ClipId clip_id, std::optional<ScalarParam> curve) {

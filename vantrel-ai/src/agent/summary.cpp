@@ -126,6 +126,8 @@ std::string phrase(const WireCommandVariant& v, const TrackTitles& titles, const
   const std::optional<Aftermath::Place>& placed = after.placed;
   const bool pushed = std::any_of(after.moved.begin(), after.moved.end(),
                                   [](const Aftermath::Moved& m) { return m.by_seconds > 0.0; });
+  const bool pulled = std::any_of(after.moved.begin(), after.moved.end(),
+                                  [](const Aftermath::Moved& m) { return m.by_seconds < 0.0; });
   const auto track = [&](std::uint64_t track_id) { return track_title(titles, track_id); };
   return std::visit(
       [&](const auto& c) -> std::string {
@@ -233,12 +235,18 @@ std::string phrase(const WireCommandVariant& v, const TrackTitles& titles, const
         } else if constexpr (std::is_same_v<T, SetTrackLocked>) {
           return std::string(c.locked ? "locked" : "unlocked") + " track " + track(c.track);
         } else if constexpr (std::is_same_v<T, RippleDelete>) {
-          return "ripple-deleted clip " + id(c.clip) + " (later clips closed the gap)";
+          // What moved is what the project holds after the edit: at the end
+          // of a track nothing closes up.
+          return "ripple-deleted clip " + id(c.clip) + (pulled ? " (later clips closed the gap)" : "");
         } else if constexpr (std::is_same_v<T, ShiftClips>) {
+          if (after.moved.empty()) {
+            return "shifted no clips on track " + track(c.track) + ": none starts at or after " + secs(c.from);
+          }
           return "shifted clips on track " + track(c.track) + " from " + secs(c.from) + " by " + signed_secs(c.delta);
         } else if constexpr (std::is_same_v<T, RippleInsert>) {
+          // At the end of a track, or on an empty one, nothing moves.
           return "ripple-inserted media " + id(c.media) + " at " + start_text(c.at, placed) + " on track " +
-                 track(c.track) + " (later clips moved right)" + start_why(c.at, placed, pushed);
+                 track(c.track) + (pushed ? " (later clips moved right)" : "") + start_why(c.at, placed, pushed);
         } else if constexpr (std::is_same_v<T, LinkClips>) {
           std::vector<std::string> l;
           for (auto v : c.clips) l.push_back(id(v));

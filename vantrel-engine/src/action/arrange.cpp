@@ -197,6 +197,19 @@ class Arrangement {
     if (!error_) error_ = std::move(error);
   }
 
+  // The clip as the edit leaves it so far, on its track: its entry, else as
+  // the project holds it. None for a clip taken away or not on the timeline.
+  std::optional<std::pair<vm::TrackId, vm::Clip>> current(vm::ClipId id) const {
+    if (const auto e = entries_.find(id); e != entries_.end()) {
+      if (!e->second.clip) return std::nullopt;
+      return std::pair{e->second.track, *e->second.clip};
+    }
+    const vm::Clip* c = project_.clip(id);
+    const auto track = project_.timeline.track_of_clip(id);
+    if (c == nullptr || !track) return std::nullopt;
+    return std::pair{*track, *c};
+  }
+
   // Makes the whole change or none.
   EngineResult<CommandPtr> commit(EditContext& ctx) && {
     if (error_) return engine_error(std::move(*error_));
@@ -286,6 +299,82 @@ class Arrangement {
   std::vector<vm::ClipId> order_;
   std::optional<EngineError> error_;
 };
+
+// A whole a trim grew: the media and retime its parts share, the whole as
+// it was, as it is now, and the ticks it grew by at its start (every other
+// part lies that much further into it).
+struct Regrown {
+  vm::MediaId media;
+  vm::Rational speed;
+  bool reversed = false;
+  vm::RetimeOrigin was, now;
+  int64_t lead = 0;
+};
+
+// The whole `before` belonged to (its origin, or itself) when its trim to
+// `after`, whose content moved by `shift` ticks, grew it.
+std::optional<Regrown> regrown_whole(const vm::Clip& before, const vm::Clip& after, int64_t shift) {
+  const auto* m = before.content.media();
+  if (m == nullptr || !after.origin) return std::nullopt;
+  const vm::RetimeOrigin was = before.whole();
+  if (was.same_whole(*after.origin)) return std::nullopt;
+  const __int128 lead = static_cast<__int128>(after.origin->offset) - was.offset - shift;
+  if (lead < 0 || lead > std::numeric_limits<int64_t>::max()) return std::nullopt;
+  return Regrown{m->media, before.speed, before.reversed, was, *after.origin, static_cast<int64_t>(lead)};
+}
+
+// Whether a clip besides `edited` holds the whole `clip` belongs to: the
+// same media, retime and whole.
+bool has_other_parts(const vm::Project& project, const vm::Clip& clip, const std::vector<vm::ClipId>& edited) {
+  const auto* m = clip.content.media();
+  if (m == nullptr) return false;
+  const vm::RetimeOrigin whole = clip.whole();
+  for (vm::TrackId track_id : project.timeline.order) {
+    const vm::Track* track = project.timeline.track(track_id);
+    if (track == nullptr) continue;
+    for (const vm::Clip* c : track->sorted_clips()) {
+      if (std::find(edited.begin(), edited.end(), c->id) != edited.end()) continue;
+      const vm::RetimeOrigin* o = c->retime_origin();
+      if (o != nullptr && c->content.media()->media == m->media && c->reversed == clip.reversed &&
+          c->speed == clip.speed && o->same_whole(whole)) {
+        return true;
+      }
+    }
+  }
+  return false;
+}
+
+// Each other part of a whole the trim grew takes the grown whole, at its
+// own place in it, so that all of them still share one rendering: the
+// parts of one media, retime and whole, wherever they lie, but those on a
+// locked track (they keep the whole they have, and sound as they did).
+void grow_other_parts(const vm::Project& project, Arrangement& a, const std::vector<vm::ClipId>& trimmed,
+                      const std::vector<Regrown>& regrown) {
+  if (regrown.empty()) return;
+  for (vm::TrackId track_id : project.timeline.order) {
+    const vm::Track* track = project.timeline.track(track_id);
+    if (track == nullptr || track->locked) continue;
+    for (const vm::Clip* c : track->sorted_clips()) {
+      if (std::find(trimmed.begin(), trimmed.end(), c->id) != trimmed.end()) continue;
+      const vm::RetimeOrigin* o = c->retime_origin();
+      if (o == nullptr) continue;
+      const auto* m = c->content.media();
+      for (const Regrown& g : regrown) {
+        if (m->media != g.media || c->reversed != g.reversed || !(c->speed == g.speed) || !o->same_whole(g.was)) {
+          continue;
+        }
+        auto part = a.current(c->id);
+        if (!part) break;
+        const auto offset = vm::checked_add_ticks(o->offset, g.lead);
+        if (!offset) break;
+        part->second.origin = g.now;
+        part->second.origin->offset = *offset;
+        a.put(part->first, std::move(part->second));
+        break;
+      }
+    }
+  }
+}
 
 bool on_main_lane(const vm::Project& project, const std::vector<vm::ClipId>& clips) {
   const auto main = main_lane(project.timeline);
@@ -687,9 +776,15 @@ EngineResult<CommandPtr> trim_clip(EditContext& ctx, vm::ClipId clip, vm::TimeRa
   const bool ripple = ctx.rules.magnet && on_main_lane(p, ids);
   const vm::Rational rate = p.timeline.frame_rate;
   Arrangement a(ctx);
+  std::vector<Regrown> regrown;
   for (const auto& t : targets) {
-    auto next = p.trimmed_clip(t.clip, vm::TimeRange{{t.start + dstart, rate}, {t.length + dlen, rate}});
+    // A clip that shares its whole with no other takes it along only when
+    // a part of it is cut later (it sounds as its own whole meanwhile), so
+    // that its frames stay those of the whole to the tick.
+    auto next = p.trimmed_clip(t.clip, vm::TimeRange{{t.start + dstart, rate}, {t.length + dlen, rate}},
+                               has_other_parts(p, *p.clip(t.clip), ids));
     if (!next) return model_error(std::move(next).error());
+    if (auto g = regrown_whole(*p.clip(t.clip), *next, dstart)) regrown.push_back(std::move(*g));
     if (ripple) next->timeline.start = vm::RationalTime{t.start, rate};
     a.put(*p.timeline.track_of_clip(t.clip), std::move(*next));
   }
@@ -697,6 +792,7 @@ EngineResult<CommandPtr> trim_clip(EditContext& ctx, vm::ClipId clip, vm::TimeRa
     for (const auto& t : targets) a.shift_from(*p.timeline.track_of_clip(t.clip), t.start + t.length, dlen);
   }
   a.bring_partners();
+  grow_other_parts(ctx.project, a, ids, regrown);
   return std::move(a).commit(ctx);
 }
 

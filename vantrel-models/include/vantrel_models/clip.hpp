@@ -56,7 +56,12 @@ struct RetimeOrigin {
   int64_t offset = 0;  // timeline ticks from the whole's start to the part's
   ScalarParam speed_curve = ScalarParam::constant(1.0f);  // the whole's ramp
   bool operator==(const RetimeOrigin&) const = default;
+  // The same whole, wherever a part lies in it.
+  bool same_whole(const RetimeOrigin& o) const noexcept {
+    return source == o.source && length == o.length && speed_curve == o.speed_curve;
+  }
 };
+
 
 struct Clip {
   ClipId id;
@@ -93,6 +98,15 @@ struct Clip {
   // The whole this clip's edits cut from: its origin, or the clip itself
   // when it has none (offset 0). Only for media clips.
   RetimeOrigin whole() const;
+  // The whole `o` of this media clip once the clip lies `offset` ticks after
+  // the whole's start for `length` ticks: when a trim took the clip past
+  // either end of the whole, the whole grows with it by as many ticks, at
+  // the same speed, its ramp holding the speed of the end it passed (as a
+  // trim that lengthens a ramped clip plays it), and its source reaches as
+  // far as the whole plays there. The offset is the clip's in the whole that
+  // results (not below 0: larger than `offset` by the ticks the whole grew
+  // at its start). None on overflow.
+  std::optional<RetimeOrigin> grown_whole(const RetimeOrigin& o, int64_t offset, int64_t length) const;
 
   // The integral of the speed curve over the whole clip.
   double speed_curve_area() const noexcept;

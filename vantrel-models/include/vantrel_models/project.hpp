@@ -49,7 +49,11 @@ struct Project {
   ProjectResult<void> trim_clip(ClipId clip, TimeRange range);
   // The clip as trim_clip would leave it (its new range and source), checked
   // as trim_clip checks it except against the other clips of its track.
-  ProjectResult<Clip> trimmed_clip(ClipId clip, TimeRange range) const;
+  // With `grow_whole`, a clip cut from a whole that the trim takes past an
+  // end of it takes the whole with it (Clip::grown_whole), as the other
+  // parts of that whole must then take it too; without, it keeps the whole
+  // as it was, and its frames there to the tick.
+  ProjectResult<Clip> trimmed_clip(ClipId clip, TimeRange range, bool grow_whole = true) const;
   ProjectResult<void> move_clip(ClipId clip, TrackId track, RationalTime start);
   std::optional<Clip> remove_clip(ClipId clip);
   ProjectResult<Clip> ripple_delete(ClipId clip);
