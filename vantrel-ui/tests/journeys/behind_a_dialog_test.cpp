@@ -186,7 +186,11 @@ TEST_F(BehindADialog, NoWheelOrDragReachesTheWindowBehindAnOpenDialog) {
     std::this_thread::sleep_for(300ms);
     EXPECT_EQ(zooms(), before) << "a zoom behind the dialog changed";
     EXPECT_EQ(clip_spans(), spans) << "a clip moved behind the dialog";
-    ASSERT_TRUE(o.close(app()));
+    // A click on its backdrop closes the removal's question: the drag
+    // ended as one.
+    if (app().shown(o.shown)) {
+      ASSERT_TRUE(o.close(app()));
+    }
     ASSERT_TRUE(app().wait_for([&] { return !app().shown(o.shown); }, 5s)) << o.name << " did not close";
   }
   EXPECT_EQ(app().global("Session", "dirty"), false) << "the project was marked";

@@ -123,7 +123,8 @@ TEST_F(DialogKeys, KeysGoBackToTheBoxAfterTheErrorOfAFileChosen) {
 // Meanwhile "1" is typed in Rotation; the notice comes, and the box keeps
 // the keys and its text while "7", "0" and Enter follow at a user's pace.
 // The clip turns to 170 in one step, and only then is the notice shown,
-// holding the keys; one undo after it puts Rotation back to 0.
+// holding the keys; one undo after it puts Rotation back to 0. The Export
+// button clicked over "45" typed then opens its dialog at once.
 TEST_F(DialogKeys, ANoticeThatOpensByItselfWaitsForTheValueBeingTyped) {
   fs::create_directories(app().home() / ".vantrel");
   std::ofstream(app().home() / ".vantrel" / "config.toml") << "[general]\nautosave_interval_secs = 10\n";
@@ -178,6 +179,15 @@ TEST_F(DialogKeys, ANoticeThatOpensByItselfWaitsForTheValueBeingTyped) {
   ASSERT_NO_FATAL_FAILURE(settle());
   EXPECT_EQ(rotation(), 0) << first_clip_text();
   EXPECT_GT(scale_of_clip_1(), scale_before + 0.015) << "the undo took more than the typed value";
+
+  // A dialog the user opens over typing not sent opens at once: "45" typed,
+  // then the Export button. The box lets the keys go, which sends what it
+  // held.
+  ASSERT_TRUE(app().key("Ctrl+A"));
+  ASSERT_TRUE(app().type("45"));
+  ASSERT_TRUE(app().click("top_bar_export_button"));
+  EXPECT_TRUE(app().wait_shown("ExportDialog", 2s)) << "the dialog the user opened waited";
+  EXPECT_TRUE(app().wait_for([&] { return rotation() == 45; }, 10s)) << first_clip_text();
 }
 
 }  // namespace
