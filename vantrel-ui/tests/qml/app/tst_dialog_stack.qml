@@ -328,6 +328,76 @@ TestCase {
         verify(!w.box.activeFocus)
     }
 
+    // An inspector row's value slider and the stack under it.
+    Component {
+        id: slider_component
+        Item {
+            width: 400
+            height: 300
+            readonly property alias slider: slider
+            readonly property alias stack: stack
+            property var committed: []
+            ValueSlider {
+                id: slider
+                width: 96 + 214 + 62 + 20 + 30
+                minimum: 0
+                maximum: 100
+                default_value: 50
+                value: 50
+                onCommitted: (v) => parent.committed.push(v)
+            }
+            DialogStack {
+                id: stack
+                y: 100
+                width: 400
+                height: 200
+                DialogLayer { name: "notice"; sourceComponent: Rectangle { width: 100; height: 50 } }
+            }
+        }
+    }
+
+    // The slider's own value box and track: a number typed, an Up held down
+    // (its release sends the step) and a drag of the track (its release
+    // sends the value) each hold a layer that opens by itself until they are
+    // sent, once, whole.
+    function test_a_layer_opened_by_itself_waits_for_the_slider_data() {
+        return [
+            { tag: "a number typed", sent: [7] },
+            { tag: "an Up held down", sent: [51] },
+            { tag: "a drag of the track", sent: [60] },
+        ]
+    }
+    function test_a_layer_opened_by_itself_waits_for_the_slider(data) {
+        const w = createTemporaryObject(slider_component, test)
+        const input = findChild(w.slider, "value_input")
+        const track = findChild(w.slider, "track_touch")
+        if (data.tag === "a drag of the track") {
+            mousePress(track, 107, 14)
+            mouseMove(track, 117, 14)
+        } else {
+            input.forceActiveFocus()
+            input.selectAll()
+            if (data.tag === "an Up held down") keyPress(Qt.Key_Up)
+            else keyClick(Qt.Key_7)
+        }
+        const layer = layer_named(w.stack, "notice")
+        layer.open = true
+        verify(layer.waiting, "it did not wait")
+        wait(250)
+        verify(!layer.shown)
+        compare(w.committed, [])
+        if (data.tag === "a drag of the track") {
+            mouseMove(track, 127, 14)
+            mouseRelease(track, 127, 14)
+        }
+        else if (data.tag === "an Up held down") keyRelease(Qt.Key_Up)
+        else keyClick(Qt.Key_Return)
+        compare(w.committed, data.sent)
+        tryCompare(layer, "shown", true)
+        verify(!input.activeFocus)
+        compare(w.committed, data.sent)
+    }
+
     // Behind the stack, an area that counts the presses, wheels and hovers
     // that reach it and shows a hand.
     Component {
