@@ -141,8 +141,11 @@ TEST_F(DialogKeys, ANoticeThatOpensByItselfWaitsForTheValueBeingTyped) {
   ASSERT_TRUE(app().click(scale));
   ASSERT_TRUE(app().key("Up"));
   ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; })) << "the step did not land";
-  ASSERT_FALSE(wait_slot_with(2).empty()) << "no autosave of the stepped project";
-  // Just after an autosave: the next one is 10 s away.
+  const fs::path slot = wait_slot_with(2);
+  ASSERT_FALSE(slot.empty()) << "no autosave of the stepped project";
+  // Just after an autosave, once it has written its companion too: the next
+  // one is 10 s away.
+  ASSERT_NO_FATAL_FAILURE(wait_companion(slot));
   fs::remove_all(autosave_folder());
   std::ofstream(autosave_folder()) << "in the way";
   ASSERT_TRUE(app().key("Up"));
