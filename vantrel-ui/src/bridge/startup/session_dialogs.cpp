@@ -133,7 +133,17 @@ std::size_t SessionDialogs::held() const {
                                                 [this](const Held& h) { return book_->find(h.own) != nullptr; }));
 }
 
-void SessionDialogs::close_message(const std::string& title) { platform_->close_message(title); }
+void SessionDialogs::close_message(const std::string& title) {
+  // One held unseen closes the same way: told no answer, it never opens.
+  for (const Held& h : held_) {
+    if (h.spec.title != title) continue;
+    if (const Book::Waiting* w = book_->find(h.own)) {
+      const Book::Waiting ended = *w;
+      ended.cancel();
+    }
+  }
+  platform_->close_message(title);
+}
 
 void SessionDialogs::close(Ask ask) {
   const Book::Waiting* w = book_->find(ask);

@@ -160,8 +160,8 @@ std::vector<std::string> titles(const FakeDialogs& fake) {
 // Questions asked while the user is in the middle of something. One that
 // opens by itself waits, with those after it, and opens in order once the
 // user has finished; one the user's action asks opens at once, after those
-// held; raising opens the held ones; one closed (its project replaced)
-// while held is told no answer and never opens. File dialogs are always the
+// held; raising opens the held ones; one closed while held (its project
+// replaced, its title closed) is told no answer and never opens. File dialogs are always the
 // user's and never wait.
 TEST(SessionDialogs, AQuestionThatOpensByItselfWaitsForTheUserToFinish) {
   (void)vantrel_ui::testing::app();
@@ -185,6 +185,8 @@ TEST(SessionDialogs, AQuestionThatOpensByItselfWaitsForTheUserToFinish) {
        },
        {}, {}, {"offer:none", "changed:none"}},
       {"a file dialog", [](Bound& b) { b.open_file("save"); }, {}, {"offer", "changed"}, {}, 1},
+      {"one closed by its title", [](Bound& b) { b.dialogs->close_message("offer"); }, {}, {"changed"},
+       {"offer:none"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
