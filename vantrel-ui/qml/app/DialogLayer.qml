@@ -10,7 +10,8 @@ import Vantrel
 //
 // A layer that opens by itself (not inside the user's own key or click: a
 // notice of the program's, a worker's result) while the user is typing in a
-// box and has not sent it, or holds a button down, waits unseen: the box
+// box and has not sent it (or clicked or tabbed into it a moment ago: the
+// first key is on its way), or holds a button down, waits unseen: the box
 // keeps the keys and its text, and Enter or Escape stay the box's, until the
 // user sends or leaves the typing and lets go (DialogStack shows it then).
 Loader {

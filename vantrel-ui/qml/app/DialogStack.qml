@@ -69,7 +69,9 @@ Item {
     // A layer opened by itself while the user was in the middle of typing or
     // a press: it is looked at again until the user has finished. Every way
     // of finishing counts (Enter, Escape, Tab, a click elsewhere, the typing
-    // taken back), as each leaves the box without typing not sent.
+    // taken back), as each leaves the box without typing not sent; and the
+    // layer shows only once the user pauses, so that no key aimed at a box
+    // lands in what opened a moment before it.
     function layer_waits(layer) { waiting_watch.start() }
     function show_waiting() {
         if (AppState.user_mid_action(stack)) return

@@ -193,5 +193,53 @@ TEST_F(DialogKeys, ANoticeThatOpensByItselfWaitsForTheValueBeingTyped) {
   EXPECT_TRUE(app().wait_for([&] { return rotation() == 45; }, 10s)) << first_clip_text();
 }
 
+// The same failing autosave, but the notice comes while the user is
+// clicking into Rotation and has typed nothing yet: the click before it and
+// the keys after it, Ctrl+A, "170" and Enter at a user's pace, are aimed at
+// the box, and no one can read a notice that came a moment before a key.
+// They all land in the box: the clip turns to 170 in one step, and the
+// notice shows once the user pauses, unanswered.
+TEST_F(DialogKeys, ANoticeThatOpensJustBeforeTheTypingBeginsWaitsForIt) {
+  fs::create_directories(app().home() / ".vantrel");
+  std::ofstream(app().home() / ".vantrel" / "config.toml") << "[general]\nautosave_interval_secs = 10\n";
+  ASSERT_NO_FATAL_FAILURE(open_long_project_with_clip_1_selected(2));
+  const std::string scale = "transform_scale/value_input", box = "transform_rotation/value_input";
+  ASSERT_TRUE(app().wait_shown(box)) << "the inspector shows no rotation";
+  ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"transform_scale", "transform_rotation"}));
+
+  ASSERT_TRUE(app().click(scale));
+  ASSERT_TRUE(app().key("Up"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; })) << "the step did not land";
+  const fs::path slot = wait_slot_with(2);
+  ASSERT_FALSE(slot.empty()) << "no autosave of the stepped project";
+  ASSERT_NO_FATAL_FAILURE(wait_companion(slot));
+  fs::remove_all(autosave_folder());
+  std::ofstream(autosave_folder()) << "in the way";
+  ASSERT_TRUE(app().key("Up"));
+
+  // Clicks into the box at a user's pace until the autosave fails.
+  const auto deadline = std::chrono::steady_clock::now() + 30s;
+  while (app().global("Session", "notice_message") == "") {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the failing autosave was not said";
+    ASSERT_TRUE(app().click(box));
+    std::this_thread::sleep_for(250ms);
+  }
+  EXPECT_FALSE(app().shown("ErrorDialog")) << "the notice showed over the user's clicks";
+  ASSERT_TRUE(app().key("Ctrl+A"));
+  for (const char* key : {"1", "7", "0"}) {
+    ASSERT_TRUE(app().type(key));
+    std::this_thread::sleep_for(250ms);
+  }
+  EXPECT_EQ(app().text(box), "170") << "the typing went elsewhere";
+  ASSERT_TRUE(app().key("Return"));
+  EXPECT_TRUE(app().wait_for([&] { return rotation() == 170; }, 10s)) << first_clip_text();
+  ASSERT_TRUE(app().wait_shown("ErrorDialog", 5s)) << "the notice did not show once the user paused";
+  EXPECT_EQ(app().text("error_title"), "Please note");
+  ASSERT_TRUE(app().click("error_ok"));
+  ASSERT_TRUE(app().wait_for([&] { return !app().shown("ErrorDialog"); }, 5s));
+  ASSERT_TRUE(app().key("Ctrl+Z"));
+  EXPECT_TRUE(app().wait_for([&] { return rotation() == 0; }, 10s)) << "one undo left " << first_clip_text();
+}
+
 }  // namespace
 }  // namespace journeys

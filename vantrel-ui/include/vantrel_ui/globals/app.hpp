@@ -91,7 +91,8 @@ class AppState : public GlobalBase {
   // notice of the program's, a worker's result).
   Q_INVOKABLE bool user_acting() const;
   // The user is in the middle of something in the window of `item`: typing
-  // not sent yet in the box that holds its keys, or a button held down. What
+  // not sent yet in the box that holds its keys (or a click or key into it
+  // a moment ago, the first key on its way), or a button held down. What
   // opens by itself waits until that is over rather than take the keys or
   // the pointer from it.
   Q_INVOKABLE bool user_mid_action(QQuickItem* item) const;

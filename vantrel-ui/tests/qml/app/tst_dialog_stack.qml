@@ -145,7 +145,9 @@ TestCase {
     function test_an_open_layer_holds_the_keys(data) {
         const w = createTemporaryObject(behind_component, test)
         w.box.forceActiveFocus()
-        for (const name of data.open) layer_named(w.stack, name).open = true
+        // Opened by the user (a button, a shortcut), as the window's dialogs
+        // are: one that opens by itself may wait for the box (below).
+        Probe.as_user(() => { for (const name of data.open) layer_named(w.stack, name).open = true })
         const top = w.stack.top_layer
         verify(!w.box.activeFocus, "the box behind still holds the keys")
         if (data.holder === "") verify(top.activeFocus)
@@ -173,8 +175,10 @@ TestCase {
     function test_the_keys_go_to_the_layer_left_on_top() {
         const w = createTemporaryObject(behind_component, test)
         w.box.forceActiveFocus()
-        layer_named(w.stack, "with_field").open = true
-        layer_named(w.stack, "replacing").open = true
+        Probe.as_user(() => {
+            layer_named(w.stack, "with_field").open = true
+            layer_named(w.stack, "replacing").open = true
+        })
         verify(layer_named(w.stack, "replacing").activeFocus)
         layer_named(w.stack, "replacing").open = false
         verify(child_named(layer_named(w.stack, "with_field").item, "first").activeFocus)
@@ -318,13 +322,32 @@ TestCase {
         compare(w.box.text, data.box_text)
     }
 
-    // A box that holds the keys without typing in it: what opens by itself
-    // shows at once.
+    // A box that holds the keys without typing in it, the user's last key a
+    // while ago: what opens by itself shows at once.
     function test_a_layer_opened_by_itself_over_a_box_not_typed_in_shows_at_once() {
         const w = createTemporaryObject(typing_component, test)
         w.box.forceActiveFocus()
+        wait(1100)
         layer_named(w.stack, "notice").open = true
         verify(layer_named(w.stack, "notice").shown)
+        verify(!w.box.activeFocus)
+    }
+
+    // The box clicked into a moment ago, nothing typed yet: the first key is
+    // on its way, so what opens by itself waits, the box keeping the keys,
+    // and shows once the user has paused.
+    function test_a_layer_opened_by_itself_just_after_a_click_into_a_box_waits_for_a_pause() {
+        const w = createTemporaryObject(typing_component, test)
+        Probe.as_user(() => w.box.forceActiveFocus())
+        const layer = layer_named(w.stack, "notice")
+        const opened = Date.now()
+        layer.open = true
+        verify(layer.waiting, "it did not wait")
+        verify(w.box.activeFocus)
+        wait(500)
+        verify(!layer.shown, "shown before the user paused")
+        tryCompare(layer, "shown", true)
+        verify(Date.now() - opened >= 900, "shown before the user paused")
         verify(!w.box.activeFocus)
     }
 

@@ -10,7 +10,9 @@
 //   user's, even inside it;
 // - whether the user is in the middle of something that a dialog taking the
 //   keys or the pointer would break: typing not sent yet in the box that
-//   holds a window's keys, or a mouse button held down.
+//   holds a window's keys, or a key or press of the user's less than
+//   `pause_ms` ago while such a box holds them (the first key is on its way
+//   before anyone could read what opened), or a mouse button held down.
 // UI thread only.
 
 #include <QEvent>
@@ -42,8 +44,11 @@ class UserInput {
   // The user types in the box that holds `window`'s keys and has not sent
   // it (a text input or edit that is not read-only and whose typing its own
   // undo could take back, or a box that says it holds typing with
-  // `typing_held`), or holds a mouse button down.
+  // `typing_held`), or pressed a key or a button less than `pause_ms` ago
+  // while such a box holds the keys, or holds a mouse button down.
   static bool mid_action(const QQuickWindow* window);
+  // How long the user pauses before what opened by itself shows.
+  static constexpr int pause_ms = 1000;
 };
 
 }  // namespace vantrel_ui
