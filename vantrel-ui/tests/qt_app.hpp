@@ -1,6 +1,9 @@
 #pragma once
-// One QGuiApplication for a test binary, on the offscreen platform unless the
-// environment names another.
+// One application object for a test binary, the program's own (so that the
+// test's keys and clicks are the user's, as in the program), on the offscreen
+// platform unless the environment names another.
+
+#include "vantrel_ui/bridge/startup/application.hpp"
 
 #include <QGuiApplication>
 
@@ -12,7 +15,7 @@ inline QGuiApplication& app() {
     static int argc = 1;
     static char name[] = "vantrel-ui-tests";
     static char* argv[] = {name, nullptr};
-    return new QGuiApplication(argc, argv);
+    return new startup::Application(argc, argv);
   }();
   return *instance;
 }

@@ -5,9 +5,12 @@
 #include <QColor>
 #include <QFile>
 #include <QImage>
+#include <QJSEngine>
 #include <QJSValue>
+#include <QKeyEvent>
 #include <QQuickItem>
 
+#include "vantrel_ui/bridge/base/user_input.hpp"
 #include "vantrel_ui/bridge/handlers/handlers.hpp"
 
 namespace vantrel_ui::testing {
@@ -136,6 +139,14 @@ void Probe::publish_frame(int width, int height, const QColor& colour) {
 }
 
 void Probe::publish_no_frame() { globals_->preview_state()->set_frame(QImage()); }
+
+void Probe::as_user(const QJSValue& action) {
+  const QKeyEvent key(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier);
+  const UserInput::Delivery delivery(&key);
+  const QJSValue result = action.call();
+  if (!result.isError()) return;
+  if (QJSEngine* engine = qjsEngine(this)) engine->throwError(result);
+}
 
 void Probe::fresh_globals() {
   globals_->reset_to_defaults();

@@ -10,6 +10,7 @@
 
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 
+#include <QJSValue>
 #include <QTemporaryDir>
 #include <QObject>
 #include <QPointer>
@@ -29,6 +30,11 @@ class Probe : public CallLog {
   // (the probe's handlers stay installed), the probe's answers back to theirs
   // and its record of calls emptied. Call it first in a test's init().
   Q_INVOKABLE void fresh_globals();
+  // Runs `action` as the program's application runs what the user's own key
+  // or click does (inside `UserInput::Delivery`): what it opens, the user
+  // opened. The test's own keys and clicks do not pass the program's
+  // application object.
+  Q_INVOKABLE void as_user(const QJSValue& action);
   // Sets a global's property from the program side (the way the shell will).
   Q_INVOKABLE void apply_project(const QVariantMap& record);
   // What the window does as the version of another project comes in.

@@ -1,15 +1,30 @@
 import QtQuick
 import Vantrel
 
-// One dialog of the window's DialogStack: loaded while `open`, drawn above the
-// layers declared before it. While it is the topmost open layer it holds the
-// keys (see DialogStack): Escape and Enter raise the signals below, and
-// nothing else reaches the shortcuts or the boxes underneath (a dialog is
+// One dialog of the window's DialogStack: loaded while it is `shown`, drawn
+// above the layers declared before it. While it is the topmost shown layer
+// it holds the keys (see DialogStack): Escape and Enter raise the signals
+// below, and nothing else reaches the shortcuts or the boxes underneath, nor
+// does any press, drag, wheel or hover reach what lies behind it (a dialog is
 // modal).
+//
+// A layer that opens by itself (not inside the user's own key or click: a
+// notice of the program's, a worker's result) while the user is typing in a
+// box and has not sent it (or clicked or tabbed into it a moment ago: the
+// first key is on its way), or holds a button down, waits unseen: the box
+// keeps the keys and its text, and Enter or Escape stay the box's, until the
+// user sends or leaves the typing and lets go (DialogStack shows it then).
 Loader {
     id: layer
     property string name
     property bool open: false
+    // Shown now: open, and not waiting for the user to finish.
+    readonly property bool shown: shown_now
+    property bool shown_now: false
+    property bool waiting: false
+    // False for a layer that takes the keys whenever it opens (the notice
+    // of a project being opened, which replaces what they were typed for).
+    property bool waits_for_user: true
     // When the last layer closes, the keys go back to what held them before
     // the stack opened; clear, to the shortcuts (what held them belonged to
     // what the dialog replaced).
@@ -21,16 +36,53 @@ Loader {
     signal escape_pressed()
     signal enter_pressed()
 
-    active: open
+    active: shown_now
+
+    // Under the dialog and over everything behind it: every press, drag,
+    // wheel and hover the dialog leaves is taken here, and the pointer shows
+    // as an arrow.
+    MouseArea {
+        objectName: "dialog_guard"
+        z: -1
+        anchors.fill: parent
+        visible: layer.shown_now
+        hoverEnabled: true
+        acceptedButtons: Qt.AllButtons
+        cursorShape: Qt.ArrowCursor
+        onWheel: (wheel) => { wheel.accepted = true }
+    }
 
     // Keys that a focused control inside the dialog (a text field, a slider)
     // leaves unhandled come up here, not through the window's key scope.
     Keys.onPressed: (event) => { event.accepted = layer.key_pressed(event) }
     Keys.onReleased: (event) => { event.accepted = true }
-    onLoaded: if (open && stack) stack.layer_opened(layer)
+    onLoaded: if (shown_now && stack) stack.layer_opened(layer)
     onOpenChanged: {
-        if (open) {
-            // A layer without content takes the keys as it opens.
+        if (!open) {
+            waiting = false
+            show(false)
+            return
+        }
+        // Decided before anything shows: a layer that takes the keys for a
+        // moment would already have sent the typing it took them from.
+        if (waits_for_user && stack && !AppState.user_acting() && AppState.user_mid_action(layer)) {
+            waiting = true
+            stack.layer_waits(layer)
+            return
+        }
+        show(true)
+    }
+    // The stack shows a waiting layer once the user has finished.
+    function show_waiting() {
+        if (!waiting) return
+        waiting = false
+        if (open) show(true)
+    }
+    function show(now) {
+        if (shown_now === now) return
+        shown_now = now
+        if (now) {
+            // A layer without content takes the keys as it shows.
             if (status !== Loader.Ready) {
                 if (stack) stack.layer_opened(layer)
                 else forceActiveFocus()

@@ -15,11 +15,17 @@ import Vantrel
 // overlay, above every layer) keeps them while it is open. When the last
 // layer closes the keys go back to the item that held them before the first
 // one opened, when it is still there to take them; otherwise to the
-// shortcuts. Every layer declared here gets this without being named.
+// shortcuts. Every layer declared here gets this without being named, as it
+// does the guard that keeps the pointer from what lies behind it.
+//
+// A layer that opens by itself while the user is typing or holds a button
+// (DialogLayer) waits here: it shows, and takes the keys, once the typing is
+// sent or left and the button let go, so that the value typed goes out whole
+// and the key that ends the typing stays the box's.
 Item {
     id: stack
 
-    // The topmost open layer, or null.
+    // The topmost shown layer, or null.
     readonly property var top_layer: topmost()
     readonly property string top_name: top_layer ? top_layer.name : ""
     readonly property bool any_open: top_layer !== null
@@ -36,19 +42,50 @@ Item {
     function topmost() {
         for (let i = children.length - 1; i >= 0; --i) {
             const c = children[i]
-            if (c.is_dialog_layer === true && c.open) return c
+            if (c.is_dialog_layer === true && c.shown) return c
         }
         return null
     }
 
-    // The names of the open layers, bottom first.
+    // The names of the shown layers, bottom first.
     function open_names() {
         const names = []
         for (let i = 0; i < children.length; ++i) {
             const c = children[i]
-            if (c.is_dialog_layer === true && c.open) names.push(c.name)
+            if (c.is_dialog_layer === true && c.shown) names.push(c.name)
         }
         return names
+    }
+    // The names of the layers that wait for the user to finish, bottom first.
+    function waiting_names() {
+        const names = []
+        for (let i = 0; i < children.length; ++i) {
+            const c = children[i]
+            if (c.is_dialog_layer === true && c.waiting) names.push(c.name)
+        }
+        return names
+    }
+
+    // A layer opened by itself while the user was in the middle of typing or
+    // a press: it is looked at again until the user has finished. Every way
+    // of finishing counts (Enter, Escape, Tab, a click elsewhere, the typing
+    // taken back), as each leaves the box without typing not sent; and the
+    // layer shows only once the user pauses, so that no key aimed at a box
+    // lands in what opened a moment before it.
+    function layer_waits(layer) { waiting_watch.start() }
+    function show_waiting() {
+        if (AppState.user_mid_action(stack)) return
+        waiting_watch.stop()
+        for (let i = 0; i < children.length; ++i) {
+            const c = children[i]
+            if (c.is_dialog_layer === true && c.waiting) c.show_waiting()
+        }
+    }
+    Timer {
+        id: waiting_watch
+        interval: 100
+        repeat: true
+        onTriggered: stack.show_waiting()
     }
 
     // True when a dialog took the key (every key while one is open).

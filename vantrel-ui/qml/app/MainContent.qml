@@ -203,6 +203,10 @@ FocusScope {
                 width: root.width
                 height: main_content.height
                 sourceComponent: OpeningNoticeHost {}
+                // Opened for a project the user asked for, it takes the keys
+                // at once, from a box being typed in too: the project shown,
+                // and what is typed for it, make way for the one that opens.
+                waits_for_user: false
                 // What held the keys belonged to the project replaced, once
                 // one is; a file that fails to open leaves the project, and
                 // the box that held the keys, as they were.

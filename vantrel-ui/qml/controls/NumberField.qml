@@ -107,6 +107,8 @@ Item {
         TextInput {
             id: input
             objectName: "number_input"
+            // Typing or a step not sent yet: what opens by itself waits for it.
+            readonly property bool typing_held: box_typing.held
             x: 24
             width: Math.max(68 - Theme.palette.spacing_tiny, 0)
             height: 28

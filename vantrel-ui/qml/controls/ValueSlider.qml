@@ -385,6 +385,8 @@ Item {
             TextInput {
                 id: input
                 objectName: "value_input"
+                // Typing or a step not sent yet: what opens by itself waits for it.
+                readonly property bool typing_held: box_typing.held
                 x: Theme.palette.spacing_small
                 width: Math.max(62 - 2 * Theme.palette.spacing_small, 0)
                 height: 28

@@ -83,6 +83,8 @@ Rectangle {
     TextInput {
         id: input
         objectName: "font_size_input"
+        // Typing or a step not sent yet: what opens by itself waits for it.
+        readonly property bool typing_held: box_typing.held
         anchors.fill: parent
         anchors.rightMargin: Theme.palette.spacing_small
         horizontalAlignment: TextInput.AlignRight

@@ -2,6 +2,7 @@
 
 #include "counters.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/user_input.hpp"
 
 #include <QCoreApplication>
 #include <QJSEngine>
@@ -66,6 +67,8 @@ void AppState::run_ungated(const QJSValue& action) {
   if (!result.isError()) return;
   if (QJSEngine* engine = qjsEngine(this)) engine->throwError(result);
 }
+bool AppState::user_acting() const { return UserInput::delivering(); }
+bool AppState::user_mid_action(QQuickItem* item) const { return UserInput::mid_action(item ? item->window() : nullptr); }
 void AppState::drop_typed_values() {
   emit typed_values_dropped();
   // No version of the project being replaced is to come.

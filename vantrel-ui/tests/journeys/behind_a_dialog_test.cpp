@@ -1,11 +1,16 @@
 // Another project opened behind dialogs that wait for an answer: each dialog
 // belongs to the project it was opened for and closes as cancelled, and
 // nothing it would have done reaches the project now open, not even an
-// answer given to it all the same.
+// answer given to it all the same. And while a dialog of the window is
+// open, no wheel or drag reaches what lies behind it.
 
 #include "journey.hpp"
 
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <string>
 
 namespace journeys {
 namespace {
@@ -113,6 +118,90 @@ TEST_F(BehindADialog, AFileDialogAskingItsOwnQuestionClosesWithTheProjectItWasFo
   EXPECT_EQ(read_file(kept), kept_file);
   EXPECT_EQ(app().global("Session", "title"), "Slow");
   EXPECT_EQ(app().global("Session", "dirty"), false);
+}
+
+struct Opening {
+  const char* name;
+  // What the dialog shows while it is open.
+  const char* shown;
+  std::function<bool(RunningApp&)> open;
+  std::function<bool(RunningApp&)> close;
+};
+
+// A saved project of three clips, clip 1 selected. Each of the window's
+// dialogs opens in turn: Export (top bar), Settings (gear), Canvas (File
+// menu), the removal of the media its clips use (the card's menu), and the
+// error of a file opened that is no project. With each open, Ctrl+wheel
+// turns over the lanes and over the preview, and a drag runs across the
+// lanes from clip 1: the timeline's and the preview's zooms stay as they
+// were and no clip moves. Once the last dialog is gone, the same wheel
+// zooms both.
+TEST_F(BehindADialog, NoWheelOrDragReachesTheWindowBehindAnOpenDialog) {
+  ASSERT_NO_FATAL_FAILURE(open_long_project_with_clip_1_selected(3));
+  const fs::path bad = root_ / "media" / "Not a project.vantrel";
+  std::ofstream(bad) << "not a project";
+  const auto zooms = [&] {
+    return std::make_pair(app().global("TimelineState", "zoom").get<double>(),
+                          app().global("PreviewState", "zoom").get<double>());
+  };
+  const auto wheel_behind = [&] {
+    return app().wheel("lanes_area", 120, {"ctrl"}, {0.5, 0.5}) &&
+           app().wheel("preview_canvas_area", 120, {"ctrl"}, {0.5, 0.5}) &&
+           app().wheel("lanes_area", -240, {"ctrl"}, {0.2, 0.3}) &&
+           app().wheel("preview_canvas_area", -240, {"ctrl"}, {0.8, 0.2});
+  };
+  const Opening openings[] = {
+      {"export", "ExportDialog", [](RunningApp& a) { return a.click("top_bar_export_button"); },
+       [](RunningApp& a) { return a.key("Escape"); }},
+      {"settings", "settings_dialog", [](RunningApp& a) { return a.click("top_bar_settings_button"); },
+       [](RunningApp& a) { return a.key("Escape"); }},
+      {"canvas", "CanvasDialog",
+       [](RunningApp& a) {
+         return a.click("top_bar_file_button") && a.wait_shown("file_canvas_settings") &&
+                a.click("file_canvas_settings");
+       },
+       [](RunningApp& a) { return a.key("Escape"); }},
+      {"remove media", "RemoveMediaDialog",
+       [](RunningApp& a) {
+         return a.click("media_card_*", {}, "right") && a.wait_shown("remove_entry") && a.click("remove_entry");
+       },
+       [](RunningApp& a) { return a.click("remove_media_cancel"); }},
+      {"error", "ErrorDialog",
+       [&bad](RunningApp& a) {
+         return a.key("Ctrl+O") && a.wait_file_dialog() && a.choose_file(bad);
+       },
+       [](RunningApp& a) { return a.click("error_ok"); }},
+  };
+  const Rect area = app().rect("lanes_area"), lane = app().rect("track_lane");
+  ASSERT_GT(area.h, 0);
+  const double lane_at = (lane.y + lane.h / 2 - area.y) / area.h;
+  const auto before = zooms();
+  const auto spans = clip_spans();
+  for (const Opening& o : openings) {
+    SCOPED_TRACE(o.name);
+    ASSERT_TRUE(o.open(app()));
+    ASSERT_TRUE(app().wait_shown(o.shown)) << o.name << " did not open";
+    ASSERT_TRUE(wheel_behind());
+    ASSERT_TRUE(app().drag("lanes_area", {0.01, lane_at}, "lanes_area", {0.6, lane_at}));
+    std::this_thread::sleep_for(300ms);
+    EXPECT_EQ(zooms(), before) << "a zoom behind the dialog changed";
+    EXPECT_EQ(clip_spans(), spans) << "a clip moved behind the dialog";
+    // A click on its backdrop closes the removal's question: the drag
+    // ended as one.
+    if (app().shown(o.shown)) {
+      ASSERT_TRUE(o.close(app()));
+    }
+    ASSERT_TRUE(app().wait_for([&] { return !app().shown(o.shown); }, 5s)) << o.name << " did not close";
+  }
+  EXPECT_EQ(app().global("Session", "dirty"), false) << "the project was marked";
+
+  // With no dialog the same wheel reaches both.
+  ASSERT_TRUE(app().wheel("lanes_area", 120, {"ctrl"}, {0.5, 0.5}));
+  ASSERT_TRUE(app().wheel("preview_canvas_area", 120, {"ctrl"}, {0.5, 0.5}));
+  EXPECT_TRUE(app().wait_for([&] {
+    const auto now = zooms();
+    return now.first != before.first && now.second != before.second;
+  }, 5s)) << "the wheel zooms nothing without a dialog";
 }
 
 }  // namespace

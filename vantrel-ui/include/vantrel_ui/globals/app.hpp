@@ -86,6 +86,16 @@ class AppState : public GlobalBase {
   // Whether what runs now is the user's doing: no `run_ungated` action is
   // under way.
   bool gated() const { return ungated_ == 0; }
+  // A key, click, wheel or touch of the user's is being delivered now: what
+  // opens now, the user opened. What opens otherwise opened by itself (a
+  // notice of the program's, a worker's result).
+  Q_INVOKABLE bool user_acting() const;
+  // The user is in the middle of something in the window of `item`: typing
+  // not sent yet in the box that holds its keys (or a click or key into it
+  // a moment ago, the first key on its way), or a button held down. What
+  // opens by itself waits until that is over rather than take the keys or
+  // the pointer from it.
+  Q_INVOKABLE bool user_mid_action(QQuickItem* item) const;
   // The project the values were typed for is being replaced: they are
   // dropped, never sent into the next one. The fields and panes answer
   // `typed_values_dropped` at once, inside this call, and show their values

@@ -2,6 +2,7 @@
 // (vantrel_ui::startup::program_main); exits with 0, or with 1 after writing the
 // error to the standard error stream.
 
+#include "vantrel_ui/bridge/startup/application.hpp"
 #include "vantrel_ui/bridge/startup/shell.hpp"
 #include "vantrel_ui/bridge/startup/test_driver.hpp"
 
@@ -17,8 +18,8 @@ Q_IMPORT_QML_PLUGIN(VantrelPlugin)
 int main(int argc, char** argv) {
   vantrel_compositor::gpu::share_processors_with_software_gl();
   // The widget application hosts the toolkit's file and message dialogs
-  // beside the markup.
-  QApplication app(argc, argv);
+  // beside the markup, and tells what the user's own input opens.
+  vantrel_ui::startup::Application app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Vantrel"));
   // End-to-end tests drive the program through a local socket, and only
   // when started with this flag.

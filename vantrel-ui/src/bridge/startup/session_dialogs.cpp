@@ -1,10 +1,14 @@
 #include "vantrel_ui/bridge/startup/session_dialogs.hpp"
 
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
+#include "vantrel_ui/bridge/base/user_input.hpp"
 #include "vantrel_ui/bridge/handlers/worker_commands.hpp"
 #include "vantrel_ui/globals/all.hpp"
 
 #include <vantrel_common/log.hpp>
+
+#include <QPointer>
+#include <QQuickWindow>
 
 #include <algorithm>
 #include <utility>
@@ -39,9 +43,14 @@ struct SessionDialogs::Book {
   }
 };
 
-SessionDialogs::SessionDialogs(std::unique_ptr<Dialogs> platform, ShownSession shown)
-    : platform_(std::move(platform)), book_(std::make_shared<Book>()) {
+SessionDialogs::SessionDialogs(std::unique_ptr<Dialogs> platform, ShownSession shown, UserBusy busy)
+    : platform_(std::move(platform)), busy_(std::move(busy)), book_(std::make_shared<Book>()) {
   book_->shown = std::move(shown);
+  held_check_.setInterval(held_check_ms);
+  QObject::connect(&held_check_, &QTimer::timeout, &context_, [this] {
+    if (busy_ && busy_()) return;
+    open_held();
+  });
 }
 
 SessionDialogs::~SessionDialogs() = default;
@@ -93,12 +102,48 @@ Dialogs::Ask SessionDialogs::several_files(const FileDialogSpec& spec,
 Dialogs::Ask SessionDialogs::message(const MessageSpec& spec, std::function<void(std::optional<int>)> done) {
   const Ask own = ++book_->last;
   auto answered = bound<int>(own, std::move(done));
+  if (UserInput::delivering()) {
+    // Asked by the user's own action: it opens now, over those held, which
+    // open first.
+    open_held();
+  } else if (!held_.empty() || (busy_ && busy_())) {
+    // Behind one held already, in the order asked.
+    held_.push_back({own, spec, std::move(answered)});
+    held_check_.start();
+    return own;
+  }
   const Ask platform = platform_->message(spec, std::move(answered));
   if (Book::Waiting* w = book_->find(own)) w->platform = platform;
   return own;
 }
 
-void SessionDialogs::close_message(const std::string& title) { platform_->close_message(title); }
+void SessionDialogs::open_held() {
+  held_check_.stop();
+  std::vector<Held> due = std::exchange(held_, {});
+  for (Held& h : due) {
+    // Closed unseen (its project replaced, say): it was told no answer.
+    if (!book_->find(h.own)) continue;
+    const Ask platform = platform_->message(h.spec, std::move(h.answered));
+    if (Book::Waiting* w = book_->find(h.own)) w->platform = platform;
+  }
+}
+
+std::size_t SessionDialogs::held() const {
+  return static_cast<std::size_t>(std::count_if(held_.begin(), held_.end(),
+                                                [this](const Held& h) { return book_->find(h.own) != nullptr; }));
+}
+
+void SessionDialogs::close_message(const std::string& title) {
+  // One held unseen closes the same way: told no answer, it never opens.
+  for (const Held& h : held_) {
+    if (h.spec.title != title) continue;
+    if (const Book::Waiting* w = book_->find(h.own)) {
+      const Book::Waiting ended = *w;
+      ended.cancel();
+    }
+  }
+  platform_->close_message(title);
+}
 
 void SessionDialogs::close(Ask ask) {
   const Book::Waiting* w = book_->find(ask);
@@ -109,7 +154,11 @@ void SessionDialogs::close(Ask ask) {
   platform_->close(ended.platform);
 }
 
-void SessionDialogs::raise() { platform_->raise(); }
+void SessionDialogs::raise() {
+  // Asked to see what stands in the way: the questions held come first.
+  open_held();
+  platform_->raise();
+}
 
 void SessionDialogs::reveal(const fs::path& path) { platform_->reveal(path); }
 
@@ -128,9 +177,13 @@ void SessionDialogs::project_replaced() {
 
 std::size_t SessionDialogs::waiting() const { return book_->waiting.size(); }
 
-std::unique_ptr<SessionDialogs> session_dialogs(std::unique_ptr<Dialogs> platform, UiGlobals& globals) {
+std::unique_ptr<SessionDialogs> session_dialogs(std::unique_ptr<Dialogs> platform, UiGlobals& globals,
+                                                QQuickWindow* window) {
   Session* session = globals.session();
-  auto dialogs = std::make_unique<SessionDialogs>(std::move(platform), handlers::shown_session(*session));
+  SessionDialogs::UserBusy busy;
+  if (window) busy = [w = QPointer<QQuickWindow>(window)] { return w && UserInput::mid_action(w); };
+  auto dialogs =
+      std::make_unique<SessionDialogs>(std::move(platform), handlers::shown_session(*session), std::move(busy));
   // A new project shows once its resets run (the epoch moves then).
   QObject::connect(session, &Session::session_epoch_changed, dialogs->context(),
                    [d = dialogs.get(), app = globals.app_state(), exports = globals.export_state()] {

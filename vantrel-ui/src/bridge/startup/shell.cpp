@@ -374,7 +374,7 @@ class ApplicationParts final : public ShellParts {
     app->set_root_window_flag(false);
     app->set_native_window_buttons(false);
     // Every dialog is bound to the project the window shows as it opens.
-    shell.dialogs = session_dialogs(platform_dialogs(), shell.globals());
+    shell.dialogs = session_dialogs(platform_dialogs(), shell.globals(), shell.window->window());
     return {};
   }
 

@@ -52,7 +52,7 @@ class InstalledShellTest : public ::testing::Test {
     auto dialogs = std::make_unique<FakeDialogs>();
     fake_dialogs = dialogs.get();
     // Bound to the shown project as start-up binds the platform's.
-    auto bound = startup::session_dialogs(std::move(dialogs), shell.globals());
+    auto bound = startup::session_dialogs(std::move(dialogs), shell.globals(), shell.window->window());
     session_dialogs = bound.get();
     shell.dialogs = std::move(bound);
     shell.settings_path = dir / "config.toml";

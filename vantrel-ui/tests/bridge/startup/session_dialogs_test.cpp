@@ -1,11 +1,18 @@
 // What waits for the user's answer belongs to the project it was asked for:
 // a dialog of a project another one has replaced closes as cancelled, an
 // answer given for it after the window began to show the other project is
-// refused, and a dialog of the project now shown (or of none) stays.
+// refused, and a dialog of the project now shown (or of none) stays. A
+// question that opens by itself while the user is in the middle of
+// something waits until the user has finished.
 
 #include "vantrel_ui/bridge/startup/session_dialogs.hpp"
 
+#include "../../qt_app.hpp"
 #include "fakes.hpp"
+#include "vantrel_ui/bridge/base/user_input.hpp"
+
+#include <QKeyEvent>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -27,10 +34,13 @@ struct Bound {
   // What each dialog's `done` was told, in order ("none" for no answer).
   std::vector<std::string> told;
 
+  // Whether the user is in the middle of something, as the test says.
+  bool busy = false;
+
   Bound() {
     auto platform = std::make_unique<FakeDialogs>();
     fake = platform.get();
-    dialogs = std::make_unique<SessionDialogs>(std::move(platform), [this] { return shown; });
+    dialogs = std::make_unique<SessionDialogs>(std::move(platform), [this] { return shown; }, [this] { return busy; });
   }
   void open_file(const std::string& name) {
     dialogs->file({FileDialogSpec::Kind::SaveFile, {}, std::nullopt, std::nullopt},
@@ -131,6 +141,80 @@ TEST(SessionDialogs, ClosingOrRaisingReachesThePlatform) {
   ASSERT_EQ(b.fake->files.size(), 1u);
   b.fake->answer_file(fs::path("/x"));
   EXPECT_EQ(b.told, (std::vector<std::string>{"b:none", "a:/x"}));
+}
+
+// Asked inside the user's own key or click.
+template <class F>
+void as_user(F&& ask) {
+  const QKeyEvent key(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  const UserInput::Delivery delivery(&key);
+  ask();
+}
+
+std::vector<std::string> titles(const FakeDialogs& fake) {
+  std::vector<std::string> out;
+  for (const auto& m : fake.messages) out.push_back(m.spec.title);
+  return out;
+}
+
+// Questions asked while the user is in the middle of something. One that
+// opens by itself waits, with those after it, and opens in order once the
+// user has finished; one the user's action asks opens at once, after those
+// held; raising opens the held ones; one closed while held (its project
+// replaced, its title closed) is told no answer and never opens. File dialogs are always the
+// user's and never wait.
+TEST(SessionDialogs, AQuestionThatOpensByItselfWaitsForTheUserToFinish) {
+  (void)vantrel_ui::testing::app();
+  struct Case {
+    const char* name;
+    std::function<void(Bound&)> then;
+    std::vector<std::string> open_at_once;  // titles on screen before the user finishes
+    std::vector<std::string> open_after;    // and once the user has finished
+    std::vector<std::string> told;
+    std::size_t files = 0;  // file dialogs on screen at once
+  };
+  const std::vector<Case> cases = {
+      {"held until the user finishes", [](Bound&) {}, {}, {"offer", "changed"}, {}},
+      {"the user's own opens at once", [](Bound& b) { as_user([&] { b.open_message("close"); }); },
+       {"offer", "changed", "close"}, {"offer", "changed", "close"}, {}},
+      {"raised", [](Bound& b) { b.dialogs->raise(); }, {"offer", "changed"}, {"offer", "changed"}, {}},
+      {"its project replaced meanwhile",
+       [](Bound& b) {
+         b.shown = 2;
+         b.dialogs->project_replaced();
+       },
+       {}, {}, {"offer:none", "changed:none"}},
+      {"a file dialog", [](Bound& b) { b.open_file("save"); }, {}, {"offer", "changed"}, {}, 1},
+      {"one closed by its title", [](Bound& b) { b.dialogs->close_message("offer"); }, {}, {"changed"},
+       {"offer:none"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bound b;
+    b.busy = true;
+    b.open_message("offer");
+    b.open_message("changed");
+    EXPECT_TRUE(b.fake->messages.empty()) << "a question opened over the user's typing";
+    c.then(b);
+    EXPECT_EQ(titles(*b.fake), c.open_at_once);
+    EXPECT_EQ(b.fake->files.size(), c.files);
+    QTest::qWait(3 * SessionDialogs::held_check_ms);
+    EXPECT_EQ(titles(*b.fake), c.open_at_once) << "opened while the user was still busy";
+    b.busy = false;
+    QTest::qWait(3 * SessionDialogs::held_check_ms);
+    EXPECT_EQ(titles(*b.fake), c.open_after);
+    EXPECT_EQ(b.dialogs->held(), 0u);
+    EXPECT_EQ(b.told, c.told);
+  }
+  // The answer to a question that waited reaches its asker.
+  Bound b;
+  b.busy = true;
+  b.open_message("offer");
+  b.busy = false;
+  QTest::qWait(3 * SessionDialogs::held_check_ms);
+  ASSERT_EQ(b.fake->messages.size(), 1u);
+  b.fake->answer_message(0);
+  EXPECT_EQ(b.told, std::vector<std::string>{"offer:0"});
 }
 
 // A dialog's answer that comes after the dialogs are gone (the program

@@ -145,7 +145,9 @@ TestCase {
     function test_an_open_layer_holds_the_keys(data) {
         const w = createTemporaryObject(behind_component, test)
         w.box.forceActiveFocus()
-        for (const name of data.open) layer_named(w.stack, name).open = true
+        // Opened by the user (a button, a shortcut), as the window's dialogs
+        // are: one that opens by itself may wait for the box (below).
+        Probe.as_user(() => { for (const name of data.open) layer_named(w.stack, name).open = true })
         const top = w.stack.top_layer
         verify(!w.box.activeFocus, "the box behind still holds the keys")
         if (data.holder === "") verify(top.activeFocus)
@@ -173,8 +175,10 @@ TestCase {
     function test_the_keys_go_to_the_layer_left_on_top() {
         const w = createTemporaryObject(behind_component, test)
         w.box.forceActiveFocus()
-        layer_named(w.stack, "with_field").open = true
-        layer_named(w.stack, "replacing").open = true
+        Probe.as_user(() => {
+            layer_named(w.stack, "with_field").open = true
+            layer_named(w.stack, "replacing").open = true
+        })
         verify(layer_named(w.stack, "replacing").activeFocus)
         layer_named(w.stack, "replacing").open = false
         verify(child_named(layer_named(w.stack, "with_field").item, "first").activeFocus)
@@ -193,5 +197,303 @@ TestCase {
         const before = AppState.interaction_counter
         layer_named(w.stack, "plain").open = false
         compare(AppState.interaction_counter, before + 1)
+    }
+
+    // A box that sends what is typed on Enter and puts its text back on
+    // Escape, as the inspector's value boxes do (what is sent shows again, so
+    // its own undo has nothing left to take back), beside a box that takes
+    // no typing, and the stack over them.
+    Component {
+        id: typing_component
+        Item {
+            width: 400
+            height: 300
+            readonly property alias box: box
+            readonly property alias other: other
+            readonly property alias stack: stack
+            property var sent: []
+            TextInput {
+                id: box
+                objectName: "box"
+                width: 100
+                height: 20
+                text: "0"
+                onAccepted: {
+                    parent.sent.push(text)
+                    const t = text
+                    text = ""
+                    text = t
+                }
+                Keys.onEscapePressed: (event) => {
+                    if (!canUndo) { event.accepted = false; return }
+                    text = "x"
+                    text = "0"
+                }
+            }
+            Item { id: other; objectName: "other"; y: 20; width: 10; height: 10; activeFocusOnTab: true }
+            DialogStack {
+                id: stack
+                y: 40
+                width: 400
+                height: 260
+                property int escapes: 0
+                property int enters: 0
+                DialogLayer {
+                    name: "notice"
+                    sourceComponent: Rectangle { width: 100; height: 50 }
+                    onEscape_pressed: parent.escapes += 1
+                    onEnter_pressed: parent.enters += 1
+                }
+                DialogLayer {
+                    name: "opening"
+                    waits_for_user: false
+                    onEscape_pressed: parent.escapes += 1
+                    onEnter_pressed: parent.enters += 1
+                }
+            }
+        }
+    }
+
+    // "1" is typed in the box and not sent when a layer opens. One that opens
+    // by itself waits unseen: the box keeps the keys and its text, and the
+    // rest of the value and the key that ends the typing are the box's; the
+    // layer shows, and takes the keys, once the typing is sent or left. One
+    // the user opened, or one that never waits, takes the keys at once.
+    function test_a_layer_opened_by_itself_waits_for_the_typing_data() {
+        return [
+            { tag: "by itself, then Enter sends it", layer: "notice", by_user: false, end: "enter",
+              waits: true, sent: ["170"], box_text: "170" },
+            { tag: "by itself, then Escape takes it back", layer: "notice", by_user: false, end: "escape",
+              waits: true, sent: [], box_text: "0" },
+            { tag: "by itself, then the keys leave the box", layer: "notice", by_user: false, end: "leave",
+              waits: true, sent: [], box_text: "170" },
+            { tag: "by itself, and closed before it showed", layer: "notice", by_user: false, end: "close",
+              waits: true, sent: [], box_text: "170" },
+            { tag: "the user's own", layer: "notice", by_user: true, end: "", waits: false, box_text: "1" },
+            { tag: "one that never waits", layer: "opening", by_user: false, end: "", waits: false, box_text: "1" },
+        ]
+    }
+    function test_a_layer_opened_by_itself_waits_for_the_typing(data) {
+        const w = createTemporaryObject(typing_component, test)
+        w.box.forceActiveFocus()
+        w.box.selectAll()
+        keyClick(Qt.Key_1)
+        compare(w.box.text, "1")
+        const layer = layer_named(w.stack, data.layer)
+        if (data.by_user) Probe.as_user(() => { layer.open = true })
+        else layer.open = true
+        if (!data.waits) {
+            verify(layer.shown)
+            verify(!w.box.activeFocus, "the box kept the keys")
+            keyClick(Qt.Key_7)
+            compare(w.box.text, data.box_text)
+            return
+        }
+        verify(layer.waiting)
+        verify(!layer.shown)
+        compare(w.stack.waiting_names(), ["notice"])
+        compare(w.stack.top_name, "")
+        verify(w.box.activeFocus)
+        keyClick(Qt.Key_7)
+        wait(150)
+        keyClick(Qt.Key_0)
+        wait(150)
+        verify(!layer.shown, "shown while the box is typed in")
+        compare(w.box.text, "170")
+        if (data.end === "enter") keyClick(Qt.Key_Return)
+        else if (data.end === "escape") keyClick(Qt.Key_Escape)
+        else if (data.end === "leave") w.other.forceActiveFocus()
+        else layer.open = false
+        compare(w.stack.escapes + w.stack.enters, 0, "the key meant for the box answered the layer")
+        compare(w.sent, data.sent)
+        compare(w.box.text, data.box_text)
+        if (data.end === "close") {
+            wait(300)
+            verify(!layer.shown)
+            verify(!layer.waiting)
+            verify(w.box.activeFocus)
+            return
+        }
+        tryCompare(layer, "shown", true)
+        compare(w.stack.top_name, "notice")
+        verify(!w.box.activeFocus)
+        keyClick(Qt.Key_Return)
+        compare(w.stack.enters, 1)
+        compare(w.box.text, data.box_text)
+    }
+
+    // A box that holds the keys without typing in it, the user's last key a
+    // while ago: what opens by itself shows at once.
+    function test_a_layer_opened_by_itself_over_a_box_not_typed_in_shows_at_once() {
+        const w = createTemporaryObject(typing_component, test)
+        w.box.forceActiveFocus()
+        wait(1100)
+        layer_named(w.stack, "notice").open = true
+        verify(layer_named(w.stack, "notice").shown)
+        verify(!w.box.activeFocus)
+    }
+
+    // The box clicked into a moment ago, nothing typed yet: the first key is
+    // on its way, so what opens by itself waits, the box keeping the keys,
+    // and shows once the user has paused.
+    function test_a_layer_opened_by_itself_just_after_a_click_into_a_box_waits_for_a_pause() {
+        const w = createTemporaryObject(typing_component, test)
+        Probe.as_user(() => w.box.forceActiveFocus())
+        const layer = layer_named(w.stack, "notice")
+        const opened = Date.now()
+        layer.open = true
+        verify(layer.waiting, "it did not wait")
+        verify(w.box.activeFocus)
+        wait(500)
+        verify(!layer.shown, "shown before the user paused")
+        tryCompare(layer, "shown", true)
+        verify(Date.now() - opened >= 900, "shown before the user paused")
+        verify(!w.box.activeFocus)
+    }
+
+    // An inspector row's value slider and the stack under it.
+    Component {
+        id: slider_component
+        Item {
+            width: 400
+            height: 300
+            readonly property alias slider: slider
+            readonly property alias stack: stack
+            property var committed: []
+            ValueSlider {
+                id: slider
+                width: 96 + 214 + 62 + 20 + 30
+                minimum: 0
+                maximum: 100
+                default_value: 50
+                value: 50
+                onCommitted: (v) => parent.committed.push(v)
+            }
+            DialogStack {
+                id: stack
+                y: 100
+                width: 400
+                height: 200
+                DialogLayer { name: "notice"; sourceComponent: Rectangle { width: 100; height: 50 } }
+            }
+        }
+    }
+
+    // The slider's own value box and track: a number typed, an Up held down
+    // (its release sends the step) and a drag of the track (its release
+    // sends the value) each hold a layer that opens by itself until they are
+    // sent, once, whole.
+    function test_a_layer_opened_by_itself_waits_for_the_slider_data() {
+        return [
+            { tag: "a number typed", sent: [7] },
+            { tag: "an Up held down", sent: [51] },
+            { tag: "a drag of the track", sent: [60] },
+        ]
+    }
+    function test_a_layer_opened_by_itself_waits_for_the_slider(data) {
+        const w = createTemporaryObject(slider_component, test)
+        const input = findChild(w.slider, "value_input")
+        const track = findChild(w.slider, "track_touch")
+        if (data.tag === "a drag of the track") {
+            mousePress(track, 107, 14)
+            mouseMove(track, 117, 14)
+        } else {
+            input.forceActiveFocus()
+            input.selectAll()
+            if (data.tag === "an Up held down") keyPress(Qt.Key_Up)
+            else keyClick(Qt.Key_7)
+        }
+        const layer = layer_named(w.stack, "notice")
+        layer.open = true
+        verify(layer.waiting, "it did not wait")
+        wait(250)
+        verify(!layer.shown)
+        compare(w.committed, [])
+        if (data.tag === "a drag of the track") {
+            mouseMove(track, 127, 14)
+            mouseRelease(track, 127, 14)
+        }
+        else if (data.tag === "an Up held down") keyRelease(Qt.Key_Up)
+        else keyClick(Qt.Key_Return)
+        compare(w.committed, data.sent)
+        tryCompare(layer, "shown", true)
+        verify(!input.activeFocus)
+        compare(w.committed, data.sent)
+    }
+
+    // Behind the stack, an area that counts the presses, wheels and hovers
+    // that reach it and shows a hand.
+    Component {
+        id: pointer_component
+        Item {
+            width: 400
+            height: 300
+            readonly property alias behind: behind
+            readonly property alias stack: stack
+            MouseArea {
+                id: behind
+                anchors.fill: parent
+                hoverEnabled: true
+                acceptedButtons: Qt.AllButtons
+                cursorShape: Qt.PointingHandCursor
+                property int presses: 0
+                property int wheels: 0
+                property int moves: 0
+                onPressed: presses += 1
+                onWheel: (wheel) => { wheels += 1; wheel.accepted = true }
+                onPositionChanged: moves += 1
+            }
+            DialogStack {
+                id: stack
+                width: 400
+                height: 300
+                DialogLayer {
+                    name: "card"
+                    width: 400
+                    height: 300
+                    // A card that takes nothing of the pointer itself.
+                    sourceComponent: Item { Rectangle { x: 150; y: 100; width: 100; height: 100 } }
+                }
+                DialogLayer {
+                    name: "empty"
+                    width: 400
+                    height: 300
+                }
+            }
+        }
+    }
+
+    // While a layer is shown, whatever it carries, no press, drag, wheel or
+    // hover reaches the area behind it; once it closes they do again.
+    function test_no_pointer_reaches_behind_a_shown_layer_data() {
+        return [
+            { tag: "a dialog that takes nothing", layer: "card", at: [200, 150] },
+            { tag: "beside its card", layer: "card", at: [20, 20] },
+            { tag: "a layer with nothing to show", layer: "empty", at: [200, 150] },
+        ]
+    }
+    function test_no_pointer_reaches_behind_a_shown_layer(data) {
+        const w = createTemporaryObject(pointer_component, test)
+        const layer = layer_named(w.stack, data.layer)
+        Probe.as_user(() => { layer.open = true })
+        verify(layer.shown)
+        const x = data.at[0], y = data.at[1]
+        mouseMove(w, x, y)
+        mouseMove(w, x + 5, y + 5)
+        mouseWheel(w, x, y, 0, 120, Qt.NoButton, Qt.ControlModifier)
+        mouseDrag(w, x, y, 30, 30)
+        mousePress(w, x, y, Qt.RightButton)
+        mouseRelease(w, x, y, Qt.RightButton)
+        compare(w.behind.presses, 0)
+        compare(w.behind.wheels, 0)
+        compare(w.behind.moves, 0)
+        verify(!w.behind.containsMouse, "the area behind is hovered")
+        layer.open = false
+        mouseMove(w, x + 10, y + 10)
+        mouseWheel(w, x, y, 0, 120, Qt.NoButton, Qt.ControlModifier)
+        mouseClick(w, x, y)
+        compare(w.behind.wheels, 1)
+        compare(w.behind.presses, 1)
+        verify(w.behind.containsMouse)
     }
 }

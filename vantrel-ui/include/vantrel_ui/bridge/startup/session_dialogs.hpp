@@ -15,17 +15,27 @@
 // remove-media dialogs) close with it too, as their Escape closes them; an
 // export that is running keeps its dialog, whose progress is the job's.
 //
+// A question that opens by itself (not inside the user's own key or click:
+// a worker's result, the offer of work a crashed run left) while the user is
+// in the middle of something (`UserBusy`: typing not sent in a box, a button
+// held) waits unseen until the user has finished, so that it takes none of
+// the keys typed for the box; one the user's own action asks opens at once,
+// and so do the waiting ones when the user asks to see them (`raise`).
+//
 // Threads: UI thread.
 
 #include "vantrel_ui/bridge/startup/dialogs.hpp"
 
 #include <QObject>
+#include <QTimer>
 
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+class QQuickWindow;
 
 namespace vantrel_ui {
 class UiGlobals;
@@ -38,7 +48,11 @@ class SessionDialogs final : public Dialogs {
   // The editor session the window shows; none before it shows any.
   using ShownSession = std::function<std::optional<std::uint64_t>()>;
 
-  SessionDialogs(std::unique_ptr<Dialogs> platform, ShownSession shown);
+  // Whether the user is in the middle of something that a question opening
+  // now would break; none: never.
+  using UserBusy = std::function<bool()>;
+
+  SessionDialogs(std::unique_ptr<Dialogs> platform, ShownSession shown, UserBusy busy = {});
   ~SessionDialogs() override;
 
   Ask file(const FileDialogSpec& spec, std::function<void(std::optional<fs::path>)> done) override;
@@ -54,6 +68,10 @@ class SessionDialogs final : public Dialogs {
   void project_replaced();
   // How many dialogs wait for an answer.
   std::size_t waiting() const;
+  // How many questions wait for the user to finish before they open.
+  std::size_t held() const;
+  // How often a held question is looked at again.
+  static constexpr int held_check_ms = 100;
   // Lives as long as this object: the context of the connections that tell
   // it about the window.
   QObject* context() { return &context_; }
@@ -63,15 +81,29 @@ class SessionDialogs final : public Dialogs {
   template <class Answer>
   std::function<void(std::optional<Answer>)> bound(Ask own, std::function<void(std::optional<Answer>)> done);
 
+  // Opens the held questions that are still asked, oldest first.
+  void open_held();
+
   std::unique_ptr<Dialogs> platform_;
+  UserBusy busy_;
+  struct Held {
+    Ask own = 0;
+    MessageSpec spec;
+    std::function<void(std::optional<int>)> answered;
+  };
+  std::vector<Held> held_;
   // Shared with the answers of the open dialogs, which may come after this
   // object is gone.
   std::shared_ptr<Book> book_;
   QObject context_;
+  QTimer held_check_;
 };
 
 // `platform` bound to the sessions of the project `globals` show, and the
-// window's own dialogs of the project closed when it is replaced.
-std::unique_ptr<SessionDialogs> session_dialogs(std::unique_ptr<Dialogs> platform, UiGlobals& globals);
+// window's own dialogs of the project closed when it is replaced; a
+// question that opens by itself waits while the user is in the middle of
+// something in `window`.
+std::unique_ptr<SessionDialogs> session_dialogs(std::unique_ptr<Dialogs> platform, UiGlobals& globals,
+                                                QQuickWindow* window = nullptr);
 
 }  // namespace vantrel_ui::startup
