@@ -161,6 +161,9 @@ struct WorkerState {
   // What the user is told of the command being handled that was done but
   // did not give what they asked for (`tell`).
   std::optional<std::string> told{};
+  // What the user was told when the recent list could not be written, until
+  // it is written again.
+  std::optional<std::string> recent_failing{};
 
   // The timeline rate every command tick is read at, taken afresh each time.
   vm::Rational rate() const { return engine.project().timeline.frame_rate; }
