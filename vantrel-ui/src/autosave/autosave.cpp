@@ -159,9 +159,10 @@ vantrel_common::Result<void, std::string> write_slot(const vantrel_models::Proje
 }
 
 void remove_slot(const fs::path& slot) {
-  std::error_code ec;
-  fs::remove(slot, ec);
-  fs::remove(sidecar_path(slot), ec);
+  // Only the names go (a link, never what it leads to), and never a folder
+  // someone put at one of them.
+  (void)vantrel_common::files::remove_file(slot);
+  (void)vantrel_common::files::remove_file(sidecar_path(slot));
 }
 
 fs::path session_marker(const fs::path& folder, std::string_view session) {

@@ -1263,3 +1263,18 @@ TEST(WorkerFiles, ARecentListThatCannotBeWrittenIsSaidOnceNamingWhatIsInTheWay) 
   r = f.port->snapshot();
   EXPECT_EQ(r.withdrawn_notices, std::vector<std::string>{r.notices[0]});
 }
+
+// A folder put at the slot's name, or at its sidecar's, is never removed:
+// not by the autosave of a project without unsaved changes, which removes
+// its slot.
+TEST(WorkerAutosave, AFolderAtTheSlotsNameIsNeverRemoved) {
+  namespace as = vantrel_ui::autosave;
+  WorkerFixture f;
+  const fs::path slot = as::slot_path(f.ctx.data_dir / "autosave", std::nullopt);
+  fs::create_directories(slot);
+  fs::create_directories(as::sidecar_path(slot));
+  ASSERT_FALSE(f.engine.has_unsaved_changes());
+  pw::dispatch(f.w, C::Autosave{});
+  EXPECT_TRUE(fs::is_directory(slot));
+  EXPECT_TRUE(fs::is_directory(as::sidecar_path(slot)));
+}

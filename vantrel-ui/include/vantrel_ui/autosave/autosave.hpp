@@ -79,7 +79,8 @@ std::optional<std::optional<fs::path>> read_slot_meta(const fs::path& slot);
 vantrel_common::Result<void, std::string> write_slot(const vantrel_models::Project& project, const fs::path& slot,
                                                      const std::optional<fs::path>& project_path,
                                                      std::optional<std::uint64_t> base = std::nullopt);
-// Deletes the slot, then its sidecar; failures (a missing file) are ignored.
+// Deletes the slot, then its sidecar; failures (a missing file, a folder at
+// either name, which is left as it is) are ignored.
 void remove_slot(const fs::path& slot);
 
 // This run's marker in the autosave folder: present while the program runs,
