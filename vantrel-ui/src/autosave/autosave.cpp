@@ -158,6 +158,35 @@ vantrel_common::Result<void, std::string> write_slot(const vantrel_models::Proje
   return write_slot_meta(slot, project_path, base);
 }
 
+namespace {
+
+std::optional<vantrel_common::files::Info> regular_file_at(const fs::path& path) {
+  namespace files = vantrel_common::files;
+  std::error_code ec;
+  auto found = files::link_status(path, ec);
+  if (!found || found->kind != files::Kind::Regular) return std::nullopt;
+  return found;
+}
+
+bool unchanged(const vantrel_common::files::Info& now, const vantrel_common::files::Info& then) {
+  return now.same_file(then) && now.size == then.size && now.mtime_sec == then.mtime_sec &&
+         now.mtime_nsec == then.mtime_nsec;
+}
+
+}  // namespace
+
+std::optional<SlotStamp> slot_stamp(const fs::path& slot) {
+  auto file = regular_file_at(slot);
+  auto sidecar = file ? regular_file_at(sidecar_path(slot)) : std::nullopt;
+  if (!sidecar) return std::nullopt;
+  return SlotStamp{*file, *sidecar};
+}
+
+bool still_as_stamped(const fs::path& slot, const SlotStamp& stamp) {
+  const auto now = slot_stamp(slot);
+  return now && unchanged(now->slot, stamp.slot) && unchanged(now->sidecar, stamp.sidecar);
+}
+
 void remove_slot(const fs::path& slot) {
   // Only the names go (a link, never what it leads to), and never a folder
   // someone put at one of them.

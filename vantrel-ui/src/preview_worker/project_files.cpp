@@ -83,6 +83,7 @@ void let_go_of_left_work(WorkerState& w) {
   if (w.autosave.slot) autosave::remove_slot(*w.autosave.slot);
   w.autosave.slot.reset();
   w.autosave.revision = 0;
+  w.autosave.stamp.reset();
 }
 
 // The file a save to `target` would replace, when it is not the one the
@@ -530,9 +531,16 @@ void handle_autosave(WorkerState& w) {
     autosave::remove_slot(current);
     w.autosave.slot.reset();
     w.autosave.revision = 0;
+    w.autosave.stamp.reset();
     return;
   }
-  if (w.autosave.slot == current && w.autosave.revision == w.engine.revision()) return;
+  // The slot this run wrote may have been deleted or had its name given to
+  // something else since (a clean-up script, a sync tool): then the work it
+  // held is written again, or a quit now would leave nothing to restore.
+  if (w.autosave.slot == current && w.autosave.revision == w.engine.revision() && w.autosave.stamp &&
+      autosave::still_as_stamped(current, *w.autosave.stamp)) {
+    return;
+  }
   // Written as the program's own file: a link, a pipe or a device put at the
   // slot's name is replaced, never written through.
   auto written = autosave::write_slot(w.engine.project(), current, w.engine.project_path(), known_file(w.engine));
@@ -545,6 +553,7 @@ void handle_autosave(WorkerState& w) {
   if (stale) autosave::remove_slot(*stale);
   w.autosave.slot = current;
   w.autosave.revision = w.engine.revision();
+  w.autosave.stamp = autosave::slot_stamp(current);
   autosave_written(w, folder);
 }
 
@@ -574,6 +583,7 @@ void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosav
   }
   w.autosave.slot = c.slot;
   w.autosave.revision = w.engine.revision();
+  w.autosave.stamp = autosave::slot_stamp(c.slot);
   publish_projection(w);
   bump_session_epoch(w.ui());
 }

@@ -92,6 +92,37 @@ class SlotNameTakenJourney : public Journey {
     expect_the_users_files_untouched();
   }
 
+  // After an autosave that holds an edit, `put` takes the slot's name and no
+  // edit follows: the slot the program remembers writing is gone, so the
+  // end a logout asks for writes the work again at that name, and the next
+  // start offers it.
+  void journey_without_a_later_edit(const std::function<void(const fs::path& slot)>& put) {
+    autosave_every_5s();
+    ASSERT_NO_FATAL_FAILURE(start_with_clip(clip_));
+    ASSERT_NO_FATAL_FAILURE(add_marker_at(0.3, 1));
+    const fs::path slot = wait_slot_with(1);
+    ASSERT_FALSE(slot.empty()) << "no autosave";
+    ASSERT_TRUE(app().wait_for([&] { return markers_in_slot(slot) == 1; })) << "the autosave lacks the edit";
+    ASSERT_NO_FATAL_FAILURE(wait_companion(slot));
+
+    fs::remove(slot);
+    put(slot);
+    // An interval or two with nothing edited.
+    std::this_thread::sleep_for(6s);
+    app().kill_now(SIGTERM);
+    expect_the_users_files_untouched();
+    EXPECT_EQ(markers_in_slot(slot), 1) << "the work was not written again at the slot's name";
+
+    ASSERT_TRUE(app().start()) << app().diagnostics();
+    ASSERT_TRUE(app().wait_message()) << "the next start offered no work";
+    ASSERT_TRUE(app().press_button("Restore"));
+    EXPECT_TRUE(app().wait_for([&] {
+      return clip_count() == 1 && app().global("Session", "project")["timeline"]["markers"].size() == 1;
+    })) << "the restored work lacks the edit\n"
+        << app().diagnostics(shot_);
+    expect_the_users_files_untouched();
+  }
+
   fs::path users_file_;
   fs::path nowhere_;
   std::string users_bytes_;
@@ -107,6 +138,14 @@ TEST_F(SlotNameTakenJourney, ALinkToNothingAtTheSlotMakesNothingWhereItLeads) {
 
 TEST_F(SlotNameTakenJourney, APipeAtTheSlotHoldsNothingUpAndTheEditIsKept) {
   journey([&](const fs::path& slot) { ASSERT_EQ(::mkfifo(slot.c_str(), 0600), 0); });
+}
+
+TEST_F(SlotNameTakenJourney, ALinkToTheUsersFileWithNoLaterEditIsNotTakenForTheWork) {
+  journey_without_a_later_edit([&](const fs::path& slot) { fs::create_symlink(users_file_, slot); });
+}
+
+TEST_F(SlotNameTakenJourney, ASlotDeletedWithNoLaterEditIsWrittenAgainOnTheWayOut) {
+  journey_without_a_later_edit([](const fs::path&) {});
 }
 
 }  // namespace

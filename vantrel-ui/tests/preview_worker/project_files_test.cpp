@@ -570,11 +570,11 @@ TEST(WorkerAutosave, WritesOnlyChangesAndRemovesTheSlotOnceSaved) {
   auto meta = vantrel_ui::autosave::read_slot_meta(unsaved);
   ASSERT_TRUE(meta);
   EXPECT_FALSE(*meta);  // no project path: "source" is null
-  const auto written = fs::last_write_time(unsaved);
-  fs::remove(unsaved);
+  const auto stamp = vantrel_ui::autosave::slot_stamp(unsaved);
+  ASSERT_TRUE(stamp);
   pw::dispatch(f.w, C::Autosave{});
-  EXPECT_FALSE(fs::exists(unsaved));  // nothing changed since: nothing written
-  (void)written;
+  // Nothing changed since: nothing written.
+  EXPECT_TRUE(vantrel_ui::autosave::still_as_stamped(unsaved, *stamp));
 
   f.solid(lane, 0, 30);
   pw::dispatch(f.w, C::Autosave{});
@@ -1162,6 +1162,77 @@ TEST(WorkerAutosave, WhatIsPutAtTheSlotIsReplacedNeverWrittenThrough) {
         EXPECT_EQ(as::read_slot_meta(slot), std::optional<std::optional<fs::path>>(f.engine.project_path()));
         EXPECT_TRUE(f.port->snapshot().notices.empty()) << f.port->snapshot().notices[0];
       }
+    }
+  }
+}
+
+// The slot this run last wrote is deleted or given to something else while
+// the work stays as it was (a clean-up script, a sync tool), and no edit
+// follows: the next autosave, the one on the way out too, still writes the
+// work at that name as a file of the program's own, or a quit would leave
+// nothing to restore; nothing reaches the user's file.
+TEST(WorkerAutosave, WorkUnchangedSinceItsSlotWasTakenIsWrittenAgain) {
+  namespace as = vantrel_ui::autosave;
+  using Put = std::function<void(const fs::path& slot, const fs::path& users, const fs::path& nowhere)>;
+  std::vector<std::pair<std::string, Put>> cases;
+  for (const PutAtTheSlot& p : kPutAtTheSlot) {
+    cases.emplace_back(p.name, [&p](const fs::path& slot, const fs::path& users, const fs::path& nowhere) {
+      fs::remove(slot);
+      p.put(slot, users, nowhere);
+    });
+  }
+  cases.emplace_back("the slot deleted", [](const fs::path& slot, const fs::path&, const fs::path&) {
+    fs::remove(slot);
+  });
+  cases.emplace_back("the sidecar deleted", [](const fs::path& slot, const fs::path&, const fs::path&) {
+    fs::remove(as::sidecar_path(slot));
+  });
+  cases.emplace_back("the slot written over in place", [](const fs::path& slot, const fs::path&, const fs::path&) {
+    std::ofstream(slot, std::ios::binary | std::ios::trunc) << "{}";
+  });
+  for (const bool at_the_end : {false, true}) {
+    for (const auto& [name, put] : cases) {
+      SCOPED_TRACE(name + (at_the_end ? ", written on the way out" : ", written at the interval"));
+      WorkerFixture f;
+      const auto lane = f.track(vm::TrackKind::Video);
+      const fs::path users = f.dir / "documents" / "thesis.vantrel";
+      const fs::path nowhere = f.dir / "documents" / "never-made.vantrel";
+      fs::create_directories(users.parent_path());
+      const std::string bytes = std::string(600, 'u') + "\n";
+      std::ofstream(users, std::ios::binary) << bytes;
+      f.solid(lane, 0, 30);
+      pw::dispatch(f.w, C::Autosave{});
+      ASSERT_TRUE(f.w.autosave.slot);
+      const fs::path slot = *f.w.autosave.slot;
+
+      put(slot, users, nowhere);
+      bool done = false;
+      pw::dispatch(f.w, at_the_end ? C{C::Autosave{[&] { done = true; }}} : C{C::Autosave{}});
+      EXPECT_EQ(done, at_the_end);
+
+      std::ifstream in(users, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes) << "the user's file was written through";
+      EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere))) << "a file was made where the link led";
+      // A slot without its sidecar reads as another run's: the work goes to
+      // this run's slot beside it.
+      ASSERT_TRUE(f.w.autosave.slot);
+      const fs::path kept_in = *f.w.autosave.slot;
+      EXPECT_TRUE(kept_in == slot || kept_in == as::own_slot_beside(slot)) << kept_in;
+      EXPECT_EQ(fs::symlink_status(kept_in).type(), fs::file_type::regular);
+      auto kept = vm::persist::load_project(kept_in);
+      ASSERT_TRUE(kept) << "the work is not in the slot";
+      EXPECT_EQ(kept->timeline.track(lane)->clips.size(), 1u);
+      const auto meta = as::read_slot_meta(kept_in);
+      ASSERT_TRUE(meta) << "no sidecar";
+      EXPECT_FALSE(*meta);  // the work has no project file
+      // Written again, it is left alone while it stays as written (the work
+      // kept beside goes back to its own name first, once the name is free).
+      if (kept_in != slot) pw::dispatch(f.w, C::Autosave{});
+      ASSERT_TRUE(f.w.autosave.slot);
+      const auto stamp = as::slot_stamp(*f.w.autosave.slot);
+      ASSERT_TRUE(stamp);
+      pw::dispatch(f.w, C::Autosave{});
+      EXPECT_TRUE(as::still_as_stamped(*f.w.autosave.slot, *stamp)) << "an unchanged slot was written again";
     }
   }
 }

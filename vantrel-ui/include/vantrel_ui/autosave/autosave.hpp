@@ -14,6 +14,7 @@
 // time>.vantrel": both are kept and both are offered. The sidecar is the
 // slot's file name + ".meta.json".
 
+#include <vantrel_common/files.hpp>
 #include <vantrel_common/result.hpp>
 #include <vantrel_models/project.hpp>
 
@@ -79,6 +80,21 @@ std::optional<std::optional<fs::path>> read_slot_meta(const fs::path& slot);
 vantrel_common::Result<void, std::string> write_slot(const vantrel_models::Project& project, const fs::path& slot,
                                                      const std::optional<fs::path>& project_path,
                                                      std::optional<std::uint64_t> base = std::nullopt);
+// Which files the slot and its sidecar are and how they stood (size, last
+// change) just after they were written, so that a later autosave can tell
+// whether they are still those files: anything put at either name since (a
+// link, a copy, nothing at all) holds work nobody can rely on being this
+// run's.
+struct SlotStamp {
+  vantrel_common::files::Info slot;
+  vantrel_common::files::Info sidecar;
+};
+// The stamp of the slot as it stands; nothing when the slot or its sidecar is
+// no regular file (a link, a pipe, missing).
+std::optional<SlotStamp> slot_stamp(const fs::path& slot);
+// Whether the slot and its sidecar are still the files `stamp` was taken of,
+// unchanged since.
+bool still_as_stamped(const fs::path& slot, const SlotStamp& stamp);
 // Deletes the slot, then its sidecar; failures (a missing file, a folder at
 // either name, which is left as it is) are ignored.
 void remove_slot(const fs::path& slot);

@@ -23,6 +23,7 @@
 #include "vantrel_common/thread.hpp"
 #include "vantrel_engine/engine.hpp"
 #include "vantrel_ui/audio/mix.hpp"
+#include "vantrel_ui/autosave/autosave.hpp"
 #include "vantrel_ui/preview_worker/commands.hpp"
 #include "vantrel_ui/preview_worker/port.hpp"
 #include "vantrel_ui/strips/requests.hpp"
@@ -87,6 +88,9 @@ struct ClipboardBlock {
 struct AutosaveRecord {
   std::optional<std::filesystem::path> slot;
   std::uint64_t revision = 0;
+  // The slot's files as written; an autosave of an unchanged revision is
+  // skipped only while they are still these.
+  std::optional<autosave::SlotStamp> stamp;
   // What the user was told when autosaves began to fail, until one is
   // written again; it outlives the slot (a new or opened project).
   std::optional<std::string> failing;
