@@ -163,4 +163,33 @@ TEST_P(ForeignFileBetweenRuns, TheNextRunWritesThroughNoneOfTheCachesNames) {
 
 INSTANTIATE_TEST_SUITE_P(Ways, ForeignFileBetweenRuns, ::testing::ValuesIn(kForeign));
 
+// The index's name given to a link between runs, even one to a copy of that
+// very index kept elsewhere: what a link leads to is no index of the cache's
+// own (it may be any size, any file of the user's), so it is not read; the
+// frames start afresh and the user's file stays as it was.
+TEST(ForeignIndex, ALinkAtTheIndexIsNeverReadAsTheCachesOwn) {
+  UsersFiles users;
+  TempFolder dir;
+  std::uint64_t key = 0;
+  {
+    FrameCache cache = open_cache(dir.path);
+    key = fill(cache);
+  }
+  const fs::path index = manifest_path(dir.path, key);
+  const fs::path copy = users.dir.path / "index-copy";
+  fs::copy_file(index, copy);
+  const std::string copied = read_text(copy);
+  fs::remove(index);
+  fs::create_symlink(copy, index);
+
+  FrameCache cache = open_cache(dir.path);
+  ASSERT_EQ(cache.register_source(fingerprint(), kSpec).value(), key);
+  for (int pts = 0; pts < kFrames; ++pts) EXPECT_FALSE(cache.get(key, pts)) << "served through a link: " << pts;
+  cache.put(key, 100, frame(100));
+  cache.wait_idle();
+  EXPECT_EQ(cache.get(key, 100), frame(100));
+  EXPECT_EQ(read_text(copy), copied);
+  users.expect_untouched();
+}
+
 }  // namespace

@@ -13,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace {
@@ -316,3 +317,57 @@ TEST(Files, AnExitedProcessIsGoneBeforeItIsCollected) {
 }
 
 }  // namespace
+
+// What stands in the way of one of the program's own files or folders is
+// named with what to do; what the writers replace themselves (a link, a pipe
+// at a file's own name), what is missing and what is as wanted are no
+// obstacle.
+TEST(Files, InTheWayNamesWhatStandsWhereAFileOrAFolderGoes) {
+  Folder dir;
+  const fs::path d = dir.path;
+  write_text(d / "file", "x");
+  fs::create_directory(d / "folder");
+  ASSERT_EQ(::mkfifo((d / "pipe").c_str(), 0600), 0);
+  fs::create_symlink(d / "unplugged" / "cache", d / "gone");
+  fs::create_symlink("file", d / "to-file");
+  fs::create_symlink("folder", d / "to-folder");
+  fs::create_symlink("loop", d / "loop");
+  const std::string q = "\xE2\x80\x9C", e = "\xE2\x80\x9D";
+  const std::string gone = q + (d / "gone").string() + e + " is a link to " + q +
+                           (d / "unplugged" / "cache").string() + e +
+                           ", which is not there: connect the disk it is on or make that folder, or remove the link";
+  const struct {
+    fs::path path;
+    files::Wanted wanted;
+    std::optional<std::string> said;
+  } cases[] = {
+      {d / "file" / "autosave", files::Wanted::Folder,
+       q + (d / "file").string() + e + " is a file, where a folder should be: move it elsewhere or remove it"},
+      {d / "file", files::Wanted::Folder,
+       q + (d / "file").string() + e + " is a file, where a folder should be: move it elsewhere or remove it"},
+      {d / "pipe" / "slot.vantrel", files::Wanted::File,
+       q + (d / "pipe").string() + e + " is a pipe, where a folder should be: move it elsewhere or remove it"},
+      {d / "folder", files::Wanted::File,
+       q + (d / "folder").string() + e +
+           " is a folder, where the program keeps a file of its own: move it elsewhere or remove it"},
+      {d / "gone", files::Wanted::Folder, gone},
+      {d / "gone" / "cache.lock", files::Wanted::File, gone},
+      {d / "to-file" / "x", files::Wanted::File,
+       q + (d / "to-file").string() + e + " is a link to " + q + (d / "file").string() + e +
+           ", which is a file, where a folder should be: point it at a folder or remove it"},
+      {d / "loop" / "x", files::Wanted::File,
+       q + (d / "loop").string() + e + " is a link that leads round in a circle: remove it"},
+      // The writers replace these themselves, or make what is missing.
+      {d / "gone", files::Wanted::File, std::nullopt},
+      {d / "pipe", files::Wanted::File, std::nullopt},
+      {d / "file", files::Wanted::File, std::nullopt},
+      {d / "to-folder" / "x", files::Wanted::File, std::nullopt},
+      {d / "to-folder", files::Wanted::Folder, std::nullopt},
+      {d / "folder" / "new" / "deeper", files::Wanted::Folder, std::nullopt},
+      {d / "folder/", files::Wanted::Folder, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path.string() + (c.wanted == files::Wanted::File ? " as a file" : " as a folder"));
+    EXPECT_EQ(files::in_the_way(c.path, c.wanted), c.said);
+  }
+}

@@ -40,8 +40,17 @@ Result<std::optional<std::string>, std::string> read_file(const fs::path& path) 
     }
     return Err{describe(ec.value())};
   }
+  // Settings are a few lines: a file far larger (a link to a video, a log)
+  // is none, and reading it whole would hold up the start by its size.
+  const auto too_large = [] {
+    return Err{"it is larger than " + std::to_string(kMaxSettingsBytes >> 20) +
+               " MiB, more than a settings file holds"};
+  };
+  if (const auto info = file.info(ec); info && info->size > kMaxSettingsBytes) return too_large();
   std::string contents;
-  if ((ec = file.read_to_end(contents))) return Err{describe(ec.value())};
+  ec = file.read_to_end(contents, kMaxSettingsBytes);
+  if (ec == std::errc::file_too_large) return too_large();
+  if (ec) return Err{describe(ec.value())};
   return std::optional<std::string>(std::move(contents));
 }
 

@@ -5,6 +5,7 @@
 #include "vantrel_common/result.hpp"
 #include "vantrel_common/temp_file.hpp"
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -12,9 +13,13 @@
 
 namespace vantrel_settings::file_io {
 
+// The largest settings file read; one larger is refused unread.
+inline constexpr std::uint64_t kMaxSettingsBytes = std::uint64_t{4} << 20;
+
 // The whole file; empty when it does not exist. The error is the system's
 // description of the failure; something that is not a regular file (a pipe, a
-// device) and a link to nothing are errors too, found before anything is read.
+// device), a link to nothing and a file larger than kMaxSettingsBytes are
+// errors too, found before anything is read.
 vantrel_common::Result<std::optional<std::string>, std::string> read_file(
     const std::filesystem::path& path);
 

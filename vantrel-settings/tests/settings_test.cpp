@@ -223,6 +223,39 @@ INSTANTIATE_TEST_SUITE_P(
                   },
                   "could not read "}));
 
+// A settings file far larger than settings are (linked to a video, say) is
+// named and left as it is, unread: a read of it whole would hold the start
+// up by its size. A save refuses it the same way.
+TEST(Load, ASettingsFileLargerThanSettingsAreIsNamedAndLeftUnread) {
+  TempDir dir;
+  const fs::path big = dir.path() / "film.mov", path = dir.path() / "config.toml";
+  {
+    std::ofstream(big, std::ios::binary) << "[general]\nautosave_interval_secs = 60\n";
+  }
+  fs::resize_file(big, std::uintmax_t{300} << 20);  // sparse: nothing written but its size
+  fs::create_symlink(big, path);
+  const std::string said =
+      "could not read " + path.string() + ": it is larger than 4 MiB, more than a settings file holds";
+  auto loaded = vantrel_settings::load(path);
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.error(), said);
+  Settings s;
+  s.model = "changed";
+  auto saved = vantrel_settings::save(path, s);
+  ASSERT_FALSE(saved.ok());
+  EXPECT_EQ(saved.error(), said);
+  EXPECT_EQ(fs::file_size(big), std::uintmax_t{300} << 20);
+  EXPECT_TRUE(fs::is_symlink(path));
+
+  // Just within the bound it is read.
+  write_file(path.parent_path() / "edge.toml",
+             "[general]\nautosave_interval_secs = 60\n#" + std::string((4 << 20) - 40, 'x') + "\n");
+  ASSERT_EQ(fs::file_size(path.parent_path() / "edge.toml"), std::uintmax_t{4} << 20);
+  auto edge = vantrel_settings::load(path.parent_path() / "edge.toml");
+  ASSERT_TRUE(edge.ok()) << edge.error();
+  EXPECT_EQ(edge->autosave_interval_secs, 60u);
+}
+
 // ---------------------------------------------------------------- saving
 
 struct SaveCase {

@@ -681,6 +681,13 @@ std::error_code FrameCache::prepare_folder(const fs::path& folder) {
   return {};
 }
 
+std::string FrameCache::refusal_text(const fs::path& folder, const std::error_code& error) {
+  if (error == folder_in_use_error()) return error.message();
+  if (auto why = files::in_the_way(folder, files::Wanted::Folder)) return *why;
+  if (auto why = files::in_the_way(folder / kLockName, files::Wanted::File)) return *why;
+  return error.message();
+}
+
 Result<FrameCache, CacheError> FrameCache::open(const fs::path& folder, std::uint64_t budget_bytes) {
   std::error_code ec;
   fs::create_directories(folder, ec);

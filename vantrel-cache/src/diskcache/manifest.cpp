@@ -255,8 +255,15 @@ std::error_code write_manifest(const std::filesystem::path& manifest_file, const
 }
 
 Result<std::optional<SourceManifest>, std::error_code> read_manifest(const std::filesystem::path& manifest_file) {
+  namespace files = vantrel_common::files;
   std::error_code ec;
-  vantrel_common::files::File file = vantrel_common::files::File::open_regular(manifest_file, ec);
+  // A link put at the index's name (a sync tool, a cache moved by hand) may
+  // lead to any file of the user's, of any size: it is not read, and the
+  // source's frames start afresh in files of the cache's own.
+  if (const auto named = files::link_status(manifest_file, ec); named && named->kind == files::Kind::Link) {
+    return std::optional<SourceManifest>();
+  }
+  files::File file = files::File::open_regular(manifest_file, ec);
   // A folder in its place is an error; a file that cannot be opened, or is a
   // pipe or a device, is no manifest.
   if (ec == std::errc::is_a_directory) return Err{ec};

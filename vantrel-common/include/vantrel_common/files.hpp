@@ -74,6 +74,19 @@ bool is_foreign(const std::error_code& ec);
 // Whether an error means the disk or the user's quota is full.
 bool is_storage_full(const std::error_code& ec);
 
+// What the program means to keep at one of its own paths.
+enum class Wanted { File, Folder };
+// Why one of the program's own files (or folders) at `path` could not be
+// made or written, when something there stands in the way: the first of its
+// folders that is none (a file, a pipe, a link to nothing or to a file), or
+// `path` itself when it holds what the writers never replace (a folder where
+// a file goes; for a folder, anything but a folder or a link to one). A
+// sentence naming it and what to do about it, without a final full stop;
+// nothing when nothing there explains the failure (a full disk, a folder
+// that may not be written), and a link, a pipe or a device at a file's own
+// name is no obstacle, since the writers replace it.
+std::optional<std::string> in_the_way(const fs::path& path, Wanted wanted);
+
 // An open file, closed when this object goes away.
 class File {
  public:

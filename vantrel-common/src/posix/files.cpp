@@ -111,6 +111,71 @@ bool is_storage_full(const std::error_code& ec) {
   return ec == std::errc::no_space_on_device || (ec.category() == std::generic_category() && ec.value() == EDQUOT);
 }
 
+namespace {
+
+std::string quoted(const fs::path& p) { return "\xE2\x80\x9C" + p.string() + "\xE2\x80\x9D"; }
+
+// What a thing that is no folder is, in a user's words.
+const char* kind_words(mode_t mode) {
+  if (S_ISFIFO(mode)) return "a pipe";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device";
+  return "a file";
+}
+
+constexpr const char* kMoveIt = ": move it elsewhere or remove it";
+
+// Why the link at `link`, where a folder should be, leads to none; nothing
+// when it does lead to one (or that cannot be told).
+std::optional<std::string> link_in_the_way(const fs::path& link) {
+  std::error_code ec;
+  fs::path leads_to = fs::read_symlink(link, ec);
+  if (ec) return std::nullopt;
+  if (leads_to.is_relative()) leads_to = (link.parent_path() / leads_to).lexically_normal();
+  struct stat target {};
+  if (::stat(link.c_str(), &target) != 0) {
+    if (errno == ENOENT || errno == ENOTDIR) {
+      return quoted(link) + " is a link to " + quoted(leads_to) +
+             ", which is not there: connect the disk it is on or make that folder, or remove the link";
+    }
+    if (errno == ELOOP) return quoted(link) + " is a link that leads round in a circle: remove it";
+    return std::nullopt;
+  }
+  if (S_ISDIR(target.st_mode)) return std::nullopt;
+  return quoted(link) + " is a link to " + quoted(leads_to) + ", which is " + kind_words(target.st_mode) +
+         ", where a folder should be: point it at a folder or remove it";
+}
+
+}  // namespace
+
+std::optional<std::string> in_the_way(const fs::path& path, Wanted wanted) {
+  fs::path current;
+  for (auto it = path.begin(); it != path.end(); ++it) {
+    if (it->empty()) continue;  // a trailing separator
+    current /= *it;
+    if (current == current.root_path()) continue;
+    const bool own_name = std::next(it) == path.end() || std::next(it)->empty();
+    const bool folder_wanted = !own_name || wanted == Wanted::Folder;
+    struct stat named {};
+    // Nothing there yet is made by the writer; what cannot be asked (no
+    // permission) is no obstacle this can name.
+    if (::lstat(current.c_str(), &named) != 0) return std::nullopt;
+    if (S_ISDIR(named.st_mode)) {
+      if (folder_wanted) continue;
+      return quoted(current) + " is a folder, where the program keeps a file of its own" + kMoveIt;
+    }
+    // At a file's own name the writers put a new file in place of what is
+    // there.
+    if (!folder_wanted) return std::nullopt;
+    if (S_ISLNK(named.st_mode)) {
+      if (auto why = link_in_the_way(current)) return why;
+      continue;
+    }
+    return quoted(current) + " is " + kind_words(named.st_mode) + ", where a folder should be" + kMoveIt;
+  }
+  return std::nullopt;
+}
+
 File::File(File&& other) noexcept : handle_(other.handle_) { other.handle_ = -1; }
 
 File& File::operator=(File&& other) noexcept {

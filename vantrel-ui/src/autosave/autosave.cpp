@@ -2,6 +2,8 @@
 
 #include "vantrel_ui/platform/folders.hpp"
 
+#include <vantrel_common/files.hpp>
+#include <vantrel_common/log.hpp>
 #include <vantrel_models/persist.hpp>
 
 #include <nlohmann/json.hpp>
@@ -16,7 +18,15 @@ namespace vantrel_ui::autosave {
 
 namespace {
 
+constexpr std::string_view kTarget = "vantrel_ui::autosave";
+
 std::optional<std::string> read_file(const fs::path& file) { return platform::read_own_file(file); }
+
+// A slot is a regular file of its own: a link put at a slot's name (to a
+// user's project, say) holds no run's work.
+bool is_slot_file(const fs::directory_entry& entry, std::error_code& ec) {
+  return entry.symlink_status(ec).type() == fs::file_type::regular;
+}
 
 }  // namespace
 
@@ -90,9 +100,10 @@ std::optional<SlotMeta> parse_slot_meta(std::string_view text) {
 vantrel_common::Result<void, std::string> write_slot_meta(const fs::path& slot,
                                                           const std::optional<fs::path>& project,
                                                           std::optional<std::uint64_t> base) {
-  if (auto err =
-          platform::atomic_write(sidecar_path(slot), slot_meta_text(project, platform::session_tag(), base))) {
-    return vantrel_common::Err{std::move(*err)};
+  const fs::path sidecar = sidecar_path(slot);
+  if (auto err = platform::atomic_write(sidecar, slot_meta_text(project, platform::session_tag(), base))) {
+    namespace files = vantrel_common::files;
+    return vantrel_common::Err{files::in_the_way(sidecar, files::Wanted::File).value_or(std::move(*err))};
   }
   return {};
 }
@@ -119,24 +130,68 @@ std::optional<std::optional<fs::path>> read_slot_meta(const fs::path& slot) {
 }
 
 vantrel_common::Result<void, std::string> write_slot(const vantrel_models::Project& project, const fs::path& slot,
-                                                     const std::optional<fs::path>& project_path) {
+                                                     const std::optional<fs::path>& project_path,
+                                                     std::optional<std::uint64_t> base) {
+  namespace files = vantrel_common::files;
   std::error_code ec;
-  fs::create_directories(slot.parent_path(), ec);
-  if (ec) return vantrel_common::Err{ec.message()};
+  const fs::path folder = slot.parent_path();
+  fs::create_directories(folder, ec);
+  if (ec) return vantrel_common::Err{files::in_the_way(folder, files::Wanted::Folder).value_or(ec.message())};
   // The slot is the program's own file: whatever was put at its name (a link
-  // to a user's project, say) is replaced, never written through.
+  // to a user's project or to nothing, a pipe, a device) is replaced, never
+  // written through. The project goes to a temporary file that is synced and
+  // renamed over the slot, so a crash mid-write never leaves a torn slot.
+  if (const auto found = files::link_status(slot, ec);
+      found && found->kind != files::Kind::Directory && (found->kind != files::Kind::Regular || !found->own)) {
+    VLOG_WARN(kTarget, "autosave slot was no file of the program's own; a new one takes its name",
+              {"slot", slot.string()}, {"found", found->kind == files::Kind::Link ? "a link" : "no regular file"});
+  }
   if (auto saved = vantrel_models::persist::save_project(project, slot, nullptr,
                                                          vantrel_models::persist::SaveTarget::OwnFile);
       !saved) {
-    return vantrel_common::Err{saved.error().to_string()};
+    // The system's words for a failed write ("No space left on device"),
+    // else the writer's own, unless what stands at the name says more.
+    const auto& e = saved.error();
+    return vantrel_common::Err{
+        files::in_the_way(slot, files::Wanted::File).value_or(e.code ? e.code.message() : e.message)};
   }
-  return write_slot_meta(slot, project_path);
+  return write_slot_meta(slot, project_path, base);
+}
+
+namespace {
+
+std::optional<vantrel_common::files::Info> regular_file_at(const fs::path& path) {
+  namespace files = vantrel_common::files;
+  std::error_code ec;
+  auto found = files::link_status(path, ec);
+  if (!found || found->kind != files::Kind::Regular) return std::nullopt;
+  return found;
+}
+
+bool unchanged(const vantrel_common::files::Info& now, const vantrel_common::files::Info& then) {
+  return now.same_file(then) && now.size == then.size && now.mtime_sec == then.mtime_sec &&
+         now.mtime_nsec == then.mtime_nsec;
+}
+
+}  // namespace
+
+std::optional<SlotStamp> slot_stamp(const fs::path& slot) {
+  auto file = regular_file_at(slot);
+  auto sidecar = file ? regular_file_at(sidecar_path(slot)) : std::nullopt;
+  if (!sidecar) return std::nullopt;
+  return SlotStamp{*file, *sidecar};
+}
+
+bool still_as_stamped(const fs::path& slot, const SlotStamp& stamp) {
+  const auto now = slot_stamp(slot);
+  return now && unchanged(now->slot, stamp.slot) && unchanged(now->sidecar, stamp.sidecar);
 }
 
 void remove_slot(const fs::path& slot) {
-  std::error_code ec;
-  fs::remove(slot, ec);
-  fs::remove(sidecar_path(slot), ec);
+  // Only the names go (a link, never what it leads to), and never a folder
+  // someone put at one of them.
+  (void)vantrel_common::files::remove_file(slot);
+  (void)vantrel_common::files::remove_file(sidecar_path(slot));
 }
 
 fs::path session_marker(const fs::path& folder, std::string_view session) {
@@ -170,7 +225,7 @@ std::set<std::string> sessions_with_slots(const fs::path& folder, const fs::path
     const fs::path slot = it->path();
     if (slot.extension() != ".vantrel" || slot == skip) continue;
     std::error_code e2;
-    if (!it->is_regular_file(e2)) continue;
+    if (!is_slot_file(*it, e2)) continue;
     const auto text = read_file(sidecar_path(slot));
     if (!text) continue;
     const auto meta = parse_slot_meta(*text);
@@ -217,7 +272,8 @@ void remove_stale_session_markers(const fs::path& folder) {
 
 bool held_by_another_run(const fs::path& slot) {
   std::error_code ec;
-  if (!fs::is_regular_file(slot, ec)) return false;
+  // A link put at the slot's name holds no run's work, whatever it leads to.
+  if (fs::symlink_status(slot, ec).type() != fs::file_type::regular) return false;
   const auto text = read_file(sidecar_path(slot));
   const auto meta = text ? parse_slot_meta(*text) : std::nullopt;
   return !meta || meta->session != platform::session_tag();
@@ -248,7 +304,7 @@ std::size_t remove_superseded_slots(const fs::path& folder) {
     if (ec) break;
     const fs::path slot = it->path();
     std::error_code e2;
-    if (slot.extension() != ".vantrel" || !it->is_regular_file(e2)) continue;
+    if (slot.extension() != ".vantrel" || !is_slot_file(*it, e2)) continue;
     const fs::file_time_type written = it->last_write_time(e2);
     if (e2) continue;
     const auto text = read_file(sidecar_path(slot));
@@ -273,7 +329,7 @@ std::optional<Candidate> find_candidate(const fs::path& folder, const std::optio
     const fs::path slot = entry.path();
     if (slot.extension() != ".vantrel") continue;
     std::error_code e2;
-    if (!entry.is_regular_file(e2)) continue;
+    if (!is_slot_file(entry, e2)) continue;
     const fs::file_time_type modified = entry.last_write_time(e2);
     if (e2) continue;
 

@@ -83,6 +83,7 @@ void let_go_of_left_work(WorkerState& w) {
   if (w.autosave.slot) autosave::remove_slot(*w.autosave.slot);
   w.autosave.slot.reset();
   w.autosave.revision = 0;
+  w.autosave.stamp.reset();
 }
 
 // The file a save to `target` would replace, when it is not the one the
@@ -512,10 +513,6 @@ void autosave_written(WorkerState& w, const fs::path& folder) {
   }
 }
 
-// The system's words for a failed write ("No space left on device"), else
-// the writer's own.
-std::string cause_of(const vm::persist::IoError& e) { return e.code ? e.code.message() : e.message; }
-
 }  // namespace
 
 void handle_autosave(WorkerState& w) {
@@ -534,34 +531,29 @@ void handle_autosave(WorkerState& w) {
     autosave::remove_slot(current);
     w.autosave.slot.reset();
     w.autosave.revision = 0;
+    w.autosave.stamp.reset();
     return;
   }
-  if (w.autosave.slot == current && w.autosave.revision == w.engine.revision()) return;
-  std::error_code ec;
-  fs::create_directories(folder, ec);
-  if (ec) {
-    VLOG_WARN(kTarget, "autosave skipped: couldn't create dir: " + ec.message(), {"dir", folder.string()});
-    autosave_failed(w, folder, ec.message());
+  // The slot this run wrote may have been deleted or had its name given to
+  // something else since (a clean-up script, a sync tool): then the work it
+  // held is written again, or a quit now would leave nothing to restore.
+  if (w.autosave.slot == current && w.autosave.revision == w.engine.revision() && w.autosave.stamp &&
+      autosave::still_as_stamped(current, *w.autosave.stamp)) {
     return;
   }
-  // The project file goes to a temporary file that is synced and renamed over
-  // the slot, so a crash mid-write never leaves a torn slot behind.
-  auto saved = vm::persist::save_project(w.engine.project(), current);
-  if (!saved) {
-    VLOG_WARN(kTarget, "autosave failed: " + saved.error().message, {"slot", current.string()});
-    autosave_failed(w, folder, cause_of(saved.error()));
-    return;
-  }
-  auto meta = autosave::write_slot_meta(current, w.engine.project_path(), known_file(w.engine));
-  if (!meta) {
-    VLOG_WARN(kTarget, "autosave meta write failed: " + meta.error(), {"slot", current.string()});
-    autosave_failed(w, folder, meta.error());
+  // Written as the program's own file: a link, a pipe or a device put at the
+  // slot's name is replaced, never written through.
+  auto written = autosave::write_slot(w.engine.project(), current, w.engine.project_path(), known_file(w.engine));
+  if (!written) {
+    VLOG_WARN(kTarget, "autosave failed: " + written.error(), {"slot", current.string()});
+    autosave_failed(w, folder, written.error());
     return;
   }
   // Only now that the new slot is complete may the previous one go.
   if (stale) autosave::remove_slot(*stale);
   w.autosave.slot = current;
   w.autosave.revision = w.engine.revision();
+  w.autosave.stamp = autosave::slot_stamp(current);
   autosave_written(w, folder);
 }
 
@@ -591,6 +583,7 @@ void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosav
   }
   w.autosave.slot = c.slot;
   w.autosave.revision = w.engine.revision();
+  w.autosave.stamp = autosave::slot_stamp(c.slot);
   publish_projection(w);
   bump_session_epoch(w.ui());
 }

@@ -121,8 +121,28 @@ void publish_opening(UiPort& ui, std::optional<std::string> title) {
   log_post(ui.publish_opening(std::move(title)), "failed to publish the opening project: ");
 }
 
+namespace {
+
+// The recent list could not be written: said once, naming what is in the
+// way, until it is written again (the log says every attempt).
+void recent_written(WorkerState& w, std::optional<std::string> unwritten) {
+  if (!unwritten) {
+    if (w.recent_failing) (void)w.ui().withdraw_notice(*std::exchange(w.recent_failing, std::nullopt));
+    return;
+  }
+  if (w.recent_failing) return;
+  std::string text = "The list of recent projects couldn't be written: " + *unwritten +
+                     ". Until it can, the next start does not list the projects saved or opened now.";
+  log_post(w.ui().publish_notice(text), "failed to publish a notice: ");
+  w.recent_failing = std::move(text);
+}
+
+}  // namespace
+
 void publish_recent_projects(WorkerState& w, const fs::path& path) {
-  auto list = recent::push_recent(w.ctx.data_dir / "recent.json", path);
+  std::optional<std::string> unwritten;
+  auto list = recent::push_recent(w.ctx.data_dir / "recent.json", path, &unwritten);
+  recent_written(w, std::move(unwritten));
   if (!list) {
     VLOG_WARN(kTarget, list.error());
     return;
@@ -131,7 +151,9 @@ void publish_recent_projects(WorkerState& w, const fs::path& path) {
 }
 
 void forget_recent_project(WorkerState& w, const fs::path& path) {
-  auto list = recent::forget_recent(w.ctx.data_dir / "recent.json", path);
+  std::optional<std::string> unwritten;
+  auto list = recent::forget_recent(w.ctx.data_dir / "recent.json", path, &unwritten);
+  recent_written(w, std::move(unwritten));
   log_post(w.ui().publish_recent_projects(std::move(list)), "failed to publish recent projects: ");
 }
 

@@ -2,6 +2,7 @@
 
 #include "vantrel_ui/platform/folders.hpp"
 
+#include <vantrel_common/files.hpp>
 #include <vantrel_common/log.hpp>
 
 #include <nlohmann/json.hpp>
@@ -79,37 +80,65 @@ std::vector<fs::path> load_recent(const fs::path& file) {
 
 namespace {
 
-void store(const fs::path& file, const std::vector<fs::path>& list) {
+namespace files = vantrel_common::files;
+
+// Writes the list; on failure the cause, naming what stands in the way when
+// something does (a folder at the file's name, a file in its folder's place).
+std::optional<std::string> store(const fs::path& file, const std::vector<fs::path>& list) {
   if (const fs::path dir = file.parent_path(); !dir.empty()) {
     std::error_code ec;
     fs::create_directories(dir, ec);
     if (ec) {
       VLOG_WARN(kTarget, "recents update skipped: couldn't create dir: " + ec.message(), {"dir", dir.string()});
-      return;
+      return files::in_the_way(dir, files::Wanted::Folder).value_or(ec.message());
     }
   }
+  // A link, a pipe or a device put at the name is replaced, never written
+  // through.
   if (auto err = platform::atomic_write(file, write_path_list(list))) {
     VLOG_WARN(kTarget, "recents update failed: " + *err, {"path", file.string()});
+    return files::in_the_way(file, files::Wanted::File).value_or(*err);
   }
+  return std::nullopt;
 }
 
 }  // namespace
 
-vantrel_common::Result<std::vector<fs::path>, std::string> push_recent(const fs::path& file,
-                                                                      const fs::path& project) {
+vantrel_common::Result<std::vector<fs::path>, std::string> push_recent(const fs::path& file, const fs::path& project,
+                                                                      std::optional<std::string>* unwritten) {
   std::vector<fs::path> list = load_recent(file);
   std::erase_if(list, [&](const fs::path& p) { return same_path(p, project); });
   list.insert(list.begin(), project);
   if (list.size() > kMaxRecent) list.resize(kMaxRecent);
-  store(file, list);
+  auto failed = store(file, list);
+  if (unwritten) *unwritten = std::move(failed);
   return list;
 }
 
-std::vector<fs::path> forget_recent(const fs::path& file, const fs::path& project) {
+std::vector<fs::path> forget_recent(const fs::path& file, const fs::path& project,
+                                    std::optional<std::string>* unwritten) {
   std::vector<fs::path> list = load_recent(file);
   std::erase_if(list, [&](const fs::path& p) { return same_path(p, project); });
-  store(file, list);
+  auto failed = store(file, list);
+  if (unwritten) *unwritten = std::move(failed);
   return list;
+}
+
+std::optional<std::string> unreadable(const fs::path& file) {
+  std::error_code ec;
+  const auto named = files::link_status(file, ec);
+  if (!named) return std::nullopt;  // not there yet: the first start
+  if (named->kind == files::Kind::Directory) return files::in_the_way(file, files::Wanted::File);
+  const auto leads_to = files::status(file, ec);
+  // A link to nothing is taken back by the next write, as a missing file
+  // is made.
+  if (!leads_to || leads_to->kind == files::Kind::Regular) return std::nullopt;
+  const char* what = leads_to->kind == files::Kind::Directory ? "a link to a folder"
+                     : named->kind == files::Kind::Link       ? "a link to a pipe or a device"
+                                                              : "a pipe or a device";
+  return "\xE2\x80\x9C" + platform::display_text(file) + "\xE2\x80\x9D is " + what +
+         ", where the program keeps a file of its own: the next project saved or opened starts the list afresh "
+         "in a file of its own there";
 }
 
 bool same_path(const fs::path& a, const fs::path& b) { return components(a) == components(b); }

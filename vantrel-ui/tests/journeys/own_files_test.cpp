@@ -1,12 +1,16 @@
 // Journeys through the files the program keeps for itself, changed under it
 // as users, sync tools and editors of other systems change them: the cache's
 // data file replaced by a link to a file of the user's, while the program
-// plays or while it is closed, and a settings file written as UTF-16 without
-// a byte-order mark. The program writes only into its own regular files.
+// plays or while it is closed, a settings file written as UTF-16 without a
+// byte-order mark or linked to a large file, and a folder or a pipe in the
+// recent list's place. The program writes only into its own regular files,
+// and names what stands in its way.
 
 #include "journey.hpp"
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <csignal>
 #include <fstream>
@@ -72,6 +76,12 @@ class OwnFilesJourney : public Journey {
   void quit() {
     ASSERT_TRUE(app().close_window());
     ASSERT_TRUE(app().wait_shown("RecentList"));
+    ASSERT_TRUE(app().close_window());
+    ASSERT_TRUE(app().wait_for([&] { return !app().running(); })) << "the program did not quit";
+  }
+
+  // The window closed from the home screen, which ends the program.
+  void quit_from_home() {
     ASSERT_TRUE(app().close_window());
     ASSERT_TRUE(app().wait_for([&] { return !app().running(); })) << "the program did not quit";
   }
@@ -166,6 +176,69 @@ TEST_F(OwnFilesJourney, ASettingsFileInUtf16WithoutAMarkIsLeftAsItIsByASave) {
   EXPECT_NE(app().text("error_message").find(sentence), std::string::npos) << app().text("error_message");
   EXPECT_EQ(read_file(config_file()), utf16) << "the save wrote into the UTF-16 file";
   ASSERT_TRUE(app().click("error_ok"));
+}
+
+// Something in the recent list's place that holds no list (a folder a user
+// made, a pipe a tool left) is named at the start, with what to do; a pipe
+// is replaced by the list at the next save, which the next start shows.
+TEST_F(OwnFilesJourney, WhatStandsInTheRecentListsPlaceIsNamedAtTheStart) {
+  const fs::path list = app().home() / ".local" / "share" / "Vantrel" / "recent.json";
+  fs::create_directories(list / "kept");
+  ASSERT_TRUE(app().start()) << app().diagnostics();
+  ASSERT_TRUE(app().wait_shown("error_message")) << "nothing was said at the start";
+  EXPECT_NE(app().text("error_message")
+                .find("The list of recent projects couldn't be read: \xE2\x80\x9C" + list.string() +
+                      "\xE2\x80\x9D is a folder, where the program keeps a file of its own: move it elsewhere or "
+                      "remove it."),
+            std::string::npos)
+      << app().text("error_message");
+  ASSERT_TRUE(app().click("error_ok"));
+  ASSERT_NO_FATAL_FAILURE(quit_from_home());
+  EXPECT_TRUE(fs::is_directory(list / "kept"));
+
+  fs::remove_all(list);
+  ASSERT_EQ(::mkfifo(list.c_str(), 0600), 0);
+  ASSERT_TRUE(app().start()) << app().diagnostics();
+  ASSERT_TRUE(app().wait_shown("error_message")) << "nothing was said at the start";
+  EXPECT_NE(app().text("error_message").find("\xE2\x80\x9C" + list.string() + "\xE2\x80\x9D is a pipe or a device"),
+            std::string::npos)
+      << app().text("error_message");
+  ASSERT_TRUE(app().click("error_ok"));
+  ASSERT_TRUE(app().wait_for([&] { return !app().shown("error_message"); }));
+  ASSERT_TRUE(app().click("NewProjectCard"));
+  ASSERT_TRUE(app().wait_shown("lanes_area")) << "the editor did not open";
+  const fs::path project = root_ / "projects" / "Kept.vantrel";
+  fs::create_directories(project.parent_path());
+  ASSERT_NO_FATAL_FAILURE(save_as(project));
+  ASSERT_NO_FATAL_FAILURE(quit());
+  EXPECT_EQ(fs::symlink_status(list).type(), fs::file_type::regular);
+  ASSERT_TRUE(app().start()) << app().diagnostics();
+  EXPECT_TRUE(app().wait_for([&] { return app().text("RecentList/name_label") == "Kept"; }))
+      << "the next start does not list the saved project";
+  EXPECT_FALSE(app().shown("error_message")) << app().text("error_message");
+}
+
+// A settings file linked to a large file (a video): the start names it and
+// goes on with the defaults at once, and the file is left as it is.
+TEST_F(OwnFilesJourney, ASettingsFileLinkedToALargeFileIsNamedAndLeftUnread) {
+  const fs::path large = root_ / "media" / "large.mov";
+  std::ofstream(large, std::ios::binary) << "[general]\nautosave_interval_secs = 60\n";
+  fs::resize_file(large, std::uintmax_t{1} << 30);
+  fs::create_directories(config_file().parent_path());
+  fs::create_symlink(large, config_file());
+  ASSERT_TRUE(app().start()) << app().diagnostics();
+  ASSERT_TRUE(app().wait_shown("error_message")) << "nothing was said at the start";
+  EXPECT_NE(app().text("error_message")
+                .find("could not read " + config_file().string() +
+                      ": it is larger than 4 MiB, more than a settings file holds"),
+            std::string::npos)
+      << app().text("error_message");
+  ASSERT_TRUE(app().click("error_ok"));
+  ASSERT_TRUE(app().wait_shown("NewProjectCard"));
+  EXPECT_EQ(app().global("SettingsState", "autosave_interval"), 30);
+  ASSERT_NO_FATAL_FAILURE(quit_from_home());
+  EXPECT_EQ(fs::file_size(large), std::uintmax_t{1} << 30);
+  EXPECT_TRUE(fs::is_symlink(config_file()));
 }
 
 }  // namespace

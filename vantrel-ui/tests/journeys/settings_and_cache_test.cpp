@@ -83,7 +83,11 @@ TEST_F(SettingsJourney, ACacheFolderThatCannotBeMadeStillStartsTheEditor) {
 
   const std::string said = start_and_read_the_message();
   EXPECT_NE(said.find(wanted.string()), std::string::npos) << said;
-  EXPECT_NE(said.find("Not a directory"), std::string::npos) << said;
+  // What is in the way is named, with what to do.
+  EXPECT_NE(said.find("\xE2\x80\x9C" + (app().home() / "blocker").string() +
+                      "\xE2\x80\x9D is a file, where a folder should be: move it elsewhere or remove it"),
+            std::string::npos)
+      << said;
   EXPECT_NE(said.find(default_cache().string()), std::string::npos) << said;
 
   ASSERT_TRUE(app().wait_shown("NewProjectCard"));

@@ -1,5 +1,6 @@
 // Save, open, new session, relink, delete media, autosave and restore.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <fmt/format.h>
 
 #include <algorithm>
@@ -569,11 +570,11 @@ TEST(WorkerAutosave, WritesOnlyChangesAndRemovesTheSlotOnceSaved) {
   auto meta = vantrel_ui::autosave::read_slot_meta(unsaved);
   ASSERT_TRUE(meta);
   EXPECT_FALSE(*meta);  // no project path: "source" is null
-  const auto written = fs::last_write_time(unsaved);
-  fs::remove(unsaved);
+  const auto stamp = vantrel_ui::autosave::slot_stamp(unsaved);
+  ASSERT_TRUE(stamp);
   pw::dispatch(f.w, C::Autosave{});
-  EXPECT_FALSE(fs::exists(unsaved));  // nothing changed since: nothing written
-  (void)written;
+  // Nothing changed since: nothing written.
+  EXPECT_TRUE(vantrel_ui::autosave::still_as_stamped(unsaved, *stamp));
 
   f.solid(lane, 0, 30);
   pw::dispatch(f.w, C::Autosave{});
@@ -839,16 +840,21 @@ TEST(WorkerAutosave, AFailingAutosaveIsSaidOnceAndAgainWhenItWorks) {
   }
 }
 
-// The cause said is the system's: a write refused by the disk names it.
+// The cause said is the system's when nothing stands in the way (what does
+// is named instead): a write the system refuses names its reason.
 TEST(WorkerAutosave, TheFailureNamesTheSystemsCause) {
+  namespace as = vantrel_ui::autosave;
   WorkerFixture f;
-  f.solid(f.track(vm::TrackKind::Video), 0, 30);
-  fs::create_directories(f.ctx.data_dir);
-  touch(f.ctx.data_dir / "autosave");  // a file where the folder goes
+  const auto lane = f.track(vm::TrackKind::Video);
+  f.solid(lane, 0, 30);
   pw::dispatch(f.w, C::Autosave{});
-  std::error_code ec;
-  fs::create_directories(f.ctx.data_dir / "autosave", ec);
-  ASSERT_TRUE(ec);
+  const fs::path slot = as::slot_path(f.ctx.data_dir / "autosave", std::nullopt);
+  ASSERT_TRUE(fs::is_regular_file(slot));
+  // Made read-only by its user: kept as it is, for the superuser too.
+  fs::permissions(slot, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  f.solid(lane, 30, 30);
+  pw::dispatch(f.w, C::Autosave{});
+  const std::error_code ec = std::make_error_code(std::errc::permission_denied);
   const auto notices = f.port->snapshot().notices;
   ASSERT_EQ(notices.size(), 1u);
   EXPECT_NE(notices[0].find(": " + ec.message() + ". Until it can, a crash loses the changes made since"),
@@ -1080,4 +1086,266 @@ TEST(WorkerFiles, AnOpenedOrRestoredProjectCanAlwaysBeSaved) {
     EXPECT_EQ(f.port->snapshot().saves.back(), true);
     EXPECT_EQ(f.port->snapshot().errors.size(), c.opens ? 0u : 2u);
   }
+}
+
+namespace {
+
+// What a user, a sync tool or a clean-up script may put at the slot's name
+// after an autosave wrote it; `users` is a project file of the user's
+// elsewhere, `nowhere` a name in the user's folder that does not exist.
+struct PutAtTheSlot {
+  const char* name;
+  std::function<void(const fs::path& slot, const fs::path& users, const fs::path& nowhere)> put;
+};
+
+const PutAtTheSlot kPutAtTheSlot[] = {
+    {"a link to the user's project",
+     [](const fs::path& slot, const fs::path& users, const fs::path&) { fs::create_symlink(users, slot); }},
+    {"a link to nothing",
+     [](const fs::path& slot, const fs::path&, const fs::path& nowhere) { fs::create_symlink(nowhere, slot); }},
+    {"a link to /dev/zero", [](const fs::path& slot, const fs::path&, const fs::path&) {
+       fs::create_symlink("/dev/zero", slot);
+     }},
+    {"a link to a folder", [](const fs::path& slot, const fs::path& users, const fs::path&) {
+       fs::create_symlink(users.parent_path(), slot);
+     }},
+    {"a pipe", [](const fs::path& slot, const fs::path&, const fs::path&) {
+       ASSERT_EQ(::mkfifo(slot.c_str(), 0600), 0);
+     }},
+    {"another name of the user's project",
+     [](const fs::path& slot, const fs::path& users, const fs::path&) { fs::create_hard_link(users, slot); }},
+};
+
+}  // namespace
+
+// After a first autosave, the slot's name is given to something else; the
+// next autosave, at the interval or on the way out (the write at a logout or
+// a lost display), writes the edit into a regular file of the program's own
+// at that name: the user's file keeps every byte, nothing is made where a
+// link led, and no failure is said.
+TEST(WorkerAutosave, WhatIsPutAtTheSlotIsReplacedNeverWrittenThrough) {
+  namespace as = vantrel_ui::autosave;
+  for (const bool saved : {false, true}) {
+    for (const bool at_the_end : {false, true}) {
+      for (const PutAtTheSlot& p : kPutAtTheSlot) {
+        SCOPED_TRACE(std::string(p.name) + (saved ? ", a saved project" : ", an untitled project") +
+                     (at_the_end ? ", written on the way out" : ", written at the interval"));
+        WorkerFixture f;
+        const auto lane = f.track(vm::TrackKind::Video);
+        const fs::path users = f.dir / "documents" / "thesis.vantrel";
+        const fs::path nowhere = f.dir / "documents" / "never-made.vantrel";
+        fs::create_directories(users.parent_path());
+        const std::string bytes = std::string(600, 'u') + "\n";
+        std::ofstream(users, std::ios::binary) << bytes;
+        if (saved) pw::dispatch(f.w, C::Save{f.dir / "p.vantrel"});
+        f.solid(lane, 0, 30);
+        pw::dispatch(f.w, C::Autosave{});
+        const fs::path slot = as::slot_path(f.ctx.data_dir / "autosave", f.engine.project_path());
+        ASSERT_TRUE(fs::is_regular_file(slot));
+        ASSERT_EQ(f.w.autosave.slot, slot);
+
+        fs::remove(slot);
+        p.put(slot, users, nowhere);
+        f.solid(lane, 30, 30);
+        bool done = false;
+        pw::dispatch(f.w, at_the_end ? C{C::Autosave{[&] { done = true; }}} : C{C::Autosave{}});
+        EXPECT_EQ(done, at_the_end);
+
+        std::ifstream in(users, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes) << "the user's file was written through";
+        EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere))) << "a file was made where the link led";
+        EXPECT_EQ(fs::symlink_status(slot).type(), fs::file_type::regular);
+        EXPECT_EQ(fs::hard_link_count(slot), 1u);
+        auto kept = vm::persist::load_project(slot);
+        ASSERT_TRUE(kept) << "the slot does not hold the project";
+        EXPECT_EQ(kept->timeline.track(lane)->clips.size(), 2u) << "the edit is not in the slot";
+        EXPECT_EQ(as::read_slot_meta(slot), std::optional<std::optional<fs::path>>(f.engine.project_path()));
+        EXPECT_TRUE(f.port->snapshot().notices.empty()) << f.port->snapshot().notices[0];
+      }
+    }
+  }
+}
+
+// The slot this run last wrote is deleted or given to something else while
+// the work stays as it was (a clean-up script, a sync tool), and no edit
+// follows: the next autosave, the one on the way out too, still writes the
+// work at that name as a file of the program's own, or a quit would leave
+// nothing to restore; nothing reaches the user's file.
+TEST(WorkerAutosave, WorkUnchangedSinceItsSlotWasTakenIsWrittenAgain) {
+  namespace as = vantrel_ui::autosave;
+  using Put = std::function<void(const fs::path& slot, const fs::path& users, const fs::path& nowhere)>;
+  std::vector<std::pair<std::string, Put>> cases;
+  for (const PutAtTheSlot& p : kPutAtTheSlot) {
+    cases.emplace_back(p.name, [&p](const fs::path& slot, const fs::path& users, const fs::path& nowhere) {
+      fs::remove(slot);
+      p.put(slot, users, nowhere);
+    });
+  }
+  cases.emplace_back("the slot deleted", [](const fs::path& slot, const fs::path&, const fs::path&) {
+    fs::remove(slot);
+  });
+  cases.emplace_back("the sidecar deleted", [](const fs::path& slot, const fs::path&, const fs::path&) {
+    fs::remove(as::sidecar_path(slot));
+  });
+  cases.emplace_back("the slot written over in place", [](const fs::path& slot, const fs::path&, const fs::path&) {
+    std::ofstream(slot, std::ios::binary | std::ios::trunc) << "{}";
+  });
+  for (const bool at_the_end : {false, true}) {
+    for (const auto& [name, put] : cases) {
+      SCOPED_TRACE(name + (at_the_end ? ", written on the way out" : ", written at the interval"));
+      WorkerFixture f;
+      const auto lane = f.track(vm::TrackKind::Video);
+      const fs::path users = f.dir / "documents" / "thesis.vantrel";
+      const fs::path nowhere = f.dir / "documents" / "never-made.vantrel";
+      fs::create_directories(users.parent_path());
+      const std::string bytes = std::string(600, 'u') + "\n";
+      std::ofstream(users, std::ios::binary) << bytes;
+      f.solid(lane, 0, 30);
+      pw::dispatch(f.w, C::Autosave{});
+      ASSERT_TRUE(f.w.autosave.slot);
+      const fs::path slot = *f.w.autosave.slot;
+
+      put(slot, users, nowhere);
+      bool done = false;
+      pw::dispatch(f.w, at_the_end ? C{C::Autosave{[&] { done = true; }}} : C{C::Autosave{}});
+      EXPECT_EQ(done, at_the_end);
+
+      std::ifstream in(users, std::ios::binary);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), bytes) << "the user's file was written through";
+      EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere))) << "a file was made where the link led";
+      // A slot without its sidecar reads as another run's: the work goes to
+      // this run's slot beside it.
+      ASSERT_TRUE(f.w.autosave.slot);
+      const fs::path kept_in = *f.w.autosave.slot;
+      EXPECT_TRUE(kept_in == slot || kept_in == as::own_slot_beside(slot)) << kept_in;
+      EXPECT_EQ(fs::symlink_status(kept_in).type(), fs::file_type::regular);
+      auto kept = vm::persist::load_project(kept_in);
+      ASSERT_TRUE(kept) << "the work is not in the slot";
+      EXPECT_EQ(kept->timeline.track(lane)->clips.size(), 1u);
+      const auto meta = as::read_slot_meta(kept_in);
+      ASSERT_TRUE(meta) << "no sidecar";
+      EXPECT_FALSE(*meta);  // the work has no project file
+      // Written again, it is left alone while it stays as written (the work
+      // kept beside goes back to its own name first, once the name is free).
+      if (kept_in != slot) pw::dispatch(f.w, C::Autosave{});
+      ASSERT_TRUE(f.w.autosave.slot);
+      const auto stamp = as::slot_stamp(*f.w.autosave.slot);
+      ASSERT_TRUE(stamp);
+      pw::dispatch(f.w, C::Autosave{});
+      EXPECT_TRUE(as::still_as_stamped(*f.w.autosave.slot, *stamp)) << "an unchanged slot was written again";
+    }
+  }
+}
+
+// What the autosave cannot take back (a folder is never removed) or cannot
+// make its way through is said once, naming what stands in the way and what
+// to do, not in the system's bare words ("Is a directory", "File exists");
+// nothing is made where a link leads.
+TEST(WorkerAutosave, WhatBlocksTheSlotIsNamedWithWhatToDo) {
+  namespace as = vantrel_ui::autosave;
+  const std::string q = "\xE2\x80\x9C", e = "\xE2\x80\x9D";
+  const struct {
+    const char* name;
+    // Blocks the autosave of `slot` in `folder`; what the notice must say.
+    std::function<std::string(const fs::path& folder, const fs::path& slot, const fs::path& nowhere)> block;
+  } cases[] = {
+      {"a folder at the slot's name",
+       [&](const fs::path&, const fs::path& slot, const fs::path&) {
+         fs::create_directories(slot / "kept");
+         return q + slot.string() + e + " is a folder, where the program keeps a file of its own: move it elsewhere "
+                                        "or remove it";
+       }},
+      {"a folder at the sidecar's name",
+       [&](const fs::path&, const fs::path& slot, const fs::path&) {
+         const fs::path sidecar = as::sidecar_path(slot);
+         fs::create_directories(sidecar / "kept");
+         return q + sidecar.string() + e + " is a folder, where the program keeps a file of its own: move it "
+                                           "elsewhere or remove it";
+       }},
+      {"the autosave folder a link to an unplugged disk",
+       [&](const fs::path& folder, const fs::path&, const fs::path& nowhere) {
+         fs::remove_all(folder);
+         fs::create_symlink(nowhere, folder);
+         return q + folder.string() + e + " is a link to " + q + nowhere.string() + e +
+                ", which is not there: connect the disk it is on or make that folder, or remove the link";
+       }},
+      {"a file in the autosave folder's place",
+       [&](const fs::path& folder, const fs::path&, const fs::path&) {
+         fs::remove_all(folder);
+         touch(folder);
+         return q + folder.string() + e + " is a file, where a folder should be: move it elsewhere or remove it";
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorkerFixture f;
+    const auto lane = f.track(vm::TrackKind::Video);
+    f.solid(lane, 0, 30);
+    const fs::path folder = f.ctx.data_dir / "autosave";
+    const fs::path slot = as::slot_path(folder, std::nullopt);
+    const fs::path nowhere = f.dir / "unplugged" / "autosave";
+    pw::dispatch(f.w, C::Autosave{});
+    ASSERT_TRUE(fs::is_regular_file(slot));
+    as::remove_slot(slot);
+    const std::string said = c.block(folder, slot, nowhere);
+    f.solid(lane, 30, 30);
+    pw::dispatch(f.w, C::Autosave{});
+    const auto r = f.port->snapshot();
+    ASSERT_EQ(r.notices.size(), 1u);
+    EXPECT_EQ(r.notices[0], "Autosave couldn't keep a copy of your unsaved work in " + q + folder.string() + e + ": " +
+                                said + ". Until it can, a crash loses the changes made since; saving the project "
+                                       "keeps them.");
+    EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere))) << "a folder was made where the link led";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(nowhere.parent_path())));
+  }
+}
+
+// The recent list after a save: a pipe at its name is replaced by the list;
+// a folder there (never removed) is said once, naming it and what to do,
+// and taken out of the box once the list is written again.
+TEST(WorkerFiles, ARecentListThatCannotBeWrittenIsSaidOnceNamingWhatIsInTheWay) {
+  const std::string q = "\xE2\x80\x9C", e = "\xE2\x80\x9D";
+  WorkerFixture f;
+  const fs::path file = f.ctx.data_dir / "recent.json";
+  fs::create_directories(f.ctx.data_dir);
+  ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0);
+  pw::dispatch(f.w, C::Save{f.dir / "a.vantrel"});
+  EXPECT_EQ(fs::symlink_status(file).type(), fs::file_type::regular);
+  EXPECT_EQ(vantrel_ui::recent::load_recent(file), std::vector<fs::path>{f.dir / "a.vantrel"});
+  EXPECT_TRUE(f.port->snapshot().notices.empty());
+
+  fs::remove(file);
+  fs::create_directories(file / "kept");
+  pw::dispatch(f.w, C::Save{f.dir / "b.vantrel"});
+  pw::dispatch(f.w, C::Save{f.dir / "c.vantrel"});
+  auto r = f.port->snapshot();
+  ASSERT_EQ(r.notices.size(), 1u) << "not said, or said at every save";
+  EXPECT_EQ(r.notices[0], "The list of recent projects couldn't be written: " + q + file.string() + e +
+                              " is a folder, where the program keeps a file of its own: move it elsewhere or remove "
+                              "it. Until it can, the next start does not list the projects saved or opened now.");
+  EXPECT_TRUE(fs::is_directory(file / "kept"));
+  // The window still shows the list of this run.
+  ASSERT_FALSE(r.recent.empty());
+  EXPECT_EQ(r.recent.back().front(), f.dir / "c.vantrel");
+
+  fs::remove_all(file);
+  pw::dispatch(f.w, C::Save{f.dir / "d.vantrel"});
+  EXPECT_EQ(vantrel_ui::recent::load_recent(file).front(), f.dir / "d.vantrel");
+  r = f.port->snapshot();
+  EXPECT_EQ(r.withdrawn_notices, std::vector<std::string>{r.notices[0]});
+}
+
+// A folder put at the slot's name, or at its sidecar's, is never removed:
+// not by the autosave of a project without unsaved changes, which removes
+// its slot.
+TEST(WorkerAutosave, AFolderAtTheSlotsNameIsNeverRemoved) {
+  namespace as = vantrel_ui::autosave;
+  WorkerFixture f;
+  const fs::path slot = as::slot_path(f.ctx.data_dir / "autosave", std::nullopt);
+  fs::create_directories(slot);
+  fs::create_directories(as::sidecar_path(slot));
+  ASSERT_FALSE(f.engine.has_unsaved_changes());
+  pw::dispatch(f.w, C::Autosave{});
+  EXPECT_TRUE(fs::is_directory(slot));
+  EXPECT_TRUE(fs::is_directory(as::sidecar_path(slot)));
 }

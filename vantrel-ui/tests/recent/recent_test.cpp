@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace vantrel_ui::recent;
@@ -104,4 +105,44 @@ TEST(RecentList, RowsAndReopeningByTheStoredPath) {
   // The UI hands back the display text; the stored bytes are what opens.
   EXPECT_EQ(resolve(list, r[2].path), odd);
   EXPECT_EQ(resolve(list, "/elsewhere.vantrel"), fs::path("/elsewhere.vantrel"));
+}
+
+// What stands at the list's name and holds no list is named at the start: a
+// folder (with what to do: the writer never removes one), a pipe, a device
+// or a link to one (which the next write takes back). A link to nothing
+// reads as a missing list, as the first start's does.
+TEST(RecentList, WhatHoldsNoListAtItsNameIsNamed) {
+  const std::string q = "\xE2\x80\x9C", e = "\xE2\x80\x9D";
+  const std::string taken_back = ", where the program keeps a file of its own: the next project saved or opened starts "
+                                 "the list afresh in a file of its own there";
+  const struct {
+    const char* name;
+    std::function<void(const fs::path& at, const fs::path& dir)> put;
+    std::string said;  // nothing said when empty
+  } cases[] = {
+      {"a folder", [](const fs::path& at, const fs::path&) { fs::create_directories(at / "kept"); },
+       " is a folder, where the program keeps a file of its own: move it elsewhere or remove it"},
+      {"a pipe", [](const fs::path& at, const fs::path&) { ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0); },
+       " is a pipe or a device" + taken_back},
+      {"a link to /dev/zero", [](const fs::path& at, const fs::path&) { fs::create_symlink("/dev/zero", at); },
+       " is a link to a pipe or a device" + taken_back},
+      {"a link to a folder", [](const fs::path& at, const fs::path& dir) { fs::create_symlink(dir, at); },
+       " is a link to a folder" + taken_back},
+      {"a link to nothing", [](const fs::path& at, const fs::path& dir) { fs::create_symlink(dir / "gone", at); }, ""},
+      {"a list", [](const fs::path& at, const fs::path&) { std::ofstream(at) << "[]"; }, ""},
+      {"nothing", [](const fs::path&, const fs::path&) {}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path file = dir / "recent.json";
+    c.put(file, dir.path);
+    const auto said = unreadable(file);
+    if (c.said.empty()) {
+      EXPECT_EQ(said, std::nullopt) << *said;
+    } else {
+      EXPECT_EQ(said, q + file.string() + e + c.said);
+    }
+    EXPECT_TRUE(load_recent(file).empty());
+  }
 }

@@ -73,6 +73,11 @@ class FrameCache {
   static std::error_code prepare_folder(const std::filesystem::path& folder);
   // The error of prepare_folder for a folder another process's cache holds.
   static std::error_code folder_in_use_error();
+  // Why prepare_folder refused `folder` with `error`, in words for the user:
+  // what stands in the way (a link to nothing in the folder's place, a file
+  // where one of its folders goes, a folder under the lock file's name)
+  // named with what to do, else the system's words.
+  static std::string refusal_text(const std::filesystem::path& folder, const std::error_code& error);
 
   // Registers a source and returns its key; loads its manifest when it matches.
   // A source whose files cannot be used (a folder in the place of one) is

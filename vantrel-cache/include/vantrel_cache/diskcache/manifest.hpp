@@ -91,8 +91,9 @@ vantrel_common::Result<SourceManifest, ManifestDecodeError> decode_manifest(cons
 // Writes the manifest to its temporary file, then renames it over the manifest.
 std::error_code write_manifest(const std::filesystem::path& manifest_file, const SourceManifest& manifest);
 
-// No manifest when the file cannot be opened or does not decode; an error when
-// it opens but cannot be read.
+// No manifest when the file cannot be opened or does not decode, or when a
+// link stands at its name (what it leads to is none of the cache's own and
+// is never read); an error when it opens but cannot be read.
 vantrel_common::Result<std::optional<SourceManifest>, std::error_code> read_manifest(
     const std::filesystem::path& manifest_file);
 

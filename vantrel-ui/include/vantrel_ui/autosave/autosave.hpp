@@ -14,6 +14,7 @@
 // time>.vantrel": both are kept and both are offered. The sidecar is the
 // slot's file name + ".meta.json".
 
+#include <vantrel_common/files.hpp>
 #include <vantrel_common/result.hpp>
 #include <vantrel_models/project.hpp>
 
@@ -57,7 +58,9 @@ std::string slot_meta_text(const std::optional<fs::path>& project, std::string_v
 // array form holding only the source. Rejects a second `source`.
 std::optional<SlotMeta> parse_slot_meta(std::string_view text);
 
-// Writes the sidecar atomically; the system error's text on failure.
+// Writes the sidecar atomically, replacing whatever stands at its name (a
+// link is never followed); on failure what is in the way (a folder at its
+// name) in a sentence that names it, else the system error's text.
 vantrel_common::Result<void, std::string> write_slot_meta(const fs::path& slot,
                                                           const std::optional<fs::path>& project,
                                                           std::optional<std::uint64_t> base = std::nullopt);
@@ -67,10 +70,33 @@ std::optional<std::uint64_t> read_slot_base(const fs::path& slot);
 // The sidecar's source: nothing when the sidecar cannot be read or parsed; an
 // inner nothing for work that had no path.
 std::optional<std::optional<fs::path>> read_slot_meta(const fs::path& slot);
-// Writes the project into the slot and then its sidecar, each atomically.
+// Writes the project into the slot and then its sidecar, each atomically and
+// each as the program's own file: whatever stands at their names (a link to a
+// user's file or to nothing, a pipe, a device) is replaced by a new regular
+// file, never followed or written through. This is the autosave's writer. On
+// failure, the cause in words for the user: what is in the way (a folder at
+// the slot's name, a link to nothing in the autosave folder's place) named
+// with what to do, else the system's words. `base` as in slot_meta_text.
 vantrel_common::Result<void, std::string> write_slot(const vantrel_models::Project& project, const fs::path& slot,
-                                                     const std::optional<fs::path>& project_path);
-// Deletes the slot, then its sidecar; failures (a missing file) are ignored.
+                                                     const std::optional<fs::path>& project_path,
+                                                     std::optional<std::uint64_t> base = std::nullopt);
+// Which files the slot and its sidecar are and how they stood (size, last
+// change) just after they were written, so that a later autosave can tell
+// whether they are still those files: anything put at either name since (a
+// link, a copy, nothing at all) holds work nobody can rely on being this
+// run's.
+struct SlotStamp {
+  vantrel_common::files::Info slot;
+  vantrel_common::files::Info sidecar;
+};
+// The stamp of the slot as it stands; nothing when the slot or its sidecar is
+// no regular file (a link, a pipe, missing).
+std::optional<SlotStamp> slot_stamp(const fs::path& slot);
+// Whether the slot and its sidecar are still the files `stamp` was taken of,
+// unchanged since.
+bool still_as_stamped(const fs::path& slot, const SlotStamp& stamp);
+// Deletes the slot, then its sidecar; failures (a missing file, a folder at
+// either name, which is left as it is) are ignored.
 void remove_slot(const fs::path& slot);
 
 // This run's marker in the autosave folder: present while the program runs,
@@ -88,7 +114,8 @@ void release_session_marker(const fs::path& folder, std::string_view session, co
 // names as its writer.
 void remove_stale_session_markers(const fs::path& folder);
 
-// Whether a slot file is there and was written by another run: its sidecar
+// Whether a slot file is there (a regular file, not a link) and was written
+// by another run: its sidecar
 // names another writer, or none, or cannot be read. Such a slot holds work
 // whose recovery offer has not been answered (or another instance's live
 // work): an autosave of this run neither replaces nor removes it.

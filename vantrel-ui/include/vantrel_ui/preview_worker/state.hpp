@@ -23,6 +23,7 @@
 #include "vantrel_common/thread.hpp"
 #include "vantrel_engine/engine.hpp"
 #include "vantrel_ui/audio/mix.hpp"
+#include "vantrel_ui/autosave/autosave.hpp"
 #include "vantrel_ui/preview_worker/commands.hpp"
 #include "vantrel_ui/preview_worker/port.hpp"
 #include "vantrel_ui/strips/requests.hpp"
@@ -86,6 +87,9 @@ struct ClipboardBlock {
 struct AutosaveRecord {
   std::optional<std::filesystem::path> slot;
   std::uint64_t revision = 0;
+  // The slot's files as written; an autosave of an unchanged revision is
+  // skipped only while they are still these.
+  std::optional<autosave::SlotStamp> stamp;
   // What the user was told when autosaves began to fail, until one is
   // written again; it outlives the slot (a new or opened project).
   std::optional<std::string> failing;
@@ -160,6 +164,9 @@ struct WorkerState {
   // What the user is told of the command being handled that was done but
   // did not give what they asked for (`tell`).
   std::optional<std::string> told{};
+  // What the user was told when the recent list could not be written, until
+  // it is written again.
+  std::optional<std::string> recent_failing{};
 
   // The timeline rate every command tick is read at, taken afresh each time.
   vm::Rational rate() const { return engine.project().timeline.frame_rate; }

@@ -36,12 +36,23 @@ std::string write_path_list(const std::vector<fs::path>& list);
 std::vector<fs::path> load_recent(const fs::path& file);
 inline std::vector<fs::path> read_recent(const fs::path& file) { return load_recent(file); }
 // Puts `project` at the front (once), keeps ten, and replaces the file
-// atomically. The new list, also when it could not be written (that is
-// logged): the caller shows it either way, so the result is never an error.
-vantrel_common::Result<std::vector<fs::path>, std::string> push_recent(const fs::path& file, const fs::path& project);
+// atomically, as the program's own file (a link, a pipe or a device at its
+// name is replaced, never written through). The new list, also when it could
+// not be written (that is logged, and its cause, in words for the user that
+// name what is in the way, is stored in `unwritten`; nothing there when it
+// was written): the caller shows it either way, so the result is never an
+// error.
+vantrel_common::Result<std::vector<fs::path>, std::string> push_recent(
+    const fs::path& file, const fs::path& project, std::optional<std::string>* unwritten = nullptr);
 // Takes `project` out of the list (with every entry that no longer exists)
-// and replaces the file; the new list.
-std::vector<fs::path> forget_recent(const fs::path& file, const fs::path& project);
+// and replaces the file; the new list. `unwritten` as for push_recent.
+std::vector<fs::path> forget_recent(const fs::path& file, const fs::path& project,
+                                    std::optional<std::string>* unwritten = nullptr);
+// What stands at the list's name that is no file the list can be read from
+// (a folder, a pipe, a device, a link to one), in a sentence for the user that
+// names it and what to do; nothing for a file, a missing one or a link to
+// nothing.
+std::optional<std::string> unreadable(const fs::path& file);
 
 // Path equality of the list: `\` and `/` both separate, repeated and trailing
 // separators and "." components do not count, letters compare exactly.

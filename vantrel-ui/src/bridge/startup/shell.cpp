@@ -80,8 +80,9 @@ std::optional<fs::path> usable_cache_folder(const std::optional<fs::path>& chose
   // every start, behind a location that reads as another folder.
   auto why_not = [&](const fs::path& p) -> Refusal {
     if (!p.is_absolute()) return {"it is not a full path"};
+    using vantrel_cache::diskcache::FrameCache;
     const std::error_code ec = usable ? usable(p) : std::error_code();
-    return {ec ? ec.message() : std::string(), ec && ec == vantrel_cache::diskcache::FrameCache::folder_in_use_error()};
+    return {ec ? FrameCache::refusal_text(p, ec) : std::string(), ec && ec == FrameCache::folder_in_use_error()};
   };
   auto in_use = [&](const fs::path& p) {
     VLOG_INFO(kTarget, "frame cache folder in use by another copy of the program; this copy runs without a disk cache",
@@ -444,6 +445,9 @@ class ApplicationParts final : public ShellParts {
       vantrel_common::temp_file::remove_stale(folder);
     }
     shell.recent = recent::load_recent(recent::recent_path());
+    if (auto why = recent::unreadable(recent::recent_path())) {
+      shell.passing_notices.push_back("The list of recent projects couldn't be read: " + *why + ".");
+    }
     posted::apply_recent_projects(*g.session(), shell.recent);
 
     shell.autosave_timer = std::make_unique<AutosaveTimer>(*shell.editor);

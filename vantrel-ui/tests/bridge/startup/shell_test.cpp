@@ -171,7 +171,10 @@ TEST(Startup, ACacheFolderThatCannotBeUsedFallsBackAndIsNamed) {
   EXPECT_EQ(v.cache_dir, fallback);
   EXPECT_TRUE(fs::is_directory(fallback));
   EXPECT_EQ(notice, "The cache folder \xE2\x80\x9C" + blocked.string() +
-                        "\xE2\x80\x9D set in the settings could not be used (Not a directory). This run keeps its "
+                        "\xE2\x80\x9D set in the settings could not be used (\xE2\x80\x9C" +
+                        (dir / "file").string() +
+                        "\xE2\x80\x9D is a file, where a folder should be: move it elsewhere or remove it). This run "
+                        "keeps its "
                         "frame cache in the default folder \xE2\x80\x9C" +
                         fallback.string() + "\xE2\x80\x9D instead; the setting is left as written.");
 
@@ -214,6 +217,47 @@ TEST(Startup, ACacheFolderThatIsNotAFullPathIsRefused) {
   EXPECT_FALSE(fs::exists(dir / "~")) << "a folder named \"~\" was made";
   EXPECT_FALSE(fs::exists(dir / "cache"));
   fs::current_path(started_from);
+}
+
+// What keeps the cache from a folder is named with what to do, not in the
+// system's bare words: a folder under the lock file's name ("Is a
+// directory"), a cache folder that is a link to an unplugged disk ("File
+// exists"). Nothing is made where the link leads.
+TEST(Startup, WhatKeepsTheCacheFromItsFolderIsNamed) {
+  vantrel_ui::testing::TempDir dir;
+  const std::string q = "\xE2\x80\x9C", e = "\xE2\x80\x9D";
+  const CacheFolderCheck check = vantrel_cache::diskcache::FrameCache::prepare_folder;
+  const fs::path locked = dir / "locked", linked = dir / "linked", unplugged = dir / "unplugged" / "cache";
+  fs::create_directories(locked / "cache.lock" / "inside");
+  fs::create_symlink(unplugged, linked);
+  const struct {
+    const char* name;
+    fs::path folder;
+    std::string why;
+  } cases[] = {
+      {"a folder named as the lock file", locked,
+       q + (locked / "cache.lock").string() + e +
+           " is a folder, where the program keeps a file of its own: move it elsewhere or remove it"},
+      {"a link to an unplugged disk", linked,
+       q + linked.string() + e + " is a link to " + q + unplugged.string() + e +
+           ", which is not there: connect the disk it is on or make that folder, or remove the link"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string notice;
+    StartupValues v = startup_values(vantrel_settings::Settings{}, c.folder, check, &notice);
+    EXPECT_FALSE(v.disk_cache);
+    EXPECT_EQ(notice, "The cache folder " + q + c.folder.string() + e + " could not be used (" + c.why +
+                          "). This run has no disk cache, so every frame is decoded afresh.");
+    vantrel_settings::Settings settings;
+    settings.cache_dir = c.folder;
+    v = startup_values(settings, dir / "default", check, &notice);
+    EXPECT_TRUE(v.disk_cache);
+    EXPECT_EQ(v.cache_dir, dir / "default");
+    EXPECT_NE(notice.find("set in the settings could not be used (" + c.why + ")"), std::string::npos) << notice;
+  }
+  EXPECT_TRUE(fs::is_directory(locked / "cache.lock" / "inside"));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "unplugged")));
 }
 
 // A folder another running copy's cache holds is ordinary use, no fault:
