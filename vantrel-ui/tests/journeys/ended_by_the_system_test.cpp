@@ -69,6 +69,8 @@ TEST_F(Journey, UnsavedWorkOutlivesTheDisplayGoingAway) {
       << "the marker did not land";
   ASSERT_TRUE(slots().empty()) << "an autosave wrote the edit before the display went";
 
+  // The toolkit ends the program with status 1 when its display is gone.
+  app().expect_exit_status(1);
   display_.reset();
   ASSERT_TRUE(app().wait_for([&] { return !app().running(); }, 15s)) << "the program outlived its display";
   const auto left = slots();

@@ -1,5 +1,7 @@
 #include "running_app.hpp"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,15 +13,14 @@
 
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
 namespace journeys {
-
-using test_display::end_child;
-using test_display::reap;
 
 namespace {
 
@@ -41,9 +42,33 @@ std::string tail_of(const fs::path& file, std::size_t lines) {
   return out;
 }
 
+std::uintmax_t size_of(const fs::path& file) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  return ec ? 0 : size;
+}
+
 }  // namespace
 
 fs::path program_path() { return VANTREL_PROGRAM; }
+
+std::string sanitizer_report(const fs::path& log, std::uintmax_t from) {
+  // AddressSanitizer's and LeakSanitizer's errors, ThreadSanitizer's
+  // warnings, UndefinedBehaviorSanitizer's runtime errors, and the summary
+  // each of them ends with.
+  static const std::regex report(R"((ERROR|WARNING): [A-Za-z]*Sanitizer|: runtime error: |SUMMARY: [A-Za-z]*Sanitizer)");
+  constexpr int kLines = 80;
+  std::ifstream in(log, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(from));
+  std::string out;
+  int taken = 0;
+  for (std::string line; taken < kLines && std::getline(in, line);) {
+    if (taken == 0 && !std::regex_search(line, report)) continue;
+    out += line + "\n";
+    ++taken;
+  }
+  return out;
+}
 
 std::string run_command(const std::vector<std::string>& argv, int* status) {
   int out[2];
@@ -78,9 +103,53 @@ RunningApp::RunningApp(const VirtualDisplay& display, fs::path home) : display_(
 }
 
 RunningApp::~RunningApp() {
+  finish();
   if (conn_ >= 0) close(conn_);
   if (listener_ >= 0) close(listener_);
-  end_child(pid_);
+}
+
+std::optional<int> RunningApp::wait_end(std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) return status;
+    if (r < 0) return std::nullopt;
+    if (Clock::now() >= end) return std::nullopt;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+void RunningApp::ended(int status, bool killed) {
+  pid_ = -1;
+  exit_status_ = status;
+  const int expected = std::exchange(expected_status_, 0);
+  const fs::path log = home_ / "vantrel.log";
+  if (!killed && exit_status() != expected) {
+    ADD_FAILURE() << "the program ended with " << (exit_status() >= 1000 ? "signal " : "status ")
+                  << (exit_status() >= 1000 ? exit_status() - 1000 : exit_status()) << " where status " << expected
+                  << " was expected\nprogram log (end):\n"
+                  << tail_of(log, 40);
+  }
+  if (const std::string report = sanitizer_report(log, log_from_); !report.empty()) {
+    ADD_FAILURE() << "a sanitizer reported in the program's run:\n" << report;
+  }
+  log_from_ = size_of(log);
+}
+
+void RunningApp::finish() {
+  if (pid_ <= 0 || !running()) return;
+  // As the system ends it (a logout): the program keeps the work and ends
+  // within its own deadline, well inside this one.
+  constexpr auto kEndWithin = 30s;
+  ::kill(pid_, SIGTERM);
+  if (const auto status = wait_end(kEndWithin)) {
+    ended(*status, false);
+    return;
+  }
+  ADD_FAILURE() << "the program did not end within " << kEndWithin.count() << " s of SIGTERM";
+  ::kill(pid_, SIGKILL);
+  ended(wait_end(30s).value_or(0), true);
 }
 
 bool RunningApp::start() {
@@ -91,6 +160,7 @@ bool RunningApp::start() {
   ++starts_;
   buffer_.clear();
   exit_status_.reset();
+  log_from_ = size_of(home_ / "vantrel.log");
   const fs::path socket_path = home_ / ("driver-" + std::to_string(starts_) + ".sock");
   fs::remove(socket_path);
   listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
@@ -164,8 +234,7 @@ bool RunningApp::running() {
   int status = 0;
   const pid_t r = waitpid(pid_, &status, WNOHANG);
   if (r == pid_) {
-    pid_ = -1;
-    exit_status_ = status;
+    ended(status, false);
     return false;
   }
   return true;
@@ -178,10 +247,15 @@ int RunningApp::exit_status() const {
 }
 
 void RunningApp::kill_now(int signal) {
-  if (pid_ <= 0) return;
+  if (pid_ <= 0 || !running()) return;
   ::kill(pid_, signal);
-  reap(pid_, 30s);
-  pid_ = -1;
+  if (const auto status = wait_end(30s)) {
+    ended(*status, signal == SIGKILL);
+  } else {
+    ADD_FAILURE() << "the program did not end within 30 s of signal " << signal;
+    ::kill(pid_, SIGKILL);
+    ended(wait_end(30s).value_or(0), true);
+  }
   if (conn_ >= 0) close(conn_);
   conn_ = -1;
 }
