@@ -14,20 +14,20 @@ using vantrel_common::Err;
 using vantrel_common::Result;
 
 #if defined(__SANITIZE_ADDRESS__)
+void read_the_value_of_an_error() {
+  Result<int, std::string> failed = Err{std::string("no file")};
+  (void)failed.value();
+}
+
+void read_the_error_of_a_success() {
+  Result<void, std::string> fine;
+  (void)fine.error();
+}
+
 TEST(AssertionsDeath, HoldInTheSanitizerBuild) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(
-      {
-        Result<int, std::string> failed = Err{std::string("no file")};
-        (void)failed.value();
-      },
-      "value\\(\\) of an error result");
-  EXPECT_DEATH(
-      {
-        Result<void, std::string> fine;
-        (void)fine.error();
-      },
-      "error\\(\\) of an ok result");
+  EXPECT_DEATH(read_the_value_of_an_error(), "value\\(\\) of an error result");
+  EXPECT_DEATH(read_the_error_of_a_success(), "error\\(\\) of an ok result");
 }
 #endif
 
