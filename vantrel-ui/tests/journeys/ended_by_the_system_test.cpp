@@ -90,5 +90,18 @@ TEST_F(Journey, UnsavedWorkOutlivesTheDisplayGoingAway) {
   })) << "the restored work lacks the last edit";
 }
 
+// Started as a user starts it, with its output into a pipe (a launcher, a
+// log viewer) whose reader goes away at once: the lines the program logs
+// as it starts fail to be written, and it goes on to its own end, which
+// the end of the journey asks for and judges. (Without the driver: the
+// toolkit's socket would ignore the broken pipe for the program.)
+TEST_F(Journey, OutputIntoAPipeThatClosesEndsNothing) {
+  ASSERT_TRUE(app().start_undriven(true)) << app().diagnostics();
+  app().close_output();
+  // Long enough to start and log its first lines at any build's pace.
+  std::this_thread::sleep_for(std::chrono::seconds(5 * kTimeScale));
+  ASSERT_TRUE(app().running()) << "the program ended as its output's reader went away";
+}
+
 }  // namespace
 }  // namespace journeys

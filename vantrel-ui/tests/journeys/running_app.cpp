@@ -104,8 +104,14 @@ RunningApp::RunningApp(const VirtualDisplay& display, fs::path home) : display_(
 
 RunningApp::~RunningApp() {
   finish();
+  close_output();
   if (conn_ >= 0) close(conn_);
   if (listener_ >= 0) close(listener_);
+}
+
+void RunningApp::close_output() {
+  if (output_ >= 0) close(output_);
+  output_ = -1;
 }
 
 std::optional<int> RunningApp::wait_end(std::chrono::milliseconds timeout) {
@@ -152,7 +158,11 @@ void RunningApp::finish() {
   ended(wait_end(30s).value_or(0), true);
 }
 
-bool RunningApp::start() {
+bool RunningApp::start(bool into_a_pipe) { return spawn(into_a_pipe, true); }
+
+bool RunningApp::start_undriven(bool into_a_pipe) { return spawn(into_a_pipe, false); }
+
+bool RunningApp::spawn(bool into_a_pipe, bool driven) {
   if (display_.name().empty()) {
     why_ = "no virtual display";
     return false;
@@ -162,14 +172,16 @@ bool RunningApp::start() {
   exit_status_.reset();
   log_from_ = size_of(home_ / "vantrel.log");
   const fs::path socket_path = home_ / ("driver-" + std::to_string(starts_) + ".sock");
-  fs::remove(socket_path);
-  listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, socket_path.c_str(), sizeof addr.sun_path - 1);
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener_, 1) != 0) {
-    why_ = "cannot listen on " + socket_path.string();
-    return false;
+  if (driven) {
+    fs::remove(socket_path);
+    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socket_path.c_str(), sizeof addr.sun_path - 1);
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener_, 1) != 0) {
+      why_ = "cannot listen on " + socket_path.string();
+      return false;
+    }
   }
 
   const fs::path runtime = home_ / "runtime";
@@ -194,22 +206,44 @@ bool RunningApp::start() {
   for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   }
-  std::vector<std::string> args{program_path().string(), "--test-driver", socket_path.string()};
+  std::vector<std::string> args{program_path().string()};
+  if (driven) args.insert(args.end(), {"--test-driver", socket_path.string()});
   auto c_env = c_args(env);
   auto c_argv = c_args(args);
   const fs::path log = home_ / "vantrel.log";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  int pipe_ends[2] = {-1, -1};
+  close_output();
+  if (into_a_pipe && pipe2(pipe_ends, O_CLOEXEC) == 0) {
+    // Read without blocking: what the program writes is drained and dropped.
+    fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+    output_ = pipe_ends[0];
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  }
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  const int rc = posix_spawn(&pid_, c_argv[0], &actions, nullptr, c_argv.data(), c_env.data());
+  // A broken pipe ends a process by default, as one a desktop's launcher
+  // starts; the test runner may have started this one ignoring it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t by_default;
+  sigemptyset(&by_default);
+  sigaddset(&by_default, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &by_default);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  const int rc = posix_spawn(&pid_, c_argv[0], &actions, &attributes, c_argv.data(), c_env.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  if (pipe_ends[1] >= 0) close(pipe_ends[1]);
   if (rc != 0) {
     pid_ = -1;
     why_ = "cannot start " + args[0];
     return false;
   }
+  if (!driven) return true;
   const auto end = Clock::now() + 60s;
   while (Clock::now() < end) {
     pollfd p{listener_, POLLIN, 0};
@@ -279,7 +313,14 @@ bool RunningApp::read_line(std::string& line, std::chrono::milliseconds timeout)
   }
 }
 
+void RunningApp::drain_output() {
+  char buf[65536];
+  while (output_ >= 0 && read(output_, buf, sizeof buf) > 0) {
+  }
+}
+
 json RunningApp::call(json request) {
+  drain_output();
   if (conn_ < 0) return {{"ok", false}, {"error", "not connected"}};
   const std::string line = request.dump() + "\n";
   if (write(conn_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {

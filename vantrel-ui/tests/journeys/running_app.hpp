@@ -43,8 +43,16 @@ class RunningApp {
   RunningApp& operator=(const RunningApp&) = delete;
 
   // Starts the program and waits for its driver to connect; false (with
-  // why()) when it does not.
-  bool start();
+  // why()) when it does not. Its output goes to the home's log, or, with
+  // `into_a_pipe`, into a pipe this side reads until close_output().
+  bool start(bool into_a_pipe = false);
+  // Starts the program as a user does, without the driver (which changes
+  // how the process handles its signals); returns once it is started. Only
+  // running(), its end and its output can be seen of it.
+  bool start_undriven(bool into_a_pipe = false);
+  // Closes this side of the pipe the program writes its output into, as a
+  // log viewer that goes away does.
+  void close_output();
   // Sends a signal and waits until the program has ended.
   void kill_now(int signal);
   bool running();
@@ -110,7 +118,10 @@ class RunningApp {
   const fs::path& home() const { return home_; }
 
  private:
+  bool spawn(bool into_a_pipe, bool driven);
   bool ok(json reply);
+  // Reads and drops what the program wrote into its output pipe so far.
+  void drain_output();
   bool read_line(std::string& line, std::chrono::milliseconds timeout);
   // The run has ended with the raw wait status `status`; `killed`: by the
   // test's SIGKILL, whose status tells nothing.
@@ -126,6 +137,7 @@ class RunningApp {
   std::string buffer_;
   std::string why_;
   int starts_ = 0;
+  int output_ = -1;  // the reading end of the program's output pipe
   std::optional<int> exit_status_;  // the raw wait status
   int expected_status_ = 0;
   // Where this run's output begins in the log (a home's log gathers every run).

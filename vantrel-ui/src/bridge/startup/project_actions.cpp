@@ -19,6 +19,14 @@ std::string unsaved_question(const std::string& name) {
          "\xE2\x80\x9D has unsaved changes. Save them before continuing?";
 }
 
+std::string unkept_question(const std::string& name, const std::string& failure) {
+  std::string text = "\xE2\x80\x9C" + (name.empty() ? std::string("Untitled") : name) +
+                     "\xE2\x80\x9D has unsaved changes that autosave could not keep, so closing without saving "
+                     "loses them. Save them before closing?";
+  if (!failure.empty()) text += "\n\n" + failure;
+  return text;
+}
+
 std::string changed_question(const std::string& name, const std::string& elsewhere) {
   const std::string changed = "\xE2\x80\x9C" + (name.empty() ? std::string("Untitled") : name) +
                               "\xE2\x80\x9D changed on disk since it was opened here";
@@ -38,6 +46,8 @@ void ProjectActions::opened(const std::filesystem::path& project) {
 }
 
 void ProjectActions::project_shown(const std::filesystem::path& path) {
+  // Another project's work: asked about afresh.
+  let_go_ = false;
   const std::optional<std::filesystem::path> project = std::exchange(offer_when_shown_, std::nullopt);
   if (!project || project->lexically_normal() != path.lexically_normal()) return;
   offer_project_recovery(dialogs_, editor_, autosave_folder_, *project);
@@ -98,7 +108,69 @@ void ProjectActions::project_action(ProjectRequest request) {
     carry_out(request, true);
     return;
   }
+  // The user agreed at the close to lose this work; nothing was typed since.
+  if (!typed_sent && let_go_) {
+    carry_out(request, false);
+    return;
+  }
   ask(std::move(request));
+}
+
+void ProjectActions::let_work_go(std::function<void()> go) {
+  if (answering_) {
+    VLOG_INFO(kTarget, "close ignored: an earlier question is still being answered");
+    dialogs_.raise();
+    return;
+  }
+  const bool typed_sent = commit_typed();
+  if ((let_go_ && !typed_sent) || !session_.autosave_then) {
+    editor_.autosave();
+    if (go) go();
+    return;
+  }
+  // Until the worker has said what the autosave left, the close is under way:
+  // nothing else is asked meanwhile.
+  answering_ = true;
+  session_.autosave_then([this, alive = std::weak_ptr<bool>(alive_), go = std::move(go)](
+                             const autosave::Outcome& outcome) {
+    if (alive.expired()) return;
+    answering_ = false;
+    if (outcome.kept) {
+      if (go) go();
+      return;
+    }
+    ask_before_leaving(outcome.failure, go);
+  });
+}
+
+void ProjectActions::ask_before_leaving(const std::string& failure, std::function<void()> go) {
+  VLOG_WARN(kTarget, "closing with unsaved work that autosave could not keep: asking first");
+  const std::string name = session_.name ? session_.name() : "";
+  MessageSpec spec{Level::Warning, kUnsavedTitle, unkept_question(name, failure), {"Save", "Discard", "Cancel"},
+                   Dismiss::LastButton};
+  answering_ = true;
+  dialogs_.message(spec, [this, go = std::move(go), name](std::optional<int> answer) {
+    answering_ = false;
+    if (!answer || *answer == kCancel) return;  // the project stays open
+    if (*answer == kDiscard) {
+      let_go_ = true;
+      if (go) go();
+      return;
+    }
+    // Save first; the close goes on once the save has succeeded and the
+    // autosave after it finds nothing unkept.
+    leave_after_save_ = go;
+    answering_ = true;
+    if (session_.has_path && session_.has_path()) {
+      editor_.save(std::nullopt);
+    } else {
+      save_project_dialog(dialogs_, editor_, name, [this](bool chosen) {
+        if (chosen) return;
+        leave_after_save_ = nullptr;
+        answering_ = false;
+      });
+    }
+  });
 }
 
 void ProjectActions::replacement_held() {
@@ -139,6 +211,13 @@ void ProjectActions::ask(ProjectRequest request) {
 }
 
 void ProjectActions::save_finished(bool ok) {
+  if (leave_after_save_) {
+    std::function<void()> go = std::exchange(leave_after_save_, nullptr);
+    answering_ = false;
+    // Changes made while the save ran are checked as the first close checked them.
+    if (ok) let_work_go(std::move(go));
+    return;
+  }
   if (!waiting_for_save_) return;
   ProjectRequest request = std::move(*waiting_for_save_);
   waiting_for_save_.reset();

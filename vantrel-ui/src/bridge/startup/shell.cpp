@@ -278,6 +278,12 @@ std::atomic<Shell*> g_running_shell{nullptr};
 // Whether one thread has begun keeping the work before an end from outside.
 std::atomic<bool> g_end_begun{false};
 
+// The unsaved work an end no one can be asked about lets go: said where the
+// user who started the program from a terminal reads it.
+void lost_at_the_end(const autosave::Outcome& outcome) {
+  VLOG_ERROR(kTarget, "the program ends with unsaved work that autosave could not keep: " + outcome.failure);
+}
+
 // The work kept before an end the program did not ask for, once, whichever
 // thread comes first: the toolkit's exit() on the UI thread when the display
 // went away ("The X11 connection broke"), or the drawing thread that noticed
@@ -299,7 +305,10 @@ void keep_work_before_end() {
     }
     auto written = std::make_shared<std::promise<void>>();
     std::future<void> done = written->get_future();
-    shell->editor->autosave_then([written] { written->set_value(); });
+    shell->editor->autosave_then([written](const autosave::Outcome& outcome) {
+      if (!outcome.kept) lost_at_the_end(outcome);
+      written->set_value();
+    });
     if (done.wait_for(kExitAutosaveWait) != std::future_status::ready) {
       VLOG_WARN(kTarget, "the autosave did not finish before the end");
     }
