@@ -50,7 +50,11 @@ void ProjectActions::project_shown(const std::filesystem::path& path) {
   let_go_ = false;
   const std::optional<std::filesystem::path> project = std::exchange(offer_when_shown_, std::nullopt);
   if (!project || project->lexically_normal() != path.lexically_normal()) return;
-  offer_project_recovery(dialogs_, editor_, autosave_folder_, *project);
+  offer_project_recovery(dialogs_, editor_, autosave_folder_, *project,
+                         [this, alive = std::weak_ptr<bool>(alive_)](const std::filesystem::path& slot,
+                                                                     const std::optional<std::string>& source) {
+                           if (!alive.expired()) project_action({ProjectRequest::Restore{slot, source}});
+                         });
 }
 
 void ProjectActions::carry_out(const ProjectRequest& request, bool if_saved) {
@@ -70,6 +74,14 @@ void ProjectActions::carry_out(const ProjectRequest& request, bool if_saved) {
               carry_out({ProjectRequest::OpenPath{*path}}, false);
             }
           });
+        } else if constexpr (std::is_same_v<R, ProjectRequest::Restore>) {
+          // No autosave first: the slot being restored may be the open
+          // project's own, which that autosave would remove once the answer
+          // has made it this run's. The restore replaces whatever is open;
+          // it is checked here only.
+          answering_ = false;
+          editor_.restore_autosave(r.slot, r.source);
+          sent_if_saved_.reset();
         } else {
           answering_ = false;
           // The worker stores or drops the slot of the project being left first.
@@ -282,7 +294,7 @@ void AutosaveTimer::start(bool enabled, std::uint64_t interval_secs) {
 namespace {
 
 void offer(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder,
-           const std::optional<autosave::Candidate>& found) {
+           const std::optional<autosave::Candidate>& found, RestoreWork restore) {
   if (!found) return;
   // Once its offer is answered, the crashed run's marker goes with its last slot.
   auto answered = [folder = autosave_folder, session = found->session, slot = found->slot] {
@@ -313,26 +325,34 @@ void offer(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path
   // Only a click on "Discard" discards: Escape or closing the prompt leaves the
   // slot for the next start, as any answer that is not one of the two does.
   dialogs.message({Level::Warning, "Restore unsaved work?", text, {"Restore", "Discard"}, Dismiss::NoAnswer},
-                  [&editor, slot, source, answered](std::optional<int> answer) {
-                    if (answer == 0) editor.restore_autosave(slot, source);
-                    else if (answer == 1) autosave::remove_slot(slot);
+                  [&editor, slot, source, answered, restore = std::move(restore)](std::optional<int> answer) {
+                    if (answer == 0) {
+                      if (restore) {
+                        restore(slot, source);
+                      } else {
+                        editor.restore_autosave(slot, source);
+                      }
+                    }
+                    if (answer == 1) autosave::remove_slot(slot);
                     if (answer) answered();
                   });
 }
 
 }  // namespace
 
-void offer_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder) {
+void offer_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder,
+                    RestoreWork restore) {
   // Slots whose saved file already holds their project go first, then the
   // markers of crashed runs that left no work behind: they tell nothing any more.
   autosave::remove_superseded_slots(autosave_folder);
   autosave::remove_stale_session_markers(autosave_folder);
-  offer(dialogs, editor, autosave_folder, autosave::find_recovery_candidate(autosave_folder));
+  offer(dialogs, editor, autosave_folder, autosave::find_recovery_candidate(autosave_folder), std::move(restore));
 }
 
 void offer_project_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder,
-                            const std::filesystem::path& project) {
-  offer(dialogs, editor, autosave_folder, autosave::find_recovery_candidate(autosave_folder, project));
+                            const std::filesystem::path& project, RestoreWork restore) {
+  offer(dialogs, editor, autosave_folder, autosave::find_recovery_candidate(autosave_folder, project),
+        std::move(restore));
 }
 
 }  // namespace vantrel_ui::startup

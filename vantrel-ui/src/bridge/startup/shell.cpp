@@ -457,9 +457,17 @@ class ApplicationParts final : public ShellParts {
 
     shell.autosave_timer = std::make_unique<AutosaveTimer>(*shell.editor);
     shell.autosave_timer->start(shell.settings.autosave_enabled, shell.settings.autosave_interval_secs);
-    QTimer::singleShot(300, shell.window.get(), [dialogs = shell.dialogs.get(), editor = shell.editor,
+    QTimer::singleShot(300, shell.window.get(), [&shell, dialogs = shell.dialogs.get(), editor = shell.editor,
                                                  folder = shell.autosave_dir] {
-      offer_recovery(*dialogs, *editor, folder);
+      // A restore replaces the open project: its unsaved work is asked about first.
+      offer_recovery(*dialogs, *editor, folder,
+                     [&shell](const fs::path& slot, const std::optional<std::string>& source) {
+                       if (shell.actions) {
+                         shell.actions->project_action({ProjectRequest::Restore{slot, source}});
+                       } else if (shell.editor) {
+                         shell.editor->restore_autosave(slot, source);
+                       }
+                     });
     });
 
     g.export_state()->set_destination(QString::fromStdString(platform::default_export_path()));

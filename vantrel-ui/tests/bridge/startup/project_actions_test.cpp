@@ -652,6 +652,34 @@ TEST(RecoveryPrompt, CrashRestoreDiscardOrLater) {
   }
 }
 
+// "Restore" replaces the open project: with unsaved work open, it asks
+// first, as a new or opened project does, and restores after "Discard" only.
+TEST(RecoveryPrompt, ARestoreAsksAboutTheOpenProjectsUnsavedWork) {
+  for (const bool unsaved : {false, true}) {
+    SCOPED_TRACE(unsaved ? "unsaved work open" : "nothing unsaved");
+    Leftovers l;
+    const auto slot = l.slot("unsaved-" + kGone + ".vantrel", R"({"session":")" + kGone + R"(","source":null})");
+    std::ofstream(autosave::session_marker(l.folder, kGone));
+    Actions a;
+    a.unsaved = unsaved;
+    a.name = "Trip";
+    offer_recovery(a.dialogs, a.editor, l.folder, [&](const fs::path& s, const std::optional<std::string>& source) {
+      a.actions.project_action({ProjectRequest::Restore{s, source}});
+    });
+    a.dialogs.answer_message(0);
+    const Sent restored{"restore:" + slot.filename().string() + ":null"};
+    if (!unsaved) {
+      EXPECT_EQ(a.editor.sent, restored);
+      continue;
+    }
+    ASSERT_EQ(a.dialogs.messages.size(), 1u) << "the restore replaced unsaved work unasked";
+    EXPECT_EQ(a.dialogs.messages.front().spec.title, kUnsavedTitle);
+    EXPECT_TRUE(a.editor.sent.empty());
+    a.dialogs.answer_message(1);
+    EXPECT_EQ(a.editor.sent, restored);
+  }
+}
+
 // Markers of runs that are gone go once nothing is left for them to tell:
 // those that name no slot at the offer, and the one whose last slot is
 // answered. Markers of running processes stay, and so does a marker whose

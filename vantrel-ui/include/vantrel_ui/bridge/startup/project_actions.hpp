@@ -56,8 +56,16 @@ struct ProjectRequest {
   struct OpenPath {
     std::filesystem::path path;
   };
-  std::variant<New, OpenDialog, OpenPath> value;
+  // The recovery prompt's "Restore": the slot's work replaces the open project.
+  struct Restore {
+    std::filesystem::path slot;
+    std::optional<std::string> source;
+  };
+  std::variant<New, OpenDialog, OpenPath, Restore> value;
 };
+
+// What the recovery prompt's "Restore" does with the slot and its source.
+using RestoreWork = std::function<void(const std::filesystem::path& slot, const std::optional<std::string>& source)>;
 
 inline constexpr const char* kUnsavedTitle = "Save changes?";
 // The question before unsaved work would be replaced.
@@ -163,12 +171,15 @@ std::chrono::seconds autosave_interval(std::uint64_t interval_secs);
 // by an earlier run, with a prompt that says whether that run crashed or
 // quit with unsaved work. A slot that cannot be read is offered for
 // discarding only.
-void offer_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder);
+// `restore` carries out a "Restore" (the project actions, which ask first
+// about the open project's unsaved work); unset, the editor restores at once.
+void offer_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder,
+                    RestoreWork restore = {});
 // The same prompt when `project` is opened, for the newest slot of that
 // project an ended run left (one whose offer was not answered). Restore or
 // Discard makes the project's slot this run's again; no answer leaves it, and
 // this run autosaves beside it.
 void offer_project_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder,
-                            const std::filesystem::path& project);
+                            const std::filesystem::path& project, RestoreWork restore = {});
 
 }  // namespace vantrel_ui::startup
