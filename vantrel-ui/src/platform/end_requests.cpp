@@ -59,6 +59,13 @@ int catch_end_requests(std::chrono::seconds within) {
   return g_pipe[0];
 }
 
+void ignore_broken_pipes() {
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGPIPE, &ignore, nullptr);
+}
+
 std::optional<std::string> take_end_request() {
   if (g_pipe[0] < 0) return std::nullopt;
   unsigned char byte = 0;

@@ -326,7 +326,7 @@ void dispatch(WorkerState& w, WorkerCommand command) {
           [&](C::NewSession& c) { handle_new_session(w, c); },
           [&](C::Autosave& c) {
             handle_autosave(w);
-            if (c.done) c.done();
+            if (c.done) c.done(autosave_outcome(w));
           },
           [&](C::RestoreAutosave& c) { handle_restore_autosave(w, c); },
           [&](C::SnapshotProject& c) {

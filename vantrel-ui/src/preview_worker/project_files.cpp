@@ -588,4 +588,13 @@ void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosav
   bump_session_epoch(w.ui());
 }
 
+autosave::Outcome autosave_outcome(const WorkerState& w) {
+  // Right after an autosave of unsaved work, the failure state is that
+  // autosave's own: it tried to write (and the state says whether it could),
+  // or it found the slot written at this revision, which only a write that
+  // cleared the state leaves.
+  if (!w.engine.has_unsaved_changes() || !w.autosave.failing) return {};
+  return {false, *w.autosave.failing};
+}
+
 }  // namespace vantrel_ui::preview_worker

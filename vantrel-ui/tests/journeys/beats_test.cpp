@@ -60,6 +60,14 @@ class BeatsJourney : public Journey {
       ASSERT_TRUE(app().wait_text(tile + "/media_caption", file.filename().string()));
       std::set<std::string> before;
       for (const auto& clip : projection_clips()) before.insert(clip.value("id", ""));
+      // A card past the grid's lower edge is scrolled into view first: the
+      // press lands where the user sees it.
+      auto in_view = [&] {
+        const Rect grid = app().rect("media_grid"), c = app().rect(tile);
+        return c.h > 0 && c.y >= grid.y && c.y + c.h <= grid.y + grid.h;
+      };
+      for (int turn = 0; turn < 10 && !in_view(); ++turn) ASSERT_TRUE(app().wheel("media_grid", -120));
+      ASSERT_TRUE(app().wait_for(in_view, 5s)) << tile << " cannot be scrolled into view";
       ASSERT_TRUE(app().drag(tile, {0.03, 0.5}, "lanes_area", {0.003, 0.08}));
       ASSERT_TRUE(app().wait_for([&] { return clip_count() == before.size() + 1; })) << "the track did not land";
       ASSERT_TRUE(app().click("toolbar_fit"));

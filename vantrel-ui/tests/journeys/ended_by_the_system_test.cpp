@@ -69,6 +69,8 @@ TEST_F(Journey, UnsavedWorkOutlivesTheDisplayGoingAway) {
       << "the marker did not land";
   ASSERT_TRUE(slots().empty()) << "an autosave wrote the edit before the display went";
 
+  // The toolkit ends the program with status 1 when its display is gone.
+  app().expect_exit_status(1);
   display_.reset();
   ASSERT_TRUE(app().wait_for([&] { return !app().running(); }, 15s)) << "the program outlived its display";
   const auto left = slots();
@@ -86,6 +88,19 @@ TEST_F(Journey, UnsavedWorkOutlivesTheDisplayGoingAway) {
   ASSERT_TRUE(app().wait_for([&] {
     return clip_count() == 1 && app().global("Session", "project")["timeline"]["markers"].size() == 1;
   })) << "the restored work lacks the last edit";
+}
+
+// Started as a user starts it, with its output into a pipe (a launcher, a
+// log viewer) whose reader goes away at once: the lines the program logs
+// as it starts fail to be written, and it goes on to its own end, which
+// the end of the journey asks for and judges. (Without the driver: the
+// toolkit's socket would ignore the broken pipe for the program.)
+TEST_F(Journey, OutputIntoAPipeThatClosesEndsNothing) {
+  ASSERT_TRUE(app().start_undriven(true)) << app().diagnostics();
+  app().close_output();
+  // Long enough to start and log its first lines at any build's pace.
+  std::this_thread::sleep_for(std::chrono::seconds(5 * kTimeScale));
+  ASSERT_TRUE(app().running()) << "the program ended as its output's reader went away";
 }
 
 }  // namespace

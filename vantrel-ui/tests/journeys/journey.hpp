@@ -179,6 +179,9 @@ class Journey : public ::testing::Test {
 
   void TearDown() override {
     if (HasFailure() && app_) std::cerr << app_->diagnostics(shot_);
+    // Every journey ends with the program's own end judged: its exit status
+    // and whatever a sanitizer reported on the way out.
+    if (app_) app_->finish();
     app_.reset();
     display_.reset();
     if (!HasFailure()) fs::remove_all(root_);

@@ -1,5 +1,7 @@
 #include "running_app.hpp"
 
+#include <gtest/gtest.h>
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -11,15 +13,14 @@
 
 #include <cstring>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <thread>
+#include <utility>
 
 extern char** environ;
 
 namespace journeys {
-
-using test_display::end_child;
-using test_display::reap;
 
 namespace {
 
@@ -41,9 +42,33 @@ std::string tail_of(const fs::path& file, std::size_t lines) {
   return out;
 }
 
+std::uintmax_t size_of(const fs::path& file) {
+  std::error_code ec;
+  const std::uintmax_t size = fs::file_size(file, ec);
+  return ec ? 0 : size;
+}
+
 }  // namespace
 
 fs::path program_path() { return VANTREL_PROGRAM; }
+
+std::string sanitizer_report(const fs::path& log, std::uintmax_t from) {
+  // AddressSanitizer's and LeakSanitizer's errors, ThreadSanitizer's
+  // warnings, UndefinedBehaviorSanitizer's runtime errors, and the summary
+  // each of them ends with.
+  static const std::regex report(R"((ERROR|WARNING): [A-Za-z]*Sanitizer|: runtime error: |SUMMARY: [A-Za-z]*Sanitizer)");
+  constexpr int kLines = 80;
+  std::ifstream in(log, std::ios::binary);
+  in.seekg(static_cast<std::streamoff>(from));
+  std::string out;
+  int taken = 0;
+  for (std::string line; taken < kLines && std::getline(in, line);) {
+    if (taken == 0 && !std::regex_search(line, report)) continue;
+    out += line + "\n";
+    ++taken;
+  }
+  return out;
+}
 
 std::string run_command(const std::vector<std::string>& argv, int* status) {
   int out[2];
@@ -78,12 +103,66 @@ RunningApp::RunningApp(const VirtualDisplay& display, fs::path home) : display_(
 }
 
 RunningApp::~RunningApp() {
+  finish();
+  close_output();
   if (conn_ >= 0) close(conn_);
   if (listener_ >= 0) close(listener_);
-  end_child(pid_);
 }
 
-bool RunningApp::start() {
+void RunningApp::close_output() {
+  if (output_ >= 0) close(output_);
+  output_ = -1;
+}
+
+std::optional<int> RunningApp::wait_end(std::chrono::milliseconds timeout) {
+  const auto end = Clock::now() + timeout;
+  for (;;) {
+    int status = 0;
+    const pid_t r = waitpid(pid_, &status, WNOHANG);
+    if (r == pid_) return status;
+    if (r < 0) return std::nullopt;
+    if (Clock::now() >= end) return std::nullopt;
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+void RunningApp::ended(int status, bool killed) {
+  pid_ = -1;
+  exit_status_ = status;
+  const int expected = std::exchange(expected_status_, 0);
+  const fs::path log = home_ / "vantrel.log";
+  if (!killed && exit_status() != expected) {
+    ADD_FAILURE() << "the program ended with " << (exit_status() >= 1000 ? "signal " : "status ")
+                  << (exit_status() >= 1000 ? exit_status() - 1000 : exit_status()) << " where status " << expected
+                  << " was expected\nprogram log (end):\n"
+                  << tail_of(log, 40);
+  }
+  if (const std::string report = sanitizer_report(log, log_from_); !report.empty()) {
+    ADD_FAILURE() << "a sanitizer reported in the program's run:\n" << report;
+  }
+  log_from_ = size_of(log);
+}
+
+void RunningApp::finish() {
+  if (pid_ <= 0 || !running()) return;
+  // As the system ends it (a logout): the program keeps the work and ends
+  // within its own deadline, well inside this one.
+  constexpr auto kEndWithin = 30s;
+  ::kill(pid_, SIGTERM);
+  if (const auto status = wait_end(kEndWithin)) {
+    ended(*status, false);
+    return;
+  }
+  ADD_FAILURE() << "the program did not end within " << kEndWithin.count() << " s of SIGTERM";
+  ::kill(pid_, SIGKILL);
+  ended(wait_end(30s).value_or(0), true);
+}
+
+bool RunningApp::start(bool into_a_pipe) { return spawn(into_a_pipe, true); }
+
+bool RunningApp::start_undriven(bool into_a_pipe) { return spawn(into_a_pipe, false); }
+
+bool RunningApp::spawn(bool into_a_pipe, bool driven) {
   if (display_.name().empty()) {
     why_ = "no virtual display";
     return false;
@@ -91,15 +170,18 @@ bool RunningApp::start() {
   ++starts_;
   buffer_.clear();
   exit_status_.reset();
+  log_from_ = size_of(home_ / "vantrel.log");
   const fs::path socket_path = home_ / ("driver-" + std::to_string(starts_) + ".sock");
-  fs::remove(socket_path);
-  listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::strncpy(addr.sun_path, socket_path.c_str(), sizeof addr.sun_path - 1);
-  if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener_, 1) != 0) {
-    why_ = "cannot listen on " + socket_path.string();
-    return false;
+  if (driven) {
+    fs::remove(socket_path);
+    listener_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, socket_path.c_str(), sizeof addr.sun_path - 1);
+    if (bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(listener_, 1) != 0) {
+      why_ = "cannot listen on " + socket_path.string();
+      return false;
+    }
   }
 
   const fs::path runtime = home_ / "runtime";
@@ -124,22 +206,44 @@ bool RunningApp::start() {
   for (const char* name : {"ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"}) {
     if (const char* value = std::getenv(name)) env.push_back(std::string(name) + "=" + value);
   }
-  std::vector<std::string> args{program_path().string(), "--test-driver", socket_path.string()};
+  std::vector<std::string> args{program_path().string()};
+  if (driven) args.insert(args.end(), {"--test-driver", socket_path.string()});
   auto c_env = c_args(env);
   auto c_argv = c_args(args);
   const fs::path log = home_ / "vantrel.log";
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  int pipe_ends[2] = {-1, -1};
+  close_output();
+  if (into_a_pipe && pipe2(pipe_ends, O_CLOEXEC) == 0) {
+    // Read without blocking: what the program writes is drained and dropped.
+    fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK);
+    posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
+    output_ = pipe_ends[0];
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+  }
   posix_spawn_file_actions_adddup2(&actions, 1, 2);
-  const int rc = posix_spawn(&pid_, c_argv[0], &actions, nullptr, c_argv.data(), c_env.data());
+  // A broken pipe ends a process by default, as one a desktop's launcher
+  // starts; the test runner may have started this one ignoring it.
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  sigset_t by_default;
+  sigemptyset(&by_default);
+  sigaddset(&by_default, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributes, &by_default);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+  const int rc = posix_spawn(&pid_, c_argv[0], &actions, &attributes, c_argv.data(), c_env.data());
+  posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
+  if (pipe_ends[1] >= 0) close(pipe_ends[1]);
   if (rc != 0) {
     pid_ = -1;
     why_ = "cannot start " + args[0];
     return false;
   }
+  if (!driven) return true;
   const auto end = Clock::now() + 60s;
   while (Clock::now() < end) {
     pollfd p{listener_, POLLIN, 0};
@@ -164,8 +268,7 @@ bool RunningApp::running() {
   int status = 0;
   const pid_t r = waitpid(pid_, &status, WNOHANG);
   if (r == pid_) {
-    pid_ = -1;
-    exit_status_ = status;
+    ended(status, false);
     return false;
   }
   return true;
@@ -178,10 +281,15 @@ int RunningApp::exit_status() const {
 }
 
 void RunningApp::kill_now(int signal) {
-  if (pid_ <= 0) return;
+  if (pid_ <= 0 || !running()) return;
   ::kill(pid_, signal);
-  reap(pid_, 30s);
-  pid_ = -1;
+  if (const auto status = wait_end(30s)) {
+    ended(*status, signal == SIGKILL);
+  } else {
+    ADD_FAILURE() << "the program did not end within 30 s of signal " << signal;
+    ::kill(pid_, SIGKILL);
+    ended(wait_end(30s).value_or(0), true);
+  }
   if (conn_ >= 0) close(conn_);
   conn_ = -1;
 }
@@ -205,7 +313,14 @@ bool RunningApp::read_line(std::string& line, std::chrono::milliseconds timeout)
   }
 }
 
+void RunningApp::drain_output() {
+  char buf[65536];
+  while (output_ >= 0 && read(output_, buf, sizeof buf) > 0) {
+  }
+}
+
 json RunningApp::call(json request) {
+  drain_output();
   if (conn_ < 0) return {{"ok", false}, {"error", "not connected"}};
   const std::string line = request.dump() + "\n";
   if (write(conn_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {

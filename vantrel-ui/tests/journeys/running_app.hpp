@@ -10,6 +10,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -42,15 +43,30 @@ class RunningApp {
   RunningApp& operator=(const RunningApp&) = delete;
 
   // Starts the program and waits for its driver to connect; false (with
-  // why()) when it does not.
-  bool start();
+  // why()) when it does not. Its output goes to the home's log, or, with
+  // `into_a_pipe`, into a pipe this side reads until close_output().
+  bool start(bool into_a_pipe = false);
+  // Starts the program as a user does, without the driver (which changes
+  // how the process handles its signals); returns once it is started. Only
+  // running(), its end and its output can be seen of it.
+  bool start_undriven(bool into_a_pipe = false);
+  // Closes this side of the pipe the program writes its output into, as a
+  // log viewer that goes away does.
+  void close_output();
   // Sends a signal and waits until the program has ended.
   void kill_now(int signal);
   bool running();
-  // How the program ended, once running() has seen it end: its exit status,
-  // 1000 + the signal that ended it, or -1 while it runs (or was killed
-  // through kill_now).
+  // How the program ended, once running() or kill_now has seen it end: its
+  // exit status, 1000 + the signal that ended it, or -1 while it runs.
   int exit_status() const;
+  // The status the program is to end with this run (0 unless said here).
+  void expect_exit_status(int status) { expected_status_ = status; }
+  // Ends the program as the system does (SIGTERM) when it still runs, and
+  // judges the end: every end of a run is judged once, as soon as it is
+  // seen, and a judged end that is not the one expected fails the journey:
+  // another exit status (a run killed outright with SIGKILL excepted), or a
+  // sanitizer's report in what the run wrote. Also called on destruction.
+  void finish();
 
   // One request; its reply, or {"ok": false, "error": ...}.
   json call(json request);
@@ -102,8 +118,16 @@ class RunningApp {
   const fs::path& home() const { return home_; }
 
  private:
+  bool spawn(bool into_a_pipe, bool driven);
   bool ok(json reply);
+  // Reads and drops what the program wrote into its output pipe so far.
+  void drain_output();
   bool read_line(std::string& line, std::chrono::milliseconds timeout);
+  // The run has ended with the raw wait status `status`; `killed`: by the
+  // test's SIGKILL, whose status tells nothing.
+  void ended(int status, bool killed);
+  // Waits until the program ends; its raw wait status, none in `timeout`.
+  std::optional<int> wait_end(std::chrono::milliseconds timeout);
 
   const VirtualDisplay& display_;
   fs::path home_;
@@ -113,8 +137,16 @@ class RunningApp {
   std::string buffer_;
   std::string why_;
   int starts_ = 0;
+  int output_ = -1;  // the reading end of the program's output pipe
   std::optional<int> exit_status_;  // the raw wait status
+  int expected_status_ = 0;
+  // Where this run's output begins in the log (a home's log gathers every run).
+  std::uintmax_t log_from_ = 0;
 };
+
+// The first report a sanitizer wrote in `log` from byte `from` on (with the
+// lines after it), or "".
+std::string sanitizer_report(const fs::path& log, std::uintmax_t from = 0);
 
 // The built program's path.
 fs::path program_path();

@@ -5,13 +5,17 @@
 
 #include "vantrel_ui/platform/end_requests.hpp"
 
+#include "vantrel_common/log.hpp"
+
 #include <gtest/gtest.h>
 
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -58,6 +62,31 @@ class EndRequestsDeath : public ::testing::Test {
   raise(SIGINT);
   if (take_end_request() != "SIGINT") std::_Exit(3);
   std::_Exit(0);
+}
+
+// In the child: the output goes into a pipe whose reader has gone, as it
+// does when the launcher or log viewer the program was started under
+// closes; the log writer writes into it line after line, and so does a
+// plain write, which fails with EPIPE.
+[[noreturn]] void writing_into_a_closed_pipe() {
+  // As a launcher starts the program, whatever the test runner ignores.
+  signal(SIGPIPE, SIG_DFL);
+  ignore_broken_pipes();
+  int ends[2];
+  if (pipe(ends) != 0) std::_Exit(2);
+  close(ends[0]);
+  if (dup2(ends[1], STDOUT_FILENO) < 0) std::_Exit(3);
+  vantrel_common::log::install({});
+  for (int i = 0; i < 100; ++i) VLOG_INFO("vantrel_ui", "a line nobody reads", {"line", i});
+  const char byte = 'x';
+  if (write(STDOUT_FILENO, &byte, 1) != -1 || errno != EPIPE) std::_Exit(4);
+  std::_Exit(0);
+}
+
+// A reader that goes away ends nothing: the log writer and every other write
+// go on failing, and the program goes on.
+TEST_F(EndRequestsDeath, AClosedPipeDoesNotEndTheProgram) {
+  EXPECT_EXIT(writing_into_a_closed_pipe(), ::testing::ExitedWithCode(0), "");
 }
 
 // The first request is only noted: the program goes on and reads which one

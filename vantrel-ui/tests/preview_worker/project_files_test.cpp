@@ -774,6 +774,51 @@ TEST(WorkerAutosave, ThePreviousSlotGoesOnlyAfterTheNewOneIsWritten) {
   EXPECT_FALSE(fs::exists(as::meta_path(old_slot)));
 }
 
+// The autosave a close waits for says whether the slot holds the project's
+// latest work: yes once written, or with nothing unsaved (a saved project,
+// even while autosave fails); no, with what the user was told of the
+// failure, while the latest work could not be written, and still no for an
+// unchanged project whose last write failed.
+TEST(WorkerAutosave, TellsWhetherTheSlotHoldsTheLatestWork) {
+  namespace as = vantrel_ui::autosave;
+  WorkerFixture f;
+  const auto lane = f.track(vm::TrackKind::Video);
+  f.solid(lane, 0, 30);
+  const fs::path folder = f.ctx.data_dir / "autosave";
+  const fs::path slot = as::slot_path(folder, std::nullopt);
+  fs::create_directories(f.ctx.data_dir);
+  auto autosave = [&] {
+    std::optional<as::Outcome> told;
+    pw::dispatch(f.w, C::Autosave{[&](const as::Outcome& o) { told = o; }});
+    return told;
+  };
+  auto kept = [](const std::optional<as::Outcome>& o) { return o && o->kept && o->failure.empty(); };
+
+  EXPECT_TRUE(kept(autosave())) << "written";
+  EXPECT_TRUE(kept(autosave())) << "written before, unchanged since";
+
+  fs::remove(slot);
+  fs::create_directories(slot / "in-the-way");
+  f.solid(lane, 30, 30);
+  const auto failed = autosave();
+  ASSERT_TRUE(failed);
+  EXPECT_FALSE(failed->kept);
+  const auto notices = f.port->snapshot().notices;
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(failed->failure, notices[0]) << "the failure is not the one the user was told of";
+  const auto again = autosave();
+  EXPECT_TRUE(again && !again->kept) << "an unchanged project whose write failed counted as kept";
+
+  const fs::path file = f.dir / "p.vantrel";
+  pw::dispatch(f.w, C::Save{file});
+  ASSERT_FALSE(f.w.engine.has_unsaved_changes());
+  EXPECT_TRUE(kept(autosave())) << "nothing unsaved, yet not kept";
+
+  fs::remove_all(slot);
+  f.solid(lane, 60, 30);
+  EXPECT_TRUE(kept(autosave())) << "written again";
+}
+
 // An autosave that cannot be written (a full disk, a folder that cannot be
 // made or written) is said once in the "Please note" box, naming the folder
 // and the cause, and again once, in passing, when one is written again; the
@@ -871,18 +916,18 @@ TEST(WorkerAutosave, DoneComesOnceTheAutosaveIsHandled) {
   int done = 0;
   bool written_then = false;
   const auto lane = f.track(vm::TrackKind::Video);
-  pw::dispatch(f.w, C::Autosave{[&] {
+  pw::dispatch(f.w, C::Autosave{[&](const as::Outcome&) {
     ++done;
     written_then = fs::is_regular_file(slot) && fs::is_regular_file(as::sidecar_path(slot));
   }});
   EXPECT_EQ(done, 1);
   EXPECT_TRUE(written_then);
-  pw::dispatch(f.w, C::Autosave{[&] { ++done; }});  // nothing changed
+  pw::dispatch(f.w, C::Autosave{[&](const as::Outcome&) { ++done; }});  // nothing changed
   EXPECT_EQ(done, 2);
   as::remove_slot(slot);
   fs::create_directories(slot);
   f.solid(lane, 0, 30);
-  pw::dispatch(f.w, C::Autosave{[&] { ++done; }});  // cannot be written
+  pw::dispatch(f.w, C::Autosave{[&](const as::Outcome&) { ++done; }});  // cannot be written
   EXPECT_EQ(done, 3);
 }
 

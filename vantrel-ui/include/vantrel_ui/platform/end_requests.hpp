@@ -27,4 +27,10 @@ int catch_end_requests(std::chrono::seconds within);
 // descriptor; none when there is none to read.
 std::optional<std::string> take_end_request();
 
+// A pipe whose reader went away (a launcher or log viewer the output went
+// to, closed) is no request to end: from now on a write into it fails with
+// EPIPE, which the writer handles, instead of ending the process with the
+// unsaved work in it. Called first thing at start.
+void ignore_broken_pipes();
+
 }  // namespace vantrel_ui::platform

@@ -36,6 +36,7 @@
 #include "vantrel_models/ids.hpp"
 #include "vantrel_models/param.hpp"
 #include "vantrel_models/project.hpp"
+#include "vantrel_ui/autosave/outcome.hpp"
 
 namespace vantrel_ui::preview_worker {
 
@@ -196,9 +197,10 @@ struct WorkerCommand {
   struct DeleteMedia { std::string media_id; bool remove_clips = false; };                     // 56
   struct NewSession { bool if_saved = false; };                                                // 57
   // `done`, when set, is called on the worker thread once the autosave is
-  // handled (written, nothing to write, or failed): the end of the program
-  // waits for it before the window's loop stops.
-  struct Autosave { std::function<void()> done; };                                             // 58
+  // handled (written, nothing to write, or failed), with whether the slot
+  // now holds the project's latest work: the end of the program waits for
+  // it before the window's loop stops, and a close asks first when it does not.
+  struct Autosave { std::function<void(const autosave::Outcome&)> done; };                     // 58
   struct RestoreAutosave { std::filesystem::path slot; std::optional<std::filesystem::path> source; };  // 59
   struct SnapshotProject { vantrel_common::Sender<vantrel_ai::worker::SessionCopy> reply; };   // 60
   struct ApplyAgentPlan { std::vector<ReplayStep> steps; vantrel_common::Sender<ReplayResult> reply; };  // 61

@@ -1,7 +1,9 @@
 // The custom title bar's window controls and the close rule: closing from the
 // editor sends what was typed, autosaves and returns home; only the home
-// screen ends the program. The end the system asks for keeps the unsaved
-// work the same way before the program ends.
+// screen ends the program. Either lets unsaved work go only once the slot
+// holds it or the user has answered for it. The end the system asks for
+// keeps the unsaved work the same way before the program ends, and says in
+// the log when it could not.
 
 #include "vantrel_ui/bridge/handlers/handlers.hpp"
 
@@ -12,6 +14,8 @@
 
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 #include "vantrel_ui/globals/all.hpp"
+
+#include <vantrel_common/log.hpp>
 
 namespace vantrel_ui::handlers {
 
@@ -40,18 +44,35 @@ void request_close(UiGlobals& globals, const ChromeWiring& wiring) {
   // What is typed in the inspector goes out before the autosave reads the
   // project and the editor, with its fields, goes away.
   app->commit_typed_values();
+  QPointer<UiGlobals> weak(&globals);
   if (!app->show_home()) {
-    if (wiring.autosave) wiring.autosave();
-    // A project on its way in does not bring the editor back: the user left it.
-    if (globals.session()->opening()) app->set_home_while_opening(true);
-    app->set_show_home(true);
+    // A project on its way in does not bring the editor back: the user left
+    // it, and the work it replaces was answered for when it was asked for.
+    if (globals.session()->opening() || !wiring.let_work_go) {
+      if (wiring.autosave) wiring.autosave();
+      if (globals.session()->opening()) app->set_home_while_opening(true);
+      app->set_show_home(true);
+      return;
+    }
+    wiring.let_work_go([weak] {
+      if (UiGlobals* g = weak.data()) g->app_state()->set_show_home(true);
+    });
     return;
   }
-  if (globals.export_state()->running() && wiring.confirm_stop_export) {
-    wiring.confirm_stop_export(wiring.quit);
-    return;
+  auto quit = [weak, end = wiring.quit, confirm = wiring.confirm_stop_export] {
+    UiGlobals* g = weak.data();
+    if (!g) return;
+    if (g->export_state()->running() && confirm) {
+      confirm(end);
+      return;
+    }
+    if (end) end();
+  };
+  if (wiring.let_work_go) {
+    wiring.let_work_go(std::move(quit));
+  } else {
+    quit();
   }
-  if (wiring.quit) wiring.quit();
 }
 
 void end_on_request(UiGlobals& globals, const ChromeWiring& wiring, std::chrono::milliseconds within) {
@@ -70,7 +91,13 @@ void end_on_request(UiGlobals& globals, const ChromeWiring& wiring, std::chrono:
   // A worker busy with a long command does not keep the program from
   // ending; the slot it writes is replaced whole or not at all.
   QTimer::singleShot(within, &globals, end);
-  wiring.autosave_then(end);
+  wiring.autosave_then([end](const autosave::Outcome& outcome) {
+    // No one is asked at an end the system wants now: the log says what goes.
+    if (!outcome.kept) {
+      VLOG_ERROR("vantrel_ui", "ending with unsaved work that autosave could not keep: " + outcome.failure);
+    }
+    end();
+  });
 }
 
 void install_chrome_handlers(UiGlobals& globals, ChromeWiring wiring) {

@@ -564,15 +564,16 @@ class StagedShowing : public std::enable_shared_from_this<StagedShowing> {
   // A zero timer runs once nothing else waits (input, the window's drawing,
   // posted events), unlike a posted call, which would run in the same pass
   // over the posted events as this step.
+  //
+  // The timer is the session's, and its connection holds this showing while
+  // stages are to come: a program that ends meanwhile frees both with the
+  // session, rather than leaving them to hold each other.
   void next_turn() {
     if (!timer_) {
-      timer_ = std::make_unique<QTimer>();
+      timer_ = new QTimer(session_.data());
       timer_->setSingleShot(true);
       timer_->setInterval(0);
-      QObject::connect(timer_.get(), &QTimer::timeout, timer_.get(), [self = weak_from_this()] {
-        if (auto alive = self.lock()) alive->step();
-      });
-      self_ = shared_from_this();
+      QObject::connect(timer_.data(), &QTimer::timeout, timer_.data(), [self = shared_from_this()] { self->step(); });
     }
     timer_->start();
   }
@@ -596,10 +597,11 @@ class StagedShowing : public std::enable_shared_from_this<StagedShowing> {
     done();
   }
 
-  // The timer goes on a later turn: this may run inside its signal.
+  // The timer, and with it the hold on this showing, goes on a later turn:
+  // this may run inside its signal.
   void done() {
-    if (timer_) timer_.release()->deleteLater();
-    self_.reset();
+    if (timer_) timer_->deleteLater();
+    timer_.clear();
   }
 
   // True once every clip model holds one clip at most.
@@ -671,8 +673,7 @@ class StagedShowing : public std::enable_shared_from_this<StagedShowing> {
   std::unique_ptr<tl::TimelineRecord> timeline_;  // made with the first clips
   std::vector<std::size_t> shown_;                // per track: the clips its model holds
   std::size_t track_ = 0;                         // the track being filled
-  std::unique_ptr<QTimer> timer_;
-  std::shared_ptr<StagedShowing> self_;  // alive while stages are to come
+  QPointer<QTimer> timer_;  // the session's while stages are to come
 };
 
 }  // namespace

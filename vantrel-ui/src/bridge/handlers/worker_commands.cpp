@@ -178,7 +178,15 @@ class WorkerCommands final : public EditorCommands {
   }
   void new_session(bool if_saved) override { send(WC::NewSession{if_saved}); }
   void autosave() override { send(WC::Autosave{}); }
-  void autosave_then(std::function<void()> done) override { send(WC::Autosave{std::move(done)}); }
+  void autosave_then(std::function<void(const autosave::Outcome&)> done) override {
+    // Told once, by the worker or, when it has ended and takes nothing,
+    // here: what waits for the answer is never left waiting.
+    auto once = std::make_shared<std::function<void(const autosave::Outcome&)>>(std::move(done));
+    auto tell = [once](const autosave::Outcome& outcome) {
+      if (auto told = std::exchange(*once, nullptr)) told(outcome);
+    };
+    if (!send(WC::Autosave{tell})) tell({});
+  }
   void open(const std::filesystem::path& path, bool if_saved) override { send(WC::Open{path, if_saved}); }
   void save(const std::optional<std::filesystem::path>& path, bool replace_changed,
             const std::filesystem::path& replacing) override {
@@ -213,15 +221,16 @@ class WorkerCommands final : public EditorCommands {
                                                   bool partners = false) const {
     return placements_ ? placements_(clip_ids, partners) : std::vector<pw::ShownPlacement>{};
   }
-  void send(WC command, std::vector<pw::ShownPlacement> placed = {}) {
+  bool send(WC command, std::vector<pw::ShownPlacement> placed = {}) {
     if (session_) command.session = session_();
     command.placed = std::move(placed);
     command.seq = ++count_;
     // What runs as the program's own doing (`AppState::run_ungated`) is not
     // the user's to be told of when refused.
     command.by_user = !app_ || app_->gated();
-    (void)sender_.send(std::move(command));
+    const bool sent = sender_.send(std::move(command));
     if (app_) app_->command_sent(count_);
+    return sent;
   }
   vantrel_common::Sender<WC> sender_;
   ShownSession session_;

@@ -13,6 +13,25 @@
 
 namespace vantrel_ui::startup {
 
+namespace {
+
+// The autosave, its outcome told on the UI thread; dropped once the window is gone.
+std::function<void(std::function<void(const autosave::Outcome&)>)> autosave_on_the_ui_thread(Shell& shell) {
+  return [&shell](std::function<void(const autosave::Outcome&)> done) {
+    auto told = [session = shell.globals().session()->as_weak(), done = std::move(done)](
+                    const autosave::Outcome& outcome) {
+      (void)session.post([done, outcome](Session&) { done(outcome); });
+    };
+    if (shell.editor) {
+      shell.editor->autosave_then(std::move(told));
+    } else {
+      told({});
+    }
+  };
+}
+
+}  // namespace
+
 void install_shell_handlers(Shell& shell) {
   UiGlobals& g = shell.globals();
   Session* session = g.session();
@@ -29,7 +48,8 @@ void install_shell_handlers(Shell& shell) {
   shell.actions = std::make_unique<ProjectActions>(
       *dialogs, *editor,
       SessionView{[session] { return session->dirty(); }, [session] { return session->has_path(); },
-                  [session] { return session->title().toStdString(); }, std::move(commit_typed)},
+                  [session] { return session->title().toStdString(); }, std::move(commit_typed),
+                  autosave_on_the_ui_thread(shell)},
       shell.autosave_dir);
   ProjectActions* actions = shell.actions.get();
 
@@ -101,17 +121,17 @@ void install_window_controls(Shell& shell) {
                                   if (answer == 0 && quit) quit();
                                 });
        },
-       [&shell](std::function<void()> done) {
-         // Told on the UI thread; dropped once the window is gone.
-         auto told = [session = shell.globals().session()->as_weak(), done = std::move(done)] {
-           (void)session.post([done](Session&) { done(); });
-         };
-         if (shell.editor) {
-           shell.editor->autosave_then(std::move(told));
-         } else {
-           told();
-         }
-       }};
+       autosave_on_the_ui_thread(shell),
+       {}};
+  // The close asks about unsaved work the slot does not hold; the project
+  // actions, made later, ask it.
+  wiring.let_work_go = [&shell](std::function<void()> go) {
+    if (shell.actions) {
+      shell.actions->let_work_go(std::move(go));
+    } else if (go) {
+      go();
+    }
+  };
   shell.end_requested = [&shell, wiring] {
     handlers::end_on_request(shell.globals(), wiring, kEndWithin);
   };

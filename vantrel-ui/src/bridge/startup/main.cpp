@@ -5,6 +5,7 @@
 #include "vantrel_ui/bridge/startup/application.hpp"
 #include "vantrel_ui/bridge/startup/shell.hpp"
 #include "vantrel_ui/bridge/startup/test_driver.hpp"
+#include "vantrel_ui/platform/end_requests.hpp"
 
 #include <QApplication>
 #include <QtQml/QQmlExtensionPlugin>
@@ -16,6 +17,9 @@
 Q_IMPORT_QML_PLUGIN(VantrelPlugin)
 
 int main(int argc, char** argv) {
+  // Before anything writes a line: output into a pipe that closes must not
+  // end the program.
+  vantrel_ui::platform::ignore_broken_pipes();
   vantrel_compositor::gpu::share_processors_with_software_gl();
   // The widget application hosts the toolkit's file and message dialogs
   // beside the markup, and tells what the user's own input opens.

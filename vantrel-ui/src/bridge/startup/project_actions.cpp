@@ -19,6 +19,14 @@ std::string unsaved_question(const std::string& name) {
          "\xE2\x80\x9D has unsaved changes. Save them before continuing?";
 }
 
+std::string unkept_question(const std::string& name, const std::string& failure) {
+  std::string text = "\xE2\x80\x9C" + (name.empty() ? std::string("Untitled") : name) +
+                     "\xE2\x80\x9D has unsaved changes that autosave could not keep, so closing without saving "
+                     "loses them. Save them before closing?";
+  if (!failure.empty()) text += "\n\n" + failure;
+  return text;
+}
+
 std::string changed_question(const std::string& name, const std::string& elsewhere) {
   const std::string changed = "\xE2\x80\x9C" + (name.empty() ? std::string("Untitled") : name) +
                               "\xE2\x80\x9D changed on disk since it was opened here";
@@ -38,9 +46,15 @@ void ProjectActions::opened(const std::filesystem::path& project) {
 }
 
 void ProjectActions::project_shown(const std::filesystem::path& path) {
+  // Another project's work: asked about afresh.
+  let_go_ = false;
   const std::optional<std::filesystem::path> project = std::exchange(offer_when_shown_, std::nullopt);
   if (!project || project->lexically_normal() != path.lexically_normal()) return;
-  offer_project_recovery(dialogs_, editor_, autosave_folder_, *project);
+  offer_project_recovery(dialogs_, editor_, autosave_folder_, *project,
+                         [this, alive = std::weak_ptr<bool>(alive_)](const std::filesystem::path& slot,
+                                                                     const std::optional<std::string>& source) {
+                           if (!alive.expired()) project_action({ProjectRequest::Restore{slot, source}});
+                         });
 }
 
 void ProjectActions::carry_out(const ProjectRequest& request, bool if_saved) {
@@ -60,6 +74,14 @@ void ProjectActions::carry_out(const ProjectRequest& request, bool if_saved) {
               carry_out({ProjectRequest::OpenPath{*path}}, false);
             }
           });
+        } else if constexpr (std::is_same_v<R, ProjectRequest::Restore>) {
+          // No autosave first: the slot being restored may be the open
+          // project's own, which that autosave would remove once the answer
+          // has made it this run's. The restore replaces whatever is open;
+          // it is checked here only.
+          answering_ = false;
+          editor_.restore_autosave(r.slot, r.source);
+          sent_if_saved_.reset();
         } else {
           answering_ = false;
           // The worker stores or drops the slot of the project being left first.
@@ -98,7 +120,69 @@ void ProjectActions::project_action(ProjectRequest request) {
     carry_out(request, true);
     return;
   }
+  // The user agreed at the close to lose this work; nothing was typed since.
+  if (!typed_sent && let_go_) {
+    carry_out(request, false);
+    return;
+  }
   ask(std::move(request));
+}
+
+void ProjectActions::let_work_go(std::function<void()> go) {
+  if (answering_) {
+    VLOG_INFO(kTarget, "close ignored: an earlier question is still being answered");
+    dialogs_.raise();
+    return;
+  }
+  const bool typed_sent = commit_typed();
+  if ((let_go_ && !typed_sent) || !session_.autosave_then) {
+    editor_.autosave();
+    if (go) go();
+    return;
+  }
+  // Until the worker has said what the autosave left, the close is under way:
+  // nothing else is asked meanwhile.
+  answering_ = true;
+  session_.autosave_then([this, alive = std::weak_ptr<bool>(alive_), go = std::move(go)](
+                             const autosave::Outcome& outcome) {
+    if (alive.expired()) return;
+    answering_ = false;
+    if (outcome.kept) {
+      if (go) go();
+      return;
+    }
+    ask_before_leaving(outcome.failure, go);
+  });
+}
+
+void ProjectActions::ask_before_leaving(const std::string& failure, std::function<void()> go) {
+  VLOG_WARN(kTarget, "closing with unsaved work that autosave could not keep: asking first");
+  const std::string name = session_.name ? session_.name() : "";
+  MessageSpec spec{Level::Warning, kUnsavedTitle, unkept_question(name, failure), {"Save", "Discard", "Cancel"},
+                   Dismiss::LastButton};
+  answering_ = true;
+  dialogs_.message(spec, [this, go = std::move(go), name](std::optional<int> answer) {
+    answering_ = false;
+    if (!answer || *answer == kCancel) return;  // the project stays open
+    if (*answer == kDiscard) {
+      let_go_ = true;
+      if (go) go();
+      return;
+    }
+    // Save first; the close goes on once the save has succeeded and the
+    // autosave after it finds nothing unkept.
+    leave_after_save_ = go;
+    answering_ = true;
+    if (session_.has_path && session_.has_path()) {
+      editor_.save(std::nullopt);
+    } else {
+      save_project_dialog(dialogs_, editor_, name, [this](bool chosen) {
+        if (chosen) return;
+        leave_after_save_ = nullptr;
+        answering_ = false;
+      });
+    }
+  });
 }
 
 void ProjectActions::replacement_held() {
@@ -139,6 +223,13 @@ void ProjectActions::ask(ProjectRequest request) {
 }
 
 void ProjectActions::save_finished(bool ok) {
+  if (leave_after_save_) {
+    std::function<void()> go = std::exchange(leave_after_save_, nullptr);
+    answering_ = false;
+    // Changes made while the save ran are checked as the first close checked them.
+    if (ok) let_work_go(std::move(go));
+    return;
+  }
   if (!waiting_for_save_) return;
   ProjectRequest request = std::move(*waiting_for_save_);
   waiting_for_save_.reset();
@@ -203,7 +294,7 @@ void AutosaveTimer::start(bool enabled, std::uint64_t interval_secs) {
 namespace {
 
 void offer(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder,
-           const std::optional<autosave::Candidate>& found) {
+           const std::optional<autosave::Candidate>& found, RestoreWork restore) {
   if (!found) return;
   // Once its offer is answered, the crashed run's marker goes with its last slot.
   auto answered = [folder = autosave_folder, session = found->session, slot = found->slot] {
@@ -234,26 +325,34 @@ void offer(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path
   // Only a click on "Discard" discards: Escape or closing the prompt leaves the
   // slot for the next start, as any answer that is not one of the two does.
   dialogs.message({Level::Warning, "Restore unsaved work?", text, {"Restore", "Discard"}, Dismiss::NoAnswer},
-                  [&editor, slot, source, answered](std::optional<int> answer) {
-                    if (answer == 0) editor.restore_autosave(slot, source);
-                    else if (answer == 1) autosave::remove_slot(slot);
+                  [&editor, slot, source, answered, restore = std::move(restore)](std::optional<int> answer) {
+                    if (answer == 0) {
+                      if (restore) {
+                        restore(slot, source);
+                      } else {
+                        editor.restore_autosave(slot, source);
+                      }
+                    }
+                    if (answer == 1) autosave::remove_slot(slot);
                     if (answer) answered();
                   });
 }
 
 }  // namespace
 
-void offer_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder) {
+void offer_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder,
+                    RestoreWork restore) {
   // Slots whose saved file already holds their project go first, then the
   // markers of crashed runs that left no work behind: they tell nothing any more.
   autosave::remove_superseded_slots(autosave_folder);
   autosave::remove_stale_session_markers(autosave_folder);
-  offer(dialogs, editor, autosave_folder, autosave::find_recovery_candidate(autosave_folder));
+  offer(dialogs, editor, autosave_folder, autosave::find_recovery_candidate(autosave_folder), std::move(restore));
 }
 
 void offer_project_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder,
-                            const std::filesystem::path& project) {
-  offer(dialogs, editor, autosave_folder, autosave::find_recovery_candidate(autosave_folder, project));
+                            const std::filesystem::path& project, RestoreWork restore) {
+  offer(dialogs, editor, autosave_folder, autosave::find_recovery_candidate(autosave_folder, project),
+        std::move(restore));
 }
 
 }  // namespace vantrel_ui::startup

@@ -279,6 +279,12 @@ std::atomic<Shell*> g_running_shell{nullptr};
 // Whether one thread has begun keeping the work before an end from outside.
 std::atomic<bool> g_end_begun{false};
 
+// The unsaved work an end no one can be asked about lets go: said where the
+// user who started the program from a terminal reads it.
+void lost_at_the_end(const autosave::Outcome& outcome) {
+  VLOG_ERROR(kTarget, "the program ends with unsaved work that autosave could not keep: " + outcome.failure);
+}
+
 // The work kept before an end the program did not ask for, once, whichever
 // thread comes first: the toolkit's exit() on the UI thread when the display
 // went away ("The X11 connection broke"), or the drawing thread that noticed
@@ -300,7 +306,10 @@ void keep_work_before_end() {
     }
     auto written = std::make_shared<std::promise<void>>();
     std::future<void> done = written->get_future();
-    shell->editor->autosave_then([written] { written->set_value(); });
+    shell->editor->autosave_then([written](const autosave::Outcome& outcome) {
+      if (!outcome.kept) lost_at_the_end(outcome);
+      written->set_value();
+    });
     if (done.wait_for(kExitAutosaveWait) != std::future_status::ready) {
       VLOG_WARN(kTarget, "the autosave did not finish before the end");
     }
@@ -452,9 +461,17 @@ class ApplicationParts final : public ShellParts {
 
     shell.autosave_timer = std::make_unique<AutosaveTimer>(*shell.editor);
     shell.autosave_timer->start(shell.settings.autosave_enabled, shell.settings.autosave_interval_secs);
-    QTimer::singleShot(300, shell.window.get(), [dialogs = shell.dialogs.get(), editor = shell.editor,
+    QTimer::singleShot(300, shell.window.get(), [&shell, dialogs = shell.dialogs.get(), editor = shell.editor,
                                                  folder = shell.autosave_dir] {
-      offer_recovery(*dialogs, *editor, folder);
+      // A restore replaces the open project: its unsaved work is asked about first.
+      offer_recovery(*dialogs, *editor, folder,
+                     [&shell](const fs::path& slot, const std::optional<std::string>& source) {
+                       if (shell.actions) {
+                         shell.actions->project_action({ProjectRequest::Restore{slot, source}});
+                       } else if (shell.editor) {
+                         shell.editor->restore_autosave(slot, source);
+                       }
+                     });
     });
 
     g.export_state()->set_destination(QString::fromStdString(platform::default_export_path()));

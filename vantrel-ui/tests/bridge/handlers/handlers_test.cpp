@@ -681,6 +681,7 @@ TEST_F(Shell, ClosingFromTheEditorGoesHomeThenQuits) {
                                           ++asked;
                                           confirmed = std::move(quit);
                                         },
+                                        {},
                                         {}});
   g.app_state()->set_show_home(false);
   g.window_chrome()->close();
@@ -717,6 +718,76 @@ TEST_F(Shell, ClosingFromTheEditorGoesHomeThenQuits) {
   EXPECT_TRUE(g.app_state()->show_home());
 }
 
+// Each close lets the open project's work go only as `let_work_go` allows:
+// the editor goes home, and the home screen quits (after the export's
+// question while one runs), once it says so, and not while it keeps the
+// project (the user's Cancel). A close while a project opens goes home at
+// once: the work that project replaces was answered for when it was asked for.
+TEST_F(Shell, ClosesLetUnsavedWorkGoOnlyWhenAllowed) {
+  QWindow window;
+  int autosaves = 0, quits = 0, asked = 0;
+  std::vector<std::function<void()>> letting;
+  std::function<void()> confirmed;
+  handlers::install_chrome_handlers(g, {&window, [&] { ++autosaves; }, [&] { ++quits; },
+                                        [&](std::function<void()> quit) {
+                                          ++asked;
+                                          confirmed = std::move(quit);
+                                        },
+                                        {}, [&](std::function<void()> go) { letting.push_back(std::move(go)); }});
+  auto desktop_close = [&] {
+    QCloseEvent close;
+    QCoreApplication::sendEvent(&window, &close);
+    EXPECT_FALSE(close.isAccepted());
+  };
+  for (const bool through_the_desktop : {false, true}) {
+    SCOPED_TRACE(through_the_desktop ? "the desktop's close" : "the window's close button");
+    auto close = [&] {
+      if (through_the_desktop) {
+        desktop_close();
+      } else {
+        g.window_chrome()->close();
+      }
+    };
+    letting.clear();
+    quits = 0;
+    g.app_state()->set_show_home(false);
+    close();
+    ASSERT_EQ(letting.size(), 1u);
+    EXPECT_FALSE(g.app_state()->show_home()) << "the editor went before the work was let go";
+    close();  // kept (Cancel), closed again
+    ASSERT_EQ(letting.size(), 2u);
+    letting[1]();
+    EXPECT_TRUE(g.app_state()->show_home());
+    close();
+    ASSERT_EQ(letting.size(), 3u);
+    EXPECT_EQ(quits, 0) << "quit before the work was let go";
+    letting[2]();
+    EXPECT_EQ(quits, 1);
+  }
+  EXPECT_EQ(autosaves, 0) << "the autosave is let_work_go's to send";
+
+  g.export_state()->set_running(true);
+  g.window_chrome()->close();
+  ASSERT_EQ(letting.size(), 4u);
+  EXPECT_EQ(asked, 0);
+  letting[3]();
+  EXPECT_EQ(asked, 1);
+  ASSERT_TRUE(confirmed);
+  confirmed();
+  EXPECT_EQ(quits, 2);
+  g.export_state()->set_running(false);
+
+  g.app_state()->set_show_home(false);
+  g.session()->set_opening(true);
+  g.window_chrome()->close();
+  EXPECT_TRUE(g.app_state()->show_home());
+  EXPECT_TRUE(g.app_state()->home_while_opening());
+  EXPECT_EQ(autosaves, 1);
+  EXPECT_EQ(letting.size(), 4u);
+  g.session()->set_opening(false);
+  g.app_state()->set_home_while_opening(false);
+}
+
 // The end the system asks for, from the editor or the home screen alike and
 // while an export runs: what is typed goes out, then the autosave, and the
 // loop quits once the worker has handled it (not before), asking nothing.
@@ -735,16 +806,17 @@ TEST_F(Shell, AnEndAskedForByTheSystemQuitsOnceTheWorkIsAutosaved) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     std::vector<std::string> calls;
-    std::function<void()> written;
+    std::function<void(const autosave::Outcome&)> written;
     int asked = 0;
     handlers::ChromeWiring wiring{nullptr,
                                   [&] { calls.push_back("autosave without waiting"); },
                                   [&] { calls.push_back("quit"); },
                                   [&](std::function<void()>) { ++asked; },
-                                  [&](std::function<void()> done) {
+                                  [&](std::function<void(const autosave::Outcome&)> done) {
                                     calls.push_back("autosave");
                                     written = std::move(done);
-                                  }};
+                                  },
+                                  {}};
     auto typed = QObject::connect(g.app_state(), &AppState::typed_values_due, [&] { calls.push_back("typed"); });
     g.app_state()->set_show_home(c.home);
     g.export_state()->set_running(c.exporting);
@@ -752,11 +824,11 @@ TEST_F(Shell, AnEndAskedForByTheSystemQuitsOnceTheWorkIsAutosaved) {
     EXPECT_EQ(calls, (std::vector<std::string>{"typed", "autosave"}));
     ASSERT_TRUE(written);
     if (c.answered) {
-      written();
+      written({});
       EXPECT_EQ(calls.back(), "quit");
     } else {
       ASSERT_TRUE(wait_for([&] { return calls.back() == "quit"; })) << "the end waited for ever";
-      written();  // late: the loop has quit already
+      written({});  // late: the loop has quit already
     }
     // One quit, even when the answer and the time limit both come.
     QTest::qWait(300);
@@ -771,7 +843,7 @@ TEST_F(Shell, MaximiseFollowsTheWindow) {
   QWindow window;
   window.resize(200, 100);
   window.show();
-  handlers::install_chrome_handlers(g, {&window, {}, {}, {}, {}});
+  handlers::install_chrome_handlers(g, {&window, {}, {}, {}, {}, {}});
   // Maximised by other means: the toggle restores and brings the flag back in line.
   window.setWindowStates(Qt::WindowMaximized);
   EXPECT_FALSE(g.window_chrome()->maximized());
@@ -788,7 +860,7 @@ TEST_F(Shell, MaximiseFollowsTheWindow) {
 
 TEST_F(Shell, ChromeWithoutAWindowDoesNothing) {
   auto window = std::make_unique<QWindow>();
-  handlers::install_chrome_handlers(g, {window.get(), {}, {}, {}, {}});
+  handlers::install_chrome_handlers(g, {window.get(), {}, {}, {}, {}, {}});
   window.reset();
   g.window_chrome()->toggle_maximize();
   g.window_chrome()->set_maximized(true);

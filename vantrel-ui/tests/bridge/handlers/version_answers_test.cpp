@@ -324,6 +324,26 @@ TEST(NewVersions, AQuestionAskedWhileARecordComesInDoesNotStay) {
   EXPECT_EQ(g.timeline_snap()->snap_candidates(ids({"1950"})).size(), 1);
 }
 
+// A program that ends while a large project still shows in stages lets go
+// of it with the session: nothing the showing held stays behind.
+TEST(NewVersions, AShowingCutShortGoesWithTheSession) {
+  testing::app();
+  auto large = std::make_shared<pj::ProjectRows>(first_version());
+  auto& long_track = large->timeline.tracks[2].clips;
+  for (int i = 0; i < 4000; ++i) long_track.push_back(media_clip(std::to_string(3000 + i), 30000 + i * 100, 90, "1"));
+  const std::weak_ptr<const pj::ProjectRows> held = large;
+  {
+    UiGlobals g;
+    install(g);
+    handlers::SessionFacts facts;
+    facts.new_session = true;
+    facts.session = 1;
+    handlers::apply_projection(*g.session(), std::shared_ptr<const pj::ProjectRows>(std::move(large)), facts, {});
+    ASSERT_TRUE(g.session()->showing()) << "the project showed at once";
+  }
+  EXPECT_TRUE(held.expired()) << "the showing outlived its session";
+}
+
 // A new project of many clips, or one that replaces many, goes into the
 // models over several turns of the event loop, under the opening notice;
 // what came after it (a later snapshot, the new project's resets) waits.

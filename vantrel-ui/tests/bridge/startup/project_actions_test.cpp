@@ -38,6 +38,12 @@ struct Actions {
   // Text typed in the inspector and not sent yet: sending it is recorded
   // with the editor's commands, in order.
   bool typed = false;
+  // The autosave a close waits for, until the test tells its outcome.
+  std::function<void(const autosave::Outcome&)> autosaved;
+  void autosave_leaves(const autosave::Outcome& outcome) {
+    ASSERT_TRUE(autosaved) << "no autosave is waited for";
+    std::exchange(autosaved, nullptr)(outcome);
+  }
   ProjectActions actions{dialogs, editor,
                          SessionView{[this] { return unsaved; }, [this] { return has_path; }, [this] { return name; },
                                      [this] {
@@ -45,9 +51,16 @@ struct Actions {
                                        typed = false;
                                        editor.sent.push_back("typed");
                                        return true;
+                                     },
+                                     [this](std::function<void(const autosave::Outcome&)> done) {
+                                       editor.sent.push_back("autosave then");
+                                       autosaved = std::move(done);
                                      }},
                          folder};
 };
+
+const autosave::Outcome kUnkept{false, "Autosave couldn't keep a copy of your unsaved work in \xE2\x80\x9C/data/autosave"
+                                       "\xE2\x80\x9D: No space left on device."};
 
 // What is typed goes out before any project action; a new or opened project
 // then asks, because the edit just sent is not in the projection yet.
@@ -127,6 +140,102 @@ TEST(ProjectActions, UnsavedWorkAsksFirst) {
     a.actions.save_finished(true);
     EXPECT_EQ(a.editor.sent, c.want) << c.name;
   }
+}
+
+// A close lets unsaved work go once the autosave it sends says the slot
+// holds it; when the autosave could not keep it, the user is asked first,
+// told why and where, and the close goes on only after a save that
+// succeeded or a discard.
+TEST(ProjectActions, AClosePastAFailingAutosaveAsksFirst) {
+  struct Case {
+    const char* name;
+    bool has_path;
+    std::optional<int> answer;                           // 0 Save, 1 Discard, 2 Cancel; none: the slot held it
+    std::optional<std::optional<fs::path>> save_dialog;  // answer of the save dialog, when one opens
+    std::optional<bool> save_ok;                         // the save's outcome, when one was sent
+    bool gone;                                           // the close went on
+    Sent want;
+  } cases[] = {
+      {"the slot holds the work", true, std::nullopt, {}, {}, true, {"autosave then"}},
+      {"cancel keeps the project", true, 2, {}, {}, false, {"autosave then"}},
+      {"closing the question keeps the project", true, std::optional<int>(), {}, {}, false, {"autosave then"}},
+      {"discard goes on", true, 1, {}, {}, true, {"autosave then"}},
+      {"save in place, then go on", true, 0, {}, true, true, {"autosave then", "save:", "autosave then"}},
+      {"a failed save stays", true, 0, {}, false, false, {"autosave then", "save:"}},
+      {"save through the dialog, then go on", false, 0, fs::path("/films/cut"), true, true,
+       {"autosave then", "save:/films/cut.vantrel", "autosave then"}},
+      {"save dialog cancelled stays", false, 0, std::optional<fs::path>(), {}, false, {"autosave then"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Actions a;
+    a.unsaved = true;
+    a.has_path = c.has_path;
+    a.name = "Trip";
+    int gone = 0;
+    a.actions.let_work_go([&] { ++gone; });
+    EXPECT_EQ(gone, 0) << "gone before the autosave was handled";
+    const bool held = std::string(c.name) == "the slot holds the work";
+    a.autosave_leaves(held ? autosave::Outcome{} : kUnkept);
+    if (!held) {
+      ASSERT_EQ(a.dialogs.messages.size(), 1u);
+      const MessageSpec& asked = a.dialogs.messages.front().spec;
+      EXPECT_EQ(asked.title, kUnsavedTitle);
+      EXPECT_EQ(asked.buttons, (std::vector<std::string>{"Save", "Discard", "Cancel"}));
+      EXPECT_EQ(asked.text, unkept_question("Trip", kUnkept.failure));
+      EXPECT_NE(asked.text.find("No space left on device"), std::string::npos) << asked.text;
+      EXPECT_NE(asked.text.find("\xE2\x80\x9C/data/autosave\xE2\x80\x9D"), std::string::npos) << asked.text;
+      a.dialogs.answer_message(c.answer);
+    }
+    if (c.save_dialog) {
+      ASSERT_EQ(a.dialogs.files.size(), 1u);
+      EXPECT_EQ(a.dialogs.files.front().spec.file_name, "Trip.vantrel");
+      a.dialogs.answer_file(*c.save_dialog);
+    }
+    if (c.save_ok == true) a.unsaved = false;
+    if (c.save_ok) a.actions.save_finished(*c.save_ok);
+    // After the save, the close checks again: the saved project has nothing unkept.
+    if (c.save_ok == true) a.autosave_leaves({});
+    EXPECT_EQ(gone, c.gone ? 1 : 0);
+    EXPECT_EQ(a.editor.sent, c.want);
+    EXPECT_TRUE(a.dialogs.messages.empty());
+    // Whatever the answer, the actions take the next request.
+    a.actions.project_action({ProjectRequest::New{}});
+    EXPECT_FALSE(a.dialogs.messages.empty() && a.editor.sent == c.want) << "the next request was not taken";
+  }
+}
+
+// Work the user agreed to lose at the editor's close is not asked about
+// again by the home screen's close, nor by a new or opened project; the next
+// project's work is asked about afresh. While the close waits for its
+// autosave, another close or request is not taken.
+TEST(ProjectActions, WorkLetGoAtACloseIsNotAskedAboutAgain) {
+  Actions a;
+  a.unsaved = true;
+  a.has_path = true;
+  int gone = 0;
+  a.actions.let_work_go([&] { ++gone; });
+  a.actions.let_work_go([&] { gone += 10; });
+  a.actions.project_action({ProjectRequest::New{}});
+  EXPECT_TRUE(a.dialogs.messages.empty()) << "asked while the close waited for its autosave";
+  EXPECT_EQ(a.dialogs.raised, 2);
+  a.autosave_leaves(kUnkept);
+  a.dialogs.answer_message(1);
+  EXPECT_EQ(gone, 1);
+
+  a.actions.let_work_go([&] { ++gone; });
+  EXPECT_EQ(gone, 2);
+  EXPECT_TRUE(a.dialogs.messages.empty()) << "the quit asked again about the work let go";
+  a.actions.project_action({ProjectRequest::OpenPath{"/p/b.vantrel"}});
+  EXPECT_TRUE(a.dialogs.messages.empty());
+  EXPECT_EQ(a.editor.sent, (Sent{"autosave then", "autosave", "autosave", "open:/p/b.vantrel"}));
+
+  // Another project shows, with unsaved work of its own.
+  a.actions.project_shown("/p/b.vantrel");
+  a.actions.let_work_go([&] { ++gone; });
+  a.autosave_leaves(kUnkept);
+  EXPECT_EQ(a.dialogs.messages.size(), 1u) << "the next project's work was let go unasked";
+  EXPECT_EQ(gone, 2);
 }
 
 TEST(ProjectActions, OpenDialogSendsNothingUntilAFileIsChosen) {
@@ -540,6 +649,34 @@ TEST(RecoveryPrompt, CrashRestoreDiscardOrLater) {
     }
     // Answered, the crashed run's marker goes; asked again later, it stays.
     EXPECT_EQ(fs::exists(autosave::session_marker(l.folder, kGone)), !answer.has_value());
+  }
+}
+
+// "Restore" replaces the open project: with unsaved work open, it asks
+// first, as a new or opened project does, and restores after "Discard" only.
+TEST(RecoveryPrompt, ARestoreAsksAboutTheOpenProjectsUnsavedWork) {
+  for (const bool unsaved : {false, true}) {
+    SCOPED_TRACE(unsaved ? "unsaved work open" : "nothing unsaved");
+    Leftovers l;
+    const auto slot = l.slot("unsaved-" + kGone + ".vantrel", R"({"session":")" + kGone + R"(","source":null})");
+    std::ofstream(autosave::session_marker(l.folder, kGone));
+    Actions a;
+    a.unsaved = unsaved;
+    a.name = "Trip";
+    offer_recovery(a.dialogs, a.editor, l.folder, [&](const fs::path& s, const std::optional<std::string>& source) {
+      a.actions.project_action({ProjectRequest::Restore{s, source}});
+    });
+    a.dialogs.answer_message(0);
+    const Sent restored{"restore:" + slot.filename().string() + ":null"};
+    if (!unsaved) {
+      EXPECT_EQ(a.editor.sent, restored);
+      continue;
+    }
+    ASSERT_EQ(a.dialogs.messages.size(), 1u) << "the restore replaced unsaved work unasked";
+    EXPECT_EQ(a.dialogs.messages.front().spec.title, kUnsavedTitle);
+    EXPECT_TRUE(a.editor.sent.empty());
+    a.dialogs.answer_message(1);
+    EXPECT_EQ(a.editor.sent, restored);
   }
 }
 

@@ -31,6 +31,7 @@
 #include "vantrel_common/thread.hpp"
 #include "vantrel_settings/settings.hpp"
 #include "vantrel_ui/audio/output.hpp"
+#include "vantrel_ui/autosave/outcome.hpp"
 #include "vantrel_ui/bridge/handlers/editor_commands.hpp"
 #include "vantrel_ui/strips/worker.hpp"
 #include "vantrel_ui/handler_rules/settings.hpp"
@@ -148,13 +149,20 @@ struct ChromeWiring {
   // Asks whether to stop the running export and quit; calls its argument on yes.
   std::function<void(std::function<void()>)> confirm_stop_export;
   // Asks for the autosave and calls its argument on the UI thread once the
-  // worker has handled it.
-  std::function<void(std::function<void()>)> autosave_then;
+  // worker has handled it, with what it left of the unsaved work.
+  std::function<void(std::function<void(const autosave::Outcome&)>)> autosave_then;
+  // Lets the open project's unsaved work go: autosaves it and calls its
+  // argument once the slot holds it, or once the user has answered for it
+  // when it does not (saved it, or agreed to lose it); never when the user
+  // keeps the project open. Unset: the work goes at once, as the slot is
+  // trusted to hold it.
+  std::function<void(std::function<void()>)> let_work_go;
 };
 
 // The close rule of the editor: send what is typed in the inspector, then,
 // from the editor, autosave and go home; from the home screen, quit, after
-// asking first while an export runs (the quit ends it).
+// asking first while an export runs (the quit ends it). Both let the open
+// project's unsaved work go only as `let_work_go` allows.
 void request_close(UiGlobals& globals, const ChromeWiring& wiring);
 
 // The end the system asks for (a logout, the terminal closed, Ctrl+C), from

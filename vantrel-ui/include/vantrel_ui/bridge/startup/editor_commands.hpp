@@ -4,6 +4,8 @@
 // implements it by sending its `WorkerCommand`s; a send to a worker that has
 // ended is dropped silently. Called on the UI thread.
 
+#include "vantrel_ui/autosave/outcome.hpp"
+
 #include <filesystem>
 #include <functional>
 #include <optional>
@@ -16,11 +18,12 @@ class EditorCommands {
   virtual ~EditorCommands() = default;
   virtual void autosave() = 0;
   // The autosave, and then `done` once it is handled (written, nothing to
-  // write, or failed): on the worker's thread, or at once on this one where
-  // no worker takes commands.
-  virtual void autosave_then(std::function<void()> done) {
+  // write, or failed), told whether the slot holds the latest work: on the
+  // worker's thread, or at once on this one where no worker takes commands
+  // (none then has work to keep).
+  virtual void autosave_then(std::function<void(const autosave::Outcome&)> done) {
     autosave();
-    if (done) done();
+    if (done) done({});
   }
   // With `if_saved` the project is replaced only if it still has no unsaved
   // changes when the worker comes to it; else it stays, and

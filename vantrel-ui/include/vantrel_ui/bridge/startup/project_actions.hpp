@@ -28,6 +28,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -44,6 +45,9 @@ struct SessionView {
   // (`AppState.commit_typed_values`); true while typed values sent are not in
   // the projection that `unsaved` reads yet.
   std::function<bool()> commit_typed;
+  // The autosave, and what it left of the unsaved work, told on this thread
+  // once the worker has handled it; unset: the slot is trusted to hold it.
+  std::function<void(std::function<void(const autosave::Outcome&)>)> autosave_then;
 };
 
 struct ProjectRequest {
@@ -52,12 +56,23 @@ struct ProjectRequest {
   struct OpenPath {
     std::filesystem::path path;
   };
-  std::variant<New, OpenDialog, OpenPath> value;
+  // The recovery prompt's "Restore": the slot's work replaces the open project.
+  struct Restore {
+    std::filesystem::path slot;
+    std::optional<std::string> source;
+  };
+  std::variant<New, OpenDialog, OpenPath, Restore> value;
 };
+
+// What the recovery prompt's "Restore" does with the slot and its source.
+using RestoreWork = std::function<void(const std::filesystem::path& slot, const std::optional<std::string>& source)>;
 
 inline constexpr const char* kUnsavedTitle = "Save changes?";
 // The question before unsaved work would be replaced.
 std::string unsaved_question(const std::string& name);
+// The question before a close lets go of unsaved work that autosave could
+// not keep; `failure` is what the user was told of that (folder and cause).
+std::string unkept_question(const std::string& name, const std::string& failure);
 inline constexpr const char* kChangedTitle = "Project changed on disk";
 // The question before a save replaces a project file that changed on disk;
 // `elsewhere` names the file the project's path leads to now when that is
@@ -89,6 +104,15 @@ class ProjectActions {
   // that the project shows, so that its restore belongs to that project. An
   // open that came to nothing offers nothing.
   void project_shown(const std::filesystem::path& path);
+  // The close and the quit (`ChromeWiring::let_work_go`): what is typed goes
+  // out, the project is autosaved, and `go` runs once the slot holds the
+  // unsaved work. When it does not (the autosave failed), "Save", "Discard"
+  // or "Cancel" first: `go` runs after a save that succeeded (the save
+  // dialog's when the project has no file) or after "Discard"; never after
+  // "Cancel", a failed save or a cancelled dialog. Work the user agreed to
+  // lose is not asked about again, here or by a new or opened project,
+  // until another project shows.
+  void let_work_go(std::function<void()> go);
   // The `Session.project_file_changed` handler: a save found the project's
   // file changed on disk and left it. "Replace" saves over it; "Cancel" ends
   // the save as failed (a request waiting for it is dropped). `elsewhere`:
@@ -101,6 +125,7 @@ class ProjectActions {
   // user chose to discard them.
   void carry_out(const ProjectRequest& request, bool if_saved);
   void ask(ProjectRequest request);
+  void ask_before_leaving(const std::string& failure, std::function<void()> go);
   void opened(const std::filesystem::path& project);
   bool commit_typed();
 
@@ -113,6 +138,13 @@ class ProjectActions {
   // the worker holds back when it says so.
   std::optional<ProjectRequest> sent_if_saved_;
   std::optional<std::filesystem::path> offer_when_shown_;
+  // What a close waits for: the save its "Save" asked for.
+  std::function<void()> leave_after_save_;
+  // The user chose "Discard" at a close: the open project's unsaved work
+  // goes without a further question.
+  bool let_go_ = false;
+  // Told to the answers that come after the actions may be gone.
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
   // A request is being answered: its question, the open dialog, or the save
   // its "Save" asked for (dialog or run) is not through yet. Another request
   // meanwhile is ignored, so that there is one question at a time and no
@@ -139,12 +171,15 @@ std::chrono::seconds autosave_interval(std::uint64_t interval_secs);
 // by an earlier run, with a prompt that says whether that run crashed or
 // quit with unsaved work. A slot that cannot be read is offered for
 // discarding only.
-void offer_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder);
+// `restore` carries out a "Restore" (the project actions, which ask first
+// about the open project's unsaved work); unset, the editor restores at once.
+void offer_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder,
+                    RestoreWork restore = {});
 // The same prompt when `project` is opened, for the newest slot of that
 // project an ended run left (one whose offer was not answered). Restore or
 // Discard makes the project's slot this run's again; no answer leaves it, and
 // this run autosaves beside it.
 void offer_project_recovery(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path& autosave_folder,
-                            const std::filesystem::path& project);
+                            const std::filesystem::path& project, RestoreWork restore = {});
 
 }  // namespace vantrel_ui::startup
