@@ -1193,7 +1193,7 @@ TEST(WorkerAutosave, WhatIsPutAtTheSlotIsReplacedNeverWrittenThrough) {
         p.put(slot, users, nowhere);
         f.solid(lane, 30, 30);
         bool done = false;
-        pw::dispatch(f.w, at_the_end ? C{C::Autosave{[&] { done = true; }}} : C{C::Autosave{}});
+        pw::dispatch(f.w, at_the_end ? C{C::Autosave{[&](const as::Outcome&) { done = true; }}} : C{C::Autosave{}});
         EXPECT_EQ(done, at_the_end);
 
         std::ifstream in(users, std::ios::binary);
@@ -1252,7 +1252,7 @@ TEST(WorkerAutosave, WorkUnchangedSinceItsSlotWasTakenIsWrittenAgain) {
 
       put(slot, users, nowhere);
       bool done = false;
-      pw::dispatch(f.w, at_the_end ? C{C::Autosave{[&] { done = true; }}} : C{C::Autosave{}});
+      pw::dispatch(f.w, at_the_end ? C{C::Autosave{[&](const as::Outcome&) { done = true; }}} : C{C::Autosave{}});
       EXPECT_EQ(done, at_the_end);
 
       std::ifstream in(users, std::ios::binary);
