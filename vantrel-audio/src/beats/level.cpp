@@ -1,0 +1,373 @@
+#include "stages.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace vantrel_audio::beats::detail {
+namespace {
+
+// ---------------------------------------------------------------------------
+// The metrical level. The tracker follows whichever pulse its seed and the
+// onsets lead it to, stretch by stretch of steady tempo: the beat, half of it
+// or twice it. What lies halfway between its beats, and how every other beat
+// compares with the rest, tells which one it holds.
+
+using Loudness = std::array<double, kRegions>;
+
+// The loudness of a hit at frame x in each region: how far the region's
+// magnitude lies above where it was just before, summed over the frames from
+// one before x to four after. Frames every quarter window add up a short
+// hit's magnitude about equally wherever it falls between them.
+Loudness hit_at(const Analysis& a, std::size_t x) {
+  Loudness out{};
+  const std::size_t n = a.onset.size();
+  auto level = [&](std::size_t t, std::size_t r) { return static_cast<double>(a.region_level[t * kRegions + r]); };
+  for (std::size_t r = 0; r < kRegions; ++r) {
+    double base = 0.0;
+    if (x >= 2) {
+      base = level(x - 2, r);
+      for (std::size_t t = x >= 5 ? x - 5 : 0; t < x - 2; ++t) base = std::min(base, level(t, r));
+    }
+    for (std::size_t t = x >= 1 ? x - 1 : 0; t <= x + 4 && t < n; ++t) out[r] += std::max(level(t, r) - base, 0.0);
+  }
+  return out;
+}
+
+double sum_of(const Loudness& l) { return l[0] + l[1] + l[2]; }
+
+// The loudness of a set of hits, region by region.
+struct HitSet {
+  std::array<std::vector<double>, kRegions> values;
+
+  void add(const Loudness& l) {
+    for (std::size_t r = 0; r < kRegions; ++r) values[r].push_back(l[r]);
+  }
+  bool empty() const { return values[0].empty(); }
+  // Each hit's loudness over all regions, in the order they were added.
+  std::vector<double> totals() const {
+    std::vector<double> t(values[0].size(), 0.0);
+    for (std::size_t r = 0; r < kRegions; ++r) {
+      for (std::size_t k = 0; k < t.size(); ++k) t[k] += values[r][k];
+    }
+    return t;
+  }
+  // The median in each region, so that a missing hit or a fill does not
+  // sway it.
+  Loudness typical() const {
+    Loudness m{};
+    for (std::size_t r = 0; r < kRegions; ++r) {
+      std::vector<double> v = values[r];
+      if (v.empty()) continue;
+      std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
+      m[r] = v[v.size() / 2];
+    }
+    return m;
+  }
+  // The share of pairs of a hit of this set and one of `other` in which this
+  // one is the softer in region r (ties count half): near 1/2 for two sets
+  // of one kind of hit, near 1 when every hit here is softer.
+  double softer_share(const HitSet& other, std::size_t r) const {
+    std::vector<double> x = values[r], y = other.values[r];
+    if (x.empty() || y.empty()) return 0.5;
+    std::sort(x.begin(), x.end());
+    std::sort(y.begin(), y.end());
+    double count = 0.0;
+    std::size_t below = 0, upto = 0;
+    for (double v : y) {
+      while (below < x.size() && x[below] < v) ++below;
+      while (upto < x.size() && x[upto] <= v) ++upto;
+      count += static_cast<double>(below) + 0.5 * static_cast<double>(upto - below);
+    }
+    return count / (static_cast<double>(x.size()) * static_cast<double>(y.size()));
+  }
+};
+
+// Whether the hits `x` are beats of the same rank as the hits `y`. They are
+// where, in every region that carries a real part of y's sound, they are
+// about as loud (the same sound, or an equal mix) or not clearly softer hit
+// for hit (the same sound, louder here and softer there); or where they are
+// clearly louder than y in a region that carries a real part of their own
+// sound (another instrument: a snare between kicks, a kick between snares).
+// Softer copies of the beats, and hi-hats between beats that have hi-hats
+// of their own, are neither.
+bool same_rank(const HitSet& xs, const HitSet& ys) {
+  constexpr double kEqual = 0.7, kLouder = 1.3, kPart = 0.15, kClearlySofter = 0.9;
+  if (xs.empty() || ys.empty()) return false;
+  const Loudness x = xs.typical(), y = ys.typical();
+  const double sx = sum_of(x), sy = sum_of(y);
+  if (!(sx > 0.0) || !(sy > 0.0)) return false;
+  bool equal = true, louder = false;
+  for (std::size_t r = 0; r < kRegions; ++r) {
+    if (y[r] >= kPart * sy && x[r] < kEqual * y[r] && xs.softer_share(ys, r) >= kClearlySofter) equal = false;
+    if (x[r] >= kPart * sx && x[r] >= kLouder * y[r]) louder = true;
+  }
+  return equal || louder;
+}
+
+// Whether one steady sound carries the hits `x` as it carries the hits `y`:
+// a ride or a hi-hat struck on every one of them, the most of the sound of
+// both, about as loud in both, with what is added to some of them (a
+// hi-hat's foot, a kick or a snare on 2 and 4) no more than as much again.
+// Such hits may be beats of one rank, though `same_rank` tells the added
+// sound apart; the tempo then decides the level.
+bool one_steady_sound(const HitSet& xs, const HitSet& ys) {
+  constexpr double kAsLoud = 0.5, kMost = 0.5;
+  if (xs.empty() || ys.empty()) return false;
+  const Loudness x = xs.typical(), y = ys.typical();
+  const double sx = sum_of(x), sy = sum_of(y);
+  if (!(sx > 0.0) || !(sy > 0.0)) return false;
+  const auto main = static_cast<std::size_t>(std::max_element(y.begin(), y.end()) - y.begin());
+  return x[main] >= kMost * sx && y[main] >= kMost * sy && x[main] >= kAsLoud * y[main] && y[main] >= kAsLoud * x[main] &&
+         sx >= 0.5 * sy && sy >= 0.5 * sx;
+}
+
+// Whether two sets of hits are one sound at one loudness: each region holds
+// about the same share of both, and the wholes are about as loud.
+bool alike(const HitSet& xs, const HitSet& ys) {
+  constexpr double kShare = 0.12, kWhole = 0.8;
+  if (xs.empty() || ys.empty()) return false;
+  const Loudness x = xs.typical(), y = ys.typical();
+  const double sx = sum_of(x), sy = sum_of(y);
+  if (!(sx > 0.0) || !(sy > 0.0) || sx < kWhole * sy || sy < kWhole * sx) return false;
+  for (std::size_t r = 0; r < kRegions; ++r) {
+    if (std::abs(x[r] / sx - y[r] / sy) > kShare) return false;
+  }
+  return true;
+}
+
+// Whether the hits `accented`, every one alike, stand out from the `plain`
+// hits of the same steady sound only by what a backbeat adds above the low
+// region (a hi-hat's foot, a snare on 2 and 4): the same low sound, or none,
+// under both. A low drum on each accented hit instead (a kick on every beat,
+// hi-hats between) makes the accented hits the beat.
+bool backbeat_only(const HitSet& accented_a, const HitSet& accented_b, const HitSet& accented,
+                   const HitSet& plain) {
+  constexpr double kSameLow = 0.15;
+  if (!alike(accented_a, accented_b) || accented.empty() || plain.empty()) return false;
+  const Loudness a = accented.typical(), p = plain.typical();
+  return std::abs(a[0] - p[0]) <= kSameLow * std::max(sum_of(a), sum_of(p));
+}
+
+// Whether the hits `xs` are nothing beside `ys`: the beats the tracker laid
+// where the music leaves out every other one, to keep its interval. A
+// hi-hat between slow beats is a hit, not nothing. Nine in ten must be
+// nothing, not most: a stretch may hold music twice as fast as well (a
+// ballad, then a band at twice its tempo), whose beats are all there.
+bool nothing_on(const HitSet& xs, const HitSet& ys) {
+  constexpr double kNothing = 0.02;
+  if (xs.empty() || ys.empty()) return false;
+  const double sy = sum_of(ys.typical());
+  std::vector<double> x = xs.totals();
+  const auto at = x.begin() + static_cast<std::ptrdiff_t>(x.size() * 9 / 10);
+  std::nth_element(x.begin(), at, x.end());
+  return sy > 0.0 && *at < kNothing * sy;
+}
+
+// Which of `hits` (loudness totals, in order) are faint beside the hits
+// about them, the four either side: a hi-hat alone where the others have a
+// kick or a snare. Against its neighbours, a hit's faintness does not
+// depend on where the music fades in or out. The neighbours' measure is the
+// loudness two thirds of them stay under, not their median: where hi-hats
+// are half the hits about one (a kick on the "and" of 3 between two
+// beats), their median is a hi-hat, and no hi-hat would be faint.
+std::vector<bool> faint_hits(const std::vector<double>& hits) {
+  constexpr double kFaint = 0.3;
+  constexpr std::size_t kAround = 4;
+  std::vector<bool> out(hits.size(), false);
+  for (std::size_t i = 0; i < hits.size(); ++i) {
+    const std::size_t lo = i >= kAround ? i - kAround : 0, hi = std::min(hits.size(), i + kAround + 1);
+    std::vector<double> w(hits.begin() + static_cast<std::ptrdiff_t>(lo), hits.begin() + static_cast<std::ptrdiff_t>(hi));
+    const std::size_t at = w.size() * 2 / 3;
+    std::nth_element(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(at), w.end());
+    out[i] = hits[i] < kFaint * w[at];
+  }
+  return out;
+}
+
+// Stretches of steady tempo, as ranges [begin, end) of beat indices: a new
+// one begins where the interval, smoothed over three, changes by more than
+// 12 %. A stretch of fewer than four beats joins the one before it.
+std::vector<std::pair<std::size_t, std::size_t>> steady_stretches(const std::vector<std::size_t>& beats) {
+  std::vector<std::pair<std::size_t, std::size_t>> out;
+  const std::size_t n = beats.size();
+  if (n == 0) return out;
+  std::vector<double> d;
+  for (std::size_t i = 1; i < n; ++i) d.push_back(static_cast<double>(beats[i] - beats[i - 1]));
+  std::vector<double> smooth(d.size());
+  for (std::size_t i = 0; i < d.size(); ++i) {
+    double w[3] = {d[i > 0 ? i - 1 : i], d[i], d[i + 1 < d.size() ? i + 1 : i]};
+    std::sort(w, w + 3);
+    smooth[i] = w[1];
+  }
+  std::size_t begin = 0;
+  for (std::size_t i = 1; i < smooth.size(); ++i) {
+    // Interval i runs from beat i to beat i + 1: a change there starts a
+    // stretch at beat i.
+    if (std::abs(std::log(smooth[i] / smooth[i - 1])) > std::log(1.12) && i - begin >= 4) {
+      out.emplace_back(begin, i);
+      begin = i;
+    }
+  }
+  out.emplace_back(begin, n);
+  if (out.size() > 1 && out.back().second - out.back().first < 4) {
+    out[out.size() - 2].second = n;
+    out.pop_back();
+  }
+  return out;
+}
+
+// Whether hits a beat apart (loudness totals, in order) are twice the beat:
+// syncopation puts kicks between the beats and leaves a beat with a hi-hat
+// alone, so every other beat and the rest both hold hits of every rank. Twice
+// the beat is told by its many faint hits (one in three or more), which fall
+// more on one parity than the other.
+bool too_fine(const std::vector<double>& totals) {
+  const std::vector<bool> faint = faint_hits(totals);
+  std::size_t faint_count[2] = {0, 0}, count[2] = {0, 0};
+  for (std::size_t i = 0; i < faint.size(); ++i) {
+    ++count[i % 2];
+    if (faint[i]) ++faint_count[i % 2];
+  }
+  const double share[2] = {static_cast<double>(faint_count[0]) / static_cast<double>(std::max<std::size_t>(count[0], 1)),
+                           static_cast<double>(faint_count[1]) / static_cast<double>(std::max<std::size_t>(count[1], 1))};
+  return 3 * (faint_count[0] + faint_count[1]) >= faint.size() &&
+         std::min(share[0], share[1]) < 0.75 * std::max(share[0], share[1]);
+}
+
+}  // namespace
+
+// The period of the music's beat at each frame: the tracked beats'
+// intervals, halved in a stretch where what lies halfway between them is of
+// their rank, doubled where every other beat is not of the others' rank
+// (neither where the tempo would leave 60 to 200 beats a minute, but for a
+// slow beat with nothing between: down to 40), each the
+// median of three neighbours. A stretch tracked at a spacing that is no
+// level of the clip's tempo, where the onsets repeat more at that tempo,
+// takes the level its neighbours chose. A gap left by a pause takes the
+// period before it.
+std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, const std::vector<std::size_t>& beats,
+                               double per_minute, double seed) {
+  const std::size_t frames = o.size(), n = beats.size();
+  if (n < 2) return std::vector<float>(frames, static_cast<float>(seed));
+  std::vector<double> interval(n - 1);
+  for (std::size_t i = 0; i + 1 < n; ++i) interval[i] = static_cast<double>(beats[i + 1] - beats[i]);
+  const double gap = 1.8 * median_interval(beats);
+  std::vector<double> scaled = interval;
+  // For the intervals of a stretch that followed syncopation, the level of
+  // the clip's tempo nearest them; 0 elsewhere.
+  std::vector<double> kept_level(interval.size(), 0.0);
+  // Runs of beats without a gap, [begin, end).
+  for (std::size_t run = 0; run < n;) {
+    std::size_t run_end = run + 1;
+    while (run_end < n && interval[run_end - 1] <= gap) ++run_end;
+    const std::vector<std::size_t> part(beats.begin() + static_cast<std::ptrdiff_t>(run),
+                                        beats.begin() + static_cast<std::ptrdiff_t>(run_end));
+    for (const auto& [first, last] : steady_stretches(part)) {
+      const std::size_t begin = run + first, end = run + last;
+      if (end - begin < 4) continue;
+      const double bpm = per_minute * static_cast<double>(end - begin - 1) /
+                         static_cast<double>(beats[end - 1] - beats[begin]);
+      // A stretch whose spacing is no level of the tempo found for the whole
+      // clip (neither it, half nor twice it) is a new tempo only where its
+      // onsets repeat at its spacing more than at that tempo's nearest
+      // level; else the tracker followed what syncopation lays between the
+      // beats (kicks a dotted eighth apart), and the stretch keeps the beat.
+      {
+        const double spacing = per_minute / bpm;
+        const double level = seed * std::exp2(std::round(std::log2(spacing / seed)));
+        if (std::abs(std::log(spacing / level)) > std::log(1.15) && level >= 2.0) {
+          const std::size_t lo = beats[begin], hi = beats[end - 1];
+          const double own = repeats(o, lo, hi, spacing), theirs = repeats(o, lo, hi, level);
+          if (theirs > own) {
+            for (std::size_t i = begin; i < end && i + 1 < run_end; ++i) kept_level[i] = level;
+            continue;
+          }
+        }
+      }
+      HitSet on, between, parity[2], quarter[4];
+      for (std::size_t i = begin; i < end; ++i) {
+        const Loudness l = hit_at(a, beats[i]);
+        on.add(l);
+        parity[(i - begin) % 2].add(l);
+        quarter[(i - begin) % 4].add(l);
+        if (i + 1 < end) between.add(hit_at(a, onset_near(o, (beats[i] + beats[i + 1]) / 2)));
+      }
+      double factor = 1.0;
+      const bool first_stronger = sum_of(parity[0].typical()) >= sum_of(parity[1].typical());
+      const HitSet& weaker = parity[first_stronger ? 1 : 0];
+      const HitSet& stronger = parity[first_stronger ? 0 : 1];
+      // Where one steady cymbal is struck on every hit, the tempo alone
+      // would choose between the beat and half of it; a backbeat settles it
+      // at any tempo. A level whose beats are all alike, with the hits
+      // between them the cymbal with a hi-hat's foot or a snare on each, has
+      // its beats on 1 and 3 (or 2 and 4) of a beat twice as fast; a level
+      // whose beats take that accent by turns is the beat.
+      const bool between_are_backbeats = backbeat_only(parity[0], parity[1], on, between) ||
+                                         backbeat_only(parity[0], parity[1], between, on);
+      const std::size_t s0 = first_stronger ? 0 : 1;
+      const bool accent_by_turns = backbeat_only(quarter[s0], quarter[s0 + 2], stronger, weaker);
+      // Halving the period holds when what lies between the beats is of
+      // their rank, unless the beats and what lies between them, taken
+      // together, are too fine a pulse themselves: syncopation puts kicks
+      // on the off-beats without making them beats.
+      std::vector<double> halved;
+      {
+        const std::vector<double> at = on.totals(), mid = between.totals();
+        for (std::size_t i = 0; i < at.size(); ++i) {
+          halved.push_back(at[i]);
+          if (i < mid.size()) halved.push_back(mid[i]);
+        }
+      }
+      if (bpm * 2.0 <= kFastest * 1.05 &&
+          (same_rank(between, on) || (one_steady_sound(between, on) &&
+            (tempo_prior(2.0 * bpm) > tempo_prior(bpm) || between_are_backbeats))) &&
+          !too_fine(halved)) {
+        factor = 0.5;
+      } else if (bpm / 2.0 < kSlowest / 1.05 && bpm / 2.0 >= kSlowestHeld / 1.05 && nothing_on(weaker, stronger)) {
+        factor = 2.0;
+      } else if (bpm / 2.0 >= kSlowest / 1.05 &&
+                 ((!same_rank(weaker, stronger) &&
+                   !(one_steady_sound(weaker, stronger) &&
+                     (tempo_prior(bpm) >= tempo_prior(0.5 * bpm) || accent_by_turns))) ||
+                  too_fine(on.totals()))) {
+        factor = 2.0;
+      }
+      // The interval after a stretch's last beat, into the next, is its own.
+      for (std::size_t i = begin; i < end && i + 1 < run_end; ++i) scaled[i] = interval[i] * factor;
+    }
+    run = run_end;
+  }
+  // Such a stretch keeps the beat its neighbours chose (the nearest stretch
+  // judged on its own, as a level of the clip's tempo): half or twice that
+  // tempo where they did.
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (kept_level[i] == 0.0) continue;
+    double chosen = kept_level[i];
+    for (std::size_t d = 1; d < n; ++d) {
+      if (i >= d && kept_level[i - d] == 0.0) {
+        chosen = scaled[i - d];
+        break;
+      }
+      if (i + d + 1 < n && kept_level[i + d] == 0.0) {
+        chosen = scaled[i + d];
+        break;
+      }
+    }
+    scaled[i] = kept_level[i] * std::exp2(std::round(std::log2(chosen / kept_level[i])));
+  }
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (interval[i] > gap) scaled[i] = i > 0 ? scaled[i - 1] : (i + 2 < n ? scaled[i + 1] : interval[i]);
+  }
+  std::vector<float> period(frames);
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    double w[3] = {scaled[i > 0 ? i - 1 : i], scaled[i], scaled[i + 2 < n ? i + 1 : i]};
+    std::sort(w, w + 3);
+    // The interval that ends at a frame is the one compared with its period.
+    const std::size_t from = i == 0 ? 0 : beats[i] + 1, to = i + 2 == n ? frames : beats[i + 1] + 1;
+    for (std::size_t t = from; t < to && t < frames; ++t) period[t] = static_cast<float>(w[1]);
+  }
+  return period;
+}
+
+}  // namespace vantrel_audio::beats::detail
