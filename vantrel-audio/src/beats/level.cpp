@@ -149,6 +149,19 @@ bool backbeat_only(const HitSet& accented_a, const HitSet& accented_b, const Hit
   return std::abs(a[0] - p[0]) <= kSameLow * std::max(sum_of(a), sum_of(p));
 }
 
+// Whether the same low drum, struck about as hard, sounds on the hits `xs`
+// and on the hits `ys`: a kick on each, which carries a real part of both,
+// whatever else sounds on some of them (a clap on 2 and 4).
+bool same_low_drum(const HitSet& xs, const HitSet& ys) {
+  constexpr double kPart = 0.15, kEqual = 0.7, kClearlySofter = 0.9;
+  if (xs.empty() || ys.empty()) return false;
+  const Loudness x = xs.typical(), y = ys.typical();
+  const double sx = sum_of(x), sy = sum_of(y);
+  if (!(sx > 0.0) || !(sy > 0.0) || x[0] < kPart * sx || y[0] < kPart * sy) return false;
+  return x[0] >= kEqual * y[0] && y[0] >= kEqual * x[0] && xs.softer_share(ys, 0) < kClearlySofter &&
+         ys.softer_share(xs, 0) < kClearlySofter;
+}
+
 // Whether the hits `xs` are nothing beside `ys`: the beats the tracker laid
 // where the music leaves out every other one, to keep its interval. A
 // hi-hat between slow beats is a hit, not nothing. Nine in ten must be
@@ -235,6 +248,93 @@ bool too_fine(const std::vector<double>& totals) {
          std::min(share[0], share[1]) < 0.75 * std::max(share[0], share[1]);
 }
 
+// The hits of a stretch of tracked beats, for the choice of its level.
+struct StretchHits {
+  HitSet on;                       // the tracked beats
+  HitSet between;                  // the strongest onset halfway between two
+  HitSet parity[2];                // every other tracked beat, from the first and from the second
+  HitSet quarter[4];               // every fourth, from each of the first four
+  std::vector<double> on_totals;   // the tracked beats' loudness, in order
+  std::vector<double> halved;      // the tracked beats and the hits between them, in order
+};
+
+StretchHits stretch_hits(const Analysis& a, const std::vector<float>& o, const std::vector<std::size_t>& beats,
+                         std::size_t begin, std::size_t end) {
+  StretchHits h;
+  for (std::size_t i = begin; i < end; ++i) {
+    const Loudness l = hit_at(a, beats[i]);
+    h.on.add(l);
+    h.parity[(i - begin) % 2].add(l);
+    h.quarter[(i - begin) % 4].add(l);
+    if (i + 1 < end) h.between.add(hit_at(a, onset_near(o, (beats[i] + beats[i + 1]) / 2)));
+  }
+  h.on_totals = h.on.totals();
+  const std::vector<double> mid = h.between.totals();
+  for (std::size_t i = 0; i < h.on_totals.size(); ++i) {
+    h.halved.push_back(h.on_totals[i]);
+    if (i < mid.size()) h.halved.push_back(mid[i]);
+  }
+  return h;
+}
+
+// The level of a stretch tracked at `bpm`: 0.5 where the beat is twice as
+// fast as the tracked one (the period halves), 2 where it is half as fast,
+// 1 where the tracker holds the beat. The rules, each with the music that
+// needs it:
+//
+// Halve, where the tempo twice as fast stays within the range, when what
+// lies halfway between the beats is of their rank:
+//  - another drum, or the same one as hard: a snare between kicks (rock
+//    tracked on 1 and 3), a kick between kicks;
+//  - one steady cymbal struck on both, where the faster tempo is the more
+//    likely one or the hits between take a backbeat's accent (a jazz ride
+//    tracked on 1 and 3, its hi-hat's foot on 2 and 4);
+// unless the beats and the hits between them, taken together, are too fine
+// a pulse: syncopated funk and hip-hop put kicks on the off-beats without
+// making them beats.
+//
+// Double, for a slow beat with nothing between it and the next (a ballad
+// with brushes, clicks at 55), down to kSlowestHeld: every other tracked
+// beat is nothing, laid by the tracker to keep its interval.
+//
+// Double, where the tempo half as fast stays within the range, when every
+// other beat is not of the others' rank (soft clicks between loud ones;
+// hi-hats between beats that have hi-hats of their own, rock tracked on its
+// eighths), unless
+//  - one steady cymbal carries both and the tempo or a backbeat taken by
+//    turns says it is the beat (a jazz ride at its tempo);
+//  - the same low drum, struck as hard, sounds on both (four-on-the-floor:
+//    a kick on every beat is the beat, whatever a clap adds to every
+//    other one);
+// or when the tracked beats are too fine a pulse themselves (syncopated
+// funk tracked on its eighths).
+double level_factor(const StretchHits& h, double bpm) {
+  const bool first_stronger = sum_of(h.parity[0].typical()) >= sum_of(h.parity[1].typical());
+  const HitSet& weaker = h.parity[first_stronger ? 1 : 0];
+  const HitSet& stronger = h.parity[first_stronger ? 0 : 1];
+  // A level whose beats are all alike, with the hits between them a
+  // steady cymbal with a hi-hat's foot or a snare on each, has its beats
+  // on 1 and 3 (or 2 and 4) of a beat twice as fast; a level whose beats
+  // take that accent by turns is the beat.
+  const bool between_are_backbeats = backbeat_only(h.parity[0], h.parity[1], h.on, h.between) ||
+                                     backbeat_only(h.parity[0], h.parity[1], h.between, h.on);
+  const std::size_t s0 = first_stronger ? 0 : 1;
+  const bool accent_by_turns = backbeat_only(h.quarter[s0], h.quarter[s0 + 2], stronger, weaker);
+
+  const bool between_of_rank =
+      same_rank(h.between, h.on) ||
+      (one_steady_sound(h.between, h.on) && (tempo_prior(2.0 * bpm) > tempo_prior(bpm) || between_are_backbeats));
+  if (bpm * 2.0 <= kFastest * 1.05 && between_of_rank && !too_fine(h.halved)) return 0.5;
+
+  if (bpm / 2.0 < kSlowest / 1.05 && bpm / 2.0 >= kSlowestHeld / 1.05 && nothing_on(weaker, stronger)) return 2.0;
+
+  const bool weaker_of_rank =
+      same_rank(weaker, stronger) || same_low_drum(weaker, stronger) ||
+      (one_steady_sound(weaker, stronger) && (tempo_prior(bpm) >= tempo_prior(0.5 * bpm) || accent_by_turns));
+  if (bpm / 2.0 >= kSlowest / 1.05 && (!weaker_of_rank || too_fine(h.on_totals))) return 2.0;
+  return 1.0;
+}
+
 }  // namespace
 
 // The period of the music's beat at each frame: the tracked beats'
@@ -285,54 +385,7 @@ std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, c
           }
         }
       }
-      HitSet on, between, parity[2], quarter[4];
-      for (std::size_t i = begin; i < end; ++i) {
-        const Loudness l = hit_at(a, beats[i]);
-        on.add(l);
-        parity[(i - begin) % 2].add(l);
-        quarter[(i - begin) % 4].add(l);
-        if (i + 1 < end) between.add(hit_at(a, onset_near(o, (beats[i] + beats[i + 1]) / 2)));
-      }
-      double factor = 1.0;
-      const bool first_stronger = sum_of(parity[0].typical()) >= sum_of(parity[1].typical());
-      const HitSet& weaker = parity[first_stronger ? 1 : 0];
-      const HitSet& stronger = parity[first_stronger ? 0 : 1];
-      // Where one steady cymbal is struck on every hit, the tempo alone
-      // would choose between the beat and half of it; a backbeat settles it
-      // at any tempo. A level whose beats are all alike, with the hits
-      // between them the cymbal with a hi-hat's foot or a snare on each, has
-      // its beats on 1 and 3 (or 2 and 4) of a beat twice as fast; a level
-      // whose beats take that accent by turns is the beat.
-      const bool between_are_backbeats = backbeat_only(parity[0], parity[1], on, between) ||
-                                         backbeat_only(parity[0], parity[1], between, on);
-      const std::size_t s0 = first_stronger ? 0 : 1;
-      const bool accent_by_turns = backbeat_only(quarter[s0], quarter[s0 + 2], stronger, weaker);
-      // Halving the period holds when what lies between the beats is of
-      // their rank, unless the beats and what lies between them, taken
-      // together, are too fine a pulse themselves: syncopation puts kicks
-      // on the off-beats without making them beats.
-      std::vector<double> halved;
-      {
-        const std::vector<double> at = on.totals(), mid = between.totals();
-        for (std::size_t i = 0; i < at.size(); ++i) {
-          halved.push_back(at[i]);
-          if (i < mid.size()) halved.push_back(mid[i]);
-        }
-      }
-      if (bpm * 2.0 <= kFastest * 1.05 &&
-          (same_rank(between, on) || (one_steady_sound(between, on) &&
-            (tempo_prior(2.0 * bpm) > tempo_prior(bpm) || between_are_backbeats))) &&
-          !too_fine(halved)) {
-        factor = 0.5;
-      } else if (bpm / 2.0 < kSlowest / 1.05 && bpm / 2.0 >= kSlowestHeld / 1.05 && nothing_on(weaker, stronger)) {
-        factor = 2.0;
-      } else if (bpm / 2.0 >= kSlowest / 1.05 &&
-                 ((!same_rank(weaker, stronger) &&
-                   !(one_steady_sound(weaker, stronger) &&
-                     (tempo_prior(bpm) >= tempo_prior(0.5 * bpm) || accent_by_turns))) ||
-                  too_fine(on.totals()))) {
-        factor = 2.0;
-      }
+      const double factor = level_factor(stretch_hits(a, o, beats, begin, end), bpm);
       // The interval after a stretch's last beat, into the next, is its own.
       for (std::size_t i = begin; i < end && i + 1 < run_end; ++i) scaled[i] = interval[i] * factor;
     }
