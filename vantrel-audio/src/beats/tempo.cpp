@@ -35,21 +35,28 @@ double estimate_period(const std::vector<float>& o, double per_minute) {
   }
   // A lag's score adds those of its first six multiples: a pulse repeats
   // at two beats, three, a bar and more, where a spacing that syncopation
-  // makes (kicks a dotted eighth apart) does not.
-  std::vector<double> score(max_lag + 2, 0.0);
-  for (std::size_t lag = std::max<std::size_t>(min_lag, 1) - 1; lag <= max_lag + 1; ++lag) {
-    for (std::size_t k = 1; k <= kMultiples; ++k) score[lag] += product[k * lag];
-  }
+  // makes (kicks a dotted eighth apart) does not. Lags are tried every
+  // quarter frame and each multiple read at the whole lag nearer its peak:
+  // a whole lag's multiples drift off the pulse when the beat falls between
+  // frames (122 beats a minute is 42.4 frames, whose sixth multiple lies
+  // 2.4 frames past 6 x 42), and the pulse would lose its score to a spacing
+  // that happens to fall on whole frames.
+  auto score = [&](double lag) {
+    double sum = 0.0;
+    for (std::size_t k = 1; k <= kMultiples; ++k) {
+      const double at = static_cast<double>(k) * lag;
+      const auto below = static_cast<std::size_t>(std::floor(at));
+      sum += std::max(product[std::min(below, top)], product[std::min(below + 1, top)]);
+    }
+    return sum;
+  };
   double best = -1.0, best_lag = per_minute / 120.0;
-  for (std::size_t lag = std::max<std::size_t>(min_lag, 2); lag <= max_lag; ++lag) {
-    const double weighted = score[lag] * tempo_prior(per_minute / static_cast<double>(lag));
+  for (double lag = static_cast<double>(std::max<std::size_t>(min_lag, 2)); lag <= static_cast<double>(max_lag);
+       lag += 0.25) {
+    const double weighted = score(lag) * tempo_prior(per_minute / lag);
     if (weighted > best) {
       best = weighted;
-      // Between lags by the parabola through the neighbours' scores.
-      const double l = score[lag - 1], m = score[lag], r = score[lag + 1];
-      const double den = l - 2.0 * m + r;
-      const double shift = den < 0.0 ? std::clamp(0.5 * (l - r) / den, -0.5, 0.5) : 0.0;
-      best_lag = static_cast<double>(lag) + shift;
+      best_lag = lag;
     }
   }
   return best_lag;
