@@ -254,6 +254,7 @@ struct StretchHits {
   HitSet between;                  // the strongest onset halfway between two
   HitSet parity[2];                // every other tracked beat, from the first and from the second
   HitSet quarter[4];               // every fourth, from each of the first four
+  HitSet between_parity[2];        // every other hit between, from the first and from the second
   std::vector<double> on_totals;   // the tracked beats' loudness, in order
   std::vector<double> halved;      // the tracked beats and the hits between them, in order
 };
@@ -266,7 +267,11 @@ StretchHits stretch_hits(const Analysis& a, const std::vector<float>& o, const s
     h.on.add(l);
     h.parity[(i - begin) % 2].add(l);
     h.quarter[(i - begin) % 4].add(l);
-    if (i + 1 < end) h.between.add(hit_at(a, onset_near(o, (beats[i] + beats[i + 1]) / 2)));
+    if (i + 1 < end) {
+      const Loudness m = hit_at(a, onset_near(o, (beats[i] + beats[i + 1]) / 2));
+      h.between.add(m);
+      h.between_parity[(i - begin) % 2].add(m);
+    }
   }
   h.on_totals = h.on.totals();
   const std::vector<double> mid = h.between.totals();
@@ -286,6 +291,9 @@ StretchHits stretch_hits(const Analysis& a, const std::vector<float>& o, const s
 // lies halfway between the beats is of their rank:
 //  - another drum, or the same one as hard: a snare between kicks (rock
 //    tracked on 1 and 3), a kick between kicks;
+//  - the same low sound as hard, whatever sounds above it: a walking bass
+//    on every beat of a fast swing tracked on 1 and 3, a kick on every beat
+//    of four-on-the-floor tracked on every other one;
 //  - one steady cymbal struck on both, where the faster tempo is the more
 //    likely one or the hits between take a backbeat's accent (a jazz ride
 //    tracked on 1 and 3, its hi-hat's foot on 2 and 4);
@@ -322,7 +330,7 @@ double level_factor(const StretchHits& h, double bpm) {
   const bool accent_by_turns = backbeat_only(h.quarter[s0], h.quarter[s0 + 2], stronger, weaker);
 
   const bool between_of_rank =
-      same_rank(h.between, h.on) ||
+      same_rank(h.between, h.on) || same_low_drum(h.between, h.on) ||
       (one_steady_sound(h.between, h.on) && (tempo_prior(2.0 * bpm) > tempo_prior(bpm) || between_are_backbeats));
   if (bpm * 2.0 <= kFastest * 1.05 && between_of_rank && !too_fine(h.halved)) return 0.5;
 
@@ -333,6 +341,16 @@ double level_factor(const StretchHits& h, double bpm) {
       (one_steady_sound(weaker, stronger) && (tempo_prior(bpm) >= tempo_prior(0.5 * bpm) || accent_by_turns));
   if (bpm / 2.0 >= kSlowest / 1.05 && (!weaker_of_rank || too_fine(h.on_totals))) return 2.0;
   return 1.0;
+}
+
+// Whether the tracker holds the beat's off-beats: the hits it follows are
+// all alike, while the hits halfway between them, of their rank, take a
+// backbeat by turns (a kick on every beat with a clap on 2 and 4, under an
+// off-beat bass the onsets favour; the hi-hats between a rock beat's kick
+// and snare).
+bool tracks_the_off_beats(const StretchHits& h) {
+  return alike(h.parity[0], h.parity[1]) && !alike(h.between_parity[0], h.between_parity[1]) &&
+         same_rank(h.between, h.on);
 }
 
 }  // namespace
@@ -421,6 +439,27 @@ std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, c
     for (std::size_t t = from; t < to && t < frames; ++t) period[t] = static_cast<float>(w[1]);
   }
   return period;
+}
+
+}  // namespace vantrel_audio::beats::detail
+
+namespace vantrel_audio::beats::detail {
+
+std::vector<std::size_t> on_the_beat(const Analysis& a, const std::vector<float>& o, const std::vector<std::size_t>& beats) {
+  constexpr std::size_t kFewest = 8;
+  if (beats.size() < kFewest || !tracks_the_off_beats(stretch_hits(a, o, beats, 0, beats.size()))) return beats;
+  std::vector<std::size_t> shifted;
+  // Half a beat before the first and after the last too: the marks are
+  // kept from the first beat with an onset on it to the last.
+  const std::size_t first_half = (beats[1] - beats[0]) / 2, last_half = (beats.back() - beats[beats.size() - 2]) / 2;
+  if (beats[0] >= first_half) shifted.push_back(onset_near(o, beats[0] - first_half));
+  for (std::size_t i = 0; i + 1 < beats.size(); ++i) shifted.push_back(onset_near(o, (beats[i] + beats[i + 1]) / 2));
+  if (beats.back() + last_half < o.size()) shifted.push_back(onset_near(o, beats.back() + last_half));
+  std::vector<std::size_t> out;
+  for (std::size_t b : shifted) {
+    if (out.empty() || b > out.back()) out.push_back(b);
+  }
+  return out;
 }
 
 }  // namespace vantrel_audio::beats::detail

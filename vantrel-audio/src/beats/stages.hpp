@@ -86,4 +86,9 @@ double refined(const std::vector<float>& o, std::size_t b);
 std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, const std::vector<std::size_t>& beats,
                                double per_minute, double seed);
 
+// The beats themselves where the tracker followed the off-beats between
+// them (the hits halfway between each two, and half a beat before the first
+// and after the last); else `beats`.
+std::vector<std::size_t> on_the_beat(const Analysis& a, const std::vector<float>& o, const std::vector<std::size_t>& beats);
+
 }  // namespace vantrel_audio::beats::detail
