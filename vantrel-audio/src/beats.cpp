@@ -52,7 +52,7 @@ std::vector<double> estimate_beats(std::span<const float> samples, uint32_t samp
   std::vector<std::size_t> beats = follow(std::vector<float>(o.size(), static_cast<float>(seed)), 1.6, 2.0);
   beats = follow(beat_period(a, o, beats, per_minute, seed), 1.25, 20.0);
   beats = where_sounding(a, o, on_the_beat(a, o, beats));
-  beats = where_periodic(o, beats);
+  beats = where_sounding(a, o, held_at_the_ends(o, where_periodic(o, beats)));
   // The tracker ends a sequence on the first and last onsets it can reach:
   // a pickup before the first beat or the last stroke of a fill after the
   // last lies off the beat, an interval far from the one next to it.

@@ -441,9 +441,6 @@ std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, c
   return period;
 }
 
-}  // namespace vantrel_audio::beats::detail
-
-namespace vantrel_audio::beats::detail {
 
 std::vector<std::size_t> on_the_beat(const Analysis& a, const std::vector<float>& o, const std::vector<std::size_t>& beats) {
   constexpr std::size_t kFewest = 8;

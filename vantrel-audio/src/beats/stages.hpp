@@ -78,6 +78,12 @@ std::vector<std::size_t> where_sounding(const Analysis& a, const std::vector<flo
                                         const std::vector<std::size_t>& beats);
 // The beats kept where the onsets repeat at the beat.
 std::vector<std::size_t> where_periodic(const std::vector<float>& o, const std::vector<std::size_t>& beats);
+// The tracker ends its sequence on the first and last onsets it can reach,
+// where nothing after them pulls it back to the beat: a fill's or a
+// syncopated bar's last hits, off the beat. The beats before the first
+// steady run and after the last, laid again on its grid where onsets lie
+// on it.
+std::vector<std::size_t> held_at_the_ends(const std::vector<float>& o, const std::vector<std::size_t>& beats);
 // Where beat frame b's onset peaks between frames.
 double refined(const std::vector<float>& o, std::size_t b);
 

@@ -1,6 +1,7 @@
 #include "stages.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -270,6 +271,79 @@ std::vector<std::size_t> where_periodic(const std::vector<float>& o, const std::
     if (w[w.size() / 2] >= kPeriodic) kept.push_back(beats[i]);
   }
   return kept;
+}
+
+namespace {
+
+// The beats after the last steady run of `beats` laid again on its grid:
+// from the last beat of four intervals within kSteady of their typical one,
+// each next beat is the strongest onset within kNear of a beat on, up to a
+// beat past the tracker's last, as long as one beat in two has a strong
+// onset there.
+std::vector<std::size_t> end_on_the_grid(const std::vector<float>& o, const std::vector<std::size_t>& beats) {
+  constexpr double kSteady = 0.12, kNear = 0.1, kStrong = 0.25;
+  const std::size_t n = beats.size();
+  // The typical interval of the four before beat i, where all four lie
+  // within kSteady of it; 0 where they do not.
+  auto steady = [&](std::size_t i) {
+    std::array<double, 4> d{};
+    for (std::size_t k = 0; k < 4; ++k) d[k] = static_cast<double>(beats[i - k] - beats[i - k - 1]);
+    std::array<double, 4> sorted = d;
+    std::sort(sorted.begin(), sorted.end());
+    const double typical = 0.5 * (sorted[1] + sorted[2]);
+    for (double x : d) {
+      if (std::abs(x / typical - 1.0) > kSteady) return 0.0;
+    }
+    return typical;
+  };
+  std::size_t anchor = n - 1;
+  while (anchor >= 4 && steady(anchor) == 0.0) --anchor;
+  if (anchor < 4 || anchor == n - 1) return beats;
+  const double period = steady(anchor);
+  std::vector<float> at_beats;
+  for (std::size_t b : beats) at_beats.push_back(o[onset_near(o, b)]);
+  std::nth_element(at_beats.begin(), at_beats.begin() + static_cast<std::ptrdiff_t>(n / 2), at_beats.end());
+  const float strong = kStrong * at_beats[n / 2];
+  std::vector<std::size_t> out(beats.begin(), beats.begin() + static_cast<std::ptrdiff_t>(anchor + 1));
+  const double limit = static_cast<double>(beats.back()) + period;
+  // The beats up to the last strong one are kept: a beat the music leaves
+  // out (a hi-hat alone on 3) keeps its place between two that are there.
+  std::size_t held = out.size();
+  for (;;) {
+    const double next = static_cast<double>(out.back()) + period;
+    const auto lo = static_cast<std::size_t>(std::ceil(next - kNear * period));
+    const auto hi = static_cast<std::size_t>(std::floor(next + kNear * period));
+    if (next > limit || hi >= o.size()) break;
+    std::size_t best = lo;
+    for (std::size_t t = lo; t <= hi; ++t) {
+      if (o[t] > o[best]) best = t;
+    }
+    if (o[best] <= 0.0f) best = static_cast<std::size_t>(std::lround(next));
+    out.push_back(best);
+    if (o[best] > strong) {
+      held = out.size();
+    } else if (out.size() - held >= 2) {
+      break;
+    }
+  }
+  out.resize(held);
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::size_t> held_at_the_ends(const std::vector<float>& o, const std::vector<std::size_t>& beats) {
+  if (beats.size() < 8 || o.empty()) return beats;
+  std::vector<std::size_t> out = end_on_the_grid(o, beats);
+  // The start as the end of the clip played backwards.
+  const std::size_t last = o.size() - 1;
+  std::vector<float> backwards(o.rbegin(), o.rend());
+  std::vector<std::size_t> reversed;
+  for (auto b = out.rbegin(); b != out.rend(); ++b) reversed.push_back(last - *b);
+  reversed = end_on_the_grid(backwards, reversed);
+  out.clear();
+  for (auto b = reversed.rbegin(); b != reversed.rend(); ++b) out.push_back(last - *b);
+  return out;
 }
 
 // Where beat frame b's onset peaks between frames, by the parabola through
