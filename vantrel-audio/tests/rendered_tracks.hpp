@@ -210,22 +210,25 @@ inline Song four_on_the_floor(const std::string& name, double bpm, unsigned p, i
 }
 
 // The reggae one-drop: nothing on 1, the kick and the rim together on 3,
-// hi-hats on the eighths, the guitar's skank on 2 and 4 and the bass
-// answering the drop.
-inline Song one_drop(double bpm, int beats = 20) {
-  Song s = song("one-drop " + std::to_string(static_cast<int>(bpm)), bpm, beats);
+// hi-hats on the eighths; with `band`, the on-beat hi-hats accented, the
+// guitar's skank on 2 and 4 and the bass answering the drop, else the
+// drums alone, every hi-hat alike.
+inline Song one_drop(double bpm, bool band, int beats = 20) {
+  Song s = song("one-drop " + std::to_string(static_cast<int>(bpm)) + (band ? ", a band" : ", drums alone"), bpm, beats);
   s.programs[0] = 33;
   s.programs[1] = 27;
   std::vector<Note> bar;
-  for (int e = 0; e < 8; ++e) bar.push_back(drum(e * 0.5, kit::closed_hat, e % 2 == 0 ? 80 : 65));
+  for (int e = 0; e < 8; ++e) bar.push_back(drum(e * 0.5, kit::closed_hat, band && e % 2 == 1 ? 65 : 80));
   bar.push_back(drum(2, kit::kick, 115));
   bar.push_back(drum(2, kit::side_stick, 110));
-  for (int b : {1, 3}) {
-    for (int k : {60, 64, 67}) bar.push_back({static_cast<double>(b), 0.15, 1, k, 85});
+  if (band) {
+    for (int b : {1, 3}) {
+      for (int k : {60, 64, 67}) bar.push_back({static_cast<double>(b), 0.15, 1, k, 85});
+    }
+    bar.push_back({2.0, 0.45, 0, 43, 100});
+    bar.push_back({2.5, 0.45, 0, 46, 90});
+    bar.push_back({3.5, 0.4, 0, 48, 90});
   }
-  bar.push_back({2.0, 0.45, 0, 43, 100});
-  bar.push_back({2.5, 0.45, 0, 46, 90});
-  bar.push_back({3.5, 0.4, 0, 48, 90});
   every_bar(s, 4, bar);
   return s;
 }
@@ -391,10 +394,10 @@ inline Song boom_bap(double bpm, int beats = 32) {
   return s;
 }
 
-// The songs the marks are judged by. The first ten are the styles that were
-// marked wrongly (four-on-the-floor in six arrangements, the one-drop, funk
-// with its bass, bossa nova); the rest were marked on the beat and must stay
-// so.
+// The songs the marks are judged by: four-on-the-floor in six arrangements,
+// the one-drop, funk with its bass and bossa nova, which were marked off
+// the beat or at the wrong level, and styles that were marked on the beat
+// and must stay so.
 inline std::vector<Song> judged_songs() {
   std::vector<Song> out;
   out.push_back(four_on_the_floor("house 124: kick, claps, hi-hats", 124, closed_hats));
@@ -403,7 +406,8 @@ inline std::vector<Song> judged_songs() {
   out.push_back(four_on_the_floor("house 128: off-beat bass, open hi-hats", 128, closed_hats | open_hats | offbeat_bass));
   out.push_back(four_on_the_floor("disco 120: chord stabs", 120, closed_hats | stabs));
   out.push_back(four_on_the_floor("dance pop 125: kick, claps, a pad", 125, pad));
-  out.push_back(one_drop(75));
+  out.push_back(one_drop(75, false));
+  out.push_back(one_drop(75, true));
   out.push_back(funk(100));
   for (double bpm : {110.0, 120.0, 130.0}) out.push_back(bossa_nova(bpm, bpm == 120.0));
   out.push_back(rock(120));

@@ -162,6 +162,29 @@ bool same_low_drum(const HitSet& xs, const HitSet& ys) {
          ys.softer_share(xs, 0) < kClearlySofter;
 }
 
+// Whether the hits `xs` (in order, a beat apart) are a hi-hat's pulse over
+// low drums that fall an even number of them apart: a low drum (a low
+// part of its own sound, and far above what the hits typically hold there)
+// under a few of the hits, all on one parity, and under no more than one
+// hit in five. The low drums then repeat at two of these
+// hits or a multiple (a reggae one-drop's kick and rim on 3 of every bar,
+// under hi-hats on the eighths), and the hi-hats' pulse is twice the beat.
+bool high_pulse_over_low_drums(const HitSet& xs) {
+  constexpr double kPart = 0.15, kAboveTypical = 4.0, kAlone = 0.8, kLowHits = 1.0 / 16.0;
+  const std::size_t n = xs.values[0].size();
+  if (n < 8) return false;
+  std::vector<double> lows = xs.values[0];
+  std::nth_element(lows.begin(), lows.begin() + static_cast<std::ptrdiff_t>(n / 2), lows.end());
+  const double typical_low = lows[n / 2];
+  std::size_t low[2] = {0, 0};
+  for (std::size_t k = 0; k < n; ++k) {
+    const double l = xs.values[0][k], sum = l + xs.values[1][k] + xs.values[2][k];
+    if (l >= kPart * sum && l > kAboveTypical * typical_low) ++low[k % 2];
+  }
+  const double low_hits = static_cast<double>(low[0] + low[1]), count = static_cast<double>(n);
+  return low_hits <= (1.0 - kAlone) * count && low_hits >= kLowHits * count && std::min(low[0], low[1]) == 0;
+}
+
 // Whether the hits `xs` are nothing beside `ys`: the beats the tracker laid
 // where the music leaves out every other one, to keep its interval. A
 // hi-hat between slow beats is a hit, not nothing. Nine in ten must be
@@ -257,6 +280,7 @@ struct StretchHits {
   HitSet between_parity[2];        // every other hit between, from the first and from the second
   std::vector<double> on_totals;   // the tracked beats' loudness, in order
   std::vector<double> halved;      // the tracked beats and the hits between them, in order
+  HitSet halved_hits;              // the same, region by region
 };
 
 StretchHits stretch_hits(const Analysis& a, const std::vector<float>& o, const std::vector<std::size_t>& beats,
@@ -265,11 +289,13 @@ StretchHits stretch_hits(const Analysis& a, const std::vector<float>& o, const s
   for (std::size_t i = begin; i < end; ++i) {
     const Loudness l = hit_at(a, beats[i]);
     h.on.add(l);
+    h.halved_hits.add(l);
     h.parity[(i - begin) % 2].add(l);
     h.quarter[(i - begin) % 4].add(l);
     if (i + 1 < end) {
       const Loudness m = hit_at(a, onset_near(o, (beats[i] + beats[i + 1]) / 2));
       h.between.add(m);
+      h.halved_hits.add(m);
       h.between_parity[(i - begin) % 2].add(m);
     }
   }
@@ -299,7 +325,8 @@ StretchHits stretch_hits(const Analysis& a, const std::vector<float>& o, const s
 //    tracked on 1 and 3, its hi-hat's foot on 2 and 4);
 // unless the beats and the hits between them, taken together, are too fine
 // a pulse: syncopated funk and hip-hop put kicks on the off-beats without
-// making them beats.
+// making them beats, and hi-hats on the eighths do not make the eighths the
+// beat where the low drums fall on every other one of them (a one-drop).
 //
 // Double, for a slow beat with nothing between it and the next (a ballad
 // with brushes, clicks at 55), down to kSlowestHeld: every other tracked
@@ -314,8 +341,10 @@ StretchHits stretch_hits(const Analysis& a, const std::vector<float>& o, const s
 //  - the same low drum, struck as hard, sounds on both (four-on-the-floor:
 //    a kick on every beat is the beat, whatever a clap adds to every
 //    other one);
-// or when the tracked beats are too fine a pulse themselves (syncopated
-// funk tracked on its eighths).
+// or when the tracked beats are too fine a pulse themselves: syncopated
+// funk tracked on its eighths; hi-hats on the eighths over low drums that
+// fall only on every other one of them (a reggae one-drop, its kick and
+// rim on 3 of every bar).
 double level_factor(const StretchHits& h, double bpm) {
   const bool first_stronger = sum_of(h.parity[0].typical()) >= sum_of(h.parity[1].typical());
   const HitSet& weaker = h.parity[first_stronger ? 1 : 0];
@@ -332,14 +361,19 @@ double level_factor(const StretchHits& h, double bpm) {
   const bool between_of_rank =
       same_rank(h.between, h.on) || same_low_drum(h.between, h.on) ||
       (one_steady_sound(h.between, h.on) && (tempo_prior(2.0 * bpm) > tempo_prior(bpm) || between_are_backbeats));
-  if (bpm * 2.0 <= kFastest * 1.05 && between_of_rank && !too_fine(h.halved)) return 0.5;
+  if (bpm * 2.0 <= kFastest * 1.05 && between_of_rank && !too_fine(h.halved) &&
+      !high_pulse_over_low_drums(h.halved_hits)) {
+    return 0.5;
+  }
 
   if (bpm / 2.0 < kSlowest / 1.05 && bpm / 2.0 >= kSlowestHeld / 1.05 && nothing_on(weaker, stronger)) return 2.0;
 
   const bool weaker_of_rank =
       same_rank(weaker, stronger) || same_low_drum(weaker, stronger) ||
       (one_steady_sound(weaker, stronger) && (tempo_prior(bpm) >= tempo_prior(0.5 * bpm) || accent_by_turns));
-  if (bpm / 2.0 >= kSlowest / 1.05 && (!weaker_of_rank || too_fine(h.on_totals))) return 2.0;
+  if (bpm / 2.0 >= kSlowest / 1.05 && (!weaker_of_rank || too_fine(h.on_totals) || high_pulse_over_low_drums(h.on))) {
+    return 2.0;
+  }
   return 1.0;
 }
 
