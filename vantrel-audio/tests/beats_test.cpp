@@ -151,6 +151,9 @@ TEST(EstimateBeats, MarksEveryBeatOfMusicAndNothingElse) {
   std::vector<Track> tracks = judged_tracks();
   tracks.push_back(then(rock("rock 120", {{120, 12}}), 4.0, rock("rock 120", {{120, 12}}), "rock, a pause, rock"));
   tracks.push_back(rock("rock 128 then 96", {{128, 16}, {96, 16}}));
+  // Three minutes: a rule that only counts hits by kind must hold on a long
+  // song as on a short one.
+  tracks.push_back(rock("rock 128, 3 minutes", {{128, 384}}));
   // Over a noise floor that plays from the start, a kick that is softer
   // than the snare and hi-hats that are louder than either.
   Track noisy = rock("rock 140 over noise", {{140, 24}}, 0.23);

@@ -163,10 +163,11 @@ bool same_low_drum(const HitSet& xs, const HitSet& ys) {
 }
 
 // Whether the hits `xs` (in order, a beat apart) are a hi-hat's pulse over
-// low drums that fall an even number of them apart: a low drum (a low
-// part of its own sound, and far above what the hits typically hold there)
-// under a few of the hits, all on one parity, and under no more than one
-// hit in five. The low drums then repeat at two of these
+// low drums that fall an even number of them apart: four hits in five
+// with no real part of their sound low, and a low drum (far above what the
+// hits typically hold there) under a few of the others, all on one parity.
+// A kick and a snare by turns are no such pulse: the snare's body is low
+// enough. The low drums then repeat at two of these
 // hits or a multiple (a reggae one-drop's kick and rim on 3 of every bar,
 // under hi-hats on the eighths), and the hi-hats' pulse is twice the beat.
 bool high_pulse_over_low_drums(const HitSet& xs) {
@@ -176,13 +177,15 @@ bool high_pulse_over_low_drums(const HitSet& xs) {
   std::vector<double> lows = xs.values[0];
   std::nth_element(lows.begin(), lows.begin() + static_cast<std::ptrdiff_t>(n / 2), lows.end());
   const double typical_low = lows[n / 2];
-  std::size_t low[2] = {0, 0};
+  std::size_t alone = 0, low[2] = {0, 0};
   for (std::size_t k = 0; k < n; ++k) {
     const double l = xs.values[0][k], sum = l + xs.values[1][k] + xs.values[2][k];
-    if (l >= kPart * sum && l > kAboveTypical * typical_low) ++low[k % 2];
+    if (l < kPart * sum) ++alone;
+    else if (l > kAboveTypical * typical_low) ++low[k % 2];
   }
-  const double low_hits = static_cast<double>(low[0] + low[1]), count = static_cast<double>(n);
-  return low_hits <= (1.0 - kAlone) * count && low_hits >= kLowHits * count && std::min(low[0], low[1]) == 0;
+  const double count = static_cast<double>(n);
+  return static_cast<double>(alone) >= kAlone * count &&
+         static_cast<double>(low[0] + low[1]) >= kLowHits * count && std::min(low[0], low[1]) == 0;
 }
 
 // Whether the hits `xs` are nothing beside `ys`: the beats the tracker laid
