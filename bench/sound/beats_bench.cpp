@@ -134,10 +134,18 @@ std::vector<double> aubio_beats(std::span<const float> samples, uint32_t rate) {
   if (tempo == nullptr) return out;
   fvec_t* in = new_fvec(kHop);
   fvec_t* beat = new_fvec(2);
+  uint_t latest = 0;
   for (std::size_t at = 0; at < samples.size(); at += kHop) {
     for (uint_t i = 0; i < kHop; ++i) in->data[i] = at + i < samples.size() ? samples[at + i] : 0.0f;
     aubio_tempo_do(tempo, in, beat);
-    if (beat->data[0] != 0.0f) out.push_back(static_cast<double>(aubio_tempo_get_last_s(tempo)));
+    // The beat's place within the block is 0 where it falls on the block's
+    // first sample, so a new beat is told by its time; aubio silences the
+    // beats it places in a silent block.
+    const uint_t last = aubio_tempo_get_last(tempo);
+    if (last != latest && (beat->data[0] != 0.0f || aubio_silence_detection(in, aubio_tempo_get_silence(tempo)) == 0)) {
+      out.push_back(static_cast<double>(aubio_tempo_get_last_s(tempo)));
+    }
+    latest = last;
   }
   del_fvec(beat);
   del_fvec(in);
