@@ -17,8 +17,9 @@
 // 24 fps, the marks farther than a frame from every beat, their F-measure,
 // the detection's time (processor and wall, best of 7) and whether the row
 // meets its goal, for this build's detection, for the one it replaced and
-// for aubio's beat tracker (its C library with its default windows, given
-// the sound at the file's own rate), in the same run.
+// for aubio's beat tracker (its C library with its default windows, as long
+// in time at 22050 Hz, given the sound at the file's own rate), in the same
+// run.
 // Goal: every beat marked (the fading track: every beat louder than
 // -45 dBFS; the tempo change: 90 % of each part's beats; the funk: three
 // beats in four; bossa nova: every beat or every other one), no stray mark
@@ -125,10 +126,11 @@ int g_short_now = 0;
 const Detect kNow = [](std::span<const float> s, uint32_t rate) { return vantrel_audio::beats::estimate_beats(s, rate); };
 const Detect kBefore = [](std::span<const float> s, uint32_t rate) { return beats_before::estimate_beats(s, rate); };
 
-// aubio's beat tracker with the windows its own command uses (1024 samples,
-// hop 512): each beat it reports, in seconds.
+// aubio's beat tracker with the windows its own command uses at 44.1 kHz
+// (1024 samples, hop 512), as long in time at other rates (512 and 256 at
+// 22050 Hz): each beat it reports, in seconds.
 std::vector<double> aubio_beats(std::span<const float> samples, uint32_t rate) {
-  constexpr uint_t kWindow = 1024, kHop = 512;
+  const uint_t kWindow = rate < 33000 ? 512 : 1024, kHop = kWindow / 2;
   std::vector<double> out;
   aubio_tempo_t* tempo = new_aubio_tempo("default", kWindow, kHop, rate);
   if (tempo == nullptr) return out;
