@@ -311,14 +311,14 @@ std::vector<std::size_t> end_on_the_grid(const std::vector<float>& o, const std:
   std::size_t held = out.size();
   for (;;) {
     const double next = static_cast<double>(out.back()) + period;
-    const auto lo = static_cast<std::size_t>(std::ceil(next - kNear * period));
     const auto hi = static_cast<std::size_t>(std::floor(next + kNear * period));
+    const auto lo = std::min(hi, static_cast<std::size_t>(std::ceil(next - kNear * period)));
     if (next > limit || hi >= o.size()) break;
     std::size_t best = lo;
     for (std::size_t t = lo; t <= hi; ++t) {
       if (o[t] > o[best]) best = t;
     }
-    if (o[best] <= 0.0f) best = static_cast<std::size_t>(std::lround(next));
+    if (o[best] <= 0.0f) best = std::min(hi, static_cast<std::size_t>(std::lround(next)));
     out.push_back(best);
     if (o[best] > strong) {
       held = out.size();
