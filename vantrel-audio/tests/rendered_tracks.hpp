@@ -410,6 +410,11 @@ inline std::vector<Song> judged_songs() {
   out.push_back(one_drop(75, true));
   out.push_back(funk(100));
   for (double bpm : {110.0, 120.0, 130.0}) out.push_back(bossa_nova(bpm, bpm == 120.0));
+  // Long enough for the tracker to follow the kicks and the clave a dotted
+  // quarter apart more than once, with steady bars between.
+  Song long_bossa = bossa_nova(125, false, 64);
+  long_bossa.name += ", 64 beats";
+  out.push_back(long_bossa);
   out.push_back(rock(120));
   out.push_back(shuffle(100));
   out.push_back(waltz(150));

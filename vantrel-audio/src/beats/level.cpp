@@ -412,12 +412,35 @@ std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, c
   // For the intervals of a stretch that followed syncopation, the level of
   // the clip's tempo nearest them; 0 elsewhere.
   std::vector<double> kept_level(interval.size(), 0.0);
+  // Such stretches as [begin, end) of intervals; and for the intervals of a
+  // stretch judged on its own, the beat it chose (its median interval at
+  // the level chosen) and how many intervals it holds.
+  struct KeptStretch {
+    std::size_t begin, end;
+    double level;
+  };
+  std::vector<KeptStretch> kept;
+  struct Chosen {
+    double beat = 0.0;
+    std::size_t length = 0;
+  };
+  std::vector<Chosen> chosen_at(interval.size());
+  // A stretch of a run judged on its own: its intervals [begin, end), their
+  // median, the level it chose, and whether the tracker followed
+  // syncopation (a kept stretch) between it and the one judged before it.
+  struct JudgedStretch {
+    std::size_t begin, end;
+    double typical, factor;
+    bool after_kept;
+  };
   // Runs of beats without a gap, [begin, end).
   for (std::size_t run = 0; run < n;) {
     std::size_t run_end = run + 1;
     while (run_end < n && interval[run_end - 1] <= gap) ++run_end;
     const std::vector<std::size_t> part(beats.begin() + static_cast<std::ptrdiff_t>(run),
                                         beats.begin() + static_cast<std::ptrdiff_t>(run_end));
+    std::vector<JudgedStretch> judged;
+    bool kept_since = false;
     for (const auto& [first, last] : steady_stretches(part)) {
       const std::size_t begin = run + first, end = run + last;
       if (end - begin < 4) continue;
@@ -435,34 +458,74 @@ std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, c
           const std::size_t lo = beats[begin], hi = beats[end - 1];
           const double own = repeats(o, lo, hi, spacing), theirs = repeats(o, lo, hi, level);
           if (theirs > own) {
-            for (std::size_t i = begin; i < end && i + 1 < run_end; ++i) kept_level[i] = level;
+            const std::size_t stop = std::min(end, run_end - 1);
+            for (std::size_t i = begin; i < stop; ++i) kept_level[i] = level;
+            if (begin < stop) kept.push_back({begin, stop, level});
+            kept_since = true;
             continue;
           }
         }
       }
       const double factor = level_factor(stretch_hits(a, o, beats, begin, end), bpm);
       // The interval after a stretch's last beat, into the next, is its own.
-      for (std::size_t i = begin; i < end && i + 1 < run_end; ++i) scaled[i] = interval[i] * factor;
+      const std::size_t stop = std::min(end, run_end - 1);
+      if (begin >= stop) continue;
+      judged.push_back({begin, stop, median_interval(std::vector<std::size_t>(beats.begin() + static_cast<std::ptrdiff_t>(begin),
+                                                                                beats.begin() + static_cast<std::ptrdiff_t>(stop + 1))),
+                        factor, kept_since});
+      kept_since = false;
+    }
+    // Stretches at one tempo with only syncopation the tracker followed
+    // between them are one piece of music: they take one level, the one the
+    // longest of them chose. Each judged alone, a bossa nova's bars can go
+    // either way (the beat, or every other beat, both fit it), and a switch
+    // between them at the syncopation leaves the tracker a beat half as fast
+    // to wander off the beat in.
+    for (std::size_t g = 0; g < judged.size();) {
+      std::size_t g_end = g + 1;
+      while (g_end < judged.size() && judged[g_end].after_kept &&
+             std::abs(std::log(judged[g_end].typical / judged[g_end - 1].typical)) <= std::log(1.12)) {
+        ++g_end;
+      }
+      std::size_t longest = g;
+      for (std::size_t k = g; k < g_end; ++k) {
+        if (judged[k].end - judged[k].begin > judged[longest].end - judged[longest].begin) longest = k;
+      }
+      for (std::size_t k = g; k < g_end; ++k) {
+        const JudgedStretch& j = judged[k];
+        const double factor = judged[longest].factor;
+        for (std::size_t i = j.begin; i < j.end; ++i) {
+          scaled[i] = interval[i] * factor;
+          chosen_at[i] = {j.typical * factor, j.end - j.begin};
+        }
+      }
+      g = g_end;
     }
     run = run_end;
   }
-  // Such a stretch keeps the beat its neighbours chose (the nearest stretch
-  // judged on its own, as a level of the clip's tempo): half or twice that
-  // tempo where they did.
-  for (std::size_t i = 0; i + 1 < n; ++i) {
-    if (kept_level[i] == 0.0) continue;
-    double chosen = kept_level[i];
-    for (std::size_t d = 1; d < n; ++d) {
-      if (i >= d && kept_level[i - d] == 0.0) {
-        chosen = scaled[i - d];
-        break;
-      }
-      if (i + d + 1 < n && kept_level[i + d] == 0.0) {
-        chosen = scaled[i + d];
-        break;
-      }
+  // Such a stretch keeps, as a whole, the beat its neighbours chose: the
+  // level of the clip's tempo nearest the typical beat of the nearest
+  // stretch judged on its own, the longer one where there is one either
+  // side.
+  // Not the interval next to it, which may still be the tracker's way out
+  // of the syncopation; and not a level per interval, whose change halfway
+  // would leave the tracker a beat half as fast to wander off the beat in
+  // (bossa nova's kicks and clave a dotted quarter apart).
+  for (const KeptStretch& k : kept) {
+    std::size_t before = k.begin, after = k.end;
+    while (before > 0 && chosen_at[before - 1].length == 0) --before;
+    while (after < chosen_at.size() && chosen_at[after].length == 0) ++after;
+    const Chosen none{};
+    const Chosen& left = before > 0 ? chosen_at[before - 1] : none;
+    const Chosen& right = after < chosen_at.size() ? chosen_at[after] : none;
+    double chosen = k.level;
+    if (left.length > 0 && left.length >= right.length) {
+      chosen = left.beat;
+    } else if (right.length > 0) {
+      chosen = right.beat;
     }
-    scaled[i] = kept_level[i] * std::exp2(std::round(std::log2(chosen / kept_level[i])));
+    const double beat = k.level * std::exp2(std::round(std::log2(chosen / k.level)));
+    for (std::size_t i = k.begin; i < k.end; ++i) scaled[i] = beat;
   }
   for (std::size_t i = 0; i + 1 < n; ++i) {
     if (interval[i] > gap) scaled[i] = i > 0 ? scaled[i - 1] : (i + 2 < n ? scaled[i + 1] : interval[i]);
