@@ -273,7 +273,7 @@ TEST_F(BeatsJourney, DetectedBeatsFollowASlowBalladAndHipHop) {
 // 44.1 kHz files: house with an off-beat bass and open hi-hats is marked on
 // every kick, not on its off-beats nor every other kick; a reggae one-drop
 // at 75 and syncopated funk at 100 on the beat, not their eighths; bossa
-// nova at 110 with its phase held.
+// nova at 110, and at 125 for 64 beats, with its phase held.
 TEST_F(BeatsJourney, DetectedBeatsFollowHouseReggaeFunkAndBossaNova) {
   ASSERT_NO_FATAL_FAILURE(start_new_project());
   const struct {
@@ -287,6 +287,7 @@ TEST_F(BeatsJourney, DetectedBeatsFollowHouseReggaeFunkAndBossaNova) {
       {rendered_tracks::one_drop(75, false), 44100},
       {rendered_tracks::funk(100), 48000},
       {rendered_tracks::bossa_nova(110, false), 44100},
+      {rendered_tracks::bossa_nova(125, false, 64), 48000},
   };
   int card = 0;
   for (const auto& [song, rate] : cases) {
