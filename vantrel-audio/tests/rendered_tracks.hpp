@@ -406,6 +406,9 @@ inline std::vector<Song> judged_songs() {
   out.push_back(four_on_the_floor("house 128: off-beat bass, open hi-hats", 128, closed_hats | open_hats | offbeat_bass));
   out.push_back(four_on_the_floor("disco 120: chord stabs", 120, closed_hats | stabs));
   out.push_back(four_on_the_floor("dance pop 125: kick, claps, a pad", 125, pad));
+  // Long enough for the tracker to go over to the off-beat bass partway and
+  // come back to the kicks later.
+  out.push_back(four_on_the_floor("house 126: off-beat bass, 96 beats", 126, closed_hats | offbeat_bass, 96));
   out.push_back(one_drop(75, false));
   out.push_back(one_drop(75, true));
   out.push_back(funk(100));

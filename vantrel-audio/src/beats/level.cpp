@@ -544,19 +544,85 @@ std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, c
 
 std::vector<std::size_t> on_the_beat(const Analysis& a, const std::vector<float>& o, const std::vector<std::size_t>& beats) {
   constexpr std::size_t kFewest = 8;
-  if (beats.size() < kFewest || !tracks_the_off_beats(stretch_hits(a, o, beats, 0, beats.size()))) return beats;
-  std::vector<std::size_t> shifted;
-  // Half a beat before the first and after the last too: the marks are
-  // kept from the first beat with an onset on it to the last.
-  const std::size_t first_half = (beats[1] - beats[0]) / 2, last_half = (beats.back() - beats[beats.size() - 2]) / 2;
-  if (beats[0] >= first_half) shifted.push_back(onset_near(o, beats[0] - first_half));
-  for (std::size_t i = 0; i + 1 < beats.size(); ++i) shifted.push_back(onset_near(o, (beats[i] + beats[i + 1]) / 2));
-  if (beats.back() + last_half < o.size()) shifted.push_back(onset_near(o, beats.back() + last_half));
+  if (beats.size() < kFewest) return beats;
+  // The tracker may hold the off-beats for the whole clip, or only for a
+  // stretch of it (a long song, found on the kicks, then on an off-beat
+  // bass for a while): each stretch of steady tempo is judged on its own
+  // where the clip as a whole is not.
+  const bool whole = tracks_the_off_beats(stretch_hits(a, o, beats, 0, beats.size()));
+  const std::vector<std::pair<std::size_t, std::size_t>> stretches =
+      whole ? std::vector<std::pair<std::size_t, std::size_t>>{{0, beats.size()}} : steady_stretches(beats);
   std::vector<std::size_t> out;
-  for (std::size_t b : shifted) {
-    if (out.empty() || b > out.back()) out.push_back(b);
+  // The marks each stretch moved onto the beat laid, [begin, end) of out,
+  // and its beat.
+  struct Seam {
+    std::size_t begin, end;
+    double beat;
+  };
+  std::vector<Seam> seams;
+  auto keep = [&](std::size_t b, double least_apart) {
+    if (out.empty() || static_cast<double>(b) >= static_cast<double>(out.back()) + least_apart) out.push_back(b);
+  };
+  for (const auto& [begin, end] : stretches) {
+    const std::vector<std::size_t> part(beats.begin() + static_cast<std::ptrdiff_t>(begin),
+                                        beats.begin() + static_cast<std::ptrdiff_t>(end));
+    const double beat = median_interval(part);
+    if (!whole && (part.size() < kFewest || !tracks_the_off_beats(stretch_hits(a, o, beats, begin, end)))) {
+      // After a stretch moved onto the beat, what the tracker found on its
+      // way back to the beat (an interval unlike the stretch's) is none.
+      std::size_t first = 0;
+      if (!seams.empty() && seams.back().end == out.size()) {
+        while (first + 1 < part.size() &&
+               std::abs(std::log(static_cast<double>(part[first + 1] - part[first]) / beat)) > std::log(1.12)) {
+          ++first;
+        }
+      }
+      for (std::size_t i = first; i < part.size(); ++i) keep(part[i], 1.0);
+      continue;
+    }
+    // Half a beat before the first and after the last too: the marks are
+    // kept from the first beat with an onset on it to the last. Between
+    // beats the tracker found on its way to or from the off-beats (an
+    // interval unlike the stretch's), no beat lies halfway.
+    auto typical = [&](std::size_t i) {
+      const double d = static_cast<double>(part[i + 1] - part[i]);
+      return whole || std::abs(std::log(d / beat)) <= std::log(1.12);
+    };
+    const std::size_t first_half = (part[1] - part[0]) / 2, last_half = (part.back() - part[part.size() - 2]) / 2;
+    const std::size_t from = out.size();
+    // Past the end of the stretch before, less than a beat on, is that
+    // stretch's beat.
+    const double apart = whole ? 1.0 : 0.75 * beat;
+    if (part[0] >= first_half && typical(0)) keep(onset_near(o, part[0] - first_half), apart);
+    for (std::size_t i = 0; i + 1 < part.size(); ++i) {
+      if (typical(i)) keep(onset_near(o, (part[i] + part[i + 1]) / 2), apart);
+    }
+    if (part.back() + last_half < o.size() && typical(part.size() - 2)) {
+      keep(onset_near(o, part.back() + last_half), apart);
+    }
+    if (!whole) seams.push_back({from, out.size(), beat});
   }
-  return out;
+  // Where the tracker went to the off-beats or came back, a beat or two
+  // lie between the stretch laid on its beats and the one next to it: laid
+  // on the grid of the stretch moved onto the beat.
+  std::vector<std::size_t> filled;
+  std::size_t next_seam = 0;
+  for (std::size_t j = 0; j < out.size(); ++j) {
+    while (next_seam < seams.size() && seams[next_seam].end < j) ++next_seam;
+    if (j > 0 && next_seam < seams.size() && (j == seams[next_seam].begin || j == seams[next_seam].end)) {
+      const double beat = seams[next_seam].beat, gap = static_cast<double>(out[j] - out[j - 1]);
+      const auto k = static_cast<std::size_t>(std::lround(gap / beat));
+      if (k >= 2 && k <= 4 && std::abs(std::log(gap / (static_cast<double>(k) * beat))) <= std::log(1.12)) {
+        for (std::size_t m = 1; m < k; ++m) {
+          const auto step = std::lround(gap * static_cast<double>(m) / static_cast<double>(k));
+          const std::size_t at = onset_near(o, out[j - 1] + static_cast<std::size_t>(step));
+          if (at > filled.back() && at < out[j]) filled.push_back(at);
+        }
+      }
+    }
+    if (filled.empty() || out[j] > filled.back()) filled.push_back(out[j]);
+  }
+  return filled;
 }
 
 }  // namespace vantrel_audio::beats::detail
