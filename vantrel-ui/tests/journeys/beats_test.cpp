@@ -270,10 +270,11 @@ TEST_F(BeatsJourney, DetectedBeatsFollowASlowBalladAndHipHop) {
 }
 
 // Music on recorded instruments (a General MIDI soundfont), from 48 and
-// 44.1 kHz files: house with an off-beat bass and open hi-hats is marked on
-// every kick, not on its off-beats nor every other kick; a reggae one-drop
-// at 75 and syncopated funk at 100 on the beat, not their eighths; bossa
-// nova at 110, and at 125 for 64 beats, with its phase held.
+// 44.1 kHz files: house with an off-beat bass (and open hi-hats, or for 96
+// beats) is marked on every kick, not on its off-beats nor every other
+// kick; a reggae one-drop at 75 and syncopated funk at 100 on the beat, not
+// their eighths; bossa nova at 110, and at 125 for 64 beats, with its phase
+// held.
 TEST_F(BeatsJourney, DetectedBeatsFollowHouseReggaeFunkAndBossaNova) {
   ASSERT_NO_FATAL_FAILURE(start_new_project());
   const struct {
@@ -288,6 +289,11 @@ TEST_F(BeatsJourney, DetectedBeatsFollowHouseReggaeFunkAndBossaNova) {
       {rendered_tracks::funk(100), 48000},
       {rendered_tracks::bossa_nova(110, false), 44100},
       {rendered_tracks::bossa_nova(125, false, 64), 48000},
+      // Last: the view fits the longest clip, and the lane is clicked at
+      // its middle to select the clip just placed.
+      {rendered_tracks::four_on_the_floor("house 126: off-beat bass, 96 beats", 126,
+                                          rendered_tracks::closed_hats | rendered_tracks::offbeat_bass, 96),
+       44100},
   };
   int card = 0;
   for (const auto& [song, rate] : cases) {
