@@ -5,13 +5,16 @@ if(TARGET vantrel-engine AND TARGET vantrel-decoder AND TARGET vantrel-ui-worker
     LIBS vantrel::engine vantrel::decoder vantrel::ui_workers)
 endif()
 
-# Beat detection on drum tracks made at run time, beside the detection it
-# replaced (beats_before.cpp), and a click track under a speed ramp.
+# Beat detection on drum tracks made at run time and music rendered from a
+# soundfont, beside the detection it replaced (beats_before.cpp) and aubio's
+# beat tracker (a peer measured here only, never linked into the program),
+# and a click track under a speed ramp.
 if(TARGET vantrel-engine AND TARGET vantrel-audio)
   pkg_check_modules(BEATS_BENCH_FFTW REQUIRED IMPORTED_TARGET fftw3f)
+  pkg_check_modules(BEATS_BENCH_AUBIO REQUIRED IMPORTED_TARGET aubio)
   vantrel_add_bench(beats_bench SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound/beats_bench.cpp
     ${CMAKE_CURRENT_LIST_DIR}/sound/beats_before.cpp
-    LIBS vantrel::engine vantrel::audio vantrel::decoder PkgConfig::BEATS_BENCH_FFTW)
+    LIBS vantrel::engine vantrel::audio vantrel::decoder PkgConfig::BEATS_BENCH_FFTW PkgConfig::BEATS_BENCH_AUBIO)
   # The sound fixtures of the tests write the WAV file; their media folder is
   # not used here.
   target_compile_definitions(beats_bench PRIVATE VANTREL_TEST_MEDIA_DIR="")

@@ -17,6 +17,10 @@ packages=(
   fonts-dejavu-core fonts-noto-core
   # sound
   libsdl2-dev librubberband-dev libfftw3-dev libspeexdsp-dev
+  # music rendered from recorded instruments for the beat tests and benchmark
+  # (a General MIDI soundfont through a software synthesizer), and the beat
+  # tracker the benchmark sets beside ours (bench/ only)
+  fluidsynth fluid-soundfont-gm libaubio-dev
   # data, text, network, logging
   nlohmann-json3-dev libicu-dev libtomlplusplus-dev libcurl4-openssl-dev
   libspdlog-dev libfmt-dev libxxhash-dev

@@ -7,8 +7,11 @@
 #include <random>
 #include <thread>
 
+#include <vantrel_decoder/audio/playback.hpp>
+
 #include "../../vantrel-decoder/tests/audio/sound_fixtures.hpp"
 #include "drum_tracks.hpp"
+#include "rendered_tracks.hpp"
 
 using namespace vantrel_audio::beats;
 using sound_test::click_track;
@@ -148,6 +151,9 @@ TEST(EstimateBeats, MarksEveryBeatOfMusicAndNothingElse) {
   std::vector<Track> tracks = judged_tracks();
   tracks.push_back(then(rock("rock 120", {{120, 12}}), 4.0, rock("rock 120", {{120, 12}}), "rock, a pause, rock"));
   tracks.push_back(rock("rock 128 then 96", {{128, 16}, {96, 16}}));
+  // Three minutes: a rule that only counts hits by kind must hold on a long
+  // song as on a short one.
+  tracks.push_back(rock("rock 128, 3 minutes", {{128, 384}}));
   // Over a noise floor that plays from the start, a kick that is softer
   // than the snare and hi-hats that are louder than either.
   Track noisy = rock("rock 140 over noise", {{140, 24}}, 0.23);
@@ -169,6 +175,47 @@ TEST(EstimateBeats, MarksEveryBeatOfMusicAndNothingElse) {
     EXPECT_EQ(shortfall(t, j, marks.size()), "") << ::testing::PrintToString(j.unmarked) << " have no mark, "
                                                  << ::testing::PrintToString(j.stray) << " lie on no beat";
     for (std::size_t i = 1; i < marks.size(); ++i) EXPECT_GT(marks[i], marks[i - 1]);
+  }
+}
+
+// The file's sound as "Detect beats" reads it: mono at 22050 Hz.
+std::vector<float> read_as_detected(const std::filesystem::path& path) {
+  auto source = vantrel_decoder::audio::playback::open_audio_source(path, 22050);
+  std::vector<float> samples;
+  if (!source) {
+    ADD_FAILURE() << "cannot read " << path;
+    return samples;
+  }
+  std::vector<float> block(2 * 16384);
+  for (;;) {
+    auto n = vantrel_decoder::audio::playback::read_audio_samples(*source, block);
+    if (!n || *n == 0) break;
+    for (std::size_t i = 0; i < *n; ++i) samples.push_back(0.5f * (block[2 * i] + block[2 * i + 1]));
+  }
+  return samples;
+}
+
+// Music played on recorded instruments (a General MIDI soundfont, with
+// reverb), from 44.1 and 48 kHz files in turn: four-on-the-floor in six
+// arrangements is marked on every kick and nowhere between, though the
+// off-beats carry open hi-hats, a bass or chord stabs; a reggae one-drop
+// at 75 and syncopated funk at 100 with its bass on the kicks are marked on
+// the beat, not on the eighths their hi-hats play; bossa nova keeps its
+// phase (the beat, or every other beat); a band's rock, a shuffle, a waltz,
+// a 12/8 blues, swing, a piano ballad and boom-bap keep their beat.
+TEST(EstimateBeats, MarksTheBeatOfMusicOnRecordedInstruments) {
+  sound_test::TempDir dir;
+  const std::vector<rendered_tracks::Song> songs = rendered_tracks::judged_songs();
+  for (std::size_t i = 0; i < songs.size(); ++i) {
+    const uint32_t rate = i % 2 == 0 ? 44100 : 48000;
+    SCOPED_TRACE(songs[i].name + " from a " + std::to_string(rate) + " Hz file");
+    const auto path = dir / "song.wav";
+    ASSERT_EQ(rendered_tracks::render(songs[i], path, rate), "");
+    const auto marks = estimate_beats(read_as_detected(path), 22050);
+    const drum_tracks::Track t = rendered_tracks::judged(songs[i], rate);
+    const drum_tracks::Judged j = drum_tracks::judge(t, marks);
+    EXPECT_EQ(drum_tracks::shortfall(t, j, marks.size()), "") << ::testing::PrintToString(j.unmarked) << " have no mark, "
+                                                              << ::testing::PrintToString(j.stray) << " lie on no beat";
   }
 }
 

@@ -30,6 +30,10 @@ struct Track {
   // marks that may lie on no beat.
   double least_marked = 1.0;
   double most_stray = 0.0;
+  // Whether marks on every other beat (either half of them) meet the track
+  // as well as marks on every beat: where the music is felt either way, the
+  // phase is what counts.
+  bool every_other_will_do = false;
 };
 
 namespace detail {
@@ -467,9 +471,30 @@ struct Judged {
   std::vector<double> stray;
   // For each part of the track, the share of its beats that have a mark.
   std::vector<double> part_shares;
+  // How many beats were asked for a mark.
+  std::size_t asked = 0;
 };
 
+inline Judged judge_beats(const Track& track, const std::vector<double>& marks, double within);
+
 inline Judged judge(const Track& track, const std::vector<double>& marks, double within = 1.0 / 24.0) {
+  Judged best = judge_beats(track, marks, within);
+  if (!track.every_other_will_do || best.unmarked.empty()) return best;
+  // Every other beat: the beats of one parity are asked for, those of the
+  // other may have a mark.
+  for (std::size_t parity : {0u, 1u}) {
+    Track half = track;
+    half.beats.clear();
+    for (std::size_t i = 0; i < track.beats.size(); ++i) {
+      (i % 2 == parity ? half.beats : half.quiet_beats).push_back(track.beats[i]);
+    }
+    Judged j = judge_beats(half, marks, within);
+    if (j.unmarked.size() + j.stray.size() < best.unmarked.size() + best.stray.size()) best = j;
+  }
+  return best;
+}
+
+inline Judged judge_beats(const Track& track, const std::vector<double>& marks, double within) {
   auto near = [&](double t, const std::vector<double>& to) {
     for (double x : to) {
       if (std::abs(x - t) < within) return true;
@@ -477,6 +502,7 @@ inline Judged judge(const Track& track, const std::vector<double>& marks, double
     return false;
   };
   Judged j;
+  j.asked = track.beats.size();
   std::vector<double> starts = track.part_starts;
   if (starts.empty()) starts.push_back(0.0);
   std::vector<std::size_t> beats(starts.size(), 0), marked(starts.size(), 0);

@@ -11,6 +11,7 @@
 #include <functional>
 
 #include "../../vantrel-audio/tests/drum_tracks.hpp"
+#include "../../vantrel-audio/tests/rendered_tracks.hpp"
 #include "sound_support.hpp"
 
 namespace vantrel_engine::testing {
@@ -59,6 +60,45 @@ TEST(DetectBeats, MarksEveryBeatOfGeneratedTracksAndNothingElse) {
     {
       SCOPED_TRACE("timeline marks");
       expect_marks_on_the_beats(t, shown);
+    }
+  }
+}
+
+// Music on recorded instruments, rendered to 48 and 44.1 kHz files in turn
+// and run through "Detect beats": four-on-the-floor (off-beat bass and open
+// hi-hats too) is marked on every kick, the one-drop and funk on the beat
+// rather than their eighths, bossa nova with its phase held, and the styles
+// marked on the beat before stay so; in the stored source ticks and on the
+// timeline of a clip that starts 3 s in.
+TEST(DetectBeats, MarksTheBeatOfMusicOnRecordedInstruments) {
+  const std::vector<rendered_tracks::Song> songs = rendered_tracks::judged_songs();
+  for (std::size_t i = 0; i < songs.size(); ++i) {
+    // Each song at the rate the detector's own table does not read it at.
+    const uint32_t rate = i % 2 == 0 ? 48000 : 44100;
+    const rendered_tracks::Song& song = songs[i];
+    {
+      SCOPED_TRACE(song.name + " at " + std::to_string(rate) + " Hz");
+      SoundSession s;
+      const auto path = s.dir / ("song_" + std::to_string(rate) + ".wav");
+      ASSERT_EQ(rendered_tracks::render(song, path, rate), "");
+      // 16-bit stereo after its header; a tick short of its end.
+      const auto ticks = static_cast<int64_t>((std::filesystem::file_size(path) - 44) / 4 * 30 / rate) - 1;
+      const auto m = s.add_media_file(path, ticks);
+      const auto c = s.add_clip(s.audio, m, 0, 90, ticks);
+      apply_ok(s.engine, Action::DetectBeats{c});
+      const drum_tracks::Track t = rendered_tracks::judged(song, rate);
+      std::vector<double> stored;
+      for (int64_t b : s.clip(c).beats) stored.push_back(static_cast<double>(b) / 30.0);
+      {
+        SCOPED_TRACE("stored source ticks");
+        expect_marks_on_the_beats(t, stored);
+      }
+      std::vector<double> shown = timeline_marks(s.clip(c));
+      for (double& x : shown) x -= 3.0;
+      {
+        SCOPED_TRACE("timeline marks");
+        expect_marks_on_the_beats(t, shown);
+      }
     }
   }
 }

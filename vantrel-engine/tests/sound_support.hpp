@@ -39,13 +39,18 @@ struct SoundSession {
                         int64_t duration_ticks = -1, uint32_t rate = 48000) {
     const auto path = dir / name;
     sound_test::write_wav(path, rate, 2, stereo);
+    return add_media_file(path, duration_ticks >= 0 ? duration_ticks : static_cast<int64_t>(stereo.size() / 2 * 30 / rate) + 1,
+                          has_audio);
+  }
+
+  // The sound file at `path` in the pool, `duration_ticks` long at 30 fps.
+  vm::MediaId add_media_file(const std::filesystem::path& path, int64_t duration_ticks, bool has_audio = true) {
     vm::Project project = engine.project();
     vm::MediaSource source;
     source.id = vm::MediaId::next();
     source.path = path;
     source.frame_rate = {30, 1};
-    source.duration = {duration_ticks >= 0 ? duration_ticks : static_cast<int64_t>(stereo.size() / 2 * 30 / rate) + 1,
-                       {30, 1}};
+    source.duration = {duration_ticks, {30, 1}};
     source.has_audio = has_audio;
     const vm::MediaId id = project.insert_media(source);
     engine.replace_project(std::move(project));

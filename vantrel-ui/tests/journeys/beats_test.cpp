@@ -11,6 +11,7 @@
 #include <span>
 
 #include "../../../vantrel-audio/tests/drum_tracks.hpp"
+#include "../../../vantrel-audio/tests/rendered_tracks.hpp"
 
 namespace journeys {
 namespace {
@@ -58,6 +59,13 @@ class BeatsJourney : public Journey {
       ASSERT_TRUE(app().choose_file(file));
       const std::string tile = "media_card_*:" + std::to_string(card);
       ASSERT_TRUE(app().wait_text(tile + "/media_caption", file.filename().string()));
+      // A fifth card lies below the library's view: it is scrolled into it
+      // before it is dragged.
+      ASSERT_TRUE(app().wait_for([&] {
+        const Rect r = app().rect(tile), view = app().rect("media_grid");
+        const bool in_view = r.h > 0 && r.y >= view.y && r.y + r.h <= view.y + view.h;
+        return in_view || !app().wheel("media_grid", -120);
+      }, 10s)) << "the media card cannot be scrolled into view";
       std::set<std::string> before;
       for (const auto& clip : projection_clips()) before.insert(clip.value("id", ""));
       // A card past the grid's lower edge is scrolled into view first: the
@@ -267,6 +275,49 @@ TEST_F(BeatsJourney, DetectedBeatsFollowASlowBalladAndHipHop) {
       drum_tracks::hip_hop(90, 32, 0.6, 48000),
   };
   expect_marked(tracks);
+}
+
+// Music on recorded instruments (a General MIDI soundfont), from 48 and
+// 44.1 kHz files: house with an off-beat bass (and open hi-hats, or for 96
+// beats) is marked on every kick, not on its off-beats nor every other
+// kick; a reggae one-drop at 75 and syncopated funk at 100 on the beat, not
+// their eighths; bossa nova at 110, and at 125 for 64 beats, with its phase
+// held.
+TEST_F(BeatsJourney, DetectedBeatsFollowHouseReggaeFunkAndBossaNova) {
+  ASSERT_NO_FATAL_FAILURE(start_new_project());
+  const struct {
+    rendered_tracks::Song song;
+    uint32_t rate;
+  } cases[] = {
+      {rendered_tracks::four_on_the_floor("house 128: off-beat bass, open hi-hats", 128,
+                                          rendered_tracks::closed_hats | rendered_tracks::open_hats |
+                                              rendered_tracks::offbeat_bass),
+       48000},
+      {rendered_tracks::one_drop(75, false), 44100},
+      {rendered_tracks::funk(100), 48000},
+      {rendered_tracks::bossa_nova(110, false), 44100},
+      {rendered_tracks::bossa_nova(125, false, 64), 48000},
+      // Last: the view fits the longest clip, and the lane is clicked at
+      // its middle to select the clip just placed.
+      {rendered_tracks::four_on_the_floor("house 126: off-beat bass, 96 beats", 126,
+                                          rendered_tracks::closed_hats | rendered_tracks::offbeat_bass, 96),
+       44100},
+  };
+  int card = 0;
+  for (const auto& [song, rate] : cases) {
+    SCOPED_TRACE(song.name + " at " + std::to_string(rate) + " Hz");
+    const fs::path file = root_ / "media" / ("song_" + std::to_string(card) + ".wav");
+    ASSERT_EQ(rendered_tracks::render(song, file, rate), "");
+    const std::string clip_id = place_and_detect(file, card);
+    ASSERT_FALSE(HasFatalFailure());
+    const std::vector<double> found = marks(clip_id);
+    const drum_tracks::Track track = rendered_tracks::judged(song, rate);
+    const drum_tracks::Judged j = drum_tracks::judge(track, found);
+    EXPECT_EQ(drum_tracks::shortfall(track, j, found.size()), "")
+        << ::testing::PrintToString(j.unmarked) << " have no mark, " << ::testing::PrintToString(j.stray)
+        << " lie on no beat";
+    ++card;
+  }
 }
 
 }  // namespace

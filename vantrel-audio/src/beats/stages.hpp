@@ -1,0 +1,100 @@
+#pragma once
+// The stages of beat estimation, each in a file of its own: the onsets
+// (onsets.cpp), the tempo that seeds the tracker (tempo.cpp), the tracking
+// of beats and where their marks are kept (tracking.cpp), and the choice of
+// the metrical level the tracker follows (level.cpp); beats.cpp runs them.
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace vantrel_audio::beats::detail {
+
+// The samples of one spectrum frame.
+constexpr std::size_t kFrame = 1024;
+
+// Analysis frames: centred every 256 samples (about 11.6 ms at 22050 Hz), so
+// that an onset's strength hardly depends on where it falls between two
+// frames, and beats can be placed well within a frame at 24 fps.
+
+constexpr std::size_t kStep = 256;
+
+// The regions of the spectrum whose sound the metrical level compares: low
+// (kicks and bass), middle, high (hi-hats and cymbals).
+constexpr std::size_t kRegions = 3;
+
+// What the beat tracker reads of the sound, one value per analysis frame.
+struct Analysis {
+  // The onset strength: the summed rise of the bands' log magnitudes, less
+  // its running mean over half a second either side, at least 0.
+  std::vector<float> onset;
+  // Each region's linear magnitude (kRegions values a frame): how loud a hit
+  // is in each part of the spectrum.
+  std::vector<float> region_level;
+  // Whether the frame holds sound at all (above -60 dB of the loudest frame).
+  std::vector<bool> sounding;
+};
+
+// The onset strength of the samples and the regions' loudness, frame by
+// frame.
+Analysis analyse(std::span<const float> samples, uint32_t sample_rate);
+
+// The tempo range, in beats a minute. A ballad's beat below kSlowest that
+// nothing lies between (clicks, a brush on every beat) has no level within
+// the range: the tracker lays a beat in the silence between each two, and
+// the beat itself, down to kSlowestHeld, is kept.
+constexpr double kSlowest = 60.0, kFastest = 200.0;
+constexpr double kSlowestHeld = 40.0;
+
+// Analysis frames a minute.
+double frames_per_minute(uint32_t sample_rate);
+// The prior over the tempo, centred on 120 beats a minute.
+double tempo_prior(double bpm);
+// The tempo search's period in frames, between lags.
+double estimate_period(const std::vector<float>& o, double per_minute);
+// Whether the period found is a beat and its swung upbeat read as two beats.
+bool swung_upbeat_read_as_beat(const std::vector<float>& o, double period);
+// How strongly the onsets from frame lo to hi repeat at `lag` and its next
+// five multiples.
+double repeats(const std::vector<float>& o, std::size_t lo, std::size_t hi, double lag);
+
+// What the tracker expects of each interval.
+struct Expected {
+  std::vector<float> period;  // frames, at each frame
+  double reach;
+  double away;
+};
+
+// The best sequence of beats through the onsets `o`, as frames.
+std::vector<std::size_t> track(const std::vector<float>& o, const Expected& x);
+// The frame of the strongest onset within two frames of x.
+std::size_t onset_near(const std::vector<float>& o, std::size_t x);
+// The median interval between the beats, in frames; 0 for fewer than two.
+double median_interval(const std::vector<std::size_t>& beats);
+// The beats kept where there is sound.
+std::vector<std::size_t> where_sounding(const Analysis& a, const std::vector<float>& o,
+                                        const std::vector<std::size_t>& beats);
+// The beats kept where the onsets repeat at the beat.
+std::vector<std::size_t> where_periodic(const std::vector<float>& o, const std::vector<std::size_t>& beats);
+// The tracker ends its sequence on the first and last onsets it can reach,
+// where nothing after them pulls it back to the beat: a fill's or a
+// syncopated bar's last hits, off the beat. The beats before the first
+// steady run and after the last, laid again on its grid where onsets lie
+// on it.
+std::vector<std::size_t> held_at_the_ends(const std::vector<float>& o, const std::vector<std::size_t>& beats);
+// Where beat frame b's onset peaks between frames.
+double refined(const std::vector<float>& o, std::size_t b);
+
+// The period of the music's beat at each frame, at the metrical level the
+// music holds, from beats tracked at any level.
+std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, const std::vector<std::size_t>& beats,
+                               double per_minute, double seed);
+
+// The beats themselves where the tracker followed the off-beats between
+// them (the hits halfway between each two, and half a beat before the first
+// and after the last); else `beats`.
+std::vector<std::size_t> on_the_beat(const Analysis& a, const std::vector<float>& o, const std::vector<std::size_t>& beats);
+
+}  // namespace vantrel_audio::beats::detail
