@@ -59,13 +59,6 @@ class BeatsJourney : public Journey {
       ASSERT_TRUE(app().choose_file(file));
       const std::string tile = "media_card_*:" + std::to_string(card);
       ASSERT_TRUE(app().wait_text(tile + "/media_caption", file.filename().string()));
-      // A fifth card lies below the library's view: it is scrolled into it
-      // before it is dragged.
-      ASSERT_TRUE(app().wait_for([&] {
-        const Rect r = app().rect(tile), view = app().rect("media_grid");
-        const bool in_view = r.h > 0 && r.y >= view.y && r.y + r.h <= view.y + view.h;
-        return in_view || !app().wheel("media_grid", -120);
-      }, 10s)) << "the media card cannot be scrolled into view";
       std::set<std::string> before;
       for (const auto& clip : projection_clips()) before.insert(clip.value("id", ""));
       // A card past the grid's lower edge is scrolled into view first: the
