@@ -161,6 +161,28 @@ TEST_F(FullDisk, TheDesktopsCloseAsksAndADiscardIsNotAskedAgain) {
   ASSERT_NO_FATAL_FAILURE(quit_from_home(false));
 }
 
+// A save the full disk refuses keeps the editor open and its work with it:
+// the failure is said and the next close asks again.
+TEST_F(FullDisk, ASaveTheFullDiskRefusesKeepsTheEditorAndAsksAgain) {
+  ASSERT_NO_FATAL_FAILURE(three_markers_past_a_full_disk());
+  ASSERT_TRUE(app().click("top_bar_close"));
+  ASSERT_NO_FATAL_FAILURE(asked_at_the_close());
+  ASSERT_TRUE(app().press_button("Save"));
+  ASSERT_TRUE(app().wait_file_dialog()) << "no save dialog for the untitled project";
+  ASSERT_TRUE(app().choose_file(autosave_folder() / "Full.vantrel"));
+  ASSERT_TRUE(app().wait_shown("error_message", 30s)) << "the refused save was not said";
+  EXPECT_NE(app().text("error_message").find("No space left on device"), std::string::npos)
+      << app().text("error_message");
+  ASSERT_TRUE(app().click("error_ok"));
+  EXPECT_EQ(app().global("AppState", "show_home"), false) << "the refused save let the editor go";
+  EXPECT_EQ(markers_shown(), 3u);
+
+  ASSERT_TRUE(app().click("top_bar_close"));
+  ASSERT_NO_FATAL_FAILURE(asked_at_the_close());
+  ASSERT_TRUE(app().press_button("Cancel"));
+  EXPECT_EQ(markers_shown(), 3u);
+}
+
 // Once there is room again the slot holds the markers: both closes let the
 // work go without a question, and the next start offers it whole.
 TEST_F(FullDisk, WithRoomAgainTheWorkIsOfferedAtTheNextStart) {
