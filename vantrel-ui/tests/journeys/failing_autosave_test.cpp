@@ -203,6 +203,25 @@ TEST_F(FullDisk, KeysWhileTheCloseAsksLoseNothing) {
   EXPECT_EQ(markers_shown(), 3u);
 }
 
+// A save dialog the user backs out of keeps the editor and its work; the
+// desktop's close then asks again.
+TEST_F(FullDisk, ASaveDialogBackedOutOfKeepsTheEditor) {
+  ASSERT_NO_FATAL_FAILURE(three_markers_past_a_full_disk());
+  ASSERT_TRUE(app().click("top_bar_close"));
+  ASSERT_NO_FATAL_FAILURE(asked_at_the_close());
+  ASSERT_TRUE(app().press_button("Save"));
+  ASSERT_TRUE(app().wait_file_dialog()) << "no save dialog for the untitled project";
+  ASSERT_TRUE(app().dialog_key("Escape"));
+  ASSERT_TRUE(app().wait_for([&] { return app().message_text().empty(); }));
+  EXPECT_EQ(app().global("AppState", "show_home"), false) << "backing out of the save let the editor go";
+  EXPECT_EQ(markers_shown(), 3u);
+
+  ASSERT_TRUE(app().close_window());
+  ASSERT_NO_FATAL_FAILURE(asked_at_the_close());
+  ASSERT_TRUE(app().press_button("Cancel"));
+  EXPECT_EQ(markers_shown(), 3u);
+}
+
 // Once there is room again the slot holds the markers: both closes let the
 // work go without a question, and the next start offers it whole.
 TEST_F(FullDisk, WithRoomAgainTheWorkIsOfferedAtTheNextStart) {
