@@ -161,6 +161,67 @@ TEST_F(FullDisk, TheDesktopsCloseAsksAndADiscardIsNotAskedAgain) {
   ASSERT_NO_FATAL_FAILURE(quit_from_home(false));
 }
 
+// A save the full disk refuses keeps the editor open and its work with it:
+// the failure is said and the next close asks again.
+TEST_F(FullDisk, ASaveTheFullDiskRefusesKeepsTheEditorAndAsksAgain) {
+  ASSERT_NO_FATAL_FAILURE(three_markers_past_a_full_disk());
+  ASSERT_TRUE(app().click("top_bar_close"));
+  ASSERT_NO_FATAL_FAILURE(asked_at_the_close());
+  ASSERT_TRUE(app().press_button("Save"));
+  ASSERT_TRUE(app().wait_file_dialog()) << "no save dialog for the untitled project";
+  ASSERT_TRUE(app().choose_file(autosave_folder() / "Full.vantrel"));
+  ASSERT_TRUE(app().wait_shown("error_message", 30s)) << "the refused save was not said";
+  EXPECT_NE(app().text("error_message").find("No space left on device"), std::string::npos)
+      << app().text("error_message");
+  ASSERT_TRUE(app().click("error_ok"));
+  EXPECT_EQ(app().global("AppState", "show_home"), false) << "the refused save let the editor go";
+  EXPECT_EQ(markers_shown(), 3u);
+
+  ASSERT_TRUE(app().click("top_bar_close"));
+  ASSERT_NO_FATAL_FAILURE(asked_at_the_close());
+  ASSERT_TRUE(app().press_button("Cancel"));
+  EXPECT_EQ(markers_shown(), 3u);
+}
+
+// Keys while the close's question is open replace nothing: a new project
+// asked for meanwhile waits, Escape answers "Cancel", and Ctrl+N after it
+// asks about the same work.
+TEST_F(FullDisk, KeysWhileTheCloseAsksLoseNothing) {
+  ASSERT_NO_FATAL_FAILURE(three_markers_past_a_full_disk());
+  ASSERT_TRUE(app().click("top_bar_close"));
+  ASSERT_NO_FATAL_FAILURE(asked_at_the_close());
+  ASSERT_TRUE(app().key("Ctrl+N"));
+  ASSERT_TRUE(app().dialog_key("Escape"));
+  ASSERT_TRUE(app().wait_for([&] { return app().message_text().empty(); }));
+  EXPECT_EQ(app().global("AppState", "show_home"), false) << "Escape left the editor";
+  EXPECT_EQ(markers_shown(), 3u) << "a key while the question was open replaced the work";
+
+  ASSERT_TRUE(app().key("Ctrl+N"));
+  ASSERT_TRUE(app().wait_message()) << "a new project let the unkept work go without a word";
+  EXPECT_NE(app().message_text().find("unsaved changes"), std::string::npos) << app().message_text();
+  ASSERT_TRUE(app().press_button("Cancel"));
+  EXPECT_EQ(markers_shown(), 3u);
+}
+
+// A save dialog the user backs out of keeps the editor and its work; the
+// desktop's close then asks again.
+TEST_F(FullDisk, ASaveDialogBackedOutOfKeepsTheEditor) {
+  ASSERT_NO_FATAL_FAILURE(three_markers_past_a_full_disk());
+  ASSERT_TRUE(app().click("top_bar_close"));
+  ASSERT_NO_FATAL_FAILURE(asked_at_the_close());
+  ASSERT_TRUE(app().press_button("Save"));
+  ASSERT_TRUE(app().wait_file_dialog()) << "no save dialog for the untitled project";
+  ASSERT_TRUE(app().dialog_key("Escape"));
+  ASSERT_TRUE(app().wait_for([&] { return app().message_text().empty(); }));
+  EXPECT_EQ(app().global("AppState", "show_home"), false) << "backing out of the save let the editor go";
+  EXPECT_EQ(markers_shown(), 3u);
+
+  ASSERT_TRUE(app().close_window());
+  ASSERT_NO_FATAL_FAILURE(asked_at_the_close());
+  ASSERT_TRUE(app().press_button("Cancel"));
+  EXPECT_EQ(markers_shown(), 3u);
+}
+
 // Once there is room again the slot holds the markers: both closes let the
 // work go without a question, and the next start offers it whole.
 TEST_F(FullDisk, WithRoomAgainTheWorkIsOfferedAtTheNextStart) {
