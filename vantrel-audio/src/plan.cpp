@@ -61,7 +61,15 @@ SoundPlan plan_sound(const vm::Project& project, const std::set<vm::MediaId>& le
       const bool unity_curve = is_unity(clip->speed_curve);
       h.retimed = !(clip->speed.num == clip->speed.den && !clip->reversed && unity_curve);
       if (!unity_curve) h.speed_curve = clip->speed_curve;
-      if (const vm::RetimeOrigin* o = clip->sound_origin(); o != nullptr && (h.retimed || h.denoise)) {
+      if (!h.retimed && !h.denoise) {
+        // Streamed as recorded, from where the clip's sound begins: a part
+        // cut between two source ticks begins between them, as its whole
+        // played there.
+        if (const auto begins = clip->recorded_start()) {
+          h.source_start = begins->ticks;
+          h.source_lead = begins->lead;
+        }
+      } else if (const vm::RetimeOrigin* o = clip->sound_origin(); o != nullptr) {
         // A part cut from a whole sounds as the whole did there: the same
         // rendering, entered where the part begins in it.
         h.whole_length = o->length;
@@ -113,7 +121,7 @@ Span span_at(const HeardClip& c, vm::Rational timeline_rate, std::uint32_t sampl
   }
   s.start = frames(c.timeline_start);
   s.end = frames(c.timeline_end);
-  s.source_start = ticks_to_frames(c.source_start, sample_rate, c.source_rate);
+  s.source_start = ticks_to_frames(c.source_start, sample_rate, c.source_rate) + frames(c.source_lead);
   // The whole rendering's frames on the timeline: the clip's own, or those
   // of the whole it was cut from, placed where the clip puts it.
   std::int64_t whole_start = s.start, whole_end = s.end;

@@ -139,6 +139,44 @@ TEST(CutsKeepWhatPlays, TheSoundOfARetimedClipGoesOnAsTheWholeClipsWould) {
   }
 }
 
+// A clip as recorded whose file counts its time in other ticks than the
+// timeline (a sound file's milliseconds, a screen recording's average rate,
+// 29.97 fps) is cut between two of them: each part goes on where the clip
+// was, sample for sample, in the project and in the file saved after it.
+TEST(CutsKeepWhatPlays, TheSoundOfAClipCutBetweenTwoTicksOfItsFileGoesOn) {
+  for (const vm::Rational rate : {vm::Rational{1000, 1}, vm::Rational{5100, 239}, vm::Rational{30000, 1001}}) {
+    for (const Cut& cut : kCuts) {
+      SCOPED_TRACE(std::string(cut.name) + ", the file at " + std::to_string(rate.num) + "/" +
+                   std::to_string(rate.den));
+      SoundSession s;
+      const vm::MediaId wav = s.add_media("tone.wav", tone(4.5));
+      vm::Project project = s.engine.project();
+      vm::MediaSource* source = &project.media.at(wav);
+      source->frame_rate = rate;
+      source->duration = vm::RationalTime{9, {2, 1}}.rescale(rate);
+      const int64_t start = 15;
+      // Four seconds of it from its quarter second.
+      const vm::RationalTime from = vm::RationalTime{1, {4, 1}}.rescale(rate);
+      const vm::RationalTime length = vm::RationalTime{4, {1, 1}}.rescale(rate);
+      auto added = project.add_media_clip(s.audio, wav, {from, {length.value - from.value, rate}}, tick(start));
+      ASSERT_TRUE(added.ok()) << added.error().to_string();
+      s.engine.replace_project(std::move(project));
+      const vm::ClipId clip = *added;
+      const int64_t clip_length = s.clip(clip).timeline.duration.value;
+      const int64_t ticks = start + clip_length + 15;
+      const std::vector<float> before = mix_of(s.engine.project(), ticks);
+      cut.apply(s.engine, clip, start, clip_length);
+      const auto [kept_from, kept_to] = cut.kept(start, clip_length);
+      expect_the_same_sound(before, mix_of(s.engine.project(), ticks), kept_from, kept_to);
+      const auto file = s.dir / "cut.vantrel";
+      apply_ok(s.engine, Action::Project{ProjectAction::Save{file}});
+      auto saved = vm::persist::load_project(file);
+      ASSERT_TRUE(saved) << saved.error().to_string();
+      expect_the_same_sound(before, mix_of(*saved, ticks), kept_from, kept_to);
+    }
+  }
+}
+
 // A retime after the cut makes the part a clip of its own: it sounds as one
 // retimed alone, not as a stretch of the whole it came from.
 TEST(CutsKeepWhatPlays, ARetimedPartSoundsAsAClipOfItsOwn) {

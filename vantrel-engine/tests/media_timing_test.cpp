@@ -376,3 +376,67 @@ TEST(MediaTiming, VariableRatePicturesFollowTheSoundsMomentAtAnySpeed) {
     }
   }
 }
+
+// Ctrl+B at 5 s on a screen recording, where 5 s lies between two frames at
+// its average rate: the second piece starts where the first ends. The export
+// of the two pieces clicks where the file does, the pictures are those of the
+// clip before the cut at every frame, and the sound is the same sample for
+// sample, so nothing jumps at the cut and nothing drifts after it.
+TEST(MediaTiming, ASplitOfAVariableRateClipKeepsTheSourceTimeOfBothPieces) {
+  const fs::path file = fs::path(VANTREL_TEST_MEDIA_DIR) / "vfr_screen_clicks.mp4";
+  const Decoded source = decode(file);
+  ASSERT_GT(source.clicks.size(), 12u);
+  auto probe = vantrel_decoder::probe_media(file);
+  ASSERT_TRUE(probe) << probe.error().to_string();
+  vm::Project p = vm::Project::new_("t", 30, 1);
+  const auto media = p.insert_media(vantrel_decoder::new_media_source(*probe, file));
+  const vm::MediaSource m = *p.media_source(media);
+  // 5 s is not a whole frame at the file's average rate.
+  ASSERT_NE(vm::RationalTime(5 * m.frame_rate.num, m.frame_rate).value % m.frame_rate.den, 0);
+  vm::Track track;
+  track.id = vm::TrackId::next();
+  track.kind = vm::TrackKind::Video;
+  const auto t = p.timeline.push_track(track);
+  auto added = p.add_media_clip(t, media, vm::TimeRange{{0, m.frame_rate}, m.duration}, {0, {30, 1}});
+  ASSERT_TRUE(added.ok());
+
+  auto exported = [&](const vm::Project& project, const char* name) {
+    const fs::path out =
+        fs::temp_directory_path() / ("vantrel-timing-" + std::to_string(::getpid()) + "-" + name + ".mp4");
+    export_::ExportOptions o;
+    o.target_height = 180;
+    auto stats = export_::export_project(project, out, false, o, [](std::uint64_t, std::uint64_t) { return true; });
+    EXPECT_TRUE(stats) << stats.error().to_string();
+    Decoded d = decode(out);
+    fs::remove(out);
+    return d;
+  };
+  const Decoded whole = exported(p, "whole");
+  Engine engine;
+  engine.replace_project(p);
+  vantrel_engine::testing::apply_ok(engine, Action::SplitClip{*added, {150, {30, 1}}});
+  ASSERT_EQ(engine.project().timeline.track(t)->sorted_clips().size(), 2u);
+  const Decoded split = exported(engine.project(), "split");
+
+  // The click at the file's first sample is not heard in an export, which
+  // fades its sound in from nothing.
+  std::vector<double> due;
+  for (double c : source.clicks)
+    if (c - source.sound_start > 0.1) due.push_back(c - source.sound_start);
+  ASSERT_EQ(whole.clicks.size(), due.size());
+  ASSERT_EQ(split.clicks.size(), due.size());
+  for (std::size_t i = 0; i < due.size(); ++i) {
+    EXPECT_NEAR(split.clicks[i], due[i], 0.002) << "click " << i;
+    EXPECT_NEAR(split.clicks[i], whole.clicks[i], 1e-9) << "click " << i;
+  }
+  ASSERT_EQ(split.pictures.size(), whole.pictures.size());
+  int wrong = 0;
+  for (std::size_t k = 0; k < split.pictures.size() && wrong <= 5; ++k) {
+    const int shown = number_of(split.pictures[k]), was = number_of(whole.pictures[k]);
+    if (shown != was) {
+      ++wrong;
+      ADD_FAILURE() << "frame " << k << " at " << split.pictures[k].t << " s shows " << shown << ", before the cut "
+                    << was;
+    }
+  }
+}

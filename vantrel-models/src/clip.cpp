@@ -351,6 +351,25 @@ std::optional<int64_t> Clip::whole_reach(int64_t tick) const {
   return checked_sub_ticks(*to, *from);
 }
 
+std::optional<Clip::RecordedStart> Clip::recorded_start() const noexcept {
+  const auto* m = content.media();
+  if (!m || speed.num != speed.den || speed.num < 1 || reversed || !is_unit_constant(speed_curve)) return std::nullopt;
+  const RecordedStart own{m->source.start.value, 0};
+  const RetimeOrigin* o = retime_origin();
+  if (o == nullptr || !is_unit_constant(o->speed_curve)) return own;
+  // As recorded the whole plays its source evenly from its start, so the
+  // moment holds wherever the part lies, even where a tick of rounding took
+  // its range past the whole's. A whole that puts the part more than a
+  // source tick from its own range (only a file can hold one) is not its.
+  const Rational src = m->source.start.rate, tl = timeline.start.rate;
+  if (!src.positive() || !tl.positive()) return own;
+  const i128 num = static_cast<i128>(src.num) * tl.den;
+  const i128 den = static_cast<i128>(src.den) * tl.num;
+  const i128 apart = (static_cast<i128>(o->source.start.value) - own.ticks) * den + static_cast<i128>(o->offset) * num;
+  if (apart > den || apart < -den) return own;
+  return RecordedStart{o->source.start.value, o->offset};
+}
+
 double Clip::local_tick(double tick) const noexcept {
   const int64_t last = timeline.duration.value > 0 ? timeline.duration.value - 1 : 0;
   const double from_start = tick - static_cast<double>(timeline.start.value);
@@ -430,16 +449,20 @@ std::vector<int64_t> Clip::beat_positions() const {
   for (int64_t b : beats) {
     if (b < S || static_cast<i128>(b) >= static_cast<i128>(S) + L) continue;
     if (as_recorded) {
-      // Only the beats the clip plays before it ends, in seconds.
-      const auto offset = checked_sub_ticks(b, S);
+      // Only the beats the clip plays before it ends, in seconds, counted
+      // from where its sound begins.
+      const RecordedStart begins = recorded_start().value_or(RecordedStart{S, 0});
+      const auto offset = checked_sub_ticks(b, begins.ticks);
       if (!offset) continue;
       const double seconds = static_cast<double>(*offset) * static_cast<double>(from.den) / static_cast<double>(from.num);
+      const double lead = static_cast<double>(begins.lead) * static_cast<double>(to.den) / static_cast<double>(to.num);
       const double lasts =
           static_cast<double>(timeline.duration.value) * static_cast<double>(to.den) / static_cast<double>(to.num);
-      if (!(seconds < lasts)) continue;
+      if (!(seconds >= lead && seconds < lead + lasts)) continue;
       const auto pos = rescale_ticks(*offset, from, to);
       if (!pos) continue;
-      auto at = checked_add_ticks(*pos, timeline.start.value);
+      const auto local = checked_sub_ticks(*pos, begins.lead);
+      auto at = local ? checked_add_ticks(*local, timeline.start.value) : std::nullopt;
       out.push_back(at ? *at : kMax);
       continue;
     }

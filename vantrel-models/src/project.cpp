@@ -27,6 +27,31 @@ bool retimed_whole(const Clip& c) {
          (c.speed.num != c.speed.den || c.reversed || c.ramped() || c.denoise || c.retime_origin() != nullptr);
 }
 
+// Whether a clip that plays its media as recorded (at 1x, forwards) meets
+// its source `ticks` timeline ticks after its start between two whole
+// source ticks: a source range, whole ticks at the file's rate, cannot start
+// there, so an edit that cuts the clip there keeps the whole it cuts from,
+// whose map says where between the two the cut lies. (A start taken earlier
+// than the clip's has no whole to keep.)
+bool cut_between_source_ticks(const Clip& c, const MediaSource& m, int64_t ticks, Rational tl) {
+  const auto* media = c.content.media();
+  if (media == nullptr || m.is_image || ticks < 1 || c.speed.num != c.speed.den || c.speed.num < 1 || c.reversed ||
+      c.ramped()) {
+    return false;
+  }
+  const Rational src = media->source.start.rate;
+  if (!src.positive() || !tl.positive()) return false;
+  // ticks x src / tl source ticks, whole when the division leaves nothing.
+  return static_cast<i128>(ticks) * src.num * tl.den % (static_cast<i128>(src.den) * tl.num) != 0;
+}
+
+// A clip an edit cuts `ticks` timeline ticks from its start keeps the whole
+// it was cut from: when it is retimed, or when the cut lies between two
+// source ticks.
+bool keeps_whole(const Clip& c, const MediaSource& m, int64_t ticks, Rational tl) {
+  return retimed_whole(c) || cut_between_source_ticks(c, m, ticks, tl);
+}
+
 vantrel_common::Err<ProjectError> overflow() { return project_error(ProjectError::TimeOverflow{}); }
 
 // The least lead, at or above `lead` timeline ticks, that plays a whole
@@ -270,6 +295,7 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
   const int64_t right_len = end - at.value;
 
   std::optional<TimeRange> left_source, right_source;
+  bool whole_kept = false;
   if (const auto* media_content = clip->content.media()) {
     const MediaSource* m = media_source(media_content->media);
     if (!m) return project_error(ProjectError::UnknownMedia{media_content->media});
@@ -278,10 +304,12 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
     const Rational media_rate = media_content->source.start.rate;
     if (V < 2) return project_error(ProjectError::InvalidTimeRange{});
     // The source is cut where the clip reaches it at the cut: through its
-    // speed ramp when it has one, else through its speed. A retimed clip
-    // reaches it as its whole does, which both parts keep.
+    // speed ramp when it has one, else through its speed. A retimed clip,
+    // and one cut between two source ticks, reaches it as its whole does,
+    // which both parts keep.
+    whole_kept = keeps_whole(*clip, *m, left_len, timeline.frame_rate);
     int64_t reached;
-    if (retimed_whole(*clip)) {
+    if (whole_kept) {
       auto r = clip->whole_reach(left_len);
       if (!r) return overflow();
       reached = *r;
@@ -319,7 +347,7 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
   right.id = timeline.next_clip_id();
   std::optional<RetimeOrigin> whole;
   std::optional<int64_t> right_offset;
-  if (left_source && retimed_whole(*clip)) {
+  if (left_source && whole_kept) {
     // A clip that a trim took past an end of its whole while it was the only
     // part of it takes the whole with it now: both parts lie in it.
     auto grown = clip->grown_whole(clip->whole(), clip->whole().offset, end - start);
@@ -419,7 +447,8 @@ ProjectResult<Clip> Project::trimmed_clip(ClipId clip_id, TimeRange range, bool 
     // map when it has one, so the kept part plays what it played, and the
     // ramp is cut to the kept stretch; else through the speed.
     i128 D, n;
-    if (retimed_whole(*clip)) {
+    const bool whole_kept = keeps_whole(*clip, *m, *shift, timeline.frame_rate);
+    if (whole_kept) {
       // The kept stretch of the whole this clip was cut from, or is.
       const auto from = clip->whole_reach(*shift);
       const auto to_tick = checked_add_ticks(*shift, range.duration.value);
@@ -467,7 +496,7 @@ ProjectResult<Clip> Project::trimmed_clip(ClipId clip_id, TimeRange range, bool 
         TimeRange{{static_cast<int64_t>(new_start), media_rate}, {static_cast<int64_t>(n), media_rate}};
     // A part taken past an end of its whole takes the whole with it, so
     // every part of it still plays the one rendering of one clip.
-    if (grow_whole && retimed_whole(*clip)) {
+    if (grow_whole && whole_kept) {
       auto grown = clip->grown_whole(*out.origin, out.origin->offset, range.duration.value);
       if (!grown) return overflow();
       // At a constant speed a whole grows at its start by whole source ticks

@@ -383,6 +383,89 @@ TEST(TrimClip, TheKeptPartOfARampedClipPlaysWhatItPlayed) {
   });
 }
 
+// A clip at 1x split, or its start trimmed, where its source lies between two
+// whole ticks of the file's rate (a variable-rate file's average, 29.97 or
+// 25 fps on a 30 fps timeline): each part keeps the source time it had. Its frames are the
+// clip's at every tick, its sound begins where the clip's was at its start
+// and its beats stay where they were. Where the cut meets a whole source
+// tick the parts keep no whole.
+TEST(SplitClip, ACutBetweenTwoSourceTicksKeepsTheSourceTimeOfEachPart) {
+  struct Case {
+    Rational media_rate;
+    const char* edit;  // "split", or "trim" (its start moved on)
+    bool keeps_whole;
+  };
+  const Case cases[] = {
+      {{5100, 239}, "split", true},        {{35000, 3211}, "split", true},   {{30000, 1001}, "split", true},
+      {{25, 1}, "split", true},            {{30, 1}, "split", false},        {{1000, 1}, "split", true},
+      {{5100, 239}, "trim", true},         {{30000, 1001}, "trim", true},    {{30, 1}, "trim", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.media_rate.num) + "/" + std::to_string(c.media_rate.den) + " " + c.edit);
+    Fixture f;
+    const TrackId v = f.add_track(TrackKind::Video);
+    const MediaId m = f.add_media(c.media_rate, RationalTime{600, {1, 1}}.rescale(c.media_rate).value);
+    // Ten seconds of the file from its second 20, placed at 10 s.
+    const RationalTime from = RationalTime{20, {1, 1}}.rescale(c.media_rate);
+    const RationalTime length = RationalTime{10, {1, 1}}.rescale(c.media_rate);
+    auto added = f.project.add_media_clip(v, m, {from, length}, f.at(300));
+    ASSERT_TRUE(added.ok()) << error_text(added);
+    const ClipId id = *added;
+    for (int64_t b = from.value; b < from.value + length.value; b += length.value / 7) {
+      f.project.clip(id)->beats.push_back(b);
+    }
+    const Clip whole = f.clip(id);
+    const auto whole_beats = whole.beat_positions();
+    // 5 s into the clip, as in a screen recording cut at 5 s; a tick later
+    // where 5 s is a whole source tick (at 25 fps, and in milliseconds,
+    // where the tick after it lies a third of a millisecond past one).
+    const bool whole_at_5s = c.media_rate == Rational{25, 1} || c.media_rate == Rational{1000, 1};
+    const int64_t cut = whole_at_5s ? 151 : 150;
+    std::vector<ClipId> parts;
+    const std::string edit = c.edit;
+    if (edit == "split") {
+      auto right = f.project.split_clip(id, f.at(300 + cut));
+      ASSERT_TRUE(right.ok()) << error_text(right);
+      parts = {id, *right};
+    } else {
+      const int64_t shift = cut;
+      auto trimmed = f.project.trim_clip(id, f.span(300 + shift, whole.timeline.duration.value - shift));
+      ASSERT_TRUE(trimmed.ok()) << error_text(trimmed);
+      parts = {id};
+    }
+    std::vector<int64_t> beats;
+    for (ClipId p : parts) {
+      const Clip& part = f.clip(p);
+      EXPECT_EQ(part.origin.has_value(), c.keeps_whole);
+      // Where its sound begins, in seconds of the file.
+      const auto begins = part.recorded_start();
+      ASSERT_TRUE(begins.has_value());
+      const double at = static_cast<double>(begins->ticks) * c.media_rate.den / c.media_rate.num + begins->lead / 30.0;
+      const double due = static_cast<double>(from.value) * c.media_rate.den / c.media_rate.num +
+                         (part.timeline.start.value - 300) / 30.0;
+      EXPECT_NEAR(at, due, 1e-9) << "part at tick " << part.timeline.start.value;
+      // Its frames are the clip's, where the clip was.
+      for (int64_t t = part.timeline.start.value; t < part.timeline.end_value(); ++t) {
+        const auto shown = part.source_time_at(f.at(t));
+        ASSERT_TRUE(shown.ok());
+        ASSERT_TRUE(shown->has_value());
+        if (t < whole.timeline.start.value) continue;
+        const auto was = whole.source_time_at(f.at(t));
+        ASSERT_TRUE(was.ok() && was->has_value());
+        ASSERT_EQ(**shown, **was) << "at tick " << t;
+      }
+      for (int64_t b : part.beat_positions()) beats.push_back(b);
+    }
+    // The beats the parts play lie where the clip played them.
+    std::vector<int64_t> kept;
+    const int64_t first = f.clip(parts.front()).timeline.start.value;
+    for (int64_t b : whole_beats)
+      if (b >= first) kept.push_back(b);
+    std::sort(beats.begin(), beats.end());
+    EXPECT_EQ(beats, kept);
+  }
+}
+
 TEST(SplitClip, GeneratedRightPartCopiesGenerator) {
   Fixture f;
   const TrackId t = f.add_track(TrackKind::Text);

@@ -151,6 +151,12 @@ ff -f lavfi -i "$(numbered 4.1)" -vf "setpts='(N*1001/30000+0.004*sin(N*1.7))/TB
    -video_track_timescale 90000 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 30 -frames:v 241 vfr_phone.mp4
 ff -f lavfi -i "$(numbered 4.1)" -vf "setpts='(floor(N/12)*34/60+if(lte(mod(N\,12)\,10)\,mod(N\,12)/60\,10/60+1/5))/TB'" \
    -fps_mode vfr -video_track_timescale 90000 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 30 -frames:v 170 vfr_screen.mp4
+# The screen recording longer, with a click every 0.7 s of its sound, for
+# cuts that fall between two frames at its average rate.
+ff -f lavfi -i "$(numbered 6)" -f lavfi -i "aevalsrc='0.9*lt(mod(t\,0.7)\,0.002)':s=48000:d=11.3" \
+   -vf "setpts='(floor(N/12)*34/60+if(lte(mod(N\,12)\,10)\,mod(N\,12)/60\,10/60+1/5))/TB'" \
+   -fps_mode vfr -video_track_timescale 90000 -c:v libx264 -preset ultrafast -pix_fmt yuv420p -g 30 -frames:v 240 \
+   -c:a aac -b:a 128k vfr_screen_clicks.mp4
 # An MP3 from LAME whose header declares the encoder's delay and padding:
 # clicks at 1 s and 9 s of a 10 s file.
 ff -f lavfi -i "aevalsrc='0.9*(between(t\,1\,1.002)+between(t\,9\,9.002))':s=44100:d=10" -c:a libmp3lame -b:a 128k \

@@ -40,6 +40,9 @@ struct HeardClip {
   // is its own whole.
   std::int64_t whole_length = 0;  // timeline ticks
   std::int64_t whole_offset = 0;  // timeline ticks from the whole's start to the clip's
+  // Streamed: the sound heard at the clip's start lies this many timeline
+  // ticks past source_start (a part cut between two source ticks).
+  std::int64_t source_lead = 0;
 };
 
 struct SoundPlan {

@@ -125,6 +125,17 @@ struct Clip {
   // so that parts cut from one whole agree to the tick on where each
   // begins. None on overflow or for generated content.
   std::optional<int64_t> whole_reach(int64_t tick) const;
+  // Where the sound of a media clip that plays its source as recorded (at
+  // 1x, forwards, without a ramp) begins: `ticks` of its source rate, then
+  // `lead` timeline ticks on. A part of a whole begins where the whole was
+  // at the part's start, which a cut between two source ticks leaves
+  // between them; any other such clip at its source range's start (lead 0).
+  // None for other clips.
+  struct RecordedStart {
+    int64_t ticks = 0;
+    int64_t lead = 0;
+  };
+  std::optional<RecordedStart> recorded_start() const noexcept;
   // The clip-local position of a timeline tick, clamped into the clip.
   double local_tick(double tick) const noexcept;
   // The source time shown at timeline time t; nullopt outside the clip and for

@@ -386,7 +386,13 @@ ClipRow clip_row(const vm::Clip& clip, const vm::Project& project, const Generat
       row.content_width = sat32(media->width);
       row.has_audio = media->has_audio;
     }
-    row.source_start_seconds = static_cast<float>(seconds_of(m->source.start.value, m->source.start.rate));
+    // Strips start where the clip's picture and sound do, between two source
+    // ticks for a part cut there.
+    const auto begins = clip.recorded_start();
+    row.source_start_seconds =
+        begins ? static_cast<float>(seconds_of(begins->ticks, m->source.start.rate) +
+                                    seconds_of(begins->lead, clip.timeline.start.rate))
+               : static_cast<float>(seconds_of(m->source.start.value, m->source.start.rate));
   } else if (const auto* g = clip.content.generated()) {
     const auto& gen = g->generator;
     if (const auto* text = gen.get_if<vm::Generator::Text>()) {

@@ -1,5 +1,6 @@
 // A screen recording's varying frame rate: at each position of the playhead
-// the preview shows the picture on screen in the file at that moment.
+// the preview shows the picture on screen in the file at that moment, at any
+// speed and across a cut.
 
 #include "journey.hpp"
 
@@ -98,6 +99,83 @@ TEST_F(Journey, AVariableRateClipAt1_5xShowsThePictureDue) {
     while (due + 1 < 170 && picture_time(due + 1) <= t + 0.0005) ++due;
     EXPECT_TRUE(app().wait_for([&] { return shown() == due; }, 5s))
         << "at " << t << " s of the file the preview shows picture " << shown() << ", the file shows " << due;
+  }
+}
+
+// Ctrl+B a little after 5 s, between two frames at the file's average rate
+// (5100/239 fps), where the frame a cut would round to lies furthest from
+// the cut: the second piece goes on where the first ends, so through the cut
+// and past it the preview shows the picture on screen in the file at each
+// position of the playhead. A piece started at the rounded frame would show
+// the pictures of the 60 fps stretch after it a picture early or late.
+TEST_F(Journey, ASplitVariableRateClipShowsThePictureDueAcrossTheCut) {
+  const fs::path clip = root_ / "media" / "screen.mp4";
+  ASSERT_NO_FATAL_FAILURE(make_screen_recording(clip));
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(clip));
+  const json rate = app().global("Session", "project")["timeline"];
+  const double fps = rate.value("rate_num", 0.0) / std::max(1.0, rate.value("rate_den", 1.0));
+  ASSERT_GT(fps, 0);
+  std::int64_t cut = 0;
+  double furthest = -1;
+  for (auto t = std::lround(5 * fps); t <= std::lround(5.5 * fps); ++t) {
+    const double frames = static_cast<double>(t) / fps * 5100 / 239;
+    const double off = std::abs(frames - std::round(frames));
+    if (off > furthest) furthest = off, cut = t;
+  }
+  const auto at = [&] { return app().global("TimelineState", "playhead").get<std::int64_t>(); };
+
+  // Nothing selected, so that Right and Left step the playhead; two clicks
+  // on the ruler tell where a third puts it near the cut.
+  ASSERT_TRUE(app().click("lanes_area", {0.95, 0.95}));
+  ASSERT_TRUE(app().click("toolbar_fit"));
+  ASSERT_NO_FATAL_FAILURE(seek_to(0.3));
+  ASSERT_TRUE(app().wait_for([&] { return at() > 0; })) << app().text("toolbar_timecode");
+  const auto t1 = static_cast<double>(at());
+  ASSERT_NO_FATAL_FAILURE(seek_to(0.6));
+  ASSERT_TRUE(app().wait_for([&] { return at() > t1; })) << app().text("toolbar_timecode");
+  const auto t2 = static_cast<double>(at());
+  ASSERT_NO_FATAL_FAILURE(seek_to(0.3 + (static_cast<double>(cut) - t1) / (t2 - t1) * 0.3));
+  ASSERT_TRUE(app().wait_for([&] { return std::abs(at() - cut) < 15; })) << app().text("toolbar_timecode");
+  for (int n = 0; n < 30 && at() != cut; ++n) {
+    const std::int64_t before = at();
+    ASSERT_TRUE(app().key(before < cut ? "Right" : "Left"));
+    ASSERT_TRUE(app().wait_for([&] { return at() != before; })) << "the playhead did not step";
+  }
+  ASSERT_EQ(at(), cut);
+  // The clip selected, and split where the playhead is.
+  ASSERT_TRUE(app().click("track_lane", {0.2, 0.5}));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") != ""; }));
+  ASSERT_EQ(at(), cut) << "selecting the clip moved the playhead";
+  ASSERT_TRUE(app().key("Ctrl+B"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_spans().size() == 2; })) << "Ctrl+B did not split the clip";
+  ASSERT_EQ(clip_spans()[1].first, cut);
+  ASSERT_TRUE(app().click("lanes_area", {0.95, 0.95}));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") == ""; }));
+
+  auto shown = [&] {
+    const Colour left = app().colour("preview_frame", {0.15, 0.3, 0.35, 0.7});
+    const Colour right = app().colour("preview_frame", {0.65, 0.3, 0.85, 0.7});
+    return level(right.g) * 16 + level(left.g);
+  };
+  for (int n = 0; n < 3; ++n) {
+    const std::int64_t before = at();
+    ASSERT_TRUE(app().key("Left"));
+    ASSERT_TRUE(app().wait_for([&] { return at() != before; })) << "Left did not step";
+  }
+  // From before the cut through the 5 fps stretch after it and the 60 fps
+  // stretch that follows.
+  for (int step = 0; step <= static_cast<int>(std::lround(0.6 * fps)); ++step) {
+    if (step > 0) {
+      const std::int64_t before = at();
+      ASSERT_TRUE(app().key("Right"));
+      ASSERT_TRUE(app().wait_for([&] { return at() > before; })) << "Right did not step";
+    }
+    const double t = static_cast<double>(at()) / fps;
+    int due = 0;
+    while (due + 1 < 170 && picture_time(due + 1) <= t + 1e-9) ++due;
+    EXPECT_TRUE(app().wait_for([&] { return shown() == due; }, 5s))
+        << "at " << t << " s (the cut at " << static_cast<double>(cut) / fps << " s) the preview shows picture "
+        << shown() << ", the file shows " << due;
   }
 }
 

@@ -24,16 +24,22 @@ EngineResult<CommandPtr> detect_beats_action(EditContext& ctx, vm::ClipId clip) 
   }
 
   const vm::Rational r = media->source.start.rate;
+  const vm::Rational tl = c->timeline.start.rate;
   std::vector<int64_t> ticks;
-  if (r.num >= 1 && r.den >= 1) {
-    const int64_t start = detail::ticks_to_frames(media->source.start.value, r, kBeatRate);
+  if (r.num >= 1 && r.den >= 1 && tl.num >= 1 && tl.den >= 1) {
+    // The sound is read from where the clip's begins, which a part cut
+    // between two source ticks has between them.
+    const auto begins = c->recorded_start().value_or(vm::Clip::RecordedStart{media->source.start.value, 0});
+    const double lead = static_cast<double>(begins.lead) * tl.den / tl.num;
+    const int64_t start =
+        detail::ticks_to_frames(begins.ticks, r, kBeatRate) + detail::ticks_to_frames(begins.lead, tl, kBeatRate);
     const int64_t length = detail::ticks_to_frames(media->source.duration.value, r, kBeatRate);
     if (length >= 1) {
       auto mono = detail::read_mono(source->path, kBeatRate, start, length);
       if (!mono) return Err<EngineError>{std::move(mono).error()};
-      const int64_t source_start = media->source.start.value;
+      const int64_t source_start = begins.ticks;
       for (double t : vantrel_audio::beats::estimate_beats(*mono, kBeatRate)) {
-        const int64_t offset = detail::round_saturating(t * r.num / r.den);
+        const int64_t offset = detail::round_saturating((t + lead) * r.num / r.den);
         int64_t tick = 0;
         if (__builtin_add_overflow(source_start, offset, &tick)) tick = std::numeric_limits<int64_t>::max();
         ticks.push_back(tick);
