@@ -76,7 +76,7 @@ long double clip_source_position(const vm::Clip& clip, const vm::RationalTime& t
   std::optional<Reach> reach;
   const vm::RetimeOrigin* o = clip.retime_origin();
   const i128 u = o ? static_cast<i128>(o->offset) + offset : -1;
-  if (o && u >= 0 && u < o->length) {
+  if (o && ((u >= 0 && u < o->length) || vm::plays_whole_as_recorded(clip, *o))) {
     const auto to = origin_reach(clip, *o, static_cast<std::int64_t>(u));
     const auto from = origin_reach(clip, *o, o->offset);
     if (!to || !from) return rounded;

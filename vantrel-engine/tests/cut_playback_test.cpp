@@ -141,11 +141,19 @@ TEST(CutsKeepWhatPlays, TheSoundOfARetimedClipGoesOnAsTheWholeClipsWould) {
 
 // A clip as recorded whose file counts its time in other ticks than the
 // timeline (a sound file's milliseconds, a screen recording's average rate,
-// 29.97 fps) is cut between two of them: each part goes on where the clip
-// was, sample for sample, in the project and in the file saved after it.
+// 29.97 fps) is cut between two of them, or its start taken earlier by a
+// stretch between two of them: each part goes on where the clip was, sample
+// for sample, in the project and in the file saved after it.
 TEST(CutsKeepWhatPlays, TheSoundOfAClipCutBetweenTwoTicksOfItsFileGoesOn) {
+  std::vector<Cut> cuts(std::begin(kCuts), std::end(kCuts));
+  cuts.push_back({"left edge taken 7 ticks earlier, then split",
+                  [](Engine& e, vm::ClipId c, int64_t s, int64_t l) {
+                    apply_ok(e, Action::TrimClip{c, {tick(s - 7), tick(l + 7)}});
+                    apply_ok(e, Action::SplitClip{c, tick(s + 23)});
+                  },
+                  [](int64_t s, int64_t l) { return std::pair{s, s + l}; }});
   for (const vm::Rational rate : {vm::Rational{1000, 1}, vm::Rational{5100, 239}, vm::Rational{30000, 1001}}) {
-    for (const Cut& cut : kCuts) {
+    for (const Cut& cut : cuts) {
       SCOPED_TRACE(std::string(cut.name) + ", the file at " + std::to_string(rate.num) + "/" +
                    std::to_string(rate.den));
       SoundSession s;

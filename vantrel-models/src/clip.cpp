@@ -351,6 +351,11 @@ std::optional<int64_t> Clip::whole_reach(int64_t tick) const {
   return checked_sub_ticks(*to, *from);
 }
 
+bool plays_whole_as_recorded(const Clip& c, const RetimeOrigin& o) noexcept {
+  return c.speed.num == c.speed.den && c.speed.num >= 1 && !c.reversed && !c.denoise &&
+         is_unit_constant(c.speed_curve) && is_unit_constant(o.speed_curve);
+}
+
 std::optional<Clip::RecordedStart> Clip::recorded_start() const noexcept {
   const auto* m = content.media();
   if (!m || speed.num != speed.den || speed.num < 1 || reversed || !is_unit_constant(speed_curve)) return std::nullopt;
@@ -391,9 +396,10 @@ ProjectResult<std::optional<RationalTime>> Clip::source_time_at(const RationalTi
   int64_t moved = 0;
   const RetimeOrigin* o = retime_origin();
   const i128 u = o ? static_cast<i128>(o->offset) + *offset : -1;
-  if (o && u >= 0 && u < o->length) {
+  if (o && ((u >= 0 && u < o->length) || plays_whole_as_recorded(*this, *o))) {
     // A part of a retimed whole shows the whole's frame at each of its
-    // ticks, which may be one its own range only touches at a cut.
+    // ticks, which may be one its own range only touches at a cut. As
+    // recorded the whole's map holds outside it too.
     const auto reached = whole_reach(*offset);
     if (!reached) return project_error(ProjectError::TimeOverflow{});
     const i128 last = static_cast<i128>(S) + std::max<int64_t>(L - 1, 0);

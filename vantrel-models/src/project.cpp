@@ -27,19 +27,23 @@ bool retimed_whole(const Clip& c) {
          (c.speed.num != c.speed.den || c.reversed || c.ramped() || c.denoise || c.retime_origin() != nullptr);
 }
 
-// Whether a clip that plays its media as recorded (at 1x, forwards) meets
-// its source `ticks` timeline ticks after its start between two whole
+// A media clip that plays its source as recorded: at 1x, forwards, without a
+// ramp or noise reduction. Its whole's map to the source holds before the
+// whole's start and past its end, so its whole never grows: a grown whole
+// would start at a whole source tick, which moves what the clip plays.
+bool as_recorded(const Clip& c) {
+  return c.content.media() != nullptr && c.speed.num == c.speed.den && c.speed.num >= 1 && !c.reversed &&
+         !c.ramped() && !c.denoise;
+}
+
+// Whether a clip that plays its media as recorded meets its source `ticks`
+// timeline ticks from its start (before it when negative) between two whole
 // source ticks: a source range, whole ticks at the file's rate, cannot start
 // there, so an edit that cuts the clip there keeps the whole it cuts from,
-// whose map says where between the two the cut lies. (A start taken earlier
-// than the clip's has no whole to keep.)
+// whose map says where between the two the cut lies.
 bool cut_between_source_ticks(const Clip& c, const MediaSource& m, int64_t ticks, Rational tl) {
-  const auto* media = c.content.media();
-  if (media == nullptr || m.is_image || ticks < 1 || c.speed.num != c.speed.den || c.speed.num < 1 || c.reversed ||
-      c.ramped()) {
-    return false;
-  }
-  const Rational src = media->source.start.rate;
+  if (!as_recorded(c) || m.is_image || ticks == 0) return false;
+  const Rational src = c.content.media()->source.start.rate;
   if (!src.positive() || !tl.positive()) return false;
   // ticks x src / tl source ticks, whole when the division leaves nothing.
   return static_cast<i128>(ticks) * src.num * tl.den % (static_cast<i128>(src.den) * tl.num) != 0;
@@ -350,16 +354,18 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
   if (left_source && whole_kept) {
     // A clip that a trim took past an end of its whole while it was the only
     // part of it takes the whole with it now: both parts lie in it.
-    auto grown = clip->grown_whole(clip->whole(), clip->whole().offset, end - start);
+    auto grown = as_recorded(*clip) ? std::optional<RetimeOrigin>(clip->whole())
+                                    : clip->grown_whole(clip->whole(), clip->whole().offset, end - start);
     if (!grown) return overflow();
     whole = std::move(*grown);
     right_offset = checked_add_ticks(whole->offset, left_len);
     if (!right_offset) return overflow();
     // Each part's source within the whole (a tick of rounding may lie
-    // between the two).
+    // between the two); as recorded a part may reach past it.
     const i128 lo = whole->source.start.value;
     const i128 hi = lo + whole->source.duration.value;
     for (TimeRange* part : {&*left_source, &*right_source}) {
+      if (as_recorded(*clip)) continue;
       const i128 a = std::max<i128>(part->start.value, lo);
       const i128 b = std::min<i128>(static_cast<i128>(part->start.value) + part->duration.value, hi);
       if (b > a) *part = TimeRange{{static_cast<int64_t>(a), part->start.rate}, {static_cast<int64_t>(b - a), part->start.rate}};
@@ -496,7 +502,7 @@ ProjectResult<Clip> Project::trimmed_clip(ClipId clip_id, TimeRange range, bool 
         TimeRange{{static_cast<int64_t>(new_start), media_rate}, {static_cast<int64_t>(n), media_rate}};
     // A part taken past an end of its whole takes the whole with it, so
     // every part of it still plays the one rendering of one clip.
-    if (grow_whole && whole_kept) {
+    if (grow_whole && whole_kept && !as_recorded(*clip)) {
       auto grown = clip->grown_whole(*out.origin, out.origin->offset, range.duration.value);
       if (!grown) return overflow();
       // At a constant speed a whole grows at its start by whole source ticks

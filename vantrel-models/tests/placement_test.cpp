@@ -383,22 +383,25 @@ TEST(TrimClip, TheKeptPartOfARampedClipPlaysWhatItPlayed) {
   });
 }
 
-// A clip at 1x split, or its start trimmed, where its source lies between two
-// whole ticks of the file's rate (a variable-rate file's average, 29.97 or
-// 25 fps on a 30 fps timeline): each part keeps the source time it had. Its frames are the
+// A clip at 1x split, or its start trimmed in or out, where its source lies
+// between two whole ticks of the file's rate (a variable-rate file's
+// average, 29.97 or 25 fps on a 30 fps timeline): each part keeps the source
+// time it had. Its frames are the
 // clip's at every tick, its sound begins where the clip's was at its start
 // and its beats stay where they were. Where the cut meets a whole source
 // tick the parts keep no whole.
 TEST(SplitClip, ACutBetweenTwoSourceTicksKeepsTheSourceTimeOfEachPart) {
   struct Case {
     Rational media_rate;
-    const char* edit;  // "split", or "trim" (its start moved on)
+    const char* edit;  // "split", "trim" (its start moved on) or "trim earlier"
     bool keeps_whole;
   };
   const Case cases[] = {
       {{5100, 239}, "split", true},        {{35000, 3211}, "split", true},   {{30000, 1001}, "split", true},
       {{25, 1}, "split", true},            {{30, 1}, "split", false},        {{1000, 1}, "split", true},
       {{5100, 239}, "trim", true},         {{30000, 1001}, "trim", true},    {{30, 1}, "trim", false},
+      {{5100, 239}, "trim earlier", true}, {{25, 1}, "trim earlier", true}, {{1000, 1}, "trim earlier", true},
+      {{30, 1}, "trim earlier", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.media_rate.num) + "/" + std::to_string(c.media_rate.den) + " " + c.edit);
@@ -428,7 +431,7 @@ TEST(SplitClip, ACutBetweenTwoSourceTicksKeepsTheSourceTimeOfEachPart) {
       ASSERT_TRUE(right.ok()) << error_text(right);
       parts = {id, *right};
     } else {
-      const int64_t shift = cut;
+      const int64_t shift = edit == "trim" ? cut : -cut;
       auto trimmed = f.project.trim_clip(id, f.span(300 + shift, whole.timeline.duration.value - shift));
       ASSERT_TRUE(trimmed.ok()) << error_text(trimmed);
       parts = {id};

@@ -152,6 +152,11 @@ struct Clip {
   bool operator==(const Clip&) const = default;
 };
 
+// Whether `c` plays its whole `o` as recorded (at 1x, forwards, without a
+// ramp or noise reduction): the whole's map to its source then holds before
+// the whole's start and past its end as well.
+bool plays_whole_as_recorded(const Clip& c, const RetimeOrigin& o) noexcept;
+
 // The built-in speed ramp called `name` ("ramp_up", "ramp_down", "montage",
 // "hero", "bullet"), compared byte for byte.
 std::optional<ScalarParam> speed_curve_preset(std::string_view name);
