@@ -43,4 +43,9 @@ void end_on_display_loss(void (*keep_work)()) {
   g_previous = XSetIOErrorHandler(on_display_lost);
 }
 
+bool is_display_lost_notice(std::string_view message) {
+  // What the toolkit's X11 connection says when it finds the connection gone.
+  return message.starts_with("The X11 connection broke");
+}
+
 }  // namespace vantrel_ui::platform

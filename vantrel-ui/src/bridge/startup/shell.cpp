@@ -316,7 +316,35 @@ void keep_work_before_end() {
   });
 }
 
-extern "C" void autosave_before_exit() { keep_work_before_end(); }
+// Whether the window's loop runs: an exit() then is not the program's own.
+std::atomic<bool> g_in_loop{false};
+
+// An exit() from inside the loop keeps the work, then ends the process at
+// once with the status the toolkit gives a lost display: the exit handlers
+// and static destructors exit() runs next would free what the worker, sound
+// and drawing threads, still running, are using, and end the program in a
+// crash instead. (The handlers registered after this one have run by now;
+// the toolkit's notice below comes before any of them.)
+extern "C" void autosave_before_exit() {
+  const bool from_inside_the_loop = g_in_loop.load();
+  keep_work_before_end();
+  if (from_inside_the_loop) std::_Exit(1);
+}
+
+QtMessageHandler g_toolkit_messages = nullptr;
+
+// The toolkit's messages go on as before; its notice of a lost display, which
+// comes on the UI thread just before its exit(), keeps the work and ends the
+// process there, before exit() frees anything the drawing thread uses.
+void on_toolkit_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
+  if (g_toolkit_messages != nullptr) g_toolkit_messages(type, context, message);
+  if (type == QtWarningMsg && g_in_loop.load() && QCoreApplication::instance() &&
+      QThread::currentThread() == QCoreApplication::instance()->thread() &&
+      platform::is_display_lost_notice(message.toStdString())) {
+    keep_work_before_end();
+    std::_Exit(1);
+  }
+}
 
 // The display's loss as another thread (the drawing thread) noticed it. The
 // UI thread, unless it is waiting for that thread, notices too and keeps the
@@ -337,6 +365,7 @@ void keep_work_off_the_ui_thread() {
 void keep_work_at_exit(Shell* shell) {
   static const bool registered = std::atexit(autosave_before_exit) == 0;
   if (registered) g_running_shell.store(shell);
+  g_in_loop.store(shell != nullptr);
 }
 
 // Commands that go nowhere: the shell without a preview worker.
@@ -508,6 +537,8 @@ class ApplicationParts final : public ShellParts {
     // A lost display ends the program only once the unsaved work is written,
     // whichever thread notices first.
     platform::end_on_display_loss(keep_work_off_the_ui_thread);
+    static const QtMessageHandler previous = qInstallMessageHandler(on_toolkit_message);
+    g_toolkit_messages = previous;
     keep_work_at_exit(&shell);
     auto ran = shell.window->run();
     keep_work_at_exit(nullptr);
