@@ -210,6 +210,97 @@ TEST(CutsKeepWhatPlays, ARetimedPartSoundsAsAClipOfItsOwn) {
                         part.timeline.start.value, part.timeline.end_value());
 }
 
+
+std::vector<int64_t> frames_shown(const vm::Project& project, vm::TrackId track, int64_t ticks);
+
+// A left edge taken out to where the file has no tick (a sound file's
+// milliseconds, a screen recording's average rate, 29.97 or 25 fps against
+// the 30 fps timeline) keeps every sample the clip played where it played
+// it, and every tick there shows the source frame it showed: a clip alone,
+// a part whose other part stays, a part taken out into a gap, and a clip
+// split afterwards inside the stretch it took out and past it; in the
+// project and in the file saved after it.
+TEST(CutsKeepWhatPlays, ALeftEdgeTakenOutBetweenTwoTicksOfTheFileKeepsWhatPlayed) {
+  struct Edit {
+    const char* name;
+    // On the clip at `s` split at `c` when `c` > 0 (`r` its right part); the
+    // ticks from which the clip keeps playing as it did.
+    int64_t cut;
+    std::function<int64_t(SoundSession&, vm::ClipId l, vm::ClipId r, int64_t s, int64_t c)> apply;
+  };
+  const auto take_out = [](SoundSession& x, vm::ClipId id, int64_t ticks) {
+    const vm::TimeRange& at = x.clip(id).timeline;
+    apply_ok(x.engine, Action::TrimClip{id, {tick(at.start.value - ticks), tick(at.duration.value + ticks)}});
+  };
+  const Edit edits[] = {
+      {"a clip alone", 0,
+       [&](SoundSession& x, vm::ClipId l, vm::ClipId, int64_t s, int64_t) {
+         take_out(x, l, 7);
+         return s;
+       }},
+      {"the left part, split at a second", 30,
+       [&](SoundSession& x, vm::ClipId l, vm::ClipId, int64_t s, int64_t) {
+         take_out(x, l, 7);
+         return s;
+       }},
+      {"the left part, split a tick past a second", 31,
+       [&](SoundSession& x, vm::ClipId l, vm::ClipId, int64_t s, int64_t) {
+         take_out(x, l, 7);
+         return s;
+       }},
+      {"the right part into the gap the left left", 30,
+       [&](SoundSession& x, vm::ClipId l, vm::ClipId r, int64_t, int64_t c) {
+         apply_ok(x.engine, Action::DeleteClips{{l}, true});
+         take_out(x, r, 7);
+         return c;
+       }},
+      {"a clip split afterwards inside what it took out and past it", 0,
+       [&](SoundSession& x, vm::ClipId l, vm::ClipId, int64_t s, int64_t) {
+         take_out(x, l, 7);
+         const vm::ClipId right = created_clip(apply_ok(x.engine, Action::SplitClip{l, tick(s - 4)}));
+         apply_ok(x.engine, Action::SplitClip{right, tick(s + 23)});
+         return s;
+       }},
+  };
+  for (const vm::Rational rate :
+       {vm::Rational{1000, 1}, vm::Rational{5100, 239}, vm::Rational{30000, 1001}, vm::Rational{25, 1}}) {
+    for (const Edit& e : edits) {
+      SCOPED_TRACE(std::string(e.name) + ", the file at " + std::to_string(rate.num) + "/" + std::to_string(rate.den));
+      SoundSession s;
+      const vm::MediaId wav = s.add_media("tone.wav", tone(4.5));
+      vm::Project project = s.engine.project();
+      vm::MediaSource* source = &project.media.at(wav);
+      source->frame_rate = rate;
+      source->duration = vm::RationalTime{9, {2, 1}}.rescale(rate);
+      // Three seconds of it from its half second, placed at tick 15.
+      const int64_t start = 15;
+      const vm::RationalTime from = vm::RationalTime{1, {2, 1}}.rescale(rate);
+      const vm::RationalTime length = vm::RationalTime{3, {1, 1}}.rescale(rate);
+      auto added = project.add_media_clip(s.audio, wav, {from, length}, tick(start));
+      ASSERT_TRUE(added.ok()) << added.error().to_string();
+      s.engine.replace_project(std::move(project));
+      const vm::ClipId clip = *added;
+      const int64_t end = s.clip(clip).timeline.end_value();
+      const int64_t ticks = end + 15;
+      const std::vector<float> before = mix_of(s.engine.project(), ticks);
+      const std::vector<int64_t> frames = frames_shown(s.engine.project(), s.audio, ticks);
+      vm::ClipId right{};
+      if (e.cut > 0) right = created_clip(apply_ok(s.engine, Action::SplitClip{clip, tick(start + e.cut)}));
+      const int64_t kept_from = e.apply(s, clip, right, start, start + e.cut);
+      expect_the_same_sound(before, mix_of(s.engine.project(), ticks), kept_from, end);
+      const std::vector<int64_t> shown = frames_shown(s.engine.project(), s.audio, ticks);
+      for (int64_t t = kept_from; t < end; ++t) {
+        EXPECT_EQ(shown[static_cast<std::size_t>(t)], frames[static_cast<std::size_t>(t)]) << "at tick " << t;
+      }
+      const auto file = s.dir / "taken_out.vantrel";
+      apply_ok(s.engine, Action::Project{ProjectAction::Save{file}});
+      auto saved = vm::persist::load_project(file);
+      ASSERT_TRUE(saved) << saved.error().to_string();
+      expect_the_same_sound(before, mix_of(*saved, ticks), kept_from, end);
+    }
+  }
+}
+
 // ---- pictures -------------------------------------------------------------
 
 // The test pattern (a frame counter, at 29.97 fps) on V1 of a 30 fps timeline.
