@@ -179,5 +179,77 @@ TEST_F(Journey, ASplitVariableRateClipShowsThePictureDueAcrossTheCut) {
   }
 }
 
+// A 25 fps clip with sound, split with Ctrl+B where a frame begins (1 s),
+// and the second piece's left edge dragged out under the magnet to where no
+// frame begins: the piece goes on hearing and showing what it did, so its
+// strips start that much earlier in the file, not at a frame rounded to.
+TEST_F(Journey, APieceDraggedOutBetweenTwoFramesStartsWhereItsFileWasThere) {
+  const fs::path file = root_ / "media" / "pal.mp4";
+  int status = 1;
+  const std::string made = run_command(
+      {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+       "testsrc=size=320x180:rate=25:duration=4", "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4",
+       "-c:v", "libx264", "-preset", "ultrafast", "-threads", "1", "-pix_fmt", "yuv420p", "-c:a", "aac",
+       "-fflags", "+bitexact", file.string()},
+      &status);
+  ASSERT_EQ(status, 0) << "ffmpeg could not make " << file << ": " << made;
+  ASSERT_NO_FATAL_FAILURE(start_with_clip(file));
+  ASSERT_EQ(app().global("TimelineState", "magnet_enabled"), true);
+  const json rate = app().global("Session", "project")["timeline"];
+  const auto num = rate.value("rate_num", 0LL), den = rate.value("rate_den", 1LL);
+  ASSERT_TRUE(num > 0 && den > 0 && num % den == 0) << num << "/" << den;
+  const std::int64_t cut = num / den;
+  const auto at = [&] { return app().global("TimelineState", "playhead").get<std::int64_t>(); };
+  ASSERT_TRUE(app().click("toolbar_fit"));
+  ASSERT_TRUE(app().click("lanes_area", {0.95, 0.95}));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") == ""; }));
+  ASSERT_TRUE(app().key("Home"));
+  ASSERT_TRUE(app().wait_for([&] { return at() == 0; }));
+  while (at() < cut) {
+    const std::int64_t before = at();
+    ASSERT_TRUE(app().key("Right"));
+    ASSERT_TRUE(app().wait_for([&] { return at() > before; })) << "Right did not step";
+  }
+  ASSERT_EQ(at(), cut);
+  ASSERT_TRUE(click_track(0.1));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") != ""; }));
+  ASSERT_TRUE(app().key("Ctrl+B"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_spans().size() == 2; })) << "Ctrl+B did not split the clip";
+  ASSERT_EQ(clip_spans()[1].first, cut);
+
+  const auto second = [&] {
+    for (const auto& c : projection_clips()) {
+      if (c.value("start", -1LL) == cut) return c;
+    }
+    return json();
+  };
+  const std::string id = second().value("id", "");
+  ASSERT_TRUE(click_track(0.7));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") == id; }));
+  std::string item;
+  ASSERT_TRUE(app().wait_for([&] {
+    for (int i = 0; i < 4 && item.empty(); ++i) {
+      if (app().prop("timeline_clip:" + std::to_string(i), "clip_id") == id) item = "timeline_clip:" + std::to_string(i);
+    }
+    return !item.empty();
+  }));
+  const json before = second();
+  const auto length = before.value("duration", 0LL);
+  const double from = before.value("source_start_seconds", -1.0);
+  ASSERT_NEAR(from, 1.0, 1e-4);
+  // About seven ticks out, which no whole number of frames makes.
+  const Rect piece = app().rect(item), area = app().rect("lanes_area");
+  const double x = piece.x - 7.4 * piece.w / static_cast<double>(length);
+  ASSERT_TRUE(app().drag(item + "/left_trim_zone", {0.5, 0.5}, "lanes_area",
+                         {(x - area.x) / area.w, (piece.y + piece.h / 2 - area.y) / area.h}));
+  ASSERT_TRUE(app().wait_for([&] { return second().value("duration", 0LL) > length; })) << "the edge did not move";
+  const json after = second();
+  const auto out = after.value("duration", 0LL) - length;
+  ASSERT_NE(out * 25 * den % num, 0) << "the edge went out by " << out << " ticks, a whole number of frames";
+  EXPECT_NEAR(after.value("source_start_seconds", -1.0), from - static_cast<double>(out * den) / static_cast<double>(num),
+              1e-4)
+      << "dragged out by " << out << " ticks";
+}
+
 }  // namespace
 }  // namespace journeys
