@@ -378,11 +378,11 @@ TEST(MediaTiming, VariableRatePicturesFollowTheSoundsMomentAtAnySpeed) {
 }
 
 // Ctrl+B at 5 s on a screen recording, where 5 s lies between two frames at
-// its average rate: the second piece starts where the first ends. The export
-// of the two pieces clicks where the file does, the pictures are those of the
+// its average rate: the second part starts where the first ends. The export
+// of the two parts clicks where the file does, the pictures are those of the
 // clip before the cut at every frame, and the sound is the same sample for
 // sample, so nothing jumps at the cut and nothing drifts after it.
-TEST(MediaTiming, ASplitOfAVariableRateClipKeepsTheSourceTimeOfBothPieces) {
+TEST(MediaTiming, ASplitOfAVariableRateClipKeepsTheSourceTimeOfBothParts) {
   const fs::path file = fs::path(VANTREL_TEST_MEDIA_DIR) / "vfr_screen_clicks.mp4";
   const Decoded source = decode(file);
   ASSERT_GT(source.clicks.size(), 12u);

@@ -104,9 +104,9 @@ TEST_F(Journey, AVariableRateClipAt1_5xShowsThePictureDue) {
 
 // Ctrl+B a little after 5 s, between two frames at the file's average rate
 // (5100/239 fps), where the frame a cut would round to lies furthest from
-// the cut: the second piece goes on where the first ends, so through the cut
+// the cut: the second part goes on where the first ends, so through the cut
 // and past it the preview shows the picture on screen in the file at each
-// position of the playhead. A piece started at the rounded frame would show
+// position of the playhead. A part started at the rounded frame would show
 // the pictures of the 60 fps stretch after it a picture early or late.
 TEST_F(Journey, ASplitVariableRateClipShowsThePictureDueAcrossTheCut) {
   const fs::path clip = root_ / "media" / "screen.mp4";
@@ -180,10 +180,10 @@ TEST_F(Journey, ASplitVariableRateClipShowsThePictureDueAcrossTheCut) {
 }
 
 // A 25 fps clip with sound, split with Ctrl+B where a frame begins (1 s),
-// and the second piece's left edge dragged out under the magnet to where no
-// frame begins: the piece goes on hearing and showing what it did, so its
+// and the second part's left edge dragged out under the magnet to where no
+// frame begins: the part goes on hearing and showing what it did, so its
 // strips start that much earlier in the file, not at a frame rounded to.
-TEST_F(Journey, APieceDraggedOutBetweenTwoFramesStartsWhereItsFileWasThere) {
+TEST_F(Journey, APartDraggedOutBetweenTwoFramesStartsWhereItsFileWasThere) {
   const fs::path file = root_ / "media" / "pal.mp4";
   int status = 1;
   const std::string made = run_command(
@@ -238,10 +238,10 @@ TEST_F(Journey, APieceDraggedOutBetweenTwoFramesStartsWhereItsFileWasThere) {
   const double from = before.value("source_start_seconds", -1.0);
   ASSERT_NEAR(from, 1.0, 1e-4);
   // About seven ticks out, which no whole number of frames makes.
-  const Rect piece = app().rect(item), area = app().rect("lanes_area");
-  const double x = piece.x - 7.4 * piece.w / static_cast<double>(length);
+  const Rect part = app().rect(item), area = app().rect("lanes_area");
+  const double x = part.x - 7.4 * part.w / static_cast<double>(length);
   ASSERT_TRUE(app().drag(item + "/left_trim_zone", {0.5, 0.5}, "lanes_area",
-                         {(x - area.x) / area.w, (piece.y + piece.h / 2 - area.y) / area.h}));
+                         {(x - area.x) / area.w, (part.y + part.h / 2 - area.y) / area.h}));
   ASSERT_TRUE(app().wait_for([&] { return second().value("duration", 0LL) > length; })) << "the edge did not move";
   const json after = second();
   const auto out = after.value("duration", 0LL) - length;
