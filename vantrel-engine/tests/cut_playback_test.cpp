@@ -301,6 +301,67 @@ TEST(CutsKeepWhatPlays, ALeftEdgeTakenOutBetweenTwoTicksOfTheFileKeepsWhatPlayed
   }
 }
 
+// A clip as recorded split between two ticks of its file, one part then
+// noise-reduced and its left edge taken out: the noise-reduced part's whole
+// grows (its rendering starts at a whole source tick), and the part as
+// recorded, which streams the file where its whole says, keeps playing each
+// sample and showing each frame it did, in the project and after undo and
+// redo. The left part taken out, and the right part taken out into the gap
+// the deleted left part left.
+TEST(CutsKeepWhatPlays, APartAsRecordedPlaysOnWhenANoiseReducedPartOfItsWholeIsTakenOut) {
+  struct Edit {
+    const char* name;
+    bool left_reduced;  // else the right part, the left one deleted
+  };
+  const Edit edits[] = {{"the left part reduced", true}, {"the right part reduced, into the gap", false}};
+  for (const vm::Rational rate :
+       {vm::Rational{5100, 239}, vm::Rational{30000, 1001}, vm::Rational{1000, 1}, vm::Rational{25, 1}}) {
+    for (const Edit& e : edits) {
+      SCOPED_TRACE(std::string(e.name) + ", the file at " + std::to_string(rate.num) + "/" + std::to_string(rate.den));
+      SoundSession s;
+      const vm::MediaId wav = s.add_media("tone.wav", tone(4.5));
+      vm::Project project = s.engine.project();
+      vm::MediaSource* source = &project.media.at(wav);
+      source->frame_rate = rate;
+      source->duration = vm::RationalTime{9, {2, 1}}.rescale(rate);
+      // Three seconds of it from its half second, at tick 15; a third part
+      // after the right one keeps the whole shared when the left goes.
+      const int64_t start = 15;
+      const vm::RationalTime from = vm::RationalTime{1, {2, 1}}.rescale(rate);
+      const vm::RationalTime length = vm::RationalTime{3, {1, 1}}.rescale(rate);
+      auto added = project.add_media_clip(s.audio, wav, {from, length}, tick(start));
+      ASSERT_TRUE(added.ok()) << added.error().to_string();
+      s.engine.replace_project(std::move(project));
+      const vm::ClipId left = *added;
+      const int64_t end = s.clip(left).timeline.end_value();
+      const int64_t ticks = end + 15;
+      const vm::ClipId middle = created_clip(apply_ok(s.engine, Action::SplitClip{left, tick(start + 31)}));
+      const vm::ClipId right = created_clip(apply_ok(s.engine, Action::SplitClip{middle, tick(start + 62)}));
+      ASSERT_TRUE(s.clip(right).origin.has_value());
+      if (!e.left_reduced) apply_ok(s.engine, Action::DeleteClips{{left}, true});
+      const vm::ClipId reduced = e.left_reduced ? left : middle;
+      // What the parts as recorded play, from the reduced part's end on.
+      const int64_t kept_from = s.clip(reduced).timeline.end_value();
+      const std::vector<float> before = mix_of(s.engine.project(), ticks);
+      const std::vector<int64_t> frames = frames_shown(s.engine.project(), s.audio, ticks);
+      apply_ok(s.engine, Action::SetDenoise{reduced, true});
+      const vm::TimeRange at = s.clip(reduced).timeline;
+      apply_ok(s.engine, Action::TrimClip{reduced, {tick(at.start.value - 7), tick(at.duration.value + 7)}});
+      ASSERT_EQ(s.clip(reduced).timeline.start.value, at.start.value - 7);
+      for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round == 0 ? "taken out" : "undone and redone");
+        expect_the_same_sound(before, mix_of(s.engine.project(), ticks), kept_from, end);
+        const std::vector<int64_t> shown = frames_shown(s.engine.project(), s.audio, ticks);
+        for (int64_t t = kept_from; t < end; ++t) {
+          ASSERT_EQ(shown[static_cast<std::size_t>(t)], frames[static_cast<std::size_t>(t)]) << "at tick " << t;
+        }
+        ASSERT_TRUE(s.engine.undo());
+        ASSERT_TRUE(s.engine.redo());
+      }
+    }
+  }
+}
+
 // ---- pictures -------------------------------------------------------------
 
 // The test pattern (a frame counter, at 29.97 fps) on V1 of a 30 fps timeline.
@@ -471,6 +532,7 @@ TEST(CutsKeepWhatPlays, ATrimOrARetimeFitsATransitionToTheClipItJoins) {
     EXPECT_EQ(f.transitions()[0].duration, 24);
   }
 }
+
 
 }  // namespace
 }  // namespace vantrel_engine::testing

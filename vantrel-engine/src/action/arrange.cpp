@@ -358,6 +358,11 @@ void grow_other_parts(const vm::Project& project, Arrangement& a, const std::vec
       if (std::find(trimmed.begin(), trimmed.end(), c->id) != trimmed.end()) continue;
       const vm::RetimeOrigin* o = c->retime_origin();
       if (o == nullptr) continue;
+      // A part that plays its file as recorded is streamed, not taken from
+      // the whole's rendering, and its whole says to the fraction of a
+      // source tick where it is; a grown whole starts at a whole source
+      // tick, so it keeps the whole it has.
+      if (vm::plays_whole_as_recorded(*c, *o)) continue;
       const auto* m = c->content.media();
       for (const Regrown& g : regrown) {
         if (m->media != g.media || c->reversed != g.reversed || !(c->speed == g.speed) || !o->same_whole(g.was)) {
