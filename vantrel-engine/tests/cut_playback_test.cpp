@@ -94,6 +94,24 @@ std::vector<float> mix_of(const vm::Project& project, int64_t ticks) {
   return render_all(*plan, ticks * kBlock);
 }
 
+// A 4.5 s tone whose file counts its time at `rate` (the sound's
+// milliseconds, a screen recording's average rate, 29.97 or 25 fps), and a
+// clip of it from its second `from` for `seconds`, placed at tick `start`.
+vm::ClipId clip_of_a_file_at(SoundSession& s, vm::Rational rate, vm::RationalTime from, vm::RationalTime seconds,
+                             int64_t start) {
+  const vm::MediaId wav = s.add_media("tone.wav", tone(4.5));
+  vm::Project project = s.engine.project();
+  vm::MediaSource* source = &project.media.at(wav);
+  source->frame_rate = rate;
+  source->duration = vm::RationalTime{9, {2, 1}}.rescale(rate);
+  const vm::RationalTime at = from.rescale(rate);
+  const vm::RationalTime length = seconds.rescale(rate);
+  auto added = project.add_media_clip(s.audio, wav, {at, length}, tick(start));
+  EXPECT_TRUE(added.ok()) << added.error().to_string();
+  s.engine.replace_project(std::move(project));
+  return added.ok() ? *added : vm::ClipId{};
+}
+
 // The samples of `after` from tick `from` to `to` are those of `before`.
 void expect_the_same_sound(const std::vector<float>& before, const std::vector<float>& after, int64_t from,
                            int64_t to) {
@@ -157,19 +175,10 @@ TEST(CutsKeepWhatPlays, TheSoundOfAClipCutBetweenTwoTicksOfItsFileGoesOn) {
       SCOPED_TRACE(std::string(cut.name) + ", the file at " + std::to_string(rate.num) + "/" +
                    std::to_string(rate.den));
       SoundSession s;
-      const vm::MediaId wav = s.add_media("tone.wav", tone(4.5));
-      vm::Project project = s.engine.project();
-      vm::MediaSource* source = &project.media.at(wav);
-      source->frame_rate = rate;
-      source->duration = vm::RationalTime{9, {2, 1}}.rescale(rate);
       const int64_t start = 15;
-      // Four seconds of it from its quarter second.
-      const vm::RationalTime from = vm::RationalTime{1, {4, 1}}.rescale(rate);
-      const vm::RationalTime length = vm::RationalTime{4, {1, 1}}.rescale(rate);
-      auto added = project.add_media_clip(s.audio, wav, {from, {length.value - from.value, rate}}, tick(start));
-      ASSERT_TRUE(added.ok()) << added.error().to_string();
-      s.engine.replace_project(std::move(project));
-      const vm::ClipId clip = *added;
+      // It from its quarter second to its fourth.
+      const vm::ClipId clip = clip_of_a_file_at(s, rate, {1, {4, 1}}, {15, {4, 1}}, start);
+      ASSERT_TRUE(s.engine.project().clip(clip));
       const int64_t clip_length = s.clip(clip).timeline.duration.value;
       const int64_t ticks = start + clip_length + 15;
       const std::vector<float> before = mix_of(s.engine.project(), ticks);
@@ -267,19 +276,10 @@ TEST(CutsKeepWhatPlays, ALeftEdgeTakenOutBetweenTwoTicksOfTheFileKeepsWhatPlayed
     for (const Edit& e : edits) {
       SCOPED_TRACE(std::string(e.name) + ", the file at " + std::to_string(rate.num) + "/" + std::to_string(rate.den));
       SoundSession s;
-      const vm::MediaId wav = s.add_media("tone.wav", tone(4.5));
-      vm::Project project = s.engine.project();
-      vm::MediaSource* source = &project.media.at(wav);
-      source->frame_rate = rate;
-      source->duration = vm::RationalTime{9, {2, 1}}.rescale(rate);
       // Three seconds of it from its half second, placed at tick 15.
       const int64_t start = 15;
-      const vm::RationalTime from = vm::RationalTime{1, {2, 1}}.rescale(rate);
-      const vm::RationalTime length = vm::RationalTime{3, {1, 1}}.rescale(rate);
-      auto added = project.add_media_clip(s.audio, wav, {from, length}, tick(start));
-      ASSERT_TRUE(added.ok()) << added.error().to_string();
-      s.engine.replace_project(std::move(project));
-      const vm::ClipId clip = *added;
+      const vm::ClipId clip = clip_of_a_file_at(s, rate, {1, {2, 1}}, {3, {1, 1}}, start);
+      ASSERT_TRUE(s.engine.project().clip(clip));
       const int64_t end = s.clip(clip).timeline.end_value();
       const int64_t ticks = end + 15;
       const std::vector<float> before = mix_of(s.engine.project(), ticks);
@@ -319,20 +319,11 @@ TEST(CutsKeepWhatPlays, APartAsRecordedPlaysOnWhenANoiseReducedPartOfItsWholeIsT
     for (const Edit& e : edits) {
       SCOPED_TRACE(std::string(e.name) + ", the file at " + std::to_string(rate.num) + "/" + std::to_string(rate.den));
       SoundSession s;
-      const vm::MediaId wav = s.add_media("tone.wav", tone(4.5));
-      vm::Project project = s.engine.project();
-      vm::MediaSource* source = &project.media.at(wav);
-      source->frame_rate = rate;
-      source->duration = vm::RationalTime{9, {2, 1}}.rescale(rate);
       // Three seconds of it from its half second, at tick 15; a third part
       // after the right one keeps the whole shared when the left goes.
       const int64_t start = 15;
-      const vm::RationalTime from = vm::RationalTime{1, {2, 1}}.rescale(rate);
-      const vm::RationalTime length = vm::RationalTime{3, {1, 1}}.rescale(rate);
-      auto added = project.add_media_clip(s.audio, wav, {from, length}, tick(start));
-      ASSERT_TRUE(added.ok()) << added.error().to_string();
-      s.engine.replace_project(std::move(project));
-      const vm::ClipId left = *added;
+      const vm::ClipId left = clip_of_a_file_at(s, rate, {1, {2, 1}}, {3, {1, 1}}, start);
+      ASSERT_TRUE(s.engine.project().clip(left));
       const int64_t end = s.clip(left).timeline.end_value();
       const int64_t ticks = end + 15;
       const vm::ClipId middle = created_clip(apply_ok(s.engine, Action::SplitClip{left, tick(start + 31)}));
