@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   # toolchain
   build-essential cmake ninja-build pkg-config git
-  libgtest-dev libgmock-dev libbenchmark-dev
+  libgtest-dev libgmock-dev libbenchmark-dev librapidcheck-dev
   # media
   ffmpeg libavformat-dev libavcodec-dev libavutil-dev libswscale-dev
   libswresample-dev libavdevice-dev libavfilter-dev
