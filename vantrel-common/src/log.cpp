@@ -1,13 +1,26 @@
 #include "vantrel_common/log.hpp"
 
+#include "vantrel_common/thread.hpp"
+
+#include <spdlog/async.h>
+#include <spdlog/async_logger.h>
+#include <spdlog/details/thread_pool.h>
 #include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/base_sink.h>
-#include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <climits>
+#include <condition_variable>
 #include <cstdlib>
 
 namespace vantrel_common::log {
@@ -48,11 +61,186 @@ std::unique_ptr<spdlog::formatter> make_formatter() {
   return f;
 }
 
+// How lines reach the output without ever waiting on it.
+enum class WriteMode {
+  Plain,   // a file or a device that takes a write at once
+  Own,     // a descriptor of our own on the same pipe or terminal, non-blocking
+  Socket,  // sent with MSG_DONTWAIT
+  Polled,  // written only when poll says there is room, a pipe's atomic size at most
+  None,    // no output
+};
+
+// A non-blocking way to write into `fd`, which the program shares with what
+// started it: the descriptor's own flags are left as they are (a terminal's
+// shell would see them), and a pipe or terminal is opened again beside it
+// with O_NONBLOCK on the new, private description.
+WriteMode open_output(int fd, int& own) {
+  own = -1;
+  struct stat st {};
+  if (fd < 0 || ::fstat(fd, &st) != 0) return WriteMode::None;
+  if (S_ISSOCK(st.st_mode)) return WriteMode::Socket;
+  if (!S_ISFIFO(st.st_mode) && !S_ISCHR(st.st_mode)) return WriteMode::Plain;
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  const int again = ::open(self.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  struct stat same {};
+  if (again >= 0 && ::fstat(again, &same) == 0 && same.st_dev == st.st_dev && same.st_ino == st.st_ino) {
+    own = again;
+    return WriteMode::Own;
+  }
+  if (again >= 0) ::close(again);
+  const int flags = ::fcntl(fd, F_GETFL);
+  return flags >= 0 && (flags & O_NONBLOCK) ? WriteMode::Plain : WriteMode::Polled;
+}
+
+// The program's output: formatted lines written into the descriptor at once
+// or not at all. What the output cannot take now waits in memory up to a
+// bound; lines past it are counted, and once writing works again the count
+// is written before the next line. Nothing here ever waits on the reader.
+class OutputSink final : public spdlog::sinks::base_sink<std::mutex> {
+ public:
+  static constexpr std::size_t kPendingBytes = 64 * 1024;
+
+  OutputSink(int fd, bool colour, std::function<std::size_t()> overruns)
+      : fd_(fd), colour_(colour), overruns_(std::move(overruns)) {
+    mode_ = open_output(fd, own_);
+  }
+  ~OutputSink() override {
+    drain();
+    if (own_ >= 0) ::close(own_);
+  }
+
+  // How many flushes the writer has handled; settle() waits on it.
+  std::uint64_t flushes() {
+    std::lock_guard lock(settled_mutex_);
+    return flushes_;
+  }
+  bool wait_flush_after(std::uint64_t seen, std::chrono::milliseconds within) {
+    std::unique_lock lock(settled_mutex_);
+    return settled_.wait_for(lock, within, [&] { return flushes_ > seen; });
+  }
+
+ protected:
+  void sink_it_(const spdlog::details::log_msg& msg) override {
+    drain();
+    if (overruns_) {
+      const std::size_t queue_dropped = overruns_();
+      if (queue_dropped > queue_dropped_seen_) dropped_ += queue_dropped - queue_dropped_seen_;
+      queue_dropped_seen_ = std::max(queue_dropped_seen_, queue_dropped);
+    }
+    // Everything before has been written: the output takes lines again.
+    if (pending_.empty() && dropped_ > 0) {
+      const std::string text = fmt::format(
+          "vantrel_common::log: log lines were dropped while the output took none dropped={}", dropped_);
+      spdlog::details::log_msg notice(msg.logger_name, spdlog::level::warn, text);
+      notice.time = msg.time;
+      append(notice);
+      dropped_ = 0;
+    }
+    if (!append(msg)) ++dropped_;
+    drain();
+  }
+
+  void flush_() override {
+    drain();
+    {
+      std::lock_guard lock(settled_mutex_);
+      ++flushes_;
+    }
+    settled_.notify_all();
+  }
+
+ private:
+  // Formats `msg` onto what waits to be written; false when it does not fit.
+  bool append(const spdlog::details::log_msg& msg) {
+    spdlog::memory_buf_t line;
+    formatter_->format(msg, line);
+    std::string_view code;
+    if (colour_ && msg.color_range_end > msg.color_range_start) code = colour_of(msg.level);
+    const std::size_t size = line.size() + (code.empty() ? 0 : code.size() + kReset.size());
+    if (pending_.size() + size > kPendingBytes) return false;
+    if (code.empty()) {
+      pending_.append(line.data(), line.size());
+      return true;
+    }
+    pending_.append(line.data(), msg.color_range_start);
+    pending_.append(code);
+    pending_.append(line.data() + msg.color_range_start, msg.color_range_end - msg.color_range_start);
+    pending_.append(kReset);
+    pending_.append(line.data() + msg.color_range_end, line.size() - msg.color_range_end);
+    return true;
+  }
+
+  static std::string_view colour_of(spdlog::level::level_enum level) {
+    switch (level) {
+      case spdlog::level::trace: return "\033[37m";
+      case spdlog::level::debug: return "\033[36m";
+      case spdlog::level::info: return "\033[32m";
+      case spdlog::level::warn: return "\033[33m\033[1m";
+      case spdlog::level::err: return "\033[31m\033[1m";
+      default: return "\033[1m\033[41m";
+    }
+  }
+  static constexpr std::string_view kReset = "\033[m";
+
+  // Writes what it can of the pending bytes without waiting.
+  void drain() {
+    while (!pending_.empty()) {
+      const ssize_t n = write_some(pending_.data(), pending_.size());
+      if (n > 0) {
+        pending_.erase(0, static_cast<std::size_t>(n));
+        continue;
+      }
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return;
+      // The reader is gone, or the output cannot be written at all: what
+      // waits would never get out.
+      pending_.clear();
+      return;
+    }
+  }
+
+  ssize_t write_some(const char* data, std::size_t size) {
+    switch (mode_) {
+      case WriteMode::Plain: return ::write(fd_, data, size);
+      case WriteMode::Own: return ::write(own_, data, size);
+      case WriteMode::Socket: return ::send(fd_, data, size, MSG_DONTWAIT | MSG_NOSIGNAL);
+      case WriteMode::Polled: {
+        pollfd p{fd_, POLLOUT, 0};
+        if (::poll(&p, 1, 0) <= 0 || !(p.revents & POLLOUT)) {
+          if (p.revents & (POLLERR | POLLHUP | POLLNVAL)) return ::write(fd_, data, std::min<std::size_t>(size, 1));
+          errno = EAGAIN;
+          return -1;
+        }
+        // Room for a pipe's atomic write is what poll promises.
+        return ::write(fd_, data, std::min<std::size_t>(size, PIPE_BUF));
+      }
+      case WriteMode::None: break;
+    }
+    errno = EBADF;
+    return -1;
+  }
+
+  int fd_;
+  int own_ = -1;
+  WriteMode mode_ = WriteMode::None;
+  bool colour_;
+  std::function<std::size_t()> overruns_;
+  std::string pending_;
+  std::uint64_t dropped_ = 0;
+  std::size_t queue_dropped_seen_ = 0;
+  std::mutex settled_mutex_;
+  std::condition_variable settled_;
+  std::uint64_t flushes_ = 0;
+};
+
 // The active logger and filter. Replaced whole by install() and by captures;
-// readers take a copy of the shared pointer under the lock.
+// readers take a copy of the shared pointer under the lock. The thread pool
+// outlives the logger that posts to it (members go in reverse order).
 struct Active {
+  std::shared_ptr<spdlog::details::thread_pool> pool;
   std::shared_ptr<spdlog::logger> logger;
   Filter filter;
+  std::shared_ptr<OutputSink> output;  // none for a capture
 };
 
 std::mutex g_mutex;
@@ -200,13 +388,32 @@ Options options_from_environment() {
 }
 
 void install(const Options& options) {
-  auto sink = std::make_shared<spdlog::sinks::stdout_color_sink_mt>(
-      options.colour ? spdlog::color_mode::always : spdlog::color_mode::never);
-  auto logger = std::make_shared<spdlog::logger>("vantrel", sink);
+  // Lines are written by a thread of their own: whoever logs only queues
+  // the line. A full queue drops its oldest lines, which the output counts.
+  auto pool = std::make_shared<spdlog::details::thread_pool>(
+      kQueuedLines, 1, [] { vantrel_common::set_current_thread_name("vantrel-log"); });
+  auto sink = std::make_shared<OutputSink>(options.output, options.colour,
+                                           [weak = std::weak_ptr<spdlog::details::thread_pool>(pool)]() -> std::size_t {
+                                             const auto p = weak.lock();
+                                             return p ? p->overrun_counter() : 0;
+                                           });
+  auto logger = std::make_shared<spdlog::async_logger>("vantrel", sink, pool,
+                                                       spdlog::async_overflow_policy::overrun_oldest);
   logger->set_formatter(make_formatter());
   logger->set_level(spdlog::level::trace);
-  logger->flush_on(spdlog::level::trace);
-  set_active(std::make_shared<const Active>(Active{std::move(logger), options.filter}));
+  set_active(std::make_shared<const Active>(Active{std::move(pool), std::move(logger), options.filter, sink}));
+}
+
+bool settle(std::chrono::milliseconds within) {
+  std::shared_ptr<const Active> a;
+  {
+    std::lock_guard lock(g_mutex);
+    a = g_active;
+  }
+  if (!a || !a->output) return true;
+  const std::uint64_t seen = a->output->flushes();
+  a->logger->flush();
+  return a->output->wait_flush_after(seen, within);
 }
 
 struct Capture::State {
@@ -242,7 +449,7 @@ Capture::Capture(Filter filter) : state_(std::make_shared<State>()) {
   auto logger = std::make_shared<spdlog::logger>("vantrel-capture", sink);
   logger->set_formatter(make_formatter());
   logger->set_level(spdlog::level::trace);
-  set_active(std::make_shared<const Active>(Active{std::move(logger), std::move(filter)}));
+  set_active(std::make_shared<const Active>(Active{nullptr, std::move(logger), std::move(filter), nullptr}));
 }
 
 Capture::~Capture() { set_active(state_->previous); }

@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdlib>
 #include <regex>
+#include <string>
+#include <thread>
 
 namespace {
 using vantrel_common::log::Capture;
@@ -114,6 +120,88 @@ TEST(Capture, FieldsQuoteOnlyWhatNeedsIt) {
   ASSERT_EQ(capture.lines().size(), 1u);
   EXPECT_TRUE(capture.lines()[0].ends_with(R"(t: m a=plain b="" c="say \"hi\"" d=true e=1.5)"))
       << capture.lines()[0];
+}
+
+// ---- The output nobody reads --------------------------------------------------
+
+// A pipe of one page whose reader stays but reads nothing yet, as a pager
+// waiting at its first screen.
+class StalledOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::pipe2(ends_, O_CLOEXEC), 0);
+    ASSERT_GT(::fcntl(ends_[1], F_SETPIPE_SZ, 4096), 0);
+    ::fcntl(ends_[0], F_SETFL, O_NONBLOCK);
+    vantrel_common::log::Options o;
+    o.colour = false;
+    o.output = ends_[1];
+    vantrel_common::log::install(o);
+  }
+  void TearDown() override {
+    // Back to the process's own output before the pipe goes.
+    vantrel_common::log::Options o;
+    o.colour = false;
+    vantrel_common::log::install(o);
+    ::close(ends_[0]);
+    ::close(ends_[1]);
+  }
+  std::string read_all() {
+    std::string out;
+    char buf[65536];
+    for (ssize_t n; (n = ::read(ends_[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<std::size_t>(n));
+    return out;
+  }
+  static std::size_t count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+  int ends_[2] = {-1, -1};
+};
+
+// Every line logged into the stalled pipe returns at once; once the reader
+// reads again, each line is either in what it reads or in the count of
+// dropped lines written before the next line, and none is in both.
+TEST_F(StalledOutput, NoLineWaitsAndEveryDroppedLineIsCounted) {
+  constexpr int kLines = 20000;
+  const auto began = std::chrono::steady_clock::now();
+  std::thread worker([] {
+    for (int i = 0; i < kLines; ++i) VLOG_INFO("vantrel_ui::preview_worker", "an edit landed", {"edit", i});
+  });
+  worker.join();
+  // Far more than the pipe holds: a writer that waited would never get here.
+  EXPECT_LT(std::chrono::steady_clock::now() - began, std::chrono::seconds(10));
+  ASSERT_TRUE(vantrel_common::log::settle(std::chrono::seconds(10)));
+
+  std::string seen = read_all();
+  EXPECT_FALSE(seen.empty());
+  // The reader reads on, with room for all that waits.
+  ASSERT_GT(::fcntl(ends_[0], F_SETPIPE_SZ, 1 << 20), 0);
+  VLOG_INFO("vantrel_ui", "the reader reads again");
+  ASSERT_TRUE(vantrel_common::log::settle(std::chrono::seconds(10)));
+  seen += read_all();
+
+  const std::size_t written = count(seen, "an edit landed");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(seen, m, std::regex(R"( WARN vantrel_common::log: log lines were dropped[^\n]* dropped=(\d+)\n)")))
+      << seen.substr(seen.size() > 2000 ? seen.size() - 2000 : 0);
+  EXPECT_EQ(written + std::stoull(m[1]), static_cast<std::size_t>(kLines));
+  EXPECT_EQ(count(seen, "log lines were dropped"), 1u);
+  // The count comes before the next line, which comes whole.
+  EXPECT_TRUE(seen.ends_with(" INFO vantrel_ui: the reader reads again\n"));
+  EXPECT_LT(seen.find("log lines were dropped"), seen.find("the reader reads again"));
+  // The first lines were written as they came, whole.
+  EXPECT_NE(seen.find("an edit landed edit=0\n"), std::string::npos);
+}
+
+// The descriptor the program shares with what started it keeps its own
+// flags: the shell behind a terminal or the next program in a pipeline
+// never sees its writes refused.
+TEST_F(StalledOutput, TheSharedDescriptorStaysAsItWas) {
+  VLOG_INFO("vantrel_ui", "a line");
+  ASSERT_TRUE(vantrel_common::log::settle(std::chrono::seconds(10)));
+  EXPECT_EQ(::fcntl(ends_[1], F_GETFL) & O_NONBLOCK, 0);
+  EXPECT_NE(read_all().find("vantrel_ui: a line\n"), std::string::npos);
 }
 
 }  // namespace
