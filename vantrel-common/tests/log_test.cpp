@@ -181,17 +181,33 @@ TEST_F(StalledOutput, NoLineWaitsAndEveryDroppedLineIsCounted) {
   ASSERT_TRUE(vantrel_common::log::settle(std::chrono::seconds(10)));
   seen += read_all();
 
-  const std::size_t written = count(seen, "an edit landed");
-  std::smatch m;
-  ASSERT_TRUE(std::regex_search(seen, m, std::regex(R"( WARN vantrel_common::log: log lines were dropped[^\n]* dropped=(\d+)\n)")))
-      << seen.substr(seen.size() > 2000 ? seen.size() - 2000 : 0);
-  EXPECT_EQ(written + std::stoull(m[1]), static_cast<std::size_t>(kLines));
-  EXPECT_EQ(count(seen, "log lines were dropped"), 1u);
-  // The count comes before the next line, which comes whole.
-  EXPECT_TRUE(seen.ends_with(" INFO vantrel_ui: the reader reads again\n"));
-  EXPECT_LT(seen.find("log lines were dropped"), seen.find("the reader reads again"));
-  // The first lines were written as they came, whole.
-  EXPECT_NE(seen.find("an edit landed edit=0\n"), std::string::npos);
+  // Lines come whole and in order; every count stands for the lines dropped
+  // since the last line written.
+  std::size_t written = 0, dropped = 0, notices = 0;
+  long last = -1;
+  static const std::regex edit(R"(an edit landed edit=(\d+)$)");
+  static const std::regex notice(R"( WARN vantrel_common::log: log lines were dropped[^\n]* dropped=(\d+)$)");
+  std::size_t from = 0;
+  std::string last_line, before_last;
+  for (std::size_t nl; (nl = seen.find('\n', from)) != std::string::npos; from = nl + 1) {
+    const std::string line = seen.substr(from, nl - from);
+    std::smatch m;
+    if (std::regex_search(line, m, edit)) {
+      EXPECT_GT(std::stol(m[1]), last) << line;
+      last = std::stol(m[1]);
+      ++written;
+    } else if (std::regex_search(line, m, notice)) {
+      dropped += std::stoull(m[1]);
+      ++notices;
+    }
+    before_last = std::exchange(last_line, line);
+  }
+  EXPECT_EQ(from, seen.size()) << "a line was cut";
+  EXPECT_GT(notices, 0u);
+  EXPECT_EQ(written + dropped, static_cast<std::size_t>(kLines));
+  // The count comes before the next line once the output reads again.
+  EXPECT_TRUE(last_line.ends_with(" INFO vantrel_ui: the reader reads again")) << last_line;
+  EXPECT_NE(before_last.find("log lines were dropped"), std::string::npos) << before_last;
 }
 
 // The descriptor the program shares with what started it keeps its own
