@@ -1,4 +1,5 @@
 #include "vantrel_common/log.hpp"
+#include "vantrel_common/log_output.hpp"
 
 #include "vantrel_common/thread.hpp"
 
@@ -387,12 +388,14 @@ Options options_from_environment() {
   return o;
 }
 
-void install(const Options& options) {
+void install(const Options& options) { install_to(options, 1); }
+
+void install_to(const Options& options, int fd) {
   // Lines are written by a thread of their own: whoever logs only queues
   // the line. A full queue drops its oldest lines, which the output counts.
   auto pool = std::make_shared<spdlog::details::thread_pool>(
       kQueuedLines, 1, [] { vantrel_common::set_current_thread_name("vantrel-log"); });
-  auto sink = std::make_shared<OutputSink>(options.output, options.colour,
+  auto sink = std::make_shared<OutputSink>(fd, options.colour,
                                            [weak = std::weak_ptr<spdlog::details::thread_pool>(pool)]() -> std::size_t {
                                              const auto p = weak.lock();
                                              return p ? p->overrun_counter() : 0;

@@ -1,4 +1,5 @@
 #include "vantrel_common/log.hpp"
+#include "vantrel_common/log_output.hpp"
 
 #include <gtest/gtest.h>
 
@@ -134,8 +135,7 @@ class StalledOutput : public ::testing::Test {
     ::fcntl(ends_[0], F_SETFL, O_NONBLOCK);
     vantrel_common::log::Options o;
     o.colour = false;
-    o.output = ends_[1];
-    vantrel_common::log::install(o);
+    vantrel_common::log::install_to(o, ends_[1]);
   }
   void TearDown() override {
     // Back to the process's own output before the pipe goes.

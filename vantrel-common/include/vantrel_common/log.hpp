@@ -9,17 +9,9 @@
 // the default, "target=level" applies to that module and those below it, and the
 // longest matching target wins. Output goes to standard output, coloured unless
 // NO_COLOR is set to a non-empty value.
-//
-// Logging never waits on the output: an event is queued (a bounded queue that
-// drops its oldest lines when full) and written by a thread of its own, which
-// writes only what the output takes at once. A line the output cannot take
-// waits in memory up to a bound; lines past it are dropped and counted, and
-// the count is written as soon as the output takes lines again. A reader that
-// stops reading (a pager at its first screen) never holds the program.
 
 #include <fmt/format.h>
 
-#include <chrono>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -83,12 +75,7 @@ class Filter {
 struct Options {
   Filter filter = Filter::info();
   bool colour = true;
-  // The descriptor the lines go to.
-  int output = 1;
 };
-
-// How many events may wait to be written before the oldest are dropped.
-inline constexpr std::size_t kQueuedLines = 8192;
 
 // Options from SPDLOG_LEVEL and NO_COLOR.
 Options options_from_environment();
@@ -96,11 +83,6 @@ Options options_from_environment();
 // Installs the console output with these options as the process-wide logger.
 // Calling it again replaces the earlier set-up.
 void install(const Options& options);
-
-// Waits until the events logged so far have been handed to the output
-// (written, or kept or counted as dropped), at most `within`; false when that
-// time passed first. For a program about to end without running destructors.
-bool settle(std::chrono::milliseconds within);
 
 // Lines written since the capture began, without colour; for tests.
 class Capture {

@@ -19,6 +19,7 @@ namespace vantrel_ui::autosave {
 namespace {
 
 constexpr std::string_view kTarget = "vantrel_ui::autosave";
+constexpr std::string_view kMarkerWhat = "session marker";
 
 std::optional<std::string> read_file(const fs::path& file) { return platform::read_own_file(file); }
 
@@ -201,12 +202,12 @@ fs::path session_marker(const fs::path& folder, std::string_view session) {
 void mark_session_running(const fs::path& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
-  platform::atomic_write(session_marker(folder, platform::session_tag()), "");
+  const fs::path marker = session_marker(folder, platform::session_tag());
+  if (auto e = platform::atomic_write(marker, "")) platform::own_file_not_written(kMarkerWhat, marker, *e);
 }
 
 void mark_session_ended(const fs::path& folder) {
-  std::error_code ec;
-  fs::remove(session_marker(folder, platform::session_tag()), ec);
+  platform::remove_own_file(kMarkerWhat, session_marker(folder, platform::session_tag()));
 }
 
 namespace {
@@ -242,8 +243,7 @@ bool session_gone(std::string_view session) {
 
 void release_session_marker(const fs::path& folder, std::string_view session, const fs::path& answered) {
   if (!session_gone(session) || sessions_with_slots(folder, answered).contains(std::string(session))) return;
-  std::error_code ec;
-  fs::remove(session_marker(folder, session), ec);
+  platform::remove_own_file(kMarkerWhat, session_marker(folder, session));
 }
 
 void remove_stale_session_markers(const fs::path& folder) {
@@ -258,6 +258,9 @@ void remove_stale_session_markers(const fs::path& folder) {
         !name.ends_with(kMarkerSuffix)) {
       continue;
     }
+    // A marker is a file of the program's own; a folder of that name is not.
+    std::error_code e1;
+    if (it->symlink_status(e1).type() == fs::file_type::directory) continue;
     markers.emplace_back(it->path(), name.substr(kMarkerPrefix.size(),
                                                  name.size() - kMarkerPrefix.size() - kMarkerSuffix.size()));
   }
@@ -265,8 +268,7 @@ void remove_stale_session_markers(const fs::path& folder) {
   const std::set<std::string> kept = sessions_with_slots(folder, {});
   for (const auto& [marker, session] : markers) {
     if (!session_gone(session) || kept.contains(session)) continue;
-    std::error_code e2;
-    fs::remove(marker, e2);
+    platform::remove_own_file(kMarkerWhat, marker);
   }
 }
 

@@ -5,7 +5,11 @@
 #include <system_error>
 
 #include "vantrel_common/files.hpp"
+#include "vantrel_common/log.hpp"
 #include "vantrel_common/temp_file.hpp"
+
+#include <mutex>
+#include <set>
 
 namespace vantrel_ui::platform {
 
@@ -156,6 +160,34 @@ std::optional<std::string> atomic_write(const fs::path& path, std::string_view b
   if (!ec) ec = tmp.commit(path, temp_file::new_file_mode());
   if (ec) return ec.message();
   return std::nullopt;
+}
+
+namespace {
+
+constexpr std::string_view kTarget = "vantrel_ui::platform";
+
+// Whether `path` is named for the first time this run.
+bool first_naming(const fs::path& path) {
+  static std::mutex mutex;
+  static std::set<fs::path> named;
+  std::lock_guard lock(mutex);
+  return named.insert(path).second;
+}
+
+}  // namespace
+
+void own_file_not_written(std::string_view what, const fs::path& path, const std::string& failure) {
+  if (!first_naming(path)) return;
+  const auto in_the_way = vantrel_common::files::in_the_way(path, vantrel_common::files::Wanted::File);
+  VLOG_WARN(kTarget, std::string(what) + " not written: " + in_the_way.value_or(failure), {"path", path.string()});
+}
+
+void remove_own_file(std::string_view what, const fs::path& path) {
+  const std::error_code ec = vantrel_common::files::remove_file(path);
+  if (!ec || !first_naming(path)) return;
+  const auto in_the_way = vantrel_common::files::in_the_way(path, vantrel_common::files::Wanted::File);
+  VLOG_WARN(kTarget, std::string(what) + " left in place: " + in_the_way.value_or(ec.message()),
+            {"path", path.string()});
 }
 
 std::optional<std::string> read_own_file(const fs::path& path, std::uint64_t limit) {

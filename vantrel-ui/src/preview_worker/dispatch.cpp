@@ -325,6 +325,7 @@ void dispatch(WorkerState& w, WorkerCommand command) {
           [&](C::DeleteMedia& c) { handle_delete_media(w, c); },
           [&](C::NewSession& c) { handle_new_session(w, c); },
           [&](C::Autosave& c) {
+            if (c.let_go) let_unsaved_work_go(w);
             handle_autosave(w);
             if (c.done) c.done(autosave_outcome(w));
           },

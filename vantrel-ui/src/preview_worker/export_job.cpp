@@ -53,6 +53,7 @@ bool same_file(const fs::path& a, const fs::path& b) {
 }
 
 constexpr std::string_view kRecordExtension = ".export";
+constexpr std::string_view kRecordWhat = "export record";
 // The first line of a record; the rest is the path of the one temporary file
 // the export writes. Records without it (older ones named the destination)
 // name nothing to remove.
@@ -60,16 +61,13 @@ constexpr std::string_view kRecordHeader = "temporary file\n";
 
 void export_job(JobEnv env) {
   VLOG_INFO(kTarget, "export job started", {"path", env.path.string()});
-  std::error_code ec;
   if (!env.record.empty()) {
     // Written once the file exists and before the encoder writes to it.
     env.options.temporary_created = [record = env.record](const fs::path& temporary) {
       std::error_code dir_ec;
       fs::create_directories(record.parent_path(), dir_ec);
       const std::string text = std::string(kRecordHeader) + fs::absolute(temporary, dir_ec).native();
-      if (auto e = platform::atomic_write(record, text)) {
-        VLOG_WARN(kTarget, "export record not written: " + *e, {"record", record.string()});
-      }
+      if (auto e = platform::atomic_write(record, text)) platform::own_file_not_written(kRecordWhat, record, *e);
     };
   }
   ExportProgress progress(env.cancel, env.ui);
@@ -104,7 +102,7 @@ void export_job(JobEnv env) {
   // reason (sound that could not be read is not told apart from a full disk)
   // costs that look a file status per media.
   if (failed && env.worker) env.worker->send(WorkerCommand::CheckMedia{});
-  if (!env.record.empty()) fs::remove(env.record, ec);
+  if (!env.record.empty()) platform::remove_own_file(kRecordWhat, env.record);
   env.running->exchange(false);
 }
 
@@ -124,6 +122,9 @@ std::size_t remove_dead_export_files(const fs::path& data_dir) {
     if (ec) break;
     const fs::path record = it->path();
     if (record.extension() != kRecordExtension) continue;
+    // A record is a file of the program's own; a folder of that name is not.
+    std::error_code e1;
+    if (it->symlink_status(e1).type() == fs::file_type::directory) continue;
     const std::string session = record.stem().string();
     if (session == platform::session_tag() || platform::session_alive(session)) continue;
     records.push_back(record);
@@ -134,8 +135,7 @@ std::size_t remove_dead_export_files(const fs::path& data_dir) {
     if (text.size() > kRecordHeader.size() && text.compare(0, kRecordHeader.size(), kRecordHeader) == 0) {
       if (vantrel_common::temp_file::remove_if_unheld(fs::path(text.substr(kRecordHeader.size())))) ++removed;
     }
-    std::error_code e2;
-    fs::remove(record, e2);
+    platform::remove_own_file(kRecordWhat, record);
   }
   return removed;
 }

@@ -526,7 +526,10 @@ void handle_autosave(WorkerState& w) {
                                                                        : project_slot;
   const std::optional<fs::path> stale =
       w.autosave.slot && *w.autosave.slot != current ? w.autosave.slot : std::nullopt;
-  if (!w.engine.has_unsaved_changes()) {
+  // Unsaved work the user let go is no longer kept: its slot goes as that of
+  // a project with no unsaved changes.
+  const bool let_go = w.autosave.let_go == w.engine.revision();
+  if (!w.engine.has_unsaved_changes() || let_go) {
     if (stale) autosave::remove_slot(*stale);
     autosave::remove_slot(current);
     w.autosave.slot.reset();
@@ -570,12 +573,11 @@ void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosav
   VLOG_INFO(kTarget, "restored autosave", {"autosave", c.slot.string()}, {"pool", w.engine.project().media.size()});
   forget_session(w);
   announce_existing_media(w);
-  // Restored on opening its project, the work replaces what this run had
-  // autosaved of that project beside the restored slot.
-  if (c.source && w.autosave.slot != c.slot &&
-      w.autosave.slot == autosave::own_slot_beside(autosave::slot_path(c.slot.parent_path(), fs::path(*c.source)))) {
-    autosave::remove_slot(*w.autosave.slot);
-  }
+  // The restored work replaces what this run had autosaved of the work it
+  // left (beside the restored slot, or of another project): that work was
+  // saved, discarded or had no unsaved changes when the restore was asked
+  // for, and a slot of it left behind would be offered at the next start.
+  if (w.autosave.slot && *w.autosave.slot != c.slot) autosave::remove_slot(*w.autosave.slot);
   // The slot's work is this run's now: its sidecar says so, so that a crash
   // of this run is told as one while the crashed run's marker is gone.
   if (auto meta = autosave::write_slot_meta(c.slot, w.engine.project_path(), known_file(w.engine)); !meta) {
@@ -588,12 +590,17 @@ void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosav
   bump_session_epoch(w.ui());
 }
 
+void let_unsaved_work_go(WorkerState& w) {
+  VLOG_INFO(kTarget, "the unsaved work was discarded: its autosave goes", {"revision", w.engine.revision()});
+  w.autosave.let_go = w.engine.revision();
+}
+
 autosave::Outcome autosave_outcome(const WorkerState& w) {
   // Right after an autosave of unsaved work, the failure state is that
   // autosave's own: it tried to write (and the state says whether it could),
   // or it found the slot written at this revision, which only a write that
   // cleared the state leaves.
-  if (!w.engine.has_unsaved_changes() || !w.autosave.failing) return {};
+  if (!w.engine.has_unsaved_changes() || !w.autosave.failing || w.autosave.let_go == w.engine.revision()) return {};
   return {false, *w.autosave.failing};
 }
 

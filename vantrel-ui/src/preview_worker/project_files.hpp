@@ -42,6 +42,9 @@ void handle_relink_folder(WorkerState& w, const WorkerCommand::RelinkFolder& c);
 void handle_delete_media(WorkerState& w, const WorkerCommand::DeleteMedia& c);
 void handle_autosave(WorkerState& w);
 void handle_restore_autosave(WorkerState& w, const WorkerCommand::RestoreAutosave& c);
+// The user chose to lose the open project's unsaved work: the autosave that
+// follows removes its slot, and none writes this revision again.
+void let_unsaved_work_go(WorkerState& w);
 // What the last autosave left of the open project's unsaved work, read just
 // after handle_autosave: kept when there is none, or when that autosave
 // wrote it or found it written.

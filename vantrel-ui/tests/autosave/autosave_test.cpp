@@ -3,6 +3,7 @@
 #include "../platform/temp_dir.hpp"
 #include "vantrel_ui/platform/folders.hpp"
 
+#include <vantrel_common/log.hpp>
 #include <vantrel_models/persist.hpp>
 
 #include <gtest/gtest.h>
@@ -267,6 +268,55 @@ TEST(AutosaveSlots, WriteAndRemove) {
   EXPECT_TRUE(fs::exists(session_marker(f.autosave, vantrel_ui::platform::session_tag())));
   mark_session_ended(f.autosave);
   EXPECT_FALSE(fs::exists(session_marker(f.autosave, vantrel_ui::platform::session_tag())));
+}
+
+// A folder put at the session marker's name is no marker of the program's:
+// it is never removed, at the run's end nor by a later start's clean-up,
+// and what stands there is said in the log once, whether the marker could
+// not be written for it or was replaced by it while the program ran.
+TEST(SessionMarker, AFolderAtItsNameIsLeftAndNamedOnce) {
+  const std::string tag = vantrel_ui::platform::session_tag();
+  const struct {
+    const char* name;
+    bool folder_before_the_start;
+    const char* said;
+  } cases[] = {
+      {"there before the start", true, "session marker not written: "},
+      {"put there while the program ran", false, "session marker left in place: "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Folder f;
+    const fs::path marker = session_marker(f.autosave, tag);
+    vantrel_common::log::Capture log;
+    if (c.folder_before_the_start) fs::create_directory(marker);
+    mark_session_running(f.autosave);
+    if (!c.folder_before_the_start) {
+      ASSERT_TRUE(fs::is_regular_file(marker));
+      fs::remove(marker);
+      fs::create_directory(marker);
+    }
+    mark_session_ended(f.autosave);
+    mark_session_ended(f.autosave);
+    EXPECT_TRUE(fs::is_directory(marker)) << "the folder was removed";
+    std::size_t said = 0;
+    for (const auto& line : log.lines()) {
+      if (line.find("session marker") == std::string::npos) continue;
+      ++said;
+      EXPECT_NE(line.find(c.said), std::string::npos) << line;
+      EXPECT_NE(line.find("\xE2\x80\x9C" + marker.string() + "\xE2\x80\x9D is a folder"), std::string::npos) << line;
+    }
+    EXPECT_EQ(said, 1u);
+  }
+  // A later start's clean-up of markers of runs that are gone leaves a
+  // folder of that name too, and removes a marker file beside it.
+  Folder f;
+  const fs::path gone_folder = session_marker(f.autosave, "999999-7");
+  fs::create_directory(gone_folder);
+  std::ofstream(session_marker(f.autosave, "999999-8"));
+  remove_stale_session_markers(f.autosave);
+  EXPECT_TRUE(fs::is_directory(gone_folder));
+  EXPECT_FALSE(fs::exists(session_marker(f.autosave, "999999-8")));
 }
 
 TEST(AutosaveSlots, DisplayName) {

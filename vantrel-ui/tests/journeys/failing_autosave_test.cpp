@@ -161,6 +161,46 @@ TEST_F(FullDisk, TheDesktopsCloseAsksAndADiscardIsNotAskedAgain) {
   ASSERT_NO_FATAL_FAILURE(quit_from_home(false));
 }
 
+// "Discard" at the close discards: the slot from before the disk filled
+// goes, and no autosave writes the discarded work later, not even once there
+// is room again before the home screen's close. The next start offers
+// nothing. Through the editor's close and the desktop's.
+TEST_F(FullDisk, ADiscardAtTheCloseLeavesNothingToOfferAtTheNextStart) {
+  const struct {
+    const char* name;
+    bool through_the_button;
+    bool room_before_the_home_close;
+  } cases[] = {
+      {"the editor's close", true, false},
+      {"the desktop's close", false, false},
+      {"the editor's close, with room again before the home close", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_NO_FATAL_FAILURE(three_markers_past_a_full_disk());
+    ASSERT_FALSE(slots().empty()) << "no slot from before the disk filled";
+    ASSERT_TRUE(c.through_the_button ? app().click("top_bar_close") : app().close_window());
+    ASSERT_NO_FATAL_FAILURE(asked_at_the_close());
+    ASSERT_TRUE(app().press_button("Discard"));
+    ASSERT_TRUE(app().wait_shown("NewProjectCard")) << "the editor did not close to the home screen";
+    EXPECT_TRUE(app().wait_for([&] { return slots().empty(); }, 10s)) << "the discarded work's slot stayed";
+    if (c.room_before_the_home_close) {
+      fs::remove(filler());
+      // Past an autosave's interval: none writes the discarded work.
+      std::this_thread::sleep_for(6s);
+    }
+    ASSERT_NO_FATAL_FAILURE(quit_from_home(true));
+    EXPECT_TRUE(slots().empty()) << "a slot of the discarded work was written at the end";
+
+    ASSERT_TRUE(app().start()) << app().diagnostics();
+    ASSERT_TRUE(app().wait_shown("NewProjectCard"));
+    EXPECT_FALSE(app().wait_message(6s)) << "the next start offered: " << app().message_text();
+    ASSERT_NO_FATAL_FAILURE(app().finish());
+    fs::remove(filler());
+    for (const auto& [slot, clips] : slots()) fs::remove(slot);
+  }
+}
+
 // A save the full disk refuses keeps the editor open and its work with it:
 // the failure is said and the next close asks again.
 TEST_F(FullDisk, ASaveTheFullDiskRefusesKeepsTheEditorAndAsksAgain) {

@@ -6,6 +6,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -112,6 +113,13 @@ RunningApp::~RunningApp() {
 void RunningApp::close_output() {
   if (output_ >= 0) close(output_);
   output_ = -1;
+  drained_ = true;
+}
+
+std::size_t RunningApp::output_waiting() const {
+  int waiting = 0;
+  if (output_ < 0 || ioctl(output_, FIONREAD, &waiting) != 0) return 0;
+  return static_cast<std::size_t>(waiting);
 }
 
 std::optional<int> RunningApp::wait_end(std::chrono::milliseconds timeout) {
@@ -158,11 +166,13 @@ void RunningApp::finish() {
   ended(wait_end(30s).value_or(0), true);
 }
 
-bool RunningApp::start(bool into_a_pipe) { return spawn(into_a_pipe, true); }
+bool RunningApp::start(bool into_a_pipe) { return spawn(into_a_pipe ? Output::Pipe : Output::Log, true); }
 
-bool RunningApp::start_undriven(bool into_a_pipe) { return spawn(into_a_pipe, false); }
+bool RunningApp::start_with(Output output) { return spawn(output, true); }
 
-bool RunningApp::spawn(bool into_a_pipe, bool driven) {
+bool RunningApp::start_undriven(bool into_a_pipe) { return spawn(into_a_pipe ? Output::Pipe : Output::Log, false); }
+
+bool RunningApp::spawn(Output output, bool driven) {
   if (display_.name().empty()) {
     why_ = "no virtual display";
     return false;
@@ -216,15 +226,23 @@ bool RunningApp::spawn(bool into_a_pipe, bool driven) {
   posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
   int pipe_ends[2] = {-1, -1};
   close_output();
+  const bool into_a_pipe = output == Output::Pipe || output == Output::StalledPipe;
   if (into_a_pipe && pipe2(pipe_ends, O_CLOEXEC) == 0) {
-    // Read without blocking: what the program writes is drained and dropped.
+    // Read without blocking: what the program writes is drained and dropped,
+    // or, stalled, held in the smallest pipe there is and never read.
+    if (output == Output::StalledPipe) fcntl(pipe_ends[1], F_SETPIPE_SZ, 4096);
     fcntl(pipe_ends[0], F_SETFL, O_NONBLOCK);
     posix_spawn_file_actions_adddup2(&actions, pipe_ends[1], 1);
     output_ = pipe_ends[0];
+    drained_ = output == Output::Pipe;
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+  } else if (output == Output::Closed) {
+    posix_spawn_file_actions_addopen(&actions, 2, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_addclose(&actions, 1);
   } else {
     posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
   }
-  posix_spawn_file_actions_adddup2(&actions, 1, 2);
   // A broken pipe ends a process by default, as one a desktop's launcher
   // starts; the test runner may have started this one ignoring it.
   posix_spawnattr_t attributes;
@@ -315,7 +333,7 @@ bool RunningApp::read_line(std::string& line, std::chrono::milliseconds timeout)
 
 void RunningApp::drain_output() {
   char buf[65536];
-  while (output_ >= 0 && read(output_, buf, sizeof buf) > 0) {
+  while (drained_ && output_ >= 0 && read(output_, buf, sizeof buf) > 0) {
   }
 }
 

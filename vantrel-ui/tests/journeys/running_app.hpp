@@ -46,6 +46,15 @@ class RunningApp {
   // why()) when it does not. Its output goes to the home's log, or, with
   // `into_a_pipe`, into a pipe this side reads until close_output().
   bool start(bool into_a_pipe = false);
+  // Where the program's standard output (and its errors with it) goes.
+  enum class Output {
+    Log,          // the home's log
+    Pipe,         // a pipe this side reads, and drops, until close_output()
+    StalledPipe,  // a pipe of one page (4 KB) whose reader stays and never reads
+    Closed,       // no standard output at all (`vantrel >&-`); its errors to the log
+  };
+  // As start(), with the output going where `output` says.
+  bool start_with(Output output);
   // Starts the program as a user does, without the driver (which changes
   // how the process handles its signals); returns once it is started. Only
   // running(), its end and its output can be seen of it.
@@ -53,6 +62,8 @@ class RunningApp {
   // Closes this side of the pipe the program writes its output into, as a
   // log viewer that goes away does.
   void close_output();
+  // How many bytes the program wrote into its output pipe that wait unread.
+  std::size_t output_waiting() const;
   // Sends a signal and waits until the program has ended.
   void kill_now(int signal);
   bool running();
@@ -118,7 +129,7 @@ class RunningApp {
   const fs::path& home() const { return home_; }
 
  private:
-  bool spawn(bool into_a_pipe, bool driven);
+  bool spawn(Output output, bool driven);
   bool ok(json reply);
   // Reads and drops what the program wrote into its output pipe so far.
   void drain_output();
@@ -138,6 +149,7 @@ class RunningApp {
   std::string why_;
   int starts_ = 0;
   int output_ = -1;  // the reading end of the program's output pipe
+  bool drained_ = true;  // whether what comes out of it is read
   std::optional<int> exit_status_;  // the raw wait status
   int expected_status_ = 0;
   // Where this run's output begins in the log (a home's log gathers every run).

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +20,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
+#include <vector>
+#include <algorithm>
 
 namespace vantrel_ui::platform {
 namespace {
@@ -81,6 +85,37 @@ class EndRequestsDeath : public ::testing::Test {
   const char byte = 'x';
   if (write(STDOUT_FILENO, &byte, 1) != -1 || errno != EPIPE) std::_Exit(4);
   std::_Exit(0);
+}
+
+// In the child: started with the standard descriptors in `closed` closed,
+// the program gives each /dev/null, and the next file it opens takes a
+// number of its own; the open ones are left as they were.
+[[noreturn]] void started_without(std::vector<int> closed) {
+  struct stat null {};
+  if (stat("/dev/null", &null) != 0) std::_Exit(2);
+  int ends[2];
+  if (pipe(ends) != 0 || dup2(ends[1], STDERR_FILENO) < 0) std::_Exit(3);
+  for (int fd : closed) close(fd);
+  open_closed_standard_streams();
+  for (int fd = 0; fd <= 2; ++fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) std::_Exit(10 + fd);
+    const bool was_closed = std::find(closed.begin(), closed.end(), fd) != closed.end();
+    if (was_closed && (!S_ISCHR(st.st_mode) || st.st_rdev != null.st_rdev)) std::_Exit(20 + fd);
+    if (!was_closed && fd == STDERR_FILENO && !S_ISFIFO(st.st_mode)) std::_Exit(30);
+    if ((fcntl(fd, F_GETFD) & FD_CLOEXEC) != 0) std::_Exit(40 + fd);
+  }
+  const int next = open("/dev/null", O_RDONLY);
+  if (next <= STDERR_FILENO) std::_Exit(5);
+  std::_Exit(0);
+}
+
+TEST_F(EndRequestsDeath, AClosedStandardDescriptorIsGivenDevNull) {
+  const std::vector<std::vector<int>> cases{{1}, {0}, {2}, {0, 1, 2}, {1, 2}, {}};
+  for (const auto& closed : cases) {
+    SCOPED_TRACE(::testing::PrintToString(closed));
+    EXPECT_EXIT(started_without(closed), ::testing::ExitedWithCode(0), "");
+  }
 }
 
 // A reader that goes away ends nothing: the log writer and every other write

@@ -631,6 +631,47 @@ TEST(WorkerAutosave, DiscardedWorkLeavesNoSlotBehind) {
   }
 }
 
+// Work the user let go at a close leaves no slot: the one this run wrote of
+// it goes, no autosave writes that work again, and the autosave says it has
+// nothing unkept; a change made after it is new work, kept as any other.
+TEST(WorkerAutosave, WorkLetGoLeavesNoSlotAndIsNotWrittenAgain) {
+  WorkerFixture f;
+  const auto lane = f.track(vm::TrackKind::Video);
+  f.solid(lane, 0, 30);
+  pw::dispatch(f.w, C::Autosave{});
+  ASSERT_FALSE(slots(f.ctx.data_dir).empty());
+  std::optional<vantrel_ui::autosave::Outcome> told;
+  pw::dispatch(f.w, C::Autosave{[&](const vantrel_ui::autosave::Outcome& o) { told = o; }, true});
+  EXPECT_TRUE(slots(f.ctx.data_dir).empty());
+  ASSERT_TRUE(told);
+  EXPECT_TRUE(told->kept);
+  pw::dispatch(f.w, C::Autosave{});
+  EXPECT_TRUE(slots(f.ctx.data_dir).empty()) << "the discarded work was written again";
+  f.solid(lane, 30, 30);
+  pw::dispatch(f.w, C::Autosave{});
+  EXPECT_FALSE(slots(f.ctx.data_dir).empty()) << "work after the discard was not kept";
+}
+
+// A restore replaces the work this run left: that work was saved or
+// discarded when the restore was asked for, so its slot goes; the restored
+// slot stays, this run's now.
+TEST(WorkerAutosave, ARestoreOverLeftWorkRemovesItsSlot) {
+  WorkerFixture f;
+  const auto lane = f.track(vm::TrackKind::Video);
+  f.solid(lane, 0, 30);
+  pw::dispatch(f.w, C::Autosave{});
+  ASSERT_TRUE(f.w.autosave.slot);
+  const fs::path left = *f.w.autosave.slot;
+  const fs::path original = f.dir / "crashed.vantrel";
+  const fs::path restored = vantrel_ui::autosave::slot_path(f.ctx.data_dir / "autosave", original);
+  ASSERT_TRUE(vm::persist::save_project(vm::Project::new_("crashed", 30, 1), restored));
+  std::ofstream(vantrel_ui::autosave::sidecar_path(restored)) << R"({"session":"999999-1","source":null})";
+  pw::dispatch(f.w, C::RestoreAutosave{restored, original});
+  EXPECT_FALSE(fs::exists(left)) << "the left work's slot stayed, to be offered at the next start";
+  EXPECT_FALSE(fs::exists(vantrel_ui::autosave::sidecar_path(left)));
+  EXPECT_TRUE(fs::exists(restored));
+}
+
 TEST(WorkerAutosave, UndoBackToTheSavedStateStillCountsAsUnsaved) {
   WorkerFixture f;
   const auto m = f.media(10);

@@ -184,6 +184,42 @@ TEST(PreviewWorkerThread, TheRealEngineEditsRendersAndExportsATinyClip) {
   EXPECT_TRUE(s.port->snapshot().exports.front().running);
 }
 
+// An empty folder at the name of the running export's record is not the
+// record: the export goes on, the folder stays after it, and the log says
+// once what stands there.
+TEST(PreviewWorkerThread, AFolderAtTheExportRecordsNameIsLeftAndNamedOnce) {
+  vantrel_common::log::Capture log;
+  Session s(true);
+  ASSERT_TRUE(s.worker);
+  const fs::path source = s.dir / "source.mp4";
+  fs::copy_file(kMedia + "/worker_tiny.mp4", source);
+  s.import_and_drop(source);
+  const fs::path record = pw::export_record(s.dir / "data");
+  fs::create_directories(record);
+
+  const fs::path out = s.dir / "out.mp4";
+  s.send(C::Export{out, std::nullopt, std::nullopt, 30});
+  ASSERT_TRUE(s.wait([](const Record& r) { return !r.exports.empty() && !r.exports.back().running; }));
+  EXPECT_TRUE(s.port->snapshot().exports.back().finished) << s.port->snapshot().exports.back().message;
+  s.sync();
+  EXPECT_TRUE(fs::is_directory(record)) << "the folder was removed";
+  std::size_t said = 0;
+  for (const auto& line : log.lines()) {
+    if (line.find("export record") == std::string::npos) continue;
+    ++said;
+    EXPECT_NE(line.find("export record not written: \xE2\x80\x9C" + record.string() + "\xE2\x80\x9D is a folder"),
+              std::string::npos)
+        << line;
+  }
+  EXPECT_EQ(said, 1u);
+  // Nor does a later start's clean-up take it for a dead run's record.
+  std::error_code ec;
+  fs::rename(record, record.parent_path() / "999999-9.export", ec);
+  ASSERT_FALSE(ec) << ec.message();
+  EXPECT_EQ(pw::remove_dead_export_files(s.dir / "data"), 0u);
+  EXPECT_TRUE(fs::is_directory(record.parent_path() / "999999-9.export"));
+}
+
 // An export over a file the user agreed to replace: a cancel from the first
 // progress report, and a failure, leave that file byte for byte as it was and
 // no temporary file beside it.

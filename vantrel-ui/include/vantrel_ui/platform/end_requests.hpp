@@ -33,4 +33,11 @@ std::optional<std::string> take_end_request();
 // unsaved work in it. Called first thing at start.
 void ignore_broken_pipes();
 
+// Started with a standard descriptor closed (`vantrel >&-`, as some
+// launchers do), the next file the program opened would take its number,
+// and the log lines meant for the output would go into it (the display's
+// connection, say). Each of 0, 1 and 2 that is closed is given /dev/null.
+// Called first thing at start, before anything opens a file.
+void open_closed_standard_streams();
+
 }  // namespace vantrel_ui::platform

@@ -55,6 +55,16 @@ std::optional<std::string> atomic_write(const fs::path& path, std::string_view b
 // regular file (a pipe or a device, which could hold the read for ever, or
 // a link to one) or holds more than `limit` bytes.
 std::optional<std::string> read_own_file(const fs::path& path, std::uint64_t limit = 1 << 20);
+// Removes one of the program's own small files (a session marker, an export
+// record) by its name only: a link goes, never what it leads to, and a folder
+// someone put at the name is left. Something left there is said in the log
+// as `what` ("session marker") naming it, as a failed write of it is said
+// by own_file_not_written: once a run for each path.
+void remove_own_file(std::string_view what, const fs::path& path);
+// Says in the log that `what` at `path` could not be written (`failure`, the
+// system's text), naming what stands at its place when something does; once
+// a run for each path.
+void own_file_not_written(std::string_view what, const fs::path& path, const std::string& failure);
 
 // This process among the user's: "<pid>-<start time>". The start time (since
 // boot) tells a process id reused by another program from the one that wrote

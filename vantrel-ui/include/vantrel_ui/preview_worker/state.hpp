@@ -93,6 +93,9 @@ struct AutosaveRecord {
   // What the user was told when autosaves began to fail, until one is
   // written again; it outlives the slot (a new or opened project).
   std::optional<std::string> failing;
+  // The revision whose unsaved work the user chose to lose: no autosave
+  // writes it, and what this run wrote of it is gone.
+  std::optional<std::uint64_t> let_go;
 };
 
 struct SessionFlags {

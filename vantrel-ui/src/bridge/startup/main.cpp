@@ -17,6 +17,9 @@
 Q_IMPORT_QML_PLUGIN(VantrelPlugin)
 
 int main(int argc, char** argv) {
+  // Before anything opens a file: a standard descriptor the program was
+  // started without would be the next file's number.
+  vantrel_ui::platform::open_closed_standard_streams();
   // Before anything writes a line: output into a pipe that closes must not
   // end the program.
   vantrel_ui::platform::ignore_broken_pipes();

@@ -166,6 +166,9 @@ void ProjectActions::ask_before_leaving(const std::string& failure, std::functio
     if (!answer || *answer == kCancel) return;  // the project stays open
     if (*answer == kDiscard) {
       let_go_ = true;
+      // Discarded: no slot of it is left to offer at the next start, nor
+      // written by a later autosave, whether the disk has room again or not.
+      editor_.let_unsaved_work_go();
       if (go) go();
       return;
     }

@@ -175,6 +175,17 @@ void SessionDialogs::project_replaced() {
   }
 }
 
+void SessionDialogs::project_left() {
+  std::vector<Ask> bound;
+  for (const auto& w : book_->waiting) {
+    if (w.session) bound.push_back(w.own);
+  }
+  for (Ask ask : bound) {
+    VLOG_INFO(kTarget, "dialog closed: the editor of the project it was opened for closed");
+    close(ask);
+  }
+}
+
 std::size_t SessionDialogs::waiting() const { return book_->waiting.size(); }
 
 std::unique_ptr<SessionDialogs> session_dialogs(std::unique_ptr<Dialogs> platform, UiGlobals& globals,
@@ -194,6 +205,18 @@ std::unique_ptr<SessionDialogs> session_dialogs(std::unique_ptr<Dialogs> platfor
                        exports->reset_job();
                        app->set_show_export_dialog(false);
                      }
+                   });
+  QObject::connect(globals.app_state(), &AppState::show_home_changed, dialogs->context(),
+                   [d = dialogs.get(), app = globals.app_state(), exports = globals.export_state()] {
+                     if (!app->show_home()) return;
+                     d->project_left();
+                     app->set_show_canvas_dialog(false);
+                     app->set_show_relink_dialog(false);
+                     app->set_show_remove_media_dialog(false);
+                     // A running export goes on; its dialog shows its progress
+                     // again when opened in the editor.
+                     if (!exports->running()) exports->reset_job();
+                     app->set_show_export_dialog(false);
                    });
   return dialogs;
 }

@@ -18,6 +18,7 @@
 
 #include <vantrel_cache/diskcache/cache.hpp>
 #include <vantrel_common/log.hpp>
+#include <vantrel_common/log_output.hpp>
 #include <vantrel_common/temp_file.hpp>
 #include <vantrel_common/thread.hpp>
 #include <vantrel_engine/generator_raster.hpp>
@@ -274,6 +275,8 @@ namespace {
 constexpr std::chrono::seconds kEndRequestDeadline{8};
 // How long an end from outside the loop waits for the autosave.
 constexpr std::chrono::seconds kExitAutosaveWait{5};
+// How long an end from outside the loop waits for its last log lines.
+constexpr std::chrono::milliseconds kEndLogWait{500};
 
 std::atomic<Shell*> g_running_shell{nullptr};
 // Whether one thread has begun keeping the work before an end from outside.
@@ -314,6 +317,9 @@ void keep_work_before_end() {
       VLOG_WARN(kTarget, "the autosave did not finish before the end");
     }
   });
+  // The process ends next without its destructors: the lines said so far
+  // get out first, as far as the output takes them.
+  vantrel_common::log::settle(kEndLogWait);
 }
 
 // Whether the window's loop runs: an exit() then is not the program's own.
@@ -333,11 +339,30 @@ extern "C" void autosave_before_exit() {
 
 QtMessageHandler g_toolkit_messages = nullptr;
 
-// The toolkit's messages go on as before; its notice of a lost display, which
+void toolkit_line(QtMsgType type, const char* category, const std::string& text) {
+  constexpr std::string_view kToolkit = "qt";
+  const std::string_view from = category ? category : "default";
+  switch (type) {
+    case QtDebugMsg: VLOG_DEBUG(kToolkit, text, {"category", from}); break;
+    case QtInfoMsg: VLOG_INFO(kToolkit, text, {"category", from}); break;
+    case QtWarningMsg: VLOG_WARN(kToolkit, text, {"category", from}); break;
+    default: VLOG_ERROR(kToolkit, text, {"category", from}); break;
+  }
+}
+
+// The toolkit's messages go into the log; its notice of a lost display, which
 // comes on the UI thread just before its exit(), keeps the work and ends the
 // process there, before exit() frees anything the drawing thread uses.
 void on_toolkit_message(QtMsgType type, const QMessageLogContext& context, const QString& message) {
-  if (g_toolkit_messages != nullptr) g_toolkit_messages(type, context, message);
+  // Said through the log, which never waits on the output (the toolkit's own
+  // writer would hold the window on an output nobody reads); a fatal one is
+  // the toolkit's to end the program with.
+  if (type == QtFatalMsg) {
+    vantrel_common::log::settle(kEndLogWait);
+    if (g_toolkit_messages != nullptr) g_toolkit_messages(type, context, message);
+  } else {
+    toolkit_line(type, context.category, message.toStdString());
+  }
   if (type == QtWarningMsg && g_in_loop.load() && QCoreApplication::instance() &&
       QThread::currentThread() == QCoreApplication::instance()->thread() &&
       platform::is_display_lost_notice(message.toStdString())) {

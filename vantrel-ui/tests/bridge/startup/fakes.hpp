@@ -17,6 +17,7 @@ using namespace vantrel_ui::startup;
 struct FakeEditor final : EditorCommands {
   std::vector<std::string> sent;
   void autosave() override { sent.push_back("autosave"); }
+  void let_unsaved_work_go() override { sent.push_back("let go"); }
   void new_session(bool if_saved) override { sent.push_back(if_saved ? "new if saved" : "new"); }
   void open(const fs::path& p, bool if_saved) override {
     sent.push_back((if_saved ? "open if saved:" : "open:") + p.string());

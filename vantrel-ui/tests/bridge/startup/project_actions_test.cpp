@@ -159,7 +159,8 @@ TEST(ProjectActions, AClosePastAFailingAutosaveAsksFirst) {
       {"the slot holds the work", true, std::nullopt, {}, {}, true, {"autosave then"}},
       {"cancel keeps the project", true, 2, {}, {}, false, {"autosave then"}},
       {"closing the question keeps the project", true, std::optional<int>(), {}, {}, false, {"autosave then"}},
-      {"discard goes on", true, 1, {}, {}, true, {"autosave then"}},
+      // The discarded work's slot goes, and no later autosave writes it.
+      {"discard goes on", true, 1, {}, {}, true, {"autosave then", "let go"}},
       {"save in place, then go on", true, 0, {}, true, true, {"autosave then", "save:", "autosave then"}},
       {"a failed save stays", true, 0, {}, false, false, {"autosave then", "save:"}},
       {"save through the dialog, then go on", false, 0, fs::path("/films/cut"), true, true,
@@ -228,7 +229,7 @@ TEST(ProjectActions, WorkLetGoAtACloseIsNotAskedAboutAgain) {
   EXPECT_TRUE(a.dialogs.messages.empty()) << "the quit asked again about the work let go";
   a.actions.project_action({ProjectRequest::OpenPath{"/p/b.vantrel"}});
   EXPECT_TRUE(a.dialogs.messages.empty());
-  EXPECT_EQ(a.editor.sent, (Sent{"autosave then", "autosave", "autosave", "open:/p/b.vantrel"}));
+  EXPECT_EQ(a.editor.sent, (Sent{"autosave then", "let go", "autosave", "autosave", "open:/p/b.vantrel"}));
 
   // Another project shows, with unsaved work of its own.
   a.actions.project_shown("/p/b.vantrel");

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -147,6 +148,47 @@ TEST_F(ReplacedProject, TheWindowsOwnDialogsOfTheProjectClose) {
   session()->set_shown_session(3);
   end_showing();
   EXPECT_TRUE(app->show_export_dialog());
+}
+
+// The editor's close to the home screen leaves the project: every dialog
+// opened for it closes as cancelled, and so do the window's own dialogs that
+// act on it, a running export's too; its answers send nothing. The settings
+// stay.
+TEST_F(ReplacedProject, TheEditorsCloseClosesTheDialogsOfTheProjectItLeaves) {
+  const std::vector<std::string> from_the_editor{"Import", "Locate", "Locate folder", "the export's Browse"};
+  for (std::size_t n = 0; n < openers().size(); ++n) {
+    const Opener& o = openers()[n];
+    if (std::find(from_the_editor.begin(), from_the_editor.end(), o.name) == from_the_editor.end()) continue;
+    SCOPED_TRACE(o.name);
+    install("left-" + std::to_string(n));
+    AppState* app = shell.globals().app_state();
+    ExportState* exports = shell.globals().export_state();
+    app->set_show_home(false);
+    app->set_show_canvas_dialog(true);
+    app->set_show_relink_dialog(true);
+    app->set_show_remove_media_dialog(true);
+    app->set_show_export_dialog(true);
+    app->set_show_settings_dialog(true);
+    exports->set_running(n % 2 == 0);
+    o.open(shell.globals());
+    ASSERT_EQ(open_dialogs(), 1u);
+    commands->sent.clear();
+    const QString destination = exports->destination();
+
+    shell.globals().window_chrome()->close();
+    ASSERT_TRUE(app->show_home()) << "the editor did not close";
+    EXPECT_EQ(open_dialogs(), 0u) << "the dialog stayed open over the home screen";
+    EXPECT_EQ(session_dialogs->waiting(), 0u);
+    EXPECT_FALSE(app->show_canvas_dialog());
+    EXPECT_FALSE(app->show_relink_dialog());
+    EXPECT_FALSE(app->show_remove_media_dialog());
+    EXPECT_FALSE(app->show_export_dialog());
+    EXPECT_EQ(exports->running(), n % 2 == 0) << "the running export was stopped";
+    EXPECT_TRUE(app->show_settings_dialog());
+    EXPECT_EQ(project_commands(), std::vector<std::string>{});
+    EXPECT_EQ(exports->destination(), destination);
+    TearDown();
+  }
 }
 
 TEST_F(ReplacedProject, ARequestBehindARequestsDialogBringsItToTheFront) {

@@ -25,6 +25,10 @@ class EditorCommands {
     autosave();
     if (done) done({});
   }
+  // The user chose to lose the unsaved work of the open project: the slot
+  // this run wrote of it goes, and no later autosave writes that work again
+  // (a change made after it is new work, kept as any other).
+  virtual void let_unsaved_work_go() { autosave(); }
   // With `if_saved` the project is replaced only if it still has no unsaved
   // changes when the worker comes to it; else it stays, and
   // `Session.replacement_held` asks about them.

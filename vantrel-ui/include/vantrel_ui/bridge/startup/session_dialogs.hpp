@@ -15,6 +15,12 @@
 // remove-media dialogs) close with it too, as their Escape closes them; an
 // export that is running keeps its dialog, whose progress is the job's.
 //
+// The editor's close to the home screen leaves the project too: every dialog
+// bound to it closes as cancelled, and so do the window's dialogs that act
+// on it (the export, even while it runs, canvas, relink and remove-media
+// dialogs); what they would do would reach a project no longer shown.
+// Settings belong to no project and stay.
+//
 // A question that opens by itself (not inside the user's own key or click:
 // a worker's result, the offer of work a crashed run left) while the user is
 // in the middle of something (`UserBusy`: typing not sent in a box, a button
@@ -66,6 +72,9 @@ class SessionDialogs final : public Dialogs {
   // The window shows another project: every dialog bound to another session
   // closes as cancelled.
   void project_replaced();
+  // The window went to the home screen: every dialog bound to a project
+  // closes as cancelled.
+  void project_left();
   // How many dialogs wait for an answer.
   std::size_t waiting() const;
   // How many questions wait for the user to finish before they open.
