@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+
 #include <algorithm>
 #include <functional>
 #include <string>
@@ -175,7 +178,12 @@ TEST_F(ReplacedProject, TheEditorsCloseClosesTheDialogsOfTheProjectItLeaves) {
     commands->sent.clear();
     const QString destination = exports->destination();
 
-    shell.globals().window_chrome()->close();
+    // The desktop's close of the window, which a dialog open over it does
+    // not hold.
+    QCloseEvent close;
+    QCoreApplication::sendEvent(shell.window->window(), &close);
+    // The close goes on once its autosave has answered, on a later turn.
+    for (int turn = 0; turn < 50 && !app->show_home(); ++turn) QCoreApplication::processEvents();
     ASSERT_TRUE(app->show_home()) << "the editor did not close";
     EXPECT_EQ(open_dialogs(), 0u) << "the dialog stayed open over the home screen";
     EXPECT_EQ(session_dialogs->waiting(), 0u);
