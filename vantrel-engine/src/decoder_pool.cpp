@@ -48,7 +48,7 @@ EngineResult<DecoderPool::Lease> DecoderPool::get_or_open(vantrel_models::ClipId
   if (found == decoders_.end() || found->second.path != path) {
     auto opened = VideoDecoder::open(path.string(), hw_accel_, max_decode_threads_);
     if (!opened) return engine_error(EngineError(opened.error()));
-    keyframe_indexes_.at(media).colours = opened->frame_colours();
+    keyframe_indexes_.at(media).colours = opened->colours();
     const std::uint64_t bytes = held_by(*opened);
     DecoderEntry entry{std::make_unique<VideoDecoder>(std::move(*opened)), path, std::move(*index), 0, bytes};
     found = decoders_.insert_or_assign(clip, std::move(entry)).first;

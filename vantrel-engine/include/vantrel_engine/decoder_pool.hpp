@@ -54,8 +54,8 @@ class DecoderPool {
   EngineResult<std::shared_ptr<const KeyframeIndex>> keyframe_index(vantrel_models::MediaId media,
                                                                     const std::filesystem::path& path);
 
-  // The colours of the media's frames (matrix and range), once a decoder of
-  // its file has been opened (the frame cache keeps the pictures, not these).
+  // The colours the media's file gives its pictures, once a decoder of it has
+  // been opened (the frame cache keeps the pictures, not these).
   std::optional<vantrel_decoder::video::PictureColours> colours(vantrel_models::MediaId media,
                                                                 const std::filesystem::path& path) const;
 

@@ -116,6 +116,7 @@ Rectangle {
             color: "#a0000000"
             Label {
                 id: sound_label
+                objectName: "sound_badge_text"
                 x: 4
                 y: 2
                 text: card.media && card.media.sound_badge ? card.media.sound_badge : ""
