@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstring>
 #include <limits>
+#include <string>
+#include <vector>
 
 #include "vantrel_common/files.hpp"
 #include "vantrel_decoder/ffmpeg.hpp"
@@ -152,6 +156,18 @@ std::int64_t audio_packet_span(AVFormatContext* fmt, int stream, std::int64_t si
   return end - start;
 }
 
+// A WebP file whose extended header says it holds an animation: RIFF, WEBP,
+// then a VP8X chunk whose flags have the animation bit.
+bool is_animated_webp(const std::filesystem::path& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  std::uint8_t head[21] = {};
+  const std::size_t got = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  return got == sizeof head && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "WEBPVP8X", 8) == 0 &&
+         (head[20] & 0x02) != 0;
+}
+
 }  // namespace
 
 Result<MediaProbe, ProbeError> probe_media(const std::filesystem::path& path) {
@@ -170,21 +186,40 @@ Result<MediaProbe, ProbeError> probe_media(const std::filesystem::path& path) {
     if (best < 0) return Err{ProbeError::unsupported("image file has no decodable picture")};
     auto codec = open_video_codec(fmt->streams[best]);
     if (!codec) return Err{codec.error()};
-    if (codec->ctx->width == 0 || codec->ctx->height == 0) return Err{ProbeError::unsupported("not a readable image")};
+    if (codec->ctx->width == 0 || codec->ctx->height == 0) {
+      if (is_animated_webp(path)) return Err{ProbeError::unsupported("an animated WebP cannot be read")};
+      return Err{ProbeError::unsupported("not a readable image")};
+    }
     p.codec = codec->name;
     p.rate = Rational{1000, 1};
     p.duration = 5000;
-    p.width = static_cast<std::uint32_t>(codec->ctx->width);
-    p.height = static_cast<std::uint32_t>(codec->ctx->height);
+    // The size it is shown at: a photo taken with the phone turned is upright.
+    video::DisplayGeometry geometry;
+    geometry.rotation_cw = video::still_rotation_cw(fmt, fmt->streams[best]);
+    const auto [w, h] = video::displayed_size(static_cast<std::uint32_t>(codec->ctx->width),
+                                              static_cast<std::uint32_t>(codec->ctx->height), geometry);
+    p.width = w;
+    p.height = h;
     p.has_audio = false;
     p.is_still = true;
     return p;
   }
 
+  std::vector<int> sounds;
   for (unsigned i = 0; i < fmt->nb_streams; ++i) {
-    if (fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) {
-      p.has_audio = true;
-      break;
+    if (fmt->streams[i]->codecpar->codec_type == AVMEDIA_TYPE_AUDIO) sounds.push_back(static_cast<int>(i));
+  }
+  p.has_audio = !sounds.empty();
+  if (sounds.size() > 1) {
+    // The sound is read from FFmpeg's best audio stream: say which that is.
+    const int used = av_find_best_stream(fmt, AVMEDIA_TYPE_AUDIO, -1, -1, nullptr, 0);
+    const auto at = std::find(sounds.begin(), sounds.end(), used);
+    if (at != sounds.end()) {
+      p.sound_tracks = static_cast<std::uint32_t>(sounds.size());
+      p.sound_track = static_cast<std::uint32_t>(at - sounds.begin()) + 1;
+      if (const AVDictionaryEntry* title = av_dict_get(fmt->streams[used]->metadata, "title", nullptr, 0)) {
+        if (ffmpeg::is_valid_utf8(title->value)) p.sound_track_title = title->value;
+      }
     }
   }
   const int best = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);
@@ -272,6 +307,9 @@ vantrel_models::MediaSource media_source_of(const MediaProbe& probe, const std::
     m.duration = vantrel_models::RationalTime{std::max<std::int64_t>(probe.duration, 0), probe.rate};
     m.has_audio = probe.has_audio;
     m.is_image = false;
+    m.sound_tracks = probe.sound_tracks;
+    m.sound_track = probe.sound_track;
+    m.sound_track_title = probe.sound_track_title;
   }
   return m;
 }

@@ -31,6 +31,15 @@ TEST(Probe, ReadsKindSizeRateAndLength) {
       // Shown sizes: a phone clip turned upright, anamorphic pixels made square.
       {"rotated_cw90.mp4", {"h264", {30, 1}, 30, 240, 320, false, false}},
       {"anamorphic.mp4", {"h264", {25, 1}, 25, 512, 288, false, false}},
+      // Pixels a scaler left all but square keep the file's own size.
+      {"odd_1279x719.mp4", {"h264", {25, 1}, 5, 1279, 719, false, false}},
+      // A recording of two sound tracks says which one plays.
+      {"two_sound_tracks.mkv", {"h264", {25, 1}, 25, 160, 90, true, false, 2, 1, "system"}},
+      // Photos are as large as they stand upright.
+      {"photo_upright.jpg", {"mjpeg", {1000, 1}, 5000, 64, 36, false, true}},
+      {"photo_orientation_3.jpg", {"mjpeg", {1000, 1}, 5000, 64, 36, false, true}},
+      {"photo_orientation_6.jpg", {"mjpeg", {1000, 1}, 5000, 36, 64, false, true}},
+      {"photo_orientation_8.jpg", {"mjpeg", {1000, 1}, 5000, 36, 64, false, true}},
       // A second of picture and two of sound last two seconds, however much
       // of the file the picture takes.
       {"worker_picture_short.mp4", {"h264", {30, 1}, 60, 64, 36, true, false}},
@@ -84,6 +93,8 @@ TEST(Probe, CapitalExtensionIsStillAndFailures) {
       {dir, "unsupported: not a regular file"},
       // A still whose bytes are noise: no picture size can be read from it.
       {media("noise_still.png"), "unsupported: not a readable image"},
+      // A picture that moves is named for what it is.
+      {media("animated.webp"), "unsupported: an animated WebP cannot be read"},
   };
   for (const auto& c : cases) {
     auto p = probe_media(c.path);

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
+#include <vector>
 
 #include "test_media.hpp"
+#include "vantrel_decoder/video/scale.hpp"
 #include "vantrel_decoder/video/strip.hpp"
 #include "vantrel_decoder/video/thumbnail.hpp"
 
@@ -166,4 +169,68 @@ TEST(Strip, RefusalsAndEmptyList) {
             "unsupported: zero strip dimensions");
   EXPECT_EQ(extract_strip(media("missing.mp4"), {1.0}, 10, 10, cb).error().to_string(), "failed to open media");
   EXPECT_EQ(calls, 0);
+}
+
+// A photo turned by its Exif Orientation stands upright: the red corner that
+// lies at the top left of the stored picture is where the turn takes it, and
+// the picture is as large as it stands.
+TEST(StillImage, APhotoIsTurnedByItsOrientation) {
+  struct Case {
+    const char* file;
+    std::uint32_t width, height;
+    bool right, bottom;  // where the red corner shows
+  };
+  const Case cases[] = {
+      {"photo_upright.jpg", 64, 36, false, false},
+      {"photo_orientation_3.jpg", 64, 36, true, true},
+      {"photo_orientation_6.jpg", 36, 64, true, false},
+      {"photo_orientation_8.jpg", 36, 64, false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    auto image = decode_image_rgba(media(c.file), 256, 256);
+    ASSERT_TRUE(image.ok()) << image.error().to_string();
+    ASSERT_EQ(image->width, c.width);
+    ASSERT_EQ(image->height, c.height);
+    auto red_at = [&](std::uint32_t x, std::uint32_t y) {
+      const std::uint8_t* p = image->pixels.data() + (std::size_t(y) * image->width + x) * 4;
+      return p[0] > 200 && p[2] < 60;
+    };
+    const std::uint32_t x = c.right ? image->width - 3 : 2, y = c.bottom ? image->height - 3 : 2;
+    EXPECT_TRUE(red_at(x, y));
+    EXPECT_FALSE(red_at(image->width - 1 - x, image->height - 1 - y));
+    // The poster of the media card turns the same way.
+    auto poster = extract_thumbnail(media(c.file), 256, 256);
+    ASSERT_TRUE(poster.ok()) << poster.error().to_string();
+    EXPECT_EQ(std::pair(poster->width, poster->height), std::pair(c.width, c.height));
+  }
+}
+
+// The Exif reader keeps to the bytes it is given: a segment that claims more
+// than there is, a directory past its end, or no Exif at all turn nothing.
+TEST(StillImage, ExifOrientationOfDamagedHeaders) {
+  const std::vector<std::uint8_t> good = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M',
+                                          0x00, 0x2A, 0x00, 0x00, 0x00, 0x08, 0x00, 0x01, 0x01, 0x12, 0x00, 0x03,
+                                          0x00, 0x00, 0x00, 0x01, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+  EXPECT_EQ(exif_rotation_cw(good), 90);
+  for (std::size_t cut = 0; cut < good.size(); ++cut) {
+    EXPECT_EQ(exif_rotation_cw(std::span(good.data(), cut)), 0) << cut;
+  }
+  auto far = good;
+  far[19] = 0xF0;  // the directory lies past the segment
+  EXPECT_EQ(exif_rotation_cw(far), 0);
+  auto many = good;
+  many[21] = 0xFF;  // more entries than the segment holds, none of them the orientation
+  many[23] = 0x13;
+  EXPECT_EQ(exif_rotation_cw(many), 0);
+  auto intel = good;  // little-endian
+  intel[12] = intel[13] = 'I';
+  std::swap(intel[14], intel[15]);
+  std::swap(intel[16], intel[19]), std::swap(intel[17], intel[18]);
+  std::swap(intel[20], intel[21]);
+  std::swap(intel[22], intel[23]);
+  std::swap(intel[24], intel[25]);
+  std::swap(intel[26], intel[29]), std::swap(intel[27], intel[28]);
+  std::swap(intel[30], intel[31]);
+  EXPECT_EQ(exif_rotation_cw(intel), 90);
 }

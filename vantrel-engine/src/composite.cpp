@@ -265,7 +265,8 @@ struct PendingFrame {
   std::uint64_t key = 0;
   std::uint32_t width = 0, height = 0;  // the size kept in the frame cache
   std::filesystem::path path;
-  std::optional<bool> full_range;  // known before a decoder is open once one of the file was
+  // Known before a decoder is open once one of the file was.
+  std::optional<vantrel_decoder::video::PictureColours> colours;
   vantrel_decoder::video::VideoDecoder* decoder = nullptr;
 };
 
@@ -290,19 +291,34 @@ EngineResult<PendingFrame> plan_media_frame(const vm::Project& project, const Fr
   std::uint32_t tw = src->width, th = src->height;
   if (cache) std::tie(tw, th) = cache_frame_size(src->width, src->height);
   return PendingFrame{clip.id,    media->media, pts, fingerprint->key(), tw, th, src->path,
-                      pool.full_range(media->media, src->path), nullptr};
+                      pool.colours(media->media, src->path), nullptr};
+}
+
+// The colours of the frames of a file of these colours: its own, or BT.709
+// SDR where the decoder maps them.
+vantrel_decoder::video::PictureColours shown_colours(const vantrel_decoder::video::PictureColours& file) {
+  return file.needs_mapping() ? vantrel_decoder::video::kMappedColours : file;
+}
+
+// The frame cache's key of the file's pictures: the pictures of a file that
+// is mapped to SDR are kept apart from any kept of it as stored.
+std::uint64_t picture_key(const PendingFrame& job) {
+  constexpr std::uint64_t kMapped = 0x9e3779b97f4a7c15ull;
+  return job.colours && job.colours->needs_mapping() ? job.key ^ kMapped : job.key;
 }
 
 // The frame from the cache, without a decoder: a clip whose frames were all
 // seen before needs none open (opening one costs as much as drawing a frame).
 std::optional<vantrel_decoder::video::VideoFrame> cached_media_frame(const FrameCache* cache,
                                                                      const PendingFrame& job) {
-  if (!cache || !job.full_range) return std::nullopt;
-  auto bytes = cache->get(job.key, job.pts);
+  if (!cache || !job.colours) return std::nullopt;
+  auto bytes = cache->get(picture_key(job), job.pts);
   if (!bytes) return std::nullopt;
   auto frame = frame::unpack_cached_yuv420p(*bytes, job.width, job.height);
   if (!frame) return std::nullopt;
-  frame->full_range = *job.full_range;
+  const auto shown = shown_colours(*job.colours);
+  frame->full_range = shown.full_range;
+  frame->matrix = shown.matrix;
   return std::move(frame).value();
 }
 
@@ -314,12 +330,13 @@ EngineResult<void> lease_decoder(DecoderPool& pool, PendingFrame& job) {
 }
 
 EngineResult<vantrel_decoder::video::VideoFrame> decode_media_frame(const FrameCache* cache, PendingFrame& job) {
-  const bool full_range = job.decoder->full_range();
+  const vantrel_decoder::video::PictureColours colours = job.decoder->frame_colours();
+  const bool known = job.colours.has_value();
+  if (!known) job.colours = job.decoder->colours();
   const auto t0 = std::chrono::steady_clock::now();
-  // With the range known before the lease, the cache was asked then and
+  // With the colours known before the lease, the cache was asked then and
   // missed; only a file's first decoder can still find its frame there.
-  if (!job.full_range) {
-    job.full_range = full_range;
+  if (!known) {
     if (auto hit = cached_media_frame(cache, job)) {
       VLOG_DEBUG(kTarget, "preview frame cache hit",
                  {"us", static_cast<std::uint64_t>(ms_since(t0) * 1000.0)}, {"pts", job.pts});
@@ -334,9 +351,10 @@ EngineResult<vantrel_decoder::video::VideoFrame> decode_media_frame(const FrameC
   vantrel_decoder::video::VideoFrame frame = std::move(**decoded);
   VLOG_DEBUG(kTarget, "decoded media frame", {"ms", ms_since(t0)}, {"pts", frame.pts});
   if (cache) {
-    if (auto bytes = frame::pack_yuv420p(frame)) cache->put(job.key, job.pts, std::move(bytes).value());
+    if (auto bytes = frame::pack_yuv420p(frame)) cache->put(picture_key(job), job.pts, std::move(bytes).value());
   }
-  frame.full_range = full_range;
+  frame.full_range = colours.full_range;
+  frame.matrix = colours.matrix;
   return frame;
 }
 

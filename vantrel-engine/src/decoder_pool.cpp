@@ -48,7 +48,7 @@ EngineResult<DecoderPool::Lease> DecoderPool::get_or_open(vantrel_models::ClipId
   if (found == decoders_.end() || found->second.path != path) {
     auto opened = VideoDecoder::open(path.string(), hw_accel_, max_decode_threads_);
     if (!opened) return engine_error(EngineError(opened.error()));
-    keyframe_indexes_.at(media).full_range = opened->full_range();
+    keyframe_indexes_.at(media).colours = opened->colours();
     const std::uint64_t bytes = held_by(*opened);
     DecoderEntry entry{std::make_unique<VideoDecoder>(std::move(*opened)), path, std::move(*index), 0, bytes};
     found = decoders_.insert_or_assign(clip, std::move(entry)).first;
@@ -68,10 +68,11 @@ EngineResult<DecoderPool::Lease> DecoderPool::get_or_open(vantrel_models::ClipId
   return Lease{*entry.decoder, entry.index};
 }
 
-std::optional<bool> DecoderPool::full_range(vantrel_models::MediaId media, const std::filesystem::path& path) const {
+std::optional<vantrel_decoder::video::PictureColours> DecoderPool::colours(vantrel_models::MediaId media,
+                                                                            const std::filesystem::path& path) const {
   const auto idx = keyframe_indexes_.find(media);
   if (idx == keyframe_indexes_.end() || idx->second.path != path) return std::nullopt;
-  return idx->second.full_range;
+  return idx->second.colours;
 }
 
 EngineResult<DecoderPool::Still> DecoderPool::get_still(vantrel_models::MediaId media,

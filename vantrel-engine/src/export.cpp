@@ -390,8 +390,14 @@ EngineResult<vantrel_decoder::ffmpeg::FramePtr> direct_picture(const vm::Project
   if (!lease) return Err{std::move(lease).error()};
   auto& decoder = lease->decoder;
   // Decided before decoding, so a clip that cannot pass is decoded once, by the compositor's path.
-  if (!decoder.display_geometry().identity() || decoder.full_range() ||
-      decoder.pixel_format() != AV_PIX_FMT_YUV420P || decoder.coded_width() != W || decoder.coded_height() != H) {
+  // The picture goes out as it is only where it holds the colours the export
+  // is tagged with.
+  const auto export_matrix = vc::compositor::default_color_matrix(W, H) == vc::ColorMatrix::Bt709
+                                 ? vantrel_decoder::video::ColourMatrix::Bt709
+                                 : vantrel_decoder::video::ColourMatrix::Bt601;
+  if (!decoder.display_geometry().identity() || decoder.full_range() || decoder.colours().needs_mapping() ||
+      decoder.colours().matrix != export_matrix || decoder.pixel_format() != AV_PIX_FMT_YUV420P ||
+      decoder.coded_width() != W || decoder.coded_height() != H) {
     return FramePtr{};
   }
   const std::int64_t pts = clip_picture_ticks(clip, at, **source_time, *lease->index);

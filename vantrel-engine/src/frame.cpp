@@ -93,12 +93,24 @@ EngineResult<std::pair<std::vector<std::uint8_t>, std::vector<std::uint8_t>>> sp
   return std::pair{std::move(u), std::move(v)};
 }
 
+namespace {
+
+// The compositor's name for the matrix a frame was tagged with.
+std::optional<vantrel_compositor::ColorMatrix> compositor_matrix(const VideoFrame& f) {
+  if (!f.matrix) return std::nullopt;
+  return *f.matrix == vantrel_decoder::video::ColourMatrix::Bt601 ? vantrel_compositor::ColorMatrix::Bt601
+                                                                  : vantrel_compositor::ColorMatrix::Bt709;
+}
+
+}  // namespace
+
 EngineResult<vantrel_compositor::compositor::LayerContent::Yuv420p> video_frame_to_yuv_planes(VideoFrame&& f) {
   if (f.format == PixelLayout::Yuv420p && f.planes.size() >= 3) {
     vantrel_compositor::compositor::LayerContent::Yuv420p out;
     out.width = f.width;
     out.height = f.height;
     out.full_range = f.full_range;
+    out.matrix = compositor_matrix(f);
     out.y_stride = static_cast<std::uint32_t>(f.planes[0].stride);
     out.u_stride = static_cast<std::uint32_t>(f.planes[1].stride);
     out.v_stride = static_cast<std::uint32_t>(f.planes[2].stride);
@@ -115,6 +127,7 @@ EngineResult<vantrel_compositor::compositor::LayerContent::Yuv420p> video_frame_
   out.width = f.width;
   out.height = f.height;
   out.full_range = f.full_range;
+  out.matrix = compositor_matrix(f);
   switch (f.format) {
     case PixelLayout::Yuv420p:
       if (f.planes.size() < 3) return preview_error("YUV420P frame missing planes");
@@ -151,10 +164,10 @@ EngineResult<RgbaPixels> yuv420p_to_rgba(const VideoFrame& f) {
   out.height = f.height;
   out.pixels.resize(w * h * 4);
   const Plane &py = f.planes[0], &pu = f.planes[1], &pv = f.planes[2];
-  // The matrix the compositor reads a picture of this size with (BT.709 for
-  // HD and above), so both paths show the same colours; coefficients x256.
-  const bool bt709 = vantrel_compositor::compositor::default_color_matrix(f.width, f.height) ==
-                     vantrel_compositor::ColorMatrix::Bt709;
+  // The matrix the compositor reads the picture with (its tag, else its
+  // size's), so both paths show the same colours; coefficients x256.
+  const bool bt709 = compositor_matrix(f).value_or(vantrel_compositor::compositor::default_color_matrix(
+                         f.width, f.height)) == vantrel_compositor::ColorMatrix::Bt709;
   struct Coefficients {
     int rv, gu, gv, bu;
   };
@@ -190,6 +203,7 @@ EngineResult<RgbaPixels> video_frame_to_rgba(const VideoFrame& f) {
       tmp.width = f.width;
       tmp.height = f.height;
       tmp.full_range = f.full_range;
+      tmp.matrix = f.matrix;
       tmp.format = PixelLayout::Yuv420p;
       tmp.planes = {f.planes[0], Plane{std::move(split->first), f.width / 2u},
                     Plane{std::move(split->second), f.width / 2u}};

@@ -108,11 +108,13 @@ long double clip_source_position(const vm::Clip& clip, const vm::RationalTime& t
 
 std::int64_t clip_picture_ticks(const vm::Clip& clip, const vm::RationalTime& tick, const vm::RationalTime& source_time,
                                 const vantrel_decoder::video::KeyframeIndex& index) {
-  if (!index.steady_rate) {
-    const long double position = clip_source_position(clip, tick, source_time);
-    if (position != static_cast<long double>(source_time.value)) {
-      return index.picture_ticks_at(position, source_time.rate.num, source_time.rate.den);
-    }
+  // The exact source moment, at a steady rate as at a variable one: a source
+  // tick rounded to the nearest whole frame may lie after the moment, and a
+  // picture stamped a little after its tick (a transport stream's picture
+  // that starts after its sound) is not yet on screen at it.
+  const long double position = clip_source_position(clip, tick, source_time);
+  if (position != static_cast<long double>(source_time.value)) {
+    return index.picture_ticks_at(position, source_time.rate.num, source_time.rate.den);
   }
   return index.picture_ticks(source_time.value, source_time.rate.num, source_time.rate.den);
 }

@@ -87,7 +87,10 @@ Decoded decode(const fs::path& path) {
     while (avcodec_receive_frame(codecs[k], f) >= 0) {
       const std::int64_t ts = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
       const double t = static_cast<double>(ts) * av_q2d(tb);
-      if (k == 0) {
+      if (k == 0 && ts == AV_NOPTS_VALUE) {
+        // A picture the decoder gives without a time (the last of an MPEG-2
+        // stream) has no moment to be checked at.
+      } else if (k == 0) {
         const int w = f->width, h = f->height;
         out.pictures.push_back({t, mean_luma(f, w / 8, 3 * w / 8, h / 4, 3 * h / 4),
                                 mean_luma(f, 5 * w / 8, 7 * w / 8, h / 4, 3 * h / 4), mean_luma(f, 0, w, 0, h)});
@@ -135,6 +138,18 @@ std::vector<double> flashes(const std::vector<Picture>& pictures) {
     bright = p.mean > 128;
   }
   return out;
+}
+
+// Where the file's time starts: its first picture or sound, whichever is first.
+double origin_of(const Decoded& d) {
+  double origin = d.sound_start >= 0 ? d.sound_start : 1e300;
+  for (const Picture& p : d.pictures) {
+    if (p.t > -1e9) {  // pictures the decoder gave without a time are left out
+      origin = std::min(origin, p.t);
+      break;
+    }
+  }
+  return origin == 1e300 ? 0 : origin;
 }
 
 // The frame number a numbered picture shows, -1 when it shows none.
@@ -195,34 +210,43 @@ TEST(MediaTiming, ExportKeepsTheOffsetOfPictureAndSoundInTheFile) {
     const auto out_flashes = flashes(out.pictures);
     ASSERT_EQ(out_flashes.size(), 2u);
     ASSERT_EQ(out.clicks.size(), 2u) << "a click is missing from the export";
+    const double in_origin = origin_of(source), out_origin = out.pictures.empty() ? 0 : out.pictures.front().t;
     for (std::size_t i = 0; i < 2; ++i) {
       const double in_offset = source.clicks[i] - in_flashes[i];
       const double out_offset = out.clicks[i] - out_flashes[i];
       EXPECT_LE(out_offset - in_offset, 0.010) << "event " << i;
       EXPECT_GE(out_offset - in_offset, -1.0 / 30 - 0.010) << "event " << i;
+      // The flash shows from the first exported frame whose moment is not
+      // before it: not a frame later.
+      const double due = std::ceil((in_flashes[i] - in_origin - 0.0005) * 30) / 30;
+      EXPECT_NEAR(out_flashes[i] - out_origin, due, 0.002) << "event " << i;
     }
   }
 }
 
 // Each exported frame shows the source picture on screen at its moment: the
-// last one whose time is not after it, in a phone's jittered 29.97 fps and a
-// screen recording's 60 and 5 fps alike.
-TEST(MediaTiming, VariableRateExportShowsThePictureOnScreenAtEachFrame) {
-  for (const char* name : {"vfr_phone.mp4", "vfr_screen.mp4"}) {
+// last one whose time is not after it, counted from the file's one origin, in
+// a phone's jittered 29.97 fps and a screen recording's 60 and 5 fps alike, and
+// at the steady 25 fps of a transport and a program stream whose picture
+// starts a few milliseconds after its sound.
+TEST(MediaTiming, EachExportedFrameShowsThePictureOnScreenAtItsMoment) {
+  for (const char* name : {"vfr_phone.mp4", "vfr_screen.mp4", "numbered_late_picture.mts",
+                           "numbered_late_picture.mpg"}) {
     SCOPED_TRACE(name);
     const Decoded source = decode(fs::path(VANTREL_TEST_MEDIA_DIR) / name);
-    ASSERT_GT(source.pictures.size(), 100u);
+    ASSERT_GT(source.pictures.size(), 90u);
     for (std::size_t i = 0; i < source.pictures.size(); ++i) ASSERT_EQ(number_of(source.pictures[i]), int(i));
 
     const Exported e = export_whole(name, true);
     const Decoded out = decode(e.out);
     fs::remove(e.out);
     ASSERT_GT(out.pictures.size(), 100u);
+    const double in_origin = origin_of(source), out_origin = out.pictures.empty() ? 0 : out.pictures.front().t;
     int wrong = 0;
     for (std::size_t k = 0; k < out.pictures.size(); ++k) {
-      const double t = out.pictures[k].t;
+      const double t = out.pictures[k].t - out_origin;
       std::size_t due = 0;
-      while (due + 1 < source.pictures.size() && source.pictures[due + 1].t <= t + 1e-9) ++due;
+      while (due + 1 < source.pictures.size() && source.pictures[due + 1].t - in_origin <= t + 1e-9) ++due;
       const int shown = number_of(out.pictures[k]);
       if (shown != int(due)) {
         ++wrong;

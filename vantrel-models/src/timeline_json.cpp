@@ -29,8 +29,9 @@ constexpr std::string_view kCanvasKeys[] = {"aspect", "background"};
 const RecordDesc kCanvas{"CanvasSettings", kCanvasKeys, 0};
 constexpr std::string_view kTimelineKeys[] = {"frame_rate", "tracks", "order", "clip_index", "markers", "canvas"};
 const RecordDesc kTimeline{"Timeline", kTimelineKeys, 0b001111};
-constexpr std::string_view kMediaKeys[] = {"id", "path", "width", "height",
-                                           "frame_rate", "duration", "has_audio", "is_image"};
+constexpr std::string_view kMediaKeys[] = {"id",       "path",      "width",        "height",
+                                           "frame_rate", "duration", "has_audio", "is_image",
+                                           "sound_tracks", "sound_track", "sound_track_title"};
 const RecordDesc kMedia{"MediaSource", kMediaKeys, 0b01111111};
 
 // Map entries sorted by id: the written order never depends on hashing.
@@ -293,6 +294,14 @@ void write_json(Writer& w, const MediaSource& m) {
     w.key("is_image");
     w.boolean(true);
   }
+  if (m.sound_tracks > 1) {
+    w.key("sound_tracks");
+    w.uint(m.sound_tracks);
+    w.key("sound_track");
+    w.uint(m.sound_track);
+    w.key("sound_track_title");
+    w.string(m.sound_track_title);
+  }
   w.end_object();
 }
 
@@ -307,7 +316,10 @@ void read_json(const Value& v, MediaSource& out) {
       case 4: read_json(f, m.frame_rate); break;
       case 5: read_json(f, m.duration); break;
       case 6: m.has_audio = persist::read_bool(f); break;
-      default: m.is_image = persist::read_bool(f); break;
+      case 7: m.is_image = persist::read_bool(f); break;
+      case 8: m.sound_tracks = persist::read_u32(f); break;
+      case 9: m.sound_track = persist::read_u32(f); break;
+      default: m.sound_track_title = persist::read_string(f); break;
     }
   });
   out = std::move(m);

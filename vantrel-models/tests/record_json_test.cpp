@@ -302,8 +302,18 @@ TEST(MediaJson, FormsAndMessages) {
   expect_round_trip(video);
   expect_round_trip(still);
   EXPECT_EQ(from_text<MediaSource>("[3, \"/a\", 1, 1, [1, 1], [1, [1, 1]], false]").is_image, false);
-  EXPECT_EQ(read_error<MediaSource>("[3, \"/a\", 1, 1, [1, 1], [1, [1, 1]], false, true, 1]"),
-            "invalid length 9, expected fewer elements in array");
+  EXPECT_EQ(read_error<MediaSource>("[3, \"/a\", 1, 1, [1, 1], [1, [1, 1]], false, true, 2, 1, \"t\", 1]"),
+            "invalid length 12, expected fewer elements in array");
+  // A file of two sound tracks keeps which one plays; one of a single track
+  // is written as before.
+  MediaSource two = video;
+  two.sound_tracks = 2;
+  two.sound_track = 1;
+  two.sound_track_title = "system";
+  const std::string both = to_text(two);
+  EXPECT_EQ(keys_of(both).size(), 10u);
+  EXPECT_NE(both.find("\"sound_track_title\": \"system\""), std::string::npos);
+  expect_round_trip(two);
   EXPECT_EQ(read_error<MediaSource>("{\"id\": 3, \"path\": \"/a\", \"width\": 1, \"height\": 1, \"frame_rate\": [1, 1],"
                                     " \"duration\": [1, [1, 1]]}"),
             "missing field `has_audio`");

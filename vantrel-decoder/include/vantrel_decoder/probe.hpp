@@ -20,6 +20,11 @@ struct MediaProbe {
   std::uint32_t height = 0;
   bool has_audio = false;
   bool is_still = false;
+  // For a file of more than one sound track: how many, which one plays (from
+  // 1, FFmpeg's best choice, as the sound is read) and its title; else 0, 0, "".
+  std::uint32_t sound_tracks = 0;
+  std::uint32_t sound_track = 0;
+  std::string sound_track_title{};
 
   friend bool operator==(const MediaProbe&, const MediaProbe&) = default;
 };

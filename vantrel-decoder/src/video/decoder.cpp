@@ -59,7 +59,7 @@ Result<VideoDecoder, DecodeError> VideoDecoder::open(const std::string& path, Hw
   if (d.codec_->width == 0 || d.codec_->height == 0) {
     return Err{DecodeError::unsupported("zero video dimensions")};
   }
-  d.full_range_ = d.codec_->pix_fmt == AV_PIX_FMT_YUVJ420P;
+  d.colours_ = colours_of(d.codec_.get());
   d.geometry_ = display_geometry_of(stream, d.codec_.get());
 
   // The pass over the file is made once per file and shared with the decoder
@@ -187,11 +187,13 @@ Result<std::optional<VideoFrame>, DecodeError> VideoDecoder::frame_at(std::int64
   if (!*picture) return std::optional<VideoFrame>();
   const AVFrame* p = picture->get();
   const bool plain = (p->format == AV_PIX_FMT_YUV420P || p->format == AV_PIX_FMT_YUVJ420P) && geometry_.identity() &&
-                     p->width % 2 == 0 && p->height % 2 == 0;
+                     p->width % 2 == 0 && p->height % 2 == 0 && !colours_.needs_mapping();
   const bool resize = static_cast<std::uint32_t>(p->width) != width || static_cast<std::uint32_t>(p->height) != height;
   if (plain && resize) {
     auto scaled = scale_picture_yuv420p(p, width, height, scaler_);
     if (!scaled) return Err{scaled.error()};
+    scaled->full_range = colours_.full_range;
+    scaled->matrix = colours_.matrix;
     return std::optional<VideoFrame>(std::move(*scaled));
   }
   auto frame = to_video_frame(p);
@@ -285,7 +287,7 @@ Result<VideoFrame, DecodeError> VideoDecoder::to_video_frame(const AVFrame* pict
     transfer_->best_effort_timestamp = picture->best_effort_timestamp;
     source = transfer_.get();
   }
-  return to_display_frame(source, geometry_);
+  return to_display_frame(source, geometry_, colours_);
 }
 
 }  // namespace vantrel_decoder::video

@@ -1,5 +1,7 @@
 #include "vantrel_decoder/video/scale.hpp"
 
+#include "vantrel_decoder/video/colours.hpp"
+
 extern "C" {
 #include <libavutil/display.h>
 #include <libavutil/imgutils.h>
@@ -11,9 +13,13 @@ extern "C" {
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 namespace vantrel_decoder::video {
 
@@ -81,16 +87,24 @@ Result<ffmpeg::FramePtr, DecodeError> pad_to_even(const AVFrame* src) {
   return dst;
 }
 
+bool is_jpeg_range_format(int format) {
+  return format == AV_PIX_FMT_YUVJ420P || format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P ||
+         format == AV_PIX_FMT_YUVJ440P || format == AV_PIX_FMT_YUVJ411P;
+}
+
 // Converts any picture to YUV420P at the given size with one bilinear scaler.
+// The levels stay as they are: a full-range "J" picture becomes YUVJ420P, any
+// other YUV keeps its range, RGB becomes BT.601 studio range.
 Result<ffmpeg::FramePtr, DecodeError> resample_to_yuv420p(const AVFrame* src, int width, int height) {
   if (src->width <= 0 || src->height <= 0 || src->format < 0) {
     return Err{DecodeError::decode(AVERROR(EINVAL))};
   }
+  const AVPixelFormat target = is_jpeg_range_format(src->format) ? AV_PIX_FMT_YUVJ420P : AV_PIX_FMT_YUV420P;
   ffmpeg::SwsContextPtr sws(sws_getContext(src->width, src->height, static_cast<AVPixelFormat>(src->format),
-                                           width, height, AV_PIX_FMT_YUV420P, SWS_BILINEAR, nullptr,
+                                           width, height, target, SWS_BILINEAR, nullptr,
                                            nullptr, nullptr));
   if (!sws) return Err{DecodeError::decode(AVERROR(EINVAL))};
-  ffmpeg::FramePtr dst = alloc_picture(AV_PIX_FMT_YUV420P, width, height);
+  ffmpeg::FramePtr dst = alloc_picture(target, width, height);
   if (!dst) return Err{DecodeError::decode(AVERROR(ENOMEM))};
   const int rows = sws_scale(sws.get(), src->data, src->linesize, 0, src->height, dst->data, dst->linesize);
   if (rows != height) return Err{DecodeError::decode(rows < 0 ? rows : AVERROR(EINVAL))};
@@ -245,6 +259,7 @@ Result<VideoFrame, DecodeError> scale_yuv420p(const VideoFrame& frame, std::uint
   if (!out) return out;
   out->pts = frame.pts;
   out->full_range = frame.full_range;
+  out->matrix = frame.matrix;
   return out;
 }
 
@@ -291,10 +306,79 @@ DisplayGeometry display_geometry_of(const AVStream* stream, const AVCodecContext
   AVRational sar = stream->sample_aspect_ratio;
   if (sar.num <= 0 || sar.den <= 0) sar = stream->codecpar ? stream->codecpar->sample_aspect_ratio : AVRational{0, 1};
   if ((sar.num <= 0 || sar.den <= 0) && codec) sar = codec->sample_aspect_ratio;
-  if (sar.num > 0 && sar.den > 0) {
+  // A scaler that made a picture a pixel or two smaller writes the aspect that
+  // keeps the old picture's shape (11504:11511 for 1279x719 from 720p): such
+  // pixels are square to any eye, and the picture keeps its own size.
+  const bool all_but_square = sar.num > 0 && sar.den > 0 && std::abs(av_q2d(sar) - 1.0) < 0.01;
+  if (sar.num > 0 && sar.den > 0 && !all_but_square) {
     av_reduce(&g.sample_aspect.num, &g.sample_aspect.den, sar.num, sar.den, 1 << 30);
   }
   return g;
+}
+
+int exif_rotation_cw(std::span<const std::uint8_t> jpeg) {
+  const std::size_t n = jpeg.size();
+  const auto be16 = [&](std::size_t at) { return static_cast<unsigned>(jpeg[at] << 8 | jpeg[at + 1]); };
+  if (n < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return 0;
+  std::size_t at = 2;
+  while (at + 4 <= n && jpeg[at] == 0xFF) {
+    const std::uint8_t marker = jpeg[at + 1];
+    if (marker == 0xD9 || marker == 0xDA) return 0;  // the pictures begin: no Exif before them
+    const std::size_t length = be16(at + 2);
+    if (length < 2 || at + 2 + length > n) return 0;
+    const std::size_t body = at + 4, end = at + 2 + length;
+    static constexpr std::uint8_t kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
+    if (marker == 0xE1 && end - body >= 6 + 8 && std::equal(kExif, kExif + 6, jpeg.begin() + body)) {
+      const std::size_t tiff = body + 6;
+      const bool little = jpeg[tiff] == 'I' && jpeg[tiff + 1] == 'I';
+      if (!little && !(jpeg[tiff] == 'M' && jpeg[tiff + 1] == 'M')) return 0;
+      const auto u16 = [&](std::size_t p) -> std::optional<unsigned> {
+        if (p + 2 > end) return std::nullopt;
+        return little ? static_cast<unsigned>(jpeg[p] | jpeg[p + 1] << 8) : be16(p);
+      };
+      const auto u32 = [&](std::size_t p) -> std::optional<std::uint32_t> {
+        if (p + 4 > end) return std::nullopt;
+        const std::uint32_t b0 = jpeg[p], b1 = jpeg[p + 1], b2 = jpeg[p + 2], b3 = jpeg[p + 3];
+        return little ? (b0 | b1 << 8 | b2 << 16 | b3 << 24) : (b0 << 24 | b1 << 16 | b2 << 8 | b3);
+      };
+      const auto ifd = u32(tiff + 4);
+      if (!ifd || *ifd > end - tiff) return 0;
+      const std::size_t first = tiff + *ifd;
+      const auto count = u16(first);
+      if (!count) return 0;
+      for (unsigned i = 0; i < *count; ++i) {
+        const std::size_t entry = first + 2 + std::size_t(i) * 12;
+        const auto tag = u16(entry), type = u16(entry + 2), value = u16(entry + 8);
+        if (!tag || !type || !value) return 0;
+        if (*tag != 0x0112 || *type != 3) continue;
+        switch (*value) {
+          case 3: return 180;
+          case 6: return 90;
+          case 8: return 270;
+          default: return 0;
+        }
+      }
+      return 0;
+    }
+    at = end;
+  }
+  return 0;
+}
+
+int still_rotation_cw(const AVFormatContext* fmt, const AVStream* stream) {
+  if (!fmt || !stream || !fmt->url || stream->codecpar->codec_id != AV_CODEC_ID_MJPEG) return 0;
+  const std::string_view name = fmt->iformat && fmt->iformat->name ? fmt->iformat->name : "";
+  if (name != "image2" && name != "jpeg_pipe") return 0;
+  // The Exif segment lies in the first 64 KiB after the start, by its length
+  // field. Files are opened as "file:" URLs.
+  std::string_view url = fmt->url;
+  if (url.substr(0, 5) == "file:") url.remove_prefix(5);
+  std::FILE* f = std::fopen(std::string(url).c_str(), "rb");
+  if (!f) return 0;
+  std::vector<std::uint8_t> head(std::size_t{1} << 17);
+  head.resize(std::fread(head.data(), 1, head.size(), f));
+  std::fclose(f);
+  return exif_rotation_cw(head);
 }
 
 std::uint32_t square_pixel_width(std::uint32_t width, const DisplayGeometry& g) {
@@ -310,7 +394,31 @@ std::pair<std::uint32_t, std::uint32_t> displayed_size(std::uint32_t width, std:
   return {w, height};
 }
 
+Result<VideoFrame, DecodeError> to_display_frame(const AVFrame* picture, const DisplayGeometry& g,
+                                                 const PictureColours& colours) {
+  PictureColours shown = colours;
+  ffmpeg::FramePtr mapped;
+  if (colours.needs_mapping()) {
+    auto sdr = map_to_sdr(picture, colours);
+    if (!sdr) return Err{sdr.error()};
+    mapped = std::move(*sdr);
+    picture = mapped.get();
+    shown = kMappedColours;
+  }
+  auto frame = to_display_frame_as_stored(picture, g);
+  if (!frame) return frame;
+  if (frame->format != PixelLayout::Rgba) {
+    frame->full_range = shown.full_range;
+    frame->matrix = shown.matrix;
+  }
+  return frame;
+}
+
 Result<VideoFrame, DecodeError> to_display_frame(const AVFrame* picture, const DisplayGeometry& g) {
+  return to_display_frame(picture, g, colours_of(picture, AV_CODEC_ID_NONE));
+}
+
+Result<VideoFrame, DecodeError> to_display_frame_as_stored(const AVFrame* picture, const DisplayGeometry& g) {
   Result<VideoFrame, DecodeError> frame = Err{DecodeError::decode(AVERROR(EINVAL))};
   const bool odd = (picture->width & 1) || (picture->height & 1);
   if (!g.square_pixels() && picture->width > 0 && picture->height > 0) {
@@ -358,6 +466,7 @@ VideoFrame rotate_frame(const VideoFrame& frame, int rotation_cw) {
   VideoFrame out;
   out.pts = frame.pts;
   out.full_range = frame.full_range;
+  out.matrix = frame.matrix;
   out.format = frame.format;
   out.width = swap ? h : w;
   out.height = swap ? w : h;

@@ -1,5 +1,9 @@
 #include "vantrel_decoder/video/thumbnail.hpp"
 
+extern "C" {
+#include <libavutil/pixdesc.h>
+}
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,6 +12,7 @@
 
 #include "index_seek.hpp"
 #include "vantrel_common/log.hpp"
+#include "vantrel_decoder/video/colours.hpp"
 #include "vantrel_decoder/video/hwaccel.hpp"
 
 namespace vantrel_decoder::video {
@@ -60,6 +65,7 @@ Result<OpenedPictureSource, DecodeError> open_picture_source(const std::string& 
   if (!decoder) return Err{DecodeError::open(AVERROR_DECODER_NOT_FOUND)};
   if (int rc = avcodec_open2(src.codec.get(), decoder, nullptr); rc < 0) return Err{DecodeError::open(rc)};
   src.geometry = display_geometry_of(stream, src.codec.get());
+  if (const int turn = still_rotation_cw(fmt, stream); turn != 0) src.geometry.rotation_cw = turn;
   return src;
 }
 
@@ -86,11 +92,24 @@ Result<RgbaImage, DecodeError> scale_to_rgba_fit(const AVFrame* picture, std::ui
   const std::uint32_t tw = turned ? oh : ow, th = turned ? ow : oh;
   if (tw > 16384 || th > 16384) return Err{DecodeError::unsupported("picture too large")};
 
+  // Read with the colours the picture's tags give, as the preview reads it.
+  const PictureColours colours = colours_of(picture, AV_CODEC_ID_NONE);
+  ffmpeg::FramePtr mapped;
+  if (colours.needs_mapping()) {
+    auto sdr = map_to_sdr(picture, colours);
+    if (!sdr) return Err{sdr.error()};
+    mapped = std::move(*sdr);
+    picture = mapped.get();
+  }
   ffmpeg::SwsContextPtr sws(sws_getContext(picture->width, picture->height,
                                            static_cast<AVPixelFormat>(picture->format), static_cast<int>(tw),
                                            static_cast<int>(th), AV_PIX_FMT_RGBA, SWS_AREA, nullptr, nullptr,
                                            nullptr));
   if (!sws) return Err{DecodeError::decode(AVERROR(EINVAL))};
+  const AVPixFmtDescriptor* desc = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(picture->format));
+  if (desc && !(desc->flags & (AV_PIX_FMT_FLAG_RGB | AV_PIX_FMT_FLAG_PAL))) {
+    set_scaler_colours(sws.get(), colours.needs_mapping() ? kMappedColours : colours);
+  }
   ffmpeg::FramePtr dst = ffmpeg::make_frame();
   dst->format = AV_PIX_FMT_RGBA;
   dst->width = static_cast<int>(tw);

@@ -54,9 +54,10 @@ class DecoderPool {
   EngineResult<std::shared_ptr<const KeyframeIndex>> keyframe_index(vantrel_models::MediaId media,
                                                                     const std::filesystem::path& path);
 
-  // Whether the media's pictures are full-range, once a decoder of its file
-  // has been opened (the frame cache keeps the pictures, not the range).
-  std::optional<bool> full_range(vantrel_models::MediaId media, const std::filesystem::path& path) const;
+  // The colours the media's file gives its pictures, once a decoder of it has
+  // been opened (the frame cache keeps the pictures, not these).
+  std::optional<vantrel_decoder::video::PictureColours> colours(vantrel_models::MediaId media,
+                                                                const std::filesystem::path& path) const;
 
   struct Still {
     std::shared_ptr<const std::vector<std::uint8_t>> pixels;  // RGBA8, shared without copying
@@ -101,7 +102,7 @@ class DecoderPool {
   struct IndexEntry {
     std::filesystem::path path;
     std::shared_ptr<const KeyframeIndex> index;
-    std::optional<bool> full_range;
+    std::optional<vantrel_decoder::video::PictureColours> colours;
   };
   struct StillEntry {
     std::filesystem::path path;

@@ -103,6 +103,26 @@ Rectangle {
                 text_style: Theme.palette.text_label
             }
         }
+        // A file of more sound tracks than it plays says which one plays.
+        Rectangle {
+            id: sound_badge
+            objectName: "sound_badge"
+            visible: !!(card.media && card.media.sound_badge)
+            x: 4
+            y: card.height - 22 - height - 3
+            width: sound_label.implicitWidth + 8
+            height: sound_label.implicitHeight + 4
+            radius: 3
+            color: "#a0000000"
+            Label {
+                id: sound_label
+                objectName: "sound_badge_text"
+                x: 4
+                y: 2
+                text: card.media && card.media.sound_badge ? card.media.sound_badge : ""
+                text_style: Theme.palette.text_label
+            }
+        }
         Loader {
             objectName: "missing_badge_slot"
             x: 4

@@ -498,6 +498,12 @@ std::vector<MediaRow> media_rows(const vm::Project& project, const MissingMedia&
     row.has_audio = media->has_audio;
     row.audio_only = media->has_audio && media->width == 0;
     row.is_image = media->is_image;
+    if (media->sound_tracks > 1 && media->sound_track >= 1) {
+      row.sound_note = fmt::format("Plays sound track {} of {}", media->sound_track, media->sound_tracks);
+      if (!media->sound_track_title.empty()) row.sound_note += " (\u201c" + media->sound_track_title + "\u201d)";
+      row.sound_note += "; the others are not heard.";
+      row.sound_badge = fmt::format("Sound {} of {}", media->sound_track, media->sound_tracks);
+    }
     rows.push_back(std::move(row));
   }
   return rows;

@@ -252,6 +252,34 @@ TEST(SessionRecord, MediaLengthsInTimelineTicks) {
   }
 }
 
+// A file of more sound tracks than it plays says which one plays, by its
+// title where it has one; a file of one sound track says nothing of it.
+TEST(SessionRecord, MediaOfSeveralSoundTracksSaysWhichPlays) {
+  struct Case {
+    std::uint32_t tracks, used;
+    const char* title;
+    const char* note;
+    const char* badge;
+  };
+  const Case cases[] = {
+      {2, 1, "system", "Plays sound track 1 of 2 (\u201csystem\u201d); the others are not heard.", "Sound 1 of 2"},
+      {3, 2, "", "Plays sound track 2 of 3; the others are not heard.", "Sound 2 of 3"},
+      {0, 0, "", "", ""},
+  };
+  for (const auto& c : cases) {
+    vm::Project p = project_at_30();
+    auto m = media(1, "/rec.mkv", {30, 1}, 90);
+    m.sound_tracks = c.tracks;
+    m.sound_track = c.used;
+    m.sound_track_title = c.title;
+    p.media[vm::MediaId{1}] = m;
+    const auto rows = pj::media_rows(p, {}, {});
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].sound_note, c.note);
+    EXPECT_EQ(rows[0].sound_badge, c.badge);
+  }
+}
+
 TEST(ClipRow, NamesAndKinds) {
   vm::Project p = project_at_30();
   p.media[vm::MediaId{7}] = media(7, "/clips/beach.mp4", {30, 1}, 300);

@@ -14,6 +14,7 @@
 #include "vantrel_common/result.hpp"
 #include "vantrel_decoder/error.hpp"
 #include "vantrel_decoder/ffmpeg.hpp"
+#include "vantrel_decoder/video/colours.hpp"
 #include "vantrel_decoder/video/frame.hpp"
 #include "vantrel_decoder/video/hwaccel.hpp"
 #include "vantrel_decoder/video/keyframe_indexer.hpp"
@@ -62,7 +63,12 @@ class VideoDecoder {
   std::uint32_t coded_width() const noexcept { return codec_ ? static_cast<std::uint32_t>(codec_->width) : 0; }
   std::uint32_t coded_height() const noexcept { return codec_ ? static_cast<std::uint32_t>(codec_->height) : 0; }
 
-  bool full_range() const noexcept { return full_range_; }
+  // The colours the file's tags give its pictures.
+  const PictureColours& colours() const noexcept { return colours_; }
+  // The colours of the frames frame_at hands out: the file's, or BT.709 SDR
+  // where they are mapped to it.
+  PictureColours frame_colours() const noexcept { return colours_.needs_mapping() ? kMappedColours : colours_; }
+  bool full_range() const noexcept { return frame_colours().full_range; }
   // The file's shared index (see shared_keyframe_index).
   const KeyframeIndex& keyframe_index() const noexcept { return *index_; }
   const std::shared_ptr<const KeyframeIndex>& shared_index() const noexcept { return index_; }
@@ -134,7 +140,7 @@ class VideoDecoder {
   std::int64_t picture_ticks_ = 0;
   // Reads the stream into the codec; holds a refused packet until it is taken.
   std::unique_ptr<detail::PacketFeed> feed_;
-  bool full_range_ = false;
+  PictureColours colours_;
   HwAccel kind_ = HwAccel::Software;
   unsigned max_threads_ = 0;  // 0: no cap
   DisplayGeometry geometry_;

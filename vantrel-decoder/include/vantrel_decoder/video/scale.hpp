@@ -4,6 +4,7 @@
 // (rotation and pixel aspect) that makes frames arrive upright and square-pixelled.
 
 #include <cstdint>
+#include <span>
 #include <utility>
 
 #include "vantrel_common/result.hpp"
@@ -14,6 +15,7 @@
 namespace vantrel_decoder::video {
 
 using vantrel_common::Result;
+struct PictureColours;
 
 // Copies a YUV420P, YUVJ420P, NV12 or RGBA picture into a VideoFrame.
 Result<VideoFrame, DecodeError> video_frame_from_av(const AVFrame* picture);
@@ -48,6 +50,13 @@ struct DisplayGeometry {
 // ratio of a stream; `codec` may be null.
 DisplayGeometry display_geometry_of(const AVStream* stream, const AVCodecContext* codec);
 
+// The turn (0, 90, 180 or 270 degrees clockwise) that shows a JPEG's picture
+// upright, from the Orientation its Exif data gives; 0 without one, and for the
+// mirrored orientations.
+int exif_rotation_cw(std::span<const std::uint8_t> jpeg);
+// The same for a still JPEG file opened as `fmt`; 0 for any other picture.
+int still_rotation_cw(const AVFormatContext* fmt, const AVStream* stream);
+
 // The width of a picture once its pixels are made square (before rotation).
 std::uint32_t square_pixel_width(std::uint32_t width, const DisplayGeometry& g);
 
@@ -58,7 +67,14 @@ std::pair<std::uint32_t, std::uint32_t> displayed_size(std::uint32_t width, std:
 // Brings a decoded picture (already in memory) into a VideoFrame shown as the
 // geometry says: square pixels, upright, and for the YUV layouts with even
 // sides (an odd last row or column is repeated, so no byte is left unset).
+// The frame is tagged with the colours it holds: `colours` (the file's), or
+// BT.709 SDR where those are mapped to it first (see map_to_sdr).
+Result<VideoFrame, DecodeError> to_display_frame(const AVFrame* picture, const DisplayGeometry& g,
+                                                 const PictureColours& colours);
+// The same with the colours of the picture's own tags.
 Result<VideoFrame, DecodeError> to_display_frame(const AVFrame* picture, const DisplayGeometry& g);
+// The same with the levels as stored and no colours decided.
+Result<VideoFrame, DecodeError> to_display_frame_as_stored(const AVFrame* picture, const DisplayGeometry& g);
 
 // A copy of a frame turned clockwise by 90, 180 or 270 degrees (tight strides).
 VideoFrame rotate_frame(const VideoFrame& frame, int rotation_cw);

@@ -165,6 +165,11 @@ struct MediaRow {
   // For a missing item whose file is still at its path, what changed in it:
   // "This file now lasts 3.0 s where its clips read up to 8.0 s." Empty else.
   std::string missing_why;
+  // For a file of more sound tracks than it plays, which one plays:
+  // "Plays sound track 1 of 2 (“system”)." Empty else. `sound_badge` is the
+  // short form the tile shows: "Sound 1 of 2".
+  std::string sound_note;
+  std::string sound_badge;
   bool operator==(const MediaRow&) const = default;
 };
 

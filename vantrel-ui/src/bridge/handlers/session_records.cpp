@@ -68,7 +68,9 @@ QVariantMap media_record(const pj::MediaRow& m, const ThumbnailLookup& thumbnail
           {"audio_only", m.audio_only},
           {"is_image", m.is_image},
           {"missing", m.missing},
-          {"missing_why", text(m.missing_why)}};
+          {"missing_why", text(m.missing_why)},
+          {"sound_note", text(m.sound_note)},
+          {"sound_badge", text(m.sound_badge)}};
 }
 
 QVariantList transition_list(const pj::TrackRow& t) {
