@@ -120,7 +120,7 @@ class Program:
         env = {"HOME": home, "XDG_DATA_HOME": home + "/.local/share", "XDG_CACHE_HOME": home + "/.cache",
                "XDG_CONFIG_HOME": home + "/.config", "XDG_RUNTIME_DIR": runtime, "DISPLAY": display,
                "QT_QPA_PLATFORM": "xcb", "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": sound_file,
-               "DBUS_SESSION_BUS_ADDRESS": "disabled:", "LANG": "C.UTF-8", "NO_COLOR": "1",
+               "DBUS_SESSION_BUS_ADDRESS": "disabled:", **({"SPDLOG_LEVEL": os.environ["SPDLOG_LEVEL"]} if "SPDLOG_LEVEL" in os.environ else {}), "LANG": "C.UTF-8", "NO_COLOR": "1",
                "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
         self.log = open(os.path.join(home, "vantrel.log"), "ab")
         self.proc = subprocess.Popen(["taskset", "-c", cpus, binary, "--test-driver", sock_path], env=env,

@@ -702,8 +702,10 @@ EngineResult<ExportStats> export_project(const vm::Project& project, const fs::p
   // The encoder takes a frame far more slowly than two threads decode one,
   // and every further frame thread of a decoder holds a picture of its own:
   // with a decoder per video layer, the usual count costs memory and buys no speed.
+  // On fewer than four processors the encoder keeps them busy: a second frame
+  // thread of a decoder would only hold more pictures while it waits.
   DecoderPool pool = DecoderPool::with_hw_accel(vantrel_decoder::video::HwAccel::Auto,
-                                                std::min(kExportDecodeThreads, processors));
+                                                processors >= 4 ? kExportDecodeThreads : 1);
   return export_with(project, pool, gpu_source, render_threads, path, cpu_yuv, options, progress);
 }
 

@@ -14,14 +14,14 @@ constexpr std::int64_t kWindowUs = 2'000'000;
 // is not coming (a stalled mixer, a clock that jumped).
 constexpr std::int64_t kLongestHoldUs = 1'000'000;
 
-// Learns a time quickly when it grows and slowly when it shrinks, so one
-// quick picture does not undo the lead the slow ones need.
+// Learns a time quicker when it grows than when it shrinks, so one quick
+// picture does not undo the lead the slow ones need.
 void learn(std::int64_t& estimate, std::int64_t sample) {
   sample = std::clamp<std::int64_t>(sample, 0, PicturePacer::kMaxLeadUs);
   if (sample > estimate) {
     estimate += (sample - estimate) / 2;
   } else {
-    estimate -= (estimate - sample) / 16;
+    estimate -= (estimate - sample) / 8;
   }
 }
 }  // namespace
@@ -101,6 +101,8 @@ PicturePacer::Arrival PicturePacer::arrive(std::int64_t tick, std::int64_t now_u
   }
   while (!asked_.empty() && asked_.front().tick <= tick) asked_.pop_front();
   const std::int64_t show_at = *due_locked(tick, now_us) - screen_us_;
+  VLOG_DEBUG("vantrel_ui::audio", "picture arrived", {"tick", tick}, {"early_ms", (show_at - now_us) / 1000.0},
+             {"request_to_arrival_ms", cost_us_ / 1000.0}, {"arrival_to_screen_ms", screen_us_ / 1000.0});
   if (now_us > show_at + kLateUs && now_us - last_shown_us_ < kStarvedUs) {
     note_locked(now_us, false);
     return {false, now_us};
@@ -121,7 +123,13 @@ bool PicturePacer::worth_drawing(std::int64_t tick, std::int64_t now_us, std::in
 
 void PicturePacer::drawn(std::int64_t after_us) {
   std::lock_guard lock(mutex_);
-  learn(screen_us_, std::min<std::int64_t>(after_us, 200'000));
+  VLOG_DEBUG("vantrel_ui::audio", "picture on screen", {"after_ms", after_us / 1000.0});
+  // Learnt while the sound plays: the first picture of a project, with its
+  // textures made, says nothing of playback's.
+  if (!pacing_locked()) return;
+  // The window's drawing varies little from one picture to the next.
+  after_us = std::clamp<std::int64_t>(after_us, 0, 200'000);
+  screen_us_ += (after_us - screen_us_) / 4;
 }
 
 bool PicturePacer::far_behind(std::int64_t now_us) {

@@ -176,8 +176,9 @@ void EngineTarget::render_frame(std::int64_t tick) {
   deliver_preview_frame(w_.engine, w_.rate(), w_.ui(), tick);
   const auto took =
       std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
-  // Quick to rise, slow to fall: one cheap frame does not make the next seem cheap.
-  draw_us_ += took > draw_us_ ? (took - draw_us_) / 2 : -(draw_us_ - took) / 16;
+  // Frames drawn one after another cost much the same; the first of a
+  // project (its decoders opened, its textures made) is not counted.
+  if (std::exchange(first_drawn_, true)) draw_us_ += (took - draw_us_) / 4;
   // A layer drawn as missing because its picture could not be read: its file
   // may have changed under the project, and its tile says so once it has.
   if (!w_.engine.unreadable_media().empty() && look_at_media_files(w_)) publish_projection(w_);

@@ -48,14 +48,14 @@ void FrameView::itemChange(ItemChange change, const ItemChangeData& value) {
   disconnect(swap_connection_);
   if (value.window != nullptr) {
     // Where the window swaps: the render thread when it has one.
-    swap_connection_ =
-        connect(value.window, &QQuickWindow::frameSwapped, this, [this] { swapped(); }, Qt::DirectConnection);
+    swap_connection_ = connect(
+        value.window, &QQuickWindow::frameSwapped, this,
+        [swap = swap_] {
+          const std::int64_t from = swap->uploaded_us.exchange(0);
+          if (from > 0 && swap->drawn) swap->drawn(audio::process_time_us() - from);
+        },
+        Qt::DirectConnection);
   }
-}
-
-void FrameView::swapped() {
-  const std::int64_t from = uploaded_us_.exchange(0);
-  if (from > 0 && drawn_) drawn_(audio::process_time_us() - from);
 }
 
 void FrameView::geometryChange(const QRectF& now, const QRectF& before) {
@@ -105,8 +105,8 @@ QSGNode* FrameView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     QSGTexture* texture = window()->createTextureFromImage(frame_);
     node->setTexture(texture);  // the node deletes the previous texture it owns
     texture_stale_ = false;
-    if (source_) drawn_ = source_->drawn_listener();
-    uploaded_us_.store(std::exchange(taken_us_, 0));
+    if (source_ && !swap_->drawn) swap_->drawn = source_->drawn_listener();
+    swap_->uploaded_us.store(std::exchange(taken_us_, 0));
   }
   node->setRect(target);
   node->setSourceRect(QRectF(QPointF(0, 0), QSizeF(frame_.size())));

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace vantrel_ui {
 
@@ -56,7 +57,6 @@ class FrameView : public QQuickItem {
 
  private:
   void take_frame();
-  void swapped();
   void tell_shown_box();
 
   QPointer<PreviewState> source_;
@@ -68,10 +68,15 @@ class FrameView : public QQuickItem {
   // When the frame now on its way was taken, and, once its texture is made,
   // the same time handed to the swap (process time, us); 0 for none.
   std::int64_t taken_us_ = 0;
-  std::atomic<std::int64_t> uploaded_us_{0};
-  // Told how long a frame took from being taken to the screen; copied from
-  // the source while the UI thread waits, called where the window swaps.
-  std::function<void(std::int64_t)> drawn_;
+  // What the window's swap reads, on the thread that swaps; shared with the
+  // connection, so a swap that races the item's end touches only this.
+  struct Swap {
+    std::atomic<std::int64_t> uploaded_us{0};
+    // Told how long a frame took from being taken to the screen; set while
+    // the UI thread waits for the scene graph.
+    std::function<void(std::int64_t)> drawn;
+  };
+  std::shared_ptr<Swap> swap_ = std::make_shared<Swap>();
   QMetaObject::Connection swap_connection_;
 };
 
