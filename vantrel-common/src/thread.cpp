@@ -1,6 +1,7 @@
 #include "vantrel_common/thread.hpp"
 
 #include <pthread.h>
+#include <sched.h>
 
 #include <system_error>
 
@@ -9,6 +10,17 @@ namespace {
 thread_local std::string t_name;
 constexpr std::size_t kOsNameLimit = 15;
 }  // namespace
+
+unsigned usable_processors() {
+  unsigned n = std::thread::hardware_concurrency();
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof(set), &set) == 0) {
+    const auto allowed = static_cast<unsigned>(CPU_COUNT(&set));
+    if (allowed > 0 && (n == 0 || allowed < n)) n = allowed;
+  }
+  return n > 0 ? n : 1;
+}
 
 std::string os_thread_name(std::string_view name) {
   if (name.size() <= kOsNameLimit) return std::string(name);

@@ -86,7 +86,8 @@ Engine::MediaLook Engine::check_media() {
   return look;
 }
 
-EngineResult<vantrel_compositor::RgbaFrame> Engine::preview_frame(const vm::RationalTime& tick) {
+EngineResult<vantrel_compositor::RgbaFrame> Engine::preview_frame(const vm::RationalTime& tick, std::uint32_t fit_w,
+                                                                   std::uint32_t fit_h) {
   auto m = media_of(*this);
   if (!m) return Err{std::move(m).error()};
   EngineMedia& media = **m;
@@ -96,7 +97,8 @@ EngineResult<vantrel_compositor::RgbaFrame> Engine::preview_frame(const vm::Rati
   in.missing = &media_check_.faults();
   unreadable_.clear();
   in.unreadable = &unreadable_;
-  auto frame = preview::render_preview(project_, in, preview::GpuSide{&media.gpu, &media.compositor}, tick);
+  auto frame =
+      preview::render_preview(project_, in, preview::GpuSide{&media.gpu, &media.compositor}, tick, fit_w, fit_h);
   for (const vm::MediaId id : unreadable_) {
     if (!unreadable_told_.insert(id).second) continue;
     const vm::MediaSource* source = project_.media_source(id);

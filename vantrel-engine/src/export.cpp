@@ -27,6 +27,7 @@ extern "C" {
 #include <vantrel_common/files.hpp>
 #include <vantrel_common/log.hpp>
 #include <vantrel_common/temp_file.hpp>
+#include <vantrel_common/thread.hpp>
 #include <vantrel_engine/picture_time.hpp>
 #include <vantrel_engine/export_audio.hpp>
 #include <vantrel_engine/frame.hpp>
@@ -699,11 +700,18 @@ EngineResult<ExportStats> export_project(const vm::Project& project, const fs::p
   // Software rendering composites a frame on several threads but leaves cores
   // idle between its passes and while the frame is read back and converted;
   // two frames at once keep them busy. One where there are few cores to share.
-  const unsigned render_threads = std::thread::hardware_concurrency() >= 4 ? 2 : 1;
+  // The processors this export may use, not the machine's: under `taskset`
+  // or a container's limit, a second compositing thread (and its GPU side's
+  // buffers) only waits for the first.
+  const unsigned processors = vantrel_common::usable_processors();
+  const unsigned render_threads = processors >= 4 ? 2 : 1;
   // The encoder takes a frame far more slowly than two threads decode one,
   // and every further frame thread of a decoder holds a picture of its own:
   // with a decoder per video layer, the usual count costs memory and buys no speed.
-  DecoderPool pool = DecoderPool::with_hw_accel(vantrel_decoder::video::HwAccel::Auto, kExportDecodeThreads);
+  // On fewer than four processors the encoder keeps them busy: a second frame
+  // thread of a decoder would only hold more pictures while it waits.
+  DecoderPool pool = DecoderPool::with_hw_accel(vantrel_decoder::video::HwAccel::Auto,
+                                                processors >= 4 ? kExportDecodeThreads : 1);
   return export_with(project, pool, gpu_source, render_threads, path, cpu_yuv, options, progress);
 }
 

@@ -1,6 +1,8 @@
 #include "vantrel_engine/preview.hpp"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 #include <vantrel_common/log.hpp>
 #include <vantrel_compositor/yuv.hpp>
@@ -39,6 +41,22 @@ composite::CanvasSpec preview_canvas(const vm::Project& project) {
   return composite::CanvasSpec{pw, ph, project.timeline.canvas.background, w, h};
 }
 
+composite::CanvasSpec preview_canvas(const vm::Project& project, std::uint32_t fit_w, std::uint32_t fit_h) {
+  composite::CanvasSpec c = preview_canvas(project);
+  if (fit_w == 0 || fit_h == 0 || c.width == 0 || c.height == 0) return c;
+  const double s = std::min({1.0, static_cast<double>(fit_w) / c.width, static_cast<double>(fit_h) / c.height});
+  if (s >= 1.0) return c;
+  // Even sides, as the cached pictures have, and never below 2 x 2.
+  const auto side = [s](std::uint32_t v) {
+    auto n = static_cast<std::uint32_t>(std::lround(static_cast<double>(v) * s));
+    n += n % 2;
+    return std::max<std::uint32_t>(n, 2);
+  };
+  c.width = side(c.width);
+  c.height = side(c.height);
+  return c;
+}
+
 composite::CanvasSpec export_canvas(const vm::Project& project) {
   const auto [w, h] = composite::composite_canvas_size(project);
   return composite::CanvasSpec{w, h, project.timeline.canvas.background};
@@ -64,9 +82,10 @@ YuvFrame solid_yuv_frame(std::uint32_t width, std::uint32_t height, std::array<s
 }
 
 EngineResult<RgbaFrame> render_preview(const vm::Project& project, const composite::CompositeInputs& in,
-                                       const GpuSide& gpu, const vm::RationalTime& tick) {
+                                       const GpuSide& gpu, const vm::RationalTime& tick, std::uint32_t fit_w,
+                                       std::uint32_t fit_h) {
   if (auto r = check_rate(project, tick); !r) return Err{std::move(r).error()};
-  const auto canvas = preview_canvas(project);
+  const auto canvas = preview_canvas(project, fit_w, fit_h);
   const auto t0 = std::chrono::steady_clock::now();
   auto layers = composite::composite_frame(project, in, tick, canvas);
   if (!layers) return Err{std::move(layers).error()};
@@ -88,7 +107,7 @@ EngineResult<RgbaFrame> render_preview(const vm::Project& project, const composi
   auto frame = gpu.compositor->render_rgba(*gpu.gpu, canvas, *layers);
   if (!frame) return compositor_error(frame.error());
   VLOG_DEBUG(kTarget, "preview frame stages", {"resolve_ms", resolve_ms}, {"composite_ms", ms_since(t1)},
-             {"tick", tick.value});
+             {"width", canvas.width}, {"height", canvas.height}, {"tick", tick.value});
   const std::size_t expected = std::size_t(frame->width) * frame->height * 4;
   if (frame->pixels.size() != expected) {
     return engine_error(EngineError::Preview{"rgba buffer is " + std::to_string(frame->pixels.size()) +

@@ -24,6 +24,10 @@ void set_current_thread_name(std::string_view name);
 // The full name given to the calling thread, or "" when it has none.
 const std::string& current_thread_name();
 
+// The processors this process may run on: fewer than the machine has under a
+// container's or `taskset`'s limit; at least 1.
+unsigned usable_processors();
+
 // Starts a thread that names itself before running `fn`.
 template <class Fn>
 std::thread spawn_named(std::string name, Fn&& fn) {

@@ -10,6 +10,7 @@ extern "C" {
 #include <thread>
 
 #include "vantrel_common/log.hpp"
+#include "vantrel_common/thread.hpp"
 
 namespace vantrel_decoder::video {
 
@@ -136,7 +137,7 @@ ThreadSetting decode_thread_count(std::uint32_t width, std::uint32_t height,
 }
 
 ThreadSetting decode_thread_count(std::uint32_t width, std::uint32_t height) {
-  const unsigned hc = std::thread::hardware_concurrency();
+  const unsigned hc = vantrel_common::usable_processors();
   return decode_thread_count(width, height, hc ? std::optional<unsigned>(hc) : std::nullopt,
                              std::getenv("VANTREL_DECODE_THREADS"));
 }

@@ -185,7 +185,9 @@ class Engine {
 
   // Frame entry points (need the media resources of create()). Neither changes
   // the project or the revision counters; they may fill the frame cache.
-  EngineResult<vantrel_compositor::RgbaFrame> preview_frame(const vm::RationalTime& tick);
+  // Drawn no larger than `fit_w` x `fit_h` (the box it is shown in; 0 for none).
+  EngineResult<vantrel_compositor::RgbaFrame> preview_frame(const vm::RationalTime& tick, std::uint32_t fit_w = 0,
+                                                            std::uint32_t fit_h = 0);
   EngineResult<void> prefetch_frame(const vm::RationalTime& tick);
   // Where a generator clip's picture lies in the layer drawn for it, at the
   // output canvas size: the canvas for a solid colour, the raster and the box

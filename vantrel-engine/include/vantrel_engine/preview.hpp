@@ -18,6 +18,11 @@ using vantrel_compositor::gpu::GpuContext;
 // The preview canvas: cache_frame_size of the project's canvas, with its background,
 // its effects measured in pixels of the full canvas.
 composite::CanvasSpec preview_canvas(const vantrel_models::Project& project);
+// The preview canvas drawn no larger than the box it is shown in (`fit_w` x
+// `fit_h` pixels, 0 for no box): pixels nobody sees cost compositing, reading
+// back and uploading. The aspect, background and effect lengths stay.
+composite::CanvasSpec preview_canvas(const vantrel_models::Project& project, std::uint32_t fit_w,
+                                     std::uint32_t fit_h);
 // The export canvas: the project's full canvas, with its background.
 composite::CanvasSpec export_canvas(const vantrel_models::Project& project);
 
@@ -27,7 +32,8 @@ struct GpuSide {
 };
 
 EngineResult<RgbaFrame> render_preview(const vantrel_models::Project& project, const composite::CompositeInputs& in,
-                                       const GpuSide& gpu, const vantrel_models::RationalTime& tick);
+                                       const GpuSide& gpu, const vantrel_models::RationalTime& tick,
+                                       std::uint32_t fit_w = 0, std::uint32_t fit_h = 0);
 
 EngineResult<void> prefetch_frame(const vantrel_models::Project& project, const composite::CompositeInputs& in,
                                   const vantrel_models::RationalTime& tick);

@@ -372,6 +372,18 @@ Rectangle {
                 handle_y: panel.gizmo.handle_y
             }
 
+            // Said only when playback falls far behind: most pictures are
+            // skipped to keep the rest with the sound.
+            Label {
+                objectName: "preview_playback_behind"
+                visible: TimelineState.playing && PreviewState.playback_behind
+                anchors.horizontalCenter: parent.horizontalCenter
+                anchors.bottom: parent.bottom
+                anchors.bottomMargin: Theme.palette.spacing_medium
+                color: Theme.palette.text_secondary
+                text: "Playback can't keep up here: pictures are skipped to stay with the sound"
+            }
+
             PinchArea {
                 id: pinch_area
                 objectName: "preview_pinch"

@@ -1,5 +1,6 @@
 #include "vantrel_ui/audio/clock.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <limits>
 
@@ -29,6 +30,32 @@ std::int64_t process_time_ms() {
       .count();
 }
 
+std::int64_t process_time_us() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - kProcessStart)
+      .count();
+}
+
+std::uint64_t heard_frames(const PlaybackClock& clock, std::uint32_t sample_rate, std::int64_t now_us) {
+  // frames_played is stored after last_callback_us: reading it again after
+  // the time tells a pair from one callback.
+  std::uint64_t handed = clock.frames_played.load();
+  std::int64_t at = clock.last_callback_us.load();
+  for (int i = 0; i < 4; ++i) {
+    const std::uint64_t again = clock.frames_played.load();
+    if (again == handed) break;
+    handed = again;
+    at = clock.last_callback_us.load();
+  }
+  const std::uint64_t held = std::min<std::uint64_t>(clock.latency_frames.load(), handed);
+  std::uint64_t moved = 0;
+  // A callback that has not stamped its time (none yet) moves nothing on.
+  if (held > 0 && at > 0 && sample_rate > 0 && now_us > at) {
+    const unsigned __int128 f = static_cast<unsigned __int128>(now_us - at) * sample_rate / 1000000u;
+    moved = f > held ? held : static_cast<std::uint64_t>(f);
+  }
+  return handed - held + moved;
+}
+
 std::int64_t frames_to_ticks(std::uint64_t frames, std::uint32_t sample_rate, std::int32_t num, std::int32_t den) {
   if (num <= 0 || den <= 0 || sample_rate == 0) return 0;
   const unsigned __int128 q = static_cast<unsigned __int128>(frames) * static_cast<unsigned>(num) /
@@ -43,7 +70,12 @@ std::int64_t derive_playhead(const PlaybackClock& clock, bool has_device, std::u
   if (has_device && speed_one && !clock.device_lost.load()) {
     const std::int64_t start = clock.start_tick.load();
     const std::uint64_t frames = clock.frames_played.load();
-    const std::int64_t played = frames_to_ticks(frames, sample_rate, q.rate_num, q.rate_den);
+    std::int64_t now_us = 0;
+    if (__builtin_mul_overflow(q.now_ms, std::int64_t{1000}, &now_us)) {
+      now_us = q.now_ms < 0 ? 0 : std::numeric_limits<std::int64_t>::max();
+    }
+    const std::int64_t played =
+        frames_to_ticks(heard_frames(clock, sample_rate, now_us), sample_rate, q.rate_num, q.rate_den);
     constexpr std::int64_t max = std::numeric_limits<std::int64_t>::max();
     const std::int64_t audio_tick = played > max - start ? max : start + played;
     if (!clock.playing.load()) return clamp_i64(audio_tick);

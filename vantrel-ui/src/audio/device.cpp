@@ -38,7 +38,8 @@ namespace {
 
 class SdlStream final : public OutputStream {
  public:
-  SdlStream(SDL_AudioDeviceID id, std::unique_ptr<DataCallback> data) : id_(id), data_(std::move(data)) {}
+  SdlStream(SDL_AudioDeviceID id, std::unique_ptr<DataCallback> data, std::uint32_t buffer_frames)
+      : id_(id), data_(std::move(data)), buffer_frames_(buffer_frames) {}
   ~SdlStream() override {
     SDL_PauseAudioDevice(id_, 1);
     SDL_CloseAudioDevice(id_);  // waits for a running callback to return
@@ -47,10 +48,14 @@ class SdlStream final : public OutputStream {
     SDL_PauseAudioDevice(id_, 0);
     return {};
   }
+  // SDL tells no played position: the buffer a callback fills is heard after
+  // the one playing when it was called.
+  std::uint32_t latency_frames() const override { return buffer_frames_; }
 
  private:
   SDL_AudioDeviceID id_;
   std::unique_ptr<DataCallback> data_;
+  std::uint32_t buffer_frames_ = 0;
 };
 
 void sdl_callback(void* user, Uint8* stream, int len) {
@@ -86,7 +91,7 @@ class SdlDevice final : public OutputDevice {
     want.userdata = cb.get();
     const SDL_AudioDeviceID id = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
     if (id == 0) return Err{std::string(SDL_GetError())};
-    return std::unique_ptr<OutputStream>(std::make_unique<SdlStream>(id, std::move(cb)));
+    return std::unique_ptr<OutputStream>(std::make_unique<SdlStream>(id, std::move(cb), have.samples));
   }
 };
 
@@ -117,8 +122,9 @@ class SdlHost final : public AudioHost {
 
 class FakeStream final : public OutputStream {
  public:
-  FakeStream(std::shared_ptr<FakeAudioHost::Shared> s, std::optional<std::string> play_error)
-      : s_(std::move(s)), play_error_(std::move(play_error)) {}
+  FakeStream(std::shared_ptr<FakeAudioHost::Shared> s, std::optional<std::string> play_error, std::uint32_t latency)
+      : s_(std::move(s)), play_error_(std::move(play_error)), latency_(latency) {}
+  std::uint32_t latency_frames() const override { return latency_; }
   ~FakeStream() override {
     std::lock_guard lock(s_->mutex);
     s_->stream_alive = false;
@@ -136,6 +142,7 @@ class FakeStream final : public OutputStream {
  private:
   std::shared_ptr<FakeAudioHost::Shared> s_;
   std::optional<std::string> play_error_;
+  std::uint32_t latency_ = 0;
 };
 
 class FakeDevice final : public OutputDevice {
@@ -152,7 +159,7 @@ class FakeDevice final : public OutputDevice {
     s_->data = std::move(data);
     s_->error = std::move(error);
     s_->stream_alive = true;
-    return std::unique_ptr<OutputStream>(std::make_unique<FakeStream>(s_, host_.play_error));
+    return std::unique_ptr<OutputStream>(std::make_unique<FakeStream>(s_, host_.play_error, host_.latency_frames));
   }
 
  private:

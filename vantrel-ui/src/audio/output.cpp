@@ -16,7 +16,7 @@ namespace {
 constexpr const char* kTarget = "vantrel_ui::audio";
 }
 
-void fill_output_buffer(CallbackState& st, std::span<float> buffer) {
+void fill_output_buffer(CallbackState& st, std::span<float> buffer, std::int64_t now_us) {
   std::fill(buffer.begin(), buffer.end(), 0.0f);
   BlockRing& ring = *st.ring;
   PlaybackClock& clock = *st.clock;
@@ -67,8 +67,11 @@ void fill_output_buffer(CallbackState& st, std::span<float> buffer) {
   }
   if (playing) {
     if (written > 0) {
+      // The time first: a reader pairing frames with a time never sees
+      // frames newer than it.
+      clock.last_callback_us.store(now_us);
       clock.frames_played.fetch_add(written);
-      clock.last_delivery_ms.store(process_time_ms());
+      clock.last_delivery_ms.store(now_us / 1000);
     }
     if (underrun) clock.underruns.fetch_add(1);
   }
@@ -114,6 +117,7 @@ AudioOutput AudioOutput::start(AudioHost& host, MixerOptions mixer) {
         });
     guard.reset();
     if (!stream) return Err{stream.error()};
+    out.clock_->latency_frames.store((*stream)->latency_frames());
     if (auto r = (*stream)->play(); !r) return Err{r.error()};
     try {
       out.mixer_ = std::make_unique<std::thread>(vantrel_common::spawn_named(
@@ -126,8 +130,10 @@ AudioOutput AudioOutput::start(AudioHost& host, MixerOptions mixer) {
     }
     out.commands_ = std::move(tx);
     out.sample_rate_ = config->sample_rate;
+    out.pacer_->attach(config->sample_rate);
     out.stream_ = std::move(*stream);
-    VLOG_INFO(kTarget, "audio output ready", {"sample_rate", out.sample_rate_}, {"device_channels", config->channels});
+    VLOG_INFO(kTarget, "audio output ready", {"sample_rate", out.sample_rate_}, {"device_channels", config->channels},
+              {"latency_frames", out.clock_->latency_frames.load()});
     return out;
   };
   auto r = attempt();
@@ -143,6 +149,7 @@ AudioOutput& AudioOutput::operator=(AudioOutput&& other) noexcept {
   end();
   commands_ = std::move(other.commands_);
   clock_ = std::move(other.clock_);
+  pacer_ = std::move(other.pacer_);
   sample_rate_ = other.sample_rate_;
   stream_ = std::move(other.stream_);
   mixer_ = std::move(other.mixer_);
@@ -163,6 +170,7 @@ AudioOutput AudioOutput::clone() const {
   AudioOutput c;
   c.commands_ = commands_;
   c.clock_ = clock_;
+  c.pacer_ = pacer_;
   c.sample_rate_ = sample_rate_;
   return c;
 }

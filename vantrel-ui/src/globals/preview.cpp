@@ -13,6 +13,7 @@ void PreviewState::set_frame(const QImage& frame) {
   frame_ = frame;
   emit frame_changed();
 }
+void PreviewState::set_drawn_listener(std::function<void(std::int64_t)> listener) { drawn_ = std::move(listener); }
 WeakHandle<PreviewState> PreviewState::as_weak() { return weak_of(this); }
 
 }  // namespace vantrel_ui

@@ -1,3 +1,4 @@
+#include <chrono>
 #include <cmath>
 #include "dispatch.hpp"
 #include "publish.hpp"
@@ -163,9 +164,21 @@ void EngineTarget::apply_generator_override(const WorkerCommand::PreviewGenerato
 }
 
 void EngineTarget::render_frame(std::int64_t tick) {
+  // A frame that would reach the screen after its sound is not drawn (nor its
+  // pictures decoded): the next one asked for is.
+  if (!w_.ui().frame_worth_drawing(tick, draw_us_)) {
+    VLOG_DEBUG(kTarget, "preview frame skipped: it would be late", {"tick", tick}, {"draw_us", draw_us_});
+    return;
+  }
   // The frame drawn now shows the files as last looked at.
   w_.picture_changed = false;
+  const auto t0 = std::chrono::steady_clock::now();
   deliver_preview_frame(w_.engine, w_.rate(), w_.ui(), tick);
+  const auto took =
+      std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+  // Frames drawn one after another cost much the same; the first of a
+  // project (its decoders opened, its textures made) is not counted.
+  if (std::exchange(first_drawn_, true)) draw_us_ += (took - draw_us_) / 4;
   // A layer drawn as missing because its picture could not be read: its file
   // may have changed under the project, and its tile says so once it has.
   if (!w_.engine.unreadable_media().empty() && look_at_media_files(w_)) publish_projection(w_);

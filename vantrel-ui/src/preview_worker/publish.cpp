@@ -102,7 +102,8 @@ void flush_projection(WorkerState& w) {
 }
 
 void deliver_preview_frame(ve::Engine& engine, vm::Rational rate, UiPort& ui, std::int64_t tick) {
-  auto frame = engine.preview_frame(vm::RationalTime{tick, rate});
+  const auto [box_w, box_h] = ui.preview_box();
+  auto frame = engine.preview_frame(vm::RationalTime{tick, rate}, box_w, box_h);
   if (!frame) {
     VLOG_ERROR(kTarget, "preview frame failed: " + frame.error().to_string(), {"tick", tick});
     return;

@@ -14,7 +14,15 @@ struct PlaybackClock {
   // Timeline tick at which the current playback began.
   std::atomic<std::int64_t> start_tick{0};
   // Frames handed to the device since the last play, counted only while playing.
+  // They are heard later: the device plays what it holds first.
   std::atomic<std::uint64_t> frames_played{0};
+  // Process time (us) of the last callback that handed frames of this playback;
+  // written before frames_played, so a reader never pairs new frames with an
+  // old time.
+  std::atomic<std::int64_t> last_callback_us{0};
+  // The device's output latency: the frames it holds between a callback and
+  // the loudspeaker (its buffer). Set once when the stream opens.
+  std::atomic<std::uint32_t> latency_frames{0};
   // Device callbacks that ran out of blocks while playing; never reset.
   std::atomic<std::uint64_t> underruns{0};
   std::atomic<bool> playing{false};
@@ -31,6 +39,13 @@ struct PlaybackClock {
 // Milliseconds since this process started, from a monotonic clock. 64-bit, so it
 // neither wraps nor depends on the wall clock.
 std::int64_t process_time_ms();
+// The same clock in microseconds.
+std::int64_t process_time_us();
+
+// The frames of the current playback heard by `now_us`: those handed to the
+// device less its output latency, moved on at the sample rate by the time
+// since the last callback, never past what was handed.
+std::uint64_t heard_frames(const PlaybackClock& clock, std::uint32_t sample_rate, std::int64_t now_us);
 
 // How long playback may go without a delivered frame before the playhead stops
 // following the device and runs on wall time.
@@ -45,8 +60,8 @@ struct PlayheadQuery {
 };
 
 // The playhead tick for the UI's playback timer, clamped to the signed 64-bit range.
-// With a device (`has_device`) and speed exactly 1/1 it follows the frames the device
-// actually took; otherwise, or once the device is lost or has delivered nothing for
+// With a device (`has_device`) and speed exactly 1/1 it follows the sound as heard
+// (heard_frames at q.now_ms); otherwise, or once the device is lost or has delivered nothing for
 // kStallFallbackMs while playing, it runs on wall time.
 std::int64_t derive_playhead(const PlaybackClock& clock, bool has_device, std::uint32_t sample_rate,
                              const PlayheadQuery& q);

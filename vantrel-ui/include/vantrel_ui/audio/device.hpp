@@ -34,6 +34,8 @@ class OutputStream {
  public:
   virtual ~OutputStream() = default;  // stops the device
   virtual vantrel_common::Result<void, std::string> play() = 0;
+  // The frames the device holds between a callback and the loudspeaker.
+  virtual std::uint32_t latency_frames() const { return 0; }
 };
 
 class OutputDevice {
@@ -69,6 +71,7 @@ class FakeAudioHost final : public AudioHost {
   StreamConfig config;
   std::optional<std::string> build_error;
   std::optional<std::string> play_error;
+  std::uint32_t latency_frames = 0;
 
   std::unique_ptr<OutputDevice> default_output_device() override;
 

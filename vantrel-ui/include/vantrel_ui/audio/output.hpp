@@ -20,6 +20,7 @@
 #include "vantrel_ui/audio/device.hpp"
 #include "vantrel_ui/audio/mix.hpp"
 #include "vantrel_ui/audio/mixer.hpp"
+#include "vantrel_ui/audio/pacing.hpp"
 
 namespace vantrel_ui::audio {
 
@@ -33,7 +34,12 @@ struct CallbackState {
 };
 
 // Fills the device's interleaved buffer from the ring. Never waits, never allocates.
-void fill_output_buffer(CallbackState& state, std::span<float> buffer);
+// `now_us` stamps the call on the clock (process time; the device's callback
+// passes the time it is called at).
+void fill_output_buffer(CallbackState& state, std::span<float> buffer, std::int64_t now_us);
+inline void fill_output_buffer(CallbackState& state, std::span<float> buffer) {
+  fill_output_buffer(state, buffer, process_time_us());
+}
 
 class AudioOutput {
  public:
@@ -55,6 +61,8 @@ class AudioOutput {
 
   bool has_device() const { return commands_.has_value(); }
   const PlaybackClock& clock() const { return *clock_; }
+  // The preview's pictures placed by this output's sound; shared by clones.
+  PicturePacer& pacer() const { return *pacer_; }
   std::uint32_t sample_rate() const { return sample_rate_; }
 
   // The playhead for the UI's playback timer (speed, rate and times from the UI).
@@ -67,10 +75,11 @@ class AudioOutput {
   ~AudioOutput();
 
  private:
-  AudioOutput() : clock_(std::make_shared<PlaybackClock>()) {}
+  AudioOutput() : clock_(std::make_shared<PlaybackClock>()), pacer_(std::make_shared<PicturePacer>(clock_)) {}
   void end();
   std::optional<vantrel_common::Sender<AudioCommand>> commands_;
   std::shared_ptr<PlaybackClock> clock_;
+  std::shared_ptr<PicturePacer> pacer_;
   std::uint32_t sample_rate_ = 0;
   std::unique_ptr<OutputStream> stream_;  // only in the handle start() returns
   // The mixer thread, only in the handle start() returns: its destructor stops

@@ -1,6 +1,11 @@
 #pragma once
 // The preview: the latest frame, the viewport, and the on-canvas gizmo.
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 #include "vantrel_ui/globals/base.hpp"
 
 namespace vantrel_ui {
@@ -15,16 +20,30 @@ class PreviewState : public GlobalBase {
   VANTREL_PROPERTY(double, pan_x, 0.0)
   VANTREL_PROPERTY(double, pan_y, 0.0)
   VANTREL_PROPERTY(double, zoom, 1.0)
+  // Playback falls far behind: most pictures cannot be drawn in time.
+  VANTREL_PROPERTY(bool, playback_behind, false)
   // The latest frame; drawn by FrameView items, which take it at each change.
  public:
   const QImage& frame() const { return frame_; }
   void set_frame(const QImage& frame);
+  // Told, from the thread that draws, how long a frame took from set_frame to
+  // the screen (us); the preview's items call it.
+  void set_drawn_listener(std::function<void(std::int64_t)> listener);
+  const std::function<void(std::int64_t)>& drawn_listener() const { return drawn_; }
+  // The box, in device pixels, the preview's picture is shown in (width in
+  // the high half, height in the low), read by the preview worker as it draws.
+  void set_shown_box(std::uint32_t width, std::uint32_t height) {
+    shown_box_->store((static_cast<std::uint64_t>(width) << 32) | height);
+  }
+  std::shared_ptr<const std::atomic<std::uint64_t>> shown_box() const { return shown_box_; }
   WeakHandle<PreviewState> as_weak();
  signals:
   void frame_changed();
 
  private:
   QImage frame_;
+  std::function<void(std::int64_t)> drawn_;
+  std::shared_ptr<std::atomic<std::uint64_t>> shown_box_ = std::make_shared<std::atomic<std::uint64_t>>(0);
 };
 
 // "viewport" below is view_width, view_height, zoom, pan_x, pan_y.

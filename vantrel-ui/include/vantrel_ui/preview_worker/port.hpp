@@ -95,6 +95,12 @@ class UiPort {
   virtual PostError publish_projection(std::shared_ptr<const ProjectProjection> projection) = 0;
   // PreviewState.frame.
   virtual PostError show_preview_frame(PreviewFrame frame) = 0;
+  // Whether a frame of `tick`, taking about `draw_us` to draw from now, can
+  // still be on screen in time; one that cannot is not drawn.
+  virtual bool frame_worth_drawing(std::int64_t /*tick*/, std::int64_t /*draw_us*/) { return true; }
+  // The box, in device pixels, the preview is shown in; frames are drawn no
+  // larger. 0 x 0 while nothing shows one.
+  virtual std::pair<std::uint32_t, std::uint32_t> preview_box() { return {0, 0}; }
   // Session.recent_projects (newest first).
   virtual PostError publish_recent_projects(std::vector<std::filesystem::path> recent) = 0;
   // Invokes Session.save_completed with the flag.

@@ -101,6 +101,9 @@ class EngineTarget final : public LoopTarget {
 
  private:
   WorkerState& w_;
+  // How long a preview frame has been taking to draw (us), learnt as drawn.
+  std::int64_t draw_us_ = 20'000;
+  bool first_drawn_ = false;
 };
 
 struct WorkerReady {

@@ -86,8 +86,11 @@ void install_editing_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands
     }
     c->set_track_flag(utf8(track_id), value, *code);
   });
+  if (audio) audio->pacer().set_settle([c](std::int64_t tick) { c->request_frame(tick); });
   s->request_frame_handler.set([c, audio, weak](qint64 tick) {
-    c->request_frame(tick);
+    // While the sound plays, the picture asked for is the one heard when it
+    // can be on screen.
+    c->request_frame(audio ? audio->pacer().request(tick, audio::process_time_us()) : tick);
     // During playback the sound follows playback, not the playhead's jumps.
     if (UiGlobals* g = weak.data(); g && g->timeline_state()->playing()) return;
     if (audio) audio->scrub(tick);

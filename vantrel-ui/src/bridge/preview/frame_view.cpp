@@ -1,5 +1,6 @@
 #include "vantrel_ui/bridge/preview/frame_view.hpp"
 
+#include "vantrel_ui/audio/clock.hpp"
 #include "vantrel_ui/globals/preview.hpp"
 
 #include <QQuickWindow>
@@ -7,6 +8,7 @@
 #include <QSGTexture>
 
 #include <cmath>
+#include <utility>
 
 namespace vantrel_ui {
 
@@ -25,6 +27,7 @@ void FrameView::set_source(QObject* source) {
     connection_ = connect(state, &PreviewState::frame_changed, this, &FrameView::take_frame);
   }
   emit source_changed();
+  tell_shown_box();
   take_frame();
 }
 
@@ -32,17 +35,46 @@ void FrameView::take_frame() {
   // Only the shared handle is copied here; the pixels stay where the worker put them.
   frame_ = source_ ? source_->frame() : QImage();
   ++frames_taken_;
+  taken_us_ = frame_.isNull() ? 0 : audio::process_time_us();
   texture_stale_ = true;
   update();
   emit frame_shown();
+}
+
+void FrameView::itemChange(ItemChange change, const ItemChangeData& value) {
+  QQuickItem::itemChange(change, value);
+  if (change == ItemVisibleHasChanged) tell_shown_box();
+  if (change != ItemSceneChange) return;
+  disconnect(swap_connection_);
+  if (value.window != nullptr) {
+    // Where the window swaps: the render thread when it has one.
+    swap_connection_ = connect(
+        value.window, &QQuickWindow::frameSwapped, this,
+        [swap = swap_] {
+          const std::int64_t from = swap->uploaded_us.exchange(0);
+          if (from > 0 && swap->drawn) swap->drawn(audio::process_time_us() - from);
+        },
+        Qt::DirectConnection);
+  }
 }
 
 void FrameView::geometryChange(const QRectF& now, const QRectF& before) {
   QQuickItem::geometryChange(now, before);
   if (now.size() != before.size()) {
     geometry_stale_ = true;
+    tell_shown_box();
     update();
   }
+}
+
+void FrameView::tell_shown_box() {
+  if (!source_ || !isVisible()) return;
+  // The pixels the picture covers on screen: the worker draws no more.
+  const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
+  const double w = std::ceil(width() * dpr), h = std::ceil(height() * dpr);
+  if (!(w >= 1.0) || !(h >= 1.0)) return;
+  source_->set_shown_box(static_cast<std::uint32_t>(std::min(w, 65536.0)),
+                         static_cast<std::uint32_t>(std::min(h, 65536.0)));
 }
 
 QRectF FrameView::contain_rect(const QSizeF& frame, const QSizeF& box) {
@@ -73,6 +105,8 @@ QSGNode* FrameView::updatePaintNode(QSGNode* old, UpdatePaintNodeData*) {
     QSGTexture* texture = window()->createTextureFromImage(frame_);
     node->setTexture(texture);  // the node deletes the previous texture it owns
     texture_stale_ = false;
+    if (source_ && !swap_->drawn) swap_->drawn = source_->drawn_listener();
+    swap_->uploaded_us.store(std::exchange(taken_us_, 0));
   }
   node->setRect(target);
   node->setSourceRect(QRectF(QPointF(0, 0), QSizeF(frame_.size())));

@@ -34,7 +34,8 @@ class QtUiPort final : public pw::UiPort {
         exports_(g.export_state()->as_weak()),
         renderer_(g.strip_renderer()->as_weak()),
         audio_(std::move(audio)),
-        tiles_(std::move(tiles)) {}
+        tiles_(std::move(tiles)),
+        shown_box_(g.preview_state()->shown_box()) {}
 
   void set_mix(std::vector<audio::AudioMixClip> clips, vantrel_models::Rational frame_rate) override {
     if (audio_) audio_->set_mix(std::move(clips), frame_rate);
@@ -64,7 +65,27 @@ class QtUiPort final : public pw::UiPort {
   }
 
   PostError show_preview_frame(pw::PreviewFrame frame) override {
-    return outcome(posted::post_preview_frame(preview_, std::move(frame.rgba), frame.width, frame.height));
+    if (!audio_) return outcome(posted::post_preview_frame(preview_, std::move(frame.rgba), frame.width, frame.height));
+    audio::PicturePacer& pacer = audio_->pacer();
+    const std::int64_t now = audio::process_time_us();
+    const auto arrival = pacer.arrive(frame.tick, now);
+    if (const bool behind = pacer.far_behind(now); behind != behind_) {
+      behind_ = behind;
+      (void)posted::post_playback_behind(preview_, behind);
+    }
+    // Late for its sound: dropped, the picture before stays.
+    if (!arrival.show) return std::nullopt;
+    return outcome(posted::post_preview_frame(preview_, std::move(frame.rgba), frame.width, frame.height,
+                                              arrival.show_at_us > now ? arrival.show_at_us : 0));
+  }
+
+  std::pair<std::uint32_t, std::uint32_t> preview_box() override {
+    const std::uint64_t box = shown_box_->load();
+    return {static_cast<std::uint32_t>(box >> 32), static_cast<std::uint32_t>(box & 0xffffffffu)};
+  }
+
+  bool frame_worth_drawing(std::int64_t tick, std::int64_t draw_us) override {
+    return !audio_ || audio_->pacer().worth_drawing(tick, audio::process_time_us(), draw_us);
   }
 
   PostError publish_recent_projects(std::vector<std::filesystem::path> recent) override {
@@ -145,7 +166,10 @@ class QtUiPort final : public pw::UiPort {
   WeakHandle<ExportState> exports_;
   WeakHandle<StripRenderer> renderer_;
   std::shared_ptr<audio::AudioOutput> audio_;
+  // Worker thread only: the far-behind state last posted.
+  bool behind_ = false;
   std::shared_ptr<strips::TileCache> tiles_;
+  std::shared_ptr<const std::atomic<std::uint64_t>> shown_box_;
 };
 
 class QtThumbnailPort final : public thumbnails::ThumbnailPort {

@@ -1,13 +1,16 @@
 #include "vantrel_ui/bridge/startup/posted.hpp"
 
 #include "vantrel_ui/recent/recent.hpp"
+#include "vantrel_ui/audio/clock.hpp"
 #include "vantrel_ui/bridge/base/row_model.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 
 #include <QRegularExpression>
+#include <QTimer>
 #include <QStringList>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <string_view>
 
@@ -128,11 +131,36 @@ PostResult post_recent_projects(const WeakHandle<Session>& session, std::vector<
 
 // ---- Preview and export ----------------------------------------------------
 
+namespace {
+// UI thread only: the order frames were posted in, and the latest shown.
+std::uint64_t frames_posted = 0;
+std::uint64_t latest_frame_shown = 0;
+
+void show_in_order(PreviewState& p, const QImage& image, std::uint64_t serial) {
+  if (serial < latest_frame_shown) return;
+  latest_frame_shown = serial;
+  p.set_frame(image);
+}
+}  // namespace
+
 PostResult post_preview_frame(const WeakHandle<PreviewState>& preview, std::vector<std::uint8_t> rgba,
-                              std::uint32_t width, std::uint32_t height) {
-  return preview.post([rgba = std::move(rgba), width, height](PreviewState& p) {
-    p.set_frame(to_image(rgba, width, height));
+                              std::uint32_t width, std::uint32_t height, std::int64_t show_at_us) {
+  return preview.post([rgba = std::move(rgba), width, height, show_at_us](PreviewState& p) {
+    const std::uint64_t serial = ++frames_posted;
+    QImage image = to_image(rgba, width, height);
+    const std::int64_t wait_us = show_at_us - audio::process_time_us();
+    if (show_at_us <= 0 || wait_us < 1000) {
+      show_in_order(p, image, serial);
+      return;
+    }
+    // Held until its sound is heard.
+    QTimer::singleShot(std::chrono::milliseconds(wait_us / 1000), Qt::PreciseTimer, &p,
+                       [&p, image = std::move(image), serial] { show_in_order(p, image, serial); });
   });
+}
+
+PostResult post_playback_behind(const WeakHandle<PreviewState>& preview, bool behind) {
+  return preview.post([behind](PreviewState& p) { p.set_playback_behind(behind); });
 }
 
 void apply_export_status(ExportState& state, const ExportStatus& status) {

@@ -8,6 +8,7 @@
 #include "vantrel_ui/bridge/handlers/handlers.hpp"
 #include "vantrel_ui/bridge/base/ui_globals.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <QColor>
@@ -353,6 +354,35 @@ TEST_F(CommandHandlers, FrameRequestsScrubOnlyWhileStopped) {
   EXPECT_EQ(commands->sent, (Sent{"request_frame(50)", "request_frame(60)"}));
   EXPECT_GT(output->clock().generation.load(), before) << "a stopped request scrubs";
   EXPECT_TRUE(output->clock().scrubbing.load());
+}
+
+TEST_F(CommandHandlers, WhileTheSoundPlaysThePictureAskedForIsTheOneHeardWhenItCanShow) {
+  audio::FakeAudioHost host;
+  host.latency_frames = 1024;
+  auto output = std::make_shared<audio::AudioOutput>(audio::AudioOutput::start(host));
+  UiGlobals g;
+  auto commands = std::make_shared<testing::RecordingCommands>();
+  handlers::install_editing_handlers(g, commands, output);
+  handlers::install_playback_handlers(g, output);
+  ASSERT_TRUE(output->has_device());
+  PlaybackState* ps = g.playback_state();
+  ps->play(100, 1, 1);
+  g.timeline_state()->set_playing(true);
+  // The playback step tells the timeline's rate; no sound is heard yet.
+  EXPECT_EQ(ps->current_tick(100, 0, 0, 30, 1, 1, 1), 100);
+  g.session()->request_frame(100);
+  // Ahead by what a picture is known to take to reach the screen.
+  audio::PicturePacer& pacer = output->pacer();
+  const std::int64_t lead_us =
+      pacer.request_to_arrival_us() + pacer.arrival_to_screen_us() + audio::PicturePacer::kMarginUs;
+  const std::int64_t ahead = 100 + audio::frames_to_ticks(lead_us * 48000 / 1'000'000, 48000, 30, 1);
+  ASSERT_GT(ahead, 100);
+  // Paused: the playhead's own picture, without a scrub's sound.
+  g.timeline_state()->set_playing(false);
+  g.timeline_state()->set_playhead(100);
+  ps->pause();
+  EXPECT_EQ(commands->sent, (Sent{fmt::format("request_frame({})", ahead), "request_frame(100)"}));
+  EXPECT_FALSE(output->clock().scrubbing.load());
 }
 
 }  // namespace

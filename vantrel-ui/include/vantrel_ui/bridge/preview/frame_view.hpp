@@ -12,6 +12,11 @@
 #include <QQuickItem>
 #include <QtQml/qqmlregistration.h>
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 namespace vantrel_ui {
 
 class PreviewState;
@@ -48,9 +53,11 @@ class FrameView : public QQuickItem {
  protected:
   QSGNode* updatePaintNode(QSGNode* old, UpdatePaintNodeData* data) override;
   void geometryChange(const QRectF& now, const QRectF& before) override;
+  void itemChange(ItemChange change, const ItemChangeData& value) override;
 
  private:
   void take_frame();
+  void tell_shown_box();
 
   QPointer<PreviewState> source_;
   QMetaObject::Connection connection_;
@@ -58,6 +65,19 @@ class FrameView : public QQuickItem {
   bool texture_stale_ = false;
   bool geometry_stale_ = false;
   int frames_taken_ = 0;
+  // When the frame now on its way was taken, and, once its texture is made,
+  // the same time handed to the swap (process time, us); 0 for none.
+  std::int64_t taken_us_ = 0;
+  // What the window's swap reads, on the thread that swaps; shared with the
+  // connection, so a swap that races the item's end touches only this.
+  struct Swap {
+    std::atomic<std::int64_t> uploaded_us{0};
+    // Told how long a frame took from being taken to the screen; set while
+    // the UI thread waits for the scene graph.
+    std::function<void(std::int64_t)> drawn;
+  };
+  std::shared_ptr<Swap> swap_ = std::make_shared<Swap>();
+  QMetaObject::Connection swap_connection_;
 };
 
 }  // namespace vantrel_ui

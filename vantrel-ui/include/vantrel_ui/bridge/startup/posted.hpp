@@ -61,8 +61,12 @@ PostResult post_recent_projects(const WeakHandle<Session>& session, std::vector<
 
 // ---- Preview and export --------------------------------------------------
 
+// Shown at `show_at_us` (process time), or at once when that has passed; a
+// frame held for its time is not shown once a frame posted after it is.
 PostResult post_preview_frame(const WeakHandle<PreviewState>& preview, std::vector<std::uint8_t> rgba,
-                              std::uint32_t width, std::uint32_t height);
+                              std::uint32_t width, std::uint32_t height, std::int64_t show_at_us = 0);
+// PreviewState.playback_behind.
+PostResult post_playback_behind(const WeakHandle<PreviewState>& preview, bool behind);
 
 struct ExportStatus {
   std::string message;

@@ -1,0 +1,375 @@
+#!/usr/bin/env python3
+"""Picture against sound in the running program's playback.
+
+Plays a 720p and a 1080p clip with a white flash and a click every second
+(at k + 0.5 s) in the real program on its own virtual display, on two
+processors, idle and busy (two processes spinning on the same two). The
+picture is read back from the screen (ffmpeg's x11grab of a patch of the
+preview, each grab stamped as it arrives); the sound goes through SDL's disk
+driver and the file's growth is stamped every 2 ms. Every frame of the clip
+has its own grey (16 + 7 * (frame % 30)), so the grabs also tell which of the
+timeline's pictures were shown.
+
+Per run it prints the median and the 90th percentile of picture-after-sound
+(the flash on screen less its click written out), the share of the timeline's
+pictures shown, and the processor time used. It exits 1 when a run of the
+first program has its median outside -15 .. +45 ms (2 when it cannot run).
+
+  python3 bench/playback/playback_bench.py --program build/vantrel-ui/vantrel \\
+      [--program /other/build/vantrel-ui/vantrel] [--seconds 8] [--sizes 720,1080]
+
+Further programs run each configuration in turn with the first, in the same
+sitting, and are reported beside it; only the first is judged.
+"""
+
+import argparse
+import json
+import os
+import shutil
+import signal
+import socket
+import statistics
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+GOAL_LOW_MS, GOAL_HIGH_MS = -15.0, 45.0
+RATE = 48000
+FPS = 30
+SCREEN = (1600, 1000)
+
+
+def run(cmd, **kw):
+    r = subprocess.run(cmd, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, **kw)
+    if r.returncode != 0:
+        raise RuntimeError("failed: " + " ".join(cmd) + "\n" + r.stdout)
+    return r.stdout
+
+
+def make_clip(path, height, seconds):
+    width = height * 16 // 9
+    # Every frame its own grey; frame 15 of each second white, with its click.
+    video = (f"color=c=black:s={width}x{height}:r={FPS}:d={seconds},format=gray,"
+             "geq=lum='if(eq(mod(N\\,30)\\,15)\\,255\\,16+7*mod(N\\,30))',format=yuv420p")
+    audio = (f"aevalsrc='0.8*sin(2*PI*1000*t)*between(mod(t\\,1)\\,0.5\\,0.51)':s={RATE}:d={seconds}")
+    run(["ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i", video,
+         "-f", "lavfi", "-i", audio, "-c:v", "libx264", "-preset", "veryfast", "-crf", "12", "-g", "30",
+         "-c:a", "aac", "-b:a", "192k", "-shortest", path])
+    return width, height
+
+
+def ticks(v):
+    return {"value": v, "rate": {"num": FPS, "den": 1}}
+
+
+def write_project(path, media, width, height, seconds):
+    n = seconds * FPS
+    clip = {"id": 1, "content": {"Media": {"media": 1, "source": {"start": ticks(0), "duration": ticks(n)}}},
+            "timeline": {"start": ticks(0), "duration": ticks(n)}, "link": None,
+            "transform": {"position": [0.0, 0.0], "scale": 1.0, "rotation": 0.0, "opacity": 1.0}}
+    track = {"id": 1, "kind": "Video", "name": "Video 1", "enabled": True, "muted": False, "locked": False,
+             "duck_source": False, "clips": [[1, clip]]}
+    pool = {"id": 1, "path": media, "width": width, "height": height, "frame_rate": {"num": FPS, "den": 1},
+            "duration": ticks(n), "has_audio": True}
+    project = {"schema": {"version": 2, "kind": "vantrel.project"}, "id": 1, "name": "Sync", "metadata": {},
+               "media": [[1, pool]],
+               "timeline": {"frame_rate": {"num": FPS, "den": 1}, "tracks": [[1, track]], "order": [1],
+                            "clip_index": [[1, 1]]}}
+    with open(path, "w") as f:
+        json.dump(project, f)
+
+
+class Display:
+    def __init__(self, cpus):
+        r, w = os.pipe()
+        self.proc = subprocess.Popen(
+            ["taskset", "-c", cpus, "Xvfb", "-displayfd", str(w), "-screen", "0",
+             f"{SCREEN[0]}x{SCREEN[1]}x24", "-nolisten", "tcp"], pass_fds=(w,),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(w)
+        number = b""
+        while not number.endswith(b"\n"):
+            c = os.read(r, 1)
+            if not c:
+                break
+            number += c
+        os.close(r)
+        self.name = ":" + number.decode().strip()
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait()
+
+
+class Program:
+    """The program under its test driver (JSON lines on a socket it connects to)."""
+
+    def __init__(self, binary, display, home, cpus, sound_file):
+        os.makedirs(home, exist_ok=True)
+        runtime = os.path.join(home, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        sock_path = os.path.join(home, "driver.sock")
+        if os.path.exists(sock_path):
+            os.remove(sock_path)
+        listener = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+        listener.bind(sock_path)
+        listener.listen(1)
+        env = {"HOME": home, "XDG_DATA_HOME": home + "/.local/share", "XDG_CACHE_HOME": home + "/.cache",
+               "XDG_CONFIG_HOME": home + "/.config", "XDG_RUNTIME_DIR": runtime, "DISPLAY": display,
+               "QT_QPA_PLATFORM": "xcb", "SDL_AUDIODRIVER": "disk", "SDL_DISKAUDIOFILE": sound_file,
+               "DBUS_SESSION_BUS_ADDRESS": "disabled:", **({"SPDLOG_LEVEL": os.environ["SPDLOG_LEVEL"]} if "SPDLOG_LEVEL" in os.environ else {}), "LANG": "C.UTF-8", "NO_COLOR": "1",
+               "PATH": os.environ.get("PATH", "/usr/bin:/bin")}
+        self.log = open(os.path.join(home, "vantrel.log"), "ab")
+        self.proc = subprocess.Popen(["taskset", "-c", cpus, binary, "--test-driver", sock_path], env=env,
+                                     stdin=subprocess.DEVNULL, stdout=self.log, stderr=subprocess.STDOUT)
+        listener.settimeout(60)
+        self.conn, _ = listener.accept()
+        listener.close()
+        self.reader = self.conn.makefile("rb")
+
+    def call(self, request):
+        self.conn.sendall((json.dumps(request) + "\n").encode())
+        line = self.reader.readline()
+        return json.loads(line) if line else {"ok": False, "error": "gone"}
+
+    def wait_for(self, test, seconds=120):
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            if test():
+                return True
+            time.sleep(0.1)
+        return False
+
+    def global_prop(self, name, prop):
+        r = self.call({"op": "global", "name": name, "props": [prop]})
+        return r.get("props", {}).get(prop) if r.get("ok") else None
+
+    def shown(self, path):
+        r = self.call({"op": "item", "path": path})
+        return r.get("ok") and r.get("found")
+
+    def cpu_seconds(self):
+        # utime + stime of the program, whatever its threads.
+        with open(f"/proc/{self.proc.pid}/stat") as f:
+            fields = f.read().rsplit(")", 1)[1].split()
+        return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+    def close(self):
+        try:
+            self.proc.send_signal(signal.SIGTERM)
+            self.proc.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+            self.proc.wait()
+        self.log.close()
+
+
+def open_project(app, project):
+    if not app.wait_for(lambda: app.shown("NewProjectCard")):
+        raise RuntimeError("no home screen")
+    app.call({"op": "key", "key": "Ctrl+O"})
+    if not app.wait_for(lambda: any(w.get("class") == "QFileDialog"
+                                    for w in app.call({"op": "widgets"}).get("widgets", []))):
+        raise RuntimeError("no file dialog")
+    app.call({"op": "file", "path": project})
+    if not app.wait_for(lambda: app.global_prop("Session", "title") == "Sync"
+                        and app.global_prop("Session", "opening") is False):
+        raise RuntimeError("the project did not open")
+
+
+def level_of(v):
+    """The frame within its second a grey shows; 15 is the flash."""
+    if v > 240:
+        return 15
+    return max(0, min(29, round((v - 16) / 7.0)))
+
+
+def measure(binary, media, size, seconds, busy, cpus, measure_cpu, work):
+    home = tempfile.mkdtemp(prefix="home-", dir=work)
+    sound = os.path.join(home, "sound.raw")
+    display = Display(measure_cpu)
+    spinners = []
+    app = None
+    grab = None
+    try:
+        app = Program(binary, display.name, home, cpus, sound)
+        open_project(app, media["project"])
+        r = app.call({"op": "item", "path": "preview_frame"})
+        if not r.get("found"):
+            raise RuntimeError("no preview")
+        # The middle of the shown picture (the window sits at the screen's corner).
+        cx, cy = int(r["x"] + r["w"] / 2) - 4, int(r["y"] + r["h"] / 2) - 4
+        time.sleep(1.0)
+        if busy:
+            spin = "while True: pass"
+            spinners = [subprocess.Popen(["taskset", "-c", cpus, sys.executable, "-c", spin]) for _ in range(2)]
+        grabs = []
+        grab = subprocess.Popen(
+            ["taskset", "-c", measure_cpu, "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin",
+             "-f", "x11grab", "-framerate", "120", "-video_size", "8x8", "-draw_mouse", "0",
+             "-i", f"{display.name}+{cx},{cy}", "-f", "rawvideo", "-pix_fmt", "gray", "-flush_packets", "1", "-"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, bufsize=0)
+
+        def read_grabs():
+            while True:
+                chunk = b""
+                while len(chunk) < 64:
+                    more = grab.stdout.read(64 - len(chunk))
+                    if not more:
+                        return
+                    chunk += more
+                grabs.append((time.monotonic(), sum(chunk) / 64.0))
+
+        reader = threading.Thread(target=read_grabs, daemon=True)
+        reader.start()
+        growth = []
+        time.sleep(0.5)
+        app.call({"op": "key", "key": "Home"})
+        time.sleep(0.3)
+        cpu0, wall0 = app.cpu_seconds(), time.monotonic()
+        app.call({"op": "key", "key": "Space"})
+        end = time.monotonic() + seconds
+        last = -1
+        while time.monotonic() < end:
+            try:
+                n = os.stat(sound).st_size
+            except FileNotFoundError:
+                n = 0
+            if n != last:
+                growth.append((time.monotonic(), n))
+                last = n
+            time.sleep(0.002)
+        cpu1, wall1 = app.cpu_seconds(), time.monotonic()
+        app.call({"op": "key", "key": "Space"})
+        grab.terminate()
+        grab.wait()
+        reader.join(timeout=2)
+    finally:
+        for s in spinners:
+            s.kill()
+            s.wait()
+        if grab and grab.poll() is None:
+            grab.kill()
+        if app:
+            app.close()
+        display.close()
+
+    # Clicks in the sound file: onsets after a quiet stretch.
+    with open(sound, "rb") as f:
+        raw = f.read()
+    samples = struct.unpack("<%df" % (len(raw) // 4), raw[: len(raw) // 4 * 4])
+    onsets = []
+    quiet = 0
+    for i in range(0, len(samples) - 1, 2):
+        loud = abs(samples[i]) > 0.2 or abs(samples[i + 1]) > 0.2
+        if loud and quiet > RATE // 4:
+            onsets.append(i * 4)  # byte offset of the frame
+        quiet = 0 if loud else quiet + 1
+
+    def written_at(offset):
+        for t, n in growth:
+            if n > offset:
+                return t
+        return None
+
+    clicks = [t for t in (written_at(b) for b in onsets) if t is not None]
+    flashes = []
+    prev = None
+    for t, v in grabs:
+        lv = level_of(v)
+        if lv == 15 and prev is not None and prev != 15:
+            flashes.append(t)
+        prev = lv
+    lags = []
+    for c in clicks:
+        near = [f - c for f in flashes if -0.5 < f - c < 0.5]
+        if near:
+            lags.append(min(near, key=abs) * 1000.0)
+    # Pictures shown: runs of one grey between the first and the last click.
+    shown = 0
+    if len(clicks) >= 2:
+        prev = None
+        for t, v in grabs:
+            if clicks[0] - 0.5 <= t <= clicks[-1] + 0.5:
+                lv = level_of(v)
+                if lv != prev:
+                    shown += 1
+                prev = lv
+        expected = (clicks[-1] - clicks[0] + 1.0) * FPS
+        share = min(1.0, shown / expected)
+    else:
+        share = float("nan")
+    cpu = (cpu1 - cpu0) / (wall1 - wall0)
+    return lags, len(clicks), share, cpu
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--program", action="append", required=True)
+    ap.add_argument("--seconds", type=int, default=8)
+    ap.add_argument("--sizes", default="720,1080")
+    ap.add_argument("--cpus", default=None, help="the two processors, e.g. 2,3")
+    ap.add_argument("--measure-cpu", default=None, help="the processor of the display and the grabs")
+    args = ap.parse_args()
+    for tool in ("ffmpeg", "Xvfb", "taskset"):
+        if not shutil.which(tool):
+            print(f"{tool} is missing (run scripts/setup.sh)", file=sys.stderr)
+            return 2
+    allowed = sorted(os.sched_getaffinity(0))
+    if len(allowed) < 3 and not (args.cpus and args.measure_cpu):
+        print("needs three processors: two for the program, one for the display", file=sys.stderr)
+        return 2
+    cpus = args.cpus or f"{allowed[-2]},{allowed[-1]}"
+    measure_cpu = args.measure_cpu or str(allowed[-3])
+    work = tempfile.mkdtemp(prefix="vantrel-playback-bench-")
+    clip_seconds = args.seconds + 4
+    failed = False
+    try:
+        media = {}
+        for h in (int(s) for s in args.sizes.split(",")):
+            path = os.path.join(work, f"sync_{h}p.mp4")
+            w, hh = make_clip(path, h, clip_seconds)
+            # The window's title is the file's name.
+            os.makedirs(os.path.join(work, f"{h}p"))
+            project = os.path.join(work, f"{h}p", "Sync.vantrel")
+            write_project(project, path, w, hh, clip_seconds)
+            media[h] = {"project": project}
+        print(f"playback on processors {cpus} (display and grabs on {measure_cpu}), {args.seconds} s a run; "
+              f"goal: median picture-after-sound within {GOAL_LOW_MS:+.0f} .. {GOAL_HIGH_MS:+.0f} ms")
+        for h, m in media.items():
+            for busy in (False, True):
+                for k, binary in enumerate(args.program):
+                    label = f"{h}p {'busy' if busy else 'idle'}  {binary}"
+                    try:
+                        lags, clicks, share, cpu = measure(binary, m, h, args.seconds, busy, cpus, measure_cpu,
+                                                           work)
+                    except Exception as e:  # a run that cannot be made says why
+                        print(f"  {label}: could not run: {e}")
+                        if k == 0:
+                            failed = True
+                        continue
+                    if not lags:
+                        print(f"  {label}: no flash matched its click ({clicks} clicks heard)")
+                        if k == 0:
+                            failed = True
+                        continue
+                    lags.sort()
+                    med = statistics.median(lags)
+                    p90 = lags[min(len(lags) - 1, int(round(0.9 * (len(lags) - 1))))]
+                    ok = GOAL_LOW_MS <= med <= GOAL_HIGH_MS
+                    verdict = "met" if ok else "FALLS SHORT"
+                    print(f"  {label}: picture after sound median {med:+6.1f} ms, p90 {p90:+6.1f} ms "
+                          f"({len(lags)}/{clicks} flashes), pictures shown {share * 100:5.1f} %, "
+                          f"processor {cpu:4.2f} of 2  [{verdict if k == 0 else 'reference'}]")
+                    if k == 0 and not ok:
+                        failed = True
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
