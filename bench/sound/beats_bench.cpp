@@ -41,6 +41,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <vantrel_audio/beats.hpp>
@@ -52,6 +53,7 @@
 #include "../../vantrel-audio/tests/rendered_tracks.hpp"
 #include "../../vantrel-decoder/tests/audio/sound_fixtures.hpp"
 #include "beats_before.hpp"
+#include "generated_corpus.hpp"
 
 namespace vm = vantrel_models;
 namespace ve = vantrel_engine;
@@ -285,9 +287,78 @@ void ramped_clicks() {
   if (!met || f[0] + 1e-9 < f[2]) ++g_short_now;
 }
 
+
+// The generated corpus: each song's F-measure for this build's detection and
+// for aubio's, at the best of the marks its style counts as right, the
+// training half and the held-out half reported apart. The held-out half
+// must have an F-measure of 0.9 or more on `kHeldOutShare` of its songs and
+// a mean F-measure above aubio's; each half's mean may not fall below
+// `kLeastMean`.
+constexpr double kGoodF = 0.9;
+constexpr double kHeldOutShare = 0.9;
+constexpr double kLeastMean = 0.0;
+
+struct Half {
+  std::size_t songs = 0, good = 0, good_peer = 0;
+  double sum = 0.0, sum_peer = 0.0;
+};
+
+void generated_rows() {
+  std::printf("\ngenerated songs (the best F-measure over the beat%s), training and held-out halves\n",
+              ", twice the beat where felt so, an uneven metre's eighths or counted pulses");
+  Half halves[2];
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 6u);
+  bool failed = false;
+  generated_corpus::each(generated_corpus::seeds(), workers, true, [&](const generated_corpus::Rendered& r) {
+    if (!r.failed.empty()) {
+      std::fprintf(stderr, "%s: %s\n", r.song.song.name.c_str(), r.failed.c_str());
+      failed = true;
+      return;
+    }
+    const std::vector<double> now = kNow(r.detected, 22050);
+    const std::vector<double> peer = aubio_beats(r.native, r.song.rate);
+    const double f = generated_corpus::best_f(r.song, now), f_peer = generated_corpus::best_f(r.song, peer);
+    const bool train = generated_songs::training(r.seed);
+    Half& h = halves[train ? 0 : 1];
+    ++h.songs;
+    h.sum += f;
+    h.sum_peer += f_peer;
+    if (f >= kGoodF) ++h.good;
+    if (f_peer >= kGoodF) ++h.good_peer;
+    std::printf("%-9s %-44s %s  now F %.3f (%3zu marks, %3zu beats)  aubio F %.3f%s\n", train ? "training" : "held-out",
+                r.song.song.name.c_str(), r.song.rate == 48000 ? "48 kHz  " : "44.1 kHz", f, now.size(),
+                r.song.beats.size(), f_peer, f >= kGoodF ? "" : "  under 0.9");
+  });
+  if (failed) std::exit(2);
+  for (int k = 0; k < 2; ++k) {
+    const Half& h = halves[k];
+    const double n = static_cast<double>(std::max<std::size_t>(h.songs, 1));
+    std::printf("%-9s %zu songs: F >= 0.9 on %zu (%.1f %%), mean F %.3f; aubio: F >= 0.9 on %zu (%.1f %%), mean F %.3f\n",
+                k == 0 ? "training" : "held-out", h.songs, h.good, 100.0 * static_cast<double>(h.good) / n, h.sum / n,
+                h.good_peer, 100.0 * static_cast<double>(h.good_peer) / n, h.sum_peer / n);
+    if (h.sum / n < kLeastMean) {
+      std::printf("%-9s FALLS SHORT: mean F under %.2f\n", k == 0 ? "training" : "held-out", kLeastMean);
+      ++g_short_now;
+    }
+  }
+  const Half& held = halves[1];
+  const double n = static_cast<double>(std::max<std::size_t>(held.songs, 1));
+  const bool share = static_cast<double>(held.good) >= kHeldOutShare * n, mean = held.sum > held.sum_peer;
+  std::printf("held-out  %s\n", share && mean ? "met"
+                                               : (std::string("FALLS SHORT:") + (share ? "" : " F >= 0.9 on too few songs;") +
+                                                  (mean ? "" : " mean F not above aubio's")).c_str());
+  if (!share || !mean) ++g_short_now;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // "--generated" runs the generated corpus alone.
+  if (argc > 1 && std::string(argv[1]) == "--generated") {
+    generated_rows();
+    std::printf(g_short_now == 0 ? "now: the generated corpus meets its goals\n" : "now: the generated corpus falls short\n");
+    return g_short_now == 0 ? 0 : 1;
+  }
   std::vector<drum_tracks::Track> tracks = drum_tracks::judged_tracks();
   tracks.pop_back();  // the plain clicks: judged under the ramp below
   tracks.push_back(drum_tracks::rock("rock 128, 3 minutes", {{128, 384}}));
@@ -321,6 +392,7 @@ int main() {
     }
   }
   ramped_clicks();
+  generated_rows();
   if (g_short_now == 0) {
     std::printf("now: every row meets its goal and aubio's F-measure\n");
     return 0;
