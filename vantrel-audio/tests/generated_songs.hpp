@@ -489,9 +489,12 @@ inline Generated generate(uint64_t seed) {
   return g;
 }
 
-// Whether a seed's song belongs to the half the detection's weights are
-// fitted on: every other round through the styles, so that each style has
-// songs in both halves.
-inline bool training(uint64_t seed) { return (seed / styles().size()) % 2 == 0; }
+// Whether a seed's song belongs to the part the detection's weights are
+// fitted on: every round through the styles but the second and the fourth,
+// which are held out, so that each style has songs in both.
+inline bool training(uint64_t seed) {
+  const uint64_t round = seed / styles().size();
+  return round != 1 && round != 3;
+}
 
 }  // namespace generated_songs

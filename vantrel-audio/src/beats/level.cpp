@@ -21,14 +21,16 @@ namespace vantrel_audio::beats::detail {
 // them) and are judged on music kept apart from it (beats_bench).
 
 const Weights kWeights = {
-    // salience: low, middle, high, whole
-    2.357, -1.672, 5.827, 2.960,
-    // contrast with the points halfway: low, middle, high, whole
-    -1.194, -1.656, 1.740, 1.222,
-    // share of the rises held: low, middle, high, whole
-    2.181, -1.894, -0.192, 8.078,
+    // salience: low, middle, high, whole, low uncompressed
+    7.719, -3.638, 0.546, 17.655, -2.195,
+    // contrast with the points halfway: low, middle, high, whole, low uncompressed
+    -8.282, -5.779, -0.286, 7.706, 3.171,
+    // share of the rises held: low, middle, high, whole, low uncompressed
+    -26.390, -12.867, -1.319, 31.347, 29.141,
+    // alternation of every other point: low, middle, high, whole, low uncompressed
+    2.508, 1.112, -0.034, -1.188, 3.635,
     // the tempo prior (its logarithm)
-    8.336,
+    13.115,
 };
 
 Rises rises(const Analysis& a, const std::vector<float>& o) {
@@ -49,6 +51,18 @@ Rises rises(const Analysis& a, const std::vector<float>& o) {
       rise[t] = std::max(0.0f, level[t] - before);
     }
     out.band[r] = std::move(rise);
+    // The low region's rise uncompressed as well: a kick's beside a bass
+    // note's, which the compressed rise makes about equal.
+    if (r == 0) {
+      std::vector<float> linear(n, 0.0f);
+      for (std::size_t t = 1; t < n; ++t) {
+        float before = a.region_level[(t - 1) * kRegions];
+        for (std::size_t k = 2; k <= 3 && k <= t; ++k) before = std::min(before, a.region_level[(t - k) * kRegions]);
+        linear[t] = std::max(0.0f, a.region_level[t * kRegions] - before);
+      }
+      out.band[kRegions + 1] = std::move(linear);
+    }
+
   }
   out.band[kRegions] = o;
   for (std::vector<float>& b : out.band) {
@@ -77,10 +91,12 @@ Features measure(const Rises& rs, std::size_t lo, std::size_t hi, const std::vec
       for (std::size_t t = c >= 1 ? c - 1 : 0; t <= c + 1 && t < n; ++t) best = std::max(best, b[t]);
       return static_cast<double>(best);
     };
-    double on = 0.0, mid = 0.0, whole = 0.0, held = 0.0;
+    double on = 0.0, mid = 0.0, whole = 0.0, held = 0.0, by_turns[2] = {0.0, 0.0};
     std::size_t count_mid = 0;
-    for (double g : grid) {
+    for (std::size_t k = 0; k < grid.size(); ++k) {
+      const double g = grid[k];
       on += at(g);
+      by_turns[k % 2] += at(g);
       if (g + 0.5 * period < static_cast<double>(n)) {
         mid += at(g + 0.5 * period);
         ++count_mid;
@@ -107,8 +123,11 @@ Features measure(const Rises& rs, std::size_t lo, std::size_t hi, const std::vec
     f[r] = std::log((on + kTiny) / (mean + kTiny));
     f[kBands + r] = (on - mid) / (on + mid + kTiny);
     f[2 * kBands + r] = whole > 0.0 ? held / whole : 0.0;
+    const double turns[2] = {by_turns[0] / static_cast<double>((grid.size() + 1) / 2),
+                             grid.size() > 1 ? by_turns[1] / static_cast<double>(grid.size() / 2) : 0.0};
+    f[3 * kBands + r] = std::abs(turns[0] - turns[1]) / (turns[0] + turns[1] + kTiny);
   }
-  f[3 * kBands] = std::log(tempo_prior(per_minute / period));
+  f[4 * kBands] = std::log(tempo_prior(per_minute / period));
   return f;
 }
 
@@ -171,21 +190,38 @@ struct Grid {
   std::vector<double> points;
 };
 
+// The point at beat index x, between the tracked beats about it.
+double at_index(const std::vector<std::size_t>& beats, double x) {
+  const auto i = static_cast<std::size_t>(std::floor(x));
+  if (i + 1 >= beats.size()) return static_cast<double>(beats.back());
+  const double frac = x - static_cast<double>(i);
+  return static_cast<double>(beats[i]) + frac * static_cast<double>(beats[i + 1] - beats[i]);
+}
+
+// Every level from two thirds of the tracked period to three times it, at
+// each phase the tracked beats and the points halfway between them offer.
+// A level must stay within the tempo range.
 std::vector<Grid> candidates(const std::vector<std::size_t>& beats, std::size_t begin, std::size_t end, double bpm) {
+  // Each level's phases, from the tracked beats: 0, 0.5, 1 and so on up
+  // to `phases` of them, `step` apart.
+  struct Level {
+    double factor;
+    int phases;
+    double step;
+  };
+  constexpr Level kLevels[] = {{0.5, 1, 0.0}, {2.0 / 3.0, 1, 0.0}, {1.0, 2, 0.5},
+                               {1.5, 3, 0.5}, {2.0, 2, 1.0},       {3.0, 3, 1.0}};
   std::vector<Grid> out;
-  out.push_back({1.0, on_grid(beats, begin, end)});
-  out.push_back({1.0, halfway(beats, begin, end)});
-  if (bpm * 2.0 <= kFastest * 1.05) {
-    std::vector<double> both = on_grid(beats, begin, end), mid = halfway(beats, begin, end);
-    both.insert(both.end(), mid.begin(), mid.end());
-    std::sort(both.begin(), both.end());
-    out.push_back({0.5, both});
-  }
-  if (bpm / 2.0 >= kSlowestHeld / 1.05) {
-    for (std::size_t parity : {0u, 1u}) {
-      std::vector<double> every_other;
-      for (std::size_t i = begin + parity; i < end; i += 2) every_other.push_back(static_cast<double>(beats[i]));
-      out.push_back({2.0, every_other});
+  for (const Level& level : kLevels) {
+    const double tempo = bpm / level.factor;
+    if (level.factor != 1.0 && (tempo > kFastest * 1.05 || tempo < kSlowestHeld / 1.05)) continue;
+    for (int p = 0; p < level.phases; ++p) {
+      const double phase = p * level.step;
+      Grid g{level.factor, {}};
+      for (double x = static_cast<double>(begin) + phase; x <= static_cast<double>(end - 1) + 1e-9; x += level.factor) {
+        g.points.push_back(at_index(beats, x));
+      }
+      if (g.points.size() >= 2) out.push_back(std::move(g));
     }
   }
   return out;
@@ -362,10 +398,13 @@ std::vector<float> beat_period(const Rule& rule, const Rises& rs, const std::vec
     const Chosen none{};
     const Chosen& left = before > 0 ? chosen_at[before - 1] : none;
     const Chosen& right = after < chosen_at.size() ? chosen_at[after] : none;
+    // A neighbour of a few beats (the tracker's way into the syncopation)
+    // says too little: the stretch then keeps the clip's tempo.
+    constexpr std::size_t kLeastSaid = 8;
     double chosen = k.level;
-    if (left.length > 0 && left.length >= right.length) {
+    if (left.length >= kLeastSaid && left.length >= right.length) {
       chosen = left.beat;
-    } else if (right.length > 0) {
+    } else if (right.length >= kLeastSaid) {
       chosen = right.beat;
     }
     const double beat = k.level * std::exp2(std::round(std::log2(chosen / k.level)));

@@ -89,9 +89,10 @@ std::vector<std::size_t> held_at_the_ends(const std::vector<float>& o, const std
 double refined(const std::vector<float>& o, std::size_t b);
 
 // What the rule for the metrical level and the phase measures, frame by
-// frame: the rise of the low, middle and high regions' loudness and the
-// whole onset strength, each in units of its own mean.
-constexpr std::size_t kBands = kRegions + 1;
+// frame: the rise of the low, middle and high regions' loudness (each
+// compressed), the whole onset strength and the low region's rise
+// uncompressed, each in units of its own mean.
+constexpr std::size_t kBands = kRegions + 2;
 struct Rises {
   std::array<std::vector<float>, kBands> band;
 };
@@ -100,10 +101,11 @@ Rises rises(const Analysis& a, const std::vector<float>& o);
 // What the rule weighs for a candidate grid of beats: for each band, how
 // strongly it rises on the grid's points against the frames about them
 // (the logarithm of the ratio of the means), against the points halfway
-// between them (their difference over their sum), and the share of its
-// rises within a frame of the points; and the logarithm of the tempo prior
-// at the grid's tempo.
-constexpr std::size_t kFeatures = 3 * kBands + 1;
+// between them (their difference over their sum), the share of its rises
+// within a frame of the points, and how every other point differs from the
+// rest (their difference over their sum); and the logarithm of the tempo
+// prior at the grid's tempo.
+constexpr std::size_t kFeatures = 4 * kBands + 1;
 using Features = std::array<double, kFeatures>;
 using Weights = std::array<double, kFeatures>;
 // The candidate grid `grid` (frames), `period` frames apart, in the
