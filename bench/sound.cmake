@@ -18,4 +18,15 @@ if(TARGET vantrel-engine AND TARGET vantrel-audio)
   # The sound fixtures of the tests write the WAV file; their media folder is
   # not used here.
   target_compile_definitions(beats_bench PRIVATE VANTREL_TEST_MEDIA_DIR="")
+  # Its verdict is a test: a row that falls short, or a generated corpus
+  # short of its goals, fails the run. Each detection is timed once there.
+  if(VANTREL_BUILD_TESTS)
+    add_test(NAME beats_bench COMMAND beats_bench --once)
+    set_tests_properties(beats_bench PROPERTIES LABELS "benchmark" TIMEOUT 600)
+  endif()
+  # Prints the weights of the detection's rule for the metrical level and the
+  # phase, fitted on the training half of the generated corpus.
+  vantrel_add_bench(beats_fit SOURCES ${CMAKE_CURRENT_LIST_DIR}/sound/beats_fit.cpp
+    LIBS vantrel::audio vantrel::decoder PkgConfig::BEATS_BENCH_FFTW)
+  target_compile_definitions(beats_fit PRIVATE VANTREL_TEST_MEDIA_DIR="")
 endif()

@@ -12,7 +12,8 @@
 // fluidsynth, see rendered_tracks.hpp: four-on-the-floor in six
 // arrangements, a reggae one-drop, funk with its bass, bossa nova, and the
 // styles that were marked on the beat before them) read from 44.1 and
-// 48 kHz files.
+// 48 kHz files; and the generated corpus (generated_corpus.hpp), its
+// training part and held-out half reported apart.
 // For each it prints the share of beats with a mark within one frame at
 // 24 fps, the marks farther than a frame from every beat, their F-measure,
 // the detection's time (processor and wall, best of 7) and whether the row
@@ -41,6 +42,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <vantrel_audio/beats.hpp>
@@ -52,6 +54,7 @@
 #include "../../vantrel-audio/tests/rendered_tracks.hpp"
 #include "../../vantrel-decoder/tests/audio/sound_fixtures.hpp"
 #include "beats_before.hpp"
+#include "generated_corpus.hpp"
 
 namespace vm = vantrel_models;
 namespace ve = vantrel_engine;
@@ -67,6 +70,10 @@ double wall_seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// How many times each detection is timed (the best counts); "--once" times
+// each once, as the test run does.
+int g_repeats = 7;
+
 using Detect = std::function<std::vector<double>(std::span<const float>, uint32_t)>;
 
 struct Run {
@@ -79,7 +86,7 @@ struct Run {
 std::pair<Run, Run> timed(const Detect& now, const Detect& before, const std::vector<float>& samples,
                           uint32_t rate) {
   Run runs[2];
-  for (int i = 0; i < 14; ++i) {
+  for (int i = 0; i < 2 * g_repeats; ++i) {
     Run& r = runs[i % 2];
     const double c0 = seconds_of(CLOCK_PROCESS_CPUTIME_ID), w0 = wall_seconds();
     r.marks = (i % 2 == 0 ? now : before)(samples, rate);
@@ -158,7 +165,7 @@ std::vector<double> aubio_beats(std::span<const float> samples, uint32_t rate) {
 // aubio on `samples`, timed at its best of three.
 Run aubio_run(const std::vector<float>& samples, uint32_t rate) {
   Run r;
-  for (int i = 0; i < 3; ++i) {
+  for (int i = 0; i < std::min(3, g_repeats); ++i) {
     const double c0 = seconds_of(CLOCK_PROCESS_CPUTIME_ID), w0 = wall_seconds();
     r.marks = aubio_beats(samples, rate);
     r.cpu_ms = std::min(r.cpu_ms, (seconds_of(CLOCK_PROCESS_CPUTIME_ID) - c0) * 1e3);
@@ -285,9 +292,93 @@ void ramped_clicks() {
   if (!met || f[0] + 1e-9 < f[2]) ++g_short_now;
 }
 
+
+// The generated corpus: each song's F-measure for this build's detection and
+// for aubio's, at the best of the marks its style counts as right, the
+// training half and the held-out half reported apart. The held-out half
+// must have an F-measure of 0.9 or more on `kHeldOutShare` of its songs and
+// a mean F-measure above aubio's; each half's mean may not fall below
+// `kLeastMean`.
+constexpr double kGoodF = 0.9;
+constexpr double kHeldOutShare = 0.9;
+constexpr double kLeastMean = 0.0;
+
+struct Half {
+  std::size_t songs = 0, good = 0, good_peer = 0;
+  double sum = 0.0, sum_peer = 0.0;
+};
+
+void generated_rows(const std::vector<uint64_t>& seeds, bool show_marks) {
+  std::printf("\ngenerated songs (the best F-measure over the beat%s), training and held-out halves\n",
+              ", twice the beat where felt so, an uneven metre's eighths or counted pulses");
+  Half halves[2];
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 6u);
+  bool failed = false;
+  generated_corpus::each(seeds, workers, true, [&](const generated_corpus::Rendered& r) {
+    if (!r.failed.empty()) {
+      std::fprintf(stderr, "%s: %s\n", r.song.song.name.c_str(), r.failed.c_str());
+      failed = true;
+      return;
+    }
+    const std::vector<double> now = kNow(r.detected, 22050);
+    const std::vector<double> peer = aubio_beats(r.native, r.song.rate);
+    const double f = generated_corpus::best_f(r.song, now), f_peer = generated_corpus::best_f(r.song, peer);
+    const bool train = generated_songs::training(r.seed);
+    Half& h = halves[train ? 0 : 1];
+    ++h.songs;
+    h.sum += f;
+    h.sum_peer += f_peer;
+    if (f >= kGoodF) ++h.good;
+    if (f_peer >= kGoodF) ++h.good_peer;
+    std::printf("%-9s %-44s %s  now F %.3f (%3zu marks, %3zu beats)  aubio F %.3f%s\n", train ? "training" : "held-out",
+                r.song.song.name.c_str(), r.song.rate == 48000 ? "48 kHz  " : "44.1 kHz", f, now.size(),
+                r.song.beats.size(), f_peer, f >= kGoodF ? "" : "  under 0.9");
+    if (show_marks) {
+      std::printf("  beats:");
+      for (double b : r.song.beats) std::printf(" %.2f", b);
+      std::printf("\n  marks:");
+      for (double m : now) std::printf(" %.2f", m);
+      std::printf("\n");
+    }
+  });
+  if (failed) std::exit(2);
+  for (int k = 0; k < 2; ++k) {
+    const Half& h = halves[k];
+    const double n = static_cast<double>(std::max<std::size_t>(h.songs, 1));
+    std::printf("%-9s %zu songs: F >= 0.9 on %zu (%.1f %%), mean F %.3f; aubio: F >= 0.9 on %zu (%.1f %%), mean F %.3f\n",
+                k == 0 ? "training" : "held-out", h.songs, h.good, 100.0 * static_cast<double>(h.good) / n, h.sum / n,
+                h.good_peer, 100.0 * static_cast<double>(h.good_peer) / n, h.sum_peer / n);
+    if (h.sum / n < kLeastMean) {
+      std::printf("%-9s FALLS SHORT: mean F under %.2f\n", k == 0 ? "training" : "held-out", kLeastMean);
+      ++g_short_now;
+    }
+  }
+  const Half& held = halves[1];
+  const double n = static_cast<double>(std::max<std::size_t>(held.songs, 1));
+  const bool share = static_cast<double>(held.good) >= kHeldOutShare * n, mean = held.sum > held.sum_peer;
+  std::printf("held-out  %s\n", share && mean ? "met"
+                                               : (std::string("FALLS SHORT:") + (share ? "" : " F >= 0.9 on too few songs;") +
+                                                  (mean ? "" : " mean F not above aubio's")).c_str());
+  if (!share || !mean) ++g_short_now;
+}
+
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == "--once") {
+    g_repeats = 1;
+    --argc;
+    ++argv;
+  }
+  // "--generated" runs the generated corpus alone; seeds after it, those
+  // songs alone, with their beats and marks.
+  if (argc > 1 && std::string(argv[1]) == "--generated") {
+    std::vector<uint64_t> seeds;
+    for (int i = 2; i < argc; ++i) seeds.push_back(std::stoull(argv[i]));
+    generated_rows(seeds.empty() ? generated_corpus::seeds() : seeds, !seeds.empty());
+    std::printf(g_short_now == 0 ? "now: the generated corpus meets its goals\n" : "now: the generated corpus falls short\n");
+    return g_short_now == 0 ? 0 : 1;
+  }
   std::vector<drum_tracks::Track> tracks = drum_tracks::judged_tracks();
   tracks.pop_back();  // the plain clicks: judged under the ramp below
   tracks.push_back(drum_tracks::rock("rock 128, 3 minutes", {{128, 384}}));
@@ -321,6 +412,7 @@ int main() {
     }
   }
   ramped_clicks();
+  generated_rows(generated_corpus::seeds(), false);
   if (g_short_now == 0) {
     std::printf("now: every row meets its goal and aubio's F-measure\n");
     return 0;

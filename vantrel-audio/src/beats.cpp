@@ -10,6 +10,10 @@ namespace vantrel_audio::beats {
 using namespace detail;
 
 std::vector<double> estimate_beats(std::span<const float> samples, uint32_t sample_rate) {
+  return estimate_beats_by(samples, sample_rate, Rule{});
+}
+
+std::vector<double> detail::estimate_beats_by(std::span<const float> samples, uint32_t sample_rate, const Rule& rule) {
   std::vector<double> out;
   if (sample_rate == 0 || samples.size() < kFrame) return out;
   const double per_minute = frames_per_minute(sample_rate);
@@ -50,8 +54,9 @@ std::vector<double> estimate_beats(std::span<const float> samples, uint32_t samp
     return where_sounding(a, o, found);
   };
   std::vector<std::size_t> beats = follow(std::vector<float>(o.size(), static_cast<float>(seed)), 1.6, 2.0);
-  beats = follow(beat_period(a, o, beats, per_minute, seed), 1.25, 20.0);
-  beats = where_sounding(a, o, on_the_beat(a, o, beats));
+  const Rises rs = rises(a, o);
+  beats = follow(beat_period(rule, rs, o, beats, per_minute, seed), 1.25, 20.0);
+  beats = where_sounding(a, o, on_the_beat(rule, rs, o, beats, per_minute));
   beats = where_sounding(a, o, held_at_the_ends(o, where_periodic(o, beats)));
   // The tracker ends a sequence on the first and last onsets it can reach:
   // a pickup before the first beat or the last stroke of a fill after the

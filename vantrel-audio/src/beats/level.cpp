@@ -5,224 +5,139 @@
 #include <cmath>
 
 namespace vantrel_audio::beats::detail {
-namespace {
 
 // ---------------------------------------------------------------------------
-// The metrical level. The tracker follows whichever pulse its seed and the
-// onsets lead it to, stretch by stretch of steady tempo: the beat, half of it
-// or twice it. What lies halfway between its beats, and how every other beat
-// compares with the rest, tells which one it holds.
+// The metrical level and the phase. The tracker follows whichever pulse its
+// seed and the onsets lead it to, stretch by stretch of steady tempo: the
+// beat, half of it or twice it, on the beat or between. One rule chooses:
+// each candidate grid (the tracked beats, the points halfway between them,
+// both together, every other tracked beat from the first or the second) is
+// measured the same way for every piece of music (how strongly the low
+// region, the middle region, the high region and the whole onset rise on
+// its points, against the stretch as a whole and against the points halfway
+// between them, and how much of each one's rises it holds) with a prior
+// over the tempo, and the grid whose weighted sum is highest wins. The
+// weights were fitted on generated music (bench/sound/beats_fit.cpp prints
+// them) and are judged on music kept apart from it (beats_bench).
 
-using Loudness = std::array<double, kRegions>;
-
-// The loudness of a hit at frame x in each region: how far the region's
-// magnitude lies above where it was just before, summed over the frames from
-// one before x to four after. Frames every quarter window add up a short
-// hit's magnitude about equally wherever it falls between them.
-Loudness hit_at(const Analysis& a, std::size_t x) {
-  Loudness out{};
-  const std::size_t n = a.onset.size();
-  auto level = [&](std::size_t t, std::size_t r) { return static_cast<double>(a.region_level[t * kRegions + r]); };
-  for (std::size_t r = 0; r < kRegions; ++r) {
-    double base = 0.0;
-    if (x >= 2) {
-      base = level(x - 2, r);
-      for (std::size_t t = x >= 5 ? x - 5 : 0; t < x - 2; ++t) base = std::min(base, level(t, r));
-    }
-    for (std::size_t t = x >= 1 ? x - 1 : 0; t <= x + 4 && t < n; ++t) out[r] += std::max(level(t, r) - base, 0.0);
-  }
-  return out;
-}
-
-double sum_of(const Loudness& l) { return l[0] + l[1] + l[2]; }
-
-// The loudness of a set of hits, region by region.
-struct HitSet {
-  std::array<std::vector<double>, kRegions> values;
-
-  void add(const Loudness& l) {
-    for (std::size_t r = 0; r < kRegions; ++r) values[r].push_back(l[r]);
-  }
-  bool empty() const { return values[0].empty(); }
-  // Each hit's loudness over all regions, in the order they were added.
-  std::vector<double> totals() const {
-    std::vector<double> t(values[0].size(), 0.0);
-    for (std::size_t r = 0; r < kRegions; ++r) {
-      for (std::size_t k = 0; k < t.size(); ++k) t[k] += values[r][k];
-    }
-    return t;
-  }
-  // The median in each region, so that a missing hit or a fill does not
-  // sway it.
-  Loudness typical() const {
-    Loudness m{};
-    for (std::size_t r = 0; r < kRegions; ++r) {
-      std::vector<double> v = values[r];
-      if (v.empty()) continue;
-      std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(v.size() / 2), v.end());
-      m[r] = v[v.size() / 2];
-    }
-    return m;
-  }
-  // The share of pairs of a hit of this set and one of `other` in which this
-  // one is the softer in region r (ties count half): near 1/2 for two sets
-  // of one kind of hit, near 1 when every hit here is softer.
-  double softer_share(const HitSet& other, std::size_t r) const {
-    std::vector<double> x = values[r], y = other.values[r];
-    if (x.empty() || y.empty()) return 0.5;
-    std::sort(x.begin(), x.end());
-    std::sort(y.begin(), y.end());
-    double count = 0.0;
-    std::size_t below = 0, upto = 0;
-    for (double v : y) {
-      while (below < x.size() && x[below] < v) ++below;
-      while (upto < x.size() && x[upto] <= v) ++upto;
-      count += static_cast<double>(below) + 0.5 * static_cast<double>(upto - below);
-    }
-    return count / (static_cast<double>(x.size()) * static_cast<double>(y.size()));
-  }
+const Weights kWeights = {
+    // salience: low, middle, high, whole, low uncompressed
+    7.719, -3.638, 0.546, 17.655, -2.195,
+    // contrast with the points halfway: low, middle, high, whole, low uncompressed
+    -8.282, -5.779, -0.286, 7.706, 3.171,
+    // share of the rises held: low, middle, high, whole, low uncompressed
+    -26.390, -12.867, -1.319, 31.347, 29.141,
+    // alternation of every other point: low, middle, high, whole, low uncompressed
+    2.508, 1.112, -0.034, -1.188, 3.635,
+    // the tempo prior (its logarithm)
+    13.115,
 };
 
-// Whether the hits `x` are beats of the same rank as the hits `y`. They are
-// where, in every region that carries a real part of y's sound, they are
-// about as loud (the same sound, or an equal mix) or not clearly softer hit
-// for hit (the same sound, louder here and softer there); or where they are
-// clearly louder than y in a region that carries a real part of their own
-// sound (another instrument: a snare between kicks, a kick between snares).
-// Softer copies of the beats, and hi-hats between beats that have hi-hats
-// of their own, are neither.
-bool same_rank(const HitSet& xs, const HitSet& ys) {
-  constexpr double kEqual = 0.7, kLouder = 1.3, kPart = 0.15, kClearlySofter = 0.9;
-  if (xs.empty() || ys.empty()) return false;
-  const Loudness x = xs.typical(), y = ys.typical();
-  const double sx = sum_of(x), sy = sum_of(y);
-  if (!(sx > 0.0) || !(sy > 0.0)) return false;
-  bool equal = true, louder = false;
+Rises rises(const Analysis& a, const std::vector<float>& o) {
+  Rises out;
+  const std::size_t n = o.size();
   for (std::size_t r = 0; r < kRegions; ++r) {
-    if (y[r] >= kPart * sy && x[r] < kEqual * y[r] && xs.softer_share(ys, r) >= kClearlySofter) equal = false;
-    if (x[r] >= kPart * sx && x[r] >= kLouder * y[r]) louder = true;
+    double mean = 0.0;
+    for (std::size_t t = 0; t < n; ++t) mean += a.region_level[t * kRegions + r];
+    mean = n ? mean / static_cast<double>(n) : 0.0;
+    std::vector<float> level(n), rise(n, 0.0f);
+    // Compressed, so that a soft hit's rise counts beside a loud one's.
+    for (std::size_t t = 0; t < n; ++t) {
+      level[t] = mean > 0.0 ? static_cast<float>(std::log1p(10.0 * a.region_level[t * kRegions + r] / mean)) : 0.0f;
+    }
+    for (std::size_t t = 1; t < n; ++t) {
+      float before = level[t - 1];
+      for (std::size_t k = 2; k <= 3 && k <= t; ++k) before = std::min(before, level[t - k]);
+      rise[t] = std::max(0.0f, level[t] - before);
+    }
+    out.band[r] = std::move(rise);
+    // The low region's rise uncompressed as well: a kick's beside a bass
+    // note's, which the compressed rise makes about equal.
+    if (r == 0) {
+      std::vector<float> linear(n, 0.0f);
+      for (std::size_t t = 1; t < n; ++t) {
+        float before = a.region_level[(t - 1) * kRegions];
+        for (std::size_t k = 2; k <= 3 && k <= t; ++k) before = std::min(before, a.region_level[(t - k) * kRegions]);
+        linear[t] = std::max(0.0f, a.region_level[t * kRegions] - before);
+      }
+      out.band[kRegions + 1] = std::move(linear);
+    }
+
   }
-  return equal || louder;
-}
-
-// Whether one steady sound carries the hits `x` as it carries the hits `y`:
-// a ride or a hi-hat struck on every one of them, the most of the sound of
-// both, about as loud in both, with what is added to some of them (a
-// hi-hat's foot, a kick or a snare on 2 and 4) no more than as much again.
-// Such hits may be beats of one rank, though `same_rank` tells the added
-// sound apart; the tempo then decides the level.
-bool one_steady_sound(const HitSet& xs, const HitSet& ys) {
-  constexpr double kAsLoud = 0.5, kMost = 0.5;
-  if (xs.empty() || ys.empty()) return false;
-  const Loudness x = xs.typical(), y = ys.typical();
-  const double sx = sum_of(x), sy = sum_of(y);
-  if (!(sx > 0.0) || !(sy > 0.0)) return false;
-  const auto main = static_cast<std::size_t>(std::max_element(y.begin(), y.end()) - y.begin());
-  return x[main] >= kMost * sx && y[main] >= kMost * sy && x[main] >= kAsLoud * y[main] && y[main] >= kAsLoud * x[main] &&
-         sx >= 0.5 * sy && sy >= 0.5 * sx;
-}
-
-// Whether two sets of hits are one sound at one loudness: each region holds
-// about the same share of both, and the wholes are about as loud.
-bool alike(const HitSet& xs, const HitSet& ys) {
-  constexpr double kShare = 0.12, kWhole = 0.8;
-  if (xs.empty() || ys.empty()) return false;
-  const Loudness x = xs.typical(), y = ys.typical();
-  const double sx = sum_of(x), sy = sum_of(y);
-  if (!(sx > 0.0) || !(sy > 0.0) || sx < kWhole * sy || sy < kWhole * sx) return false;
-  for (std::size_t r = 0; r < kRegions; ++r) {
-    if (std::abs(x[r] / sx - y[r] / sy) > kShare) return false;
-  }
-  return true;
-}
-
-// Whether the hits `accented`, every one alike, stand out from the `plain`
-// hits of the same steady sound only by what a backbeat adds above the low
-// region (a hi-hat's foot, a snare on 2 and 4): the same low sound, or none,
-// under both. A low drum on each accented hit instead (a kick on every beat,
-// hi-hats between) makes the accented hits the beat.
-bool backbeat_only(const HitSet& accented_a, const HitSet& accented_b, const HitSet& accented,
-                   const HitSet& plain) {
-  constexpr double kSameLow = 0.15;
-  if (!alike(accented_a, accented_b) || accented.empty() || plain.empty()) return false;
-  const Loudness a = accented.typical(), p = plain.typical();
-  return std::abs(a[0] - p[0]) <= kSameLow * std::max(sum_of(a), sum_of(p));
-}
-
-// Whether the same low drum, struck about as hard, sounds on the hits `xs`
-// and on the hits `ys`: a kick on each, which carries a real part of both,
-// whatever else sounds on some of them (a clap on 2 and 4).
-bool same_low_drum(const HitSet& xs, const HitSet& ys) {
-  constexpr double kPart = 0.15, kEqual = 0.7, kClearlySofter = 0.9;
-  if (xs.empty() || ys.empty()) return false;
-  const Loudness x = xs.typical(), y = ys.typical();
-  const double sx = sum_of(x), sy = sum_of(y);
-  if (!(sx > 0.0) || !(sy > 0.0) || x[0] < kPart * sx || y[0] < kPart * sy) return false;
-  return x[0] >= kEqual * y[0] && y[0] >= kEqual * x[0] && xs.softer_share(ys, 0) < kClearlySofter &&
-         ys.softer_share(xs, 0) < kClearlySofter;
-}
-
-// Whether the hits `xs` (in order, a beat apart) are a hi-hat's pulse over
-// low drums that fall an even number of them apart: four hits in five
-// with no real part of their sound low, and a low drum (far above what the
-// hits typically hold there) under a few of the others, all on one parity.
-// A kick and a snare by turns are no such pulse: the snare's body is low
-// enough. The low drums then repeat at two of these
-// hits or a multiple (a reggae one-drop's kick and rim on 3 of every bar,
-// under hi-hats on the eighths), and the hi-hats' pulse is twice the beat.
-bool high_pulse_over_low_drums(const HitSet& xs) {
-  constexpr double kPart = 0.15, kAboveTypical = 4.0, kAlone = 0.8, kLowHits = 1.0 / 16.0;
-  const std::size_t n = xs.values[0].size();
-  if (n < 8) return false;
-  std::vector<double> lows = xs.values[0];
-  std::nth_element(lows.begin(), lows.begin() + static_cast<std::ptrdiff_t>(n / 2), lows.end());
-  const double typical_low = lows[n / 2];
-  std::size_t alone = 0, low[2] = {0, 0};
-  for (std::size_t k = 0; k < n; ++k) {
-    const double l = xs.values[0][k], sum = l + xs.values[1][k] + xs.values[2][k];
-    if (l < kPart * sum) ++alone;
-    else if (l > kAboveTypical * typical_low) ++low[k % 2];
-  }
-  const double count = static_cast<double>(n);
-  return static_cast<double>(alone) >= kAlone * count &&
-         static_cast<double>(low[0] + low[1]) >= kLowHits * count && std::min(low[0], low[1]) == 0;
-}
-
-// Whether the hits `xs` are nothing beside `ys`: the beats the tracker laid
-// where the music leaves out every other one, to keep its interval. A
-// hi-hat between slow beats is a hit, not nothing. Nine in ten must be
-// nothing, not most: a stretch may hold music twice as fast as well (a
-// ballad, then a band at twice its tempo), whose beats are all there.
-bool nothing_on(const HitSet& xs, const HitSet& ys) {
-  constexpr double kNothing = 0.02;
-  if (xs.empty() || ys.empty()) return false;
-  const double sy = sum_of(ys.typical());
-  std::vector<double> x = xs.totals();
-  const auto at = x.begin() + static_cast<std::ptrdiff_t>(x.size() * 9 / 10);
-  std::nth_element(x.begin(), at, x.end());
-  return sy > 0.0 && *at < kNothing * sy;
-}
-
-// Which of `hits` (loudness totals, in order) are faint beside the hits
-// about them, the four either side: a hi-hat alone where the others have a
-// kick or a snare. Against its neighbours, a hit's faintness does not
-// depend on where the music fades in or out. The neighbours' measure is the
-// loudness two thirds of them stay under, not their median: where hi-hats
-// are half the hits about one (a kick on the "and" of 3 between two
-// beats), their median is a hi-hat, and no hi-hat would be faint.
-std::vector<bool> faint_hits(const std::vector<double>& hits) {
-  constexpr double kFaint = 0.3;
-  constexpr std::size_t kAround = 4;
-  std::vector<bool> out(hits.size(), false);
-  for (std::size_t i = 0; i < hits.size(); ++i) {
-    const std::size_t lo = i >= kAround ? i - kAround : 0, hi = std::min(hits.size(), i + kAround + 1);
-    std::vector<double> w(hits.begin() + static_cast<std::ptrdiff_t>(lo), hits.begin() + static_cast<std::ptrdiff_t>(hi));
-    const std::size_t at = w.size() * 2 / 3;
-    std::nth_element(w.begin(), w.begin() + static_cast<std::ptrdiff_t>(at), w.end());
-    out[i] = hits[i] < kFaint * w[at];
+  out.band[kRegions] = o;
+  for (std::vector<float>& b : out.band) {
+    double sum = 0.0;
+    for (float v : b) sum += v;
+    if (sum > 0.0) {
+      const auto scale = static_cast<float>(static_cast<double>(b.size()) / sum);
+      for (float& v : b) v *= scale;
+    }
   }
   return out;
 }
+
+Features measure(const Rises& rs, std::size_t lo, std::size_t hi, const std::vector<double>& grid, double period,
+                 double per_minute) {
+  Features f{};
+  if (grid.empty() || !(period > 0.0) || hi <= lo) return f;
+  constexpr double kTiny = 1e-3;
+  for (std::size_t r = 0; r < kBands; ++r) {
+    const std::vector<float>& b = rs.band[r];
+    const std::size_t n = b.size();
+    auto at = [&](double x) {
+      if (x < 0.0) return 0.0;
+      const auto c = static_cast<std::size_t>(std::lround(x));
+      float best = 0.0f;
+      for (std::size_t t = c >= 1 ? c - 1 : 0; t <= c + 1 && t < n; ++t) best = std::max(best, b[t]);
+      return static_cast<double>(best);
+    };
+    double on = 0.0, mid = 0.0, whole = 0.0, held = 0.0, by_turns[2] = {0.0, 0.0};
+    std::size_t count_mid = 0;
+    for (std::size_t k = 0; k < grid.size(); ++k) {
+      const double g = grid[k];
+      on += at(g);
+      by_turns[k % 2] += at(g);
+      if (g + 0.5 * period < static_cast<double>(n)) {
+        mid += at(g + 0.5 * period);
+        ++count_mid;
+      }
+    }
+    on /= static_cast<double>(grid.size());
+    mid = count_mid ? mid / static_cast<double>(count_mid) : 0.0;
+    const std::size_t top = std::min(hi, n);
+    for (std::size_t t = lo; t < top; ++t) whole += b[t];
+    // The rises within a frame of a grid point, each counted once.
+    std::vector<bool> taken(top > lo ? top - lo : 0, false);
+    for (double g : grid) {
+      const auto c = static_cast<std::ptrdiff_t>(std::lround(g));
+      for (std::ptrdiff_t t = c - 1; t <= c + 1; ++t) {
+        if (t < static_cast<std::ptrdiff_t>(lo) || t >= static_cast<std::ptrdiff_t>(top)) continue;
+        const auto k = static_cast<std::size_t>(t) - lo;
+        if (!taken[k]) {
+          taken[k] = true;
+          held += b[static_cast<std::size_t>(t)];
+        }
+      }
+    }
+    const double mean = whole / static_cast<double>(std::max<std::size_t>(top > lo ? top - lo : 1, 1));
+    f[r] = std::log((on + kTiny) / (mean + kTiny));
+    f[kBands + r] = (on - mid) / (on + mid + kTiny);
+    f[2 * kBands + r] = whole > 0.0 ? held / whole : 0.0;
+    const double turns[2] = {by_turns[0] / static_cast<double>((grid.size() + 1) / 2),
+                             grid.size() > 1 ? by_turns[1] / static_cast<double>(grid.size() / 2) : 0.0};
+    f[3 * kBands + r] = std::abs(turns[0] - turns[1]) / (turns[0] + turns[1] + kTiny);
+  }
+  f[4 * kBands] = std::log(tempo_prior(per_minute / period));
+  return f;
+}
+
+double score(const Features& f, const Weights& w) {
+  double s = 0.0;
+  for (std::size_t k = 0; k < kFeatures; ++k) s += f[k] * w[k];
+  return s;
+}
+
+namespace {
 
 // Stretches of steady tempo, as ranges [begin, end) of beat indices: a new
 // one begins where the interval, smoothed over three, changes by more than
@@ -256,138 +171,103 @@ std::vector<std::pair<std::size_t, std::size_t>> steady_stretches(const std::vec
   return out;
 }
 
-// Whether hits a beat apart (loudness totals, in order) are twice the beat:
-// syncopation puts kicks between the beats and leaves a beat with a hi-hat
-// alone, so every other beat and the rest both hold hits of every rank. Twice
-// the beat is told by its many faint hits (one in three or more), which fall
-// more on one parity than the other.
-bool too_fine(const std::vector<double>& totals) {
-  const std::vector<bool> faint = faint_hits(totals);
-  std::size_t faint_count[2] = {0, 0}, count[2] = {0, 0};
-  for (std::size_t i = 0; i < faint.size(); ++i) {
-    ++count[i % 2];
-    if (faint[i]) ++faint_count[i % 2];
-  }
-  const double share[2] = {static_cast<double>(faint_count[0]) / static_cast<double>(std::max<std::size_t>(count[0], 1)),
-                           static_cast<double>(faint_count[1]) / static_cast<double>(std::max<std::size_t>(count[1], 1))};
-  return 3 * (faint_count[0] + faint_count[1]) >= faint.size() &&
-         std::min(share[0], share[1]) < 0.75 * std::max(share[0], share[1]);
+// The beats from `begin` to `end`, and the points halfway between each two.
+std::vector<double> on_grid(const std::vector<std::size_t>& beats, std::size_t begin, std::size_t end) {
+  std::vector<double> g;
+  for (std::size_t i = begin; i < end; ++i) g.push_back(static_cast<double>(beats[i]));
+  return g;
+}
+std::vector<double> halfway(const std::vector<std::size_t>& beats, std::size_t begin, std::size_t end) {
+  std::vector<double> g;
+  for (std::size_t i = begin; i + 1 < end; ++i) g.push_back(0.5 * static_cast<double>(beats[i] + beats[i + 1]));
+  return g;
 }
 
-// The hits of a stretch of tracked beats, for the choice of its level.
-struct StretchHits {
-  HitSet on;                       // the tracked beats
-  HitSet between;                  // the strongest onset halfway between two
-  HitSet parity[2];                // every other tracked beat, from the first and from the second
-  HitSet quarter[4];               // every fourth, from each of the first four
-  HitSet between_parity[2];        // every other hit between, from the first and from the second
-  std::vector<double> on_totals;   // the tracked beats' loudness, in order
-  std::vector<double> halved;      // the tracked beats and the hits between them, in order
-  HitSet halved_hits;              // the same, region by region
+// The candidates of a stretch of tracked beats [begin, end): the level each
+// stands for (the factor of the tracked period) and its points.
+struct Grid {
+  double factor;
+  std::vector<double> points;
 };
 
-StretchHits stretch_hits(const Analysis& a, const std::vector<float>& o, const std::vector<std::size_t>& beats,
-                         std::size_t begin, std::size_t end) {
-  StretchHits h;
-  for (std::size_t i = begin; i < end; ++i) {
-    const Loudness l = hit_at(a, beats[i]);
-    h.on.add(l);
-    h.halved_hits.add(l);
-    h.parity[(i - begin) % 2].add(l);
-    h.quarter[(i - begin) % 4].add(l);
-    if (i + 1 < end) {
-      const Loudness m = hit_at(a, onset_near(o, (beats[i] + beats[i + 1]) / 2));
-      h.between.add(m);
-      h.halved_hits.add(m);
-      h.between_parity[(i - begin) % 2].add(m);
+// The point at beat index x, between the tracked beats about it.
+double at_index(const std::vector<std::size_t>& beats, double x) {
+  const auto i = static_cast<std::size_t>(std::floor(x));
+  if (i + 1 >= beats.size()) return static_cast<double>(beats.back());
+  const double frac = x - static_cast<double>(i);
+  return static_cast<double>(beats[i]) + frac * static_cast<double>(beats[i + 1] - beats[i]);
+}
+
+// Every level from two thirds of the tracked period to three times it, at
+// each phase the tracked beats and the points halfway between them offer.
+// A level must stay within the tempo range.
+std::vector<Grid> candidates(const std::vector<std::size_t>& beats, std::size_t begin, std::size_t end, double bpm) {
+  // Each level's phases, from the tracked beats: 0, 0.5, 1 and so on up
+  // to `phases` of them, `step` apart.
+  struct Level {
+    double factor;
+    int phases;
+    double step;
+  };
+  constexpr Level kLevels[] = {{0.5, 1, 0.0}, {2.0 / 3.0, 1, 0.0}, {1.0, 2, 0.5},
+                               {1.5, 3, 0.5}, {2.0, 2, 1.0},       {3.0, 3, 1.0}};
+  std::vector<Grid> out;
+  for (const Level& level : kLevels) {
+    const double tempo = bpm / level.factor;
+    if (level.factor != 1.0 && (tempo > kFastest * 1.05 || tempo < kSlowestHeld / 1.05)) continue;
+    for (int p = 0; p < level.phases; ++p) {
+      const double phase = p * level.step;
+      Grid g{level.factor, {}};
+      for (double x = static_cast<double>(begin) + phase; x <= static_cast<double>(end - 1) + 1e-9; x += level.factor) {
+        g.points.push_back(at_index(beats, x));
+      }
+      if (g.points.size() >= 2) out.push_back(std::move(g));
     }
   }
-  h.on_totals = h.on.totals();
-  const std::vector<double> mid = h.between.totals();
-  for (std::size_t i = 0; i < h.on_totals.size(); ++i) {
-    h.halved.push_back(h.on_totals[i]);
-    if (i < mid.size()) h.halved.push_back(mid[i]);
-  }
-  return h;
+  return out;
 }
 
-// The level of a stretch tracked at `bpm`: 0.5 where the beat is twice as
-// fast as the tracked one (the period halves), 2 where it is half as fast,
-// 1 where the tracker holds the beat. The rules, each with the music that
-// needs it:
-//
-// Halve, where the tempo twice as fast stays within the range, when what
-// lies halfway between the beats is of their rank:
-//  - another drum, or the same one as hard: a snare between kicks (rock
-//    tracked on 1 and 3), a kick between kicks;
-//  - the same low sound as hard, whatever sounds above it: a walking bass
-//    on every beat of a fast swing tracked on 1 and 3, a kick on every beat
-//    of four-on-the-floor tracked on every other one;
-//  - one steady cymbal struck on both, where the faster tempo is the more
-//    likely one or the hits between take a backbeat's accent (a jazz ride
-//    tracked on 1 and 3, its hi-hat's foot on 2 and 4);
-// unless the beats and the hits between them, taken together, are too fine
-// a pulse: syncopated funk and hip-hop put kicks on the off-beats without
-// making them beats, and hi-hats on the eighths do not make the eighths the
-// beat where the low drums fall on every other one of them (a one-drop).
-//
-// Double, for a slow beat with nothing between it and the next (a ballad
-// with brushes, clicks at 55), down to kSlowestHeld: every other tracked
-// beat is nothing, laid by the tracker to keep its interval.
-//
-// Double, where the tempo half as fast stays within the range, when every
-// other beat is not of the others' rank (soft clicks between loud ones;
-// hi-hats between beats that have hi-hats of their own, rock tracked on its
-// eighths), unless
-//  - one steady cymbal carries both and the tempo or a backbeat taken by
-//    turns says it is the beat (a jazz ride at its tempo);
-//  - the same low drum, struck as hard, sounds on both (four-on-the-floor:
-//    a kick on every beat is the beat, whatever a clap adds to every
-//    other one);
-// or when the tracked beats are too fine a pulse themselves: syncopated
-// funk tracked on its eighths; hi-hats on the eighths over low drums that
-// fall only on every other one of them (a reggae one-drop, its kick and
-// rim on 3 of every bar).
-double level_factor(const StretchHits& h, double bpm) {
-  const bool first_stronger = sum_of(h.parity[0].typical()) >= sum_of(h.parity[1].typical());
-  const HitSet& weaker = h.parity[first_stronger ? 1 : 0];
-  const HitSet& stronger = h.parity[first_stronger ? 0 : 1];
-  // A level whose beats are all alike, with the hits between them a
-  // steady cymbal with a hi-hat's foot or a snare on each, has its beats
-  // on 1 and 3 (or 2 and 4) of a beat twice as fast; a level whose beats
-  // take that accent by turns is the beat.
-  const bool between_are_backbeats = backbeat_only(h.parity[0], h.parity[1], h.on, h.between) ||
-                                     backbeat_only(h.parity[0], h.parity[1], h.between, h.on);
-  const std::size_t s0 = first_stronger ? 0 : 1;
-  const bool accent_by_turns = backbeat_only(h.quarter[s0], h.quarter[s0 + 2], stronger, weaker);
-
-  const bool between_of_rank =
-      same_rank(h.between, h.on) || same_low_drum(h.between, h.on) ||
-      (one_steady_sound(h.between, h.on) && (tempo_prior(2.0 * bpm) > tempo_prior(bpm) || between_are_backbeats));
-  if (bpm * 2.0 <= kFastest * 1.05 && between_of_rank && !too_fine(h.halved) &&
-      !high_pulse_over_low_drums(h.halved_hits)) {
-    return 0.5;
+// The index of the candidate the rule chooses, each recorded where asked.
+std::size_t choose(const Rule& rule, const Rises& rs, const std::vector<Grid>& grids, std::size_t lo, std::size_t hi,
+                   double period, double per_minute) {
+  Decision d;
+  std::size_t best = 0;
+  double best_score = -1e300;
+  for (std::size_t k = 0; k < grids.size(); ++k) {
+    const Features f = measure(rs, lo, hi, grids[k].points, period * grids[k].factor, per_minute);
+    const double s = score(f, rule.weights);
+    if (s > best_score) {
+      best_score = s;
+      best = k;
+    }
+    if (rule.record != nullptr) d.candidates.push_back({f, grids[k].points});
   }
-
-  if (bpm / 2.0 < kSlowest / 1.05 && bpm / 2.0 >= kSlowestHeld / 1.05 && nothing_on(weaker, stronger)) return 2.0;
-
-  const bool weaker_of_rank =
-      same_rank(weaker, stronger) || same_low_drum(weaker, stronger) ||
-      (one_steady_sound(weaker, stronger) && (tempo_prior(bpm) >= tempo_prior(0.5 * bpm) || accent_by_turns));
-  if (bpm / 2.0 >= kSlowest / 1.05 && (!weaker_of_rank || too_fine(h.on_totals) || high_pulse_over_low_drums(h.on))) {
-    return 2.0;
-  }
-  return 1.0;
+  if (rule.record != nullptr) rule.record->push_back(std::move(d));
+  return best;
 }
 
-// Whether the tracker holds the beat's off-beats: the hits it follows are
-// all alike, while the hits halfway between them, of their rank, take a
-// backbeat by turns (a kick on every beat with a clap on 2 and 4, under an
-// off-beat bass the onsets favour; the hi-hats between a rock beat's kick
-// and snare).
-bool tracks_the_off_beats(const StretchHits& h) {
-  return alike(h.parity[0], h.parity[1]) && !alike(h.between_parity[0], h.between_parity[1]) &&
-         same_rank(h.between, h.on);
+// The level of a stretch of tracked beats [begin, end) at `bpm`: 0.5 where
+// the beat is twice as fast as the tracked one (the period halves), 2 where
+// it is half as fast, 1 where the tracker holds the beat or its off-beats.
+double level_factor(const Rule& rule, const Rises& rs, const std::vector<std::size_t>& beats, std::size_t begin,
+                    std::size_t end, double bpm, double per_minute) {
+  const std::vector<Grid> grids = candidates(beats, begin, end, bpm);
+  const double period = per_minute / bpm;
+  const std::size_t lo = beats[begin] >= static_cast<std::size_t>(period) ? beats[begin] - static_cast<std::size_t>(period) : 0;
+  const std::size_t hi = beats[end - 1] + static_cast<std::size_t>(period);
+  return grids[choose(rule, rs, grids, lo, hi, period, per_minute)].factor;
+}
+
+// Whether the tracker holds the beat's off-beats in the stretch [begin,
+// end): the rule prefers the points halfway between its beats to the beats.
+bool tracks_the_off_beats(const Rule& rule, const Rises& rs, const std::vector<std::size_t>& beats, std::size_t begin,
+                          std::size_t end, double per_minute) {
+  if (end - begin < 2) return false;
+  const std::vector<Grid> grids = {{1.0, on_grid(beats, begin, end)}, {1.0, halfway(beats, begin, end)}};
+  const double period = static_cast<double>(beats[end - 1] - beats[begin]) / static_cast<double>(end - begin - 1);
+  const std::size_t lo = beats[begin] >= static_cast<std::size_t>(period) ? beats[begin] - static_cast<std::size_t>(period) : 0;
+  const std::size_t hi = beats[end - 1] + static_cast<std::size_t>(period);
+  return choose(rule, rs, grids, lo, hi, period, per_minute) == 1;
 }
 
 }  // namespace
@@ -401,8 +281,8 @@ bool tracks_the_off_beats(const StretchHits& h) {
 // level of the clip's tempo, where the onsets repeat more at that tempo,
 // takes the level its neighbours chose. A gap left by a pause takes the
 // period before it.
-std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, const std::vector<std::size_t>& beats,
-                               double per_minute, double seed) {
+std::vector<float> beat_period(const Rule& rule, const Rises& rs, const std::vector<float>& o,
+                               const std::vector<std::size_t>& beats, double per_minute, double seed) {
   const std::size_t frames = o.size(), n = beats.size();
   if (n < 2) return std::vector<float>(frames, static_cast<float>(seed));
   std::vector<double> interval(n - 1);
@@ -466,7 +346,7 @@ std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, c
           }
         }
       }
-      const double factor = level_factor(stretch_hits(a, o, beats, begin, end), bpm);
+      const double factor = level_factor(rule, rs, beats, begin, end, bpm, per_minute);
       // The interval after a stretch's last beat, into the next, is its own.
       const std::size_t stop = std::min(end, run_end - 1);
       if (begin >= stop) continue;
@@ -518,10 +398,13 @@ std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, c
     const Chosen none{};
     const Chosen& left = before > 0 ? chosen_at[before - 1] : none;
     const Chosen& right = after < chosen_at.size() ? chosen_at[after] : none;
+    // A neighbour of a few beats (the tracker's way into the syncopation)
+    // says too little: the stretch then keeps the clip's tempo.
+    constexpr std::size_t kLeastSaid = 8;
     double chosen = k.level;
-    if (left.length > 0 && left.length >= right.length) {
+    if (left.length >= kLeastSaid && left.length >= right.length) {
       chosen = left.beat;
-    } else if (right.length > 0) {
+    } else if (right.length >= kLeastSaid) {
       chosen = right.beat;
     }
     const double beat = k.level * std::exp2(std::round(std::log2(chosen / k.level)));
@@ -542,14 +425,15 @@ std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, c
 }
 
 
-std::vector<std::size_t> on_the_beat(const Analysis& a, const std::vector<float>& o, const std::vector<std::size_t>& beats) {
+std::vector<std::size_t> on_the_beat(const Rule& rule, const Rises& rs, const std::vector<float>& o,
+                                     const std::vector<std::size_t>& beats, double per_minute) {
   constexpr std::size_t kFewest = 8;
   if (beats.size() < kFewest) return beats;
   // The tracker may hold the off-beats for the whole clip, or only for a
   // stretch of it (a long song, found on the kicks, then on an off-beat
   // bass for a while): each stretch of steady tempo is judged on its own
   // where the clip as a whole is not.
-  const bool whole = tracks_the_off_beats(stretch_hits(a, o, beats, 0, beats.size()));
+  const bool whole = tracks_the_off_beats(rule, rs, beats, 0, beats.size(), per_minute);
   const std::vector<std::pair<std::size_t, std::size_t>> stretches =
       whole ? std::vector<std::pair<std::size_t, std::size_t>>{{0, beats.size()}} : steady_stretches(beats);
   std::vector<std::size_t> out;
@@ -567,7 +451,7 @@ std::vector<std::size_t> on_the_beat(const Analysis& a, const std::vector<float>
     const std::vector<std::size_t> part(beats.begin() + static_cast<std::ptrdiff_t>(begin),
                                         beats.begin() + static_cast<std::ptrdiff_t>(end));
     const double beat = median_interval(part);
-    if (!whole && (part.size() < kFewest || !tracks_the_off_beats(stretch_hits(a, o, beats, begin, end)))) {
+    if (!whole && (part.size() < kFewest || !tracks_the_off_beats(rule, rs, beats, begin, end, per_minute))) {
       // After a stretch moved onto the beat, what the tracker found on its
       // way back to the beat (an interval unlike the stretch's) is none.
       std::size_t first = 0;

@@ -4,6 +4,7 @@
 // of beats and where their marks are kept (tracking.cpp), and the choice of
 // the metrical level the tracker follows (level.cpp); beats.cpp runs them.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -87,14 +88,63 @@ std::vector<std::size_t> held_at_the_ends(const std::vector<float>& o, const std
 // Where beat frame b's onset peaks between frames.
 double refined(const std::vector<float>& o, std::size_t b);
 
-// The period of the music's beat at each frame, at the metrical level the
-// music holds, from beats tracked at any level.
-std::vector<float> beat_period(const Analysis& a, const std::vector<float>& o, const std::vector<std::size_t>& beats,
-                               double per_minute, double seed);
+// What the rule for the metrical level and the phase measures, frame by
+// frame: the rise of the low, middle and high regions' loudness (each
+// compressed), the whole onset strength and the low region's rise
+// uncompressed, each in units of its own mean.
+constexpr std::size_t kBands = kRegions + 2;
+struct Rises {
+  std::array<std::vector<float>, kBands> band;
+};
+Rises rises(const Analysis& a, const std::vector<float>& o);
 
-// The beats themselves where the tracker followed the off-beats between
-// them (the hits halfway between each two, and half a beat before the first
-// and after the last); else `beats`.
-std::vector<std::size_t> on_the_beat(const Analysis& a, const std::vector<float>& o, const std::vector<std::size_t>& beats);
+// What the rule weighs for a candidate grid of beats: for each band, how
+// strongly it rises on the grid's points against the frames about them
+// (the logarithm of the ratio of the means), against the points halfway
+// between them (their difference over their sum), the share of its rises
+// within a frame of the points, and how every other point differs from the
+// rest (their difference over their sum); and the logarithm of the tempo
+// prior at the grid's tempo.
+constexpr std::size_t kFeatures = 4 * kBands + 1;
+using Features = std::array<double, kFeatures>;
+using Weights = std::array<double, kFeatures>;
+// The candidate grid `grid` (frames), `period` frames apart, in the
+// stretch of frames [lo, hi).
+Features measure(const Rises& rs, std::size_t lo, std::size_t hi, const std::vector<double>& grid, double period,
+                 double per_minute);
+double score(const Features& f, const Weights& w);
+// The weights the detection uses.
+extern const Weights kWeights;
+
+// One choice the rule made: each candidate's measurements and points.
+struct Decision {
+  struct Candidate {
+    Features features;
+    std::vector<double> points;
+  };
+  std::vector<Candidate> candidates;
+};
+// The rule's weights, and where its choices are recorded (for fitting the
+// weights), if anywhere.
+struct Rule {
+  Weights weights = kWeights;
+  std::vector<Decision>* record = nullptr;
+};
+
+// The period of the music's beat at each frame, at the metrical level the
+// rule chooses for each stretch of steady tempo, from beats tracked at any
+// level.
+std::vector<float> beat_period(const Rule& rule, const Rises& rs, const std::vector<float>& o,
+                               const std::vector<std::size_t>& beats, double per_minute, double seed);
+
+// The beats themselves where the rule finds the tracker followed the
+// off-beats between them (the hits halfway between each two, and half a
+// beat before the first and after the last); else `beats`.
+std::vector<std::size_t> on_the_beat(const Rule& rule, const Rises& rs, const std::vector<float>& o,
+                                     const std::vector<std::size_t>& beats, double per_minute);
+
+// The beats of the samples, in seconds, as estimate_beats finds them, by
+// the rule given.
+std::vector<double> estimate_beats_by(std::span<const float> samples, uint32_t sample_rate, const Rule& rule);
 
 }  // namespace vantrel_audio::beats::detail

@@ -228,7 +228,24 @@ std::vector<std::size_t> where_sounding(const Analysis& a, const std::vector<flo
 // far above.
 namespace {
 
+// The correlation at `lag`, a frame either way.
+double correlation(const std::vector<float>& o, std::size_t lo, std::size_t hi, std::size_t lag, double mean,
+                   double spread) {
+  double best = -1.0;
+  for (std::size_t l = lag - 1; l <= lag + 1; ++l) {
+    double sum = 0.0;
+    for (std::size_t t = lo; t + l < hi; ++t) sum += (o[t] - mean) * (o[t + l] - mean);
+    best = std::max(best, sum / spread);
+  }
+  return best;
+}
+
+// The onsets repeat at the beat, or at a whole bar of up to nine beats
+// within half the span: an uneven metre's bar (seven or nine eighths,
+// counted 2+2+3) repeats where its eighths, accented unevenly, need not
+// repeat one beat later.
 double periodicity(const std::vector<float>& o, std::size_t lo, std::size_t hi, std::size_t interval) {
+  constexpr std::size_t kLongestBar = 9;
   if (interval < 2 || hi <= lo || hi - lo <= interval + 1) return 0.0;
   double mean = 0.0;
   for (std::size_t t = lo; t < hi; ++t) mean += o[t];
@@ -236,11 +253,9 @@ double periodicity(const std::vector<float>& o, std::size_t lo, std::size_t hi, 
   double spread = 0.0;
   for (std::size_t t = lo; t < hi; ++t) spread += (o[t] - mean) * (o[t] - mean);
   if (!(spread > 0.0)) return 0.0;
-  double best = -1.0;
-  for (std::size_t lag = interval - 1; lag <= interval + 1; ++lag) {
-    double sum = 0.0;
-    for (std::size_t t = lo; t + lag < hi; ++t) sum += (o[t] - mean) * (o[t + lag] - mean);
-    best = std::max(best, sum / spread);
+  double best = correlation(o, lo, hi, interval, mean, spread);
+  for (std::size_t k = 2; k <= kLongestBar && 2 * (k * interval + 1) <= hi - lo; ++k) {
+    best = std::max(best, correlation(o, lo, hi, k * interval, mean, spread));
   }
   return best;
 }

@@ -1,0 +1,262 @@
+// Fits the weights of the beat detection's rule for the metrical level and
+// the phase and prints them as the constants level.cpp holds. It fits on the
+// training part of the generated corpus (the held-out half is never read
+// here), on the benchmark's earlier rows, which must meet as they did (the
+// drum tracks made in code, some through 48 and 44.1 kHz files, and the
+// songs rendered from the soundfont), and on clicks with softer ones
+// between.
+//
+// Each piece's sound is read as "Detect beats" reads it, the detection runs
+// with the weights so far and records every choice the rule made: each
+// candidate grid's measurements and points. A candidate is right where its
+// points meet one of the sets of marks the piece counts as right, within the
+// stretch it covers (F-measure 0.75 or more, a point within 70 ms of a beat
+// counting). The weights are then searched, coordinate by coordinate from
+// several starts, for the most choices whose highest-scoring candidate is a
+// right one (and, between equals, the widest margins); the detection runs
+// again with them and records its choices anew, a few rounds, all choices
+// so far counting. The weights whose detection meets the most pieces at
+// F 0.9 win.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../vantrel-audio/src/beats/stages.hpp"
+#include "../../vantrel-audio/tests/rendered_tracks.hpp"
+#include "generated_corpus.hpp"
+
+namespace bd = vantrel_audio::beats::detail;
+
+namespace {
+
+// A piece of music to fit on: its sound at 22050 Hz and the sets of marks
+// that count as right.
+struct Song {
+  std::string name;
+  std::vector<float> samples;
+  std::vector<std::vector<double>> accepted;
+};
+
+double best_f(const Song& s, const std::vector<double>& marks) {
+  double best = 0.0;
+  for (const std::vector<double>& set : s.accepted) best = std::max(best, generated_corpus::f_measure(set, marks));
+  return best;
+}
+
+// A track of the benchmark's earlier rows, with its beats; every other beat
+// counts too where the track says so.
+Song from_track(const std::string& name, const drum_tracks::Track& t, std::vector<float> samples) {
+  Song s{name, std::move(samples), {t.beats}};
+  if (t.every_other_will_do) {
+    for (std::size_t parity : {0u, 1u}) {
+      std::vector<double> half;
+      for (std::size_t i = parity; i < t.beats.size(); i += 2) half.push_back(t.beats[i]);
+      s.accepted.push_back(half);
+    }
+  }
+  return s;
+}
+
+// The track written to a stereo file at its own rate and read back at
+// 22050 Hz, as "Detect beats" reads it.
+std::vector<float> through_a_file(const drum_tracks::Track& t) {
+  sound_test::TempDir dir;
+  const auto path = dir / "track.wav";
+  sound_test::write_wav(path, t.rate, 2, sound_test::to_stereo(t.samples));
+  return generated_corpus::read_mono(path, 22050);
+}
+
+struct Choice {
+  std::vector<bd::Features> features;
+  std::vector<bool> right;
+};
+
+constexpr double kSecondsPerFrame = 256.0 / 22050.0;
+
+bool right_candidate(const Song& g, const std::vector<double>& points) {
+  if (points.size() < 2) return false;
+  std::vector<double> t;
+  for (double p : points) t.push_back((p + 0.5) * kSecondsPerFrame);
+  const double lo = t.front() - 0.1, hi = t.back() + 0.1;
+  double best = 0.0;
+  for (const std::vector<double>& set : g.accepted) {
+    std::vector<double> within;
+    for (double b : set) {
+      if (b >= lo && b <= hi) within.push_back(b);
+    }
+    best = std::max(best, generated_corpus::f_measure(within, t, 0.07));
+  }
+  return best >= 0.75;
+}
+
+// How many choices the weights get right, and their summed margins (capped).
+std::pair<int, double> judge(const std::vector<Choice>& choices, const bd::Weights& w) {
+  int right = 0;
+  double margin = 0.0;
+  for (const Choice& c : choices) {
+    double best_right = -1e300, best_wrong = -1e300;
+    for (std::size_t k = 0; k < c.features.size(); ++k) {
+      const double s = bd::score(c.features[k], w);
+      (c.right[k] ? best_right : best_wrong) = std::max(c.right[k] ? best_right : best_wrong, s);
+    }
+    if (best_right > best_wrong) ++right;
+    margin += std::clamp(best_right - best_wrong, -1.0, 1.0);
+  }
+  return {right, margin};
+}
+
+bool better(std::pair<int, double> a, std::pair<int, double> b) {
+  return a.first != b.first ? a.first > b.first : a.second > b.second + 1e-12;
+}
+
+bd::Weights search(const std::vector<Choice>& choices, const bd::Weights& from) {
+  generated_songs::Random random(7);
+  bd::Weights best = from;
+  auto best_judged = judge(choices, best);
+  for (int start = 0; start < 12; ++start) {
+    bd::Weights w = best;
+    if (start > 0) {
+      for (double& x : w) x += random.uniform(-0.5, 0.5);
+    }
+    auto judged = judge(choices, w);
+    for (double step : {0.5, 0.25, 0.1, 0.05}) {
+      for (bool improved = true; improved;) {
+        improved = false;
+        for (std::size_t k = 0; k < bd::kFeatures; ++k) {
+          for (double d : {step, -step}) {
+            bd::Weights t = w;
+            t[k] += d;
+            const auto j = judge(choices, t);
+            if (better(j, judged)) {
+              w = t;
+              judged = j;
+              improved = true;
+            }
+          }
+        }
+      }
+    }
+    if (better(judged, best_judged)) {
+      best = w;
+      best_judged = judged;
+    }
+  }
+  return best;
+}
+
+void print(const bd::Weights& w) {
+  const char* names[] = {"salience", "contrast with the points halfway", "share of the rises held",
+                         "alternation of every other point"};
+  std::printf("const Weights kWeights = {\n");
+  for (std::size_t g = 0; g < 4; ++g) {
+    std::printf("    // %s: low, middle, high, whole, low uncompressed\n   ", names[g]);
+    for (std::size_t b = 0; b < bd::kBands; ++b) std::printf(" %.3f,", w[g * bd::kBands + b]);
+    std::printf("\n");
+  }
+  std::printf("    // the tempo prior (its logarithm)\n    %.3f,\n};\n", w[bd::kFeatures - 1]);
+}
+
+}  // namespace
+
+int main() {
+  std::vector<uint64_t> training;
+  for (uint64_t s : generated_corpus::seeds()) {
+    if (generated_songs::training(s)) training.push_back(s);
+  }
+  std::vector<Song> songs;
+  const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 6u);
+  generated_corpus::each(training, workers, false, [&](const generated_corpus::Rendered& r) {
+    if (!r.failed.empty()) {
+      std::fprintf(stderr, "%s: %s\n", r.song.song.name.c_str(), r.failed.c_str());
+      std::exit(2);
+    }
+    songs.push_back({r.song.song.name, r.detected, r.song.accepted});
+  });
+  const std::size_t generated = songs.size();
+  // The benchmark's earlier rows, which must meet as they did: the drum
+  // tracks made in code (some through 48 and 44.1 kHz files too) and the
+  // songs rendered from the soundfont.
+  for (const drum_tracks::Track& t : drum_tracks::judged_tracks()) songs.push_back(from_track(t.name, t, t.samples));
+  for (uint32_t rate : {48000u, 44100u}) {
+    for (double bpm : drum_tracks::kFunkTempos) {
+      const drum_tracks::Track t = drum_tracks::funk(bpm, 32, 0.6, rate);
+      songs.push_back(from_track(t.name + " file", t, through_a_file(t)));
+    }
+    for (double bpm : drum_tracks::kJazzTempos) {
+      const drum_tracks::Track t = drum_tracks::jazz_ride(bpm, 32, 0.6, rate);
+      songs.push_back(from_track(t.name + " file", t, through_a_file(t)));
+    }
+    sound_test::TempDir dir;
+    for (const rendered_tracks::Song& song : rendered_tracks::judged_songs()) {
+      const auto path = dir / "song.wav";
+      if (!rendered_tracks::render(song, path, rate).empty()) {
+        std::fprintf(stderr, "%s: cannot render\n", song.name.c_str());
+        return 2;
+      }
+      songs.push_back(from_track(song.name, rendered_tracks::judged(song, rate), generated_corpus::read_mono(path, 22050)));
+    }
+  }
+  // Clicks with softer ones halfway between: the loud ones are the beat.
+  for (double bpm : {80.0, 90.0, 110.0}) {
+    for (float soft : {0.4f, 0.6f, 0.8f}) {
+      std::vector<float> clicks = sound_test::click_track(bpm, 22050, 12.0, 0.1);
+      const std::vector<float> between = sound_test::click_track(bpm, 22050, 12.0, 0.1 + 30.0 / bpm);
+      for (std::size_t i = 0; i < clicks.size(); ++i) clicks[i] += soft * between[i];
+      std::vector<double> beats;
+      for (double t = 0.1; t < 12.0; t += 60.0 / bpm) beats.push_back(t);
+      songs.push_back({"clicks " + std::to_string(static_cast<int>(bpm)) + ", softer ones between", clicks, {beats}});
+    }
+  }
+  std::printf("%zu training songs, %zu of the benchmark's earlier rows\n", generated, songs.size() - generated);
+
+  std::vector<Choice> choices;
+  bd::Weights w = bd::kWeights, best_w = w;
+  std::size_t best_met = 0;
+  for (int round = 0; round < 4; ++round) {
+    std::size_t met = 0;
+    double sum = 0.0;
+    std::vector<double> fs;
+    for (const Song& s : songs) {
+      std::vector<bd::Decision> decisions;
+      bd::Rule rule;
+      rule.weights = w;
+      rule.record = &decisions;
+      const std::vector<double> marks = bd::estimate_beats_by(s.samples, 22050, rule);
+      const double f = best_f(s, marks);
+      sum += f;
+      fs.push_back(f);
+      if (f >= 0.9) ++met;
+      for (const bd::Decision& d : decisions) {
+        Choice c;
+        bool any = false, all = true;
+        for (const auto& cand : d.candidates) {
+          c.features.push_back(cand.features);
+              c.right.push_back(right_candidate(s, cand.points));
+          any = any || c.right.back();
+          all = all && c.right.back();
+        }
+        if (any && !all) choices.push_back(std::move(c));
+      }
+    }
+    std::printf("round %d: %zu of %zu songs at F >= 0.9, mean F %.3f; %zu choices\n", round, met, songs.size(),
+                sum / static_cast<double>(songs.size()), choices.size());
+    for (std::size_t k = generated; k < songs.size(); ++k) {
+      if (fs[k] < 0.9) std::printf("  earlier row under 0.9: %s (F %.3f)\n", songs[k].name.c_str(), fs[k]);
+    }
+    if (met > best_met || round == 0) {
+      best_met = met;
+      best_w = w;
+    }
+    const auto before = judge(choices, w);
+    w = search(choices, w);
+    const auto after = judge(choices, w);
+    std::printf("  choices right: %d -> %d of %zu\n", before.first, after.first, choices.size());
+  }
+  std::printf("best: %zu of %zu songs at F >= 0.9\n", best_met, songs.size());
+  print(best_w);
+  return 0;
+}
