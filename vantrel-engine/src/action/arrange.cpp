@@ -309,6 +309,9 @@ struct Regrown {
   bool reversed = false;
   vm::RetimeOrigin was, now;
   int64_t lead = 0;
+  // Where the whole starts on the timeline (the trimmed part's start less
+  // its offset in the whole, before the trim).
+  int64_t placed = 0;
 };
 
 // The whole `before` belonged to (its origin, or itself) when its trim to
@@ -320,11 +323,13 @@ std::optional<Regrown> regrown_whole(const vm::Clip& before, const vm::Clip& aft
   if (was.same_whole(*after.origin)) return std::nullopt;
   const __int128 lead = static_cast<__int128>(after.origin->offset) - was.offset - shift;
   if (lead < 0 || lead > std::numeric_limits<int64_t>::max()) return std::nullopt;
-  return Regrown{m->media, before.speed, before.reversed, was, *after.origin, static_cast<int64_t>(lead)};
+  return Regrown{m->media, before.speed, before.reversed, was, *after.origin, static_cast<int64_t>(lead),
+                 before.timeline.start.value - was.offset};
 }
 
 // Whether a clip besides `edited` holds the whole `clip` belongs to: the
-// same media, retime and whole.
+// same media, retime and whole, laid at the same place (a copy elsewhere is
+// a clip of its own).
 bool has_other_parts(const vm::Project& project, const vm::Clip& clip, const std::vector<vm::ClipId>& edited) {
   const auto* m = clip.content.media();
   if (m == nullptr) return false;
@@ -336,7 +341,8 @@ bool has_other_parts(const vm::Project& project, const vm::Clip& clip, const std
       if (std::find(edited.begin(), edited.end(), c->id) != edited.end()) continue;
       const vm::RetimeOrigin* o = c->retime_origin();
       if (o != nullptr && c->content.media()->media == m->media && c->reversed == clip.reversed &&
-          c->speed == clip.speed && o->same_whole(whole)) {
+          c->speed == clip.speed && o->same_whole(whole) &&
+          c->timeline.start.value - o->offset == clip.timeline.start.value - whole.offset) {
         return true;
       }
     }
@@ -368,6 +374,11 @@ void grow_other_parts(const vm::Project& project, Arrangement& a, const std::vec
         if (m->media != g.media || c->reversed != g.reversed || !(c->speed == g.speed) || !o->same_whole(g.was)) {
           continue;
         }
+        // Only the parts that lie where the whole lays them, as the cuts of
+        // one clip do: a copy of a part, put elsewhere, is a clip of its
+        // own, and an edit of it never reaches the part it was copied from
+        // (nor one of the part's edits the copy).
+        if (c->timeline.start.value - o->offset != g.placed) continue;
         auto part = a.current(c->id);
         if (!part) break;
         const auto offset = vm::checked_add_ticks(o->offset, g.lead);
@@ -409,7 +420,16 @@ EngineResult<CommandPtr> retime(EditContext& ctx,
     a.put(track, std::move(*next));
   }
   if (ripple) {
-    for (const Grown& g : grown) a.shift_from(g.track, g.end, g.delta);
+    // The main lane follows its clip's new end, and the later clips of the
+    // other tracks by as much, so that each keeps its partner there: a
+    // partner whose retime rounds to another length does not open a gap on
+    // the main lane.
+    const auto main = main_lane(ctx.project.timeline);
+    std::optional<int64_t> main_delta;
+    for (const Grown& g : grown) {
+      if (g.track == main) main_delta = g.delta;
+    }
+    for (const Grown& g : grown) a.shift_from(g.track, g.end, main_delta.value_or(g.delta));
   }
   a.bring_partners();
   return std::move(a).commit(ctx);
@@ -817,10 +837,20 @@ EngineResult<CommandPtr> delete_clips(EditContext& ctx, const std::vector<vm::Cl
     }
   }
   std::unordered_set<vm::TrackId> closing;
-  if (ripple == Ripple::Named) {
+  // Under the magnet the main lane closes up behind what a deletion takes
+  // from it (a partner taken along with the clip named included), and the
+  // clips of the other tracks follow their partners there: a ripple of the
+  // named clip's own track as well would move a pair's two clips apart.
+  const auto main = main_lane(p.timeline);
+  const bool from_main = main && std::any_of(removed.begin(), removed.end(), [&](vm::ClipId id) {
+    return p.timeline.track_of_clip(id) == main;
+  });
+  if (ctx.rules.magnet && from_main) {
+    closing.insert(*main);
+  } else if (ripple == Ripple::Named) {
     for (vm::ClipId id : clips) closing.insert(*p.timeline.track_of_clip(id));
-  } else if (ripple == Ripple::MainLane && ctx.rules.magnet) {
-    if (auto main = main_lane(p.timeline)) closing.insert(*main);
+  } else if (ripple == Ripple::MainLane && ctx.rules.magnet && main) {
+    closing.insert(*main);
   }
   Arrangement a(ctx);
   std::map<vm::TrackId, std::vector<std::pair<int64_t, int64_t>>> holes;

@@ -118,6 +118,14 @@ std::string model_reason(const vm::ProjectError& error, const WorkerCommand& com
             if (command.is<C::AddEffect>() && e.kind == vm::TrackKind::Audio) {
               return std::string("effects change the picture, and a clip on an audio track has none");
             }
+            // Its place, size or look: the clip is where it may be, and has
+            // no picture.
+            if ((command.is<C::SetTransform>() || command.is<C::SetParamKeyframe>() ||
+                 command.is<C::RemoveParamKeyframe>() || command.is<C::RetimeKeyframes>() ||
+                 command.is<C::RemoveKeyframes>()) &&
+                e.kind == vm::TrackKind::Audio) {
+              return std::string("a clip on an audio track has no picture to place");
+            }
             return "track " + timeline.track_title(e.track) + " cannot hold this kind of clip";
           },
           [](const E::SourceOutOfBounds&) { return std::string("it would run past the end of its media"); },
