@@ -311,6 +311,41 @@ TEST(Sandbox, WhatAPlanMakesHasTheIdsTheSessionGivesIt) {
   EXPECT_EQ(session.project(), sandbox.project());
 }
 
+// A transition asked longer than its clips allow is set to what they allow,
+// and the line says so; under the magnet a shift of clips that would open a
+// gap in the main track is refused with the reason, and changes nothing.
+TEST(Sandbox, TheAssistantsEditsKeepTheMainTrackWholeAndTransitionsWithinTheirClips) {
+  vantrel_engine::Engine engine;
+  auto ids = fixture::build(engine);
+  using A = vantrel_engine::Action;
+  namespace vm = vantrel_models;
+  // V1: a [0,90) and b [90,120), a cross fade between them.
+  const uint64_t b = add_at(engine, ids, ids.video, 90, 30);
+  ASSERT_TRUE(engine.apply(A::AddTransition{vm::ClipId{ids.clip}, "crossfade"}).ok());
+  engine.set_edit_rules({true, true});
+  const std::string a_id = std::to_string(ids.clip);
+  const std::vector<Step> steps{
+      {"set_transition", {{"clip", ids.clip}, {"seconds", 5.0}},
+       "set transition after clip " + a_id + " to 5s; the transition after clip " + a_id +
+           " was shortened to 1.00s to fit its clips"},
+  };
+  const Told told = run_steps(engine, steps);
+  ASSERT_EQ(told.rows.size(), 1u);
+  EXPECT_EQ(told.rows[0], steps[0].line);
+  EXPECT_EQ(engine.project().timeline.track(vm::TrackId{ids.video})->transitions.at(0).duration, 30);
+
+  const vm::Project before = engine.project();
+  std::vector<AppliedCommand> plan;
+  validate::SandboxHost host(engine, plan);
+  auto shifted = host.apply(parse("shift_clips", json{{"track", ids.video}, {"from", 3.0}, {"delta", 1.0}}.dump()));
+  ASSERT_FALSE(shifted.ok());
+  EXPECT_NE(shifted.error().find("the magnet keeps track V1 free of gaps, and this shift would leave one"),
+            std::string::npos)
+      << shifted.error();
+  EXPECT_EQ(engine.project(), before);
+  EXPECT_EQ(engine.project().clip(vm::ClipId{b})->timeline.start.value, 90);
+}
+
 // Each line says what the edit did where that is more than the command
 // names: under the magnet a clip put onto the main track goes in at a cut,
 // not at the time asked for; a track the edit left empty is gone; a

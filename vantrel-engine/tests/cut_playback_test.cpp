@@ -476,7 +476,7 @@ TEST(CutsKeepWhatPlays, ASplitInsideATransitionLeavesItAndItsFramesAsTheyWere) {
     bool left;       // of a, else of b
   };
   for (const Case& c : {Case{"a split 8 ticks before the cut of a 24-tick fade", 24, 32, true},
-                        Case{"a split half-way into a 30-tick fade", 30, 25, true},
+                        Case{"a split a tick into a 24-tick fade", 24, 29, true},
                         Case{"a split of the clip after the cut, inside the fade", 24, 46, false}}) {
     SCOPED_TRACE(c.name);
     Faded f(c.length);

@@ -238,9 +238,19 @@ agent::Aftermath aftermath_of(const Before& before, const vm::Project& after, co
       if (after.timeline.track(id) == nullptr) out.tracks_removed.push_back(id.value);
     }
   }
+  // A length asked longer than the clips allow is set to what they allow.
+  if (const auto* set = std::get_if<wire::SetTransition>(&command.value)) {
+    const auto track = after.timeline.track_of_clip(vm::ClipId{set->clip});
+    const vm::Track* t = track ? after.timeline.track(*track) : nullptr;
+    const vm::Transition* now = t ? t->transition_from(vm::ClipId{set->clip}) : nullptr;
+    const double half_tick = rate.num > 0 ? 0.5 * rate.den / rate.num : 0.0;
+    if (now != nullptr && detail::seconds(now->duration, rate) + half_tick < set->seconds) {
+      out.transitions.push_back({set->clip, detail::seconds(now->duration, rate), std::nullopt});
+    }
+    return out;
+  }
   if (std::holds_alternative<wire::AddTransition>(command.value) ||
-      std::holds_alternative<wire::RemoveTransition>(command.value) ||
-      std::holds_alternative<wire::SetTransition>(command.value)) {
+      std::holds_alternative<wire::RemoveTransition>(command.value)) {
     return out;
   }
   // A transition is known by the clip it leads into: a split of its left

@@ -181,6 +181,22 @@ void tell_fitted_transitions(WorkerState& w, const vm::TrackTransitions& before)
   }
 }
 
+void tell_lost_transitions(WorkerState& w, const vm::TrackTransitions& before) {
+  const vm::Project& p = w.engine.project();
+  for (const auto& [id, list] : before) {
+    const vm::Track* t = p.timeline.track(id);
+    for (const vm::Transition& was : list) {
+      if (p.clip(was.left) == nullptr || p.clip(was.right) == nullptr) continue;
+      const bool kept = t != nullptr && std::ranges::any_of(t->transitions, [&](const vm::Transition& now) {
+        return now.left == was.left || now.right == was.right;
+      });
+      if (kept) continue;
+      tell(w, "The transition between the two clips was removed: they no longer meet");
+      return;
+    }
+  }
+}
+
 std::string refusal_reason(const ve::EngineError& error, const WorkerCommand& command, const vm::Project& project) {
   const vm::Timeline& timeline = project.timeline;
   if (error.is<ve::EngineError::Locked>()) {
