@@ -333,7 +333,11 @@ TEST(Provider, ConnectionTest) {
     bool ok;
   };
   std::vector<Case> cases{
-      {fake_server::plain(200, R"({"data":[{"id":"a"}]})"), "Connected \xC2\xB7 1 model available.", true},
+      // The chosen model "m" listed, or not.
+      {fake_server::plain(200, R"({"data":[{"id":"a"}]})"),
+       "Connected \xC2\xB7 1 model available, but not \"m\": the endpoint does not list it.", true},
+      {fake_server::plain(200, R"({"data":[{"id":"a"},{"id":"m"}]})"),
+       "Connected \xC2\xB7 2 models available, \"m\" among them.", true},
       {fake_server::plain(200, R"({"data":[{},{},{}]})"), "Connected \xC2\xB7 3 models available.", true},
       {fake_server::plain(200, R"({"data":[]})"), "Connected.", true},
       {fake_server::plain(200, R"({"object":"list"})"), "Connected.", true},

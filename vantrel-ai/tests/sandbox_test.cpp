@@ -39,7 +39,9 @@ struct Told {
   std::vector<std::string> rows, results;
   std::vector<AppliedCommand> plan;
 };
-Told run_steps(vantrel_engine::Engine& engine, const std::vector<Step>& steps) {
+// `unchanged`: how many of the steps change nothing (they make no step of
+// the plan).
+Told run_steps(vantrel_engine::Engine& engine, const std::vector<Step>& steps, std::size_t unchanged = 0) {
   std::vector<fake_server::Response> script;
   for (std::size_t i = 0; i < steps.size(); ++i) {
     const std::string call_id = std::string("c").append(std::to_string(i));
@@ -56,7 +58,7 @@ Told run_steps(vantrel_engine::Engine& engine, const std::vector<Step>& steps) {
     if (const auto* step = std::get_if<agent::AgentEvent::Step>(&e.value)) told.rows.push_back(step->step.summary);
   });
   EXPECT_EQ(outcome.end.kind, agent::AgentEnd::Kind::Committed) << outcome.end.reason;
-  EXPECT_EQ(told.plan.size(), steps.size());
+  EXPECT_EQ(told.plan.size(), steps.size() - unchanged);
   EXPECT_EQ(told.rows.size(), steps.size());
   const auto reqs = server.requests();
   if (reqs.size() != steps.size() + 1) {
@@ -307,6 +309,41 @@ TEST(Sandbox, WhatAPlanMakesHasTheIdsTheSessionGivesIt) {
   EXPECT_EQ(tl.marker(vantrel_models::MarkerId{intro})->name, "Intro");
   // Everything else too, link groups included: the two projects are the same.
   EXPECT_EQ(session.project(), sandbox.project());
+}
+
+// A transition asked longer than its clips allow is set to what they allow,
+// and the line says so; under the magnet a shift of clips that would open a
+// gap in the main track is refused with the reason, and changes nothing.
+TEST(Sandbox, TheAssistantsEditsKeepTheMainTrackWholeAndTransitionsWithinTheirClips) {
+  vantrel_engine::Engine engine;
+  auto ids = fixture::build(engine);
+  using A = vantrel_engine::Action;
+  namespace vm = vantrel_models;
+  // V1: a [0,90) and b [90,120), a cross fade between them.
+  const uint64_t b = add_at(engine, ids, ids.video, 90, 30);
+  ASSERT_TRUE(engine.apply(A::AddTransition{vm::ClipId{ids.clip}, "crossfade"}).ok());
+  engine.set_edit_rules({true, true});
+  const std::string a_id = std::to_string(ids.clip);
+  const std::vector<Step> steps{
+      {"set_transition", {{"clip", ids.clip}, {"seconds", 5.0}},
+       "set transition after clip " + a_id + " to 5s; the transition after clip " + a_id +
+           " was shortened to 1.00s to fit its clips"},
+  };
+  const Told told = run_steps(engine, steps);
+  ASSERT_EQ(told.rows.size(), 1u);
+  EXPECT_EQ(told.rows[0], steps[0].line);
+  EXPECT_EQ(engine.project().timeline.track(vm::TrackId{ids.video})->transitions.at(0).duration, 30);
+
+  const vm::Project before = engine.project();
+  std::vector<AppliedCommand> plan;
+  validate::SandboxHost host(engine, plan);
+  auto shifted = host.apply(parse("shift_clips", json{{"track", ids.video}, {"from", 3.0}, {"delta", 1.0}}.dump()));
+  ASSERT_FALSE(shifted.ok());
+  EXPECT_NE(shifted.error().find("the magnet keeps track V1 free of gaps, and this shift would leave one"),
+            std::string::npos)
+      << shifted.error();
+  EXPECT_EQ(engine.project(), before);
+  EXPECT_EQ(engine.project().clip(vm::ClipId{b})->timeline.start.value, 90);
 }
 
 // Each line says what the edit did where that is more than the command
@@ -581,7 +618,14 @@ TEST(Sandbox, APartOfARetimedClipKeepsItsWholeThroughTheAssistantsEdits) {
     const vm::Project before = engine.project();
     json args = c.args;
     args["clip"] = c.left ? ids.clip : right;
-    run_steps(engine, {{c.tool, args, ""}});
+    const bool same_speed = c.tool == "set_clip_speed";
+    const Told told = run_steps(engine, {{c.tool, args, ""}}, same_speed ? 1 : 0);
+    if (same_speed) {
+      // Said as changing nothing, and no step of the plan (no undo step).
+      ASSERT_EQ(told.rows.size(), 1u);
+      EXPECT_EQ(told.rows[0].rfind("Nothing changed: the project already was as asked (set clip ", 0), 0u) << told.rows[0];
+      EXPECT_TRUE(told.plan.empty());
+    }
     const vm::Project& after = engine.project();
     const vm::Clip* parts[] = {after.clip(a), after.clip(vm::ClipId{right})};
     ASSERT_NE(parts[0], nullptr);
@@ -809,12 +853,14 @@ TEST(Sandbox, TheChecksRefusalsReadAsTheWindowWordsThem) {
        "Couldn't add the clip: track V1 cannot hold this kind of clip"},
       {{"add_clip", {{"track", ids.text}, {"media", ids.media}, {"start", 6}, {"source_start", 0}, {"source_duration", 1}}},
        "Couldn't add the clip: track " + text_track + " cannot hold this kind of clip"},
-      {{"move_clip", {{"clip", ids.clip}, {"to_track", ids.text}, {"start", 0}}},
-       "Couldn't move the clip: track " + text_track + " cannot hold this kind of clip"},
       {{"add_effect", {{"clip", sound}, {"effect", "vignette"}}},
        "Couldn't add the effect: effects change the picture, and a clip on an audio track has none"},
       {{"set_clip_crop", {{"clip", sound}, {"left", 0.1}}},
        "Couldn't crop the clip: a clip on an audio track has no picture to crop"},
+      {{"set_clip_transform", {{"clip", sound}, {"position_x", 0.2}}},
+       "Couldn't change the clip's position and size: a clip on an audio track has no picture to place"},
+      {{"set_param_keyframe", {{"clip", sound}, {"param", "position"}, {"at", 0.5}, {"position", {0.1, 0.1}}}},
+       "Couldn't set the keyframe: a clip on an audio track has no picture to place"},
       {{"set_clip_audio", {{"clip", ids.clip}, {"volume", 0.5}}},
        "Couldn't change the sound: its sound is on its linked clip " + sound_id},
   };

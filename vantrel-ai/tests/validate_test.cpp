@@ -92,8 +92,6 @@ TEST_F(Validate, RefusalsNameTheOffendingValue) {
       {"set_clip_audio", {{"clip", ids.clip}, {"volume", 10.5}}, "volume must be between 0 (mute) and 10 (got 10.5)"},
       {"set_clip_audio", {{"clip", ids.clip}, {"fade_in", 3.1}}, "fade_in of 3.1s is longer than clip " + c + " (3.000s)"},
       {"split_clip", {{"clip", ids.clip}, {"at", 3}}, "split position 3.000s is not strictly inside clip " + c + " (0.000s to 3.000s)"},
-      {"move_clip", {{"clip", ids.clip}, {"to_track", ids.text}, {"start", 0}},
-       "clip " + c + " cannot live on track T1 (text lane)"},
       {"move_clip", {{"clip", ids.clip}, {"to_track", ids.video}, {"start", -1}}, "start must not be negative (got -1s)"},
       {"shift_clips", {{"track", ids.video}, {"from", 0}, {"delta", 0.01}},
        "delta of +0.0100s rounds to zero frames at the timeline rate; nothing would move"},
@@ -112,6 +110,51 @@ TEST_F(Validate, RefusalsNameTheOffendingValue) {
       EXPECT_EQ(r.error().rfind(k.error.substr(0, k.error.size() - 1), 0), 0u) << r.error();
     else
       EXPECT_EQ(r.error(), k.error) << k.tool << " " << k.args.dump();
+  }
+}
+
+// move_clip onto a track of another kind than the clip's own makes a new
+// track of the clip's kind where the window's drag onto that track makes it
+// (the timeline's rows from the top read S1, T1, A1, V1): a title onto V1 or
+// A1 above the audio rows, a picture onto T1 at T1's row, a picture onto A1
+// above the audio rows; a title's move leaves V1 the main track.
+TEST_F(Validate, AClipMovedOntoATrackOfAnotherKindGoesToANewTrackOfItsKindWhereTheDragMakesIt) {
+  namespace vm = vantrel_models;
+  const vm::Rational r{30, 1};
+  const vm::ClipId title = vm::ClipId{fixture::created(engine.apply(ve::Action::AddGenerated{
+      vm::Generator::Text{"Hello", vm::TextStyle{}}, vm::TrackId{ids.text}, {{0, r}, {30, r}}}))};
+  struct Case {
+    const char* what;
+    vm::ClipId clip;
+    std::uint64_t onto;
+    std::size_t index;  // of the new track in the order [V1, A1, T1, S1]
+    vm::TrackKind kind;
+  };
+  const std::vector<Case> cases{
+      {"a title onto V1", title, ids.video, 2, vm::TrackKind::Text},
+      {"a title onto A1", title, ids.audio, 2, vm::TrackKind::Text},
+      {"a picture onto T1", vm::ClipId{ids.clip}, ids.text, 3, vm::TrackKind::Video},
+      {"a picture onto A1", vm::ClipId{ids.clip}, ids.audio, 2, vm::TrackKind::Video},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ve::Engine e;
+    e.replace_project(engine.project());
+    auto action = validate::validate_command(
+        wire::parse_tool_call("move_clip", {{"clip", k.clip.value}, {"to_track", k.onto}, {"start", 2}}).value(),
+        e.project(), {});
+    ASSERT_TRUE(action.ok()) << action.error();
+    const auto* lane = std::get_if<ve::Action::MoveToNewLane>(&action->kind);
+    ASSERT_NE(lane, nullptr);
+    EXPECT_EQ(lane->index, k.index);
+    ASSERT_TRUE(e.apply(std::move(action).value()).ok());
+    const auto on = e.project().timeline.track_of_clip(k.clip);
+    ASSERT_TRUE(on);
+    EXPECT_EQ(e.project().timeline.track(*on)->kind, k.kind);
+    EXPECT_EQ(e.project().clip(k.clip)->timeline.start, (vm::RationalTime{60, r}));
+    if (k.kind == vm::TrackKind::Text) {
+      EXPECT_EQ(e.project().timeline.order.front(), vm::TrackId{ids.video}) << "the main track moved";
+    }
   }
 }
 

@@ -10,6 +10,7 @@
 #include <map>
 
 #include <vantrel_engine/action/arrange.hpp>
+#include <vantrel_models/persist.hpp>
 
 #include "test_support.hpp"
 
@@ -84,6 +85,50 @@ std::vector<int64_t> ticks(const vm::ScalarParam& p) {
   return out;
 }
 
+// The ticks from 0 to the end of the timeline at which no picture track
+// shows a clip: what the export draws black there.
+std::vector<int64_t> black_ticks(const vm::Project& p) {
+  std::vector<std::pair<int64_t, int64_t>> shown;
+  for (vm::TrackId id : p.timeline.order) {
+    const vm::Track* t = p.timeline.track(id);
+    if (t == nullptr || t->kind == vm::TrackKind::Audio || !t->enabled) continue;
+    for (const vm::Clip* c : t->sorted_clips()) shown.emplace_back(c->timeline.start.value, c->timeline.end_value());
+  }
+  std::sort(shown.begin(), shown.end());
+  std::vector<int64_t> out;
+  int64_t cursor = 0;
+  for (const auto& [start, end] : shown) {
+    for (int64_t t = cursor; t < start; ++t) out.push_back(t);
+    cursor = std::max(cursor, end);
+  }
+  return out;
+}
+
+// Where the main lane's clips lie, in order; a hole between two shows.
+std::vector<std::pair<int64_t, int64_t>> lane_spans(const vm::Project& p, vm::TrackId lane) {
+  std::vector<std::pair<int64_t, int64_t>> out;
+  if (const vm::Track* t = p.timeline.track(lane)) {
+    for (const vm::Clip* c : t->sorted_clips()) out.emplace_back(c->timeline.start.value, c->timeline.end_value());
+  }
+  return out;
+}
+
+bool packed(const vm::Project& p, vm::TrackId lane) {
+  int64_t cursor = 0;
+  for (const auto& [start, end] : lane_spans(p, lane)) {
+    if (start != cursor) return false;
+    cursor = end;
+  }
+  return true;
+}
+
+// The project as the saved file gives it back.
+vm::Project reopened(const Engine& engine) {
+  auto p = vm::persist::project_from_text(saved_text(engine));
+  EXPECT_TRUE(p) << (p ? std::string() : p.error().to_string());
+  return p ? std::move(p).value() : vm::Project{};
+}
+
 struct Edit {
   const char* what;
   std::function<Action(const Linked&)> action;
@@ -105,8 +150,6 @@ const std::vector<Edit>& edits() {
       // The ramp plays 1.1 times as fast on average: 96 ticks become 87.
       {"a ramped up", [](const Linked& s) { return Action(Action::SetSpeedCurve{s.a, vm::speed_curve_preset("ramp_up")}); },
        {87, 87, 135, 135}},
-      {"V1 shifted from b by a second",
-       [](const Linked& s) { return Action(Action::ShiftClips{s.video, at(96), at(24)}); }, {120, 120, 168, 168}},
       {"two seconds inserted at the start",
        [](const Linked& s) { return Action(Action::RippleInsert{s.video, s.media, span(1000, 48), at(0)}); },
        {144, 144, 192, 192}},
@@ -171,14 +214,45 @@ TEST(LinkedEdits, ALockedPartnerRefusesTheWholeEdit) {
   }
 }
 
-// Linkage off: the edit reaches the clips it names and the clips its ripple
-// pushes, never their partners; magnet off: a clip's length change moves
-// nothing after it.
+// Link off: the edit reaches the clips it names, never their partners, but
+// a ripple the user did not aim at a pair moves both of it, so that its
+// sound stays under its picture: a Delete, a ripple delete, a trim, a
+// retime, a copy put in, a clip taken off the main lane, the magnet's
+// packing. Magnet off: a clip's length change moves nothing after it.
 TEST(LinkedEdits, WithoutTheSwitchesTheEditReachesOnlyWhatItNames) {
-  {
+  const Edit rippled[] = {
+      {"ripple delete of a", [](const Linked& s) { return Action(Action::RippleDelete{s.a}); }, {0, 0, 48, 48}},
+      {"deletion of a", [](const Linked& s) { return Action(Action::DeleteClips{{s.a}, false}); }, {0, 0, 48, 48}},
+      {"a trimmed to 60", [](const Linked& s) { return Action(Action::TrimClip{s.a, span(0, 60)}); },
+       {60, 60, 108, 108}},
+      {"a at 2x", [](const Linked& s) { return Action(Action::SetClipSpeed{s.a, {2, 1}, false}); }, {48, 48, 96, 96}},
+      {"a moved up to V2", [](const Linked& s) { return Action(Action::MoveClip{s.a, s.overlay, at(0)}); },
+       {0, 0, 48, 48}},
+      {"a copy of a put in at b",
+       [](const Linked& s) {
+         vm::Clip copy = *s.project().clip(s.a);
+         copy.timeline.start = at(96);
+         return Action(Action::AddCopies{{{s.video, copy}}, true});
+       },
+       {192, 192, 240, 240}},
+      {"V1 packed after a went without the magnet", [](const Linked& s) { return Action(Action::PackTrack{s.video}); },
+       {0, 0, 48, 48}},
+  };
+  for (const Edit& e : rippled) {
+    SCOPED_TRACE(e.what);
     Linked s({true, false});
-    apply_ok(s.engine, Action::RippleDelete{s.a});
-    EXPECT_EQ(s.pairs(), (std::vector<int64_t>{0, 96, 48, 144}));
+    if (e.what == std::string("V1 packed after a went without the magnet")) {
+      s.engine.set_edit_rules({false, false});
+      apply_ok(s.engine, Action::RemoveClip{s.a});
+      s.engine.set_edit_rules({true, false});
+    }
+    const vm::Project before = s.project();
+    apply_ok(s.engine, e.action(s));
+    EXPECT_EQ(s.pairs(), e.pairs);
+    EXPECT_TRUE(packed(s.project(), s.video));
+    s.undo_and_redo(before);
+    const vm::Project file = reopened(s.engine);
+    EXPECT_EQ(file.clip(s.c_sound)->timeline.start, file.clip(s.c)->timeline.start);
   }
   {
     Linked s({false, true});
@@ -476,8 +550,8 @@ TEST(LinkedEdits, AnEditOfItsClipsFitsATransitionToThem) {
        40, 40},
       {"b split at 100", [](const Linked& s) { return Action(Action::SplitClip{s.b, at(100)}); }, 40, 40},
       {"b at 0.5x", [](const Linked& s) { return Action(Action::SetClipSpeed{s.b, {1, 2}, false}); }, 40, 40},
-      {"c trimmed, the fade already longer than b",
-       [](const Linked& s) { return Action(Action::TrimClip{s.c, span(144, 24)}); }, 100, 100},
+      {"c trimmed, the fade still shorter than both",
+       [](const Linked& s) { return Action(Action::TrimClip{s.c, span(144, 24)}); }, 20, 20},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -590,12 +664,20 @@ TEST(LinkedEdits, AMoveOffTheMainLaneThePartnersCannotFollowIsRefused) {
   EXPECT_EQ(apply_error(s.engine, Action::MoveClip{s.b, s.overlay, at(96)}),
             "clip overlaps an existing clip on " + s.audio.display());
   EXPECT_EQ(s.project(), before);
-  // Without linkage no sound follows: b goes up and c closes up under it.
+  // Without linkage b goes up alone, but c closing up still brings its
+  // sound, which would run onto b's, left where it was.
+  s.engine.set_edit_rules({true, false});
+  EXPECT_EQ(apply_error(s.engine, Action::MoveClip{s.b, s.overlay, at(96)}),
+            "clip overlaps an existing clip on " + s.audio.display());
+  EXPECT_EQ(s.project(), before);
+  // With b's sound gone first, b goes up and c closes up with its sound.
+  s.engine.set_edit_rules({false, false});
+  apply_ok(s.engine, Action::RemoveClip{s.b_sound});
   s.engine.set_edit_rules({true, false});
   apply_ok(s.engine, Action::MoveClip{s.b, s.overlay, at(96)});
   EXPECT_EQ(s.start(s.c), 96);
   EXPECT_EQ(s.start(s.b), 96);
-  EXPECT_EQ(s.start(s.c_sound), 144);
+  EXPECT_EQ(s.start(s.c_sound), 96);
 }
 
 // A new track renumbers no header: the nameless tracks of its kind are named
@@ -612,7 +694,8 @@ TEST(Lanes, ANewTrackTakesANameNoHeaderShowsAndRenumbersNone) {
   };
   using K = vm::TrackKind;
   const Case cases[] = {
-      {"below a nameless V1", {{K::Audio, ""}, {K::Video, ""}}, K::Video, 1, {"A1", "V2", "V1"}},
+      // Asked below the main lane, it goes just above it.
+      {"below a nameless V1", {{K::Audio, ""}, {K::Video, ""}}, K::Video, 1, {"A1", "V1", "V2"}},
       {"above a nameless V1", {{K::Video, ""}}, K::Video, std::nullopt, {"V1", "V2"}},
       // T1 deleted: a second T2 would read as the one left.
       {"after T1 went", {{K::Text, "T2"}}, K::Text, std::nullopt, {"T2", "T3"}},
@@ -640,18 +723,20 @@ TEST(Lanes, ANewTrackTakesANameNoHeaderShowsAndRenumbersNone) {
 }
 
 // A clip moved to a new lane under the magnet: the lane is made and the clip
-// moved in one step, and the main lane it leaves closes up even when the new
-// lane comes below it (and so becomes the main lane). One undo takes both back.
+// moved in one step, and the main lane it leaves closes up; a lane asked
+// for below the main lane goes just above it, so V1 stays the main lane.
+// One undo takes both back.
 TEST(Lanes, AClipMovedToANewLaneBelowTheMainLaneLeavesNoHole) {
   Linked s({true, false});
   const vm::Project before = s.project();
-  // Above A1, below V1 in the track order.
+  // Asked above A1, below V1 in the track order.
   const vm::TrackId made = apply_ok(s.engine, Action::MoveToNewLane{s.a, 1, at(0)})
                                .as<ActionOutcome::Edited>()
                                .change.as<TC::CreatedTrack>()
                                .track;
   EXPECT_EQ(s.project().timeline.track_of_clip(s.a), made);
-  EXPECT_EQ(action::arrange::main_lane(s.project().timeline), made);
+  EXPECT_EQ(action::arrange::main_lane(s.project().timeline), s.video);
+  EXPECT_EQ(s.project().timeline.order, (std::vector<vm::TrackId>{s.audio, s.video, made, s.overlay}));
   EXPECT_EQ(s.start(s.b), 0);
   EXPECT_EQ(s.start(s.c), 48);
   EXPECT_EQ(s.project().timeline.track(made)->name, "V3");
@@ -696,6 +781,308 @@ TEST(LinkedEdits, APartnerARippleCannotPlaceRefusesTheWholeEdit) {
       EXPECT_EQ(s.engine.history().undo_len(), undo_len);
       EXPECT_EQ(s.engine.revision(), revision);
     }
+  }
+}
+
+// A new picture track never takes the main lane's place, wherever it is
+// asked for: a clip dragged from V1 or V2 onto A1 (the window and the
+// assistant's move_clip make a new lane at the bottom of the picture
+// tracks), or a track added there. V1 keeps the magnet: a Delete on it
+// afterwards closes up, nothing is black, and the saved file says so too.
+TEST(MainLane, ANewPictureTrackGoesAfterTheMainLaneWhichKeepsTheMagnet) {
+  struct Case {
+    const char* what;
+    std::function<void(Linked&)> edit;
+  };
+  const Case cases[] = {
+      {"a dragged from V1 onto A1", [](Linked& s) { apply_ok(s.engine, Action::MoveToNewLane{s.a, 1, at(0)}); }},
+      {"an overlay dragged from V2 onto A1",
+       [](Linked& s) {
+         const vm::ClipId d = s.project().timeline.track(s.overlay)->sorted_clips().front()->id;
+         apply_ok(s.engine, Action::MoveToNewLane{d, 1, at(0)});
+       }},
+      {"a track added at the bottom", [](Linked& s) { apply_ok(s.engine, Action::AddTrack{vm::TrackKind::Video, "", 0}); }},
+      {"a track added below V1", [](Linked& s) { apply_ok(s.engine, Action::AddTrack{vm::TrackKind::Video, "", 1}); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Linked s;
+    s.add(s.overlay, 600, 0, 24);
+    const vm::Project before = s.project();
+    c.edit(s);
+    EXPECT_EQ(action::arrange::main_lane(s.project().timeline), s.video);
+    EXPECT_TRUE(packed(s.project(), s.video));
+    s.undo_and_redo(before);
+    // Delete b: V1 closes up behind it.
+    const int64_t b_at = s.start(s.b), c_length = s.length(s.c);
+    apply_ok(s.engine, Action::DeleteClips{{s.b}});
+    EXPECT_EQ(s.start(s.c), b_at);
+    EXPECT_TRUE(packed(s.project(), s.video));
+    EXPECT_EQ(black_ticks(s.project()), std::vector<int64_t>{});
+    EXPECT_EQ(s.length(s.c), c_length);
+    const vm::Project file = reopened(s.engine);
+    EXPECT_EQ(action::arrange::main_lane(file.timeline), s.video);
+    EXPECT_TRUE(packed(file, s.video));
+  }
+}
+
+// A move to a new lane that empties the lane it left names the new one as
+// if the old one had never been: the names of each kind still run 1, 2.
+TEST(Lanes, ALaneAMoveEmptiesGivesItsNumberToTheNewOne) {
+  struct Case {
+    const char* what;
+    bool sound;  // move the sound, else the overlay
+    std::vector<std::string> titles;  // in the track order, after the move
+  };
+  const Case cases[] = {
+      {"the only sound to a new audio lane", true, {"A1", "V1", "V2"}},
+      {"the only overlay to a new lane on top", false, {"A1", "V1", "V2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Engine engine;
+    vm::MediaId media;
+    engine.replace_project(project_with_media("names", media));
+    auto track = [&](vm::TrackKind kind) {
+      return apply_ok(engine, Action::AddTrack{kind, "", std::nullopt})
+          .as<ActionOutcome::Edited>()
+          .change.as<TC::CreatedTrack>()
+          .track;
+    };
+    const vm::TrackId video = track(vm::TrackKind::Video), audio = track(vm::TrackKind::Audio),
+                      overlay = track(vm::TrackKind::Video);
+    auto add = [&](vm::TrackId on) {
+      return apply_ok(engine, Action::AddClip{on, media, span(0, 48), at(0)})
+          .as<ActionOutcome::Edited>()
+          .change.as<TC::Created>()
+          .clip;
+    };
+    add(video);
+    const vm::ClipId sound = add(audio), over = add(overlay);
+    const vm::Project before = engine.project();
+    const vm::TrackId made =
+        apply_ok(engine, c.sound ? Action(Action::MoveToNewLane{sound, 0, at(24)})
+                                 : Action(Action::MoveToNewLane{over, engine.project().timeline.order.size(), at(24)}))
+            .as<ActionOutcome::Edited>()
+            .change.as<TC::CreatedTrack>()
+            .track;
+    std::vector<std::string> titles;
+    for (vm::TrackId id : engine.project().timeline.order) titles.push_back(engine.project().timeline.track_title(id));
+    EXPECT_EQ(titles, c.titles);
+    EXPECT_EQ(engine.project().timeline.track_of_clip(c.sound ? sound : over), made);
+    std::vector<std::string> saved;
+    const vm::Project file = reopened(engine);
+    for (vm::TrackId id : file.timeline.order) saved.push_back(file.timeline.track_title(id));
+    EXPECT_EQ(saved, c.titles);
+    ASSERT_TRUE(engine.undo());
+    EXPECT_EQ(engine.project(), before);
+  }
+}
+
+// Under the magnet the assistant's shift of clips never opens a gap in the
+// main lane, by shifting it or a track whose clips bring partners on it: it
+// is refused with the reason and changes nothing. Off the main lane, or
+// without the magnet, it shifts.
+TEST(MainLane, UnderTheMagnetAShiftThatWouldOpenAGapInTheMainLaneIsRefused) {
+  struct Case {
+    const char* what;
+    EditRules rules;
+    bool on_audio;
+    bool refused;
+  };
+  const Case cases[] = {
+      {"V1 under the magnet", {true, true}, false, true},
+      {"A1 under the magnet, the pictures linked", {true, true}, true, true},
+      {"A1 under the magnet, Link off", {true, false}, true, true},
+      {"V1 without the magnet", {false, true}, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Linked s(c.rules);
+    const vm::Project before = s.project();
+    const Action shift = Action::ShiftClips{c.on_audio ? s.audio : s.video, at(96), at(24)};
+    if (c.refused) {
+      EXPECT_EQ(apply_error(s.engine, shift),
+                "invalid parameter: the magnet keeps track V1 free of gaps, and this shift would leave one; insert a "
+                "clip there instead, or turn the magnet off");
+      EXPECT_EQ(s.project(), before);
+    } else {
+      apply_ok(s.engine, shift);
+      EXPECT_EQ(s.pairs(), (std::vector<int64_t>{120, 120, 168, 168}));
+    }
+  }
+  // Pulling clips left closes a gap and is done.
+  Linked s({false, true});
+  apply_ok(s.engine, Action::ShiftClips{s.video, at(96), at(24)});
+  s.engine.set_edit_rules({true, true});
+  apply_ok(s.engine, Action::ShiftClips{s.video, at(120), at(-24)});
+  EXPECT_EQ(s.pairs(), (std::vector<int64_t>{96, 96, 144, 144}));
+}
+
+// Two clips of the main lane in one group: an edit of the clip between them
+// ripples what follows it, the partners of those clips on other tracks with
+// them, and the one before the edit stays.
+TEST(LinkedEdits, ARippleLeavesAPartnerBeforeItOnItsTrackWhereItIs) {
+  struct Case {
+    const char* what;
+    std::function<Action(const Linked&)> action;
+    int64_t c_after;
+  };
+  const Case cases[] = {
+      {"b deleted", [](const Linked& s) { return Action(Action::DeleteClips{{s.b}}); }, 96},
+      {"b ripple-deleted", [](const Linked& s) { return Action(Action::RippleDelete{s.b}); }, 96},
+      {"b trimmed to 24", [](const Linked& s) { return Action(Action::TrimClip{s.b, span(96, 24)}); }, 120},
+      {"b at 2x", [](const Linked& s) { return Action(Action::SetClipSpeed{s.b, {2, 1}, false}); }, 120},
+      {"b moved up to V2", [](const Linked& s) { return Action(Action::MoveClip{s.b, s.overlay, at(300)}); }, 96},
+  };
+  for (const bool linkage : {true, false}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (linkage ? "" : ", Link off"));
+      Linked s;
+      apply_ok(s.engine, Action::LinkClips{{s.a, s.c, s.c_sound}});
+      // Link off, b's sound would stay where c's closes up to.
+      if (!linkage) {
+        s.engine.set_edit_rules({false, false});
+        apply_ok(s.engine, Action::RemoveClip{s.b_sound});
+      }
+      s.engine.set_edit_rules({true, linkage});
+      const vm::Project before = s.project();
+      apply_ok(s.engine, c.action(s));
+      EXPECT_EQ(s.start(s.a), 0);
+      EXPECT_EQ(s.start(s.c), c.c_after);
+      EXPECT_EQ(s.start(s.c_sound), s.start(s.c));
+      EXPECT_TRUE(packed(s.project(), s.video));
+      s.undo_and_redo(before);
+    }
+  }
+}
+
+// A copy put into a cut keeps the transition there when a cut joins the
+// same two pictures again (one of them the copy): Ctrl+D of b in a | b | c,
+// with a fade from b into c, ends a | b | b' | c with the fade from b' into
+// c, as long as it was. A clip of another picture put into the cut leaves no
+// cut to keep it on, and it goes (the window says so). Undo gives it back.
+TEST(Copies, ACopyPutIntoACutKeepsItsTransition) {
+  struct Case {
+    const char* what;
+    std::function<vm::ClipId(const Linked&)> copied;
+    int64_t at;
+    bool kept;
+  };
+  const Case cases[] = {
+      {"b duplicated", [](const Linked& s) { return s.b; }, 144, true},
+      {"c pasted before itself", [](const Linked& s) { return s.c; }, 144, true},
+      {"a pasted into the cut", [](const Linked& s) { return s.a; }, 144, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Linked s({true, false});
+    apply_ok(s.engine, Action::AddTransition{s.b, "crossfade"});
+    apply_ok(s.engine, Action::SetTransition{s.b, 20});
+    const vm::Project before = s.project();
+    vm::Clip asked = *s.project().clip(c.copied(s));
+    asked.timeline.start = at(c.at);
+    const vm::ClipId copy = apply_ok(s.engine, Action::AddCopies{{{s.video, asked}}, true})
+                                .as<ActionOutcome::Edited>()
+                                .change.as<TC::Created>()
+                                .clip;
+    const vm::Track& v1 = *s.project().timeline.track(s.video);
+    const vm::Transition* into_c = nullptr;
+    for (const vm::Transition& t : v1.transitions) {
+      if (t.right == s.c || t.right == copy) into_c = &t;
+    }
+    if (c.kept) {
+      ASSERT_NE(into_c, nullptr);
+      EXPECT_TRUE(v1.clips_abut(into_c->left, into_c->right));
+      EXPECT_EQ(into_c->duration, 20);
+      EXPECT_EQ(into_c->transition_id, "crossfade");
+    } else {
+      EXPECT_EQ(into_c, nullptr);
+    }
+    // a's fade into b is where it was.
+    ASSERT_NE(v1.transition_from(s.a), nullptr);
+    EXPECT_EQ(v1.transition_from(s.a)->right, s.b);
+    EXPECT_EQ(reopened(s.engine).timeline.track(s.video)->transitions, v1.transitions);
+    s.undo_and_redo(before);
+  }
+}
+
+// A transition is no longer than the shorter clip it joins, whoever sets it
+// (the transition panel, the assistant): a longer length is cut to it.
+TEST(LinkedEdits, ATransitionIsSetNoLongerThanItsClips) {
+  struct Case {
+    const char* what;
+    int64_t b_length;  // b trimmed to it first
+    std::optional<int64_t> asked;  // none: the transition as added
+    int64_t set;
+  };
+  const Case cases[] = {
+      {"asked longer than b", 48, 500, 48},
+      {"asked within both", 48, 30, 30},
+      {"added onto a short b", 10, std::nullopt, 10},
+      {"asked nothing", 48, 0, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Linked s({false, false});
+    apply_ok(s.engine, Action::RemoveTransition{s.a});
+    apply_ok(s.engine, Action::TrimClip{s.b, span(96, c.b_length)});
+    apply_ok(s.engine, Action::AddTransition{s.a, "crossfade"});
+    if (c.asked) apply_ok(s.engine, Action::SetTransition{s.a, *c.asked});
+    EXPECT_EQ(s.project().timeline.track(s.video)->transition_from(s.a)->duration, c.set);
+  }
+}
+
+// A J or L cut's pair copied into a cut under the magnet goes in as a pair
+// whose sound lies within its picture: the lead that would run onto the
+// pair's own sound is left out, and so is the tail; after an L cut the
+// copy's sound starts where the original's tail ends. The sound plays what
+// it played under the picture, and the later clips make room with theirs.
+TEST(Copies, AJOrLCutPairCopiedIntoACutGoesInAsLongAsItsPicture) {
+  struct Case {
+    const char* what;
+    bool j_cut;  // b's sound leads it by 24, else c's trails c by 24
+  };
+  for (const Case& c : {Case{"a J cut", true}, Case{"an L cut", false}}) {
+    SCOPED_TRACE(c.what);
+    Linked s({false, false});
+    const vm::ClipId picture = c.j_cut ? s.b : s.c, sound = c.j_cut ? s.b_sound : s.c_sound;
+    if (c.j_cut) {
+      apply_ok(s.engine, Action::TrimClip{s.b_sound, span(72, 72)});
+    } else {
+      apply_ok(s.engine, Action::TrimClip{s.c_sound, span(144, 72)});
+    }
+    s.engine.set_edit_rules({true, true});
+    const vm::Clip p = *s.project().clip(picture), q = *s.project().clip(sound);
+    const int64_t end = p.timeline.end_value();
+    vm::Clip picture_copy = p, sound_copy = q;
+    picture_copy.timeline.start = at(end);
+    sound_copy.timeline.start = at(end + q.timeline.start.value - p.timeline.start.value);
+    const vm::Project before = s.project();
+    const vm::ClipId made =
+        apply_ok(s.engine, Action::AddCopies{{{s.video, picture_copy}, {s.audio, sound_copy}}, true})
+            .as<ActionOutcome::Edited>()
+            .change.as<TC::Created>()
+            .clip;
+    const vm::Clip* copy = s.project().clip(made);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->timeline.start.value, end);
+    const vm::Clip* heard = nullptr;
+    for (const vm::Clip* on : s.project().timeline.track(s.audio)->sorted_clips()) {
+      if (on->link == copy->link && on->id != sound) heard = on;
+    }
+    ASSERT_NE(heard, nullptr);
+    const int64_t lead = c.j_cut ? 0 : q.timeline.end_value() - end;
+    EXPECT_EQ(heard->timeline.start.value, copy->timeline.start.value + lead);
+    EXPECT_EQ(heard->timeline.end_value(), copy->timeline.end_value());
+    // The sound under the picture is what the pair's sound played under it
+    // (the file and the timeline run at 24/1: a tick is a source tick).
+    EXPECT_EQ(heard->content.media()->source.start.value, p.content.media()->source.start.value + lead);
+    EXPECT_TRUE(packed(s.project(), s.video));
+    if (c.j_cut) {
+      EXPECT_EQ(s.start(s.c_sound), s.start(s.c));
+    }
+    s.undo_and_redo(before);
   }
 }
 

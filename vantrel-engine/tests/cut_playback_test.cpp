@@ -476,7 +476,7 @@ TEST(CutsKeepWhatPlays, ASplitInsideATransitionLeavesItAndItsFramesAsTheyWere) {
     bool left;       // of a, else of b
   };
   for (const Case& c : {Case{"a split 8 ticks before the cut of a 24-tick fade", 24, 32, true},
-                        Case{"a split half-way into a 30-tick fade", 30, 25, true},
+                        Case{"a split a tick into a 24-tick fade", 24, 29, true},
                         Case{"a split of the clip after the cut, inside the fade", 24, 46, false}}) {
     SCOPED_TRACE(c.name);
     Faded f(c.length);
@@ -524,6 +524,70 @@ TEST(CutsKeepWhatPlays, ATrimOrARetimeFitsATransitionToTheClipItJoins) {
   }
 }
 
+
+}  // namespace
+}  // namespace vantrel_engine::testing
+
+namespace vantrel_engine::testing {
+namespace {
+
+// A part given back the speed and direction of its whole is that part
+// again: its length, its place in the whole, and so every sample it plays
+// and every frame it shows, as before; in the project and in its saved file.
+TEST(CutsKeepWhatPlays, APartGivenBackItsWholesRetimePlaysAsBefore) {
+  struct Round {
+    const char* name;
+    vm::Rational speed;
+    bool reversed;
+    std::function<void(Engine&, vm::ClipId)> away, back;
+  };
+  const Round rounds[] = {
+      {"a 1x part set to 2x and back", {1, 1}, false,
+       [](Engine& e, vm::ClipId c) { apply_ok(e, Action::SetClipSpeed{c, {2, 1}, false}); },
+       [](Engine& e, vm::ClipId c) { apply_ok(e, Action::SetClipSpeed{c, {1, 1}, false}); }},
+      {"a 1x part set to 2x, then 3x, and back", {1, 1}, false,
+       [](Engine& e, vm::ClipId c) {
+         apply_ok(e, Action::SetClipSpeed{c, {2, 1}, false});
+         apply_ok(e, Action::SetClipSpeed{c, {3, 1}, false});
+       },
+       [](Engine& e, vm::ClipId c) { apply_ok(e, Action::SetClipSpeed{c, {1, 1}, false}); }},
+      {"a reversed 2x part turned forwards and reversed again", {2, 1}, true,
+       [](Engine& e, vm::ClipId c) { apply_ok(e, Action::SetClipSpeed{c, {2, 1}, false}); },
+       [](Engine& e, vm::ClipId c) { apply_ok(e, Action::SetClipSpeed{c, {2, 1}, true}); }},
+  };
+  for (const vm::Rational rate : {vm::Rational{30000, 1001}, vm::Rational{5100, 239}, vm::Rational{25, 1}}) {
+    for (const Round& round : rounds) {
+      SCOPED_TRACE(std::string(round.name) + ", the file at " + std::to_string(rate.num) + "/" +
+                   std::to_string(rate.den));
+      SoundSession s;
+      const int64_t start = 15;
+      const vm::ClipId clip = clip_of_a_file_at(s, rate, {1, {4, 1}}, {13, {4, 1}}, start);
+      ASSERT_TRUE(s.engine.project().clip(clip));
+      if (round.speed != vm::Rational{1, 1} || round.reversed) {
+        apply_ok(s.engine, Action::SetClipSpeed{clip, round.speed, round.reversed});
+      }
+      const int64_t length = s.clip(clip).timeline.duration.value;
+      const vm::ClipId right = created_clip(apply_ok(s.engine, Action::SplitClip{clip, tick(start + length / 2 + 1)}));
+      const vm::Clip part = s.clip(right);
+      const int64_t ticks = start + length + 15;
+      const std::vector<float> before = mix_of(s.engine.project(), ticks);
+      round.away(s.engine, right);
+      ASSERT_FALSE(s.clip(right) == part);
+      round.back(s.engine, right);
+      EXPECT_EQ(s.clip(right).timeline, part.timeline);
+      EXPECT_EQ(s.clip(right).origin, part.origin);
+      for (int64_t t = part.timeline.start.value; t < part.timeline.end_value(); ++t) {
+        EXPECT_EQ(*s.clip(right).source_time_at(tick(t)), *part.source_time_at(tick(t))) << "tick " << t;
+      }
+      expect_the_same_sound(before, mix_of(s.engine.project(), ticks), start, start + length);
+      const auto file = s.dir / "back.vantrel";
+      apply_ok(s.engine, Action::Project{ProjectAction::Save{file}});
+      auto saved = vm::persist::load_project(file);
+      ASSERT_TRUE(saved) << saved.error().to_string();
+      EXPECT_EQ(*saved->clip(right), s.clip(right));
+    }
+  }
+}
 
 }  // namespace
 }  // namespace vantrel_engine::testing

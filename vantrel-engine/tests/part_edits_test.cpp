@@ -352,3 +352,42 @@ TEST(PartEdits, TheStartOfAPartTakenPastItsWholeLeavesTheOtherPartsFrames) {
 
 }  // namespace
 }  // namespace vantrel_engine::testing
+
+namespace vantrel_engine::testing {
+namespace {
+
+// A copy of a part is a clip of its own: taking the copy past either end of
+// the whole it shares with its original leaves the original, and the other
+// part of the whole, showing every frame and playing every sample as before.
+TEST(PartEdits, ACopyOfAPartTakenPastItsWholeLeavesItsOriginalAsItWas) {
+  for (const Look& look : looks()) {
+    for (const bool at_start : {false, true}) {
+      SCOPED_TRACE(std::string("the clip at ") + look.name + (at_start ? ", the copy's start" : ", the copy's end") +
+                   " taken out");
+      Retimed r(look);
+      Engine& e = r.s.engine;
+      const int64_t cut = r.start + r.length / 3;
+      const vm::ClipId right = created_clip(apply_ok(e, Action::SplitClip{r.clip, tick(cut)}));
+      const vm::Clip part = r.s.clip(at_start ? r.clip : right);
+      vm::Clip copy = part;
+      const int64_t shift = r.end() + 40 - part.timeline.start.value;
+      copy.timeline.start.value += shift;
+      const vm::ClipId made = created_clip(apply_ok(e, Action::AddCopies{{{r.s.audio, copy}}, false}));
+      const auto shown = frames_of(r, r.start, r.end());
+      const auto heard = mix_of(e.project(), r.end() + 10);
+      const vm::Clip& c = r.s.clip(made);
+      if (at_start) {
+        apply_ok(e, Action::TrimClip{made, {tick(c.timeline.start.value - 12), tick(c.timeline.duration.value + 12)}});
+      } else {
+        apply_ok(e, Action::TrimClip{made, {c.timeline.start, tick(c.timeline.duration.value + 12)}});
+      }
+      EXPECT_EQ(frames_of(r, r.start, r.end()), shown);
+      EXPECT_EQ(apart(mix_of(e.project(), r.end() + 10), heard, r.start, r.end()), 0.0f);
+      EXPECT_EQ(r.s.clip(r.clip).origin, (at_start ? part : r.s.clip(r.clip)).origin);
+      EXPECT_EQ(r.s.clip(at_start ? r.clip : right), part);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vantrel_engine::testing

@@ -44,11 +44,13 @@ constexpr std::string_view kContentNames[] = {"Media", "Generated"};
 constexpr std::string_view kClipKeys[] = {"id", "content", "timeline", "link", "transform", "speed",
                                           "reversed", "speed_curve", "preserve_pitch", "volume",
                                           "fade_in", "fade_out", "denoise", "crop", "flip_h",
-                                          "flip_v", "effects", "beats", "origin"};
+                                          "flip_v", "effects", "beats", "origin", "left_retime"};
 // The array form holds the keys before "origin".
 const RecordDesc kClip{"Clip", kClipKeys, 0b111, {}, -1, true, {}, 18};
 constexpr std::string_view kOriginKeys[] = {"source", "length", "offset", "speed_curve"};
 const RecordDesc kOrigin{"RetimeOrigin", kOriginKeys, 0b111};
+constexpr std::string_view kLeftKeys[] = {"origin", "speed", "reversed", "speed_curve", "length", "source"};
+const RecordDesc kLeft{"LeftRetime", kLeftKeys, 0b110000, {}, -1, false};
 
 void write_origin(Writer& w, const RetimeOrigin& o) {
   w.begin_object();
@@ -64,6 +66,54 @@ void write_origin(Writer& w, const RetimeOrigin& o) {
     write_json(w, o.speed_curve);
   }
   w.end_object();
+}
+
+void write_origin(Writer& w, const RetimeOrigin& o);
+
+void write_left(Writer& w, const LeftRetime& l) {
+  w.begin_object();
+  if (l.origin) {
+    w.key("origin");
+    write_origin(w, *l.origin);
+  }
+  if (l.speed.num != l.speed.den) {
+    w.key("speed");
+    write_json(w, l.speed);
+  }
+  if (l.reversed) {
+    w.key("reversed");
+    w.boolean(true);
+  }
+  const float* c = l.speed_curve.constant_value();
+  if (!(c && *c == 1.0f)) {
+    w.key("speed_curve");
+    write_json(w, l.speed_curve);
+  }
+  w.key("length");
+  w.sint(l.length);
+  w.key("source");
+  write_json(w, l.source);
+  w.end_object();
+}
+
+RetimeOrigin read_origin(const Value& v);
+
+LeftRetime read_left(const Value& v) {
+  LeftRetime l;
+  persist::read_record(v, kLeft, [&](int i, const Value& f) {
+    switch (i) {
+      case 0:
+        if (f.is_null()) l.origin.reset();
+        else l.origin = read_origin(f);
+        break;
+      case 1: read_json(f, l.speed); break;
+      case 2: l.reversed = persist::read_bool(f); break;
+      case 3: read_json(f, l.speed_curve); break;
+      case 4: l.length = persist::read_i64(f); break;
+      default: read_json(f, l.source); break;
+    }
+  });
+  return l;
 }
 
 RetimeOrigin read_origin(const Value& v) {
@@ -215,6 +265,10 @@ void write_json(Writer& w, const Clip& c) {
     w.key("origin");
     write_origin(w, *c.origin);
   }
+  if (c.left_retime) {
+    w.key("left_retime");
+    write_left(w, *c.left_retime);
+  }
   w.end_object();
 }
 
@@ -258,9 +312,13 @@ void read_json(const Value& v, Clip& out) {
         for (size_t k = 0; k < items.size(); ++k) c.beats[k] = persist::read_i64(items[k]);
         break;
       }
-      default:
+      case 18:
         if (f.is_null()) c.origin.reset();
         else c.origin = read_origin(f);
+        break;
+      default:
+        if (f.is_null()) c.left_retime.reset();
+        else c.left_retime = read_left(f);
         break;
     }
   });

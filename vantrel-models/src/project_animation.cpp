@@ -153,6 +153,19 @@ ProjectResult<void> Project::set_effect_param(ClipId clip_id, uint32_t effect, u
   return clip->effects[effect].set_param_constant(param, value);
 }
 
+namespace {
+// A transition is drawn across its cut, half on either side: no longer than
+// the shorter clip it joins (longer, it would blend that clip whole), and
+// at least a tick.
+int64_t transition_room(const Track& track, ClipId left, ClipId right, int64_t asked) {
+  int64_t room = asked;
+  for (ClipId id : {left, right}) {
+    if (const Clip* c = track.clip(id)) room = std::min(room, c->timeline.duration.value);
+  }
+  return std::max<int64_t>(room, 1);
+}
+}  // namespace
+
 ProjectResult<void> Project::add_transition(ClipId clip_id, std::string transition_id) {
   if (!transition_def(transition_id)) return invalid_parameter("unknown transition '" + transition_id + "'");
   auto track_id = timeline.track_of_clip(clip_id);
@@ -172,15 +185,16 @@ ProjectResult<void> Project::add_transition(ClipId clip_id, std::string transiti
     }
   }
   if (!neighbour) return invalid_parameter("clip has no abutting clip to its right");
+  const int64_t duration = transition_room(*track, clip_id, *neighbour, kTransitionDefault);
   for (auto& t : track->transitions) {
     if (t.left == clip_id) {
       t.transition_id = std::move(transition_id);
       t.right = *neighbour;
-      t.duration = kTransitionDefault;
+      t.duration = duration;
       return {};
     }
   }
-  track->transitions.push_back(Transition{clip_id, *neighbour, std::move(transition_id), kTransitionDefault});
+  track->transitions.push_back(Transition{clip_id, *neighbour, std::move(transition_id), duration});
   return {};
 }
 
@@ -209,7 +223,8 @@ ProjectResult<void> Project::remove_transition(ClipId clip_id) {
 ProjectResult<void> Project::set_transition_duration(ClipId clip_id, int64_t duration) {
   auto found = find_transition(timeline, clip_id);
   if (!found) return project_error(found.error());
-  found->first->transitions[found->second].duration = std::max<int64_t>(duration, 1);
+  Transition& t = found->first->transitions[found->second];
+  t.duration = transition_room(*found->first, t.left, t.right, duration);
   return {};
 }
 

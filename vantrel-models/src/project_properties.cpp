@@ -132,7 +132,7 @@ struct Carry {
 
 // The clip at its new speed and ramp: its length re-derived, its start kept,
 // its keyframes carried with the content and its fades no longer than it.
-ProjectResult<Clip> retimed(const Timeline& tl, const Clip& clip, Rational speed, bool reversed, ScalarParam curve) {
+ProjectResult<Clip> retimed_anew(const Timeline& tl, const Clip& clip, Rational speed, bool reversed, ScalarParam curve) {
   auto length = retimed_length(tl, clip, speed, curve);
   if (!length) return project_error(length.error());
   if (!checked_add_ticks(clip.timeline.start.value, *length)) return project_error(ProjectError::TimeOverflow{});
@@ -147,6 +147,49 @@ ProjectResult<Clip> retimed(const Timeline& tl, const Clip& clip, Rational speed
   for_each_clip_local_param(out, Carry{clip.timeline.duration.value, *length, clip.speed_curve, out.speed_curve});
   out.fade_in = std::min(out.fade_in, *length);
   out.fade_out = std::min(out.fade_out, *length);
+  return out;
+}
+
+bool same_speed(Rational a, Rational b) {
+  return a.num >= 1 && a.den >= 1 && static_cast<i128>(a.num) * b.den == static_cast<i128>(b.num) * a.den;
+}
+
+// The clip at another speed, direction or ramp. Given back the retime it had
+// before (its source range untouched since), it is the clip it was there:
+// a part at its old place in its whole and at its old length, so that it
+// shows and sounds as it did; else a clip of its own at the new retime,
+// which remembers the retime it leaves.
+ProjectResult<Clip> retimed(const Timeline& tl, const Clip& clip, Rational speed, bool reversed, ScalarParam curve) {
+  const ClipSource::Media* media = clip.content.media();
+  const std::optional<LeftRetime>& left = clip.left_retime;
+  if (left && media != nullptr && media->source == left->source && left->reversed == reversed &&
+      same_speed(left->speed, speed) && left->speed_curve == curve &&
+      checked_add_ticks(clip.timeline.start.value, left->length)) {
+    Clip out = clip;
+    out.speed = left->speed;
+    out.reversed = reversed;
+    out.speed_curve = std::move(curve);
+    out.origin = left->origin;
+    out.left_retime.reset();
+    out.timeline.duration = RationalTime{left->length, tl.frame_rate};
+    out.timeline.start.rate = tl.frame_rate;
+    for_each_clip_local_param(out, Carry{clip.timeline.duration.value, left->length, clip.speed_curve, out.speed_curve});
+    out.fade_in = std::min(out.fade_in, left->length);
+    out.fade_out = std::min(out.fade_out, left->length);
+    return out;
+  }
+  auto out = retimed_anew(tl, clip, speed, reversed, std::move(curve));
+  if (!out) return out;
+  // The retime it leaves; a retime before that one is kept while the clip's
+  // source is as it was there (a trim since forgets it).
+  if (media != nullptr && left && media->source == left->source) {
+    out->left_retime = left;
+  } else if (media != nullptr) {
+    out->left_retime = LeftRetime{clip.origin, clip.speed, clip.reversed, clip.speed_curve,
+                                  clip.timeline.duration.value, media->source};
+  } else {
+    out->left_retime.reset();
+  }
   return out;
 }
 

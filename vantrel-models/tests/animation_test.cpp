@@ -185,9 +185,12 @@ TEST(Transitions, AddReplaceDurationRemove) {
   ASSERT_TRUE(f.project.add_transition(a, "crossfade").ok());
   const Track& track = *f.project.timeline.track(v);
   ASSERT_TRUE(f.project.set_transition_duration(a, 40).ok());
+  // No longer than the shorter clip it joins, asked or as added.
+  EXPECT_EQ(track.transitions[0].duration, 10);
+  ASSERT_TRUE(f.project.set_transition_duration(a, 6).ok());
   ASSERT_TRUE(f.project.add_transition(a, "wipe_up").ok());
   ASSERT_EQ(track.transitions.size(), 1u);
-  EXPECT_EQ(track.transitions[0], (Transition{a, b, "wipe_up", 24}));
+  EXPECT_EQ(track.transitions[0], (Transition{a, b, "wipe_up", 10}));
   for (int64_t d : {0, -5}) {
     ASSERT_TRUE(f.project.set_transition_duration(a, d).ok());
     EXPECT_EQ(track.transitions[0].duration, 1);

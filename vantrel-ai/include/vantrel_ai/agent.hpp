@@ -198,6 +198,9 @@ struct Aftermath {
 struct Applied {
   vantrel_engine::TimelineChange change;
   Aftermath aftermath;
+  // The command asked for what the project already held (a clip's own
+  // speed): nothing changed, and the plan gains no step.
+  bool unchanged = false;
 };
 
 // What the user and the model read of an accepted edit. Tracks are named as

@@ -111,6 +111,7 @@ AgentOutcome run_agent(Provider& provider, AgentHost& host, const EditorView& ed
         } else {
           std::optional<vantrel_engine::TimelineChange> change;
           Aftermath aftermath;
+          bool unchanged = false;
           std::optional<std::string> refused;
           if (options.dry_run) {
             auto d = host.dry_run(parsed.value());
@@ -122,6 +123,7 @@ AgentOutcome run_agent(Provider& provider, AgentHost& host, const EditorView& ed
             } else {
               change = a->change;
               aftermath = std::move(a->aftermath);
+              unchanged = a->unchanged;
             }
           }
           // Each track as the user sees its header now, and as it will read
@@ -150,9 +152,16 @@ AgentOutcome run_agent(Provider& provider, AgentHost& host, const EditorView& ed
                 add->name.find_first_not_of(" \t") != std::string::npos) {
               titles.insert_or_assign(change->as<vantrel_engine::TimelineChange::CreatedTrack>().track.value, add->name);
             }
-            step_sink(AgentEvent{AgentEvent::Step{step}});
-            result = (options.dry_run ? "validated (dry run, not yet applied): " : "ok: ") + step.summary;
-            outcome.steps.push_back(std::move(step));
+            if (unchanged) {
+              // Said as what it is: the project already held what was asked.
+              step.summary = "Nothing changed: the project already was as asked (" + step.summary + ").";
+              step_sink(AgentEvent{AgentEvent::Step{step}});
+              result = "ok: " + step.summary;
+            } else {
+              step_sink(AgentEvent{AgentEvent::Step{step}});
+              result = (options.dry_run ? "validated (dry run, not yet applied): " : "ok: ") + step.summary;
+              outcome.steps.push_back(std::move(step));
+            }
           }
         }
       }

@@ -579,8 +579,22 @@ vantrel_common::Result<std::string, ProviderError> OpenAiCompatProvider::test_co
   if (doc.is_object()) {
     auto data = doc.find("data");
     if (data != doc.end() && data->is_array() && !data->empty()) {
-      if (data->size() == 1) return std::string("Connected \xC2\xB7 1 model available.");
-      return "Connected \xC2\xB7 " + std::to_string(data->size()) + " models available.";
+      const std::string count = data->size() == 1 ? std::string("1 model available")
+                                                  : std::to_string(data->size()) + " models available";
+      // Whether the chosen model is one of those listed: a connection that
+      // works says nothing of a model the endpoint does not serve.
+      bool named = false, listed = false;
+      for (const auto& entry : *data) {
+        if (!entry.is_object()) continue;
+        auto id = entry.find("id");
+        if (id == entry.end() || !id->is_string()) continue;
+        named = true;
+        if (id->get<std::string>() == model_) listed = true;
+      }
+      if (!named || model_.empty()) return "Connected \xC2\xB7 " + count + ".";
+      const std::string model = "\"" + quoted_model_text(model_) + "\"";
+      if (listed) return "Connected \xC2\xB7 " + count + ", " + model + " among them.";
+      return "Connected \xC2\xB7 " + count + ", but not " + model + ": the endpoint does not list it.";
     }
   }
   return std::string("Connected.");

@@ -238,9 +238,19 @@ agent::Aftermath aftermath_of(const Before& before, const vm::Project& after, co
       if (after.timeline.track(id) == nullptr) out.tracks_removed.push_back(id.value);
     }
   }
+  // A length asked longer than the clips allow is set to what they allow.
+  if (const auto* set = std::get_if<wire::SetTransition>(&command.value)) {
+    const auto track = after.timeline.track_of_clip(vm::ClipId{set->clip});
+    const vm::Track* t = track ? after.timeline.track(*track) : nullptr;
+    const vm::Transition* now = t ? t->transition_from(vm::ClipId{set->clip}) : nullptr;
+    const double half_tick = rate.num > 0 ? 0.5 * rate.den / rate.num : 0.0;
+    if (now != nullptr && detail::seconds(now->duration, rate) + half_tick < set->seconds) {
+      out.transitions.push_back({set->clip, detail::seconds(now->duration, rate), std::nullopt});
+    }
+    return out;
+  }
   if (std::holds_alternative<wire::AddTransition>(command.value) ||
-      std::holds_alternative<wire::RemoveTransition>(command.value) ||
-      std::holds_alternative<wire::SetTransition>(command.value)) {
+      std::holds_alternative<wire::RemoveTransition>(command.value)) {
     return out;
   }
   // A transition is known by the clip it leads into: a split of its left
@@ -384,7 +394,18 @@ std::string refusal_said(const std::string& text, const std::optional<vantrel_en
   return std::visit(
       Overloaded{
           [&](const E::ClipOverlap& e) { return "it would overlap another clip on track " + track(e.track); },
-          [&](const E::TrackKindMismatch& e) { return "track " + track(e.track) + " cannot hold this kind of clip"; },
+          [&](const E::TrackKindMismatch& e) {
+            // A sound clip asked for a place, size or look of its picture:
+            // the clip is where it may be, and has no picture.
+            const bool picture = std::holds_alternative<wire::SetClipTransform>(command.value) ||
+                                 std::holds_alternative<wire::SetParamKeyframe>(command.value) ||
+                                 std::holds_alternative<wire::RemoveParamKeyframe>(command.value) ||
+                                 std::holds_alternative<wire::SetParamConstant>(command.value);
+            if (picture && e.kind == vm::TrackKind::Audio) {
+              return std::string("a clip on an audio track has no picture to place");
+            }
+            return "track " + track(e.track) + " cannot hold this kind of clip";
+          },
           [](const E::SourceOutOfBounds&) { return std::string("it would run past the end of its media"); },
           [](const E::InvalidTimeRange&) { return std::string("it would leave the clip no length"); },
           [](const E::MediaInUse&) { return std::string("clips still use it"); },
@@ -419,14 +440,19 @@ vantrel_common::Result<agent::Applied, std::string> SandboxHost::apply(const Wir
   if (lent) engine_.raise_next_ids(*lent);
   const Before before = before_edit(engine_.project());
   said_.clear();
+  const std::uint64_t revision = engine_.revision();
   auto done = apply_checked(engine_, command);
   if (lent) lender_->settle_ids(*lent, engine_.project().timeline.next_ids);
   if (!done) {
     said_ = refusal_said(done.error().text, done.error().error, command, engine_.project(), shown_);
     return Err{std::move(done.error().text)};
   }
-  plan_.push_back(AppliedCommand{created_from(done->change), command, lent, engine_.edit_rules()});
-  return agent::Applied{done->change, aftermath_of(before, engine_.project(), command, *done, engine_.edit_rules())};
+  // A command that changed nothing is no step of the plan: applied, it
+  // would add no undo step, and the plan's count would name one.
+  const bool unchanged = engine_.revision() == revision;
+  if (!unchanged) plan_.push_back(AppliedCommand{created_from(done->change), command, lent, engine_.edit_rules()});
+  return agent::Applied{done->change, aftermath_of(before, engine_.project(), command, *done, engine_.edit_rules()),
+                        unchanged};
 }
 
 vantrel_common::Result<void, std::string> SandboxHost::dry_run(const WireCommand& command) {

@@ -268,6 +268,38 @@ bool kind_accepts(vm::TrackKind kind, const vm::Clip& clip) {
   return kind == vm::TrackKind::Sticker;
 }
 
+// The place in the track order (first = bottom row) of the new track the
+// window's drag of a clip from a track of `kind` onto `target`, a track of
+// another kind, makes: a sound's at the top of the audio tracks' rows (below
+// every other), any other clip's at the target's row (above it), or above
+// the audio tracks when the target is one. Rows are drawn from the top, last
+// track first; tracks the timeline draws no row for (effects, filters) are
+// passed over.
+std::size_t drag_lane_index(const vm::Timeline& tl, vm::TrackKind kind, vm::TrackId target) {
+  std::vector<std::size_t> rows;  // order index of each row, from the top
+  for (std::size_t i = tl.order.size(); i-- > 0;) {
+    const vm::Track* t = tl.track(tl.order[i]);
+    if (t != nullptr && t->kind != vm::TrackKind::Effect && t->kind != vm::TrackKind::Filter) rows.push_back(i);
+  }
+  const auto kind_at = [&](std::size_t row) { return tl.track(tl.order[rows[row]])->kind; };
+  std::size_t row = 0;
+  while (row < rows.size() && tl.order[rows[row]] != target) ++row;
+  if (kind == vm::TrackKind::Audio) {
+    std::size_t below_others = 0;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+      if (kind_at(r) != vm::TrackKind::Audio) below_others = r + 1;
+    }
+    row = std::max(row, below_others);
+  } else {
+    std::size_t first_audio = 0;
+    while (first_audio < rows.size() && kind_at(first_audio) != vm::TrackKind::Audio) ++first_audio;
+    row = std::min(row, first_audio);
+  }
+  // Directly above the track whose row the new one takes; past the last
+  // row, the bottom.
+  return row < rows.size() ? rows[row] + 1 : 0;
+}
+
 #define TRY(var, expr)              \
   auto var##_r = (expr);            \
   if (!var##_r) return Err{std::move(var##_r).error()}; \
@@ -564,24 +596,19 @@ Checked<Action> validate_command(const WireCommand& command, const vm::Project& 
         } else if constexpr (std::is_same_v<T, MoveClip>) {
           TRY(clip, require_clip(p, c.clip));
           TRY(track, require_track(p, c.to_track));
-          if (!kind_accepts(track->kind, *clip))
+          const auto own = p.timeline.track_of_clip(clip->id);
+          const vm::Track* from = own ? p.timeline.track(*own) : nullptr;
+          if (from == nullptr && !kind_accepts(track->kind, *clip))
             return Err{"clip " + idt(c.clip) + " cannot live on track " + p.timeline.track_title(track->id) + " (" +
                        std::string(lane_name(track->kind)) + " lane)"};
           TRY(start, seconds_to_ticks(rate.num, rate.den, c.start, "start"));
           if (c.start < 0) return Err{not_negative("start", c.start)};
-          // A clip dragged onto a track of another kind than its own goes to
-          // a new track of its own kind, as the window's drag makes one: at
-          // the bottom of the visual tracks (the top of the audio ones).
-          if (const auto own = p.timeline.track_of_clip(clip->id)) {
-            const vm::Track* from = p.timeline.track(*own);
-            if (from != nullptr && from->kind != track->kind) {
-              std::size_t audio = 0;
-              for (vm::TrackId id : p.timeline.order) {
-                const vm::Track* t = p.timeline.track(id);
-                if (t != nullptr && t->kind == vm::TrackKind::Audio) ++audio;
-              }
-              return Action{Action::MoveToNewLane{clip->id, audio, vm::RationalTime{start, rate}}};
-            }
+          // A clip dragged onto a track of another kind than its own (a
+          // picture onto A1, a title onto V1) goes to a new track of its own
+          // kind, made where the window's drag makes it.
+          if (from != nullptr && from->kind != track->kind) {
+            return Action{Action::MoveToNewLane{clip->id, drag_lane_index(p.timeline, from->kind, track->id),
+                                                vm::RationalTime{start, rate}}};
           }
           // The window's drag under the magnet: in at a cut of the main lane.
           if (const auto cut = arrange::magnet_landing(p, rules, clip->id, track->id, start)) {

@@ -130,27 +130,65 @@ void fit_transitions(vm::Project& project, const std::unordered_set<vm::ClipId>&
   }
 }
 
+// A copy is the clip: a transition whose cut the copies went into moves to
+// the cut that joins the same two pictures again, one of them (or both) now
+// a copy, when there is one on its track (A | B | C with a fade from B into
+// C, B duplicated: A | B | B' | C, the fade from B' into C). `copies`: each
+// original's copies the edit made.
+void carry_transitions(vm::Project& project,
+                       const std::unordered_map<vm::ClipId, std::vector<vm::ClipId>>& copies) {
+  if (copies.empty()) return;
+  for (vm::TrackId id : project.timeline.order) {
+    vm::Track* t = project.timeline.track(id);
+    if (t == nullptr) continue;
+    const auto with_copies = [&](vm::ClipId clip) {
+      std::vector<vm::ClipId> out{clip};
+      if (const auto c = copies.find(clip); c != copies.end()) out.insert(out.end(), c->second.begin(), c->second.end());
+      return out;
+    };
+    for (vm::Transition& tr : t->transitions) {
+      if (t->clips_abut(tr.left, tr.right)) continue;
+      bool moved = false;
+      for (vm::ClipId l : with_copies(tr.left)) {
+        if (moved) break;
+        if (l != tr.left && t->transition_from(l) != nullptr) continue;
+        for (vm::ClipId r : with_copies(tr.right)) {
+          if (!t->clips_abut(l, r)) continue;
+          tr.left = l;
+          tr.right = r;
+          moved = true;
+          break;
+        }
+      }
+    }
+  }
+}
+
 // One edit's clips: each one it touches in its final form on its track, or
 // taken away. A clip is touched once: the first rule that reaches it (the
 // clips the edit names, then the ripples, then the partners) decides.
 class Arrangement {
  public:
+  // Why a clip is touched: the edit names it, a ripple of its track pushes
+  // it along, or it follows a partner the edit moved.
+  enum class Why { Named, Ripple, Follows };
+
   explicit Arrangement(const EditContext& ctx) : ctx_(ctx), project_(ctx.project) {}
 
   bool touches(vm::ClipId id) const { return entries_.contains(id); }
 
-  void put(vm::TrackId track, vm::Clip clip) {
+  void put(vm::TrackId track, vm::Clip clip, Why why = Why::Named) {
     const vm::ClipId id = clip.id;
     if (!touches(id)) order_.push_back(id);
-    entries_.insert_or_assign(id, Entry{track, std::move(clip)});
+    entries_.insert_or_assign(id, Entry{track, std::move(clip), why});
   }
   void remove(vm::ClipId id) {
     if (!touches(id)) order_.push_back(id);
-    entries_.insert_or_assign(id, Entry{vm::TrackId{}, std::nullopt});
+    entries_.insert_or_assign(id, Entry{vm::TrackId{}, std::nullopt, Why::Named});
   }
 
   // Moves a clip not touched yet along its track by `delta` ticks.
-  void shift(vm::ClipId id, int64_t delta) {
+  void shift(vm::ClipId id, int64_t delta, Why why = Why::Ripple) {
     if (delta == 0 || touches(id)) return;
     const vm::Clip* c = project_.clip(id);
     const auto track = project_.timeline.track_of_clip(id);
@@ -160,25 +198,36 @@ class Arrangement {
     if (!start) return fail(EngineError(vm::ProjectError(vm::ProjectError::TimeOverflow{})));
     vm::Clip moved = *c;
     moved.timeline.start = vm::RationalTime{*start, project_.timeline.frame_rate};
-    put(*track, std::move(moved));
+    put(*track, std::move(moved), why);
+  }
+  // The edit's ripple places the clips of `track` from `from` on; those
+  // before it stay, whatever partner of theirs the ripple moves.
+  void ripples(vm::TrackId track, int64_t from) {
+    const auto [it, fresh] = rippled_.try_emplace(track, from);
+    if (!fresh) it->second = std::min(it->second, from);
   }
   // Every clip of the track that starts at or after `from`, by `delta`.
   void shift_from(vm::TrackId track, int64_t from, int64_t delta) {
     const vm::Track* t = project_.timeline.track(track);
     if (t == nullptr || delta == 0) return;
+    ripples(track, from);
     for (const vm::Clip* c : t->sorted_clips()) {
       if (c->timeline.start.value >= from) shift(c->id, delta);
     }
   }
-  // With linkage, each clip this edit moves in time brings the partners it
-  // does not touch otherwise by as much, on their own tracks.
+  // Each clip this edit moves in time brings the partners it does not touch
+  // otherwise by as much, on their own tracks: with linkage, every clip it
+  // moves; without, the clips a ripple pushes along (the user aimed the
+  // edit at none of them, and a pair stays in sync). A ripple decides the
+  // tracks it runs on: a partner of a clip it pushes that lies on one of
+  // them, before the edit, stays where it is.
   void bring_partners() {
-    if (!ctx_.rules.linkage) return;
     std::unordered_map<vm::LinkId, std::vector<vm::ClipId>> groups;
     bool indexed = false;
     for (std::size_t i = 0; i < order_.size(); ++i) {
       const vm::ClipId id = order_[i];
       const Entry& e = entries_.at(id);
+      if (e.why == Why::Follows || (e.why == Why::Named && !ctx_.rules.linkage)) continue;
       const vm::Clip* before = project_.clip(id);
       if (!e.clip || before == nullptr || !before->link) continue;
       const int64_t delta = e.clip->timeline.start.value - before->timeline.start.value;
@@ -189,13 +238,18 @@ class Arrangement {
       }
       // A copy: shifting adds entries, which may move the group's storage.
       const std::vector<vm::ClipId> members = groups[*before->link];
-      for (vm::ClipId m : members) shift(m, delta);
+      for (vm::ClipId m : members) {
+        if (e.why == Why::Ripple && stays(m)) continue;
+        shift(m, delta, Why::Follows);
+      }
     }
   }
 
   void fail(EngineError error) {
     if (!error_) error_ = std::move(error);
   }
+  // `copy` is a new clip of the edit, a copy of `original`.
+  void copied(vm::ClipId original, vm::ClipId copy) { copies_[original].push_back(copy); }
 
   // The clip as the edit leaves it so far, on its track: its entry, else as
   // the project holds it. None for a clip taken away or not on the timeline.
@@ -267,6 +321,7 @@ class Arrangement {
     // A transition lasts only while its two clips meet, and no longer than
     // the shorter of them once the edit has changed either's length.
     if (transitions) {
+      carry_transitions(ctx.project, copies_);
       ctx.project.prune_transitions();
       fit_transitions(ctx.project, resized);
     }
@@ -279,7 +334,17 @@ class Arrangement {
   struct Entry {
     vm::TrackId track;
     std::optional<vm::Clip> clip;  // none: taken away
+    Why why = Why::Named;
   };
+
+  // Whether the clip lies before the ripple of its track.
+  bool stays(vm::ClipId id) const {
+    const auto track = project_.timeline.track_of_clip(id);
+    const vm::Clip* c = project_.clip(id);
+    if (!track || c == nullptr) return false;
+    const auto r = rippled_.find(*track);
+    return r != rippled_.end() && c->timeline.start.value < r->second;
+  }
 
   std::unordered_map<vm::LinkId, std::vector<vm::ClipId>> link_groups() const {
     std::unordered_map<vm::LinkId, std::vector<vm::ClipId>> out;
@@ -297,6 +362,8 @@ class Arrangement {
   const vm::Project& project_;
   std::unordered_map<vm::ClipId, Entry> entries_;
   std::vector<vm::ClipId> order_;
+  std::unordered_map<vm::ClipId, std::vector<vm::ClipId>> copies_;
+  std::unordered_map<vm::TrackId, int64_t> rippled_;
   std::optional<EngineError> error_;
 };
 
@@ -309,6 +376,9 @@ struct Regrown {
   bool reversed = false;
   vm::RetimeOrigin was, now;
   int64_t lead = 0;
+  // Where the whole starts on the timeline (the trimmed part's start less
+  // its offset in the whole, before the trim).
+  int64_t placed = 0;
 };
 
 // The whole `before` belonged to (its origin, or itself) when its trim to
@@ -320,11 +390,13 @@ std::optional<Regrown> regrown_whole(const vm::Clip& before, const vm::Clip& aft
   if (was.same_whole(*after.origin)) return std::nullopt;
   const __int128 lead = static_cast<__int128>(after.origin->offset) - was.offset - shift;
   if (lead < 0 || lead > std::numeric_limits<int64_t>::max()) return std::nullopt;
-  return Regrown{m->media, before.speed, before.reversed, was, *after.origin, static_cast<int64_t>(lead)};
+  return Regrown{m->media, before.speed, before.reversed, was, *after.origin, static_cast<int64_t>(lead),
+                 before.timeline.start.value - was.offset};
 }
 
 // Whether a clip besides `edited` holds the whole `clip` belongs to: the
-// same media, retime and whole.
+// same media, retime and whole, laid at the same place (a copy elsewhere is
+// a clip of its own).
 bool has_other_parts(const vm::Project& project, const vm::Clip& clip, const std::vector<vm::ClipId>& edited) {
   const auto* m = clip.content.media();
   if (m == nullptr) return false;
@@ -336,7 +408,8 @@ bool has_other_parts(const vm::Project& project, const vm::Clip& clip, const std
       if (std::find(edited.begin(), edited.end(), c->id) != edited.end()) continue;
       const vm::RetimeOrigin* o = c->retime_origin();
       if (o != nullptr && c->content.media()->media == m->media && c->reversed == clip.reversed &&
-          c->speed == clip.speed && o->same_whole(whole)) {
+          c->speed == clip.speed && o->same_whole(whole) &&
+          c->timeline.start.value - o->offset == clip.timeline.start.value - whole.offset) {
         return true;
       }
     }
@@ -368,6 +441,11 @@ void grow_other_parts(const vm::Project& project, Arrangement& a, const std::vec
         if (m->media != g.media || c->reversed != g.reversed || !(c->speed == g.speed) || !o->same_whole(g.was)) {
           continue;
         }
+        // Only the parts that lie where the whole lays them, as the cuts of
+        // one clip do: a copy of a part, put elsewhere, is a clip of its
+        // own, and an edit of it never reaches the part it was copied from
+        // (nor one of the part's edits the copy).
+        if (c->timeline.start.value - o->offset != g.placed) continue;
         auto part = a.current(c->id);
         if (!part) break;
         const auto offset = vm::checked_add_ticks(o->offset, g.lead);
@@ -409,7 +487,16 @@ EngineResult<CommandPtr> retime(EditContext& ctx,
     a.put(track, std::move(*next));
   }
   if (ripple) {
-    for (const Grown& g : grown) a.shift_from(g.track, g.end, g.delta);
+    // The main lane follows its clip's new end, and the later clips of the
+    // other tracks by as much, so that each keeps its partner there: a
+    // partner whose retime rounds to another length does not open a gap on
+    // the main lane.
+    const auto main = main_lane(ctx.project.timeline);
+    std::optional<int64_t> main_delta;
+    for (const Grown& g : grown) {
+      if (g.track == main) main_delta = g.delta;
+    }
+    for (const Grown& g : grown) a.shift_from(g.track, g.end, main_delta.value_or(g.delta));
   }
   a.bring_partners();
   return std::move(a).commit(ctx);
@@ -477,6 +564,7 @@ void insert_into(Arrangement& a, const vm::Project& p, vm::ClipId clip, vm::Trac
   vm::Clip moved = c;
   moved.timeline.start = vm::RationalTime{at, p.timeline.frame_rate};
   a.put(track, std::move(moved));
+  a.ripples(track, track == from ? std::min(at, start) : at);
   for (const vm::Clip* other : p.timeline.track(track)->sorted_clips()) {
     int64_t now = other->timeline.start.value;
     if (track == from && now >= start) now -= length;  // the hole closes
@@ -636,7 +724,8 @@ EngineResult<Created<vm::TrackId>> move_to_new_lane(EditContext& ctx, vm::ClipId
   if (!from) return unknown_clip(clip);
   if (auto refused = locked(ctx.project, clip)) return engine_error(std::move(*refused));
   const auto main = main_lane(ctx.project.timeline);
-  auto made = add_track(ctx, ctx.project.timeline.track(*from)->kind, "", index);
+  const vm::TrackKind from_kind = ctx.project.timeline.track(*from)->kind;
+  auto made = add_track(ctx, from_kind, "", index);
   if (!made) return Err<EngineError>{std::move(made).error()};
   auto moved = move_clip_on(ctx, clip, made->id, position, main);
   if (!moved) {
@@ -648,6 +737,16 @@ EngineResult<Created<vm::TrackId>> move_to_new_lane(EditContext& ctx, vm::ClipId
   std::vector<CommandPtr> steps;
   steps.push_back(std::move(made->inverse));
   steps.push_back(std::move(moved).value());
+  // The lane the move emptied is gone with it: the new one is named as if
+  // it had never been there, so the names of its kind still run 1, 2, 3.
+  vm::Track* lane = ctx.project.timeline.track(made->id);
+  if (lane != nullptr && ctx.project.timeline.track(*from) == nullptr && from_kind == lane->kind) {
+    std::string name = new_lane_name(ctx.project.timeline, lane->kind, made->id);
+    if (name != lane->name) {
+      steps.push_back(std::make_unique<RenameTracksCommand>(RenameTracksCommand::Names{{made->id, lane->name}}));
+      lane->name = std::move(name);
+    }
+  }
   return Created<vm::TrackId>{made->id, std::make_unique<CompositeCommand>(std::move(steps))};
 }
 
@@ -670,6 +769,58 @@ EngineResult<CommandPtr> insert_move(EditContext& ctx, vm::ClipId clip, vm::Trac
   a.bring_partners();
   return std::move(a).commit(ctx);
 }
+
+namespace {
+// Copies going in at a cut of the main lane: a copy linked to a copy put on
+// the lane (a J or L cut's sound, leading or trailing its picture) is cut to
+// the picture's span, so the pair goes in as long as its picture and the
+// lead runs into nothing on its track; where the tail of a sound before the
+// cut (an L cut's own) still lies, the copy starts after it.
+std::optional<EngineError> fit_to_pictures(const vm::Project& p, vm::TrackId main, RestoreClipsCommand::Placed& made) {
+  std::unordered_map<vm::LinkId, vm::TimeRange> pictures;
+  std::optional<int64_t> cut;
+  for (const auto& [track, c] : made) {
+    if (track != main) continue;
+    cut = std::min(cut.value_or(c.timeline.start.value), c.timeline.start.value);
+    if (c.link) pictures.try_emplace(*c.link, c.timeline);
+  }
+  if (pictures.empty()) return std::nullopt;
+  std::optional<vm::Project> scratch;
+  for (auto& [track, c] : made) {
+    if (track == main || !c.link) continue;
+    const auto picture = pictures.find(*c.link);
+    if (picture == pictures.end()) continue;
+    int64_t start = std::max(c.timeline.start.value, picture->second.start.value);
+    const int64_t end = std::min(c.timeline.end_value(), picture->second.end_value());
+    // What starts before the cut stays where it is as the lane makes room.
+    if (const vm::Track* t = p.timeline.track(track)) {
+      for (const vm::Clip* other : t->sorted_clips()) {
+        const vm::TimeRange& r = other->timeline;
+        if (r.start.value < *cut && r.start.value <= start && r.end_value() > start) start = r.end_value();
+      }
+    }
+    if (end <= start || (start == c.timeline.start.value && end == c.timeline.end_value())) continue;
+    // The copy is trimmed as the clip it is would be, on a project of its own.
+    if (!scratch) {
+      scratch = p;
+      scratch->timeline.tracks.clear();
+      scratch->timeline.order.clear();
+      scratch->timeline.clip_index.clear();
+    }
+    vm::Track lane;
+    lane.id = scratch->timeline.next_track_id();
+    lane.kind = p.timeline.track(track)->kind;
+    const vm::TrackId holder = scratch->timeline.push_track(std::move(lane));
+    if (auto put = scratch->timeline.insert_clip(holder, c); !put) return EngineError(std::move(put).error());
+    const vm::Rational rate = p.timeline.frame_rate;
+    auto cut = scratch->trimmed_clip(c.id, vm::TimeRange{{start, rate}, {end - start, rate}}, false);
+    if (!cut) return EngineError(std::move(cut).error());
+    scratch->timeline.remove_track(holder);
+    c = std::move(*cut);
+  }
+  return std::nullopt;
+}
+}  // namespace
 
 EngineResult<Created<vm::ClipId>> add_copies(EditContext& ctx, const std::vector<Action::AddCopies::Copy>& copies,
                                              bool insert) {
@@ -707,6 +858,7 @@ EngineResult<Created<vm::ClipId>> add_copies(EditContext& ctx, const std::vector
   Arrangement a(ctx);
   const auto main = main_lane(tl);
   if (insert && ctx.rules.magnet && main) {
+    if (auto e = fit_to_pictures(p, *main, made)) return engine_error(std::move(*e));
     std::optional<int64_t> at;
     int64_t room = 0;
     for (const auto& [track, c] : made) {
@@ -720,6 +872,7 @@ EngineResult<Created<vm::ClipId>> add_copies(EditContext& ctx, const std::vector
     a.bring_partners();
   }
   const vm::ClipId first = made.front().second.id;
+  for (std::size_t i = 0; i < made.size(); ++i) a.copied(copies[i].clip.id, made[i].second.id);
   for (auto& [track, c] : made) a.put(track, std::move(c));
   auto done = std::move(a).commit(ctx);
   if (!done) return Err<EngineError>{std::move(done).error()};
@@ -817,10 +970,20 @@ EngineResult<CommandPtr> delete_clips(EditContext& ctx, const std::vector<vm::Cl
     }
   }
   std::unordered_set<vm::TrackId> closing;
-  if (ripple == Ripple::Named) {
+  // Under the magnet the main lane closes up behind what a deletion takes
+  // from it (a partner taken along with the clip named included), and the
+  // clips of the other tracks follow their partners there: a ripple of the
+  // named clip's own track as well would move a pair's two clips apart.
+  const auto main = main_lane(p.timeline);
+  const bool from_main = main && std::any_of(removed.begin(), removed.end(), [&](vm::ClipId id) {
+    return p.timeline.track_of_clip(id) == main;
+  });
+  if (ctx.rules.magnet && from_main) {
+    closing.insert(*main);
+  } else if (ripple == Ripple::Named) {
     for (vm::ClipId id : clips) closing.insert(*p.timeline.track_of_clip(id));
-  } else if (ripple == Ripple::MainLane && ctx.rules.magnet) {
-    if (auto main = main_lane(p.timeline)) closing.insert(*main);
+  } else if (ripple == Ripple::MainLane && ctx.rules.magnet && main) {
+    closing.insert(*main);
   }
   Arrangement a(ctx);
   std::map<vm::TrackId, std::vector<std::pair<int64_t, int64_t>>> holes;
@@ -832,6 +995,7 @@ EngineResult<CommandPtr> delete_clips(EditContext& ctx, const std::vector<vm::Cl
   }
   // Each clip after a hole moves left by the lengths of the holes before it.
   for (const auto& [track, cuts] : holes) {
+    for (const auto& [start, length] : cuts) a.ripples(track, start);
     for (const vm::Clip* c : p.timeline.track(track)->sorted_clips()) {
       if (taken.contains(c->id)) continue;
       int64_t delta = 0;
@@ -855,6 +1019,18 @@ EngineResult<CommandPtr> shift_clips(EditContext& ctx, vm::TrackId track, vm::Ra
   Arrangement a(ctx);
   a.shift_from(track, position.value, delta.value);
   a.bring_partners();
+  // Under the magnet the main lane has no gap: a shift that pushes any of
+  // its clips later, itself or as a partner, would open one.
+  if (const auto main = main_lane(tl); ctx.rules.magnet && main && delta.value > 0) {
+    for (const vm::Clip* c : tl.track(*main)->sorted_clips()) {
+      const auto now = a.current(c->id);
+      if (now && now->second.timeline.start.value != c->timeline.start.value) {
+        return model_error(vm::ProjectError::InvalidParameter{
+            "the magnet keeps track " + tl.track_title(*main) +
+            " free of gaps, and this shift would leave one; insert a clip there instead, or turn the magnet off"});
+      }
+    }
+  }
   return std::move(a).commit(ctx);
 }
 
@@ -889,6 +1065,7 @@ EngineResult<CommandPtr> pack_track(EditContext& ctx, vm::TrackId track) {
   const vm::Track* t = ctx.project.timeline.track(track);
   if (t == nullptr) return model_error(vm::ProjectError::UnknownTrack{track});
   Arrangement a(ctx);
+  a.ripples(track, std::numeric_limits<int64_t>::max());
   // How far the clips still to come have been pulled left already.
   int64_t cursor = 0, moved = 0;
   for (const vm::Clip* c : t->sorted_clips()) {

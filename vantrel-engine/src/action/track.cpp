@@ -33,12 +33,12 @@ namespace {
 bool blank(const std::string& name) { return name.find_first_not_of(" \t") == std::string::npos; }
 }  // namespace
 
-std::string new_lane_name(const vm::Timeline& timeline, vm::TrackKind kind) {
+std::string new_lane_name(const vm::Timeline& timeline, vm::TrackKind kind, std::optional<vm::TrackId> except) {
   std::unordered_set<std::string> shown;
   std::size_t same = 0;
   for (vm::TrackId id : timeline.order) {
     const vm::Track* t = timeline.track(id);
-    if (t == nullptr) continue;
+    if (t == nullptr || id == except) continue;
     shown.insert(timeline.track_title(id));
     if (t->kind == kind) ++same;
   }
@@ -66,6 +66,16 @@ EngineResult<Created<vm::TrackId>> add_track(EditContext& ctx, vm::TrackKind kin
   track.muted = false;
   track.locked = false;
   track.duck_source = false;
+  if (index && kind == vm::TrackKind::Video) {
+    // The main lane is the first Video track in the order: a new one put
+    // before it would take the magnet from the track the edit is built on.
+    const auto main = std::find_if(timeline.order.begin(), timeline.order.end(), [&](vm::TrackId t) {
+      const vm::Track* v = timeline.track(t);
+      return v != nullptr && v->kind == vm::TrackKind::Video;
+    });
+    const auto place = static_cast<std::size_t>(main - timeline.order.begin());
+    if (main != timeline.order.end() && *index <= place) index = place + 1;
+  }
   const vm::TrackId id = index ? timeline.insert_track(std::move(track), *index)
                                : timeline.push_track(std::move(track));
   CommandPtr remove = std::make_unique<RemoveTrackCommand>(id);

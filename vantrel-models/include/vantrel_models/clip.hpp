@@ -63,6 +63,21 @@ struct RetimeOrigin {
 };
 
 
+// What a media clip was before a retime gave it another speed, direction or
+// ramp: its whole (none for a clip that was a whole of its own), that
+// retime, its length and its source range. Given that retime again, with
+// its source range as it was (no trim since), it is that clip again: at its
+// old place in the whole, at its old length, playing as it did.
+struct LeftRetime {
+  std::optional<RetimeOrigin> origin;
+  Rational speed{1, 1};
+  bool reversed = false;
+  ScalarParam speed_curve = ScalarParam::constant(1.0f);
+  int64_t length = 0;  // timeline ticks
+  TimeRange source;    // at the media's rate
+  bool operator==(const LeftRetime&) const = default;
+};
+
 struct Clip {
   ClipId id;
   ClipSource content;
@@ -88,6 +103,8 @@ struct Clip {
   // Beat positions in source ticks.
   std::vector<int64_t> beats;
   std::optional<RetimeOrigin> origin;
+  // The retime the clip had before its last retime, to come back to.
+  std::optional<LeftRetime> left_retime;
 
   // The origin when it can describe this clip: a media clip whose source is
   // at the origin's rate, the origin at least a tick long.

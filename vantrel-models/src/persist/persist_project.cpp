@@ -61,6 +61,10 @@ bool clip_finite(const Clip& c) {
   if (!param_finite(c.speed_curve) || !param_finite(c.volume)) return false;
   // The ramp of the whole a part was cut from plays the part's sound and frames.
   if (c.origin && !param_finite(c.origin->speed_curve)) return false;
+  // The retime a clip comes back to plays it once it is given back.
+  if (const auto& l = c.left_retime) {
+    if (!param_finite(l->speed_curve) || (l->origin && !param_finite(l->origin->speed_curve))) return false;
+  }
   if (!finite(c.crop.x) || !finite(c.crop.y) || !finite(c.crop.w) || !finite(c.crop.h)) return false;
   for (const auto& e : c.effects) {
     for (const auto& [id, p] : e.params) {
@@ -79,6 +83,11 @@ bool clip_has_keyframes(const Clip& c) {
       (c.origin && !param_has_keyframes(c.origin->speed_curve))) {
     return false;
   }
+  if (const auto& l = c.left_retime) {
+    if (!param_has_keyframes(l->speed_curve) || (l->origin && !param_has_keyframes(l->origin->speed_curve))) {
+      return false;
+    }
+  }
   for (const auto& e : c.effects) {
     for (const auto& [id, p] : e.params) {
       if (!param_has_keyframes(p)) return false;
@@ -94,6 +103,15 @@ bool clip_rates_positive(const Clip& c) {
   }
   if (c.origin && (!c.origin->source.start.rate.positive() || !c.origin->source.duration.rate.positive())) {
     return false;
+  }
+  if (const auto& l = c.left_retime) {
+    if (!l->source.start.rate.positive() || !l->source.duration.rate.positive() || l->speed.num < 1 ||
+        l->speed.den < 1 || l->length < 1) {
+      return false;
+    }
+    if (l->origin && (!l->origin->source.start.rate.positive() || !l->origin->source.duration.rate.positive())) {
+      return false;
+    }
   }
   return true;
 }

@@ -11,6 +11,7 @@
 #include "lanes.hpp"
 #include "arrange.hpp"
 #include "clipboard.hpp"
+#include "project_files.hpp"
 
 namespace vantrel_ui::preview_worker {
 
@@ -29,8 +30,11 @@ std::optional<ClipboardBlock> handle_copy(const ve::Engine& engine, const std::v
     const vm::Track* track = tl.track(*track_id);
     const vm::Clip* clip = engine.project().clip(*id);
     if (!track || !clip) continue;
-    block.entries.push_back(
-        {*clip, *track_id, clip->timeline.duration.value, clip->timeline.start.value, track->kind});
+    ClipboardEntry entry{*clip, *track_id, clip->timeline.duration.value, clip->timeline.start.value, track->kind};
+    if (const auto* m = clip->content.media()) {
+      if (const vm::MediaSource* source = engine.project().media_source(m->media)) entry.media = *source;
+    }
+    block.entries.push_back(std::move(entry));
   }
   if (block.entries.empty()) return std::nullopt;
   // offset holds the start until the origin is known
@@ -110,12 +114,76 @@ std::optional<std::string> plan_block_placement(ve::Engine& engine, const std::v
   return std::nullopt;
 }
 
-void handle_paste(WorkerState& w, const std::vector<ClipboardEntry>& entries, std::int64_t tick) {
+namespace {
+
+// The media of this project's pool that holds `source`, the file a copied
+// clip read: the same entry, one of the same file, or the file imported into
+// the pool now (in the paste's undo step). A file that cannot come, or that
+// counts its time otherwise now, is said in `missing`.
+std::optional<vm::MediaId> media_here(WorkerState& w, const vm::MediaSource& source, std::vector<std::string>& missing) {
+  const vm::Project& p = w.engine.project();
+  if (const vm::MediaSource* same = p.media_source(source.id); same && same->path == source.path) return source.id;
+  for (const auto& [id, media] : p.media_iter()) {
+    if (media.path == source.path && media.frame_rate == source.frame_rate) return id;
+  }
+  auto r = w.engine.apply(ve::Action::Project{ve::ProjectAction::Import{source.path}});
+  if (!r) {
+    missing.push_back(source.path.filename().string() + " (" + said(w.engine, r.error()) + ")");
+    return std::nullopt;
+  }
+  const auto* imported = std::get_if<ve::ActionOutcome::Imported>(&r->kind);
+  if (imported == nullptr) return std::nullopt;
+  const vm::MediaSource* now = w.engine.project().media_source(imported->media);
+  if (now == nullptr || !(now->frame_rate == source.frame_rate)) {
+    missing.push_back(source.path.filename().string() + " (the file is not the one the clip was copied from)");
+    return std::nullopt;
+  }
+  announce_media(w, imported->media);
+  return imported->media;
+}
+
+// The entries as this project holds them: each media clip reading its file
+// from this pool. An entry whose file cannot come is left out.
+std::vector<ClipboardEntry> entries_here(WorkerState& w, const std::vector<ClipboardEntry>& entries,
+                                         std::vector<std::string>& missing) {
+  std::map<vm::MediaId, std::optional<vm::MediaId>> found;
+  std::vector<ClipboardEntry> out;
+  for (const ClipboardEntry& e : entries) {
+    ClipboardEntry here = e;
+    if (auto* m = here.clip.content.media(); m != nullptr && e.media) {
+      auto it = found.find(m->media);
+      if (it == found.end()) it = found.emplace(m->media, media_here(w, *e.media, missing)).first;
+      if (!it->second) continue;
+      m->media = *it->second;
+      here.media = *w.engine.project().media_source(*it->second);
+    }
+    out.push_back(std::move(here));
+  }
+  return out;
+}
+
+}  // namespace
+
+void handle_paste(WorkerState& w, const std::vector<ClipboardEntry>& copied, std::int64_t tick) {
   w.engine.begin_group();
+  std::vector<std::string> missing;
+  const std::vector<ClipboardEntry> entries = entries_here(w, copied, missing);
+  std::string without;
+  for (const std::string& m : missing) without += (without.empty() ? "" : ", ") + m;
+  if (entries.empty()) {
+    VLOG_ERROR(kTarget, "paste failed: no media of the clipboard could come", {"missing", without});
+    w.engine.rollback_group();
+    refuse(w, "the media of the copied clips could not come into this project: " + without);
+    publish_projection(w);
+    return;
+  }
+  if (!missing.empty()) tell(w, "Pasted without the clips of media that could not come into this project: " + without);
   std::map<vm::TrackId, vm::TrackId> lanes;
   for (const auto& e : entries) {
     if (lanes.contains(e.track)) continue;
-    if (w.engine.project().timeline.track(e.track)) {
+    // The track it was copied from, while it is there (in another project a
+    // track of the same id may be of another kind).
+    if (const vm::Track* t = w.engine.project().timeline.track(e.track); t != nullptr && t->kind == e.kind) {
       lanes[e.track] = e.track;
       continue;
     }

@@ -216,6 +216,12 @@ void dispatch(WorkerState& w, WorkerCommand command) {
   const std::uint64_t published = w.projections, refused = w.engine.refusals();
   // Every edit follows the session's switches as they stand now.
   w.engine.set_edit_rules(edit_rules(w.flags));
+  // A transition the edit takes away when it removes neither of its clips is
+  // said (one that is the command's aim is not).
+  std::optional<vm::TrackTransitions> transitions;
+  if (edit && !command.is<C::RemoveTransition>() && w.engine.project().has_transitions()) {
+    transitions = w.engine.project().snapshot_transitions();
+  }
   std::visit(
       Overloaded{
           [&](C::RequestFrame&) { refuse_drained("frames are handled by the drain below"); },
@@ -356,6 +362,7 @@ void dispatch(WorkerState& w, WorkerCommand command) {
   if (w.projections == published && ((edit && w.engine.refusals() != refused) || window_waits_for(command))) {
     publish_projection(w);
   }
+  if (transitions) tell_lost_transitions(w, *transitions);
   tell_window(w, command, refused);
 }
 

@@ -116,7 +116,8 @@ void forget_session(WorkerState& w) {
   w.session_replaced = true;
   ++w.session;
   w.ctx.open_session->store(w.session);
-  w.clipboard.reset();
+  // The clipboard outlives the project: its clips carry their files, which
+  // a paste brings into the next project's pool.
   w.media_epoch = next_media_epoch();
   send_forget(w, std::nullopt);
 }

@@ -118,6 +118,14 @@ std::string model_reason(const vm::ProjectError& error, const WorkerCommand& com
             if (command.is<C::AddEffect>() && e.kind == vm::TrackKind::Audio) {
               return std::string("effects change the picture, and a clip on an audio track has none");
             }
+            // Its place, size or look: the clip is where it may be, and has
+            // no picture.
+            if ((command.is<C::SetTransform>() || command.is<C::SetParamKeyframe>() ||
+                 command.is<C::RemoveParamKeyframe>() || command.is<C::RetimeKeyframes>() ||
+                 command.is<C::RemoveKeyframes>()) &&
+                e.kind == vm::TrackKind::Audio) {
+              return std::string("a clip on an audio track has no picture to place");
+            }
             return "track " + timeline.track_title(e.track) + " cannot hold this kind of clip";
           },
           [](const E::SourceOutOfBounds&) { return std::string("it would run past the end of its media"); },
@@ -168,6 +176,22 @@ void tell_fitted_transitions(WorkerState& w, const vm::TrackTransitions& before)
       const double seconds = rate.num > 0 ? static_cast<double>(now->duration) * rate.den / rate.num : 0.0;
       tell(w, fmt::format("The transition was shortened to {:.2f} s: it lasts no longer than the clips it joins",
                           seconds));
+      return;
+    }
+  }
+}
+
+void tell_lost_transitions(WorkerState& w, const vm::TrackTransitions& before) {
+  const vm::Project& p = w.engine.project();
+  for (const auto& [id, list] : before) {
+    const vm::Track* t = p.timeline.track(id);
+    for (const vm::Transition& was : list) {
+      if (p.clip(was.left) == nullptr || p.clip(was.right) == nullptr) continue;
+      const bool kept = t != nullptr && std::ranges::any_of(t->transitions, [&](const vm::Transition& now) {
+        return now.left == was.left || now.right == was.right;
+      });
+      if (kept) continue;
+      tell(w, "The transition between the two clips was removed: they no longer meet");
       return;
     }
   }

@@ -14,6 +14,10 @@ void tell(WorkerState& w, std::string notice);
 // An edit that gave a clip another length shortened a transition of it to
 // fit (`before`: the transitions before the edit): the window is told so.
 void tell_fitted_transitions(WorkerState& w, const vm::TrackTransitions& before);
+// An edit took away a transition while both its clips stay in the project
+// (a clip put into its cut, one of its clips moved away): the window is
+// told so. One that went on to a copy of one of its clips is not lost.
+void tell_lost_transitions(WorkerState& w, const vm::TrackTransitions& before);
 // The command being handled is refused for `reason`, in the user's words
 // ("the clip is no longer in the project"): for a refusal its handler finds
 // itself, before the engine is asked. The dispatcher tells the window of it

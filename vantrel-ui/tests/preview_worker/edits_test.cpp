@@ -104,7 +104,9 @@ TEST(WorkerLanes, LanePositionCountsFromTheEndOfTheOrder) {
   struct Case {
     std::int64_t lane_pos;
     std::size_t index;
-  } cases[] = {{0, 2}, {1, 1}, {2, 0}, {9, 0}, {-1, 2}};
+  // Below the main lane (the first Video track) a picture lane goes just
+  // above it instead, so that it keeps the magnet.
+  } cases[] = {{0, 2}, {1, 1}, {2, 1}, {9, 1}, {-1, 2}};
   for (const auto& c : cases) {
     WorkerFixture f;
     f.track(vm::TrackKind::Video);
@@ -501,6 +503,85 @@ TEST(WorkerLanes, ANewLaneTakesANameNoHeaderShows) {
     EXPECT_EQ(f.project().timeline.track(v1)->name, "");
     EXPECT_EQ(f.project().timeline.order.size(), 2u);
   }
+}
+
+// A picture dragged from V1 onto A1 makes its new lane above V1, never
+// below it: V1 stays the main lane, and a Delete on it afterwards closes up.
+TEST(WorkerLanes, APictureDraggedOntoTheSoundTrackLeavesV1TheMainLane) {
+  WorkerFixture f;
+  f.track(vm::TrackKind::Audio, "A1");
+  const auto v1 = f.track(vm::TrackKind::Video, "V1");
+  const auto a = f.solid(v1, 0, 60), b = f.solid(v1, 60, 30), c = f.solid(v1, 90, 30);
+  // Dropped on the row of A1, the bottom one.
+  pw::dispatch(f.w, WorkerFixture::by_user(C::MoveClip{WorkerFixture::id(a), "", 1, 0, false}));
+  const auto lane = f.project().timeline.track_of_clip(a);
+  ASSERT_TRUE(lane && *lane != v1);
+  EXPECT_EQ(f.project().timeline.track_title(*lane), "V2");
+  EXPECT_EQ(f.start(b), 0);
+  pw::dispatch(f.w, WorkerFixture::by_user(C::DeleteClips{{WorkerFixture::id(b)}}));
+  EXPECT_EQ(f.start(c), 0);
+  EXPECT_TRUE(whole(f, v1));
+}
+
+// Ctrl+D of b in a | b | c, with a fade from b into c: the fade goes on
+// from the copy into c. A paste of a into that cut leaves no cut joining b
+// and c, and the window says the fade went.
+TEST(WorkerClipboard, ACopyAtACutKeepsItsTransitionOrTheWindowSaysItWent) {
+  for (const bool duplicate : {true, false}) {
+    SCOPED_TRACE(duplicate ? "b duplicated" : "a pasted into the cut");
+    WorkerFixture f;
+    f.w.flags.linkage = false;
+    const auto v1 = f.track(vm::TrackKind::Video, "V1");
+    const auto a = f.solid(v1, 0, 30), b = f.solid(v1, 30, 30), c = f.solid(v1, 60, 30);
+    ASSERT_TRUE(f.engine.apply(vantrel_engine::Action::AddTransition{b, "crossfade"}));
+    if (duplicate) {
+      pw::dispatch(f.w, WorkerFixture::by_user(C::Duplicate{{WorkerFixture::id(b)}}));
+    } else {
+      pw::dispatch(f.w, WorkerFixture::by_user(C::Copy{{WorkerFixture::id(a)}}));
+      pw::dispatch(f.w, WorkerFixture::by_user(C::Paste{60}));
+    }
+    const vm::Track& lane = *f.project().timeline.track(v1);
+    ASSERT_EQ(lane.clips.size(), 4u);
+    EXPECT_EQ(f.start(c), 90);
+    const auto& list = lane.transitions;
+    if (duplicate) {
+      ASSERT_EQ(list.size(), 1u);
+      EXPECT_EQ(list[0].right, c);
+      EXPECT_EQ(f.start(list[0].left), 60);
+      EXPECT_TRUE(f.port->snapshot().passing_notices.empty());
+    } else {
+      EXPECT_TRUE(list.empty());
+      EXPECT_EQ(f.port->snapshot().passing_notices,
+                std::vector<std::string>{"The transition between the two clips was removed: they no longer meet"});
+    }
+  }
+}
+
+// A J cut's pair (its sound leading the picture by half a second) duplicated
+// under the magnet goes in at the cut after its picture, its sound as long as
+// the copy's picture, where it would have run onto the pair's own sound.
+TEST(WorkerClipboard, AJCutPairDuplicatedUnderTheMagnetGoesInAsLongAsItsPicture) {
+  WorkerFixture f;
+  const auto audio = f.track(vm::TrackKind::Audio, "A1");
+  const auto video = f.track(vm::TrackKind::Video, "V1");
+  const auto m = f.media(10);
+  const auto before = f.media_clip(video, m, 0, 30, 100), picture = f.media_clip(video, m, 30, 30, 30),
+             later = f.media_clip(video, m, 60, 30, 200);
+  const auto sound = f.media_clip(audio, m, 15, 45, 15);
+  f.link({picture, sound});
+  pw::dispatch(f.w, WorkerFixture::by_user(C::Duplicate{{WorkerFixture::id(picture), WorkerFixture::id(sound)}}));
+  EXPECT_TRUE(f.port->snapshot().passing_notices.empty());
+  const auto pictures = f.project().timeline.track(video)->sorted_clips();
+  const auto sounds = f.project().timeline.track(audio)->sorted_clips();
+  ASSERT_EQ(pictures.size(), 4u);
+  ASSERT_EQ(sounds.size(), 2u);
+  EXPECT_EQ(pictures[2]->timeline.start.value, 60);
+  EXPECT_EQ(sounds[1]->timeline, pictures[2]->timeline);
+  EXPECT_EQ(sounds[1]->content.media()->source.start.value, 30);
+  EXPECT_EQ(sounds[1]->link, pictures[2]->link);
+  EXPECT_EQ(f.start(later), 90);
+  EXPECT_EQ(f.start(before), 0);
+  EXPECT_TRUE(whole(f, video));
 }
 
 TEST(WorkerDuplicate, OneClipGoesToTheFirstGapAndABlockAfterTheSelection) {

@@ -113,7 +113,7 @@ TEST(WorkerFiles, OpenAnnouncesPresentMediaAndStartsAFreshSession) {
   const std::uint64_t epoch_before = f.w.media_epoch;
   pw::dispatch(f.w, C::Open{file});
   EXPECT_EQ(f.port->snapshot().epochs, 1);
-  EXPECT_FALSE(f.w.clipboard);  // ids of the old project mean nothing in this one
+  EXPECT_TRUE(f.w.clipboard);  // it outlives the project, its clips with their files
   auto thumbs = drain(media.thumbs);
   ASSERT_EQ(thumbs.size(), 1u);
   EXPECT_EQ(thumbs[0].media_id, present);
@@ -332,19 +332,72 @@ TEST(WorkerFiles, AReplacementAskedForOverASavedProjectWaitsForChangesMadeSince)
   }
 }
 
-TEST(WorkerFiles, NewSessionForgetsTheClipboardAndTheMediaCaches) {
+TEST(WorkerFiles, NewSessionKeepsTheClipboardAndForgetsTheMediaCaches) {
   WorkerFixture f;
   auto media = attach(f);
-  const auto lane = f.track(vm::TrackKind::Video);
+  const auto lane = f.track(vm::TrackKind::Sticker);
   const auto clip = f.solid(lane, 0, 30);
   pw::dispatch(f.w, C::Copy{{WorkerFixture::id(clip)}});
   pw::dispatch(f.w, C::NewSession{});
-  Capture cap;
-  pw::dispatch(f.w, C::Paste{0});
-  EXPECT_TRUE(cap.contains("paste ignored: clipboard empty"));
   EXPECT_EQ(f.port->snapshot().epochs, 1);
   EXPECT_EQ(f.port->snapshot().evictions, (std::vector<std::optional<vm::MediaId>>{std::nullopt}));
   EXPECT_EQ(drain(media.strips).size(), 1u);
+  // The new project has no track of the copy's kind: the paste makes one.
+  pw::dispatch(f.w, C::Paste{0});
+  const vm::Timeline& tl = f.engine.project().timeline;
+  ASSERT_EQ(tl.order.size(), 1u);
+  EXPECT_EQ(tl.track(tl.order[0])->kind, vm::TrackKind::Sticker);
+  EXPECT_EQ(tl.track(tl.order[0])->sorted_clips().size(), 1u);
+}
+
+// The clipboard outlives a change of project: a paste into a new one
+// brings the file a copied clip reads into that project's pool, in the
+// paste's undo step, and says which clips' files could not come.
+TEST(WorkerFiles, APasteIntoAnotherProjectBringsItsMediaOrSaysWhichCouldNotCome) {
+  WorkerFixture f;
+  auto media = attach(f);
+  const auto here = f.media(2, 64, true, "here.mp4");
+  const auto gone = f.media(2, 64, true, "gone.mp4");
+  fs::copy_file(fs::path(VANTREL_TEST_MEDIA_DIR) / "worker_tiny.mp4", f.dir / "here.mp4");
+  const auto lane = f.track(vm::TrackKind::Video);
+  const auto a = f.media_clip(lane, here, 0, 30, 6);
+  const auto b = f.media_clip(lane, gone, 30, 30);
+  pw::dispatch(f.w, C::Copy{{WorkerFixture::id(a), WorkerFixture::id(b)}});
+  pw::dispatch(f.w, C::NewSession{});
+  ASSERT_TRUE(f.engine.project().media_iter().empty());
+  pw::dispatch(f.w, C::Paste{0});
+  const vm::Project& p = f.engine.project();
+  ASSERT_EQ(p.media_iter().size(), 1u);
+  const auto& [id, source] = *p.media_iter().begin();
+  EXPECT_EQ(source.path, f.dir / "here.mp4");
+  std::vector<const vm::Clip*> pasted;
+  for (vm::TrackId t : p.timeline.order) {
+    for (const vm::Clip* c : p.timeline.track(t)->sorted_clips()) pasted.push_back(c);
+  }
+  ASSERT_EQ(pasted.size(), 1u);
+  ASSERT_NE(pasted[0]->content.media(), nullptr);
+  EXPECT_EQ(pasted[0]->content.media()->media, id);
+  EXPECT_EQ(pasted[0]->content.media()->source, (vm::TimeRange{{6, {30, 1}}, {30, {30, 1}}}));
+  const auto notices = f.port->snapshot().passing_notices;
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_NE(notices[0].find("gone.mp4"), std::string::npos) << notices[0];
+  EXPECT_EQ(notices[0].find("here.mp4"), std::string::npos) << notices[0];
+  // One undo takes the paste away with the media it brought.
+  ASSERT_TRUE(f.engine.undo());
+  EXPECT_TRUE(f.engine.project().media_iter().empty());
+
+  // Only clips whose files cannot come: nothing is pasted, and that is said.
+  WorkerFixture g;
+  const auto lost = g.media(2, 64, true, "lost.mp4");
+  const auto c = g.media_clip(g.track(vm::TrackKind::Video), lost, 0, 30);
+  pw::dispatch(g.w, C::Copy{{WorkerFixture::id(c)}});
+  pw::dispatch(g.w, C::NewSession{});
+  pw::dispatch(g.w, C::Paste{0});
+  EXPECT_TRUE(g.engine.project().timeline.order.empty());
+  const auto refused = g.port->snapshot().passing_notices;
+  ASSERT_EQ(refused.size(), 1u);
+  EXPECT_EQ(refused[0].rfind("Couldn't paste: the media of the copied clips could not come into this project: lost.mp4", 0), 0u)
+      << refused[0];
 }
 
 // The UI learns from the first snapshot of an opened or new project that the

@@ -25,10 +25,16 @@ struct TrackFlags {
 // reads, so that the new one renumbers none of them; a blank `name` gives
 // the new track its kind's name with the number one past the tracks of the
 // kind, or the first number after it that no header shows (V1, A2, ...).
+// A new Video track never comes before the main lane (the first Video track
+// in the order): the track the edit was built on keeps the magnet, and one
+// asked for below it goes just above it instead.
 EngineResult<Created<vm::TrackId>> add_track(EditContext& ctx, vm::TrackKind kind, std::string name,
                                              std::optional<std::size_t> index);
-// The name a new track of `kind` gets (as add_track gives it).
-std::string new_lane_name(const vm::Timeline& timeline, vm::TrackKind kind);
+// The name a new track of `kind` gets (as add_track gives it); `except`, a
+// track not to count (the new one itself, when it is named again once it
+// is in place).
+std::string new_lane_name(const vm::Timeline& timeline, vm::TrackKind kind,
+                          std::optional<vm::TrackId> except = std::nullopt);
 EngineResult<CommandPtr> remove_track(EditContext& ctx, vm::TrackId track);
 EngineResult<CommandPtr> set_track_flags(EditContext& ctx, vm::TrackId track, TrackFlags flags);
 EngineResult<Created<vm::MarkerId>> add_marker(EditContext& ctx, vm::RationalTime tick, std::string name,

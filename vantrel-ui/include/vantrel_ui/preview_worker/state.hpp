@@ -76,6 +76,9 @@ struct ClipboardEntry {
   std::int64_t length = 0;
   std::int64_t offset = 0;  // start minus the block's origin
   vm::TrackKind kind = vm::TrackKind::Video;
+  // The file a media clip reads, as the pool held it at the copy: a paste
+  // into another project finds it there or brings it into that pool.
+  std::optional<vm::MediaSource> media{};
 };
 
 struct ClipboardBlock {
