@@ -448,6 +448,29 @@ TEST(CutsKeepWhatPlays, TheExportOfARampedClipIsTheSameFrameByFrameAfterASplit) 
   expect_the_same_pictures(before, exported_luma(p.engine.project(), p.dir / "after.mp4"));
 }
 
+// A picture dragged from V1 onto the sound track goes to a lane above V1,
+// which keeps the magnet: a Delete on V1 afterwards closes up, and the
+// export shows a picture at every frame, none black.
+TEST(MainTrackExport, APictureDraggedOntoTheSoundTrackLeavesNoBlackFrameAfterADelete) {
+  Pictures p;
+  apply_ok(p.engine, Action::AddTrack{vm::TrackKind::Audio, "A1", std::nullopt});
+  const vm::ClipId b = created_clip(apply_ok(p.engine, Action::SplitClip{p.clip, tick(30)}));
+  const vm::ClipId c = created_clip(apply_ok(p.engine, Action::SplitClip{b, tick(60)}));
+  p.engine.set_edit_rules({true, false});
+  // a [0,30) up over the rest, at 20: V1 closes up to b [0,30) c [30,59).
+  apply_ok(p.engine, Action::MoveToNewLane{p.clip, 1, tick(20)});
+  apply_ok(p.engine, Action::DeleteClips{{b}});
+  EXPECT_EQ(p.engine.project().clip(c)->timeline.start.value, 0);
+  const auto pictures = exported_luma(p.engine.project(), p.dir / "out.mp4");
+  ASSERT_EQ(pictures.size(), 50u);
+  for (std::size_t i = 0; i < pictures.size(); ++i) {
+    double mean = 0;
+    for (std::uint8_t y : pictures[i]) mean += y;
+    mean /= static_cast<double>(std::max<std::size_t>(pictures[i].size(), 1));
+    EXPECT_GT(mean, 24.0) << "frame " << i << " is black";
+  }
+}
+
 // ---- transitions ----------------------------------------------------------
 
 // V1: a [0,40) and b [40,64) of the pattern, a cross fade of `length` ticks
