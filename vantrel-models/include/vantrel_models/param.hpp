@@ -179,9 +179,7 @@ struct AnimatedTransform {
   // becomes a constant; one half of a keyframed position or anchor is set in
   // every keyframe, so the other half keeps its animation.
   void set_fields(const TransformSample& sample, const TransformFields& fields);
-  // Constants are replaced; keyframed properties get a linear keyframe at
-  // tick, except those that already have the sample's value there (only what
-  // changes is keyed); a keyframe already at tick keeps its easing.
+  // Constants are replaced; keyframed properties get a linear keyframe at tick.
   void set_sample_at(int64_t tick, const TransformSample& sample);
   ProjectResult<void> set_property_constant(const ClipParam& param, const ParamValue& value);
   ProjectResult<void> set_property_keyframe(const ClipParam& param, int64_t tick, const ParamValue& value,

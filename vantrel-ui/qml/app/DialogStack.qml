@@ -112,7 +112,7 @@ Item {
             aside_watch.stop()
             return
         }
-        if (!stack.Window.active || AppState.box_holds_keys(stack)) return
+        if (AppState.box_holds_keys(stack)) return
         aside_watch.stop()
         for (const c of aside) c.claim_keys()
     }

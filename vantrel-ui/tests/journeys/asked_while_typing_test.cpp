@@ -58,7 +58,9 @@ class AskedWhileTyping : public Journey {
     }
     ASSERT_TRUE(app().click(box.path));
     ASSERT_TRUE(app().wait_for([&] { return has_keys(box.path); }, 5s)) << box.name << " has no keys";
-    if (box.inspector) ASSERT_TRUE(app().key("Ctrl+A"));
+    if (box.inspector) {
+      ASSERT_TRUE(app().key("Ctrl+A"));
+    }
   }
   // Rotation stepped up once: the project is marked.
   void mark_the_project() {
@@ -110,7 +112,9 @@ TEST_P(CommandWhileTyping, TheQuestionOfASaveShowsAtOnce) {
   ASSERT_TRUE(app().key("Ctrl+S"));
   ASSERT_TRUE(app().wait_message(3s)) << "the save's question stayed hidden behind the box";
   EXPECT_NE(app().message_text().find("changed on disk"), std::string::npos) << app().message_text();
-  if (c.box.inspector) EXPECT_EQ(clip_1("rotation"), 17) << "the typed value did not go out first";
+  if (c.box.inspector) {
+    EXPECT_EQ(clip_1("rotation"), 17) << "the typed value did not go out first";
+  }
   ASSERT_TRUE(app().press_button("Cancel"));
   ASSERT_TRUE(app().wait_for([&] { return app().message_text().empty(); }, 5s));
   EXPECT_EQ(read_file(project), theirs) << "Cancel wrote the project";
@@ -135,7 +139,9 @@ TEST_P(CommandWhileTyping, TheQuestionOfACloseShowsAtOnce) {
   ASSERT_TRUE(app().click("top_bar_close"));
   ASSERT_TRUE(app().wait_message(5s)) << "the close asked nothing, and " << (app().shown("lanes_area") ? "stayed" : "went");
   EXPECT_NE(app().message_text().find("could not keep"), std::string::npos) << app().message_text();
-  if (c.box.inspector) EXPECT_EQ(clip_1("rotation"), 17) << "the typed value did not go out first";
+  if (c.box.inspector) {
+    EXPECT_EQ(clip_1("rotation"), 17) << "the typed value did not go out first";
+  }
   ASSERT_TRUE(app().press_button("Cancel"));
   ASSERT_TRUE(app().wait_for([&] { return app().message_text().empty(); }, 5s));
   std::this_thread::sleep_for(500ms);

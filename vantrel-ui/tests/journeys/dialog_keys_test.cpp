@@ -152,7 +152,7 @@ class NoticeWhileTyping : public DialogKeys, public ::testing::WithParamInterfac
 // lands whole, and the Enter (or the Escape that closes Settings) that
 // follows is the box's too, leaving the notice to be read. Its OK closes it;
 // one undo puts Rotation back to 0, and Scale keeps its step.
-TEST_P(NoticeWhileTyping, ANoticeThatOpensByItselfTakesNoKeyTypedIntoABox) {
+TEST_P(NoticeWhileTyping, TakesNoKeyOfTheBox) {
   const NoticeDue& c = GetParam();
   fs::create_directories(app().home() / ".vantrel");
   std::ofstream(app().home() / ".vantrel" / "config.toml") << "[general]\nautosave_interval_secs = 10\n";
@@ -238,10 +238,10 @@ TEST_P(NoticeWhileTyping, ANoticeThatOpensByItselfTakesNoKeyTypedIntoABox) {
 
 INSTANTIATE_TEST_SUITE_P(
     Phases, NoticeWhileTyping,
-    ::testing::Values(NoticeDue{"just_after_the_click", false, 1500ms, 0ms, true},
-                      NoticeDue{"during_the_typing", false, 1500ms, -300ms, false},
-                      NoticeDue{"after_the_typing", false, 3500ms, -2200ms, false},
-                      NoticeDue{"in_settings_during_the_typing", true, 2000ms, -800ms, false}),
+    ::testing::Values(NoticeDue{"after_the_click", false, 1500ms, 0ms, true},
+                      NoticeDue{"while_typing", false, 1500ms, -300ms, false},
+                      NoticeDue{"after_typing", false, 3500ms, -2200ms, false},
+                      NoticeDue{"in_settings", true, 2000ms, -800ms, false}),
     [](const ::testing::TestParamInfo<NoticeDue>& info) { return std::string(info.param.name); });
 
 }  // namespace

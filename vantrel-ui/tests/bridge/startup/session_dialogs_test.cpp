@@ -157,12 +157,6 @@ void as_user(F&& ask) {
   ask();
 }
 
-std::vector<std::string> titles(const FakeDialogs& fake) {
-  std::vector<std::string> out;
-  for (const auto& m : fake.messages) out.push_back(m.spec.title);
-  return out;
-}
-
 // Questions asked while the user is in the middle of something (a box holds
 // the keys). Each opens at once. One the user's command asks takes the keys,
 // once the typing has been sent, as does one asked inside the user's own key
