@@ -158,7 +158,7 @@ TEST_P(NoticeWhileTyping, TakesNoKeyOfTheBox) {
   std::ofstream(app().home() / ".vantrel" / "config.toml") << "[general]\nautosave_interval_secs = 10\n";
   ASSERT_NO_FATAL_FAILURE(open_long_project_with_clip_1_selected(2));
   const std::string scale = "transform_scale/value_input";
-  const std::string box = c.settings ? "endpoint_field" : "transform_rotation/value_input";
+  const std::string box = c.settings ? "endpoint_field/field_input" : "transform_rotation/value_input";
   const std::string typed = c.settings ? "http://h:1" : "170";
   ASSERT_TRUE(app().wait_shown(scale)) << "the inspector shows no scale";
   ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"transform_scale", "transform_rotation"}));

@@ -73,7 +73,8 @@ bool UserInput::button_held() { return QGuiApplication::mouseButtons() != Qt::No
 
 bool UserInput::box_holds_keys(const QQuickWindow* window) {
   const QQuickItem* holder = window ? window->activeFocusItem() : nullptr;
-  if (!holder) return false;
+  // A box hidden or disabled since keeps its focus, but no key reaches it.
+  if (!holder || !holder->isVisible() || !holder->isEnabled()) return false;
   // A box that takes typing: a text input or edit that is not read-only.
   // Whether it has typing not sent yet tells nothing here: a text box keeps
   // its own undo after its text has gone out, and the next key is on its way
