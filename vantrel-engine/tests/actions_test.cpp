@@ -215,8 +215,8 @@ TEST(Actions, EveryActionUndoesAndRedoesExactly) {
 // An edit that changes nothing (a value set to what it is, a search that
 // finds nothing where nothing was) succeeds as a step that is none: no undo
 // entry, the revision and so the unsaved state as they were, alone or in a
-// group. One that changes anything, if only a keyframe where the value was
-// already, is a step.
+// group (a transform written at a tick where every property already has its
+// value adds no keyframe). One that changes anything is a step.
 TEST(Actions, AnEditThatChangesNothingIsNoStep) {
   struct Case {
     const char* name;
@@ -267,11 +267,19 @@ TEST(Actions, AnEditThatChangesNothingIsNoStep) {
          return Action(Action::SetMarker{m, there.tick, there.name, there.color});
        }},
       {"the canvas it has", [](Session& s) { return Action(Action::SetCanvas{s.project().timeline.canvas}); }},
-      {"the value it has, at a tick of a keyframed property: a keyframe more",
+      {"the value it has, at a tick of a keyframed property between its keys",
        [&](Session& s) {
          apply_ok(s.engine, Action::SetParamKeyframe{s.a, vm::ClipParam::scale(), at(0), 1.0f, {}});
          apply_ok(s.engine, Action::SetParamKeyframe{s.a, vm::ClipParam::scale(), at(40), 1.0f, {}});
          return Action(Action::SetClipTransform{s.a, same_sample(s), at(20)});
+       }},
+      {"another value at a tick of a keyframed property: a keyframe more",
+       [&](Session& s) {
+         apply_ok(s.engine, Action::SetParamKeyframe{s.a, vm::ClipParam::scale(), at(0), 1.0f, {}});
+         apply_ok(s.engine, Action::SetParamKeyframe{s.a, vm::ClipParam::scale(), at(40), 1.0f, {}});
+         vm::TransformSample bigger = same_sample(s);
+         bigger.scale = 1.5f;
+         return Action(Action::SetClipTransform{s.a, bigger, at(20)});
        },
        true},
   };

@@ -261,8 +261,20 @@ void AnimatedTransform::set_fields(const TransformSample& s, const TransformFiel
 
 namespace {
 
+// Equal but for the rounding of a value read back and written again (a
+// sample shown in the window, sent back as it was).
+bool same_value(float a, float b) {
+  return std::fabs(a - b) <= 1e-5f * std::max({1.0f, std::fabs(a), std::fabs(b)});
+}
+bool same_value(const Vec2& a, const Vec2& b) { return same_value(a.x, b.x) && same_value(a.y, b.y); }
+
 // A keyframed property gets a keyframe at `tick`: a new one is linear, one
 // already there keeps its easing (only its value is edited).
+//
+// A keyframed property that already has `value` at `tick` (between two of
+// its keys, say) gets no key there: a sample written whole for one property
+// the user changed (a typed Position X, a nudge) would otherwise pin every
+// other animated property to a linear key at that tick, and bend its curve.
 template <class T>
 void write_at(Param<T>& p, int64_t tick, T value) {
   const auto* keys = p.keyframes();
@@ -271,9 +283,13 @@ void write_at(Param<T>& p, int64_t tick, T value) {
     return;
   }
   Easing easing = Easing::linear();
+  bool keyed_here = false;
   for (const auto& k : *keys) {
-    if (k.t == tick) easing = k.e;
+    if (k.t != tick) continue;
+    easing = k.e;
+    keyed_here = true;
   }
+  if (!keyed_here && same_value(p.value_at(static_cast<double>(tick)), value)) return;
   p.set_keyframe(tick, value, easing);
 }
 

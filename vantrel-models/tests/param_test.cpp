@@ -145,6 +145,41 @@ TEST(AnimatedTransform, SampleAtKeepsConstantsAndKeysKeyframed) {
   EXPECT_EQ(t, AnimatedTransform{});
 }
 
+// A sample written at a tick keys only the properties whose value it
+// changes there: one that already has it (between two eased keys, on a key,
+// before the first key or after the last) keeps its keys and its curve, as
+// every tick of the clip shows; one whose value changes gets its key.
+TEST(AnimatedTransform, SampleAtKeysOnlyWhatItChanges) {
+  const auto eased = [] {
+    AnimatedTransform t;
+    t.scale.set_keyframe(0, 1.0f, Easing::ease_in_out());
+    t.scale.set_keyframe(30, 2.0f, Easing::ease_in());
+    t.position.set_keyframe(0, Vec2{0, 0}, Easing::ease_out());
+    t.position.set_keyframe(30, Vec2{100, -50}, Easing::linear());
+    return t;
+  };
+  for (const int64_t tick : {0, 1, 7, 13, 15, 22, 29, 30, 45}) {
+    SCOPED_TRACE(tick);
+    const AnimatedTransform before = eased();
+    AnimatedTransform t = before;
+    TransformSample s = t.sample_at_tick(tick);
+    // Nothing changed: nothing keyed.
+    t.set_sample_at(tick, s);
+    EXPECT_EQ(t, before);
+    // Position X typed: position keyed there, scale left on its curve.
+    s.position_x += 12.5f;
+    t.set_sample_at(tick, s);
+    EXPECT_EQ(t.scale, before.scale);
+    for (int64_t at = 0; at <= 45; ++at) EXPECT_EQ(t.sample_at_tick(at).scale, before.sample_at_tick(at).scale);
+    EXPECT_FLOAT_EQ(t.sample_at_tick(tick).position_x, s.position_x);
+    EXPECT_FLOAT_EQ(t.sample_at_tick(tick).position_y, s.position_y);
+    // Scale changed: scale keyed too.
+    s.scale *= 1.5f;
+    t.set_sample_at(tick, s);
+    EXPECT_FLOAT_EQ(t.sample_at_tick(tick).scale, s.scale);
+  }
+}
+
 TEST(AnimatedTransform, PropertySettersCheckKindAndRange) {
   struct Case {
     ClipParam param;

@@ -175,7 +175,10 @@ TEST(SetClipTransform, LocalTickAndKeyframes) {
   const int64_t far = int64_t{1} << 60;
   const ClipId late = f.media_clip(v, far, 50);
   f.project.clip(late)->transform.rotation = ScalarParam::keyframed({{0, 0, {}}});
-  ASSERT_TRUE(f.project.set_clip_transform(late, s, f.at(far + 3)).ok());
+  // A rotation it does not have there yet, so that it gets a key.
+  TransformSample turned = s;
+  turned.rotation = 5;
+  ASSERT_TRUE(f.project.set_clip_transform(late, turned, f.at(far + 3)).ok());
   EXPECT_EQ(f.clip(late).transform.rotation.keyframes()->back().t, 3);
 
   EXPECT_EQ(error_text(f.project.set_clip_transform(snd, s, std::nullopt)),

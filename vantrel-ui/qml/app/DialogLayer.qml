@@ -9,11 +9,12 @@ import Vantrel
 // modal).
 //
 // A layer that opens by itself (not inside the user's own key or click: a
-// notice of the program's, a worker's result) while the user is typing in a
-// box and has not sent it (or clicked or tabbed into it a moment ago: the
-// first key is on its way), or holds a button down, waits unseen: the box
-// keeps the keys and its text, and Enter or Escape stay the box's, until the
-// user sends or leaves the typing and lets go (DialogStack shows it then).
+// notice of the program's, a worker's result) while a box that takes typing
+// holds the keys shows aside: drawn at once, and over the window as any
+// dialog, but every key stays the box's, Enter and Escape too. It takes the
+// keys when the user clicks it (or beside it), or once no box holds them
+// (DialogStack). One that opens while a mouse button is held waits for the
+// release first, so that the press under way ends where it began.
 Loader {
     id: layer
     property string name
@@ -22,8 +23,12 @@ Loader {
     readonly property bool shown: shown_now
     property bool shown_now: false
     property bool waiting: false
-    // False for a layer that takes the keys whenever it opens (the notice
-    // of a project being opened, which replaces what they were typed for).
+    // Shown without the keys, which a box being typed in keeps.
+    property bool aside: false
+    // False for a layer that takes the keys whenever it opens, once what is
+    // typed has gone out: it answers a command of the user's own (the
+    // notice of a project being opened, which replaces what they were typed
+    // for; the relink of an opened project's missing media).
     property bool waits_for_user: true
     // When the last layer closes, the keys go back to what held them before
     // the stack opened; clear, to the shortcuts (what held them belonged to
@@ -50,6 +55,8 @@ Loader {
         acceptedButtons: Qt.AllButtons
         cursorShape: Qt.ArrowCursor
         onWheel: (wheel) => { wheel.accepted = true }
+        // A click beside a layer shown aside is the user turning to it.
+        onPressed: if (layer.aside) layer.claim_keys()
     }
 
     // Keys that a focused control inside the dialog (a text field, a slider)
@@ -60,23 +67,36 @@ Loader {
     onOpenChanged: {
         if (!open) {
             waiting = false
+            aside = false
             show(false)
             return
         }
         // Decided before anything shows: a layer that takes the keys for a
         // moment would already have sent the typing it took them from.
-        if (waits_for_user && stack && !AppState.user_acting() && AppState.user_mid_action(layer)) {
-            waiting = true
-            stack.layer_waits(layer)
-            return
+        if (waits_for_user && stack && !AppState.user_acting()) {
+            if (AppState.button_held()) {
+                waiting = true
+                stack.layer_waits(layer)
+                return
+            }
+            aside = AppState.box_holds_keys(layer)
         }
         show(true)
     }
-    // The stack shows a waiting layer once the user has finished.
+    // The stack shows a waiting layer once the button is let go.
     function show_waiting() {
         if (!waiting) return
         waiting = false
-        if (open) show(true)
+        if (!open) return
+        aside = AppState.box_holds_keys(layer)
+        show(true)
+    }
+    // A layer shown aside takes the keys.
+    function claim_keys() {
+        if (!aside) return
+        aside = false
+        if (stack) stack.layer_claims(layer)
+        else take_keys()
     }
     function show(now) {
         if (shown_now === now) return
@@ -85,7 +105,7 @@ Loader {
             // A layer without content takes the keys as it shows.
             if (status !== Loader.Ready) {
                 if (stack) stack.layer_opened(layer)
-                else forceActiveFocus()
+                else if (!aside) forceActiveFocus()
             }
             return
         }

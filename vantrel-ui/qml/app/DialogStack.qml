@@ -18,10 +18,13 @@ import Vantrel
 // shortcuts. Every layer declared here gets this without being named, as it
 // does the guard that keeps the pointer from what lies behind it.
 //
-// A layer that opens by itself while the user is typing or holds a button
-// (DialogLayer) waits here: it shows, and takes the keys, once the typing is
-// sent or left and the button let go, so that the value typed goes out whole
-// and the key that ends the typing stays the box's.
+// A layer that opens by itself while a box that takes typing holds the keys
+// (DialogLayer) shows aside: drawn, and holding the pointer, but the keys
+// stay with the box, and with the layer below that holds them (the settings
+// box typed in). It takes them when the user clicks it or beside it, or once
+// no box holds them (a click elsewhere, Enter or Escape that leaves the box,
+// the box gone). One that opens while a button is held waits for the
+// release here.
 Item {
     id: stack
 
@@ -46,6 +49,24 @@ Item {
         }
         return null
     }
+    // The topmost shown layer that holds the keys: not one shown aside.
+    function keyed_top() {
+        for (let i = children.length - 1; i >= 0; --i) {
+            const c = children[i]
+            if (c.is_dialog_layer === true && c.shown && !c.aside) return c
+        }
+        return null
+    }
+    function aside_layers() {
+        const found = []
+        for (let i = 0; i < children.length; ++i) {
+            const c = children[i]
+            if (c.is_dialog_layer === true && c.shown && c.aside) found.push(c)
+        }
+        return found
+    }
+    // The names of the layers shown aside, bottom first.
+    function aside_names() { return aside_layers().map((c) => c.name) }
 
     // The names of the shown layers, bottom first.
     function open_names() {
@@ -66,15 +87,11 @@ Item {
         return names
     }
 
-    // A layer opened by itself while the user was in the middle of typing or
-    // a press: it is looked at again until the user has finished. Every way
-    // of finishing counts (Enter, Escape, Tab, a click elsewhere, the typing
-    // taken back), as each leaves the box without typing not sent; and the
-    // layer shows only once the user pauses, so that no key aimed at a box
-    // lands in what opened a moment before it.
+    // A layer opened by itself while a button was held: it shows once the
+    // button is let go.
     function layer_waits(layer) { waiting_watch.start() }
     function show_waiting() {
-        if (AppState.user_mid_action(stack)) return
+        if (AppState.button_held()) return
         waiting_watch.stop()
         for (let i = 0; i < children.length; ++i) {
             const c = children[i]
@@ -87,10 +104,28 @@ Item {
         repeat: true
         onTriggered: stack.show_waiting()
     }
+    // The layers shown aside take the keys once no box holds them (the box
+    // gone or hidden leaves no item to say so).
+    function claim_when_free() {
+        const aside = aside_layers()
+        if (aside.length === 0) {
+            aside_watch.stop()
+            return
+        }
+        if (AppState.box_holds_keys(stack)) return
+        aside_watch.stop()
+        for (const c of aside) c.claim_keys()
+    }
+    Timer {
+        id: aside_watch
+        interval: 100
+        repeat: true
+        onTriggered: stack.claim_when_free()
+    }
 
     // True when a dialog took the key (every key while one is open).
     function key_pressed(event) {
-        const top = topmost()
+        const top = keyed_top()
         return top ? top.key_pressed(event) : false
     }
 
@@ -114,7 +149,18 @@ Item {
         else if (held_before === null && !inside(holder, stack))
             held_before = in_popup(holder) ? held_outside : holder
         if (!layer.returns_keys) keys_return = false
-        const top = topmost()
+        // Shown aside, it leaves the keys where they are.
+        if (layer.aside) {
+            aside_watch.start()
+            return
+        }
+        const top = keyed_top()
+        if (top) top.take_keys()
+    }
+    // A layer shown aside takes the keys: the topmost one that holds them
+    // has them.
+    function layer_claims(layer) {
+        const top = keyed_top()
         if (top) top.take_keys()
     }
     // A layer closed: the keys go to the layer now on top, or back where they
@@ -123,7 +169,7 @@ Item {
         // A layer may learn only while open that what it was for replaced
         // what held the keys (a project that did open, not one that failed).
         if (!layer.returns_keys) keys_return = false
-        const top = topmost()
+        const top = keyed_top()
         if (top) {
             const holder = stack.Window.activeFocusItem
             if (!holder || !inside(holder, top)) top.take_keys()
@@ -138,7 +184,9 @@ Item {
     // The shortcuts are asked to take the keys while a layer is open: the
     // layer takes them instead.
     function take_keys() {
-        const top = topmost()
+        // A layer shown aside is what the keys go to once no box has them.
+        for (const c of aside_layers()) c.claim_keys()
+        const top = keyed_top()
         if (!top) return false
         top.take_keys()
         return true
@@ -148,8 +196,15 @@ Item {
         target: stack.Window.window
         function onActiveFocusItemChanged() {
             if (stack.reclaiming) return
-            const top = stack.topmost()
             const holder = stack.Window.activeFocusItem
+            // A layer shown aside that the user clicked into, or that no box
+            // leaves the keys to any more, takes them.
+            const aside = stack.aside_layers()
+            if (aside.length > 0 && holder && !AppState.box_holds_keys(stack)) {
+                for (const c of aside) c.claim_keys()
+                return
+            }
+            const top = stack.keyed_top()
             if (!top && holder && !stack.inside(holder, stack) && !stack.in_popup(holder)) stack.held_outside = holder
             if (!top || !holder || stack.inside(holder, top) || stack.in_popup(holder)) return
             // A box behind took the keys (a popup that closed gave them back

@@ -221,17 +221,26 @@ QtObject {
     function add_marker_at_playhead() { TimelineState.add_marker("", TimelineState.playhead, "") }
     function undo() { Session.undo() }
     function redo() { Session.redo() }
-    // Ctrl+Z and Ctrl+Shift+Z in a value box, which would take them for its
-    // own undo even with nothing to undo: the project's undo and redo, as from
-    // the window, unless the box holds typing not sent yet. True when the key
-    // was taken.
-    function value_box_history_key(event, typing) {
-        if (typing || event.key !== Qt.Key_Z) return false
+    // Ctrl+Z and Ctrl+Shift+Z (or Ctrl+Y) in a box that takes typing, which
+    // would take them for its own undo even with nothing to undo: the box's
+    // own undo and redo come first (an undo while it holds typing not sent
+    // yet, a redo of what its own undo took back), and the project's
+    // otherwise, as from the window. True when the key was taken for the
+    // project.
+    function box_history_key(event, typing, input) {
         if (!(event.modifiers & (Qt.ControlModifier | Qt.MetaModifier))) return false
-        if (event.modifiers & Qt.ShiftModifier) redo()
-        else undo()
+        const redo_key = event.key === Qt.Key_Y || (event.key === Qt.Key_Z && (event.modifiers & Qt.ShiftModifier))
+        if (event.key !== Qt.Key_Z && event.key !== Qt.Key_Y) return false
+        if (redo_key) {
+            if (input && input.canRedo) return false
+            redo()
+            return true
+        }
+        if (typing) return false
+        undo()
         return true
     }
+    function value_box_history_key(event, typing, input) { return box_history_key(event, typing, input) }
 
     // Zoom
 

@@ -52,6 +52,9 @@ FocusScope {
         sourceComponent: MenuBar {
             Menu {
                 title: "Vantrel"
+                // Takes the pointer as a dialog does while open.
+                modal: true
+                dim: false
                 MenuItem {
                     text: "Settings…"
                     onTriggered: AppState.show_settings_dialog = true
@@ -123,6 +126,20 @@ FocusScope {
         // The dialogs, bottom first: the opening notice above the error
         // dialog, remove-media, relink, settings, canvas and export. The
         // topmost open one holds every key (DialogStack).
+        //
+        // How each meets a box the user types in (see also `Opens` in
+        // dialogs.hpp for the questions of the desktop's boxes):
+        // - opened by the user's own click or key, so at once, with the keys
+        //   (the box lets them go, which sends its typing): export, canvas,
+        //   settings, remove_media, and the error of a command refused at
+        //   once;
+        // - answers a command of the user's own that a worker carried out, so
+        //   at once, with the keys (`waits_for_user: false`): opening (Open,
+        //   Recent, New, Restore) and relink (the missing media of the
+        //   project just opened);
+        // - opens by itself (a notice of the program's, a worker's failure):
+        //   error ("Please note", "Something went wrong"); over a box that
+        //   holds the keys it shows aside, without them.
         DialogStack {
             id: dialog_stack
             objectName: "dialog_stack"
@@ -170,6 +187,8 @@ FocusScope {
                 width: root.width
                 height: main_content.height
                 sourceComponent: RelinkDialogHost {}
+                // Opened for the project the user asked to open.
+                waits_for_user: false
                 onEscape_pressed: AppState.show_relink_dialog = false
                 onEnter_pressed: AppState.show_relink_dialog = false
             }

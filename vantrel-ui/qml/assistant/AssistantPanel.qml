@@ -298,13 +298,11 @@ Rectangle {
                                 // clears nothing; what is typed stays.
                                 AppState.request_focus()
                                 event.accepted = true
-                            } else if (command && event.key === Qt.Key_Z) {
-                                if (shift) EditorActions.redo()
-                                else EditorActions.undo()
-                                event.accepted = true
-                            } else if (command && event.key === Qt.Key_Y) {
-                                EditorActions.redo()
-                                event.accepted = true
+                            } else if (command && (event.key === Qt.Key_Z || event.key === Qt.Key_Y)) {
+                                // The composer's own undo and redo of its
+                                // text come first; the project's after.
+                                event.accepted = EditorActions.box_history_key(event, composer_input.canUndo,
+                                                                               composer_input)
                             }
                         }
                     }

@@ -122,6 +122,10 @@ T.ComboBox {
 
     popup: T.Popup {
         objectName: "choice_popup"
+        // Takes the pointer as a dialog does while open: a press behind only closes it.
+        modal: true
+        dim: false
+        closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
         y: box.height + Theme.palette.spacing_tiny
         width: box.width
         implicitHeight: Math.min(contentItem.implicitHeight + topPadding + bottomPadding, 260)

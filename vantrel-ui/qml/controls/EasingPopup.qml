@@ -15,6 +15,9 @@ T.Popup {
     padding: 0
     focus: true
     closePolicy: T.Popup.CloseOnEscape | T.Popup.CloseOnPressOutside
+    // Takes the pointer as a dialog does while open: a press behind only closes it.
+    modal: true
+    dim: false
     onClosed: destroy()
 
     background: Item {

@@ -16,7 +16,8 @@ import Vantrel
 //   nothing (`cancelled`); with nothing typed it goes on to the window.
 // - Left and Right at the ends of its text do nothing.
 // - Ctrl+Z and Ctrl+Shift+Z undo and redo the project unless the box holds
-//   typing: its own undo takes the typing back first.
+//   typing: its own undo takes the typing back first, and its own redo puts
+//   back what that undo took.
 // The box holds typing from the user's first keystroke until the host sends or
 // takes it, or the box's own undo has taken the text back to where it began.
 // Text the user typed is typing even when it reads as what the box showed: a
@@ -92,7 +93,7 @@ QtObject {
     }
     // The text input's key presses, before it acts on them; true when taken.
     function key_pressed(event) {
-        if (EditorActions.value_box_history_key(event, held)) return true
+        if (EditorActions.value_box_history_key(event, held, input)) return true
         if (event.modifiers & (Qt.ControlModifier | Qt.MetaModifier)) return false
         switch (event.key) {
         case Qt.Key_Up:

@@ -11,7 +11,10 @@ Popup {
     width: 184
     height: 36
     padding: 0
-    modal: false
+    // While open it takes the pointer as a dialog does: no press, wheel or
+    // hover reaches the window behind it (a press there only closes it).
+    modal: true
+    dim: false
     // Takes the keys while open: Escape closes the menu and goes no further.
     focus: true
     closePolicy: Popup.CloseOnPressOutside | Popup.CloseOnEscape

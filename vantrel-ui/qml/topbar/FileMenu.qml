@@ -9,6 +9,10 @@ Menu {
     id: menu
     objectName: "file_menu"
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // While open it takes the pointer as a dialog does: no press, wheel or
+    // hover reaches the window behind it (a press there only closes it).
+    modal: true
+    dim: false
 
     MenuItem {
         objectName: "file_new_project"

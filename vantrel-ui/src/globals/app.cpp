@@ -68,7 +68,10 @@ void AppState::run_ungated(const QJSValue& action) {
   if (QJSEngine* engine = qjsEngine(this)) engine->throwError(result);
 }
 bool AppState::user_acting() const { return UserInput::delivering(); }
-bool AppState::user_mid_action(QQuickItem* item) const { return UserInput::mid_action(item ? item->window() : nullptr); }
+bool AppState::box_holds_keys(QQuickItem* item) const {
+  return UserInput::box_holds_keys(item ? item->window() : nullptr);
+}
+bool AppState::button_held() const { return UserInput::button_held(); }
 void AppState::drop_typed_values() {
   emit typed_values_dropped();
   // No version of the project being replaced is to come.

@@ -1,8 +1,8 @@
 // Keys pressed while a dialog or a menu is open over a box of the inspector
 // that held them: every key goes to the dialog, nothing behind it changes and
 // the project stays unmarked; once the dialog closes, the keys are back in
-// the box. A notice that opens by itself while a value is being typed takes
-// none of it: the value lands whole, and the notice shows after.
+// the box. A notice that opens by itself while a box holds the keys takes
+// none of them: it shows at once, and the value lands whole.
 
 #include "journey.hpp"
 
@@ -116,21 +116,51 @@ TEST_F(DialogKeys, KeysGoBackToTheBoxAfterTheErrorOfAFileChosen) {
   EXPECT_EQ(app().global("Session", "dirty"), false) << "the project was marked";
 }
 
-// A saved project, autosaved every 10 s. Scale stepped up once marks it;
-// the slot is written at the next autosave, and then its folder is made
-// unwritable (a file stands in its place) and Scale stepped up again, so
-// the autosave after that fails and says so in the "Please note" box.
-// Meanwhile "1" is typed in Rotation; the notice comes, and the box keeps
-// the keys and its text while "7", "0" and Enter follow at a user's pace.
-// The clip turns to 170 in one step, and only then is the notice shown,
-// holding the keys; one undo after it puts Rotation back to 0. The Export
-// button clicked over "45" typed then opens its dialog at once.
-TEST_F(DialogKeys, ANoticeThatOpensByItselfWaitsForTheValueBeingTyped) {
+// When the notice comes due against the typing, and where the keys are.
+struct NoticeDue {
+  const char* name;
+  bool settings;  // the keys in the settings dialog's Endpoint, else in Rotation
+  // The box is clicked into this long before the notice is due; the typing
+  // begins `type_from` after the due time (negative: before it), or once the
+  // notice has come, when `after_notice`.
+  std::chrono::milliseconds click_before;
+  std::chrono::milliseconds type_from;
+  bool after_notice;
+};
+
+class NoticeWhileTyping : public DialogKeys, public ::testing::WithParamInterface<NoticeDue> {
+ protected:
+  // Every character of `text`, one key at a time at a user's pace (80 to 200 ms).
+  void type_at_pace(const std::string& text) {
+    static constexpr std::chrono::milliseconds pace[] = {80ms, 150ms, 200ms, 120ms};
+    std::size_t i = 0;
+    for (const char c : text) {
+      ASSERT_TRUE(app().type(std::string(1, c)));
+      std::this_thread::sleep_for(pace[i++ % std::size(pace)]);
+    }
+  }
+};
+
+// A saved project, autosaved every 10 s. Scale stepped up once marks it; the
+// slot is written at the next autosave, and then its folder is made
+// unwritable (a file stands in its place) and Scale stepped up again, so the
+// autosave after that fails and says so in the "Please note" notice. The
+// user clicks into Rotation (or, in Settings, into Endpoint) and types a
+// value at a user's pace; the notice comes due just after the click, during
+// the typing, or a second or two after it. It shows within seconds all the
+// same, drawn over the window, while every key stays the box's: the value
+// lands whole, and the Enter (or the Escape that closes Settings) that
+// follows is the box's too, leaving the notice to be read. Its OK closes it;
+// one undo puts Rotation back to 0, and Scale keeps its step.
+TEST_P(NoticeWhileTyping, TakesNoKeyOfTheBox) {
+  const NoticeDue& c = GetParam();
   fs::create_directories(app().home() / ".vantrel");
   std::ofstream(app().home() / ".vantrel" / "config.toml") << "[general]\nautosave_interval_secs = 10\n";
   ASSERT_NO_FATAL_FAILURE(open_long_project_with_clip_1_selected(2));
-  const std::string scale = "transform_scale/value_input", box = "transform_rotation/value_input";
-  ASSERT_TRUE(app().wait_shown(box)) << "the inspector shows no rotation";
+  const std::string scale = "transform_scale/value_input";
+  const std::string box = c.settings ? "endpoint_field/field_input" : "transform_rotation/value_input";
+  const std::string typed = c.settings ? "http://h:1" : "170";
+  ASSERT_TRUE(app().wait_shown(scale)) << "the inspector shows no scale";
   ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"transform_scale", "transform_rotation"}));
   const auto scale_of_clip_1 = [&] {
     const auto clips = projection_clips();
@@ -144,38 +174,51 @@ TEST_F(DialogKeys, ANoticeThatOpensByItselfWaitsForTheValueBeingTyped) {
   const fs::path slot = wait_slot_with(2);
   ASSERT_FALSE(slot.empty()) << "no autosave of the stepped project";
   // Just after an autosave, once it has written its companion too: the next
-  // one is 10 s away.
+  // one is due 10 s after it.
   ASSERT_NO_FATAL_FAILURE(wait_companion(slot));
+  const auto due = std::chrono::steady_clock::now() + 10s;
   fs::remove_all(autosave_folder());
   std::ofstream(autosave_folder()) << "in the way";
   ASSERT_TRUE(app().key("Up"));
   ASSERT_TRUE(app().wait_for([&] { return scale_of_clip_1() > scale_before + 0.015; }, 5s)) << first_clip_text();
+  if (c.settings) {
+    ASSERT_TRUE(app().click("top_bar_settings_button"));
+    ASSERT_TRUE(app().wait_shown(box)) << "no Endpoint in Settings";
+  }
+  const auto notice_said = [&] { return app().global("Session", "notice_message") != ""; };
+
+  std::this_thread::sleep_until(due - c.click_before);
+  ASSERT_FALSE(notice_said()) << "the autosave failed before the click";
   ASSERT_TRUE(app().click(box));
   ASSERT_TRUE(app().wait_for([&] { return box_has_keys(box); }, 5s)) << "the box has no keys";
   ASSERT_TRUE(app().key("Ctrl+A"));
-  ASSERT_TRUE(app().type("1"));
-  ASSERT_FALSE(app().shown("ErrorDialog")) << "the autosave failed before the typing began";
-
-  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "notice_message") != ""; }, 30s))
-      << "the failing autosave was not said";
-  std::this_thread::sleep_for(300ms);
-  EXPECT_FALSE(app().shown("ErrorDialog")) << "the notice showed over the typing";
-  EXPECT_TRUE(box_has_keys(box)) << "the notice took the keys from the box";
-  EXPECT_EQ(app().text(box), "1");
-  for (const char* key : {"7", "0"}) {
-    ASSERT_TRUE(app().type(key));
-    std::this_thread::sleep_for(250ms);
+  if (c.after_notice) {
+    ASSERT_TRUE(app().wait_for(notice_said, 30s)) << "the failing autosave was not said";
+    std::this_thread::sleep_for(300ms);
+  } else {
+    std::this_thread::sleep_until(due + c.type_from);
   }
-  EXPECT_FALSE(app().shown("ErrorDialog")) << "the notice showed over the typing";
-  EXPECT_EQ(app().text(box), "170");
-  ASSERT_TRUE(app().key("Return"));
-
-  EXPECT_TRUE(app().wait_for([&] { return rotation() == 170; }, 10s)) << first_clip_text();
-  ASSERT_TRUE(app().wait_shown("ErrorDialog", 5s)) << "the notice did not show once the value was sent";
+  ASSERT_NO_FATAL_FAILURE(type_at_pace(typed));
+  ASSERT_TRUE(app().wait_for(notice_said, 30s)) << "the failing autosave was not said";
+  // Seen within seconds, while the keys stay in the box.
+  EXPECT_TRUE(app().wait_shown("ErrorDialog", 3s)) << "the notice stayed hidden while the box holds the keys";
   EXPECT_EQ(app().text("error_title"), "Please note");
-  EXPECT_FALSE(box_has_keys(box)) << "the notice shows without the keys";
+  EXPECT_TRUE(box_has_keys(box)) << "the notice took the keys from the box";
+  EXPECT_EQ(app().text(box), typed) << "the typing went elsewhere";
+
+  if (c.settings) {
+    ASSERT_TRUE(app().key("Escape"));
+    EXPECT_TRUE(app().wait_for([&] { return !app().shown("settings_dialog"); }, 5s)) << "Escape did not close Settings";
+    EXPECT_EQ(app().global("SettingsState", "ai_base_url"), typed);
+  } else {
+    ASSERT_TRUE(app().key("Return"));
+    EXPECT_TRUE(app().wait_for([&] { return rotation() == 170; }, 10s)) << first_clip_text();
+  }
+  std::this_thread::sleep_for(300ms);
+  ASSERT_TRUE(app().shown("ErrorDialog")) << "the key that ended the typing answered the notice";
   ASSERT_TRUE(app().click("error_ok"));
   ASSERT_TRUE(app().wait_for([&] { return !app().shown("ErrorDialog"); }, 5s));
+  if (c.settings) return;
   ASSERT_TRUE(app().wait_for([&] { return box_has_keys(box); }, 5s)) << "the keys did not go back to the box";
   ASSERT_TRUE(app().key("Ctrl+Z"));
   EXPECT_TRUE(app().wait_for([&] { return rotation() == 0; }, 10s)) << "one undo left " << first_clip_text();
@@ -187,59 +230,19 @@ TEST_F(DialogKeys, ANoticeThatOpensByItselfWaitsForTheValueBeingTyped) {
   // then the Export button. The box lets the keys go, which sends what it
   // held.
   ASSERT_TRUE(app().key("Ctrl+A"));
-  ASSERT_TRUE(app().type("45"));
+  ASSERT_NO_FATAL_FAILURE(type_at_pace("45"));
   ASSERT_TRUE(app().click("top_bar_export_button"));
   EXPECT_TRUE(app().wait_shown("ExportDialog", 2s)) << "the dialog the user opened waited";
   EXPECT_TRUE(app().wait_for([&] { return rotation() == 45; }, 10s)) << first_clip_text();
 }
 
-// The same failing autosave, but the notice comes while the user is
-// clicking into Rotation and has typed nothing yet: the click before it and
-// the keys after it, Ctrl+A, "170" and Enter at a user's pace, are aimed at
-// the box, and no one can read a notice that came a moment before a key.
-// They all land in the box: the clip turns to 170 in one step, and the
-// notice shows once the user pauses, unanswered.
-TEST_F(DialogKeys, ANoticeThatOpensJustBeforeTheTypingBeginsWaitsForIt) {
-  fs::create_directories(app().home() / ".vantrel");
-  std::ofstream(app().home() / ".vantrel" / "config.toml") << "[general]\nautosave_interval_secs = 10\n";
-  ASSERT_NO_FATAL_FAILURE(open_long_project_with_clip_1_selected(2));
-  const std::string scale = "transform_scale/value_input", box = "transform_rotation/value_input";
-  ASSERT_TRUE(app().wait_shown(box)) << "the inspector shows no rotation";
-  ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"transform_scale", "transform_rotation"}));
-
-  ASSERT_TRUE(app().click(scale));
-  ASSERT_TRUE(app().key("Up"));
-  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; })) << "the step did not land";
-  const fs::path slot = wait_slot_with(2);
-  ASSERT_FALSE(slot.empty()) << "no autosave of the stepped project";
-  ASSERT_NO_FATAL_FAILURE(wait_companion(slot));
-  fs::remove_all(autosave_folder());
-  std::ofstream(autosave_folder()) << "in the way";
-  ASSERT_TRUE(app().key("Up"));
-
-  // Clicks into the box at a user's pace until the autosave fails.
-  const auto deadline = std::chrono::steady_clock::now() + 30s;
-  while (app().global("Session", "notice_message") == "") {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << "the failing autosave was not said";
-    ASSERT_TRUE(app().click(box));
-    std::this_thread::sleep_for(250ms);
-  }
-  EXPECT_FALSE(app().shown("ErrorDialog")) << "the notice showed over the user's clicks";
-  ASSERT_TRUE(app().key("Ctrl+A"));
-  for (const char* key : {"1", "7", "0"}) {
-    ASSERT_TRUE(app().type(key));
-    std::this_thread::sleep_for(250ms);
-  }
-  EXPECT_EQ(app().text(box), "170") << "the typing went elsewhere";
-  ASSERT_TRUE(app().key("Return"));
-  EXPECT_TRUE(app().wait_for([&] { return rotation() == 170; }, 10s)) << first_clip_text();
-  ASSERT_TRUE(app().wait_shown("ErrorDialog", 5s)) << "the notice did not show once the user paused";
-  EXPECT_EQ(app().text("error_title"), "Please note");
-  ASSERT_TRUE(app().click("error_ok"));
-  ASSERT_TRUE(app().wait_for([&] { return !app().shown("ErrorDialog"); }, 5s));
-  ASSERT_TRUE(app().key("Ctrl+Z"));
-  EXPECT_TRUE(app().wait_for([&] { return rotation() == 0; }, 10s)) << "one undo left " << first_clip_text();
-}
+INSTANTIATE_TEST_SUITE_P(
+    Phases, NoticeWhileTyping,
+    ::testing::Values(NoticeDue{"after_the_click", false, 1500ms, 0ms, true},
+                      NoticeDue{"while_typing", false, 1500ms, -300ms, false},
+                      NoticeDue{"after_typing", false, 3500ms, -2200ms, false},
+                      NoticeDue{"in_settings", true, 2000ms, -800ms, false}),
+    [](const ::testing::TestParamInfo<NoticeDue>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace journeys

@@ -90,12 +90,12 @@ class AppState : public GlobalBase {
   // opens now, the user opened. What opens otherwise opened by itself (a
   // notice of the program's, a worker's result).
   Q_INVOKABLE bool user_acting() const;
-  // The user is in the middle of something in the window of `item`: typing
-  // not sent yet in the box that holds its keys (or a click or key into it
-  // a moment ago, the first key on its way), or a button held down. What
-  // opens by itself waits until that is over rather than take the keys or
-  // the pointer from it.
-  Q_INVOKABLE bool user_mid_action(QQuickItem* item) const;
+  // A box that takes typing holds the keys of the window of `item`: what
+  // opens by itself shows without taking them (DialogLayer).
+  Q_INVOKABLE bool box_holds_keys(QQuickItem* item) const;
+  // A mouse button is held down: what opens by itself waits for its release
+  // rather than take the pointer from the press under way.
+  Q_INVOKABLE bool button_held() const;
   // The project the values were typed for is being replaced: they are
   // dropped, never sent into the next one. The fields and panes answer
   // `typed_values_dropped` at once, inside this call, and show their values

@@ -1,6 +1,5 @@
 #include "vantrel_ui/bridge/base/user_input.hpp"
 
-#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QQuickItem>
 #include <QQuickWindow>
@@ -11,31 +10,6 @@ namespace vantrel_ui {
 namespace {
 // Deliveries of the user's input under way on this thread.
 thread_local int g_delivering = 0;
-
-// The user's last key, press, release, wheel or touch, on the clock below;
-// none yet: never.
-thread_local qint64 g_last_acted = -1;
-const QElapsedTimer& clock() {
-  static const QElapsedTimer started = [] {
-    QElapsedTimer t;
-    t.start();
-    return t;
-  }();
-  return started;
-}
-
-// A key or a press aimed at what is on screen: a pointer merely moving aims
-// at nothing.
-bool aims(QEvent::Type type) {
-  switch (type) {
-    case QEvent::MouseMove:
-    case QEvent::TabletMove:
-    case QEvent::Close:
-      return false;
-    default:
-      return true;
-  }
-}
 
 // Events the event loop itself brings: whatever runs in them is the
 // program's doing, also inside a nested loop that a user's input started.
@@ -57,7 +31,6 @@ UserInput::Delivery::Delivery(const QEvent* event) {
   if (is_users(event->type())) {
     counted_ = true;
     ++g_delivering;
-    if (aims(event->type())) g_last_acted = clock().elapsed();
   } else if (from_the_loop(event->type())) {
     hides_ = true;
     saved_ = g_delivering;
@@ -96,17 +69,19 @@ bool UserInput::is_users(QEvent::Type type) {
   }
 }
 
-bool UserInput::mid_action(const QQuickWindow* window) {
-  if (QGuiApplication::mouseButtons() != Qt::NoButton) return true;
+bool UserInput::button_held() { return QGuiApplication::mouseButtons() != Qt::NoButton; }
+
+bool UserInput::box_holds_keys(const QQuickWindow* window) {
   const QQuickItem* holder = window ? window->activeFocusItem() : nullptr;
-  if (!holder) return false;
-  const QVariant cursor = holder->property("cursorPosition");
-  if (!cursor.isValid() || holder->property("readOnly").toBool()) return false;
-  if (holder->property("typing_held").toBool() || holder->property("canUndo").toBool()) return true;
-  // Nothing typed yet, but the first key is on its way: a click into the box
-  // and the first digit, a Tab and the next value, come closer together than
-  // anyone can read what opened between them.
-  return g_last_acted >= 0 && clock().elapsed() - g_last_acted < pause_ms;
+  // A box hidden or disabled since keeps its focus, but no key reaches it.
+  if (!holder || !holder->isVisible() || !holder->isEnabled()) return false;
+  // A box that takes typing: a text input or edit that is not read-only.
+  // Whether it has typing not sent yet tells nothing here: a text box keeps
+  // its own undo after its text has gone out, and the next key is on its way
+  // into an empty box as much as into a half-typed one.
+  return holder->property("cursorPosition").isValid() && !holder->property("readOnly").toBool();
 }
+
+bool UserInput::mid_action(const QQuickWindow* window) { return button_held() || box_holds_keys(window); }
 
 }  // namespace vantrel_ui

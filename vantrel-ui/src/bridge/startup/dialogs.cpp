@@ -15,6 +15,7 @@
 #include <QProcess>
 #include <QPointer>
 #include <QPushButton>
+#include <QTimer>
 #include <QUrl>
 
 #include <cctype>
@@ -207,12 +208,47 @@ class MessageBox final : public QMessageBox {
   Dismiss dismiss_;
 };
 
-fs::path to_path(const QString& local) { return fs::path(QFile::encodeName(local).toStdString()); }
-QString to_local(const fs::path& path) { return QFile::decodeName(QByteArray::fromStdString(path.native())); }
-
-// The dialogs open now, by their asks, oldest first; shared with the open
+// The open dialogs, by their asks, oldest first; shared with the open
 // dialogs, which may be answered after the object that opened them is gone.
 using OpenDialogs = std::map<Dialogs::Ask, QPointer<QDialog>>;
+
+// A box shown aside becomes one that takes all input and the keys, as every
+// other box is from the start. The toolkit reads a window's modality only as
+// it shows it: the box is shown again.
+void take_keys_of(OpenDialogs& open, Dialogs::Ask ask) {
+  const auto it = open.find(ask);
+  if (it == open.end() || !it->second) return;
+  QDialog* box = it->second.data();
+  // Only a box shown aside is marked so; file dialogs block as they opened.
+  if (!box->isVisible() || !box->testAttribute(Qt::WA_ShowWithoutActivating)) return;
+  box->hide();
+  box->setAttribute(Qt::WA_ShowWithoutActivating, false);
+  box->setWindowModality(Qt::ApplicationModal);
+  box->show();
+  box->raise();
+  box->activateWindow();
+}
+
+// Calls `claim` once a press on the box it watches (or one of its buttons)
+// is over, and the box is still open.
+class ClaimOnClick final : public QObject {
+ public:
+  ClaimOnClick(QObject* parent, std::function<void()> claim) : QObject(parent), claim_(std::move(claim)) {}
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::MouseButtonRelease) {
+      QTimer::singleShot(0, this, [this] { claim_(); });
+    }
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  std::function<void()> claim_;
+};
+
+fs::path to_path(const QString& local) { return fs::path(QFile::encodeName(local).toStdString()); }
+QString to_local(const fs::path& path) { return QFile::decodeName(QByteArray::fromStdString(path.native())); }
 
 class QtDialogs final : public Dialogs {
  public:
@@ -253,6 +289,19 @@ class QtDialogs final : public Dialogs {
       }
       (*shared)(std::nullopt);
     });
+    if (spec.aside) {
+      // Seen at once, while the keys stay in the box the user types in and
+      // the window behind takes them: a click on the box makes it the box
+      // that holds them, once the click is over (the button it lands on may
+      // already have answered it).
+      box->setAttribute(Qt::WA_ShowWithoutActivating);
+      box->setWindowModality(Qt::NonModal);
+      auto* claim = new ClaimOnClick(box, [open = open_, ask] { take_keys_of(*open, ask); });
+      box->installEventFilter(claim);
+      for (QAbstractButton* b : buttons) b->installEventFilter(claim);
+      box->show();
+      return ask;
+    }
     // The box takes all input until it is answered: what the window would do
     // behind it meanwhile, the answer may undo (a restore replaces the open
     // project). Without a parent the box's own modality (open()) blocks nothing.
@@ -260,6 +309,8 @@ class QtDialogs final : public Dialogs {
     box->show();
     return ask;
   }
+
+  void take_keys(Ask ask) override { take_keys_of(*open_, ask); }
 
   void close(Ask ask) override {
     const auto it = open_->find(ask);
@@ -291,6 +342,7 @@ class QtDialogs final : public Dialogs {
     const OpenDialogs open = *open_;
     for (const auto& [ask, dialog] : open) {
       if (!dialog || !dialog->isVisible()) continue;
+      take_keys_of(*open_, ask);
       dialog->raise();
       dialog->activateWindow();
     }

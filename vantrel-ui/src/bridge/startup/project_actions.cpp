@@ -312,7 +312,8 @@ void offer(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path
                      "Unsaved work for " + quoted + " was kept, but it cannot be read (" + *broken +
                          "). Discard it?",
                      {"Discard", "Keep"},
-                     Dismiss::LastButton},
+                     Dismiss::LastButton,
+                     Opens::ByItself},
                     [slot, answered](std::optional<int> answer) {
                       if (answer != 0) return;
                       autosave::remove_slot(slot);
@@ -327,7 +328,8 @@ void offer(Dialogs& dialogs, EditorCommands& editor, const std::filesystem::path
   const std::optional<std::string> source = found->source;
   // Only a click on "Discard" discards: Escape or closing the prompt leaves the
   // slot for the next start, as any answer that is not one of the two does.
-  dialogs.message({Level::Warning, "Restore unsaved work?", text, {"Restore", "Discard"}, Dismiss::NoAnswer},
+  dialogs.message({Level::Warning, "Restore unsaved work?", text, {"Restore", "Discard"}, Dismiss::NoAnswer,
+                   Opens::ByItself},
                   [&editor, slot, source, answered, restore = std::move(restore)](std::optional<int> answer) {
                     if (answer == 0) {
                       if (restore) {

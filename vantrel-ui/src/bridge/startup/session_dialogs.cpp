@@ -43,13 +43,15 @@ struct SessionDialogs::Book {
   }
 };
 
-SessionDialogs::SessionDialogs(std::unique_ptr<Dialogs> platform, ShownSession shown, UserBusy busy)
-    : platform_(std::move(platform)), busy_(std::move(busy)), book_(std::make_shared<Book>()) {
+SessionDialogs::SessionDialogs(std::unique_ptr<Dialogs> platform, ShownSession shown, UserBusy busy,
+                               CommitTyped commit)
+    : platform_(std::move(platform)), busy_(std::move(busy)), commit_(std::move(commit)),
+      book_(std::make_shared<Book>()) {
   book_->shown = std::move(shown);
-  held_check_.setInterval(held_check_ms);
-  QObject::connect(&held_check_, &QTimer::timeout, &context_, [this] {
+  aside_check_.setInterval(aside_check_ms);
+  QObject::connect(&aside_check_, &QTimer::timeout, &context_, [this] {
     if (busy_ && busy_()) return;
-    open_held();
+    give_keys_to_aside();
   });
 }
 
@@ -101,49 +103,38 @@ Dialogs::Ask SessionDialogs::several_files(const FileDialogSpec& spec,
 
 Dialogs::Ask SessionDialogs::message(const MessageSpec& spec, std::function<void(std::optional<int>)> done) {
   const Ask own = ++book_->last;
+  // The typing in the box that holds the keys goes out first: what the user
+  // asked for is about the project with it in (an answer refused for the
+  // project replaced meanwhile is told nothing, see `bound`).
+  if (spec.opens == Opens::OnCommand && commit_) commit_();
   auto answered = bound<int>(own, std::move(done));
-  if (UserInput::delivering()) {
-    // Asked by the user's own action: it opens now, over those held, which
-    // open first.
-    open_held();
-  } else if (!held_.empty() || (busy_ && busy_())) {
-    // Behind one held already, in the order asked.
-    held_.push_back({own, spec, std::move(answered)});
-    held_check_.start();
-    return own;
-  }
-  const Ask platform = platform_->message(spec, std::move(answered));
+  MessageSpec shown = spec;
+  // One the user's own input opens takes the keys, as it does whatever it
+  // answers; one opened by itself over a box being typed in shows aside.
+  shown.aside = spec.opens == Opens::ByItself && !UserInput::delivering() && busy_ && busy_();
+  const Ask platform = platform_->message(shown, std::move(answered));
   if (Book::Waiting* w = book_->find(own)) w->platform = platform;
+  if (shown.aside) {
+    aside_.push_back(own);
+    aside_check_.start();
+  }
   return own;
 }
 
-void SessionDialogs::open_held() {
-  held_check_.stop();
-  std::vector<Held> due = std::exchange(held_, {});
-  for (Held& h : due) {
-    // Closed unseen (its project replaced, say): it was told no answer.
-    if (!book_->find(h.own)) continue;
-    const Ask platform = platform_->message(h.spec, std::move(h.answered));
-    if (Book::Waiting* w = book_->find(h.own)) w->platform = platform;
+void SessionDialogs::give_keys_to_aside() {
+  aside_check_.stop();
+  for (Ask own : std::exchange(aside_, {})) {
+    // Answered or closed meanwhile: nothing to give them to.
+    if (const Book::Waiting* w = book_->find(own)) platform_->take_keys(w->platform);
   }
 }
 
-std::size_t SessionDialogs::held() const {
-  return static_cast<std::size_t>(std::count_if(held_.begin(), held_.end(),
-                                                [this](const Held& h) { return book_->find(h.own) != nullptr; }));
+std::size_t SessionDialogs::aside() const {
+  return static_cast<std::size_t>(
+      std::count_if(aside_.begin(), aside_.end(), [this](Ask own) { return book_->find(own) != nullptr; }));
 }
 
-void SessionDialogs::close_message(const std::string& title) {
-  // One held unseen closes the same way: told no answer, it never opens.
-  for (const Held& h : held_) {
-    if (h.spec.title != title) continue;
-    if (const Book::Waiting* w = book_->find(h.own)) {
-      const Book::Waiting ended = *w;
-      ended.cancel();
-    }
-  }
-  platform_->close_message(title);
-}
+void SessionDialogs::close_message(const std::string& title) { platform_->close_message(title); }
 
 void SessionDialogs::close(Ask ask) {
   const Book::Waiting* w = book_->find(ask);
@@ -155,8 +146,8 @@ void SessionDialogs::close(Ask ask) {
 }
 
 void SessionDialogs::raise() {
-  // Asked to see what stands in the way: the questions held come first.
-  open_held();
+  // Asked to see what stands in the way: those shown aside take the keys.
+  give_keys_to_aside();
   platform_->raise();
 }
 
@@ -193,8 +184,9 @@ std::unique_ptr<SessionDialogs> session_dialogs(std::unique_ptr<Dialogs> platfor
   Session* session = globals.session();
   SessionDialogs::UserBusy busy;
   if (window) busy = [w = QPointer<QQuickWindow>(window)] { return w && UserInput::mid_action(w); };
-  auto dialogs =
-      std::make_unique<SessionDialogs>(std::move(platform), handlers::shown_session(*session), std::move(busy));
+  auto dialogs = std::make_unique<SessionDialogs>(std::move(platform), handlers::shown_session(*session),
+                                                  std::move(busy),
+                                                  [app = globals.app_state()] { app->commit_typed_values(); });
   // A new project shows once its resets run (the epoch moves then).
   QObject::connect(session, &Session::session_epoch_changed, dialogs->context(),
                    [d = dialogs.get(), app = globals.app_state(), exports = globals.export_state()] {

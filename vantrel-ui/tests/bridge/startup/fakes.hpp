@@ -77,6 +77,9 @@ struct FakeDialogs final : Dialogs {
     if (!close_in(files, ask)) close_in(messages, ask);
   }
   void raise() override { ++raised; }
+  void take_keys(Ask ask) override { keys_taken.push_back(ask); }
+  // The asks of the messages shown aside that were told to take the keys.
+  std::vector<Ask> keys_taken;
   void close_message(const std::string& title) override {
     std::vector<MessageAsk> closed;
     for (auto it = messages.begin(); it != messages.end();) {

@@ -2,8 +2,9 @@
 // a dialog of a project another one has replaced closes as cancelled, an
 // answer given for it after the window began to show the other project is
 // refused, and a dialog of the project now shown (or of none) stays. A
-// question that opens by itself while the user is in the middle of
-// something waits until the user has finished.
+// question the user's command asks opens at once, after the typing is sent;
+// one that opens by itself while the user is in the middle of something
+// shows aside, leaving the keys, until the user has finished.
 
 #include "vantrel_ui/bridge/startup/session_dialogs.hpp"
 
@@ -36,11 +37,16 @@ struct Bound {
 
   // Whether the user is in the middle of something, as the test says.
   bool busy = false;
+  // What happened, in order: "commit" for each time the typing was sent,
+  // the title of each message as it reached the platform.
+  std::vector<std::string> events;
 
   Bound() {
     auto platform = std::make_unique<FakeDialogs>();
     fake = platform.get();
-    dialogs = std::make_unique<SessionDialogs>(std::move(platform), [this] { return shown; }, [this] { return busy; });
+    dialogs = std::make_unique<SessionDialogs>(
+        std::move(platform), [this] { return shown; }, [this] { return busy; },
+        [this] { events.push_back("commit"); });
   }
   void open_file(const std::string& name) {
     dialogs->file({FileDialogSpec::Kind::SaveFile, {}, std::nullopt, std::nullopt},
@@ -58,8 +64,8 @@ struct Bound {
                              told.push_back(line);
                            });
   }
-  void open_message(const std::string& name) {
-    dialogs->message({Level::Warning, name, "?", {"Yes", "No"}, Dismiss::LastButton},
+  void open_message(const std::string& name, Opens opens = Opens::ByItself) {
+    dialogs->message({Level::Warning, name, "?", {"Yes", "No"}, Dismiss::LastButton, opens},
                      [this, name](std::optional<int> a) {
                        told.push_back(name + ":" + (a ? std::to_string(*a) : "none"));
                      });
@@ -151,70 +157,65 @@ void as_user(F&& ask) {
   ask();
 }
 
-std::vector<std::string> titles(const FakeDialogs& fake) {
-  std::vector<std::string> out;
-  for (const auto& m : fake.messages) out.push_back(m.spec.title);
-  return out;
-}
-
-// Questions asked while the user is in the middle of something. One that
-// opens by itself waits, with those after it, and opens in order once the
-// user has finished; one the user's action asks opens at once, after those
-// held; raising opens the held ones; one closed while held (its project
-// replaced, its title closed) is told no answer and never opens. File dialogs are always the
-// user's and never wait.
-TEST(SessionDialogs, AQuestionThatOpensByItselfWaitsForTheUserToFinish) {
+// Questions asked while the user is in the middle of something (a box holds
+// the keys). Each opens at once. One the user's command asks takes the keys,
+// once the typing has been sent, as does one asked inside the user's own key
+// or click; one that opens by itself shows aside and takes the keys once the
+// user has finished, or when raised; one answered or closed while aside is
+// given nothing. With the user not busy, none shows aside.
+TEST(SessionDialogs, AQuestionTheUserAskedForOpensAtOnceAndOneByItselfShowsAside) {
   (void)vantrel_ui::testing::app();
   struct Case {
     const char* name;
-    std::function<void(Bound&)> then;
-    std::vector<std::string> open_at_once;  // titles on screen before the user finishes
-    std::vector<std::string> open_after;    // and once the user has finished
-    std::vector<std::string> told;
-    std::size_t files = 0;  // file dialogs on screen at once
+    Opens opens;
+    bool busy;
+    bool by_user;
+    std::function<void(Bound&)> then;  // while the user is still busy
+    bool aside;                        // shown aside
+    bool keys_taken;                   // told to take the keys once the user is done
+    std::vector<std::string> events;
   };
+  const auto raise = [](Bound& b) { b.dialogs->raise(); };
+  const auto answer = [](Bound& b) { b.fake->answer_message(0); };
+  const auto replaced = [](Bound& b) {
+    b.shown = 2;
+    b.dialogs->project_replaced();
+  };
+  const auto none = [](Bound&) {};
   const std::vector<Case> cases = {
-      {"held until the user finishes", [](Bound&) {}, {}, {"offer", "changed"}, {}},
-      {"the user's own opens at once", [](Bound& b) { as_user([&] { b.open_message("close"); }); },
-       {"offer", "changed", "close"}, {"offer", "changed", "close"}, {}},
-      {"raised", [](Bound& b) { b.dialogs->raise(); }, {"offer", "changed"}, {"offer", "changed"}, {}},
-      {"its project replaced meanwhile",
-       [](Bound& b) {
-         b.shown = 2;
-         b.dialogs->project_replaced();
-       },
-       {}, {}, {"offer:none", "changed:none"}},
-      {"a file dialog", [](Bound& b) { b.open_file("save"); }, {}, {"offer", "changed"}, {}, 1},
-      {"one closed by its title", [](Bound& b) { b.dialogs->close_message("offer"); }, {}, {"changed"},
-       {"offer:none"}},
+      {"the user's command, over a box", Opens::OnCommand, true, false, none, false, false, {"commit", "q"}},
+      {"the user's command, nothing held", Opens::OnCommand, false, false, none, false, false, {"commit", "q"}},
+      {"by itself, over a box", Opens::ByItself, true, false, none, true, true, {"q"}},
+      {"by itself, inside the user's key", Opens::ByItself, true, true, none, false, false, {"q"}},
+      {"by itself, nothing held", Opens::ByItself, false, false, none, false, false, {"q"}},
+      {"by itself, raised", Opens::ByItself, true, false, raise, true, true, {"q"}},
+      {"by itself, answered while aside", Opens::ByItself, true, false, answer, true, false, {"q"}},
+      {"by itself, its project replaced", Opens::ByItself, true, false, replaced, true, false, {"q"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Bound b;
-    b.busy = true;
-    b.open_message("offer");
-    b.open_message("changed");
-    EXPECT_TRUE(b.fake->messages.empty()) << "a question opened over the user's typing";
+    b.busy = c.busy;
+    const auto open = [&] { b.open_message("q", c.opens); };
+    if (c.by_user) {
+      as_user(open);
+    } else {
+      open();
+    }
+    ASSERT_EQ(b.fake->messages.size(), 1u) << "it did not open at once";
+    for (const auto& m : b.fake->messages) b.events.push_back(m.spec.title);
+    EXPECT_EQ(b.events, c.events);
+    EXPECT_EQ(b.fake->messages.front().spec.aside, c.aside);
+    const Dialogs::Ask ask = b.fake->messages.front().ask;
     c.then(b);
-    EXPECT_EQ(titles(*b.fake), c.open_at_once);
-    EXPECT_EQ(b.fake->files.size(), c.files);
-    QTest::qWait(3 * SessionDialogs::held_check_ms);
-    EXPECT_EQ(titles(*b.fake), c.open_at_once) << "opened while the user was still busy";
+    QTest::qWait(3 * SessionDialogs::aside_check_ms);
+    // Only a raise gives the keys while the user is still busy.
+    EXPECT_EQ(b.fake->keys_taken.empty(), b.fake->raised == 0) << "the keys went while the user was still busy";
     b.busy = false;
-    QTest::qWait(3 * SessionDialogs::held_check_ms);
-    EXPECT_EQ(titles(*b.fake), c.open_after);
-    EXPECT_EQ(b.dialogs->held(), 0u);
-    EXPECT_EQ(b.told, c.told);
+    QTest::qWait(3 * SessionDialogs::aside_check_ms);
+    EXPECT_EQ(b.fake->keys_taken, c.keys_taken ? std::vector<Dialogs::Ask>{ask} : std::vector<Dialogs::Ask>{});
+    EXPECT_EQ(b.dialogs->aside(), 0u);
   }
-  // The answer to a question that waited reaches its asker.
-  Bound b;
-  b.busy = true;
-  b.open_message("offer");
-  b.busy = false;
-  QTest::qWait(3 * SessionDialogs::held_check_ms);
-  ASSERT_EQ(b.fake->messages.size(), 1u);
-  b.fake->answer_message(0);
-  EXPECT_EQ(b.told, std::vector<std::string>{"offer:0"});
 }
 
 // A dialog's answer that comes after the dialogs are gone (the program

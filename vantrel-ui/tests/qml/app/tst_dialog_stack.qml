@@ -254,55 +254,59 @@ TestCase {
         }
     }
 
-    // "1" is typed in the box and not sent when a layer opens. One that opens
-    // by itself waits unseen: the box keeps the keys and its text, and the
-    // rest of the value and the key that ends the typing are the box's; the
-    // layer shows, and takes the keys, once the typing is sent or left. One
-    // the user opened, or one that never waits, takes the keys at once.
-    function test_a_layer_opened_by_itself_waits_for_the_typing_data() {
+    // A box holds the keys ("1" typed in it and not sent, or nothing typed)
+    // when a layer opens. One that opens by itself shows at once, aside: the
+    // box keeps the keys and its text, and the rest of the value and the key
+    // that ends the typing are the box's, whatever that key is. The layer
+    // takes the keys once no box holds them. One the user opened, or one
+    // that never waits, takes the keys at once.
+    function test_a_layer_opened_by_itself_over_a_box_shows_aside_data() {
         return [
-            { tag: "by itself, then Enter sends it", layer: "notice", by_user: false, end: "enter",
-              waits: true, sent: ["170"], box_text: "170" },
-            { tag: "by itself, then Escape takes it back", layer: "notice", by_user: false, end: "escape",
-              waits: true, sent: [], box_text: "0" },
-            { tag: "by itself, then the keys leave the box", layer: "notice", by_user: false, end: "leave",
-              waits: true, sent: [], box_text: "170" },
-            { tag: "by itself, and closed before it showed", layer: "notice", by_user: false, end: "close",
-              waits: true, sent: [], box_text: "170" },
-            { tag: "the user's own", layer: "notice", by_user: true, end: "", waits: false, box_text: "1" },
-            { tag: "one that never waits", layer: "opening", by_user: false, end: "", waits: false, box_text: "1" },
+            { tag: "by itself, then Enter sends it", layer: "notice", by_user: false, typed: true, end: "enter",
+              aside: true, sent: ["170"], box_text: "170" },
+            { tag: "by itself, then Escape takes it back", layer: "notice", by_user: false, typed: true,
+              end: "escape", aside: true, sent: [], box_text: "0" },
+            { tag: "by itself over a box not typed in", layer: "notice", by_user: false, typed: false, end: "enter",
+              aside: true, sent: ["70"], box_text: "70" },
+            { tag: "by itself, then closed before the box let go", layer: "notice", by_user: false, typed: true,
+              end: "close", aside: true, sent: [], box_text: "170" },
+            { tag: "the user's own", layer: "notice", by_user: true, typed: true, end: "", aside: false,
+              box_text: "1" },
+            { tag: "one that never waits", layer: "opening", by_user: false, typed: true, end: "", aside: false,
+              box_text: "1" },
         ]
     }
-    function test_a_layer_opened_by_itself_waits_for_the_typing(data) {
+    function test_a_layer_opened_by_itself_over_a_box_shows_aside(data) {
         const w = createTemporaryObject(typing_component, test)
         w.box.forceActiveFocus()
         w.box.selectAll()
-        keyClick(Qt.Key_1)
-        compare(w.box.text, "1")
+        if (data.typed) {
+            keyClick(Qt.Key_1)
+            compare(w.box.text, "1")
+        }
         const layer = layer_named(w.stack, data.layer)
         if (data.by_user) Probe.as_user(() => { layer.open = true })
         else layer.open = true
-        if (!data.waits) {
-            verify(layer.shown)
+        verify(layer.shown, "it did not show at once")
+        if (!data.aside) {
+            verify(!layer.aside)
             verify(!w.box.activeFocus, "the box kept the keys")
             keyClick(Qt.Key_7)
             compare(w.box.text, data.box_text)
             return
         }
-        verify(layer.waiting)
-        verify(!layer.shown)
-        compare(w.stack.waiting_names(), ["notice"])
-        compare(w.stack.top_name, "")
+        verify(layer.aside)
+        compare(w.stack.aside_names(), ["notice"])
+        compare(w.stack.top_name, "notice")
         verify(w.box.activeFocus)
         keyClick(Qt.Key_7)
         wait(150)
         keyClick(Qt.Key_0)
         wait(150)
-        verify(!layer.shown, "shown while the box is typed in")
-        compare(w.box.text, "170")
+        verify(w.box.activeFocus, "the layer took the keys from the box")
+        compare(w.box.text, data.typed ? "170" : "70")
         if (data.end === "enter") keyClick(Qt.Key_Return)
         else if (data.end === "escape") keyClick(Qt.Key_Escape)
-        else if (data.end === "leave") w.other.forceActiveFocus()
         else layer.open = false
         compare(w.stack.escapes + w.stack.enters, 0, "the key meant for the box answered the layer")
         compare(w.sent, data.sent)
@@ -310,45 +314,39 @@ TestCase {
         if (data.end === "close") {
             wait(300)
             verify(!layer.shown)
-            verify(!layer.waiting)
             verify(w.box.activeFocus)
             return
         }
-        tryCompare(layer, "shown", true)
-        compare(w.stack.top_name, "notice")
+        // Still in the box: still aside.
+        wait(300)
+        verify(layer.aside)
+        verify(w.box.activeFocus)
+        // The keys leave the box: the layer takes them.
+        w.other.forceActiveFocus()
+        tryVerify(() => !layer.aside)
         verify(!w.box.activeFocus)
         keyClick(Qt.Key_Return)
         compare(w.stack.enters, 1)
         compare(w.box.text, data.box_text)
     }
 
-    // A box that holds the keys without typing in it, the user's last key a
-    // while ago: what opens by itself shows at once.
-    function test_a_layer_opened_by_itself_over_a_box_not_typed_in_shows_at_once() {
+    // A layer shown aside takes the keys when the user clicks it; and one
+    // left when the box that held the keys goes takes them too.
+    function test_a_layer_shown_aside_takes_the_keys_when_clicked_or_the_box_goes_data() {
+        return [ { tag: "clicked" }, { tag: "the box hidden" } ]
+    }
+    function test_a_layer_shown_aside_takes_the_keys_when_clicked_or_the_box_goes(data) {
         const w = createTemporaryObject(typing_component, test)
         w.box.forceActiveFocus()
-        wait(1100)
-        layer_named(w.stack, "notice").open = true
-        verify(layer_named(w.stack, "notice").shown)
-        verify(!w.box.activeFocus)
-    }
-
-    // The box clicked into a moment ago, nothing typed yet: the first key is
-    // on its way, so what opens by itself waits, the box keeping the keys,
-    // and shows once the user has paused.
-    function test_a_layer_opened_by_itself_just_after_a_click_into_a_box_waits_for_a_pause() {
-        const w = createTemporaryObject(typing_component, test)
-        Probe.as_user(() => w.box.forceActiveFocus())
         const layer = layer_named(w.stack, "notice")
-        const opened = Date.now()
         layer.open = true
-        verify(layer.waiting, "it did not wait")
-        verify(w.box.activeFocus)
-        wait(500)
-        verify(!layer.shown, "shown before the user paused")
-        tryCompare(layer, "shown", true)
-        verify(Date.now() - opened >= 900, "shown before the user paused")
+        verify(layer.aside)
+        if (data.tag === "clicked") mouseClick(layer, 50, 25)
+        else w.box.visible = false
+        tryVerify(() => !layer.aside)
         verify(!w.box.activeFocus)
+        keyClick(Qt.Key_Escape)
+        compare(w.stack.escapes, 1)
     }
 
     // An inspector row's value slider and the stack under it.
@@ -379,18 +377,18 @@ TestCase {
         }
     }
 
-    // The slider's own value box and track: a number typed, an Up held down
-    // (its release sends the step) and a drag of the track (its release
-    // sends the value) each hold a layer that opens by itself until they are
-    // sent, once, whole.
-    function test_a_layer_opened_by_itself_waits_for_the_slider_data() {
+    // The slider's own value box and track: a number typed and an Up held
+    // down leave the keys in the box (the layer shows aside), and a drag of
+    // the track holds a layer that opens by itself until the button is let
+    // go; each is sent once, whole.
+    function test_a_layer_opened_by_itself_leaves_the_slider_data() {
         return [
-            { tag: "a number typed", sent: [7] },
-            { tag: "an Up held down", sent: [51] },
-            { tag: "a drag of the track", sent: [60] },
+            { tag: "a number typed", sent: [7], aside: true },
+            { tag: "an Up held down", sent: [51], aside: true },
+            { tag: "a drag of the track", sent: [60], aside: false },
         ]
     }
-    function test_a_layer_opened_by_itself_waits_for_the_slider(data) {
+    function test_a_layer_opened_by_itself_leaves_the_slider(data) {
         const w = createTemporaryObject(slider_component, test)
         const input = findChild(w.slider, "value_input")
         const track = findChild(w.slider, "track_touch")
@@ -405,11 +403,16 @@ TestCase {
         }
         const layer = layer_named(w.stack, "notice")
         layer.open = true
-        verify(layer.waiting, "it did not wait")
+        if (data.aside) {
+            verify(layer.shown && layer.aside, "it did not show aside")
+            verify(input.activeFocus)
+        } else {
+            verify(layer.waiting, "it did not wait")
+        }
         wait(250)
-        verify(!layer.shown)
         compare(w.committed, [])
         if (data.tag === "a drag of the track") {
+            verify(!layer.shown)
             mouseMove(track, 127, 14)
             mouseRelease(track, 127, 14)
         }
@@ -417,7 +420,7 @@ TestCase {
         else keyClick(Qt.Key_Return)
         compare(w.committed, data.sent)
         tryCompare(layer, "shown", true)
-        verify(!input.activeFocus)
+        compare(layer.aside, data.aside)
         compare(w.committed, data.sent)
     }
 

@@ -195,7 +195,9 @@ TestCase {
         }
     }
     function test_escape_closes_the_topmost_dialog_only(data) {
-        for (const d of data.open) open(d)
+        // Each opened by the user, so each takes the keys from the one
+        // below (the settings' first box among them).
+        for (const d of data.open) Probe.as_user(() => open(d))
         TimelineState.selected_clip = "1"
         keyClick(Qt.Key_Escape)
         for (const d of data.open) compare(is_open(d), d !== data.closes, d)

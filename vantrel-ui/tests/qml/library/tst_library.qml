@@ -331,13 +331,18 @@ TestCase {
         verify(!AppState.show_remove_media_dialog)
     }
 
+    // The open menu takes the pointer as a dialog does: a second right press
+    // beside it only closes it, and the next one opens the menu there.
     function test_second_right_press_replaces_the_menu() {
         publish([row(1)])
         const card = wait_for("media_card_1")
         const first = open_menu(card)
         mousePress(card, 10, 80, Qt.RightButton)
         mouseRelease(card, 10, 80, Qt.RightButton)
-        verify(card.open_menu !== first)
+        tryVerify(() => !first.visible)
+        mousePress(card, 10, 80, Qt.RightButton)
+        mouseRelease(card, 10, 80, Qt.RightButton)
+        verify(card.open_menu && card.open_menu !== first)
         compare([card.open_menu.x, card.open_menu.y], [10, 80])
         card.open_menu.close()
     }

@@ -340,10 +340,14 @@ TestCase {
         compare(bar.file_menu.parent, area)
         compare(bar.file_menu.x, 0)
         compare(bar.file_menu.y, 26)
-        // A second request while open leaves one menu, open.
+        // While open, the menu takes the pointer as a dialog does: a press
+        // on the button behind it only closes it, and the next opens it again.
+        mouseClick(find("top_bar_file_button"))
+        tryCompare(bar.file_menu, "visible", false)
         mouseClick(find("top_bar_file_button"))
         tryCompare(bar.file_menu, "opened", true)
         bar.file_menu.close()
+        tryCompare(bar.file_menu, "visible", false)
         mouseClick(find("top_bar_file_button"), 5, 5, Qt.RightButton)
         wait(50)
         compare(bar.file_menu.visible, false)

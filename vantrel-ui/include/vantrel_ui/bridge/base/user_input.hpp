@@ -9,10 +9,9 @@
 //   meantime (a timer, a posted result, a nested loop's events) is not the
 //   user's, even inside it;
 // - whether the user is in the middle of something that a dialog taking the
-//   keys or the pointer would break: typing not sent yet in the box that
-//   holds a window's keys, or a key or press of the user's less than
-//   `pause_ms` ago while such a box holds them (the first key is on its way
-//   before anyone could read what opened), or a mouse button held down.
+//   keys or the pointer would break: a box that takes typing holds a
+//   window's keys (what is typed next is aimed at it), or a mouse button is
+//   held down.
 // UI thread only.
 
 #include <QEvent>
@@ -41,14 +40,13 @@ class UserInput {
   static bool delivering();
   // Events of the user's own doing.
   static bool is_users(QEvent::Type type);
-  // The user types in the box that holds `window`'s keys and has not sent
-  // it (a text input or edit that is not read-only and whose typing its own
-  // undo could take back, or a box that says it holds typing with
-  // `typing_held`), or pressed a key or a button less than `pause_ms` ago
-  // while such a box holds the keys, or holds a mouse button down.
+  // A mouse button is held down.
+  static bool button_held();
+  // A box that takes typing (a text input or edit that is not read-only)
+  // holds `window`'s keys.
+  static bool box_holds_keys(const QQuickWindow* window);
+  // Either of the two.
   static bool mid_action(const QQuickWindow* window);
-  // How long the user pauses before what opened by itself shows.
-  static constexpr int pause_ms = 1000;
 };
 
 }  // namespace vantrel_ui

@@ -48,12 +48,38 @@ enum class Dismiss {
   NoAnswer,    // no answer: every button does something only a click (or its key) should do
 };
 
+// Why a question opens, which decides how it meets a box the user types in.
+//
+// - OnCommand: it answers a command of the user's own, so it opens at once,
+//   whatever box holds the keys, and takes them, once the typing in that box
+//   has been sent (the command is about the project with that value in it).
+//   The user asked and waits for it. These are:
+//     "Save changes?" before New, Open, Recent, Restore and at a close
+//       (ProjectActions::ask, ask_before_leaving);
+//     "Project changed on disk" at a save (ProjectActions::file_changed_on_disk);
+//     "Replace existing file?" after the save dialog (save_project_dialog);
+//     "Stop the export and quit?" at a quit during an export (the close rule).
+// - ByItself: the program offers or says something nobody asked for just
+//   then. Opened outside the user's own key or click while a box holds the
+//   keys (or a button is held down), it shows at once without taking the
+//   keys (`aside`): every key goes on to the box, Enter and Escape too. It
+//   takes them when the user clicks it, or once no box holds them. These are:
+//     "Restore unsaved work?" and "Discard unreadable autosave?" (the offers
+//       of work an ended run left, offer_recovery, offer_project_recovery).
+// The window's own layers follow the same two rules (MainContent.qml, by the
+// dialog stack).
+enum class Opens { OnCommand, ByItself };
+
 struct MessageSpec {
   Level level = Level::Warning;
   std::string title;
   std::string text;
   std::vector<std::string> buttons;  // the first accepts
   Dismiss dismiss = Dismiss::LastButton;
+  Opens opens = Opens::OnCommand;
+  // Shown without the keys and without blocking the window behind, until
+  // `Dialogs::take_keys` (or a click on it) makes it a box like the others.
+  bool aside = false;
   bool operator==(const MessageSpec&) const = default;
 };
 
@@ -81,6 +107,9 @@ class Dialogs {
   // Brings the dialogs that wait for an answer to the front, the newest on
   // top, so that the user sees what stands in the way of a request.
   virtual void raise() {}
+  // A message opened `aside` takes the keys and blocks the window as the
+  // others do; nothing for any other dialog.
+  virtual void take_keys(Ask ask) { (void)ask; }
   // Shows the file selected in the file browser (or its folder).
   virtual void reveal(const fs::path& path) = 0;
 };

@@ -21,12 +21,14 @@
 // dialogs); what they would do would reach a project no longer shown.
 // Settings belong to no project and stay.
 //
-// A question that opens by itself (not inside the user's own key or click:
-// a worker's result, the offer of work a crashed run left) while the user is
-// in the middle of something (`UserBusy`: typing not sent in a box, a button
-// held) waits unseen until the user has finished, so that it takes none of
-// the keys typed for the box; one the user's own action asks opens at once,
-// and so do the waiting ones when the user asks to see them (`raise`).
+// A question that answers the user's own command (`Opens::OnCommand`) opens
+// at once and takes the keys, once the typing not sent in the window's boxes
+// has gone out (`CommitTyped`). One that opens by itself (`Opens::ByItself`;
+// not inside the user's own key or click: the offer of work a crashed run
+// left) while the user is in the middle of something (`UserBusy`: a box
+// holds the keys, a button held) shows aside: seen at once, it leaves every
+// key to the box; it takes them once the user is no longer busy, or clicks
+// it, or asks to see what stands in the way (`raise`).
 //
 // Threads: UI thread.
 
@@ -57,8 +59,11 @@ class SessionDialogs final : public Dialogs {
   // Whether the user is in the middle of something that a question opening
   // now would break; none: never.
   using UserBusy = std::function<bool()>;
+  // Sends what is typed and not sent yet in the window's boxes.
+  using CommitTyped = std::function<void()>;
 
-  SessionDialogs(std::unique_ptr<Dialogs> platform, ShownSession shown, UserBusy busy = {});
+  SessionDialogs(std::unique_ptr<Dialogs> platform, ShownSession shown, UserBusy busy = {},
+                 CommitTyped commit = {});
   ~SessionDialogs() override;
 
   Ask file(const FileDialogSpec& spec, std::function<void(std::optional<fs::path>)> done) override;
@@ -77,10 +82,10 @@ class SessionDialogs final : public Dialogs {
   void project_left();
   // How many dialogs wait for an answer.
   std::size_t waiting() const;
-  // How many questions wait for the user to finish before they open.
-  std::size_t held() const;
-  // How often a held question is looked at again.
-  static constexpr int held_check_ms = 100;
+  // How many questions show aside, without the keys, still open.
+  std::size_t aside() const;
+  // How often the user is looked at again while a question shows aside.
+  static constexpr int aside_check_ms = 100;
   // Lives as long as this object: the context of the connections that tell
   // it about the window.
   QObject* context() { return &context_; }
@@ -90,28 +95,25 @@ class SessionDialogs final : public Dialogs {
   template <class Answer>
   std::function<void(std::optional<Answer>)> bound(Ask own, std::function<void(std::optional<Answer>)> done);
 
-  // Opens the held questions that are still asked, oldest first.
-  void open_held();
+  // The questions shown aside take the keys.
+  void give_keys_to_aside();
 
   std::unique_ptr<Dialogs> platform_;
   UserBusy busy_;
-  struct Held {
-    Ask own = 0;
-    MessageSpec spec;
-    std::function<void(std::optional<int>)> answered;
-  };
-  std::vector<Held> held_;
+  CommitTyped commit_;
+  // The questions shown aside, oldest first.
+  std::vector<Ask> aside_;
   // Shared with the answers of the open dialogs, which may come after this
   // object is gone.
   std::shared_ptr<Book> book_;
   QObject context_;
-  QTimer held_check_;
+  QTimer aside_check_;
 };
 
 // `platform` bound to the sessions of the project `globals` show, and the
 // window's own dialogs of the project closed when it is replaced; a
-// question that opens by itself waits while the user is in the middle of
-// something in `window`.
+// question that opens by itself shows aside while the user is in the middle
+// of something in `window`, and one the user asked for sends the typing first.
 std::unique_ptr<SessionDialogs> session_dialogs(std::unique_ptr<Dialogs> platform, UiGlobals& globals,
                                                 QQuickWindow* window = nullptr);
 
