@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vantrel_common/log.hpp>
+
 #include <atomic>
 #include <cstdlib>
 #include <chrono>
@@ -60,6 +62,9 @@ TEST(Release, NoThreadStartUpMadeRunsPastIt) {
   ::setenv("MESA_SHADER_CACHE_DISABLE", "true", 1);
   vantrel_ui::testing::app();
   vantrel_ui::testing::TempDir dir;
+  // The log's writer is the process's own, from its first line to its end,
+  // as in the program, whose start-up logs first: running before the count.
+  VLOG_INFO("vantrel_ui", "the release's threads are counted");
   const auto before = program_threads();
 
   auto created = MainWindow::create();
