@@ -223,16 +223,15 @@ QtObject {
     function redo() { Session.redo() }
     // Ctrl+Z and Ctrl+Shift+Z (or Ctrl+Y) in a box that takes typing, which
     // would take them for its own undo even with nothing to undo: the box's
-    // own undo and redo come first (an undo while it holds typing not sent
-    // yet, a redo of what its own undo took back), and the project's
-    // otherwise, as from the window. True when the key was taken for the
-    // project.
+    // own undo and redo come first (both while it holds typing not sent yet,
+    // a redo of what its own undo took back), and the project's otherwise,
+    // as from the window. True when the key was taken for the project.
     function box_history_key(event, typing, input) {
         if (!(event.modifiers & (Qt.ControlModifier | Qt.MetaModifier))) return false
         const redo_key = event.key === Qt.Key_Y || (event.key === Qt.Key_Z && (event.modifiers & Qt.ShiftModifier))
         if (event.key !== Qt.Key_Z && event.key !== Qt.Key_Y) return false
         if (redo_key) {
-            if (input && input.canRedo) return false
+            if (typing || (input && input.canRedo)) return false
             redo()
             return true
         }

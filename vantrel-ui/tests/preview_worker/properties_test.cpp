@@ -453,7 +453,8 @@ TEST(WorkerTransform, KeyframedCommitsBumpTheEpochAndBadValuesAreRefused) {
 }
 
 // A value set at a keyframe (typed, dragged, nudged) changes its value, not
-// its easing; elsewhere the new keyframe is linear.
+// its easing; elsewhere a value it does not have there yet is a new linear
+// keyframe.
 TEST(WorkerTransform, AValueSetAtAKeyframeKeepsItsEasing) {
   WorkerFixture f;
   const auto video = f.track(vm::TrackKind::Video);
@@ -462,12 +463,16 @@ TEST(WorkerTransform, AValueSetAtAKeyframeKeepsItsEasing) {
                                         vm::Easing::ease_out()});
   pw::ClipTransform t{0.0f, 0.0f, 0.5f, 0.5f, 1.0f, 90.0f, 1.0f};
   pw::dispatch(f.w, C::SetTransform{WorkerFixture::id(v), t, 50});
+  // Where the rotation already is 90 nothing is keyed; another value is.
+  pw::dispatch(f.w, C::SetTransform{WorkerFixture::id(v), t, 70});
+  ASSERT_EQ(f.clip(v).transform.rotation.keyframes()->size(), 1u);
+  t.rotation = 120.0f;
   pw::dispatch(f.w, C::SetTransform{WorkerFixture::id(v), t, 70});
   const auto* keys = f.clip(v).transform.rotation.keyframes();
   ASSERT_TRUE(keys);
   ASSERT_EQ(keys->size(), 2u);
   EXPECT_EQ((*keys)[0], (vm::Keyframe<float>{20, 90.0f, vm::Easing::ease_out()}));
-  EXPECT_EQ((*keys)[1], (vm::Keyframe<float>{40, 90.0f, vm::Easing::linear()}));
+  EXPECT_EQ((*keys)[1], (vm::Keyframe<float>{40, 120.0f, vm::Easing::linear()}));
 }
 
 TEST(WorkerTransform, FitAndFillScaleToTheCanvasAndResetThePosition) {

@@ -315,7 +315,9 @@ TEST_F(TypedValues, ANewProjectGetsNothingTypedForTheOneItReplaced) {
 }
 
 // Ctrl+Z in a box first undoes the box's own typing; once the box shows its
-// value again the same keys undo and redo the project.
+// value again Ctrl+Z undoes the project. Ctrl+Shift+Z there redoes the box's
+// own typing first, and while the box holds it again stays the box's: the
+// project's step waits for the toolbar or for the keys outside the box.
 TEST_F(TypedValues, HistoryKeysInABoxBackAtItsValueReachTheProject) {
   struct Box {
     const char* what;
@@ -340,9 +342,16 @@ TEST_F(TypedValues, HistoryKeysInABoxBackAtItsValueReachTheProject) {
       QTest::keyClick(window(), Qt::Key_Z, Qt::ControlModifier);
       for (int i = 0; i < 2; ++i) QTest::keyClick(window(), Qt::Key_Z, keys);
       const std::string where = std::string(b.what) + (redo ? ", redo" : ", undo") + ": " + sent_text();
-      EXPECT_EQ(input->property("text").toString(), shown) << where;
-      EXPECT_GE(std::count(commands->sent.begin(), commands->sent.end(), redo ? "redo()" : "undo()"), 1) << where;
+      EXPECT_EQ(input->property("text").toString(), redo ? QString("45") : shown) << where;
+      const auto history = std::count(commands->sent.begin(), commands->sent.end(), redo ? "redo()" : "undo()");
+      if (redo) {
+        EXPECT_EQ(history, 0) << where;
+      } else {
+        EXPECT_GE(history, 1) << where;
+      }
       EXPECT_EQ(sent_starting("set_"), std::vector<std::string>{}) << where;
+      // The typing put back is dropped, as Escape drops it.
+      if (redo) QTest::keyClick(window(), Qt::Key_Escape);
     }
   }
 }
