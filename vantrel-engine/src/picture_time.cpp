@@ -108,12 +108,16 @@ long double clip_source_position(const vm::Clip& clip, const vm::RationalTime& t
 
 std::int64_t clip_picture_ticks(const vm::Clip& clip, const vm::RationalTime& tick, const vm::RationalTime& source_time,
                                 const vantrel_decoder::video::KeyframeIndex& index) {
-  // The exact source moment, at a steady rate as at a variable one: a source
-  // tick rounded to the nearest whole frame may lie after the moment, and a
-  // picture stamped a little after its tick (a transport stream's picture
-  // that starts after its sound) is not yet on screen at it.
+  // The exact source moment, at a steady rate as at a variable one. A steady
+  // file shows the picture nearest to it, as the nearest whole source frame
+  // does where its pictures lie on its ticks; a picture stamped off its tick
+  // (a transport stream's picture that starts a few milliseconds after its
+  // sound) is then found by its own time, not one before it.
   const long double position = clip_source_position(clip, tick, source_time);
-  if (position != static_cast<long double>(source_time.value)) {
+  if (index.steady_rate && !index.picture_pts.empty()) {
+    const std::int64_t nearest = index.picture_nearest(position, source_time.rate.num, source_time.rate.den);
+    if (nearest <= index.picture_pts.back()) return nearest;
+  } else if (position != static_cast<long double>(source_time.value)) {
     return index.picture_ticks_at(position, source_time.rate.num, source_time.rate.den);
   }
   return index.picture_ticks(source_time.value, source_time.rate.num, source_time.rate.den);

@@ -75,6 +75,19 @@ std::int64_t KeyframeIndex::picture_ticks_at(long double value, std::int32_t rat
       saturating_floor((seconds + 0.0005L) * tb_den / tb_num + static_cast<long double>(start_ticks)));
 }
 
+std::int64_t KeyframeIndex::picture_nearest(long double value, std::int32_t rate_num, std::int32_t rate_den) const {
+  const std::int64_t on = picture_ticks_at(value, rate_num, rate_den);
+  if (picture_pts.empty() || rate_num <= 0 || rate_den <= 0 || tb_num <= 0 || tb_den <= 0) return on;
+  const auto next = std::upper_bound(picture_pts.begin(), picture_pts.end(), on);
+  if (next == picture_pts.end() || on > picture_pts.back()) return on;
+  const long double at =
+      value * rate_den / rate_num * tb_den / tb_num + static_cast<long double>(start_ticks);
+  if (at <= static_cast<long double>(on)) return on;
+  // A hundredth of a tick counts as a tie: the long double sums are not exact.
+  const long double to_next = static_cast<long double>(*next) - at, to_on = at - static_cast<long double>(on);
+  return to_next <= to_on + 0.01L ? *next : on;
+}
+
 std::int64_t KeyframeIndex::picture_on_screen(std::int64_t ticks) const {
   if (picture_pts.empty()) {
     if (last_picture_ticks == kNoTime || sound_end_ticks == kNoTime) return ticks;

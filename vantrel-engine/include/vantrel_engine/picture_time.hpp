@@ -12,10 +12,11 @@ namespace vantrel_engine {
 
 // The stream time of the picture the clip shows at `tick` (timeline rate),
 // given `source_time`, the clip's source_time_at of that tick: the picture on
-// screen in the file at that moment (the last whose time is not after it).
-// The moment is taken unrounded (clip_source_position), at any speed and along
-// a ramp: a whole source frame at the file's (average) rate is no moment of a
-// file whose rate varies, nor of one whose pictures are stamped off its ticks.
+// screen in the file at that moment (the last whose time is not after it), or
+// in a steady file the picture nearest to it. The moment is taken unrounded
+// (clip_source_position), at any speed and along a ramp: a whole source frame
+// at the file's (average) rate is no moment of a file whose rate varies, nor
+// of one whose pictures are stamped off its ticks.
 std::int64_t clip_picture_ticks(const vantrel_models::Clip& clip, const vantrel_models::RationalTime& tick,
                                 const vantrel_models::RationalTime& source_time,
                                 const vantrel_decoder::video::KeyframeIndex& index);

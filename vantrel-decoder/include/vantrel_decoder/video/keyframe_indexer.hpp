@@ -71,6 +71,10 @@ struct KeyframeIndex {
   std::int64_t picture_ticks(std::int64_t value, std::int32_t rate_num, std::int32_t rate_den) const;
   // The same for a source time between two ticks of its rate.
   std::int64_t picture_ticks_at(long double value, std::int32_t rate_num, std::int32_t rate_den) const;
+  // The picture nearest to a source time between two ticks of its rate: the
+  // one on screen then or the next, whichever is nearer (the next at a tie,
+  // as a tick rounds half up). Past the last picture as picture_ticks_at.
+  std::int64_t picture_nearest(long double value, std::int32_t rate_num, std::int32_t rate_den) const;
   // The picture on screen at a stream time given in this stream's ticks.
   std::int64_t picture_on_screen(std::int64_t ticks) const;
 
