@@ -11,7 +11,9 @@ has its own grey (16 + 7 * (frame % 30)), so the grabs also tell which of the
 timeline's pictures were shown.
 
 Per run it prints the median and the 90th percentile of picture-after-sound
-(the flash on screen less its click written out), the share of the timeline's
+(each picture's arrival on screen less the time its sound was written out,
+placed by the clicks: frame 15 of a second is its click, the others 1/30 s
+apart), how many flashes came on screen, the share of the timeline's
 pictures shown, and the processor time used. It exits 1 when a run of the
 first program has its median outside -15 .. +45 ms (2 when it cannot run).
 
@@ -197,12 +199,22 @@ def measure(binary, media, size, seconds, busy, cpus, measure_cpu, work):
     try:
         app = Program(binary, display.name, home, cpus, sound)
         open_project(app, media["project"])
-        r = app.call({"op": "item", "path": "preview_frame"})
-        if not r.get("found"):
+        # The middle of the shown picture (the window sits at the screen's
+        # corner), once the window's layout has settled: the same place twice.
+        place = None
+        for _ in range(20):
+            time.sleep(0.5)
+            r = app.call({"op": "item", "path": "preview_frame"})
+            if not r.get("found") or not app.call({"op": "item", "path": "preview_frame",
+                                                   "props": ["has_frame"]}).get("props", {}).get("has_frame"):
+                continue
+            now = (int(r["x"] + r["w"] / 2) - 4, int(r["y"] + r["h"] / 2) - 4)
+            if now == place:
+                break
+            place = now
+        if place is None:
             raise RuntimeError("no preview")
-        # The middle of the shown picture (the window sits at the screen's corner).
-        cx, cy = int(r["x"] + r["w"] / 2) - 4, int(r["y"] + r["h"] / 2) - 4
-        time.sleep(1.0)
+        cx, cy = place
         if busy:
             spin = "while True: pass"
             spinners = [subprocess.Popen(["taskset", "-c", cpus, sys.executable, "-c", spin]) for _ in range(2)]
@@ -276,34 +288,33 @@ def measure(binary, media, size, seconds, busy, cpus, measure_cpu, work):
         return None
 
     clicks = [t for t in (written_at(b) for b in onsets) if t is not None]
-    flashes = []
+    # Every picture that came on screen, against the time its own sound was
+    # heard: frame 15 of each second is its click, the others 1/30 s apart.
+    lags = []
+    runs = []
     prev = None
     for t, v in grabs:
         lv = level_of(v)
-        if lv == 15 and prev is not None and prev != 15:
-            flashes.append(t)
+        if lv != prev:
+            runs.append((t, lv))
         prev = lv
-    lags = []
-    for c in clicks:
-        near = [f - c for f in flashes if -0.5 < f - c < 0.5]
-        if near:
-            lags.append(min(near, key=abs) * 1000.0)
+    flashes_seen = 0
+    if clicks:
+        for t, lv in runs:
+            if not clicks[0] - 0.5 <= t <= clicks[-1] + 0.6:
+                continue
+            due = min((c + (lv - 15) / FPS for c in clicks), key=lambda d: abs(t - d))
+            if abs(t - due) < 0.5:
+                lags.append((t - due) * 1000.0)
+                flashes_seen += lv == 15
     # Pictures shown: runs of one grey between the first and the last click.
-    shown = 0
     if len(clicks) >= 2:
-        prev = None
-        for t, v in grabs:
-            if clicks[0] - 0.5 <= t <= clicks[-1] + 0.5:
-                lv = level_of(v)
-                if lv != prev:
-                    shown += 1
-                prev = lv
-        expected = (clicks[-1] - clicks[0] + 1.0) * FPS
-        share = min(1.0, shown / expected)
+        shown = sum(1 for t, lv in runs if clicks[0] - 0.5 <= t <= clicks[-1] + 0.5)
+        share = min(1.0, shown / ((clicks[-1] - clicks[0] + 1.0) * FPS))
     else:
         share = float("nan")
     cpu = (cpu1 - cpu0) / (wall1 - wall0)
-    return lags, len(clicks), share, cpu
+    return lags, len(clicks), flashes_seen, share, cpu
 
 
 def main():
@@ -344,15 +355,15 @@ def main():
                 for k, binary in enumerate(args.program):
                     label = f"{h}p {'busy' if busy else 'idle'}  {binary}"
                     try:
-                        lags, clicks, share, cpu = measure(binary, m, h, args.seconds, busy, cpus, measure_cpu,
-                                                           work)
+                        lags, clicks, flashes, share, cpu = measure(binary, m, h, args.seconds, busy, cpus,
+                                                                    measure_cpu, work)
                     except Exception as e:  # a run that cannot be made says why
                         print(f"  {label}: could not run: {e}")
                         if k == 0:
                             failed = True
                         continue
                     if not lags:
-                        print(f"  {label}: no flash matched its click ({clicks} clicks heard)")
+                        print(f"  {label}: no picture matched its sound ({clicks} clicks heard)")
                         if k == 0:
                             failed = True
                         continue
@@ -362,7 +373,7 @@ def main():
                     ok = GOAL_LOW_MS <= med <= GOAL_HIGH_MS
                     verdict = "met" if ok else "FALLS SHORT"
                     print(f"  {label}: picture after sound median {med:+6.1f} ms, p90 {p90:+6.1f} ms "
-                          f"({len(lags)}/{clicks} flashes), pictures shown {share * 100:5.1f} %, "
+                          f"({len(lags)} pictures, {flashes}/{clicks} flashes), pictures shown {share * 100:5.1f} %, "
                           f"processor {cpu:4.2f} of 2  [{verdict if k == 0 else 'reference'}]")
                     if k == 0 and not ok:
                         failed = True

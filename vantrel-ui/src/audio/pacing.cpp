@@ -121,6 +121,11 @@ bool PicturePacer::worth_drawing(std::int64_t tick, std::int64_t now_us, std::in
   return now_us + std::max<std::int64_t>(draw_us, 0) <= show_at + kLateUs || now_us - last_shown_us_ >= kStarvedUs;
 }
 
+bool PicturePacer::paces() {
+  std::lock_guard lock(mutex_);
+  return pacing_locked();
+}
+
 void PicturePacer::drawn(std::int64_t after_us) {
   std::lock_guard lock(mutex_);
   VLOG_DEBUG("vantrel_ui::audio", "picture on screen", {"after_ms", after_us / 1000.0});

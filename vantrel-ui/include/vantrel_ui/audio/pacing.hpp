@@ -56,6 +56,9 @@ class PicturePacer {
   // `draw_us`, can still bring it on screen in time.
   bool worth_drawing(std::int64_t tick, std::int64_t now_us, std::int64_t draw_us);
 
+  // Whether pictures are placed by the sound now (it plays).
+  bool paces();
+
   // A shown picture reached the screen `after_us` after it was handed over.
   void drawn(std::int64_t after_us);
 

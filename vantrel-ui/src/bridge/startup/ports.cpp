@@ -80,6 +80,10 @@ class QtUiPort final : public pw::UiPort {
   }
 
   std::pair<std::uint32_t, std::uint32_t> preview_box() override {
+    // While the sound plays every picture must be drawn in time, and one
+    // no larger than it shows costs the least; a still picture, looked at
+    // closely (an effect's fine detail), is drawn at the preview's full size.
+    if (!audio_ || !audio_->pacer().paces()) return {0, 0};
     const std::uint64_t box = shown_box_->load();
     return {static_cast<std::uint32_t>(box >> 32), static_cast<std::uint32_t>(box & 0xffffffffu)};
   }
