@@ -22,15 +22,15 @@ namespace vantrel_audio::beats::detail {
 
 const Weights kWeights = {
     // salience: low, middle, high, whole, low uncompressed
-    7.719, -3.638, 0.546, 17.655, -2.195,
+    4.368, -2.863, 4.265, 17.127, 2.028,
     // contrast with the points halfway: low, middle, high, whole, low uncompressed
-    -8.282, -5.779, -0.286, 7.706, 3.171,
+    -10.899, -4.016, -0.605, 6.579, 4.578,
     // share of the rises held: low, middle, high, whole, low uncompressed
-    -26.390, -12.867, -1.319, 31.347, 29.141,
+    -34.343, -10.493, 1.226, 30.182, 44.341,
     // alternation of every other point: low, middle, high, whole, low uncompressed
-    2.508, 1.112, -0.034, -1.188, 3.635,
+    1.720, 5.536, -1.650, -5.717, 4.780,
     // the tempo prior (its logarithm)
-    13.115,
+    13.915,
 };
 
 Rises rises(const Analysis& a, const std::vector<float>& o) {
