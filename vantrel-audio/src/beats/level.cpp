@@ -9,16 +9,18 @@ namespace vantrel_audio::beats::detail {
 // ---------------------------------------------------------------------------
 // The metrical level and the phase. The tracker follows whichever pulse its
 // seed and the onsets lead it to, stretch by stretch of steady tempo: the
-// beat, half of it or twice it, on the beat or between. One rule chooses:
-// each candidate grid (the tracked beats, the points halfway between them,
-// both together, every other tracked beat from the first or the second) is
-// measured the same way for every piece of music (how strongly the low
-// region, the middle region, the high region and the whole onset rise on
+// beat, half of it, two thirds, one and a half, twice or three times it, on
+// the beat or between. One rule chooses: each candidate grid (every level
+// from half the tracked period to three times it, at each phase the tracked
+// beats and the points halfway between them offer) is measured the same way
+// for every piece of music (how strongly the low region, the middle region,
+// the high region, the whole onset and the low region uncompressed rise on
 // its points, against the stretch as a whole and against the points halfway
-// between them, and how much of each one's rises it holds) with a prior
-// over the tempo, and the grid whose weighted sum is highest wins. The
-// weights were fitted on generated music (bench/sound/beats_fit.cpp prints
-// them) and are judged on music kept apart from it (beats_bench).
+// between them, how much of each one's rises it holds, and how every other
+// point differs from the rest) with a prior over the tempo, and the grid
+// whose weighted sum is highest wins. The weights were fitted on generated
+// music and the benchmark's earlier rows (bench/sound/beats_fit.cpp prints
+// them) and are judged on generated music kept apart from it (beats_bench).
 
 const Weights kWeights = {
     // salience: low, middle, high, whole, low uncompressed
