@@ -9,28 +9,30 @@ namespace vantrel_audio::beats::detail {
 // ---------------------------------------------------------------------------
 // The metrical level and the phase. The tracker follows whichever pulse its
 // seed and the onsets lead it to, stretch by stretch of steady tempo: the
-// beat, half of it or twice it, on the beat or between. One rule chooses:
-// each candidate grid (the tracked beats, the points halfway between them,
-// both together, every other tracked beat from the first or the second) is
-// measured the same way for every piece of music (how strongly the low
-// region, the middle region, the high region and the whole onset rise on
+// beat, half of it, two thirds, one and a half, twice or three times it, on
+// the beat or between. One rule chooses: each candidate grid (every level
+// from half the tracked period to three times it, at each phase the tracked
+// beats and the points halfway between them offer) is measured the same way
+// for every piece of music (how strongly the low region, the middle region,
+// the high region, the whole onset and the low region uncompressed rise on
 // its points, against the stretch as a whole and against the points halfway
-// between them, and how much of each one's rises it holds) with a prior
-// over the tempo, and the grid whose weighted sum is highest wins. The
-// weights were fitted on generated music (bench/sound/beats_fit.cpp prints
-// them) and are judged on music kept apart from it (beats_bench).
+// between them, how much of each one's rises it holds, and how every other
+// point differs from the rest) with a prior over the tempo, and the grid
+// whose weighted sum is highest wins. The weights were fitted on generated
+// music and the benchmark's earlier rows (bench/sound/beats_fit.cpp prints
+// them) and are judged on generated music kept apart from it (beats_bench).
 
 const Weights kWeights = {
     // salience: low, middle, high, whole, low uncompressed
-    7.719, -3.638, 0.546, 17.655, -2.195,
+    4.368, -2.863, 4.265, 17.127, 2.028,
     // contrast with the points halfway: low, middle, high, whole, low uncompressed
-    -8.282, -5.779, -0.286, 7.706, 3.171,
+    -10.899, -4.016, -0.605, 6.579, 4.578,
     // share of the rises held: low, middle, high, whole, low uncompressed
-    -26.390, -12.867, -1.319, 31.347, 29.141,
+    -34.343, -10.493, 1.226, 30.182, 44.341,
     // alternation of every other point: low, middle, high, whole, low uncompressed
-    2.508, 1.112, -0.034, -1.188, 3.635,
+    1.720, 5.536, -1.650, -5.717, 4.780,
     // the tempo prior (its logarithm)
-    13.115,
+    13.915,
 };
 
 Rises rises(const Analysis& a, const std::vector<float>& o) {
