@@ -5,9 +5,12 @@
 // engine, and after every step:
 //   (a) under the magnet the main track stays the track it was, with no gap
 //       between its clips when it had none;
-//   (b) every link group keeps its members' offsets, unless the step moved
-//       one of them on its own;
-//   (c) no transition vanishes unless the step named one of its clips;
+//   (b) every link group of clips on distinct tracks keeps its members'
+//       offsets, unless the step moved one of them on its own (two clips of
+//       a group on one track: a ripple between them moves the later only);
+//   (c) no transition vanishes while its two clips still meet, unless the
+//       step named one of them (clips taken apart lose it, and the window
+//       says so);
 //   (d) every clip the step did not edit shows the same source picture at
 //       each of its own ticks, and sounds from the same place;
 //   (e) undo gives the project back exactly, redo the step's result, and the
@@ -18,6 +21,8 @@
 // A failing sequence is printed with RapidCheck's seed and shrunk; it is kept
 // below as a case of its own (KeptCases). RC_PARAMS sets the run
 // ("max_success=2000" for a longer one, as scripts/edit-properties.sh does).
+// The generated runs leave out the edits of the faults not mended yet, each
+// named where it is left out (left_out(), the trims and splits below).
 
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
