@@ -5,9 +5,10 @@
 // engine, and after every step:
 //   (a) under the magnet the main track stays the track it was, with no gap
 //       between its clips when it had none;
-//   (b) every link group of clips on distinct tracks keeps its members'
-//       offsets, unless the step moved one of them on its own (two clips of
-//       a group on one track: a ripple between them moves the later only);
+//   (b) every link group of clips on distinct tracks that share a moment
+//       keeps its members' offsets, unless the step moved one of them on its
+//       own (two clips of a group on one track, or one wholly after the
+//       other: a ripple between them moves the later only);
 //   (c) no transition vanishes while its two clips still meet, unless the
 //       step named one of them (clips taken apart lose it, and the window
 //       says so);
@@ -635,6 +636,13 @@ class Harness {
       std::set<vm::TrackId> tracks;
       for (const vm::Clip* m : members) tracks.insert(*before.project.timeline.track_of_clip(m->id));
       if (tracks.size() < members.size()) continue;
+      // Nor a group whose clips share no moment (only a move with Link off
+      // makes one): a ripple between them moves the later one only.
+      const auto apart = std::any_of(members.begin(), members.end(), [&](const vm::Clip* m) {
+        return m->timeline.start.value >= members.front()->timeline.end_value() ||
+               members.front()->timeline.start.value >= m->timeline.end_value();
+      });
+      if (apart) continue;
       const bool touched = std::any_of(members.begin(), members.end(), [&](const vm::Clip* c) { return was_edited(c->id); });
       if (touched && (!before.rules.linkage || kind == kTrimStart || kind == kTrimEnd || kind == kLink ||
                       kind == kSpeed || kind == kReverse || kind == kRamp || kind == kSplit)) {
