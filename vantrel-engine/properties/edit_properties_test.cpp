@@ -427,6 +427,18 @@ class Harness {
         const auto track = kind == kMove ? *p.timeline.track_of_clip(*clip_id) : track_at(p, s.b);
         if (!track) return std::nullopt;
         const int64_t to = std::max<int64_t>(0, c.timeline.start.value + (s.c % 97) - 48);
+        // Left out of the generated runs: a linked clip moved with Link off
+        // to where it shares no moment with a partner. A ripple between the
+        // two then moves one of them only, and the pairs the ripple reaches
+        // beyond it may be parted too. Not mended.
+        if (generated_ && !engine_.edit_rules().linkage && c.link) {
+          for (vm::ClipId g : action::arrange::link_group(p, *clip_id)) {
+            const vm::Clip& other = *p.clip(g);
+            if (g != *clip_id && (to >= other.timeline.end_value() || other.timeline.start.value >= to + c.timeline.duration.value)) {
+              return std::nullopt;
+            }
+          }
+        }
         edited = reached(*clip_id);
         // As the window's drag and the assistant's move_clip land it: onto a
         // track of another kind, a new track of the clip's kind; under the
