@@ -344,6 +344,15 @@ TEST(Sandbox, TheAssistantsEditsKeepTheMainTrackWholeAndTransitionsWithinTheirCl
       << shifted.error();
   EXPECT_EQ(engine.project(), before);
   EXPECT_EQ(engine.project().clip(vm::ClipId{b})->timeline.start.value, 90);
+
+  // A picture moved onto the sound track goes to a new track above V1, which
+  // stays the main track: b closes up behind it.
+  ASSERT_TRUE(host.apply(parse("move_clip", json{{"clip", ids.clip}, {"to_track", ids.audio}, {"start", 0.0}}.dump()))
+                  .ok());
+  const auto& tl = engine.project().timeline;
+  EXPECT_EQ(vantrel_engine::action::arrange::main_lane(tl), vm::TrackId{ids.video});
+  EXPECT_NE(tl.track_of_clip(vm::ClipId{ids.clip}), vm::TrackId{ids.video});
+  EXPECT_EQ(tl.clip(vm::ClipId{b})->timeline.start.value, 0);
 }
 
 // Each line says what the edit did where that is more than the command

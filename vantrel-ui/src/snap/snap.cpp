@@ -132,6 +132,11 @@ std::int32_t new_track_row(const std::vector<TrackRow>& tracks, std::uint8_t tra
     std::int64_t first_audio = 0;
     while (first_audio < count && tracks[static_cast<std::size_t>(first_audio)].kind != timeline::kAudio) ++first_audio;
     row = std::min(row, first_audio);
+    // A new picture track never goes below the main track, which keeps the
+    // magnet: the engine puts one asked for there just above it.
+    if (track_kind == timeline::kVideo) {
+      if (const int main = timeline::main_track_lane(tracks); main >= 0) row = std::min<std::int64_t>(row, main);
+    }
   }
   return static_cast<std::int32_t>(row);
 }

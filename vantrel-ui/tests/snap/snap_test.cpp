@@ -118,11 +118,12 @@ TEST(ResolveMove, LanesKindsLocksAndSnapping) {
       {"occupied: new lane", "v1", "b", 100, 2, 0, false, {"", 0, 50, 300, 0, 2, false, false, true, false, true}},
       {"wrong kind: a new track over it", "v1", "b", 0, 0, 0, false,
        {"", 0, 50, 200, 0, 0, false, false, true, false, true}},
-      {"an audio lane: a new track above the audio rows", "v1", "b", 0, 4, 0, false,
-       {"", 0, 50, 200, 0, 4, false, false, true, false, true}},
+      // A new picture track goes no lower than just above the main track.
+      {"an audio lane: a new track above the main track", "v1", "b", 0, 4, 0, false,
+       {"", 0, 50, 200, 0, 3, false, false, true, false, true}},
       {"locked", "v1", "b", 0, 3, 0, false, {"", 0, 50, 200, 0, 3, false, false, true, false, true}},
-      {"beyond the last lane: above the audio rows", "v1", "b", 0, 9, 0, false,
-       {"", 0, 50, 200, 0, 4, false, false, true, false, true}},
+      {"beyond the last lane: above the main track", "v1", "b", 0, 9, 0, false,
+       {"", 0, 50, 200, 0, 3, false, false, true, false, true}},
       {"negative lane", "v1", "b", 0, -3, 0, false, {"", 0, 50, 200, 0, 0, false, false, true, false, true}},
       {"an audio clip above the top lane: below the other rows", "au", "s", 0, -1, 0, false,
        {"", 0, 40, 0, 0, 4, false, false, true, false, true}},
@@ -397,7 +398,8 @@ TEST(ResolveDrop, KindsLanesAndMagnet) {
       {"text onto the main lane: a new track there", kText, 50, 2, true, {"", 0, 50, 0, 2, false, false}},
       {"sticker onto the text lane: a new track there", kSticker, 300, 0, false, {"", 0, 300, 0, 0, false, false}},
       {"locked lane", kVideo, 50, 1, false, {"", 0, 50, 0, 1, false, false}},
-      {"below the last lane: a new track at the bottom", kVideo, 198, 9, false, {"", 0, 200, 200, 3, true, false}},
+      {"below the last lane: a new track just above the main track", kVideo, 198, 9, false,
+       {"", 0, 200, 200, 2, true, false}},
       {"above the first lane: a new track at the top", kText, 300, -2, false, {"", 0, 300, 0, 0, false, false}},
       {"negative start on a full span lands after it", kVideo, -40, 2, false, {"main", 0, 200, 0, 2, false, false}},
       {"magnetic insert on the main track", kVideo, 60, 2, true, {"main", 100, 100, 0, 2, false, true}},
@@ -409,7 +411,8 @@ TEST(ResolveDrop, KindsLanesAndMagnet) {
 }
 
 // A new track is drawn where the project will keep it: audio rows stay below
-// every other kind.
+// every other kind, and a picture track asked for below the main track (the
+// lowest picture row) goes just above it.
 TEST(NewTrackRow, AudioRowsStayBelowTheOthers) {
   const std::vector<TrackRow> v1_a1{track("v1", kVideo, {}), track("a1", kAudio, {})};
   const std::vector<TrackRow> two_two{track("v2", kVideo, {}), track("v1", kVideo, {}), track("a1", kAudio, {}),
@@ -426,17 +429,18 @@ TEST(NewTrackRow, AudioRowsStayBelowTheOthers) {
       {"audio over V1", &v1_a1, kAudio, 0, 1},
       {"audio between V1 and A1", &v1_a1, kAudio, 1, 1},
       {"audio below A1", &v1_a1, kAudio, 2, 2},
-      {"video below the last lane", &v1_a1, kVideo, 2, 1},
+      {"video below the last lane", &v1_a1, kVideo, 2, 0},
+      {"video between V1 and A1", &v1_a1, kVideo, 1, 0},
       {"text below the last lane", &v1_a1, kText, 2, 1},
       {"text above the top", &v1_a1, kText, 0, 0},
       {"audio above the top of V, V, A, A", &two_two, kAudio, -1, 2},
       {"audio between the audio rows", &two_two, kAudio, 3, 3},
-      {"video far below the last lane", &two_two, kVideo, 40, 2},
+      {"video far below the last lane", &two_two, kVideo, 40, 1},
       {"video between the video rows", &two_two, kVideo, 1, 1},
       {"a sticker over only audio rows", &only_audio, kSticker, 1, 0},
       {"audio under only audio rows", &only_audio, kAudio, 0, 0},
       {"audio with no audio rows", &no_audio, kAudio, 0, 2},
-      {"video with no audio rows", &no_audio, kVideo, 9, 2},
+      {"video with no audio rows", &no_audio, kVideo, 9, 1},
       {"an empty timeline", nullptr, kAudio, 3, 0},
   };
   const std::vector<TrackRow> none;
@@ -452,8 +456,8 @@ TEST(ResolveDrop, ANewTrackIsShownOnItsSideOfTheAudioRows) {
   EXPECT_EQ(resolve_drop(tl, kAudio, 30, 200, 0, 999, 0, true), (DropResult{"", 0, 200, 0, 1, false, false}));
   // A text preset below the last lane: made above the audio row.
   EXPECT_EQ(resolve_drop(tl, kText, 30, 200, 2, 999, 0, true), (DropResult{"", 0, 200, 0, 1, false, false}));
-  // Video media over A1: the same.
-  EXPECT_EQ(resolve_drop(tl, kVideo, 30, 200, 1, 999, 0, true), (DropResult{"", 0, 200, 0, 1, false, false}));
+  // Video media over A1: above V1, which stays the main track.
+  EXPECT_EQ(resolve_drop(tl, kVideo, 30, 200, 1, 999, 0, true), (DropResult{"", 0, 200, 0, 0, false, false}));
 }
 
 TEST(SelectionGhosts, SortedByLaneThenStart) {

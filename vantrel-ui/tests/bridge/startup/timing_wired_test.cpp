@@ -225,16 +225,26 @@ TEST_F(TimingWired, AnEditThatLeavesTheClipInPlaceLeavesTheGestureStanding) {
   EXPECT_EQ(std::get<2>(held().at(0)), 20) << "the trim did not apply";
 }
 
-// With linkage off a trim takes no partner along: clip 2 moved by the magnet
-// meanwhile leaves the trim of its sound, clip 3, standing.
+// With linkage off a trim takes no partner along, but the magnet's ripple
+// of clip 2 brings its sound, clip 3, so that it stays under its picture: a
+// trim of clip 3 planned before that shows is refused, one planned on what
+// shows trims clip 3 alone.
 TEST_F(TimingWired, APartnerMovedWithLinkageOffLeavesTheTrimStanding) {
   ASSERT_NO_FATAL_FAILURE(open_and_show());
   set_magnet(true);
   g.session()->set_linkage(false);
   twice_as_fast();
-  const QVariantMap p = g.timeline_snap()->snap_move("2", "3", -10, 0, 0, false, false, true);
+  QVariantMap p = g.timeline_snap()->snap_move("2", "3", -10, 0, 0, false, false, true);
   g.session()->trim_clip("3", p.value("start").toLongLong(), p.value("duration").toLongLong());
-  const auto project = preview_worker::snapshot_project(editor->sender());
+  auto project = preview_worker::snapshot_project(editor->sender());
+  ASSERT_TRUE(project.has_value());
+  EXPECT_EQ(project->clip(vm::ClipId{3})->timeline.start.value, 15) << "clip 3 did not follow clip 2";
+  EXPECT_EQ(project->clip(vm::ClipId{3})->timeline.duration.value, 30) << "a trim planned on clip 3 unmoved applied";
+
+  ASSERT_TRUE(QTest::qWaitFor([&] { return shown_start("3") == 15; }, 20000)) << "the version of 2x did not show";
+  p = g.timeline_snap()->snap_move("2", "3", -10, 0, 0, false, false, true);
+  g.session()->trim_clip("3", p.value("start").toLongLong(), p.value("duration").toLongLong());
+  project = preview_worker::snapshot_project(editor->sender());
   ASSERT_TRUE(project.has_value());
   EXPECT_EQ(project->clip(vm::ClipId{3})->timeline.duration.value, 20) << "the trim of clip 3 did not apply";
   EXPECT_EQ(std::get<2>(clips_of(*project).at(1)), 30) << "clip 2 was trimmed with linkage off";

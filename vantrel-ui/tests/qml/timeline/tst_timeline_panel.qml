@@ -374,7 +374,8 @@ TestCase {
             { tag: "to the next track", clip: "10", dx: 360, dy: 68, sent: ["10", "2", 120, 1, false] },
             { tag: "back where it was", clip: "10", dx: 1, dy: 0, sent: null },
             { tag: "a clip no longer there", clip: "99", dx: 360, dy: 0, sent: null },
-            { tag: "below the last track", clip: "10", dx: 360, dy: 204, sent: ["10", "", 120, 3, false] },
+            // A new picture track goes just above the main track, never below it.
+            { tag: "below the last track", clip: "10", dx: 360, dy: 204, sent: ["10", "", 120, 2, false] },
             { tag: "onto the main track", clip: "10", dx: 360, dy: 136, sent: ["10", "3", 0, 2, true] },
         ]
     }

@@ -656,7 +656,8 @@ TestCase {
             { tag: "sticker on a text lane", kind: Kinds.Sticker, lane: 2, box: false, new_lane: 2 },
             { tag: "sticker on an audio lane", kind: Kinds.Sticker, lane: 3, box: false, new_lane: 3 },
             { tag: "locked lane", kind: Kinds.Video, lane: 1, box: false, new_lane: 1 },
-            { tag: "past the last lane", kind: Kinds.Video, lane: 9, box: false, new_lane: 3 },
+            // Just above the main track (the locked one), never below it.
+            { tag: "past the last lane", kind: Kinds.Video, lane: 9, box: false, new_lane: 1 },
         ]
     }
     function test_library_drop_landing(data) {
