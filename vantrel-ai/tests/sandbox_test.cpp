@@ -395,28 +395,31 @@ TEST(Sandbox, EachLineSaysWhatTheEditDidBesidesWhatItNames) {
       {"add_clip", {{"track", ids.video}, {"media", ids.media}, {"source_start", 0.0}, {"source_duration", 1.0}, {"start", 0.2}},
        "placed media " + media + " (0.00s\xE2\x80\x93" "1.00s of source) at 0.00s on track " + video +
            " (asked for 0.20s" + cut + " (new clip N); clips " + a_id + ", " + b_id + ", " + d_id + " moved by +1.00s"},
-      // Where the clip lands as asked, nothing more is said: b back into its
-      // own place at the end.
+      // b asked into the place it has: nothing changes, and that is said.
       {"move_clip", {{"clip", b}, {"to_track", ids.video}, {"start", 4.5}},
-       "moved clip " + b_id + " to 4.50s on track " + video},
+       "Nothing changed: the project already was as asked (moved clip " + b_id + " to 4.50s on track " + video + ")."},
       // Past the end of the main track the magnet puts it at the end, and
       // no clip after it moves.
       {"add_clip", {{"track", ids.video}, {"media", ids.media}, {"source_start", 0.0}, {"source_duration", 1.0}, {"start", 20.0}},
        "placed media " + media + " (0.00s\xE2\x80\x93" "1.00s of source) at 4.70s on track " + video +
            " (asked for 20.00s; the magnet put it in at a cut of the main track) (new clip N)"},
   };
-  const Told told = run_steps(engine, steps);
+  const auto unchanged = static_cast<std::size_t>(std::count_if(
+      steps.begin(), steps.end(), [](const Step& st) { return st.line.rfind("Nothing changed", 0) == 0; }));
+  const Told told = run_steps(engine, steps, unchanged);
   ASSERT_EQ(told.rows.size(), steps.size());
   ASSERT_EQ(told.results.size(), steps.size());
   const auto& rows = told.rows;
   const auto& results = told.results;
   const auto& plan = told.plan;
+  std::size_t in_plan = 0;  // the plan's step of steps[i]: no step for one that changed nothing
   for (std::size_t i = 0; i < steps.size(); ++i) {
     SCOPED_TRACE(steps[i].tool + " " + steps[i].args.dump());
     std::string line = steps[i].line;
     if (const auto n = line.find("(new clip N)"); n != std::string::npos) {
-      line.replace(n, 12, "(new clip " + std::to_string(plan[i].created.id) + ")");
+      line.replace(n, 12, "(new clip " + std::to_string(plan[in_plan].created.id) + ")");
     }
+    if (line.rfind("Nothing changed", 0) != 0) ++in_plan;
     EXPECT_EQ(rows[i], line);
     EXPECT_EQ(results[i], "ok: " + line);
   }
@@ -561,7 +564,8 @@ TEST(Sandbox, ARipplesLineSaysWhatMovedAsTheProjectHoldsIt) {
        {"ripple_delete", {{"clip", "A"}}, "ripple-deleted clip A (later clips closed the gap); clip B moved by -3.00s"}},
       {"a shift past every clip moves none",
        {"shift_clips", {{"track", "V1"}, {"from", 5}, {"delta", 1}},
-        "shifted no clips on track V1: none starts at or after 5.00s"}},
+        "Nothing changed: the project already was as asked (shifted no clips on track V1: none starts at or after "
+        "5.00s)."}},
       {"a shift from b moves it",
        {"shift_clips", {{"track", "V1"}, {"from", 3}, {"delta", 1}},
         "shifted clips on track V1 from 3.00s by +1.00s; clip B moved by +1.00s"}},
@@ -581,7 +585,7 @@ TEST(Sandbox, ARipplesLineSaysWhatMovedAsTheProjectHoldsIt) {
       if (value == "B") value = b;
       if (key == "media") value = ids.media;
     }
-    const Told told = run_steps(engine, {step});
+    const Told told = run_steps(engine, {step}, step.line.rfind("Nothing changed", 0) == 0 ? 1 : 0);
     ASSERT_EQ(told.rows.size(), 1u);
     std::string line = std::regex_replace(step.line, std::regex("\\bB\\b"), std::to_string(b));
     line = std::regex_replace(line, std::regex("\\bA\\b"), std::to_string(ids.clip));

@@ -1,6 +1,7 @@
 #include "project_fixture.hpp"
 
 #include "vantrel_ai/validate.hpp"
+#include "vantrel_engine/action/arrange.hpp"
 
 #include <gtest/gtest.h>
 
@@ -115,9 +116,10 @@ TEST_F(Validate, RefusalsNameTheOffendingValue) {
 
 // move_clip onto a track of another kind than the clip's own makes a new
 // track of the clip's kind where the window's drag onto that track makes it
-// (the timeline's rows from the top read S1, T1, A1, V1): a title onto V1 or
-// A1 above the audio rows, a picture onto T1 at T1's row, a picture onto A1
-// above the audio rows; a title's move leaves V1 the main track.
+// (the timeline's rows from the top read S1, T1, V1, A1; the order is
+// A1, V1, T1, S1): a title onto V1 at V1's row (above it), a title or a
+// picture onto A1 above the audio rows, a picture onto T1 at T1's row. A
+// title's move leaves V1 the main track.
 TEST_F(Validate, AClipMovedOntoATrackOfAnotherKindGoesToANewTrackOfItsKindWhereTheDragMakesIt) {
   namespace vm = vantrel_models;
   const vm::Rational r{30, 1};
@@ -127,14 +129,14 @@ TEST_F(Validate, AClipMovedOntoATrackOfAnotherKindGoesToANewTrackOfItsKindWhereT
     const char* what;
     vm::ClipId clip;
     std::uint64_t onto;
-    std::size_t index;  // of the new track in the order [V1, A1, T1, S1]
+    std::size_t index;  // of the new track in the order [A1, V1, T1, S1]
     vm::TrackKind kind;
   };
   const std::vector<Case> cases{
       {"a title onto V1", title, ids.video, 2, vm::TrackKind::Text},
-      {"a title onto A1", title, ids.audio, 2, vm::TrackKind::Text},
+      {"a title onto A1", title, ids.audio, 1, vm::TrackKind::Text},
       {"a picture onto T1", vm::ClipId{ids.clip}, ids.text, 3, vm::TrackKind::Video},
-      {"a picture onto A1", vm::ClipId{ids.clip}, ids.audio, 2, vm::TrackKind::Video},
+      {"a picture onto A1", vm::ClipId{ids.clip}, ids.audio, 1, vm::TrackKind::Video},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -153,7 +155,7 @@ TEST_F(Validate, AClipMovedOntoATrackOfAnotherKindGoesToANewTrackOfItsKindWhereT
     EXPECT_EQ(e.project().timeline.track(*on)->kind, k.kind);
     EXPECT_EQ(e.project().clip(k.clip)->timeline.start, (vm::RationalTime{60, r}));
     if (k.kind == vm::TrackKind::Text) {
-      EXPECT_EQ(e.project().timeline.order.front(), vm::TrackId{ids.video}) << "the main track moved";
+      EXPECT_EQ(ve::action::arrange::main_lane(e.project().timeline), vm::TrackId{ids.video}) << "the main track moved";
     }
   }
 }

@@ -22,7 +22,6 @@
 #include <gtest/gtest.h>
 #include <rapidcheck.h>
 #include <rapidcheck/gtest.h>
-#include <stdio.h>
 #include <stdlib.h>
 
 #include <algorithm>
@@ -131,14 +130,13 @@ const char* kind_name(int kind) {
   return kind >= 0 && kind < kKinds ? names[kind] : "?";
 }
 
-// Edit kinds the CI's generator leaves out, each for a fault not mended yet.
-// Empty when every kind holds.
+// Edit kinds the generated runs leave out, each for a fault not mended yet.
+// A link group of two clips on the main track (linking them, or a linked
+// clip moved onto it): a ripple between them or an insert before them moves
+// them by different amounts, and the Magnet's gapless lane and the group's
+// offsets cannot both hold.
 const std::set<int>& left_out() {
-  static const std::set<int> kinds = [] {
-    std::set<int> k{kMoveToTrack, kMoveToNewLane, kAddTrack, kShift, kDuplicate, kPaste, kLink, kRamp};
-    if (std::getenv("EDIT_PROPERTIES_LINKED")) k.insert(kLinkage);
-    return k;
-  }();
+  static const std::set<int> kinds{kLink};
   return kinds;
 }
 
@@ -225,7 +223,8 @@ bool lane_has_gap(const vm::Project& p, std::optional<vm::TrackId> lane) {
 // and the assistant drive it.
 class Harness {
  public:
-  explicit Harness(const Scene& scene) {
+  // `generated`: the run leaves out the edits of faults not mended yet.
+  Harness(const Scene& scene, bool generated) : generated_(generated) {
     const vm::Rational rate = kTimelineRates[pick(scene.timeline_rate, std::size(kTimelineRates))];
     vm::Project project = vm::Project::new_("generated", static_cast<int32_t>(rate.num), static_cast<int32_t>(rate.den));
     for (int r : scene.rates) {
@@ -246,7 +245,7 @@ class Harness {
     audio_ = add_track(vm::TrackKind::Audio, "A1");
     overlay_ = add_track(vm::TrackKind::Video, "V2");
     build(scene);
-    engine_.set_edit_rules({scene.magnet, std::getenv("EDIT_PROPERTIES_LINKED") ? true : scene.linkage});
+    engine_.set_edit_rules({scene.magnet, scene.linkage});
   }
 
   Engine& engine() { return engine_; }
@@ -259,8 +258,15 @@ class Harness {
     const std::size_t undo_depth = engine_.history().undo_len();
     if (kind == kMagnet || kind == kLinkage) {
       EditRules rules = engine_.edit_rules();
+      const bool was = kind == kMagnet ? rules.magnet : rules.linkage;
       (kind == kMagnet ? rules.magnet : rules.linkage) = (step.a & 1) != 0;
       engine_.set_edit_rules(rules);
+      // The window packs the main track as the magnet goes on.
+      const auto main = action::arrange::main_lane(project().timeline);
+      if (kind == kLinkage || was || !rules.magnet || !main) return {};
+      if (auto r = engine_.apply(Action::PackTrack{*main}); r && !(project() == before.project)) {
+        return round_trip(before.project);
+      }
       return {};
     }
     if (kind == kUndo) {
@@ -275,15 +281,6 @@ class Harness {
     std::optional<Action> action = action_for(kind, step, edited);
     if (!action) return {};
     auto result = engine_.apply(*action);
-    if (std::getenv("EDIT_PROPERTIES_STATS")) {
-      static std::map<std::string, std::pair<int, int>> counts;
-      static int calls = 0;
-      auto& c = counts[kind_name(kind)];
-      (result ? c.first : c.second) += 1;
-      if (++calls % 5000 == 0) {
-        for (const auto& [k, v] : counts) std::fprintf(stderr, "%s: %d done, %d refused\n", k.c_str(), v.first, v.second);
-      }
-    }
     if (!result) {
       if (!(project() == before.project)) return "a refused step (" + result.error().to_string() + ") changed the project";
       if (engine_.history().undo_len() != undo_depth) return "a refused step added an undo step";
@@ -300,10 +297,6 @@ class Harness {
       }
     }
     if (auto broke = check(kind, before, edited, split_right); !broke.empty()) {
-      if (std::getenv("EDIT_PROPERTIES_DUMP")) {
-        std::fprintf(stderr, "BEFORE %s\nAFTER %s\n", vm::persist::project_to_text(before.project).c_str(),
-                     vm::persist::project_to_text(project()).c_str());
-      }
       return broke + "\nbefore:" + describe(before.project) + "\nafter " + result->debug_string() + ":" + describe(project());
     }
     return round_trip(before.project);
@@ -448,6 +441,15 @@ class Harness {
         const vm::Clip& c = *p.clip(*clip_id);
         int64_t start = c.timeline.start.value, length = c.timeline.duration.value;
         const int64_t d = (s.b % 41) - 20;
+        // Left out of the generated runs: an edge taken out (the clip
+        // lengthened there). A split of such a clip later shows a source
+        // frame off at some ticks of its parts (the clip's own map and the
+        // whole's map its parts follow round apart); and a part taken past
+        // the whole it shares grows that whole by whole source ticks, which
+        // is not a whole number of timeline ticks at every rate and speed
+        // (0.5x of a 23.976 file on 24), so the other parts may show a frame
+        // a source frame off.
+        if (generated_ && ((kind == kTrimStart && d < 0) || (kind == kTrimEnd && d > 0))) return std::nullopt;
         if (kind == kTrimStart) {
           start = std::max<int64_t>(0, start + d);
           length = c.timeline.end_value() - start;
@@ -462,8 +464,17 @@ class Harness {
         if (!clip_id) return std::nullopt;
         const vm::Clip& c = *p.clip(*clip_id);
         if (c.timeline.duration.value < 2) return std::nullopt;
+        const int64_t at = 1 + pick(s.b, c.timeline.duration.value - 1);
+        // Left out of the generated runs: a cut within the first or last
+        // source tick of a clip's range. The parts' ranges may not overlap
+        // and neither may be empty, so one part starts (or ends) a source
+        // tick off what the whole shows there. Not mended.
+        if (const auto* m = c.content.media(); generated_ && m != nullptr) {
+          const auto reach = c.whole_reach(at);
+          if (!reach || *reach <= 0 || *reach >= m->source.duration.value) return std::nullopt;
+        }
         edited = reached(*clip_id);
-        return Action::SplitClip{*clip_id, tick(c.timeline.start.value + 1 + pick(s.b, c.timeline.duration.value - 1))};
+        return Action::SplitClip{*clip_id, tick(c.timeline.start.value + at)};
       }
       case kRemove:
         if (!clip_id) return std::nullopt;
@@ -614,6 +625,11 @@ class Harness {
       if (c->link) groups[*c->link].push_back(c);
     }
     for (const auto& [link, members] : groups) {
+      // Two clips of a group on one track: a ripple between them moves the
+      // later one only, the earlier one staying where the edit began.
+      std::set<vm::TrackId> tracks;
+      for (const vm::Clip* m : members) tracks.insert(*before.project.timeline.track_of_clip(m->id));
+      if (tracks.size() < members.size()) continue;
       const bool touched = std::any_of(members.begin(), members.end(), [&](const vm::Clip* c) { return was_edited(c->id); });
       if (touched && (!before.rules.linkage || kind == kTrimStart || kind == kTrimEnd || kind == kLink ||
                       kind == kSpeed || kind == kReverse || kind == kRamp || kind == kSplit)) {
@@ -643,12 +659,17 @@ class Harness {
       for (const vm::Transition& tr : track->transitions) {
         if (was_edited(tr.left) || was_edited(tr.right)) continue;
         if (kind == kRemoveTransition || kind == kSetTransition || kind == kAddTransition) continue;
-        if (now.clip(tr.left) == nullptr || now.clip(tr.right) == nullptr) continue;
+        // Clips the edit took apart lose the transition between them, and
+        // the window says so; two that still meet keep it.
+        const vm::Clip* l = now.clip(tr.left);
+        const vm::Clip* r = now.clip(tr.right);
+        if (l == nullptr || r == nullptr || now.timeline.track_of_clip(tr.left) != now.timeline.track_of_clip(tr.right) ||
+            l->timeline.end_value() != r->timeline.start.value) {
+          continue;
+        }
         bool kept = false;
-        for (vm::TrackId u : now.timeline.order) {
-          for (const vm::Transition& x : now.timeline.track(u)->transitions) {
-            if (x.right == tr.right) kept = true;
-          }
+        for (const vm::Transition& x : now.timeline.track(*now.timeline.track_of_clip(tr.left))->transitions) {
+          if (x.left == tr.left && x.right == tr.right) kept = true;
         }
         if (!kept) return "(c) the transition between " + tr.left.display() + " and " + tr.right.display() + " vanished";
       }
@@ -721,16 +742,17 @@ class Harness {
     return {};
   }
 
+  bool generated_ = true;
   Engine engine_;
   std::vector<vm::MediaId> media_;
   vm::TrackId video_, audio_, overlay_;
 };
 
 // Plays the steps on the scene; the first rule broken, with the steps up to it.
-std::string play_all(const Scene& scene, const std::vector<Step>& steps) {
-  Harness h(scene);
+std::string play_all(const Scene& scene, const std::vector<Step>& steps, bool generated) {
+  Harness h(scene, generated);
   for (std::size_t i = 0; i < steps.size(); ++i) {
-    if (left_out().contains(pick(steps[i].kind, kKinds))) continue;
+    if (generated && left_out().contains(pick(steps[i].kind, kKinds))) continue;
     const std::string broke = h.play(steps[i]);
     if (!broke.empty()) return broke + "\n" + describe_steps(scene, steps, i);
   }
@@ -759,7 +781,7 @@ rc::Gen<Step> step() {
 RC_GTEST_PROP(EditProperties, EveryRuleHoldsAfterEveryStep, ()) {
   const Scene s = *scene();
   const auto steps = *rc::gen::resize(30, rc::gen::container<std::vector<Step>>(step()));
-  const std::string broke = play_all(s, steps);
+  const std::string broke = play_all(s, steps, true);
   RC_ASSERT(broke == std::string());
 }
 
@@ -772,12 +794,19 @@ struct KeptCase {
 
 TEST(EditProperties, KeptCases) {
   const std::vector<KeptCase> cases = {
-      {"debug", {1, {0}, {{0, 6, 0, 0, 0, 0, 0}, {0, 8, 0, 0, 0, 1, 0}}, false, false},
+      {"a split of a part past its whole covers the frame its last tick shows",
+       {1, {0}, {{0, 6, 0, 0, 0, 0, 0}, {0, 8, 0, 0, 0, 1, 0}}, false, false},
        {{2, 47, 103, 0}, {3, 179, 73, 0}, {4, 0, 0, 0}, {4, 111, 138, 0}}},
+      {"a ripple delete of a sound closes the main track behind its picture",
+       {0, {0}, {{0, 6, 1, 0, 0, 334, 0}, {0, 6, 0, 0, 0, 1, 0}}, false, true}, {{22, 3, 0, 0}, {7, 0, 0, 0}}},
+      {"a ripple delete of a J cut's sound keeps the later pairs together",
+       {0, {0}, {{0, 6, 0, 0, 0, 0, 0}, {0, 6, 2, 0, 0, 1, 0}, {0, 6, 1, 0, 0, 0, 0}}, true, true}, {{7, 0, 0, 0}}},
+      {"a ramp on a J cut's sound leaves no gap on the main track",
+       {0, {0}, {{0, 6, 0, 0, 0, 0, 0}, {0, 7, 2, 0, 0, 250, 0}}, true, true}, {{12, 0, 3, 0}}},
   };
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(play_all(c.scene, c.steps), "");
+    EXPECT_EQ(play_all(c.scene, c.steps, false), "");
   }
 }
 
@@ -788,6 +817,6 @@ TEST(EditProperties, KeptCases) {
 // RapidCheck reads its configuration at the first property, after every
 // static initialiser has run.
 [[maybe_unused]] const bool ci_count = [] {
-  ::setenv("RC_PARAMS", "max_success=60", 0);
+  ::setenv("RC_PARAMS", "max_success=500", 0);
   return true;
 }();

@@ -370,10 +370,10 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
       const i128 b = std::min<i128>(static_cast<i128>(part->start.value) + part->duration.value, hi);
       if (b > a) *part = TimeRange{{static_cast<int64_t>(a), part->start.rate}, {static_cast<int64_t>(b - a), part->start.rate}};
     }
-    // Each part's range holds the frames its ticks show at the cut: the
-    // whole's map may show past the reach a cut between two source ticks
-    // gives the left part (its last tick a frame on), which its own range
-    // would then hold it back from.
+    // As recorded, each part's range holds the frames its ticks show at the
+    // cut: past its whole the whole's map may show beyond the reach a cut
+    // between two source ticks gives the left part (its last tick a frame
+    // on), which its own range would then hold it back from.
     const auto cover = [&](TimeRange& part, int64_t tick) {
       auto shown = clip->source_time_at(RationalTime{start + tick, timeline.frame_rate});
       if (!shown || !*shown) return;
@@ -382,8 +382,10 @@ ProjectResult<ClipId> Project::split_clip(ClipId clip_id, RationalTime at) {
       const int64_t b = std::max(part.start.value + part.duration.value, f + 1);
       part = TimeRange{{a, part.start.rate}, {b - a, part.start.rate}};
     };
-    cover(*left_source, left_len - 1);
-    cover(*right_source, left_len);
+    if (as_recorded(*clip)) {
+      cover(*left_source, left_len - 1);
+      cover(*right_source, left_len);
+    }
   }
   if (left_source) {
     right.content = ClipSource::Media{clip->content.media()->media, *right_source};

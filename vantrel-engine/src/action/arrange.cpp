@@ -487,10 +487,10 @@ EngineResult<CommandPtr> retime(EditContext& ctx,
     a.put(track, std::move(*next));
   }
   if (ripple) {
-    // The main lane follows its clip's new end, and the later clips of the
-    // other tracks by as much, so that each keeps its partner there: a
-    // partner whose retime rounds to another length does not open a gap on
-    // the main lane.
+    // With a clip of it on the main lane, the main lane follows that clip's
+    // new end and the later clips of the other tracks move by as much, so
+    // that each keeps its partner there: a partner retimed to another length
+    // (a rounding, a J or L cut) opens no gap on the main lane.
     const auto main = main_lane(ctx.project.timeline);
     std::optional<int64_t> main_delta;
     for (const Grown& g : grown) {

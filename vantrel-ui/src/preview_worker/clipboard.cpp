@@ -1,6 +1,7 @@
 // Copy, paste, duplicate, split and unlink.
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 
 #include "vantrel_common/log.hpp"
@@ -125,6 +126,13 @@ std::optional<vm::MediaId> media_here(WorkerState& w, const vm::MediaSource& sou
   if (const vm::MediaSource* same = p.media_source(source.id); same && same->path == source.path) return source.id;
   for (const auto& [id, media] : p.media_iter()) {
     if (media.path == source.path && media.frame_rate == source.frame_rate) return id;
+  }
+  // A file that is gone is said as such, without asking the engine (whose
+  // refusal would stand for the whole paste's).
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(source.path, ec)) {
+    missing.push_back(source.path.filename().string() + " (the file is gone)");
+    return std::nullopt;
   }
   auto r = w.engine.apply(ve::Action::Project{ve::ProjectAction::Import{source.path}});
   if (!r) {

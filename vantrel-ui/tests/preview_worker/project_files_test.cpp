@@ -365,7 +365,7 @@ TEST(WorkerFiles, APasteIntoAnotherProjectBringsItsMediaOrSaysWhichCouldNotCome)
   pw::dispatch(f.w, C::Copy{{WorkerFixture::id(a), WorkerFixture::id(b)}});
   pw::dispatch(f.w, C::NewSession{});
   ASSERT_TRUE(f.engine.project().media_iter().empty());
-  pw::dispatch(f.w, C::Paste{0});
+  pw::dispatch(f.w, WorkerFixture::by_user(C::Paste{0}));
   const vm::Project& p = f.engine.project();
   ASSERT_EQ(p.media_iter().size(), 1u);
   const auto& [id, source] = *p.media_iter().begin();
@@ -392,7 +392,7 @@ TEST(WorkerFiles, APasteIntoAnotherProjectBringsItsMediaOrSaysWhichCouldNotCome)
   const auto c = g.media_clip(g.track(vm::TrackKind::Video), lost, 0, 30);
   pw::dispatch(g.w, C::Copy{{WorkerFixture::id(c)}});
   pw::dispatch(g.w, C::NewSession{});
-  pw::dispatch(g.w, C::Paste{0});
+  pw::dispatch(g.w, WorkerFixture::by_user(C::Paste{0}));
   EXPECT_TRUE(g.engine.project().timeline.order.empty());
   const auto refused = g.port->snapshot().passing_notices;
   ASSERT_EQ(refused.size(), 1u);
