@@ -178,11 +178,13 @@ const std::vector<Edit>& edits() {
          return Action(Action::AddCopies{{{s.video, copy}}, true});
        },
        {96, 96, 192, 192}},
+      // Under the magnet the main lane closes up behind b and takes it
+      // after c, its sound with it.
       {"b and its sound dragged together",
        [](const Linked& s) {
          return Action(Action::MoveClips{{{s.b, s.video, at(240)}, {s.b_sound, s.audio, at(240)}}});
        },
-       {240, 240, 144, 144}},
+       {144, 144, 96, 96}},
   };
   return table;
 }

@@ -750,13 +750,77 @@ EngineResult<Created<vm::TrackId>> move_to_new_lane(EditContext& ctx, vm::ClipId
   return Created<vm::TrackId>{made->id, std::make_unique<CompositeCommand>(std::move(steps))};
 }
 
+namespace {
+// Under the magnet, a group moved onto, along or off the main lane leaves it
+// without a gap: its clips, those the group left there and those it put
+// there, lie end to end from the start in the order of their proposed
+// starts (a moved clip before one already there at the same tick). A clip
+// of the group on another track linked to one put on the main lane moves by
+// as much more as its partner did, so the pair stays in sync.
+void pack_group_on_main(Arrangement& a, const vm::Project& p, vm::TrackId main,
+                        const std::vector<Action::MoveClips::Move>& moves) {
+  struct Laid {
+    int64_t proposed;
+    bool moved;
+    std::size_t index;  // of the move, or of the clip on the lane
+    vm::ClipId id;
+  };
+  std::unordered_set<vm::ClipId> in_group;
+  for (const auto& m : moves) in_group.insert(m.clip);
+  std::vector<Laid> lane;
+  const std::vector<const vm::Clip*> there = p.timeline.track(main)->sorted_clips();
+  for (std::size_t i = 0; i < there.size(); ++i) {
+    if (!in_group.contains(there[i]->id)) lane.push_back({there[i]->timeline.start.value, false, i, there[i]->id});
+  }
+  for (std::size_t i = 0; i < moves.size(); ++i) {
+    if (moves[i].track == main) lane.push_back({moves[i].position.value, true, i, moves[i].clip});
+  }
+  std::sort(lane.begin(), lane.end(), [](const Laid& x, const Laid& y) {
+    if (x.proposed != y.proposed) return x.proposed < y.proposed;
+    if (x.moved != y.moved) return x.moved;
+    return x.index < y.index;
+  });
+  a.ripples(main, 0);
+  std::unordered_map<vm::LinkId, int64_t> corrected;
+  int64_t cursor = 0;
+  for (const Laid& l : lane) {
+    vm::Clip c = *p.clip(l.id);
+    if (l.moved && c.link) corrected.try_emplace(*c.link, cursor - l.proposed);
+    c.timeline.start = vm::RationalTime{cursor, p.timeline.frame_rate};
+    cursor += c.timeline.duration.value;
+    a.put(main, std::move(c), l.moved ? Arrangement::Why::Named : Arrangement::Why::Ripple);
+  }
+  for (const auto& m : moves) {
+    if (m.track == main) continue;
+    vm::Clip c = *p.clip(m.clip);
+    int64_t start = m.position.value;
+    if (c.link) {
+      if (const auto k = corrected.find(*c.link); k != corrected.end()) start += k->second;
+    }
+    c.timeline.start = vm::RationalTime{start, p.timeline.frame_rate};
+    a.put(m.track, std::move(c));
+  }
+}
+}  // namespace
+
 EngineResult<CommandPtr> move_clips(EditContext& ctx, const std::vector<Action::MoveClips::Move>& moves) {
   Arrangement a(ctx);
+  const vm::Project& p = ctx.project;
   for (const auto& m : moves) {
-    if (auto e = placement_error(ctx.project, m.clip, m.track, m.position)) return engine_error(std::move(*e));
-    vm::Clip moved = *ctx.project.clip(m.clip);
-    moved.timeline.start = m.position;
-    a.put(m.track, std::move(moved));
+    if (auto e = placement_error(p, m.clip, m.track, m.position)) return engine_error(std::move(*e));
+  }
+  const auto main = main_lane(p.timeline);
+  const bool reaches_main = main && std::ranges::any_of(moves, [&](const Action::MoveClips::Move& m) {
+    return m.track == *main || p.timeline.track_of_clip(m.clip) == *main;
+  });
+  if (ctx.rules.magnet && reaches_main) {
+    pack_group_on_main(a, p, *main, moves);
+  } else {
+    for (const auto& m : moves) {
+      vm::Clip moved = *p.clip(m.clip);
+      moved.timeline.start = m.position;
+      a.put(m.track, std::move(moved));
+    }
   }
   a.bring_partners();
   return std::move(a).commit(ctx);
