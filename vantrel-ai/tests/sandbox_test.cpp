@@ -345,6 +345,17 @@ TEST(Sandbox, TheAssistantsEditsKeepTheMainTrackWholeAndTransitionsWithinTheirCl
   EXPECT_EQ(engine.project(), before);
   EXPECT_EQ(engine.project().clip(vm::ClipId{b})->timeline.start.value, 90);
 
+  // A ripple insert into the middle of a goes in at a cut, as a drop does,
+  // and says so; the clips after it make room.
+  auto inserted = host.apply(parse("ripple_insert", json{{"track", ids.video}, {"media", ids.media}, {"source_start", 0.0},
+                                                          {"source_duration", 0.5}, {"at", 1.0}}.dump()));
+  ASSERT_TRUE(inserted.ok()) << inserted.error();
+  ASSERT_TRUE(inserted->aftermath.placed.has_value());
+  EXPECT_EQ(inserted->aftermath.placed->start, 0.0);
+  EXPECT_EQ(inserted->aftermath.placed->why, agent::Aftermath::Place::Why::AtACut);
+  EXPECT_EQ(engine.project().clip(vm::ClipId{ids.clip})->timeline.start.value, 15);
+  EXPECT_EQ(engine.project().clip(vm::ClipId{b})->timeline.start.value, 105);
+
   // A picture moved onto the sound track goes to a new track above V1, which
   // stays the main track: b closes up behind it.
   ASSERT_TRUE(host.apply(parse("move_clip", json{{"clip", ids.clip}, {"to_track", ids.audio}, {"start", 0.0}}.dump()))
@@ -352,7 +363,7 @@ TEST(Sandbox, TheAssistantsEditsKeepTheMainTrackWholeAndTransitionsWithinTheirCl
   const auto& tl = engine.project().timeline;
   EXPECT_EQ(vantrel_engine::action::arrange::main_lane(tl), vm::TrackId{ids.video});
   EXPECT_NE(tl.track_of_clip(vm::ClipId{ids.clip}), vm::TrackId{ids.video});
-  EXPECT_EQ(tl.clip(vm::ClipId{b})->timeline.start.value, 0);
+  EXPECT_EQ(tl.clip(vm::ClipId{b})->timeline.start.value, 15);
 }
 
 // Each line says what the edit did where that is more than the command

@@ -46,10 +46,16 @@ vantrel_common::Result<Checked, Refused> apply_checked(vantrel_engine::Engine& e
                                                        const std::optional<vm::NextIds>& lent = {}) {
   auto action = validate_command(command, engine.project(), engine.edit_rules());
   if (!action) return Err{Refused{action.error(), std::nullopt}};
-  const bool at_a_cut = (std::holds_alternative<wire::AddClip>(command.value) &&
-                         action->is<vantrel_engine::Action::RippleInsert>()) ||
-                        (std::holds_alternative<wire::MoveClip>(command.value) &&
-                         action->is<vantrel_engine::Action::InsertMove>());
+  bool at_a_cut =
+      std::holds_alternative<wire::MoveClip>(command.value) && action->is<vantrel_engine::Action::InsertMove>();
+  if (action->is<vantrel_engine::Action::RippleInsert>()) {
+    // Under the magnet a clip put onto the main lane goes in at a cut.
+    const bool onto_main = engine.edit_rules().magnet &&
+                           vantrel_engine::action::arrange::main_lane(engine.project().timeline) ==
+                               std::get<vantrel_engine::Action::RippleInsert>(action->kind).track;
+    at_a_cut = std::holds_alternative<wire::AddClip>(command.value) ||
+               (std::holds_alternative<wire::RippleInsert>(command.value) && onto_main);
+  }
   auto outcome = lent ? engine.apply_lent(std::move(action).value(), *lent) : engine.apply(std::move(action).value());
   // What the model reads names tracks as their headers show them.
   if (!outcome) return Err{Refused{outcome.error().to_string(engine.project().timeline), outcome.error()}};

@@ -320,12 +320,13 @@ Checked<Action> media_clip_action(const vm::Project& p, const vantrel_engine::Ed
     return Err{"track " + p.timeline.track_title(track->id) + " is a " + std::string(lane_name(track->kind)) +
                " lane; media clips need a video or audio track"};
   TRY(placed, check_source_range(p.timeline.frame_rate, *media, ss, sd, pos, pos_name));
-  if (ripple) return Action{Action::RippleInsert{track->id, media->id, placed.source, placed.position}};
-  // The window's library drop under the magnet: in at a cut of the main lane.
+  // The window's library drop under the magnet: in at a cut of the main
+  // lane, so that it keeps no gap; a ripple insert there goes in at a cut too.
   if (const auto cut = arrange::magnet_landing(p, rules, std::nullopt, track->id, placed.position.value)) {
     const vm::RationalTime at{*cut, placed.position.rate};
     return Action{Action::RippleInsert{track->id, media->id, placed.source, at}};
   }
+  if (ripple) return Action{Action::RippleInsert{track->id, media->id, placed.source, placed.position}};
   return Action{Action::AddClip{track->id, media->id, placed.source, placed.position}};
 }
 
