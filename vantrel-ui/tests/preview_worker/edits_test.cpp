@@ -178,62 +178,6 @@ TEST(WorkerMoves, GroupMoveSwapsNeighboursAndRollsBackWhollyOnAnOverlap) {
   EXPECT_EQ(f.start(outside), 100);
 }
 
-// Several clips the user selected and dragged together onto another track,
-// or along the main lane, leave it without a gap under the magnet: its clips
-// lie end to end in the order they were dropped in, and a sound stays under
-// its picture whether the pair was in the group, Link on or off.
-TEST(WorkerMoves, UnderTheMagnetAGroupMovedOffOrAlongTheMainLaneLeavesNoGap) {
-  struct Move {
-    int clip;  // 0..2 the pictures, 3 the sound of picture 1
-    int track;  // 0 V1, 1 V2, 2 A1
-    std::int64_t start;
-  };
-  struct Case {
-    const char* what;
-    bool linkage;
-    std::vector<Move> moves;
-    std::vector<int> main;         // the pictures on V1 after the move, in order
-    std::int64_t sound;            // where the sound starts after
-  } cases[] = {
-      {"the first two onto V2, the sound with them", true, {{0, 1, 0}, {1, 1, 30}, {3, 2, 30}}, {2}, 30},
-      {"the first and the last onto V2", true, {{0, 1, 0}, {2, 1, 60}}, {1}, 0},
-      {"the first two and the sound along V1", true, {{0, 0, 100}, {1, 0, 130}, {3, 2, 130}}, {2, 0, 1}, 60},
-      {"the first and the last onto V2, Link off", false, {{0, 1, 0}, {2, 1, 60}}, {1}, 0},
-      {"the last moved before the first", true, {{2, 0, 0}, {0, 0, 10}}, {2, 0, 1}, 60},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    WorkerFixture f;
-    f.w.flags.linkage = c.linkage;
-    const auto v1 = f.track(vm::TrackKind::Video, "V1");
-    const auto v2 = f.track(vm::TrackKind::Video, "V2");
-    const auto a1 = f.track(vm::TrackKind::Audio, "A1");
-    const auto m = f.media(10);
-    const std::vector<vm::ClipId> pictures{f.media_clip(v1, m, 0, 30), f.media_clip(v1, m, 30, 30),
-                                           f.media_clip(v1, m, 60, 30)};
-    const auto sound = f.media_clip(a1, m, 30, 30);
-    f.link({pictures[1], sound});
-    const vm::Project before = f.project();
-    const vm::TrackId tracks[] = {v1, v2, a1};
-    C::MoveClipGroup group;
-    for (const auto& mv : c.moves) {
-      const vm::ClipId id = mv.clip == 3 ? sound : pictures[static_cast<std::size_t>(mv.clip)];
-      group.moves.push_back({WorkerFixture::id(id), WorkerFixture::id(tracks[mv.track]), mv.start});
-    }
-    pw::dispatch(f.w, WorkerFixture::by_user(C::MoveClipGroup{group}));
-    std::vector<vm::ClipId> want;
-    for (int i : c.main) want.push_back(pictures[static_cast<std::size_t>(i)]);
-    std::vector<vm::ClipId> got;
-    for (const vm::Clip* clip : f.project().timeline.track(v1)->sorted_clips()) got.push_back(clip->id);
-    EXPECT_EQ(got, want);
-    EXPECT_TRUE(whole(f, v1));
-    EXPECT_EQ(f.start(sound), c.sound);
-    EXPECT_EQ(f.start(sound), f.start(pictures[1]));
-    ASSERT_TRUE(f.engine.undo());
-    EXPECT_EQ(f.project(), before);
-  }
-}
-
 TEST(WorkerTrims, LinkedRightEdgeTrimRipplesEveryLaneUnderTheMagnet) {
   WorkerFixture f;
   const auto audio = f.track(vm::TrackKind::Audio);
@@ -430,6 +374,62 @@ bool whole(const WorkerFixture& f, vm::TrackId lane) {
     end = c->timeline.end_value();
   }
   return true;
+}
+
+// Several clips the user selected and dragged together onto another track,
+// or along the main lane, leave it without a gap under the magnet: its clips
+// lie end to end in the order they were dropped in, and a sound stays under
+// its picture whether the pair was in the group, Link on or off.
+TEST(WorkerMoves, UnderTheMagnetAGroupMovedOffOrAlongTheMainLaneLeavesNoGap) {
+  struct Move {
+    int clip;  // 0..2 the pictures, 3 the sound of picture 1
+    int track;  // 0 V1, 1 V2, 2 A1
+    std::int64_t start;
+  };
+  struct Case {
+    const char* what;
+    bool linkage;
+    std::vector<Move> moves;
+    std::vector<int> main;         // the pictures on V1 after the move, in order
+    std::int64_t sound;            // where the sound starts after
+  } cases[] = {
+      {"the first two onto V2, the sound with them", true, {{0, 1, 0}, {1, 1, 30}, {3, 2, 30}}, {2}, 30},
+      {"the first and the last onto V2", true, {{0, 1, 0}, {2, 1, 60}}, {1}, 0},
+      {"the first two and the sound along V1", true, {{0, 0, 100}, {1, 0, 130}, {3, 2, 130}}, {2, 0, 1}, 60},
+      {"the first and the last onto V2, Link off", false, {{0, 1, 0}, {2, 1, 60}}, {1}, 0},
+      {"the last moved before the first", true, {{2, 0, 0}, {0, 0, 10}}, {2, 0, 1}, 60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkerFixture f;
+    f.w.flags.linkage = c.linkage;
+    const auto v1 = f.track(vm::TrackKind::Video, "V1");
+    const auto v2 = f.track(vm::TrackKind::Video, "V2");
+    const auto a1 = f.track(vm::TrackKind::Audio, "A1");
+    const auto m = f.media(10);
+    const std::vector<vm::ClipId> pictures{f.media_clip(v1, m, 0, 30), f.media_clip(v1, m, 30, 30),
+                                           f.media_clip(v1, m, 60, 30)};
+    const auto sound = f.media_clip(a1, m, 30, 30);
+    f.link({pictures[1], sound});
+    const vm::Project before = f.project();
+    const vm::TrackId tracks[] = {v1, v2, a1};
+    C::MoveClipGroup group;
+    for (const auto& mv : c.moves) {
+      const vm::ClipId id = mv.clip == 3 ? sound : pictures[static_cast<std::size_t>(mv.clip)];
+      group.moves.push_back({WorkerFixture::id(id), WorkerFixture::id(tracks[mv.track]), mv.start});
+    }
+    pw::dispatch(f.w, WorkerFixture::by_user(C::MoveClipGroup{group}));
+    std::vector<vm::ClipId> want;
+    for (int i : c.main) want.push_back(pictures[static_cast<std::size_t>(i)]);
+    std::vector<vm::ClipId> got;
+    for (const vm::Clip* clip : f.project().timeline.track(v1)->sorted_clips()) got.push_back(clip->id);
+    EXPECT_EQ(got, want);
+    EXPECT_TRUE(whole(f, v1));
+    EXPECT_EQ(f.start(sound), c.sound);
+    EXPECT_EQ(f.start(sound), f.start(pictures[1]));
+    ASSERT_TRUE(f.engine.undo());
+    EXPECT_EQ(f.project(), before);
+  }
 }
 
 // A copy made by Duplicate or Paste is the clip: a retimed clip's copy keeps
