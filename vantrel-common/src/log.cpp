@@ -23,6 +23,7 @@
 #include <climits>
 #include <condition_variable>
 #include <cstdlib>
+#include <future>
 
 namespace vantrel_common::log {
 namespace {
@@ -393,8 +394,15 @@ void install(const Options& options) { install_to(options, 1); }
 void install_to(const Options& options, int fd) {
   // Lines are written by a thread of their own: whoever logs only queues
   // the line. A full queue drops its oldest lines, which the output counts.
-  auto pool = std::make_shared<spdlog::details::thread_pool>(
-      kQueuedLines, 1, [] { vantrel_common::set_current_thread_name("vantrel-log"); });
+  // The writer is named before the logger is handed out, so that whoever
+  // lists the process's threads after the first line finds it by its name.
+  auto named = std::make_shared<std::promise<void>>();
+  auto writer_named = named->get_future();
+  auto pool = std::make_shared<spdlog::details::thread_pool>(kQueuedLines, 1, [named] {
+    vantrel_common::set_current_thread_name("vantrel-log");
+    named->set_value();
+  });
+  writer_named.wait();
   auto sink = std::make_shared<OutputSink>(fd, options.colour,
                                            [weak = std::weak_ptr<spdlog::details::thread_pool>(pool)]() -> std::size_t {
                                              const auto p = weak.lock();
