@@ -55,8 +55,21 @@ Loader {
         acceptedButtons: Qt.AllButtons
         cursorShape: Qt.ArrowCursor
         onWheel: (wheel) => { wheel.accepted = true }
-        // A click beside a layer shown aside is the user turning to it.
-        onPressed: if (layer.aside) layer.claim_keys()
+    }
+    // A press on a layer shown aside, on its dialog or beside it, is the user
+    // turning to it: it takes the keys, and the press goes on to what it
+    // landed on (a dialog takes every press on itself, so the guard under it
+    // would never see one).
+    MouseArea {
+        objectName: "aside_press"
+        z: 1
+        anchors.fill: parent
+        visible: layer.shown_now && layer.aside
+        acceptedButtons: Qt.AllButtons
+        onPressed: (mouse) => {
+            mouse.accepted = false
+            layer.claim_keys()
+        }
     }
 
     // Keys that a focused control inside the dialog (a text field, a slider)

@@ -25,6 +25,15 @@ class DialogKeys : public Journey {
     return clips.empty() ? std::nan("") : clips[0].value("rotation", std::nan(""));
   }
   bool box_has_keys(const std::string& box) { return app().prop(box, "activeFocus") == true; }
+  // Every character of `text`, one key at a time at a user's pace (80 to 200 ms).
+  void type_at_pace(const std::string& text) {
+    static constexpr std::chrono::milliseconds pace[] = {80ms, 150ms, 200ms, 120ms};
+    std::size_t i = 0;
+    for (const char c : text) {
+      ASSERT_TRUE(app().type(std::string(1, c)));
+      std::this_thread::sleep_for(pace[i++ % std::size(pace)]);
+    }
+  }
 };
 
 struct Opening {
@@ -128,18 +137,7 @@ struct NoticeDue {
   bool after_notice;
 };
 
-class NoticeWhileTyping : public DialogKeys, public ::testing::WithParamInterface<NoticeDue> {
- protected:
-  // Every character of `text`, one key at a time at a user's pace (80 to 200 ms).
-  void type_at_pace(const std::string& text) {
-    static constexpr std::chrono::milliseconds pace[] = {80ms, 150ms, 200ms, 120ms};
-    std::size_t i = 0;
-    for (const char c : text) {
-      ASSERT_TRUE(app().type(std::string(1, c)));
-      std::this_thread::sleep_for(pace[i++ % std::size(pace)]);
-    }
-  }
-};
+class NoticeWhileTyping : public DialogKeys, public ::testing::WithParamInterface<NoticeDue> {};
 
 // A saved project, autosaved every 10 s. Scale stepped up once marks it; the
 // slot is written at the next autosave, and then its folder is made
@@ -235,6 +233,52 @@ TEST_P(NoticeWhileTyping, TakesNoKeyOfTheBox) {
   EXPECT_TRUE(app().wait_shown("ExportDialog", 2s)) << "the dialog the user opened waited";
   EXPECT_TRUE(app().wait_for([&] { return rotation() == 45; }, 10s)) << first_clip_text();
 }
+
+// The notice of a failing autosave shows beside "17" typed in Rotation and
+// not sent. The user then clicks the notice itself, or the lanes beside it:
+// that is the user turning to it. The box sends what it held, the notice
+// takes the keys (a key typed then goes into no box), and its Return closes
+// it, giving the keys back to Rotation.
+class NoticeClicked : public DialogKeys, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(NoticeClicked, TurnsToTheNoticeAndSendsTheTyping) {
+  const std::string clicked = GetParam();
+  autosave_every_5s();
+  ASSERT_NO_FATAL_FAILURE(open_long_project_with_clip_1_selected(2));
+  const std::string box = "transform_rotation/value_input";
+  ASSERT_TRUE(app().wait_shown("transform_scale/value_input")) << "the inspector shows no scale";
+  ASSERT_NO_FATAL_FAILURE(scroll_inspector_to({"transform_scale", "transform_rotation"}));
+  ASSERT_TRUE(app().click("transform_scale/value_input"));
+  ASSERT_TRUE(app().key("Up"));
+  const fs::path slot = wait_slot_with(2);
+  ASSERT_FALSE(slot.empty()) << "no autosave of the stepped project";
+  ASSERT_NO_FATAL_FAILURE(wait_companion(slot));
+  fs::remove_all(autosave_folder());
+  std::ofstream(autosave_folder()) << "in the way";
+  ASSERT_TRUE(app().key("Up"));
+
+  ASSERT_TRUE(app().click(box));
+  ASSERT_TRUE(app().wait_for([&] { return box_has_keys(box); }, 5s)) << "the box has no keys";
+  ASSERT_TRUE(app().key("Ctrl+A"));
+  ASSERT_NO_FATAL_FAILURE(type_at_pace("17"));
+  ASSERT_TRUE(app().wait_shown("ErrorDialog", 30s)) << "the failing autosave was not said";
+  ASSERT_TRUE(box_has_keys(box)) << "the notice took the keys before the click";
+  EXPECT_EQ(rotation(), 0) << "the typing went out before the click";
+
+  if (clicked == "notice") ASSERT_TRUE(app().click("error_title"));
+  else ASSERT_TRUE(app().click("lanes_area", {0.6, 0.5}));
+  EXPECT_TRUE(app().wait_for([&] { return !box_has_keys(box); }, 5s)) << "the click left the keys in the box";
+  EXPECT_TRUE(app().wait_for([&] { return rotation() == 17; }, 10s)) << first_clip_text();
+  ASSERT_NO_FATAL_FAILURE(type_at_pace("5"));
+  EXPECT_EQ(app().text(box), "17") << "a key typed after the click went into the box";
+  ASSERT_TRUE(app().key("Return"));
+  EXPECT_TRUE(app().wait_for([&] { return !app().shown("ErrorDialog"); }, 5s)) << "Return left the notice open";
+  EXPECT_TRUE(app().wait_for([&] { return box_has_keys(box); }, 5s)) << "the keys did not go back to the box";
+  EXPECT_EQ(rotation(), 17) << first_clip_text();
+}
+
+INSTANTIATE_TEST_SUITE_P(Clicks, NoticeClicked, ::testing::Values("notice", "beside"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(
     Phases, NoticeWhileTyping,

@@ -240,7 +240,13 @@ TestCase {
                 property int enters: 0
                 DialogLayer {
                     name: "notice"
-                    sourceComponent: Rectangle { width: 100; height: 50 }
+                    // As the window's dialogs are: drawn over the whole
+                    // stack, taking every press on it.
+                    sourceComponent: Rectangle {
+                        width: 400
+                        height: 260
+                        MouseArea { anchors.fill: parent }
+                    }
                     onEscape_pressed: parent.escapes += 1
                     onEnter_pressed: parent.enters += 1
                 }
@@ -333,7 +339,8 @@ TestCase {
     // A layer shown aside takes the keys when the user clicks it; and one
     // left when the box that held the keys goes takes them too.
     function test_a_layer_shown_aside_takes_the_keys_when_clicked_or_the_box_goes_data() {
-        return [ { tag: "clicked" }, { tag: "the box hidden" } ]
+        return [ { tag: "clicked", at: [50, 25] }, { tag: "clicked beside its card", at: [350, 250] },
+                 { tag: "the box hidden" } ]
     }
     function test_a_layer_shown_aside_takes_the_keys_when_clicked_or_the_box_goes(data) {
         const w = createTemporaryObject(typing_component, test)
@@ -341,7 +348,7 @@ TestCase {
         const layer = layer_named(w.stack, "notice")
         layer.open = true
         verify(layer.aside)
-        if (data.tag === "clicked") mouseClick(layer, 50, 25)
+        if (data.at) mouseClick(layer, data.at[0], data.at[1])
         else w.box.visible = false
         tryVerify(() => !layer.aside)
         verify(!w.box.activeFocus)
