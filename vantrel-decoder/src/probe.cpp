@@ -5,7 +5,9 @@
 #include <cstdio>
 #include <cstring>
 #include <limits>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vantrel_common/files.hpp"
@@ -37,6 +39,21 @@ bool is_still_image_path(const std::filesystem::path& path) {
 }
 
 namespace {
+
+// What a recording calls one of its sound tracks: Matroska's title, or in MP4
+// the track's handler name, unless that is only a muxer's default, which names
+// nothing.
+std::string sound_track_name(const AVDictionary* metadata) {
+  static constexpr std::string_view kDefaultHandlers[] = {"SoundHandler", "Sound Media Handler", "Core Media Audio"};
+  for (const char* key : {"title", "handler_name"}) {
+    const AVDictionaryEntry* e = av_dict_get(metadata, key, nullptr, 0);
+    if (!e || !*e->value || !ffmpeg::is_valid_utf8(e->value)) continue;
+    const std::string_view name = e->value;
+    if (std::find(std::begin(kDefaultHandlers), std::end(kDefaultHandlers), name) != std::end(kDefaultHandlers)) continue;
+    return std::string(name);
+  }
+  return {};
+}
 
 struct OpenedCodec {
   ffmpeg::CodecContextPtr ctx;
@@ -217,9 +234,7 @@ Result<MediaProbe, ProbeError> probe_media(const std::filesystem::path& path) {
     if (at != sounds.end()) {
       p.sound_tracks = static_cast<std::uint32_t>(sounds.size());
       p.sound_track = static_cast<std::uint32_t>(at - sounds.begin()) + 1;
-      if (const AVDictionaryEntry* title = av_dict_get(fmt->streams[used]->metadata, "title", nullptr, 0)) {
-        if (ffmpeg::is_valid_utf8(title->value)) p.sound_track_title = title->value;
-      }
+      p.sound_track_title = sound_track_name(fmt->streams[used]->metadata);
     }
   }
   const int best = av_find_best_stream(fmt, AVMEDIA_TYPE_VIDEO, -1, -1, nullptr, 0);

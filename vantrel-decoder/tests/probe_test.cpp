@@ -35,6 +35,8 @@ TEST(Probe, ReadsKindSizeRateAndLength) {
       {"odd_1279x719.mp4", {"h264", {25, 1}, 5, 1279, 719, false, false}},
       // A recording of two sound tracks says which one plays.
       {"two_sound_tracks.mkv", {"h264", {25, 1}, 25, 160, 90, true, false, 2, 1, "system"}},
+      {"two_sound_tracks.mp4", {"h264", {25, 1}, 25, 160, 90, true, false, 2, 1, "system"}},
+      {"two_sound_tracks_unnamed.mp4", {"h264", {25, 1}, 25, 160, 90, true, false, 2, 1, ""}},
       // Photos are as large as they stand upright.
       {"photo_upright.jpg", {"mjpeg", {1000, 1}, 5000, 64, 36, false, true}},
       {"photo_orientation_3.jpg", {"mjpeg", {1000, 1}, 5000, 64, 36, false, true}},

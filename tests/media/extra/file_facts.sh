@@ -52,3 +52,11 @@ ff -itsoffset 0.013 -f lavfi -i "$(numbered25)" -f lavfi -i "sine=f=440:r=48000:
 ff -f lavfi -i "$(pattern 160x90 25 1)" -f lavfi -i "$(tone 440 48000 1)" -f lavfi -i "$(tone 880 48000 1)" \
    -map 0:v -map 1:a -map 2:a -metadata:s:a:0 title=system -metadata:s:a:1 title=mic -c:v libx264 -preset ultrafast \
    -pix_fmt yuv420p -c:a aac -b:a 64k -f matroska two_sound_tracks.mkv
+# The same in MP4, where a track's name is its handler's; and one whose tracks
+# keep the muxer's default handler name, which names nothing.
+ff -f lavfi -i "$(pattern 160x90 25 1)" -f lavfi -i "$(tone 440 48000 1)" -f lavfi -i "$(tone 880 48000 1)" \
+   -map 0:v -map 1:a -map 2:a -metadata:s:a:0 handler_name=system -metadata:s:a:1 handler_name=mic -c:v libx264 \
+   -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 64k two_sound_tracks.mp4
+ff -f lavfi -i "$(pattern 160x90 25 1)" -f lavfi -i "$(tone 440 48000 1)" -f lavfi -i "$(tone 880 48000 1)" \
+   -map 0:v -map 1:a -map 2:a -c:v libx264 -preset ultrafast -pix_fmt yuv420p -c:a aac -b:a 64k \
+   two_sound_tracks_unnamed.mp4
