@@ -10,12 +10,11 @@ extern "C" {
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
 #include <vector>
 
 #include "test_media.hpp"
+#include "untimed_blocks.hpp"
 #include "vantrel_decoder/probe.hpp"
 #include "vantrel_decoder/video/decoder.hpp"
 #include "vantrel_decoder/video/keyframe_indexer.hpp"
@@ -26,63 +25,6 @@ using vantrel_test::TempDir;
 using vantrel_test::visible_hash;
 
 namespace {
-
-// Clears the times of the Matroska blocks due before `cut_ms`: a block's time
-// is its cluster's plus a signed 16-bit offset, and an offset that would put it
-// before 0 leaves the demuxer without a time for it. Only the first track's
-// (the video's) blocks are cleared; returns how many were.
-class UntimeBlocks {
- public:
-  UntimeBlocks(std::vector<std::uint8_t>& bytes, std::int64_t cut_ms) : d_(bytes), cut_(cut_ms) {}
-  int run() {
-    walk(0, d_.size());
-    return cleared_;
-  }
-
- private:
-  std::size_t length(std::size_t p) const {
-    std::size_t l = 1;
-    for (std::uint8_t m = 0x80; m && !(d_[p] & m); m >>= 1) ++l;
-    return l;
-  }
-  std::uint64_t id(std::size_t p, std::size_t l) const {
-    std::uint64_t v = 0;
-    for (std::size_t i = 0; i < l; ++i) v = v << 8 | d_[p + i];
-    return v;
-  }
-  std::uint64_t size(std::size_t p, std::size_t l) const {
-    std::uint64_t v = d_[p] & ((0x100u >> l) - 1);
-    for (std::size_t i = 1; i < l; ++i) v = v << 8 | d_[p + i];
-    return v;
-  }
-  void walk(std::size_t p, std::size_t end) {
-    while (p < end) {
-      const std::size_t il = length(p), sl = length(p + il);
-      const std::uint64_t element = id(p, il), n = size(p + il, sl);
-      const std::size_t body = p + il + sl;
-      if (element == 0x18538067 || element == 0x1F43B675 || element == 0xA0) {  // segment, cluster, block group
-        if (element == 0x1F43B675) cluster_ms_ = 0;
-        walk(body, std::min<std::size_t>(body + n, d_.size()));
-      } else if (element == 0xE7) {  // the cluster's time
-        cluster_ms_ = static_cast<std::int64_t>(id(body, n));
-      } else if (element == 0xA3 || element == 0xA1) {  // simple block, block
-        const std::size_t at = body + length(body);
-        const bool video = size(body, length(body)) == 1;  // the first track
-        const auto offset = static_cast<std::int16_t>(d_[at] << 8 | d_[at + 1]);
-        if (video && cluster_ms_ + offset < cut_) {
-          d_[at] = 0x80;
-          d_[at + 1] = 0x00;
-          ++cleared_;
-        }
-      }
-      p = body + n;
-    }
-  }
-  std::vector<std::uint8_t>& d_;
-  std::int64_t cut_;
-  std::int64_t cluster_ms_ = 0;
-  int cleared_ = 0;
-};
 
 std::string run(const std::string& cmd) {
   std::string out;
@@ -132,13 +74,7 @@ TEST_P(UntimedStart, EveryPictureHasItsOwnFrameAndTheMediaItsLength) {
                                        "testsrc2=size=160x90:rate=30:duration=10 ") +
                            c.encode + " -threads 1 '" + timed + "'";
   ASSERT_EQ(std::system(make.c_str()), 0) << make;
-  {
-    std::ifstream in(timed, std::ios::binary);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(UntimeBlocks(bytes, c.cut_ms).run(), c.untimed);
-    std::ofstream(untimed, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                   static_cast<std::streamsize>(bytes.size()));
-  }
+  ASSERT_EQ(vantrel_test::write_untimed_start(timed, untimed, c.cut_ms), c.untimed);
   // The fixture is what it claims: its first packets reach a reader untimed,
   // and ffmpeg still decodes every picture.
   ASSERT_EQ(untimed_packets_at_start(untimed), c.untimed);
