@@ -257,8 +257,9 @@ Result<void, DecodeError> VideoDecoder::seek_to_key(std::size_t i) {
     for (unsigned i = 0; i < fmt->nb_streams; ++i) {
       if (static_cast<int>(i) != stream_index_) fmt->streams[i]->discard = AVDISCARD_ALL;
     }
-    if (auto read = feed_->read_from_start_to_key(fmt, key); !read) return Err{read.error()};
+    // The feed reads the new opening only; the old one may go first.
     format_ = std::move(*reopened);
+    if (auto read = feed_->read_from_start_to_key(fmt, key); !read) return Err{read.error()};
   } else if (auto sought = feed_->seek_to_key(key, detail::key_packet(*index_, 0)); !sought) {
     return Err{sought.error()};
   }
