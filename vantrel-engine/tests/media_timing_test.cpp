@@ -20,6 +20,7 @@ extern "C" {
 #include <vantrel_engine/export.hpp>
 #include <vantrel_engine/media_check.hpp>
 
+#include "../../vantrel-decoder/tests/untimed_blocks.hpp"
 #include "test_support.hpp"
 
 namespace vm = vantrel_models;
@@ -167,10 +168,10 @@ struct Exported {
 };
 
 // The whole file as one clip on a 30 fps timeline, exported.
-Exported export_whole(const char* name, bool with_video) {
-  const fs::path file = fs::path(VANTREL_TEST_MEDIA_DIR) / name;
+Exported export_file(const fs::path& file, bool with_video) {
   Exported e{vm::Project::new_("t", 30, 1), {}, {},
-             fs::temp_directory_path() / ("vantrel-timing-" + std::to_string(::getpid()) + "-" + name + ".mp4")};
+             fs::temp_directory_path() /
+                 ("vantrel-timing-" + std::to_string(::getpid()) + "-" + file.filename().string() + ".mp4")};
   auto probe = vantrel_decoder::probe_media(file);
   EXPECT_TRUE(probe) << probe.error().to_string();
   if (!probe) return e;
@@ -188,6 +189,10 @@ Exported export_whole(const char* name, bool with_video) {
   auto stats = export_::export_project(e.project, e.out, false, o, [](std::uint64_t, std::uint64_t) { return true; });
   EXPECT_TRUE(stats) << stats.error().to_string();
   return e;
+}
+
+Exported export_whole(const char* name, bool with_video) {
+  return export_file(fs::path(VANTREL_TEST_MEDIA_DIR) / name, with_video);
 }
 
 }  // namespace
@@ -470,6 +475,39 @@ TEST(MediaTiming, ASplitOfAVariableRateClipKeepsTheSourceTimeOfBothParts) {
       ++wrong;
       ADD_FAILURE() << "frame " << k << " at " << split.pictures[k].t << " s shows " << shown << ", before the cut "
                     << was;
+    }
+  }
+}
+
+// A Matroska file whose first two seconds of pictures carry no timestamps:
+// the media is as long as the file, and each exported frame shows its own
+// picture, those at the start in the order they are decoded.
+TEST(MediaTiming, PicturesWithoutTimesAtTheStartEachShowInTheirFrame) {
+  const fs::path dir = fs::temp_directory_path() / ("vantrel-untimed-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  const fs::path timed = dir / "timed.mkv", untimed = dir / "untimed.mkv";
+  const std::string make =
+      "ffmpeg -hide_banner -loglevel error -nostdin -y -f lavfi -i \"color=c=black:s=320x180:r=30:d=10,"
+      "geq=lum='16+14*if(lt(X,160),mod(N,16),mod(floor(N/16),16))':cb=128:cr=128\" -c:v libx264 -preset ultrafast "
+      "-bf 2 -g 30 -pix_fmt yuv420p -threads 1 '" +
+      timed.string() + "'";
+  ASSERT_EQ(std::system(make.c_str()), 0) << make;
+  ASSERT_EQ(vantrel_test::write_untimed_start(timed.string(), untimed.string(), 2000), 60);
+
+  auto probe = vantrel_decoder::probe_media(untimed);
+  ASSERT_TRUE(probe);
+  EXPECT_EQ(probe->duration, 300);
+  const Exported e = export_file(untimed, true);
+  const Decoded out = decode(e.out);
+  fs::remove(e.out);
+  fs::remove_all(dir);
+  ASSERT_EQ(out.pictures.size(), 300u);
+  int wrong = 0;
+  for (std::size_t k = 0; k < out.pictures.size() && wrong <= 5; ++k) {
+    const int shown = number_of(out.pictures[k]);
+    if (shown != int(k % 256)) {
+      ++wrong;
+      ADD_FAILURE() << "frame " << k << " shows " << shown;
     }
   }
 }

@@ -237,7 +237,32 @@ Result<void, DecodeError> VideoDecoder::seek_to_key(std::size_t i) {
   last_pts_.reset();
   last_seen_ts_.reset();
   last_picture_.reset();
-  if (auto sought = feed_->seek_to_key(key, detail::key_packet(*index_, 0)); !sought) return Err{sought.error()};
+  // A keyframe among the untimed pictures at the start: the pictures decoded
+  // from it take the index's times from its place on.
+  untimed_next_.reset();
+  const auto& lead = index_->untimed_lead;
+  if (const auto at = std::lower_bound(lead.begin(), lead.end(), key.pts); at != lead.end() && *at == key.pts) {
+    untimed_next_ = static_cast<std::size_t>(at - lead.begin());
+  }
+  if (untimed_next_) {
+    // A demuxer's seek drops the packets without a time (Matroska's reads on
+    // to the first packet at or after its target): the file is read afresh
+    // from its start up to the keyframe instead.
+    auto reopened = ffmpeg::open_input(path_);
+    if (!reopened) return Err{reopened.error()};
+    AVFormatContext* fmt = reopened->get();
+    if (static_cast<unsigned>(stream_index_) >= fmt->nb_streams) {
+      return Err{DecodeError::unsupported("the file's streams changed while it was open")};
+    }
+    for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+      if (static_cast<int>(i) != stream_index_) fmt->streams[i]->discard = AVDISCARD_ALL;
+    }
+    // The feed reads the new opening only; the old one may go first.
+    format_ = std::move(*reopened);
+    if (auto read = feed_->read_from_start_to_key(fmt, key); !read) return Err{read.error()};
+  } else if (auto sought = feed_->seek_to_key(key, detail::key_packet(*index_, 0)); !sought) {
+    return Err{sought.error()};
+  }
   const std::int64_t micros = av_rescale_q(key.pts, AVRational{index_->tb_num, index_->tb_den}, AVRational{1, 1000000});
   VLOG_DEBUG(kTarget, "seeked to keyframe", {"target_micros", micros}, {"key_ticks", key.pts});
   return {};
@@ -253,6 +278,14 @@ Result<ffmpeg::FramePtr, DecodeError> VideoDecoder::decode_until(std::int64_t ta
     if (!picture) return picture;
     std::int64_t ts = picture->best_effort_timestamp != AV_NOPTS_VALUE ? picture->best_effort_timestamp
                                                                          : picture->pts;
+    // The untimed pictures at the file's start come out in their order, each
+    // at the time the index gave it.
+    if (ts != AV_NOPTS_VALUE) {
+      untimed_next_.reset();
+    } else if (untimed_next_ && *untimed_next_ < index_->untimed_lead.size()) {
+      ts = index_->untimed_lead[(*untimed_next_)++];
+      picture->best_effort_timestamp = ts;
+    }
     // A picture the codec hands out without a time (the last of a stream
     // whose damage made the codec hold pictures back) follows the one before.
     if (ts == AV_NOPTS_VALUE && last_seen_ts_ && picture_ticks_ > 0) {

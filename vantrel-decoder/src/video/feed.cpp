@@ -152,6 +152,14 @@ Result<PacketFeed::Landing, DecodeError> PacketFeed::scan_to(const KeyPacket& ke
   }
 }
 
+Result<void, DecodeError> PacketFeed::read_from_start_to_key(AVFormatContext* format, const KeyPacket& key) {
+  format_ = format;
+  restart();
+  auto landed = scan_to(key);
+  if (!landed) return Err{landed.error()};
+  return {};
+}
+
 Result<void, DecodeError> PacketFeed::seek_to_key(const KeyPacket& key, const KeyPacket& first) {
   restart();
   const bool by_dts = ffmpeg::seeks_by_decoding_time(format_) && key.dts != KeyframeIndex::kNoTime;

@@ -46,6 +46,13 @@ class PacketFeed {
   // codec is flushed.
   vantrel_common::Result<void, DecodeError> seek_to_key(const KeyPacket& key, const KeyPacket& first);
 
+  // Reads `format` from now on, a fresh opening of the same file, in place of
+  // the one it was made with (which may then be closed): packets before `key`
+  // are read past, so that the next packet sent is its. For packets a
+  // demuxer's seek would drop (those without a time, which it cannot tell are
+  // not before its target). The codec is flushed; the damage counted is kept.
+  vantrel_common::Result<void, DecodeError> read_from_start_to_key(AVFormatContext* format, const KeyPacket& key);
+
   // Forget the codec's state and any held packet (after a seek made elsewhere).
   void restart();
   // Feeds `codec` from now on, in place of the one it was made with (which

@@ -135,6 +135,13 @@ vantrel_common::Result<KeyframeIndex, DecodeError> build_keyframe_index(const st
   std::int64_t end = KeyframeIndex::kNoTime;
   std::int64_t last_picture = KeyframeIndex::kNoTime;
   std::int64_t sound_end = KeyframeIndex::kNoTime;
+  // Video packets read before the first one with a time, and carrying none.
+  struct Untimed {
+    bool key;
+    std::int64_t pos;
+  };
+  std::vector<Untimed> untimed;
+  bool timed_seen = false;
   bool cut_short = false;
   ffmpeg::PacketPtr pkt = ffmpeg::make_packet();
   for (;;) {
@@ -157,6 +164,9 @@ vantrel_common::Result<KeyframeIndex, DecodeError> build_keyframe_index(const st
         end = std::max(end, t + std::max<std::int64_t>(pkt->duration, 0));
         last_picture = std::max(last_picture, t);
         times.push_back(t);
+        timed_seen = true;
+      } else if (!timed_seen) {
+        untimed.push_back({(pkt->flags & AV_PKT_FLAG_KEY) != 0, pkt->pos});
       }
       if (pkt->flags & AV_PKT_FLAG_KEY) {
         if (pkt->pts != AV_NOPTS_VALUE) {
@@ -174,6 +184,41 @@ vantrel_common::Result<KeyframeIndex, DecodeError> build_keyframe_index(const st
       }
     }
     av_packet_unref(pkt.get());
+  }
+
+  // Pictures without times at the start are the file's first pictures, in the
+  // order they are decoded: one frame apart, the last a frame before the
+  // earliest timed picture. Left out, the first timed keyframe's picture would
+  // stand for all of them and the media would lose their length.
+  std::vector<std::int64_t> lead;
+  if (!untimed.empty() && !times.empty()) {
+    const AVStream* vs = fmt->streams[stream];
+    AVRational rate = vs->avg_frame_rate;
+    if (rate.num <= 0 || rate.den <= 0) rate = vs->r_frame_rate;
+    const std::int64_t first_timed = *std::min_element(times.begin(), times.end());
+    const std::int64_t n = static_cast<std::int64_t>(untimed.size());
+    if (rate.num > 0 && rate.den > 0 && video_tb.num > 0 && video_tb.den > 0) {
+      lead.reserve(untimed.size());
+      for (std::int64_t k = 0; k < n; ++k) {
+        lead.push_back(first_timed - av_rescale_q(n - k, AVRational{rate.den, rate.num}, video_tb));
+      }
+      // A rate so fine against the time base that two pictures would share a
+      // tick leaves the pictures untimed as before.
+      for (std::size_t i = 1; i < lead.size(); ++i) {
+        if (lead[i] <= lead[i - 1]) {
+          lead.clear();
+          break;
+        }
+      }
+    }
+    for (std::size_t k = 0; k < lead.size(); ++k) {
+      if (untimed[k].key) keys.push_back({lead[k], AV_NOPTS_VALUE, untimed[k].pos});
+      times.push_back(lead[k]);
+    }
+    if (!lead.empty()) {
+      VLOG_WARN(kTarget, "pictures at the start carry no times; placed one frame apart in decoding order",
+                {"path", path}, {"count", lead.size()});
+    }
   }
 
   // Sorted by presentation time; of two keys at one time the first in the file.
@@ -194,6 +239,8 @@ vantrel_common::Result<KeyframeIndex, DecodeError> build_keyframe_index(const st
   index.tb_num = st->time_base.num;
   index.tb_den = st->time_base.den;
   index.start_ticks = ffmpeg::media_origin(fmt, st->time_base);
+  // The untimed pictures come first: the media starts with them.
+  if (!lead.empty()) index.start_ticks = std::min(index.start_ticks, lead.front());
   // Pictures before the first keyframe (the leading pictures of a group cut
   // off at the file's start) cannot be decoded after a seek; the keyframe's
   // picture stands for them.
@@ -211,6 +258,7 @@ vantrel_common::Result<KeyframeIndex, DecodeError> build_keyframe_index(const st
   index.packets = packets;
   index.last_picture_ticks = last_picture;
   index.sound_end_ticks = sound_end;
+  index.untimed_lead = std::move(lead);
   if (dts_fallbacks != 0) {
     VLOG_WARN(kTarget, "some keyframes lacked PTS; fell back to DTS", {"dts_fallbacks", dts_fallbacks});
   }

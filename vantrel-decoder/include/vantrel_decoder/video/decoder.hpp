@@ -136,6 +136,9 @@ class VideoDecoder {
   std::int64_t last_target_ = 0;
   // The time of the last picture decoded since the seek, handed out or not.
   std::optional<std::int64_t> last_seen_ts_;
+  // After a seek to a keyframe among the untimed pictures at the file's start:
+  // which of the index's times the next untimed picture takes.
+  std::optional<std::size_t> untimed_next_;
   // Mean length of a picture in stream ticks (0: unknown).
   std::int64_t picture_ticks_ = 0;
   // Reads the stream into the codec; holds a refused packet until it is taken.

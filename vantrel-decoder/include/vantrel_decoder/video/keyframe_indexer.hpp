@@ -50,6 +50,12 @@ struct KeyframeIndex {
   // recording's sound often goes on after its last picture.
   std::int64_t last_picture_ticks = kNoTime;
   std::int64_t sound_end_ticks = kNoTime;
+  // The times given to the pictures whose packets come before the first one
+  // with a time and carry none (as some muxers write the start of a file), in
+  // their decoding order: one frame apart, ending one frame before the first
+  // timed picture. Their keyframes are in `keyframes` at these times. Empty
+  // when every picture has a time from its packet.
+  std::vector<std::int64_t> untimed_lead;
 
   static constexpr std::int64_t kNoTime = std::numeric_limits<std::int64_t>::min();
 
