@@ -660,6 +660,19 @@ class Harness {
                       kind == kSpeed || kind == kReverse || kind == kRamp || kind == kSplit)) {
         continue;
       }
+      // A sound leading its picture may lose the part of its lead a ripple
+      // carried before the start or onto another sound: it keeps in step
+      // with its partners by its end, its start only later than theirs.
+      bool lead_cut = true;
+      std::optional<int64_t> end_moved;
+      for (const vm::Clip* m : members) {
+        const vm::Clip* after = now.clip(m->id);
+        if (after == nullptr || after->link != m->link) continue;
+        const int64_t de = after->timeline.end_value() - m->timeline.end_value();
+        if (!end_moved) end_moved = de;
+        if (de != *end_moved || after->timeline.start.value - m->timeline.start.value < de) lead_cut = false;
+      }
+      if (lead_cut) continue;
       std::optional<int64_t> first;
       const vm::Clip* anchor = nullptr;
       for (const vm::Clip* m : members) {
@@ -705,10 +718,19 @@ class Harness {
       if (was_edited(c->id)) continue;
       const vm::Clip* after = now.clip(c->id);
       if (after == nullptr) continue;
+      const int64_t length = c->timeline.duration.value;
+      // A partner's lead a ripple cut (it would have fallen before the
+      // start or onto another sound) plays as it did over the ticks it keeps.
+      const int64_t cut = length - after->timeline.duration.value;
+      if (c->link && cut > 0) {
+        if (frames_of(*c, cut, length, rate) != frames_of(*after, 0, length - cut, rate)) {
+          return "(d) clip " + c->id.display() + " shows other frames over the ticks it keeps, not edited";
+        }
+        continue;
+      }
       if (after->timeline.duration != c->timeline.duration) {
         return "(d) clip " + c->id.display() + " changed its length, not edited";
       }
-      const int64_t length = c->timeline.duration.value;
       if (frames_of(*c, 0, length, rate) != frames_of(*after, 0, length, rate)) {
         return "(d) clip " + c->id.display() + " shows other frames, not edited";
       }

@@ -656,30 +656,66 @@ TEST(Copies, LinkedCopiesFormANewGroupAndAnOverlapRefusesThemAll) {
   EXPECT_EQ(s.project(), before);
 }
 
-// Under the magnet a linked clip taken off the main lane closes its hole as
-// one alone does; when the partners of the clips closing up would run into a
-// clip of their track, the move is refused whole.
-TEST(LinkedEdits, AMoveOffTheMainLaneThePartnersCannotFollowIsRefused) {
-  Linked s;
-  const vm::Project before = s.project();
-  // b straight up to V2: c's sound would close up onto b's, which stays.
-  EXPECT_EQ(apply_error(s.engine, Action::MoveClip{s.b, s.overlay, at(96)}),
-            "clip overlaps an existing clip on " + s.audio.display());
-  EXPECT_EQ(s.project(), before);
-  // Without linkage b goes up alone, but c closing up still brings its
-  // sound, which would run onto b's, left where it was.
-  s.engine.set_edit_rules({true, false});
-  EXPECT_EQ(apply_error(s.engine, Action::MoveClip{s.b, s.overlay, at(96)}),
-            "clip overlaps an existing clip on " + s.audio.display());
-  EXPECT_EQ(s.project(), before);
-  // With b's sound gone first, b goes up and c closes up with its sound.
-  s.engine.set_edit_rules({false, false});
-  apply_ok(s.engine, Action::RemoveClip{s.b_sound});
-  s.engine.set_edit_rules({true, false});
-  apply_ok(s.engine, Action::MoveClip{s.b, s.overlay, at(96)});
-  EXPECT_EQ(s.start(s.c), 96);
-  EXPECT_EQ(s.start(s.b), 96);
-  EXPECT_EQ(s.start(s.c_sound), 96);
+// A linked picture lifted off the main lane to an overlay, straight up or
+// later, by a move or to a new lane, Link on or off: the main lane closes up
+// behind it and the later pair's sound closes up with its picture; b's
+// sound, which c's would run onto, keeps its time (in sync with b) on the
+// first other sound track free there, or on a new one after A1.
+TEST(LinkedEdits, APictureLiftedOffTheMainLaneTakesItsSoundWhereTheClosingUpLeavesItRoom) {
+  struct Case {
+    const char* what;
+    EditRules rules;
+    bool new_lane;        // the window's drag to a new lane, else a move to V2
+    int64_t to;           // where b goes
+    bool free_track;      // a sound track free there besides A1
+  };
+  const Case cases[] = {
+      {"straight up", {true, true}, false, 96, false},
+      {"straight up, Link off", {true, false}, false, 96, false},
+      {"straight up to a new lane", {true, true}, true, 96, false},
+      {"later, its sound with it", {true, true}, false, 120, false},
+      {"straight up, A2 free there", {true, true}, false, 96, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Linked s;
+    std::optional<vm::TrackId> spare;
+    if (c.free_track) {
+      spare = apply_ok(s.engine, Action::AddTrack{vm::TrackKind::Audio, "A2", std::nullopt})
+                  .as<ActionOutcome::Edited>()
+                  .change.as<TC::CreatedTrack>()
+                  .track;
+      s.engine.set_edit_rules({false, false});
+      s.add(*spare, 0, 0, 40);
+      s.engine.set_edit_rules(c.rules);
+    }
+    const std::size_t tracks = s.project().timeline.order.size();
+    const vm::Project before = s.project();
+    if (c.new_lane) {
+      apply_ok(s.engine, Action::MoveToNewLane{s.b, 3, at(c.to)});
+    } else {
+      apply_ok(s.engine, Action::MoveClip{s.b, s.overlay, at(c.to)});
+    }
+    const vm::Timeline& tl = s.project().timeline;
+    EXPECT_NE(tl.track_of_clip(s.b), s.video);
+    EXPECT_EQ(s.start(s.b), c.to);
+    EXPECT_TRUE(packed(s.project(), s.video));
+    EXPECT_EQ(s.start(s.c), 96);
+    EXPECT_EQ(s.start(s.c_sound), 96);
+    EXPECT_EQ(tl.track_of_clip(s.c_sound), s.audio);
+    EXPECT_EQ(s.start(s.b_sound), c.rules.linkage ? c.to : 96);
+    const auto heard_on = tl.track_of_clip(s.b_sound);
+    ASSERT_TRUE(heard_on);
+    EXPECT_NE(*heard_on, s.audio);
+    EXPECT_EQ(tl.track(*heard_on)->kind, vm::TrackKind::Audio);
+    EXPECT_EQ(tl.track(*heard_on)->name, "A2");
+    if (spare) {
+      EXPECT_EQ(*heard_on, *spare);
+    }
+    EXPECT_EQ(tl.order.size(), tracks + (spare ? 0 : 1) + (c.new_lane ? 1 : 0));
+    EXPECT_EQ(s.project().clip(s.b_sound)->link, s.project().clip(s.b)->link);
+    s.undo_and_redo(before);
+  }
 }
 
 // A new track renumbers no header: the nameless tracks of its kind are named
@@ -760,29 +796,66 @@ TEST(LinkedEdits, APartnerARippleCannotPlaceRefusesTheWholeEdit) {
       {"a trimmed to 10", [](const Linked& s) { return Action(Action::TrimClip{s.a, span(0, 10)}); }},
       {"a at 8x", [](const Linked& s) { return Action(Action::SetClipSpeed{s.a, {8, 1}, false}); }},
   };
-  for (const bool j_cut : {true, false}) {
-    for (const Case& c : cases) {
-      SCOPED_TRACE(std::string(c.what) + (j_cut ? ", b's sound leading by 24" : ", a clip of A1's own in the way"));
-      Linked s;
-      s.engine.set_edit_rules({false, false});
-      std::string refusal;
-      if (j_cut) {
-        apply_ok(s.engine, Action::MoveClip{s.b_sound, s.audio, at(72)});
-        refusal = "clip " + std::to_string(s.b_sound.value) + " on track " + std::to_string(s.audio.value) +
-                  " would start before the timeline does";
-      } else {
-        s.add(s.audio, 0, 0, 90);
-        refusal = "clip overlaps an existing clip on " + s.audio.display();
-      }
-      s.engine.set_edit_rules({true, true});
-      const vm::Project before = s.project();
-      const std::size_t undo_len = s.engine.history().undo_len();
-      const uint64_t revision = s.engine.revision();
-      EXPECT_EQ(apply_error(s.engine, c.action(s)), refusal);
-      EXPECT_EQ(s.project(), before);
-      EXPECT_EQ(s.engine.history().undo_len(), undo_len);
-      EXPECT_EQ(s.engine.revision(), revision);
-    }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.what) + ", a clip of A1's own in the way");
+    Linked s;
+    s.engine.set_edit_rules({false, false});
+    s.add(s.audio, 0, 0, 90);
+    const std::string refusal = "clip overlaps an existing clip on " + s.audio.display();
+    s.engine.set_edit_rules({true, true});
+    const vm::Project before = s.project();
+    const std::size_t undo_len = s.engine.history().undo_len();
+    const uint64_t revision = s.engine.revision();
+    EXPECT_EQ(apply_error(s.engine, c.action(s)), refusal);
+    EXPECT_EQ(s.project(), before);
+    EXPECT_EQ(s.engine.history().undo_len(), undo_len);
+    EXPECT_EQ(s.engine.revision(), revision);
+  }
+}
+
+// Under the magnet a J cut's pair (b's sound leading b by 24) carried to the
+// start of the timeline, or to the cut after another pair, loses the part of
+// its lead that would fall before the start or onto that pair's sound: the
+// edit is done, the sound ends with its picture and plays under it what it
+// played before. A lead that fits stays.
+TEST(LinkedEdits, AJCutsLeadARippleCarriesBeforeTheStartOrOntoTheSoundBeforeIsCut) {
+  struct Case {
+    const char* what;
+    EditRules rules;
+    std::function<Action(const Linked&)> action;
+    int64_t picture, sound;  // where b and its sound start after it
+  };
+  const Case cases[] = {
+      {"a deleted", {true, true}, [](const Linked& s) { return Action(Action::DeleteClips{{s.a}}); }, 0, 0},
+      {"a deleted, Link off", {true, false}, [](const Linked& s) { return Action(Action::DeleteClips{{s.a}}); }, 0, 0},
+      {"a ripple-deleted", {true, true}, [](const Linked& s) { return Action(Action::RippleDelete{s.a}); }, 0, 0},
+      {"a trimmed to 10", {true, true}, [](const Linked& s) { return Action(Action::TrimClip{s.a, span(0, 10)}); },
+       10, 0},
+      {"a trimmed to 40 (the lead fits)", {true, true},
+       [](const Linked& s) { return Action(Action::TrimClip{s.a, span(0, 40)}); }, 40, 16},
+      {"a at 8x", {true, true}, [](const Linked& s) { return Action(Action::SetClipSpeed{s.a, {8, 1}, false}); }, 12,
+       0},
+      {"b dragged to the start", {true, true},
+       [](const Linked& s) { return Action(Action::InsertMove{s.b, s.video, at(0)}); }, 0, 0},
+      {"b dragged after c", {true, true},
+       [](const Linked& s) { return Action(Action::InsertMove{s.b, s.video, at(144)}); }, 144, 144},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Linked s({false, false});
+    apply_ok(s.engine, Action::TrimClip{s.b_sound, span(72, 72)});
+    s.engine.set_edit_rules(c.rules);
+    const int64_t source = s.project().clip(s.b)->content.media()->source.start.value;
+    const vm::Project before = s.project();
+    apply_ok(s.engine, c.action(s));
+    EXPECT_TRUE(packed(s.project(), s.video));
+    EXPECT_EQ(s.start(s.b), c.picture);
+    EXPECT_EQ(s.start(s.b_sound), c.sound);
+    EXPECT_EQ(s.project().clip(s.b_sound)->timeline.end_value(), s.project().clip(s.b)->timeline.end_value());
+    // The file and the timeline run at 24/1: a tick is a source tick.
+    EXPECT_EQ(s.project().clip(s.b_sound)->content.media()->source.start.value, source - (c.picture - c.sound));
+    EXPECT_EQ(s.start(s.c_sound), s.start(s.c));
+    s.undo_and_redo(before);
   }
 }
 

@@ -164,6 +164,39 @@ void carry_transitions(vm::Project& project,
   }
 }
 
+// The clip cut down to [start, end) of the span it covers, trimmed as a
+// clip of its own would be, on a project of its own (`scratch`, made once
+// from `p`): the edit that cuts it has not put it anywhere yet.
+std::optional<EngineError> cut_to_span(const vm::Project& p, std::optional<vm::Project>& scratch, vm::TrackKind kind,
+                                       vm::Clip& c, int64_t start, int64_t end) {
+  if (!scratch) {
+    scratch = p;
+    scratch->timeline.tracks.clear();
+    scratch->timeline.order.clear();
+    scratch->timeline.clip_index.clear();
+  }
+  vm::Track lane;
+  lane.id = scratch->timeline.next_track_id();
+  lane.kind = kind;
+  const vm::TrackId holder = scratch->timeline.push_track(std::move(lane));
+  // A clip the edit carried to before the start is trimmed where it lies
+  // whole, then put back: a trim depends only on where it cuts the clip.
+  const int64_t lift = c.timeline.start.value < 0 ? -c.timeline.start.value : 0;
+  const vm::Rational rate = p.timeline.frame_rate;
+  vm::Clip held = c;
+  held.timeline.start = vm::RationalTime{c.timeline.start.value + lift, rate};
+  if (auto put = scratch->timeline.insert_clip(holder, held); !put) {
+    scratch->timeline.remove_track(holder);
+    return EngineError(std::move(put).error());
+  }
+  auto cut = scratch->trimmed_clip(c.id, vm::TimeRange{{start + lift, rate}, {end - start, rate}}, false);
+  scratch->timeline.remove_track(holder);
+  if (!cut) return EngineError(std::move(cut).error());
+  c = std::move(*cut);
+  c.timeline.start = vm::RationalTime{start, rate};
+  return std::nullopt;
+}
+
 // One edit's clips: each one it touches in its final form on its track, or
 // taken away. A clip is touched once: the first rule that reaches it (the
 // clips the edit names, then the ripples, then the partners) decides.
@@ -251,6 +284,14 @@ class Arrangement {
   // `copy` is a new clip of the edit, a copy of `original`.
   void copied(vm::ClipId original, vm::ClipId copy) { copies_[original].push_back(copy); }
 
+  // Whether `range` of `track` is free as the edit leaves it, but for `except`.
+  bool free_on(vm::TrackId track, const vm::TimeRange& range, vm::ClipId except) const {
+    for (const auto& [id, span] : spans_on(track)) {
+      if (id != except && span.start.value < range.end_value() && range.start.value < span.end_value()) return false;
+    }
+    return true;
+  }
+
   // The clip as the edit leaves it so far, on its track: its entry, else as
   // the project holds it. None for a clip taken away or not on the timeline.
   std::optional<std::pair<vm::TrackId, vm::Clip>> current(vm::ClipId id) const {
@@ -267,6 +308,9 @@ class Arrangement {
   // Makes the whole change or none.
   EngineResult<CommandPtr> commit(EditContext& ctx) && {
     if (error_) return engine_error(std::move(*error_));
+    if (ctx_.rules.magnet) {
+      if (auto e = fit_leads()) return engine_error(std::move(*e));
+    }
     const vm::Timeline& tl = project_.timeline;
     RestoreClipsCommand::Placed put;
     std::vector<vm::ClipId> removed;
@@ -336,6 +380,70 @@ class Arrangement {
     std::optional<vm::Clip> clip;  // none: taken away
     Why why = Why::Named;
   };
+
+  // The clips of `track` as the edit leaves it.
+  std::vector<std::pair<vm::ClipId, vm::TimeRange>> spans_on(vm::TrackId track) const {
+    std::vector<std::pair<vm::ClipId, vm::TimeRange>> out;
+    if (const vm::Track* t = project_.timeline.track(track)) {
+      for (const vm::Clip* c : t->sorted_clips()) {
+        if (!touches(c->id)) out.emplace_back(c->id, c->timeline);
+      }
+    }
+    for (vm::ClipId id : order_) {
+      const Entry& e = entries_.at(id);
+      if (e.clip && e.track == track) out.emplace_back(id, e.clip->timeline);
+    }
+    return out;
+  }
+
+  // A J cut's sound leads its picture on the main lane. Carried along with
+  // its picture, to the start of the timeline or to a cut after the sound
+  // of another pair, its lead would fall before the start or onto that
+  // sound: the lead is cut there, as a pair copied into a cut goes in (the
+  // sound then starts at 0, or where the sound before it ends, and never
+  // after its picture). A sound that runs onto another past its picture's
+  // start is no lead's doing: the edit is refused for it.
+  std::optional<EngineError> fit_leads() {
+    const auto main = main_lane(project_.timeline);
+    if (!main) return std::nullopt;
+    struct Picture {
+      int64_t start;
+      bool moved;
+    };
+    std::unordered_map<vm::LinkId, Picture> pictures;
+    for (const auto& [id, range] : spans_on(*main)) {
+      const auto c = current(id);
+      const vm::Clip* was = project_.clip(id);
+      const bool moved = was == nullptr || was->timeline.start.value != range.start.value;
+      if (c && c->second.link) pictures.try_emplace(*c->second.link, Picture{range.start.value, moved});
+    }
+    if (pictures.empty()) return std::nullopt;
+    std::optional<vm::Project> scratch;
+    for (vm::ClipId id : order_) {
+      Entry& e = entries_.at(id);
+      if (!e.clip || e.track == *main || !e.clip->link) continue;
+      const auto picture = pictures.find(*e.clip->link);
+      if (picture == pictures.end()) continue;
+      const vm::Clip* before = project_.clip(id);
+      const vm::TimeRange& range = e.clip->timeline;
+      const bool moved = before == nullptr || range.start.value != before->timeline.start.value ||
+                         project_.timeline.track_of_clip(id) != e.track;
+      const int64_t start = range.start.value, lead_end = picture->second.start;
+      // A sound the user placed on its own goes where it was put, or not at all.
+      if (e.why == Why::Named && !picture->second.moved) continue;
+      if (!moved || start >= lead_end) continue;
+      int64_t floor = std::max<int64_t>(start, 0);
+      for (const auto& [other, span] : spans_on(e.track)) {
+        if (other == id || span.start.value >= lead_end || span.end_value() <= floor) continue;
+        floor = std::max(floor, span.end_value());
+      }
+      if (floor == start || floor > lead_end || floor >= range.end_value()) continue;
+      const vm::Track* t = project_.timeline.track(e.track);
+      if (t == nullptr) continue;
+      if (auto err = cut_to_span(project_, scratch, t->kind, *e.clip, floor, range.end_value())) return err;
+    }
+    return std::nullopt;
+  }
 
   // Whether the clip lies before the ripple of its track.
   bool stays(vm::ClipId id) const {
@@ -669,6 +777,60 @@ std::vector<vm::ClipId> link_group(const vm::Project& project, vm::ClipId clip) 
 }
 
 namespace {
+// A picture lifted off the main lane (an overlay made of it) keeps its
+// sound: as the lane closes up behind it, the later pairs' sounds close up
+// on their tracks too, and a sound of the lifted picture's they would run
+// onto goes, at its time, to the first other track of its kind free there
+// (a new one after its own when none is), so that it stays in sync with
+// its picture and plays on.
+EngineResult<CommandPtr> lift_off_main(EditContext& ctx, Arrangement a, vm::ClipId clip, vm::TrackId main) {
+  const vm::Project& p = ctx.project;
+  std::vector<std::pair<vm::TrackId, vm::Clip>> crowded;
+  for (vm::ClipId m : link_group(p, clip)) {
+    if (m == clip) continue;
+    auto now = a.current(m);
+    if (!now || now->first == main || a.free_on(now->first, now->second.timeline, m)) continue;
+    crowded.push_back(std::move(*now));
+  }
+  if (crowded.empty()) return std::move(a).commit(ctx);
+  std::optional<Created<vm::TrackId>> made;
+  for (auto& [own, sound] : crowded) {
+    const vm::Track* own_track = p.timeline.track(own);
+    std::optional<vm::TrackId> to;
+    for (vm::TrackId id : p.timeline.order) {
+      const vm::Track* t = p.timeline.track(id);
+      if (t == nullptr || id == own || id == main || t->locked || t->kind != own_track->kind) continue;
+      if (a.free_on(id, sound.timeline, sound.id)) {
+        to = id;
+        break;
+      }
+    }
+    if (!to) {
+      if (!made) {
+        const auto at = std::find(p.timeline.order.begin(), p.timeline.order.end(), own);
+        auto track = add_track(ctx, own_track->kind, "",
+                               static_cast<std::size_t>(at - p.timeline.order.begin()) + 1);
+        if (!track) return Err<EngineError>{std::move(track).error()};
+        made = std::move(track).value();
+      }
+      to = made->id;
+    }
+    a.put(*to, std::move(sound));
+  }
+  auto done = std::move(a).commit(ctx);
+  if (!made) return done;
+  if (!done) {
+    if (!made->inverse->run(ctx)) {
+      VLOG_ERROR("vantrel_engine::action::arrange", "a new track could not be taken back", {"track", made->id.value});
+    }
+    return done;
+  }
+  std::vector<CommandPtr> steps;
+  steps.push_back(std::move(made->inverse));
+  steps.push_back(std::move(done).value());
+  return one_command(std::move(steps));
+}
+
 // A move of the clip with `main` as the main lane.
 EngineResult<CommandPtr> move_clip_on(EditContext& ctx, vm::ClipId clip, vm::TrackId track, vm::RationalTime position,
                                       const std::optional<vm::TrackId>& main) {
@@ -708,6 +870,8 @@ EngineResult<CommandPtr> move_clip_on(EditContext& ctx, vm::ClipId clip, vm::Tra
   // refuses the move.
   if (ctx.rules.magnet && track != from && has_main && lane == from) {
     a.shift_from(from, c.timeline.start.value, -c.timeline.duration.value);
+    a.bring_partners();
+    return lift_off_main(ctx, std::move(a), clip, lane);
   }
   a.bring_partners();
   return std::move(a).commit(ctx);
@@ -864,23 +1028,7 @@ std::optional<EngineError> fit_to_pictures(const vm::Project& p, vm::TrackId mai
       }
     }
     if (end <= start || (start == c.timeline.start.value && end == c.timeline.end_value())) continue;
-    // The copy is trimmed as the clip it is would be, on a project of its own.
-    if (!scratch) {
-      scratch = p;
-      scratch->timeline.tracks.clear();
-      scratch->timeline.order.clear();
-      scratch->timeline.clip_index.clear();
-    }
-    vm::Track lane;
-    lane.id = scratch->timeline.next_track_id();
-    lane.kind = p.timeline.track(track)->kind;
-    const vm::TrackId holder = scratch->timeline.push_track(std::move(lane));
-    if (auto put = scratch->timeline.insert_clip(holder, c); !put) return EngineError(std::move(put).error());
-    const vm::Rational rate = p.timeline.frame_rate;
-    auto cut = scratch->trimmed_clip(c.id, vm::TimeRange{{start, rate}, {end - start, rate}}, false);
-    if (!cut) return EngineError(std::move(cut).error());
-    scratch->timeline.remove_track(holder);
-    c = std::move(*cut);
+    if (auto e = cut_to_span(p, scratch, p.timeline.track(track)->kind, c, start, end)) return e;
   }
   return std::nullopt;
 }

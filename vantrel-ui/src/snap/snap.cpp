@@ -203,8 +203,20 @@ bool partners_held(const std::vector<TrackRow>& tracks, const TrackRow& source, 
     }
   }
   for (const Moved& p : partners) {
-    if (p.start < 0 || p.track->locked) return true;
+    if (p.track->locked) return true;
+    // Under the magnet a sound leading its picture on the main track loses
+    // the part of its lead that would fall before 0 or onto a sound there:
+    // only from its picture's start on must it land free.
+    std::int64_t from = p.start;
+    if (out.insert) {
+      for (const Moved& m : moved) {
+        const bool on_main = m.track == nullptr || m.track->id == out.track_id;
+        if (on_main && m.clip->link_group == p.clip->link_group && m.start > from) from = m.start;
+      }
+    }
     const std::int64_t end = sat_add(p.start, p.clip->duration);
+    if (from >= end) from = p.start;  // no lead: a sound wholly before its picture
+    if (from < 0) return true;
     for (const ClipRow& c : p.track->clips) {
       if (&c == p.clip) continue;
       std::int64_t s = c.start;
@@ -213,7 +225,7 @@ bool partners_held(const std::vector<TrackRow>& tracks, const TrackRow& source, 
       }
       // The dragged clip lands on its target track, not necessarily here.
       if (&c == &clip && out.track_id != p.track->id) continue;
-      if (s < end && p.start < sat_add(s, c.duration)) return true;
+      if (s < end && from < sat_add(s, c.duration)) return true;
     }
   }
   return false;

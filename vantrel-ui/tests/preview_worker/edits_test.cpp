@@ -642,6 +642,83 @@ TEST(WorkerClipboard, AJCutPairDuplicatedUnderTheMagnetGoesInAsLongAsItsPicture)
   EXPECT_TRUE(whole(f, video));
 }
 
+// A J cut's pair (its sound leading the picture by half a second) carried
+// under the magnet to the start of V1, by a Delete before it or a drag, or
+// dragged to the cut after the next pair, loses the lead that would fall
+// before the start or onto that pair's sound: the edit is done, and the
+// sound ends with its picture.
+TEST(WorkerMoves, AJCutPairCarriedToTheStartOrAfterAnotherPairLosesTheLeadThatNoLongerFits) {
+  struct Case {
+    const char* what;
+    bool drag_after;  // else to the start
+    bool by_delete;
+    std::int64_t picture, sound;
+  } cases[] = {
+      {"the clip before deleted", false, true, 0, 0},
+      {"dragged to the start", false, false, 0, 0},
+      {"dragged after the next pair", true, false, 60, 60},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WorkerFixture f;
+    const auto video = f.track(vm::TrackKind::Video, "V1");
+    const auto audio = f.track(vm::TrackKind::Audio, "A1");
+    const auto m = f.media(10);
+    const auto before = f.media_clip(video, m, 0, 30, 100), picture = f.media_clip(video, m, 30, 30, 30),
+               later = f.media_clip(video, m, 60, 30, 200);
+    const auto sound = f.media_clip(audio, m, 15, 45, 15), later_sound = f.media_clip(audio, m, 60, 30, 200);
+    f.link({picture, sound});
+    f.link({later, later_sound});
+    const std::size_t shown = f.published();
+    if (c.by_delete) {
+      pw::dispatch(f.w, WorkerFixture::by_user(C::DeleteClips{{WorkerFixture::id(before)}}));
+    } else {
+      // An insert drag lands at a cut of the lane as it is once the clip is out.
+      pw::dispatch(f.w, WorkerFixture::by_user(C::MoveClip{WorkerFixture::id(picture), WorkerFixture::id(video), 0,
+                                                           c.drag_after ? 60 : 0, true}));
+    }
+    EXPECT_GT(f.published(), shown);
+    EXPECT_TRUE(whole(f, video));
+    EXPECT_EQ(f.start(picture), c.picture);
+    EXPECT_EQ(f.start(sound), c.sound);
+    EXPECT_EQ(f.clip(sound).timeline.end_value(), f.clip(picture).timeline.end_value());
+    EXPECT_EQ(f.clip(sound).content.media()->source.start.value, 30 - (c.picture - c.sound));
+    EXPECT_EQ(f.start(later_sound), f.start(later));
+  }
+}
+
+// A picture with its sound dragged straight up from V1 onto V2 under the
+// magnet makes an overlay that keeps its sound: V1 closes up, the next pair's
+// sound closes up with its picture on A1, and the lifted picture's sound
+// plays on at its time from a new sound track; one undo gives all back.
+TEST(WorkerMoves, APictureLiftedOffV1KeepsItsSoundInSyncWhileV1AndA1CloseUp) {
+  WorkerFixture f;
+  const auto video = f.track(vm::TrackKind::Video, "V1");
+  const auto audio = f.track(vm::TrackKind::Audio, "A1");
+  const auto overlay = f.track(vm::TrackKind::Video, "V2");
+  const auto m = f.media(10);
+  f.media_clip(video, m, 0, 30, 100);
+  const auto picture = f.media_clip(video, m, 30, 30, 30), later = f.media_clip(video, m, 60, 30, 200);
+  const auto sound = f.media_clip(audio, m, 30, 30, 30), later_sound = f.media_clip(audio, m, 60, 30, 200);
+  f.link({picture, sound});
+  f.link({later, later_sound});
+  const vm::Project before = f.project();
+  pw::dispatch(f.w, WorkerFixture::by_user(
+                        C::MoveClip{WorkerFixture::id(picture), WorkerFixture::id(overlay), 0, 30, false}));
+  EXPECT_EQ(f.track_of(picture), overlay);
+  EXPECT_EQ(f.start(picture), 30);
+  EXPECT_TRUE(whole(f, video));
+  EXPECT_EQ(f.start(later), 30);
+  EXPECT_EQ(f.start(later_sound), 30);
+  EXPECT_EQ(f.track_of(later_sound), audio);
+  EXPECT_EQ(f.start(sound), 30);
+  ASSERT_TRUE(f.track_of(sound));
+  EXPECT_NE(*f.track_of(sound), audio);
+  EXPECT_EQ(f.project().timeline.track(*f.track_of(sound))->name, "A2");
+  ASSERT_TRUE(f.engine.undo());
+  EXPECT_EQ(f.project(), before);
+}
+
 TEST(WorkerDuplicate, OneClipGoesToTheFirstGapAndABlockAfterTheSelection) {
   WorkerFixture f;
   f.w.flags.magnet = false;

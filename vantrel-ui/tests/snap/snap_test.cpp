@@ -507,6 +507,10 @@ TEST(ResolveMove, HeldWhereALinkedPartnerCannotLand) {
        false},
       {"a locked A1 holding no partner of what moves", layout({clip("s", 0, 200)}, true), "main", "c", -30, 1, true,
        30, false},
+      {"a J cut's leading sound taken to the start, its lead cut there", layout({clip("sb", 20, 40, "M")}), "main",
+       "b", -30, 1, true, 0, false},
+      {"a J cut's leading sound taken onto a sound past its picture's start",
+       layout({clip("s", 0, 5), clip("sb", 20, 40, "M")}), "main", "b", -30, 1, true, 0, true},
       {"put in before a clip whose sound would then run into another",
        layout({clip("sa", 0, 30, "L"), clip("s", 35, 15)}), "main", "c", -60, 1, true, 0, true},
   };

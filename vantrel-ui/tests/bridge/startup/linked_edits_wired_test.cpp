@@ -649,11 +649,11 @@ TEST_F(LinkedEditsWired, APlanGoesOnSoundlyAfterAStepTookALaneAway) {
   EXPECT_EQ(p.timeline.track_of_clip(vm::ClipId{*clip}), vm::TrackId{4}) << "the project has no clip " << *clip;
 }
 
-// Two ripples the design cannot make stay refusals, whole, on both paths: one
-// that would push a J-cut's sound (leading its picture) to before 0, and one
-// that would push a sound into a clip of its track it is not linked to.
-// Nothing changes, the revision and the unsaved mark stay as they were, the
-// window says why in the user's words, and the model is told.
+// A ripple that would push a sound into a clip of its track it is not
+// linked to stays a refusal, whole, on both paths (a J cut's lead it would
+// push before 0 is cut instead, and the edit done). Nothing changes, the
+// revision and the unsaved mark stay as they were, the window says why in
+// the user's words, and the model is told.
 TEST_F(LinkedEditsWired, ARippleThatCannotPlaceAPartnerIsRefusedWholeAndSaid) {
   struct Setup {
     const char* what;
@@ -663,9 +663,6 @@ TEST_F(LinkedEditsWired, ARippleThatCannotPlaceAPartnerIsRefusedWholeAndSaid) {
     std::string told;    // what the model reads
   };
   const Setup setups[] = {
-      {"B's sound leading it by a second", {.lead = 30}, 3,
-       "it would move a clip on track A1 before the start of the timeline",
-       "clip 3 on track A1 would start before the timeline does"},
       {"a clip of A1's own in the way", {.in_the_way = true}, 4, "it would overlap another clip on track A1",
        "clip overlaps an existing clip on track A1"},
   };
