@@ -245,8 +245,17 @@ struct Active {
   std::shared_ptr<OutputSink> output;  // none for a capture
 };
 
-std::mutex g_mutex;
-std::shared_ptr<const Active> g_active;
+// Never destroyed: a thread still logging while the process ends (a worker,
+// the toolkit's own messages, the writer itself) must not find the logger
+// gone, nor be left holding the last share of the writer's pool, whose
+// destructor would then join the thread it runs on. The exit drains the
+// queue instead (see install_to).
+std::mutex& g_mutex = *new std::mutex;
+std::shared_ptr<const Active>& g_active = *new std::shared_ptr<const Active>;
+// Every writer pool ever started, kept to the end for the same reason when
+// a later install or a capture replaces the active logger.
+std::vector<std::shared_ptr<spdlog::details::thread_pool>>& g_pools =
+    *new std::vector<std::shared_ptr<spdlog::details::thread_pool>>;
 std::atomic<int> g_most_verbose{static_cast<int>(Level::Info)};
 std::atomic<bool> g_installed{false};
 
@@ -403,6 +412,16 @@ void install_to(const Options& options, int fd) {
     named->set_value();
   });
   writer_named.wait();
+  {
+    std::lock_guard lock(g_mutex);
+    g_pools.push_back(pool);
+  }
+  // The lines queued when the process exits are written before it ends.
+  static const bool drained_at_exit = [] {
+    std::atexit([] { settle(std::chrono::milliseconds(1000)); });
+    return true;
+  }();
+  (void)drained_at_exit;
   auto sink = std::make_shared<OutputSink>(fd, options.colour,
                                            [weak = std::weak_ptr<spdlog::details::thread_pool>(pool)]() -> std::size_t {
                                              const auto p = weak.lock();
