@@ -211,8 +211,7 @@ Result<MediaProbe, ProbeError> probe_media(const std::filesystem::path& path) {
     p.rate = Rational{1000, 1};
     p.duration = 5000;
     // The size it is shown at: a photo taken with the phone turned is upright.
-    video::DisplayGeometry geometry;
-    geometry.rotation_cw = video::still_rotation_cw(fmt, fmt->streams[best]);
+    const auto geometry = video::picture_geometry_of(fmt, fmt->streams[best], codec->ctx.get());
     const auto [w, h] = video::displayed_size(static_cast<std::uint32_t>(codec->ctx->width),
                                               static_cast<std::uint32_t>(codec->ctx->height), geometry);
     p.width = w;
@@ -264,7 +263,7 @@ Result<MediaProbe, ProbeError> probe_media(const std::filesystem::path& path) {
   if (codec->ctx->width == 0 || codec->ctx->height == 0) return Err{ProbeError::unsupported("zero video dimensions")};
 
   // The size the decoder delivers pictures at: square pixels, turned upright.
-  const auto geometry = video::display_geometry_of(stream, codec->ctx.get());
+  const auto geometry = video::picture_geometry_of(fmt, stream, codec->ctx.get());
   const auto [w, h] = video::displayed_size(static_cast<std::uint32_t>(codec->ctx->width),
                                             static_cast<std::uint32_t>(codec->ctx->height), geometry);
   p.width = w;

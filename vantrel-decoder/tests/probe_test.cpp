@@ -42,6 +42,10 @@ TEST(Probe, ReadsKindSizeRateAndLength) {
       {"photo_orientation_3.jpg", {"mjpeg", {1000, 1}, 5000, 64, 36, false, true}},
       {"photo_orientation_6.jpg", {"mjpeg", {1000, 1}, 5000, 36, 64, false, true}},
       {"photo_orientation_8.jpg", {"mjpeg", {1000, 1}, 5000, 36, 64, false, true}},
+      {"photo_orientation_2.jpg", {"mjpeg", {1000, 1}, 5000, 64, 36, false, true}},
+      {"photo_orientation_4.jpg", {"mjpeg", {1000, 1}, 5000, 64, 36, false, true}},
+      {"photo_orientation_5.jpg", {"mjpeg", {1000, 1}, 5000, 36, 64, false, true}},
+      {"photo_orientation_7.jpg", {"mjpeg", {1000, 1}, 5000, 36, 64, false, true}},
       // A second of picture and two of sound last two seconds, however much
       // of the file the picture takes.
       {"worker_picture_short.mp4", {"h264", {30, 1}, 60, 64, 36, true, false}},

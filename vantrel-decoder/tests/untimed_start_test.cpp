@@ -18,6 +18,8 @@ extern "C" {
 #include "vantrel_decoder/probe.hpp"
 #include "vantrel_decoder/video/decoder.hpp"
 #include "vantrel_decoder/video/keyframe_indexer.hpp"
+#include "vantrel_decoder/video/strip.hpp"
+#include "vantrel_decoder/video/thumbnail.hpp"
 
 using namespace vantrel_decoder;
 using namespace vantrel_decoder::video;
@@ -119,6 +121,28 @@ TEST_P(UntimedStart, EveryPictureHasItsOwnFrameAndTheMediaItsLength) {
       EXPECT_NE(h, previous) << "frame " << i << " repeats the one before";
     }
     previous = h;
+  }
+
+  // The media card's poster and the timeline's strip tiles inside the untimed
+  // start show the pictures of those times too, not the first timed one.
+  auto poster = extract_thumbnail(untimed, 160, 90);
+  ASSERT_TRUE(poster.ok()) << poster.error().to_string();
+  auto timed_poster = extract_thumbnail(timed, 160, 90);
+  ASSERT_TRUE(timed_poster.ok()) << timed_poster.error().to_string();
+  EXPECT_EQ(poster->pixels, timed_poster->pixels);
+  const std::vector<double> times = {0.0, 0.5, 1.2, 1.9, 0.3, 2.5, 1.0, 1.45, 8.0};
+  auto tiles_of = [&](const std::string& file) {
+    std::vector<std::vector<std::uint8_t>> tiles(times.size());
+    auto done = extract_strip(file, times, 160, 90, [&](std::size_t i, RgbaImage image) {
+      if (i < tiles.size()) tiles[i] = std::move(image.pixels);
+    });
+    EXPECT_TRUE(done.ok()) << (done.ok() ? "" : done.error().to_string());
+    return tiles;
+  };
+  const auto tiles = tiles_of(untimed), timed_tiles = tiles_of(timed);
+  for (std::size_t i = 0; i < times.size(); ++i) {
+    EXPECT_FALSE(tiles[i].empty()) << "tile at " << times[i] << " s";
+    EXPECT_EQ(tiles[i], timed_tiles[i]) << "tile at " << times[i] << " s";
   }
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <span>
 #include <vector>
 
@@ -171,38 +173,99 @@ TEST(Strip, RefusalsAndEmptyList) {
   EXPECT_EQ(calls, 0);
 }
 
-// A photo turned by its Exif Orientation stands upright: the red corner that
-// lies at the top left of the stored picture is where the turn takes it, and
-// the picture is as large as it stands.
-TEST(StillImage, APhotoIsTurnedByItsOrientation) {
-  struct Case {
-    const char* file;
-    std::uint32_t width, height;
-    bool right, bottom;  // where the red corner shows
-  };
-  const Case cases[] = {
-      {"photo_upright.jpg", 64, 36, false, false},
-      {"photo_orientation_3.jpg", 64, 36, true, true},
-      {"photo_orientation_6.jpg", 36, 64, true, false},
-      {"photo_orientation_8.jpg", 36, 64, false, true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.file);
-    auto image = decode_image_rgba(media(c.file), 256, 256);
+namespace {
+
+// The stored photo (64x36): blue, a red corner at its top left, a green one at
+// its top right. The mark a point shown at (a, b), as fractions of the shown
+// width and height, comes from when Exif Orientation `o` is shown upright.
+char stored_mark(int o, double a, double b) {
+  double u = a, v = b;  // where in the stored picture, as fractions
+  switch (o) {
+    case 2: u = 1 - a; break;
+    case 3: u = 1 - a, v = 1 - b; break;
+    case 4: v = 1 - b; break;
+    case 5: u = b, v = a; break;
+    case 6: u = b, v = 1 - a; break;
+    case 7: u = 1 - b, v = 1 - a; break;
+    case 8: u = 1 - b, v = a; break;
+    default: break;
+  }
+  if (v < 1.0 / 3 && u < 0.25) return 'r';
+  if (v < 1.0 / 3 && u > 0.75) return 'g';
+  return 'b';
+}
+
+char mark_of(const std::uint8_t* rgb) {
+  const auto hi = [](int c) { return c > 170; };
+  const auto lo = [](int c) { return c < 90; };
+  if (hi(rgb[0]) && lo(rgb[1]) && lo(rgb[2])) return 'r';
+  if (lo(rgb[0]) && hi(rgb[1]) && lo(rgb[2])) return 'g';
+  if (lo(rgb[0]) && lo(rgb[1]) && hi(rgb[2])) return 'b';
+  return '?';
+}
+
+// The marks of an RGBA picture at nine points clear of the marks' edges,
+// against those the orientation puts there.
+void expect_upright(const RgbaImage& image, int o, const char* what) {
+  for (const double a : {0.1, 0.5, 0.9}) {
+    for (const double b : {0.1, 0.5, 0.9}) {
+      const auto x = static_cast<std::uint32_t>(a * image.width), y = static_cast<std::uint32_t>(b * image.height);
+      EXPECT_EQ(mark_of(image.pixels.data() + (std::size_t(y) * image.width + x) * 4), stored_mark(o, a, b))
+          << what << " at (" << a << ", " << b << ")";
+    }
+  }
+}
+
+}  // namespace
+
+// Every Exif Orientation stands upright, the four mirrored ones included, and
+// the picture is as large as it stands: the still itself pixel for pixel (the
+// stored picture moved as the orientation says), the media card's poster and
+// a timeline strip's tile.
+TEST(StillImage, APhotoStandsUprightByEachOrientation) {
+  auto stored = decode_image_rgba(media("photo_upright.jpg"), 256, 256);
+  ASSERT_TRUE(stored.ok()) << stored.error().to_string();
+  ASSERT_EQ(std::pair(stored->width, stored->height), std::pair(64u, 36u));
+  expect_upright(*stored, 1, "as stored");
+  for (int o = 2; o <= 8; ++o) {
+    SCOPED_TRACE("orientation " + std::to_string(o));
+    const std::string file = "photo_orientation_" + std::to_string(o) + ".jpg";
+    const bool turned = o >= 5;
+    const std::uint32_t w = turned ? 36 : 64, h = turned ? 64 : 36;
+    auto image = decode_image_rgba(media(file), 256, 256);
     ASSERT_TRUE(image.ok()) << image.error().to_string();
-    ASSERT_EQ(image->width, c.width);
-    ASSERT_EQ(image->height, c.height);
-    auto red_at = [&](std::uint32_t x, std::uint32_t y) {
-      const std::uint8_t* p = image->pixels.data() + (std::size_t(y) * image->width + x) * 4;
-      return p[0] > 200 && p[2] < 60;
-    };
-    const std::uint32_t x = c.right ? image->width - 3 : 2, y = c.bottom ? image->height - 3 : 2;
-    EXPECT_TRUE(red_at(x, y));
-    EXPECT_FALSE(red_at(image->width - 1 - x, image->height - 1 - y));
-    // The poster of the media card turns the same way.
-    auto poster = extract_thumbnail(media(c.file), 256, 256);
+    ASSERT_EQ(std::pair(image->width, image->height), std::pair(w, h));
+    expect_upright(*image, o, "still");
+    std::size_t moved_wrong = 0;
+    for (std::uint32_t y = 0; y < h; ++y) {
+      for (std::uint32_t x = 0; x < w; ++x) {
+        // The stored pixel the orientation shows at (x, y), by the same
+        // mapping as stored_mark's, on whole pixels.
+        const std::uint32_t rx = w - 1 - x, by = h - 1 - y;
+        std::uint32_t sx = x, sy = y;
+        switch (o) {
+          case 2: sx = rx; break;
+          case 3: sx = rx, sy = by; break;
+          case 4: sy = by; break;
+          case 5: sx = y, sy = x; break;
+          case 6: sx = y, sy = rx; break;
+          case 7: sx = by, sy = rx; break;
+          case 8: sx = by, sy = x; break;
+        }
+        const auto* got = image->pixels.data() + (std::size_t(y) * w + x) * 4;
+        const auto* want = stored->pixels.data() + (std::size_t(sy) * 64 + sx) * 4;
+        if (!std::equal(got, got + 4, want)) ++moved_wrong;
+      }
+    }
+    EXPECT_EQ(moved_wrong, 0u);
+    auto poster = extract_thumbnail(media(file), 256, 256);
     ASSERT_TRUE(poster.ok()) << poster.error().to_string();
-    EXPECT_EQ(std::pair(poster->width, poster->height), std::pair(c.width, c.height));
+    EXPECT_EQ(std::pair(poster->width, poster->height), std::pair(w, h));
+    expect_upright(*poster, o, "poster");
+    const auto tiles = strip(file, {0.0}, 256, 256);
+    ASSERT_EQ(tiles.size(), 1u);
+    EXPECT_EQ(std::pair(tiles[0].second.width, tiles[0].second.height), std::pair(w, h));
+    expect_upright(tiles[0].second, o, "strip tile");
   }
 }
 
@@ -212,17 +275,17 @@ TEST(StillImage, ExifOrientationOfDamagedHeaders) {
   const std::vector<std::uint8_t> good = {0xFF, 0xD8, 0xFF, 0xE1, 0x00, 0x22, 'E', 'x', 'i', 'f', 0, 0, 'M', 'M',
                                           0x00, 0x2A, 0x00, 0x00, 0x00, 0x08, 0x00, 0x01, 0x01, 0x12, 0x00, 0x03,
                                           0x00, 0x00, 0x00, 0x01, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-  EXPECT_EQ(exif_rotation_cw(good), 90);
+  EXPECT_EQ(exif_orientation(good), 6);
   for (std::size_t cut = 0; cut < good.size(); ++cut) {
-    EXPECT_EQ(exif_rotation_cw(std::span(good.data(), cut)), 0) << cut;
+    EXPECT_EQ(exif_orientation(std::span(good.data(), cut)), 1) << cut;
   }
   auto far = good;
   far[19] = 0xF0;  // the directory lies past the segment
-  EXPECT_EQ(exif_rotation_cw(far), 0);
+  EXPECT_EQ(exif_orientation(far), 1);
   auto many = good;
   many[21] = 0xFF;  // more entries than the segment holds, none of them the orientation
   many[23] = 0x13;
-  EXPECT_EQ(exif_rotation_cw(many), 0);
+  EXPECT_EQ(exif_orientation(many), 1);
   auto intel = good;  // little-endian
   intel[12] = intel[13] = 'I';
   std::swap(intel[14], intel[15]);
@@ -232,5 +295,5 @@ TEST(StillImage, ExifOrientationOfDamagedHeaders) {
   std::swap(intel[24], intel[25]);
   std::swap(intel[26], intel[29]), std::swap(intel[27], intel[28]);
   std::swap(intel[30], intel[31]);
-  EXPECT_EQ(exif_rotation_cw(intel), 90);
+  EXPECT_EQ(exif_orientation(intel), 6);
 }

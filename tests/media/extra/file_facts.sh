@@ -21,17 +21,18 @@ ff -f lavfi -i "$(patches 320x720)" -vf "scale=out_color_matrix=bt2020:out_range
 ff -f lavfi -i "$(patches 320x720)" -vf "scale=out_color_matrix=bt2020:out_range=tv,format=yuv420p10le" \
    -c:v libx264 -preset ultrafast -colorspace bt2020nc -color_primaries bt2020 -color_trc arib-std-b67 \
    -color_range tv colours_hlg.mp4
-# A photo 64x36, blue with a red corner at its top left, as stored; and the
-# same bytes with an Exif Orientation in front of them, as a phone held turned
-# writes it: 3 (turned 180°), 6 (90° clockwise to be upright), 8 (270°).
-ff -f lavfi -i "color=c=blue:s=64x36,drawbox=x=0:y=0:w=16:h=12:c=red:t=fill" -frames:v 1 -update 1 \
-   -pix_fmt yuvj420p -c:v mjpeg photo_upright.jpg
+# A photo 64x36, blue with a red corner at its top left and a green one at its
+# top right, as stored; and the same bytes with each other Exif Orientation in
+# front of them, as a camera writes it: 3 (turned 180°), 6 (90° clockwise to be
+# upright), 8 (270°), and their mirror images 2, 4, 7 and 5.
+ff -f lavfi -i "color=c=blue:s=64x36,drawbox=x=0:y=0:w=16:h=12:c=red:t=fill,drawbox=x=48:y=0:w=16:h=12:c=lime:t=fill" \
+   -frames:v 1 -update 1 -pix_fmt yuvj420p -c:v mjpeg photo_upright.jpg
 exif_orientation() {
   printf '\xff\xe1\x00\x22Exif\x00\x00MM\x00\x2a\x00\x00\x00\x08\x00\x01\x01\x12\x00\x03\x00\x00\x00\x01\x00'
   printf "\\x0$1"
   printf '\x00\x00\x00\x00\x00\x00'
 }
-for o in 3 6 8; do
+for o in 2 3 4 5 6 7 8; do
   { head -c 2 photo_upright.jpg; exif_orientation "$o"; tail -c +3 photo_upright.jpg; } > "photo_orientation_$o.jpg"
 done
 # An animated WebP of three pictures.

@@ -60,7 +60,7 @@ Result<VideoDecoder, DecodeError> VideoDecoder::open(const std::string& path, Hw
     return Err{DecodeError::unsupported("zero video dimensions")};
   }
   d.colours_ = colours_of(d.codec_.get());
-  d.geometry_ = display_geometry_of(stream, d.codec_.get());
+  d.geometry_ = picture_geometry_of(fmt, stream, d.codec_.get());
 
   // The pass over the file is made once per file and shared with the decoder
   // pool and every other decoder of the same file.

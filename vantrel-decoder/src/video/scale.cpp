@@ -316,22 +316,22 @@ DisplayGeometry display_geometry_of(const AVStream* stream, const AVCodecContext
   return g;
 }
 
-int exif_rotation_cw(std::span<const std::uint8_t> jpeg) {
+int exif_orientation(std::span<const std::uint8_t> jpeg) {
   const std::size_t n = jpeg.size();
   const auto be16 = [&](std::size_t at) { return static_cast<unsigned>(jpeg[at] << 8 | jpeg[at + 1]); };
-  if (n < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return 0;
+  if (n < 4 || jpeg[0] != 0xFF || jpeg[1] != 0xD8) return 1;
   std::size_t at = 2;
   while (at + 4 <= n && jpeg[at] == 0xFF) {
     const std::uint8_t marker = jpeg[at + 1];
-    if (marker == 0xD9 || marker == 0xDA) return 0;  // the pictures begin: no Exif before them
+    if (marker == 0xD9 || marker == 0xDA) return 1;  // the pictures begin: no Exif before them
     const std::size_t length = be16(at + 2);
-    if (length < 2 || at + 2 + length > n) return 0;
+    if (length < 2 || at + 2 + length > n) return 1;
     const std::size_t body = at + 4, end = at + 2 + length;
     static constexpr std::uint8_t kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
     if (marker == 0xE1 && end - body >= 6 + 8 && std::equal(kExif, kExif + 6, jpeg.begin() + body)) {
       const std::size_t tiff = body + 6;
       const bool little = jpeg[tiff] == 'I' && jpeg[tiff + 1] == 'I';
-      if (!little && !(jpeg[tiff] == 'M' && jpeg[tiff + 1] == 'M')) return 0;
+      if (!little && !(jpeg[tiff] == 'M' && jpeg[tiff + 1] == 'M')) return 1;
       const auto u16 = [&](std::size_t p) -> std::optional<unsigned> {
         if (p + 2 > end) return std::nullopt;
         return little ? static_cast<unsigned>(jpeg[p] | jpeg[p + 1] << 8) : be16(p);
@@ -342,43 +342,53 @@ int exif_rotation_cw(std::span<const std::uint8_t> jpeg) {
         return little ? (b0 | b1 << 8 | b2 << 16 | b3 << 24) : (b0 << 24 | b1 << 16 | b2 << 8 | b3);
       };
       const auto ifd = u32(tiff + 4);
-      if (!ifd || *ifd > end - tiff) return 0;
+      if (!ifd || *ifd > end - tiff) return 1;
       const std::size_t first = tiff + *ifd;
       const auto count = u16(first);
-      if (!count) return 0;
+      if (!count) return 1;
       for (unsigned i = 0; i < *count; ++i) {
         const std::size_t entry = first + 2 + std::size_t(i) * 12;
         const auto tag = u16(entry), type = u16(entry + 2), value = u16(entry + 8);
-        if (!tag || !type || !value) return 0;
+        if (!tag || !type || !value) return 1;
         if (*tag != 0x0112 || *type != 3) continue;
-        switch (*value) {
-          case 3: return 180;
-          case 6: return 90;
-          case 8: return 270;
-          default: return 0;
-        }
+        return *value >= 1 && *value <= 8 ? static_cast<int>(*value) : 1;
       }
-      return 0;
+      return 1;
     }
     at = end;
   }
-  return 0;
+  return 1;
 }
 
-int still_rotation_cw(const AVFormatContext* fmt, const AVStream* stream) {
-  if (!fmt || !stream || !fmt->url || stream->codecpar->codec_id != AV_CODEC_ID_MJPEG) return 0;
+int still_orientation(const AVFormatContext* fmt, const AVStream* stream) {
+  if (!fmt || !stream || !fmt->url || stream->codecpar->codec_id != AV_CODEC_ID_MJPEG) return 1;
   const std::string_view name = fmt->iformat && fmt->iformat->name ? fmt->iformat->name : "";
-  if (name != "image2" && name != "jpeg_pipe") return 0;
+  if (name != "image2" && name != "jpeg_pipe") return 1;
   // The Exif segment lies in the first 64 KiB after the start, by its length
   // field. Files are opened as "file:" URLs.
   std::string_view url = fmt->url;
   if (url.substr(0, 5) == "file:") url.remove_prefix(5);
   std::FILE* f = std::fopen(std::string(url).c_str(), "rb");
-  if (!f) return 0;
+  if (!f) return 1;
   std::vector<std::uint8_t> head(std::size_t{1} << 17);
   head.resize(std::fread(head.data(), 1, head.size(), f));
   std::fclose(f);
-  return exif_rotation_cw(head);
+  return exif_orientation(head);
+}
+
+void apply_exif_orientation(DisplayGeometry& g, int orientation) {
+  // Orientations 2, 4, 5 and 7 are the mirror images of 1, 3, 8 and 6.
+  static constexpr int kTurn[9] = {0, 0, 0, 180, 180, 270, 90, 90, 270};
+  if (orientation < 1 || orientation > 8) return;
+  g.rotation_cw = kTurn[orientation];
+  g.mirrored = orientation == 2 || orientation == 4 || orientation == 5 || orientation == 7;
+}
+
+DisplayGeometry picture_geometry_of(const AVFormatContext* fmt, const AVStream* stream,
+                                    const AVCodecContext* codec) {
+  DisplayGeometry g = display_geometry_of(stream, codec);
+  if (const int o = still_orientation(fmt, stream); o != 1) apply_exif_orientation(g, o);
+  return g;
 }
 
 std::uint32_t square_pixel_width(std::uint32_t width, const DisplayGeometry& g) {
@@ -448,12 +458,13 @@ Result<VideoFrame, DecodeError> to_display_frame_as_stored(const AVFrame* pictur
       frame = video_frame_from_av(converted->get());
     }
   }
-  if (!frame || g.rotation_cw == 0) return frame;
-  return rotate_frame(*frame, g.rotation_cw);
+  if (!frame || g.upright_as_stored()) return frame;
+  return rotate_frame(*frame, g.rotation_cw, g.mirrored);
 }
 
-VideoFrame rotate_frame(const VideoFrame& frame, int rotation_cw) {
-  if (rotation_cw != 90 && rotation_cw != 180 && rotation_cw != 270) return frame;
+VideoFrame rotate_frame(const VideoFrame& frame, int rotation_cw, bool mirrored) {
+  if (rotation_cw != 0 && rotation_cw != 90 && rotation_cw != 180 && rotation_cw != 270) return frame;
+  if (rotation_cw == 0 && !mirrored) return frame;
   struct Shape { std::uint32_t w, h, elem; };
   std::vector<Shape> shapes;
   const std::uint32_t w = frame.width, h = frame.height;
@@ -462,7 +473,7 @@ VideoFrame rotate_frame(const VideoFrame& frame, int rotation_cw) {
     case PixelLayout::Nv12: shapes = {{w, h, 1}, {(w + 1) / 2, h / 2, 2}}; break;
     case PixelLayout::Rgba: shapes = {{w, h, 4}}; break;
   }
-  const bool swap = rotation_cw != 180;
+  const bool swap = rotation_cw == 90 || rotation_cw == 270;
   VideoFrame out;
   out.pts = frame.pts;
   out.full_range = frame.full_range;
@@ -483,10 +494,12 @@ VideoFrame rotate_frame(const VideoFrame& frame, int rotation_cw) {
     for (std::uint32_t y = 0; y < rows; ++y) {
       const std::uint8_t* row = src.data.data() + y * src.stride;
       for (std::uint32_t x = 0; x < s.w; ++x) {
+        const std::uint32_t sx = mirrored ? s.w - 1 - x : x;  // where the flip puts this pixel
         std::uint32_t dx, dy;
-        if (rotation_cw == 90) { dx = s.h - 1 - y; dy = x; }
-        else if (rotation_cw == 180) { dx = s.w - 1 - x; dy = s.h - 1 - y; }
-        else { dx = y; dy = s.w - 1 - x; }
+        if (rotation_cw == 0) { dx = sx; dy = y; }
+        else if (rotation_cw == 90) { dx = s.h - 1 - y; dy = sx; }
+        else if (rotation_cw == 180) { dx = s.w - 1 - sx; dy = s.h - 1 - y; }
+        else { dx = y; dy = s.w - 1 - sx; }
         std::memcpy(dst.data.data() + dy * dst.stride + static_cast<std::uint64_t>(dx) * s.elem,
                     row + static_cast<std::uint64_t>(x) * s.elem, s.elem);
       }

@@ -51,18 +51,24 @@ Result<void, DecodeError> extract_strip(const std::string& path, const std::vect
   if (!src) return Err{src.error()};
   AVFormatContext* fmt = src->format.get();
   AVCodecContext* codec = src->codec.get();
+  // Copied: a seek into an untimed start opens the file again (see IndexSeek).
   const AVStream* stream = fmt->streams[src->stream_index];
+  const AVRational time_base = stream->time_base;
+  const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
 
-  const double spt = static_cast<double>(stream->time_base.num) / std::max<double>(stream->time_base.den, 1.0);
+  const double spt = static_cast<double>(time_base.num) / std::max<double>(time_base.den, 1.0);
   const double duration = static_cast<double>(std::max<std::int64_t>(fmt->duration == AV_NOPTS_VALUE ? 0 : fmt->duration, 0)) / 1000000.0;
   const double latest = duration > 0 ? std::max(duration - 0.05, 0.0) : std::numeric_limits<double>::max();
   // Strip times count from the media's start (later than 0 in camera files), as clips do.
-  const std::int64_t start_ticks = ffmpeg::media_origin(fmt, stream->time_base);
+  // The pictures of an untimed start take the index's times, as the decoder
+  // gives them, and the media starts where the index says, with them.
+  detail::IndexSeek seek;
+  const KeyframeIndex* index = seek.index(path);
+  const std::int64_t start_ticks = index ? index->start_ticks : ffmpeg::media_origin(fmt, time_base);
   const double start = static_cast<double>(start_ticks) * spt;
   auto time_of = [&](const AVFrame* f) { return static_cast<double>(timestamp_of(f)) * spt - start; };
   // The picture spacing the stream announces; pictures further apart than one
   // and a half of it have pictures missing between them (damage).
-  const AVRational rate = stream->avg_frame_rate.num > 0 ? stream->avg_frame_rate : stream->r_frame_rate;
   const double spacing = rate.num > 0 && rate.den > 0 ? static_cast<double>(rate.den) / rate.num : 0.0;
   // Where pictures are missing around a target, the tile takes the nearer of
   // the decodable pictures on either side; next to each other, the later one.
@@ -102,13 +108,15 @@ Result<void, DecodeError> extract_strip(const std::string& path, const std::vect
     bool current_counts = false;
     if (!keep_position) {
       const std::int64_t target_ticks =
-          start_ticks + av_rescale_q(saturating_micros(target), AVRational{1, 1000000}, stream->time_base);
+          start_ticks + av_rescale_q(saturating_micros(target), AVRational{1, 1000000}, time_base);
       // Through the keyframe index in every container, as the decoder seeks:
       // the MP4 reader's own search goes by decoding time, and with B-frames
       // the keyframe after a gap in the pictures is decoded before a time
       // inside the gap, so the tile would get the picture after the gap
       // however much nearer the one before it lies.
-      if (!detail::seek_through_index(feed, path, target_ticks)) {
+      const bool sought = seek.seek(src->format, src->stream_index, feed, path, target_ticks);
+      fmt = src->format.get();  // a new opening where the keyframe lies in an untimed start
+      if (!sought) {
         const std::int64_t us = saturating_micros(target + start);
         if (avformat_seek_file(fmt, -1, std::numeric_limits<std::int64_t>::min(), us, us, 0) < 0) {
           VLOG_DEBUG(kTarget, "strip seek failed; decoding from current position", {"path", path},
@@ -134,6 +142,7 @@ Result<void, DecodeError> extract_strip(const std::string& path, const std::vect
         ended = true;
         break;
       }
+      seek.time(next->get());
       if (current_counts && current) before = std::move(current);
       current = std::move(*next);
       any_decoded = true;

@@ -64,18 +64,63 @@ Result<OpenedPictureSource, DecodeError> open_picture_source(const std::string& 
   const AVCodec* decoder = avcodec_find_decoder(stream->codecpar->codec_id);
   if (!decoder) return Err{DecodeError::open(AVERROR_DECODER_NOT_FOUND)};
   if (int rc = avcodec_open2(src.codec.get(), decoder, nullptr); rc < 0) return Err{DecodeError::open(rc)};
-  src.geometry = display_geometry_of(stream, src.codec.get());
-  if (const int turn = still_rotation_cw(fmt, stream); turn != 0) src.geometry.rotation_cw = turn;
+  src.geometry = picture_geometry_of(fmt, stream, src.codec.get());
   return src;
 }
 
-bool seek_through_index(PacketFeed& feed, const std::string& path, std::int64_t target_ticks) {
-  auto index = shared_keyframe_index(path);
-  if (!index) return false;
-  const auto& keys = (*index)->keyframes;
+const KeyframeIndex* IndexSeek::index(const std::string& path) {
+  if (!index_) {
+    auto index = shared_keyframe_index(path);
+    if (!index) return nullptr;
+    index_ = std::move(*index);
+  }
+  return index_.get();
+}
+
+bool IndexSeek::seek(ffmpeg::FormatContextPtr& format, int stream_index, PacketFeed& feed, const std::string& path,
+                     std::int64_t target_ticks) {
+  untimed_next_.reset();
+  if (!index(path)) return false;
+  const auto& keys = index_->keyframes;
   std::size_t k = static_cast<std::size_t>(std::upper_bound(keys.begin(), keys.end(), target_ticks) - keys.begin());
   if (k == 0) k = 1;  // before the first keyframe: the first picture shows
-  return feed.seek_to_key(key_packet(**index, k - 1), key_packet(**index, 0)).ok();
+  const KeyPacket key = key_packet(*index_, k - 1);
+  const auto& lead = index_->untimed_lead;
+  const auto at = std::lower_bound(lead.begin(), lead.end(), key.pts);
+  if (at == lead.end() || *at != key.pts) return feed.seek_to_key(key, key_packet(*index_, 0)).ok();
+  auto reopened = ffmpeg::open_input(path);
+  if (!reopened) return false;
+  AVFormatContext* fmt = reopened->get();
+  if (stream_index < 0 || static_cast<unsigned>(stream_index) >= fmt->nb_streams) return false;
+  for (unsigned i = 0; i < fmt->nb_streams; ++i) {
+    if (static_cast<int>(i) != stream_index) fmt->streams[i]->discard = AVDISCARD_ALL;
+  }
+  // The feed reads the new opening only; the old one may go first.
+  format = std::move(*reopened);
+  if (!feed.read_from_start_to_key(fmt, key).ok()) return false;
+  untimed_next_ = static_cast<std::size_t>(at - lead.begin());
+  return true;
+}
+
+void IndexSeek::time(AVFrame* picture) {
+  if (!untimed_next_ || !index_) return;
+  if (picture->best_effort_timestamp != AV_NOPTS_VALUE || picture->pts != AV_NOPTS_VALUE) {
+    untimed_next_.reset();
+  } else if (*untimed_next_ < index_->untimed_lead.size()) {
+    picture->best_effort_timestamp = index_->untimed_lead[(*untimed_next_)++];
+  }
+}
+
+bool first_packet_untimed(AVFormatContext* format, int stream_index) {
+  ffmpeg::PacketPtr pkt = ffmpeg::make_packet();
+  if (!pkt) return false;
+  while (av_read_frame(format, pkt.get()) >= 0) {
+    const bool ours = pkt->stream_index == stream_index;
+    const bool untimed = pkt->pts == AV_NOPTS_VALUE && pkt->dts == AV_NOPTS_VALUE;
+    av_packet_unref(pkt.get());
+    if (ours) return untimed;
+  }
+  return false;
 }
 
 }  // namespace detail
@@ -130,7 +175,7 @@ Result<RgbaImage, DecodeError> scale_to_rgba_fit(const AVFrame* picture, std::ui
                 plane.stride);
   }
   packed.planes.push_back(std::move(plane));
-  if (geometry.rotation_cw != 0) packed = rotate_frame(packed, geometry.rotation_cw);
+  if (!geometry.upright_as_stored()) packed = rotate_frame(packed, geometry.rotation_cw, geometry.mirrored);
   RgbaImage out;
   out.width = packed.width;
   out.height = packed.height;
@@ -199,22 +244,37 @@ Result<std::optional<RgbaImage>, DecodeError> extract_poster(const std::string& 
   const std::int64_t d = fmt->duration == AV_NOPTS_VALUE || fmt->duration < 0 ? 0 : fmt->duration;
   const std::int64_t t = std::min<std::int64_t>(d / 10, 3000000);
   // Times count from the file's first timestamp, which camera files put later than 0.
-  const AVStream* stream = fmt->streams[src->stream_index];
-  const std::int64_t start_ticks = ffmpeg::media_origin(fmt, stream->time_base);
-  const std::int64_t target_ticks = start_ticks + av_rescale_q(t, AVRational{1, 1000000}, stream->time_base);
-  const std::int64_t start = ffmpeg::media_origin(fmt, AVRational{1, 1000000});
+  const AVRational time_base = fmt->streams[src->stream_index]->time_base;
+  std::int64_t start_ticks = ffmpeg::media_origin(fmt, time_base);
+  std::int64_t start = ffmpeg::media_origin(fmt, AVRational{1, 1000000});
+  IndexSeek seek;
+  // A container searched by decoding time goes through the keyframe index,
+  // and so does a file whose start is untimed (a demuxer's own search drops
+  // those pictures, and the index knows their times and where the media
+  // starts); any other lands on a keyframe by its own search, which spares a
+  // poster the pass over the whole file that the index takes.
+  const bool by_index =
+      d > 9 && (ffmpeg::seeks_by_decoding_time(fmt) || first_packet_untimed(fmt, src->stream_index));
+  if (by_index) {
+    if (const KeyframeIndex* index = seek.index(path)) {
+      start_ticks = index->start_ticks;
+      start = av_rescale_q(start_ticks, time_base, AVRational{1, 1000000});
+    }
+  }
+  const std::int64_t target_ticks = start_ticks + av_rescale_q(t, AVRational{1, 1000000}, time_base);
   if (d > 9) {
-    // A container searched by decoding time goes through the keyframe index;
-    // any other lands on a keyframe by its own search, which spares a poster
-    // the pass over the whole file that the index takes.
-    if (!ffmpeg::seeks_by_decoding_time(fmt) || !seek_through_index(feed, path, target_ticks)) {
+    if (!by_index || !seek.seek(src->format, src->stream_index, feed, path, target_ticks)) {
+      fmt = src->format.get();
       const std::int64_t at = t + start;
       if (avformat_seek_file(fmt, -1, std::numeric_limits<std::int64_t>::min(), at, at, 0) < 0) {
         VLOG_DEBUG(kTarget, "thumbnail seek failed; decoding from start", {"path", path}, {"target_us", t});
       }
+      feed.restart();
     }
+    fmt = src->format.get();
   }
   auto picture = feed.receive();
+  if (picture && *picture) seek.time(picture->get());
   if (!picture) return Err{picture.error()};
   if (!*picture && d > 9) {
     // Nothing from the poster's keyframe on: a copy whose data ends before it

@@ -38,24 +38,35 @@ Result<VideoFrame, DecodeError> scale_picture_yuv420p(const AVFrame* picture, st
 struct DisplayGeometry {
   int rotation_cw = 0;         // 0, 90, 180 or 270 degrees clockwise
   AVRational sample_aspect{1, 1};  // width of one stored pixel over its height
+  bool mirrored = false;       // flipped left to right before the turn
 
   bool square_pixels() const {
     return sample_aspect.num <= 0 || sample_aspect.den <= 0 ||
            sample_aspect.num == sample_aspect.den;
   }
-  bool identity() const { return rotation_cw == 0 && square_pixels(); }
+  bool upright_as_stored() const { return rotation_cw == 0 && !mirrored; }
+  bool identity() const { return upright_as_stored() && square_pixels(); }
 };
 
 // The display rotation (from the stream's display matrix) and sample aspect
 // ratio of a stream; `codec` may be null.
 DisplayGeometry display_geometry_of(const AVStream* stream, const AVCodecContext* codec);
 
-// The turn (0, 90, 180 or 270 degrees clockwise) that shows a JPEG's picture
-// upright, from the Orientation its Exif data gives; 0 without one, and for the
-// mirrored orientations.
-int exif_rotation_cw(std::span<const std::uint8_t> jpeg);
-// The same for a still JPEG file opened as `fmt`; 0 for any other picture.
-int still_rotation_cw(const AVFormatContext* fmt, const AVStream* stream);
+// How every reader of a file shows its pictures: the stream's geometry, and
+// for a still JPEG the turn and mirror its Exif Orientation asks for. The
+// probe's size, the decoder, posters and strips all take it from here.
+DisplayGeometry picture_geometry_of(const AVFormatContext* fmt, const AVStream* stream,
+                                    const AVCodecContext* codec);
+
+// The Orientation (1 to 8) a JPEG's Exif data gives; 1 (as stored) without
+// one, for a value outside 1 to 8 and for damaged headers.
+int exif_orientation(std::span<const std::uint8_t> jpeg);
+// The same for a still JPEG file opened as `fmt`; 1 for any other picture.
+int still_orientation(const AVFormatContext* fmt, const AVStream* stream);
+// The turn and mirror that show a picture stored with Exif Orientation `o`
+// upright (2 mirrored, 3 turned 180, 4 mirrored and turned 180, 5 mirrored
+// and turned 270, 6 turned 90, 7 mirrored and turned 90, 8 turned 270).
+void apply_exif_orientation(DisplayGeometry& g, int orientation);
 
 // The width of a picture once its pixels are made square (before rotation).
 std::uint32_t square_pixel_width(std::uint32_t width, const DisplayGeometry& g);
@@ -76,7 +87,9 @@ Result<VideoFrame, DecodeError> to_display_frame(const AVFrame* picture, const D
 // The same with the levels as stored and no colours decided.
 Result<VideoFrame, DecodeError> to_display_frame_as_stored(const AVFrame* picture, const DisplayGeometry& g);
 
-// A copy of a frame turned clockwise by 90, 180 or 270 degrees (tight strides).
-VideoFrame rotate_frame(const VideoFrame& frame, int rotation_cw);
+// A copy of a frame, flipped left to right first where `mirrored`, turned
+// clockwise by 0, 90, 180 or 270 degrees (tight strides); an even width where
+// mirrored in a YUV layout.
+VideoFrame rotate_frame(const VideoFrame& frame, int rotation_cw, bool mirrored = false);
 
 }  // namespace vantrel_decoder::video
