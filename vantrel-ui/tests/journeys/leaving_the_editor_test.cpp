@@ -1,6 +1,8 @@
 // The editor's dialogs close with it: the desktop's close of the window,
 // with a dialog of the project open over the editor, goes to the home screen
-// without it, so that nothing it does reaches the project just left.
+// without it, so that nothing it does reaches the project just left. An
+// export still running is the exception: it goes on, and its dialog stays in
+// sight over the home screen until the user has seen its end.
 
 #include "journey.hpp"
 
@@ -19,6 +21,37 @@ TEST_F(Journey, TheExportDialogClosesWithTheEditor) {
   EXPECT_TRUE(app().wait_for([&] { return !app().shown("ExportDialog"); }, 5s))
       << "the export dialog stayed over the home screen";
   EXPECT_EQ(app().global("AppState", "show_export_dialog"), false);
+  ASSERT_TRUE(app().close_window());
+  ASSERT_TRUE(app().wait_for([&] { return !app().running(); }, 60s)) << "the home screen's close did not quit";
+  EXPECT_EQ(app().exit_status(), 0);
+}
+
+// Closing the editor while an export runs: the home screen shows the export's
+// dialog with its progress moving and its cancel; cancelled, it says so, and
+// Close leaves the home screen free, no unfinished file left.
+TEST_F(Journey, ARunningExportStaysInSightOverTheHomeScreen) {
+  const fs::path out = root_ / "exports" / "untitled.mp4";
+  ASSERT_NO_FATAL_FAILURE(start_long_export(out));
+  ASSERT_TRUE(app().close_window());
+  ASSERT_TRUE(app().wait_for([&] { return app().global("AppState", "show_home") == true; }))
+      << "the desktop's close did not leave the editor";
+  ASSERT_TRUE(app().wait_shown("ExportDialog", 5s)) << "the home screen shows nothing of the running export";
+  EXPECT_EQ(app().global("ExportState", "running"), true);
+  ASSERT_TRUE(app().wait_shown("ExportProgress"));
+  ASSERT_TRUE(app().wait_shown("ExportAbortButton"));
+  const auto done_at = [&] { return app().global("ExportState", "frames_done").get<double>(); };
+  const double first = done_at();
+  EXPECT_TRUE(app().wait_for([&] { return done_at() > first; }, 60s)) << "the progress shown does not move";
+
+  ASSERT_TRUE(app().click("ExportAbortButton"));
+  ASSERT_TRUE(app().wait_shown("ExportCloseButton", 120s)) << "the cancelled export did not end";
+  EXPECT_EQ(app().text("ExportCloseButton"), "Close") << "the export finished before it was cancelled";
+  EXPECT_EQ(app().text("ExportResultText/result_text"), "Export cancelled");
+  EXPECT_TRUE(hidden_temporaries(out.parent_path()).empty()) << "the cancelled export left its file";
+  ASSERT_TRUE(app().click("ExportCloseButton"));
+  ASSERT_TRUE(app().wait_for([&] { return !app().shown("ExportDialog"); }, 5s));
+  EXPECT_EQ(app().global("AppState", "show_home"), true);
+  ASSERT_TRUE(app().wait_shown("NewProjectCard"));
   ASSERT_TRUE(app().close_window());
   ASSERT_TRUE(app().wait_for([&] { return !app().running(); }, 60s)) << "the home screen's close did not quit";
   EXPECT_EQ(app().exit_status(), 0);

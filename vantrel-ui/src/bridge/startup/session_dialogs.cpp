@@ -205,10 +205,15 @@ std::unique_ptr<SessionDialogs> session_dialogs(std::unique_ptr<Dialogs> platfor
                      app->set_show_canvas_dialog(false);
                      app->set_show_relink_dialog(false);
                      app->set_show_remove_media_dialog(false);
-                     // A running export goes on; its dialog shows its progress
-                     // again when opened in the editor.
-                     if (!exports->running()) exports->reset_job();
-                     app->set_show_export_dialog(false);
+                     // A running export goes on, and its dialog stays over the
+                     // home screen: its progress, its cancel and its end stay in
+                     // sight. An idle dialog was about the project just left.
+                     if (exports->running()) {
+                       app->set_show_export_dialog(true);
+                     } else {
+                       exports->reset_job();
+                       app->set_show_export_dialog(false);
+                     }
                    });
   return dialogs;
 }
