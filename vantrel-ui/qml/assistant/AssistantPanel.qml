@@ -31,11 +31,29 @@ Rectangle {
     }
     readonly property int message_count: AssistantState.messages ? AssistantState.messages.count : 0
 
-    // Sends a non-blank request once; the composer empties only when it was sent.
+    // Sends a non-blank request once; the composer empties only when it was
+    // sent. With no provider set up the request is refused (the program says
+    // why), so what was typed stays for when the settings name one.
+    property string last_request: ""
     function send(text) {
         if (busy || String(text).trim() === "") return
+        last_request = text
         AssistantState.send_prompt(text)
-        AssistantState.prompt_text = ""
+        if (AssistantState.provider_configured) AssistantState.prompt_text = ""
+    }
+    Connections {
+        target: AssistantState
+        // What the running request found in the settings: a provider named
+        // since takes the text kept for it; one gone since gives the text
+        // back to the composer.
+        function onProvider_configuredChanged() {
+            if (!panel.busy || panel.last_request === "") return
+            if (AssistantState.provider_configured) {
+                if (AssistantState.prompt_text === panel.last_request) AssistantState.prompt_text = ""
+            } else if (AssistantState.prompt_text === "") {
+                AssistantState.prompt_text = panel.last_request
+            }
+        }
     }
     function stop() { AssistantState.stop_prompt() }
     function submit(text) { send(text) }

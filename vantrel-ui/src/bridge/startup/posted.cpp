@@ -317,7 +317,14 @@ void apply_panel_update(AssistantState& state, const pw::PanelUpdate& update) {
         } else if constexpr (std::is_same_v<U, pw::PanelUpdate::PlanApplied>) {
           state.set_plan_applied(true);
         } else if constexpr (std::is_same_v<U, pw::PanelUpdate::Row>) {
-          append_row(state, QString::fromStdString(u.kind), QString::fromStdString(u.text));
+          const QString text = QString::fromStdString(u.text);
+          append_row(state, QString::fromStdString(u.kind), text);
+          // A request refused for want of a provider: the set-up card takes
+          // the panel's room, so the conversation may have none left to show
+          // the refusal in. It is said at the foot of the window as well.
+          if (u.kind == "error" && !state.provider_configured()) {
+            if (UiGlobals* g = state.globals()) g->session()->show_passing_notice(text);
+          }
         } else if constexpr (std::is_same_v<U, pw::PanelUpdate::AnswerFragment>) {
           RowModel* messages = state.messages();
           const int n = messages->count();
