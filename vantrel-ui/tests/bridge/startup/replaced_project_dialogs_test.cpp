@@ -155,8 +155,9 @@ TEST_F(ReplacedProject, TheWindowsOwnDialogsOfTheProjectClose) {
 
 // The editor's close to the home screen leaves the project: every dialog
 // opened for it closes as cancelled, and so do the window's own dialogs that
-// act on it, a running export's too; its answers send nothing. The settings
-// stay.
+// act on it, a running export's file dialog too; its answers send nothing.
+// The settings stay, and so does a running export's own dialog, which shows
+// its progress over the home screen.
 TEST_F(ReplacedProject, TheEditorsCloseClosesTheDialogsOfTheProjectItLeaves) {
   const std::vector<std::string> from_the_editor{"Import", "Locate", "Locate folder", "the export's Browse"};
   for (std::size_t n = 0; n < openers().size(); ++n) {
@@ -190,7 +191,7 @@ TEST_F(ReplacedProject, TheEditorsCloseClosesTheDialogsOfTheProjectItLeaves) {
     EXPECT_FALSE(app->show_canvas_dialog());
     EXPECT_FALSE(app->show_relink_dialog());
     EXPECT_FALSE(app->show_remove_media_dialog());
-    EXPECT_FALSE(app->show_export_dialog());
+    EXPECT_EQ(app->show_export_dialog(), n % 2 == 0) << "the export dialog is shown only while its export runs";
     EXPECT_EQ(exports->running(), n % 2 == 0) << "the running export was stopped";
     EXPECT_TRUE(app->show_settings_dialog());
     EXPECT_EQ(project_commands(), std::vector<std::string>{});
