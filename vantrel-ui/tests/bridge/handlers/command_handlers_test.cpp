@@ -356,6 +356,34 @@ TEST_F(CommandHandlers, FrameRequestsScrubOnlyWhileStopped) {
   EXPECT_TRUE(output->clock().scrubbing.load());
 }
 
+TEST_F(CommandHandlers, AStillPictureIsDrawnAgainWhenThePreviewGrows) {
+  audio::FakeAudioHost host;
+  auto output = std::make_shared<audio::AudioOutput>(audio::AudioOutput::start(host));
+  UiGlobals g;
+  auto commands = std::make_shared<testing::RecordingCommands>();
+  handlers::install_editing_handlers(g, commands, output);
+  g.timeline_state()->set_playhead(42);
+  PreviewState* preview = g.preview_state();
+  // Wider, taller, both, or neither: only a box larger one way draws again.
+  const struct {
+    std::uint32_t width, height;
+    bool again;
+  } steps[] = {{640, 360, true}, {640, 360, false}, {320, 180, false}, {640, 180, true},
+               {640, 400, true}, {900, 100, true},  {900, 100, false}};
+  for (const auto& step : steps) {
+    commands->sent.clear();
+    preview->set_shown_box(step.width, step.height);
+    EXPECT_EQ(commands->sent, step.again ? Sent{"request_frame(42)"} : Sent{}) << step.width << " x " << step.height;
+  }
+  // Playing, the next picture asked for is drawn for the new box anyway, and
+  // no scrub's sound is made for a resize.
+  g.timeline_state()->set_playing(true);
+  commands->sent.clear();
+  preview->set_shown_box(1280, 720);
+  EXPECT_EQ(commands->sent, Sent{});
+  EXPECT_FALSE(output->clock().scrubbing.load());
+}
+
 TEST_F(CommandHandlers, WhileTheSoundPlaysThePictureAskedForIsTheOneHeardWhenItCanShow) {
   audio::FakeAudioHost host;
   host.latency_frames = 1024;
