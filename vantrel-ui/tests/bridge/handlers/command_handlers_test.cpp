@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QImage>
 #include <QJSValue>
 
 #include <cmath>
@@ -364,6 +365,20 @@ TEST_F(CommandHandlers, AStillPictureIsDrawnAgainWhenThePreviewGrows) {
   handlers::install_editing_handlers(g, commands, output);
   g.timeline_state()->set_playhead(42);
   PreviewState* preview = g.preview_state();
+  // Before any picture is shown, and while a project opens, its first
+  // picture is still to come, drawn for the box as it is then.
+  preview->set_shown_box(320, 180);
+  g.session()->set_opening(true);
+  QImage shown(4, 4, QImage::Format_RGBA8888_Premultiplied);
+  shown.fill(Qt::black);
+  preview->set_frame(shown);
+  preview->set_shown_box(400, 200);
+  g.session()->set_opening(false);
+  preview->set_frame(QImage());
+  preview->set_shown_box(480, 270);
+  EXPECT_EQ(commands->sent, Sent{});
+  preview->set_frame(shown);
+  preview->set_shown_box(0, 0);
   // Wider, taller, both, or neither: only a box larger one way draws again.
   const struct {
     std::uint32_t width, height;
