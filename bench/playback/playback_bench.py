@@ -5,8 +5,8 @@ Plays a 720p and a 1080p clip with a white flash and a click every second
 (at k + 0.5 s) in the real program on its own virtual display, on two
 processors, idle and busy (two processes spinning on the same two). The
 picture is read back from the screen (ffmpeg's x11grab of a patch of the
-preview, each grab stamped as it arrives); the sound goes through SDL's disk
-driver and the file's growth is stamped every 2 ms. Every frame of the clip
+preview, each grab stamped by the grabber as it is taken); the sound goes
+through SDL's disk driver and the file's growth is stamped every 2 ms. Every frame of the clip
 has its own grey (16 + 7 * (frame % 30)), so the grabs also tell which of the
 timeline's pictures were shown.
 
@@ -15,7 +15,11 @@ Per run it prints the median and the 90th percentile of picture-after-sound
 placed by the clicks: frame 15 of a second is its click, the others 1/30 s
 apart), how many flashes came on screen, the share of the timeline's
 pictures shown, and the processor time used. It exits 1 when a run of the
-first program has its median outside -15 .. +45 ms (2 when it cannot run).
+first program has its median outside -15 .. +45 ms, or cannot measure (2
+when it cannot run at all). A run measures when the patch shows the clip's
+first picture before playing, the screen is grabbed at least 60 times a
+second with no gap over 100 ms, and the clicks are heard; one that does not
+says why and is made once more, and never counts as met.
 
   python3 bench/playback/playback_bench.py --program build/vantrel-ui/vantrel \\
       [--program /other/build/vantrel-ui/vantrel] [--seconds 8] [--sizes 720,1080]
@@ -36,12 +40,19 @@ import subprocess
 import sys
 import tempfile
 import threading
+import re
 import time
 
 GOAL_LOW_MS, GOAL_HIGH_MS = -15.0, 45.0
 RATE = 48000
 FPS = 30
 SCREEN = (1600, 1000)
+GRAB_LINE = re.compile(rb"\bpts:\s*(\d+)\b.*\bmean:\[(\d+)")
+# A run measures only with grabs this often while it plays, and none further
+# apart than this: the pictures' times are the grabs' times.
+GRAB_RATE_LEAST, GRAB_GAP_MOST = 60.0, 0.1
+# A run that cannot measure is made again this many times in all.
+ATTEMPTS = 2
 
 
 def run(cmd, **kw):
@@ -189,6 +200,28 @@ def level_of(v):
     return max(0, min(29, round((v - 16) / 7.0)))
 
 
+class Unmeasurable(Exception):
+    """A run whose grabs or sound cannot place its pictures."""
+
+
+def check_measures(grabs, clicks, wall0, wall1, place, seconds):
+    before = sorted(v for t, v in grabs if wall0 - 0.5 <= t < wall0)
+    if not before:
+        raise Unmeasurable("no grab came before playing")
+    still = before[len(before) // 2]
+    if level_of(still) != 0 or still > 240:
+        raise Unmeasurable(f"the patch at {place} showed {still:.0f}, not the clip's first picture, before "
+                           "playing: the window was elsewhere or not yet drawn")
+    during = [t for t, _ in grabs if wall0 <= t <= wall1]
+    rate = len(during) / (wall1 - wall0)
+    gap = max((b - a for a, b in zip([wall0] + during, during + [wall1])), default=wall1 - wall0)
+    if rate < GRAB_RATE_LEAST or gap > GRAB_GAP_MOST:
+        raise Unmeasurable(f"the screen was grabbed {rate:.0f} times a second, {gap * 1000:.0f} ms apart at most "
+                           f"(needs {GRAB_RATE_LEAST:.0f} and {GRAB_GAP_MOST * 1000:.0f} ms)")
+    if len(clicks) < seconds - 2:
+        raise Unmeasurable(f"{len(clicks)} clicks were heard in {seconds} s of playing")
+
+
 def measure(binary, media, size, seconds, busy, cpus, measure_cpu, work):
     home = tempfile.mkdtemp(prefix="home-", dir=work)
     sound = os.path.join(home, "sound.raw")
@@ -219,42 +252,45 @@ def measure(binary, media, size, seconds, busy, cpus, measure_cpu, work):
             spin = "while True: pass"
             spinners = [subprocess.Popen(["taskset", "-c", cpus, sys.executable, "-c", spin]) for _ in range(2)]
         grabs = []
+        # Each grab is stamped by the grabber as it is taken (the wall clock,
+        # in microseconds) and its mean printed by showinfo; nothing is
+        # encoded or written out, so no frame is repeated to keep a constant
+        # rate. Stamping the grabs as they came out of a pipe let that
+        # repetition (a burst of copies of an old grab after any stall of the
+        # grabber) pass for pictures and hold the real ones back.
         grab = subprocess.Popen(
-            ["taskset", "-c", measure_cpu, "ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin",
-             "-f", "x11grab", "-framerate", "120", "-video_size", "8x8", "-draw_mouse", "0",
-             "-i", f"{display.name}+{cx},{cy}", "-f", "rawvideo", "-pix_fmt", "gray", "-flush_packets", "1", "-"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, bufsize=0)
+            ["taskset", "-c", measure_cpu, "ffmpeg", "-hide_banner", "-loglevel", "info", "-nostats", "-nostdin",
+             "-copyts", "-f", "x11grab", "-framerate", "120", "-video_size", "8x8", "-draw_mouse", "0",
+             "-i", f"{display.name}+{cx},{cy}", "-vf", "format=gray,showinfo", "-fps_mode", "passthrough",
+             "-f", "null", "-"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, bufsize=0)
 
         def read_grabs():
-            while True:
-                chunk = b""
-                while len(chunk) < 64:
-                    more = grab.stdout.read(64 - len(chunk))
-                    if not more:
-                        return
-                    chunk += more
-                grabs.append((time.monotonic(), sum(chunk) / 64.0))
+            for line in grab.stderr:
+                m = GRAB_LINE.search(line)
+                if m:
+                    grabs.append((int(m.group(1)) / 1e6, float(m.group(2))))
 
         reader = threading.Thread(target=read_grabs, daemon=True)
         reader.start()
         growth = []
-        time.sleep(0.5)
         app.call({"op": "key", "key": "Home"})
-        time.sleep(0.3)
-        cpu0, wall0 = app.cpu_seconds(), time.monotonic()
+        time.sleep(0.8)
+        # The grabs' clock (the wall clock) from here on.
+        cpu0, wall0 = app.cpu_seconds(), time.time()
         app.call({"op": "key", "key": "Space"})
-        end = time.monotonic() + seconds
+        end = wall0 + seconds
         last = -1
-        while time.monotonic() < end:
+        while time.time() < end:
             try:
                 n = os.stat(sound).st_size
             except FileNotFoundError:
                 n = 0
             if n != last:
-                growth.append((time.monotonic(), n))
+                growth.append((time.time(), n))
                 last = n
             time.sleep(0.002)
-        cpu1, wall1 = app.cpu_seconds(), time.monotonic()
+        cpu1, wall1 = app.cpu_seconds(), time.time()
         app.call({"op": "key", "key": "Space"})
         grab.terminate()
         grab.wait()
@@ -288,6 +324,7 @@ def measure(binary, media, size, seconds, busy, cpus, measure_cpu, work):
         return None
 
     clicks = [t for t in (written_at(b) for b in onsets) if t is not None]
+    check_measures(grabs, clicks, wall0, wall1, place, seconds)
     # Every picture that came on screen, against the time its own sound was
     # heard: frame 15 of each second is its click, the others 1/30 s apart.
     lags = []
@@ -354,14 +391,21 @@ def main():
             for busy in (False, True):
                 for k, binary in enumerate(args.program):
                     label = f"{h}p {'busy' if busy else 'idle'}  {binary}"
-                    try:
-                        lags, clicks, flashes, share, cpu = measure(binary, m, h, args.seconds, busy, cpus,
-                                                                    measure_cpu, work)
-                    except Exception as e:  # a run that cannot be made says why
-                        print(f"  {label}: could not run: {e}")
+                    result = None
+                    for attempt in range(1, ATTEMPTS + 1):
+                        try:
+                            result = measure(binary, m, h, args.seconds, busy, cpus, measure_cpu, work)
+                            break
+                        except Unmeasurable as e:  # said, and made again; never a pass
+                            print(f"  {label}: could not measure (attempt {attempt} of {ATTEMPTS}): {e}")
+                        except Exception as e:  # a run that cannot be made says why
+                            print(f"  {label}: could not run: {e}")
+                            break
+                    if result is None:
                         if k == 0:
                             failed = True
                         continue
+                    lags, clicks, flashes, share, cpu = result
                     if not lags:
                         print(f"  {label}: no picture matched its sound ({clicks} clicks heard)")
                         if k == 0:

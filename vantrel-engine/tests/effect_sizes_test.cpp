@@ -133,3 +133,100 @@ TEST(EffectSizes, ThePreviewShowsTheEffectsTheFileHolds) {
     EXPECT_LT(mean_difference(preview->pixels, luma), 3.0);
   }
 }
+
+namespace {
+
+// A drawing `factor` times larger in each direction, averaged down in boxes
+// of factor x factor pixels.
+std::vector<std::uint8_t> averaged_down(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
+                                        std::uint32_t height, std::uint32_t factor) {
+  const std::uint32_t w = width / factor, h = height / factor;
+  std::vector<std::uint8_t> out(std::size_t(w) * h * 4);
+  for (std::uint32_t y = 0; y < h; ++y) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+      for (std::uint32_t c = 0; c < 4; ++c) {
+        std::uint32_t sum = 0;
+        for (std::uint32_t dy = 0; dy < factor; ++dy) {
+          for (std::uint32_t dx = 0; dx < factor; ++dx) {
+            sum += rgba[(std::size_t(y * factor + dy) * width + x * factor + dx) * 4 + c];
+          }
+        }
+        out[(std::size_t(y) * w + x) * 4 + c] = static_cast<std::uint8_t>((sum + factor * factor / 2) / (factor * factor));
+      }
+    }
+  }
+  return out;
+}
+
+// The mean difference of two RGBA pictures' brightness (0-255).
+double mean_rgba_difference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  const auto luma = [](const std::uint8_t* p) { return 0.2126 * p[0] + 0.7152 * p[1] + 0.0722 * p[2]; };
+  double sum = 0;
+  const std::size_t n = a.size() / 4;
+  for (std::size_t i = 0; i < n; ++i) sum += std::abs(luma(&a[4 * i]) - luma(&b[4 * i]));
+  return sum / static_cast<double>(n);
+}
+
+vm::TextStyle title_style() {
+  vm::TextStyle s;
+  s.font = "DejaVu Sans";
+  s.size = 160;
+  s.bold = true;
+  s.fill = {250, 240, 40, 255};
+  s.align_h = vm::TextAlignH::Center;
+  s.align_v = vm::TextAlignV::Middle;
+  s.stroke = vm::TextStroke{{0, 0, 0, 255}, 6};
+  s.shadow = vm::TextShadow{{0, 0, 0, 200}, 0.1f, 0.05f};
+  return s;
+}
+
+}  // namespace
+
+// A preview drawn smaller than the canvas's preview, with the canvas's effect
+// lengths and the canvas's text sizes, is that larger drawing made smaller,
+// not a drawing of other effects or of a title of another size.
+TEST(EffectSizes, APreviewDrawnAtHalfSizeIsTheLargerOneMadeSmaller) {
+  TempDir dir;
+  const fs::path waves = make_waves(dir);
+  auto engine = engine_in(dir);
+  ASSERT_TRUE(engine) << engine.error().to_string();
+  const Look looks[] = {
+      {"nothing", {}},
+      {"blur 2", {{"gaussian_blur", {{"radius", 2}}}}},
+      {"blur 8", {{"gaussian_blur", {{"radius", 8}}}}},
+      {"glow", {{"glow", {{"threshold", 0.5f}, {"intensity", 2}}}}},
+      {"pixelate 24", {{"pixelate", {{"size", 24}}}}},
+      {"glow on an adjustment above", {{"glow", {{"threshold", 0.5f}, {"intensity", 2}}}}, true},
+  };
+  for (const bool titled : {false, true}) {
+    for (const Look& look : looks) {
+      SCOPED_TRACE(std::string(look.name) + (titled ? ", under a title" : ""));
+      vm::Project p = waves_project(waves, look);
+      if (titled) {
+        const auto top = p.timeline.push_track(make_track(vm::TrackKind::Text));
+        auto c = p.add_generated_clip(top, vm::Generator::Text{"Lip sync", title_style()},
+                                      vm::TimeRange{{0, {30, 1}}, {kLength, {30, 1}}});
+        ASSERT_TRUE(c.ok());
+      }
+      engine->replace_project(p);
+      auto large = engine->preview_frame({kTick, {30, 1}});
+      ASSERT_TRUE(large) << large.error().to_string();
+      ASSERT_EQ(large->width, 1280u);
+      ASSERT_EQ(large->height, 720u);
+      // A box of half that, and a wider one the picture fits by its height.
+      for (const auto& [box_w, box_h] : {std::pair{640u, 360u}, std::pair{1500u, 360u}}) {
+        SCOPED_TRACE(std::to_string(box_w) + " x " + std::to_string(box_h));
+        auto small = engine->preview_frame({kTick, {30, 1}}, box_w, box_h);
+        ASSERT_TRUE(small) << small.error().to_string();
+        ASSERT_EQ(small->width, 640u);
+        ASSERT_EQ(small->height, 360u);
+        const auto expected = averaged_down(large->pixels, large->width, large->height, 2);
+        // Scaling leaves about 0.5 with no effect, and up to 3.7 with a
+        // pixelation's cells under a title's edges; the effects measured in
+        // the small drawing's pixels, or a title sized by them, leave 8 or
+        // more.
+        EXPECT_LT(mean_rgba_difference(small->pixels, expected), 4.0);
+      }
+    }
+  }
+}

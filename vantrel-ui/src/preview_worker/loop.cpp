@@ -184,7 +184,11 @@ void EngineTarget::render_frame(std::int64_t tick) {
   if (!w_.engine.unreadable_media().empty() && look_at_media_files(w_)) publish_projection(w_);
 }
 
-void EngineTarget::render_still(std::int64_t tick) { (void)w_.engine.prefetch_frame(w_.at(tick)); }
+void EngineTarget::render_still(std::int64_t tick) {
+  // Nor is a picture decoded ahead once its sound has gone by.
+  if (!w_.ui().frame_worth_drawing(tick, draw_us_)) return;
+  (void)w_.engine.prefetch_frame(w_.at(tick));
+}
 
 std::int64_t EngineTarget::timeline_duration() { return w_.engine.project().timeline.duration().value; }
 

@@ -2,6 +2,7 @@
 // A UiPort that records every call, for tests; safe to call from any thread.
 // wait_for blocks until a condition over the record holds (or times out).
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -32,6 +33,7 @@ struct Record {
   std::vector<std::uint64_t> eviction_epochs;  // the media epoch each eviction carried
   std::vector<std::size_t> mixes;  // clips per handed mix
   std::vector<std::string> order;  // call names in order
+  std::vector<std::int64_t> worth_asked;  // the ticks the worker asked were worth drawing
 };
 
 class RecordingPort final : public UiPort {
@@ -57,6 +59,17 @@ class RecordingPort final : public UiPort {
   PostError publish_projection(std::shared_ptr<const ProjectProjection> p) override {
     return add("projection", [&] { r_.projections.push_back(std::move(p)); });
   }
+  // Pictures of ticks before this are late for their sound (none by default).
+  std::atomic<std::int64_t> late_before{INT64_MIN};
+  // The box the preview is shown in (0 by 0: none).
+  std::atomic<std::uint32_t> box_width{0}, box_height{0};
+  bool frame_worth_drawing(std::int64_t tick, std::int64_t) override {
+    std::lock_guard l(m_);
+    r_.worth_asked.push_back(tick);
+    cv_.notify_all();
+    return tick >= late_before.load();
+  }
+  std::pair<std::uint32_t, std::uint32_t> preview_box() override { return {box_width.load(), box_height.load()}; }
   PostError show_preview_frame(PreviewFrame f) override {
     return add("frame", [&] { r_.frames.push_back(std::move(f)); });
   }

@@ -5,6 +5,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <fstream>
 
@@ -182,6 +183,44 @@ TEST(PreviewWorkerThread, TheRealEngineEditsRendersAndExportsATinyClip) {
   EXPECT_EQ(last.frames_done, last.frames_total);
   EXPECT_TRUE(fs::exists(out));
   EXPECT_TRUE(s.port->snapshot().exports.front().running);
+}
+
+// In playback the worker asks its port, before drawing or decoding ahead,
+// whether a picture can still come in time for its sound: one that cannot is
+// neither drawn nor decoded ahead, and the next asked for is. Every picture
+// is drawn for the box the preview shows it in.
+TEST(PreviewWorkerThread, APictureLateForItsSoundIsNotDrawnAndEveryPictureFitsItsBox) {
+  Session s(true);
+  ASSERT_TRUE(s.worker);
+  s.import_and_drop(kMedia + "/worker_tiny.mp4");
+  s.send(C::RequestFrame{2});
+  ASSERT_TRUE(s.wait([](const Record& r) { return !r.frames.empty() && r.frames.back().tick == 2; }));
+  const auto whole = s.port->snapshot().frames.back();
+  ASSERT_EQ(whole.width % 4, 0u);
+  ASSERT_EQ(whole.height % 4, 0u);
+
+  // A square box half the picture's width: the picture fits it by its width.
+  s.port->box_width = whole.width / 2;
+  s.port->box_height = whole.width / 2;
+  s.port->late_before = 30;
+  const std::size_t shown = s.port->snapshot().frames.size();
+  const auto asked = [](const Record& r, std::int64_t tick) {
+    return std::find(r.worth_asked.begin(), r.worth_asked.end(), tick) != r.worth_asked.end();
+  };
+  // 20 is refused, and so are the pictures the idle worker would decode
+  // ahead of it.
+  s.send(C::RequestFrame{20});
+  ASSERT_TRUE(s.wait([&](const Record& r) { return asked(r, 20) && asked(r, 24); }));
+  s.send(C::RequestFrame{30});
+  ASSERT_TRUE(s.wait([](const Record& r) { return !r.frames.empty() && r.frames.back().tick == 30; }));
+  const Record r = s.port->snapshot();
+  ASSERT_EQ(r.frames.size(), shown + 1) << "a late picture was drawn";
+  EXPECT_TRUE(asked(r, 30));
+  // Drawn no larger than its box, in the canvas's shape.
+  const auto& fitted = r.frames.back();
+  EXPECT_EQ(fitted.width, whole.width / 2);
+  EXPECT_EQ(fitted.height, whole.height / 2);
+  EXPECT_EQ(fitted.rgba.size(), std::size_t{fitted.width} * fitted.height * 4);
 }
 
 // An empty folder at the name of the running export's record is not the

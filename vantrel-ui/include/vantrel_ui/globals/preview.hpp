@@ -32,13 +32,14 @@ class PreviewState : public GlobalBase {
   const std::function<void(std::int64_t)>& drawn_listener() const { return drawn_; }
   // The box, in device pixels, the preview's picture is shown in (width in
   // the high half, height in the low), read by the preview worker as it draws.
-  void set_shown_box(std::uint32_t width, std::uint32_t height) {
-    shown_box_->store((static_cast<std::uint64_t>(width) << 32) | height);
-  }
+  // A box wider or taller than the last says so (shown_box_grew): the picture
+  // shown was drawn for a smaller one.
+  void set_shown_box(std::uint32_t width, std::uint32_t height);
   std::shared_ptr<const std::atomic<std::uint64_t>> shown_box() const { return shown_box_; }
   WeakHandle<PreviewState> as_weak();
  signals:
   void frame_changed();
+  void shown_box_grew();
 
  private:
   QImage frame_;

@@ -95,6 +95,17 @@ void install_editing_handlers(UiGlobals& globals, std::shared_ptr<EditorCommands
     if (UiGlobals* g = weak.data(); g && g->timeline_state()->playing()) return;
     if (audio) audio->scrub(tick);
   });
+  // A still picture is drawn for the box it shows in: once the preview
+  // grows (the window, a zoom), the playhead's picture is drawn again for it,
+  // without a scrub's sound. A playing one is replaced soon enough, and a
+  // project still opening draws its first picture for the box as it is then.
+  QObject::connect(globals.preview_state(), &PreviewState::shown_box_grew, globals.preview_state(), [c, weak] {
+    UiGlobals* g = weak.data();
+    if (!g || g->timeline_state()->playing() || g->session()->opening() || g->preview_state()->frame().isNull()) {
+      return;
+    }
+    c->request_frame(g->timeline_state()->playhead());
+  });
 
   TimelineState* t = globals.timeline_state();
   t->add_marker_handler.set([c](const QString& label, qint64 tick, const QString& colour) {

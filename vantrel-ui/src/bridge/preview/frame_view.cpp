@@ -69,7 +69,8 @@ void FrameView::geometryChange(const QRectF& now, const QRectF& before) {
 
 void FrameView::tell_shown_box() {
   if (!source_ || !isVisible()) return;
-  // The pixels the picture covers on screen: the worker draws no more.
+  // The pixels the picture covers on screen: the worker draws a playing
+  // picture no larger, a still one at up to twice that.
   const double dpr = window() ? window()->effectiveDevicePixelRatio() : 1.0;
   const double w = std::ceil(width() * dpr), h = std::ceil(height() * dpr);
   if (!(w >= 1.0) || !(h >= 1.0)) return;

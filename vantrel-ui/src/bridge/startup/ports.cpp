@@ -80,12 +80,17 @@ class QtUiPort final : public pw::UiPort {
   }
 
   std::pair<std::uint32_t, std::uint32_t> preview_box() override {
-    // While the sound plays every picture must be drawn in time, and one
-    // no larger than it shows costs the least; a still picture, looked at
-    // closely (an effect's fine detail), is drawn at the preview's full size.
-    if (!audio_ || !audio_->pacer().paces()) return {0, 0};
+    // While the sound plays every picture must be drawn in time, and one no
+    // larger than it shows costs the least to draw, upload and show. A still
+    // picture is drawn at up to twice that: the view then makes it smaller
+    // by at most half, which its linear filtering does without skipping
+    // pixels, so the fine detail an effect picks out (a glow's bright
+    // points, a pixelation's cells) is the full-size picture's.
     const std::uint64_t box = shown_box_->load();
-    return {static_cast<std::uint32_t>(box >> 32), static_cast<std::uint32_t>(box & 0xffffffffu)};
+    const auto w = static_cast<std::uint32_t>(box >> 32), h = static_cast<std::uint32_t>(box & 0xffffffffu);
+    if (w == 0 || h == 0 || (audio_ && audio_->pacer().paces())) return {w, h};
+    const auto twice = [](std::uint32_t v) { return v > 0x7fffffffu ? 0xffffffffu : 2 * v; };
+    return {twice(w), twice(h)};
   }
 
   bool frame_worth_drawing(std::int64_t tick, std::int64_t draw_us) override {

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QImage>
 #include <QJSValue>
 
 #include <cmath>
@@ -354,6 +355,48 @@ TEST_F(CommandHandlers, FrameRequestsScrubOnlyWhileStopped) {
   EXPECT_EQ(commands->sent, (Sent{"request_frame(50)", "request_frame(60)"}));
   EXPECT_GT(output->clock().generation.load(), before) << "a stopped request scrubs";
   EXPECT_TRUE(output->clock().scrubbing.load());
+}
+
+TEST_F(CommandHandlers, AStillPictureIsDrawnAgainWhenThePreviewGrows) {
+  audio::FakeAudioHost host;
+  auto output = std::make_shared<audio::AudioOutput>(audio::AudioOutput::start(host));
+  UiGlobals g;
+  auto commands = std::make_shared<testing::RecordingCommands>();
+  handlers::install_editing_handlers(g, commands, output);
+  g.timeline_state()->set_playhead(42);
+  PreviewState* preview = g.preview_state();
+  // Before any picture is shown, and while a project opens, its first
+  // picture is still to come, drawn for the box as it is then.
+  preview->set_shown_box(320, 180);
+  g.session()->set_opening(true);
+  QImage shown(4, 4, QImage::Format_RGBA8888_Premultiplied);
+  shown.fill(Qt::black);
+  preview->set_frame(shown);
+  preview->set_shown_box(400, 200);
+  g.session()->set_opening(false);
+  preview->set_frame(QImage());
+  preview->set_shown_box(480, 270);
+  EXPECT_EQ(commands->sent, Sent{});
+  preview->set_frame(shown);
+  preview->set_shown_box(0, 0);
+  // Wider, taller, both, or neither: only a box larger one way draws again.
+  const struct {
+    std::uint32_t width, height;
+    bool again;
+  } steps[] = {{640, 360, true}, {640, 360, false}, {320, 180, false}, {640, 180, true},
+               {640, 400, true}, {900, 100, true},  {900, 100, false}};
+  for (const auto& step : steps) {
+    commands->sent.clear();
+    preview->set_shown_box(step.width, step.height);
+    EXPECT_EQ(commands->sent, step.again ? Sent{"request_frame(42)"} : Sent{}) << step.width << " x " << step.height;
+  }
+  // Playing, the next picture asked for is drawn for the new box anyway, and
+  // no scrub's sound is made for a resize.
+  g.timeline_state()->set_playing(true);
+  commands->sent.clear();
+  preview->set_shown_box(1280, 720);
+  EXPECT_EQ(commands->sent, Sent{});
+  EXPECT_FALSE(output->clock().scrubbing.load());
 }
 
 TEST_F(CommandHandlers, WhileTheSoundPlaysThePictureAskedForIsTheOneHeardWhenItCanShow) {
