@@ -660,7 +660,9 @@ int main(int argc, char** argv) {
 
   // Each composite by an ffmpeg filter graph just before and just after this
   // program's export, every run a process of its own; the graph's figures are
-  // the mean of its two runs.
+  // the mean of its two runs. Peak memory is each process's peak resident set
+  // as wait4 reports it (its VmHWM): anonymous memory and the pages of files
+  // and libraries it touched, counted the same way for both sides.
   {
     std::FILE* f = std::fopen((dir / "title.txt").c_str(), "w");
     if (!f) return 1;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <functional>
 #include <optional>
+#include <random>
 
 #include "gpu_test_support.hpp"
 #include "vantrel_compositor/yuv.hpp"
@@ -359,6 +360,123 @@ TEST(OverPicture, CrossFadeUnderPlainLayersAsTheWholeCanvas) {
       EXPECT_LE(worst, 1) << "plane " << p;
     }
   }
+}
+
+}  // namespace
+}  // namespace vt
+
+namespace vt {
+namespace {
+
+// The frame a stack of layers gives without a GPU context, or nothing when
+// the drawing declines it; `out` is the frame filled, reused from call to call.
+std::optional<YuvFrame> on_processor(ProcessorCompositor& drawing, const std::vector<Layer>& layers, YuvFrame& out) {
+  const YuvFrame before = out;
+  auto r = drawing.render_yuv(kCanvas, layers, out);
+  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().to_string());
+  if (!r.ok()) return std::nullopt;
+  if (*r) return out;
+  // Declined: the frame is left as it was.
+  EXPECT_EQ(out.width, before.width);
+  EXPECT_EQ(out.height, before.height);
+  EXPECT_EQ(planes(out), planes(before));
+  return std::nullopt;
+}
+
+// Without a GPU context, the frames of pictures in picture and titles over a
+// picture (or over a cross-fade) come out as the compositor draws them; a
+// frame that needs the GPU is declined.
+TEST(ProcessorDrawing, DrawsPicturesInPictureAndTitlesAndDeclinesTheRest) {
+  const Layer pip = video(picture(64, 36, 9), at_box(91, 51, 61, 35));
+  struct Case {
+    const char* name;
+    std::vector<Layer> layers;
+    bool drawn;
+  } cases[] = {
+      {"picture in picture and title", {base(), pip, title(20, 70, 50, 13)}, true},
+      {"see-through picture in picture", {base(), video(picture(64, 36, 9), at_box(30, 20, 61, 35, 0.7f))}, true},
+      {"cross-fade under a picture in picture and a title", {cross_fade(0.3f), pip, title(20, 70, 50, 13)}, true},
+      {"nothing above reaches the canvas", {base(), video(picture(64, 36, 2), at_box(400, 300, 64, 36))}, true},
+      {"picture alone", {base()}, false},
+      {"turned picture in picture", {base(), video(picture(64, 36, 8), at_box(50, 30, 50, 28, 1.f, 0.4f))}, false},
+      {"a solid above", {base(), solid({200, 30, 60, 160}, at_box(15, 60, 40, 20))}, false},
+      {"an effect above", [&] {
+         Layer l = pip;
+         l.effects.push_back(LayerEffect{"no_such_effect", {}});
+         return std::vector<Layer>{base(), std::move(l)};
+       }(), false},
+      {"most of the canvas covered", {base(), video(picture(64, 36, 1), at_box(0, 0, 150, 90))}, false},
+      {"bottom layer moved", [&] {
+         Layer b = base();
+         b.placement.center[0] += 1.f;
+         return std::vector<Layer>{std::move(b), pip};
+       }(), false},
+      {"bottom layer a solid", {full_solid({1, 2, 3, 255}, kW, kH), pip}, false},
+      {"cross-fade into a see-through side", {cross_fade(0.6f, 0.5f), pip}, false},
+  };
+  ProcessorCompositor drawing;
+  YuvFrame out;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto got = on_processor(drawing, c.layers, out);
+    EXPECT_EQ(got.has_value(), c.drawn);
+    if (!got) continue;
+    const auto want = yuv_of(c.layers);
+    EXPECT_EQ(got->width, want.width);
+    EXPECT_EQ(got->height, want.height);
+    EXPECT_EQ(got->matrix, want.matrix);
+    EXPECT_EQ(planes(*got), planes(want));
+  }
+}
+
+// On generated stacks: whatever the drawing without a GPU context draws is
+// the compositor's frame byte for byte, whatever frame it reuses.
+TEST(ProcessorDrawing, EveryFrameItDrawsIsTheCompositors) {
+  std::mt19937 rng(116);
+  auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+  auto coord = [&](float lo, float hi) { return std::uniform_real_distribution<float>(lo, hi)(rng); };
+  ProcessorCompositor drawing;
+  YuvFrame out;
+  int drawn = 0, declined = 0;
+  for (int n = 0; n < 120; ++n) {
+    std::vector<Layer> layers;
+    switch (pick(4)) {
+      case 0: layers.push_back(cross_fade(coord(0.f, 1.f), pick(4) == 0 ? 0.5f : 1.f)); break;
+      case 1: layers.push_back(video(picture(kW, kH, n), at_box(0, 0, kW, kH, pick(5) == 0 ? 0.8f : 1.f))); break;
+      default: layers.push_back(video(picture(kW, kH, n), LayerPlacement::full_canvas(kW, kH))); break;
+    }
+    const int above = pick(4);
+    for (int k = 0; k < above; ++k) {
+      const float opacity = std::array{1.f, 0.7f, 0.5f}[pick(3)];
+      const float w = coord(4.f, 90.f), h = coord(4.f, 60.f);
+      const float x = coord(-30.f, float(kW) - 10.f), y = coord(-20.f, float(kH) - 10.f);
+      switch (pick(6)) {
+        case 0: {
+          const auto x0 = std::uint32_t(pick(kW - 40)), y0 = std::uint32_t(pick(kH - 20));
+          layers.push_back(title(x0, y0, 10 + std::uint32_t(pick(30)), 4 + std::uint32_t(pick(16))));
+          break;
+        }
+        case 1: layers.push_back(solid({200, 30, 60, 160}, at_box(x, y, w, h, opacity))); break;
+        case 2: layers.push_back(video(picture(64, 36, n + k), at_box(x, y, w, h, opacity, 0.3f))); break;
+        default: layers.push_back(video(picture(64, 36, n + k), at_box(x, y, w, h, opacity))); break;
+      }
+    }
+    SCOPED_TRACE(n);
+    const auto got = on_processor(drawing, layers, out);
+    if (!got) {
+      ++declined;
+      continue;
+    }
+    ++drawn;
+    const auto want = yuv_of(layers);
+    ASSERT_EQ(got->width, want.width);
+    ASSERT_EQ(got->height, want.height);
+    ASSERT_EQ(got->matrix, want.matrix);
+    ASSERT_EQ(planes(*got), planes(want));
+  }
+  // The stacks reach both sides.
+  EXPECT_GT(drawn, 10);
+  EXPECT_GT(declined, 10);
 }
 
 }  // namespace

@@ -570,15 +570,24 @@ EngineResult<ExportStats> export_with(const vm::Project& project, DecoderPool& p
   auto render_frames = [&project, &gpu_source, &resolved, &frames, &made_frames, cpu_yuv] {
     const auto canvas = preview::export_canvas(project);
     std::optional<preview::GpuSide> gpu;
+    // The compositor draws a frame of pictures in picture and titles over a
+    // picture on the processor anyway; drawn here without it, the GPU side,
+    // and the graphics driver with its shaders, wait for a frame that needs it.
+    vc::ProcessorCompositor processor;
     auto make = [&](ResolvedFrame& r) -> EngineResult<MadeFrame> {
       if (r.picture) return MadeFrame{std::move(r.picture), nullptr};
       if (!r.layers) return MadeFrame{};  // the frame before again
+      auto frame = made_frames.take();
+      if (!cpu_yuv && !r.layers->empty()) {
+        auto drawn = processor.render_yuv(canvas, *r.layers, *frame);
+        if (!drawn) return engine_error(EngineError::Preview{drawn.error().to_string()});
+        if (*drawn) return MadeFrame{nullptr, made_frames.share(std::move(frame))};
+      }
       if (!gpu) {
         auto side = gpu_source();
         if (!side) return Err{std::move(side).error()};
         gpu = *side;
       }
-      auto frame = made_frames.take();
       if (auto done = preview::render_export_layers(*gpu, canvas, *r.layers, cpu_yuv, *frame); !done) {
         return Err{std::move(done).error()};
       }

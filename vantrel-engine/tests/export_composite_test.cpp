@@ -11,9 +11,12 @@ extern "C" {
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <unistd.h>
 #include <vector>
 
+#include <vantrel_compositor/gpu.hpp>
 #include <vantrel_decoder/probe.hpp>
 #include <vantrel_engine/export.hpp>
 
@@ -115,6 +118,16 @@ std::vector<Picture> decode_all(const fs::path& path) {
 }
 
 bool always(std::uint64_t, std::uint64_t) { return true; }
+
+// Whether the software rasteriser's libraries are mapped into this process.
+bool graphics_driver_loaded() {
+  std::ifstream maps("/proc/self/maps");
+  std::string line;
+  while (std::getline(maps, line)) {
+    if (line.find("_dri.so") != std::string::npos || line.find("libgallium") != std::string::npos) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -224,4 +237,22 @@ TEST(CompositeExport, PictureStaysAsItWas) {
     for (int c = 0; c < 3; ++c)
       EXPECT_LE(std::abs(got[c] - want[c]), 4) << "frame " << s.frame << " at " << s.x << "," << s.y << " plane " << c;
   }
+}
+
+// Every frame of the composite (a cross-fade between plain pictures, a scaled
+// see-through picture in picture and a title over them) is drawn on the
+// processor, so the export never loads the graphics driver, whose libraries
+// and compiled shaders would be most of its memory beyond the encoder's.
+TEST(CompositeExport, PicturesInPictureAndATitleLoadNoGraphicsDriver) {
+  if (graphics_driver_loaded()) GTEST_SKIP() << "an earlier test of this process loaded the driver";
+  const fs::path out = fs::temp_directory_path() / ("vantrel-composite-cpu-" + std::to_string(::getpid()) + ".mp4");
+  auto stats = export_::export_project(composite_project(), out, false, {}, always);
+  ASSERT_TRUE(stats) << stats.error().to_string();
+  EXPECT_EQ(stats->frames, 60u);
+  fs::remove(out);
+  EXPECT_FALSE(graphics_driver_loaded());
+  // The look at the mappings does see the driver once a context is made.
+  auto ctx = vantrel_compositor::gpu::GpuContext::create();
+  ASSERT_TRUE(ctx) << ctx.error().to_string();
+  if (!graphics_driver_loaded()) GTEST_SKIP() << "this machine's driver has libraries of other names";
 }

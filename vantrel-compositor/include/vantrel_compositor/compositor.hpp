@@ -193,10 +193,27 @@ class Compositor {
   LayerTexturePool pool_;
 };
 
+// The frames Compositor::render_yuv draws wholly on the processor, drawn
+// without a GPU context: a video picture shown as decoded (or a cross-fade
+// between two) under plain pictures in picture and titles. The bytes are the
+// compositor's own. A caller that makes its GPU context only for a frame this
+// declines never loads the graphics driver for an export of such frames.
+class ProcessorCompositor {
+ public:
+  // True once the frame is in `out`, every byte of it written afresh; false,
+  // `out` untouched, when the frame needs the GPU.
+  Result<bool> render_yuv(const CanvasSpec& canvas, const std::vector<Layer>& layers, YuvFrame& out);
+
+ private:
+  std::vector<std::uint8_t> box_rgba_;   // the picture under a box, the layers over it
+  std::vector<std::uint8_t> fade_rgba_;  // the second picture of a cross-fade under a box
+};
+
 }  // namespace vantrel_compositor::compositor
 
 namespace vantrel_compositor {
 using compositor::Compositor;
 using compositor::lookup_effect_param;
+using compositor::ProcessorCompositor;
 using compositor::validate_layers;
 }  // namespace vantrel_compositor

@@ -859,10 +859,23 @@ std::optional<std::array<float, 4>> processor_quad(const Layer& l, std::uint32_t
   return quad;
 }
 
-}  // namespace
+// A frame over a video picture shown as decoded, or over a cross-fade between
+// two such pictures: what each layer above can touch, the boxes of the canvas
+// that are drawn, and the layers drawn on the processor before the first one
+// left to the GPU.
+struct OverPicture {
+  std::uint32_t width = 0, height = 0;
+  ColorMatrix matrix = ColorMatrix::Bt709;
+  const LayerContent::Yuv420p* picture = nullptr;
+  const LayerContent::Yuv420p *fade_from = nullptr, *fade_to = nullptr;
+  float fade = 0.f;
+  std::vector<PixelBox> layer_box;
+  std::vector<PixelBox> shown_boxes;
+  std::vector<std::array<float, 4>> on_processor;
+  std::size_t first_on_gpu = 0;
+};
 
-std::optional<Result<void>> Compositor::render_yuv_over_picture(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
-                                                                const std::vector<Layer>& layers, YuvFrame& out) {
+std::optional<OverPicture> plan_over_picture(const CanvasSpec& canvas, const std::vector<Layer>& layers) {
   // The bottom layer must be a video picture shown exactly as decoded: the
   // size of the canvas, in its place, whole, opaque, in the matrix and range
   // the canvas is converted to. Outside the layers above it the frame is then
@@ -872,13 +885,14 @@ std::optional<Result<void>> Compositor::render_yuv_over_picture(const gpu::GpuCo
   // A cross-fade between two such pictures under layers the processor draws
   // is drawn on the processor whole, band by band, as the GPU would draw it.
   if (layers.empty()) return std::nullopt;
+  OverPicture plan;
   const std::uint32_t W = canvas.width, H = canvas.height;
   if (W % 2 != 0 || H % 2 != 0) return std::nullopt;
-  const ColorMatrix matrix = default_color_matrix(W, H);
+  plan.width = W;
+  plan.height = H;
+  plan.matrix = default_color_matrix(W, H);
+  const ColorMatrix matrix = plan.matrix;
   const Layer& base = layers.front();
-  const LayerContent::Yuv420p* picture = nullptr;
-  const LayerContent::Yuv420p *fade_from = nullptr, *fade_to = nullptr;
-  float fade = 0.f;
   if (const auto* tr = base.content.get<LayerContent::Transition>()) {
     // Both sides plain pictures, opaque and without effects: a side that is
     // see-through or has effects is drawn as it is on its own, on the GPU.
@@ -887,21 +901,21 @@ std::optional<Result<void>> Compositor::render_yuv_over_picture(const gpu::GpuCo
         !(tr->progress >= 0.f && tr->progress <= 1.f)) {
       return std::nullopt;
     }
-    fade_from = canvas_picture(*tr->from, W, H, matrix);
-    fade_to = canvas_picture(*tr->to, W, H, matrix);
-    if (!fade_from || !fade_to) return std::nullopt;
-    fade = tr->progress;
+    plan.fade_from = canvas_picture(*tr->from, W, H, matrix);
+    plan.fade_to = canvas_picture(*tr->to, W, H, matrix);
+    if (!plan.fade_from || !plan.fade_to) return std::nullopt;
+    plan.fade = tr->progress;
     for (std::size_t i = 1; i < layers.size(); ++i) {
       if (!processor_quad(layers[i], W, H)) return std::nullopt;
     }
   } else {
     if (layers.size() < 2 || !base.effects.empty() || base.placement.opacity != 1.f) return std::nullopt;
-    picture = canvas_picture(base, W, H, matrix);
-    if (!picture) return std::nullopt;
+    plan.picture = canvas_picture(base, W, H, matrix);
+    if (!plan.picture) return std::nullopt;
   }
 
   // The layers above: plain quads only, each with the box it can touch.
-  std::vector<PixelBox> layer_box(layers.size());
+  plan.layer_box.resize(layers.size());
   for (std::size_t i = 1; i < layers.size(); ++i) {
     const Layer& l = layers[i];
     if (!l.effects.empty()) return std::nullopt;
@@ -913,27 +927,43 @@ std::optional<Result<void>> Compositor::render_yuv_over_picture(const gpu::GpuCo
       box = quad_box(l.placement, W, H);
     }
     if (!box) return std::nullopt;
-    layer_box[i] = *box;
+    plan.layer_box[i] = *box;
   }
-  std::vector<PixelBox> shown_boxes;
-  if (picture) {
-    shown_boxes = disjoint_cover(std::span<const PixelBox>(layer_box).subspan(1));
+  if (plan.picture) {
+    plan.shown_boxes = disjoint_cover(std::span<const PixelBox>(plan.layer_box).subspan(1));
     std::int64_t covered = 0;
-    for (const auto& b : shown_boxes) covered += b.area();
+    for (const auto& b : plan.shown_boxes) covered += b.area();
     // Over most of the canvas the whole frame costs about as much, in one pass.
     if (covered * 2 > std::int64_t(W) * H) return std::nullopt;
   } else {
     // Bands of whole rows, so that the drawing of one stays small.
     constexpr std::int64_t kBand = 64;
-    for (std::int64_t y = 0; y < H; y += kBand) shown_boxes.push_back({0, y, W, std::min<std::int64_t>(y + kBand, H)});
+    for (std::int64_t y = 0; y < H; y += kBand) {
+      plan.shown_boxes.push_back({0, y, W, std::min<std::int64_t>(y + kBand, H)});
+    }
   }
 
-  pool_.begin_frame();
-  const std::uint32_t cw = W / 2, ch = H / 2;
+  // The picture under each box, and the plain layers right above it (pictures
+  // in picture, titles), are drawn on the processor in the colours the GPU
+  // would draw them in: a fraction of the cost of drawing them with software
+  // rendering. Whatever lies above the first other layer is left to the GPU.
+  for (std::size_t i = 1; i < layers.size(); ++i) {
+    const auto quad = processor_quad(layers[i], W, H);
+    if (!quad) break;
+    plan.on_processor.push_back(*quad);
+  }
+  plan.first_on_gpu = 1 + plan.on_processor.size();
+  return plan;
+}
+
+// The frame's planes before any box is drawn: the picture's own bytes, or
+// room for the cross-fade drawn band by band.
+void start_planes(const OverPicture& plan, YuvFrame& out) {
+  const std::uint32_t W = plan.width, H = plan.height, cw = W / 2, ch = H / 2;
   out.width = W;
   out.height = H;
-  out.matrix = matrix;
-  if (picture) {
+  out.matrix = plan.matrix;
+  if (const auto* picture = plan.picture) {
     yuv::pack_plane(picture->y, W, H, picture->y_stride, out.y);
     yuv::pack_plane(picture->u, cw, ch, picture->u_stride, out.u);
     yuv::pack_plane(picture->v, cw, ch, picture->v_stride, out.v);
@@ -942,64 +972,94 @@ std::optional<Result<void>> Compositor::render_yuv_over_picture(const gpu::GpuCo
     out.u.resize(std::size_t(cw) * ch);
     out.v.resize(std::size_t(cw) * ch);
   }
-  if (shown_boxes.empty()) return Result<void>{};
+}
 
-  // The picture under each box, and the plain layers right above it (pictures
-  // in picture, titles), are drawn on the processor in the colours the GPU
-  // would draw them in: a fraction of the cost of drawing them with software
-  // rendering. Whatever lies above the first other layer is left to the GPU.
-  std::vector<std::array<float, 4>> on_processor;
-  for (std::size_t i = 1; i < layers.size(); ++i) {
-    const auto quad = processor_quad(layers[i], W, H);
-    if (!quad) break;
-    on_processor.push_back(*quad);
+// The box `b` of the picture (or the cross-fade) with the layers drawn on the
+// processor over it, as RGBA rows of the box's width in `box_rgba`.
+void draw_box_on_processor(const OverPicture& plan, const std::vector<Layer>& layers, const PixelBox& b,
+                           std::vector<std::uint8_t>& box_rgba, std::vector<std::uint8_t>& fade_rgba) {
+  const std::uint32_t W = plan.width;
+  const ColorMatrix matrix = plan.matrix;
+  const auto bx = static_cast<std::uint32_t>(b.x0), by = static_cast<std::uint32_t>(b.y0);
+  const auto bw = static_cast<std::uint32_t>(b.x1 - b.x0), bh = static_cast<std::uint32_t>(b.y1 - b.y0);
+  box_rgba.resize(std::size_t(bw) * bh * 4);
+  if (plan.picture) {
+    yuv::picture_to_rgba(*plan.picture, matrix, bx, by, bw, bh, box_rgba.data(), std::size_t(bw) * 4);
+  } else {
+    fade_rgba.resize(box_rgba.size());
+    yuv::picture_to_rgba(*plan.fade_from, matrix, bx, by, bw, bh, box_rgba.data(), std::size_t(bw) * 4);
+    yuv::picture_to_rgba(*plan.fade_to, matrix, bx, by, bw, bh, fade_rgba.data(), std::size_t(bw) * 4);
+    yuv::cross_fade(fade_rgba.data(), plan.fade, box_rgba.size() / 4, box_rgba.data());
   }
-  const std::size_t first_on_gpu = 1 + on_processor.size();
-  auto draw_on_processor = [&](const PixelBox& b) {
-    const auto bx = static_cast<std::uint32_t>(b.x0), by = static_cast<std::uint32_t>(b.y0);
-    const auto bw = static_cast<std::uint32_t>(b.x1 - b.x0), bh = static_cast<std::uint32_t>(b.y1 - b.y0);
-    box_rgba_.resize(std::size_t(bw) * bh * 4);
-    if (picture) {
-      yuv::picture_to_rgba(*picture, matrix, bx, by, bw, bh, box_rgba_.data(), std::size_t(bw) * 4);
-    } else {
-      fade_rgba_.resize(box_rgba_.size());
-      yuv::picture_to_rgba(*fade_from, matrix, bx, by, bw, bh, box_rgba_.data(), std::size_t(bw) * 4);
-      yuv::picture_to_rgba(*fade_to, matrix, bx, by, bw, bh, fade_rgba_.data(), std::size_t(bw) * 4);
-      yuv::cross_fade(fade_rgba_.data(), fade, box_rgba_.size() / 4, box_rgba_.data());
+  for (std::size_t i = 1; i < plan.first_on_gpu; ++i) {
+    const PixelBox& lb = plan.layer_box[i];
+    if (!lb.meets(b)) continue;
+    const float opacity = layers[i].placement.opacity;
+    if (const auto* p = layers[i].content.get<LayerContent::Yuv420p>()) {
+      yuv::scaled_picture_to_rgba(*p, p->matrix.value_or(default_color_matrix(p->width, p->height)),
+                                  plan.on_processor[i - 1], layers[i].placement.uv_rect, opacity, bx, by, bw, bh,
+                                  box_rgba.data(), std::size_t(bw) * 4);
+      continue;
     }
-    for (std::size_t i = 1; i < first_on_gpu; ++i) {
-      const PixelBox& lb = layer_box[i];
-      if (!lb.meets(b)) continue;
-      const float opacity = layers[i].placement.opacity;
-      if (const auto* p = layers[i].content.get<LayerContent::Yuv420p>()) {
-        yuv::scaled_picture_to_rgba(*p, p->matrix.value_or(default_color_matrix(p->width, p->height)),
-                                    on_processor[i - 1], layers[i].placement.uv_rect, opacity, bx, by, bw, bh,
-                                    box_rgba_.data(), std::size_t(bw) * 4);
-        continue;
-      }
-      // A canvas-sized picture: its pixels where the box meets its visible part.
-      const auto& rgba = *layers[i].content.get<LayerContent::Rgba>();
-      const std::int64_t x0 = std::max(b.x0, lb.x0), x1 = std::min(b.x1, lb.x1);
-      const std::int64_t y0 = std::max(b.y0, lb.y0), y1 = std::min(b.y1, lb.y1);
-      if (x1 <= x0 || y1 <= y0) continue;
-      yuv::blend_over(rgba.pixels->data() + (std::size_t(y0) * W + std::size_t(x0)) * 4, std::size_t(W) * 4, opacity,
-                      std::size_t(x1 - x0), std::size_t(y1 - y0),
-                      box_rgba_.data() + (std::size_t(y0 - b.y0) * bw + std::size_t(x0 - b.x0)) * 4,
-                      std::size_t(bw) * 4);
-    }
-  };
-  auto convert = [&](const PixelBox& b, std::span<const std::uint8_t> rgba, std::uint32_t row_bytes) {
-    const auto x0 = std::size_t(b.x0), y0 = std::size_t(b.y0);
-    yuv::rgba_to_yuv420p(rgba, row_bytes, static_cast<std::uint32_t>(b.x1 - b.x0),
-                         static_cast<std::uint32_t>(b.y1 - b.y0), matrix,
-                         yuv::PlanesOut{out.y.data() + y0 * W + x0, W, out.u.data() + (y0 / 2) * cw + x0 / 2,
-                                        out.v.data() + (y0 / 2) * cw + x0 / 2, cw});
-  };
+    // A canvas-sized picture: its pixels where the box meets its visible part.
+    const auto& rgba = *layers[i].content.get<LayerContent::Rgba>();
+    const std::int64_t x0 = std::max(b.x0, lb.x0), x1 = std::min(b.x1, lb.x1);
+    const std::int64_t y0 = std::max(b.y0, lb.y0), y1 = std::min(b.y1, lb.y1);
+    if (x1 <= x0 || y1 <= y0) continue;
+    yuv::blend_over(rgba.pixels->data() + (std::size_t(y0) * W + std::size_t(x0)) * 4, std::size_t(W) * 4, opacity,
+                    std::size_t(x1 - x0), std::size_t(y1 - y0),
+                    box_rgba.data() + (std::size_t(y0 - b.y0) * bw + std::size_t(x0 - b.x0)) * 4,
+                    std::size_t(bw) * 4);
+  }
+}
+
+// The RGBA pixels of box `b` converted into their place in the frame's planes.
+void convert_box(const OverPicture& plan, const PixelBox& b, std::span<const std::uint8_t> rgba,
+                 std::uint32_t row_bytes, YuvFrame& out) {
+  const std::uint32_t W = plan.width, cw = W / 2;
+  const auto x0 = std::size_t(b.x0), y0 = std::size_t(b.y0);
+  yuv::rgba_to_yuv420p(rgba, row_bytes, static_cast<std::uint32_t>(b.x1 - b.x0),
+                       static_cast<std::uint32_t>(b.y1 - b.y0), plan.matrix,
+                       yuv::PlanesOut{out.y.data() + y0 * W + x0, W, out.u.data() + (y0 / 2) * cw + x0 / 2,
+                                      out.v.data() + (y0 / 2) * cw + x0 / 2, cw});
+}
+
+// Every box of a frame whose layers all lie on the processor, drawn and
+// converted; `out` already holds the planes start_planes gave it.
+void draw_all_on_processor(const OverPicture& plan, const std::vector<Layer>& layers,
+                           std::vector<std::uint8_t>& box_rgba, std::vector<std::uint8_t>& fade_rgba, YuvFrame& out) {
+  for (const auto& b : plan.shown_boxes) {
+    draw_box_on_processor(plan, layers, b, box_rgba, fade_rgba);
+    convert_box(plan, b, box_rgba, static_cast<std::uint32_t>(b.x1 - b.x0) * 4, out);
+  }
+}
+
+}  // namespace
+
+Result<bool> ProcessorCompositor::render_yuv(const CanvasSpec& canvas, const std::vector<Layer>& layers,
+                                             YuvFrame& out) {
+  if (auto r = validate_layers(canvas.width, canvas.height, layers); !r) return vantrel_common::Err{r.error()};
+  const auto plan = plan_over_picture(canvas, layers);
+  if (!plan || plan->first_on_gpu != layers.size()) return false;
+  start_planes(*plan, out);
+  draw_all_on_processor(*plan, layers, box_rgba_, fade_rgba_, out);
+  return true;
+}
+
+std::optional<Result<void>> Compositor::render_yuv_over_picture(const gpu::GpuContext& ctx, const CanvasSpec& canvas,
+                                                                const std::vector<Layer>& layers, YuvFrame& out) {
+  const auto planned = plan_over_picture(canvas, layers);
+  if (!planned) return std::nullopt;
+  const OverPicture& plan = *planned;
+  const auto& shown_boxes = plan.shown_boxes;
+  const auto& layer_box = plan.layer_box;
+  const std::size_t first_on_gpu = plan.first_on_gpu;
+
+  pool_.begin_frame();
+  start_planes(plan, out);
+  if (shown_boxes.empty()) return Result<void>{};
   if (first_on_gpu == layers.size()) {
-    for (const auto& b : shown_boxes) {
-      draw_on_processor(b);
-      convert(b, box_rgba_, static_cast<std::uint32_t>(b.x1 - b.x0) * 4);
-    }
+    draw_all_on_processor(plan, layers, box_rgba_, fade_rgba_, out);
     return Result<void>{};
   }
 
@@ -1019,7 +1079,7 @@ std::optional<Result<void>> Compositor::render_yuv_over_picture(const gpu::GpuCo
   const auto& t = *box_target_;
   const std::array<float, 2> origin{static_cast<float>(all.x0), static_cast<float>(all.y0)};
   for (const auto& b : shown_boxes) {
-    draw_on_processor(b);
+    draw_box_on_processor(plan, layers, b, box_rgba_, fade_rgba_);
     const auto bw = static_cast<std::uint32_t>(b.x1 - b.x0), bh = static_cast<std::uint32_t>(b.y1 - b.y0);
     ctx.queue.write_texture_part(t.texture, static_cast<std::uint32_t>(b.x0 - all.x0),
                                  static_cast<std::uint32_t>(b.y0 - all.y0), bw, bh, box_rgba_, bw * 4);
@@ -1044,7 +1104,7 @@ std::optional<Result<void>> Compositor::render_yuv_over_picture(const gpu::GpuCo
   ctx.queue.submit({encoder.finish()});
   if (!wait_for_map(ctx, t.readback)) return Result<void>{vantrel_common::Err{CompositorError::buffer_map()}};
   const auto bytes = t.readback.mapped_range();
-  for (const auto& b : shown_boxes) convert(b, bytes.subspan(offset_of(b)), t.padded_row_bytes);
+  for (const auto& b : shown_boxes) convert_box(plan, b, bytes.subspan(offset_of(b)), t.padded_row_bytes, out);
   t.readback.unmap();
   return Result<void>{};
 }
