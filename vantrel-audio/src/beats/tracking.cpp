@@ -297,6 +297,13 @@ namespace {
 // onset there.
 std::vector<std::size_t> end_on_the_grid(const std::vector<float>& o, const std::vector<std::size_t>& beats) {
   constexpr double kSteady = 0.12, kNear = 0.1, kStrong = 0.25;
+  // The tracker's way off the beat at the end is a few beats long (a fill,
+  // a syncopated bar's last hits). Where no steady run ends within that
+  // many beats of the last, the music keeps no steady beat there (a metre
+  // counted 2+2+3, whose pulses are unevenly spaced, or rubato) and the
+  // tracker's beats are its own: laying the end on the grid of a run found
+  // further back would drop every beat after it.
+  constexpr std::size_t kFarthest = 6;
   const std::size_t n = beats.size();
   // The typical interval of the four before beat i, where all four lie
   // within kSteady of it; 0 where they do not.
@@ -312,8 +319,8 @@ std::vector<std::size_t> end_on_the_grid(const std::vector<float>& o, const std:
     return typical;
   };
   std::size_t anchor = n - 1;
-  while (anchor >= 4 && steady(anchor) == 0.0) --anchor;
-  if (anchor < 4 || anchor == n - 1) return beats;
+  while (anchor >= 4 && steady(anchor) == 0.0 && n - 1 - anchor < kFarthest) --anchor;
+  if (anchor < 4 || anchor == n - 1 || steady(anchor) == 0.0) return beats;
   const double period = steady(anchor);
   std::vector<float> at_beats;
   for (std::size_t b : beats) at_beats.push_back(o[onset_near(o, b)]);
