@@ -287,23 +287,6 @@ TEST(EstimateBeats, AnUnevenMetreIsMarkedThroughTheSong) {
   }
 }
 
-// Fast music the tempo search takes at half its beat, and whose beats the
-// tracker first follows at a spacing syncopation makes (punk's kicks a beat
-// and a half apart, at 180 beats a minute and more), is marked on its beat:
-// the rule judges the level there too.
-TEST(EstimateBeats, FastMusicTheSearchHalvesIsMarkedOnItsBeat) {
-  const auto songs = generated_marks(
-      10, [](const generated_songs::Generated& g) { return g.style == "punk" && g.song.bpm >= 180.0; });
-  for (const auto& [g, marks] : songs) {
-    SCOPED_TRACE(g.song.name);
-    drum_tracks::Track t;
-    t.beats = g.beats;
-    const drum_tracks::Judged j = drum_tracks::judge(t, marks);
-    EXPECT_LE(j.unmarked.size(), g.beats.size() / 10) << ::testing::PrintToString(j.unmarked) << " have no mark";
-    EXPECT_LE(j.stray.size(), marks.size() / 10) << ::testing::PrintToString(j.stray) << " lie on no beat";
-  }
-}
-
 // Where the drums rest for a bar and only an off-beat bass, a pad or chord
 // stabs play on, the marks keep the grid they lay before it through the
 // bar and after it: from the bar before the rest to the bar after it, a

@@ -24,15 +24,15 @@ namespace vantrel_audio::beats::detail {
 
 const Weights kWeights = {
     // salience: low, middle, high, whole, low uncompressed
-    0.170, -0.020, 11.910, 11.604, 1.341,
+    2.926, -0.217, 3.100, 15.862, 3.191,
     // contrast with the points halfway: low, middle, high, whole, low uncompressed
-    -12.229, -4.784, -2.252, 7.707, 5.882,
+    -11.398, -3.994, -1.105, 5.703, 5.795,
     // share of the rises held: low, middle, high, whole, low uncompressed
-    -38.874, -5.311, 0.641, 31.509, 48.191,
+    -34.072, -9.882, 1.177, 30.476, 45.271,
     // alternation of every other point: low, middle, high, whole, low uncompressed
-    -2.982, 11.563, 3.589, -7.772, 4.849,
+    1.035, 8.222, -1.390, -6.956, 5.453,
     // the tempo prior (its logarithm)
-    19.842,
+    11.358,
 };
 
 Rises rises(const Analysis& a, const std::vector<float>& o) {
@@ -408,26 +408,6 @@ std::vector<float> beat_period(const Rule& rule, const Rises& rs, const std::vec
       chosen = left.beat;
     } else if (right.length >= kLeastSaid) {
       chosen = right.beat;
-    } else {
-      // Nothing judged beside it: the clip's tempo is only the tempo
-      // search's level (at 190 beats a minute, as often the half), so the
-      // rule judges the level on a grid of it laid through the stretch,
-      // each point on the strongest onset near where the one before puts
-      // it. Only the level twice as fast is taken from it: the search's
-      // prior halves a fast beat, and the kept tempo is a level of the
-      // clip's beat.
-      std::vector<std::size_t> grid;
-      const auto to = static_cast<double>(beats[std::min(k.end, n - 1)]);
-      for (double at = static_cast<double>(beats[k.begin]); at <= to + 0.5;) {
-        std::size_t p = onset_near(o, static_cast<std::size_t>(std::lround(at)));
-        if (!grid.empty() && p <= grid.back()) p = static_cast<std::size_t>(std::lround(at));
-        grid.push_back(p);
-        at = static_cast<double>(p) + k.level;
-      }
-      if (grid.size() >= 4) {
-        const double f = level_factor(rule, rs, grid, 0, grid.size(), per_minute / k.level, per_minute);
-        if (f == 0.5) chosen = k.level * f;
-      }
     }
     const double beat = k.level * std::exp2(std::round(std::log2(chosen / k.level)));
     for (std::size_t i = k.begin; i < k.end; ++i) scaled[i] = beat;
