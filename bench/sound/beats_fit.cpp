@@ -1,9 +1,9 @@
 // Fits the weights of the beat detection's rule for the metrical level and
 // the phase and prints them as the constants level.cpp holds. It fits on the
-// training part of the generated corpus (the held-out part is never read
+// training half of the generated corpus (the held-out half is never read
 // here), on the benchmark's earlier rows, which must meet as they did (the
 // drum tracks made in code, some through 48 and 44.1 kHz files, and the
-// songs rendered from the soundfont), and on clicks with softer ones
+// songs rendered from the soundfont), and on clicks, alone and with softer ones
 // between.
 //
 // Each piece's sound is read as "Detect beats" reads it, the detection runs
