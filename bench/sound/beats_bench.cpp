@@ -13,7 +13,7 @@
 // arrangements, a reggae one-drop, funk with its bass, bossa nova, and the
 // styles that were marked on the beat before them) read from 44.1 and
 // 48 kHz files; and the generated corpus (generated_corpus.hpp), its
-// training part and held-out part reported apart.
+// training half and held-out half reported apart.
 // For each it prints the share of beats with a mark within one frame at
 // 24 fps, the marks farther than a frame from every beat, their F-measure,
 // the detection's time (processor and wall, best of 7) and whether the row
@@ -295,7 +295,7 @@ void ramped_clicks() {
 
 // The generated corpus: each song's F-measure for this build's detection and
 // for aubio's, at the best of the marks its style counts as right, the
-// training part and the held-out part reported apart. The held-out part
+// training half and the held-out half reported apart. The held-out half
 // must have an F-measure of 0.9 or more on `kHeldOutShare` of its songs and
 // a mean F-measure above aubio's; each part's mean may not fall below
 // `kLeastMean`.
@@ -309,7 +309,7 @@ struct Half {
 };
 
 void generated_rows(const std::vector<uint64_t>& seeds, bool show_marks) {
-  std::printf("\ngenerated songs (the best F-measure over the beat%s), the training and held-out parts\n",
+  std::printf("\ngenerated songs (the best F-measure over the beat%s), the training and held-out halves\n",
               ", twice the beat where felt so, an uneven metre's eighths or counted pulses");
   Half halves[2];
   const unsigned workers = std::clamp(std::thread::hardware_concurrency() / 2, 1u, 6u);

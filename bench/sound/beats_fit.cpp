@@ -1,9 +1,9 @@
 // Fits the weights of the beat detection's rule for the metrical level and
 // the phase and prints them as the constants level.cpp holds. It fits on the
-// training part of the generated corpus (the held-out part is never read
+// training half of the generated corpus (the held-out half is never read
 // here), on the benchmark's earlier rows, which must meet as they did (the
 // drum tracks made in code, some through 48 and 44.1 kHz files, and the
-// songs rendered from the soundfont), and on clicks with softer ones
+// songs rendered from the soundfont), and on clicks, alone and with softer ones
 // between.
 //
 // Each piece's sound is read as "Detect beats" reads it, the detection runs
@@ -13,10 +13,12 @@
 // stretch it covers (F-measure 0.75 or more, a point within 70 ms of a beat
 // counting). The weights are then searched, coordinate by coordinate from
 // several starts, for the most choices whose highest-scoring candidate is a
-// right one (and, between equals, the widest margins); the detection runs
+// right one (and, between equals, the widest margins), the choices of the
+// benchmark's earlier rows and the clicks counting more; the detection runs
 // again with them and records its choices anew, a few rounds, all choices
 // so far counting. The weights whose detection meets the most pieces at
-// F 0.9 win.
+// F 0.9 win, among those that keep every earlier row the starting weights
+// meet at F 0.9.
 
 #include <algorithm>
 #include <cmath>
@@ -73,7 +75,11 @@ std::vector<float> through_a_file(const drum_tracks::Track& t) {
 struct Choice {
   std::vector<bd::Features> features;
   std::vector<bool> right;
+  // How much the choice counts: those of the benchmark's earlier rows and
+  // the clicks, which must meet as they did, count kEarlier times.
+  double weight = 1.0;
 };
+constexpr double kEarlier = 4.0;
 
 constexpr double kSecondsPerFrame = 256.0 / 22050.0;
 
@@ -93,9 +99,10 @@ bool right_candidate(const Song& g, const std::vector<double>& points) {
   return best >= 0.75;
 }
 
-// How many choices the weights get right, and their summed margins (capped).
-std::pair<int, double> judge(const std::vector<Choice>& choices, const bd::Weights& w) {
-  int right = 0;
+// How many choices the weights get right (each by its weight), and their
+// summed margins (capped).
+std::pair<double, double> judge(const std::vector<Choice>& choices, const bd::Weights& w) {
+  double right = 0.0;
   double margin = 0.0;
   for (const Choice& c : choices) {
     double best_right = -1e300, best_wrong = -1e300;
@@ -103,13 +110,13 @@ std::pair<int, double> judge(const std::vector<Choice>& choices, const bd::Weigh
       const double s = bd::score(c.features[k], w);
       (c.right[k] ? best_right : best_wrong) = std::max(c.right[k] ? best_right : best_wrong, s);
     }
-    if (best_right > best_wrong) ++right;
+    if (best_right > best_wrong) right += c.weight;
     margin += std::clamp(best_right - best_wrong, -1.0, 1.0);
   }
   return {right, margin};
 }
 
-bool better(std::pair<int, double> a, std::pair<int, double> b) {
+bool better(std::pair<double, double> a, std::pair<double, double> b) {
   return a.first != b.first ? a.first > b.first : a.second > b.second + 1e-12;
 }
 
@@ -200,6 +207,18 @@ int main() {
       songs.push_back(from_track(song.name, rendered_tracks::judged(song, rate), generated_corpus::read_mono(path, 22050)));
     }
   }
+  // Clicks alone, from 0.2 s, in silence and over a noise floor.
+  for (float floor : {0.0f, 0.1f}) {
+    for (double bpm : {60.0, 90.0, 120.0, 155.0, 180.0}) {
+      std::vector<float> clicks = sound_test::click_track(bpm, 22050, 12.3, 0.2);
+      generated_songs::Random random(static_cast<uint64_t>(bpm));
+      for (float& x : clicks) x += floor * static_cast<float>(random.uniform(-1.7, 1.7));
+      std::vector<double> beats;
+      for (double t = 0.2; t < 12.3; t += 60.0 / bpm) beats.push_back(t);
+      songs.push_back({"clicks " + std::to_string(static_cast<int>(bpm)) + (floor > 0.0f ? ", over a noise floor" : ""),
+                       clicks, {beats}});
+    }
+  }
   // Clicks with softer ones halfway between: the loud ones are the beat.
   for (double bpm : {80.0, 90.0, 110.0}) {
     for (float soft : {0.4f, 0.6f, 0.8f}) {
@@ -216,6 +235,9 @@ int main() {
   std::vector<Choice> choices;
   bd::Weights w = bd::kWeights, best_w = w;
   std::size_t best_met = 0;
+  // The earlier rows at F 0.9 or more with the weights the fit starts from:
+  // weights that drop one of them are not taken.
+  std::vector<bool> met_at_start;
   for (int round = 0; round < 4; ++round) {
     std::size_t met = 0;
     double sum = 0.0;
@@ -239,6 +261,7 @@ int main() {
           any = any || c.right.back();
           all = all && c.right.back();
         }
+        c.weight = &s - songs.data() >= static_cast<std::ptrdiff_t>(generated) ? kEarlier : 1.0;
         if (any && !all) choices.push_back(std::move(c));
       }
     }
@@ -247,14 +270,22 @@ int main() {
     for (std::size_t k = generated; k < songs.size(); ++k) {
       if (fs[k] < 0.9) std::printf("  earlier row under 0.9: %s (F %.3f)\n", songs[k].name.c_str(), fs[k]);
     }
-    if (met > best_met || round == 0) {
+    bool keeps = true;
+    for (std::size_t k = generated; k < songs.size(); ++k) {
+      if (round == 0) met_at_start.push_back(fs[k] >= 0.9);
+      if (met_at_start[k - generated] && fs[k] < 0.9) {
+        std::printf("  drops an earlier row: %s\n", songs[k].name.c_str());
+        keeps = false;
+      }
+    }
+    if ((met > best_met && keeps) || round == 0) {
       best_met = met;
       best_w = w;
     }
     const auto before = judge(choices, w);
     w = search(choices, w);
     const auto after = judge(choices, w);
-    std::printf("  choices right: %d -> %d of %zu\n", before.first, after.first, choices.size());
+    std::printf("  choices right (weighted): %.0f -> %.0f of %zu\n", before.first, after.first, choices.size());
   }
   std::printf("best: %zu of %zu songs at F >= 0.9\n", best_met, songs.size());
   print(best_w);

@@ -19,8 +19,8 @@
 
 namespace generated_corpus {
 
-// The seeds of the corpus: eight rounds through the styles, the second and
-// the fourth held out (generated_songs::training), the rest to fit on.
+// The seeds of the corpus: eight rounds through the styles, every other
+// one held out (generated_songs::training), the rest to fit on.
 inline std::vector<uint64_t> seeds() {
   std::vector<uint64_t> out;
   for (uint64_t s = 0; s < 8 * generated_songs::styles().size(); ++s) out.push_back(s);

@@ -56,7 +56,7 @@ std::vector<double> detail::estimate_beats_by(std::span<const float> samples, ui
   std::vector<std::size_t> beats = follow(std::vector<float>(o.size(), static_cast<float>(seed)), 1.6, 2.0);
   const Rises rs = rises(a, o);
   beats = follow(beat_period(rule, rs, o, beats, per_minute, seed), 1.25, 20.0);
-  beats = where_sounding(a, o, on_the_beat(rule, rs, o, beats, per_minute));
+  beats = where_sounding(a, o, through_detours(o, on_the_beat(rule, rs, o, beats, per_minute)));
   beats = where_sounding(a, o, held_at_the_ends(o, where_periodic(o, beats)));
   // The tracker ends a sequence on the first and last onsets it can reach:
   // a pickup before the first beat or the last stroke of a fill after the

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <thread>
 
@@ -11,6 +12,7 @@
 
 #include "../../vantrel-decoder/tests/audio/sound_fixtures.hpp"
 #include "drum_tracks.hpp"
+#include "generated_songs.hpp"
 #include "rendered_tracks.hpp"
 
 using namespace vantrel_audio::beats;
@@ -236,6 +238,99 @@ TEST(EstimateBeats, ABandBesideABalladAtHalfItsTempoKeepsEveryBeat) {
     for (double b : j.unmarked) {
       EXPECT_FALSE(b >= band_from - 1e-9 && b <= band_to + 1e-9) << "the band's beat at " << b << " s has no mark";
     }
+  }
+}
+
+// Generated songs from seeds past those the detection's weights are fitted
+// on and judged by, rendered from a 44.1 or 48 kHz file and read as "Detect
+// beats" reads it: the first `count` whose song `wanted` picks.
+std::vector<std::pair<generated_songs::Generated, std::vector<double>>> generated_marks(
+    std::size_t count, const std::function<bool(const generated_songs::Generated&)>& wanted) {
+  std::vector<std::pair<generated_songs::Generated, std::vector<double>>> out;
+  sound_test::TempDir dir;
+  const uint64_t first = 16 * generated_songs::styles().size();
+  for (uint64_t seed = first; out.size() < count && seed < first + 40 * generated_songs::styles().size(); ++seed) {
+    generated_songs::Generated g = generated_songs::generate(seed);
+    if (!wanted(g)) continue;
+    const auto path = dir / "song.wav";
+    EXPECT_EQ(rendered_tracks::render(g.song, path, g.rate), "") << g.song.name;
+    std::vector<double> marks = estimate_beats(read_as_detected(path), 22050);
+    out.emplace_back(std::move(g), std::move(marks));
+  }
+  EXPECT_EQ(out.size(), count);
+  return out;
+}
+
+// The style a generated song is written in.
+const generated_songs::Style& style_of(const generated_songs::Generated& g) {
+  const auto& all = generated_songs::styles();
+  return *std::find_if(all.begin(), all.end(), [&](const generated_songs::Style& s) { return s.name == g.style; });
+}
+
+// A metre counted 2+2+3 or 3+2+2 (7/8) or 2+2+2+3 (9/8) at 180 eighths a
+// minute and more keeps no steady run of beats: its marks still run
+// through the song, from its first two bars to its last two, with no bar
+// between left without one.
+TEST(EstimateBeats, AnUnevenMetreIsMarkedThroughTheSong) {
+  const auto songs = generated_marks(
+      4, [](const generated_songs::Generated& g) { return !style_of(g).pulses.empty() && g.song.bpm >= 180.0; });
+  for (const auto& [g, marks] : songs) {
+    SCOPED_TRACE(g.song.name);
+    ASSERT_FALSE(marks.empty());
+    const double eighth = 60.0 / g.song.bpm;
+    const double bar = style_of(g).bar * eighth;
+    EXPECT_LT(marks.front(), g.beats.front() + 2.0 * bar);
+    EXPECT_GT(marks.back(), g.beats.back() - 2.0 * bar);
+    for (std::size_t i = 1; i < marks.size(); ++i) {
+      EXPECT_LT(marks[i] - marks[i - 1], 4.0 * eighth) << "no mark between " << marks[i - 1] << " and " << marks[i] << " s";
+    }
+  }
+}
+
+// Where the drums rest for a bar and only an off-beat bass, a pad or chord
+// stabs play on, the marks keep the grid they lay before it through the
+// bar and after it: from the bar before the rest to the bar after it, a
+// mark on every point of that grid (the beats, or their off-beats where
+// the marks before lie there) and none between.
+TEST(EstimateBeats, ABarWhereTheDrumsRestKeepsTheBeat) {
+  // The first bar (from the second on) in which no drum sounds, or -1.
+  auto resting_bar = [](const generated_songs::Generated& g) {
+    const double lead = g.lead * g.song.bpm / 60.0;
+    for (int bar = 1; bar + 2 < g.song.beats / 4; ++bar) {
+      const bool drums = std::any_of(g.song.notes.begin(), g.song.notes.end(), [&](const rendered_tracks::Note& n) {
+        return n.channel == 9 && n.at >= lead + 4.0 * bar - 1e-9 && n.at < lead + 4.0 * (bar + 1) - 1e-9;
+      });
+      if (!drums) return bar;
+    }
+    return -1;
+  };
+  const auto songs = generated_marks(10, [&](const generated_songs::Generated& g) {
+    return g.style.rfind("house", 0) == 0 && resting_bar(g) >= 0;
+  });
+  for (const auto& [g, marks] : songs) {
+    SCOPED_TRACE(g.song.name);
+    const int bar = resting_bar(g);
+    drum_tracks::Track around;
+    around.beats.assign(g.beats.begin() + 4 * (bar - 1), g.beats.begin() + 4 * (bar + 2));
+    const double beat = 60.0 / g.song.bpm;
+    // The grid of the marks in the bar before the rest: on the beats, or
+    // half a beat after them.
+    std::size_t on = 0, off = 0;
+    for (double m : marks) {
+      if (m < around.beats[0] - 0.25 * beat || m >= around.beats[4] - 0.25 * beat) continue;
+      const double phase = std::fmod((m - g.lead) / beat + 4.0, 1.0);
+      ++(phase < 0.25 || phase > 0.75 ? on : off);
+    }
+    if (off > on) {
+      for (double& b : around.beats) b += 0.5 * beat;
+    }
+    std::vector<double> within;
+    for (double m : marks) {
+      if (m > around.beats.front() - 0.5 * beat && m < around.beats.back() + 0.5 * beat) within.push_back(m);
+    }
+    const drum_tracks::Judged j = drum_tracks::judge(around, within);
+    EXPECT_TRUE(j.unmarked.empty()) << ::testing::PrintToString(j.unmarked) << " have no mark";
+    EXPECT_TRUE(j.stray.empty()) << ::testing::PrintToString(j.stray) << " lie on no beat";
   }
 }
 

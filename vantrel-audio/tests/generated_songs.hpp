@@ -489,12 +489,13 @@ inline Generated generate(uint64_t seed) {
   return g;
 }
 
-// Whether a seed's song belongs to the part the detection's weights are
-// fitted on: every round through the styles but the second and the fourth,
-// which are held out, so that each style has songs in both.
+// Whether a seed's song belongs to the half the detection's weights are
+// fitted on: every other round through the styles (the first, the third and
+// so on), the rounds between held out, so that each style has as many songs
+// in both halves.
 inline bool training(uint64_t seed) {
   const uint64_t round = seed / styles().size();
-  return round != 1 && round != 3;
+  return round % 2 == 0;
 }
 
 }  // namespace generated_songs

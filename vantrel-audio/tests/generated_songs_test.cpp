@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 // The corpus the beat detection's weights are fitted on and judged by: a
@@ -17,15 +18,26 @@ TEST(GeneratedSongs, ASeedAlwaysWritesTheSameSong) {
   }
 }
 
-TEST(GeneratedSongs, EveryStyleIsBothFittedOnAndHeldOut) {
+// The weights are fitted on one half of the songs and judged on the other:
+// over any whole number of pairs of rounds through the styles, each style
+// has as many songs in either half.
+TEST(GeneratedSongs, EveryStyleIsFittedOnAndHeldOutInEqualHalves) {
   const std::size_t styles = generated_songs::styles().size();
   EXPECT_GE(styles, 30u);
-  std::set<std::string> fitted, held_out;
-  for (uint64_t seed = 0; seed < 4 * styles; ++seed) {
-    (generated_songs::training(seed) ? fitted : held_out).insert(generated_songs::generate(seed).style);
+  for (uint64_t rounds : {2u, 4u, 8u}) {
+    std::map<std::string, int> fitted, held_out;
+    for (uint64_t seed = 0; seed < rounds * styles; ++seed) {
+      ++(generated_songs::training(seed) ? fitted : held_out)[generated_songs::styles()[seed % styles].name];
+    }
+    SCOPED_TRACE(rounds);
+    EXPECT_EQ(fitted.size(), styles);
+    EXPECT_EQ(held_out, fitted);
+    for (const auto& [style, songs] : fitted) EXPECT_EQ(songs, static_cast<int>(rounds / 2)) << style;
   }
-  EXPECT_EQ(fitted.size(), styles);
-  EXPECT_EQ(held_out.size(), styles);
+  // The style a seed's song is written in is the one the halves count.
+  for (uint64_t seed : {3u, 40u, 77u}) {
+    EXPECT_EQ(generated_songs::generate(seed).style, generated_songs::styles()[seed % styles].name);
+  }
 }
 
 TEST(GeneratedSongs, BeatsAndNotesFollowTheSongsChoices) {

@@ -24,15 +24,15 @@ namespace vantrel_audio::beats::detail {
 
 const Weights kWeights = {
     // salience: low, middle, high, whole, low uncompressed
-    4.368, -2.863, 4.265, 17.127, 2.028,
+    2.926, -0.217, 3.100, 15.862, 3.191,
     // contrast with the points halfway: low, middle, high, whole, low uncompressed
-    -10.899, -4.016, -0.605, 6.579, 4.578,
+    -11.398, -3.994, -1.105, 5.703, 5.795,
     // share of the rises held: low, middle, high, whole, low uncompressed
-    -34.343, -10.493, 1.226, 30.182, 44.341,
+    -34.072, -9.882, 1.177, 30.476, 45.271,
     // alternation of every other point: low, middle, high, whole, low uncompressed
-    1.720, 5.536, -1.650, -5.717, 4.780,
+    1.035, 8.222, -1.390, -6.956, 5.453,
     // the tempo prior (its logarithm)
-    13.915,
+    11.358,
 };
 
 Rises rises(const Analysis& a, const std::vector<float>& o) {

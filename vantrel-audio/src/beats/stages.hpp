@@ -77,6 +77,10 @@ double median_interval(const std::vector<std::size_t>& beats);
 // The beats kept where there is sound.
 std::vector<std::size_t> where_sounding(const Analysis& a, const std::vector<float>& o,
                                         const std::vector<std::size_t>& beats);
+// The beats laid on the grid of the beats either side where the tracker
+// took a few unlike intervals off it and back onto it (a bar where the
+// drums rest and an off-beat part leads it).
+std::vector<std::size_t> through_detours(const std::vector<float>& o, const std::vector<std::size_t>& beats);
 // The beats kept where the onsets repeat at the beat.
 std::vector<std::size_t> where_periodic(const std::vector<float>& o, const std::vector<std::size_t>& beats);
 // The tracker ends its sequence on the first and last onsets it can reach,

@@ -288,6 +288,73 @@ std::vector<std::size_t> where_periodic(const std::vector<float>& o, const std::
   return kept;
 }
 
+// A detour: where the drums rest for a bar and a part off the beat leads
+// the tracker (an off-beat bass), it takes a few intervals unlike the beat
+// about them to reach the off-beats and come back, and the beats before and
+// after lie on one grid. Such a run of at most kLongest intervals, between
+// steady runs of kSide intervals whose typical intervals agree within
+// kAgree, and which spans a whole number of that interval within kAgree
+// (so that the grid goes on through it), is laid on that grid: each beat
+// the strongest onset within two frames of its place.
+std::vector<std::size_t> through_detours(const std::vector<float>& o, const std::vector<std::size_t>& beats) {
+  constexpr std::size_t kSide = 4, kLongest = 8;
+  constexpr double kUnlike = 1.12, kAgree = 0.06;
+  const std::size_t n = beats.size();
+  if (n < 2 * kSide + 2) return beats;
+  auto interval = [&](std::size_t i) { return static_cast<double>(beats[i + 1] - beats[i]); };
+  // The median of intervals [from, from + kSide), where all lie within
+  // kUnlike of it; 0 where they do not.
+  auto steady = [&](std::size_t from) {
+    std::vector<double> d;
+    for (std::size_t i = from; i < from + kSide; ++i) d.push_back(interval(i));
+    std::sort(d.begin(), d.end());
+    const double typical = 0.5 * (d[kSide / 2 - 1] + d[kSide / 2]);
+    for (double x : d) {
+      if (std::abs(std::log(x / typical)) > std::log(kUnlike)) return 0.0;
+    }
+    return typical;
+  };
+  // Interval i runs from beat i to beat i + 1; out holds the beats up to i.
+  std::vector<std::size_t> out(beats.begin(), beats.begin() + static_cast<std::ptrdiff_t>(kSide + 1));
+  std::size_t i = kSide;
+  while (i < n - 1) {
+    const double before = steady(i - kSide);
+    bool laid = false;
+    if (before > 0.0 && std::abs(std::log(interval(i) / before)) > std::log(kUnlike)) {
+      // The run of unlike intervals [i, j), and the steady run after it.
+      std::size_t j = i;
+      while (j < n - 1 && j - i <= kLongest && std::abs(std::log(interval(j) / before)) > std::log(kUnlike)) ++j;
+      // The intervals either side, on the way off the grid and back onto
+      // it, may be nearer the beat but still off it: they are the run's.
+      const std::size_t from = std::abs(std::log(interval(i - 1) / before)) > kAgree ? i - 1 : i;
+      if (j < n - 1 && std::abs(std::log(interval(j) / before)) > kAgree) ++j;
+      if (j - from <= kLongest + 2 && j + kSide <= n - 1) {
+        const double after = steady(j);
+        const double beat = 0.5 * (before + after);
+        const double span = static_cast<double>(beats[j] - beats[from]);
+        const double m = std::round(span / beat);
+        if (after > 0.0 && std::abs(std::log(after / before)) <= kAgree && m >= 1.0 &&
+            std::abs(std::log(span / (m * beat))) <= kAgree) {
+          if (from < i) out.pop_back();
+          for (int k = 1; k < static_cast<int>(m); ++k) {
+            const auto at = static_cast<std::size_t>(std::lround(static_cast<double>(beats[from]) + k * span / m));
+            const std::size_t b = onset_near(o, at);
+            out.push_back(b > out.back() && b < beats[j] ? b : at);
+          }
+          out.push_back(beats[j]);
+          i = j;
+          laid = true;
+        }
+      }
+    }
+    if (!laid) {
+      out.push_back(beats[i + 1]);
+      ++i;
+    }
+  }
+  return out;
+}
+
 namespace {
 
 // The beats after the last steady run of `beats` laid again on its grid:
@@ -297,6 +364,13 @@ namespace {
 // onset there.
 std::vector<std::size_t> end_on_the_grid(const std::vector<float>& o, const std::vector<std::size_t>& beats) {
   constexpr double kSteady = 0.12, kNear = 0.1, kStrong = 0.25;
+  // The tracker's way off the beat at the end is a few beats long (a fill,
+  // a syncopated bar's last hits). Where no steady run ends within that
+  // many beats of the last, the music keeps no steady beat there (a metre
+  // counted 2+2+3, whose pulses are unevenly spaced, or rubato) and the
+  // tracker's beats are its own: laying the end on the grid of a run found
+  // further back would drop every beat after it.
+  constexpr std::size_t kFarthest = 6;
   const std::size_t n = beats.size();
   // The typical interval of the four before beat i, where all four lie
   // within kSteady of it; 0 where they do not.
@@ -312,8 +386,8 @@ std::vector<std::size_t> end_on_the_grid(const std::vector<float>& o, const std:
     return typical;
   };
   std::size_t anchor = n - 1;
-  while (anchor >= 4 && steady(anchor) == 0.0) --anchor;
-  if (anchor < 4 || anchor == n - 1) return beats;
+  while (anchor >= 4 && steady(anchor) == 0.0 && n - 1 - anchor < kFarthest) --anchor;
+  if (anchor < 4 || anchor == n - 1 || steady(anchor) == 0.0) return beats;
   const double period = steady(anchor);
   std::vector<float> at_beats;
   for (std::size_t b : beats) at_beats.push_back(o[onset_near(o, b)]);
