@@ -9,7 +9,7 @@
 //       one of them on its own: each of its moments (a picture and its own
 //       sound) always; two moments of it unless a ripple ran between them,
 //       the earlier one (before the edit) then moving less far the same way
-//       or staying, or the main track's order placed both;
+//       or staying, or the main track's order placed one;
 //   (c) no transition vanishes while its two clips still meet, unless the
 //       step named one of them (clips taken apart lose it, and the window
 //       says so);
@@ -127,6 +127,7 @@ enum Kind : int {
   kLinkage,
   kUndo,
   kRedo,
+  kMoveGroup,
   kKinds
 };
 
@@ -135,7 +136,7 @@ const char* kind_name(int kind) {
                                 "ripple delete", "paste", "duplicate", "speed", "reverse", "ramp",
                                 "add transition", "set transition", "remove transition", "link", "add track",
                                 "remove track", "insert move", "move to new lane", "shift", "magnet", "link",
-                                "undo", "redo"};
+                                "undo", "redo", "move group"};
   return kind >= 0 && kind < kKinds ? names[kind] : "?";
 }
 
@@ -426,18 +427,6 @@ class Harness {
         const auto track = kind == kMove ? *p.timeline.track_of_clip(*clip_id) : track_at(p, s.b);
         if (!track) return std::nullopt;
         const int64_t to = std::max<int64_t>(0, c.timeline.start.value + (s.c % 97) - 48);
-        // Left out of the generated runs: a linked clip moved with Link off
-        // to where it shares no moment with a partner. A ripple between the
-        // two then moves one of them only, and the pairs the ripple reaches
-        // beyond it may be parted too. Not mended.
-        if (generated_ && !engine_.edit_rules().linkage && c.link) {
-          for (vm::ClipId g : action::arrange::link_group(p, *clip_id)) {
-            const vm::Clip& other = *p.clip(g);
-            if (g != *clip_id && (to >= other.timeline.end_value() || other.timeline.start.value >= to + c.timeline.duration.value)) {
-              return std::nullopt;
-            }
-          }
-        }
         edited = reached(*clip_id);
         // As the window's drag and the assistant's move_clip land it: onto a
         // track of another kind, a new track of the clip's kind; under the
@@ -512,7 +501,7 @@ class Harness {
         // The clip the block's main-track copy comes from, if any.
         std::optional<vm::ClipId> on_lane;
         for (vm::ClipId c : reached(*clip_id)) {
-          if (on_main(c)) on_lane = c;
+          if (on_main(c) && !on_lane) on_lane = c;
         }
         if (magnet && on_lane) {
           const auto lane = p.timeline.track(*main)->sorted_clips();
@@ -599,6 +588,31 @@ class Harness {
         return Action::MoveToNewLane{*clip_id, static_cast<std::size_t>(pick(s.b, p.timeline.order.size() + 1)),
                                      tick(pick(s.c, 400))};
       }
+      case kMoveGroup: {
+        // The window's drag of a selection of several clips (with Link on,
+        // their groups with them): each by as much in time, each picture
+        // onto one video track when `b` picks one, the sounds staying on
+        // their tracks.
+        const auto other = clip_at(p, s.b);
+        if (!clip_id || !other) return std::nullopt;
+        std::vector<vm::ClipId> chosen = reached(*clip_id);
+        for (vm::ClipId c : reached(*other)) {
+          if (std::find(chosen.begin(), chosen.end(), c) == chosen.end()) chosen.push_back(c);
+        }
+        // The drag stops where its earliest clip reaches the start.
+        int64_t delta = (s.c % 97) - 48;
+        for (vm::ClipId c : chosen) delta = std::max(delta, -p.clip(c)->timeline.start.value);
+        const auto to = track_at(p, s.b / 7);
+        Action::MoveClips group;
+        for (vm::ClipId c : chosen) {
+          const vm::TrackId own = *p.timeline.track_of_clip(c);
+          vm::TrackId track = own;
+          if (to && s.b % 2 == 1 && p.timeline.track(*to)->kind == p.timeline.track(own)->kind) track = *to;
+          group.moves.push_back({c, track, tick(p.clip(c)->timeline.start.value + delta)});
+        }
+        edited = chosen;
+        return group;
+      }
       case kShift: {
         const auto track = track_at(p, s.a);
         if (!track) return std::nullopt;
@@ -615,8 +629,8 @@ class Harness {
   // keeps in step with its partners by its end, its start only later than
   // theirs. Two moments of one group keep their offset too, unless a ripple
   // ran between them: then the earlier one, before the edit, moved less far
-  // the same way (or stayed); or, under the magnet, each has a clip on the
-  // main track before or after the step, whose order places its clips.
+  // the same way (or stayed); or, under the magnet, either has a clip on
+  // the main track before or after the step, whose order places its clips.
   std::string offsets_kept(const Snapshot& before, const std::vector<const vm::Clip*>& members) const {
     const vm::Project& now = project();
     std::vector<vm::ClipId> ids;
@@ -666,7 +680,7 @@ class Harness {
     for (const auto& [i, x] : moved) {
       for (const auto& [j, y] : moved) {
         if (x.first_start >= y.first_start || x.delta == y.delta) continue;
-        if (before.rules.magnet && x.on_main && y.on_main) continue;
+        if (before.rules.magnet && (x.on_main || y.on_main)) continue;
         if (std::llabs(x.delta) <= std::llabs(y.delta) && (x.delta == 0 || (x.delta > 0) == (y.delta > 0))) continue;
         return "(b) two moments of a group moved apart: the earlier by " + std::to_string(x.delta) +
                " ticks, the later by " + std::to_string(y.delta);
@@ -892,6 +906,15 @@ TEST(EditProperties, KeptCases) {
       {"a retime of a group lying apart on two tracks keeps the later pairs in sync",
        {0, {0}, {{0, 6, 0, 0, 0, 0, 1}, {0, 6, 1, 0, 0, 0, 0}, {0, 6, 0, 0, 0, 1, 1}, {0, 6, 1, 0, 0, 1, 1}}, true, true},
        {{16, 543, 85, 0}, {18, 575, 0, 0}, {10, 498, 470, 0}}},
+      {"a paste at a cut of two linked clips of the main track puts them in end to end",
+       {0, {0}, {{0, 6, 0, 0, 0, 0, 1}}, true, false},
+       {{23, 3, 0, 0}, {5, 0, 0, 0}, {20, 0, 0, 1}, {4, 0, 0, 0}, {16, 3, 0, 0}, {8, 0, 0, 0}}},
+      {"a shift of a sound track under the magnet takes the rest of the main track along with a picture it moves",
+       {0, {0}, {{0, 11, 1, 0, 0, 750, 0}}, true, false},
+       {{1, 63, 0, 47}, {5, 110, 0, 0}, {20, 34, 1, 4}, {4, 0, 0, 0}, {4, 747, 0, 0}, {21, 253, 0, 312}}},
+      {"a ripple delete of a sound under the magnet leaves a picture linked apart from its partner in its place",
+       {0, {0}, {{0, 6, 1, 0, 0, 0, 0}, {0, 6, 3, 0, 0, 1, 1}}, true, false},
+       {{18, 40, 0, 0}, {4, 375, 0, 0}, {16, 6, 534, 0}, {7, 0, 0, 0}}},
   };
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -283,7 +283,19 @@ class Arrangement {
         // that moment itself: a clip of it lies before the ripple of its
         // track (it stays, and its sound with it), or the edit moves one.
         if (own < members.size() && moment[k] != moment[own] && holds_moment(members, moment, moment[k])) continue;
+        // Under the magnet the main lane places its clips: one of it that
+        // plays apart from the clip moved keeps its place there.
+        const auto main = main_lane(project_.timeline);
+        const bool on_main = main && project_.timeline.track_of_clip(members[k]) == main;
+        if (ctx_.rules.magnet && on_main && own < members.size() && moment[k] != moment[own]) continue;
+        const bool fresh = !touches(members[k]);
         shift(members[k], delta, Why::Follows);
+        // Under the magnet a picture of the main lane that follows a partner
+        // another track's ripple moved takes the rest of the lane along, so
+        // that the lane stays whole.
+        if (fresh && ctx_.rules.magnet && on_main && !rippled_.contains(*main)) {
+          shift_from(*main, project_.clip(members[k])->timeline.start.value, delta);
+        }
       }
     }
   }
@@ -622,23 +634,18 @@ void grow_other_parts(const vm::Project& project, Arrangement& a, const std::vec
 // them that ends before it (two clips of one group on a track, A and C
 // lengthened by 5 each: what lies between them 5 later, what follows C 10),
 // the changed clips themselves included; those before the first end stay.
-// Off the main lane, a clip that plays with a picture on it follows its
-// picture instead.
+// Off the main lane, a clip linked to one on it follows its partners instead.
 struct Resized {
   vm::ClipId clip;
   vm::TrackId track;
   int64_t end = 0;    // where it ended before the edit
   int64_t delta = 0;  // how much later what follows it goes
 };
-// Off the main lane a clip that plays with a picture there follows that
-// picture, not its own track: the main lane decides.
-bool plays_with_main(const vm::Project& p, vm::ClipId clip, vm::TrackId main) {
-  const std::vector<vm::ClipId> group = link_group(p, clip);
-  if (group.size() < 2) return false;
-  const std::vector<std::size_t> moment = link_moments(p, group);
-  const std::size_t own = static_cast<std::size_t>(std::find(group.begin(), group.end(), clip) - group.begin());
-  for (std::size_t k = 0; k < group.size() && own < group.size(); ++k) {
-    if (k != own && moment[k] == moment[own] && p.timeline.track_of_clip(group[k]) == main) return true;
+// Off the main lane a clip linked to a clip there follows its partners, not
+// its own track: the main lane decides.
+bool linked_to_main(const vm::Project& p, vm::ClipId clip, vm::TrackId main) {
+  for (vm::ClipId m : link_group(p, clip)) {
+    if (m != clip && p.timeline.track_of_clip(m) == main) return true;
   }
   return false;
 }
@@ -658,7 +665,7 @@ void ripple_resized(Arrangement& a, const vm::Project& p, const std::vector<Resi
       for (const Resized* r : rs) {
         if (r->clip != c->id && r->end <= c->timeline.start.value) total += r->delta;
       }
-      if (!a.touches(c->id) && main && track != *main && plays_with_main(p, c->id, *main)) {
+      if (!a.touches(c->id) && main && track != *main && linked_to_main(p, c->id, *main)) {
         a.leave_to_partners(c->id);
         continue;
       }
@@ -1257,6 +1264,48 @@ EngineResult<Created<vm::ClipId>> add_copies(EditContext& ctx, const std::vector
   Arrangement a(ctx);
   const auto main = main_lane(tl);
   if (insert && ctx.rules.magnet && main) {
+    // The copies put on the main lane go in end to end at the cut, in their
+    // order (two linked clips of the lane with another between them are
+    // copied without it); each other copy of their group keeps in step with
+    // the one it plays with.
+    {
+      std::vector<std::size_t> laned;
+      for (std::size_t i = 0; i < made.size(); ++i) {
+        if (made[i].first == *main) laned.push_back(i);
+      }
+      std::stable_sort(laned.begin(), laned.end(), [&](std::size_t x, std::size_t y) {
+        return made[x].second.timeline.start.value < made[y].second.timeline.start.value;
+      });
+      std::unordered_map<vm::ClipId, int64_t> moved_by;  // by the original's id
+      if (!laned.empty()) {
+        int64_t cursor = made[laned.front()].second.timeline.start.value;
+        for (std::size_t i : laned) {
+          vm::Clip& c = made[i].second;
+          moved_by[copies[i].clip.id] = cursor - c.timeline.start.value;
+          c.timeline.start.value = cursor;
+          if (__builtin_add_overflow(cursor, c.timeline.duration.value, &cursor)) {
+            return model_error(vm::ProjectError::TimeOverflow{});
+          }
+        }
+      }
+      for (std::size_t i = 0; i < made.size(); ++i) {
+        if (made[i].first == *main || !copies[i].clip.link) continue;
+        // The original's own picture on the lane, by the originals' places.
+        std::optional<int64_t> by;
+        int64_t most = 0;
+        for (std::size_t j : laned) {
+          if (copies[j].clip.link != copies[i].clip.link) continue;
+          const vm::TimeRange& a = copies[i].clip.timeline;
+          const vm::TimeRange& b = copies[j].clip.timeline;
+          const int64_t shared = std::min(a.end_value(), b.end_value()) - std::max(a.start.value, b.start.value);
+          if (!by || shared > most) {
+            by = moved_by[copies[j].clip.id];
+            most = shared;
+          }
+        }
+        if (by && *by != 0) made[i].second.timeline.start.value += *by;
+      }
+    }
     if (auto e = fit_to_pictures(p, *main, made)) return engine_error(std::move(*e));
     std::optional<int64_t> at;
     int64_t room = 0;
