@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 #include <map>
 
 #include <vantrel_engine/action/arrange.hpp>
@@ -1158,6 +1159,56 @@ TEST(Copies, AJOrLCutPairCopiedIntoACutGoesInAsLongAsItsPicture) {
       EXPECT_EQ(s.start(s.c_sound), s.start(s.c));
     }
     s.undo_and_redo(before);
+  }
+}
+
+// Two linked clips of the main lane, a and c with b between them, copied
+// into a cut under the magnet go in there end to end, without b, and the
+// lane stays whole.
+TEST(Copies, TwoLinkedClipsOfTheMainLaneCopiedIntoACutGoInEndToEnd) {
+  Linked s;
+  apply_ok(s.engine, Action::LinkClips{{s.a, s.c, s.c_sound}});
+  vm::Clip a_copy = *s.project().clip(s.a), c_copy = *s.project().clip(s.c);
+  // Pasted at the cut before b, the block's first clip there.
+  a_copy.timeline.start = at(96);
+  c_copy.timeline.start = at(96 + 144);
+  const vm::Project before = s.project();
+  const vm::ClipId made = apply_ok(s.engine, Action::AddCopies{{{s.video, a_copy}, {s.video, c_copy}}, true})
+                              .as<ActionOutcome::Edited>()
+                              .change.as<TC::Created>()
+                              .clip;
+  EXPECT_EQ(s.start(made), 96);
+  EXPECT_EQ(lane_spans(s.project(), s.video),
+            (std::vector<std::pair<int64_t, int64_t>>{{0, 96}, {96, 192}, {192, 240}, {240, 288}, {288, 336}}));
+  EXPECT_EQ(s.pairs(), (std::vector<int64_t>{240, 240, 288, 288}));
+  s.undo_and_redo(before);
+}
+
+// A picture and its sound dragged together off the main lane (a selection
+// of both) land as the picture dragged alone with Link on does: the lane
+// closes up, and the sound goes to a track of its own where the closing up
+// leaves it no room.
+TEST(LinkedEdits, APairDraggedOffTheMainLaneLandsAsItsPictureDraggedAlone) {
+  for (const int64_t to : {300, 120}) {
+    SCOPED_TRACE(to);
+    Linked alone, both;
+    apply_ok(alone.engine, Action::MoveClip{alone.b, alone.overlay, at(to)});
+    const vm::Project before = both.project();
+    apply_ok(both.engine, Action::MoveClips{{{both.b, both.overlay, at(to)}, {both.b_sound, both.audio, at(to)}}});
+    // Where every clip lies, by track name (each project has its own media).
+    const auto placed = [](const vm::Project& p) {
+      std::vector<std::tuple<std::string, uint64_t, int64_t, int64_t>> out;
+      for (vm::TrackId t : p.timeline.order) {
+        for (const vm::Clip* c : p.timeline.track(t)->sorted_clips()) {
+          out.emplace_back(p.timeline.track(t)->name, c->id.value, c->timeline.start.value, c->timeline.duration.value);
+        }
+      }
+      return out;
+    };
+    EXPECT_EQ(placed(both.project()), placed(alone.project()));
+    EXPECT_EQ(both.start(both.b_sound), to);
+    EXPECT_TRUE(packed(both.project(), both.video));
+    both.undo_and_redo(before);
   }
 }
 
