@@ -987,6 +987,17 @@ TEST(MainLane, UnderTheMagnetAShiftThatWouldOpenAGapInTheMainLaneIsRefused) {
       EXPECT_EQ(s.pairs(), (std::vector<int64_t>{120, 120, 168, 168}));
     }
   }
+  // A clip inserted on A1 would push the pictures of the pairs after it
+  // along the same way: refused too, the main lane as it was.
+  for (const bool linkage : {true, false}) {
+    SCOPED_TRACE(linkage ? "insert on A1" : "insert on A1, Link off");
+    Linked s({true, linkage});
+    const vm::Project before = s.project();
+    EXPECT_EQ(apply_error(s.engine, Action::RippleInsert{s.audio, s.media, span(0, 24), at(96)}),
+              "invalid parameter: the magnet keeps track V1 free of gaps, and this insert would leave one; insert a "
+              "clip there instead, or turn the magnet off");
+    EXPECT_EQ(s.project(), before);
+  }
   // Pulling clips left closes a gap and is done.
   Linked s({false, true});
   apply_ok(s.engine, Action::ShiftClips{s.video, at(96), at(24)});

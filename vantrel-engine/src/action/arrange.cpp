@@ -1459,6 +1459,26 @@ EngineResult<CommandPtr> delete_clips(EditContext& ctx, const std::vector<vm::Cl
   return std::move(a).commit(ctx);
 }
 
+namespace {
+// Under the magnet the main lane has no gap: an edit that pushes any of its
+// clips later, itself or as a partner, without filling the room it leaves
+// would open one. `what` names the edit in the refusal.
+std::optional<EngineError> opens_main_lane(const EditContext& ctx, const Arrangement& a, const std::string& what) {
+  const vm::Timeline& tl = ctx.project.timeline;
+  const auto main = main_lane(tl);
+  if (!ctx.rules.magnet || !main) return std::nullopt;
+  for (const vm::Clip* c : tl.track(*main)->sorted_clips()) {
+    const auto now = a.current(c->id);
+    if (now && now->second.timeline.start.value > c->timeline.start.value) {
+      return EngineError(vm::ProjectError::InvalidParameter{
+          "the magnet keeps track " + tl.track_title(*main) + " free of gaps, and this " + what +
+          " would leave one; insert a clip there instead, or turn the magnet off"});
+    }
+  }
+  return std::nullopt;
+}
+}  // namespace
+
 EngineResult<CommandPtr> shift_clips(EditContext& ctx, vm::TrackId track, vm::RationalTime position,
                                      vm::RationalTime delta) {
   const vm::Timeline& tl = ctx.project.timeline;
@@ -1469,17 +1489,8 @@ EngineResult<CommandPtr> shift_clips(EditContext& ctx, vm::TrackId track, vm::Ra
   Arrangement a(ctx);
   a.shift_from(track, position.value, delta.value);
   a.bring_partners();
-  // Under the magnet the main lane has no gap: a shift that pushes any of
-  // its clips later, itself or as a partner, would open one.
-  if (const auto main = main_lane(tl); ctx.rules.magnet && main && delta.value > 0) {
-    for (const vm::Clip* c : tl.track(*main)->sorted_clips()) {
-      const auto now = a.current(c->id);
-      if (now && now->second.timeline.start.value != c->timeline.start.value) {
-        return model_error(vm::ProjectError::InvalidParameter{
-            "the magnet keeps track " + tl.track_title(*main) +
-            " free of gaps, and this shift would leave one; insert a clip there instead, or turn the magnet off"});
-      }
-    }
+  if (delta.value > 0) {
+    if (auto e = opens_main_lane(ctx, a, "shift")) return engine_error(std::move(*e));
   }
   return std::move(a).commit(ctx);
 }
@@ -1493,6 +1504,11 @@ EngineResult<Created<vm::ClipId>> ripple_insert(EditContext& ctx, vm::TrackId tr
   Arrangement a(ctx);
   a.shift_from(track, position.value, gap);
   a.bring_partners();
+  // On the main lane the new clip fills the room it makes; elsewhere the
+  // pictures its ripple pushes along would leave a gap behind them.
+  if (main_lane(ctx.project.timeline) != track) {
+    if (auto e = opens_main_lane(ctx, a, "insert")) return engine_error(std::move(*e));
+  }
   auto made_room = std::move(a).commit(ctx);
   if (!made_room) return Err<EngineError>{std::move(made_room).error()};
   CommandPtr close = std::move(made_room).value();
