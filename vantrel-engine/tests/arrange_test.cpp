@@ -1223,5 +1223,37 @@ TEST(LinkedEdits, APairDraggedOffTheMainLaneLandsAsItsPictureDraggedAlone) {
   }
 }
 
+// A J cut's pair pasted at the start of the main lane (its sound's lead
+// would start before the timeline) goes in as a pair whose sound is as long
+// as its picture, and the lane moves on by the picture's length.
+TEST(Copies, AJCutPairPastedAtTheStartGoesInWithItsLeadCut) {
+  Linked s({false, false});
+  apply_ok(s.engine, Action::TrimClip{s.b_sound, span(72, 72)});
+  s.engine.set_edit_rules({true, true});
+  vm::Clip picture = *s.project().clip(s.b), sound = *s.project().clip(s.b_sound);
+  picture.timeline.start = at(0);
+  sound.timeline.start = at(-24);
+  const vm::Project before = s.project();
+  const vm::ClipId made = apply_ok(s.engine, Action::AddCopies{{{s.video, picture}, {s.audio, sound}}, true})
+                              .as<ActionOutcome::Edited>()
+                              .change.as<TC::Created>()
+                              .clip;
+  const vm::Clip* copy = s.project().clip(made);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->timeline.start.value, 0);
+  const vm::Clip* heard = nullptr;
+  for (const vm::Clip* on : s.project().timeline.track(s.audio)->sorted_clips()) {
+    if (on->link == copy->link && on->id != copy->id) heard = on;
+  }
+  ASSERT_NE(heard, nullptr);
+  EXPECT_EQ(heard->timeline.start.value, 0);
+  EXPECT_EQ(heard->timeline.end_value(), 48);
+  // What the sound played under its picture (a tick is a source tick here).
+  EXPECT_EQ(heard->content.media()->source.start.value, sound.content.media()->source.start.value + 24);
+  EXPECT_EQ(s.start(s.a), 48);
+  EXPECT_TRUE(packed(s.project(), s.video));
+  s.undo_and_redo(before);
+}
+
 }  // namespace
 }  // namespace vantrel_engine::testing

@@ -1237,7 +1237,12 @@ EngineResult<Created<vm::ClipId>> add_copies(EditContext& ctx, const std::vector
   for (const auto& copy : copies) {
     const vm::TimeRange& range = copy.clip.timeline;
     if (auto e = rate_error(tl, range.start.rate)) return engine_error(std::move(*e));
-    if (range.start.value < 0 || range.duration.value < 1) return model_error(vm::ProjectError::InvalidTimeRange{});
+    // Put in at a cut, a J cut's sound may start before the timeline does:
+    // it is cut to its picture's span below, and checked once it is.
+    const bool to_fit = insert && ctx.rules.magnet && copy.clip.link.has_value() && main_lane(tl).has_value();
+    if ((range.start.value < 0 && !to_fit) || range.duration.value < 1) {
+      return model_error(vm::ProjectError::InvalidTimeRange{});
+    }
     if (tl.track(copy.track) == nullptr) return model_error(vm::ProjectError::UnknownTrack{copy.track});
     if (const auto* m = copy.clip.content.media(); m != nullptr && p.media_source(m->media) == nullptr) {
       return model_error(vm::ProjectError::UnknownMedia{m->media});
@@ -1307,6 +1312,9 @@ EngineResult<Created<vm::ClipId>> add_copies(EditContext& ctx, const std::vector
       }
     }
     if (auto e = fit_to_pictures(p, *main, made)) return engine_error(std::move(*e));
+    for (const auto& [track, c] : made) {
+      if (c.timeline.start.value < 0) return model_error(vm::ProjectError::InvalidTimeRange{});
+    }
     std::optional<int64_t> at;
     int64_t room = 0;
     for (const auto& [track, c] : made) {
