@@ -77,6 +77,9 @@ EngineResult<CommandPtr> move_clip(EditContext& ctx, vm::ClipId clip, vm::TrackI
 // track's.
 EngineResult<Created<vm::TrackId>> move_to_new_lane(EditContext& ctx, vm::ClipId clip, std::size_t index,
                                                     vm::RationalTime position);
+// Several clips moved together (Action::MoveClips); under the magnet, when
+// one of them lies on the main lane or goes there, the lane packs, and a
+// picture the group lifts off it keeps its sound as one moved alone does.
 EngineResult<CommandPtr> move_clips(EditContext& ctx, const std::vector<Action::MoveClips::Move>& moves);
 // The clip taken out of its place and put at `position` on `track`: on its
 // own track the clips after its place close up first, then the clips from
