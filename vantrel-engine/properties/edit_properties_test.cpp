@@ -5,10 +5,11 @@
 // engine, and after every step:
 //   (a) under the magnet the main track stays the track it was, with no gap
 //       between its clips when it had none;
-//   (b) every link group of clips on distinct tracks that share a moment
-//       keeps its members' offsets, unless the step moved one of them on its
-//       own (two clips of a group on one track, or one wholly after the
-//       other: a ripple between them moves the later only);
+//   (b) every link group keeps its members' offsets, unless the step moved
+//       one of them on its own: each of its moments (a picture and its own
+//       sound) always; two moments of it unless a ripple ran between them,
+//       the earlier one (before the edit) then moving less far the same way
+//       or staying, or the main track's order placed one;
 //   (c) no transition vanishes while its two clips still meet, unless the
 //       step named one of them (clips taken apart lose it, and the window
 //       says so);
@@ -31,6 +32,8 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <limits>
 #include <map>
 #include <optional>
 #include <ostream>
@@ -124,6 +127,7 @@ enum Kind : int {
   kLinkage,
   kUndo,
   kRedo,
+  kMoveGroup,
   kKinds
 };
 
@@ -132,17 +136,13 @@ const char* kind_name(int kind) {
                                 "ripple delete", "paste", "duplicate", "speed", "reverse", "ramp",
                                 "add transition", "set transition", "remove transition", "link", "add track",
                                 "remove track", "insert move", "move to new lane", "shift", "magnet", "link",
-                                "undo", "redo"};
+                                "undo", "redo", "move group"};
   return kind >= 0 && kind < kKinds ? names[kind] : "?";
 }
 
 // Edit kinds the generated runs leave out, each for a fault not mended yet.
-// A link group of two clips on the main track (linking them, or a linked
-// clip moved onto it): a ripple between them or an insert before them moves
-// them by different amounts, and the Magnet's gapless lane and the group's
-// offsets cannot both hold.
 const std::set<int>& left_out() {
-  static const std::set<int> kinds{kLink};
+  static const std::set<int> kinds{};
   return kinds;
 }
 
@@ -427,18 +427,6 @@ class Harness {
         const auto track = kind == kMove ? *p.timeline.track_of_clip(*clip_id) : track_at(p, s.b);
         if (!track) return std::nullopt;
         const int64_t to = std::max<int64_t>(0, c.timeline.start.value + (s.c % 97) - 48);
-        // Left out of the generated runs: a linked clip moved with Link off
-        // to where it shares no moment with a partner. A ripple between the
-        // two then moves one of them only, and the pairs the ripple reaches
-        // beyond it may be parted too. Not mended.
-        if (generated_ && !engine_.edit_rules().linkage && c.link) {
-          for (vm::ClipId g : action::arrange::link_group(p, *clip_id)) {
-            const vm::Clip& other = *p.clip(g);
-            if (g != *clip_id && (to >= other.timeline.end_value() || other.timeline.start.value >= to + c.timeline.duration.value)) {
-              return std::nullopt;
-            }
-          }
-        }
         edited = reached(*clip_id);
         // As the window's drag and the assistant's move_clip land it: onto a
         // track of another kind, a new track of the clip's kind; under the
@@ -513,7 +501,7 @@ class Harness {
         // The clip the block's main-track copy comes from, if any.
         std::optional<vm::ClipId> on_lane;
         for (vm::ClipId c : reached(*clip_id)) {
-          if (on_main(c)) on_lane = c;
+          if (on_main(c) && !on_lane) on_lane = c;
         }
         if (magnet && on_lane) {
           const auto lane = p.timeline.track(*main)->sorted_clips();
@@ -600,6 +588,31 @@ class Harness {
         return Action::MoveToNewLane{*clip_id, static_cast<std::size_t>(pick(s.b, p.timeline.order.size() + 1)),
                                      tick(pick(s.c, 400))};
       }
+      case kMoveGroup: {
+        // The window's drag of a selection of several clips (with Link on,
+        // their groups with them): each by as much in time, each picture
+        // onto one video track when `b` picks one, the sounds staying on
+        // their tracks.
+        const auto other = clip_at(p, s.b);
+        if (!clip_id || !other) return std::nullopt;
+        std::vector<vm::ClipId> chosen = reached(*clip_id);
+        for (vm::ClipId c : reached(*other)) {
+          if (std::find(chosen.begin(), chosen.end(), c) == chosen.end()) chosen.push_back(c);
+        }
+        // The drag stops where its earliest clip reaches the start.
+        int64_t delta = (s.c % 97) - 48;
+        for (vm::ClipId c : chosen) delta = std::max(delta, -p.clip(c)->timeline.start.value);
+        const auto to = track_at(p, s.b / 7);
+        Action::MoveClips group;
+        for (vm::ClipId c : chosen) {
+          const vm::TrackId own = *p.timeline.track_of_clip(c);
+          vm::TrackId track = own;
+          if (to && s.b % 2 == 1 && p.timeline.track(*to)->kind == p.timeline.track(own)->kind) track = *to;
+          group.moves.push_back({c, track, tick(p.clip(c)->timeline.start.value + delta)});
+        }
+        edited = chosen;
+        return group;
+      }
       case kShift: {
         const auto track = track_at(p, s.a);
         if (!track) return std::nullopt;
@@ -608,6 +621,72 @@ class Harness {
       default:
         return std::nullopt;
     }
+  }
+
+  // A group's moments (a picture and its own sound, link_moments) each keep
+  // their members' offsets. A sound leading its picture may lose the part of
+  // its lead a ripple carried before the start or onto another sound: it
+  // keeps in step with its partners by its end, its start only later than
+  // theirs. Two moments of one group keep their offset too, unless a ripple
+  // ran between them: then the earlier one, before the edit, moved less far
+  // the same way (or stayed); or, under the magnet, either has a clip on
+  // the main track before or after the step, whose order places its clips.
+  std::string offsets_kept(const Snapshot& before, const std::vector<const vm::Clip*>& members) const {
+    const vm::Project& now = project();
+    std::vector<vm::ClipId> ids;
+    for (const vm::Clip* m : members) ids.push_back(m->id);
+    const std::vector<std::size_t> moment = action::arrange::link_moments(before.project, ids);
+    struct Moved {
+      int64_t first_start = 0;  // the moment's earliest start before the step
+      int64_t delta = 0;        // how far its ends moved
+      bool on_main = false;
+    };
+    std::map<std::size_t, Moved> moved;
+    for (std::size_t which : std::set<std::size_t>(moment.begin(), moment.end())) {
+      std::vector<std::pair<const vm::Clip*, const vm::Clip*>> kept;
+      bool on_main = false;
+      int64_t first_start = std::numeric_limits<int64_t>::max();
+      for (std::size_t k = 0; k < members.size(); ++k) {
+        if (moment[k] != which) continue;
+        first_start = std::min(first_start, members[k]->timeline.start.value);
+        const vm::Clip* after = now.clip(members[k]->id);
+        on_main = on_main || before.project.timeline.track_of_clip(members[k]->id) == before.main ||
+                  (after != nullptr && now.timeline.track_of_clip(members[k]->id) == before.main);
+        if (after != nullptr && after->link == members[k]->link) kept.emplace_back(members[k], after);
+      }
+      if (kept.empty()) continue;
+      const auto end_delta = [](const auto& p) { return p.second->timeline.end_value() - p.first->timeline.end_value(); };
+      const auto start_delta = [](const auto& p) { return p.second->timeline.start.value - p.first->timeline.start.value; };
+      const int64_t de = end_delta(kept.front());
+      const bool lead_cut = std::all_of(kept.begin(), kept.end(), [&](const auto& p) {
+        return end_delta(p) == de && start_delta(p) >= de;
+      });
+      // Two of them put on the main track under the magnet: its order
+      // places them.
+      const bool laned = before.rules.magnet && 1 < std::count_if(kept.begin(), kept.end(), [&](const auto& p) {
+        return now.timeline.track_of_clip(p.first->id) == before.main;
+      });
+      if (!lead_cut && !laned) {
+        for (const auto& p : kept) {
+          if (start_delta(p) != start_delta(kept.front())) {
+            return "(b) clip " + p.first->id.display() + " moved " + std::to_string(start_delta(p)) +
+                   " ticks, its partner " + kept.front().first->id.display() + " " +
+                   std::to_string(start_delta(kept.front()));
+          }
+        }
+      }
+      if (!laned) moved[which] = {first_start, lead_cut ? de : start_delta(kept.front()), on_main};
+    }
+    for (const auto& [i, x] : moved) {
+      for (const auto& [j, y] : moved) {
+        if (x.first_start >= y.first_start || x.delta == y.delta) continue;
+        if (before.rules.magnet && (x.on_main || y.on_main)) continue;
+        if (std::llabs(x.delta) <= std::llabs(y.delta) && (x.delta == 0 || (x.delta > 0) == (y.delta > 0))) continue;
+        return "(b) two moments of a group moved apart: the earlier by " + std::to_string(x.delta) +
+               " ticks, the later by " + std::to_string(y.delta);
+      }
+    }
+    return {};
   }
 
   std::string names_unique() const {
@@ -643,54 +722,13 @@ class Harness {
       if (c->link) groups[*c->link].push_back(c);
     }
     for (const auto& [link, members] : groups) {
-      // Two clips of a group on one track: a ripple between them moves the
-      // later one only, the earlier one staying where the edit began.
-      std::set<vm::TrackId> tracks;
-      for (const vm::Clip* m : members) tracks.insert(*before.project.timeline.track_of_clip(m->id));
-      if (tracks.size() < members.size()) continue;
-      // Nor a group whose clips share no moment (only a move with Link off
-      // makes one): a ripple between them moves the later one only.
-      const auto apart = std::any_of(members.begin(), members.end(), [&](const vm::Clip* m) {
-        return m->timeline.start.value >= members.front()->timeline.end_value() ||
-               members.front()->timeline.start.value >= m->timeline.end_value();
-      });
-      if (apart) continue;
       const bool touched = std::any_of(members.begin(), members.end(), [&](const vm::Clip* c) { return was_edited(c->id); });
       if (touched && (!before.rules.linkage || kind == kTrimStart || kind == kTrimEnd || kind == kLink ||
                       kind == kSpeed || kind == kReverse || kind == kRamp || kind == kSplit)) {
         continue;
       }
-      // A sound leading its picture may lose the part of its lead a ripple
-      // carried before the start or onto another sound: it keeps in step
-      // with its partners by its end, its start only later than theirs.
-      bool lead_cut = true;
-      std::optional<int64_t> end_moved;
-      for (const vm::Clip* m : members) {
-        const vm::Clip* after = now.clip(m->id);
-        if (after == nullptr || after->link != m->link) continue;
-        const int64_t de = after->timeline.end_value() - m->timeline.end_value();
-        if (!end_moved) end_moved = de;
-        if (de != *end_moved || after->timeline.start.value - m->timeline.start.value < de) lead_cut = false;
-      }
-      if (lead_cut) continue;
-      std::optional<int64_t> first;
-      const vm::Clip* anchor = nullptr;
-      for (const vm::Clip* m : members) {
-        const vm::Clip* after = now.clip(m->id);
-        if (after == nullptr || after->link != m->link) continue;
-        if (anchor == nullptr) {
-          anchor = m;
-          first = after->timeline.start.value - m->timeline.start.value;
-          continue;
-        }
-        if (after->timeline.start.value - m->timeline.start.value != *first) {
-          return "(b) clip " + m->id.display() + " moved " +
-                 std::to_string(after->timeline.start.value - m->timeline.start.value) + " ticks, its partner " +
-                 anchor->id.display() + " " + std::to_string(*first);
-        }
-      }
+      if (auto broke = offsets_kept(before, members); !broke.empty()) return broke;
     }
-
     // (c)
     for (vm::TrackId t : before.project.timeline.order) {
       const vm::Track* track = before.project.timeline.track(t);
@@ -850,6 +888,33 @@ TEST(EditProperties, KeptCases) {
        {0, {0}, {{0, 6, 0, 0, 0, 0, 0}, {0, 6, 2, 0, 0, 1, 0}, {0, 6, 1, 0, 0, 0, 0}}, true, true}, {{7, 0, 0, 0}}},
       {"a ramp on a J cut's sound leaves no gap on the main track",
        {0, {0}, {{0, 6, 0, 0, 0, 0, 0}, {0, 7, 2, 0, 0, 250, 0}}, true, true}, {{12, 0, 3, 0}}},
+      {"a delete, a ripple delete, a trim and a move of the clip between two linked clips of the main track",
+       {0, {0}, {{0, 6, 0, 0, 0, 0, 0}, {0, 8, 0, 0, 0, 0, 0}, {0, 10, 0, 0, 0, 0, 0}}, true, true},
+       {{16, 0, 2, 0}, {6, 1, 0, 0}, {24, 0, 0, 0}, {7, 1, 0, 0}, {24, 0, 0, 0}, {3, 1, 15, 0}, {24, 0, 0, 0},
+        {0, 1, 0, 90}}},
+      {"a J cut's sound moved beside a group of two main-track clips keeps the lane whole",
+       {0, {0}, {{0, 6, 0, 0, 0, 0, 0}, {0, 6, 0, 0, 0, 0, 0}, {0, 28, 2, 0, 4, 950, 1}}, true, true},
+       {{16, 56, 4, 0}, {0, 0, 0, 0}}},
+      {"a picture removed with Link off leaves whole a partner of a later picture lying apart from it",
+       {2, {1}, {{0, 24, 1, 0, 0, 1, 1}, {0, 6, 1, 0, 0, 1, 0}, {0, 15, 1, 0, 2, 0, 1}, {0, 44, 0, 0, 0, 1, 1},
+                 {0, 52, 1, 0, 0, 840, 1}, {0, 6, 0, 0, 0, 0, 1}}, true, false},
+       {{16, 411, 811, 0}, {5, 586, 0, 0}}},
+      {"a trim of a group lying apart on two tracks keeps the later pairs in sync",
+       {0, {0}, {{0, 6, 1, 0, 0, 0, 0}, {0, 6, 0, 0, 0, 0, 1}, {0, 6, 3, 0, 0, 0, 1}, {0, 7, 0, 0, 0, 0, 1},
+                 {0, 6, 1, 0, 2, 375, 0}}, true, true},
+       {{16, 267, 0, 0}, {2, 0, 390, 0}}},
+      {"a retime of a group lying apart on two tracks keeps the later pairs in sync",
+       {0, {0}, {{0, 6, 0, 0, 0, 0, 1}, {0, 6, 1, 0, 0, 0, 0}, {0, 6, 0, 0, 0, 1, 1}, {0, 6, 1, 0, 0, 1, 1}}, true, true},
+       {{16, 543, 85, 0}, {18, 575, 0, 0}, {10, 498, 470, 0}}},
+      {"a paste at a cut of two linked clips of the main track puts them in end to end",
+       {0, {0}, {{0, 6, 0, 0, 0, 0, 0}, {0, 8, 0, 0, 0, 0, 0}, {0, 10, 0, 0, 0, 0, 0}}, true, true},
+       {{16, 0, 2, 0}, {8, 0, 1, 0}}},
+      {"a shift of a sound track under the magnet takes the rest of the main track along with a picture it moves",
+       {0, {0}, {{0, 11, 1, 0, 0, 750, 0}}, true, false},
+       {{1, 63, 0, 47}, {5, 110, 0, 0}, {20, 34, 1, 4}, {4, 0, 0, 0}, {4, 747, 0, 0}, {21, 253, 0, 312}}},
+      {"a ripple delete of a sound under the magnet leaves a picture linked apart from its partner in its place",
+       {0, {0}, {{0, 6, 1, 0, 0, 0, 0}, {0, 6, 3, 0, 0, 1, 1}}, true, false},
+       {{18, 40, 0, 0}, {4, 375, 0, 0}, {16, 6, 534, 0}, {7, 0, 0, 0}}},
   };
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.what);

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <tuple>
 #include <map>
 
 #include <vantrel_engine/action/arrange.hpp>
@@ -986,6 +987,17 @@ TEST(MainLane, UnderTheMagnetAShiftThatWouldOpenAGapInTheMainLaneIsRefused) {
       EXPECT_EQ(s.pairs(), (std::vector<int64_t>{120, 120, 168, 168}));
     }
   }
+  // A clip inserted on A1 would push the pictures of the pairs after it
+  // along the same way: refused too, the main lane as it was.
+  for (const bool linkage : {true, false}) {
+    SCOPED_TRACE(linkage ? "insert on A1" : "insert on A1, Link off");
+    Linked s({true, linkage});
+    const vm::Project before = s.project();
+    EXPECT_EQ(apply_error(s.engine, Action::RippleInsert{s.audio, s.media, span(0, 24), at(96)}),
+              "invalid parameter: the magnet keeps track V1 free of gaps, and this insert would leave one; insert a "
+              "clip there instead, or turn the magnet off");
+    EXPECT_EQ(s.project(), before);
+  }
   // Pulling clips left closes a gap and is done.
   Linked s({false, true});
   apply_ok(s.engine, Action::ShiftClips{s.video, at(96), at(24)});
@@ -1159,6 +1171,88 @@ TEST(Copies, AJOrLCutPairCopiedIntoACutGoesInAsLongAsItsPicture) {
     }
     s.undo_and_redo(before);
   }
+}
+
+// Two linked clips of the main lane, a and c with b between them, copied
+// into a cut under the magnet go in there end to end, without b, and the
+// lane stays whole.
+TEST(Copies, TwoLinkedClipsOfTheMainLaneCopiedIntoACutGoInEndToEnd) {
+  Linked s;
+  apply_ok(s.engine, Action::LinkClips{{s.a, s.c, s.c_sound}});
+  vm::Clip a_copy = *s.project().clip(s.a), c_copy = *s.project().clip(s.c);
+  // Pasted at the cut before b, the block's first clip there.
+  a_copy.timeline.start = at(96);
+  c_copy.timeline.start = at(96 + 144);
+  const vm::Project before = s.project();
+  const vm::ClipId made = apply_ok(s.engine, Action::AddCopies{{{s.video, a_copy}, {s.video, c_copy}}, true})
+                              .as<ActionOutcome::Edited>()
+                              .change.as<TC::Created>()
+                              .clip;
+  EXPECT_EQ(s.start(made), 96);
+  EXPECT_EQ(lane_spans(s.project(), s.video),
+            (std::vector<std::pair<int64_t, int64_t>>{{0, 96}, {96, 192}, {192, 240}, {240, 288}, {288, 336}}));
+  EXPECT_EQ(s.pairs(), (std::vector<int64_t>{240, 240, 288, 288}));
+  s.undo_and_redo(before);
+}
+
+// A picture and its sound dragged together off the main lane (a selection
+// of both) land as the picture dragged alone with Link on does: the lane
+// closes up, and the sound goes to a track of its own where the closing up
+// leaves it no room.
+TEST(LinkedEdits, APairDraggedOffTheMainLaneLandsAsItsPictureDraggedAlone) {
+  for (const int64_t to : {300, 120}) {
+    SCOPED_TRACE(to);
+    Linked alone, both;
+    apply_ok(alone.engine, Action::MoveClip{alone.b, alone.overlay, at(to)});
+    const vm::Project before = both.project();
+    apply_ok(both.engine, Action::MoveClips{{{both.b, both.overlay, at(to)}, {both.b_sound, both.audio, at(to)}}});
+    // Where every clip lies, by track name (each project has its own media).
+    const auto placed = [](const vm::Project& p) {
+      std::vector<std::tuple<std::string, uint64_t, int64_t, int64_t>> out;
+      for (vm::TrackId t : p.timeline.order) {
+        for (const vm::Clip* c : p.timeline.track(t)->sorted_clips()) {
+          out.emplace_back(p.timeline.track(t)->name, c->id.value, c->timeline.start.value, c->timeline.duration.value);
+        }
+      }
+      return out;
+    };
+    EXPECT_EQ(placed(both.project()), placed(alone.project()));
+    EXPECT_EQ(both.start(both.b_sound), to);
+    EXPECT_TRUE(packed(both.project(), both.video));
+    both.undo_and_redo(before);
+  }
+}
+
+// A J cut's pair pasted at the start of the main lane (its sound's lead
+// would start before the timeline) goes in as a pair whose sound is as long
+// as its picture, and the lane moves on by the picture's length.
+TEST(Copies, AJCutPairPastedAtTheStartGoesInWithItsLeadCut) {
+  Linked s({false, false});
+  apply_ok(s.engine, Action::TrimClip{s.b_sound, span(72, 72)});
+  s.engine.set_edit_rules({true, true});
+  vm::Clip picture = *s.project().clip(s.b), sound = *s.project().clip(s.b_sound);
+  picture.timeline.start = at(0);
+  sound.timeline.start = at(-24);
+  const vm::Project before = s.project();
+  const vm::ClipId made = apply_ok(s.engine, Action::AddCopies{{{s.video, picture}, {s.audio, sound}}, true})
+                              .as<ActionOutcome::Edited>()
+                              .change.as<TC::Created>()
+                              .clip;
+  const vm::Clip* copy = s.project().clip(made);
+  ASSERT_NE(copy, nullptr);
+  EXPECT_EQ(copy->timeline.start.value, 0);
+  const vm::Clip* heard = nullptr;
+  for (const vm::Clip* on : s.project().timeline.track(s.audio)->sorted_clips()) {
+    if (on->link == copy->link && on->id != copy->id) heard = on;
+  }
+  ASSERT_NE(heard, nullptr);
+  EXPECT_EQ(heard->timeline.start.value, 0);
+  EXPECT_EQ(heard->timeline.end_value(), 48);
+  // What the sound played under its picture (a tick is a source tick here).
+  EXPECT_EQ(heard->content.media()->source.start.value, sound.content.media()->source.start.value + 24);
+  EXPECT_EQ(s.start(s.a), 48);
+  EXPECT_TRUE(packed(s.project(), s.video));
+  s.undo_and_redo(before);
 }
 
 }  // namespace

@@ -233,12 +233,16 @@ class Arrangement {
     moved.timeline.start = vm::RationalTime{*start, project_.timeline.frame_rate};
     put(*track, std::move(moved), why);
   }
-  // The edit's ripple places the clips of `track` from `from` on; those
-  // before it stay, whatever partner of theirs the ripple moves.
+  // The edit's ripple places every clip of `track`: those before `from`
+  // stay, the others go where it takes them, whatever partner of theirs
+  // the edit moves.
   void ripples(vm::TrackId track, int64_t from) {
     const auto [it, fresh] = rippled_.try_emplace(track, from);
     if (!fresh) it->second = std::min(it->second, from);
   }
+  // A clip of a rippled track that the ripple leaves to its partners: it
+  // goes with them, as if its track did not ripple.
+  void leave_to_partners(vm::ClipId id) { to_partners_.insert(id); }
   // Every clip of the track that starts at or after `from`, by `delta`.
   void shift_from(vm::TrackId track, int64_t from, int64_t delta) {
     const vm::Track* t = project_.timeline.track(track);
@@ -271,9 +275,27 @@ class Arrangement {
       }
       // A copy: shifting adds entries, which may move the group's storage.
       const std::vector<vm::ClipId> members = groups[*before->link];
-      for (vm::ClipId m : members) {
-        if (e.why == Why::Ripple && stays(m)) continue;
-        shift(m, delta, Why::Follows);
+      const std::vector<std::size_t> moment = link_moments(project_, members);
+      const std::size_t own = static_cast<std::size_t>(std::find(members.begin(), members.end(), id) - members.begin());
+      for (std::size_t k = 0; k < members.size(); ++k) {
+        if (stays(members[k])) continue;
+        // Another moment of the group goes with it, unless the edit places
+        // that moment itself: a clip of it lies before the ripple of its
+        // track (it stays, and its sound with it), or the edit moves one.
+        if (own < members.size() && moment[k] != moment[own] && holds_moment(members, moment, moment[k])) continue;
+        // Under the magnet the main lane places its clips: one of it that
+        // plays apart from the clip moved keeps its place there.
+        const auto main = main_lane(project_.timeline);
+        const bool on_main = main && project_.timeline.track_of_clip(members[k]) == main;
+        if (ctx_.rules.magnet && on_main && own < members.size() && moment[k] != moment[own]) continue;
+        const bool fresh = !touches(members[k]);
+        shift(members[k], delta, Why::Follows);
+        // Under the magnet a picture of the main lane that follows a partner
+        // another track's ripple moved takes the rest of the lane along, so
+        // that the lane stays whole.
+        if (fresh && ctx_.rules.magnet && on_main && !rippled_.contains(*main)) {
+          shift_from(*main, project_.clip(members[k])->timeline.start.value, delta);
+        }
       }
     }
   }
@@ -308,9 +330,7 @@ class Arrangement {
   // Makes the whole change or none.
   EngineResult<CommandPtr> commit(EditContext& ctx) && {
     if (error_) return engine_error(std::move(*error_));
-    if (ctx_.rules.magnet) {
-      if (auto e = fit_leads()) return engine_error(std::move(*e));
-    }
+    if (auto e = fit_leads()) return engine_error(std::move(*e));
     const vm::Timeline& tl = project_.timeline;
     RestoreClipsCommand::Placed put;
     std::vector<vm::ClipId> removed;
@@ -402,7 +422,9 @@ class Arrangement {
   // sound: the lead is cut there, as a pair copied into a cut goes in (the
   // sound then starts at 0, or where the sound before it ends, and never
   // after its picture). A sound that runs onto another past its picture's
-  // start is no lead's doing: the edit is refused for it.
+  // start is no lead's doing: the edit is refused for it. Without the magnet
+  // only a ripple's doing is cut so: a picture the user moved takes its
+  // sound where it was put, or not at all.
   std::optional<EngineError> fit_leads() {
     const auto main = main_lane(project_.timeline);
     if (!main) return std::nullopt;
@@ -410,27 +432,52 @@ class Arrangement {
       int64_t start;
       bool moved;
     };
-    std::unordered_map<vm::LinkId, Picture> pictures;
+    // The main lane's pictures as the edit leaves them, by clip and, for a
+    // clip the edit makes, by group.
+    std::unordered_map<vm::ClipId, Picture> pictures;
+    std::unordered_map<vm::LinkId, Picture> new_pictures;
     for (const auto& [id, range] : spans_on(*main)) {
       const auto c = current(id);
       const vm::Clip* was = project_.clip(id);
       const bool moved = was == nullptr || was->timeline.start.value != range.start.value;
-      if (c && c->second.link) pictures.try_emplace(*c->second.link, Picture{range.start.value, moved});
+      if (!ctx_.rules.magnet) {
+        const auto e = entries_.find(id);
+        if (e == entries_.end() || e->second.why != Why::Ripple) continue;
+      }
+      if (!c || !c->second.link) continue;
+      pictures.try_emplace(id, Picture{range.start.value, moved});
+      if (was == nullptr) new_pictures.try_emplace(*c->second.link, Picture{range.start.value, moved});
     }
     if (pictures.empty()) return std::nullopt;
+    // A clip's own picture: the clip of the main lane it plays with.
+    const auto own_picture = [&](vm::ClipId id) -> std::optional<Picture> {
+      if (project_.clip(id) == nullptr) {
+        const auto n = new_pictures.find(*entries_.at(id).clip->link);
+        if (n == new_pictures.end()) return std::nullopt;
+        return n->second;
+      }
+      const std::vector<vm::ClipId> group = link_group(project_, id);
+      const std::vector<std::size_t> moment = link_moments(project_, group);
+      const std::size_t own = static_cast<std::size_t>(std::find(group.begin(), group.end(), id) - group.begin());
+      for (std::size_t k = 0; k < group.size() && own < group.size(); ++k) {
+        if (k == own || moment[k] != moment[own] || project_.timeline.track_of_clip(group[k]) != main) continue;
+        if (const auto p = pictures.find(group[k]); p != pictures.end()) return p->second;
+      }
+      return std::nullopt;
+    };
     std::optional<vm::Project> scratch;
     for (vm::ClipId id : order_) {
       Entry& e = entries_.at(id);
       if (!e.clip || e.track == *main || !e.clip->link) continue;
-      const auto picture = pictures.find(*e.clip->link);
-      if (picture == pictures.end()) continue;
+      const auto picture = own_picture(id);
+      if (!picture) continue;
       const vm::Clip* before = project_.clip(id);
       const vm::TimeRange& range = e.clip->timeline;
       const bool moved = before == nullptr || range.start.value != before->timeline.start.value ||
                          project_.timeline.track_of_clip(id) != e.track;
-      const int64_t start = range.start.value, lead_end = picture->second.start;
+      const int64_t start = range.start.value, lead_end = picture->start;
       // A sound the user placed on its own goes where it was put, or not at all.
-      if (e.why == Why::Named && !picture->second.moved) continue;
+      if (e.why == Why::Named && !picture->moved) continue;
       if (!moved || start >= lead_end) continue;
       int64_t floor = std::max<int64_t>(start, 0);
       for (const auto& [other, span] : spans_on(e.track)) {
@@ -445,13 +492,27 @@ class Arrangement {
     return std::nullopt;
   }
 
-  // Whether the clip lies before the ripple of its track.
+  // Whether the edit places a moment of a group itself: a clip of it stays
+  // before the ripple of its track, or is one the edit moves on its own
+  // account (named or pushed along, not following a partner).
+  bool holds_moment(const std::vector<vm::ClipId>& members, const std::vector<std::size_t>& moment,
+                    std::size_t which) const {
+    for (std::size_t k = 0; k < members.size(); ++k) {
+      if (moment[k] != which) continue;
+      if (stays(members[k])) return true;
+      if (const auto e = entries_.find(members[k]); e != entries_.end() && e->second.why != Why::Follows) return true;
+    }
+    return false;
+  }
+
+  // Whether the ripple of the clip's track places it: it stays before the
+  // ripple, or goes where the ripple takes it (which may be where it was,
+  // as an insert closes up and opens again behind a clip), whatever partner
+  // of its moves.
   bool stays(vm::ClipId id) const {
+    if (to_partners_.contains(id)) return false;
     const auto track = project_.timeline.track_of_clip(id);
-    const vm::Clip* c = project_.clip(id);
-    if (!track || c == nullptr) return false;
-    const auto r = rippled_.find(*track);
-    return r != rippled_.end() && c->timeline.start.value < r->second;
+    return track && project_.clip(id) != nullptr && rippled_.contains(*track);
   }
 
   std::unordered_map<vm::LinkId, std::vector<vm::ClipId>> link_groups() const {
@@ -472,6 +533,7 @@ class Arrangement {
   std::vector<vm::ClipId> order_;
   std::unordered_map<vm::ClipId, std::vector<vm::ClipId>> copies_;
   std::unordered_map<vm::TrackId, int64_t> rippled_;
+  std::unordered_set<vm::ClipId> to_partners_;
   std::optional<EngineError> error_;
 };
 
@@ -567,6 +629,60 @@ void grow_other_parts(const vm::Project& project, Arrangement& a, const std::vec
   }
 }
 
+// Clips of an edit that change length where they lie, under the magnet: on
+// each of their tracks every later clip moves by the change of every one of
+// them that ends before it (two clips of one group on a track, A and C
+// lengthened by 5 each: what lies between them 5 later, what follows C 10),
+// the changed clips themselves included; those before the first end stay.
+// Off the main lane, a clip linked to one on it follows its partners instead.
+struct Resized {
+  vm::ClipId clip;
+  vm::TrackId track;
+  int64_t end = 0;    // where it ended before the edit
+  int64_t delta = 0;  // how much later what follows it goes
+};
+// Off the main lane a clip linked to a clip there follows its partners, not
+// its own track: the main lane decides.
+bool linked_to_main(const vm::Project& p, vm::ClipId clip, vm::TrackId main) {
+  for (vm::ClipId m : link_group(p, clip)) {
+    if (m != clip && p.timeline.track_of_clip(m) == main) return true;
+  }
+  return false;
+}
+
+void ripple_resized(Arrangement& a, const vm::Project& p, const std::vector<Resized>& resized) {
+  std::map<vm::TrackId, std::vector<const Resized*>> by_track;
+  for (const Resized& r : resized) by_track[r.track].push_back(&r);
+  const auto main = main_lane(p.timeline);
+  for (const auto& [track, rs] : by_track) {
+    const vm::Track* t = p.timeline.track(track);
+    if (t == nullptr) continue;
+    int64_t first = std::numeric_limits<int64_t>::max();
+    for (const Resized* r : rs) first = std::min(first, r->end);
+    a.ripples(track, first);
+    for (const vm::Clip* c : t->sorted_clips()) {
+      int64_t total = 0;
+      for (const Resized* r : rs) {
+        if (r->clip != c->id && r->end <= c->timeline.start.value) total += r->delta;
+      }
+      if (!a.touches(c->id) && main && track != *main && linked_to_main(p, c->id, *main)) {
+        a.leave_to_partners(c->id);
+        continue;
+      }
+      if (total == 0) continue;
+      if (a.touches(c->id)) {
+        // A resized clip itself: placed in its new form, it moves along too.
+        auto now = a.current(c->id);
+        if (!now) continue;
+        now->second.timeline.start = vm::RationalTime{now->second.timeline.start.value + total, p.timeline.frame_rate};
+        a.put(now->first, std::move(now->second));
+        continue;
+      }
+      a.shift(c->id, total);
+    }
+  }
+}
+
 bool on_main_lane(const vm::Project& project, const std::vector<vm::ClipId>& clips) {
   const auto main = main_lane(project.timeline);
   if (!main) return false;
@@ -599,12 +715,24 @@ EngineResult<CommandPtr> retime(EditContext& ctx,
     // new end and the later clips of the other tracks move by as much, so
     // that each keeps its partner there: a partner retimed to another length
     // (a rounding, a J or L cut) opens no gap on the main lane.
+    // Each clip follows the clip of the main lane it plays with (its own
+    // picture), else the first there.
     const auto main = main_lane(ctx.project.timeline);
-    std::optional<int64_t> main_delta;
-    for (const Grown& g : grown) {
-      if (g.track == main) main_delta = g.delta;
+    const std::vector<std::size_t> moment = link_moments(ctx.project, targets);
+    std::vector<Resized> resized;
+    for (std::size_t k = 0; k < grown.size(); ++k) {
+      std::optional<int64_t> delta;
+      for (std::size_t j = 0; j < grown.size(); ++j) {
+        if (grown[j].track != main) continue;
+        if (moment[j] == moment[k]) {
+          delta = grown[j].delta;
+          break;
+        }
+        if (!delta) delta = grown[j].delta;
+      }
+      resized.push_back({targets[k], grown[k].track, grown[k].end, delta.value_or(grown[k].delta)});
     }
-    for (const Grown& g : grown) a.shift_from(g.track, g.end, main_delta.value_or(g.delta));
+    ripple_resized(a, ctx.project, resized);
   }
   a.bring_partners();
   return std::move(a).commit(ctx);
@@ -681,12 +809,19 @@ void insert_into(Arrangement& a, const vm::Project& p, vm::ClipId clip, vm::Trac
   }
 }
 
-// With linkage, the first partner of the clip that lies on the main lane.
+// With linkage, the partner of the clip that lies on the main lane: the one
+// it plays with when there is one, else the first there.
 std::optional<vm::ClipId> main_lane_partner(const EditContext& ctx, vm::ClipId clip, vm::TrackId main) {
-  for (vm::ClipId m : reached(ctx, clip)) {
-    if (m != clip && ctx.project.timeline.track_of_clip(m) == main) return m;
+  const std::vector<vm::ClipId> group = reached(ctx, clip);
+  const std::vector<std::size_t> moment = link_moments(ctx.project, group);
+  const auto own = std::find(group.begin(), group.end(), clip);
+  std::optional<vm::ClipId> first;
+  for (std::size_t k = 0; k < group.size(); ++k) {
+    if (group[k] == clip || ctx.project.timeline.track_of_clip(group[k]) != main) continue;
+    if (own != group.end() && moment[k] == moment[static_cast<std::size_t>(own - group.begin())]) return group[k];
+    if (!first) first = group[k];
   }
-  return std::nullopt;
+  return first;
 }
 
 }  // namespace
@@ -761,6 +896,53 @@ std::optional<int64_t> magnet_landing(const vm::Project& project, const EditRule
   return magnet_cut(*lane, moved, position).start;
 }
 
+std::vector<std::size_t> link_moments(const vm::Project& project, const std::vector<vm::ClipId>& members) {
+  const vm::Timeline& tl = project.timeline;
+  struct Member {
+    std::optional<vm::TrackId> track;
+    const vm::Clip* clip;
+  };
+  std::vector<Member> m;
+  m.reserve(members.size());
+  for (vm::ClipId id : members) m.push_back({tl.track_of_clip(id), project.clip(id)});
+  const auto shared = [&](std::size_t i, std::size_t j) -> int64_t {
+    if (m[i].clip == nullptr || m[j].clip == nullptr) return 0;
+    const vm::TimeRange& a = m[i].clip->timeline;
+    const vm::TimeRange& b = m[j].clip->timeline;
+    return std::max<int64_t>(0, std::min(a.end_value(), b.end_value()) - std::max(a.start.value, b.start.value));
+  };
+  // The member of track `track` sharing the most time with member i.
+  const auto best_on = [&](std::size_t i, const std::optional<vm::TrackId>& track) {
+    std::optional<std::size_t> best;
+    int64_t most = 0;
+    for (std::size_t k = 0; k < m.size(); ++k) {
+      if (k == i || m[k].track != track) continue;
+      if (const int64_t s = shared(i, k); s > most) {
+        most = s;
+        best = k;
+      }
+    }
+    return best;
+  };
+  std::vector<std::size_t> root(m.size());
+  for (std::size_t i = 0; i < m.size(); ++i) root[i] = i;
+  const auto find = [&](std::size_t i) {
+    while (root[i] != i) i = root[i] = root[root[i]];
+    return i;
+  };
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    for (std::size_t j = i + 1; j < m.size(); ++j) {
+      if (!m[i].track || m[i].track == m[j].track || best_on(i, m[j].track) != j || best_on(j, m[i].track) != i) {
+        continue;
+      }
+      root[find(i)] = find(j);
+    }
+  }
+  std::vector<std::size_t> out(m.size());
+  for (std::size_t i = 0; i < m.size(); ++i) out[i] = find(i);
+  return out;
+}
+
 std::vector<vm::ClipId> link_group(const vm::Project& project, vm::ClipId clip) {
   const vm::Clip* c = project.clip(clip);
   if (c == nullptr || !c->link) return {clip};
@@ -783,14 +965,18 @@ namespace {
 // onto goes, at its time, to the first other track of its kind free there
 // (a new one after its own when none is), so that it stays in sync with
 // its picture and plays on.
-EngineResult<CommandPtr> lift_off_main(EditContext& ctx, Arrangement a, vm::ClipId clip, vm::TrackId main) {
+EngineResult<CommandPtr> lift_off_main(EditContext& ctx, Arrangement a, const std::vector<vm::ClipId>& lifted,
+                                       vm::TrackId main) {
   const vm::Project& p = ctx.project;
   std::vector<std::pair<vm::TrackId, vm::Clip>> crowded;
-  for (vm::ClipId m : link_group(p, clip)) {
-    if (m == clip) continue;
-    auto now = a.current(m);
-    if (!now || now->first == main || a.free_on(now->first, now->second.timeline, m)) continue;
-    crowded.push_back(std::move(*now));
+  std::unordered_set<vm::ClipId> seen;
+  for (vm::ClipId clip : lifted) {
+    for (vm::ClipId m : link_group(p, clip)) {
+      if (std::find(lifted.begin(), lifted.end(), m) != lifted.end() || !seen.insert(m).second) continue;
+      auto now = a.current(m);
+      if (!now || now->first == main || a.free_on(now->first, now->second.timeline, m)) continue;
+      crowded.push_back(std::move(*now));
+    }
   }
   if (crowded.empty()) return std::move(a).commit(ctx);
   std::optional<Created<vm::TrackId>> made;
@@ -871,7 +1057,7 @@ EngineResult<CommandPtr> move_clip_on(EditContext& ctx, vm::ClipId clip, vm::Tra
   if (ctx.rules.magnet && track != from && has_main && lane == from) {
     a.shift_from(from, c.timeline.start.value, -c.timeline.duration.value);
     a.bring_partners();
-    return lift_off_main(ctx, std::move(a), clip, lane);
+    return lift_off_main(ctx, std::move(a), {clip}, lane);
   }
   a.bring_partners();
   return std::move(a).commit(ctx);
@@ -979,6 +1165,14 @@ EngineResult<CommandPtr> move_clips(EditContext& ctx, const std::vector<Action::
   });
   if (ctx.rules.magnet && reaches_main) {
     pack_group_on_main(a, p, *main, moves);
+    a.bring_partners();
+    // The pictures lifted off the main lane keep their sounds, as one lifted
+    // alone does.
+    std::vector<vm::ClipId> lifted;
+    for (const auto& m : moves) {
+      if (m.track != *main && p.timeline.track_of_clip(m.clip) == *main) lifted.push_back(m.clip);
+    }
+    return lift_off_main(ctx, std::move(a), lifted, *main);
   } else {
     for (const auto& m : moves) {
       vm::Clip moved = *p.clip(m.clip);
@@ -1043,7 +1237,12 @@ EngineResult<Created<vm::ClipId>> add_copies(EditContext& ctx, const std::vector
   for (const auto& copy : copies) {
     const vm::TimeRange& range = copy.clip.timeline;
     if (auto e = rate_error(tl, range.start.rate)) return engine_error(std::move(*e));
-    if (range.start.value < 0 || range.duration.value < 1) return model_error(vm::ProjectError::InvalidTimeRange{});
+    // Put in at a cut, a J cut's sound may start before the timeline does:
+    // it is cut to its picture's span below, and checked once it is.
+    const bool to_fit = insert && ctx.rules.magnet && copy.clip.link.has_value() && main_lane(tl).has_value();
+    if ((range.start.value < 0 && !to_fit) || range.duration.value < 1) {
+      return model_error(vm::ProjectError::InvalidTimeRange{});
+    }
     if (tl.track(copy.track) == nullptr) return model_error(vm::ProjectError::UnknownTrack{copy.track});
     if (const auto* m = copy.clip.content.media(); m != nullptr && p.media_source(m->media) == nullptr) {
       return model_error(vm::ProjectError::UnknownMedia{m->media});
@@ -1070,7 +1269,52 @@ EngineResult<Created<vm::ClipId>> add_copies(EditContext& ctx, const std::vector
   Arrangement a(ctx);
   const auto main = main_lane(tl);
   if (insert && ctx.rules.magnet && main) {
+    // The copies put on the main lane go in end to end at the cut, in their
+    // order (two linked clips of the lane with another between them are
+    // copied without it); each other copy of their group keeps in step with
+    // the one it plays with.
+    {
+      std::vector<std::size_t> laned;
+      for (std::size_t i = 0; i < made.size(); ++i) {
+        if (made[i].first == *main) laned.push_back(i);
+      }
+      std::stable_sort(laned.begin(), laned.end(), [&](std::size_t x, std::size_t y) {
+        return made[x].second.timeline.start.value < made[y].second.timeline.start.value;
+      });
+      std::unordered_map<vm::ClipId, int64_t> moved_by;  // by the original's id
+      if (!laned.empty()) {
+        int64_t cursor = made[laned.front()].second.timeline.start.value;
+        for (std::size_t i : laned) {
+          vm::Clip& c = made[i].second;
+          moved_by[copies[i].clip.id] = cursor - c.timeline.start.value;
+          c.timeline.start.value = cursor;
+          if (__builtin_add_overflow(cursor, c.timeline.duration.value, &cursor)) {
+            return model_error(vm::ProjectError::TimeOverflow{});
+          }
+        }
+      }
+      for (std::size_t i = 0; i < made.size(); ++i) {
+        if (made[i].first == *main || !copies[i].clip.link) continue;
+        // The original's own picture on the lane, by the originals' places.
+        std::optional<int64_t> by;
+        int64_t most = 0;
+        for (std::size_t j : laned) {
+          if (copies[j].clip.link != copies[i].clip.link) continue;
+          const vm::TimeRange& a = copies[i].clip.timeline;
+          const vm::TimeRange& b = copies[j].clip.timeline;
+          const int64_t shared = std::min(a.end_value(), b.end_value()) - std::max(a.start.value, b.start.value);
+          if (!by || shared > most) {
+            by = moved_by[copies[j].clip.id];
+            most = shared;
+          }
+        }
+        if (by && *by != 0) made[i].second.timeline.start.value += *by;
+      }
+    }
     if (auto e = fit_to_pictures(p, *main, made)) return engine_error(std::move(*e));
+    for (const auto& [track, c] : made) {
+      if (c.timeline.start.value < 0) return model_error(vm::ProjectError::InvalidTimeRange{});
+    }
     std::optional<int64_t> at;
     int64_t room = 0;
     for (const auto& [track, c] : made) {
@@ -1159,7 +1403,9 @@ EngineResult<CommandPtr> trim_clip(EditContext& ctx, vm::ClipId clip, vm::TimeRa
     a.put(*p.timeline.track_of_clip(t.clip), std::move(*next));
   }
   if (ripple) {
-    for (const auto& t : targets) a.shift_from(*p.timeline.track_of_clip(t.clip), t.start + t.length, dlen);
+    std::vector<Resized> resized;
+    for (const auto& t : targets) resized.push_back({t.clip, *p.timeline.track_of_clip(t.clip), t.start + t.length, dlen});
+    ripple_resized(a, p, resized);
   }
   a.bring_partners();
   grow_other_parts(ctx.project, a, ids, regrown);
@@ -1221,6 +1467,26 @@ EngineResult<CommandPtr> delete_clips(EditContext& ctx, const std::vector<vm::Cl
   return std::move(a).commit(ctx);
 }
 
+namespace {
+// Under the magnet the main lane has no gap: an edit that pushes any of its
+// clips later, itself or as a partner, without filling the room it leaves
+// would open one. `what` names the edit in the refusal.
+std::optional<EngineError> opens_main_lane(const EditContext& ctx, const Arrangement& a, const std::string& what) {
+  const vm::Timeline& tl = ctx.project.timeline;
+  const auto main = main_lane(tl);
+  if (!ctx.rules.magnet || !main) return std::nullopt;
+  for (const vm::Clip* c : tl.track(*main)->sorted_clips()) {
+    const auto now = a.current(c->id);
+    if (now && now->second.timeline.start.value > c->timeline.start.value) {
+      return EngineError(vm::ProjectError::InvalidParameter{
+          "the magnet keeps track " + tl.track_title(*main) + " free of gaps, and this " + what +
+          " would leave one; insert a clip there instead, or turn the magnet off"});
+    }
+  }
+  return std::nullopt;
+}
+}  // namespace
+
 EngineResult<CommandPtr> shift_clips(EditContext& ctx, vm::TrackId track, vm::RationalTime position,
                                      vm::RationalTime delta) {
   const vm::Timeline& tl = ctx.project.timeline;
@@ -1231,17 +1497,8 @@ EngineResult<CommandPtr> shift_clips(EditContext& ctx, vm::TrackId track, vm::Ra
   Arrangement a(ctx);
   a.shift_from(track, position.value, delta.value);
   a.bring_partners();
-  // Under the magnet the main lane has no gap: a shift that pushes any of
-  // its clips later, itself or as a partner, would open one.
-  if (const auto main = main_lane(tl); ctx.rules.magnet && main && delta.value > 0) {
-    for (const vm::Clip* c : tl.track(*main)->sorted_clips()) {
-      const auto now = a.current(c->id);
-      if (now && now->second.timeline.start.value != c->timeline.start.value) {
-        return model_error(vm::ProjectError::InvalidParameter{
-            "the magnet keeps track " + tl.track_title(*main) +
-            " free of gaps, and this shift would leave one; insert a clip there instead, or turn the magnet off"});
-      }
-    }
+  if (delta.value > 0) {
+    if (auto e = opens_main_lane(ctx, a, "shift")) return engine_error(std::move(*e));
   }
   return std::move(a).commit(ctx);
 }
@@ -1255,6 +1512,11 @@ EngineResult<Created<vm::ClipId>> ripple_insert(EditContext& ctx, vm::TrackId tr
   Arrangement a(ctx);
   a.shift_from(track, position.value, gap);
   a.bring_partners();
+  // On the main lane the new clip fills the room it makes; elsewhere the
+  // pictures its ripple pushes along would leave a gap behind them.
+  if (main_lane(ctx.project.timeline) != track) {
+    if (auto e = opens_main_lane(ctx, a, "insert")) return engine_error(std::move(*e));
+  }
   auto made_room = std::move(a).commit(ctx);
   if (!made_room) return Err<EngineError>{std::move(made_room).error()};
   CommandPtr close = std::move(made_room).value();

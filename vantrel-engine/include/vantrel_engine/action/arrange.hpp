@@ -25,6 +25,14 @@ std::optional<vm::TrackId> main_lane(const vm::Timeline& timeline);
 // The clip and every clip of its link group: tracks in order, clips by start
 // (the clip alone when it has no group or is not on the timeline).
 std::vector<vm::ClipId> link_group(const vm::Project& project, vm::ClipId clip);
+// A link group's clips that play together: a picture and its own sound. Two
+// clips of the group on different tracks belong together when they share a
+// moment and each is the clip of the other's track that shares the most time
+// with it (a J cut's sound leading into the picture before its own still
+// belongs to its own); a clip with no such partner is a moment of its own.
+// `members` as link_group gives them; the result numbers each member's
+// moment, in the same order.
+std::vector<std::size_t> link_moments(const vm::Project& project, const std::vector<vm::ClipId>& members);
 
 // Under the magnet a clip goes into the main lane at a cut: before the first
 // clip whose middle lies past the start proposed for it, or after the last
@@ -69,6 +77,9 @@ EngineResult<CommandPtr> move_clip(EditContext& ctx, vm::ClipId clip, vm::TrackI
 // track's.
 EngineResult<Created<vm::TrackId>> move_to_new_lane(EditContext& ctx, vm::ClipId clip, std::size_t index,
                                                     vm::RationalTime position);
+// Several clips moved together (Action::MoveClips); under the magnet, when
+// one of them lies on the main lane or goes there, the lane packs, and a
+// picture the group lifts off it keeps its sound as one moved alone does.
 EngineResult<CommandPtr> move_clips(EditContext& ctx, const std::vector<Action::MoveClips::Move>& moves);
 // The clip taken out of its place and put at `position` on `track`: on its
 // own track the clips after its place close up first, then the clips from
