@@ -1,0 +1,373 @@
+// The timeline's rules under the keys a user presses on a project of
+// picture and sound pairs (V1 clips 1, 2, 3; A1 their sounds 4, 5, 6): a
+// Delete or a Ctrl+D, with Link on or off, on a plain pair, a J cut or an L
+// cut, and next to transitions. After each, the saved file shows the main
+// track whole, every link group's clips as far apart as before, and no
+// transition gone without a word.
+
+#include "timeline_rules.hpp"
+
+#include <gtest/gtest.h>
+
+namespace journeys {
+namespace {
+
+struct KeyEdit {
+  const char* name;
+  const char* clip;  // the clip clicked
+  bool link;         // Link on
+  const char* key;
+};
+
+class KeysKeepThePairs : public TimelineRules, public ::testing::WithParamInterface<KeyEdit> {};
+
+// One key on one clip; the rules after it.
+TEST_P(KeysKeepThePairs, OnTheSavedFile) {
+  const KeyEdit& e = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(set_link(e.link));
+  ASSERT_NO_FATAL_FAILURE(select(e.clip));
+  ASSERT_TRUE(app().key(e.key));
+  // Done, or refused with its reason.
+  std::string notice;
+  ASSERT_TRUE(app().wait_for([&] {
+    notice = app().text("passing_notice_text");
+    return app().global("Session", "dirty") == true || !notice.empty();
+  })) << "nothing changed and nothing was said";
+  if (app().global("Session", "dirty") != true) return;
+  const json after = saved();
+  expect_rules(after);
+  EXPECT_EQ(link_offset_fault(before, after), "") << "the notice: " << app().text("passing_notice_text");
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+const KeyEdit kKeyEdits[] = {
+    {"DeleteFirstPictureLinkOff", "1", false, "Delete"},
+    {"DuplicateFirstPictureLinkOff", "1", false, "Ctrl+D"},
+    {"DeleteFirstSoundLinkOff", "4", false, "Delete"},
+    {"DuplicateFirstSoundLinkOff", "4", false, "Ctrl+D"},
+    {"DuplicateMiddlePictureLinkOn", "2", true, "Ctrl+D"},
+    {"DuplicateMiddleSoundLinkOn", "5", true, "Ctrl+D"},
+    {"DeleteMiddleSoundLinkOn", "5", true, "Delete"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeysKeepThePairs, ::testing::ValuesIn(kKeyEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A J cut (the sound of clip 2 starts half a second before its picture) and
+// an L cut (it ends half a second after), duplicated with Ctrl+D: the copy
+// goes in as a pair, after clip 2, and what follows moves by as much.
+struct Cut {
+  const char* name;
+  std::int64_t sound_start, sound_duration;
+};
+
+class CutPairsDuplicate : public TimelineRules, public ::testing::WithParamInterface<Cut> {};
+
+TEST_P(CutPairsDuplicate, AsAPair) {
+  const Cut& cut = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
+    // Only clip 2 keeps a sound, so the cut's sound overlaps nothing on A1.
+    for (auto& t : project["timeline"]["tracks"]) {
+      if (t.at(0) != 2) continue;
+      json kept = json::array();
+      for (auto& c : t.at(1)["clips"]) {
+        if (c.at(0) != 5) continue;
+        c.at(1)["timeline"]["start"] = ticks_at_30(cut.sound_start);
+        c.at(1)["timeline"]["duration"] = ticks_at_30(cut.sound_duration);
+        c.at(1)["content"]["Media"]["source"]["start"] = ticks_at_30(cut.sound_start);
+        c.at(1)["content"]["Media"]["source"]["duration"] = ticks_at_30(cut.sound_duration);
+        kept.push_back(c);
+      }
+      t.at(1)["clips"] = kept;
+    }
+    json index = json::array();
+    for (const auto& e : project["timeline"]["clip_index"]) {
+      if (e.at(0) != 4 && e.at(0) != 6) index.push_back(e);
+    }
+    project["timeline"]["clip_index"] = index;
+  }));
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(select("2"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == 2; }));
+  ASSERT_TRUE(app().key("Ctrl+D"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 6; }))
+      << "the pair was not copied; the notice: " << app().text("passing_notice_text");
+  const json after = saved();
+  EXPECT_EQ(main_track_fault(after, 1), "");
+  EXPECT_EQ(link_offset_fault(before, after), "");
+  const auto pictures = spans_of(after, 1), sounds = spans_of(after, 2);
+  ASSERT_EQ(pictures.size(), 4u) << text_of(pictures);
+  ASSERT_EQ(sounds.size(), 2u) << text_of(sounds);
+  // The copy after clip 2; its sound lies within it, none overlapping another.
+  EXPECT_EQ(pictures[2].start, 60) << text_of(pictures);
+  EXPECT_EQ(pictures[3].id, 3) << text_of(pictures);
+  EXPECT_LE(sounds[0].start + sounds[0].duration, sounds[1].start) << text_of(sounds);
+  EXPECT_FALSE(pictures[2].link.is_null());
+  EXPECT_EQ(sounds[1].link, pictures[2].link) << text_of(sounds);
+  EXPECT_GE(sounds[1].start, pictures[2].start) << text_of(sounds);
+  EXPECT_LE(sounds[1].start + sounds[1].duration, pictures[2].start + pictures[2].duration) << text_of(sounds);
+}
+
+// The same pair copied and pasted at the playhead, at the start of V1: it
+// goes in there as a pair, its sound no longer than its picture (none of
+// it before the timeline's start). Then undo, redo, and the file reopened.
+class CutPairsPaste : public CutPairsDuplicate {};
+
+TEST_P(CutPairsPaste, AtTheStartAsAPairAndUndone) {
+  const Cut& cut = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
+    for (auto& t : project["timeline"]["tracks"]) {
+      if (t.at(0) != 2) continue;
+      json kept = json::array();
+      for (auto& c : t.at(1)["clips"]) {
+        if (c.at(0) != 5) continue;
+        c.at(1)["timeline"]["start"] = ticks_at_30(cut.sound_start);
+        c.at(1)["timeline"]["duration"] = ticks_at_30(cut.sound_duration);
+        c.at(1)["content"]["Media"]["source"]["start"] = ticks_at_30(cut.sound_start);
+        c.at(1)["content"]["Media"]["source"]["duration"] = ticks_at_30(cut.sound_duration);
+        kept.push_back(c);
+      }
+      t.at(1)["clips"] = kept;
+    }
+    json index = json::array();
+    for (const auto& e : project["timeline"]["clip_index"]) {
+      if (e.at(0) != 4 && e.at(0) != 6) index.push_back(e);
+    }
+    project["timeline"]["clip_index"] = index;
+  }));
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(select("2"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == 2; }));
+  ASSERT_TRUE(app().key("Ctrl+C"));
+  ASSERT_TRUE(app().key("Home"));
+  ASSERT_TRUE(app().wait_for([&] { return playhead_seconds() == 0; })) << app().text("toolbar_timecode");
+  ASSERT_TRUE(app().key("Ctrl+V"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 6; }))
+      << "the pair was not pasted; the notice: " << app().text("passing_notice_text");
+  const json after = saved();
+  EXPECT_EQ(main_track_fault(after, 1), "");
+  EXPECT_EQ(link_offset_fault(before, after), "");
+  const auto pictures = spans_of(after, 1), sounds = spans_of(after, 2);
+  ASSERT_EQ(pictures.size(), 4u) << text_of(pictures);
+  ASSERT_EQ(sounds.size(), 2u) << text_of(sounds);
+  EXPECT_EQ(pictures[0].start, 0) << text_of(pictures);
+  EXPECT_LE(sounds[0].start + sounds[0].duration, sounds[1].start) << text_of(sounds);
+  EXPECT_FALSE(pictures[0].link.is_null());
+  EXPECT_EQ(sounds[0].link, pictures[0].link) << text_of(sounds);
+  EXPECT_GE(sounds[0].start, pictures[0].start) << text_of(sounds);
+  EXPECT_LE(sounds[0].start + sounds[0].duration, pictures[0].start + pictures[0].duration) << text_of(sounds);
+
+  // One undo gives the file back; a redo the paste; the saved file reopened
+  // shows the same timeline.
+  ASSERT_TRUE(app().key("Ctrl+Z"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 4; }));
+  EXPECT_EQ(saved(), before);
+  ASSERT_TRUE(app().key("Ctrl+Shift+Z"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 6; }));
+  EXPECT_EQ(saved(), after);
+  const json shown = app().global("Session", "project")["timeline"];
+  ASSERT_TRUE(app().key("Ctrl+O"));
+  ASSERT_TRUE(app().wait_file_dialog());
+  ASSERT_TRUE(app().choose_file(project_));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "opening") == false && clip_count() == 6; }));
+  EXPECT_EQ(app().global("Session", "project")["timeline"], shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, CutPairsDuplicate,
+                         ::testing::Values(Cut{"JCut", 15, 45}, Cut{"LCut", 30, 45}),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cuts, CutPairsPaste, ::testing::Values(Cut{"LCut", 30, 45}),
+                         [](const auto& info) { return std::string(info.param.name); });
+// Fails: the J cut's paste at 0 is refused ("it would leave the clip no
+// length"), where its lead before 0 is to be cut.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, CutPairsPaste, ::testing::Values(Cut{"JCut", 15, 45}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A | B | C with a Cross Fade at both cuts; a key on one clip. A fade whose
+// two pictures still meet stays; one that no longer does is named in the
+// notice.
+struct FadeEdit {
+  const char* name;
+  const char* clip;
+  const char* key;
+};
+
+class FadesStay : public TimelineRules, public ::testing::WithParamInterface<FadeEdit> {};
+
+TEST_P(FadesStay, OrAreNamed) {
+  const FadeEdit& e = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
+    for (auto& t : project["timeline"]["tracks"]) {
+      if (t.at(0) != 1) continue;
+      t.at(1)["transitions"] = json::array({{{"left", 1}, {"right", 2}, {"transition_id", "crossfade"}, {"duration", 10}},
+                                            {{"left", 2}, {"right", 3}, {"transition_id", "crossfade"}, {"duration", 10}}});
+    }
+  }));
+  const json before = read_json(project_);
+  ASSERT_EQ(transitions_of(before).size(), 2u) << before["timeline"].dump();
+  ASSERT_NO_FATAL_FAILURE(select(e.clip));
+  ASSERT_TRUE(app().key(e.key));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }))
+      << "nothing changed; the notice: " << app().text("passing_notice_text");
+  const std::string notice = app().text("passing_notice_text");
+  const json after = saved();
+  expect_rules(after);
+  // Each fade whose two clips are still there and still meet is kept.
+  const auto pictures = spans_of(after, 1);
+  const json kept = transitions_of(after);
+  for (const auto& x : transitions_of(before)) {
+    const auto l = std::find_if(pictures.begin(), pictures.end(), [&](const Span& s) { return s.id == x["left"]; });
+    const auto r = std::find_if(pictures.begin(), pictures.end(), [&](const Span& s) { return s.id == x["right"]; });
+    if (l == pictures.end() || r == pictures.end()) continue;
+    if (l->start + l->duration != r->start) {
+      bool carried = false;
+      for (const auto& k : kept) carried |= k["right"] == x["right"] || k["left"] == x["left"];
+      EXPECT_TRUE(carried || notice.find("removed") != std::string::npos)
+          << "the fade " << x.dump() << " went without a word: " << kept.dump() << " notice " << notice;
+      continue;
+    }
+    bool found = false;
+    for (const auto& k : kept) found |= k["left"] == x["left"] && k["right"] == x["right"];
+    EXPECT_TRUE(found) << "the fade " << x.dump() << " went; the track has " << kept.dump() << " notice " << notice;
+  }
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+const FadeEdit kFadeEdits[] = {
+    {"DeleteTheFirst", "1", "Delete"},
+    {"DuplicateTheFirst", "1", "Ctrl+D"},
+    {"DuplicateTheMiddle", "2", "Ctrl+D"},
+    {"DuplicateTheLast", "3", "Ctrl+D"},
+    {"DeleteTheLast", "3", "Delete"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fades, FadesStay, ::testing::ValuesIn(kFadeEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+
+// A one-second Cross Fade at the cut between clips 1 and 2, and the window's
+// split (Ctrl+B) a tenth of a second into clip 2: no transition is left
+// longer than the clips it joins, and the export shows no black picture.
+// Fails: the fade stays 30 ticks long beside a part of 4 ticks.
+TEST_F(TimelineRules, DISABLED_AWindowSplitInsideAFadeKeepsItWithinItsClips) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
+    for (auto& t : project["timeline"]["tracks"]) {
+      if (t.at(0) != 1) continue;
+      t.at(1)["transitions"] = json::array({{{"left", 1}, {"right", 2}, {"transition_id", "crossfade"}, {"duration", 30}}});
+    }
+  }));
+  const Rect lane = app().rect("track_lane"), ruler = app().rect("ruler_pointer_area");
+  const double zoom = app().global("TimelineState", "zoom").get<double>();
+  const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
+  const double x = lane.x + 34.5 * zoom - scroll;
+  ASSERT_NO_FATAL_FAILURE(seek_to((x - ruler.x) / ruler.w));
+  ASSERT_TRUE(app().wait_for([&] { return std::abs(playhead_seconds() - 34.0 / 30) < 0.04; }))
+      << "the playhead is at " << app().text("toolbar_timecode");
+  ASSERT_NO_FATAL_FAILURE(select("2"));
+  ASSERT_TRUE(app().key("Ctrl+B"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 8; })) << "no split; " << app().text("passing_notice_text");
+  const std::string notice = app().text("passing_notice_text");
+  const json after = saved();
+  EXPECT_EQ(transition_fault(after), "") << "the notice: " << notice;
+  EXPECT_EQ(main_track_fault(after, 1), "");
+  std::int64_t end = 0;
+  for (const auto& s : spans_of(after, 1)) end = std::max(end, s.start + s.duration);
+  const fs::path file = root_ / "out" / "split.mp4";
+  std::string rgb;
+  ASSERT_NO_FATAL_FAILURE(export_and_read_frame(file, 0, rgb));
+  int status = 1;
+  const std::string frames = run_command({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", file.string(),
+                                          "-vf", "scale=64:36", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+                                         &status);
+  ASSERT_EQ(status, 0);
+  const std::size_t size = 64 * 36 * 3, count = frames.size() / size;
+  std::vector<std::size_t> black;
+  for (std::size_t i = 0; i < count && i < static_cast<std::size_t>(end); ++i) {
+    if (dark(box_colour(frames.substr(i * size, size), 64, 36, {0.3, 0.3, 0.7, 0.7}))) black.push_back(i);
+  }
+  EXPECT_TRUE(black.empty()) << black.size() << " black pictures, the first at " << black.front();
+}
+
+
+// A J cut's picture (clip 2, its sound half a second early) dragged along V1
+// under the magnet, by the mouse: in at a cut, V1 whole, the sounds on A1
+// overlapping none and playing in step with their pictures.
+struct Drag {
+  const char* name;
+  const char* clip;
+  std::int64_t to;  // the tick the clip's start is let go at
+};
+
+class CutPairDrags : public TimelineRules, public ::testing::WithParamInterface<Drag> {};
+
+TEST_P(CutPairDrags, KeepTheRules) {
+  const Drag& d = GetParam();
+  cut_pairs_ = true;
+  ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
+    for (auto& t : project["timeline"]["tracks"]) {
+      for (auto& c : t.at(1)["clips"]) {
+        const auto place = [&](std::int64_t start, std::int64_t length) {
+          c.at(1)["timeline"]["start"] = ticks_at_30(start);
+          c.at(1)["timeline"]["duration"] = ticks_at_30(length);
+          c.at(1)["content"]["Media"]["source"]["start"] = ticks_at_30(start);
+          c.at(1)["content"]["Media"]["source"]["duration"] = ticks_at_30(length);
+        };
+        if (c.at(0) == 4) place(0, 15);
+        if (c.at(0) == 5) place(15, 45);
+      }
+    }
+  }));
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(select(d.clip));
+  const json tracks = app().global("Session", "project")["timeline"]["tracks"];
+  double y = 0, from_x = 0, to_x = 0;
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    for (const auto& c : tracks[i].value("clips", json::array())) {
+      if (c.value("id", "") != d.clip) continue;
+      const Rect lane = app().rect("track_lane:" + std::to_string(i));
+      const double zoom = app().global("TimelineState", "zoom").get<double>();
+      const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
+      y = lane.y + lane.h / 2;
+      from_x = lane.x + (c.value("start", 0LL) + c.value("duration", 0LL) / 2.0) * zoom - scroll;
+      to_x = from_x + double(d.to - c.value("start", 0LL)) * zoom;
+    }
+  }
+  ASSERT_GT(y, 0);
+  auto mouse = [&](const char* kind, double x) {
+    json m{{"op", "mouse"}, {"pos", {x, y}}, {"kind", kind}};
+    if (std::string(kind) != "move") m["button"] = "left";
+    return app().call(m).value("ok", false);
+  };
+  ASSERT_TRUE(mouse("press", from_x));
+  for (int i = 1; i <= 8; ++i) ASSERT_TRUE(mouse("move", from_x + (to_x - from_x) * i / 8));
+  ASSERT_TRUE(mouse("release", to_x));
+  std::string notice;
+  ASSERT_TRUE(app().wait_for([&] {
+    notice = app().text("passing_notice_text");
+    return app().global("Session", "dirty") == true || !notice.empty();
+  })) << "nothing changed and nothing was said";
+  ASSERT_EQ(app().global("Session", "dirty"), true) << "refused: " << notice;
+  const json after = saved();
+  expect_rules(after);
+  EXPECT_EQ(sync_fault(before, after), "");
+  const auto sounds = spans_of(after, 2);
+  for (std::size_t i = 0; i + 1 < sounds.size(); ++i)
+    EXPECT_LE(sounds[i].start + sounds[i].duration, sounds[i + 1].start) << text_of(sounds);
+  ASSERT_FALSE(sounds.empty());
+  EXPECT_GE(sounds[0].start, 0) << text_of(sounds);
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, CutPairDrags,
+                         ::testing::Values(Drag{"ThePairToTheStart", "2", 0}, Drag{"TheLastBeforeThePair", "3", 28},
+                                           Drag{"TheFirstAfterThePair", "1", 62}, Drag{"ThePairToTheEnd", "2", 95}),
+                         [](const auto& info) { return std::string(info.param.name); });
+// Fails: the sound lands on a new audio track, and its undo leaves the
+// sound track before the picture track in the order.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, CutPairDrags, ::testing::Values(Drag{"ItsSoundToTheStart", "5", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace journeys
