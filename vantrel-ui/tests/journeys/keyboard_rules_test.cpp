@@ -178,11 +178,7 @@ TEST_P(CutPairsPaste, AtTheStartAsAPairAndUndone) {
 INSTANTIATE_TEST_SUITE_P(Cuts, CutPairsDuplicate,
                          ::testing::Values(Cut{"JCut", 15, 45}, Cut{"LCut", 30, 45}),
                          [](const auto& info) { return std::string(info.param.name); });
-INSTANTIATE_TEST_SUITE_P(Cuts, CutPairsPaste, ::testing::Values(Cut{"LCut", 30, 45}),
-                         [](const auto& info) { return std::string(info.param.name); });
-// Fails: the J cut's paste at 0 is refused ("it would leave the clip no
-// length"), where its lead before 0 is to be cut.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, CutPairsPaste, ::testing::Values(Cut{"JCut", 15, 45}),
+INSTANTIATE_TEST_SUITE_P(Cuts, CutPairsPaste, ::testing::Values(Cut{"JCut", 15, 45}, Cut{"LCut", 30, 45}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A | B | C with a Cross Fade at both cuts; a key on one clip. A fade whose

@@ -124,6 +124,10 @@ const RulePlan kPlans[] = {
     {"DoubleSpeedLinkOff", {{"set_clip_speed", {{"clip", 1}, {"speed", 2.0}}}}, false},
     {"TrimTheFirstLinkOff", {{"trim_clip", {{"clip", 1}, {"start", 0}, {"duration", 0.5}}}}, false},
     {"MoveAPictureLaterLinkOff", {{"move_clip", {{"clip", 1}, {"to_track", 1}, {"start", 2.2}}}}, false},
+    // An insert on the sound track would push the main track's pictures
+    // open: refused, as a shift of them is.
+    {"RippleInsertOnTheSoundTrack",
+     {{"ripple_insert", {{"track", 2}, {"media", 1}, {"source_start", 0}, {"source_duration", 1}, {"at", 1}}}}},
 };
 
 INSTANTIATE_TEST_SUITE_P(Plans, EveryPlanKeepsTheRules, ::testing::ValuesIn(kPlans),
@@ -178,10 +182,6 @@ INSTANTIATE_TEST_SUITE_P(Cuts, EveryPlanKeepsTheRules, ::testing::ValuesIn(kCutP
 
 // Plans that break a rule today, each named with the fault it shows.
 const RulePlan kFaultPlans[] = {
-    // The pictures of clips 2 and 3 are pushed a second on with their
-    // sounds, and V1 keeps a hole from 1 s to 2 s.
-    {"RippleInsertOnTheSoundTrack",
-     {{"ripple_insert", {{"track", 2}, {"media", 1}, {"source_start", 0}, {"source_duration", 1}, {"at", 1}}}}},
     // A split 0.1 s into clip 2 leaves the 1 s fade after clip 1 as long,
     // ten times the clip it now joins, and the line says nothing of it.
     {"LongFadeThenSplit", {{"set_transition", {{"clip", 1}, {"seconds", 10}}}, {"split_clip", {{"clip", 2}, {"at", 1.1}}}},
