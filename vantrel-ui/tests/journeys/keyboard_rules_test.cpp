@@ -1,0 +1,185 @@
+// The timeline's rules under the keys a user presses on a project of
+// picture and sound pairs (V1 clips 1, 2, 3; A1 their sounds 4, 5, 6): a
+// Delete or a Ctrl+D, with Link on or off, on a plain pair, a J cut or an L
+// cut, and next to transitions. After each, the saved file shows the main
+// track whole, every link group's clips as far apart as before, and no
+// transition gone without a word.
+
+#include "timeline_rules.hpp"
+
+#include <gtest/gtest.h>
+
+namespace journeys {
+namespace {
+
+json transitions_of(const json& project) {
+  json out = json::array();
+  for (const auto& t : project["timeline"]["tracks"]) {
+    for (const auto& x : t.at(1).value("transitions", json::array())) out.push_back(x);
+  }
+  return out;
+}
+
+struct KeyEdit {
+  const char* name;
+  const char* clip;  // the clip clicked
+  bool link;         // Link on
+  const char* key;
+};
+
+class KeysKeepThePairs : public TimelineRules, public ::testing::WithParamInterface<KeyEdit> {};
+
+// One key on one clip; the rules after it.
+TEST_P(KeysKeepThePairs, OnTheSavedFile) {
+  const KeyEdit& e = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(set_link(e.link));
+  ASSERT_NO_FATAL_FAILURE(select(e.clip));
+  ASSERT_TRUE(app().key(e.key));
+  // Done, or refused with its reason.
+  std::string notice;
+  ASSERT_TRUE(app().wait_for([&] {
+    notice = app().text("passing_notice_text");
+    return app().global("Session", "dirty") == true || !notice.empty();
+  })) << "nothing changed and nothing was said";
+  if (app().global("Session", "dirty") != true) return;
+  const json after = saved();
+  expect_rules(after);
+  EXPECT_EQ(link_offset_fault(before, after), "") << "the notice: " << app().text("passing_notice_text");
+}
+
+const KeyEdit kKeyEdits[] = {
+    {"DeleteFirstPictureLinkOff", "1", false, "Delete"},
+    {"DuplicateFirstPictureLinkOff", "1", false, "Ctrl+D"},
+    {"DeleteFirstSoundLinkOff", "4", false, "Delete"},
+    {"DuplicateFirstSoundLinkOff", "4", false, "Ctrl+D"},
+    {"DuplicateMiddlePictureLinkOn", "2", true, "Ctrl+D"},
+    {"DuplicateMiddleSoundLinkOn", "5", true, "Ctrl+D"},
+    {"DeleteMiddleSoundLinkOn", "5", true, "Delete"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeysKeepThePairs, ::testing::ValuesIn(kKeyEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A J cut (the sound of clip 2 starts half a second before its picture) and
+// an L cut (it ends half a second after), duplicated with Ctrl+D: the copy
+// goes in as a pair, after clip 2, and what follows moves by as much.
+struct Cut {
+  const char* name;
+  std::int64_t sound_start, sound_duration;
+};
+
+class CutPairsDuplicate : public TimelineRules, public ::testing::WithParamInterface<Cut> {};
+
+TEST_P(CutPairsDuplicate, AsAPair) {
+  const Cut& cut = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
+    // Only clip 2 keeps a sound, so the cut's sound overlaps nothing on A1.
+    for (auto& t : project["timeline"]["tracks"]) {
+      if (t.at(0) != 2) continue;
+      json kept = json::array();
+      for (auto& c : t.at(1)["clips"]) {
+        if (c.at(0) != 5) continue;
+        c.at(1)["timeline"]["start"] = ticks_at_30(cut.sound_start);
+        c.at(1)["timeline"]["duration"] = ticks_at_30(cut.sound_duration);
+        c.at(1)["content"]["Media"]["source"]["start"] = ticks_at_30(cut.sound_start);
+        c.at(1)["content"]["Media"]["source"]["duration"] = ticks_at_30(cut.sound_duration);
+        kept.push_back(c);
+      }
+      t.at(1)["clips"] = kept;
+    }
+    json index = json::array();
+    for (const auto& e : project["timeline"]["clip_index"]) {
+      if (e.at(0) != 4 && e.at(0) != 6) index.push_back(e);
+    }
+    project["timeline"]["clip_index"] = index;
+  }));
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(select("2"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == 2; }));
+  ASSERT_TRUE(app().key("Ctrl+D"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 6; }))
+      << "the pair was not copied; the notice: " << app().text("passing_notice_text");
+  const json after = saved();
+  EXPECT_EQ(main_track_fault(after, 1), "");
+  EXPECT_EQ(link_offset_fault(before, after), "");
+  const auto pictures = spans_of(after, 1), sounds = spans_of(after, 2);
+  ASSERT_EQ(pictures.size(), 4u) << text_of(pictures);
+  ASSERT_EQ(sounds.size(), 2u) << text_of(sounds);
+  // The copy after clip 2; its sound lies within it, none overlapping another.
+  EXPECT_EQ(pictures[2].start, 60) << text_of(pictures);
+  EXPECT_EQ(pictures[3].id, 3) << text_of(pictures);
+  EXPECT_LE(sounds[0].start + sounds[0].duration, sounds[1].start) << text_of(sounds);
+  EXPECT_FALSE(pictures[2].link.is_null());
+  EXPECT_EQ(sounds[1].link, pictures[2].link) << text_of(sounds);
+  EXPECT_GE(sounds[1].start, pictures[2].start) << text_of(sounds);
+  EXPECT_LE(sounds[1].start + sounds[1].duration, pictures[2].start + pictures[2].duration) << text_of(sounds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cuts, CutPairsDuplicate,
+                         ::testing::Values(Cut{"JCut", 15, 45}, Cut{"LCut", 30, 45}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// A | B | C with a Cross Fade at both cuts; a key on one clip. A fade whose
+// two pictures still meet stays; one that no longer does is named in the
+// notice.
+struct FadeEdit {
+  const char* name;
+  const char* clip;
+  const char* key;
+};
+
+class FadesStay : public TimelineRules, public ::testing::WithParamInterface<FadeEdit> {};
+
+TEST_P(FadesStay, OrAreNamed) {
+  const FadeEdit& e = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
+    for (auto& t : project["timeline"]["tracks"]) {
+      if (t.at(0) != 1) continue;
+      t.at(1)["transitions"] = json::array({{{"left", 1}, {"right", 2}, {"transition_id", "crossfade"}, {"duration", 10}},
+                                            {{"left", 2}, {"right", 3}, {"transition_id", "crossfade"}, {"duration", 10}}});
+    }
+  }));
+  const json before = read_json(project_);
+  ASSERT_EQ(transitions_of(before).size(), 2u) << before["timeline"].dump();
+  ASSERT_NO_FATAL_FAILURE(select(e.clip));
+  ASSERT_TRUE(app().key(e.key));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }))
+      << "nothing changed; the notice: " << app().text("passing_notice_text");
+  const std::string notice = app().text("passing_notice_text");
+  const json after = saved();
+  expect_rules(after);
+  // Each fade whose two clips are still there and still meet is kept.
+  const auto pictures = spans_of(after, 1);
+  const json kept = transitions_of(after);
+  for (const auto& x : transitions_of(before)) {
+    const auto l = std::find_if(pictures.begin(), pictures.end(), [&](const Span& s) { return s.id == x["left"]; });
+    const auto r = std::find_if(pictures.begin(), pictures.end(), [&](const Span& s) { return s.id == x["right"]; });
+    if (l == pictures.end() || r == pictures.end()) continue;
+    if (l->start + l->duration != r->start) {
+      bool carried = false;
+      for (const auto& k : kept) carried |= k["right"] == x["right"] || k["left"] == x["left"];
+      EXPECT_TRUE(carried || notice.find("removed") != std::string::npos)
+          << "the fade " << x.dump() << " went without a word: " << kept.dump() << " notice " << notice;
+      continue;
+    }
+    bool found = false;
+    for (const auto& k : kept) found |= k["left"] == x["left"] && k["right"] == x["right"];
+    EXPECT_TRUE(found) << "the fade " << x.dump() << " went; the track has " << kept.dump() << " notice " << notice;
+  }
+}
+
+const FadeEdit kFadeEdits[] = {
+    {"DeleteTheFirst", "1", "Delete"},
+    {"DuplicateTheFirst", "1", "Ctrl+D"},
+    {"DuplicateTheMiddle", "2", "Ctrl+D"},
+    {"DuplicateTheLast", "3", "Ctrl+D"},
+    {"DeleteTheLast", "3", "Delete"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fades, FadesStay, ::testing::ValuesIn(kFadeEdits),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace journeys

@@ -1,0 +1,263 @@
+// The timeline's rules read from a saved project of picture and sound pairs:
+// the main track whole, every pair together, every link group's offsets
+// kept; and the fixture that opens such a project and drives the assistant.
+
+#pragma once
+
+#include "assistant_journey.hpp"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <sstream>
+
+namespace journeys {
+
+struct Span {
+  std::int64_t id = 0, start = 0, duration = 0;
+  json link;
+  bool operator==(const Span& o) const { return id == o.id && start == o.start && duration == o.duration; }
+};
+
+inline std::string text_of(const std::vector<Span>& spans) {
+  std::ostringstream out;
+  for (const auto& s : spans) out << "[" << s.id << " " << s.start << "+" << s.duration << " link " << s.link.dump() << "] ";
+  return out.str();
+}
+
+// The clips of the saved track `track`, by start.
+inline std::vector<Span> spans_of(const json& project, int track) {
+  std::vector<Span> out;
+  for (const auto& t : project["timeline"]["tracks"]) {
+    if (t.at(0) != track) continue;
+    for (const auto& c : t.at(1).value("clips", json::array())) {
+      const json& clip = c.at(1);
+      out.push_back({clip["id"].get<std::int64_t>(), clip["timeline"]["start"]["value"].get<std::int64_t>(),
+                     clip["timeline"]["duration"]["value"].get<std::int64_t>(), clip["link"]});
+    }
+  }
+  std::sort(out.begin(), out.end(), [](const Span& a, const Span& b) { return a.start < b.start; });
+  return out;
+}
+
+// The ids of the saved tracks of `kind` in the track order.
+inline std::vector<int> tracks_of_kind(const json& project, const std::string& kind) {
+  std::vector<int> out;
+  for (const auto& id : project["timeline"]["order"]) {
+    for (const auto& t : project["timeline"]["tracks"]) {
+      if (t.at(0) == id && t.at(1).value("kind", "") == kind) out.push_back(id.get<int>());
+    }
+  }
+  return out;
+}
+
+// Why the main track (`track`) is not whole: a gap or an overlap between two
+// of its clips, or a first clip that does not start at 0; "" when whole.
+inline std::string main_track_fault(const json& project, int track) {
+  const auto spans = spans_of(project, track);
+  std::int64_t end = 0;
+  for (const auto& s : spans) {
+    if (s.start != end) return "clip " + std::to_string(s.id) + " starts at " + std::to_string(s.start) +
+                               " where the track reaches " + std::to_string(end) + ": " + text_of(spans);
+    end = s.start + s.duration;
+  }
+  return "";
+}
+
+// Why some picture and its sound (same link group, one on each track) are
+// not together: different starts or lengths; "" when every pair is.
+inline std::string pair_fault(const json& project, int video, int audio) {
+  const auto pictures = spans_of(project, video), sounds = spans_of(project, audio);
+  for (const auto& p : pictures) {
+    if (p.link.is_null()) continue;
+    for (const auto& s : sounds) {
+      if (s.link != p.link) continue;
+      if (s.start != p.start || s.duration != p.duration)
+        return "picture " + std::to_string(p.id) + " at " + std::to_string(p.start) + "+" + std::to_string(p.duration) +
+               ", its sound " + std::to_string(s.id) + " at " + std::to_string(s.start) + "+" +
+               std::to_string(s.duration);
+    }
+  }
+  return "";
+}
+
+// Each clip's start by id, over every track.
+inline std::map<std::int64_t, std::int64_t> starts_of(const json& project) {
+  std::map<std::int64_t, std::int64_t> out;
+  for (const auto& t : project["timeline"]["tracks"]) {
+    for (const auto& c : t.at(1).value("clips", json::array()))
+      out[c.at(1)["id"].get<std::int64_t>()] = c.at(1)["timeline"]["start"]["value"].get<std::int64_t>();
+  }
+  return out;
+}
+// Each clip's link group by id (null when it has none).
+inline std::map<std::int64_t, json> links_of(const json& project) {
+  std::map<std::int64_t, json> out;
+  for (const auto& t : project["timeline"]["tracks"]) {
+    for (const auto& c : t.at(1).value("clips", json::array())) out[c.at(1)["id"].get<std::int64_t>()] = c.at(1)["link"];
+  }
+  return out;
+}
+// Why two clips that were in one link group `before` and still are `after`
+// no longer lie as far apart; "" when every such pair does.
+inline std::string link_offset_fault(const json& before, const json& after) {
+  const auto b = starts_of(before), a = starts_of(after);
+  const auto lb = links_of(before), la = links_of(after);
+  for (const auto& [x, gx] : lb) {
+    for (const auto& [y, gy] : lb) {
+      if (x >= y || gx.is_null() || gx != gy || !a.count(x) || !a.count(y) || la.at(x) != la.at(y)) continue;
+      if (b.at(y) - b.at(x) != a.at(y) - a.at(x))
+        return "clips " + std::to_string(x) + " and " + std::to_string(y) + " were " + std::to_string(b.at(y) - b.at(x)) +
+               " ticks apart and are " + std::to_string(a.at(y) - a.at(x));
+    }
+  }
+  return "";
+}
+
+class TimelineRules : public AssistantJourney {
+ protected:
+  // V1 (track 1): clips 1, 2, 3 of a second each, from the clip's seconds 0,
+  // 1 and 2; A1 (track 2): their sounds 4, 5, 6, clip n + 3 linked to clip n
+  // (link n). `edit` changes the file before it opens.
+  void open_pairs(const std::function<void(json&)>& edit = {}) {
+    const fs::path file = root_ / "projects" / "Pairs.vantrel";
+    fs::create_directories(file.parent_path());
+    write_project(file, "Pairs", clip_, 3);
+    json project = read_json(file);
+    json& tracks = project["timeline"]["tracks"];
+    json& pictures = tracks.at(0).at(1)["clips"];
+    json sounds = json::array();
+    for (std::size_t i = 0; i < 3; ++i) {
+      json& picture = pictures.at(i).at(1);
+      picture["link"] = static_cast<int>(i + 1);
+      picture["content"]["Media"]["source"]["start"] = ticks_at_30(static_cast<std::int64_t>(i) * 30);
+      json sound = picture;
+      sound["id"] = static_cast<int>(i + 4);
+      sounds.push_back(json::array({i + 4, sound}));
+      project["timeline"]["clip_index"].push_back(json::array({i + 4, 2}));
+    }
+    json audio = tracks.at(0).at(1);
+    audio["id"] = 2;
+    audio["kind"] = "Audio";
+    audio["name"] = "Audio 1";
+    audio["clips"] = sounds;
+    tracks.push_back(json::array({2, audio}));
+    project["timeline"]["order"] = json::array({1, 2});
+    if (edit) edit(project);
+    std::ofstream(file) << project.dump();
+    project_ = file;
+    ASSERT_TRUE(app().start()) << app().diagnostics();
+    ASSERT_TRUE(app().wait_shown("NewProjectCard"));
+    ASSERT_TRUE(app().key("Ctrl+O"));
+    ASSERT_TRUE(app().wait_file_dialog());
+    ASSERT_TRUE(app().choose_file(file));
+    const std::size_t clips = saved_clips(project).size();
+    ASSERT_TRUE(app().wait_for([&] { return clip_count() == clips && app().global("Session", "opening") == false; }))
+        << app().global("Session", "project").dump();
+    ASSERT_EQ(app().global("TimelineState", "magnet_enabled"), true);
+    ASSERT_EQ(app().global("TimelineState", "linkage_enabled"), true);
+    ASSERT_TRUE(app().click("toolbar_fit"));
+    ASSERT_NO_FATAL_FAILURE(save());
+    opened_ = read_file(project_);
+  }
+
+  // The model makes `calls` in one turn, then says "Done."; with the preview
+  // off, the plan goes in as it comes. Waits for that line.
+  void plan(const std::vector<std::pair<std::string, json>>& calls) {
+    ASSERT_NO_FATAL_FAILURE(answer_by({
+        [calls](const fake_server::Request&) { return tool_turn(calls); },
+        [](const fake_server::Request&) { return answer_turn("Done."); },
+    }));
+    if (app().global("AssistantState", "preview_before_applying") != false) {
+      ASSERT_TRUE(app().click("assistant_preview_toggle"));
+      ASSERT_TRUE(app().wait_for([&] { return app().global("AssistantState", "preview_before_applying") == false; }));
+    }
+    const std::size_t before = rows().size();
+    ASSERT_TRUE(app().click("assistant_composer_input"));
+    ASSERT_TRUE(app().type("edit the timeline"));
+    ASSERT_TRUE(app().key("Return"));
+    ASSERT_TRUE(app().wait_for([&] {
+      const auto r = rows();
+      for (std::size_t i = before; i < r.size(); ++i) {
+        if (r[i].value("text", "") == "Done.") return true;
+      }
+      return false;
+    })) << "the plan did not end; its lines: " << said(before);
+    // A plan with an edit in it is applied after its last line: the
+    // project is changed once that entry is there.
+    bool edits = false;
+    for (const auto& r : rows()) edits |= r.value("kind", "") == "action" && r.value("text", "").rfind("Nothing changed", 0) != 0;
+    if (edits) {
+      ASSERT_TRUE(app().wait_for([&] {
+        const auto r = rows();
+        for (std::size_t i = before; i < r.size(); ++i) {
+          if (r[i].value("kind", "") == "applied") return true;
+        }
+        return false;
+      })) << "the plan was not applied; its lines: " << said(before);
+      ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; })) << said(before);
+    }
+    said_ = said(before);
+  }
+  // The lines of the conversation from `from` on.
+  std::string said(std::size_t from = 0) {
+    std::string out;
+    const auto r = rows();
+    for (std::size_t i = from; i < r.size(); ++i) out += r[i].value("kind", "") + ": " + r[i].value("text", "") + "\n";
+    return out;
+  }
+  void save() {
+    ASSERT_TRUE(app().key("Ctrl+S"));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == false; })) << "not saved";
+  }
+  json saved() {
+    save();
+    return read_json(project_);
+  }
+  // The rules every edit keeps: V1 is the first picture track, whole, and
+  // every pair together.
+  void expect_rules(const json& project) {
+    const auto pictures = tracks_of_kind(project, "Video");
+    ASSERT_FALSE(pictures.empty());
+    EXPECT_EQ(pictures.front(), 1) << "V1 is no longer the main track: " << project["timeline"]["order"].dump();
+    EXPECT_EQ(main_track_fault(project, 1), "") << "the plan said:\n" << said_;
+    for (int video : pictures) {
+      for (int audio : tracks_of_kind(project, "Audio")) {
+        EXPECT_EQ(pair_fault(project, video, audio), "") << "the plan said:\n" << said_;
+      }
+    }
+  }
+
+  // A click on the middle of clip `id` (on its track's lane), with `mods`;
+  // waits until it is the clip selected.
+  void select(const std::string& id, std::vector<std::string> mods = {}) {
+    const json tracks = app().global("Session", "project")["timeline"]["tracks"];
+    for (std::size_t i = 0; i < tracks.size(); ++i) {
+      for (const auto& c : tracks[i].value("clips", json::array())) {
+        if (c.value("id", "") != id) continue;
+        const std::string lane = "track_lane:" + std::to_string(i);
+        const Rect r = app().rect(lane);
+        const double zoom = app().global("TimelineState", "zoom").get<double>();
+        const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
+        const double x = r.x + (c.value("start", 0LL) + c.value("duration", 0LL) / 2.0) * zoom - scroll;
+        ASSERT_TRUE(app().click(lane, {(x - r.x) / r.w, 0.5}, "left", mods));
+        ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clip") == id; }))
+            << "clip " << id << " was not selected: " << app().global("TimelineState", "selected_clips").dump();
+        return;
+      }
+    }
+    FAIL() << "no clip " << id << " is shown";
+  }
+  // Link turned off (or on) by its toolbar button.
+  void set_link(bool on) {
+    if (app().global("TimelineState", "linkage_enabled") == on) return;
+    ASSERT_TRUE(app().click("toolbar_link"));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "linkage_enabled") == on; }));
+  }
+
+  fs::path project_;
+  std::string opened_;  // the file as first saved
+  std::string said_;    // the last plan's lines
+};
+
+}  // namespace journeys

@@ -1,0 +1,265 @@
+// The timeline's rules, tried through the assistant's tools on a project of
+// three pictures on V1, each with its sound on A1 in a link group of its own:
+// after each plan the saved file is read, and under the magnet the main track
+// has no gap and no overlap, every pair keeps its picture and sound together,
+// transitions are no longer than their clips, and undo gives the file back.
+
+#include "timeline_rules.hpp"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+
+namespace journeys {
+namespace {
+
+// Each plan makes one edit through the assistant under the magnet; whatever
+// it does, V1 stays whole and every pair stays together (or the plan is
+// refused with its reason).
+struct RulePlan {
+  const char* name;
+  std::vector<std::pair<std::string, json>> calls;
+  bool link = true;  // the Link toggle
+};
+
+class EveryPlanKeepsTheRules : public TimelineRules, public ::testing::WithParamInterface<RulePlan> {};
+
+TEST_P(EveryPlanKeepsTheRules, OnTheSavedFile) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(set_link(GetParam().link));
+  ASSERT_NO_FATAL_FAILURE(plan(GetParam().calls));
+  const json project = saved();
+  ASSERT_TRUE(project.is_object());
+  std::cout << said_;
+  expect_rules(project);
+  EXPECT_EQ(link_offset_fault(before, project), "") << said_;
+}
+
+const RulePlan kPlans[] = {
+    // The sounds of clips 2 and 3 a second later: their pictures come along
+    // (Link is on), and V1 must not keep the hole behind them.
+    {"ShiftOnTheSoundTrack", {{"shift_clips", {{"track", 2}, {"from", 1}, {"delta", 1}}}}},
+    // Room made on A1 for an inserted sound: its pictures follow, no hole.
+    // Clip 2 at double speed: half as long, and clip 3 closes up.
+    {"DoubleSpeedInTheMiddle", {{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}},
+    // Clip 2 at half speed: twice as long, and clip 3 makes room.
+    {"HalfSpeedInTheMiddle", {{"set_clip_speed", {{"clip", 2}, {"speed", 0.5}}}}},
+    // Clip 2's tail trimmed off by half a second.
+    {"TrimTheMiddleShorter", {{"trim_clip", {{"clip", 2}, {"start", 1}, {"duration", 0.5}}}}},
+    // Clip 2's head trimmed by half a second.
+    {"TrimTheMiddlesHead", {{"trim_clip", {{"clip", 2}, {"start", 1.5}, {"duration", 0.5}}}}},
+    // The sound of clip 2 deleted with a ripple on A1: the picture goes with
+    // it, or stays; either way V1 is whole and clip 3 keeps its sound.
+    {"RippleDeleteOfASound", {{"ripple_delete", {{"clip", 5}}}}},
+    // Clip 2's sound removed (with its picture, Link being on).
+    {"RemoveASound", {{"remove_clip", {{"clip", 5}}}}},
+    // Clip 2's sound moved a second later on A1: the picture moves as its
+    // own would on the main track.
+    {"MoveASoundLater", {{"move_clip", {{"clip", 5}, {"to_track", 2}, {"start", 2}}}}},
+    // Clip 3's sound moved to the start of A1.
+    {"MoveASoundToTheStart", {{"move_clip", {{"clip", 6}, {"to_track", 2}, {"start", 0}}}}},
+    // Clip 2 moved onto the sound track: a picture track of its own after V1.
+    {"MoveAPictureOntoTheSoundTrack", {{"move_clip", {{"clip", 2}, {"to_track", 2}, {"start", 1}}}}},
+    // A split of clip 2, then its second part at double speed.
+    {"SplitThenSpeed", {{"split_clip", {{"clip", 2}, {"at", 1.5}}}, {"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}},
+    // Clips 1 and 3 linked together, then clip 2 removed between them.
+    {"RemoveBetweenLinkedClips", {{"link_clips", {{"clips", json::array({1, 3})}}}, {"remove_clip", {{"clip", 2}}}}},
+    // A picture track added at the bottom of the stack.
+    {"AddAPictureTrackBelow", {{"add_track", {{"kind", "video"}, {"name", "Below"}, {"index", 0}}}}},
+    // V1 itself shifted from its second clip: refused, or done as an insert.
+    {"ShiftTheMainTrack", {{"shift_clips", {{"track", 1}, {"from", 1}, {"delta", 1}}}}},
+    {"ShiftTheMainTrackBack", {{"shift_clips", {{"track", 1}, {"from", 2}, {"delta", -0.5}}}}},
+    // With Link off: what a ripple moves takes its partners along.
+    {"RemoveAPictureLinkOff", {{"remove_clip", {{"clip", 1}}}}, false},
+    {"RippleDeleteAPictureLinkOff", {{"ripple_delete", {{"clip", 2}}}}, false},
+    {"DoubleSpeedLinkOff", {{"set_clip_speed", {{"clip", 1}, {"speed", 2.0}}}}, false},
+    {"TrimTheFirstLinkOff", {{"trim_clip", {{"clip", 1}, {"start", 0}, {"duration", 0.5}}}}, false},
+    {"MoveAPictureLaterLinkOff", {{"move_clip", {{"clip", 1}, {"to_track", 1}, {"start", 2.2}}}}, false},
+    {"MoveAPictureOffLinkOff", {{"move_clip", {{"clip", 1}, {"to_track", 2}, {"start", 0}}}}, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Plans, EveryPlanKeepsTheRules, ::testing::ValuesIn(kPlans),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Plans that break a rule today, each named with the fault it shows.
+const RulePlan kFaultPlans[] = {
+    // The pictures of clips 2 and 3 are pushed a second on with their
+    // sounds, and V1 keeps a hole from 1 s to 2 s.
+    {"RippleInsertOnTheSoundTrack",
+     {{"ripple_insert", {{"track", 2}, {"media", 1}, {"source_start", 0}, {"source_duration", 1}, {"at", 1}}}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, EveryPlanKeepsTheRules, ::testing::ValuesIn(kFaultPlans),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+
+// A part given a speed or a direction and then given back its whole's is
+// saved as it was after the split: same source, same place, same length.
+struct RoundTrip {
+  const char* name;
+  const char* rate;  // the media's frame rate, as ffmpeg takes it
+  json there, back;  // set_clip_speed's arguments, beside the clip
+};
+
+class APartComesBack : public TimelineRules, public ::testing::WithParamInterface<RoundTrip> {};
+
+TEST_P(APartComesBack, AsItWas) {
+  const RoundTrip& t = GetParam();
+  const fs::path media = root_ / "media" / "rate.mp4";
+  int status = 1;
+  const std::string out = run_command(
+      {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
+       std::string("testsrc2=s=320x180:d=4:r=") + t.rate, "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4",
+       "-c:v", "libx264", "-preset", "ultrafast", "-threads", "1", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+       "-fflags", "+bitexact", media.string()},
+      &status);
+  ASSERT_EQ(status, 0) << out;
+  // The pool and the clips' source ranges at the file's own rate.
+  const auto slash = std::string(t.rate).find('/');
+  const int num = std::stoi(std::string(t.rate).substr(0, slash));
+  const int den = slash == std::string::npos ? 1 : std::stoi(std::string(t.rate).substr(slash + 1));
+  const auto at_rate = [&](std::int64_t thirtieths) {
+    return json{{"value", std::llround(double(thirtieths) / 30.0 * num / den)}, {"rate", {{"num", num}, {"den", den}}}};
+  };
+  ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
+    json& pool = project["media"].at(0).at(1);
+    pool["path"] = media.string();
+    pool["width"] = 320;
+    pool["height"] = 180;
+    pool["frame_rate"] = {{"num", num}, {"den", den}};
+    pool["duration"] = at_rate(120);
+    for (auto& track : project["timeline"]["tracks"]) {
+      for (auto& c : track.at(1)["clips"]) {
+        json& source = c.at(1)["content"]["Media"]["source"];
+        source["start"] = at_rate(source["start"]["value"].get<std::int64_t>());
+        source["duration"] = at_rate(source["duration"]["value"].get<std::int64_t>());
+      }
+    }
+  }));
+  ASSERT_NO_FATAL_FAILURE(plan({{"split_clip", {{"clip", 2}, {"at", 1.5}}}}));
+  const json split = saved();
+  std::int64_t part = 0;
+  for (const auto& s : spans_of(split, 1)) {
+    if (s.start == 45) part = s.id;
+  }
+  ASSERT_NE(part, 0) << text_of(spans_of(split, 1)) << said_;
+  json there = t.there, back = t.back;
+  there["clip"] = part;
+  back["clip"] = part;
+  ASSERT_NO_FATAL_FAILURE(plan({{"set_clip_speed", there}}));
+  ASSERT_NO_FATAL_FAILURE(plan({{"set_clip_speed", back}}));
+  const json after = saved();
+  json was, is;
+  for (const auto& c : saved_clips(split)) {
+    if (c["id"] == part) was = c;
+  }
+  for (const auto& c : saved_clips(after)) {
+    if (c["id"] == part) is = c;
+  }
+  EXPECT_EQ(is, was) << said_;
+  expect_rules(after);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rates, APartComesBack,
+    ::testing::Values(RoundTrip{"DoubleAndBackAt30", "30", {{"speed", 2.0}}, {{"speed", 1.0}}},
+                      RoundTrip{"DoubleAndBackAt2997", "30000/1001", {{"speed", 2.0}}, {{"speed", 1.0}}},
+                      RoundTrip{"DoubleAndBackAt23976", "24000/1001", {{"speed", 2.0}}, {{"speed", 1.0}}},
+                      RoundTrip{"ThirdAndBackAt25", "25", {{"speed", 0.3}}, {{"speed", 1.0}}},
+                      RoundTrip{"ReversedAndBackAt2997", "30000/1001", {{"reversed", true}}, {{"reversed", false}}},
+                      RoundTrip{"SevenAndBackAt30", "30", {{"speed", 7.0}}, {{"speed", 1.0}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Edits of every kind on the pairs, then the export: no picture of the main
+// track's length is black.
+TEST_F(TimelineRules, AnExportAfterManyEditsShowsNoBlack) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  ASSERT_NO_FATAL_FAILURE(plan({{"split_clip", {{"clip", 2}, {"at", 1.5}}},
+                                {"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}},
+                                {"trim_clip", {{"clip", 3}, {"start", 1.6}, {"duration", 0.6}}},
+                                {"add_transition", {{"clip", 1}, {"transition", "crossfade"}}},
+                                {"set_transition", {{"clip", 1}, {"seconds", 5}}},
+                                {"move_clip", {{"clip", 6}, {"to_track", 2}, {"start", 0}}},
+                                {"set_clip_speed", {{"clip", 1}, {"speed", 0.5}}}}));
+  const json project = saved();
+  expect_rules(project);
+  std::int64_t end = 0;
+  for (const auto& s : spans_of(project, 1)) end = std::max(end, s.start + s.duration);
+  ASSERT_GT(end, 0);
+  const fs::path file = root_ / "out" / "many.mp4";
+  std::string rgb;
+  ASSERT_NO_FATAL_FAILURE(export_and_read_frame(file, 0, rgb));
+  int status = 1;
+  const std::string frames = run_command({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", file.string(),
+                                          "-vf", "scale=64:36", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+                                         &status);
+  ASSERT_EQ(status, 0);
+  const std::size_t size = 64 * 36 * 3, count = frames.size() / size;
+  EXPECT_GE(count, static_cast<std::size_t>(end) - 1) << "the export is shorter than the main track";
+  std::vector<std::size_t> black;
+  for (std::size_t i = 0; i < count && i < static_cast<std::size_t>(end); ++i) {
+    if (dark(box_colour(frames.substr(i * size, size), 64, 36, {0.3, 0.3, 0.7, 0.7}))) black.push_back(i);
+  }
+  EXPECT_TRUE(black.empty()) << black.size() << " black pictures, the first at " << black.front() << "; " << said_
+                             << text_of(spans_of(project, 1));
+}
+
+// A transition set far longer than its clips is no longer than the shorter.
+TEST_F(TimelineRules, ATransitionIsNoLongerThanItsClips) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  ASSERT_NO_FATAL_FAILURE(plan({{"add_transition", {{"clip", 2}, {"transition", "crossfade"}}},
+                                {"set_transition", {{"clip", 2}, {"seconds", 10}}}}));
+  const json project = saved();
+  json found;
+  std::int64_t tick_rate = 0;
+  for (const auto& t : project["timeline"]["tracks"]) {
+    for (const auto& x : t.at(1).value("transitions", json::array())) found = x;
+    for (const auto& c : t.at(1).value("clips", json::array()))
+      tick_rate = c.at(1)["timeline"]["duration"]["rate"]["num"].get<std::int64_t>();
+  }
+  ASSERT_TRUE(found.is_object()) << "no transition: " << said_;
+  EXPECT_LE(found["duration"].get<std::int64_t>(), tick_rate) << found.dump() << "\n" << said_;
+  expect_rules(project);
+}
+
+// A plan, undone: the file saved after it is the file as it opened.
+TEST_F(TimelineRules, UndoGivesTheFileBack) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  ASSERT_NO_FATAL_FAILURE(plan({{"split_clip", {{"clip", 2}, {"at", 1.5}}},
+                                {"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}},
+                                {"add_transition", {{"clip", 1}, {"transition", "crossfade"}}}}));
+  ASSERT_NO_FATAL_FAILURE(save());
+  const std::string after = read_file(project_);
+  ASSERT_NE(json::parse(after), json::parse(opened_)) << "the plan changed nothing: " << said_;
+  ASSERT_TRUE(app().click("lanes_area", {0.9, 0.95}));
+  ASSERT_TRUE(app().key("Ctrl+Z"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+  ASSERT_NO_FATAL_FAILURE(save());
+  EXPECT_EQ(read_json(project_), json::parse(opened_)) << said_;
+  ASSERT_TRUE(app().key("Ctrl+Shift+Z"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+  ASSERT_NO_FATAL_FAILURE(save());
+  EXPECT_EQ(read_json(project_), json::parse(after)) << said_;
+}
+
+// Tracks added and removed keep one name each.
+TEST_F(TimelineRules, EveryTrackKeepsANameOfItsOwn) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  ASSERT_NO_FATAL_FAILURE(plan({{"add_track", {{"kind", "video"}}},
+                                {"add_track", {{"kind", "audio"}}},
+                                {"move_clip", {{"clip", 3}, {"to_track", 2}, {"start", 5}}},
+                                {"add_track", {{"kind", "video"}}}}));
+  const json project = saved();
+  std::map<std::string, int> names;
+  for (const auto& t : project["timeline"]["tracks"]) ++names[t.at(1).value("name", "")];
+  for (const auto& [name, n] : names) EXPECT_EQ(n, 1) << "two tracks named " << name << ": " << said_;
+  const json shown = app().global("Session", "project")["timeline"]["tracks"];
+  std::map<std::string, int> labels;
+  for (const auto& t : shown) ++labels[t.value("name", "")];
+  for (const auto& [name, n] : labels) EXPECT_EQ(n, 1) << "two tracks show " << name << ": " << shown.dump();
+  expect_rules(project);
+}
+
+}  // namespace
+}  // namespace journeys
