@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <map>
+#include <regex>
+#include <set>
 #include <sstream>
 
 namespace journeys {
@@ -112,6 +115,42 @@ inline std::string link_offset_fault(const json& before, const json& after) {
     }
   }
   return "";
+}
+
+// Where each clip lies: its track, start and length, by id.
+inline std::map<std::int64_t, std::array<std::int64_t, 3>> places_of(const json& project) {
+  std::map<std::int64_t, std::array<std::int64_t, 3>> out;
+  for (const auto& t : project["timeline"]["tracks"]) {
+    for (const auto& c : t.at(1).value("clips", json::array())) {
+      const json& clip = c.at(1);
+      out[clip["id"].get<std::int64_t>()] = {t.at(0).get<std::int64_t>(),
+                                             clip["timeline"]["start"]["value"].get<std::int64_t>(),
+                                             clip["timeline"]["duration"]["value"].get<std::int64_t>()};
+    }
+  }
+  return out;
+}
+// The clips and tracks an edit from `before` to `after` moved, changed,
+// made or removed that the lines `said` do not name; "" when they name all.
+inline std::string unnamed(const json& before, const json& after, const std::string& said) {
+  const auto named = [&](std::int64_t id) {
+    return std::regex_search(said, std::regex("(^|[^0-9.])" + std::to_string(id) + "([^0-9.]|$)"));
+  };
+  std::string out;
+  const auto b = places_of(before), a = places_of(after);
+  for (const auto& [id, place] : b) {
+    if ((!a.count(id) || a.at(id) != place) && !named(id)) out += "clip " + std::to_string(id) + " ";
+  }
+  for (const auto& [id, place] : a) {
+    if (!b.count(id) && !named(id)) out += "new clip " + std::to_string(id) + " ";
+  }
+  std::set<std::int64_t> tracks;
+  for (const auto& t : before["timeline"]["tracks"]) tracks.insert(t.at(0).get<std::int64_t>());
+  for (const auto& t : after["timeline"]["tracks"]) {
+    const auto id = t.at(0).get<std::int64_t>();
+    if (!tracks.count(id) && !named(id)) out += "new track " + std::to_string(id) + " ";
+  }
+  return out;
 }
 
 class TimelineRules : public AssistantJourney {

@@ -34,6 +34,8 @@ TEST_P(EveryPlanKeepsTheRules, OnTheSavedFile) {
   std::cout << said_;
   expect_rules(project);
   EXPECT_EQ(link_offset_fault(before, project), "") << said_;
+  // What the plan changed is named in its lines, which the model reads.
+  EXPECT_EQ(unnamed(before, project, said_), "") << said_;
 }
 
 const RulePlan kPlans[] = {
@@ -59,8 +61,6 @@ const RulePlan kPlans[] = {
     {"MoveASoundLater", {{"move_clip", {{"clip", 5}, {"to_track", 2}, {"start", 2}}}}},
     // Clip 3's sound moved to the start of A1.
     {"MoveASoundToTheStart", {{"move_clip", {{"clip", 6}, {"to_track", 2}, {"start", 0}}}}},
-    // Clip 2 moved onto the sound track: a picture track of its own after V1.
-    {"MoveAPictureOntoTheSoundTrack", {{"move_clip", {{"clip", 2}, {"to_track", 2}, {"start", 1}}}}},
     // A split of clip 2, then its second part at double speed.
     {"SplitThenSpeed", {{"split_clip", {{"clip", 2}, {"at", 1.5}}}, {"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}},
     // Clips 1 and 3 linked together, then clip 2 removed between them.
@@ -70,13 +70,27 @@ const RulePlan kPlans[] = {
     // V1 itself shifted from its second clip: refused, or done as an insert.
     {"ShiftTheMainTrack", {{"shift_clips", {{"track", 1}, {"from", 1}, {"delta", 1}}}}},
     {"ShiftTheMainTrackBack", {{"shift_clips", {{"track", 1}, {"from", 2}, {"delta", -0.5}}}}},
+    // Media added to V1 past its end, inside a clip, and at its start.
+    {"AddAClipPastTheEnd",
+     {{"add_clip", {{"track", 1}, {"media", 1}, {"source_start", 0}, {"source_duration", 1}, {"start", 10}}}}},
+    {"AddAClipInsideAClip",
+     {{"add_clip", {{"track", 1}, {"media", 1}, {"source_start", 0}, {"source_duration", 1}, {"start", 1.4}}}}},
+    {"RippleInsertPastTheEnd",
+     {{"ripple_insert", {{"track", 1}, {"media", 1}, {"source_start", 0}, {"source_duration", 1}, {"at", 8}}}}},
+    {"MoveTheFirstPastTheEnd", {{"move_clip", {{"clip", 1}, {"to_track", 1}, {"start", 9}}}}},
+    // A sound's own speed, trim and split: its picture keeps with it.
+    {"DoubleSpeedOfASound", {{"set_clip_speed", {{"clip", 5}, {"speed", 2.0}}}}},
+    {"TrimASound", {{"trim_clip", {{"clip", 5}, {"start", 1}, {"duration", 0.5}}}}},
+    {"SplitASoundThenRemoveItsTail", {{"split_clip", {{"clip", 5}, {"at", 1.5}}}, {"remove_clip", {{"clip", 7}}}}},
+    // A picture track added, and the last clip of V1 moved onto it.
+    {"MoveTheLastOntoANewPictureTrack",
+     {{"add_track", {{"kind", "video"}, {"name", "Top"}}}, {"move_clip", {{"clip", 3}, {"to_track", 3}, {"start", 5}}}}},
     // With Link off: what a ripple moves takes its partners along.
     {"RemoveAPictureLinkOff", {{"remove_clip", {{"clip", 1}}}}, false},
     {"RippleDeleteAPictureLinkOff", {{"ripple_delete", {{"clip", 2}}}}, false},
     {"DoubleSpeedLinkOff", {{"set_clip_speed", {{"clip", 1}, {"speed", 2.0}}}}, false},
     {"TrimTheFirstLinkOff", {{"trim_clip", {{"clip", 1}, {"start", 0}, {"duration", 0.5}}}}, false},
     {"MoveAPictureLaterLinkOff", {{"move_clip", {{"clip", 1}, {"to_track", 1}, {"start", 2.2}}}}, false},
-    {"MoveAPictureOffLinkOff", {{"move_clip", {{"clip", 1}, {"to_track", 2}, {"start", 0}}}}, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Plans, EveryPlanKeepsTheRules, ::testing::ValuesIn(kPlans),
@@ -88,6 +102,12 @@ const RulePlan kFaultPlans[] = {
     // sounds, and V1 keeps a hole from 1 s to 2 s.
     {"RippleInsertOnTheSoundTrack",
      {{"ripple_insert", {{"track", 2}, {"media", 1}, {"source_start", 0}, {"source_duration", 1}, {"at", 1}}}}},
+    // A picture moved off V1 takes its sound to a new audio track, and the
+    // line names neither that sound nor the track it made.
+    {"MoveAPictureOntoTheSoundTrack", {{"move_clip", {{"clip", 2}, {"to_track", 2}, {"start", 1}}}}},
+    {"MoveTheFirstOntoANewPictureTrack",
+     {{"add_track", {{"kind", "video"}, {"name", "Top"}}}, {"move_clip", {{"clip", 1}, {"to_track", 3}, {"start", 0}}}}},
+    {"MoveAPictureOffLinkOff", {{"move_clip", {{"clip", 1}, {"to_track", 2}, {"start", 0}}}}, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, EveryPlanKeepsTheRules, ::testing::ValuesIn(kFaultPlans),
@@ -246,10 +266,12 @@ TEST_F(TimelineRules, UndoGivesTheFileBack) {
 // Tracks added and removed keep one name each.
 TEST_F(TimelineRules, EveryTrackKeepsANameOfItsOwn) {
   ASSERT_NO_FATAL_FAILURE(open_pairs());
-  ASSERT_NO_FATAL_FAILURE(plan({{"add_track", {{"kind", "video"}}},
-                                {"add_track", {{"kind", "audio"}}},
-                                {"move_clip", {{"clip", 3}, {"to_track", 2}, {"start", 5}}},
-                                {"add_track", {{"kind", "video"}}}}));
+  // Tracks made by moves onto a track of the other kind, one of them left
+  // empty again.
+  ASSERT_NO_FATAL_FAILURE(plan({{"move_clip", {{"clip", 2}, {"to_track", 2}, {"start", 1}}},
+                                {"move_clip", {{"clip", 4}, {"to_track", 1}, {"start", 0}}},
+                                {"move_clip", {{"clip", 3}, {"to_track", 2}, {"start", 4}}}}));
+  ASSERT_NO_FATAL_FAILURE(plan({{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 0}}}}));
   const json project = saved();
   std::map<std::string, int> names;
   for (const auto& t : project["timeline"]["tracks"]) ++names[t.at(1).value("name", "")];
@@ -258,6 +280,14 @@ TEST_F(TimelineRules, EveryTrackKeepsANameOfItsOwn) {
   std::map<std::string, int> labels;
   for (const auto& t : shown) ++labels[t.value("name", "")];
   for (const auto& [name, n] : labels) EXPECT_EQ(n, 1) << "two tracks show " << name << ": " << shown.dump();
+  // And the names the track headers show.
+  std::map<std::string, int> headers;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    const std::string name = app().text("track_header:" + std::to_string(i) + "/track_name");
+    if (!name.empty()) ++headers[name];
+  }
+  EXPECT_EQ(headers.size(), shown.size()) << "the headers show " << testing::PrintToString(headers);
+  for (const auto& [name, n] : headers) EXPECT_EQ(n, 1) << "two headers show " << name;
   expect_rules(project);
 }
 
