@@ -117,8 +117,79 @@ TEST_P(CutPairsDuplicate, AsAPair) {
   EXPECT_LE(sounds[1].start + sounds[1].duration, pictures[2].start + pictures[2].duration) << text_of(sounds);
 }
 
+// The same pair copied and pasted at the playhead, at the start of V1: it
+// goes in there as a pair, its sound no longer than its picture (none of
+// it before the timeline's start). Then undo, redo, and the file reopened.
+class CutPairsPaste : public CutPairsDuplicate {};
+
+TEST_P(CutPairsPaste, AtTheStartAsAPairAndUndone) {
+  const Cut& cut = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
+    for (auto& t : project["timeline"]["tracks"]) {
+      if (t.at(0) != 2) continue;
+      json kept = json::array();
+      for (auto& c : t.at(1)["clips"]) {
+        if (c.at(0) != 5) continue;
+        c.at(1)["timeline"]["start"] = ticks_at_30(cut.sound_start);
+        c.at(1)["timeline"]["duration"] = ticks_at_30(cut.sound_duration);
+        c.at(1)["content"]["Media"]["source"]["start"] = ticks_at_30(cut.sound_start);
+        c.at(1)["content"]["Media"]["source"]["duration"] = ticks_at_30(cut.sound_duration);
+        kept.push_back(c);
+      }
+      t.at(1)["clips"] = kept;
+    }
+    json index = json::array();
+    for (const auto& e : project["timeline"]["clip_index"]) {
+      if (e.at(0) != 4 && e.at(0) != 6) index.push_back(e);
+    }
+    project["timeline"]["clip_index"] = index;
+  }));
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(select("2"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "selected_clips").size() == 2; }));
+  ASSERT_TRUE(app().key("Ctrl+C"));
+  ASSERT_TRUE(app().key("Home"));
+  ASSERT_TRUE(app().wait_for([&] { return playhead_seconds() == 0; })) << app().text("toolbar_timecode");
+  ASSERT_TRUE(app().key("Ctrl+V"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 6; }))
+      << "the pair was not pasted; the notice: " << app().text("passing_notice_text");
+  const json after = saved();
+  EXPECT_EQ(main_track_fault(after, 1), "");
+  EXPECT_EQ(link_offset_fault(before, after), "");
+  const auto pictures = spans_of(after, 1), sounds = spans_of(after, 2);
+  ASSERT_EQ(pictures.size(), 4u) << text_of(pictures);
+  ASSERT_EQ(sounds.size(), 2u) << text_of(sounds);
+  EXPECT_EQ(pictures[0].start, 0) << text_of(pictures);
+  EXPECT_LE(sounds[0].start + sounds[0].duration, sounds[1].start) << text_of(sounds);
+  EXPECT_FALSE(pictures[0].link.is_null());
+  EXPECT_EQ(sounds[0].link, pictures[0].link) << text_of(sounds);
+  EXPECT_GE(sounds[0].start, pictures[0].start) << text_of(sounds);
+  EXPECT_LE(sounds[0].start + sounds[0].duration, pictures[0].start + pictures[0].duration) << text_of(sounds);
+
+  // One undo gives the file back; a redo the paste; the saved file reopened
+  // shows the same timeline.
+  ASSERT_TRUE(app().key("Ctrl+Z"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 4; }));
+  EXPECT_EQ(saved(), before);
+  ASSERT_TRUE(app().key("Ctrl+Shift+Z"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 6; }));
+  EXPECT_EQ(saved(), after);
+  const json shown = app().global("Session", "project")["timeline"];
+  ASSERT_TRUE(app().key("Ctrl+O"));
+  ASSERT_TRUE(app().wait_file_dialog());
+  ASSERT_TRUE(app().choose_file(project_));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "opening") == false && clip_count() == 6; }));
+  EXPECT_EQ(app().global("Session", "project")["timeline"], shown);
+}
+
 INSTANTIATE_TEST_SUITE_P(Cuts, CutPairsDuplicate,
                          ::testing::Values(Cut{"JCut", 15, 45}, Cut{"LCut", 30, 45}),
+                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cuts, CutPairsPaste, ::testing::Values(Cut{"LCut", 30, 45}),
+                         [](const auto& info) { return std::string(info.param.name); });
+// Fails: the J cut's paste at 0 is refused ("it would leave the clip no
+// length"), where its lead before 0 is to be cut.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, CutPairsPaste, ::testing::Values(Cut{"JCut", 15, 45}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A | B | C with a Cross Fade at both cuts; a key on one clip. A fade whose
