@@ -12,14 +12,6 @@
 namespace journeys {
 namespace {
 
-json transitions_of(const json& project) {
-  json out = json::array();
-  for (const auto& t : project["timeline"]["tracks"]) {
-    for (const auto& x : t.at(1).value("transitions", json::array())) out.push_back(x);
-  }
-  return out;
-}
-
 struct KeyEdit {
   const char* name;
   const char* clip;  // the clip clicked

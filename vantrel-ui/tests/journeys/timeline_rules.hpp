@@ -153,6 +153,45 @@ inline std::string unnamed(const json& before, const json& after, const std::str
   return out;
 }
 
+inline json transitions_of(const json& project) {
+  json out = json::array();
+  for (const auto& t : project["timeline"]["tracks"]) {
+    for (const auto& x : t.at(1).value("transitions", json::array())) out.push_back(x);
+  }
+  return out;
+}
+// Why a transition of `after` is not where it can play: its clips do not
+// meet, or it is longer than the shorter of them; "" when each can.
+inline std::string transition_fault(const json& after) {
+  const auto places = places_of(after);
+  for (const auto& x : transitions_of(after)) {
+    const auto l = x["left"].get<std::int64_t>(), r = x["right"].get<std::int64_t>();
+    if (!places.count(l) || !places.count(r)) return "a transition of a clip gone: " + x.dump();
+    const auto& a = places.at(l);
+    const auto& b = places.at(r);
+    if (a[0] != b[0] || a[1] + a[2] != b[1]) return "a transition between clips that do not meet: " + x.dump();
+    if (x["duration"].get<std::int64_t>() > std::min(a[2], b[2]))
+      return "a transition longer than its clips (" + std::to_string(a[2]) + ", " + std::to_string(b[2]) + "): " + x.dump();
+  }
+  return "";
+}
+// Why a transition of `before` went though its two clips are still there
+// and meet in `after`, without a word in `said`; "" when none did.
+inline std::string lost_transition(const json& before, const json& after, const std::string& said) {
+  const auto places = places_of(after);
+  const json kept = transitions_of(after);
+  for (const auto& x : transitions_of(before)) {
+    bool found = false;
+    for (const auto& k : kept) found |= k["left"] == x["left"] && k["right"] == x["right"];
+    if (found) continue;
+    const auto l = x["left"].get<std::int64_t>(), r = x["right"].get<std::int64_t>();
+    if (!places.count(l) || !places.count(r)) continue;
+    if (said.find("transition") != std::string::npos) continue;
+    return "the transition " + x.dump() + " went without a word; the track has " + kept.dump();
+  }
+  return "";
+}
+
 class TimelineRules : public AssistantJourney {
  protected:
   // V1 (track 1): clips 1, 2, 3 of a second each, from the clip's seconds 0,
@@ -260,6 +299,7 @@ class TimelineRules : public AssistantJourney {
     ASSERT_FALSE(pictures.empty());
     EXPECT_EQ(pictures.front(), 1) << "V1 is no longer the main track: " << project["timeline"]["order"].dump();
     EXPECT_EQ(main_track_fault(project, 1), "") << "the plan said:\n" << said_;
+    EXPECT_EQ(transition_fault(project), "") << "the plan said:\n" << said_;
     for (int video : pictures) {
       for (int audio : tracks_of_kind(project, "Audio")) {
         EXPECT_EQ(pair_fault(project, video, audio), "") << "the plan said:\n" << said_;

@@ -20,12 +20,20 @@ struct RulePlan {
   const char* name;
   std::vector<std::pair<std::string, json>> calls;
   bool link = true;  // the Link toggle
+  bool fades = false;  // a Cross Fade of 10 ticks at both cuts of V1
 };
 
 class EveryPlanKeepsTheRules : public TimelineRules, public ::testing::WithParamInterface<RulePlan> {};
 
 TEST_P(EveryPlanKeepsTheRules, OnTheSavedFile) {
-  ASSERT_NO_FATAL_FAILURE(open_pairs());
+  ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
+    if (!GetParam().fades) return;
+    for (auto& t : project["timeline"]["tracks"]) {
+      if (t.at(0) != 1) continue;
+      t.at(1)["transitions"] = json::array({{{"left", 1}, {"right", 2}, {"transition_id", "crossfade"}, {"duration", 10}},
+                                            {{"left", 2}, {"right", 3}, {"transition_id", "crossfade"}, {"duration", 10}}});
+    }
+  }));
   const json before = read_json(project_);
   ASSERT_NO_FATAL_FAILURE(set_link(GetParam().link));
   ASSERT_NO_FATAL_FAILURE(plan(GetParam().calls));
@@ -36,6 +44,7 @@ TEST_P(EveryPlanKeepsTheRules, OnTheSavedFile) {
   EXPECT_EQ(link_offset_fault(before, project), "") << said_;
   // What the plan changed is named in its lines, which the model reads.
   EXPECT_EQ(unnamed(before, project, said_), "") << said_;
+  EXPECT_EQ(lost_transition(before, project, said_), "") << said_;
 }
 
 const RulePlan kPlans[] = {
@@ -96,12 +105,41 @@ const RulePlan kPlans[] = {
 INSTANTIATE_TEST_SUITE_P(Plans, EveryPlanKeepsTheRules, ::testing::ValuesIn(kPlans),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// The same rules with a Cross Fade at both cuts of V1: each stays, no
+// longer than its clips, or the line says what became of it.
+const RulePlan kFadePlans[] = {
+    {"DoubleSpeedInTheMiddle", {{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}, true, true},
+    {"LongFadeThenDoubleSpeed",
+     {{"set_transition", {{"clip", 2}, {"seconds", 10}}}, {"set_clip_speed", {{"clip", 2}, {"speed", 4.0}}}}, true, true},
+    {"LongFadeThenTrim",
+     {{"set_transition", {{"clip", 1}, {"seconds", 10}}}, {"trim_clip", {{"clip", 2}, {"start", 1}, {"duration", 0.2}}}},
+     true, true},
+    {"SplitTheMiddle", {{"split_clip", {{"clip", 2}, {"at", 1.5}}}}, true, true},
+    {"RemoveTheFirst", {{"remove_clip", {{"clip", 1}}}}, true, true},
+    {"RippleDeleteTheFirstSound", {{"ripple_delete", {{"clip", 4}}}}, true, true},
+    {"MoveTheLastToTheStart", {{"move_clip", {{"clip", 3}, {"to_track", 1}, {"start", 0}}}}, true, true},
+    {"MoveTheFirstToTheEnd", {{"move_clip", {{"clip", 1}, {"to_track", 1}, {"start", 5}}}}, true, true},
+    {"ReverseTheMiddle", {{"set_clip_speed", {{"clip", 2}, {"reversed", true}}}}, true, true},
+    {"HalfSpeedOfTheFirstSound", {{"set_clip_speed", {{"clip", 4}, {"speed", 0.5}}}}, true, true},
+    {"AddAClipAtTheMiddleCut",
+     {{"add_clip", {{"track", 1}, {"media", 1}, {"source_start", 0}, {"source_duration", 1}, {"start", 1}}}}, true, true},
+    {"RippleInsertAtTheSecondCut",
+     {{"ripple_insert", {{"track", 1}, {"media", 1}, {"source_start", 0}, {"source_duration", 1}, {"at", 2}}}}, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(Fades, EveryPlanKeepsTheRules, ::testing::ValuesIn(kFadePlans),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 // Plans that break a rule today, each named with the fault it shows.
 const RulePlan kFaultPlans[] = {
     // The pictures of clips 2 and 3 are pushed a second on with their
     // sounds, and V1 keeps a hole from 1 s to 2 s.
     {"RippleInsertOnTheSoundTrack",
      {{"ripple_insert", {{"track", 2}, {"media", 1}, {"source_start", 0}, {"source_duration", 1}, {"at", 1}}}}},
+    // A split 0.1 s into clip 2 leaves the 1 s fade after clip 1 as long,
+    // ten times the clip it now joins, and the line says nothing of it.
+    {"LongFadeThenSplit", {{"set_transition", {{"clip", 1}, {"seconds", 10}}}, {"split_clip", {{"clip", 2}, {"at", 1.1}}}},
+     true, true},
     // A picture moved off V1 takes its sound to a new audio track, and the
     // line names neither that sound nor the track it made.
     {"MoveAPictureOntoTheSoundTrack", {{"move_clip", {{"clip", 2}, {"to_track", 2}, {"start", 1}}}}},
