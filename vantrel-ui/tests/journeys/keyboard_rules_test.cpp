@@ -244,5 +244,49 @@ const FadeEdit kFadeEdits[] = {
 INSTANTIATE_TEST_SUITE_P(Fades, FadesStay, ::testing::ValuesIn(kFadeEdits),
                          [](const auto& info) { return std::string(info.param.name); });
 
+
+// A one-second Cross Fade at the cut between clips 1 and 2, and the window's
+// split (Ctrl+B) a tenth of a second into clip 2: no transition is left
+// longer than the clips it joins, and the export shows no black picture.
+// Fails: the fade stays 30 ticks long beside a part of 4 ticks.
+TEST_F(TimelineRules, DISABLED_AWindowSplitInsideAFadeKeepsItWithinItsClips) {
+  ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
+    for (auto& t : project["timeline"]["tracks"]) {
+      if (t.at(0) != 1) continue;
+      t.at(1)["transitions"] = json::array({{{"left", 1}, {"right", 2}, {"transition_id", "crossfade"}, {"duration", 30}}});
+    }
+  }));
+  const Rect lane = app().rect("track_lane"), ruler = app().rect("ruler_pointer_area");
+  const double zoom = app().global("TimelineState", "zoom").get<double>();
+  const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
+  const double x = lane.x + 34.5 * zoom - scroll;
+  ASSERT_NO_FATAL_FAILURE(seek_to((x - ruler.x) / ruler.w));
+  ASSERT_TRUE(app().wait_for([&] { return std::abs(playhead_seconds() - 34.0 / 30) < 0.04; }))
+      << "the playhead is at " << app().text("toolbar_timecode");
+  ASSERT_NO_FATAL_FAILURE(select("2"));
+  ASSERT_TRUE(app().key("Ctrl+B"));
+  ASSERT_TRUE(app().wait_for([&] { return clip_count() == 8; })) << "no split; " << app().text("passing_notice_text");
+  const std::string notice = app().text("passing_notice_text");
+  const json after = saved();
+  EXPECT_EQ(transition_fault(after), "") << "the notice: " << notice;
+  EXPECT_EQ(main_track_fault(after, 1), "");
+  std::int64_t end = 0;
+  for (const auto& s : spans_of(after, 1)) end = std::max(end, s.start + s.duration);
+  const fs::path file = root_ / "out" / "split.mp4";
+  std::string rgb;
+  ASSERT_NO_FATAL_FAILURE(export_and_read_frame(file, 0, rgb));
+  int status = 1;
+  const std::string frames = run_command({"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-i", file.string(),
+                                          "-vf", "scale=64:36", "-f", "rawvideo", "-pix_fmt", "rgb24", "-"},
+                                         &status);
+  ASSERT_EQ(status, 0);
+  const std::size_t size = 64 * 36 * 3, count = frames.size() / size;
+  std::vector<std::size_t> black;
+  for (std::size_t i = 0; i < count && i < static_cast<std::size_t>(end); ++i) {
+    if (dark(box_colour(frames.substr(i * size, size), 64, 36, {0.3, 0.3, 0.7, 0.7}))) black.push_back(i);
+  }
+  EXPECT_TRUE(black.empty()) << black.size() << " black pictures, the first at " << black.front();
+}
+
 }  // namespace
 }  // namespace journeys
