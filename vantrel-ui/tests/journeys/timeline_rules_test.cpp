@@ -45,6 +45,22 @@ TEST_P(EveryPlanKeepsTheRules, OnTheSavedFile) {
   // What the plan changed is named in its lines, which the model reads.
   EXPECT_EQ(unnamed(before, project, said_), "") << said_;
   EXPECT_EQ(lost_transition(before, project, said_), "") << said_;
+  if (project == before) return;
+  // Undo gives the file back exactly, redo the plan's result, and the file
+  // reopened shows the same timeline.
+  ASSERT_TRUE(app().click("toolbar_undo"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+  EXPECT_EQ(saved(), before) << said_;
+  ASSERT_TRUE(app().click("toolbar_redo"));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+  EXPECT_EQ(saved(), project) << said_;
+  const json shown = app().global("Session", "project")["timeline"];
+  ASSERT_TRUE(app().key("Ctrl+O"));
+  ASSERT_TRUE(app().wait_file_dialog());
+  ASSERT_TRUE(app().choose_file(project_));
+  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "opening") == false; }));
+  EXPECT_TRUE(app().wait_for([&] { return app().global("Session", "project")["timeline"] == shown; }, 5s))
+      << "reopened, the timeline differs";
 }
 
 const RulePlan kPlans[] = {
@@ -74,8 +90,6 @@ const RulePlan kPlans[] = {
     {"SplitThenSpeed", {{"split_clip", {{"clip", 2}, {"at", 1.5}}}, {"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}},
     // Clips 1 and 3 linked together, then clip 2 removed between them.
     {"RemoveBetweenLinkedClips", {{"link_clips", {{"clips", json::array({1, 3})}}}, {"remove_clip", {{"clip", 2}}}}},
-    // A picture track added at the bottom of the stack.
-    {"AddAPictureTrackBelow", {{"add_track", {{"kind", "video"}, {"name", "Below"}, {"index", 0}}}}},
     // V1 itself shifted from its second clip: refused, or done as an insert.
     {"ShiftTheMainTrack", {{"shift_clips", {{"track", 1}, {"from", 1}, {"delta", 1}}}}},
     {"ShiftTheMainTrackBack", {{"shift_clips", {{"track", 1}, {"from", 2}, {"delta", -0.5}}}}},
@@ -91,9 +105,6 @@ const RulePlan kPlans[] = {
     {"DoubleSpeedOfASound", {{"set_clip_speed", {{"clip", 5}, {"speed", 2.0}}}}},
     {"TrimASound", {{"trim_clip", {{"clip", 5}, {"start", 1}, {"duration", 0.5}}}}},
     {"SplitASoundThenRemoveItsTail", {{"split_clip", {{"clip", 5}, {"at", 1.5}}}, {"remove_clip", {{"clip", 7}}}}},
-    // A picture track added, and the last clip of V1 moved onto it.
-    {"MoveTheLastOntoANewPictureTrack",
-     {{"add_track", {{"kind", "video"}, {"name", "Top"}}}, {"move_clip", {{"clip", 3}, {"to_track", 3}, {"start", 5}}}}},
     // With Link off: what a ripple moves takes its partners along.
     {"RemoveAPictureLinkOff", {{"remove_clip", {{"clip", 1}}}}, false},
     {"RippleDeleteAPictureLinkOff", {{"ripple_delete", {{"clip", 2}}}}, false},
@@ -140,6 +151,11 @@ const RulePlan kFaultPlans[] = {
     // ten times the clip it now joins, and the line says nothing of it.
     {"LongFadeThenSplit", {{"set_transition", {{"clip", 1}, {"seconds", 10}}}, {"split_clip", {{"clip", 2}, {"at", 1.1}}}},
      true, true},
+    // A plan that added a track, undone, leaves the sound track before the
+    // picture track in the order.
+    {"AddAPictureTrackBelow", {{"add_track", {{"kind", "video"}, {"name", "Below"}, {"index", 0}}}}},
+    {"MoveTheLastOntoANewPictureTrack",
+     {{"add_track", {{"kind", "video"}, {"name", "Top"}}}, {"move_clip", {{"clip", 3}, {"to_track", 3}, {"start", 5}}}}},
     // A picture moved off V1 takes its sound to a new audio track, and the
     // line names neither that sound nor the track it made.
     {"MoveAPictureOntoTheSoundTrack", {{"move_clip", {{"clip", 2}, {"to_track", 2}, {"start", 1}}}}},
