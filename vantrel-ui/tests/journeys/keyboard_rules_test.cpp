@@ -39,6 +39,7 @@ TEST_P(KeysKeepThePairs, OnTheSavedFile) {
   const json after = saved();
   expect_rules(after);
   EXPECT_EQ(link_offset_fault(before, after), "") << "the notice: " << app().text("passing_notice_text");
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
 }
 
 const KeyEdit kKeyEdits[] = {
@@ -231,6 +232,7 @@ TEST_P(FadesStay, OrAreNamed) {
     for (const auto& k : kept) found |= k["left"] == x["left"] && k["right"] == x["right"];
     EXPECT_TRUE(found) << "the fade " << x.dump() << " went; the track has " << kept.dump() << " notice " << notice;
   }
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
 }
 
 const FadeEdit kFadeEdits[] = {

@@ -334,6 +334,24 @@ class TimelineRules : public AssistantJourney {
     ASSERT_TRUE(app().wait_for([&] { return app().global("TimelineState", "linkage_enabled") == on; }));
   }
 
+  // Undo gives the file back exactly (`before`), redo the edit's result
+  // (`after`), and the file reopened shows the same timeline.
+  void expect_undo_redo_reopen(const json& before, const json& after) {
+    ASSERT_TRUE(app().click("toolbar_undo"));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+    EXPECT_EQ(saved(), before) << said_;
+    ASSERT_TRUE(app().click("toolbar_redo"));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+    EXPECT_EQ(saved(), after) << said_;
+    const json shown = app().global("Session", "project")["timeline"];
+    ASSERT_TRUE(app().key("Ctrl+O"));
+    ASSERT_TRUE(app().wait_file_dialog());
+    ASSERT_TRUE(app().choose_file(project_));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "opening") == false; }));
+    EXPECT_TRUE(app().wait_for([&] { return app().global("Session", "project")["timeline"] == shown; }, 5s))
+        << "reopened, the timeline differs";
+  }
+
   fs::path project_;
   std::string opened_;  // the file as first saved
   std::string said_;    // the last plan's lines

@@ -46,21 +46,7 @@ TEST_P(EveryPlanKeepsTheRules, OnTheSavedFile) {
   EXPECT_EQ(unnamed(before, project, said_), "") << said_;
   EXPECT_EQ(lost_transition(before, project, said_), "") << said_;
   if (project == before) return;
-  // Undo gives the file back exactly, redo the plan's result, and the file
-  // reopened shows the same timeline.
-  ASSERT_TRUE(app().click("toolbar_undo"));
-  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
-  EXPECT_EQ(saved(), before) << said_;
-  ASSERT_TRUE(app().click("toolbar_redo"));
-  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
-  EXPECT_EQ(saved(), project) << said_;
-  const json shown = app().global("Session", "project")["timeline"];
-  ASSERT_TRUE(app().key("Ctrl+O"));
-  ASSERT_TRUE(app().wait_file_dialog());
-  ASSERT_TRUE(app().choose_file(project_));
-  ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "opening") == false; }));
-  EXPECT_TRUE(app().wait_for([&] { return app().global("Session", "project")["timeline"] == shown; }, 5s))
-      << "reopened, the timeline differs";
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, project));
 }
 
 const RulePlan kPlans[] = {
