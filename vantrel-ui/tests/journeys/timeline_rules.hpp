@@ -192,6 +192,39 @@ inline std::string lost_transition(const json& before, const json& after, const 
   return "";
 }
 
+// For each clip at its own speed of 1: its source start less its timeline
+// start, by id (what source tick it plays at timeline tick 0).
+inline std::map<std::int64_t, std::int64_t> source_offsets(const json& project) {
+  std::map<std::int64_t, std::int64_t> out;
+  for (const auto& t : project["timeline"]["tracks"]) {
+    for (const auto& c : t.at(1).value("clips", json::array())) {
+      const json& clip = c.at(1);
+      if (clip.contains("speed") && !clip["speed"].is_null() && clip["speed"] != json{{"num", 1}, {"den", 1}}) continue;
+      if (!clip["content"].contains("Media")) continue;
+      out[clip["id"].get<std::int64_t>()] = clip["content"]["Media"]["source"]["start"]["value"].get<std::int64_t>() -
+                                            clip["timeline"]["start"]["value"].get<std::int64_t>();
+    }
+  }
+  return out;
+}
+// Why two clips of one link group at speed 1, before and after, no longer
+// play their sources in step (what one plays at a tick against the other);
+// "" when every such pair does. A lead cut off keeps them in step.
+inline std::string sync_fault(const json& before, const json& after) {
+  const auto b = source_offsets(before), a = source_offsets(after);
+  const auto lb = links_of(before), la = links_of(after);
+  for (const auto& [x, gx] : lb) {
+    for (const auto& [y, gy] : lb) {
+      if (x >= y || gx.is_null() || gx != gy || !la.count(x) || !la.count(y) || la.at(x) != la.at(y)) continue;
+      if (!a.count(x) || !a.count(y) || !b.count(x) || !b.count(y)) continue;
+      if (b.at(y) - b.at(x) != a.at(y) - a.at(x))
+        return "clips " + std::to_string(x) + " and " + std::to_string(y) + " play " +
+               std::to_string(a.at(y) - a.at(x) - (b.at(y) - b.at(x))) + " ticks out of step";
+    }
+  }
+  return "";
+}
+
 class TimelineRules : public AssistantJourney {
  protected:
   // V1 (track 1): clips 1, 2, 3 of a second each, from the clip's seconds 0,
@@ -301,6 +334,7 @@ class TimelineRules : public AssistantJourney {
     EXPECT_EQ(main_track_fault(project, 1), "") << "the plan said:\n" << said_;
     EXPECT_EQ(transition_fault(project), "") << "the plan said:\n" << said_;
     for (int video : pictures) {
+      if (cut_pairs_) break;  // a J or L cut's sound is not its picture's length
       for (int audio : tracks_of_kind(project, "Audio")) {
         EXPECT_EQ(pair_fault(project, video, audio), "") << "the plan said:\n" << said_;
       }
@@ -355,6 +389,7 @@ class TimelineRules : public AssistantJourney {
   fs::path project_;
   std::string opened_;  // the file as first saved
   std::string said_;    // the last plan's lines
+  bool cut_pairs_ = false;  // the project holds J or L cuts
 };
 
 }  // namespace journeys

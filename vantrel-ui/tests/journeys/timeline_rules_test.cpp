@@ -21,15 +21,37 @@ struct RulePlan {
   std::vector<std::pair<std::string, json>> calls;
   bool link = true;  // the Link toggle
   bool fades = false;  // a Cross Fade of 10 ticks at both cuts of V1
+  // 'J': clip 2's sound starts half a second before its picture (clip 1's
+  // sound ends there); 'L': it ends half a second after (clip 3's starts
+  // there).
+  char cut = 0;
 };
 
 class EveryPlanKeepsTheRules : public TimelineRules, public ::testing::WithParamInterface<RulePlan> {};
 
 TEST_P(EveryPlanKeepsTheRules, OnTheSavedFile) {
+  cut_pairs_ = GetParam().cut != 0;
   ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
-    if (!GetParam().fades) return;
+    const auto place = [&](int id, std::int64_t start, std::int64_t length) {
+      for (auto& t : project["timeline"]["tracks"]) {
+        for (auto& c : t.at(1)["clips"]) {
+          if (c.at(0) != id) continue;
+          c.at(1)["timeline"]["start"] = ticks_at_30(start);
+          c.at(1)["timeline"]["duration"] = ticks_at_30(length);
+          c.at(1)["content"]["Media"]["source"]["start"] = ticks_at_30(start);
+          c.at(1)["content"]["Media"]["source"]["duration"] = ticks_at_30(length);
+        }
+      }
+    };
+    if (GetParam().cut == 'J') {
+      place(4, 0, 15);
+      place(5, 15, 45);
+    } else if (GetParam().cut == 'L') {
+      place(5, 30, 45);
+      place(6, 75, 15);
+    }
     for (auto& t : project["timeline"]["tracks"]) {
-      if (t.at(0) != 1) continue;
+      if (!GetParam().fades || t.at(0) != 1) continue;
       t.at(1)["transitions"] = json::array({{{"left", 1}, {"right", 2}, {"transition_id", "crossfade"}, {"duration", 10}},
                                             {{"left", 2}, {"right", 3}, {"transition_id", "crossfade"}, {"duration", 10}}});
     }
@@ -41,7 +63,12 @@ TEST_P(EveryPlanKeepsTheRules, OnTheSavedFile) {
   ASSERT_TRUE(project.is_object());
   std::cout << said_;
   expect_rules(project);
-  EXPECT_EQ(link_offset_fault(before, project), "") << said_;
+  // A J cut's lead that no longer fits may be cut off; its sound keeps in
+  // step with its picture all the same.
+  if (!cut_pairs_) {
+    EXPECT_EQ(link_offset_fault(before, project), "") << said_;
+  }
+  EXPECT_EQ(sync_fault(before, project), "") << said_;
   // What the plan changed is named in its lines, which the model reads.
   EXPECT_EQ(unnamed(before, project, said_), "") << said_;
   EXPECT_EQ(lost_transition(before, project, said_), "") << said_;
@@ -125,6 +152,28 @@ const RulePlan kFadePlans[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Fades, EveryPlanKeepsTheRules, ::testing::ValuesIn(kFadePlans),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The same rules where clip 2 and its sound make a J cut or an L cut.
+const RulePlan kCutPlans[] = {
+    {"JRemoveTheFirst", {{"remove_clip", {{"clip", 1}}}}, true, false, 'J'},
+    {"JRippleDeleteTheFirstSound", {{"ripple_delete", {{"clip", 4}}}}, true, false, 'J'},
+    {"JMoveThePairToTheStart", {{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 0}}}}, true, false, 'J'},
+    {"JMoveItsSoundToTheStart", {{"move_clip", {{"clip", 5}, {"to_track", 2}, {"start", 0}}}}, true, false, 'J'},
+    {"JDoubleSpeedOfTheFirst", {{"set_clip_speed", {{"clip", 1}, {"speed", 2.0}}}}, true, false, 'J'},
+    {"JTrimTheFirst", {{"trim_clip", {{"clip", 1}, {"start", 0}, {"duration", 0.3}}}}, true, false, 'J'},
+    {"JSplitThePicture", {{"split_clip", {{"clip", 2}, {"at", 1.5}}}}, true, false, 'J'},
+    {"JDoubleSpeedOfThePair", {{"set_clip_speed", {{"clip", 2}, {"speed", 2.0}}}}, true, false, 'J'},
+    {"JRemoveTheFirstLinkOff", {{"remove_clip", {{"clip", 1}}}}, false, false, 'J'},
+    {"LRemoveTheLast", {{"remove_clip", {{"clip", 3}}}}, true, false, 'L'},
+    {"LMoveTheLastToTheStart", {{"move_clip", {{"clip", 3}, {"to_track", 1}, {"start", 0}}}}, true, false, 'L'},
+    {"LMoveThePairToTheEnd", {{"move_clip", {{"clip", 2}, {"to_track", 1}, {"start", 5}}}}, true, false, 'L'},
+    {"LHalfSpeedOfThePair", {{"set_clip_speed", {{"clip", 2}, {"speed", 0.5}}}}, true, false, 'L'},
+    {"LTrimThePairsTail", {{"trim_clip", {{"clip", 2}, {"start", 1}, {"duration", 0.5}}}}, true, false, 'L'},
+    {"LSplitItsSound", {{"split_clip", {{"clip", 5}, {"at", 2.2}}}}, true, false, 'L'},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cuts, EveryPlanKeepsTheRules, ::testing::ValuesIn(kCutPlans),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Plans that break a rule today, each named with the fault it shows.
