@@ -290,5 +290,84 @@ TEST_F(TimelineRules, DISABLED_AWindowSplitInsideAFadeKeepsItWithinItsClips) {
   EXPECT_TRUE(black.empty()) << black.size() << " black pictures, the first at " << black.front();
 }
 
+
+// A J cut's picture (clip 2, its sound half a second early) dragged along V1
+// under the magnet, by the mouse: in at a cut, V1 whole, the sounds on A1
+// overlapping none and playing in step with their pictures.
+struct Drag {
+  const char* name;
+  const char* clip;
+  std::int64_t to;  // the tick the clip's start is let go at
+};
+
+class CutPairDrags : public TimelineRules, public ::testing::WithParamInterface<Drag> {};
+
+TEST_P(CutPairDrags, KeepTheRules) {
+  const Drag& d = GetParam();
+  cut_pairs_ = true;
+  ASSERT_NO_FATAL_FAILURE(open_pairs([](json& project) {
+    for (auto& t : project["timeline"]["tracks"]) {
+      for (auto& c : t.at(1)["clips"]) {
+        const auto place = [&](std::int64_t start, std::int64_t length) {
+          c.at(1)["timeline"]["start"] = ticks_at_30(start);
+          c.at(1)["timeline"]["duration"] = ticks_at_30(length);
+          c.at(1)["content"]["Media"]["source"]["start"] = ticks_at_30(start);
+          c.at(1)["content"]["Media"]["source"]["duration"] = ticks_at_30(length);
+        };
+        if (c.at(0) == 4) place(0, 15);
+        if (c.at(0) == 5) place(15, 45);
+      }
+    }
+  }));
+  const json before = read_json(project_);
+  ASSERT_NO_FATAL_FAILURE(select(d.clip));
+  const json tracks = app().global("Session", "project")["timeline"]["tracks"];
+  double y = 0, from_x = 0, to_x = 0;
+  for (std::size_t i = 0; i < tracks.size(); ++i) {
+    for (const auto& c : tracks[i].value("clips", json::array())) {
+      if (c.value("id", "") != d.clip) continue;
+      const Rect lane = app().rect("track_lane:" + std::to_string(i));
+      const double zoom = app().global("TimelineState", "zoom").get<double>();
+      const double scroll = app().global("TimelineInteraction", "scroll_x").get<double>();
+      y = lane.y + lane.h / 2;
+      from_x = lane.x + (c.value("start", 0LL) + c.value("duration", 0LL) / 2.0) * zoom - scroll;
+      to_x = from_x + double(d.to - c.value("start", 0LL)) * zoom;
+    }
+  }
+  ASSERT_GT(y, 0);
+  auto mouse = [&](const char* kind, double x) {
+    json m{{"op", "mouse"}, {"pos", {x, y}}, {"kind", kind}};
+    if (std::string(kind) != "move") m["button"] = "left";
+    return app().call(m).value("ok", false);
+  };
+  ASSERT_TRUE(mouse("press", from_x));
+  for (int i = 1; i <= 8; ++i) ASSERT_TRUE(mouse("move", from_x + (to_x - from_x) * i / 8));
+  ASSERT_TRUE(mouse("release", to_x));
+  std::string notice;
+  ASSERT_TRUE(app().wait_for([&] {
+    notice = app().text("passing_notice_text");
+    return app().global("Session", "dirty") == true || !notice.empty();
+  })) << "nothing changed and nothing was said";
+  ASSERT_EQ(app().global("Session", "dirty"), true) << "refused: " << notice;
+  const json after = saved();
+  expect_rules(after);
+  EXPECT_EQ(sync_fault(before, after), "");
+  const auto sounds = spans_of(after, 2);
+  for (std::size_t i = 0; i + 1 < sounds.size(); ++i)
+    EXPECT_LE(sounds[i].start + sounds[i].duration, sounds[i + 1].start) << text_of(sounds);
+  ASSERT_FALSE(sounds.empty());
+  EXPECT_GE(sounds[0].start, 0) << text_of(sounds);
+  ASSERT_NO_FATAL_FAILURE(expect_undo_redo_reopen(before, after));
+}
+
+INSTANTIATE_TEST_SUITE_P(Drags, CutPairDrags,
+                         ::testing::Values(Drag{"ThePairToTheStart", "2", 0}, Drag{"TheLastBeforeThePair", "3", 28},
+                                           Drag{"TheFirstAfterThePair", "1", 62}, Drag{"ThePairToTheEnd", "2", 95}),
+                         [](const auto& info) { return std::string(info.param.name); });
+// Fails: the sound lands on a new audio track, and its undo leaves the
+// sound track before the picture track in the order.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, CutPairDrags, ::testing::Values(Drag{"ItsSoundToTheStart", "5", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 }  // namespace
 }  // namespace journeys
