@@ -314,6 +314,46 @@ TEST_F(TimelineRules, AnExportAfterManyEditsShowsNoBlack) {
                              << text_of(spans_of(project, 1));
 }
 
+
+// Two picture tracks (1 and 3, one clip on track 3) and a sound track, in
+// either order: a plan that adds a track, undone, leaves the order and the
+// main track as they were.
+class UndoneTracks : public TimelineRules, public ::testing::WithParamInterface<std::vector<int>> {};
+
+TEST_P(UndoneTracks, LeaveTheOrderAsItWas) {
+  const std::vector<int> order = GetParam();
+  ASSERT_NO_FATAL_FAILURE(open_pairs([&](json& project) {
+    json& tracks = project["timeline"]["tracks"];
+    json overlay = tracks.at(0).at(1);
+    json clip = overlay["clips"].at(0).at(1);
+    clip["id"] = 7;
+    clip["link"] = nullptr;
+    clip["timeline"]["start"] = ticks_at_30(150);
+    overlay["id"] = 3;
+    overlay["name"] = "Video 2";
+    overlay["clips"] = json::array({json::array({7, clip})});
+    tracks.push_back(json::array({3, overlay}));
+    project["timeline"]["clip_index"].push_back(json::array({7, 3}));
+    project["timeline"]["order"] = order;
+  }));
+  const int main = tracks_of_kind(read_json(project_), "Video").front();
+  const json before = read_json(project_);
+  for (const auto& [kind, name] : std::vector<std::pair<std::string, std::string>>{{"video", "Top"}, {"audio", "Music"}}) {
+    ASSERT_NO_FATAL_FAILURE(plan({{"add_track", {{"kind", kind}, {"name", name}}}}));
+    ASSERT_TRUE(app().click("toolbar_undo"));
+    ASSERT_TRUE(app().wait_for([&] { return app().global("Session", "dirty") == true; }));
+    const json undone = saved();
+    EXPECT_EQ(tracks_of_kind(undone, "Video").front(), main) << "the main track changed with the undo of a new "
+                                                           << kind << " track: " << undone["timeline"]["order"].dump();
+    EXPECT_EQ(undone["timeline"]["order"], before["timeline"]["order"]) << kind;
+  }
+}
+
+// Fails: the undo puts the tracks in the order of their ids; with the
+// overlay (track 3) first, the undo makes track 1 the main track.
+INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, UndoneTracks,
+                         ::testing::Values(std::vector<int>{1, 3, 2}, std::vector<int>{3, 1, 2}, std::vector<int>{1, 2, 3}));
+
 // A transition set far longer than its clips is no longer than the shorter.
 TEST_F(TimelineRules, ATransitionIsNoLongerThanItsClips) {
   ASSERT_NO_FATAL_FAILURE(open_pairs());
