@@ -217,17 +217,21 @@ TEST_P(APartComesBack, AsItWas) {
   const RoundTrip& t = GetParam();
   const fs::path media = root_ / "media" / "rate.mp4";
   int status = 1;
+  // "vfr": pictures at 30 fps whose times wander by up to a third of a frame.
+  const bool vfr = std::string(t.rate) == "vfr";
   const std::string out = run_command(
       {"ffmpeg", "-hide_banner", "-loglevel", "error", "-nostdin", "-y", "-f", "lavfi", "-i",
-       std::string("testsrc2=s=320x180:d=4:r=") + t.rate, "-f", "lavfi", "-i", "sine=frequency=440:sample_rate=48000:duration=4",
-       "-c:v", "libx264", "-preset", "ultrafast", "-threads", "1", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+       std::string("testsrc2=s=320x180:d=4:r=") + (vfr ? "30" : t.rate), "-f", "lavfi", "-i",
+       "sine=frequency=440:sample_rate=48000:duration=4", "-vf", vfr ? "setpts='(N+0.33*random(1))/30/TB'" : "null",
+       "-fps_mode", vfr ? "passthrough" : "cfr", "-c:v", "libx264", "-preset", "ultrafast", "-threads", "1", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
        "-fflags", "+bitexact", media.string()},
       &status);
   ASSERT_EQ(status, 0) << out;
   // The pool and the clips' source ranges at the file's own rate.
-  const auto slash = std::string(t.rate).find('/');
-  const int num = std::stoi(std::string(t.rate).substr(0, slash));
-  const int den = slash == std::string::npos ? 1 : std::stoi(std::string(t.rate).substr(slash + 1));
+  const std::string rate = vfr ? "30" : t.rate;
+  const auto slash = rate.find('/');
+  const int num = std::stoi(rate.substr(0, slash));
+  const int den = slash == std::string::npos ? 1 : std::stoi(rate.substr(slash + 1));
   const auto at_rate = [&](std::int64_t thirtieths) {
     return json{{"value", std::llround(double(thirtieths) / 30.0 * num / den)}, {"rate", {{"num", num}, {"den", den}}}};
   };
@@ -277,7 +281,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RoundTrip{"DoubleAndBackAt23976", "24000/1001", {{"speed", 2.0}}, {{"speed", 1.0}}},
                       RoundTrip{"ThirdAndBackAt25", "25", {{"speed", 0.3}}, {{"speed", 1.0}}},
                       RoundTrip{"ReversedAndBackAt2997", "30000/1001", {{"reversed", true}}, {{"reversed", false}}},
-                      RoundTrip{"SevenAndBackAt30", "30", {{"speed", 7.0}}, {{"speed", 1.0}}}),
+                      RoundTrip{"SevenAndBackAt30", "30", {{"speed", 7.0}}, {{"speed", 1.0}}},
+                      RoundTrip{"DoubleAndBackAtAVariableRate", "vfr", {{"speed", 2.0}}, {{"speed", 1.0}}},
+                      RoundTrip{"ReversedAndBackAtAVariableRate", "vfr", {{"reversed", true}}, {{"reversed", false}}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // Edits of every kind on the pairs, then the export: no picture of the main
@@ -349,8 +355,8 @@ TEST_P(UndoneTracks, LeaveTheOrderAsItWas) {
   }
 }
 
-// Fails: the undo puts the tracks in the order of their ids; with the
-// overlay (track 3) first, the undo makes track 1 the main track.
+// Fails: the undo puts the sound track first (the picture tracks keep
+// their own order), so the file is not given back.
 INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, UndoneTracks,
                          ::testing::Values(std::vector<int>{1, 3, 2}, std::vector<int>{3, 1, 2}, std::vector<int>{1, 2, 3}));
 
