@@ -7,7 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+#include <map>
 #include <regex>
+#include <tuple>
 
 namespace {
 using namespace vantrel_ai;
@@ -787,6 +791,146 @@ TEST(Sandbox, APictureMovedOntoAnAudioTrackGoesToANewVideoTrack) {
   ASSERT_FALSE(refused.ok());
   EXPECT_EQ(refused.error().rfind("a track is shown as V1 already (track " + std::to_string(ids.video) + ")", 0), 0u)
       << refused.error();
+}
+
+// Whatever a step changed is named in its line, so that the next call can
+// name it: every clip it moved, gave another length, put on another track or
+// made, and every track it made. Read from the project before and after, for
+// a table of tools on pairs of linked clips.
+TEST(Sandbox, EachLineNamesEveryClipAndTrackTheStepChanged) {
+  namespace vm = vantrel_models;
+  using A = vantrel_engine::Action;
+  using Place = std::tuple<uint64_t, int64_t, int64_t>;  // track, start, length
+  const auto places = [](const vm::Project& p) {
+    std::map<uint64_t, Place> out;
+    for (const auto& [tid, track] : p.timeline.tracks) {
+      for (const vm::Clip* c : track.sorted_clips()) {
+        out[c->id.value] = {tid.value, c->timeline.start.value, c->timeline.duration.value};
+      }
+    }
+    return out;
+  };
+  struct Case {
+    const char* what;
+    bool linkage;
+    // The calls, given the ids of the pictures and sounds of the three pairs
+    // (V1: a 0-3 s, b 3-4 s, c 4-5 s; A1: their sounds) and of the tracks.
+    std::function<std::vector<Step>(const std::array<uint64_t, 6>&, uint64_t v1, uint64_t a1)> steps;
+  };
+  const std::vector<Case> cases = {
+      {"a picture moved onto the sound track", true,
+       [](const auto& c, uint64_t, uint64_t a1) {
+         return std::vector<Step>{{"move_clip", {{"clip", c[1]}, {"to_track", a1}, {"start", 3}}, ""}};
+       }},
+      {"the first picture moved onto a new picture track", true,
+       [](const auto& c, uint64_t, uint64_t) {
+         return std::vector<Step>{{"add_track", {{"kind", "video"}, {"name", "Top"}}, ""},
+                                  {"move_clip", {{"clip", c[0]}, {"to_track", 99}, {"start", 0}}, ""}};
+       }},
+      {"a picture moved onto the sound track with Link off", false,
+       [](const auto& c, uint64_t, uint64_t a1) {
+         return std::vector<Step>{{"move_clip", {{"clip", c[0]}, {"to_track", a1}, {"start", 0}}, ""}};
+       }},
+      {"a ripple delete", true,
+       [](const auto& c, uint64_t, uint64_t) { return std::vector<Step>{{"ripple_delete", {{"clip", c[1]}}, ""}}; }},
+      {"a remove the magnet closes up", true,
+       [](const auto& c, uint64_t, uint64_t) { return std::vector<Step>{{"remove_clip", {{"clip", c[0]}}, ""}}; }},
+      {"a ripple insert on the main track", true,
+       [](const auto&, uint64_t v1, uint64_t) {
+         return std::vector<Step>{{"ripple_insert",
+                                   {{"track", v1}, {"media", 1}, {"source_start", 0}, {"source_duration", 1}, {"at", 3}},
+                                   ""}};
+       }},
+      {"a split of a pair", true,
+       [](const auto& c, uint64_t, uint64_t) {
+         return std::vector<Step>{{"split_clip", {{"clip", c[0]}, {"at", 1.5}}, ""}};
+       }},
+      {"a speed change that moves the pairs after it", true,
+       [](const auto& c, uint64_t, uint64_t) {
+         return std::vector<Step>{{"set_clip_speed", {{"clip", c[0]}, {"speed", 2.0}}, ""}};
+       }},
+      {"a trim of a picture", true,
+       [](const auto& c, uint64_t, uint64_t) {
+         return std::vector<Step>{{"trim_clip", {{"clip", c[1]}, {"start", 3}, {"duration", 0.5}}, ""}};
+       }},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    vantrel_engine::Engine engine;
+    auto ids = fixture::build(engine);
+    std::array<uint64_t, 6> c{};
+    c[0] = ids.clip;
+    c[1] = add_at(engine, ids, ids.video, 90, 30);
+    c[2] = add_at(engine, ids, ids.video, 120, 30);
+    c[3] = add_at(engine, ids, ids.audio, 0, 90);
+    c[4] = add_at(engine, ids, ids.audio, 90, 30);
+    c[5] = add_at(engine, ids, ids.audio, 120, 30);
+    for (int i = 0; i < 3; ++i) {
+      ASSERT_TRUE(engine.apply(A::LinkClips{{vm::ClipId{c[i]}, vm::ClipId{c[i + 3]}}}).ok());
+    }
+    engine.set_edit_rules({true, k.linkage});
+    std::vector<Step> steps = k.steps(c, ids.video, ids.audio);
+    // The new track a step before names is the one the plan makes first.
+    const uint64_t next_track = engine.project().timeline.next_track_id().value;
+    for (Step& st : steps) {
+      if (st.args.contains("to_track") && st.args["to_track"] == 99) st.args["to_track"] = next_track;
+      st.args["media"] = st.args.contains("media") ? json(ids.media) : json();
+      if (st.args["media"].is_null()) st.args.erase("media");
+    }
+    const vm::Project before = engine.project();
+    const Told told = run_steps(engine, steps);
+    const vm::Project& after = engine.project();
+    std::string said;
+    for (const std::string& r : told.results) said += r + "\n";
+    // A clip is named in a list of clips, a track as "track N": clips and
+    // tracks count from 1 each, and the one must not pass for the other.
+    const auto named = [&](uint64_t id) {
+      return std::regex_search(said, std::regex("clips? ([0-9]+, )*" + std::to_string(id) + "([^0-9.]|$)"));
+    };
+    const auto track_named = [&](uint64_t id) {
+      return std::regex_search(said, std::regex("track " + std::to_string(id) + "([^0-9.]|$)"));
+    };
+    const auto b = places(before), a = places(after);
+    for (const auto& [id, place] : b) {
+      if ((!a.contains(id) || a.at(id) != place) && !named(id)) ADD_FAILURE() << "clip " << id << " unnamed:\n" << said;
+    }
+    for (const auto& [id, place] : a) {
+      if (!b.contains(id) && !named(id)) ADD_FAILURE() << "new clip " << id << " unnamed:\n" << said;
+    }
+    for (vm::TrackId t : after.timeline.order) {
+      if (before.timeline.track(t) == nullptr && !track_named(t.value)) {
+        ADD_FAILURE() << "new track " << t.value << " unnamed:\n" << said;
+      }
+    }
+    EXPECT_EQ(told.rows.size(), told.results.size()) << said;
+    for (std::size_t i = 0; i < told.rows.size() && i < told.results.size(); ++i) {
+      EXPECT_EQ("ok: " + told.rows[i], told.results[i]);
+    }
+  }
+}
+
+// The sound a picture takes to a lane of its own kind is said with the lane
+// it went to, as the header will show it.
+TEST(Sandbox, APartnerTakenToANewTrackIsSaidWithTheTrack) {
+  namespace vm = vantrel_models;
+  vantrel_engine::Engine engine;
+  auto ids = fixture::build(engine);
+  const uint64_t b = add_at(engine, ids, ids.video, 90, 30);
+  const uint64_t c = add_at(engine, ids, ids.video, 120, 30);
+  const uint64_t sound_b = add_at(engine, ids, ids.audio, 90, 30);
+  const uint64_t sound_c = add_at(engine, ids, ids.audio, 120, 30);
+  ASSERT_TRUE(engine.apply(vantrel_engine::Action::LinkClips{{vm::ClipId{b}, vm::ClipId{sound_b}}}).ok());
+  ASSERT_TRUE(engine.apply(vantrel_engine::Action::LinkClips{{vm::ClipId{c}, vm::ClipId{sound_c}}}).ok());
+  engine.set_edit_rules({true, true});
+  const Told told = run_steps(engine, {{"move_clip", {{"clip", b}, {"to_track", ids.audio}, {"start", 3}}, ""}});
+  ASSERT_EQ(told.results.size(), 1u);
+  const vm::Project& p = engine.project();
+  const auto lane = p.timeline.track_of_clip(vm::ClipId{sound_b});
+  ASSERT_TRUE(lane.has_value());
+  ASSERT_NE(lane->value, ids.audio) << "the sound stayed on its track: " << told.results[0];
+  const std::string expected = "clip " + std::to_string(sound_b) + " moved to a new track (track " +
+                               std::to_string(lane->value) + ", to be shown as " + p.timeline.track_title(*lane) + ")";
+  EXPECT_NE(told.results[0].find(expected), std::string::npos) << told.results[0];
 }
 
 TEST(Sandbox, ReplayRefusalRollsEverythingBack) {

@@ -77,6 +77,9 @@ struct Scene {
   std::vector<ClipPlan> clips;
   bool magnet = true;
   bool linkage = true;
+  // The track order the project starts with: 0 as the program makes it (the
+  // sound track first), 1 V1, A1, V2 and 2 V1, V2, A1, as a file may list them.
+  int order = 0;
 };
 
 void showValue(const ClipPlan& p, std::ostream& os) {
@@ -94,7 +97,7 @@ void showValue(const Scene& s, std::ostream& os) {
     if (i) os << ", ";
     showValue(s.clips[i], os);
   }
-  os << "}, " << (s.magnet ? "true" : "false") << ", " << (s.linkage ? "true" : "false") << "}";
+  os << "}, " << (s.magnet ? "true" : "false") << ", " << (s.linkage ? "true" : "false") << ", " << s.order << "}";
 }
 
 const vm::Rational kMediaRates[] = {{24000, 1001}, {25, 1}, {30000, 1001}, {30, 1}, {5100, 239}, {24, 1}};
@@ -390,6 +393,8 @@ class Harness {
     }
     // The build is the project the steps start from, not steps to undo.
     vm::Project built = project();
+    if (scene.order == 1) built.timeline.order = {video_, audio_, overlay_};
+    if (scene.order == 2) built.timeline.order = {video_, overlay_, audio_};
     engine_.replace_project(std::move(built));
   }
 
@@ -856,7 +861,7 @@ rc::Gen<ClipPlan> clip_plan() {
 rc::Gen<Scene> scene() {
   return rc::gen::construct<Scene>(any(0, 3), rc::gen::resize(3, rc::gen::nonEmpty(rc::gen::container<std::vector<int>>(any(0, 6)))),
                                    rc::gen::resize(8, rc::gen::container<std::vector<ClipPlan>>(clip_plan())),
-                                   rc::gen::arbitrary<bool>(), rc::gen::arbitrary<bool>());
+                                   rc::gen::arbitrary<bool>(), rc::gen::arbitrary<bool>(), any(0, 3));
 }
 
 rc::Gen<Step> step() {
@@ -915,6 +920,16 @@ TEST(EditProperties, KeptCases) {
       {"a ripple delete of a sound under the magnet leaves a picture linked apart from its partner in its place",
        {0, {0}, {{0, 6, 1, 0, 0, 0, 0}, {0, 6, 3, 0, 0, 1, 1}}, true, false},
        {{18, 40, 0, 0}, {4, 375, 0, 0}, {16, 6, 534, 0}, {7, 0, 0, 0}}},
+      // A file may list its picture tracks before its sound track; a track
+      // added, removed or made by a move and then undone leaves that order.
+      {"a picture track added at the top and undone leaves the order",
+       {0, {0}, {{0, 6, 1, 0, 0, 0, 0}}, true, true, 1}, {{17, 0, 0, 0}}},
+      {"a sound track added last and undone leaves the order",
+       {0, {0}, {{0, 6, 1, 0, 0, 0, 0}}, true, true, 2}, {{17, 1, 3, 0}}},
+      {"a track removed and undone leaves the order",
+       {0, {0}, {{0, 6, 1, 0, 0, 0, 0}}, true, true, 1}, {{18, 2, 0, 0}}},
+      {"a move to a new lane undone leaves the order",
+       {0, {0}, {{0, 6, 1, 0, 0, 0, 0}, {0, 6, 1, 0, 0, 0, 0}}, true, true, 2}, {{20, 1, 0, 0}, {20, 0, 3, 0}}},
   };
   for (const KeptCase& c : cases) {
     SCOPED_TRACE(c.what);

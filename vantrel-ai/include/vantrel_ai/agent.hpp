@@ -191,6 +191,23 @@ struct Aftermath {
   std::vector<Resized> resized;
   std::vector<std::uint64_t> made;
   std::vector<std::uint64_t> removed;
+  // Tracks the edit made besides the one its change names (a lane of its
+  // own kind that a partner was taken to), each with the name its header
+  // shows once the plan is in the project.
+  struct MadeTrack {
+    std::uint64_t track = 0;
+    std::string header;
+    bool operator==(const MadeTrack&) const = default;
+  };
+  std::vector<MadeTrack> tracks_made;
+  // Clips besides the one the command names that the edit put on another
+  // track, by the track they went to, each group's ids in ascending order.
+  struct Relaid {
+    std::vector<std::uint64_t> clips;
+    std::uint64_t track = 0;
+    bool operator==(const Relaid&) const = default;
+  };
+  std::vector<Relaid> relaid;
   bool operator==(const Aftermath&) const = default;
 };
 

@@ -80,6 +80,32 @@ std::string clips_text(const std::vector<std::uint64_t>& ids) {
 // The rest of what the edit did, after its line.
 std::string aftermath_text(const Aftermath& a, const TrackTitles& titles) {
   std::string out;
+  // A track the edit made is named by its id, which the next call uses, and
+  // by the name its header will show.
+  const auto made_track = [&](std::uint64_t track) {
+    return std::find_if(a.tracks_made.begin(), a.tracks_made.end(),
+                        [&](const Aftermath::MadeTrack& m) { return m.track == track; });
+  };
+  const auto made_text = [](const Aftermath::MadeTrack& m) {
+    std::string s = "track " + id(m.track);
+    if (!m.header.empty()) s += ", to be shown as " + cut_quote(m.header);
+    return s;
+  };
+  std::vector<std::uint64_t> told_tracks;
+  for (const auto& r : a.relaid) {
+    out += "; " + clips_text(r.clips);
+    if (const auto m = made_track(r.track); m != a.tracks_made.end()) {
+      out += " moved to a new track (" + made_text(*m) + ")";
+      told_tracks.push_back(r.track);
+    } else {
+      out += " moved to track " + track_title(titles, r.track);
+    }
+  }
+  for (const auto& m : a.tracks_made) {
+    if (std::find(told_tracks.begin(), told_tracks.end(), m.track) == told_tracks.end()) {
+      out += "; new " + made_text(m) + " as well";
+    }
+  }
   for (const auto& m : a.moved) out += "; " + clips_text(m.clips) + " moved by " + signed_secs(m.by_seconds);
   for (const auto& r : a.resized) out += "; clip " + id(r.clip) + " now lasts " + secs(r.seconds);
   if (!a.made.empty()) out += "; new " + clips_text(a.made) + " as well";

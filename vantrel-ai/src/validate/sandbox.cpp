@@ -108,6 +108,7 @@ void other_clips(const Before& before, const vm::Project& after, const WireComma
   if (done.change.is<TimelineChange::Created>()) created = done.change.as<TimelineChange::Created>().clip;
   const auto theirs = [&](vm::ClipId id) { return id == own || id == created; };
   std::map<int64_t, std::vector<std::uint64_t>> moved;
+  std::map<std::uint64_t, std::vector<std::uint64_t>> relaid;
   std::vector<std::pair<std::uint64_t, int64_t>> resized;
   for (const auto& [id, track] : after.timeline.tracks) {
     for (const vm::Clip* c : track.sorted_clips()) {
@@ -117,6 +118,7 @@ void other_clips(const Before& before, const vm::Project& after, const WireComma
         out.made.push_back(c->id.value);
         continue;
       }
+      if (before.track_of.at(c->id) != id) relaid[id.value].push_back(c->id.value);
       if (const int64_t by = c->timeline.start.value - was->second.start.value; by != 0) {
         moved[by].push_back(c->id.value);
       }
@@ -128,6 +130,10 @@ void other_clips(const Before& before, const vm::Project& after, const WireComma
   for (auto& [by, ids] : moved) {
     std::sort(ids.begin(), ids.end());
     out.moved.push_back({std::move(ids), detail::seconds(by, rate)});
+  }
+  for (auto& [track, ids] : relaid) {
+    std::sort(ids.begin(), ids.end());
+    out.relaid.push_back({std::move(ids), track});
   }
   std::sort(resized.begin(), resized.end());
   for (const auto& [id, length] : resized) out.resized.push_back({id, detail::seconds(length, rate)});
@@ -244,6 +250,16 @@ agent::Aftermath aftermath_of(const Before& before, const vm::Project& after, co
       if (after.timeline.track(id) == nullptr) out.tracks_removed.push_back(id.value);
     }
   }
+  // A track made besides the one the change names (a partner's lane of its
+  // own kind) is said too, so that the next call can name it.
+  std::optional<vm::TrackId> made_by_change;
+  if (done.change.is<TimelineChange::CreatedTrack>()) made_by_change = done.change.as<TimelineChange::CreatedTrack>().track;
+  for (vm::TrackId id : after.timeline.order) {
+    if (id == made_by_change || std::find(before.order.begin(), before.order.end(), id) != before.order.end()) continue;
+    out.tracks_made.push_back({id.value, after.timeline.track_title(id)});
+  }
+  std::sort(out.tracks_made.begin(), out.tracks_made.end(),
+            [](const agent::Aftermath::MadeTrack& a, const agent::Aftermath::MadeTrack& b) { return a.track < b.track; });
   // A length asked longer than the clips allow is set to what they allow.
   if (const auto* set = std::get_if<wire::SetTransition>(&command.value)) {
     const auto track = after.timeline.track_of_clip(vm::ClipId{set->clip});

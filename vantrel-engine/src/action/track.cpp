@@ -76,9 +76,10 @@ EngineResult<Created<vm::TrackId>> add_track(EditContext& ctx, vm::TrackKind kin
     const auto place = static_cast<std::size_t>(main - timeline.order.begin());
     if (main != timeline.order.end() && *index <= place) index = place + 1;
   }
+  std::vector<vm::TrackId> order_before = timeline.order;
   const vm::TrackId id = index ? timeline.insert_track(std::move(track), *index)
                                : timeline.push_track(std::move(track));
-  CommandPtr remove = std::make_unique<RemoveTrackCommand>(id);
+  CommandPtr remove = std::make_unique<RemoveTrackCommand>(id, std::move(order_before));
   if (nameless.empty()) return Created<vm::TrackId>{id, std::move(remove)};
   std::vector<CommandPtr> steps;
   steps.push_back(std::make_unique<RenameTracksCommand>(std::move(nameless)));
@@ -99,20 +100,41 @@ EngineResult<CommandPtr> RenameTracksCommand::run(EditContext& ctx) const {
   return CommandPtr(std::make_unique<RenameTracksCommand>(std::move(previous)));
 }
 
-EngineResult<CommandPtr> remove_track(EditContext& ctx, vm::TrackId track) {
+namespace {
+// Gives the timeline `order` when it lists exactly the tracks there are, each
+// once; any other list is left unapplied.
+void put_order(vm::Timeline& timeline, const std::vector<vm::TrackId>& order) {
+  if (order.size() != timeline.order.size() || order.size() != timeline.tracks.size()) return;
+  std::vector<vm::TrackId> wanted = order;
+  std::vector<vm::TrackId> present = timeline.order;
+  const auto by_value = [](vm::TrackId a, vm::TrackId b) { return a.value < b.value; };
+  std::sort(wanted.begin(), wanted.end(), by_value);
+  std::sort(present.begin(), present.end(), by_value);
+  if (wanted != present) return;
+  timeline.order = order;
+}
+}  // namespace
+
+EngineResult<CommandPtr> remove_track(EditContext& ctx, vm::TrackId track,
+                                      std::optional<std::vector<vm::TrackId>> order_after) {
   vm::Timeline& timeline = ctx.project.timeline;
   const auto found = std::find(timeline.order.begin(), timeline.order.end(), track);
   if (found == timeline.order.end()) return model_error(vm::ProjectError::UnknownTrack{track});
   const auto position = static_cast<std::size_t>(found - timeline.order.begin());
+  std::vector<vm::TrackId> order_before = timeline.order;
   std::optional<vm::Track> removed = timeline.remove_track(track);
   if (!removed) return model_error(vm::ProjectError::UnknownTrack{track});
-  return CommandPtr(std::make_unique<RestoreTrackCommand>(std::move(*removed), position));
+  if (order_after) put_order(timeline, *order_after);
+  return CommandPtr(std::make_unique<RestoreTrackCommand>(std::move(*removed), position, std::move(order_before)));
 }
 
 EngineResult<CommandPtr> RestoreTrackCommand::run(EditContext& ctx) const {
-  auto restored = ctx.project.timeline.restore_track(track_, index_);
+  vm::Timeline& timeline = ctx.project.timeline;
+  std::vector<vm::TrackId> order_before = timeline.order;
+  auto restored = timeline.restore_track(track_, index_);
   if (!restored) return model_error(std::move(restored).error());
-  return CommandPtr(std::make_unique<RemoveTrackCommand>(track_.id));
+  put_order(timeline, order_);
+  return CommandPtr(std::make_unique<RemoveTrackCommand>(track_.id, std::move(order_before)));
 }
 
 EngineResult<CommandPtr> set_track_flags(EditContext& ctx, vm::TrackId track, TrackFlags flags) {

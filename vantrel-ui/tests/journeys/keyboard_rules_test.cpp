@@ -360,9 +360,9 @@ INSTANTIATE_TEST_SUITE_P(Drags, CutPairDrags,
                          ::testing::Values(Drag{"ThePairToTheStart", "2", 0}, Drag{"TheLastBeforeThePair", "3", 28},
                                            Drag{"TheFirstAfterThePair", "1", 62}, Drag{"ThePairToTheEnd", "2", 95}),
                          [](const auto& info) { return std::string(info.param.name); });
-// Fails: the sound lands on a new audio track, and its undo leaves the
-// sound track before the picture track in the order.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, CutPairDrags, ::testing::Values(Drag{"ItsSoundToTheStart", "5", 0}),
+// The sound lands on a new audio track, whose undo leaves the order as the
+// file had it.
+INSTANTIATE_TEST_SUITE_P(SoundDrags, CutPairDrags, ::testing::Values(Drag{"ItsSoundToTheStart", "5", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -186,20 +186,25 @@ const RulePlan kFaultPlans[] = {
     // ten times the clip it now joins, and the line says nothing of it.
     {"LongFadeThenSplit", {{"set_transition", {{"clip", 1}, {"seconds", 10}}}, {"split_clip", {{"clip", 2}, {"at", 1.1}}}},
      true, true},
-    // A plan that added a track, undone, leaves the sound track before the
-    // picture track in the order.
+};
+
+INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, EveryPlanKeepsTheRules, ::testing::ValuesIn(kFaultPlans),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Plans that make a track: undone, the file comes back with its order; and
+// a picture moved off V1 names the sound it takes to a new audio track and
+// that track.
+const RulePlan kNewTrackPlans[] = {
     {"AddAPictureTrackBelow", {{"add_track", {{"kind", "video"}, {"name", "Below"}, {"index", 0}}}}},
     {"MoveTheLastOntoANewPictureTrack",
      {{"add_track", {{"kind", "video"}, {"name", "Top"}}}, {"move_clip", {{"clip", 3}, {"to_track", 3}, {"start", 5}}}}},
-    // A picture moved off V1 takes its sound to a new audio track, and the
-    // line names neither that sound nor the track it made.
     {"MoveAPictureOntoTheSoundTrack", {{"move_clip", {{"clip", 2}, {"to_track", 2}, {"start", 1}}}}},
     {"MoveTheFirstOntoANewPictureTrack",
      {{"add_track", {{"kind", "video"}, {"name", "Top"}}}, {"move_clip", {{"clip", 1}, {"to_track", 3}, {"start", 0}}}}},
     {"MoveAPictureOffLinkOff", {{"move_clip", {{"clip", 1}, {"to_track", 2}, {"start", 0}}}}, false},
 };
 
-INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, EveryPlanKeepsTheRules, ::testing::ValuesIn(kFaultPlans),
+INSTANTIATE_TEST_SUITE_P(NewTracks, EveryPlanKeepsTheRules, ::testing::ValuesIn(kNewTrackPlans),
                          [](const auto& info) { return std::string(info.param.name); });
 
 
@@ -350,9 +355,7 @@ TEST_P(UndoneTracks, LeaveTheOrderAsItWas) {
   }
 }
 
-// Fails: the undo puts the sound track first (the picture tracks keep
-// their own order), so the file is not given back.
-INSTANTIATE_TEST_SUITE_P(DISABLED_Faults, UndoneTracks,
+INSTANTIATE_TEST_SUITE_P(Orders, UndoneTracks,
                          ::testing::Values(std::vector<int>{1, 3, 2}, std::vector<int>{3, 1, 2}, std::vector<int>{1, 2, 3}));
 
 // A transition set far longer than its clips is no longer than the shorter.

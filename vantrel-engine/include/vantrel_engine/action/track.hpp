@@ -35,7 +35,12 @@ EngineResult<Created<vm::TrackId>> add_track(EditContext& ctx, vm::TrackKind kin
 // is in place).
 std::string new_lane_name(const vm::Timeline& timeline, vm::TrackKind kind,
                           std::optional<vm::TrackId> except = std::nullopt);
-EngineResult<CommandPtr> remove_track(EditContext& ctx, vm::TrackId track);
+// `order_after`, the whole track order to leave once the track is gone (the
+// order a step that added the track found): adding a track puts the order's
+// Audio tracks first, which taking the track out alone would not undo. An
+// order that lists other tracks than are left is not applied.
+EngineResult<CommandPtr> remove_track(EditContext& ctx, vm::TrackId track,
+                                      std::optional<std::vector<vm::TrackId>> order_after = std::nullopt);
 EngineResult<CommandPtr> set_track_flags(EditContext& ctx, vm::TrackId track, TrackFlags flags);
 EngineResult<Created<vm::MarkerId>> add_marker(EditContext& ctx, vm::RationalTime tick, std::string name,
                                                std::optional<vm::MarkerColor> color);
@@ -48,11 +53,13 @@ EngineResult<CommandPtr> link_clips(EditContext& ctx, const std::vector<vm::Clip
 
 class RemoveTrackCommand final : public EditCommand {
  public:
-  explicit RemoveTrackCommand(vm::TrackId track) : track_(track) {}
-  EngineResult<CommandPtr> run(EditContext& ctx) const override { return remove_track(ctx, track_); }
+  explicit RemoveTrackCommand(vm::TrackId track, std::optional<std::vector<vm::TrackId>> order_after = std::nullopt)
+      : track_(track), order_after_(std::move(order_after)) {}
+  EngineResult<CommandPtr> run(EditContext& ctx) const override { return remove_track(ctx, track_, order_after_); }
 
  private:
   vm::TrackId track_;
+  std::optional<std::vector<vm::TrackId>> order_after_;
 };
 
 // Gives tracks back the names they had.
@@ -68,12 +75,16 @@ class RenameTracksCommand final : public EditCommand {
 
 class RestoreTrackCommand final : public EditCommand {
  public:
-  RestoreTrackCommand(vm::Track track, std::size_t index) : track_(std::move(track)), index_(index) {}
+  // `order`, the whole track order the removal found, given back with the
+  // track (putting it back alone would put the order's Audio tracks first).
+  RestoreTrackCommand(vm::Track track, std::size_t index, std::vector<vm::TrackId> order)
+      : track_(std::move(track)), index_(index), order_(std::move(order)) {}
   EngineResult<CommandPtr> run(EditContext& ctx) const override;
 
  private:
   vm::Track track_;
   std::size_t index_;
+  std::vector<vm::TrackId> order_;
 };
 
 class RestoreTrackFlagsCommand final : public EditCommand {
