@@ -110,6 +110,10 @@ QJsonValue to_json(const QVariant& v) {
     for (auto it = map.begin(); it != map.end(); ++it) object.insert(it.key(), to_json(it.value()));
     return object;
   }
+  if (v.typeId() == QMetaType::QSize) {
+    const QSize size = v.toSize();
+    return QJsonObject{{"width", size.width()}, {"height", size.height()}};
+  }
   if (v.typeId() == QMetaType::QVariantList) {
     QJsonArray list;
     for (const QVariant& item : v.toList()) list.append(to_json(item));
