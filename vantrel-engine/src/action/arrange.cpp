@@ -525,6 +525,18 @@ bool has_other_parts(const vm::Project& project, const vm::Clip& clip, const std
   return false;
 }
 
+// Whether two forms of a clip show the same source frame at each tick.
+bool same_frames(const vm::Clip& a, const vm::Clip& b) {
+  if (a.timeline != b.timeline) return false;
+  for (int64_t t = a.timeline.start.value; t < a.timeline.end_value(); ++t) {
+    const vm::RationalTime at{t, a.timeline.start.rate};
+    auto x = a.source_time_at(at);
+    auto y = b.source_time_at(at);
+    if (!x || !y || *x != *y) return false;
+  }
+  return true;
+}
+
 // Each other part of a whole the trim grew takes the grown whole, at its
 // own place in it, so that all of them still share one rendering: the
 // parts of one media, retime and whole, wherever they lie, but those on a
@@ -558,9 +570,15 @@ void grow_other_parts(const vm::Project& project, Arrangement& a, const std::vec
         if (!part) break;
         const auto offset = vm::checked_add_ticks(o->offset, g.lead);
         if (!offset) break;
-        part->second.origin = g.now;
-        part->second.origin->offset = *offset;
-        a.put(part->first, std::move(part->second));
+        vm::Clip grown = part->second;
+        grown.origin = g.now;
+        grown.origin->offset = *offset;
+        // A whole whose range a rounding left short of its map holds its
+        // last frame back at its end, and a part there shows it so; grown,
+        // the part would show the next one there. Such a part keeps the
+        // whole it has, and every frame.
+        if (!same_frames(part->second, grown)) break;
+        a.put(part->first, std::move(grown));
         break;
       }
     }
