@@ -736,6 +736,21 @@ class Harness {
         return "(d) clip " + c->id.display() + " sounds from elsewhere, not edited";
       }
     }
+    // A split leaves no transition longer than a clip it joins.
+    if (kind == kSplit) {
+      for (vm::TrackId t : now.timeline.order) {
+        const vm::Track* track = now.timeline.track(t);
+        for (const vm::Transition& tr : track->transitions) {
+          const vm::Clip* l = now.clip(tr.left);
+          const vm::Clip* r = now.clip(tr.right);
+          if (l != nullptr && r != nullptr &&
+              tr.duration > std::min(l->timeline.duration.value, r->timeline.duration.value)) {
+            return "(c) the transition between " + tr.left.display() + " and " + tr.right.display() +
+                   " is longer than a clip it joins";
+          }
+        }
+      }
+    }
     // A split's two parts show what the clip showed.
     if (kind == kSplit && split_right) {
       const vm::Clip* right = now.clip(*split_right);
@@ -975,6 +990,8 @@ TEST(EditProperties, KeptCases) {
        {0, {0}, {{0, 6, 0, 0, 0, 0, 0, 0}, {0, 6, 0, 0, 2, 500, 0, 0}}, false, false}, {{4, 142, 0, 0}}},
       {"a cut within the first source tick of a ramped clip shows what the clip did",
        {0, {0}, {{0, 6, 0, 0, 0, 1, 0, 40}}, false, false}, {{5, 0, 0, 0}, {12, 0, 0, 0}, {4, 0, 0, 0}}},
+      {"a split inside a transition cuts it to the part it joins",
+       {0, {0}, {{0, 6, 0, 1, 0, 0, 0, 1}, {0, 6, 0, 0, 0, 1, 0, 0}}, false, false}, {{4, 0, 0, 0}}},
       {"a split inside a fade sounds as the clip did",
        {0, {0}, {{0, 6, 1, 0, 0, 1, 1, 0}, {0, 21, 0, 0, 0, 1, 0, 56}, {0, 6, 0, 0, 0, 1, 0, 1}}, false, false},
        {{4, 536, 10, 0}}},

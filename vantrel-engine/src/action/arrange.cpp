@@ -1354,6 +1354,17 @@ EngineResult<Created<vm::ClipId>> split_clip(EditContext& ctx, vm::ClipId clip, 
     tails.push_back(split->id);
     steps.push_back(std::move(split->inverse));
   }
+  // Each part is shorter than the clip: a transition at either end lasts no
+  // longer than the part it now joins (the window and the assistant say so).
+  if (ctx.project.has_transitions()) {
+    vm::TrackTransitions snapshot = ctx.project.snapshot_transitions();
+    std::unordered_set<vm::ClipId> parts(targets.begin(), targets.end());
+    parts.insert(tails.begin(), tails.end());
+    fit_transitions(ctx.project, parts);
+    if (edit::transitions_differ(ctx.project, snapshot)) {
+      steps.push_back(std::make_unique<edit::RestoreTransitionsCommand>(std::move(snapshot)));
+    }
+  }
   if (tails.size() >= 2) {
     auto linked = link_clips(ctx, tails);
     if (!linked) {
